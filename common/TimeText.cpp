@@ -1,0 +1,311 @@
+#include "common/TimeText.h"
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "common/Numeric.h"
+
+namespace {
+
+constexpr int64_t kYearSeconds = 31536000;  // 365 days
+
+bool Contains(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
+
+// Removes every "-" and blank, turns "'" into ":" and, when asked, folds to
+// upper case: the common first step of the time readers.
+std::string CleanTimeText(std::string_view text, bool upper) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '-' || c == ' ') continue;
+    if (c == '\'') c = ':';
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    out.push_back(c);
+  }
+  return out;
+}
+
+void AppendTwoDigits(std::string& out, int64_t v) {
+  out.push_back(static_cast<char>('0' + (v / 10) % 10));
+  out.push_back(static_cast<char>('0' + v % 10));
+}
+
+void AppendPadded(std::string& out, int64_t v, int width) {
+  const std::string digits = std::to_string(v);
+  for (int i = static_cast<int>(digits.size()); i < width; ++i) out.push_back('0');
+  out += digits;
+}
+
+size_t CodePoints(std::string_view s) {
+  size_t n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The first `count` code points of s.
+std::string_view CodePointPrefix(std::string_view s, size_t count) {
+  size_t seen = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (seen == count) return s.substr(0, i);
+      ++seen;
+    }
+  }
+  return s;
+}
+
+std::string Pad(std::string_view text, int width, std::string_view fill, bool left) {
+  if (width <= 0) return {};
+  const size_t w = static_cast<size_t>(width);
+  const size_t len = CodePoints(text);
+  if (len >= w) return std::string(CodePointPrefix(text, w));
+  std::string out;
+  out.reserve(text.size() + (w - len) * fill.size());
+  if (!left) out.append(text);
+  for (size_t i = len; i < w; ++i) out.append(fill);
+  if (left) out.append(text);
+  return std::string(CodePointPrefix(out, w));
+}
+
+// Reads the leading "m:" or "h:m:" fields that the colon forms share.
+// Leaves the seconds part in `rest`; false when a field is not a whole number.
+bool ReadHoursMinutes(std::string& rest, int64_t& hours, int64_t& minutes) {
+  hours = 0;
+  minutes = 0;
+  if (!Contains(rest, ':')) return true;
+  int32_t v = 0;
+  if (!TryStrToInt(NextToken(rest, ":"), v)) return false;
+  minutes = v;
+  if (Contains(rest, ':')) {
+    hours = minutes;
+    if (!TryStrToInt(NextToken(rest, ":"), v)) return false;
+    minutes = v;
+  }
+  return true;
+}
+
+// A decimal field of the unit forms: read as a decimal number when it holds
+// a decimal point (or the locale's separator), else as a whole number.
+bool HasDecimalMark(std::string_view field, char sep) { return Contains(field, '.') || Contains(field, sep); }
+
+// The unit-letter forms ("1H30M15.5S", "2M30", "1.5H"); `text` is cleaned and
+// upper-cased and holds an "H" or an "M".
+double ReadUnitForm(std::string text, char sep) {
+  double hours = 0;
+  if (Contains(text, 'H')) {
+    const std::string field = Trim(NextToken(text, "H"));
+    if (HasDecimalMark(field, sep)) {
+      double h = 0;
+      return TryStrToFloat(field, h, sep) ? h * 3600.0 : 0.0;
+    }
+    int32_t h = 0;
+    if (!TryStrToInt(field, h)) return 0.0;
+    hours = h;
+    if (!Contains(text, 'M')) return hours * 3600.0;
+  }
+  const std::string field = Trim(NextToken(text, "M"));
+  if (HasDecimalMark(field, sep)) {
+    double m = 0;
+    return TryStrToFloat(field, m, sep) ? (hours * 60.0 + m) * 60.0 : 0.0;
+  }
+  int32_t m = 0;
+  if (!TryStrToInt(field, m)) return 0.0;
+  const double base = (hours * 60.0 + m) * 60.0;
+  if (Contains(text, 'S')) {
+    double s = 0;
+    return TryStrToFloat(Trim(NextToken(text, "S")), s, sep) ? base + s : 0.0;
+  }
+  double s = 0;
+  if (!text.empty() && TryStrToFloat(text, s, sep)) return base + s;
+  return base;
+}
+
+}  // namespace
+
+char LocaleDecimalSeparator() {
+  const std::lconv* lc = std::localeconv();
+  if (lc == nullptr || lc->decimal_point == nullptr) return '.';
+  const char* dp = lc->decimal_point;
+  if (dp[0] == '\0' || dp[1] != '\0' || static_cast<unsigned char>(dp[0]) >= 0x80) return '.';
+  return dp[0];
+}
+
+std::string FormatSeconds(double seconds, bool compact, int decimals) {
+  return FormatSeconds(seconds, compact, decimals, LocaleDecimalSeparator());
+}
+
+std::string FormatSeconds(double seconds, bool compact, int decimals, char decimalSeparator) {
+  if (std::isnan(seconds)) seconds = 0;
+  if (decimals < 0) decimals = 0;
+  if (decimals > 9) decimals = 9;
+  const bool negative = seconds < 0;
+  double value = std::fabs(seconds);
+  int64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+
+  // Values too large to count in units lose their whole years first; the
+  // result is the same, since whole years are dropped below anyway.
+  if (!(value * static_cast<double>(scale) < 9.0e18)) value = std::fmod(value, static_cast<double>(kYearSeconds));
+  if (std::isnan(value)) value = 0;
+
+  int64_t units = RoundHalfEven(value * static_cast<double>(scale));
+  const int64_t yearUnits = kYearSeconds * scale;
+  if (units > yearUnits) units %= yearUnits;
+  const int64_t fraction = units % scale;
+  const int64_t whole = units / scale;
+
+  int64_t hours = whole / 3600;
+  const int64_t minutes = (whole / 60) % 60;
+  const int64_t secs = whole % 60;
+
+  std::string out;
+  out.reserve(24);
+  if (negative) out.push_back('-');
+  bool dayPart = false;
+  if (hours >= 25) {
+    out += std::to_string(hours / 24);
+    out.push_back('d');
+    hours %= 24;
+    dayPart = true;
+  }
+  if (!compact || dayPart) {
+    AppendTwoDigits(out, hours);
+    out.push_back(':');
+    AppendTwoDigits(out, minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else if (hours > 0) {
+    out += std::to_string(hours);
+    out.push_back(':');
+    AppendTwoDigits(out, minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else if (minutes > 0) {
+    out += std::to_string(minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else {
+    out += std::to_string(secs);  // "0" when there are no whole seconds
+  }
+  if (decimals > 0) {
+    out.push_back(decimalSeparator);
+    AppendPadded(out, fraction, decimals);
+  }
+  return out;
+}
+
+int32_t TimeTextToMs(std::string_view text) { return TimeTextToMs(text, LocaleDecimalSeparator()); }
+
+int32_t TimeTextToMs(std::string_view text, char decimalSeparator) {
+  const bool negative = Contains(text, '-');
+  std::string rest = CleanTimeText(text, false);
+  if (rest.empty() || rest == ".") return 0;
+
+  int64_t hours = 0, minutes = 0;
+  if (!ReadHoursMinutes(rest, hours, minutes)) return 0;
+
+  const char sepText[2] = {decimalSeparator, '\0'};
+  if (!Contains(rest, decimalSeparator)) {
+    rest.push_back(decimalSeparator);
+    rest += "000";
+  }
+  int32_t secs = 0, ms = 0;
+  if (!TryStrToInt(NextToken(rest, std::string_view(sepText, 1)), secs)) return 0;
+  if (!TryStrToInt(PadRight(rest, 3, "000"), ms)) return 0;
+
+  int64_t result = ((hours * 60 + minutes) * 60 + secs) * 1000 + ms;
+  if (negative) result = -result;
+  // Beyond about 596 hours the count does not fit: treat as unreadable
+  // rather than hand back a wrapped-around time.
+  if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min()) return 0;
+  return static_cast<int32_t>(result);
+}
+
+double TimeTextToSeconds(std::string_view text) { return TimeTextToSeconds(text, LocaleDecimalSeparator()); }
+
+double TimeTextToSeconds(std::string_view text, char decimalSeparator) {
+  if (text.empty() || text == "N/A" || Contains(text, '<')) return 0.0;
+  const bool negative = Contains(text, '-');
+  std::string rest = CleanTimeText(text, true);
+  if (rest.empty() || rest == ".") return 0.0;
+
+  if (Contains(rest, 'H') || Contains(rest, 'M')) return ReadUnitForm(std::move(rest), decimalSeparator);
+
+  int64_t hours = 0, minutes = 0;
+  if (!ReadHoursMinutes(rest, hours, minutes)) return 0.0;
+  double secs = 0;
+  if (!TryStrToFloat(Trim(rest), secs, decimalSeparator)) return 0.0;
+  const double result = static_cast<double>((hours * 60 + minutes) * 60) + secs;
+  return negative ? -result : result;
+}
+
+std::string NormalizeTimeText(std::string_view text) { return NormalizeTimeText(text, LocaleDecimalSeparator()); }
+
+std::string NormalizeTimeText(std::string_view text, char decimalSeparator) {
+  int64_t ms = RoundHalfEven(TimeTextToSeconds(text, decimalSeparator) * 1000.0);
+  std::string out;
+  if (ms < 0) {
+    out.push_back('-');
+    ms = -ms;
+  }
+  const int64_t hours = ms / 3600000;
+  const int64_t minutes = (ms / 60000) % 60;
+  const int64_t secs = (ms / 1000) % 60;
+  if (hours > 0) {
+    out += std::to_string(hours);
+    out.push_back(':');
+    AppendTwoDigits(out, minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else if (minutes > 0) {
+    out += std::to_string(minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else {
+    out += std::to_string(secs);
+  }
+  out.push_back(decimalSeparator);
+  AppendPadded(out, ms % 1000, 3);
+  return out;
+}
+
+std::string NextToken(std::string& line, std::string_view delimiter) {
+  std::string quoted;
+  std::string_view search = delimiter;
+  size_t start = 0;
+  if (!line.empty() && line[0] == '"') {
+    start = 1;
+    quoted.reserve(delimiter.size() + 1);
+    quoted.push_back('"');
+    quoted.append(delimiter);
+    search = quoted;
+  }
+  const size_t at = search.empty() ? std::string::npos : line.find(search, start);
+  std::string result;
+  if (at != std::string::npos) {
+    result.assign(line, start, at - start);
+    line.erase(0, at + search.size());
+    return result;
+  }
+  size_t end = line.size();
+  if (search.size() > 1 && search[0] == '"' && end > start && line[end - 1] == '"') --end;
+  result.assign(line, start, end - start);
+  line.clear();
+  return result;
+}
+
+std::string PadLeft(std::string_view text, int width, std::string_view fill) { return Pad(text, width, fill, true); }
+
+std::string PadRight(std::string_view text, int width, std::string_view fill) {
+  return Pad(text, width, fill, false);
+}
+
+std::string IntegerPartText(std::string_view text) { return IntegerPartText(text, LocaleDecimalSeparator()); }
+
+std::string IntegerPartText(std::string_view text, char decimalSeparator) {
+  const size_t at = text.find(decimalSeparator);
+  if (at == std::string_view::npos || at == 0) return std::string(text);
+  return std::string(text.substr(0, at));
+}
