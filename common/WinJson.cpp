@@ -1,5 +1,7 @@
 #include "common/WinJson.h"
 
+#include "common/Cp1252.h"
+#include "common/DateTime.h"
 #include "common/MemoryStream.h"
 
 #include <algorithm>
@@ -101,48 +103,10 @@ bool ExpectBoolean(TJson* V)
 }
 
 // ---------------------------------------------------------------------------
-// Date-time values: days since 1899-12-30, the time of day as the fraction.
+// Date-time texts
 
-constexpr int64_t kMsPerDay = 86400000;
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
+double CombineDateTime(TDateTime date, TDateTime time)
 {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int32_t& y, int32_t& m, int32_t& d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int32_t>(yoe + era * 400 + (m <= 2));
-}
-
-const int64_t kDelphiEpoch = DaysFromCivil(1899, 12, 30);
-
-bool IsLeapYear(int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int32_t DaysInMonth(int32_t y, int32_t m)
-{
-    static const int32_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return (m == 2 && IsLeapYear(y)) ? 29 : days[m - 1];
-}
-
-double EncodeDateTime(int32_t y, int32_t mo, int32_t d, int32_t h, int32_t mi, int32_t s, int32_t ms)
-{
-    double date = static_cast<double>(DaysFromCivil(y, mo, d) - kDelphiEpoch);
-    double time = (h * 3600000.0 + mi * 60000.0 + s * 1000.0 + ms) / kMsPerDay;
     // Before the epoch the fraction still counts forward from midnight.
     return date < 0 ? date - time : date + time;
 }
@@ -193,8 +157,7 @@ bool TryParseIsoDateTime(std::string_view t, double& Value, int32_t& Offset)
             if (i < 3)
                 ms += (t[p] - '0') * weight[i];
     }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    if (hour > 23) // the date-time helpers take 24:00 as the end of a day; a text does not
         return false;
     std::string_view rest = t.substr(p);
     int32_t offset = 0;
@@ -214,22 +177,18 @@ bool TryParseIsoDateTime(std::string_view t, double& Value, int32_t& Offset)
     } else {
         return false;
     }
-    Value = EncodeDateTime(year, month, day, hour, minute, second, ms);
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, ms, time))
+        return false;
+    Value = CombineDateTime(date, time);
     Offset = offset;
     return true;
 }
 
 std::string FormatIsoDateTime(double Value, int32_t Offset)
 {
-    double whole = std::trunc(Value);
-    int64_t days = static_cast<int64_t>(whole);
-    int64_t ms = std::llround(std::fabs(Value - whole) * kMsPerDay);
-    if (ms >= kMsPerDay) {
-        ms -= kMsPerDay;
-        days += Value < 0 ? -1 : 1;
-    }
-    int32_t y, mo, d;
-    CivilFromDays(days + kDelphiEpoch, y, mo, d);
+    int y, mo, d, h, mi, sec, ms;
+    DecodeDateTime(Value, y, mo, d, h, mi, sec, ms);
     std::string out;
     out.reserve(29);
     AppendPadded(out, y, 4);
@@ -238,14 +197,14 @@ std::string FormatIsoDateTime(double Value, int32_t Offset)
     out += '-';
     AppendPadded(out, d, 2);
     out += 'T';
-    AppendPadded(out, ms / 3600000, 2);
+    AppendPadded(out, h, 2);
     out += ':';
-    AppendPadded(out, ms / 60000 % 60, 2);
+    AppendPadded(out, mi, 2);
     out += ':';
-    AppendPadded(out, ms / 1000 % 60, 2);
-    if (ms % 1000 != 0) {
+    AppendPadded(out, sec, 2);
+    if (ms != 0) {
         out += '.';
-        AppendPadded(out, ms % 1000, 3);
+        AppendPadded(out, ms, 3);
     }
     int64_t magnitude = Offset < 0 ? -static_cast<int64_t>(Offset) : Offset;
     out += Offset < 0 ? '-' : '+';
@@ -946,28 +905,6 @@ bool RepairUtf8(std::string_view s, std::string& Out)
     return true;
 }
 
-// Windows-1252 bytes 0x80 to 0x9F; the five unassigned ones stay the C1 controls.
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-std::string AnsiToUtf8(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size() + s.size() / 8);
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80)
-            out += ch;
-        else if (c < 0xA0)
-            AppendUtf8(out, kCp1252High[c - 0x80]);
-        else
-            AppendUtf8(out, c);
-    }
-    return out;
-}
-
 std::string_view AsView(const std::vector<uint8_t>& bytes)
 {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -1031,7 +968,7 @@ TJsonPtr TJsonCustomParser::ParseUtf8(TStream& Stream)
 
 TJsonPtr TJsonCustomParser::ParseAnsi(std::string_view Ansi)
 {
-    std::string text = AnsiToUtf8(Ansi);
+    std::string text = Cp1252ToUtf8(Ansi);
     return Parse(text);
 }
 
