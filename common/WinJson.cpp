@@ -225,16 +225,27 @@ std::string FormatJsonNumber(double Value)
         return Value < 0 ? "-INF" : "INF";
     if (Value == 0)
         return "0";
-    // Round to 15 significant digits: d.dddddddddddddde[+-]x
+    // Round to 15 significant digits. The shortest form that reads back as
+    // the same double is that rounding whenever it has at most 15 digits
+    // (a double is closer to it than half a unit of the 15th digit);
+    // otherwise round explicitly: d.dddddddddddddde[+-]x
     char buf[48];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific);
     std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
     size_t e = sci.find('e');
-    std::string digits;
-    digits += sci[0];
-    digits.append(sci.substr(2, e - 2));
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    if (e > 16) { // more than 15 digits: "d." and 15 or more after the point
+        r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
+        sci = std::string_view(buf, static_cast<size_t>(r.ptr - buf));
+        e = sci.find('e');
+    }
+    char digitBuf[24];
+    size_t digitCount = 0;
+    digitBuf[digitCount++] = sci[0];
+    for (size_t i = 2; i < e; ++i)
+        digitBuf[digitCount++] = sci[i];
+    while (digitCount > 1 && digitBuf[digitCount - 1] == '0')
+        --digitCount;
+    std::string_view digits(digitBuf, digitCount);
     int exponent = 0;
     std::string_view exp = sci.substr(e + 1);
     if (!exp.empty() && exp[0] == '+')
@@ -254,15 +265,15 @@ std::string FormatJsonNumber(double Value)
             out += digits;
             out.append(static_cast<size_t>(exponent + 1 - n), '0');
         } else {
-            out.append(digits, 0, static_cast<size_t>(exponent + 1));
+            out.append(digits.substr(0, static_cast<size_t>(exponent + 1)));
             out += '.';
-            out.append(digits, static_cast<size_t>(exponent + 1));
+            out.append(digits.substr(static_cast<size_t>(exponent + 1)));
         }
     } else {
         out += digits[0];
         if (n > 1) {
             out += '.';
-            out.append(digits, 1);
+            out.append(digits.substr(1));
         }
         out += 'E';
         out += std::to_string(exponent);
@@ -718,8 +729,6 @@ double TJsonObject::GetNumberValue(std::string_view Name, double DefaultValue) c
 TJson* TJsonObject::PutMember(int32_t Index, std::string_view Name, TJsonPtr Value)
 {
     if (Index == -1) {
-        if (FMembers.size() == FMembers.capacity())
-            FMembers.reserve(FMembers.empty() ? 16 : FMembers.capacity() * 2);
         FMembers.push_back(TJsonMember{std::string(Name), std::move(Value)});
         return FMembers.back().FValue.get();
     }
@@ -884,6 +893,16 @@ bool RepairUtf8(std::string_view s, std::string& Out)
 {
     size_t i = 0;
     while (i < s.size()) {
+        // Plain ASCII eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= s.size())
+            break;
         int n = Utf8SequenceAt(s, i);
         if (n < 0)
             break;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <cmath>
 #include <ctime>
 #include <iterator>
@@ -346,6 +350,29 @@ TEST(JsonWriter, NumberForms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expect);
         EXPECT_EQ(FormatJsonNumber(c.value), c.expect);
+    }
+}
+
+// Over many values of every magnitude, the written number is the value
+// rounded to 15 significant digits (as printf's "%.14e" rounds it).
+TEST(JsonWriter, NumberFormRoundsTo15SignificantDigits)
+{
+    std::mt19937_64 gen(2024);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        double v = mantissa(gen) * std::pow(10.0, exponent(gen));
+        if (i % 3 == 0)
+            v = std::round(v * 1000) / 1000; // values with few decimals, as lap times have
+        if (i % 2 == 0)
+            v = -v;
+        char ref[64];
+        std::snprintf(ref, sizeof ref, "%.14e", v);
+        std::string text = FormatJsonNumber(v);
+        double written = 0, rounded = 0;
+        std::from_chars(text.data(), text.data() + text.size(), written);
+        std::from_chars(ref, ref + std::strlen(ref), rounded);
+        ASSERT_EQ(written, rounded) << text << " for " << ref;
     }
 }
 
