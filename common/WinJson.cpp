@@ -227,13 +227,14 @@ std::string FormatJsonNumber(double Value)
         return "0";
     // Round to 15 significant digits. The shortest form that reads back as
     // the same double is that rounding whenever it has at most 15 digits
-    // (a double is closer to it than half a unit of the 15th digit);
+    // (a normal double is closer to it than half a unit of the 15th digit;
+    // subnormals have fewer bits and are always rounded explicitly);
     // otherwise round explicitly: d.dddddddddddddde[+-]x
     char buf[48];
     auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific);
     std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
     size_t e = sci.find('e');
-    if (e > 16) { // more than 15 digits: "d." and 15 or more after the point
+    if (e > 16 || !std::isnormal(Value)) { // more than 15 digits: "d." and 15 or more after the point
         r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
         sci = std::string_view(buf, static_cast<size_t>(r.ptr - buf));
         e = sci.find('e');

@@ -364,6 +364,8 @@ TEST(JsonWriter, NumberFormRoundsTo15SignificantDigits)
         double v = mantissa(gen) * std::pow(10.0, exponent(gen));
         if (i % 3 == 0)
             v = std::round(v * 1000) / 1000; // values with few decimals, as lap times have
+        if (i % 101 == 0)
+            v *= 1e-310; // subnormal
         if (i % 2 == 0)
             v = -v;
         char ref[64];
