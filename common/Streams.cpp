@@ -203,6 +203,8 @@ std::string UrlFileName(std::string_view Address, std::string_view Delimiters)
     delimiters += "/\\";
     size_t cut = AfterLastDelimiter(decoded, delimiters);
     std::string name = cut == std::string::npos ? decoded : decoded.substr(cut);
+    // A "%00" would end the name early when it reaches the file system.
+    name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
     if (name == "." || name == "..")
         return std::string();
     return name;

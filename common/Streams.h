@@ -56,8 +56,8 @@ std::string UrlPath(std::string_view Address, std::string_view Delimiters);
 // The file name of an address: the decoded address after its last
 // delimiter, or the whole decoded address when it has none. The address is
 // decoded before it is cut and "/" and "\" always cut too, so the result is
-// one plain name that cannot leave the folder it is saved in; "." and ".."
-// give "".
+// one plain name that cannot leave the folder it is saved in; NUL
+// characters are dropped, and "." and ".." give "".
 std::string UrlFileName(std::string_view Address, std::string_view Delimiters);
 
 // One entry of a file dialog's type list.

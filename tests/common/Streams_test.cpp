@@ -258,6 +258,8 @@ TEST(Urls, FileNameCannotLeaveTheTargetFolder)
         {"..", ""},
         {"...", "..."},
         {"http://host/x/..name", "..name"},
+        {"http://host/x/..%00", ""},
+        {"http://host/x/a%00b.csv", "ab.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
