@@ -1,0 +1,370 @@
+#include "platform/db/DbDatabase.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include "platform/db/DbInternal.h"
+
+namespace dbinternal {
+
+void Bind(DbDatabase& db, sqlite3_stmt* stmt, int index, const DbValue& value) {
+  int rc = SQLITE_OK;
+  if (auto* i = value.IfInteger()) {
+    rc = sqlite3_bind_int64(stmt, index, *i);
+  } else if (auto* d = value.IfFloat()) {
+    rc = sqlite3_bind_double(stmt, index, *d);
+  } else if (auto* s = value.IfText()) {
+    rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  } else {
+    rc = sqlite3_bind_null(stmt, index);
+  }
+  db.Check(rc, "bind parameter");
+}
+
+DbValue Column(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return DbValue(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+      return DbValue(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+      return DbValue();
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      int size = sqlite3_column_bytes(stmt, column);
+      return DbValue(std::string(text ? text : "", text ? static_cast<size_t>(size) : 0));
+    }
+  }
+}
+
+bool Step(DbDatabase& db, sqlite3_stmt* stmt, const char* what) {
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  db.Check(rc, what);
+  return false;
+}
+
+std::string Lower(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace dbinternal
+
+using dbinternal::StatementScope;
+
+bool DbValidIdentifier(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  if (std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  }
+  return true;
+}
+
+std::string DbQuoteIdentifier(const std::string& name) {
+  if (!DbValidIdentifier(name)) throw DbError("Invalid name \"" + name + "\"");
+  return "\"" + name + "\"";
+}
+
+// One advisory lock per file and process: the descriptor stays open while any
+// database object of this process has the file open, since closing another
+// descriptor of the file would drop SQLite's own record locks.
+struct DbDatabase::FileLock {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int fd = -1;
+  bool exclusive = false;
+  ~FileLock();
+};
+
+namespace {
+
+std::mutex& LockRegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<DbDatabase::FileLock>>& LockRegistry() {
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<DbDatabase::FileLock>> registry;
+  return registry;
+}
+
+}  // namespace
+
+DbDatabase::FileLock::~FileLock() {
+  std::lock_guard<std::mutex> guard(LockRegistryMutex());
+  auto& registry = LockRegistry();
+  auto it = registry.find({device, inode});
+  if (it != registry.end() && it->second.expired()) registry.erase(it);
+  if (fd >= 0) ::close(fd);
+}
+
+DbDatabase::DbDatabase(std::string databaseName, std::string fileName)
+    : databaseName_(std::move(databaseName)), fileName_(std::move(fileName)) {}
+
+DbDatabase::~DbDatabase() { Close(); }
+
+void DbDatabase::SetFileName(std::string fileName) {
+  if (IsOpen()) throw DbError("Cannot change the file of an open database");
+  fileName_ = std::move(fileName);
+}
+
+void DbDatabase::Check(int resultCode, const char* what) const {
+  if (resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE) return;
+  std::string message = std::string(what) + ": ";
+  message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(resultCode);
+  throw DbError(message);
+}
+
+bool DbDatabase::TryOpen(DbOpenMode mode, std::string* message) {
+  try {
+    Open(mode);
+    return true;
+  } catch (const std::exception& e) {
+    if (message) *message = e.what();
+    return false;
+  }
+}
+
+void DbDatabase::Open(DbOpenMode mode) {
+  if (IsOpen()) return;
+  std::shared_ptr<FileLock> lock;
+  const bool memory = IsMemory();
+  if (!memory) {
+    struct stat info {};
+    if (::stat(fileName_.c_str(), &info) != 0) throw DbError("Database file not found: " + fileName_);
+    std::lock_guard<std::mutex> guard(LockRegistryMutex());
+    auto& registry = LockRegistry();
+    auto key = std::make_pair(info.st_dev, info.st_ino);
+    auto it = registry.find(key);
+    if (it != registry.end()) lock = it->second.lock();
+    if (lock) {
+      if (lock->exclusive || mode == DbOpenMode::Exclusive) throw DbError("Database file in use: " + fileName_);
+    } else {
+      int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) throw DbError("Cannot open database file: " + fileName_);
+      int how = (mode == DbOpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+      if (::flock(fd, how) != 0) {
+        // No connection of this process has the file open (no entry), so the
+        // descriptor can be closed safely.
+        ::close(fd);
+        throw DbError("Database file in use: " + fileName_);
+      }
+      lock = std::make_shared<FileLock>();
+      lock->device = info.st_dev;
+      lock->inode = info.st_ino;
+      lock->fd = fd;
+      lock->exclusive = mode == DbOpenMode::Exclusive;
+      registry[key] = lock;
+    }
+  }
+
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(memory ? ":memory:" : fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close_v2(handle);
+    throw DbError("Cannot open database " + fileName_ + ": " + text);
+  }
+  db_ = handle;
+  mode_ = mode;
+  ++generation_;
+  transactionDepth_ = 0;
+  try {
+    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_extended_result_codes(db_, 0);
+    // Reading the schema proves that the file is a database of ours.
+    Execute("SELECT count(*) FROM sqlite_master");
+    if (!memory) {
+      sqlite3_stmt* stmt = Statement("PRAGMA journal_mode=WAL");
+      StatementScope scope(stmt);
+      std::string journal;
+      if (dbinternal::Step(*this, stmt, "journal mode")) journal = dbinternal::Column(stmt, 0).AsString();
+      if (dbinternal::Lower(journal) != "wal") throw DbError("Cannot use write-ahead logging on " + fileName_);
+    }
+    Execute("PRAGMA synchronous=NORMAL");
+  } catch (...) {
+    for (auto& entry : statements_) sqlite3_finalize(entry.second);
+    statements_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw;
+  }
+  lock_ = std::move(lock);
+}
+
+void DbDatabase::Close() {
+  if (db_) {
+    for (auto& entry : statements_) sqlite3_finalize(entry.second);
+    statements_.clear();
+    sqlite3_close_v2(db_);  // an unfinished transaction is rolled back
+    db_ = nullptr;
+    ++generation_;
+  }
+  transactionDepth_ = 0;
+  TouchAll();
+  lock_.reset();  // after SQLite has let go of the file
+}
+
+bool DbDatabase::FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DbDatabase::CreateDatabaseFile(const std::string& path, std::string* message) {
+  if (FileExists(path)) return true;
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    if (message) *message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close_v2(handle);
+    return false;
+  }
+  sqlite3_close_v2(handle);
+  return FileExists(path);
+}
+
+bool DbDatabase::RenameDatabaseFile(const std::string& from, const std::string& to) {
+  if (!FileExists(from)) return false;
+  std::remove((to + "-wal").c_str());
+  std::remove((to + "-shm").c_str());
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (FileExists(from + "-wal")) std::rename((from + "-wal").c_str(), (to + "-wal").c_str());
+  std::remove((from + "-shm").c_str());
+  return true;
+}
+
+bool DbDatabase::DeleteDatabaseFile(const std::string& path) {
+  bool removed = std::remove(path.c_str()) == 0;
+  std::remove((path + "-wal").c_str());
+  std::remove((path + "-shm").c_str());
+  return removed;
+}
+
+sqlite3_stmt* DbDatabase::Statement(const std::string& sql) {
+  if (!db_) throw DbError("Database " + databaseName_ + " is not open");
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1), SQLITE_PREPARE_PERSISTENT, &stmt,
+                              nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    Check(rc, "prepare statement");
+  }
+  if (!stmt) throw DbError("Empty statement");
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
+
+int64_t DbDatabase::Execute(const std::string& sql, const std::vector<DbValue>& params) {
+  sqlite3_stmt* stmt = Statement(sql);
+  StatementScope scope(stmt);
+  for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
+  while (dbinternal::Step(*this, stmt, "execute")) {
+  }
+  if (!sqlite3_stmt_readonly(stmt)) TouchAll();
+  return sqlite3_changes64(db_);
+}
+
+int64_t DbDatabase::LastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+bool DbDatabase::TableExists(const std::string& tableName, bool inMemory) const {
+  if (!db_) return false;
+  auto* self = const_cast<DbDatabase*>(this);
+  sqlite3_stmt* stmt = self->Statement(
+      inMemory ? "SELECT 1 FROM \"temp\".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"
+               : "SELECT 1 FROM \"main\".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+  StatementScope scope(stmt);
+  dbinternal::Bind(*self, stmt, 1, DbValue(tableName));
+  return dbinternal::Step(*self, stmt, "table exists");
+}
+
+std::vector<std::string> DbDatabase::TableNames() const {
+  std::vector<std::string> names;
+  if (!db_) return names;
+  auto* self = const_cast<DbDatabase*>(this);
+  sqlite3_stmt* stmt = self->Statement(
+      "SELECT name FROM \"main\".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      "ORDER BY rowid");
+  StatementScope scope(stmt);
+  while (dbinternal::Step(*self, stmt, "table names")) names.push_back(dbinternal::Column(stmt, 0).AsString());
+  return names;
+}
+
+uint64_t DbDatabase::ChangeStamp(const std::string& tableKey) const {
+  auto it = tableStamps_.find(tableKey);
+  return globalStamp_ + (it == tableStamps_.end() ? 0 : it->second);
+}
+
+void DbDatabase::Touch(const std::string& tableKey) { ++tableStamps_[tableKey]; }
+
+DbTransaction::DbTransaction(DbDatabase& database) : database_(database) {
+  if (!database_.IsOpen()) throw DbError("Database " + database_.DatabaseName() + " is not open");
+  int level = database_.transactionDepth_ + 1;
+  std::string sql = level == 1 ? "BEGIN IMMEDIATE" : "SAVEPOINT korvane_sp" + std::to_string(level);
+  database_.Check(sqlite3_exec(database_.db_, sql.c_str(), nullptr, nullptr, nullptr), "begin transaction");
+  database_.transactionDepth_ = level;
+  generation_ = database_.generation_;
+  level_ = level;
+  active_ = true;
+}
+
+DbTransaction::~DbTransaction() {
+  if (!active_) return;
+  try {
+    Rollback();
+  } catch (...) {
+    // A destructor must not throw; the database stays usable.
+  }
+}
+
+void DbTransaction::Commit() {
+  if (!active_) throw DbError("Transaction is not active");
+  if (!StillOpen()) {
+    active_ = false;
+    throw DbError("Transaction ended before it was committed");
+  }
+  if (level_ != database_.transactionDepth_) throw DbError("Inner transaction still open");
+  std::string sql = level_ == 1 ? "COMMIT" : "RELEASE korvane_sp" + std::to_string(level_);
+  database_.Check(sqlite3_exec(database_.db_, sql.c_str(), nullptr, nullptr, nullptr), "commit");
+  database_.transactionDepth_ = level_ - 1;
+  active_ = false;
+}
+
+void DbTransaction::Rollback() {
+  if (!active_) return;
+  active_ = false;
+  if (!StillOpen()) return;  // closing, or an outer scope, rolled it back already
+  // An inner scope still open is rolled back with this one.
+  database_.transactionDepth_ = level_ - 1;
+  database_.TouchAll();
+  if (level_ == 1) {
+    if (!sqlite3_get_autocommit(database_.db_))
+      database_.Check(sqlite3_exec(database_.db_, "ROLLBACK", nullptr, nullptr, nullptr), "rollback");
+  } else {
+    std::string name = "korvane_sp" + std::to_string(level_);
+    std::string sql = "ROLLBACK TO " + name + "; RELEASE " + name;
+    database_.Check(sqlite3_exec(database_.db_, sql.c_str(), nullptr, nullptr, nullptr), "rollback");
+  }
+}
+
+bool DbTransaction::StillOpen() const {
+  return database_.IsOpen() && database_.generation_ == generation_ && database_.transactionDepth_ >= level_;
+}

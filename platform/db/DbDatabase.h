@@ -1,0 +1,143 @@
+#pragma once
+// A database of the session store: one SQLite file (or an in-memory database
+// for the name ":memory:"), opened in WAL mode with synchronous=NORMAL, so a
+// crash of the program never loses a committed transaction.
+//
+// Statements are prepared once per text and kept for the life of the open
+// database. Every value reaches SQL as a bound parameter; names of tables and
+// columns come only from our own definitions and are checked by
+// DbValidIdentifier before they are put into statement text.
+//
+// Open modes: Shared lets every copy of the program open the file; Exclusive
+// succeeds only while no other database object (of this or another process)
+// has the file open. The mode is kept with an advisory lock (flock) taken on
+// the file once per process; SQLite's own locks are untouched by it.
+//
+// No lock of its own: callers serialise access (the session model's lock).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/DbValue.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class DbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class DbOpenMode { Shared, Exclusive };
+
+// Letters, digits and "_", not starting with a digit, at most 64 characters.
+bool DbValidIdentifier(const std::string& name);
+// The name in double quotes; throws DbError when it is not a valid identifier.
+std::string DbQuoteIdentifier(const std::string& name);
+
+class DbDatabase {
+ public:
+  explicit DbDatabase(std::string databaseName = {}, std::string fileName = {});
+  ~DbDatabase();
+  DbDatabase(const DbDatabase&) = delete;
+  DbDatabase& operator=(const DbDatabase&) = delete;
+
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(std::string name) { databaseName_ = std::move(name); }
+  const std::string& FileName() const { return fileName_; }
+  // Only while closed.
+  void SetFileName(std::string fileName);
+  bool IsMemory() const { return fileName_ == ":memory:" || fileName_.empty(); }
+
+  // Opens the existing file (an in-memory database is made fresh). Throws
+  // DbError when the file is missing, is not a database, or is held against
+  // the mode asked for.
+  void Open(DbOpenMode mode = DbOpenMode::Shared);
+  // As Open, reporting failure by the result (and the message).
+  bool TryOpen(DbOpenMode mode = DbOpenMode::Shared, std::string* message = nullptr);
+  // Rolls back an unfinished transaction, drops the prepared statements.
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  DbOpenMode Mode() const { return mode_; }
+
+  // Creates an empty database file; false (and the message) when it cannot be
+  // created, for instance because the folder is missing or not writable.
+  static bool CreateDatabaseFile(const std::string& path, std::string* message = nullptr);
+  // The file and its write-ahead log move together; only for closed files.
+  static bool RenameDatabaseFile(const std::string& from, const std::string& to);
+  static bool DeleteDatabaseFile(const std::string& path);
+  static bool FileExists(const std::string& path);
+
+  // Tables in the file ("main") or among the in-memory tables ("temp").
+  bool TableExists(const std::string& tableName, bool inMemory = false) const;
+  // The names of the file's tables, in creation order.
+  std::vector<std::string> TableNames() const;
+
+  // Runs one statement with bound parameters (?1.. in the text); rows it may
+  // give are ignored. Returns the number of rows changed.
+  int64_t Execute(const std::string& sql, const std::vector<DbValue>& params = {});
+  int64_t LastInsertRowId() const;
+
+  // A prepared statement for the text, reset and with cleared bindings. It
+  // stays owned by the database until Close.
+  sqlite3_stmt* Statement(const std::string& sql);
+  sqlite3* Handle() const { return db_; }
+  // Throws DbError with SQLite's message for a failed result code.
+  void Check(int resultCode, const char* what) const;
+
+  // Transaction depth: 0 outside a transaction (see DbTransaction).
+  int TransactionDepth() const { return transactionDepth_; }
+
+  // Change stamps for the table cursors: every write through the layer makes
+  // the stamp of its table grow; TouchAll makes every stamp grow.
+  uint64_t ChangeStamp(const std::string& tableKey) const;
+  void Touch(const std::string& tableKey);
+  void TouchAll() { ++globalStamp_; }
+  // Grows at every open; cursors drop statements prepared before it.
+  uint64_t Generation() const { return generation_; }
+
+ // The per-process advisory lock of an open file (kept by the open objects).
+  struct FileLock;
+
+ private:
+  friend class DbTransaction;
+
+  std::string databaseName_;
+  std::string fileName_;
+  sqlite3* db_ = nullptr;
+  DbOpenMode mode_ = DbOpenMode::Shared;
+  std::shared_ptr<FileLock> lock_;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, uint64_t> tableStamps_;
+  uint64_t globalStamp_ = 0;
+  uint64_t generation_ = 0;
+  int transactionDepth_ = 0;
+};
+
+// A transaction scope. The outermost scope begins a transaction; an inner one
+// (while a transaction is already open) makes a savepoint, so it can be
+// rolled back alone. A scope left without Commit rolls its work back.
+class DbTransaction {
+ public:
+  explicit DbTransaction(DbDatabase& database);
+  ~DbTransaction();
+  DbTransaction(const DbTransaction&) = delete;
+  DbTransaction& operator=(const DbTransaction&) = delete;
+
+  void Commit();
+  void Rollback();
+  bool Active() const { return active_; }
+
+ private:
+  DbDatabase& database_;
+  uint64_t generation_ = 0;
+  int level_ = 0;
+  bool active_ = false;
+
+  bool StillOpen() const;  // false once the database was closed or an outer scope ended
+};

@@ -1,0 +1,153 @@
+#include "platform/db/DbQuery.h"
+
+#include <sqlite3.h>
+
+#include "platform/db/DbInternal.h"
+
+namespace {
+const DbValue kNullValue;
+}
+
+DbQuery::DbQuery(DbDatabase* database, std::string sql) : db_(database), sql_(std::move(sql)) {}
+
+void DbQuery::SetDatabase(DbDatabase* database) {
+  Close();
+  db_ = database;
+}
+
+void DbQuery::SetSQL(std::string sql) {
+  Close();
+  sql_ = std::move(sql);
+  ClearParams();
+}
+
+void DbQuery::SetParam(int position, DbValue value) {
+  for (auto& entry : positional_) {
+    if (entry.first == position) {
+      entry.second = std::move(value);
+      return;
+    }
+  }
+  positional_.emplace_back(position, std::move(value));
+}
+
+void DbQuery::SetParam(const std::string& name, DbValue value) {
+  std::string key = name.empty() || name[0] == ':' || name[0] == '@' || name[0] == '$' ? name : ":" + name;
+  for (auto& entry : named_) {
+    if (entry.first == key) {
+      entry.second = std::move(value);
+      return;
+    }
+  }
+  named_.emplace_back(key, std::move(value));
+}
+
+void DbQuery::SetParams(std::vector<DbValue> values) {
+  positional_.clear();
+  for (size_t i = 0; i < values.size(); ++i) positional_.emplace_back(static_cast<int>(i + 1), std::move(values[i]));
+}
+
+void DbQuery::ClearParams() {
+  positional_.clear();
+  named_.clear();
+}
+
+void DbQuery::Run(bool keepRows) {
+  if (!db_ || !db_->IsOpen()) throw DbError("Database of the query is not open");
+  sqlite3_stmt* stmt = db_->Statement(sql_);
+  dbinternal::StatementScope scope(stmt);
+  for (const auto& [position, value] : positional_) dbinternal::Bind(*db_, stmt, position, value);
+  for (const auto& [name, value] : named_) {
+    int position = sqlite3_bind_parameter_index(stmt, name.c_str());
+    if (position == 0) throw DbError("Unknown parameter " + name);
+    dbinternal::Bind(*db_, stmt, position, value);
+  }
+  rows_.clear();
+  names_.clear();
+  const int columns = sqlite3_column_count(stmt);
+  for (int i = 0; i < columns; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    names_.push_back(name ? name : "");
+  }
+  while (dbinternal::Step(*db_, stmt, "query")) {
+    if (!keepRows) continue;
+    std::vector<DbValue> row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i) row.push_back(dbinternal::Column(stmt, i));
+    rows_.push_back(std::move(row));
+  }
+  if (!sqlite3_stmt_readonly(stmt)) db_->TouchAll();
+}
+
+void DbQuery::Open() {
+  Close();
+  Run(true);
+  active_ = true;
+  First();
+}
+
+int64_t DbQuery::ExecSQL() {
+  Close();
+  Run(false);
+  return sqlite3_changes64(db_->Handle());
+}
+
+void DbQuery::Close() {
+  active_ = false;
+  rows_.clear();
+  names_.clear();
+  position_ = 0;
+  eof_ = bof_ = true;
+}
+
+void DbQuery::First() {
+  position_ = 0;
+  bof_ = true;
+  eof_ = rows_.empty();
+}
+
+void DbQuery::Last() {
+  position_ = rows_.empty() ? 0 : static_cast<int>(rows_.size()) - 1;
+  eof_ = true;
+  bof_ = rows_.empty();
+}
+
+void DbQuery::Next() {
+  if (eof_) return;
+  bof_ = false;
+  if (position_ + 1 < static_cast<int>(rows_.size())) {
+    ++position_;
+  } else {
+    eof_ = true;
+  }
+}
+
+void DbQuery::Prior() {
+  if (bof_) return;
+  eof_ = false;
+  if (position_ > 0) {
+    --position_;
+  } else {
+    bof_ = true;
+  }
+}
+
+int DbQuery::FindField(const std::string& name) const {
+  std::string wanted = dbinternal::Lower(name);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (dbinternal::Lower(names_[i]) == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const DbValue& DbQuery::FieldByName(const std::string& name) const {
+  int index = FindField(name);
+  if (index < 0) throw DbError("Field '" + name + "' not found in the query result");
+  return Field(index);
+}
+
+const DbValue& DbQuery::Field(int index) const {
+  if (index < 0 || index >= static_cast<int>(names_.size())) throw DbError("Field out of range");
+  if (!active_ || rows_.empty()) return kNullValue;
+  return rows_[position_][index];
+}

@@ -1,0 +1,991 @@
+#include "platform/db/DbTable.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "platform/db/DbInternal.h"
+
+using dbinternal::Bind;
+using dbinternal::StatementScope;
+using dbinternal::Step;
+
+namespace {
+
+const DbValue kNullValue;
+
+std::string Trim(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string Upper(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return dbinternal::Lower(a) == dbinternal::Lower(b); }
+
+std::string DeclaredType(const DbFieldDef& field) {
+  switch (field.Type) {
+    case DbFieldType::AutoInc:
+      return "INTEGER PRIMARY KEY";
+    case DbFieldType::Int32:
+      return "INT32";
+    case DbFieldType::Int64:
+      return "INT64";
+    case DbFieldType::Float:
+      return "FLOAT";
+    case DbFieldType::DateTime:
+      return "DATETIME REAL";
+    case DbFieldType::Boolean:
+      return "BOOLEAN";
+    case DbFieldType::Blob:
+      return "BLOB";
+    case DbFieldType::Text:
+      break;
+  }
+  return field.Size > 0 ? "TEXT(" + std::to_string(field.Size) + ")" : "TEXT";
+}
+
+void ParseDeclaredType(const std::string& declared, bool primaryKey, DbFieldType& type, int& size) {
+  std::string upper = Upper(Trim(declared));
+  size = 0;
+  if (upper.rfind("INT32", 0) == 0) {
+    type = DbFieldType::Int32;
+  } else if (upper.rfind("INT64", 0) == 0) {
+    type = DbFieldType::Int64;
+  } else if (upper.rfind("INTEGER", 0) == 0) {
+    type = primaryKey ? DbFieldType::AutoInc : DbFieldType::Int64;
+  } else if (upper.rfind("DATETIME", 0) == 0) {
+    type = DbFieldType::DateTime;
+  } else if (upper.rfind("FLOAT", 0) == 0 || upper.rfind("REAL", 0) == 0 || upper.rfind("DOUBLE", 0) == 0) {
+    type = DbFieldType::Float;
+  } else if (upper.rfind("BOOL", 0) == 0) {
+    type = DbFieldType::Boolean;
+  } else if (upper.rfind("BLOB", 0) == 0) {
+    type = DbFieldType::Blob;
+  } else {
+    type = DbFieldType::Text;
+    auto open = upper.find('(');
+    if (open != std::string::npos) size = DbValue(upper.substr(open + 1, upper.find(')') - open - 1)).AsInt32();
+  }
+}
+
+const char* CompareSql(DbCompare op) {
+  switch (op) {
+    case DbCompare::Equal:
+      return " = ";
+    case DbCompare::NotEqual:
+      return " <> ";
+    case DbCompare::Less:
+      return " < ";
+    case DbCompare::LessOrEqual:
+      return " <= ";
+    case DbCompare::Greater:
+      return " > ";
+    case DbCompare::GreaterOrEqual:
+      return " >= ";
+    case DbCompare::IsNull:
+      return " IS NULL";
+    case DbCompare::IsNotNull:
+      return " IS NOT NULL";
+  }
+  return " = ";
+}
+
+}  // namespace
+
+std::vector<std::string> DbSplitFieldList(const std::string& fields) {
+  std::vector<std::string> names;
+  std::string current;
+  for (char c : fields) {
+    if (c == ';' || c == ',') {
+      names.push_back(Trim(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  std::string last = Trim(current);
+  if (!last.empty() || !names.empty()) names.push_back(last);
+  return names;
+}
+
+DbIndexDef MakeIndexDef(const std::string& name, const std::string& fields, unsigned options,
+                        const std::string& descFields) {
+  DbIndexDef index;
+  index.Name = name;
+  index.Unique = (options & (DbIndexPrimary | DbIndexUnique)) != 0;
+  std::vector<std::string> descending = DbSplitFieldList(descFields);
+  for (const auto& field : DbSplitFieldList(fields)) {
+    DbIndexColumn column;
+    column.Field = field;
+    column.Descending = (options & DbIndexDescending) != 0 ||
+                        std::any_of(descending.begin(), descending.end(),
+                                    [&](const std::string& d) { return SameName(d, field); });
+    column.NoCase = (options & DbIndexNoCase) != 0;
+    index.Columns.push_back(column);
+  }
+  return index;
+}
+
+// ---- DbField ---------------------------------------------------------------
+
+const std::string& DbField::Name() const { return table_->columns_.at(column_).Name; }
+DbFieldType DbField::Type() const { return table_->columns_.at(column_).Type; }
+int DbField::Size() const { return table_->columns_.at(column_).Size; }
+const DbValue& DbField::Value() const { return table_->ValueAt(column_); }
+void DbField::SetValue(DbValue value) { table_->SetValueAt(column_, std::move(value)); }
+
+// ---- DbTable: names and definitions ---------------------------------------
+
+size_t DbTable::CaseInsensitiveHash::operator()(std::string_view text) const {
+  size_t hash = 1469598103934665603ull;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool DbTable::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+DbTable::DbTable(DbDatabase* database, std::string tableName) : db_(database), tableName_(std::move(tableName)) {
+  UpdateKey();
+}
+
+DbTable::~DbTable() = default;
+
+void DbTable::UpdateKey() { tableKey_ = (inMemory_ ? "temp." : "main.") + dbinternal::Lower(tableName_); }
+
+void DbTable::SetDatabase(DbDatabase* database) {
+  if (Active()) Close();
+  db_ = database;
+}
+
+void DbTable::SetTableName(std::string name) {
+  if (Active()) throw DbError("Cannot rename the open table " + tableName_);
+  tableName_ = std::move(name);
+  UpdateKey();
+}
+
+void DbTable::SetInMemory(bool inMemory) {
+  if (Active()) throw DbError("Cannot change the open table " + tableName_);
+  inMemory_ = inMemory;
+  UpdateKey();
+}
+
+void DbTable::AddFieldDef(std::string name, DbFieldType type, int size) {
+  fieldDefs_.push_back(DbFieldDef{std::move(name), type, size});
+}
+
+void DbTable::RequireDatabase() const {
+  if (!db_ || !db_->IsOpen()) throw DbError("Database of table " + tableName_ + " is not open");
+}
+
+bool DbTable::Active() const {
+  return state_ != DbState::Inactive && db_ && db_->IsOpen() && db_->Generation() == openGeneration_;
+}
+
+void DbTable::RequireActive() const {
+  if (!Active()) throw DbError("Table " + tableName_ + " is not open");
+}
+
+std::string DbTable::Qualified() const { return Schema() + "." + DbQuoteIdentifier(tableName_); }
+
+std::string DbTable::IndexSqlName(const std::string& indexName) const {
+  DbQuoteIdentifier(tableName_);
+  DbQuoteIdentifier(indexName);
+  return "\"" + tableName_ + ":" + indexName + "\"";
+}
+
+std::string DbTable::CreateIndexSql(const DbIndexDef& index) const {
+  if (index.Columns.empty()) throw DbError("Index " + index.Name + " has no fields");
+  std::string sql = std::string("CREATE ") + (index.Unique ? "UNIQUE " : "") + "INDEX " + Schema() + "." +
+                    IndexSqlName(index.Name) + " ON " + DbQuoteIdentifier(tableName_) + " (";
+  for (size_t i = 0; i < index.Columns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += DbQuoteIdentifier(index.Columns[i].Field);
+    if (index.Columns[i].NoCase) sql += " COLLATE NOCASE";
+    if (index.Columns[i].Descending) sql += " DESC";
+  }
+  return sql + ")";
+}
+
+bool DbTable::Exists() const { return db_ && db_->IsOpen() && db_->TableExists(tableName_, inMemory_); }
+
+void DbTable::CreateTable() {
+  RequireDatabase();
+  if (fieldDefs_.empty()) throw DbError("Table " + tableName_ + " has no field definitions");
+  std::string sql = "CREATE TABLE " + Qualified() + " (";
+  int autoIncs = 0;
+  for (size_t i = 0; i < fieldDefs_.size(); ++i) {
+    const auto& field = fieldDefs_[i];
+    if (field.Type == DbFieldType::AutoInc && ++autoIncs > 1)
+      throw DbError("Table " + tableName_ + " has more than one auto-increment field");
+    for (size_t j = 0; j < i; ++j) {
+      if (SameName(fieldDefs_[j].Name, field.Name)) throw DbError("Duplicate field " + field.Name);
+    }
+    if (i) sql += ", ";
+    sql += DbQuoteIdentifier(field.Name) + " " + DeclaredType(field);
+  }
+  sql += ")";
+  if (Active()) Close();
+  DbTransaction transaction(*db_);
+  db_->Execute("DROP TABLE IF EXISTS " + Qualified());
+  db_->Execute(sql);
+  for (const auto& index : indexDefs_) db_->Execute(CreateIndexSql(index));
+  transaction.Commit();
+  Touch();
+}
+
+void DbTable::DeleteTable() {
+  RequireDatabase();
+  if (Active()) Close();
+  db_->Execute("DROP TABLE IF EXISTS " + Qualified());
+  Touch();
+}
+
+void DbTable::EmptyTable() {
+  RequireDatabase();
+  if (Active() && (state_ == DbState::Edit || state_ == DbState::Insert)) Cancel();
+  db_->Execute("DELETE FROM " + Qualified());
+  Touch();
+  rowsValid_ = false;
+  hasCurrent_ = false;
+  positionStale_ = false;
+  position_ = -1;
+  eof_ = bof_ = true;
+}
+
+void DbTable::AddIndex(const DbIndexDef& index) {
+  RequireDatabase();
+  if (Exists()) {
+    DbTransaction transaction(*db_);
+    db_->Execute("DROP INDEX IF EXISTS " + Schema() + "." + IndexSqlName(index.Name));
+    db_->Execute(CreateIndexSql(index));
+    transaction.Commit();
+  }
+  auto it = std::find_if(indexDefs_.begin(), indexDefs_.end(),
+                         [&](const DbIndexDef& d) { return SameName(d.Name, index.Name); });
+  if (it != indexDefs_.end()) {
+    *it = index;
+  } else {
+    indexDefs_.push_back(index);
+  }
+}
+
+std::vector<DbIndexDef> DbTable::Indexes() const {
+  std::vector<DbIndexDef> result;
+  RequireDatabase();
+  const std::string schema = inMemory_ ? "temp" : "main";
+  const std::string prefix = dbinternal::Lower(tableName_) + ":";
+  std::vector<std::pair<std::string, bool>> names;
+  {
+    sqlite3_stmt* stmt = db_->Statement("SELECT name, \"unique\" FROM pragma_index_list(?1, ?2) ORDER BY seq DESC");
+    StatementScope scope(stmt);
+    Bind(*db_, stmt, 1, DbValue(tableName_));
+    Bind(*db_, stmt, 2, DbValue(schema));
+    while (Step(*db_, stmt, "index list")) names.emplace_back(dbinternal::Column(stmt, 0).AsString(), dbinternal::Column(stmt, 1).AsBool());
+  }
+  for (const auto& [sqlName, unique] : names) {
+    if (sqlName.rfind("sqlite_", 0) == 0) continue;
+    DbIndexDef index;
+    index.Name = dbinternal::Lower(sqlName).rfind(prefix, 0) == 0 ? sqlName.substr(prefix.size()) : sqlName;
+    index.Unique = unique;
+    sqlite3_stmt* stmt =
+        db_->Statement("SELECT name, \"desc\", coll FROM pragma_index_xinfo(?1, ?2) WHERE key = 1 ORDER BY seqno");
+    StatementScope scope(stmt);
+    Bind(*db_, stmt, 1, DbValue(sqlName));
+    Bind(*db_, stmt, 2, DbValue(schema));
+    while (Step(*db_, stmt, "index columns")) {
+      DbIndexColumn column;
+      column.Field = dbinternal::Column(stmt, 0).AsString();
+      column.Descending = dbinternal::Column(stmt, 1).AsBool();
+      column.NoCase = Upper(dbinternal::Column(stmt, 2).AsString()) == "NOCASE";
+      index.Columns.push_back(column);
+    }
+    result.push_back(std::move(index));
+  }
+  return result;
+}
+
+std::string DbTable::FindOrCreateIndex(const std::vector<DbIndexColumn>& columns) {
+  RequireDatabase();
+  if (columns.empty()) throw DbError("No fields for an index of " + tableName_);
+  auto existing = Indexes();
+  for (const auto& index : existing) {
+    if (index.Columns.size() != columns.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < columns.size() && same; ++i) {
+      same = SameName(index.Columns[i].Field, columns[i].Field) &&
+             index.Columns[i].Descending == columns[i].Descending && index.Columns[i].NoCase == columns[i].NoCase;
+    }
+    if (same) return index.Name;
+  }
+  for (const auto& column : columns) {
+    if (!Exists()) break;
+    bool known = false;
+    sqlite3_stmt* stmt = db_->Statement("SELECT name FROM pragma_table_info(?1, ?2)");
+    StatementScope scope(stmt);
+    Bind(*db_, stmt, 1, DbValue(tableName_));
+    Bind(*db_, stmt, 2, DbValue(std::string(inMemory_ ? "temp" : "main")));
+    while (!known && Step(*db_, stmt, "table columns")) known = SameName(dbinternal::Column(stmt, 0).AsString(), column.Field);
+    if (!known) throw DbError("Field '" + column.Field + "' not found in " + tableName_);
+  }
+  std::string name;
+  for (int n = 1;; ++n) {
+    name = "Sort" + std::to_string(n);
+    bool taken = std::any_of(existing.begin(), existing.end(), [&](const DbIndexDef& d) { return SameName(d.Name, name); });
+    if (!taken) break;
+  }
+  DbIndexDef index;
+  index.Name = name;
+  index.Columns = columns;
+  AddIndex(index);
+  return name;
+}
+
+void DbTable::ReadDefinitions() {
+  RequireDatabase();
+  if (!Exists()) throw DbError("Table " + tableName_ + " does not exist");
+  LoadColumns();
+  fieldDefs_.clear();
+  for (const auto& column : columns_) fieldDefs_.push_back(DbFieldDef{column.Name, column.Type, column.Size});
+  indexDefs_ = Indexes();
+}
+
+// ---- DbTable: opening and order --------------------------------------------
+
+void DbTable::LoadColumns() {
+  columns_.clear();
+  columnIndex_.clear();
+  rowIdColumn_ = -1;
+  sqlite3_stmt* stmt = db_->Statement("SELECT name, type, pk FROM pragma_table_info(?1, ?2) ORDER BY cid");
+  StatementScope scope(stmt);
+  Bind(*db_, stmt, 1, DbValue(tableName_));
+  Bind(*db_, stmt, 2, DbValue(std::string(inMemory_ ? "temp" : "main")));
+  while (Step(*db_, stmt, "table columns")) {
+    Column column;
+    column.Name = dbinternal::Column(stmt, 0).AsString();
+    ParseDeclaredType(dbinternal::Column(stmt, 1).AsString(), dbinternal::Column(stmt, 2).AsInt64() == 1,
+                      column.Type, column.Size);
+    column.IsRowId = column.Type == DbFieldType::AutoInc;
+    if (column.IsRowId) rowIdColumn_ = static_cast<int>(columns_.size());
+    columnIndex_.emplace(column.Name, static_cast<int>(columns_.size()));
+    columns_.push_back(std::move(column));
+  }
+  selectRowSql_ = "SELECT ";
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (i) selectRowSql_ += ", ";
+    selectRowSql_ += DbQuoteIdentifier(columns_[i].Name);
+  }
+  selectRowSql_ += " FROM " + Qualified() + " WHERE rowid = ?1";
+}
+
+int DbTable::FindColumn(std::string_view name) const {
+  auto it = columnIndex_.find(name);
+  return it == columnIndex_.end() ? -1 : it->second;
+}
+
+int DbTable::ColumnOrThrow(const std::string& name) const {
+  int column = FindColumn(name);
+  if (column < 0) throw DbError("Field '" + name + "' not found in " + tableName_);
+  return column;
+}
+
+std::vector<std::string> DbTable::FieldNames() const {
+  std::vector<std::string> names;
+  for (const auto& column : columns_) names.push_back(column.Name);
+  return names;
+}
+
+void DbTable::Open() {
+  if (Active()) return;
+  RequireDatabase();
+  if (!Exists()) throw DbError("Table " + tableName_ + " does not exist");
+  LoadColumns();
+  openGeneration_ = db_->Generation();
+  insertStatements_.clear();
+  insertGeneration_ = openGeneration_;
+  std::vector<DbIndexColumn> order;
+  if (!indexName_.empty()) {
+    bool found = false;
+    for (const auto& index : Indexes()) {
+      if (SameName(index.Name, indexName_)) {
+        order = index.Columns;
+        found = true;
+        break;
+      }
+    }
+    if (!found) throw DbError("Index " + indexName_ + " not found in " + tableName_);
+  } else {
+    order = orderColumns_;
+  }
+  for (const auto& column : order) ColumnOrThrow(column.Field);
+  state_ = DbState::Browse;
+  BuildOrder(order);
+  rowsValid_ = false;
+  hasCurrent_ = false;
+  bufferValid_ = false;
+  First();
+}
+
+void DbTable::Close() {
+  if (state_ == DbState::Edit || state_ == DbState::Insert) {
+    state_ = DbState::Browse;
+  }
+  state_ = DbState::Inactive;
+  rows_.clear();
+  rowsValid_ = false;
+  hasCurrent_ = false;
+  bufferValid_ = false;
+  eof_ = bof_ = true;
+  insertStatements_.clear();
+}
+
+void DbTable::BuildOrder(const std::vector<DbIndexColumn>& columns) {
+  orderColumns_ = columns;
+  orderSql_ = " ORDER BY ";
+  for (const auto& column : columns) {
+    orderSql_ += DbQuoteIdentifier(column.Field);
+    if (column.NoCase) orderSql_ += " COLLATE NOCASE";
+    if (column.Descending) orderSql_ += " DESC";
+    orderSql_ += ", ";
+  }
+  orderSql_ += "rowid";
+}
+
+void DbTable::SetIndexName(const std::string& name) {
+  if (!Active()) {
+    indexName_ = name;
+    if (name.empty()) orderColumns_.clear();
+    return;
+  }
+  CheckBrowseMode();
+  std::vector<DbIndexColumn> order;
+  if (!name.empty()) {
+    bool found = false;
+    for (const auto& index : Indexes()) {
+      if (SameName(index.Name, name)) {
+        order = index.Columns;
+        found = true;
+        break;
+      }
+    }
+    if (!found) throw DbError("Index " + name + " not found in " + tableName_);
+  }
+  indexName_ = name;
+  BuildOrder(order);
+  rowsValid_ = false;
+  positionStale_ = true;
+}
+
+void DbTable::SetIndexFieldNames(const std::string& fields) {
+  std::vector<DbIndexColumn> order;
+  for (const auto& field : DbSplitFieldList(fields)) {
+    if (field.empty()) continue;
+    if (Active()) ColumnOrThrow(field);
+    order.push_back(DbIndexColumn{field, false, false});
+  }
+  if (Active()) CheckBrowseMode();
+  indexName_.clear();
+  orderColumns_ = order;
+  if (Active()) {
+    BuildOrder(order);
+    rowsValid_ = false;
+    positionStale_ = true;
+  }
+}
+
+void DbTable::SetFilter(DbFilter filter) {
+  if (Active()) CheckBrowseMode();
+  filter_ = std::move(filter);
+  if (Active()) {
+    rowsValid_ = false;
+    if (filtered_) First();
+  }
+}
+
+void DbTable::SetFiltered(bool filtered) {
+  if (Active()) CheckBrowseMode();
+  bool changed = filtered != filtered_;
+  filtered_ = filtered;
+  if (Active() && changed) {
+    rowsValid_ = false;
+    First();
+  }
+}
+
+std::string DbTable::WhereClause(std::vector<DbValue>& params) const {
+  std::string sql;
+  if (!filtered_) return sql;
+  for (const auto& condition : filter_) {
+    ColumnOrThrow(condition.Field);
+    sql += sql.empty() ? " WHERE " : " AND ";
+    sql += DbQuoteIdentifier(condition.Field);
+    DbCompare op = condition.Op;
+    if (condition.Value.IsNull() && op == DbCompare::Equal) op = DbCompare::IsNull;
+    if (condition.Value.IsNull() && op == DbCompare::NotEqual) op = DbCompare::IsNotNull;
+    sql += CompareSql(op);
+    if (op != DbCompare::IsNull && op != DbCompare::IsNotNull) {
+      params.push_back(condition.Value);
+      sql += "?" + std::to_string(params.size());
+    }
+  }
+  return sql;
+}
+
+// ---- DbTable: the row list and the position ---------------------------------
+
+void DbTable::EnsureList() {
+  RequireActive();
+  if (!rowsValid_ || rowsStamp_ != Stamp()) {
+    std::vector<DbValue> params;
+    std::string sql = "SELECT rowid FROM " + Qualified() + WhereClause(params) + orderSql_;
+    sqlite3_stmt* stmt = db_->Statement(sql);
+    StatementScope scope(stmt);
+    for (size_t i = 0; i < params.size(); ++i) Bind(*db_, stmt, static_cast<int>(i + 1), params[i]);
+    rows_.clear();
+    while (Step(*db_, stmt, "read rows")) rows_.push_back(sqlite3_column_int64(stmt, 0));
+    rowsValid_ = true;
+    rowsStamp_ = Stamp();
+    positionStale_ = true;
+  }
+  if (positionStale_) SyncPosition();
+}
+
+void DbTable::SyncPosition() {
+  positionStale_ = false;
+  if (rows_.empty()) {
+    hasCurrent_ = false;
+    position_ = -1;
+    return;
+  }
+  if (!hasCurrent_) {
+    position_ = -1;
+    return;
+  }
+  if (position_ >= 0 && position_ < static_cast<int>(rows_.size()) && rows_[position_] == currentId_) return;
+  auto it = std::find(rows_.begin(), rows_.end(), currentId_);
+  if (it != rows_.end()) {
+    position_ = static_cast<int>(it - rows_.begin());
+  } else {
+    // The row left the view (deleted, or filtered out): the nearest place.
+    position_ = std::clamp(position_, 0, static_cast<int>(rows_.size()) - 1);
+    currentId_ = rows_[position_];
+  }
+}
+
+void DbTable::MoveTo(int position) {
+  position_ = position;
+  currentId_ = rows_[position];
+  hasCurrent_ = true;
+  positionStale_ = false;
+}
+
+void DbTable::First() {
+  RequireActive();
+  CheckBrowseMode();
+  if (rowsValid_ && rowsStamp_ == Stamp()) {
+    if (rows_.empty()) {
+      hasCurrent_ = false;
+      position_ = -1;
+    } else {
+      MoveTo(0);
+    }
+  } else {
+    // Only the first id: a table opened for appending never reads its rows.
+    std::vector<DbValue> params;
+    std::string sql = "SELECT rowid FROM " + Qualified() + WhereClause(params) + orderSql_ + " LIMIT 1";
+    sqlite3_stmt* stmt = db_->Statement(sql);
+    StatementScope scope(stmt);
+    for (size_t i = 0; i < params.size(); ++i) Bind(*db_, stmt, static_cast<int>(i + 1), params[i]);
+    hasCurrent_ = Step(*db_, stmt, "first row");
+    if (hasCurrent_) currentId_ = sqlite3_column_int64(stmt, 0);
+    position_ = hasCurrent_ ? 0 : -1;
+    positionStale_ = true;
+  }
+  bof_ = true;
+  eof_ = !hasCurrent_;
+}
+
+void DbTable::Last() {
+  RequireActive();
+  CheckBrowseMode();
+  EnsureList();
+  if (rows_.empty()) {
+    hasCurrent_ = false;
+    bof_ = true;
+  } else {
+    MoveTo(static_cast<int>(rows_.size()) - 1);
+    bof_ = false;
+  }
+  eof_ = true;
+}
+
+void DbTable::Next() {
+  RequireActive();
+  CheckBrowseMode();
+  if (eof_) return;
+  EnsureList();
+  bof_ = false;
+  if (hasCurrent_ && position_ + 1 < static_cast<int>(rows_.size())) {
+    MoveTo(position_ + 1);
+  } else {
+    eof_ = true;
+  }
+}
+
+void DbTable::Prior() {
+  RequireActive();
+  CheckBrowseMode();
+  if (bof_) return;
+  EnsureList();
+  eof_ = false;
+  if (hasCurrent_ && position_ > 0) {
+    MoveTo(position_ - 1);
+  } else {
+    bof_ = true;
+  }
+}
+
+int DbTable::RecordCount() {
+  RequireActive();
+  EnsureList();
+  return static_cast<int>(rows_.size());
+}
+
+bool DbTable::IsEmpty() { return RecordCount() == 0; }
+
+int DbTable::RecNo() {
+  RequireActive();
+  if (state_ == DbState::Insert) return 0;
+  EnsureList();
+  return hasCurrent_ ? position_ + 1 : 0;
+}
+
+void DbTable::SetRecNo(int recNo) {
+  RequireActive();
+  CheckBrowseMode();
+  EnsureList();
+  if (recNo < 1 || recNo > static_cast<int>(rows_.size())) return;
+  MoveTo(recNo - 1);
+  eof_ = bof_ = false;
+}
+
+void DbTable::Refresh() {
+  RequireActive();
+  CheckBrowseMode();
+  rowsValid_ = false;
+  bufferValid_ = false;
+  positionStale_ = true;
+}
+
+bool DbTable::FindNearest(const std::vector<DbValue>& values) {
+  RequireActive();
+  CheckBrowseMode();
+  if (values.empty() || values.size() > orderColumns_.size())
+    throw DbError("FindNearest needs values for the leading fields of the index");
+  std::vector<DbValue> params;
+  std::string where = WhereClause(params);
+  const size_t base = params.size();
+  for (const auto& value : values) params.push_back(value);
+  std::string nearest;
+  auto ref = [&](size_t i) { return "?" + std::to_string(base + i + 1); };
+  auto name = [&](size_t i) {
+    std::string text = DbQuoteIdentifier(orderColumns_[i].Field);
+    if (orderColumns_[i].NoCase) text += " COLLATE NOCASE";
+    return text;
+  };
+  for (size_t i = 0; i <= values.size(); ++i) {
+    std::string term;
+    for (size_t j = 0; j < i && j < values.size(); ++j) term += (term.empty() ? "" : " AND ") + name(j) + " = " + ref(j);
+    if (i < values.size()) {
+      term += (term.empty() ? "" : " AND ") + name(i) + (orderColumns_[i].Descending ? " < " : " > ") + ref(i);
+    }
+    nearest += (nearest.empty() ? "(" : " OR (") + term + ")";
+  }
+  std::string sql = "SELECT rowid FROM " + Qualified() + (where.empty() ? " WHERE (" : where + " AND (") + nearest +
+                    ")" + orderSql_ + " LIMIT 1";
+  bool found = false;
+  {
+    sqlite3_stmt* stmt = db_->Statement(sql);
+    StatementScope scope(stmt);
+    for (size_t i = 0; i < params.size(); ++i) Bind(*db_, stmt, static_cast<int>(i + 1), params[i]);
+    found = Step(*db_, stmt, "find nearest");
+    if (found) currentId_ = sqlite3_column_int64(stmt, 0);
+  }
+  if (!found) {
+    Last();
+    return false;
+  }
+  hasCurrent_ = true;
+  positionStale_ = true;
+  eof_ = bof_ = false;
+  return true;
+}
+
+std::optional<int64_t> DbTable::FindRow(const std::string& fields, const std::vector<DbValue>& values) {
+  std::vector<std::string> names = DbSplitFieldList(fields);
+  if (names.empty() || names.size() != values.size())
+    throw DbError("Locate on " + tableName_ + ": " + std::to_string(names.size()) + " fields but " +
+                  std::to_string(values.size()) + " values");
+  std::vector<DbValue> params;
+  std::string where = WhereClause(params);
+  for (size_t i = 0; i < names.size(); ++i) {
+    ColumnOrThrow(names[i]);
+    where += where.empty() ? " WHERE " : " AND ";
+    params.push_back(values[i]);
+    where += DbQuoteIdentifier(names[i]) + " IS ?" + std::to_string(params.size());
+  }
+  std::string sql = "SELECT rowid FROM " + Qualified() + where + orderSql_ + " LIMIT 1";
+  sqlite3_stmt* stmt = db_->Statement(sql);
+  StatementScope scope(stmt);
+  for (size_t i = 0; i < params.size(); ++i) Bind(*db_, stmt, static_cast<int>(i + 1), params[i]);
+  if (!Step(*db_, stmt, "locate")) return std::nullopt;
+  return sqlite3_column_int64(stmt, 0);
+}
+
+bool DbTable::Locate(const std::string& fields, const std::vector<DbValue>& values) {
+  RequireActive();
+  CheckBrowseMode();
+  auto id = FindRow(fields, values);
+  if (!id) return false;
+  currentId_ = *id;
+  hasCurrent_ = true;
+  positionStale_ = true;
+  eof_ = bof_ = false;
+  return true;
+}
+
+DbValue DbTable::Lookup(const std::string& fields, const std::vector<DbValue>& values, const std::string& resultField) {
+  RequireActive();
+  int column = ColumnOrThrow(resultField);
+  auto id = FindRow(fields, values);
+  if (!id) return DbValue();
+  sqlite3_stmt* stmt = db_->Statement("SELECT " + DbQuoteIdentifier(columns_[column].Name) + " FROM " + Qualified() +
+                                      " WHERE rowid = ?1");
+  StatementScope scope(stmt);
+  sqlite3_bind_int64(stmt, 1, *id);
+  if (!Step(*db_, stmt, "lookup")) return DbValue();
+  return dbinternal::Column(stmt, 0);
+}
+
+// ---- DbTable: values and editing --------------------------------------------
+
+void DbTable::LoadBuffer() {
+  buffer_.assign(columns_.size(), DbValue());
+  bufferId_ = currentId_;
+  bufferStamp_ = Stamp();
+  bufferValid_ = true;
+  if (!hasCurrent_) return;
+  sqlite3_stmt* stmt = db_->Statement(selectRowSql_);
+  StatementScope scope(stmt);
+  sqlite3_bind_int64(stmt, 1, currentId_);
+  if (Step(*db_, stmt, "read row")) {
+    for (size_t i = 0; i < columns_.size(); ++i) buffer_[i] = dbinternal::Column(stmt, static_cast<int>(i));
+  }
+}
+
+const DbValue& DbTable::ValueAt(int column) {
+  if (column < 0 || column >= static_cast<int>(columns_.size())) throw DbError("Field out of range");
+  if (!Active()) return kNullValue;
+  if (state_ == DbState::Browse) {
+    if (!hasCurrent_) return kNullValue;
+    if (!bufferValid_ || bufferId_ != currentId_ || bufferStamp_ != Stamp()) LoadBuffer();
+  }
+  return buffer_[column];
+}
+
+void DbTable::SetValueAt(int column, DbValue value) {
+  if (column < 0 || column >= static_cast<int>(columns_.size())) throw DbError("Field out of range");
+  if (!Active() || (state_ != DbState::Edit && state_ != DbState::Insert))
+    throw DbError("Table " + tableName_ + " is not in edit or insert mode");
+  buffer_[column] = std::move(value);
+  modified_[column] = 1;
+}
+
+DbField DbTable::FieldByName(const std::string& name) { return DbField(this, ColumnOrThrow(name)); }
+
+void DbTable::CheckBrowseMode() {
+  if (state_ == DbState::Edit || state_ == DbState::Insert) Post();
+}
+
+bool DbTable::OrderOrFilterColumn(int column) const {
+  const std::string& name = columns_[column].Name;
+  for (const auto& order : orderColumns_) {
+    if (SameName(order.Field, name)) return true;
+  }
+  if (filtered_) {
+    for (const auto& condition : filter_) {
+      if (SameName(condition.Field, name)) return true;
+    }
+  }
+  return columns_[column].IsRowId;
+}
+
+void DbTable::Insert() {
+  RequireActive();
+  CheckBrowseMode();
+  buffer_.assign(columns_.size(), DbValue());
+  modified_.assign(columns_.size(), 0);
+  state_ = DbState::Insert;
+}
+
+void DbTable::Edit() {
+  RequireActive();
+  if (state_ == DbState::Edit || state_ == DbState::Insert) return;
+  if (!hasCurrent_) {
+    // Nothing to edit: like the classic dataset, an empty table inserts.
+    Insert();
+    return;
+  }
+  if (!bufferValid_ || bufferId_ != currentId_ || bufferStamp_ != Stamp()) LoadBuffer();
+  saved_ = buffer_;
+  modified_.assign(columns_.size(), 0);
+  state_ = DbState::Edit;
+}
+
+void DbTable::Post() {
+  RequireActive();
+  if (state_ == DbState::Insert) {
+    if (insertGeneration_ != db_->Generation()) {
+      insertStatements_.clear();
+      insertGeneration_ = db_->Generation();
+    }
+    std::string key(modified_.begin(), modified_.end());
+    auto it = insertStatements_.find(key);
+    sqlite3_stmt* stmt = nullptr;
+    if (it != insertStatements_.end()) {
+      stmt = it->second;
+      sqlite3_reset(stmt);
+    } else {
+      std::string names, marks;
+      int n = 0;
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        if (!modified_[i]) continue;
+        if (n) {
+          names += ", ";
+          marks += ", ";
+        }
+        names += DbQuoteIdentifier(columns_[i].Name);
+        marks += "?" + std::to_string(++n);
+      }
+      std::string sql = n ? "INSERT INTO " + Qualified() + " (" + names + ") VALUES (" + marks + ")"
+                          : "INSERT INTO " + Qualified() + " DEFAULT VALUES";
+      stmt = db_->Statement(sql);
+      insertStatements_.emplace(key, stmt);
+    }
+    StatementScope scope(stmt);
+    int n = 0;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (modified_[i]) Bind(*db_, stmt, ++n, buffer_[i]);
+    }
+    Step(*db_, stmt, "insert row");
+    int64_t id = db_->LastInsertRowId();
+    Touch();
+    if (rowIdColumn_ >= 0) buffer_[rowIdColumn_] = DbValue(id);
+    currentId_ = id;
+    hasCurrent_ = true;
+    rowsValid_ = false;
+    positionStale_ = true;
+    bufferId_ = id;
+    bufferStamp_ = Stamp();
+    bufferValid_ = true;
+    state_ = DbState::Browse;
+    eof_ = bof_ = false;
+    return;
+  }
+  if (state_ != DbState::Edit) return;
+  std::string sql;
+  std::vector<int> changed;
+  bool reorders = false;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (!modified_[i]) continue;
+    sql += changed.empty() ? "UPDATE " + Qualified() + " SET " : ", ";
+    changed.push_back(static_cast<int>(i));
+    sql += DbQuoteIdentifier(columns_[i].Name) + " = ?" + std::to_string(changed.size());
+    reorders = reorders || OrderOrFilterColumn(static_cast<int>(i));
+  }
+  if (changed.empty()) {
+    state_ = DbState::Browse;
+    return;
+  }
+  sql += " WHERE rowid = ?" + std::to_string(changed.size() + 1);
+  const bool listCurrent = rowsValid_ && rowsStamp_ == Stamp();
+  sqlite3_stmt* stmt = db_->Statement(sql);
+  {
+    StatementScope scope(stmt);
+    for (size_t i = 0; i < changed.size(); ++i) Bind(*db_, stmt, static_cast<int>(i + 1), buffer_[changed[i]]);
+    sqlite3_bind_int64(stmt, static_cast<int>(changed.size() + 1), currentId_);
+    Step(*db_, stmt, "update row");
+  }
+  if (sqlite3_changes64(db_->Handle()) == 0) throw DbError("Row of " + tableName_ + " not found: it was deleted");
+  Touch();
+  if (rowIdColumn_ >= 0 && modified_[rowIdColumn_]) currentId_ = buffer_[rowIdColumn_].AsInt64();
+  if (listCurrent && !reorders) {
+    rowsStamp_ = Stamp();  // our own change moved no row
+  } else {
+    rowsValid_ = false;
+    positionStale_ = true;
+  }
+  bufferId_ = currentId_;
+  bufferStamp_ = Stamp();
+  bufferValid_ = true;
+  state_ = DbState::Browse;
+}
+
+void DbTable::Cancel() {
+  if (state_ == DbState::Edit) {
+    buffer_ = saved_;
+  } else if (state_ == DbState::Insert) {
+    bufferValid_ = false;
+  } else {
+    return;
+  }
+  state_ = DbState::Browse;
+}
+
+void DbTable::Delete() {
+  RequireActive();
+  if (state_ == DbState::Insert) {
+    Cancel();
+    return;
+  }
+  if (state_ == DbState::Edit) Cancel();
+  EnsureList();
+  if (!hasCurrent_) throw DbError("Cannot delete from the empty table " + tableName_);
+  sqlite3_stmt* stmt = db_->Statement("DELETE FROM " + Qualified() + " WHERE rowid = ?1");
+  {
+    StatementScope scope(stmt);
+    sqlite3_bind_int64(stmt, 1, currentId_);
+    Step(*db_, stmt, "delete row");
+  }
+  Touch();
+  const bool wasLast = position_ == static_cast<int>(rows_.size()) - 1;
+  rows_.erase(rows_.begin() + position_);
+  rowsStamp_ = Stamp();
+  bufferValid_ = false;
+  if (rows_.empty()) {
+    hasCurrent_ = false;
+    position_ = -1;
+    eof_ = bof_ = true;
+    return;
+  }
+  MoveTo(std::min(position_, static_cast<int>(rows_.size()) - 1));
+  bof_ = false;
+  eof_ = wasLast;
+}

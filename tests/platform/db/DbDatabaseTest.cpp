@@ -1,0 +1,286 @@
+#include "platform/db/DbDatabase.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+#include "platform/db/TempDir.h"
+
+namespace {
+
+std::string Pragma(DbDatabase& db, const std::string& name) {
+  DbQuery query(&db, "PRAGMA " + name);
+  query.Open();
+  return query.Field(0).AsString();
+}
+
+int64_t Count(DbDatabase& db, const std::string& table) {
+  DbQuery query(&db, "SELECT count(*) FROM " + DbQuoteIdentifier(table));
+  query.Open();
+  return query.Field(0).AsInt64();
+}
+
+TEST(DbDatabase, FileOpensWithWriteAheadLogAndNormalSync) {
+  TempDir dir;
+  std::string file = dir.File("session.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("VnK", file);
+  db.Open();
+  EXPECT_EQ(Pragma(db, "journal_mode"), "wal");
+  EXPECT_EQ(Pragma(db, "synchronous"), "1");  // NORMAL
+}
+
+TEST(DbDatabase, OpenFailuresAreReportedNotThrownByTryOpen) {
+  TempDir dir;
+  std::ofstream(dir.File("garbage.abs")) << "this is not a database file, it was written by something else entirely";
+  struct Case {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"missing file", dir.File("missing.abs")},
+      {"not a database", dir.File("garbage.abs")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbDatabase db("VnK", c.file);
+    std::string message;
+    EXPECT_FALSE(db.TryOpen(DbOpenMode::Shared, &message));
+    EXPECT_FALSE(message.empty());
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_THROW(db.Open(), DbError);
+  }
+}
+
+TEST(DbDatabase, CreateFailsInMissingOrReadOnlyFolder) {
+  TempDir dir;
+  std::string message;
+  EXPECT_FALSE(DbDatabase::CreateDatabaseFile(dir.File("no/such/folder/x.abs"), &message));
+  EXPECT_FALSE(message.empty());
+  if (geteuid() != 0) {  // root writes anywhere
+    std::filesystem::create_directory(dir.File("locked"));
+    std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(DbDatabase::CreateDatabaseFile(dir.File("locked/x.abs")));
+  }
+}
+
+TEST(DbDatabase, OpenModesOfTwoObjectsOnOneFile) {
+  struct Case {
+    DbOpenMode first, second;
+    bool secondOpens;
+  } cases[] = {
+      {DbOpenMode::Shared, DbOpenMode::Shared, true},
+      {DbOpenMode::Shared, DbOpenMode::Exclusive, false},
+      {DbOpenMode::Exclusive, DbOpenMode::Shared, false},
+      {DbOpenMode::Exclusive, DbOpenMode::Exclusive, false},
+  };
+  TempDir dir;
+  std::string file = dir.File("modes.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  for (const auto& c : cases) {
+    DbDatabase a("A", file), b("B", file);
+    a.Open(c.first);
+    EXPECT_EQ(b.TryOpen(c.second), c.secondOpens) << int(c.first) << " then " << int(c.second);
+    b.Close();
+    a.Close();
+    // Once both are closed the file is free again.
+    EXPECT_TRUE(b.TryOpen(DbOpenMode::Exclusive));
+  }
+}
+
+TEST(DbDatabase, FileHeldByAnotherProcessCannotBeOpenedExclusively) {
+  TempDir dir;
+  std::string file = dir.File("held.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DbDatabase db("Other", file);
+    bool ok = db.TryOpen(DbOpenMode::Shared);
+    char byte = ok ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  DbDatabase db("VnK", file);
+  EXPECT_FALSE(db.TryOpen(DbOpenMode::Exclusive));
+  EXPECT_TRUE(db.TryOpen(DbOpenMode::Shared));
+  db.Close();
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(db.TryOpen(DbOpenMode::Exclusive));
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST(DbDatabase, IdentifiersOutsideOurRulesAreRefused) {
+  for (std::string bad : {"", "1Lap", "Lap Time", "x\"y", "Session; DROP TABLE Session", "a-b", "n'"}) {
+    EXPECT_FALSE(DbValidIdentifier(bad)) << bad;
+    EXPECT_THROW(DbQuoteIdentifier(bad), DbError) << bad;
+  }
+  for (std::string good : {"Session", "IDX", "_tmp", "Group", "FuelEconomy_G"}) EXPECT_TRUE(DbValidIdentifier(good));
+}
+
+TEST(DbDatabase, TableNamesAndExistence) {
+  DbDatabase db("Mem", ":memory:");
+  db.Open();
+  for (const char* name : {"Zeta", "Alpha"}) {
+    DbTable table(&db, name);
+    table.AddFieldDef("A", DbFieldType::Int32);
+    table.CreateTable();
+  }
+  DbTable temp(&db, "Scratch");
+  temp.SetInMemory(true);
+  temp.AddFieldDef("A", DbFieldType::Int32);
+  temp.CreateTable();
+  EXPECT_EQ(db.TableNames(), (std::vector<std::string>{"Zeta", "Alpha"}));
+  EXPECT_TRUE(db.TableExists("alpha"));
+  EXPECT_FALSE(db.TableExists("Scratch"));
+  EXPECT_TRUE(db.TableExists("Scratch", true));
+}
+
+class TransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open();
+    db.Execute("CREATE TABLE t (v INT32)");
+  }
+  void Add(int v) { db.Execute("INSERT INTO t (v) VALUES (?1)", {v}); }
+  int64_t Rows() { return Count(db, "t"); }
+  DbDatabase db{"Mem", ":memory:"};
+};
+
+TEST_F(TransactionTest, InnerScopeRollsBackAloneOuterKeepsItsWork) {
+  DbTransaction outer(db);
+  Add(1);
+  {
+    DbTransaction inner(db);
+    Add(2);
+    EXPECT_EQ(db.TransactionDepth(), 2);
+  }  // left without commit
+  EXPECT_EQ(Rows(), 1);
+  {
+    DbTransaction inner(db);
+    Add(3);
+    inner.Commit();
+  }
+  outer.Commit();
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(db.TransactionDepth(), 0);
+}
+
+TEST_F(TransactionTest, OuterRollbackUndoesCommittedInnerScopes) {
+  {
+    DbTransaction outer(db);
+    DbTransaction inner(db);
+    Add(1);
+    inner.Commit();
+    outer.Rollback();
+  }
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(db.TransactionDepth(), 0);
+}
+
+TEST_F(TransactionTest, OuterCommitWithInnerOpenIsRefused) {
+  DbTransaction outer(db);
+  auto inner = std::make_unique<DbTransaction>(db);
+  Add(1);
+  EXPECT_THROW(outer.Commit(), DbError);
+  inner->Commit();
+  outer.Commit();
+  EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(TransactionTest, ClosingTheDatabaseEndsTheScopeQuietly) {
+  auto scope = std::make_unique<DbTransaction>(db);
+  Add(1);
+  db.Close();
+  EXPECT_THROW(scope->Commit(), DbError);
+  scope.reset();  // no throw from the destructor
+  db.Open();
+  db.Execute("CREATE TABLE t (v INT32)");
+  DbTransaction fresh(db);  // a new transaction starts at depth 1
+  EXPECT_EQ(db.TransactionDepth(), 1);
+}
+
+// A writer killed in the middle of its work leaves every committed batch and
+// nothing of the batch it was writing.
+TEST(DbCrashSafety, KilledWriterLosesNoCommittedRow) {
+  TempDir dir;
+  std::string file = dir.File("crash.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  {
+    DbDatabase db("VnK", file);
+    db.Open();
+    DbTable table(&db, "SessionLog");
+    table.AddFieldDef("IDX", DbFieldType::AutoInc);
+    table.AddFieldDef("Number", DbFieldType::Text, 4);
+    table.AddFieldDef("Laps", DbFieldType::Int32);
+    table.AddFieldDef("Batch", DbFieldType::Int32);
+    table.AddIndexDef(MakeIndexDef("Primary", "IDX", DbIndexPrimary));
+    table.AddIndexDef(MakeIndexDef("Laps", "Laps"));
+    table.CreateTable();
+  }
+  constexpr int kBatch = 100;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    DbDatabase db("VnK", file);
+    db.Open();
+    DbTable table(&db, "SessionLog");
+    table.Open();
+    for (int batch = 1;; ++batch) {
+      DbTransaction transaction(db);
+      for (int i = 0; i < kBatch; ++i) {
+        table.Append();
+        table.Set("Number", std::to_string(i % 40));
+        table.Set("Laps", i);
+        table.Set("Batch", batch);
+        table.Post();
+      }
+      transaction.Commit();
+      if (write(report[1], &batch, sizeof batch) != sizeof batch) _exit(1);
+    }
+  }
+  close(report[1]);
+  int committed = 0, batch = 0;
+  while (committed < 30 && read(report[0], &batch, sizeof batch) == sizeof batch) committed = batch;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(report[0]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GE(committed, 30);
+
+  DbDatabase db("VnK", file);
+  ASSERT_TRUE(db.TryOpen(DbOpenMode::Exclusive));
+  EXPECT_EQ(Pragma(db, "integrity_check"), "ok");
+  DbQuery query(&db, "SELECT count(*), count(DISTINCT Batch), max(Batch) FROM SessionLog");
+  query.Open();
+  int64_t rows = query.Field(0).AsInt64();
+  int64_t batches = query.Field(1).AsInt64();
+  EXPECT_GE(batches, committed);
+  EXPECT_EQ(query.Field(2).AsInt64(), batches);
+  EXPECT_EQ(rows, batches * kBatch);  // whole batches only
+  DbTable table(&db, "SessionLog");
+  table.SetIndexName("Laps");
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), rows);
+  EXPECT_EQ(table.FieldByName("Laps").AsInt32(), 0);
+  table.Last();
+  EXPECT_EQ(table.FieldByName("Laps").AsInt32(), kBatch - 1);
+}
+
+}  // namespace

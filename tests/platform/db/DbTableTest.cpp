@@ -1,0 +1,453 @@
+#include "platform/db/DbTable.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/db/DbQuery.h"
+#include "platform/db/TempDir.h"
+
+namespace {
+
+struct Lap {
+  const char* number;
+  int laps;
+  int elapsed;
+  const char* status;
+};
+
+// A small lap table with an index like the standings' "RRank" (laps up,
+// elapsed time down) and a case-blind one on the number.
+class LapTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open();
+    Define(table);
+    table.CreateTable();
+    table.Open();
+  }
+  static void Define(DbTable& t) {
+    t.AddFieldDef("IDX", DbFieldType::AutoInc);
+    t.AddFieldDef("Number", DbFieldType::Text, 4);
+    t.AddFieldDef("Laps", DbFieldType::Int32);
+    t.AddFieldDef("ElapsedTime", DbFieldType::Int32);
+    t.AddFieldDef("LapStatus", DbFieldType::Text, 1);
+    t.AddFieldDef("TOD", DbFieldType::DateTime);
+    t.AddIndexDef(MakeIndexDef("Primary", "IDX", DbIndexPrimary));
+    t.AddIndexDef(MakeIndexDef("RRank", "Laps;ElapsedTime", 0, "ElapsedTime"));
+    t.AddIndexDef(MakeIndexDef("Number", "Number", DbIndexNoCase));
+  }
+  void Add(const std::vector<Lap>& laps) {
+    for (const auto& lap : laps) {
+      table.Append();
+      table.Set("Number", lap.number);
+      table.Set("Laps", lap.laps);
+      table.Set("ElapsedTime", lap.elapsed);
+      if (lap.status) table.Set("LapStatus", lap.status);
+      table.Post();
+    }
+  }
+  std::vector<std::string> Numbers() {
+    std::vector<std::string> out;
+    for (table.First(); !table.Eof(); table.Next()) out.push_back(table.FieldByName("Number").AsString());
+    return out;
+  }
+  DbDatabase db{"Mem", ":memory:"};
+  DbTable table{&db, "Laps"};
+};
+
+TEST_F(LapTable, IndexOrderFollowsFieldsAndDirections) {
+  Add({{"1", 5, 500, "T"}, {"2", 6, 600, "T"}, {"3", 6, 900, "T"}, {"4", 5, 400, "T"}, {"b", 1, 0, "T"}, {"A", 1, 0, "T"}});
+  struct Case {
+    const char* index;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"", {"1", "2", "3", "4", "b", "A"}},
+      {"Primary", {"1", "2", "3", "4", "b", "A"}},
+      {"RRank", {"b", "A", "1", "4", "3", "2"}},  // ties keep insertion order
+      {"Number", {"1", "2", "3", "4", "A", "b"}},
+  };
+  for (const auto& c : cases) {
+    table.SetIndexName(c.index);
+    EXPECT_EQ(Numbers(), c.order) << c.index;
+  }
+  table.SetIndexFieldNames("ElapsedTime;Number");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"A", "b", "4", "1", "2", "3"}));
+}
+
+TEST_F(LapTable, NavigationFlagsAndRecordNumbers) {
+  Add({{"1", 1, 1, "T"}, {"2", 2, 2, "T"}, {"3", 3, 3, "T"}});
+  table.First();
+  EXPECT_TRUE(table.Bof());
+  EXPECT_FALSE(table.Eof());
+  EXPECT_EQ(table.RecNo(), 1);
+  table.Next();
+  table.Next();
+  EXPECT_EQ(table.RecNo(), 3);
+  EXPECT_FALSE(table.Eof());
+  table.Next();  // past the last row: stays on it
+  EXPECT_TRUE(table.Eof());
+  EXPECT_EQ(table.RecNo(), 3);
+  table.Last();
+  EXPECT_TRUE(table.Eof());
+  table.Prior();
+  EXPECT_FALSE(table.Eof());
+  EXPECT_EQ(table.FieldByName("Number").AsString(), "2");
+  table.Prior();
+  table.Prior();
+  EXPECT_TRUE(table.Bof());
+  EXPECT_EQ(table.RecNo(), 1);
+  EXPECT_EQ(table.RecordCount(), 3);
+  table.SetRecNo(2);
+  EXPECT_EQ(table.FieldByName("Laps").AsInt32(), 2);
+}
+
+TEST_F(LapTable, EmptyTableIsAtBothEnds) {
+  for (auto move : {&DbTable::First, &DbTable::Last}) {
+    (table.*move)();
+    EXPECT_TRUE(table.Eof());
+    EXPECT_TRUE(table.Bof());
+    EXPECT_EQ(table.RecNo(), 0);
+    EXPECT_TRUE(table.FieldByName("Number").IsNull());
+  }
+  EXPECT_TRUE(table.IsEmpty());
+}
+
+TEST_F(LapTable, FilterConditionsAreBoundValues) {
+  Add({{"7", 1, 100, "T"}, {"7", 2, 200, "P"}, {"8", 1, 110, "T"}, {"x' OR '1'='1", 9, 9, "T"}});
+  struct Case {
+    const char* name;
+    DbFilter filter;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {"text equal", {DbEq("Number", "7")}, {"7", "7"}},
+      {"text and number", {DbEq("Number", "7"), DbEq("Laps", 2)}, {"7"}},
+      {"greater", {{"ElapsedTime", DbCompare::Greater, 105}}, {"7", "8"}},
+      {"not equal", {{"LapStatus", DbCompare::NotEqual, "T"}}, {"7"}},
+      {"pasted quote matches only itself", {DbEq("Number", "x' OR '1'='1")}, {"x' OR '1'='1"}},
+      {"is null", {{"TOD", DbCompare::IsNull, {}}}, {"7", "7", "8", "x' OR '1'='1"}},
+      {"nothing", {DbEq("Number", "9")}, {}},
+  };
+  for (const auto& c : cases) {
+    table.SetFilter(c.filter);
+    table.SetFiltered(true);
+    EXPECT_EQ(Numbers(), c.numbers) << c.name;
+    EXPECT_EQ(table.RecordCount(), static_cast<int>(c.numbers.size())) << c.name;
+    table.SetFiltered(false);
+  }
+  EXPECT_EQ(table.RecordCount(), 4);
+  table.SetFilter({DbEq("NoSuchField", 1)});
+  EXPECT_THROW(table.SetFiltered(true), DbError);
+}
+
+TEST_F(LapTable, LocateAndLookupOnOneOrSeveralFields) {
+  Add({{"7", 1, 100, "T"}, {"7", 2, 200, nullptr}, {"8", 2, 210, "T"}});
+  table.SetIndexName("RRank");
+  struct Case {
+    const char* fields;
+    std::vector<DbValue> values;
+    bool found;
+    int elapsed;
+  } cases[] = {
+      {"Number", {"8"}, true, 210},
+      {"Number;Laps", {"7", 2}, true, 200},
+      {"Number; Laps", {"7", "2"}, true, 200},  // a number text finds the number
+      {"Number;LapStatus", {"7", DbValue()}, true, 200},  // null matches null
+      {"Number;Laps", {"7", 3}, false, 0},
+      {"Number", {"7' OR '1'='1"}, false, 0},
+      {"Number", {"7 "}, false, 0},  // exact, no trimming
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    table.First();
+    EXPECT_EQ(table.Locate(c.fields, c.values), c.found);
+    if (c.found) {
+      EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), c.elapsed);
+    }
+    DbValue looked = table.Lookup(c.fields, c.values, "ElapsedTime");
+    EXPECT_EQ(looked.IsNull(), !c.found);
+    if (c.found) {
+      EXPECT_EQ(looked.AsInt32(), c.elapsed);
+    }
+  }
+  // Locate's first match is the first in index order; the cursor's place in
+  // that order is known afterwards.
+  EXPECT_TRUE(table.Locate("Number", {"7"}));
+  EXPECT_EQ(table.RecNo(), 1);
+  EXPECT_TRUE(table.Locate("Laps", {2}));
+  EXPECT_EQ(table.FieldByName("Number").AsString(), "8");  // 210 before 200: descending
+  EXPECT_EQ(table.RecNo(), 2);
+  table.Next();
+  EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 200);
+  EXPECT_THROW(table.Locate("Number;Laps", {"7"}), DbError);
+  EXPECT_THROW(table.Locate("Nope", {"7"}), DbError);
+}
+
+TEST_F(LapTable, TextsAreStoredWholeWhateverTheDefinedSize) {
+  Add({{"12345", 1, 1, "TOWLAP"}});
+  table.First();
+  EXPECT_EQ(table.FieldByName("Number").AsString(), "12345");
+  EXPECT_EQ(table.FieldByName("LapStatus").AsString(), "TOWLAP");
+  EXPECT_EQ(table.FieldByName("LapStatus").Size(), 1);
+}
+
+TEST_F(LapTable, EditPostCancelDelete) {
+  Add({{"1", 1, 100, "T"}, {"2", 2, 200, "T"}, {"3", 3, 300, "T"}});
+  table.SetIndexName("RRank");
+  ASSERT_TRUE(table.Locate("Number", {"1"}));
+  table.Edit();
+  table.Set("Laps", 9);  // moves the row to the end of the order
+  table.Post();
+  EXPECT_EQ(table.RecNo(), 3);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"2", "3", "1"}));
+
+  ASSERT_TRUE(table.Locate("Number", {"2"}));
+  table.Edit();
+  table.Set("LapStatus", "P");
+  table.Cancel();
+  EXPECT_EQ(table.FieldByName("LapStatus").AsString(), "T");
+  EXPECT_EQ(table.Lookup("Number", {"2"}, "LapStatus").AsString(), "T");
+
+  // Moving posts a pending edit.
+  table.Edit();
+  table.Set("LapStatus", "P");
+  table.Next();
+  EXPECT_EQ(table.Lookup("Number", {"2"}, "LapStatus").AsString(), "P");
+
+  EXPECT_THROW(table.Set("Laps", 1), DbError);  // not editing
+
+  table.First();
+  table.Delete();
+  EXPECT_EQ(table.FieldByName("Number").AsString(), "3");
+  EXPECT_EQ(table.RecordCount(), 2);
+  table.Last();
+  table.Delete();  // the last row: at the end afterwards
+  EXPECT_TRUE(table.Eof());
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"3"}));
+}
+
+TEST_F(LapTable, EditingTheWholeTableInALoopVisitsEveryRowOnce) {
+  std::vector<Lap> laps;
+  for (int i = 0; i < 50; ++i) laps.push_back({"5", i, i * 10, "T"});
+  Add(laps);
+  table.SetIndexName("RRank");
+  int visited = 0;
+  for (table.First(); !table.Eof(); table.Next()) {
+    table.Edit();
+    table.Set("LapStatus", "Y");
+    table.Post();
+    ++visited;
+  }
+  EXPECT_EQ(visited, 50);
+  DbQuery query(&db, "SELECT count(*) FROM Laps WHERE LapStatus = ?1");
+  query.SetParams({"Y"});
+  query.Open();
+  EXPECT_EQ(query.Field(0).AsInt32(), 50);
+}
+
+TEST_F(LapTable, DeleteLoopRemovesMatchingRowsOnly) {
+  Add({{"1", 1, 1, "P"}, {"2", 2, 2, "T"}, {"3", 3, 3, "P"}, {"4", 4, 4, "P"}});
+  table.First();
+  while (!table.Eof()) {
+    if (table.FieldByName("LapStatus").AsString() == "P") {
+      table.Delete();
+    } else {
+      table.Next();
+    }
+  }
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"2"}));
+}
+
+TEST_F(LapTable, AppendSetsTheAutoIncrementAndEditOnEmptyInserts) {
+  table.Edit();  // nothing to edit: becomes an insert
+  EXPECT_EQ(table.State(), DbState::Insert);
+  table.Set("Number", "9");
+  table.Post();
+  EXPECT_EQ(table.FieldByName("IDX").AsInt32(), 1);
+  Add({{"10", 1, 1, "T"}});
+  EXPECT_EQ(table.FieldByName("IDX").AsInt32(), 2);
+  EXPECT_EQ(table.FieldByName("Number").AsString(), "10");
+  EXPECT_TRUE(table.FieldByName("TOD").IsNull());  // not set: null
+}
+
+TEST_F(LapTable, SecondHandleSeesChangesOfTheFirst) {
+  DbTable other(&db, "Laps");
+  other.Open();
+  EXPECT_EQ(other.RecordCount(), 0);
+  Add({{"1", 1, 1, "T"}});
+  EXPECT_EQ(other.RecordCount(), 1);
+  other.First();
+  EXPECT_EQ(other.FieldByName("Number").AsString(), "1");
+  table.Edit();
+  table.Set("Number", "11");
+  table.Post();
+  EXPECT_EQ(other.FieldByName("Number").AsString(), "11");
+  DbQuery update(&db, "UPDATE Laps SET Laps = ?1 WHERE Number = ?2");
+  update.SetParams({7, "11"});
+  EXPECT_EQ(update.ExecSQL(), 1);
+  EXPECT_EQ(table.FieldByName("Laps").AsInt32(), 7);
+}
+
+TEST_F(LapTable, RollbackTakesRowsOutOfTheCursor) {
+  Add({{"1", 1, 1, "T"}});
+  {
+    DbTransaction transaction(db);
+    Add({{"2", 2, 2, "T"}, {"3", 3, 3, "T"}});
+    EXPECT_EQ(table.RecordCount(), 3);
+  }
+  EXPECT_EQ(table.RecordCount(), 1);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(LapTable, FindNearestOnAscendingAndDescendingKeys) {
+  Add({{"1", 1, 100, "T"}, {"2", 1, 300, "T"}, {"3", 2, 200, "T"}, {"4", 4, 100, "T"}});
+  table.SetIndexName("RRank");  // Laps, ElapsedTime DESC
+  struct Case {
+    std::vector<DbValue> key;
+    bool found;
+    const char* number;
+  } cases[] = {
+      {{1}, true, "2"},
+      {{3}, true, "4"},
+      {{1, 200}, true, "1"},
+      {{1, 300}, true, "2"},
+      {{5}, false, "4"},  // nothing after: the last row
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(table.FindNearest(c.key), c.found);
+    EXPECT_EQ(table.FieldByName("Number").AsString(), c.number);
+  }
+}
+
+TEST_F(LapTable, UnknownFieldsAndIndexesAreErrors) {
+  EXPECT_THROW(table.FieldByName("Nope"), DbError);
+  EXPECT_FALSE(table.HasField("Nope"));
+  EXPECT_TRUE(table.HasField("elapsedtime"));  // names without regard to case
+  EXPECT_THROW(table.SetIndexName("Nope"), DbError);
+  DbTable missing(&db, "NoSuchTable");
+  EXPECT_THROW(missing.Open(), DbError);
+  DbTable bad(&db, "Bad");
+  bad.AddFieldDef("Lap Time", DbFieldType::Int32);
+  EXPECT_THROW(bad.CreateTable(), DbError);
+  EXPECT_FALSE(db.TableExists("Bad"));
+}
+
+TEST_F(LapTable, FindOrCreateIndexReusesAnExactMatch) {
+  std::string a = table.FindOrCreateIndex({{"Number", true, true}});
+  std::string b = table.FindOrCreateIndex({{"number", true, true}});
+  EXPECT_EQ(a, b);
+  EXPECT_NE(table.FindOrCreateIndex({{"Number", false, true}}), a);  // ascending is "Number"
+  EXPECT_EQ(table.FindOrCreateIndex({{"Number", false, true}}), "Number");
+  std::string c = table.FindOrCreateIndex({{"Laps", false, false}, {"ElapsedTime", true, false}});
+  EXPECT_EQ(c, "RRank");
+  EXPECT_THROW(table.FindOrCreateIndex({{"Nope", false, false}}), DbError);
+  table.SetIndexName(a);
+  Add({{"a", 1, 1, "T"}, {"B", 1, 1, "T"}});
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"B", "a"}));
+}
+
+TEST_F(LapTable, ClosingTheDatabaseClosesItsTables) {
+  Add({{"1", 1, 1, "T"}});
+  db.Close();
+  EXPECT_FALSE(table.Active());
+  EXPECT_THROW(table.First(), DbError);
+  EXPECT_THROW(table.Append(), DbError);
+}
+
+TEST(DbTableFile, DefinitionsSurviveReopening) {
+  TempDir dir;
+  std::string file = dir.File("defs.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  {
+    DbDatabase db("VnK", file);
+    db.Open();
+    DbTable table(&db, "Stints");
+    table.AddFieldDef("IDX", DbFieldType::AutoInc);
+    table.AddFieldDef("Number", DbFieldType::Text, 4);
+    table.AddFieldDef("StartTime", DbFieldType::Int32);
+    table.AddFieldDef("TOD", DbFieldType::Int64);
+    table.AddFieldDef("StartTOD", DbFieldType::DateTime);
+    table.AddFieldDef("Speed", DbFieldType::Float);
+    table.AddFieldDef("Active", DbFieldType::Boolean);
+    table.AddIndexDef(MakeIndexDef("Primary", "IDX", DbIndexPrimary));
+    table.AddIndexDef(MakeIndexDef("Car", "Number, StartTime, TOD"));
+    table.CreateTable();
+    table.AddIndex(MakeIndexDef("Late", "StartTime", DbIndexDescending));
+    table.Open();
+    table.Append();
+    table.Set("Number", "42");
+    table.Set("StartTOD", 46000.75);
+    table.Set("TOD", int64_t{86399999});
+    table.Post();
+  }
+  DbDatabase db("VnK", file);
+  db.Open();
+  DbTable table(&db, "Stints");
+  table.ReadDefinitions();
+  std::vector<std::pair<std::string, DbFieldType>> expected = {
+      {"IDX", DbFieldType::AutoInc},    {"Number", DbFieldType::Text},  {"StartTime", DbFieldType::Int32},
+      {"TOD", DbFieldType::Int64},      {"StartTOD", DbFieldType::DateTime}, {"Speed", DbFieldType::Float},
+      {"Active", DbFieldType::Boolean}};
+  ASSERT_EQ(table.FieldDefs().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(table.FieldDefs()[i].Name, expected[i].first);
+    EXPECT_EQ(table.FieldDefs()[i].Type, expected[i].second) << expected[i].first;
+  }
+  EXPECT_EQ(table.FieldDefs()[1].Size, 4);
+  std::map<std::string, std::string> indexes;
+  for (const auto& index : table.IndexDefs()) {
+    std::string text;
+    for (const auto& c : index.Columns) text += c.Field + (c.Descending ? " DESC;" : ";");
+    indexes[index.Name] = text + (index.Unique ? "unique" : "");
+  }
+  EXPECT_EQ(indexes["Primary"], "IDX;unique");
+  EXPECT_EQ(indexes["Car"], "Number;StartTime;TOD;");
+  EXPECT_EQ(indexes["Late"], "StartTime DESC;");
+  table.SetIndexName("Car");
+  table.Open();
+  EXPECT_EQ(table.FieldByName("Number").AsString(), "42");
+  EXPECT_DOUBLE_EQ(table.FieldByName("StartTOD").AsDateTime(), 46000.75);
+  EXPECT_EQ(table.FieldByName("TOD").AsInt64(), 86399999);
+}
+
+TEST(DbTableMemory, InMemoryTableShadowsTheFileTableAndStartsEmpty) {
+  TempDir dir;
+  std::string file = dir.File("mem.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("VnK", file);
+  db.Open();
+  auto define = [](DbTable& t) {
+    t.AddFieldDef("Number", DbFieldType::Text, 4);
+    t.AddIndexDef(MakeIndexDef("Number", "Number"));
+  };
+  DbTable onFile(&db, "Session");
+  define(onFile);
+  onFile.CreateTable();
+  onFile.Open();
+  onFile.Append();
+  onFile.Set("Number", "file");
+  onFile.Post();
+
+  for (int round = 0; round < 2; ++round) {
+    DbTable inMemory(&db, "Session");
+    inMemory.SetInMemory(true);
+    define(inMemory);
+    inMemory.CreateTable();
+    inMemory.SetIndexName("Number");
+    inMemory.Open();
+    EXPECT_TRUE(inMemory.IsEmpty()) << round;
+    inMemory.Append();
+    inMemory.Set("Number", "mem");
+    inMemory.Post();
+    DbQuery query(&db, "SELECT Number FROM Session");  // the in-memory table
+    query.Open();
+    EXPECT_EQ(query.FieldByName("Number").AsString(), "mem");
+  }
+  EXPECT_EQ(onFile.RecordCount(), 1);
+  db.Close();
+  db.Open();
+  DbQuery query(&db, "SELECT Number FROM Session");
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 1);
+  EXPECT_EQ(query.FieldByName("Number").AsString(), "file");
+}
+
+}  // namespace
