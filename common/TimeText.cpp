@@ -26,6 +26,48 @@ std::string CleanTimeText(std::string_view text, bool upper) {
   return out;
 }
 
+// The field-cutting rule of NextToken on a view: returns the first field and
+// leaves `line` viewing what follows its delimiter.
+std::string_view CutField(std::string_view& line, std::string_view delimiter) {
+  const bool quoted = !line.empty() && line[0] == '"';
+  const size_t start = quoted ? 1 : 0;
+  if (quoted && delimiter.empty()) {
+    // The search is the closing quote alone.
+    const size_t at = line.find('"', start);
+    if (at != std::string_view::npos) {
+      const std::string_view field = line.substr(start, at - start);
+      line.remove_prefix(at + 1);
+      return field;
+    }
+  } else if (!delimiter.empty()) {
+    size_t from = start;
+    for (;;) {
+      const size_t at = line.find(delimiter, from);
+      if (at == std::string_view::npos) break;
+      if (!quoted) {
+        const std::string_view field = line.substr(0, at);
+        line.remove_prefix(at + delimiter.size());
+        return field;
+      }
+      // A quoted field ends at a quote followed by the delimiter.
+      if (at >= start + 1 && line[at - 1] == '"') {
+        const std::string_view field = line.substr(start, at - 1 - start);
+        line.remove_prefix(at + delimiter.size());
+        return field;
+      }
+      from = at + 1;
+    }
+  }
+  // No delimiter: the rest is the field; a closing quote of a quoted search
+  // is dropped.
+  size_t end = line.size();
+  const bool quoteSearch = quoted ? !delimiter.empty() : (delimiter.size() > 1 && delimiter[0] == '"');
+  if (quoteSearch && end > start && line[end - 1] == '"') --end;
+  const std::string_view field = line.substr(start, end - start);
+  line = std::string_view();
+  return field;
+}
+
 void AppendTwoDigits(std::string& out, int64_t v) {
   out.push_back(static_cast<char>('0' + (v / 10) % 10));
   out.push_back(static_cast<char>('0' + v % 10));
@@ -71,19 +113,31 @@ std::string Pad(std::string_view text, int width, std::string_view fill, bool le
 
 // Reads the leading "m:" or "h:m:" fields that the colon forms share.
 // Leaves the seconds part in `rest`; false when a field is not a whole number.
-bool ReadHoursMinutes(std::string& rest, int64_t& hours, int64_t& minutes) {
+bool ReadHoursMinutes(std::string_view& rest, int64_t& hours, int64_t& minutes) {
   hours = 0;
   minutes = 0;
   if (!Contains(rest, ':')) return true;
   int32_t v = 0;
-  if (!TryStrToInt(NextToken(rest, ":"), v)) return false;
+  if (!TryStrToInt(CutField(rest, ":"), v)) return false;
   minutes = v;
   if (Contains(rest, ':')) {
     hours = minutes;
-    if (!TryStrToInt(NextToken(rest, ":"), v)) return false;
+    if (!TryStrToInt(CutField(rest, ":"), v)) return false;
     minutes = v;
   }
   return true;
+}
+
+// The millisecond digits: the fraction text right-padded with "0" and cut to
+// three characters, read as a whole number.
+bool ReadMilliseconds(std::string_view fraction, int32_t& ms) {
+  bool ascii = true;
+  for (char c : fraction)
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  if (!ascii) return TryStrToInt(PadRight(fraction, 3, "000"), ms);
+  char digits[3] = {'0', '0', '0'};
+  for (size_t i = 0; i < 3 && i < fraction.size(); ++i) digits[i] = fraction[i];
+  return TryStrToInt(std::string_view(digits, 3), ms);
 }
 
 // A decimal field of the unit forms: read as a decimal number when it holds
@@ -200,20 +254,24 @@ int32_t TimeTextToMs(std::string_view text) { return TimeTextToMs(text, LocaleDe
 
 int32_t TimeTextToMs(std::string_view text, char decimalSeparator) {
   const bool negative = Contains(text, '-');
-  std::string rest = CleanTimeText(text, false);
-  if (rest.empty() || rest == ".") return 0;
+  std::string cleaned = CleanTimeText(text, false);
+  if (cleaned.empty() || cleaned == ".") return 0;
 
+  std::string_view rest = cleaned;
   int64_t hours = 0, minutes = 0;
   if (!ReadHoursMinutes(rest, hours, minutes)) return 0;
 
-  const char sepText[2] = {decimalSeparator, '\0'};
+  const std::string_view sep(&decimalSeparator, 1);
+  std::string withFraction;
   if (!Contains(rest, decimalSeparator)) {
-    rest.push_back(decimalSeparator);
-    rest += "000";
+    withFraction.reserve(rest.size() + 4);
+    withFraction.append(rest).push_back(decimalSeparator);
+    withFraction += "000";
+    rest = withFraction;
   }
   int32_t secs = 0, ms = 0;
-  if (!TryStrToInt(NextToken(rest, std::string_view(sepText, 1)), secs)) return 0;
-  if (!TryStrToInt(PadRight(rest, 3, "000"), ms)) return 0;
+  if (!TryStrToInt(CutField(rest, sep), secs)) return 0;
+  if (!ReadMilliseconds(rest, ms)) return 0;
 
   int64_t result = ((hours * 60 + minutes) * 60 + secs) * 1000 + ms;
   if (negative) result = -result;
@@ -228,11 +286,12 @@ double TimeTextToSeconds(std::string_view text) { return TimeTextToSeconds(text,
 double TimeTextToSeconds(std::string_view text, char decimalSeparator) {
   if (text.empty() || text == "N/A" || Contains(text, '<')) return 0.0;
   const bool negative = Contains(text, '-');
-  std::string rest = CleanTimeText(text, true);
-  if (rest.empty() || rest == ".") return 0.0;
+  std::string cleaned = CleanTimeText(text, true);
+  if (cleaned.empty() || cleaned == ".") return 0.0;
 
-  if (Contains(rest, 'H') || Contains(rest, 'M')) return ReadUnitForm(std::move(rest), decimalSeparator);
+  if (Contains(cleaned, 'H') || Contains(cleaned, 'M')) return ReadUnitForm(std::move(cleaned), decimalSeparator);
 
+  std::string_view rest = cleaned;
   int64_t hours = 0, minutes = 0;
   if (!ReadHoursMinutes(rest, hours, minutes)) return 0.0;
   double secs = 0;
@@ -272,28 +331,10 @@ std::string NormalizeTimeText(std::string_view text, char decimalSeparator) {
 }
 
 std::string NextToken(std::string& line, std::string_view delimiter) {
-  std::string quoted;
-  std::string_view search = delimiter;
-  size_t start = 0;
-  if (!line.empty() && line[0] == '"') {
-    start = 1;
-    quoted.reserve(delimiter.size() + 1);
-    quoted.push_back('"');
-    quoted.append(delimiter);
-    search = quoted;
-  }
-  const size_t at = search.empty() ? std::string::npos : line.find(search, start);
-  std::string result;
-  if (at != std::string::npos) {
-    result.assign(line, start, at - start);
-    line.erase(0, at + search.size());
-    return result;
-  }
-  size_t end = line.size();
-  if (search.size() > 1 && search[0] == '"' && end > start && line[end - 1] == '"') --end;
-  result.assign(line, start, end - start);
-  line.clear();
-  return result;
+  std::string_view rest = line;
+  std::string field(CutField(rest, delimiter));
+  line.erase(0, line.size() - rest.size());
+  return field;
 }
 
 std::string PadLeft(std::string_view text, int width, std::string_view fill) { return Pad(text, width, fill, true); }

@@ -208,6 +208,10 @@ TEST_F(TimeTextTest, NextTokenCutsFields) {
       {"1:23:45", ":", "1", "23:45"},
       {"a::b", "::", "a", "b"},
       {"abc", "", "abc", ""},                         // an empty delimiter is never found
+      {"\"ab\"cd", "", "ab", "cd"},                    // ...but a quoted field still ends at its quote
+      {"\"abcd", "", "abcd", ""},
+      {"\"a\",\"b\",c", ",", "a", "\"b\",c"},
+      {"\"a,\"b\",c", ",", "a,\"b", "c"},
       {"x\",\"y", "\",\"", "x", "y"},                 // caller's own quote delimiter
       {"xy\"", "\",\"", "xy", ""},
       {"xy\"", ",", "xy\"", ""},
