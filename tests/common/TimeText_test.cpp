@@ -223,6 +223,46 @@ TEST_F(TimeTextTest, NextTokenCutsFields) {
   }
 }
 
+// The cutting rule written out plainly, step by step, to check the fast
+// implementation against on every short line over a small alphabet.
+std::string PlainNextToken(std::string& line, const std::string& delimiter) {
+  std::string search = delimiter;
+  if (!line.empty() && line[0] == '"') {
+    line.erase(0, 1);
+    search = "\"" + delimiter;
+  }
+  const size_t at = search.empty() ? std::string::npos : line.find(search);
+  if (at != std::string::npos) {
+    std::string result = line.substr(0, at);
+    line = line.substr(at + search.size());
+    return result;
+  }
+  std::string result = line;
+  if (search.size() > 1 && search[0] == '"' && !result.empty() && result.back() == '"') result.pop_back();
+  line.clear();
+  return result;
+}
+
+TEST_F(TimeTextTest, NextTokenFollowsThePlainRuleOnEveryShortLine) {
+  const char alphabet[] = {'a', ',', '"', ':'};
+  const std::string delimiters[] = {",", "", "\",", "::", ":", ",\""};
+  for (int length = 0; length <= 7; ++length) {
+    int combinations = 1;
+    for (int i = 0; i < length; ++i) combinations *= 4;
+    for (int code = 0; code < combinations; ++code) {
+      std::string line;
+      for (int i = 0, c = code; i < length; ++i, c /= 4) line.push_back(alphabet[c % 4]);
+      for (const std::string& d : delimiters) {
+        std::string fast = line, plain = line;
+        const std::string fastField = NextToken(fast, d);
+        const std::string plainField = PlainNextToken(plain, d);
+        ASSERT_EQ(fastField, plainField) << '[' << line << "] by [" << d << ']';
+        ASSERT_EQ(fast, plain) << '[' << line << "] by [" << d << ']';
+      }
+    }
+  }
+}
+
 TEST_F(TimeTextTest, NextTokenWalksARecord) {
   std::string line = "$G,3,\"1234BE\",14,\"01:12:47.123\"";
   const char* expected[] = {"$G", "3", "1234BE", "14", "01:12:47.123"};
