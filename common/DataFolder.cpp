@@ -1,0 +1,3 @@
+#include "common/DataFolder.h"
+
+std::string DataFolder;
