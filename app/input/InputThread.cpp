@@ -2,6 +2,7 @@
 
 #include "app/input/InputText.h"
 #include "app/input/RunChange.h"
+#include "common/Numeric.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -355,7 +356,7 @@ void TInputThread::ReplaceSocket() {
                    [this, Socket](QAbstractSocket::SocketState State) { OnStateChanged(Socket, State); });
   // Socket errors only show as state changes; they never stop the thread.
   int32_t PortNr = 0;
-  const bool PortOk = ParseInt(Trim(Port), PortNr) && PortNr > 0 && PortNr < 65536;
+  const bool PortOk = TryStrToInt(Port, PortNr) && PortNr > 0 && PortNr < 65536;
   if (PortOk) Socket->connectToHost(QString::fromStdString(Addr), static_cast<quint16>(PortNr));
   WriteStatus("Start Log");
   WaitSocket(true);

@@ -1,6 +1,7 @@
 #include "app/input/ReplayLog.h"
 
-#include "app/input/InputText.h"
+#include "common/Cp1252.h"
+#include "common/FileNames.h"
 
 std::string ReplayLogName(const TInputSessionText &S, const std::string &AppTitle, const std::string &DateIso) {
   std::string Name;
@@ -10,15 +11,15 @@ std::string ReplayLogName(const TInputSessionText &S, const std::string &AppTitl
     Name = S.EventName + "(" + S.TrackName + ")-" + S.RunName + "_" + S.Series + "_" + DateIso + ".log";
   else
     Name = S.EventName + "(" + S.TrackName + ")-" + S.RunName + "_(" + S.SessionCode + ")_" + DateIso + ".log";
-  return InputText::CleanFileName(Name);
+  return CleanFileName(Name);
 }
 
 std::string StatusRecordLine(const std::string &SessionCode, const std::string &EventText, const std::string &Addr,
                              const std::string &Port, const std::string &AppTitle, const std::string &VersionText,
                              const std::string &DateTimeText) {
   const std::string Bar = "\xA6";
-  return "$V" + Bar + "N" + Bar + "1" + Bar + InputText::ToCp1252(SessionCode) + Bar + "0" + Bar + "0" + Bar +
-         InputText::ToCp1252(EventText + " (" + Addr + ":" + Port + ") : " + AppTitle + " " + VersionText + " " +
+  return "$V" + Bar + "N" + Bar + "1" + Bar + Utf8ToCp1252(SessionCode) + Bar + "0" + Bar + "0" + Bar +
+         Utf8ToCp1252(EventText + " (" + Addr + ":" + Port + ") : " + AppTitle + " " + VersionText + " " +
                              DateTimeText) +
          "\r\n";
 }
@@ -42,4 +43,4 @@ bool TReplayLog::WriteRaw(const std::string &Bytes) {
   return std::fflush(FFile) == 0 && Ok;
 }
 
-bool TReplayLog::WriteLine(const std::string &Utf8Text) { return WriteRaw(InputText::ToCp1252(Utf8Text) + "\r\n"); }
+bool TReplayLog::WriteLine(const std::string &Utf8Text) { return WriteRaw(Utf8ToCp1252(Utf8Text) + "\r\n"); }

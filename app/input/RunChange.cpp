@@ -1,15 +1,16 @@
 #include "app/input/RunChange.h"
 
-#include "app/input/InputText.h"
+#include "common/Numeric.h"
+#include "common/TimeText.h"
 
-using InputText::NextToken;
-using InputText::Trim;
-using InputText::Upper;
+namespace {
+std::string Upper(const std::string &S) { return UpperCase(S); }
+} // namespace
 
 std::string RunNumberText(const std::string &Line) {
   std::string Rest = Line;
-  NextToken(Rest, ',');
-  return Trim(NextToken(Rest, ','));
+  NextToken(Rest, ",");
+  return Trim(NextToken(Rest, ","));
 }
 
 bool IsRunChange(const std::string &LastRun, const std::string &NewRun) {
@@ -92,7 +93,7 @@ TRunDescription DescribeRun(const std::string &D, const std::vector<std::string>
 
   R.RunType = R.RunName.substr(0, 1);
   int32_t N = 0;
-  R.GridSession = (!S.empty() && InputText::ParseInt(S, N)) ? N : 1;
+  R.GridSession = (!S.empty() && TryStrToInt(S, N)) ? N : 1;
 
   if (Upper(D).find("STARTRANK") != std::string::npos) {
     R.StartRank = true;
@@ -104,11 +105,11 @@ TRunDescription DescribeRun(const std::string &D, const std::vector<std::string>
 TRunRecord ReadRunRecord(const std::string &Record, char Delimiter) {
   TRunRecord R;
   std::string Rest = Record;
-  NextToken(Rest, Delimiter); // record type
-  const std::string NrText = Trim(NextToken(Rest, Delimiter));
-  R.RunNrValid = InputText::ParseInt(NrText, R.RunNr);
+  NextToken(Rest, std::string(1, Delimiter)); // record type
+  const std::string NrText = Trim(NextToken(Rest, std::string(1, Delimiter)));
+  R.RunNrValid = TryStrToInt(NrText, R.RunNr);
   if (!R.RunNrValid) R.InvalidRest = Rest;
-  std::string D = NextToken(Rest, Delimiter);
+  std::string D = NextToken(Rest, std::string(1, Delimiter));
   std::string Clean;
   for (char C : D)
     if (C != '"') Clean += C;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <iterator>
 
 namespace {
@@ -275,6 +276,209 @@ TEST_F(InputThreadTest, FailedAndHangingConnectsAreRetried) {
     EXPECT_EQ(Count(Log.Status, "Connected"), 0);
     if (C.Hang) EXPECT_GE(Count(Log.Status, "Reset Input Connection (idle)"), 1) << ::testing::PrintToString(Log.Status);
     else EXPECT_GE(Count(Log.Status, "Closed"), 2);
+  }
+}
+
+std::vector<std::string> LogFiles(const std::string &Folder) {
+  std::vector<std::string> Files;
+  for (const QString &F : QDir(QString::fromStdString(Folder)).entryList({"*.log"}, QDir::Files, QDir::Time | QDir::Reversed))
+    Files.push_back(Folder + F.toStdString());
+  return Files;
+}
+
+// A whole club weekend of eleven runs: every run change opens the new run's
+// log, which starts with the run's "$B" line; across the logs every byte the
+// server sent is stored once.
+TEST_F(InputThreadTest, RunChangesOpenOneLogPerRun) {
+  const auto Lines = TFeedServer::ReadFeedLines(Feed("club_weekend_session_changes.txt"));
+  TFeedServer Server;
+  Server.AddLines(Lines);
+  Server.SetPace(500, 1);
+  Server.Start();
+  auto Thread = MakeThread(Server.Port());
+  Thread->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == Lines.size(); }, 60000));
+  Thread->Stop();
+
+  std::vector<std::string> Events;
+  for (const TRunApply &A : Session.Applied) Events.push_back(A.EventName);
+  const std::vector<std::string> Expected = {"HPDE S1", "Race Practice 2", "HPDE S2", "Race Practice 3", "HPDE S3",
+                                             "GTO/GTU Qualifying", "HPDE S4", "GP1/GP2/GP3", "HPDE S5",
+                                             "Race Practice 4"};
+  EXPECT_EQ(Events, Expected);
+  EXPECT_TRUE(Thread->NewSessionFound());
+  EXPECT_EQ(Thread->LastRunNr(), "66");
+  ASSERT_FALSE(Session.Applied.empty());
+  EXPECT_EQ(Session.Applied[0].SessionCode, "RMON");
+  EXPECT_EQ(Session.Applied[0].RunNr, 55);
+  EXPECT_EQ(Session.Applied[0].RunName, "Test");
+  EXPECT_EQ(Session.Applied[0].Venue, "HPDE S1");
+
+  // The logs, oldest first: the intersession log, then one per run.
+  const auto Files = LogFiles(LogDir);
+  ASSERT_EQ(Files.size(), 11u);
+  std::string AllFeed;
+  std::map<std::string, std::string> ByName;
+  for (const auto &F : Files) ByName[F.substr(LogDir.size())] = ReadFile(F);
+  std::vector<std::string> Order = {Title + "_" + Today() + ".log"};
+  for (const TRunApply &A : Session.Applied) {
+    std::string Name = A.EventName + "()-" + A.RunName + "_(RMON)_" + Today() + ".log";
+    for (char &C : Name)
+      if (C == '/') C = '_';
+    Order.push_back(Name);
+  }
+  for (size_t I = 0; I < Order.size(); ++I) {
+    SCOPED_TRACE(Order[I]);
+    ASSERT_EQ(ByName.count(Order[I]), 1u);
+    const TLogParts Log = SplitLog(ByName[Order[I]]);
+    AllFeed += Log.FeedBytes;
+    ASSERT_FALSE(Log.Comments.empty());
+    if (I > 0) {
+      EXPECT_EQ(Log.Comments[0].rfind("*** New Session - " + Session.Applied[I - 1].EventName + " (RMON) (", 0), 0u);
+      EXPECT_EQ(Log.FeedBytes.rfind("$B," + std::to_string(Session.Applied[I - 1].RunNr) + ",", 0), 0u);
+    }
+    if (I + 1 < Order.size()) {
+      const std::string &Last = Log.Comments.back();
+      EXPECT_EQ(Last.rfind("*** New RunNr: ", 0), 0u) << Last;
+      EXPECT_NE(Last.find(", CloseSession @ "), std::string::npos);
+      EXPECT_EQ(Last.substr(Last.size() - 4), " ***");
+    }
+  }
+  EXPECT_TRUE(AllFeed == Server.SentBytes());
+}
+
+// What a run change asks of the session, by the track status it finds and
+// the way the session close and the table post end.
+TEST_F(InputThreadTest, RunChangeClosesResetsAndPosts) {
+  struct Case {
+    const char *Name;
+    const char *Status;
+    bool CloseThrows;
+    bool PostFails;
+    std::vector<std::string> Journal;
+    const char *FeedMessage;
+    bool ErrorLine;
+  } Cases[] = {
+      {"green: no close here", "G", false, false, {"reset", "apply", "post"}, "", false},
+      {"checkered: close first", "K", false, false, {"close", "reset", "apply", "post"}, "", false},
+      {"close fails: run still set up", "K", true, false, {"close", "reset", "apply", "post"}, "", true},
+      {"post fails", "G", false, true, {"reset", "apply", "post"}, "Run Posting Error", false},
+  };
+  const std::vector<std::string> Script = {
+      "$B,5,\"Practice 1\"\r\n", "$F,9999,\"00:00:00\",\"07:59:36\",\"00:59:59\",\"Green \"\r\n",
+      "$B,6,\"Qualifying 2\"\r\n", "$F,9999,\"00:00:00\",\"07:59:37\",\"00:59:59\",\"Green \"\r\n"};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    {
+      std::lock_guard<std::mutex> L(Session.M);
+      Session.Journal.clear();
+      Session.Applied.clear();
+      Session.FeedMessage.clear();
+      Session.Text = {};
+      Session.Text.TrackStatus = C.Status;
+      Session.Text.SessionState = "F";
+      Session.RunNr = 0;
+      Session.CloseThrows = C.CloseThrows;
+      Session.PostFails = C.PostFails;
+    }
+    Buffer.clear();
+    Debug.clear();
+    const std::string NewLog = LogDir + "Qualifying 2()-Qualifying_(RMON)_" + Today() + ".log";
+    QFile::remove(QString::fromStdString(NewLog));
+    TFeedServer Server;
+    Server.AddLines(Script);
+    Server.Start();
+    auto Thread = MakeThread(Server.Port());
+    Thread->Resume();
+    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == Script.size(); }, 10000));
+    Thread->Stop();
+    EXPECT_EQ(Session.Journal, C.Journal);
+    EXPECT_EQ(Session.FeedMessage, C.FeedMessage);
+    EXPECT_FALSE(Session.WrongThread);
+    ASSERT_EQ(Session.Applied.size(), 1u);
+    EXPECT_EQ(Session.Applied[0].RunName, "Qualifying");
+    EXPECT_EQ(Session.Applied[0].GridSession, 2);
+    EXPECT_EQ(Session.RunNr, 6);
+    EXPECT_TRUE(Thread->NewSessionFound());
+    EXPECT_EQ(Buffer, Script[0] + Script[1] + Script[2] + Script[3]);
+    bool Error = false, Rmon = false;
+    for (const auto &D : DebugLines()) {
+      Error |= D == "*** Error in CloseSession";
+      Rmon |= D.rfind("New Session (New RunNr in RMON) @ ", 0) == 0 && D.find(" - LastStatus: F") != std::string::npos;
+    }
+    EXPECT_EQ(Error, C.ErrorLine);
+    EXPECT_EQ(Rmon, std::string(C.Status) == "K");
+    EXPECT_EQ(SplitLog(ReadFile(NewLog)).FeedBytes, Script[2] + Script[3]);
+  }
+}
+
+TEST_F(InputThreadTest, RelayGetsEveryLineOnTheMainThread) {
+  const std::vector<std::string> Script = {"$F,1\r\n", "$A,\"1\",\"1\",1,\"A\",\"B\",\"\",1\r\n", "$F,2\r\n"};
+  Session.Relay = true;
+  TFeedServer Server;
+  Server.AddLines(Script);
+  Server.Start();
+  auto Thread = MakeThread(Server.Port());
+  Thread->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == Script.size(); }, 10000));
+  Thread->Stop();
+  EXPECT_EQ(Session.Relayed, Script);
+  EXPECT_FALSE(Session.WrongThread);
+}
+
+TEST_F(InputThreadTest, ExistingLogIsAppendedTo) {
+  {
+    std::ofstream Old(IntersessionLog(), std::ios::binary);
+    Old << "*** earlier\r\n$F,0\r\n";
+  }
+  TFeedServer Server;
+  Server.AddLine("$F,1\r\n");
+  Server.Start();
+  auto Thread = MakeThread(Server.Port());
+  Thread->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
+  Thread->Stop();
+  const std::string Bytes = ReadFile(IntersessionLog());
+  EXPECT_EQ(Bytes.rfind("*** earlier\r\n$F,0\r\n", 0), 0u);
+  EXPECT_EQ(SplitLog(Bytes).FeedBytes, "$F,0\r\n$F,1\r\n");
+}
+
+// A log folder that cannot take the file: the data folder's own log folder
+// takes it; when that fails too the user is told and the feed goes on.
+TEST_F(InputThreadTest, LogFallsBackToDataFolder) {
+  struct Case {
+    const char *Name;
+    bool DataFolderWritable;
+  } Cases[] = {{"fallback folder", true}, {"no folder at all", false}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Buffer.clear();
+    const std::string Blocker = Dir.path().toStdString() + "/blocker";
+    { std::ofstream(Blocker) << "x"; }
+    Settings.LogFolder = Blocker + "/Logfiles/"; // a folder under a file
+    Settings.DataFolder = C.DataFolderWritable ? Dir.path().toStdString() + "/data/" : Blocker + "/data/";
+    TFeedServer Server;
+    Server.AddLine("$F,1\r\n");
+    Server.Start();
+    auto Thread = MakeThread(Server.Port());
+    Thread->Resume();
+    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
+    PumpFor(50); // the message is not awaited
+    Thread->Stop();
+    EXPECT_EQ(Buffer, "$F,1\r\n");
+    const std::string Fallback = Settings.DataFolder + "logfiles/" + Title + "_" + Today() + ".log";
+    EXPECT_EQ(Thread->CurrentLogName(), Settings.LogFolder + Title + "_" + Today() + ".log");
+    if (C.DataFolderWritable) {
+      const TLogParts Log = SplitLog(ReadFile(Fallback));
+      EXPECT_EQ(Log.FeedBytes, "$F,1\r\n");
+      ASSERT_FALSE(Log.Comments.empty());
+      EXPECT_EQ(Log.Comments[0].rfind("*** New Session (2nd attempt) - ", 0), 0u);
+      EXPECT_EQ(Thread->LogFolder(), Settings.DataFolder + "logfiles/");
+      EXPECT_TRUE(Session.Messages.empty());
+    } else {
+      ASSERT_EQ(Session.Messages.size(), 1u);
+      EXPECT_EQ(Session.Messages[0], "Could not open logifle. Please check write permissions for file " + Fallback);
+    }
   }
 }
 
