@@ -1,0 +1,108 @@
+#pragma once
+// The packed byte layouts of the session model's records, as the session
+// snapshot and the telemetry log files hold them: one field table per record
+// (field order, widths, reserved spans, 8-byte text, list and object slots),
+// tying each slot to its member of the records in model/Records.h.
+//
+//   TKBDynamic::WriteTo(stream, LiveCompetitors, KBTypeOf<ArrayOfCompetitors>(), 1,
+//                       kdoAnsiStringCodePage);
+//
+// Lists of these records (ArrayOfCompetitors, TLapTimesArray, ArrayOfFlagInfo...)
+// take their descriptions from the std::vector rule of common/KBDynamic.h.
+
+#include "common/KBDynamic.h"
+#include "model/Records.h"
+
+// The variant of a name/value pair: 24 bytes that the streaming refuses.
+template <>
+struct TKBTypeOf<TVariant> {
+    static const TKBTypeInfo& Get();
+};
+
+template <>
+struct TKBTypeOf<TTeamDriver> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TStint> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TTelemetryData> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<ArrayOfTelemetryData> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TSectionTimes> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TCrossingInfo> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TLapTimes> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TLineCrossings> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TLapDetails> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TLapInfo> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TCompetitorInfo> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TValuePair> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TSessionInfo> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TSectionData> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TTimeLine> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TTrackData> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TScoreboard> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TClassLeader> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TFlagInfo> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<THeatMap> {
+    static const TKBTypeInfo& Get();
+};
+template <>
+struct TKBTypeOf<TReplayState> {
+    static const TKBTypeInfo& Get();
+};
+
+// Every record's description, for checks that walk all of them.
+const std::vector<const TKBTypeInfo*>& KBRecordLayouts();
