@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/DataFolder.h"
 #include "model/VAKDB.h"
@@ -57,6 +58,31 @@ protected:
     PitInLine.clear();
     ViewCompetitors = &LiveCompetitors;
     ViewScoreboard = &PositionOrder;
+  }
+
+  // Appends a car to the live list: on track, with a driver name, no class.
+  static TCompetitorInfo& AddCar(const std::string& number, int32_t laps = 0, int64_t elapsed = -1) {
+    TCompetitorInfo c{};
+    c.Number = number;
+    c.CarNumber = number;
+    c.FirstName = "Driver";
+    c.LastName = number;
+    c.ClassIndex = -1;
+    c.Status = "Active";
+    c.Laps = laps;
+    c.ElapsedTime = elapsed;
+    LiveCompetitors.push_back(c);
+    return LiveCompetitors.back();
+  }
+
+  // The car numbers along an order, slot 1 first.
+  static std::vector<std::string> Numbers(const TArrayOfScoreboard& order) {
+    std::vector<std::string> out;
+    for (size_t s = 1; s < order.size(); ++s) {
+      const int32_t i = order[s].CompetitorIndex;
+      out.push_back(i >= 0 && size_t(i) < LiveCompetitors.size() ? LiveCompetitors[i].Number : "?");
+    }
+    return out;
   }
 
   void WriteFile(const std::string& name, const std::string& text) const {

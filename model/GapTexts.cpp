@@ -1,0 +1,254 @@
+#include "model/GapTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/TimeText.h"
+#include "model/ViewAccess.h"
+
+std::string FixedPointText(double value, int precision, int digits) {
+  if (!std::isfinite(value)) return "0";
+  if (digits < 0) digits = 0;
+  const char sep = LocaleDecimalSeparator();
+  char buf[512];
+  const double magnitude = std::fabs(value);
+  // Decimal exponent: the number of whole digits (0 or below for |v| < 1).
+  const int exponent = magnitude == 0 ? 0 : int(std::floor(std::log10(magnitude))) + 1;
+  if (exponent > precision) {
+    std::snprintf(buf, sizeof buf, "%.*E", std::max(precision - 1, 0), value);
+    std::string text = buf;
+    if (auto dot = text.find('.'); dot != std::string::npos) text[dot] = sep;
+    return text;
+  }
+  const int shown = std::clamp(precision - exponent, 0, digits);
+  std::snprintf(buf, sizeof buf, "%.*f", shown, value);
+  std::string text = buf;
+  if (digits > 0) {
+    if (shown == 0) text += '.';
+    text.append(size_t(digits - shown), '0');
+    if (auto dot = text.find('.'); dot != std::string::npos) text[dot] = sep;
+  }
+  return text;
+}
+
+std::string StandingsTimeText(int64_t time, int32_t timeFactor, int32_t decimals) {
+  const double seconds = double(time) / 1000.0 / double(timeFactor == 0 ? 1 : timeFactor);
+  if (ShowMinutes) return FormatSeconds(seconds, true, std::max(decimals, 0));
+  return FixedPointText(seconds, 7, decimals);
+}
+
+namespace {
+
+int32_t Factor() { return LiveSession.TimeFactor == 0 ? 1 : LiveSession.TimeFactor; }
+int32_t GapDecimals() { return std::min(LiveSession.Decimals, TimeDecimals); }
+std::string TimeText(int64_t t) { return StandingsTimeText(t, Factor(), GapDecimals()); }
+std::string CompactText(int64_t t) {
+  return FormatSeconds(double(t) / 1000.0 / Factor(), true, std::max(GapDecimals(), 0));
+}
+bool IsRace() { return LiveSession.RunType == "R"; }
+
+// Laps that `behind` trails `ahead` by, counting the lap `behind` is on
+// only when it is also behind on the road.
+int32_t LapsBehind(const TCompetitorInfo& behind, const TCompetitorInfo& ahead) {
+  if (behind.Laps == ahead.Laps) return 0;
+  const bool behindOnLap =
+      behind.Live.LastTimeLine < ahead.Live.LastTimeLine ||
+      (behind.Live.LastTimeLine == ahead.Live.LastTimeLine && ahead.LastLineTime <= behind.LastLineTime);
+  if (behind.Laps < ahead.Laps && behindOnLap) return std::max(ahead.Laps - behind.Laps, 0);
+  return std::max(ahead.Laps - behind.Laps - 1, 0);
+}
+
+// Texts of a class leader; true when c leads its class.
+bool LeaderTexts(TCompetitorInfo& c, std::string& text) {
+  if (c.ClassRank != 1) return false;
+  if (IsRace()) text = "<" + std::to_string(c.Laps) + ">";
+  else if (c.FastTime < 1 || c.FastTime > 3599999) text = "-";
+  else text = TimeText(c.FastTime);
+  c.ClassGapToLeaderLaps = c.ClassGapToAheadLaps = 0;
+  c.ClassGapToLeaderTime = c.ClassGapToAheadTime = 0;
+  return true;
+}
+
+bool InClass(int32_t index, int32_t classIndex) {
+  return ValidIndex(index, LiveCompetitors) && LiveCompetitors[index].ClassIndex == classIndex;
+}
+
+// The leader of c's class: the class's remembered leader while it is still
+// in the class, else the first car of the class in the overall order.
+const TCompetitorInfo* ClassLeaderOf(const TCompetitorInfo& c) {
+  if (c.ClassIndex < 0) return nullptr;
+  if (size_t(c.ClassIndex) >= ClassList.size()) {
+    TClassLeader empty{};
+    empty.LeaderIndex = -1;
+    ClassList.resize(size_t(c.ClassIndex) + 1, empty);
+    ClassesChanged = 1;
+  }
+  TClassLeader& cls = ClassList[c.ClassIndex];
+  if (InClass(cls.LeaderIndex, c.ClassIndex)) return &LiveCompetitors[cls.LeaderIndex];
+  for (size_t slot = 1; slot < PositionOrder.size(); ++slot) {
+    const int32_t index = PositionOrder[slot].CompetitorIndex;
+    if (InClass(index, c.ClassIndex)) {
+      cls.LeaderIndex = index;
+      return &LiveCompetitors[index];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ClassGapText(TCompetitorInfo& c) {
+  std::string text;
+  if (LeaderTexts(c, text)) return text;
+  const TCompetitorInfo* leader = ClassLeaderOf(c);
+  TCompetitorInfo none{};
+  const TCompetitorInfo& l = leader ? *leader : none;
+  if (IsRace()) {
+    const int32_t laps = c.ClassIndex >= 0 ? LapsBehind(c, l) : 0;
+    c.ClassGapToLeaderLaps = laps;
+    if (c.ElapsedTime < l.ElapsedTime) {
+      c.ClassGapToLeaderTime = int32_t(c.ElapsedTime - l.ElapsedTime + l.LapTime);
+      return l.Laps - c.Laps <= 1 ? "+" + TimeText(c.ClassGapToLeaderTime) : std::to_string(laps) + "L";
+    }
+    c.ClassGapToLeaderTime = int32_t(c.ElapsedTime - l.ElapsedTime);
+    return l.Laps <= c.Laps ? "-" + TimeText(c.ClassGapToLeaderTime) : "-" + std::to_string(laps) + "L";
+  }
+  c.ClassGapToLeaderLaps = 0;
+  c.ClassGapToLeaderTime = int32_t(c.FastTime - l.FastTime);
+  return c.ClassGapToLeaderTime > 0 ? "+" + CompactText(c.ClassGapToLeaderTime) : CompactText(l.FastTime);
+}
+
+std::string ClassIntervalText(TCompetitorInfo& c) {
+  std::string text;
+  if (LeaderTexts(c, text)) return text;
+  if (c.Rank <= 0) return {};
+  const TCompetitorInfo* ahead = nullptr;
+  if (!PositionOrder.empty()) {
+    for (int64_t slot = std::min<int64_t>(c.Rank - 1, int64_t(PositionOrder.size()) - 1); slot >= 1; --slot) {
+      const int32_t index = PositionOrder[slot].CompetitorIndex;
+      if (InClass(index, c.ClassIndex)) {
+        ahead = &LiveCompetitors[index];
+        break;
+      }
+    }
+  }
+  if (IsRace()) {
+    if (!ahead) return "<" + std::to_string(c.Laps) + ">";
+    const TCompetitorInfo& a = *ahead;
+    if (c.ElapsedTime < a.ElapsedTime) {
+      c.ClassGapToAheadLaps = a.Laps - c.Laps - 1;
+      c.ClassGapToAheadTime = int32_t(c.ElapsedTime - a.ElapsedTime + a.LapTime);
+      return a.Laps - c.Laps <= 1 ? "+" + TimeText(c.ClassGapToAheadTime)
+                                  : "-" + std::to_string(c.ClassGapToAheadLaps) + "L";
+    }
+    c.ClassGapToAheadLaps = a.Laps - c.Laps;
+    c.ClassGapToAheadTime = int32_t(c.ElapsedTime - a.ElapsedTime);
+    return a.Laps <= c.Laps ? "+" + TimeText(c.ClassGapToAheadTime)
+                            : "-" + std::to_string(c.ClassGapToAheadLaps) + "L";
+  }
+  c.ClassGapToAheadLaps = 0;
+  if (ahead) c.ClassGapToAheadTime = int32_t(c.FastTime - ahead->FastTime);
+  if (!ahead || ahead->FastTime < 1) return CompactText(c.FastTime);
+  return "+" + CompactText(c.FastTime - ahead->FastTime);
+}
+
+namespace {
+
+// The team car's view record, or nothing when there is no team car or it has
+// not completed a lap.
+bool TeamCar(TCompetitorInfo& t) {
+  if (!ValidIndex(TeamCarIndex, ViewList())) return false;
+  t = ViewList()[TeamCarIndex];
+  return t.Laps >= 1;
+}
+
+// Sum of GapOnTrack of the cars between positions front (excluded) and back
+// (included) of `CombinedOrder`; a slot that holds no car starts the sum again.
+int64_t GapsBetween(int32_t front, int32_t back) {
+  int64_t sum = 0;
+  for (int64_t slot = int64_t(front) + 1; slot <= back; ++slot) {
+    const int32_t index = slot >= 0 && size_t(slot) < CombinedOrder.size() ? CombinedOrder[slot].CompetitorIndex : -1;
+    if (!ValidIndex(index, ViewList())) { sum = 0; continue; }
+    sum += ViewList()[index].GapOnTrack;
+  }
+  return sum;
+}
+
+// Common guard of the on-road texts: empty without a team car, "-" for the
+// team car itself and for cars not on track.
+bool RoadGuard(const TCompetitorInfo& c, TCompetitorInfo& t, std::string& text) {
+  if (!TeamCar(t)) { text.clear(); return false; }
+  if (c.CarNumber == t.CarNumber || c.Status != "Active" || t.Status != "Active") { text = "-"; return false; }
+  return true;
+}
+
+}  // namespace
+
+std::string GapToReferenceText(const TCompetitorInfo& c) {
+  TCompetitorInfo t;
+  if (!TeamCar(t)) return {};
+  if (!IsRace()) return c.FastTime < 1 ? "-.---" : TimeText(c.FastTime - t.FastTime);
+  if (c.Laps == t.Laps) return TimeText(c.ElapsedTime - t.ElapsedTime);
+  if (c.Laps == t.Laps + 1 && c.ElapsedTime > t.ElapsedTime) return TimeText(c.ElapsedTime - t.ElapsedTime - c.LapTime);
+  if (c.Laps == t.Laps - 1 && c.ElapsedTime < t.ElapsedTime) return TimeText(c.ElapsedTime - t.ElapsedTime + t.LapTime);
+  if (c.ElapsedTime < t.ElapsedTime) return std::to_string(t.Laps - c.Laps) + " L";
+  return std::to_string(t.Laps - c.Laps + 1) + " L";
+}
+
+std::string GapAheadOfReferenceText(const TCompetitorInfo& c) {
+  TCompetitorInfo t;
+  std::string text;
+  if (!RoadGuard(c, t, text)) return text;
+  const bool ahead = c.TrackPosition < t.TrackPosition;
+  const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
+  return TimeText(ahead ? sum : t.LapTime - sum);
+}
+
+std::string GapBehindReferenceText(const TCompetitorInfo& c) {
+  TCompetitorInfo t;
+  std::string text;
+  if (!RoadGuard(c, t, text)) return text;
+  const bool ahead = c.TrackPosition < t.TrackPosition;
+  const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
+  return TimeText(ahead ? t.LapTime - sum : sum);
+}
+
+std::string TrackGapToReferenceText(const TCompetitorInfo& c, bool byTrackPosition) {
+  TCompetitorInfo t;
+  std::string text;
+  if (!RoadGuard(c, t, text)) return text;
+  if (byTrackPosition) {
+    const bool ahead = c.TrackPosition < t.TrackPosition;
+    const int32_t front = ahead ? c.TrackPosition : t.TrackPosition;
+    const int32_t back = ahead ? t.TrackPosition : c.TrackPosition;
+    // Accumulated from the team car outward, so every car passed carries its
+    // own distance to the team car.
+    int64_t sum = 0;
+    for (int64_t step = 0; step < int64_t(back) - front; ++step) {
+      const int64_t slot = ahead ? int64_t(back) - step : int64_t(front) + 1 + step;
+      const int32_t index = slot >= 0 && size_t(slot) < CombinedOrder.size() ? CombinedOrder[slot].CompetitorIndex : -1;
+      if (!ValidIndex(index, ViewList())) { sum = 0; continue; }
+      TCompetitorInfo& car = ViewList()[index];
+      sum += car.GapOnTrack;
+      car.TrackGapToTeamCar = int32_t(ahead ? -sum : sum);
+    }
+    return TimeText(ahead ? -sum : sum);
+  }
+  const int32_t line = t.Live.LastTimeLine;
+  auto crossingOf = [line](const TCompetitorInfo& car, int64_t lap) -> const TCrossingInfo* {
+    if (line < 0 || lap < 0 || size_t(lap) >= car.LapTimes.size()) return nullptr;
+    const auto& crossings = car.LapTimes[lap].Crossings;
+    if (size_t(line) >= crossings.size() || crossings[line].ElapsedTime <= 0) return nullptr;
+    return &crossings[line];
+  };
+  const TCrossingInfo* teamCrossing = crossingOf(t, t.CurrentLap);
+  if (!teamCrossing || c.LapTimes.empty()) return {};
+  for (int64_t u = std::min<int64_t>(c.CurrentLap, int64_t(c.LapTimes.size()) - 1); u >= 0; --u) {
+    const TCrossingInfo* own = crossingOf(c, u);
+    if (!own) continue;
+    const int64_t g = own->ElapsedTime - teamCrossing->ElapsedTime;
+    return TimeText(u < t.CurrentLap && g < 0 ? t.LapTime + g : g);
+  }
+  return {};
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Gap and interval texts of the results grid, the scoreboards and the running
+// order: to the class leader, to the class car ahead, and to the user's team
+// car both by timing and by place on the road.
+
+#include <cstdint>
+#include <string>
+
+#include "model/Records.h"
+
+// A double as fixed-point text: at most `precision` significant digits, then
+// exactly `digits` decimals (padded with "0"), with the locale's separator.
+// Values with more whole digits than the precision are written in exponent
+// form.
+std::string FixedPointText(double value, int precision, int digits);
+
+// A time in time units as the standings show it: seconds in fixed-point
+// form with precision 7, or FormatSeconds' compact form when `ShowMinutes` is
+// on; timeFactor is the session's k.
+std::string StandingsTimeText(int64_t time, int32_t timeFactor, int32_t decimals);
+
+// Gap of the car to its class leader (sets ClassGapToLeaderLaps/Time).
+std::string ClassGapText(TCompetitorInfo& c);
+// Gap of the car to the car of its class ahead of it in `PositionOrder`
+// (sets ClassGapToAheadLaps/Time).
+std::string ClassIntervalText(TCompetitorInfo& c);
+
+// Timing gap to the team car (`TeamCarIndex`), column "Gap2Us".
+std::string GapToReferenceText(const TCompetitorInfo& c);
+// On-road gap to the team car, column "TrackGap2Us": by adding up the gaps
+// on track along `CombinedOrder` (setting TrackGapToTeamCar of the cars
+// passed), or by comparing crossings of the team car's last line.
+std::string TrackGapToReferenceText(const TCompetitorInfo& c, bool byTrackPosition);
+// How far the car runs ahead of / behind the team car on the road.
+std::string GapAheadOfReferenceText(const TCompetitorInfo& c);
+std::string GapBehindReferenceText(const TCompetitorInfo& c);

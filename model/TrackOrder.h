@@ -1,0 +1,40 @@
+#pragma once
+// The physical order of the field: cars on the road (`TrackOrder`), cars in
+// the pit lane in the order they rejoin (`PitOrder`), and the two joined,
+// starting at the race leader (`CombinedOrder`), with the small services that
+// sit on the same road.
+
+#include <cstdint>
+#include <vector>
+
+#include "model/Records.h"
+
+// Decimals of the live sections ("LiveSections" "Digits", 4 by default); the
+// on-track gap text shows no more than these.
+extern int32_t LiveSectionsDecimals;
+
+// Rebuilds the three orders and each car's TrackPosition, corrected
+// CurrentLap and laps behind the head of the field; refreshes `TeamCarInfo`.
+// mergePitLane orders the pit lane by pit-in time instead of by line.
+void UpdateTrackOrder(bool mergePitLane);
+
+// The car's LiveGapToAhead text: its gap on track with a closeness mark.
+void UpdateLiveGapToAhead(TCompetitorInfo& c);
+
+// Index in `LiveCompetitors` of the car that gained most places since the
+// start; -1 for an empty list.
+int32_t BiggestMover();
+
+// Index in `LiveCompetitors` of the last car still on the leader's lap; -1
+// when none.
+int32_t LastCarOnLeadLap();
+
+// Removes one car from `LiveCompetitors`; every order and index of the model
+// that named a car is kept pointing at the same cars.
+void DeleteCompetitor(int32_t index);
+
+// After cars of `LiveCompetitors` were removed or reordered: newIndexOf[old]
+// is each old index's new index (-1 for a removed car). Every order drops the
+// removed cars and takes the new indexes, and so do `TeamCarIndex`, the class
+// leaders and the session's car indexes.
+void RemapCompetitorIndexes(const std::vector<int32_t>& newIndexOf);

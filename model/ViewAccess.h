@@ -1,0 +1,12 @@
+#pragma once
+// The view the standings work on: the live model outside a replay, the
+// replay's frozen copy while one is positioned (chosen by SelectViewModel).
+
+#include "model/VAKDB.h"
+
+inline ArrayOfCompetitors& ViewList() { return *ViewCompetitors; }
+inline TArrayOfScoreboard& ViewOrder() { return *ViewScoreboard; }
+
+inline bool ValidIndex(int32_t index, const ArrayOfCompetitors& list) {
+  return index >= 0 && size_t(index) < list.size();
+}

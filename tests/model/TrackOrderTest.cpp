@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "StandingsFixture.h"
+#include "model/TrackOrder.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class TrackOrderTest : public StandingsTest {
+protected:
+  // A car on the road: last track line, crossing time (days) and rank.
+  static TCompetitorInfo& Road(const std::string& number, int32_t line, double crossed, int32_t rank = 0) {
+    TCompetitorInfo& c = AddCar(number, 3, 1000);
+    c.Live.LastTrackLineIndex = line;
+    c.Live.LastTimeLine = line;
+    c.Live.LastCrossingDateTime = crossed;
+    c.Rank = rank;
+    c.CurrentLap = 4;
+    return c;
+  }
+  static TCompetitorInfo& Pit(const std::string& number, int32_t line, double crossed, int32_t pitIn) {
+    TCompetitorInfo& c = Road(number, line, crossed);
+    c.Status = "IN PIT";
+    if (pitIn >= 0) {
+      TSectionTimes stop{};
+      stop.StartElapsed = pitIn;
+      c.PitStopList.push_back(stop);
+    }
+    return c;
+  }
+};
+
+TEST_F(TrackOrderTest, RoadOrder) {
+  Road("a", 1, 10.0);
+  Road("b", 2, 10.0);
+  Road("c", 2, 9.0);   // same line, crossed earlier: further round
+  Road("d", 0, 0, 2);  // no crossing yet: by rank
+  Road("e", 0, 0, 1);
+  LiveSession.RunType = ViewSession.RunType = "P";
+  UpdateTrackOrder(false);
+  EXPECT_EQ(Numbers(TrackOrder), (Strings{"c", "b", "a", "e", "d"}));
+  EXPECT_EQ(Numbers(CombinedOrder), (Strings{"c", "b", "a", "e", "d"}));
+  EXPECT_EQ(LiveCompetitors[2].TrackPosition, 1);
+  EXPECT_EQ(TrackOrder[1].Value, 4);
+}
+
+TEST_F(TrackOrderTest, WhoIsOnTrackAndWhoInThePits) {
+  BlendLine = "PO";
+  TCompetitorInfo& blended = Road("blend", 1, 5.0);
+  blended.Status = "In Pit";
+  blended.Live.LastLineName = "PO";
+  TCompetitorInfo& pitting = Road("pit", 1, 5.0);
+  pitting.Status = "IN PIT";
+  pitting.Live.LastLineName = "PI";
+  TCompetitorInfo& pps = Road("PPS", 1, 5.0);
+  pps.Status = "IN PIT";
+  Road("gone", 1, 5.0).Status = "Retired";
+  Road("", 1, 5.0);  // no car number: in no order
+  UpdateTrackOrder(false);
+  EXPECT_EQ(Numbers(TrackOrder), (Strings{"blend"}));
+  EXPECT_EQ(Numbers(PitOrder), (Strings{"pit"}));
+  EXPECT_EQ(Numbers(CombinedOrder), (Strings{"blend", "pit"}));
+  EXPECT_EQ(LiveCompetitors[1].TrackPosition, 2);
+  EXPECT_EQ(LiveCompetitors[2].TrackPosition, 0);
+  BlendLine.clear();
+}
+
+TEST_F(TrackOrderTest, PitLaneOrder) {
+  struct Case {
+    const char* name;
+    bool merge;
+    Strings order;
+  };
+  const Case cases[] = {
+      {"merged: by pit-in time, cars without a stop last", true, {"in100", "in200", "nostop"}},
+      {"by line: past the pit-in line first, each side by line", false, {"in200", "nostop", "in100"}},
+  };
+  for (const auto& c : cases) {
+    ResetModel();
+    PitInLineIndex = 2;
+    Pit("nostop", 3, 5.0, -1);
+    Pit("in200", 4, 5.0, 200);
+    Pit("in100", 1, 5.0, 100);
+    UpdateTrackOrder(c.merge);
+    EXPECT_EQ(Numbers(PitOrder), c.order) << c.name;
+  }
+  PitInLineIndex = -1;
+}
+
+TEST_F(TrackOrderTest, RaceCombinedOrderStartsAtTheHead) {
+  LiveSession.RunType = "R";
+  LiveSession.TrackStatus = "G";
+  ViewSession = LiveSession;
+  // Road order: lapped car, leader, second, then a pit car.
+  TCompetitorInfo& lapped = Road("lapped", 5, 1.0, 3);
+  lapped.CurrentLap = 3;
+  lapped.Laps = 2;
+  lapped.GapToLeaderLaps = 7;
+  TCompetitorInfo& leader = Road("leader", 4, 1.0, 1);
+  leader.CurrentLap = 5;
+  leader.Laps = 4;
+  TCompetitorInfo& second = Road("second", 1, 1.0, 2);
+  second.CurrentLap = 4;
+  second.Laps = 3;
+  Pit("pit", 0, 1.0, 10);
+  PositionOrder = {TScoreboard{}, TScoreboard{1, 4}, TScoreboard{2, 3}, TScoreboard{0, 2}, TScoreboard{3, 0}};
+  UpdateTrackOrder(false);
+  EXPECT_EQ(Numbers(TrackOrder), (Strings{"lapped", "leader", "second"}));
+  EXPECT_EQ(Numbers(CombinedOrder), (Strings{"leader", "second", "lapped", "pit"}));
+  EXPECT_EQ(LiveCompetitors[1].TrackPosition, 1);
+  EXPECT_EQ(LiveCompetitors[0].TrackPosition, 3);
+  EXPECT_EQ(LiveCompetitors[3].TrackPosition, 4);
+  EXPECT_EQ(LiveCompetitors[2].GapToLeaderLaps, 1) << "behind the head on the lap";
+  EXPECT_EQ(LiveCompetitors[0].GapToLeaderLaps, 7) << "ahead of the head on the lap: kept";
+
+  // Under yellow the safety car heads the field.
+  LiveSession.TrackStatus = ViewSession.TrackStatus = "Y";
+  TCompetitorInfo& sc = Road("SC1", 6, 1.0, 0);
+  sc.CurrentLap = 1;
+  sc.Laps = 0;
+  UpdateTrackOrder(false);
+  EXPECT_EQ(Numbers(CombinedOrder).front(), "SC1");
+
+  // Unflagged: the car ranked first heads.
+  LiveSession.TrackStatus = ViewSession.TrackStatus = "U";
+  UpdateTrackOrder(false);
+  EXPECT_EQ(Numbers(CombinedOrder).front(), "leader");
+}
+
+TEST_F(TrackOrderTest, CurrentLapOfCarsWithoutALap) {
+  LiveSession.StartDateTime = 46000.5;
+  struct Case {
+    int64_t elapsed;
+    double crossed;
+    int32_t lap;
+  };
+  const Case cases[] = {{500, 0, 1}, {-1, 46000.6, 1}, {-1, 46000.4, 0}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    LiveCompetitors.clear();
+    TCompetitorInfo& car = Road("1", 1, c.crossed);
+    car.Laps = 0;
+    car.ElapsedTime = c.elapsed;
+    UpdateTrackOrder(false);
+    EXPECT_EQ(LiveCompetitors[0].CurrentLap, c.lap) << c.elapsed << " " << c.crossed;
+  }
+}
+
+TEST_F(TrackOrderTest, TeamCarCopyFollowsTheRebuild) {
+  Road("1", 1, 1.0);
+  Road("2", 2, 1.0);
+  TeamCarIndex = 1;
+  UpdateTrackOrder(false);
+  EXPECT_EQ(TeamCarInfo.Number, "2");
+  EXPECT_EQ(TeamCarInfo.TrackPosition, 1);
+}
+
+TEST_F(TrackOrderTest, LiveGapToAheadMarks) {
+  TTimeLine line{};
+  line.Name = "T1";
+  TrackData.TimeLines = {line};
+  LiveSession.Decimals = 3;
+  struct Case {
+    int32_t gap;
+    const char* text;
+  };
+  const Case cases[] = {
+      {99, "**0.099"}, {100, "+0.100"}, {249, "+0.249"}, {250, "*0.250"}, {499, "*0.499"}, {500, "0.500"}, {61500, "1:01.500"},
+  };
+  TCompetitorInfo c{};
+  c.Status = "Active";
+  c.Live.LastTimeLine = 0;
+  for (const auto& k : cases) {
+    c.GapOnTrack = k.gap;
+    UpdateLiveGapToAhead(c);
+    EXPECT_EQ(c.LiveGapToAhead, k.text) << k.gap;
+  }
+  c.GapOnTrack = 0;
+  UpdateLiveGapToAhead(c);
+  EXPECT_EQ(c.LiveGapToAhead, "1:01.500") << "no gap keeps the previous text";
+  c.Live.LastTimeLine = 1;
+  UpdateLiveGapToAhead(c);
+  EXPECT_EQ(c.LiveGapToAhead, "");
+  c.Live.LastTimeLine = 0;
+  c.GapOnTrack = 50;
+  c.Status = "IN PIT";
+  UpdateLiveGapToAhead(c);
+  EXPECT_EQ(c.LiveGapToAhead, "");
+  LiveSectionsDecimals = 1;
+  c.Status = "Active";
+  UpdateLiveGapToAhead(c);
+  EXPECT_EQ(c.LiveGapToAhead, "**0.0");
+  LiveSectionsDecimals = 4;
+}
+
+TEST_F(TrackOrderTest, BiggestMover) {
+  EXPECT_EQ(BiggestMover(), -1);
+  struct Car {
+    int64_t start;
+    int32_t rank;
+  };
+  struct Case {
+    std::vector<Car> cars;
+    int32_t mover;
+  };
+  const Case cases[] = {
+      {{{1, 5}}, 0},                   // one car, whatever its gain
+      {{{3, 1}, {8, 2}, {5, 4}}, 1},   // gains 2, 6, 1
+      {{{5, 3}, {4, 2}}, 1},           // equal gains: the better rank
+      {{{1, 3}, {2, 3}, {1, 2}}, 2},   // losses only: the smallest loss, better rank
+  };
+  for (const auto& c : cases) {
+    LiveCompetitors.clear();
+    for (const auto& car : c.cars) {
+      TCompetitorInfo& x = AddCar("x");
+      x.StartPosition = car.start;
+      x.Rank = car.rank;
+    }
+    EXPECT_EQ(BiggestMover(), c.mover);
+  }
+}
+
+TEST_F(TrackOrderTest, LastCarOnLeadLap) {
+  auto car = [](const std::string& number, int32_t livePosition, const char* line, const char* flag) -> TCompetitorInfo& {
+    TCompetitorInfo& c = AddCar(number);
+    c.LivePosition = livePosition;
+    c.Live.LastLineName = line;
+    c.TrackStatus = flag;
+    return c;
+  };
+  // Road order a, b, leader, c, d.
+  car("a", 3, "T1", "G");
+  car("b", 4, "P1", "G");  // in the pit lane
+  car("leader", 1, "T2", "G");
+  car("c", 2, "T3", "G");
+  car("d", 5, "T1", "K");  // has the chequered flag
+  TrackOrder = {TScoreboard{}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+  LiveSession.RunType = "P";
+  EXPECT_EQ(LastCarOnLeadLap(), 3) << "outside races the last qualifying car from the back";
+  LiveSession.RunType = "R";
+  EXPECT_EQ(LastCarOnLeadLap(), 0) << "from the car just ahead of the leader on the road";
+  TrackOrder = {TScoreboard{}, {2, 0}, {3, 0}, {4, 0}};
+  EXPECT_EQ(LastCarOnLeadLap(), 3) << "leader in slot 1: from the last slot";
+  for (auto& c : LiveCompetitors) c.Status = "IN PIT";
+  EXPECT_EQ(LastCarOnLeadLap(), -1);
+  LiveCompetitors[2].LivePosition = 0;
+  EXPECT_EQ(LastCarOnLeadLap(), -1);
+}
+
+TEST_F(TrackOrderTest, DeleteCompetitorKeepsOrdersOnTheSameCars) {
+  for (const char* n : {"a", "b", "c", "d"}) AddCar(n);
+  PositionOrder = {TScoreboard{}, {3, 0}, {1, 0}, {0, 0}, {2, 0}};
+  TrackOrder = {TScoreboard{}, {1, 0}, {2, 0}};
+  TClassLeader cls{};
+  cls.LeaderIndex = 3;
+  ClassList = {cls};
+  TeamCarIndex = 2;
+  LiveSession.NonTowBestCar = 1;
+  DeleteCompetitor(1);
+  ASSERT_EQ(LiveCompetitors.size(), 3u);
+  EXPECT_EQ(Numbers(PositionOrder), (Strings{"d", "a", "c"}));
+  EXPECT_EQ(Numbers(TrackOrder), (Strings{"c"}));
+  EXPECT_EQ(ClassList[0].LeaderIndex, 2);
+  EXPECT_EQ(TeamCarIndex, 1);
+  EXPECT_EQ(LiveCompetitors[TeamCarIndex].Number, "c");
+  EXPECT_EQ(LiveSession.NonTowBestCar, -1);
+  DeleteCompetitor(7);
+  EXPECT_EQ(LiveCompetitors.size(), 3u);
+}
+
+}  // namespace
