@@ -596,6 +596,8 @@ struct TSessionInfo {
     int32_t LastLeadLapCar = 0;  // competitor index of the last car on the lead lap after every crossing refresh, -1 when none
     int32_t FirstCarChecker = 0;  // first car to take the checkered flag; -1 at reset
     std::array<uint8_t, 8> Reserved1153{};  // carried as raw bytes
+    // Not part of the streamed layout:
+    int32_t LapsToGoEstimate = 0;  // laps still to go as the clock window estimates them; 0 at the checkered flag
 };
 
 // One track section.
@@ -679,6 +681,8 @@ struct TTrackData {
     std::vector<TSectionData> StandardSections;  // standard sections
     std::vector<TSectionData> CustomSectionList;  // custom sections
     std::vector<TTimeLine> TimeLines;  // timing lines
+    // Not part of the streamed layout:
+    bool SectionsSaved = false;  // the current sections are stored in the session database
 };
 
 // One entry of a sorted order.

@@ -989,3 +989,34 @@ void DbTable::Delete() {
   bof_ = false;
   eof_ = wasLast;
 }
+
+void DbCopyTable(DbDatabase& source, const std::string& tableName, DbDatabase& target) {
+  DbTable from(&source, tableName);
+  from.ReadDefinitions();
+  DbTable to(&target, tableName);
+  to.FieldDefs() = from.FieldDefs();
+  to.IndexDefs() = from.IndexDefs();
+  DbTransaction transaction(target);
+  to.CreateTable();
+  std::string names, marks;
+  for (size_t i = 0; i < from.FieldDefs().size(); ++i) {
+    if (i) {
+      names += ", ";
+      marks += ", ";
+    }
+    names += DbQuoteIdentifier(from.FieldDefs()[i].Name);
+    marks += "?" + std::to_string(i + 1);
+  }
+  const int columns = static_cast<int>(from.FieldDefs().size());
+  sqlite3_stmt* read = source.Statement("SELECT " + names + " FROM \"main\"." + DbQuoteIdentifier(tableName));
+  StatementScope readScope(read);
+  sqlite3_stmt* write = target.Statement("INSERT INTO \"main\"." + DbQuoteIdentifier(tableName) + " (" + names +
+                                         ") VALUES (" + marks + ")");
+  while (Step(source, read, "copy table")) {
+    StatementScope writeScope(write);
+    for (int i = 0; i < columns; ++i) Bind(target, write, i + 1, dbinternal::Column(read, i));
+    Step(target, write, "copy row");
+  }
+  transaction.Commit();
+  target.TouchAll();
+}

@@ -56,6 +56,11 @@ DbIndexDef MakeIndexDef(const std::string& name, const std::string& fields, unsi
 // The field names of a list separated by ";" or ",", trimmed.
 std::vector<std::string> DbSplitFieldList(const std::string& fields);
 
+class DbDatabase;
+// Copies a table of the source database, with its fields, indexes and rows,
+// into the target database, replacing a table of that name there.
+void DbCopyTable(DbDatabase& source, const std::string& tableName, DbDatabase& target);
+
 enum class DbCompare { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, IsNull, IsNotNull };
 
 struct DbCondition {

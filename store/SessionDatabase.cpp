@@ -1,0 +1,471 @@
+#include "store/SessionDatabase.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include "common/DataFolder.h"
+#include "model/Services.h"
+#include "model/VAKDB.h"
+#include "platform/ini/IniFile.h"
+
+std::string DatabasesFolder;
+std::string SettingsBase;
+
+DbDatabase* SessionDatabase = nullptr;
+DbDatabase* WeatherDatabase = nullptr;
+DbTable* CompetitorsTable = nullptr;
+DbTable* SessionTable = nullptr;
+DbTable* SessionLogTable = nullptr;
+DbTable* SessionInfoTable = nullptr;
+DbTable* SectionInfoTable = nullptr;
+DbTable* SectionLogTable = nullptr;
+DbTable* LineCrossingLogTable = nullptr;
+DbTable* StintsTable = nullptr;
+DbTable* FlagTimesTable = nullptr;
+DbTable* WeatherTable = nullptr;
+DbQuery* SessionQuery = nullptr;
+
+namespace {
+
+using T = DbFieldType;
+
+struct FieldSpec {
+  const char* name;
+  DbFieldType type;
+  int size;
+};
+
+struct IndexSpec {
+  const char* name;
+  const char* fields;
+  unsigned options;
+  const char* descFields;
+};
+
+struct TableSpec {
+  const char* name;
+  std::vector<FieldSpec> fields;
+  std::vector<IndexSpec> indexes;
+  const char* currentIndex;
+  bool rrank;  // gets the "RRank" index after creation
+};
+
+const std::vector<TableSpec>& TableSpecs() {
+  static const std::vector<TableSpec> specs = {
+      {"Competitors",
+       {{"IDX", T::AutoInc, 0},         {"SessionCode", T::Text, 4},     {"Number", T::Text, 4},
+        {"TransponderID", T::Int32, 0}, {"ShortName", T::Text, 80},      {"StartPosition", T::Int32, 0},
+        {"Class", T::Text, 20},         {"ClassNr", T::Int32, 0},        {"HomeTown", T::Text, 40},
+        {"Nation", T::Text, 3},         {"Sponsor", T::Text, 80},        {"Chassis", T::Text, 20},
+        {"Engine", T::Text, 20},        {"Tires", T::Text, 20},          {"Points", T::Int32, 0},
+        {"Group", T::Text, 10},         {"PrevBestTime", T::Int32, 0},   {"FullName", T::Text, 80},
+        {"FirstName", T::Text, 80},     {"LastName", T::Text, 80},       {"TeamName", T::Text, 80},
+        {"AbreviatedName", T::Text, 4}, {"QualifyingPosition", T::Int32, 0}, {"FuelEconomy_G", T::Float, 0},
+        {"FuelEconomy_Y", T::Float, 0}},
+       {{"Number", "Number", 0, ""}},
+       "Number",
+       false},
+      {"Session",
+       {{"IDX", T::AutoInc, 0},          {"SessionCode", T::Text, 4},     {"Number", T::Text, 4},
+        {"TransponderID", T::Int32, 0},  {"Class", T::Text, 20},          {"Rank", T::Int32, 0},
+        {"ClassRank", T::Int32, 0},      {"Laps", T::Int32, 0},           {"ElapsedTime", T::Int32, 0},
+        {"TOD", T::Int64, 0},            {"LapTime", T::Int32, 0},        {"LapStatus", T::Text, 1},
+        {"FastTime", T::Int32, 0},       {"FastLap", T::Int32, 0},        {"TimeBLeader", T::Int32, 0},
+        {"LapsBLeader", T::Int32, 0},    {"TimeBPrec", T::Int32, 0},      {"LapsBPrec", T::Int32, 0},
+        {"OverallRank", T::Int32, 0},    {"OverallBestTime", T::Int32, 0}, {"Status", T::Text, 20},
+        {"TrackStatus", T::Text, 1},     {"PitStops", T::Int32, 0},       {"LastPitLap", T::Int32, 0},
+        {"StartPosition", T::Int32, 0},  {"LapsLed", T::Int32, 0},        {"LeaderLap", T::Int32, 0},
+        {"TimeStamp", T::DateTime, 0},   {"QRank", T::Int32, 0},          {"TrackTemp", T::Float, 0},
+        {"AmbTemp", T::Float, 0},        {"Humidity", T::Float, 0},       {"Pressure", T::Float, 0},
+        {"WindSpeed", T::Float, 0},      {"WindDirection", T::Text, 10},  {"DewPoint", T::Float, 0},
+        {"HeatIndex", T::Float, 0},      {"WindChill", T::Float, 0},      {"RainToday", T::Float, 0},
+        {"RainYesterday", T::Float, 0}},
+       {{"Primary", "IDX", DbIndexPrimary, ""},
+        {"Rank", "Rank", 0, ""},
+        {"CRank", "OverallRank", 0, ""},
+        {"Number", "Number", 0, ""},
+        {"Laps", "Laps", 0, ""}},
+       "Rank",
+       true},
+      {"SessionLog",
+       {{"IDX", T::AutoInc, 0},            {"SessionCode", T::Text, 4},       {"Number", T::Text, 4},
+        {"TransponderID", T::Int32, 0},    {"Class", T::Text, 20},            {"Driver", T::Text, 50},
+        {"Rank", T::Int32, 0},             {"ClassRank", T::Int32, 0},        {"Laps", T::Int32, 0},
+        {"ElapsedTime", T::Int32, 0},      {"TOD", T::Int64, 0},              {"LapTime", T::Int32, 0},
+        {"LapStatus", T::Text, 1},         {"FastTime", T::Int32, 0},         {"FastLap", T::Int32, 0},
+        {"TimeBLeader", T::Int32, 0},      {"LapsBLeader", T::Int32, 0},      {"TimeBPrec", T::Int32, 0},
+        {"LapsBPrec", T::Int32, 0},        {"OverallRank", T::Int32, 0},      {"OverallBestTime", T::Int32, 0},
+        {"Status", T::Text, 20},           {"TrackStatus", T::Text, 1},       {"PitStops", T::Int32, 0},
+        {"LastPitLap", T::Int32, 0},       {"StartPosition", T::Int32, 0},    {"LapsLed", T::Int32, 0},
+        {"GapOnTrack", T::Int32, 0},       {"PriorCar", T::Text, 4},          {"MinimumGap", T::Int32, 0},
+        {"MinGapOnStraights", T::Int32, 0}, {"LeaderLap", T::Int32, 0},       {"ClassLeaderLap", T::Int32, 0},
+        {"TimeStamp", T::DateTime, 0},     {"TrackTemp", T::Float, 0},        {"AmbTemp", T::Float, 0},
+        {"Humidity", T::Float, 0},         {"Pressure", T::Float, 0},         {"WindSpeed", T::Float, 0},
+        {"WindDirection", T::Text, 10},    {"WindChill", T::Float, 0},        {"DewPoint", T::Float, 0},
+        {"HeatIndex", T::Float, 0},        {"RainToday", T::Float, 0},        {"RainYesterday", T::Float, 0}},
+       {{"Primary", "IDX", DbIndexPrimary, ""}, {"Rank", "Rank", 0, ""}, {"CRank", "OverallRank", 0, ""}},
+       "Rank",
+       true},
+      {"SessionInfo",
+       {{"IDX", T::AutoInc, 0},       {"SessionCode", T::Text, 4},  {"EventName", T::Text, 80},
+        {"EventShortName", T::Text, 20}, {"RunName", T::Text, 80}, {"Series", T::Text, 50},
+        {"RunType", T::Text, 1},      {"RunNr", T::Int32, 0},       {"StartDate", T::Int64, 0},
+        {"StartTime", T::Int64, 0},   {"StartDateTime", T::DateTime, 0}, {"QLaps", T::Int32, 0},
+        {"PitLaps", T::Int32, 0},     {"TrackName", T::Text, 80},   {"Venue", T::Text, 20},
+        {"TrackLength", T::Float, 0}, {"Sections", T::Int32, 0}},
+       {{"Primary", "IDX", DbIndexPrimary, ""}},
+       "Primary",
+       false},
+      {"SectionInfo",
+       {{"IDX", T::AutoInc, 0},
+        {"SessionCode", T::Text, 4},
+        {"ID", T::Int32, 0},
+        {"Name", T::Text, 4},
+        {"Length", T::Int32, 0},
+        {"Start", T::Text, 6},
+        {"End", T::Text, 6}},
+       {{"Primary", "IDX", DbIndexPrimary, ""}, {"ID", "ID", 0, ""}},
+       "Primary",
+       false},
+      {"SectionLog",
+       {{"IDX", T::AutoInc, 0},        {"SessionCode", T::Text, 4}, {"Number", T::Text, 4},
+        {"Driver", T::Text, 50},       {"TransponderID", T::Int32, 0}, {"Section", T::Text, 5},
+        {"ElapsedTime", T::Int32, 0},  {"TOD", T::Int64, 0},        {"SectionTime", T::Int32, 0},
+        {"Lap", T::Int32, 0},          {"TrackStatus", T::Text, 1}, {"Status", T::Text, 10},
+        {"GapOnTrack", T::Int32, 0},   {"PriorCar", T::Text, 4},    {"LapStatus", T::Text, 1}},
+       {{"Primary", "IDX", DbIndexPrimary, ""},
+        {"Number", "Number", 0, ""},
+        {"LastSection", "ElapsedTime", DbIndexDescending, ""},
+        {"FastSection", "SectionTime", 0, ""},
+        {"Lap", "Lap", 0, ""},
+        {"Section", "Section", 0, ""}},
+       "Primary",
+       false},
+      {"LineCrossingLog",
+       {{"IDX", T::AutoInc, 0},          {"SessionCode", T::Text, 4},    {"Number", T::Text, 4},
+        {"TransponderID", T::Int32, 0},  {"TimeLine", T::Text, 6},       {"Source", T::Text, 1},
+        {"ElapsedTime", T::Int32, 0},    {"TOD", T::Int64, 0},           {"TrackStatus", T::Text, 1},
+        {"CrossingStatus", T::Text, 1},  {"Driver", T::Text, 50},        {"Lap", T::Int32, 0},
+        {"LeaderLap", T::Int32, 0},      {"GapOnTrack", T::Int32, 0},    {"PriorCar", T::Text, 4},
+        {"TimeStamp", T::DateTime, 0},   {"TimeToLine", T::Int32, 0}},
+       {{"Primary", "IDX", DbIndexPrimary, ""},
+        {"Number", "Number", 0, ""},
+        {"LastLine", "ElapsedTime", DbIndexDescending, ""},
+        {"ElapsedTime", "ElapsedTime", 0, ""},
+        {"TimeLine", "TimeLine", 0, ""}},
+       "Primary",
+       false},
+      {"Stints",
+       {{"IDX", T::AutoInc, 0},        {"SessionCode", T::Text, 4},  {"Number", T::Text, 4},
+        {"Class", T::Text, 20},        {"TransponderID", T::Int32, 0}, {"DriverName", T::Text, 50},
+        {"StartTime", T::Int32, 0},    {"EndTime", T::Int32, 0},     {"StartLap", T::Int32, 0},
+        {"EndLap", T::Int32, 0},       {"Status", T::Text, 10},      {"StartTOD", T::DateTime, 0},
+        {"EndTOD", T::DateTime, 0},    {"StartRank", T::Int32, 0},   {"EndRank", T::Int32, 0}},
+       {{"Primary", "IDX", DbIndexPrimary, ""},
+        {"Number", "Number", 0, ""},
+        {"Car", "Number, StartTime, EndTime", 0, ""}},
+       "Primary",
+       false},
+      {"FlagTimes",
+       {{"IDX", T::AutoInc, 0},       {"SessionCode", T::Text, 4},  {"TrackStatus", T::Text, 10},
+        {"TOD", T::DateTime, 0},      {"ElapsedTime", T::Float, 0}, {"Leader", T::Text, 4},
+        {"LeaderLap", T::Int32, 0},   {"GreenTime", T::Int32, 0},   {"GreenLaps", T::Int32, 0},
+        {"YellowTime", T::Int32, 0},  {"YellowLaps", T::Int32, 0},  {"RedTime", T::Int32, 0},
+        {"NumYellows", T::Int32, 0},  {"LeadChanges", T::Int32, 0}, {"AverageSpeed", T::Float, 0},
+        {"Duration", T::Float, 0},    {"Comment", T::Text, 80}},
+       {{"Primary", "IDX", DbIndexPrimary, ""}, {"Flag", "TrackStatus", 0, ""}, {"TOD", "TOD", 0, ""}},
+       "TOD",
+       false},
+      {"Weather",
+       {{"IDX", T::AutoInc, 0},
+        {"TrackStatus", T::Text, 10},
+        {"TOD", T::DateTime, 0},
+        {"ElapsedTime", T::Int32, 0},
+        {"TrackTemp", T::Float, 0},
+        {"AmbientTemp", T::Float, 0},
+        {"Pressure", T::Float, 0},
+        {"Humidity", T::Float, 0},
+        {"DewPoint", T::Float, 0},
+        {"HeatIndex", T::Float, 0},
+        {"WindSpeed", T::Int32, 0},
+        {"WindDirection", T::Text, 3}},
+       {{"Primary", "IDX", DbIndexPrimary, ""}, {"TOD", "TOD", 0, ""}},
+       "TOD",
+       false},
+  };
+  return specs;
+}
+
+const TableSpec* FindSpec(const std::string& name) {
+  for (const auto& spec : TableSpecs()) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+// The objects behind the globals: made on the first call, kept for the run.
+struct StoreObjects {
+  DbDatabase session{"VnK"};
+  DbDatabase weather{"Weather"};
+  std::array<DbTable, 9> tables;
+  DbTable weatherTable;
+  DbQuery query;
+  bool weatherTableMade = false;
+};
+
+StoreObjects* Objects() {
+  static std::unique_ptr<StoreObjects> objects;
+  if (!objects) {
+    objects = std::make_unique<StoreObjects>();
+    SessionDatabase = &objects->session;
+    WeatherDatabase = &objects->weather;
+  }
+  return objects.get();
+}
+
+TStoreMessageSink& MessageSink() {
+  static TStoreMessageSink sink;
+  return sink;
+}
+
+bool FileExists(const std::string& path) { return DbDatabase::FileExists(path); }
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path with its extension (from the last "." of the file name) replaced.
+std::string ReplaceExtension(const std::string& path, const std::string& extension) {
+  std::string folder = FolderOf(path), name = NameOf(path);
+  auto dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return folder + name + extension;
+}
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("korvane") : path.string();
+}
+
+std::string ProcessId() { return std::to_string(static_cast<long>(getpid())); }
+
+std::string FallbackFolder() { return DataFolder + "databases/"; }
+
+// Creates the file, or, when that fails, the file of the same name in the
+// fallback folder (made when missing). Returns the file that exists then,
+// or "" when neither could be created.
+std::string CreateWithFallback(const std::string& file, bool* createdInFallback) {
+  if (FileExists(file) || DbDatabase::CreateDatabaseFile(file)) return file;
+  std::string other = FallbackFolder() + NameOf(file);
+  if (FileExists(other)) return other;
+  std::error_code ec;
+  std::filesystem::create_directories(FallbackFolder(), ec);
+  if (!DbDatabase::CreateDatabaseFile(other)) return {};
+  if (createdInFallback) *createdInFallback = true;
+  return other;
+}
+
+// Open and close alone: fails while another database object, of this or
+// another program, has the file open, or when it is not a database.
+bool OpenTest(DbDatabase& db, const std::string& file) {
+  db.Close();
+  db.SetFileName(file);
+  bool ok = db.TryOpen(DbOpenMode::Exclusive);
+  db.Close();
+  return ok;
+}
+
+void BindTable(DbTable& table, DbDatabase& db, const std::string& name, bool inMemory) {
+  table.Close();
+  table.SetDatabase(&db);
+  table.SetTableName(name);
+  table.SetInMemory(inMemory);
+  table.SetFiltered(false);
+  table.SetFilter({});
+  table.SetIndexName("");
+  table.FieldDefs().clear();
+  table.IndexDefs().clear();
+}
+
+}  // namespace
+
+const std::vector<std::string>& SessionTableNames() {
+  static const std::vector<std::string> names = {"Competitors", "Session",         "SessionLog",
+                                                 "SessionInfo", "SectionInfo",     "SectionLog",
+                                                 "LineCrossingLog", "Stints",      "FlagTimes"};
+  return names;
+}
+
+DbIndexDef RRankIndex() { return MakeIndexDef("RRank", "Laps;ElapsedTime", 0, "ElapsedTime"); }
+
+std::string DefaultIndexName(const std::string& tableName) {
+  const TableSpec* spec = FindSpec(tableName);
+  return spec ? spec->currentIndex : "";
+}
+
+bool DefineSessionTable(DbTable& table) {
+  const TableSpec* spec = FindSpec(table.TableName());
+  if (!spec) return false;
+  table.FieldDefs().clear();
+  table.IndexDefs().clear();
+  for (const auto& field : spec->fields) table.AddFieldDef(field.name, field.type, field.size);
+  for (const auto& index : spec->indexes)
+    table.AddIndexDef(MakeIndexDef(index.name, index.fields, index.options, index.descFields));
+  if (spec->rrank) table.AddIndexDef(RRankIndex());
+  return true;
+}
+
+TStoreMessageSink SetStoreMessageSink(TStoreMessageSink Sink) {
+  TStoreMessageSink old = std::move(MessageSink());
+  MessageSink() = std::move(Sink);
+  return old;
+}
+
+void ShowStoreMessage(const std::string& Text) {
+  if (MessageSink()) {
+    MessageSink()(Text);
+  } else {
+    DebugLog(Text);
+  }
+}
+
+void TimeCardQuery(bool) {}
+
+void CloseSessionDatabase() {
+  StoreObjects* objects = Objects();
+  for (auto& table : objects->tables) table.Close();
+  objects->weatherTable.Close();
+  objects->query.Close();
+  objects->session.Close();
+  objects->weather.Close();
+}
+
+void OpenSessionDatabase(const std::string& FileName, bool Empty) {
+  // 1. The main settings file.
+  std::string settingsFile = SettingsBase + ".ini";
+  if (!FileExists(settingsFile)) {
+    std::string besideProgram = ReplaceExtension(ExecutablePath(), ".ini");
+    if (FileExists(besideProgram)) settingsFile = besideProgram;
+  }
+  IniFile settings(settingsFile);
+  const bool inMemory = settings.ReadBool("Database", "InMemory", false);
+
+  // 2. Both databases are closed; every table handle goes with them.
+  StoreObjects* objects = Objects();
+  CloseSessionDatabase();
+
+  // 3.-4. The session database file.
+  std::string file = FileName;
+  if (file.find('/') == std::string::npos) file = DatabasesFolder + file;
+  if (!FileExists(file)) {
+    bool createdInFallback = false;
+    std::string made = CreateWithFallback(file, &createdInFallback);
+    if (made.empty()) {
+      file = FallbackFolder() + NameOf(file);
+      ShowStoreMessage("Could not create database. Please check database path.");
+    } else {
+      if (createdInFallback) DatabasesFolder = FolderOf(made);
+      file = made;
+    }
+  }
+  if (!OpenTest(objects->session, file)) file = ReplaceExtension(file, "_" + ProcessId() + ".abs");
+  if (!FileExists(file)) {
+    std::string made = CreateWithFallback(file, nullptr);
+    if (made.empty()) {
+      objects->session.SetFileName(file);
+      ShowStoreMessage("Could not create database " + file +
+                       ". Please check database path and file for write permission");
+      return;
+    }
+    file = made;
+  }
+  objects->session.SetFileName(file);
+  objects->session.Open(DbOpenMode::Shared);
+
+  // 5. The weather database.
+  std::string exeName = NameOf(ExecutablePath());
+  std::string weatherFile = DatabasesFolder + ReplaceExtension(exeName, "_Weather.abs");
+  if (!FileExists(weatherFile)) {
+    std::string made = CreateWithFallback(weatherFile, nullptr);
+    if (made.empty()) {
+      objects->weather.SetFileName(weatherFile);
+      ShowStoreMessage("Could not create database " + weatherFile +
+                       ". Please check database path and file for write permission");
+      return;
+    }
+    weatherFile = made;
+  }
+  if (!OpenTest(objects->weather, weatherFile))
+    weatherFile = DatabasesFolder + ReplaceExtension(exeName, "_Weather_" + ProcessId() + ".abs");
+  if (!FileExists(weatherFile)) DbDatabase::CreateDatabaseFile(weatherFile);
+  objects->weather.SetFileName(weatherFile);
+  objects->weather.Open(DbOpenMode::Shared);
+
+  // 6. The nine session tables.
+  DbTable** handles[] = {&CompetitorsTable, &SessionTable,         &SessionLogTable,
+                         &SessionInfoTable, &SectionInfoTable,     &SectionLogTable,
+                         &LineCrossingLogTable, &StintsTable,      &FlagTimesTable};
+  const auto& names = SessionTableNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    DbTable& table = objects->tables[i];
+    BindTable(table, objects->session, names[i], inMemory);
+    *handles[i] = &table;
+    if (inMemory || !objects->session.TableExists(names[i])) {
+      DefineSessionTable(table);
+      // "RRank" is added to the created table, as an index of its own.
+      table.IndexDefs().erase(std::remove_if(table.IndexDefs().begin(), table.IndexDefs().end(),
+                                             [](const DbIndexDef& d) { return d.Name == "RRank"; }),
+                              table.IndexDefs().end());
+      table.CreateTable();
+      if (FindSpec(names[i])->rrank) table.AddIndex(RRankIndex());
+    }
+    table.SetIndexName(DefaultIndexName(names[i]));
+    if (Empty) {
+      table.Close();
+      try {
+        table.EmptyTable();
+      } catch (const DbError&) {
+        // The table keeps its rows.
+      }
+    }
+    table.Open();
+    table.First();
+  }
+
+  // 7. The weather table (never emptied here).
+  DbTable& weather = objects->weatherTable;
+  if (!objects->weatherTableMade || weather.InMemory() != inMemory) {
+    BindTable(weather, objects->weather, "Weather", inMemory);
+    objects->weatherTableMade = true;
+  }
+  WeatherTable = &weather;
+  try {
+    if (!weather.Exists()) {
+      DefineSessionTable(weather);
+      weather.CreateTable();
+    }
+    weather.SetIndexName("TOD");
+    weather.Open();
+    weather.First();
+  } catch (const DbError&) {
+    // A weather table that cannot be opened leaves the session usable.
+  }
+
+  objects->query.SetDatabase(&objects->session);
+  SessionQuery = &objects->query;
+
+  // 8.
+  TrackData.SectionsSaved = false;
+}

@@ -1,0 +1,293 @@
+#include "store/SessionDatabase.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "store/StoreFixture.h"
+
+namespace {
+
+std::string IndexText(const DbIndexDef& index) {
+  std::string text;
+  for (const auto& c : index.Columns) text += (text.empty() ? "" : ",") + c.Field + (c.Descending ? " DESC" : "");
+  return text + (index.Unique ? " unique" : "");
+}
+
+std::map<std::string, std::string> IndexesOf(DbTable& table) {
+  std::map<std::string, std::string> out;
+  for (const auto& index : table.Indexes()) out[index.Name] = IndexText(index);
+  return out;
+}
+
+std::string WeatherFileName() {
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  return exe + "_Weather.abs";
+}
+
+void AddRow(DbTable* table, const std::string& column, DbValue value) {
+  table->Append();
+  table->Set(column, std::move(value));
+  table->Post();
+}
+
+using SessionDatabaseTest = StoreFixture;
+
+TEST_F(SessionDatabaseTest, FirstStartCreatesAllTablesWithTheirIndexes) {
+  OpenSessionDatabase("korvane.abs", true);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "korvane.abs");
+  EXPECT_EQ(SessionDatabase->DatabaseName(), "VnK");
+  EXPECT_EQ(WeatherDatabase->FileName(), DatabasesFolder + WeatherFileName());
+  EXPECT_EQ(WeatherDatabase->DatabaseName(), "Weather");
+  EXPECT_EQ(SessionDatabase->TableNames(), SessionTableNames());
+  EXPECT_EQ(WeatherDatabase->TableNames(), std::vector<std::string>{"Weather"});
+
+  struct Case {
+    DbTable* table;
+    const char* name;
+    const char* currentIndex;
+    std::map<std::string, std::string> indexes;
+    size_t columns;
+  } cases[] = {
+      {CompetitorsTable, "Competitors", "Number", {{"Number", "Number"}}, 25},
+      {SessionTable, "Session", "Rank",
+       {{"Primary", "IDX unique"}, {"Rank", "Rank"}, {"CRank", "OverallRank"}, {"Number", "Number"},
+        {"Laps", "Laps"}, {"RRank", "Laps,ElapsedTime DESC"}}, 40},
+      {SessionLogTable, "SessionLog", "Rank",
+       {{"Primary", "IDX unique"}, {"Rank", "Rank"}, {"CRank", "OverallRank"}, {"RRank", "Laps,ElapsedTime DESC"}}, 45},
+      {SessionInfoTable, "SessionInfo", "Primary", {{"Primary", "IDX unique"}}, 17},
+      {SectionInfoTable, "SectionInfo", "Primary", {{"Primary", "IDX unique"}, {"ID", "ID"}}, 7},
+      {SectionLogTable, "SectionLog", "Primary",
+       {{"Primary", "IDX unique"}, {"Number", "Number"}, {"LastSection", "ElapsedTime DESC"},
+        {"FastSection", "SectionTime"}, {"Lap", "Lap"}, {"Section", "Section"}}, 15},
+      {LineCrossingLogTable, "LineCrossingLog", "Primary",
+       {{"Primary", "IDX unique"}, {"Number", "Number"}, {"LastLine", "ElapsedTime DESC"},
+        {"ElapsedTime", "ElapsedTime"}, {"TimeLine", "TimeLine"}}, 17},
+      {StintsTable, "Stints", "Primary",
+       {{"Primary", "IDX unique"}, {"Number", "Number"}, {"Car", "Number,StartTime,EndTime"}}, 15},
+      {FlagTimesTable, "FlagTimes", "TOD", {{"Primary", "IDX unique"}, {"Flag", "TrackStatus"}, {"TOD", "TOD"}}, 17},
+      {WeatherTable, "Weather", "TOD", {{"Primary", "IDX unique"}, {"TOD", "TOD"}}, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.table, nullptr);
+    EXPECT_EQ(c.table->TableName(), c.name);
+    EXPECT_TRUE(c.table->Active());
+    EXPECT_EQ(c.table->IndexName(), c.currentIndex);
+    EXPECT_EQ(IndexesOf(*c.table), c.indexes);
+    EXPECT_EQ(c.table->FieldNames().size(), c.columns);
+    EXPECT_TRUE(c.table->Eof());
+  }
+  // Column order is part of the definition.
+  auto log = SessionLogTable->FieldNames();
+  EXPECT_EQ(log[5], "Driver");
+  EXPECT_EQ(log.back(), "RainYesterday");
+  EXPECT_EQ(SessionTable->FieldNames()[28], "QRank");
+  EXPECT_EQ(SessionTable->FieldByName("TOD").Type(), DbFieldType::Int64);
+  EXPECT_EQ(FlagTimesTable->FieldByName("ElapsedTime").Type(), DbFieldType::Float);
+  EXPECT_EQ(StintsTable->FieldByName("StartTOD").Type(), DbFieldType::DateTime);
+  ASSERT_NE(SessionQuery, nullptr);
+  EXPECT_EQ(SessionQuery->Database(), SessionDatabase);
+}
+
+TEST_F(SessionDatabaseTest, RowsAreKeptUnlessEmptiedAndWeatherIsNeverEmptied) {
+  OpenSessionDatabase("session.abs", false);
+  DbTable* tables[] = {CompetitorsTable, SessionTable,         SessionLogTable,
+                       SessionInfoTable, SectionInfoTable,     SectionLogTable,
+                       LineCrossingLogTable, StintsTable,      FlagTimesTable};
+  for (DbTable* table : tables) AddRow(table, "SessionCode", "R1");
+  AddRow(WeatherTable, "TrackStatus", "G");
+
+  OpenSessionDatabase("session.abs", false);
+  for (DbTable* table : tables) EXPECT_EQ(table->RecordCount(), 1) << table->TableName();
+  EXPECT_EQ(WeatherTable->RecordCount(), 1);
+  // The handles keep their addresses across calls.
+  EXPECT_EQ(tables[1], SessionTable);
+
+  OpenSessionDatabase("session.abs", true);
+  for (DbTable* table : tables) EXPECT_EQ(table->RecordCount(), 0) << table->TableName();
+  EXPECT_EQ(WeatherTable->RecordCount(), 1);
+}
+
+TEST_F(SessionDatabaseTest, KeysAndStatusesAreStoredWhole) {
+  OpenSessionDatabase("session.abs", true);
+  SessionLogTable->Append();
+  SessionLogTable->Set("SessionCode", "R2026A");
+  SessionLogTable->Set("Number", "1234A");
+  SessionLogTable->Set("LapStatus", "TOWLAP");
+  SessionLogTable->Set("TOD", int64_t{86400000} * 2 + 5);
+  SessionLogTable->Post();
+  OpenSessionDatabase("session.abs", false);
+  ASSERT_TRUE(SessionLogTable->Locate("SessionCode;Number", {"R2026A", "1234A"}));
+  EXPECT_EQ(SessionLogTable->Get("LapStatus").AsString(), "TOWLAP");
+  EXPECT_EQ(SessionLogTable->Get("TOD").AsInt64(), 172800005);
+  EXPECT_FALSE(SessionLogTable->Locate("SessionCode;Number", {"R202", "1234"}));
+}
+
+TEST_F(SessionDatabaseTest, FileInUseByAnotherProgramFallsBackToProcessIdName) {
+  std::string file = DatabasesFolder + "busy.abs";
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DbDatabase other("VnK", file);
+    char byte = other.TryOpen(DbOpenMode::Shared) ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  OpenSessionDatabase("busy.abs", true);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "busy_" + std::to_string(getpid()) + ".abs");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(SessionTable->Active());
+}
+
+TEST_F(SessionDatabaseTest, FileThatIsNotADatabaseFallsBackToProcessIdName) {
+  std::ofstream(DatabasesFolder + "old.abs") << "a file of another database program, not ours at all.....";
+  OpenSessionDatabase("old.abs", false);
+  EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "old_" + std::to_string(getpid()) + ".abs");
+  EXPECT_TRUE(SessionTable->Active());
+}
+
+TEST_F(SessionDatabaseTest, FolderThatCannotTakeFilesFallsBackToDataFolder) {
+  DatabasesFolder = dir.Path() + "/missing/folder/";
+  OpenSessionDatabase("korvane.abs", true);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(DatabasesFolder, DataFolder + "databases/");
+  EXPECT_EQ(SessionDatabase->FileName(), DataFolder + "databases/korvane.abs");
+  EXPECT_EQ(WeatherDatabase->FileName(), DataFolder + "databases/" + WeatherFileName());
+  EXPECT_TRUE(SessionTable->Active());
+}
+
+TEST_F(SessionDatabaseTest, NoFolderAtAllGivesBothMessagesAndLeavesTablesClosed) {
+  DatabasesFolder = "/proc/korvane-none/";
+  DataFolder = "/proc/korvane-none/";
+  OpenSessionDatabase("korvane.abs", true);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Could not create database. Please check database path.");
+  EXPECT_EQ(messages[1], "Could not create database /proc/korvane-none/databases/korvane_" + std::to_string(getpid()) +
+                             ".abs. Please check database path and file for write permission");
+  EXPECT_FALSE(SessionDatabase->IsOpen());
+  if (SessionTable) {
+    EXPECT_FALSE(SessionTable->Active());
+  }
+}
+
+TEST_F(SessionDatabaseTest, FileNameWithFolderIsUsedAsGiven) {
+  std::filesystem::create_directories(dir.Path() + "/elsewhere");
+  OpenSessionDatabase(dir.Path() + "/elsewhere/restore.abs", false);
+  EXPECT_EQ(SessionDatabase->FileName(), dir.Path() + "/elsewhere/restore.abs");
+  EXPECT_EQ(WeatherDatabase->FileName(), DatabasesFolder + WeatherFileName());
+}
+
+TEST_F(SessionDatabaseTest, InMemoryTablesStartEmptyAtEveryCallAndNeverReachTheFile) {
+  WriteSettings("[Database]\nInMemory=1\n");
+  OpenSessionDatabase("mem.abs", false);
+  EXPECT_TRUE(SessionTable->InMemory());
+  AddRow(SessionTable, "Number", "7");
+  AddRow(WeatherTable, "TrackStatus", "G");
+  EXPECT_EQ(SessionTable->RecordCount(), 1);
+  OpenSessionDatabase("mem.abs", false);
+  EXPECT_EQ(SessionTable->RecordCount(), 0);
+  EXPECT_EQ(WeatherTable->RecordCount(), 0);
+  CloseSessionDatabase();
+  WriteSettings("[Database]\nInMemory=0\n");
+  OpenSessionDatabase("mem.abs", false);
+  EXPECT_FALSE(SessionTable->InMemory());
+  EXPECT_EQ(SessionTable->RecordCount(), 0);
+}
+
+TEST_F(SessionDatabaseTest, ExistingTablesAreNotRestructured) {
+  std::string file = DatabasesFolder + "older.abs";
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  {
+    DbDatabase db("x", file);
+    db.Open();
+    db.Execute("CREATE TABLE Session (SessionCode TEXT(4), Number TEXT(4), Rank INT32)");
+    db.Execute("CREATE INDEX \"Session:Rank\" ON Session (Rank)");
+    db.Execute("INSERT INTO Session VALUES ('R1', '5', 2)");
+  }
+  OpenSessionDatabase("older.abs", false);
+  EXPECT_EQ(SessionTable->FieldNames(), (std::vector<std::string>{"SessionCode", "Number", "Rank"}));
+  EXPECT_FALSE(SessionTable->HasField("QRank"));  // a reader asks before it reads a newer column
+  EXPECT_EQ(SessionTable->Get("Number").AsString(), "5");
+  EXPECT_EQ(StintsTable->FieldNames().size(), 15u);  // missing tables are made
+}
+
+TEST_F(SessionDatabaseTest, CopyDatabaseTablesCopiesEveryTableWithRowsAndIndexes) {
+  OpenSessionDatabase("live.abs", true);
+  for (int i = 1; i <= 3; ++i) {
+    SessionTable->Append();
+    SessionTable->Set("Number", std::to_string(i));
+    SessionTable->Set("Rank", 4 - i);
+    SessionTable->Post();
+  }
+  std::string copy = dir.Path() + "/copy.abs";
+  CopyDatabaseTables(copy, *SessionDatabase);
+  CopyDatabaseTables(copy, *SessionDatabase);  // again: replaced, not doubled
+  DbDatabase db("tmp", copy);
+  db.Open();
+  EXPECT_EQ(db.TableNames(), SessionTableNames());
+  DbTable session(&db, "Session");
+  session.SetIndexName("RRank");
+  session.Open();
+  EXPECT_EQ(session.RecordCount(), 3);
+  session.SetIndexName("Rank");
+  session.First();
+  EXPECT_EQ(session.Get("Number").AsString(), "3");
+  EXPECT_EQ(session.Get("IDX").AsInt32(), 3);
+  EXPECT_THROW(CopyDatabaseTables(SessionDatabase->FileName(), *SessionDatabase), DbError);
+  EXPECT_EQ(SessionTable->RecordCount(), 3);
+}
+
+TEST_F(SessionDatabaseTest, FindOrCreateSortIndexReadsDescAndIgnoresCase) {
+  DbDatabase db("mem", ":memory:");
+  db.Open();
+  DbTable table(&db, "Result");
+  table.SetInMemory(true);
+  table.AddFieldDef("Number", DbFieldType::Text, 4);
+  table.AddFieldDef("Best", DbFieldType::Int32);
+  table.CreateTable();
+  table.Open();
+  for (auto [number, best] : {std::pair{"b", 3}, {"A", 3}, {"c", 1}}) {
+    table.Append();
+    table.Set("Number", number);
+    table.Set("Best", best);
+    table.Post();
+  }
+  std::string byBestDesc = FindOrCreateSortIndex("Best DESC", "Number", table);
+  EXPECT_EQ(FindOrCreateSortIndex("Best DESC", "Number", table), byBestDesc);
+  EXPECT_EQ(table.Indexes().size(), 1u);
+  std::string byNumber = FindOrCreateSortIndex("Number", "", table);
+  EXPECT_NE(byNumber, byBestDesc);
+  struct Case {
+    std::string index;
+    std::vector<std::string> order;
+  } cases[] = {{byBestDesc, {"A", "b", "c"}}, {byNumber, {"A", "b", "c"}}};
+  for (const auto& c : cases) {
+    table.SetIndexName(c.index);
+    std::vector<std::string> order;
+    for (table.First(); !table.Eof(); table.Next()) order.push_back(table.Get("Number").AsString());
+    EXPECT_EQ(order, c.order) << c.index;
+  }
+  table.SetIndexName(FindOrCreateSortIndex("Number DESC", "", table));
+  table.First();
+  EXPECT_EQ(table.Get("Number").AsString(), "c");
+  EXPECT_THROW(FindOrCreateSortIndex("Nope", "", table), DbError);
+}
+
+TEST(TimeCardQuery, HasNoEffect) { TimeCardQuery(false); }
+
+}  // namespace

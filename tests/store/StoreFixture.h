@@ -1,0 +1,35 @@
+#pragma once
+// A session store in a fresh folder: DataFolder, DatabasesFolder and the
+// settings base point into it; messages of the store are collected.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/DataFolder.h"
+#include "model/VAKDB.h"
+#include "platform/db/TempDir.h"
+#include "store/SessionDatabase.h"
+
+class StoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DataFolder = dir.Path() + "/data/";
+    std::filesystem::create_directories(DataFolder);
+    DatabasesFolder = DataFolder + "Databases/";
+    std::filesystem::create_directories(DatabasesFolder);
+    SettingsBase = DataFolder + "korvane";
+    SetStoreMessageSink([this](const std::string& text) { messages.push_back(text); });
+  }
+  void TearDown() override {
+    CloseSessionDatabase();
+    SetStoreMessageSink({});
+  }
+  void WriteSettings(const std::string& text) { std::ofstream(SettingsBase + ".ini") << text; }
+
+  TempDir dir;
+  std::vector<std::string> messages;
+};
