@@ -313,6 +313,20 @@ TEST(KBDynamicEncoding, RoundTripOfEverySlotKindUnderEveryOption) {
     }
 }
 
+TEST(KBDynamicEncoding, AListOfEmptyRecordsAtTheEndOfTheStreamIsNotRefused) {
+    // Each element takes exactly its smallest encoding, so the count is as
+    // large as the bytes left allow: the bound on counts must still pass it.
+    const std::vector<Mixed> empties(3);
+    for (TKBDynamicOptions o : {0, 1, 2, 4, 8, 15}) {
+        TMemoryStream s;
+        TKBDynamic::WriteTo(s, empties, KBTypeOf<std::vector<Mixed>>(), 1, o);
+        s.SetPosition(0);
+        std::vector<Mixed> back;
+        ASSERT_TRUE(TKBDynamic::ReadFrom(s, back, KBTypeOf<std::vector<Mixed>>(), 1)) << int(o);
+        EXPECT_EQ(back.size(), 3u) << int(o);
+    }
+}
+
 TEST(KBDynamicEncoding, AnyNonZeroByteReadsAsTrueAndALoneSurrogateAsReplacement) {
     Mixed m;
     Bytes b = Encode(m, 0);
