@@ -1,0 +1,258 @@
+#include "model/ClassRanks.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "common/Numeric.h"
+#include "common/TimeText.h"
+#include "model/CarPicture.h"
+#include "model/Classes.h"
+#include "model/Competitors.h"
+#include "model/GapTexts.h"
+#include "model/TrackOrder.h"
+#include "model/ViewAccess.h"
+
+namespace {
+
+// Positions beyond this in a stored lap are damage, not a field of cars.
+constexpr int32_t kMaxStoredPosition = 10000;
+
+void GrowClassList(size_t count, const std::string& nameOfLast) {
+  if (ClassList.size() >= count) return;
+  TClassLeader entry{};
+  entry.LeaderIndex = -1;
+  ClassList.resize(count, entry);
+  if (!nameOfLast.empty()) ClassList[count - 1].Name = nameOfLast;
+  ClassesChanged = 1;
+}
+
+std::string LeaderText(const TCompetitorInfo& c) {
+  if (ViewSession.RunType == "R") return "<" + std::to_string(c.Laps) + ">";
+  const int32_t k = ViewSession.TimeFactor == 0 ? 1 : ViewSession.TimeFactor;
+  return "<" + StandingsTimeText(c.FastTime, k, ViewSession.Decimals) + ">";
+}
+
+}  // namespace
+
+void UpdateClassRanks() {
+  ArrayOfCompetitors& cars = ViewList();
+  const TArrayOfScoreboard& order = ViewOrder();
+  for (auto& c : cars) c.ClassRank = 0;
+  std::vector<int32_t> counters(ClassList.size(), 0);
+  const int32_t gt = FindRaceClass("GT", false);
+  for (size_t slot = 1; slot < order.size(); ++slot) {
+    const int32_t ci = order[slot].CompetitorIndex;
+    if (!ValidIndex(ci, cars)) continue;
+    TCompetitorInfo& c = cars[ci];
+    if (c.ClassIndex < 0) continue;
+    if (size_t(c.ClassIndex) >= ClassList.size()) GrowClassList(size_t(c.ClassIndex) + 1, c.ClassName);
+    if (counters.size() < ClassList.size()) counters.resize(ClassList.size(), 0);
+    ++counters[c.ClassIndex];
+    if (c.ClassRank < 1) c.ClassRank = counters[c.ClassIndex];
+    if (c.ClassName == "GTA" && gt >= 0 && size_t(gt) < counters.size()) ++counters[gt];
+
+    TClassLeader& cls = ClassList[c.ClassIndex];
+    if (c.FastTime > 0 && (cls.ClassBestTime == 0 || cls.ClassBestTime > c.FastTime)) {
+      cls.ClassBestTime = int32_t(c.FastTime);
+    }
+    if (c.ClassRank != 1) {
+      c.ClassGapToLeader = ClassGapText(c);
+      c.ClassGapToAhead = ClassIntervalText(c);
+    } else {
+      ClassList[c.ClassIndex].LeaderIndex = ci;
+      c.ClassGapToLeaderLaps = c.ClassGapToAheadLaps = 0;
+      c.ClassGapToLeaderTime = c.ClassGapToAheadTime = 0;
+      c.ClassGapToLeader = c.ClassGapToAhead = LeaderText(c);
+    }
+  }
+}
+
+std::string CarNumberKey(const std::string& carNumber) {
+  std::string key = UpperCase(carNumber);
+  std::erase_if(key, [](char ch) { return ch == 'X' || ch == 'T'; });
+  return PadLeft(key, 3, " ");
+}
+
+namespace {
+
+// Rebuilds an order from the positions the cars carry: cars by position
+// (list order among equal ones) in slots 1, 2, ... with no slot left empty;
+// the position each car carries is set to the slot it now stands in.
+void OrderFromPositions(TArrayOfScoreboard& order, int32_t TCompetitorInfo::*position, bool appendUnplaced) {
+  std::vector<int32_t> placed, unplaced;
+  for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
+    (LiveCompetitors[i].*position > 0 ? placed : unplaced).push_back(int32_t(i));
+  }
+  std::stable_sort(placed.begin(), placed.end(), [position](int32_t a, int32_t b) {
+    return LiveCompetitors[a].*position < LiveCompetitors[b].*position;
+  });
+  if (appendUnplaced) placed.insert(placed.end(), unplaced.begin(), unplaced.end());
+  order.assign(1, TScoreboard{});
+  for (int32_t i : placed) {
+    order.push_back(TScoreboard{i, LiveCompetitors[i].Laps});
+    LiveCompetitors[i].*position = int32_t(order.size()) - 1;
+  }
+}
+
+}  // namespace
+
+void UpdateClassRankAll() {
+  // Placeholder entries leave the list; the others are sorted by their number
+  // key, one bubble pass per entry (stable among equal keys).
+  std::vector<int32_t> oldIndex;
+  oldIndex.reserve(LiveCompetitors.size());
+  ArrayOfCompetitors kept;
+  kept.reserve(LiveCompetitors.size());
+  for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
+    TCompetitorInfo& c = LiveCompetitors[i];
+    const bool nameless = Trim(c.FirstName + c.LastName).empty();
+    if (c.CarNumber.empty() || nameless || (c.ClassName.empty() && c.Status == "IN PIT")) {
+      ReleaseCarPicture(c);
+      continue;
+    }
+    kept.push_back(std::move(c));
+    oldIndex.push_back(int32_t(i));
+  }
+  std::vector<std::string> keys(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) keys[i] = CarNumberKey(kept[i].CarNumber);
+  for (size_t pass = 0; pass < kept.size(); ++pass) {
+    bool swapped = false;
+    for (size_t i = 0; i + 1 < kept.size() - pass; ++i) {
+      if (keys[i] > keys[i + 1]) {
+        std::swap(keys[i], keys[i + 1]);
+        std::swap(kept[i], kept[i + 1]);
+        std::swap(oldIndex[i], oldIndex[i + 1]);
+        swapped = true;
+      }
+    }
+    if (!swapped) break;
+  }
+  std::vector<int32_t> newIndexOf(LiveCompetitors.size(), -1);
+  for (size_t i = 0; i < oldIndex.size(); ++i) newIndexOf[oldIndex[i]] = int32_t(i);
+  LiveCompetitors = std::move(kept);
+  RemapCompetitorIndexes(newIndexOf);
+
+  OrderFromPositions(PositionOrder, &TCompetitorInfo::Rank, true);
+  for (const auto& c : LiveCompetitors) {
+    if (c.ClassIndex >= 0 && size_t(c.ClassIndex) >= ClassList.size()) GrowClassList(size_t(c.ClassIndex) + 1, {});
+  }
+  for (const auto& c : LiveCompetitors) {
+    if (c.ClassIndex >= 0 && ClassList[c.ClassIndex].Name.empty()) ClassList[c.ClassIndex].Name = c.ClassName;
+  }
+  OrderFromPositions(BestLapOrder, &TCompetitorInfo::OverallRank, false);
+
+  try {
+    UpdateClassRanks();
+  } catch (const std::exception&) {
+    FeedMessage = "Error UpdateClassRank";
+  }
+}
+
+void ComputeLapClassRanks(int32_t lap) {
+  if (lap < 1 || size_t(lap) >= PerLapOrder.size()) return;
+  for (auto& c : LiveCompetitors) {
+    if (size_t(lap) < c.LapTimes.size()) c.LapTimes[lap].ClassRank = 0;
+  }
+  std::vector<int32_t> counters(ClassList.size(), 0);
+  const int32_t gt = FindRaceClass("GT", false);
+  const auto& slots = PerLapOrder[lap];
+  for (size_t p = 1; p < slots.size(); ++p) {
+    const int32_t ci = FindCompetitor(slots[p].Number, -1, false);
+    if (!ValidIndex(ci, LiveCompetitors)) continue;
+    TCompetitorInfo& c = LiveCompetitors[ci];
+    if (c.ClassIndex < 0 || size_t(c.ClassIndex) >= counters.size()) continue;
+    ++counters[c.ClassIndex];
+    if (size_t(lap) < c.LapTimes.size() && c.LapTimes[lap].ClassRank < 1) c.LapTimes[lap].ClassRank = counters[c.ClassIndex];
+    if (c.ClassName == "GTA" && gt >= 0 && size_t(gt) < counters.size()) ++counters[gt];
+  }
+}
+
+namespace {
+
+bool HasLap(const TCompetitorInfo& c, int32_t lap) {
+  return size_t(lap) < c.LapTimes.size() && c.LapTimes[lap].ElapsedTime > 0;
+}
+
+TLapInfo LapInfoOf(const TCompetitorInfo& c, const TLapTimes& lap) {
+  TLapInfo info{};
+  info.Number = c.Number;
+  info.TrackStatus = lap.TrackStatus;
+  info.LapStatus = lap.LapStatus;
+  info.ElapsedTime = int32_t(lap.ElapsedTime);
+  info.TimeStamp = lap.TimeStamp;
+  return info;
+}
+
+}  // namespace
+
+void BuildLapOrder(int32_t lap) {
+  if (lap < 0) {
+    for (size_t l = 1; l < PerLapOrder.size(); ++l) BuildLapOrder(int32_t(l));
+    return;
+  }
+  if (PerLapOrder.size() <= size_t(lap)) PerLapOrder.resize(size_t(lap) + 1);
+  std::vector<int32_t> placing;
+  placing.reserve(LiveCompetitors.size());
+  for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
+    placing.push_back(int32_t(i));
+    const TCompetitorInfo& a = LiveCompetitors[i];
+    if (!HasLap(a, lap)) continue;
+    for (size_t j = placing.size() - 1; j > 0; --j) {
+      const TCompetitorInfo& b = LiveCompetitors[placing[j - 1]];
+      if (HasLap(b, lap) && b.LapTimes[lap].ElapsedTime <= a.LapTimes[lap].ElapsedTime) break;
+      std::swap(placing[j], placing[j - 1]);
+    }
+  }
+  auto& slots = PerLapOrder[lap];
+  slots.assign(LiveCompetitors.size() + 1, TLapInfo{});
+  for (size_t p = 1; p <= placing.size(); ++p) {
+    TCompetitorInfo& c = LiveCompetitors[placing[p - 1]];
+    if (!HasLap(c, lap)) continue;
+    slots[p] = LapInfoOf(c, c.LapTimes[lap]);
+    c.LapTimes[lap].Rank = int32_t(p);
+  }
+}
+
+void RebuildPerLapOrder(bool byElapsedTime) {
+  if (LiveSession.RunType != "R" || PositionOrder.size() < 2 || LiveCompetitors.empty()) return;
+  const int32_t leaderLaps = PositionOrder[1].Value;
+  if (PerLapOrder.size() <= size_t(std::max(LiveSession.SessionLaps, 0)) ||
+      PerLapOrder.size() <= size_t(std::max(leaderLaps, 0))) {
+    PerLapOrder.assign(size_t(std::max(std::max(LiveSession.SessionLaps, leaderLaps), 0)) + 1, {});
+    for (auto& slots : PerLapOrder) slots.assign(LiveCompetitors.size() + 1, TLapInfo{});
+  }
+  if (byElapsedTime) {
+    BuildLapOrder(-1);
+    return;
+  }
+  if (LeaderLapList.size() < PerLapOrder.size()) LeaderLapList.resize(PerLapOrder.size());
+  for (size_t k = 0; k < PerLapOrder.size(); ++k) {
+    auto& slots = PerLapOrder[k];
+    size_t highest = 0;
+    for (const auto& c : LiveCompetitors) {
+      if (k >= c.LapTimes.size()) continue;
+      const TLapTimes& lap = c.LapTimes[k];
+      if (lap.Rank < 1 || lap.Rank > kMaxStoredPosition) continue;
+      const size_t slot = size_t(lap.Rank);
+      if (slots.size() <= slot) slots.resize(slot + 1);
+      slots[slot] = LapInfoOf(c, lap);
+      highest = std::max(highest, slot);
+      if (slot == 1 && LeaderLapList[k].LapTime == 0) LeaderLapList[k] = lap;
+    }
+    for (size_t s = highest + 1; s < slots.size(); ++s) slots[s] = TLapInfo{};
+    ComputeLapClassRanks(int32_t(k));
+  }
+}
+
+void CountClassLapsLed(TCompetitorInfo& c) {
+  int64_t led = 0;
+  for (size_t l = 1; l < c.LapTimes.size(); ++l) {
+    const TLapTimes& lap = c.LapTimes[l];
+    if (lap.ClassRank == 1 || (lap.ClassRank == 0 && lap.Rank == 1)) ++led;
+  }
+  if (c.Laps >= 0 && size_t(c.Laps) < c.LapTimes.size()) {
+    const TLapTimes& current = c.LapTimes[c.Laps];
+    if (current.ClassRank == 0 && current.Rank == 0 && (c.ClassRank == 1 || (c.ClassRank == 0 && c.Rank == 1))) ++led;
+  }
+  c.LapsLed = led;
+}

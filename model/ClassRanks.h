@@ -1,0 +1,36 @@
+#pragma once
+// Class positions and class gap texts, the tidy-up of the live list, the
+// per-lap running order of a race and the laps a car led its class.
+
+#include <cstdint>
+#include <string>
+
+#include "model/Records.h"
+
+// Class positions and class gap texts of the view cars along `ViewScoreboard`.
+void UpdateClassRanks();
+
+// Removes placeholder cars from `LiveCompetitors`, sorts it by car number,
+// rebuilds `PositionOrder` and `BestLapOrder` from the stored positions and
+// runs UpdateClassRanks. Every order and car index of the model follows the
+// cars to their new places.
+void UpdateClassRankAll();
+
+// Class positions of every car on one lap, along `PerLapOrder` of that lap.
+void ComputeLapClassRanks(int32_t lap);
+
+// `PerLapOrder` entry of one lap by elapsed time; a negative lap rebuilds
+// every lap from 1.
+void BuildLapOrder(int32_t lap);
+
+// The whole `PerLapOrder` of a race, by elapsed time or from the positions
+// stored with the laps.
+void RebuildPerLapOrder(bool byElapsedTime);
+
+// Recounts the car's LapsLed: the laps it led its class (or the field, for a
+// lap without a class position).
+void CountClassLapsLed(TCompetitorInfo& c);
+
+// Sort key of a car number in the live list: upper case without "X" and
+// "T", padded on the left with blanks to three characters, cut to three.
+std::string CarNumberKey(const std::string& carNumber);
