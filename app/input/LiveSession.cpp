@@ -1,0 +1,96 @@
+#include "app/input/LiveSession.h"
+
+#include "model/VAKDB.h"
+
+std::recursive_mutex LogWriteLock;
+
+TFeedShared LiveFeedShared() {
+  TFeedShared S;
+  S.Buffer = &FeedBuffer;
+  S.BufferLock = &FeedBufferLock;
+  S.LogWriteLock = &LogWriteLock;
+  S.DebugLog = [](const std::string &Line) { DebugLog(Line); };
+  return S;
+}
+
+TInputSessionText TLiveSessionModel::SessionText() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  const TSessionInfo &S = LiveSession;
+  return {S.EventName, S.TrackName, S.RunName, S.Series, S.SessionCode, S.TrackStatus, S.SessionState};
+}
+
+void TLiveSessionModel::SetTrackStatus(const std::string &Status) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  LiveSession.TrackStatus = Status;
+}
+
+char TLiveSessionModel::FeedDelimiter() {
+  return ParserDelimiterField && !ParserDelimiterField->empty() ? (*ParserDelimiterField)[0] : ',';
+}
+
+std::vector<std::string> TLiveSessionModel::ClassNames() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  std::vector<std::string> Names;
+  Names.reserve(ClassList.size());
+  for (const TClassLeader &C : ClassList) Names.push_back(C.Name);
+  return Names;
+}
+
+void TLiveSessionModel::ResetForNewRun() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FreeCompetitorObjects();
+  ResetSessionInfo();
+  LiveSession.Series = "Series";
+}
+
+void TLiveSessionModel::ApplyRun(const TRunApply &Run) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  TSessionInfo &S = LiveSession;
+  S.RunDescription = Run.Venue;
+  S.Series = Run.Series;
+  S.RunName = Run.RunName;
+  S.RunType = Run.RunType;
+  S.RunSequence = Run.GridSession;
+  if (Run.StartRank) {
+    S.StatusText = "Waiting to Begin";
+    S.TrackStatus = "UNFLAGGED";
+    S.ElapsedSeconds = 0;
+    S.RaceTime = "0";
+  }
+  S.SessionCode = Run.SessionCode;
+  if (Run.RunNrValid) {
+    *ParserRunNrField = Run.RunNr;
+    S.RunNr = Run.RunNr;
+  }
+  S.EventName = Run.EventName;
+}
+
+bool TLiveSessionModel::PostRunRow(const std::string &SessionCode, const std::string &RunName,
+                                   const std::string &EventName, int32_t RunNr) {
+  if (!WriteToDatabase || !PostRun) return true;
+  return PostRun(SessionCode, RunName, EventName, RunNr);
+}
+
+void TLiveSessionModel::AppendFeedMessage(const std::string &Text) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FeedMessage += Text;
+}
+
+void TLiveSessionModel::SetFeedMessage(const std::string &Text) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FeedMessage = Text;
+}
+
+void TLiveSessionModel::CloseSession(bool AddRunTime) {
+  if (OnCloseSession) OnCloseSession(AddRunTime);
+}
+
+void TLiveSessionModel::ForwardToRelay(const std::string &Line) {
+  if (OnForwardToRelay) OnForwardToRelay(Line);
+}
+
+void TLiveSessionModel::ShowMessage(const std::string &Text) {
+  if (OnShowMessage) OnShowMessage(Text);
+}
+
+bool TLiveSessionModel::RelayActive() { return OnRelayActive && OnRelayActive(); }

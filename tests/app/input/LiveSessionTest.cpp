@@ -1,0 +1,109 @@
+#include "app/input/InputThread.h"
+#include "app/input/LiveSession.h"
+#include "FeedServer.h"
+#include "QtTestApp.h"
+#include "model/VAKDB.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LiveSessionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureQtApp();
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer.clear();
+    FreeCompetitorObjects();
+    LiveSession = TSessionInfo{};
+    FeedMessage.clear();
+    Settings.PrimaryAddr = "127.0.0.1";
+    Settings.LogFolder = Dir.path().toStdString() + "/";
+    Settings.DataFolder = Dir.path().toStdString() + "/";
+    Settings.PassMs = 40;
+  }
+  void TearDown() override {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer.clear();
+    FreeCompetitorObjects();
+    LiveSession = TSessionInfo{};
+  }
+
+  QTemporaryDir Dir;
+  TInputSettings Settings;
+};
+
+// Run changes of a recorded weekend written into the live session record.
+TEST_F(LiveSessionTest, RunChangesSetTheLiveSession) {
+  const auto Lines = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/club_weekend_session_changes.txt");
+  TFeedServer Server;
+  Server.AddLines(Lines, 0, 10000); // runs 61, 55 and 62
+  Server.SetPace(500, 1);
+  Server.Start();
+  TLiveSessionModel Model;
+  int Closes = 0;
+  Model.OnCloseSession = [&](bool) { ++Closes; };
+  Settings.PrimaryPort = std::to_string(Server.Port());
+  TInputThread Thread(Settings, LiveFeedShared(), &Model);
+  Thread.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread.LinesReceived() == 10000; }, 30000));
+  Thread.Stop();
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_EQ(LiveSession.EventName, "Race Practice 2");
+  EXPECT_EQ(LiveSession.RunDescription, "Race Practice 2");
+  EXPECT_EQ(LiveSession.RunName, "Race");
+  EXPECT_EQ(LiveSession.RunType, "R");
+  EXPECT_EQ(LiveSession.SessionCode, "RMON");
+  EXPECT_EQ(LiveSession.RunNr, 62);
+  EXPECT_EQ(Model.ParserRunNr(), 62);
+  EXPECT_EQ(Closes, 0); // never checkered
+  EXPECT_EQ(FeedBuffer.size(), Server.SentBytes().size());
+}
+
+TEST_F(LiveSessionTest, CheckeredRunChangeClosesThenResets) {
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.TrackStatus = "K";
+    TClassLeader A, B;
+    A.Name = "Alpha";
+    B.Name = "Beta";
+    ClassList = {A, B};
+  }
+  TFeedServer Server;
+  Server.AddLine("$B,5,\"Sprint 3\"\r\n");
+  Server.AddLine("$B,6,\"Sprint StartRank Q2\"\r\n");
+  Server.Start();
+  TLiveSessionModel Model;
+  std::vector<std::string> SeenAtClose;
+  Model.OnCloseSession = [&](bool AddRunTime) {
+    EXPECT_FALSE(AddRunTime);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    SeenAtClose.push_back(LiveSession.TrackStatus + "/" + std::to_string(ClassList.size()));
+  };
+  bool Posted = false;
+  Model.PostRun = [&](const std::string &Code, const std::string &Run, const std::string &Event, int32_t Nr) {
+    Posted = Code == "RMON" && Run == "Race" && Event == "Sprint StartRank Q2" && Nr == 6;
+    return true;
+  };
+  Settings.PrimaryPort = std::to_string(Server.Port());
+  TInputThread Thread(Settings, LiveFeedShared(), &Model);
+  Thread.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() == 2; }, 10000));
+  Thread.Stop();
+  // The old session was closed while its model was still whole.
+  EXPECT_EQ(SeenAtClose, std::vector<std::string>{"K/2"});
+  EXPECT_TRUE(Posted);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_TRUE(ClassList.empty());
+  EXPECT_EQ(LiveSession.Series, "Alpha_Beta_");
+  EXPECT_EQ(LiveSession.RunName, "Race");
+  EXPECT_EQ(LiveSession.RunType, "Q");
+  EXPECT_EQ(LiveSession.RunSequence, 2);
+  EXPECT_EQ(LiveSession.StatusText, "Waiting to Begin");
+  EXPECT_EQ(LiveSession.TrackStatus, "UNFLAGGED");
+  EXPECT_EQ(LiveSession.RaceTime, "0");
+}
+
+} // namespace
