@@ -39,7 +39,6 @@ struct TServerAddresses {
 };
 
 class TInputThread : public QObject {
-  Q_OBJECT
 public:
   // Created held: nothing connects, reads or logs until Resume. The object
   // lives on the creating (main) thread, which serves the thread's hand-offs.

@@ -13,7 +13,6 @@
 #include <thread>
 
 class TSVATimer : public QObject {
-  Q_OBJECT
 public:
   using TNotifyEvent = std::function<void(TSVATimer *Sender)>;
 
