@@ -6,9 +6,11 @@
 #include "common/Cp1252.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "model/Competitors.h"
 #include "model/VAKDB.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
@@ -78,7 +80,10 @@ TfrmMain::TfrmMain(IFeedDecoder *Decoder, QObject *Parent)
   tmrProcessInput.SetOnTimer([this](TSVATimer *) { ProcessInputTimer(); });
 }
 
-TfrmMain::~TfrmMain() { tmrProcessInput.SetEnabled(false); }
+TfrmMain::~TfrmMain() {
+  tmrProcessInput.SetEnabled(false);
+  StopProcessInputThread();
+}
 
 bool TfrmMain::TryBeginProcessing() {
   bool Expected = false;
@@ -113,7 +118,13 @@ void TfrmMain::ProcessInputTimer() {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       Pending = FDecoder->PendingLength(FeedBuffer);
     }
-    if (Pending > 5 && !ProcessingInput()) ProcessInString();
+    if (Pending > 5 && !ProcessingInput()) {
+      if (Options.UseThread) {
+        if (!ProcessInputThreadActive()) StartProcessInputThread();
+      } else {
+        ProcessInString();
+      }
+    }
   } catch (...) {
     std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
     DebugLog("*** Error in ProcessingInString");
@@ -532,4 +543,83 @@ void TfrmMain::RefreshSplitWindows() {
 
 void TfrmMain::RefreshCrossingWindows() {
   for (const auto &M : FGroups[static_cast<int>(TRefreshGroup::Crossings)]) M();
+}
+
+// ---------------------------------------------------------------- processing thread
+
+void TfrmMain::StartProcessInputThread() {
+  if (FProcessThread.joinable()) return;
+  FProcessThreadStop.store(false);
+  FProcessThread = std::thread([this] {
+    while (!FProcessThreadStop.load()) ProcessInputThreadRun();
+  });
+}
+
+void TfrmMain::StopProcessInputThread() {
+  FProcessThreadStop.store(true);
+  if (FProcessThread.joinable()) FProcessThread.join();
+}
+
+void TfrmMain::ProcessInputThreadRun() {
+  bool Empty = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Empty = FDecoder->PendingLength(FeedBuffer) == 0;
+  }
+  if (Empty || !TryBeginProcessing()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return;
+  }
+  int32_t Code = -1;
+  size_t Pending = 0;
+  do {
+    try {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Code = FDecoder->ProcessInput(FeedBuffer);
+      Pending = FDecoder->PendingLength(FeedBuffer);
+    } catch (...) {
+      Code = -1;
+      QMetaObject::invokeMethod(this, [this] { FCaption = "Error in ProcessInput"; }, Qt::QueuedConnection);
+      std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+      DebugLog("*** Error in ProcessInput");
+    }
+  } while (Pending >= 5 && Code != -1 && !FProcessThreadStop.load());
+  EndProcessing();
+}
+
+// ---------------------------------------------------------------- status timer
+
+void TfrmMain::StatusTimer() {
+  try {
+    // Team car: the first number of the team car list.
+    const std::string List = Trim(TeamCarNumbers);
+    if (!List.empty()) {
+      const std::string First = Trim(List.substr(0, List.find(',')));
+      std::string Number;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        TeamCarIndex = FindCompetitor(First);
+        if (TeamCarIndex == -1) TeamCarInfo.Number.clear();
+        else TeamCarInfo = LiveCompetitors[static_cast<size_t>(TeamCarIndex)];
+        Number = TeamCarInfo.Number;
+      }
+      if (Hooks.ShowPostPitCar) Hooks.ShowPostPitCar(Number);
+    }
+    if (Hooks.SetDecoderMergePitLane) Hooks.SetDecoderMergePitLane(Options.MergePitLane);
+    if (Hooks.SupplierSocketText) FCaption += Hooks.SupplierSocketText();
+    if (MapFixPending) {
+      MapFixPending = false;
+      if (Hooks.FixMap) Hooks.FixMap();
+    }
+    if (Hooks.ShowFeedBufferLength) {
+      size_t Length = 0;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        Length = FDecoder->PendingLength(FeedBuffer);
+      }
+      Hooks.ShowFeedBufferLength(Length);
+    }
+  } catch (...) {
+    FCaption = "error StatusTimer";
+  }
 }

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TInputThread;
@@ -92,6 +93,12 @@ struct TMainHooks {
   std::function<void()> TogglePlay;
   std::function<void()> HideMapsForPrompt;
   std::function<void()> RestoreMapsAfterPrompt;
+  // Status timer.
+  std::function<void(bool MergePitLane)> SetDecoderMergePitLane;
+  std::function<std::string()> SupplierSocketText;  // caption text of the supplier socket, "" when connected
+  std::function<void()> FixMap;
+  std::function<void(size_t Length)> ShowFeedBufferLength;
+  std::function<void(const std::string &Number)> ShowPostPitCar;  // when its box has no focus
   // One session-database transaction per drain.
   std::function<void()> BeginDrain;
   std::function<void()> EndDrain;
@@ -118,6 +125,14 @@ public:
   void ProcessInputTimer();
   void ProcessInString();
   void InjectRecord(const std::string &Line);
+  // The status timer's work, once a second.
+  void StatusTimer();
+
+  // The optional processing thread: decodes only, dispatches nothing.
+  void StartProcessInputThread();
+  void StopProcessInputThread();
+  bool ProcessInputThreadActive() const { return FProcessThread.joinable(); }
+  void ProcessInputThreadRun(); // one run of its loop
 
   // Refresh groups: windows register what they do; a group runs its members
   // in registration order.
@@ -168,6 +183,8 @@ private:
   void NewInputLog();
 
   IFeedDecoder *FDecoder;
+  std::thread FProcessThread;
+  std::atomic<bool> FProcessThreadStop{false};
   std::atomic<bool> FProcessingInput{false};
   std::deque<std::string> FAnnouncements;
   std::string FBanner;

@@ -408,4 +408,74 @@ TEST_F(MainCoreTest, CheckeredToGreenClosesWhileTheIntersessionLogIsOpen) {
   Main.InputThread = nullptr;
 }
 
+TEST_F(MainCoreTest, StatusTimerFollowsTheTeamCar) {
+  struct Case {
+    const char *List;
+    int32_t Index;
+    const char *Number;
+  } Cases[] = {{"12,7", 1, "12"}, {" 7 ", 0, "7"}, {"99,7", -1, ""}, {"", 5, "kept"}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.List);
+    ResetModel();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const char *N : {"7", "12"}) {
+        TCompetitorInfo Car;
+        Car.Number = Car.CarNumber = N;
+        Car.Laps = 3;
+        LiveCompetitors.push_back(Car);
+      }
+      TeamCarIndex = 5;
+      TeamCarInfo = TCompetitorInfo{};
+      TeamCarInfo.Number = "kept";
+      TeamCarInfo.Laps = 9;
+      TeamCarNumbers = C.List;
+    }
+    Main.StatusTimer();
+    EXPECT_EQ(TeamCarIndex, C.Index);
+    EXPECT_EQ(TeamCarInfo.Number, C.Number);
+    // A car not in the list clears only the number of the copy.
+    EXPECT_EQ(TeamCarInfo.Laps, C.Index >= 0 && C.Index < 5 ? 3 : 9);
+  }
+  TeamCarNumbers.clear();
+  TeamCarIndex = -1;
+}
+
+TEST_F(MainCoreTest, StatusTimerStepsAndFailure) {
+  std::vector<std::string> Seen;
+  Main.Hooks.SetDecoderMergePitLane = [&](bool On) { Seen.push_back(On ? "merge" : "nomerge"); };
+  Main.Hooks.FixMap = [&] { Seen.push_back("fix"); };
+  Main.Hooks.ShowFeedBufferLength = [&](size_t N) { Seen.push_back(std::to_string(N)); };
+  Main.Options.MergePitLane = true;
+  Main.MapFixPending = true;
+  Feed("1\n1\n");
+  Main.StatusTimer();
+  EXPECT_EQ(Seen, (std::vector<std::string>{"merge", "fix", "4"}));
+  EXPECT_FALSE(Main.MapFixPending);
+  Seen.clear();
+  Main.Hooks.SupplierSocketText = []() -> std::string { throw std::runtime_error("socket gone"); };
+  Main.MapFixPending = true;
+  Main.StatusTimer();
+  EXPECT_EQ(Main.Caption(), "error StatusTimer");
+  EXPECT_EQ(Seen, std::vector<std::string>{"merge"}); // the later steps wait for the next tick
+  EXPECT_TRUE(Main.MapFixPending);
+}
+
+TEST_F(MainCoreTest, ProcessingThreadDecodesWithoutDispatch) {
+  Main.Options.UseThread = true;
+  Feed("0|Stats=not shown\n1\n1\n1\n");
+  Main.ProcessInputTimer();
+  EXPECT_TRUE(Main.ProcessInputThreadActive());
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return FeedBuffer.size() < 5 && !Main.ProcessingInput();
+      },
+      5000));
+  Main.StopProcessInputThread();
+  EXPECT_TRUE(Main.Announcements().empty());
+  EXPECT_TRUE(Journal.empty()); // no drain transaction: nothing was dispatched
+  Main.Options.UseThread = false;
+}
+
 } // namespace
