@@ -97,12 +97,12 @@ void OrderFromPositions(TArrayOfScoreboard& order, int32_t TCompetitorInfo::*pos
 }  // namespace
 
 void UpdateClassRankAll() {
-  // Placeholder entries leave the list; the others are sorted by their number
-  // key, one bubble pass per entry (stable among equal keys).
+  // Placeholder entries leave the list (the others close up in place); then
+  // the list is sorted by number key, one bubble pass per entry, which keeps
+  // cars with equal keys in their order.
   std::vector<int32_t> oldIndex;
   oldIndex.reserve(LiveCompetitors.size());
-  ArrayOfCompetitors kept;
-  kept.reserve(LiveCompetitors.size());
+  size_t kept = 0;
   for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
     TCompetitorInfo& c = LiveCompetitors[i];
     const bool nameless = Trim(c.FirstName + c.LastName).empty();
@@ -110,26 +110,27 @@ void UpdateClassRankAll() {
       ReleaseCarPicture(c);
       continue;
     }
-    kept.push_back(std::move(c));
+    if (kept != i) LiveCompetitors[kept] = std::move(c);
+    ++kept;
     oldIndex.push_back(int32_t(i));
   }
-  std::vector<std::string> keys(kept.size());
-  for (size_t i = 0; i < kept.size(); ++i) keys[i] = CarNumberKey(kept[i].CarNumber);
-  for (size_t pass = 0; pass < kept.size(); ++pass) {
+  std::vector<int32_t> newIndexOf(LiveCompetitors.size(), -1);
+  LiveCompetitors.resize(kept);
+  std::vector<std::string> keys(kept);
+  for (size_t i = 0; i < kept; ++i) keys[i] = CarNumberKey(LiveCompetitors[i].CarNumber);
+  for (size_t pass = 0; pass < kept; ++pass) {
     bool swapped = false;
-    for (size_t i = 0; i + 1 < kept.size() - pass; ++i) {
+    for (size_t i = 0; i + 1 < kept - pass; ++i) {
       if (keys[i] > keys[i + 1]) {
         std::swap(keys[i], keys[i + 1]);
-        std::swap(kept[i], kept[i + 1]);
+        std::swap(LiveCompetitors[i], LiveCompetitors[i + 1]);
         std::swap(oldIndex[i], oldIndex[i + 1]);
         swapped = true;
       }
     }
     if (!swapped) break;
   }
-  std::vector<int32_t> newIndexOf(LiveCompetitors.size(), -1);
-  for (size_t i = 0; i < oldIndex.size(); ++i) newIndexOf[oldIndex[i]] = int32_t(i);
-  LiveCompetitors = std::move(kept);
+  for (size_t i = 0; i < kept; ++i) newIndexOf[oldIndex[i]] = int32_t(i);
   RemapCompetitorIndexes(newIndexOf);
 
   OrderFromPositions(PositionOrder, &TCompetitorInfo::Rank, true);

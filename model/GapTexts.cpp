@@ -102,7 +102,7 @@ std::string ClassGapText(TCompetitorInfo& c) {
   std::string text;
   if (LeaderTexts(c, text)) return text;
   const TCompetitorInfo* leader = ClassLeaderOf(c);
-  TCompetitorInfo none{};
+  static const TCompetitorInfo none{};
   const TCompetitorInfo& l = leader ? *leader : none;
   if (IsRace()) {
     const int32_t laps = c.ClassIndex >= 0 ? LapsBehind(c, l) : 0;
@@ -157,10 +157,10 @@ namespace {
 
 // The team car's view record, or nothing when there is no team car or it has
 // not completed a lap.
-bool TeamCar(TCompetitorInfo& t) {
-  if (!ValidIndex(TeamCarIndex, ViewList())) return false;
-  t = ViewList()[TeamCarIndex];
-  return t.Laps >= 1;
+const TCompetitorInfo* TeamCar() {
+  if (!ValidIndex(TeamCarIndex, ViewList())) return nullptr;
+  const TCompetitorInfo& t = ViewList()[TeamCarIndex];
+  return t.Laps >= 1 ? &t : nullptr;
 }
 
 // Sum of GapOnTrack of the cars between positions front (excluded) and back
@@ -177,17 +177,19 @@ int64_t GapsBetween(int32_t front, int32_t back) {
 
 // Common guard of the on-road texts: empty without a team car, "-" for the
 // team car itself and for cars not on track.
-bool RoadGuard(const TCompetitorInfo& c, TCompetitorInfo& t, std::string& text) {
-  if (!TeamCar(t)) { text.clear(); return false; }
-  if (c.CarNumber == t.CarNumber || c.Status != "Active" || t.Status != "Active") { text = "-"; return false; }
-  return true;
+const TCompetitorInfo* RoadGuard(const TCompetitorInfo& c, std::string& text) {
+  const TCompetitorInfo* t = TeamCar();
+  if (!t) { text.clear(); return nullptr; }
+  if (c.CarNumber == t->CarNumber || c.Status != "Active" || t->Status != "Active") { text = "-"; return nullptr; }
+  return t;
 }
 
 }  // namespace
 
 std::string GapToReferenceText(const TCompetitorInfo& c) {
-  TCompetitorInfo t;
-  if (!TeamCar(t)) return {};
+  const TCompetitorInfo* team = TeamCar();
+  if (!team) return {};
+  const TCompetitorInfo& t = *team;
   if (!IsRace()) return c.FastTime < 1 ? "-.---" : TimeText(c.FastTime - t.FastTime);
   if (c.Laps == t.Laps) return TimeText(c.ElapsedTime - t.ElapsedTime);
   if (c.Laps == t.Laps + 1 && c.ElapsedTime > t.ElapsedTime) return TimeText(c.ElapsedTime - t.ElapsedTime - c.LapTime);
@@ -197,27 +199,30 @@ std::string GapToReferenceText(const TCompetitorInfo& c) {
 }
 
 std::string GapAheadOfReferenceText(const TCompetitorInfo& c) {
-  TCompetitorInfo t;
   std::string text;
-  if (!RoadGuard(c, t, text)) return text;
+  const TCompetitorInfo* team = RoadGuard(c, text);
+  if (!team) return text;
+  const TCompetitorInfo& t = *team;
   const bool ahead = c.TrackPosition < t.TrackPosition;
   const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
   return TimeText(ahead ? sum : t.LapTime - sum);
 }
 
 std::string GapBehindReferenceText(const TCompetitorInfo& c) {
-  TCompetitorInfo t;
   std::string text;
-  if (!RoadGuard(c, t, text)) return text;
+  const TCompetitorInfo* team = RoadGuard(c, text);
+  if (!team) return text;
+  const TCompetitorInfo& t = *team;
   const bool ahead = c.TrackPosition < t.TrackPosition;
   const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
   return TimeText(ahead ? t.LapTime - sum : sum);
 }
 
 std::string TrackGapToReferenceText(const TCompetitorInfo& c, bool byTrackPosition) {
-  TCompetitorInfo t;
   std::string text;
-  if (!RoadGuard(c, t, text)) return text;
+  const TCompetitorInfo* team = RoadGuard(c, text);
+  if (!team) return text;
+  const TCompetitorInfo& t = *team;
   if (byTrackPosition) {
     const bool ahead = c.TrackPosition < t.TrackPosition;
     const int32_t front = ahead ? c.TrackPosition : t.TrackPosition;

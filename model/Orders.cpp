@@ -135,7 +135,7 @@ void BuildOverallScoreboard() {
     BuildGrid(cars, order);
     return;
   }
-  if (session.RunType.empty()) session.RunType = "T";
+  if (session.RunType.empty()) session.RunType.assign(1, 'T');
   const bool race = session.RunType == "R";
   if (race && order.size() > 1 && ValidIndex(order[1].CompetitorIndex, cars) && cars[order[1].CompetitorIndex].Laps == 0) {
     return;  // the order stands until the leader completes a lap
@@ -170,7 +170,9 @@ void BuildOverallScoreboard() {
     const TCompetitorInfo* p = j > 1 && ValidIndex(pi, cars) ? &cars[pi] : nullptr;
     c.Rank = int32_t(j);
     if (ValidIndex(li, cars)) {
-      const TCompetitorInfo l = cars[li];
+      // The gap writers change only C's gap fields, so the leader can be read
+      // in place even when C is the leader.
+      const TCompetitorInfo& l = cars[li];
       if (race) RaceGaps(c, l, li, p, pi);
       else OtherGaps(c, l, p);
     }
