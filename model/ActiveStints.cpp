@@ -12,7 +12,7 @@ void UpdateActiveStints() {
   const double now = LiveSession.ElapsedSeconds * 1000.0 * k;
   const bool fewLines = TrackData.TimeLines.size() <= 2;
   const TCompetitorInfo* leader = nullptr;
-  if (PositionOrder.size() > 1 && ValidIndex(PositionOrder[1].CompetitorIndex, LiveCompetitors)) {
+  if (PositionOrder.size() > 1 && IsCompetitorIndex(PositionOrder[1].CompetitorIndex, LiveCompetitors)) {
     leader = &LiveCompetitors[PositionOrder[1].CompetitorIndex];
   }
   for (auto& c : LiveCompetitors) {

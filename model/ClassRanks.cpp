@@ -42,7 +42,7 @@ void UpdateClassRanks() {
   const int32_t gt = FindRaceClass("GT", false);
   for (size_t slot = 1; slot < order.size(); ++slot) {
     const int32_t ci = order[slot].CompetitorIndex;
-    if (!ValidIndex(ci, cars)) continue;
+    if (!IsCompetitorIndex(ci, cars)) continue;
     TCompetitorInfo& c = cars[ci];
     if (c.ClassIndex < 0) continue;
     if (size_t(c.ClassIndex) >= ClassList.size()) GrowClassList(size_t(c.ClassIndex) + 1, c.ClassName);
@@ -159,7 +159,7 @@ void ComputeLapClassRanks(int32_t lap) {
   const auto& slots = PerLapOrder[lap];
   for (size_t p = 1; p < slots.size(); ++p) {
     const int32_t ci = FindCompetitor(slots[p].Number, -1, false);
-    if (!ValidIndex(ci, LiveCompetitors)) continue;
+    if (!IsCompetitorIndex(ci, LiveCompetitors)) continue;
     TCompetitorInfo& c = LiveCompetitors[ci];
     if (c.ClassIndex < 0 || size_t(c.ClassIndex) >= counters.size()) continue;
     ++counters[c.ClassIndex];

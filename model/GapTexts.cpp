@@ -71,7 +71,7 @@ bool LeaderTexts(TCompetitorInfo& c, std::string& text) {
 }
 
 bool InClass(int32_t index, int32_t classIndex) {
-  return ValidIndex(index, LiveCompetitors) && LiveCompetitors[index].ClassIndex == classIndex;
+  return IsCompetitorIndex(index, LiveCompetitors) && LiveCompetitors[index].ClassIndex == classIndex;
 }
 
 // The leader of c's class: the class's remembered leader while it is still
@@ -158,7 +158,7 @@ namespace {
 // The team car's view record, or nothing when there is no team car or it has
 // not completed a lap.
 const TCompetitorInfo* TeamCar() {
-  if (!ValidIndex(TeamCarIndex, ViewList())) return nullptr;
+  if (!IsCompetitorIndex(TeamCarIndex, ViewList())) return nullptr;
   const TCompetitorInfo& t = ViewList()[TeamCarIndex];
   return t.Laps >= 1 ? &t : nullptr;
 }
@@ -169,7 +169,7 @@ int64_t GapsBetween(int32_t front, int32_t back) {
   int64_t sum = 0;
   for (int64_t slot = int64_t(front) + 1; slot <= back; ++slot) {
     const int32_t index = slot >= 0 && size_t(slot) < CombinedOrder.size() ? CombinedOrder[slot].CompetitorIndex : -1;
-    if (!ValidIndex(index, ViewList())) { sum = 0; continue; }
+    if (!IsCompetitorIndex(index, ViewList())) { sum = 0; continue; }
     sum += ViewList()[index].GapOnTrack;
   }
   return sum;
@@ -233,7 +233,7 @@ std::string TrackGapToReferenceText(const TCompetitorInfo& c, bool byTrackPositi
     for (int64_t step = 0; step < int64_t(back) - front; ++step) {
       const int64_t slot = ahead ? int64_t(back) - step : int64_t(front) + 1 + step;
       const int32_t index = slot >= 0 && size_t(slot) < CombinedOrder.size() ? CombinedOrder[slot].CompetitorIndex : -1;
-      if (!ValidIndex(index, ViewList())) { sum = 0; continue; }
+      if (!IsCompetitorIndex(index, ViewList())) { sum = 0; continue; }
       TCompetitorInfo& car = ViewList()[index];
       sum += car.GapOnTrack;
       car.TrackGapToTeamCar = int32_t(ahead ? -sum : sum);

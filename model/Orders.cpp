@@ -42,7 +42,7 @@ bool BestLapBefore(const TCompetitorInfo& a, const TCompetitorInfo& b) {
 // Laps-behind count of the race gaps, against the live record of the car
 // ahead (its road position is what the live record knows best).
 int32_t RaceLapsBehind(const TCompetitorInfo& c, const TCompetitorInfo& aheadView, int32_t aheadIndex) {
-  const TCompetitorInfo& live = ValidIndex(aheadIndex, LiveCompetitors) ? LiveCompetitors[aheadIndex] : aheadView;
+  const TCompetitorInfo& live = IsCompetitorIndex(aheadIndex, LiveCompetitors) ? LiveCompetitors[aheadIndex] : aheadView;
   if (c.Laps == live.Laps) return 0;
   const bool behindOnLap = c.Live.LastTimeLine < live.Live.LastTimeLine ||
                            (c.Live.LastTimeLine == live.Live.LastTimeLine && live.LastLineTime <= c.LastLineTime);
@@ -137,7 +137,7 @@ void BuildOverallScoreboard() {
   }
   if (session.RunType.empty()) session.RunType.assign(1, 'T');
   const bool race = session.RunType == "R";
-  if (race && order.size() > 1 && ValidIndex(order[1].CompetitorIndex, cars) && cars[order[1].CompetitorIndex].Laps == 0) {
+  if (race && order.size() > 1 && IsCompetitorIndex(order[1].CompetitorIndex, cars) && cars[order[1].CompetitorIndex].Laps == 0) {
     return;  // the order stands until the leader completes a lap
   }
 
@@ -163,13 +163,13 @@ void BuildOverallScoreboard() {
 
   for (size_t j = 1; j <= filled; ++j) {
     const int32_t ci = order[j].CompetitorIndex;
-    if (!ValidIndex(ci, cars)) continue;
+    if (!IsCompetitorIndex(ci, cars)) continue;
     TCompetitorInfo& c = cars[ci];
     const int32_t li = order[1].CompetitorIndex;
     const int32_t pi = order[j - 1].CompetitorIndex;
-    const TCompetitorInfo* p = j > 1 && ValidIndex(pi, cars) ? &cars[pi] : nullptr;
+    const TCompetitorInfo* p = j > 1 && IsCompetitorIndex(pi, cars) ? &cars[pi] : nullptr;
     c.Rank = int32_t(j);
-    if (ValidIndex(li, cars)) {
+    if (IsCompetitorIndex(li, cars)) {
       // The gap writers change only C's gap fields, so the leader can be read
       // in place even when C is the leader.
       const TCompetitorInfo& l = cars[li];
@@ -179,7 +179,7 @@ void BuildOverallScoreboard() {
     order[j].Value = c.Laps;
   }
 
-  if (order.size() > 1 && ValidIndex(order[1].CompetitorIndex, cars)) {
+  if (order.size() > 1 && IsCompetitorIndex(order[1].CompetitorIndex, cars)) {
     const TCompetitorInfo& leader = cars[order[1].CompetitorIndex];
     session.Leader = leader.Number;
     LiveSession.Leader = leader.Number;
@@ -188,7 +188,7 @@ void BuildOverallScoreboard() {
       LiveSession.LeaderLap = leader.CurrentLap;
     } else {
       const int32_t last = order.back().CompetitorIndex;
-      if (ValidIndex(last, cars)) session.SessionLaps = cars[last].Laps;
+      if (IsCompetitorIndex(last, cars)) session.SessionLaps = cars[last].Laps;
     }
   }
 
@@ -214,7 +214,7 @@ void BuildOrder(TArrayOfScoreboard& order, const std::function<bool(const TCompe
   order.resize(filled + 1);
   for (size_t j = 1; j <= filled; ++j) {
     const int32_t ci = order[j].CompetitorIndex;
-    if (ValidIndex(ci, cars)) place(cars[ci], order[j], int32_t(j));
+    if (IsCompetitorIndex(ci, cars)) place(cars[ci], order[j], int32_t(j));
   }
 }
 
@@ -250,7 +250,7 @@ void BuildNonTowOrder() {
       },
       [](TCompetitorInfo& c, TScoreboard&, int32_t position) { c.NonTowRank = position; });
   const ArrayOfCompetitors& cars = ViewList();
-  if (NonTowOrder.size() > 1 && ValidIndex(NonTowOrder[1].CompetitorIndex, cars)) {
+  if (NonTowOrder.size() > 1 && IsCompetitorIndex(NonTowOrder[1].CompetitorIndex, cars)) {
     ViewSession.NonTowBestCar = NonTowOrder[1].CompetitorIndex;
     ViewSession.NonTowBestTime = cars[NonTowOrder[1].CompetitorIndex].NonTowFastTime;
   } else {
@@ -292,7 +292,7 @@ void BuildStatusScoreboard() {
   std::vector<int32_t> perClass(ClassList.size(), 0);
   for (size_t j = 1; j <= filled; ++j) {
     const int32_t ci = order[j].CompetitorIndex;
-    if (!ValidIndex(ci, cars)) continue;
+    if (!IsCompetitorIndex(ci, cars)) continue;
     TCompetitorInfo& c = cars[ci];
     c.LastLapRank = int32_t(j);
     if (c.ClassIndex >= 0 && size_t(c.ClassIndex) < perClass.size()) c.LastLapClassRank = ++perClass[c.ClassIndex];
@@ -337,7 +337,7 @@ void BuildClassScoreboard() {
   std::vector<int32_t> perClass(ClassList.size(), 0);
   for (size_t j = 1; j <= filled; ++j) {
     const int32_t ci = order[j].CompetitorIndex;
-    if (!ValidIndex(ci, cars)) continue;
+    if (!IsCompetitorIndex(ci, cars)) continue;
     TCompetitorInfo& c = cars[ci];
     c.PlacesGained = int32_t(j);
     if (race) c.LivePosition = int32_t(j);

@@ -100,7 +100,7 @@ void UpdateTrackOrder(bool mergePitLane) {
   };
   for (size_t s = 1; s < TrackOrder.size(); ++s) {
     const int32_t ci = TrackOrder[s].CompetitorIndex;
-    if (!ValidIndex(ci, cars)) continue;
+    if (!IsCompetitorIndex(ci, cars)) continue;
     TCompetitorInfo& c = cars[ci];
     if (c.Laps < 1) {
       const bool started = c.ElapsedTime > 0 ||
@@ -131,12 +131,12 @@ void UpdateTrackOrder(bool mergePitLane) {
   }
   for (size_t s = 1; s < PitOrder.size(); ++s) {
     const int32_t ci = PitOrder[s].CompetitorIndex;
-    if (!ValidIndex(ci, cars)) continue;
+    if (!IsCompetitorIndex(ci, cars)) continue;
     PitOrder[s].Value = cars[ci].CurrentLap;
     append(PitOrder[s]);
   }
 
-  if (ValidIndex(TeamCarIndex, cars)) TeamCarInfo = cars[TeamCarIndex];
+  if (IsCompetitorIndex(TeamCarIndex, cars)) TeamCarInfo = cars[TeamCarIndex];
 }
 
 void UpdateLiveGapToAhead(TCompetitorInfo& c) {
@@ -179,7 +179,7 @@ int32_t LastCarOnLeadLap() {
   const auto scan = [&](int64_t from) -> int32_t {
     for (int64_t s = from; s >= 1; --s) {
       const int32_t ci = TrackOrder[s].CompetitorIndex;
-      if (!ValidIndex(ci, LiveCompetitors)) return -1;
+      if (!IsCompetitorIndex(ci, LiveCompetitors)) return -1;
       if (qualifies(LiveCompetitors[ci])) return ci;
     }
     return -1;
@@ -188,7 +188,7 @@ int32_t LastCarOnLeadLap() {
   int64_t leaderSlot = -1;
   for (int64_t s = last; s >= 1; --s) {
     const int32_t ci = TrackOrder[s].CompetitorIndex;
-    if (!ValidIndex(ci, LiveCompetitors)) break;
+    if (!IsCompetitorIndex(ci, LiveCompetitors)) break;
     if (LiveCompetitors[ci].LivePosition == 1) { leaderSlot = s; break; }
   }
   if (leaderSlot < 0) return -1;
@@ -222,7 +222,7 @@ void RemapCompetitorIndexes(const std::vector<int32_t>& newIndexOf) {
 }
 
 void DeleteCompetitor(int32_t index) {
-  if (!ValidIndex(index, LiveCompetitors)) return;
+  if (!IsCompetitorIndex(index, LiveCompetitors)) return;
   std::vector<int32_t> newIndexOf(LiveCompetitors.size());
   for (size_t i = 0; i < newIndexOf.size(); ++i) {
     newIndexOf[i] = int32_t(i) < index ? int32_t(i) : int32_t(i) == index ? -1 : int32_t(i) - 1;

@@ -7,6 +7,6 @@
 inline ArrayOfCompetitors& ViewList() { return *ViewCompetitors; }
 inline TArrayOfScoreboard& ViewOrder() { return *ViewScoreboard; }
 
-inline bool ValidIndex(int32_t index, const ArrayOfCompetitors& list) {
+inline bool IsCompetitorIndex(int32_t index, const ArrayOfCompetitors& list) {
   return index >= 0 && size_t(index) < list.size();
 }

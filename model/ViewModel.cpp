@@ -51,7 +51,7 @@ void ProjectLeaderFinish(TCompetitorInfo& c, double k) {
   for (size_t j = 2; j < order.size(); ++j) {
     if (!(g > 0 && s.ProjectedFinish > 0)) break;
     const int32_t xi = order[j].CompetitorIndex;
-    if (!ValidIndex(xi, cars)) continue;
+    if (!IsCompetitorIndex(xi, cars)) continue;
     TCompetitorInfo& x = cars[xi];
     const double f = s.ProjectedFinish * 1000.0 * k;
     const double xe = double(x.ElapsedTime);

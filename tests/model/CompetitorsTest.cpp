@@ -328,6 +328,17 @@ TEST_F(CompetitorsTest, PicturePathStaysInsideThePicturesFolder) {
   EXPECT_EQ(CarPictureOf(LiveCompetitors[0])->FileName, (dir_ / "CarNumbers/.._secret.png").string());
 }
 
+TEST_F(CompetitorsTest, ReloadImportsTheEntryListOfTheCarsClass) {
+  WriteFile("GT.txt", "No|a|b|Team|Make|Sponsor|Drivers\n21|x|y|Green Team|Orva|Acme|1|C. Three|Town|DE|Silver\n");
+  ASSERT_EQ(FindCompetitor("21", -1, true), 0);
+  EXPECT_EQ(LiveCompetitors[0].TeamName, "") << "a new car has no class yet";
+  LiveCompetitors[0].ClassName = "GT";
+  ASSERT_EQ(FindCompetitor("21", -1, false, 0, true), 0);
+  EXPECT_EQ(LiveCompetitors[0].TeamName, "Green Team");
+  ASSERT_EQ(LiveCompetitors[0].Drivers.size(), 1u);
+  EXPECT_EQ(LiveCompetitors[0].Drivers[0].Grade, "Silver");
+}
+
 TEST_F(CompetitorsTest, AddDriverFindsOrAppends) {
   TCompetitorInfo c{};
   EXPECT_EQ(AddDriver("A. Smith", c), 0);
