@@ -228,7 +228,7 @@ int32_t AddDriver(std::string_view name, TCompetitorInfo& competitor) {
   return int32_t(drivers.size()) - 1;
 }
 
-void SaveCarColors(TCompetitorInfo competitor) {
+void SaveCarColors(const TCompetitorInfo& competitor) {
   if (competitor.Number.empty()) return;
   // Saved into the file the colours are read from, so they survive a
   // restart of the same kind of session.

@@ -31,7 +31,7 @@ int32_t AddDriver(std::string_view name, TCompetitorInfo& competitor);
 
 // Writes the car's colours, selection and graph style to the car colour file
 // the car's settings are read from.
-void SaveCarColors(TCompetitorInfo competitor);
+void SaveCarColors(const TCompetitorInfo& competitor);
 
 // The car colour file of the current session: "CarColors" + run type + ".ini"
 // when the session has a code and that file exists, else "CarColors.ini".

@@ -36,6 +36,17 @@ TEST_F(EntryListTest, IniFormReadsTheSectionOfTheShownNumber) {
   EXPECT_EQ(c.Drivers[1].Nationality, "NL");
 }
 
+TEST_F(EntryListTest, IniDriverCountOutsideReasonLeavesTheDrivers) {
+  for (const char* count : {"-1", "100000000", "x"}) {
+    WriteFile("GT.ini", std::string("[5]\nNumDrivers=") + count + "\nDriver0_DisplayName=New\n");
+    TCompetitorInfo c = Car("5", "GT");
+    c.Drivers.resize(2);
+    ImportEntryList(c);
+    ASSERT_EQ(c.Drivers.size(), 2u) << count;
+    EXPECT_EQ(c.Drivers[0].DisplayName, "New") << count;
+  }
+}
+
 TEST_F(EntryListTest, IniFormWithoutTheCarChangesNothing) {
   WriteFile("GT.ini", "[8]\nTeam=Other\n");
   WriteFile("GT.txt", "Num|a|b|Team\n9|x|y|Text Team\n");
