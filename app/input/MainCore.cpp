@@ -7,6 +7,8 @@
 #include "common/Numeric.h"
 #include "common/TimeText.h"
 #include "model/Competitors.h"
+#include "model/TrackOrder.h"
+#include "store/SessionDatabase.h"
 #include "model/VAKDB.h"
 
 #include <QDateTime>
@@ -78,11 +80,40 @@ TfrmMain::TfrmMain(IFeedDecoder *Decoder, QObject *Parent)
   tmrProcessInput.SetInterval(125);
   tmrProcessInput.SetThreadPriority(TSVATimer::TThreadPriority::Higher);
   tmrProcessInput.SetOnTimer([this](TSVATimer *) { ProcessInputTimer(); });
+  Hooks.BiggestMover = [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    return ::BiggestMover();
+  };
+  Hooks.UpdateOverallOrder = [](bool MergePitLane) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateTrackOrder(MergePitLane);
+  };
+  Hooks.BeginDrain = [this] {
+    if (SessionDatabase && !FDrainTx) FDrainTx = std::make_unique<DbTransaction>(*SessionDatabase);
+  };
+  Hooks.EndDrain = [this] {
+    if (!FDrainTx) return;
+    std::unique_ptr<DbTransaction> Tx = std::move(FDrainTx);
+    Tx->Commit();
+  };
 }
 
 TfrmMain::~TfrmMain() {
   tmrProcessInput.SetEnabled(false);
   StopProcessInputThread();
+  if (FDrainTx) {
+    try {
+      FDrainTx->Commit();
+    } catch (...) {
+    }
+    FDrainTx.reset();
+  }
+}
+
+void TfrmMain::OutsideDrain(const char *Step, const std::function<void()> &Work) {
+  if (FInDrain && Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
+  Guard(Step, Work);
+  if (FInDrain && Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
 }
 
 bool TfrmMain::TryBeginProcessing() {
@@ -166,6 +197,7 @@ void TfrmMain::ProcessInString() {
   bool Cleared = false, CarsChanged = false;
 
   if (Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
+  FInDrain = true;
   int32_t Code = -1;
   for (;;) {
     Code = Decode();
@@ -227,6 +259,7 @@ void TfrmMain::ProcessInString() {
     if (Hooks.ExcelUpdateNewLaps) Hooks.ExcelUpdateNewLaps();
   });
   if (Hooks.ShowInCount) Guard("ShowInCount", [&] { Hooks.ShowInCount(FDecoder->InCount()); });
+  FInDrain = false;
   if (Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
 
   ++FDrains;
@@ -278,7 +311,7 @@ void TfrmMain::RunChangeStep(TStart &S, bool &Cleared, bool &EndLoop) {
       }
       Cleared = true;
       AddAnnouncement(ClearLine + TimeHmsz(QDateTime::currentDateTime()), false);
-      if (Hooks.ClearData) Guard("ClearData", Hooks.ClearData);
+      if (Hooks.ClearData) OutsideDrain("ClearData", Hooks.ClearData);
       if (Hooks.TogglePlay) Guard("Resume", Hooks.TogglePlay);
       if (Hooks.RestoreMapsAfterPrompt) Guard("RestoreMaps", Hooks.RestoreMapsAfterPrompt);
       return;
@@ -293,7 +326,7 @@ void TfrmMain::RunChangeStep(TStart &S, bool &Cleared, bool &EndLoop) {
         std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
         DebugLog("CloseSession @ " + SessionTail() + " " + S.TrackStatus + " to COLD ***");
       }
-      if (Hooks.CloseSession) Guard("CloseSession", [&] { Hooks.CloseSession(false); });
+      if (Hooks.CloseSession) OutsideDrain("CloseSession", [&] { Hooks.CloseSession(false); });
     } else {
       std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
       DebugLog("*** new session without calling CloseSession @ " + SessionTail() + " " + S.TrackStatus +
@@ -301,13 +334,13 @@ void TfrmMain::RunChangeStep(TStart &S, bool &Cleared, bool &EndLoop) {
     }
     Guard("NewSession", [&] { NewInputLog(); });
     AddAnnouncement(ClearLine + TimeHmsz(QDateTime::currentDateTime()), false);
-    if (Hooks.ClearData) Guard("ClearData", Hooks.ClearData);
+    if (Hooks.ClearData) OutsideDrain("ClearData", Hooks.ClearData);
     return;
   }
   if (InputThread && InputThread->NewSessionFound()) {
     AddAnnouncement(ClearLine + TimeHmsz(QDateTime::currentDateTime()), false);
     InputThread->SetNewSessionFound(false);
-    if (Hooks.ClearData) Guard("ClearData", Hooks.ClearData);
+    if (Hooks.ClearData) OutsideDrain("ClearData", Hooks.ClearData);
   }
 }
 
@@ -344,7 +377,17 @@ void TfrmMain::TrackDefinitionStep(TStart &S, bool Cleared, int32_t &Code) {
   const bool Saved = Hooks.SectionsSaved ? Hooks.SectionsSaved() : false;
   if (N.SectionSum == S.SectionSum && Saved) return;
   try {
-    if (Hooks.UpdateTrackDefinition) Hooks.UpdateTrackDefinition(Cleared);
+    if (Hooks.UpdateTrackDefinition) {
+      // The switch may open the new session's database file.
+      if (FInDrain && Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
+      struct TResume {
+        TfrmMain *M;
+        ~TResume() {
+          if (M->FInDrain && M->Hooks.BeginDrain) M->Guard("BeginDrain", M->Hooks.BeginDrain);
+        }
+      } Resume{this};
+      Hooks.UpdateTrackDefinition(Cleared);
+    }
     if (Hooks.RedrawPrimaryMap) Hooks.RedrawPrimaryMap();
   } catch (...) {
     Code = -1;
@@ -368,7 +411,7 @@ void TfrmMain::CheckeredToGreenStep(TStart &S) {
     std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
     DebugLog("CloseSession - Checkered to Green @ " + SessionTail() + " " + S.TrackStatus + " to COLD ***");
   }
-  if (Hooks.CloseSession) Guard("CloseSession", [&] { Hooks.CloseSession(false); });
+  if (Hooks.CloseSession) OutsideDrain("CloseSession", [&] { Hooks.CloseSession(false); });
   Guard("NewSession", [&] { NewInputLog(); });
   // One transition closes one session: the status now counts as seen, else
   // every further record of this drain would close the session again while
@@ -385,7 +428,7 @@ void TfrmMain::ColdStep(TStart &S) {
     std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
     DebugLog("CloseSession - Session COLD @ " + SessionTail() + " " + S.TrackStatus + " to COLD ***");
   }
-  if (Hooks.CloseSession) Guard("CloseSession", [&] { Hooks.CloseSession(false); });
+  if (Hooks.CloseSession) OutsideDrain("CloseSession", [&] { Hooks.CloseSession(false); });
 }
 
 // ---------------------------------------------------------------- result codes

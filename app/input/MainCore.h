@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 class TInputThread;
+class DbTransaction;
 
 // The record decoder as the pump drives it. Called with FeedBufferLock held.
 class IFeedDecoder {
@@ -99,7 +101,9 @@ struct TMainHooks {
   std::function<void()> FixMap;
   std::function<void(size_t Length)> ShowFeedBufferLength;
   std::function<void(const std::string &Number)> ShowPostPitCar;  // when its box has no focus
-  // One session-database transaction per drain.
+  // One session-database transaction per drain; by default a transaction on
+  // the session database. The steps that may switch or close the database
+  // (session close, clear, track switch) run between two transactions.
   std::function<void()> BeginDrain;
   std::function<void()> EndDrain;
 };
@@ -181,8 +185,12 @@ private:
   void WriteSessionFinished(const std::string &RememberedStatus);
   std::string SessionTail();
   void NewInputLog();
+  // Runs Work outside the drain's transaction.
+  void OutsideDrain(const char *Step, const std::function<void()> &Work);
 
   IFeedDecoder *FDecoder;
+  std::unique_ptr<DbTransaction> FDrainTx;
+  bool FInDrain = false;
   std::thread FProcessThread;
   std::atomic<bool> FProcessThreadStop{false};
   std::atomic<bool> FProcessingInput{false};

@@ -4,6 +4,7 @@
 #include "FakeSession.h"
 #include "QtTestApp.h"
 #include "model/VAKDB.h"
+#include "store/SessionDatabase.h"
 
 #include <QTemporaryDir>
 
@@ -476,6 +477,32 @@ TEST_F(MainCoreTest, ProcessingThreadDecodesWithoutDispatch) {
   EXPECT_TRUE(Main.Announcements().empty());
   EXPECT_TRUE(Journal.empty()); // no drain transaction: nothing was dispatched
   Main.Options.UseThread = false;
+}
+
+// Each drain is one transaction on the session database; the steps that may
+// switch the database run outside it.
+TEST_F(MainCoreTest, DrainIsOneTransactionAndClearRunsOutsideIt) {
+  QTemporaryDir Dir;
+  DatabasesFolder = Dir.path().toStdString() + "/";
+  SettingsBase = Dir.path().toStdString() + "/Korvane";
+  OpenSessionDatabase("drain.abs", true);
+  ASSERT_NE(SessionDatabase, nullptr);
+  TfrmMain Live{&Decoder};
+  std::vector<int> Depth;
+  Live.RegisterRefresh(TRefreshGroup::Crossings, [&] { Depth.push_back(SessionDatabase->TransactionDepth()); });
+  Live.Hooks.ClearData = [&] { Depth.push_back(-SessionDatabase->TransactionDepth() - 10); };
+  Live.Hooks.UpdateOverallOrder = [](bool) {};
+  Feed("1|RunNr=7\n1\n");
+  Live.ProcessInString();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer.clear();
+  }
+  Feed("2\n1|RunNr=8\n2\n1\n1\n1\n");
+  Live.ProcessInString();
+  EXPECT_EQ(Depth, (std::vector<int>{1, -10, 1}));
+  EXPECT_EQ(SessionDatabase->TransactionDepth(), 0);
+  CloseSessionDatabase();
 }
 
 } // namespace
