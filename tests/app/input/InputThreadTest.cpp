@@ -482,4 +482,32 @@ TEST_F(InputThreadTest, LogFallsBackToDataFolder) {
   }
 }
 
+// Held (a replay file is open): nothing is read, logged or timed out; on
+// resume the lines that waited arrive in order.
+TEST_F(InputThreadTest, HeldThreadReadsNothingUntilResumed) {
+  TFeedServer Server;
+  Server.AddLine("$F,1\r\n");
+  Server.AddStall(600);
+  Server.AddLines({"$F,2\r\n", "$F,3\r\n"});
+  Server.Start();
+  auto Thread = MakeThread(Server.Port());
+  Thread->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
+  Thread->Hold();
+  // Longer than the idle time-out (3 passes of 40 ms) and the stall.
+  PumpFor(1000);
+  EXPECT_TRUE(Server.Finished());
+  EXPECT_EQ(Thread->LinesReceived(), 1u);
+  {
+    std::lock_guard<std::recursive_mutex> L(BufferLock);
+    EXPECT_EQ(Buffer, "$F,1\r\n");
+  }
+  for (const auto &D : DebugLines()) EXPECT_NE(D.rfind("SocketClosing @ ", 0), 0u) << D;
+  Thread->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 3; }, 10000));
+  Thread->Stop();
+  EXPECT_EQ(Buffer, "$F,1\r\n$F,2\r\n$F,3\r\n");
+  EXPECT_EQ(SplitLog(ReadFile(IntersessionLog())).FeedBytes, Buffer);
+}
+
 } // namespace
