@@ -44,7 +44,7 @@ const TKBTypeInfo& TKBTypeOf<TStint>::Get() {
         KB_FIELD(StartTime, 52, KBTypeInt32()),
         KB_FIELD(EndTime, 56, KBTypeInt32()),
         KB_FIELD(Duration, 60, KBTypeInt32()),
-        KB_FIELD(Status, 64, KBTypeUString()),
+        KB_FIELD(Tires, 64, KBTypeUString()),
         KB_FIELD(StartRank, 72, KBTypeInt32()),
         KB_FIELD(EndRank, 76, KBTypeInt32()),
         KB_FIELD(GreenLaps, 80, KBTypeInt32()),

@@ -77,7 +77,7 @@ struct TStint {
     int32_t StartTime = 0;  // elapsed time at start
     int32_t EndTime = 0;  // elapsed time at end
     int32_t Duration = 0;  // EndTime minus StartTime
-    std::string Status;  // "RUNNING" or "COMPLETED"
+    std::string Tires;  // tyre of the stint (the table row keeps the status "RUNNING", "COMPLETED" or "COMPLETE")
     int32_t StartRank = 0;  // position at start
     int32_t EndRank = 0;  // position at end
     int32_t GreenLaps = 0;  // green laps of the stint

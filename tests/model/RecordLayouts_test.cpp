@@ -185,10 +185,10 @@ TCompetitorInfo MakeCar(int index) {
     s.DriverName = c.DriverName;
     s.StartLap = 1;
     s.EndLap = 2;
-    s.Status = "COMPLETED";
+    s.Tires = "Hard";
     s.AverageLapTime = 90012.5;
     c.Stints = {s, s};
-    c.Stints[1].Status = "RUNNING";
+    c.Stints[1].Tires = "Soft";
     c.Live.HasPosition = true;
     c.Live.Speed = 301.5;
     c.Live.LastLineName = "T1";

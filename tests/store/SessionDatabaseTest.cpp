@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "store/StoreFixture.h"
+#include "store/SessionStoreFixture.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void AddRow(DbTable* table, const std::string& column, DbValue value) {
   table->Post();
 }
 
-using SessionDatabaseTest = StoreFixture;
+using SessionDatabaseTest = SessionStoreFixture;
 
 TEST_F(SessionDatabaseTest, FirstStartCreatesAllTablesWithTheirIndexes) {
   OpenSessionDatabase("korvane.abs", true);

@@ -14,7 +14,7 @@
 #include "platform/db/TempDir.h"
 #include "store/SessionDatabase.h"
 
-class StoreFixture : public ::testing::Test {
+class SessionStoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     DataFolder = dir.Path() + "/data/";
@@ -23,6 +23,15 @@ class StoreFixture : public ::testing::Test {
     std::filesystem::create_directories(DatabasesFolder);
     SettingsBase = DataFolder + "korvane";
     SetStoreMessageSink([this](const std::string& text) { messages.push_back(text); });
+    ResetLiveModel();
+  }
+  static void ResetLiveModel() {
+    LiveCompetitors.clear();
+    ClassList.clear();
+    LiveSession = TSessionInfo{};
+    LiveSession.TimeFactor = 1;
+    TrackData = TTrackData{};
+    PositionOrder.assign(1, TScoreboard{});
   }
   void TearDown() override {
     CloseSessionDatabase();
