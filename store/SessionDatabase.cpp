@@ -341,6 +341,21 @@ void ShowStoreMessage(const std::string& Text) {
   }
 }
 
+TStoreMessageSink& CaptionSink() {
+  static TStoreMessageSink sink;
+  return sink;
+}
+
+TStoreMessageSink SetStoreCaptionSink(TStoreMessageSink Sink) {
+  TStoreMessageSink old = std::move(CaptionSink());
+  CaptionSink() = std::move(Sink);
+  return old;
+}
+
+void ShowStoreCaption(const std::string& Text) {
+  if (CaptionSink()) CaptionSink()(Text);
+}
+
 void TimeCardQuery(bool) {}
 
 void CloseSessionDatabase() {

@@ -73,6 +73,10 @@ std::string DefaultIndexName(const std::string& tableName);
 using TStoreMessageSink = std::function<void(const std::string& Text)>;
 TStoreMessageSink SetStoreMessageSink(TStoreMessageSink Sink);
 void ShowStoreMessage(const std::string& Text);
+// Progress of long store work for the main window's caption; the shell's
+// sink also lets pending window messages run. Without one it is dropped.
+TStoreMessageSink SetStoreCaptionSink(TStoreMessageSink Sink);
+void ShowStoreCaption(const std::string& Text);
 
 // Database helpers.
 // Copies every table of the source database into the file (created when
