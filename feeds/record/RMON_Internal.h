@@ -1,0 +1,47 @@
+#pragma once
+// Helpers shared by the readers of the record decoder (not part of its
+// interface).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/DbTable.h"
+
+namespace rmon {
+
+// The session tables the readers write; nullptr while the session database
+// has no such table open.
+DbTable* CompetitorsTable();
+DbTable* SessionTable();
+DbTable* SessionInfoTable();
+DbTable* FlagTimesTable();
+
+// Finds the row whose fields equal the values, or inserts one; leaves the
+// table in Edit or Insert state. Opens the table when it is closed.
+void EditRow(DbTable& table, const std::string& fields, const std::vector<DbValue>& values);
+
+// The best time of earlier sessions for a car (class name and registration
+// number) from the Session table: the OverallBestTime of the last row, in
+// index "Primary", between 1 and 3,599,998; 3,599,999 when there is none.
+// The table is left on index "Rank" without a filter.
+int64_t EarlierBestTime(DbTable& session, const std::string& className, const std::string& number);
+
+// Sets the column when the table has it: the Session table of the session
+// database does not carry every value of the car the result row names.
+void SetIfPresent(DbTable& table, const std::string& field, DbValue value);
+
+// An integer field as the feed writes it (blanks around it allowed).
+bool ReadInt(std::string_view text, int32_t& value);
+
+// Every double quote removed.
+std::string RemoveQuotes(std::string_view text);
+
+// A registration number of 4 or more characters beginning "9X" (any case):
+// entries the readers leave out.
+bool IsNinetyX(std::string_view number);
+
+constexpr const char* kCrLf = "\r\n";
+
+}  // namespace rmon

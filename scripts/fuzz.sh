@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz and runs each
+# one for the given number of seconds (default 60). A crash, a hang or a
+# sanitizer report fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DKORVANE_FUZZ=ON -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_BENCH=OFF >/dev/null
+cmake --build build-fuzz --target fuzz_targets
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for src in fuzz/*.cpp; do
+  name="$(basename "$src" .cpp)"
+  corpus="build-fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  # Seeds: the first records of every recorded feed, one file per record type.
+  feeds="${KORVANE_FEEDS_DIR:-../shared/data/feeds}"
+  if [ -z "$(ls -A "$corpus")" ] && [ -d "$feeds" ]; then
+    for f in "$feeds"/*.txt; do
+      head -c 4096 "$f" >"$corpus/seed_head_$(basename "$f")"
+      for t in A B C COMP D E F G H I J JQ L Q T STAT; do
+        grep -a -m 8 "^\\\$$t," "$f" >"$corpus/seed_${t}_$(basename "$f")" || rm -f "$corpus/seed_${t}_$(basename "$f")"
+      done
+    done
+  fi
+  echo "Fuzzing $name for $seconds s"
+  (cd build-fuzz && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 "corpus/$name")
+done
