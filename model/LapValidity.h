@@ -1,0 +1,9 @@
+#pragma once
+// Lap validity: every lap's smallest gaps to the car ahead (over the lap and on
+// the straights), each car's best lap without a tow and its optimal lap from
+// the section times that count, the session's best sections, and last the
+// non-tow order.
+
+// Recomputes all of it for every car of the view (the live list, or the replay
+// copy while a replay is positioned).
+void CheckLapValidity();

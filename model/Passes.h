@@ -1,0 +1,46 @@
+#pragma once
+// On-track passes, derived from the line-crossing log: between two consecutive
+// timing lines a car crossed, every other car that crossed both lines strictly
+// inside the same time window entered the stretch after it and left before
+// it, so it passed the car.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/Records.h"
+
+// One row of the line-crossing log as the passes count reads it.
+struct TPassCrossing {
+  std::string Number;
+  int32_t Lap = 0;
+  std::string TimeLine;
+  int64_t ElapsedTime = 0;
+  std::string TrackStatus;
+};
+
+// Counts the passes made on car C over one stretch, from its crossing of
+// fromLine at fromElapsed to its crossing of toLine at toElapsed: each passing
+// car's lap (and its entries of the sections ending at toLine) gets Passes + 1,
+// C's current lap (and its entries) PassedCount + 1. Reads the
+// LineCrossingLog table of the open session database; does nothing without
+// one.
+void UpdatePasses(TCompetitorInfo& C, int64_t fromElapsed, const std::string& fromLine, int64_t toElapsed,
+                  const std::string& toLine);
+
+// The same count over crossings already read from the log (any order).
+// passedLap is the lap of C that is credited with being passed.
+void UpdatePassesFrom(const std::vector<TPassCrossing>& log, TCompetitorInfo& C, int32_t passedLap,
+                      int64_t fromElapsed, const std::string& fromLine, int64_t toElapsed,
+                      const std::string& toLine);
+
+// The recalculation of every pass of the session: zeroes the counters of every
+// live car, then counts every stretch between consecutive crossings (in time
+// order) of every lap, skipping a stretch when the previous lap's flag is "K"
+// or the flag of its second crossing is "U", "C" or "R". The log is given, or
+// read once from the session database when empty.
+void RecalculatePasses(const std::vector<TPassCrossing>& log);
+void RecalculatePasses();
+
+// The rows of the open session database's LineCrossingLog (empty without one).
+std::vector<TPassCrossing> ReadPassCrossings();

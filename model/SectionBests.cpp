@@ -1,0 +1,336 @@
+#include "model/SectionBests.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "model/VAKDB.h"
+
+namespace {
+
+int64_t TimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
+int64_t OneHour() { return TimeFactor() * 3600000; }
+
+int32_t SectionCount() { return static_cast<int32_t>(TrackData.SectionList.size()); }
+
+bool IsStandard(const std::string& type) { return type.find('S') != std::string::npos; }
+
+void GrowSections(TLapTimes& lap, size_t n) {
+  if (lap.Sections.size() < n) lap.Sections.resize(n);
+}
+
+// Minimum valid time of section s, 0 when the section has none.
+int64_t MinimumTimeOf(int32_t s) {
+  if (s < 0 || s >= static_cast<int32_t>(MinimumSectionTimes.size())) return 0;
+  return MinimumSectionTimes[s].SectionTime;
+}
+
+bool BeginsWithAny(const std::string& text, const char* letters) {
+  return !text.empty() && std::string_view(letters).find(text[0]) != std::string_view::npos;
+}
+
+}  // namespace
+
+int64_t SumStandardSections(const TLapTimes& lap, int64_t noTime) {
+  int64_t sum = 0;
+  const size_t n = std::min(lap.Sections.size(), TrackData.SectionList.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!IsStandard(TrackData.SectionList[i].SectionType)) continue;
+    const int64_t t = lap.Sections[i].SectionTime;
+    if (t < 1 || (noTime > 0 && t >= noTime)) return 0;
+    sum += t;
+  }
+  // A standard section the record has no entry for counts as missing.
+  for (size_t i = n; i < TrackData.SectionList.size(); ++i)
+    if (IsStandard(TrackData.SectionList[i].SectionType)) return 0;
+  return sum;
+}
+
+void UpdateBestSection(TCompetitorInfo& C, int32_t s) {
+  const int32_t n = SectionCount();
+  GrowSections(SessionBestSectors, n);
+  if (s < 0 || s >= static_cast<int32_t>(C.BestSectors.Sections.size())) return;
+  const TSectionTimes& best = C.BestSectors.Sections[s];
+  const int32_t b = best.SectionTime;
+
+  if (s < static_cast<int32_t>(SessionBestSectors.Sections.size()) && b > 0) {
+    TSectionTimes& sess = SessionBestSectors.Sections[s];
+    if (sess.SectionTime == 0 || sess.SectionTime > b) {
+      sess.Section = C.Number;
+      sess.SectionTime = b;
+      sess.Lap = best.Lap;
+      sess.ElapsedTime = best.ElapsedTime;
+      SessionBestSectors.LapTime = SumStandardSections(SessionBestSectors);
+    }
+  }
+
+  if (C.ClassIndex >= 0 && C.ClassIndex < static_cast<int32_t>(ClassList.size())) {
+    TLapTimes& cls = ClassList[C.ClassIndex].BestSectors;
+    GrowSections(cls, n);
+    if (s >= static_cast<int32_t>(cls.Sections.size()) || b <= 0) return;
+    TSectionTimes& entry = cls.Sections[s];
+    const int64_t minimum = MinimumTimeOf(s);
+    // A time faster than the section allows at 250 mph is a timing fault, not a
+    // class best.
+    if ((entry.SectionTime == 0 || entry.SectionTime > b) && (minimum < 1 || b > minimum)) {
+      entry.Section = C.Number;
+      entry.ElapsedTime = best.ElapsedTime;
+      entry.TOD = best.TOD;
+      entry.SectionTime = b;
+      entry.Lap = best.Lap;
+      entry.Status = best.Status;
+      entry.TrackStatus = best.TrackStatus;
+      cls.LapTime = SumStandardSections(cls);
+    }
+  }
+}
+
+namespace {
+
+// Steps 1 to 5 of the per-section recomputation; returns false when the best
+// was already right.
+bool UpdateOneSection(TCompetitorInfo& C, int32_t s, bool flagSplits) {
+  if (s >= static_cast<int32_t>(C.BestSectors.Sections.size())) C.BestSectors.Sections.resize(SectionCount());
+  if (s >= static_cast<int32_t>(C.BestSectors.Sections.size())) C.BestSectors.Sections.resize(s + 1);
+  TSectionTimes& bestEntry = C.BestSectors.Sections[s];
+  int64_t best = OneHour();
+  int32_t lap = 0;
+  const int32_t last = std::min<int32_t>(C.CurrentLap, static_cast<int32_t>(C.LapTimes.size()) - 1);
+  for (int32_t i = 1; i <= last; ++i) {
+    const TLapTimes& L = C.LapTimes[i];
+    if (IgnoreInLapSectionTimes && L.LapStatus != "T") continue;
+    if (s >= static_cast<int32_t>(L.Sections.size())) continue;
+    const TSectionTimes& e = L.Sections[s];
+    const int64_t h = e.SectionTime;
+    if (h <= 0 || h >= best) continue;
+    if (TowFilter && e.GapOnTrack <= TowThreshold) continue;
+    if (e.TrackStatus.empty() || BeginsWithAny(e.TrackStatus, "CGKWY")) {
+      bestEntry.Lap = i;
+      bestEntry.ElapsedTime = e.ElapsedTime;
+      bestEntry.TOD = e.TOD;
+      best = h;
+      lap = i;
+    }
+  }
+  if (bestEntry.SectionTime == best) return false;
+  bestEntry.SectionTime = static_cast<int32_t>(best);
+  bestEntry.Lap = lap;
+  if (lap > 0 && lap < static_cast<int32_t>(C.LapTimes.size()) &&
+      s < static_cast<int32_t>(C.LapTimes[lap].Sections.size())) {
+    bestEntry.ElapsedTime = C.LapTimes[lap].Sections[s].ElapsedTime;
+    bestEntry.TOD = C.LapTimes[lap].Sections[s].TOD;
+  } else {
+    bestEntry.ElapsedTime = 0;
+    bestEntry.TOD = 0;
+  }
+  UpdateBestSection(C, s);
+  C.BestSectors.LapTime = SumStandardSections(C.BestSectors, OneHour());
+  if (flagSplits) SplitsChanged = 1;
+  return true;
+}
+
+}  // namespace
+
+void UpdateSectionTimes(TCompetitorInfo& C, int32_t s) {
+  if (s >= 0) {
+    UpdateOneSection(C, s, true);
+    return;
+  }
+  const int64_t before = C.BestSectors.LapTime;
+  for (int32_t i = 0; i < SectionCount(); ++i) UpdateOneSection(C, i, false);
+  C.BestSectors.LapTime = SumStandardSections(C.BestSectors, OneHour());
+  if (C.BestSectors.LapTime != before) SplitsChanged = 1;
+}
+
+void RecalcSectionBests() {
+  const size_t cars = LiveCompetitors.size();
+  if (cars == 0) return;
+  const size_t n = TrackData.SectionList.size();
+  const int64_t hour = OneHour();
+  std::vector<uint32_t> order(cars);
+  std::vector<int64_t> key(cars);
+
+  // Ranks by one key: a stable sort gives the same places as an insertion sort
+  // that keeps equal keys in list order.
+  auto rankBy = [&](auto&& assign) {
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+    for (size_t place = 0; place < cars; ++place) assign(order[place], static_cast<int32_t>(place + 1));
+  };
+
+  TLapTimes TCompetitorInfo::*const records[] = {&TCompetitorInfo::BestLap, &TCompetitorInfo::BestSectors,
+                                                 &TCompetitorInfo::BestRollingLap};
+  for (auto record : records) {
+    for (auto& car : LiveCompetitors) GrowSections(car.*record, n);
+    for (size_t d = 0; d < n; ++d) {
+      for (size_t c = 0; c < cars; ++c) {
+        TSectionTimes& e = (LiveCompetitors[c].*record).Sections[d];
+        if (e.SectionTime == 0) e.SectionTime = static_cast<int32_t>(hour);
+        key[c] = e.SectionTime;
+      }
+      rankBy([&](uint32_t c, int32_t place) { (LiveCompetitors[c].*record).Sections[d].SectionRank = place; });
+    }
+    for (size_t c = 0; c < cars; ++c) {
+      const int64_t t = (LiveCompetitors[c].*record).LapTime;
+      key[c] = t == 0 ? hour : t;
+    }
+    rankBy([&](uint32_t c, int32_t place) { (LiveCompetitors[c].*record).Rank = place; });
+  }
+}
+
+namespace {
+
+// The reference car of the difference records: the best-lap leader in a race,
+// the position leader otherwise; -1 when there is none.
+int32_t ReferenceCar() {
+  const std::string& type = LiveSession.RunType;
+  if (type.empty()) return -1;
+  const TArrayOfScoreboard& order = type[0] == 'R' ? BestLapOrder : PositionOrder;
+  if (order.size() < 2) return -1;
+  return order[1].CompetitorIndex;
+}
+
+// What the ranking of differences needs to know of the track's sections,
+// worked out once for a whole pass over the field.
+struct SectionRankContext {
+  std::vector<uint8_t> Standard;  // type letters contain "S"
+  std::vector<uint8_t> Custom;    // type letters contain "C"
+  // A two-letter standard section that the track also splits into halves
+  // ("S1" with "S1A" or "S1B") ranks below its halves.
+  std::vector<uint8_t> Split;
+  // An empty difference record of the track: one entry per section, named.
+  TLapTimes Empty;
+
+  SectionRankContext() {
+    const auto& list = TrackData.SectionList;
+    const size_t n = list.size();
+    Standard.resize(n);
+    Custom.resize(n);
+    Split.resize(n);
+    Empty.Sections.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      Standard[i] = IsStandard(list[i].SectionType);
+      Custom[i] = list[i].SectionType.find('C') != std::string::npos;
+      Empty.Sections[i].Section = list[i].Name;
+    }
+    for (size_t j = 0; j < n; ++j) {
+      if (!Standard[j] || list[j].Name.size() != 2) continue;
+      const std::string a = list[j].Name + "A", b = list[j].Name + "B";
+      for (const auto& sec : list)
+        if (sec.Name == a || sec.Name == b) {
+          Split[j] = 1;
+          break;
+        }
+    }
+  }
+};
+
+void RankDeltas(std::vector<TSectionTimes>& D, const std::vector<TSectionTimes>& A, bool byRatio,
+                const SectionRankContext& ctx) {
+  const size_t n = D.size();
+  if (n == 0) return;
+  auto standard = [&](size_t i) { return i < ctx.Standard.size() && ctx.Standard[i]; };
+  auto delta = [&](size_t i) -> int64_t { return D[i].SectionTime; };
+  auto base = [&](size_t i) -> int64_t { return i < A.size() ? A[i].SectionTime : 0; };
+  auto ratio = [&](size_t i) -> double {
+    const int64_t a = base(i);
+    return a == 0 ? 0.0 : static_cast<double>(delta(i)) / static_cast<double>(a);
+  };
+  auto timeAhead = [&](size_t i, size_t j) {
+    if (byRatio) return base(i) > 0 && ratio(j) < ratio(i);
+    return delta(i) > 0 && delta(j) < delta(i);
+  };
+  auto firstPassAhead = [&](size_t i, size_t j) {
+    if (!standard(i)) return false;
+    if (!standard(j)) return true;
+    if (j < ctx.Split.size() && ctx.Split[j]) return true;
+    if (!byRatio && delta(i) > 0 && delta(j) < delta(i)) return true;
+    if (base(j) == 0) return true;
+    return byRatio && base(i) > 0 && ratio(j) < ratio(i);
+  };
+
+  // Insertion: each section is placed last and moves ahead while it loses
+  // more time than the section before it.
+  size_t order[64];
+  std::vector<size_t> heap;
+  size_t* slots = order;
+  if (n > 64) {
+    heap.resize(n);
+    slots = heap.data();
+  }
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) {
+    slots[count++] = i;
+    for (size_t p = count - 1; p > 0 && firstPassAhead(i, slots[p - 1]); --p) std::swap(slots[p], slots[p - 1]);
+  }
+  for (size_t p = 0; p < count; ++p) D[slots[p]].SectionRank = static_cast<int32_t>(p + 1);
+
+  count = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i >= ctx.Custom.size() || !ctx.Custom[i]) continue;
+    slots[count++] = i;
+    for (size_t p = count - 1; p > 0 && timeAhead(i, slots[p - 1]); --p) std::swap(slots[p], slots[p - 1]);
+  }
+  for (size_t p = 0; p < count; ++p) D[slots[p]].SectionRank = static_cast<int32_t>(p + 1);
+}
+
+TLapTimes& Difference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio, const SectionRankContext& ctx) {
+  const size_t n = TrackData.SectionList.size();
+  if (D.Sections.size() != n) D.Sections.resize(n);
+  if (A.Sections.size() != n) A.Sections.resize(n);
+  if (B.Sections.size() != n) B.Sections.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    D.Sections[i].Section = TrackData.SectionList[i].Name;
+    D.Sections[i].SectionTime = A.Sections[i].SectionTime - B.Sections[i].SectionTime;
+  }
+  if (A.LapTime > 0 && B.LapTime > 0) D.LapTime = A.LapTime - B.LapTime;
+  RankDeltas(D.Sections, A.Sections, byRatio, ctx);
+  return D;
+}
+
+// Each difference record starts from an empty record of the track. Copying
+// the prepared empty record over it gives the same record as starting from
+// nothing and sizing it, and reuses the record's storage.
+void Deltas(TCompetitorInfo& C, int32_t R, const SectionRankContext& ctx) {
+  const bool byRatio = SectionRankByPercent != 0;
+  C.BestSectorsClassDelta = ctx.Empty;
+  if (ExcludeOtherClasses && TeamCarInfo.ClassIndex >= 0 &&
+      TeamCarInfo.ClassIndex < static_cast<int32_t>(ClassList.size())) {
+    TClassLeader& cls = ClassList[TeamCarInfo.ClassIndex];
+    R = cls.LeaderIndex;
+    Difference(C.BestSectorsClassDelta, C.BestSectors, cls.BestSectors, byRatio, ctx);
+  } else {
+    Difference(C.BestSectorsClassDelta, C.BestSectors, SessionBestSectors, byRatio, ctx);
+  }
+  if (R < 0 || R >= static_cast<int32_t>(LiveCompetitors.size())) return;
+  TCompetitorInfo& ref = LiveCompetitors[R];
+  C.BestLapDelta = ctx.Empty;
+  Difference(C.BestLapDelta, C.BestLap, ref.BestLap, byRatio, ctx);
+  C.BestSectorsDelta = ctx.Empty;
+  Difference(C.BestSectorsDelta, C.BestSectors, ref.BestSectors, byRatio, ctx);
+  C.BestRollingLapDelta = ctx.Empty;
+  Difference(C.BestRollingLapDelta, C.BestRollingLap, ref.BestRollingLap, byRatio, ctx);
+}
+
+}  // namespace
+
+void UpdateBestDeltas(TCompetitorInfo& C) {
+  const SectionRankContext ctx;
+  Deltas(C, ReferenceCar(), ctx);
+}
+
+void RecalcAllSectionBests() {
+  RecalcSectionBests();
+  const SectionRankContext ctx;
+  const int32_t R = ReferenceCar();
+  for (auto& car : LiveCompetitors) Deltas(car, R, ctx);
+}
+
+TLapTimes& LapDifference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio) {
+  const SectionRankContext ctx;
+  return Difference(D, A, B, byRatio, ctx);
+}
+
+void RankSectionDeltas(std::vector<TSectionTimes>& D, const std::vector<TSectionTimes>& A, bool byRatio) {
+  const SectionRankContext ctx;
+  RankDeltas(D, A, byRatio, ctx);
+}

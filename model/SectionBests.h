@@ -1,0 +1,41 @@
+#pragma once
+// Section bests of the session model: each car's optimal lap (its best time of
+// every section), the class and session bests, the per-section ranks of the
+// field, and the difference records the split and best-lap windows show.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/Records.h"
+
+// Sum of the section times of the standard sections (type letters containing
+// "S") of a lap record; 0 as soon as one of them is below 1, or, when
+// `noTime` is above 0, at least `noTime`.
+int64_t SumStandardSections(const TLapTimes& lap, int64_t noTime = 0);
+
+// Propagates car C's best of section s to the session and class bests.
+void UpdateBestSection(TCompetitorInfo& C, int32_t s);
+
+// Recomputes C's best of section s from its laps; s < 0 does every section and
+// re-sums the optimal lap.
+void UpdateSectionTimes(TCompetitorInfo& C, int32_t s);
+
+// Ranks the live field per section and by lap time for the best lap, the
+// optimal lap and the best rolling lap of every car.
+void RecalcSectionBests();
+
+// Fills C's four difference records against the reference car and the class or
+// session bests.
+void UpdateBestDeltas(TCompetitorInfo& C);
+
+// RecalcSectionBests, then UpdateBestDeltas for every live car.
+void RecalcAllSectionBests();
+
+// D := A - B section by section, then ranks D's sections by the time lost.
+// A's and B's section lists are sized to the track's sections.
+TLapTimes& LapDifference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio);
+
+// Sets the SectionRank of every entry of D (the differences) with A (the
+// base lap) as the reference for ratios.
+void RankSectionDeltas(std::vector<TSectionTimes>& D, const std::vector<TSectionTimes>& A, bool byRatio);

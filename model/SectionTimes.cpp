@@ -1,0 +1,544 @@
+#include "model/SectionTimes.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "common/Numeric.h"
+#include "model/Classes.h"
+#include "model/SectionBests.h"
+#include "model/Services.h"
+#include "model/VAKDB.h"
+#include "store/SessionDatabase.h"
+
+namespace {
+
+constexpr int64_t kDayMs = 86400000;
+
+// One row of the SectionLog table.
+struct SectionLogRow {
+  std::string SessionCode, Number, Driver, Section, Status, TrackStatus, PriorCar, LapStatus;
+  int32_t TransponderID = 0;
+  int64_t ElapsedTime = 0, TOD = 0, GapOnTrack = 0;
+  int32_t SectionTime = 0, Lap = 0;
+};
+
+bool SectionLogWritable() { return SectionLogTable != nullptr && SectionLogTable->Active(); }
+
+// Appends the row. A failure while setting Driver or TransponderID is noted
+// in FeedMessage (when asked) and the row goes on; any other failure abandons
+// the row and is raised to the caller.
+void AppendSectionLogRow(const SectionLogRow& row, bool withElapsed, bool withTod, bool noteFailures) {
+  DbTable& t = *SectionLogTable;
+  try {
+    t.Insert();
+    t.Set("SessionCode", row.SessionCode);
+    t.Set("Number", row.Number);
+    try {
+      t.Set("Driver", row.Driver);
+    } catch (const std::exception&) {
+      if (noteFailures) FeedMessage = row.Number;
+    }
+    try {
+      t.Set("TransponderID", row.TransponderID);
+    } catch (const std::exception&) {
+      if (noteFailures) FeedMessage = row.Number;
+    }
+    t.Set("Section", row.Section);
+    if (withElapsed) t.Set("ElapsedTime", row.ElapsedTime);
+    if (withTod) t.Set("TOD", row.TOD);
+    t.Set("SectionTime", row.SectionTime);
+    t.Set("Lap", row.Lap);
+    t.Set("Status", row.Status);
+    t.Set("TrackStatus", row.TrackStatus);
+    t.Set("GapOnTrack", row.GapOnTrack);
+    t.Set("PriorCar", row.PriorCar);
+    t.Set("LapStatus", row.LapStatus);
+    t.Post();
+  } catch (...) {
+    try {
+      t.Cancel();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+int64_t TimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
+
+bool BeginsWithAny(const std::string& text, const char* letters) {
+  return !text.empty() && std::string_view(letters).find(text[0]) != std::string_view::npos;
+}
+
+bool HasLetter(const std::string& text, char letter) { return text.find(letter) != std::string::npos; }
+
+// The low 32 bits of a time of day, as the section entries hold it.
+int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+
+int32_t SpanOf(int32_t start, int32_t end) {
+  int64_t t = static_cast<int64_t>(end) - static_cast<int64_t>(start);
+  if (t < 0) t += kDayMs;
+  return static_cast<int32_t>(t);
+}
+
+void GrowLap(TLapTimes& lap, size_t sections, size_t lines) {
+  if (lap.Sections.size() < sections) lap.Sections.resize(sections);
+  if (lap.Crossings.size() < lines) lap.Crossings.resize(lines);
+}
+
+// Sum of the best times of the standard sections, 0 as soon as one is missing.
+void ResumBestSectors(TCompetitorInfo& C) { C.BestSectors.LapTime = SumStandardSections(C.BestSectors); }
+
+// The personal best rule, on entry T of lap M for section s.
+void ApplyPersonalBest(TCompetitorInfo& C, int32_t s, const TSectionTimes& T, int32_t M) {
+  if (M < 1) return;
+  if (IgnoreInLapSectionTimes) {
+    const int32_t prev = M - 1;
+    if (prev >= static_cast<int32_t>(C.LapTimes.size()) || C.LapTimes[prev].LapStatus != "T") return;
+  }
+  if (T.SectionTime < 1 || !BeginsWithAny(T.TrackStatus, "GKWY")) return;
+  if (s >= static_cast<int32_t>(C.BestSectors.Sections.size())) C.BestSectors.Sections.resize(s + 1);
+  TSectionTimes& best = C.BestSectors.Sections[s];
+  if (best.SectionTime != 0 && best.SectionTime <= T.SectionTime) return;
+  SplitsChanged = 1;
+  best.Section = C.Number;
+  best.ElapsedTime = T.ElapsedTime;
+  best.TOD = T.TOD;
+  best.SectionTime = T.SectionTime;
+  best.Lap = T.Lap;
+  best.Status = T.Status;
+  best.TrackStatus = T.TrackStatus;
+  ResumBestSectors(C);
+}
+
+// An entry of a session-wide average lap, grown to hold section s; a new entry
+// takes the section's name.
+TSectionTimes& AverageEntry(TLapTimes& lap, int32_t s) {
+  while (static_cast<int32_t>(lap.Sections.size()) <= s) {
+    TSectionTimes e;
+    const size_t i = lap.Sections.size();
+    if (i < TrackData.SectionList.size()) e.Section = TrackData.SectionList[i].Name;
+    lap.Sections.push_back(e);
+  }
+  return lap.Sections[s];
+}
+
+int64_t ProjectionTimeOf(const TCompetitorInfo& C, int32_t s) {
+  return s < static_cast<int32_t>(C.ProjectionLap.Sections.size()) ? C.ProjectionLap.Sections[s].SectionTime : 0;
+}
+
+// Whether a time is plausible against the car's projection: below 1.5 times
+// the projected time of the section, any time while there is none.
+bool BelowProjectionLimit(const TCompetitorInfo& C, int32_t s, int64_t time) {
+  const int64_t p = ProjectionTimeOf(C, s);
+  return p <= 0 || static_cast<double>(time) < 1.5 * static_cast<double>(p);
+}
+
+void SetProjection(TCompetitorInfo& C, int32_t s, int64_t average) {
+  if (static_cast<int32_t>(C.ProjectionLap.Sections.size()) <= s) C.ProjectionLap.Sections.resize(s + 1);
+  C.ProjectionLap.Sections[s].SectionTime = static_cast<int32_t>(average);
+  C.ProjectionLap.Sections[s].Lap = C.Laps + 1;
+  C.ProjectionLap.Lap = C.Laps + 1;
+}
+
+void RunningAverages(TCompetitorInfo& C, int32_t s) {
+  const TSectionData& sec = TrackData.SectionList[s];
+  const int32_t A = sec.EndLine != TrackData.ControlLine ? C.Laps + 1 : C.Laps;
+  const int32_t top = std::min<int32_t>(A, static_cast<int32_t>(C.LapTimes.size()) - 1);
+  auto entryOf = [&](int32_t lap) -> const TSectionTimes* {
+    if (lap < 0 || lap >= static_cast<int32_t>(C.LapTimes.size())) return nullptr;
+    const auto& secs = C.LapTimes[lap].Sections;
+    return s < static_cast<int32_t>(secs.size()) ? &secs[s] : nullptr;
+  };
+  const TSectionTimes* head = entryOf(A);
+  if (head && head->TrackStatus == "G") {
+    int64_t sum = 0;
+    int32_t count = 0;
+    for (int32_t i = top; i >= 1 && count < LapsToAverage; --i) {
+      const TSectionTimes* e = entryOf(i);
+      if (!e || e->SectionTime < 1 || (e->Status != "T" && e->Status != "Active") || e->TrackStatus != "G") continue;
+      if (!BelowProjectionLimit(C, s, e->SectionTime)) continue;
+      sum += e->SectionTime;
+      ++count;
+    }
+    if (count > 0) {
+      const int64_t average = sum / count;
+      SetProjection(C, s, average);
+      AverageEntry(DefaultLap, s).SectionTime = static_cast<int32_t>(average);
+    }
+    return;
+  }
+  if (s < static_cast<int32_t>(YellowLap.Sections.size()) && YellowLap.Sections[s].SectionTime != 0 && C.Rank != 1)
+    return;
+  int64_t sum = 0;
+  int32_t count = 0;
+  for (int32_t i = top; i >= 1 && count < YellowLapsToAverage; --i) {
+    const TSectionTimes* e = entryOf(i);
+    if (!e || e->SectionTime < 1 || (e->Status != "T" && e->Status != "Active") || e->TrackStatus != "Y") continue;
+    sum += e->SectionTime;
+    ++count;
+  }
+  if (count > 0) AverageEntry(YellowLap, s).SectionTime = static_cast<int32_t>(sum / count);
+}
+
+// The SectionLog row of a finished section, while database writing is on.
+void WriteEndRow(const TCompetitorInfo& C, const TSectionData& sec, const TSectionTimes& E, const TCrossingInfo& X,
+                 int32_t lap) {
+  if (!WriteToDatabase || !SectionLogWritable()) return;
+  SectionLogRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = C.Number;
+  row.Driver = C.DriverName;
+  row.TransponderID = C.TransponderID;
+  row.Section = sec.Name;
+  int64_t elapsed = X.TOD - LiveSession.StartTime;
+  if (elapsed < 0) elapsed += TimeFactor() * kDayMs;
+  row.ElapsedTime = elapsed;
+  row.TOD = X.TOD;
+  row.SectionTime = E.SectionTime;
+  row.Lap = lap;
+  row.Status = E.Status;
+  row.TrackStatus = X.TrackStatus;
+  row.GapOnTrack = X.GapOnTrack;
+  row.PriorCar = X.PriorCar;
+  row.LapStatus = C.LapStatus;
+  try {
+    AppendSectionLogRow(row, true, true, true);
+  } catch (const std::exception&) {
+    FeedMessage = C.Number;
+  }
+}
+
+// The SectionLog row of a section whose end line was seen before its start.
+void WriteLateStartRow(const TCompetitorInfo& C, const TSectionData& sec, const TSectionTimes& S,
+                       const TCrossingInfo& X, int32_t lap) {
+  if (!WriteToDatabase || !SectionLogWritable()) return;
+  SectionLogRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = C.Number;
+  row.Driver = C.DriverName;
+  row.TransponderID = C.TransponderID;
+  row.Section = sec.Name;
+  const bool withElapsed = LiveSession.StartDateTime > 0;
+  if (withElapsed)
+    row.ElapsedTime = Trunc((X.CrossingDateTime - LiveSession.StartDateTime) * 86400000.0 * TimeFactor());
+  // The car's last line time is held in seconds of the day; the row stores
+  // time units like every other TOD column.
+  const int64_t tod = RoundHalfEven(C.Live.LastLineTime * 1000.0 * TimeFactor());
+  const bool withTod = tod < 2147483647;
+  if (withTod) row.TOD = tod;
+  row.SectionTime = S.SectionTime;
+  row.Lap = lap;
+  row.Status = S.Status;
+  row.TrackStatus = LiveSession.TrackStatus;
+  row.GapOnTrack = C.GapOnTrack;
+  row.PriorCar = C.PriorCar;
+  row.LapStatus = C.LapStatus;
+  try {
+    AppendSectionLogRow(row, withElapsed, withTod, false);
+  } catch (const std::exception&) {
+  }
+}
+
+void StartBranch(TCompetitorInfo& C, int32_t s, const TSectionData& sec, const TCrossingInfo& X, int32_t L) {
+  TSectionTimes& S = C.LapTimes[L].Sections[s];
+  if (S.StartElapsed > 0) return;
+  S.Lap = L;
+  S.Section = sec.Name;
+  S.StartElapsed = Low32(X.TOD);
+  S.PushToPassCount = X.PushToPassCount;
+  S.PushToPassUsed = 0;
+  S.SectionRank = X.SectionRank;
+  if (S.TOD == 0) S.TOD = X.TOD;
+
+  if (sec.Name == PitSectionName && LiveSession.ElapsedSeconds > 0 && BeginsWithAny(X.TrackStatus, "GRY")) {
+    size_t k = 0;
+    while (k < C.PitStopList.size() && C.PitStopList[k].Lap != L) ++k;
+    if (k == C.PitStopList.size()) {
+      C.PitStopList.emplace_back();
+      C.PitStops = static_cast<int64_t>(C.PitStopList.size());
+    }
+    TSectionTimes& P = C.PitStopList[k];
+    P.Lap = L;
+    P.Section = S.Section;
+    P.StartElapsed = Low32(X.TOD);
+    P.StartDateTime = X.CrossingDateTime;
+    P.TrackStatus = X.TrackStatus;
+    P.GapOnTrack = static_cast<int32_t>(X.GapOnTrack);
+    P.PriorCar = X.PriorCar;
+    if (k + 1 == C.PitStopList.size()) {
+      StartStint(C);
+      UpdateStint(C, X.ElapsedTime, C.CurrentLap);
+    }
+  }
+
+  if (S.EndElapsed != 0 && S.StartElapsed < S.EndElapsed) {
+    S.SectionTime = SpanOf(S.StartElapsed, S.EndElapsed);
+    WriteLateStartRow(C, sec, S, X, L);
+    ApplyPersonalBest(C, s, S, L);
+    UpdateBestSection(C, s);
+  }
+}
+
+void PitExit(TCompetitorInfo& C, TSectionTimes& E, const TCrossingInfo& X, int32_t Lp) {
+  auto& list = C.PitStopList;
+  if (list.empty() || (list.back().SectionTime >= 1 && list.back().ElapsedTime < X.ElapsedTime)) {
+    list.emplace_back();
+    C.PitStops = static_cast<int64_t>(list.size());
+  }
+  int64_t k = static_cast<int64_t>(list.size()) - 1;
+  while (k >= 0 && list[k].Lap > Lp) --k;
+  if (k < 0) {
+    C.PitStops = static_cast<int64_t>(list.size());
+    return;
+  }
+  TSectionTimes& P = list[k];
+  P.Section = E.Section;
+  P.ElapsedTime = static_cast<int32_t>(X.ElapsedTime);
+  P.TOD = X.TOD;
+  P.EndElapsed = Low32(X.TOD);
+  P.EndDateTime = X.CrossingDateTime;
+  P.GapOnTrack = static_cast<int32_t>(X.GapOnTrack);
+  P.PriorCar = X.PriorCar;
+  if (E.StartElapsed < P.EndElapsed) {
+    P.SectionTime = P.EndElapsed - E.StartElapsed;
+  } else if (P.EndDateTime > P.StartDateTime) {
+    int64_t t = Trunc((P.EndDateTime - P.StartDateTime) * 86400000.0 * TimeFactor());
+    if (static_cast<double>(t) > LiveSession.ElapsedSeconds * 1000.0 * TimeFactor()) t = 0;
+    P.SectionTime = static_cast<int32_t>(t);
+  }
+  if (P.Lap == 0) P.Lap = Lp;
+  P.Status = X.CrossingStatus;
+  if (P.TrackStatus.empty()) P.TrackStatus = X.TrackStatus;
+  if (C.Laps >= 0 && C.Laps < static_cast<int32_t>(C.LapTimes.size()) && E.TrackStatus != "R" &&
+      E.SectionTime > MinimumPitStopTime && C.LapTimes[Lp].FuelUsed > 0)
+    C.LapTimes[Lp].FuelUsed = 0;
+  if (Lp > C.LastPitLap) C.LastPitLap = Lp;
+}
+
+void EndBranch(TCompetitorInfo& C, int32_t s, const TSectionData& sec, const TCrossingInfo& X, int32_t L) {
+  int32_t Lp = L;
+  while (Lp >= 1 && Lp < static_cast<int32_t>(C.LapTimes.size()) &&
+         (s >= static_cast<int32_t>(C.LapTimes[Lp].Sections.size()) || C.LapTimes[Lp].Sections[s].StartElapsed == 0))
+    --Lp;
+  if (Lp < 0) return;
+  if (static_cast<int32_t>(C.LapTimes.size()) <= Lp) C.LapTimes.resize(Lp + 1);
+  auto& secs = C.LapTimes[Lp].Sections;
+  if (static_cast<int32_t>(secs.size()) <= s) secs.resize(s + 1);
+  TSectionTimes& E = secs[s];
+
+  if (E.EndElapsed != 0) {
+    if (E.ElapsedTime == 0 && X.ElapsedTime > 0) E.ElapsedTime = static_cast<int32_t>(X.ElapsedTime);
+    return;
+  }
+  E.Section = sec.Name;
+  E.Lap = Lp;
+  E.EndElapsed = Low32(X.TOD);
+  if (X.ElapsedTime > 0) E.ElapsedTime = static_cast<int32_t>(X.ElapsedTime);
+  if (E.TOD == 0) E.TOD = X.TOD;
+  E.GapOnTrack = static_cast<int32_t>(X.GapOnTrack);
+  E.TrackStatus = X.TrackStatus;
+  E.Status = X.CrossingStatus;
+  if (E.PushToPassCount > 0 && X.PushToPassCount < E.PushToPassCount)
+    E.PushToPassUsed = E.PushToPassCount - X.PushToPassCount;
+  E.PushToPassCount = X.PushToPassCount;
+  E.SectionRank = X.SectionRank;
+
+  // Without a known start (the car was first seen between the lines) there is
+  // no section time to take: the end alone would give the time of day.
+  if (E.StartElapsed == 0) {
+    E.SectionTime = 0;
+  } else {
+    E.SectionTime = SpanOf(E.StartElapsed, E.EndElapsed);
+    if (sec.Name == PitSectionName && LiveSession.ElapsedSeconds > 0 && BeginsWithAny(LiveSession.TrackStatus, "GRY"))
+      PitExit(C, E, X, Lp);
+    UpdateAverageSectionTimes(C, s);
+    WriteEndRow(C, sec, C.LapTimes[Lp].Sections[s], X, Lp);
+    ApplyPersonalBest(C, s, C.LapTimes[Lp].Sections[s], Lp);
+    UpdateBestSection(C, s);
+  }
+  RunningAverages(C, s);
+}
+
+void Stints(TCompetitorInfo& C, const TCrossingInfo& X) {
+  if (C.Number.rfind("SC", 0) == 0) return;
+  if (X.TimeLine == TrackData.ControlLine) StartStint(C);
+  const bool onCourse = C.TrackStatus != "K" && C.TrackStatus != "C";
+  if (X.TimeLine == PitInLine && onCourse) UpdateStint(C, X.ElapsedTime, X.Lap);
+  if (X.TimeLine == PitOutLine && onCourse && X.TrackStatus != "K") {
+    if (C.Stints.empty() || C.Stints.back().EndTime > 0 || C.Status != "Active") {
+      EndStint(C, X.ElapsedTime, X.Lap);
+    } else if (C.Stints.back().StartLap == X.Lap) {
+      TStint& st = C.Stints.back();
+      st.StartTime = static_cast<int32_t>(X.ElapsedTime);
+      st.StartLap = X.Lap;
+      st.StartTOD = static_cast<double>(X.TOD) / 86400000.0;
+      StartStint(C);
+    }
+  }
+}
+
+}  // namespace
+
+bool CrossingMatchesLine(const std::string& crossedLine, const std::string& line) {
+  if (crossedLine == line) return true;
+  const size_t p = crossedLine.find('P');
+  if (p == std::string::npos) return false;
+  if (crossedLine.size() != line.size()) return false;
+  std::string asTrack = crossedLine;
+  asTrack[p] = 'T';
+  return asTrack == line;
+}
+
+int64_t TimeOfDaySpan(int64_t startTod, int64_t endTod) {
+  int64_t t = endTod - startTod;
+  if (t < 0) t += kDayMs;
+  return t;
+}
+
+void ProcessSectionTime(TCompetitorInfo& C, TCrossingInfo X) {
+  const size_t N = TrackData.SectionList.size();
+  const size_t lines = TrackData.TimeLines.size();
+  if (C.BestSectors.Sections.size() < N) C.BestSectors.Sections.resize(N);
+  if (SessionBestSectors.Sections.size() < N) SessionBestSectors.Sections.resize(N);
+
+  const int32_t L = LiveSession.ElapsedSeconds > 0 ? C.CurrentLap : C.Laps;
+  if (L >= 0) {
+    if (L < static_cast<int32_t>(C.LapTimes.size())) {
+      GrowLap(C.LapTimes[L], N, lines);
+    } else {
+      C.LapTimes.resize(L + 1);
+      GrowLap(C.LapTimes[L], N, lines);
+    }
+    for (size_t i = 0; i < N; ++i) {
+      const TSectionData& sec = TrackData.SectionList[i];
+      const int32_t s = static_cast<int32_t>(i);
+      if (CrossingMatchesLine(X.TimeLine, sec.StartLine)) {
+        if (sec.Name != "LAP") StartBranch(C, s, sec, X, L);
+      } else if (CrossingMatchesLine(X.TimeLine, sec.EndLine)) {
+        if (sec.Name != "LAP") EndBranch(C, s, sec, X, L);
+      }
+    }
+  }
+  Stints(C, X);
+}
+
+void UpdateAverageSectionTimes(TCompetitorInfo& C, int32_t s) {
+  if (s < 0 || s >= static_cast<int32_t>(TrackData.SectionList.size())) return;
+  const TSectionData& sec = TrackData.SectionList[s];
+  auto entryOf = [&](int32_t lap) -> const TSectionTimes* {
+    if (lap < 0 || lap >= static_cast<int32_t>(C.LapTimes.size())) return nullptr;
+    const auto& secs = C.LapTimes[lap].Sections;
+    return s < static_cast<int32_t>(secs.size()) ? &secs[s] : nullptr;
+  };
+  int32_t F = static_cast<int32_t>(C.LapTimes.size()) - 1;
+  while (F >= 1 && (!entryOf(F) || entryOf(F)->SectionTime < 1)) --F;
+  if (F < 0) F = 0;
+
+  const TSectionTimes* f = entryOf(F);
+  const bool ovalQualifying = TrackData.OvalTrack && LiveSession.RunType == "Q";
+  const bool yellow = !f || (!f->TrackStatus.empty() && f->TrackStatus[0] != 'G' && !ovalQualifying);
+  if (yellow) {
+    if (s < static_cast<int32_t>(YellowLap.Sections.size()) && YellowLap.Sections[s].SectionTime != 0 && C.Rank != 1)
+      return;
+    int64_t sum = 0;
+    int32_t count = 0;
+    for (int32_t i = F; i >= 1 && count < YellowLapsToAverage; --i) {
+      const TSectionTimes* e = entryOf(i);
+      if (!e || e->SectionTime <= 0 || e->Status != "T" || e->TrackStatus != "Y") continue;
+      sum += e->SectionTime;
+      ++count;
+    }
+    if (count > 0) {
+      TSectionTimes& y = AverageEntry(YellowLap, s);
+      if (y.SectionTime == 0) y.SectionTime = static_cast<int32_t>(sum / count);
+    }
+    return;
+  }
+
+  const bool pitType = HasLetter(sec.SectionType, 'P');
+  int64_t sum = 0;
+  int32_t count = 0;
+  for (int32_t i = F; i >= 1 && count < LapsToAverage; --i) {
+    const TSectionTimes* e = entryOf(i);
+    if (!e || e->SectionTime <= 0 || pitType) continue;
+    const std::string& lapStatus = C.LapTimes[i].LapStatus;
+    if (!lapStatus.empty() && lapStatus != "T") continue;
+    if (!e->TrackStatus.empty() && e->TrackStatus[0] != 'G') continue;
+    if (!BelowProjectionLimit(C, s, e->SectionTime)) continue;
+    sum += e->SectionTime;
+    ++count;
+  }
+  if (count == 0) return;
+  const int64_t average = sum / count;
+  SetProjection(C, s, average);
+  TSectionTimes& d = AverageEntry(DefaultLap, s);
+  // Only the leader replaces a default time once one is set.
+  if (d.SectionTime != 0 && d.Lap >= 0 && C.Rank != 1) return;
+  d.SectionTime = static_cast<int32_t>(average);
+  d.Lap = C.CurrentLap;
+  int64_t total = 0;
+  for (size_t i = 0; i < DefaultLap.Sections.size() && i < TrackData.SectionList.size(); ++i)
+    if (TrackData.SectionList[i].SectionType == "S") total += DefaultLap.Sections[i].SectionTime;
+  DefaultLap.LapTime = total;
+}
+
+void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all) {
+  if (!all) {
+    const int32_t lap = C.CurrentLap;
+    const int32_t line = C.Live.LastTimeLine;
+    if (lap >= 0 && lap < static_cast<int32_t>(C.LapTimes.size()) && line >= 0 &&
+        line < static_cast<int32_t>(C.LapTimes[lap].Crossings.size())) {
+      TCrossingInfo copy = C.LapTimes[lap].Crossings[line];
+      ProcessSectionTime(C, copy);
+    }
+    return;
+  }
+  const size_t N = TrackData.SectionList.size();
+  C.BestSectors.Sections.resize(N);
+  for (auto& e : C.BestSectors.Sections) e.SectionTime = 0;
+  for (size_t si = 0; si < N; ++si) {
+    const TSectionData& sec = TrackData.SectionList[si];
+    const int32_t startLine = FindTimeLine(sec.StartLine, false);
+    const int32_t endLine = FindTimeLine(sec.EndLine, false);
+    if (startLine < 0 || endLine < 0) continue;
+    const bool endsAtControl = endLine == TrackData.ControlLineIndex;
+    for (size_t i = 0; i < C.LapTimes.size(); ++i) {
+      TLapTimes& lap = C.LapTimes[i];
+      const TCrossingInfo* start =
+          startLine < static_cast<int32_t>(lap.Crossings.size()) ? &lap.Crossings[startLine] : nullptr;
+      const TLapTimes* endLap = endsAtControl ? (i + 1 < C.LapTimes.size() ? &C.LapTimes[i + 1] : nullptr) : &lap;
+      const TCrossingInfo* end =
+          endLap && endLine < static_cast<int32_t>(endLap->Crossings.size()) ? &endLap->Crossings[endLine] : nullptr;
+      int64_t o = start ? start->ElapsedTime : -1;
+      const int64_t a = end ? end->ElapsedTime : -1;
+      // Lap 1 without a start crossing began with the session, at elapsed
+      // time 0.
+      if (i == 1 && o < 0) o = 0;
+      if (!((i == 1 || o > 0) && a > 0)) continue;
+      if (lap.Sections.size() != N) lap.Sections.resize(N);
+      TSectionTimes& e = lap.Sections[si];
+      e.Lap = static_cast<int32_t>(i);
+      e.Section = sec.Name;
+      e.SectionTime = static_cast<int32_t>(std::max<int64_t>(a - o, 0));
+      if (e.ElapsedTime == 0) e.ElapsedTime = static_cast<int32_t>(std::max<int64_t>(a - LiveSession.StartTime, 0));
+      e.StartElapsed = static_cast<int32_t>(o);
+      e.StartDateTime = start ? start->CrossingDateTime : 0.0;
+      e.EndElapsed = static_cast<int32_t>(a);
+      e.PriorCar = end->PriorCar;
+      e.GapOnTrack = static_cast<int32_t>(end->GapOnTrack);
+      e.TOD = end->TOD;
+      e.Status = end->CrossingStatus;
+      e.TrackStatus = end->TrackStatus;
+      e.EndDateTime = end->CrossingDateTime;
+      if (!IgnoreInLapSectionTimes || lap.LapStatus == "T") {
+        TSectionTimes& best = C.BestSectors.Sections[si];
+        if (best.SectionTime <= 0 || best.SectionTime > e.SectionTime) best = e;
+      }
+    }
+  }
+  int64_t total = 0;
+  for (size_t i = 0; i < N; ++i)
+    if (HasLetter(TrackData.SectionList[i].SectionType, 'S')) total += C.BestSectors.Sections[i].SectionTime;
+  C.BestSectors.LapTime = total;
+  if (C.FastLap >= 0 && C.FastLap < static_cast<int32_t>(C.LapTimes.size())) C.BestLap = C.LapTimes[C.FastLap];
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Section times: turning a car's timing-line crossings into the times of the
+// track sections that start or end at the crossed line, its pit stops, its
+// stints at the control and pit lines, the SectionLog rows, the section
+// averages (the car's projection lap, the session's default and yellow laps)
+// and the personal section bests.
+
+#include <cstdint>
+#include <string>
+
+#include "model/Records.h"
+
+// Processes one crossing X of car C (a car of the live list, changed in place).
+void ProcessSectionTime(TCompetitorInfo& C, TCrossingInfo X);
+
+// Refreshes the car's projection lap and the session's default and yellow laps
+// for section s from C's laps.
+void UpdateAverageSectionTimes(TCompetitorInfo& C, int32_t s);
+
+// all = true rebuilds every section time of every lap from the lap's stored
+// crossings; all = false processes the car's last crossing again.
+void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all);
+
+// True when a crossing of `crossedLine` counts as a crossing of `line`: the
+// same name, or the same after the first "P" of the crossed name becomes "T"
+// (a pit-lane line stands for the track line beside it).
+bool CrossingMatchesLine(const std::string& crossedLine, const std::string& line);
+
+// Time from one time of day to a later one, a day added when the end lies
+// before the start (a section that spans midnight).
+int64_t TimeOfDaySpan(int64_t startTod, int64_t endTod);
