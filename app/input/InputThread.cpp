@@ -71,9 +71,12 @@ void TInputThread::Hold() {
     std::lock_guard<std::mutex> Lock(FHoldMutex);
     FHeld.store(true);
   }
-  if (FStarted.load()) {
-    if (QAbstractEventDispatcher *D = QAbstractEventDispatcher::instance(FThread.get())) D->wakeUp();
-  }
+  WakeThread();
+}
+
+void TInputThread::WakeThread() {
+  std::lock_guard<std::mutex> Lock(FDispatcherMutex);
+  if (FDispatcher) FDispatcher->wakeUp();
 }
 
 bool TInputThread::Running() const { return FStarted.load() && !FThread->isFinished(); }
@@ -87,7 +90,7 @@ void TInputThread::Stop() {
   if (!FStarted.load()) return;
   const bool OnOwnerThread = QThread::currentThread() == thread();
   while (!FThread->isFinished()) {
-    if (QAbstractEventDispatcher *D = QAbstractEventDispatcher::instance(FThread.get())) D->wakeUp();
+    WakeThread();
     // The thread may be waiting for a call it handed to this thread.
     if (OnOwnerThread) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     FThread->wait(5);
@@ -249,6 +252,10 @@ void TInputThread::PumpEvents(int Ms) {
 
 void TInputThread::Execute() {
   {
+    std::lock_guard<std::mutex> Lock(FDispatcherMutex);
+    FDispatcher = QThread::currentThread()->eventDispatcher();
+  }
+  {
     const TInputSessionText S = ReadSession();
     std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
     if (FLog.IsOpen()) {
@@ -280,6 +287,8 @@ void TInputThread::Execute() {
     FSocket = nullptr;
   }
   FSocketConnected.store(false);
+  std::lock_guard<std::mutex> Lock(FDispatcherMutex);
+  FDispatcher = nullptr;
 }
 
 void TInputThread::Pass() {
@@ -489,17 +498,17 @@ void TInputThread::HandleRunChange(const std::string &Record) {
     // The close runs on the main thread while this thread waits, holding no
     // lock. A failing close is reported and the new run is still set up, so
     // the model never keeps the old run under the new run number.
-    bool Failed = false;
+    std::atomic<bool> Failed{false};
     HandToMain(
         [this, &Failed] {
           try {
             FSession->CloseSession(false);
           } catch (...) {
-            Failed = true;
+            Failed.store(true);
           }
         },
         true);
-    if (Failed) WriteDebug("*** Error in CloseSession");
+    if (Failed.load()) WriteDebug("*** Error in CloseSession");
   }
 
   std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);

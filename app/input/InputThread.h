@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+class QAbstractEventDispatcher;
 class QThread;
 class QTcpSocket;
 
@@ -112,6 +113,7 @@ private:
   TInputSessionText ReadSession();
   std::string LogTail(const TInputSessionText &S);
   void HandToMain(const std::function<void()> &Work, bool Await);
+  void WakeThread();
 
   TInputSettings FSettings;
   TFeedShared FShared;
@@ -122,6 +124,8 @@ private:
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FStarted{false};
   std::mutex FHoldMutex;
+  std::mutex FDispatcherMutex;
+  QAbstractEventDispatcher *FDispatcher = nullptr; // the thread's, while it runs
   std::condition_variable FHoldWake;
 
   std::atomic<int32_t> FIdleCount{0};

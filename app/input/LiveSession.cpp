@@ -1,6 +1,7 @@
 #include "app/input/LiveSession.h"
 
 #include "model/VAKDB.h"
+#include "store/SessionDatabase.h"
 
 std::recursive_mutex LogWriteLock;
 
@@ -67,8 +68,29 @@ void TLiveSessionModel::ApplyRun(const TRunApply &Run) {
 
 bool TLiveSessionModel::PostRunRow(const std::string &SessionCode, const std::string &RunName,
                                    const std::string &EventName, int32_t RunNr) {
-  if (!WriteToDatabase || !PostRun) return true;
-  return PostRun(SessionCode, RunName, EventName, RunNr);
+  if (!WriteToDatabase) return true;
+  if (PostRun) return PostRun(SessionCode, RunName, EventName, RunNr);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  DbTable *T = SessionInfoTable;
+  if (!T || !T->Active()) return true;
+  try {
+    // The row of the session code, added when there is none. Its RunType
+    // column takes the run name and RunName the run description.
+    if (T->Locate("SessionCode", {DbValue(SessionCode)})) T->Edit();
+    else T->Insert();
+    T->Set("SessionCode", SessionCode);
+    T->Set("RunType", RunName);
+    T->Set("RunName", EventName);
+    T->Set("RunNr", RunNr);
+    T->Post();
+    return true;
+  } catch (...) {
+    try {
+      T->Cancel();
+    } catch (...) {
+    }
+    return false;
+  }
 }
 
 void TLiveSessionModel::AppendFeedMessage(const std::string &Text) {

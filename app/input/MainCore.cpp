@@ -399,6 +399,7 @@ void TfrmMain::TrackDefinitionStep(TStart &S, bool Cleared, int32_t &Code) {
   S.TrackDefinition = N.TrackDefinition;
   S.SectionSum = N.SectionSum;
   if (Hooks.RebuildScoreboards) Guard("RebuildScoreboards", Hooks.RebuildScoreboards);
+  if (Hooks.RefreshTrackEditor) Guard("RefreshTrackEditor", Hooks.RefreshTrackEditor);
 }
 
 void TfrmMain::CheckeredToGreenStep(TStart &S) {
@@ -544,16 +545,21 @@ void TfrmMain::LineCrossing(int32_t Index) {
 void TfrmMain::InjectRecord(const std::string &Line) {
   // A private buffer: the record never mixes with the feed.
   std::string Own = Utf8ToCp1252(Line) + "\r\n";
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  const bool Was = FDecoder->TrackDefinitionFilter();
-  FDecoder->SetTrackDefinitionFilter(true);
-  try {
-    FDecoder->ProcessInput(Own);
-  } catch (...) {
-    std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
-    DebugLog("*** Error in InjectRecord");
+  bool Lines = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const bool Was = FDecoder->TrackDefinitionFilter();
+    FDecoder->SetTrackDefinitionFilter(true);
+    try {
+      FDecoder->ProcessInput(Own);
+    } catch (...) {
+      std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+      DebugLog("*** Error in InjectRecord");
+    }
+    FDecoder->SetTrackDefinitionFilter(Was);
+    Lines = TrackData.Sections > 1 && !TrackData.TimeLines.empty();
   }
-  FDecoder->SetTrackDefinitionFilter(Was);
+  if (Lines && Hooks.UpdateTimeLineButtons) Guard("UpdateTimeLineButtons", Hooks.UpdateTimeLineButtons);
 }
 
 // ---------------------------------------------------------------- refresh groups

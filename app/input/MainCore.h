@@ -82,6 +82,8 @@ struct TMainHooks {
   std::function<void(int Columns)> SetLiveSectionsColumns;
   std::function<void()> RedrawPrimaryMap;
   std::function<void()> RebuildScoreboards;
+  std::function<void()> RefreshTrackEditor;       // the setup dialog's track editor page, when shown
+  std::function<void()> UpdateTimeLineButtons;    // the time line audit window, when shown
   std::function<void()> FillClassesSubMenus;
   std::function<void(int32_t CarIndex)> MovePittingCarToEnd;
   std::function<void(int32_t CarIndex)> BlendCar;

@@ -98,6 +98,10 @@ class DbDatabase {
   uint64_t ChangeStamp(const std::string& tableKey) const;
   void Touch(const std::string& tableKey);
   void TouchAll() { ++globalStamp_; }
+  // The counter behind a table's stamp (stable for the object's life), and
+  // the part every table shares: a cursor keeps the pointer to skip lookups.
+  uint64_t* StampCounter(const std::string& tableKey) { return &tableStamps_[tableKey]; }
+  uint64_t GlobalStamp() const { return globalStamp_; }
   // Grows at every open; cursors drop statements prepared before it.
   uint64_t Generation() const { return generation_; }
 

@@ -168,11 +168,15 @@ DbTable::DbTable(DbDatabase* database, std::string tableName) : db_(database), t
 
 DbTable::~DbTable() = default;
 
-void DbTable::UpdateKey() { tableKey_ = (inMemory_ ? "temp." : "main.") + dbinternal::Lower(tableName_); }
+void DbTable::UpdateKey() {
+  tableKey_ = (inMemory_ ? "temp." : "main.") + dbinternal::Lower(tableName_);
+  counter_ = nullptr;
+}
 
 void DbTable::SetDatabase(DbDatabase* database) {
   if (Active()) Close();
   db_ = database;
+  counter_ = nullptr;
 }
 
 void DbTable::SetTableName(std::string name) {
@@ -419,6 +423,7 @@ void DbTable::Open() {
   LoadColumns();
   openGeneration_ = db_->Generation();
   insertStatements_.clear();
+  lastInsertStatement_ = nullptr;
   insertGeneration_ = openGeneration_;
   std::vector<DbIndexColumn> order;
   if (!indexName_.empty()) {
@@ -454,6 +459,7 @@ void DbTable::Close() {
   bufferValid_ = false;
   eof_ = bof_ = true;
   insertStatements_.clear();
+  lastInsertStatement_ = nullptr;
 }
 
 void DbTable::BuildOrder(const std::vector<DbIndexColumn>& columns) {
@@ -864,12 +870,17 @@ void DbTable::Post() {
   if (state_ == DbState::Insert) {
     if (insertGeneration_ != db_->Generation()) {
       insertStatements_.clear();
+      lastInsertStatement_ = nullptr;
       insertGeneration_ = db_->Generation();
     }
-    std::string key(modified_.begin(), modified_.end());
-    auto it = insertStatements_.find(key);
     sqlite3_stmt* stmt = nullptr;
-    if (it != insertStatements_.end()) {
+    std::unordered_map<std::string, sqlite3_stmt*>::iterator it;
+    if (lastInsertStatement_ && lastInsertMask_ == modified_) {
+      // The same columns as the last insert: the usual case of a writer.
+      stmt = lastInsertStatement_;
+      sqlite3_reset(stmt);
+    } else if (it = insertStatements_.find(std::string(modified_.begin(), modified_.end()));
+               it != insertStatements_.end()) {
       stmt = it->second;
       sqlite3_reset(stmt);
     } else {
@@ -887,8 +898,10 @@ void DbTable::Post() {
       std::string sql = n ? "INSERT INTO " + Qualified() + " (" + names + ") VALUES (" + marks + ")"
                           : "INSERT INTO " + Qualified() + " DEFAULT VALUES";
       stmt = db_->Statement(sql);
-      insertStatements_.emplace(key, stmt);
+      insertStatements_.emplace(std::string(modified_.begin(), modified_.end()), stmt);
     }
+    lastInsertStatement_ = stmt;
+    lastInsertMask_ = modified_;
     StatementScope scope(stmt);
     int n = 0;
     for (size_t i = 0; i < columns_.size(); ++i) {

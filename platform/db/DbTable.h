@@ -221,9 +221,20 @@ class DbTable {
   std::string Qualified() const;
   std::string IndexSqlName(const std::string& indexName) const;
   std::string CreateIndexSql(const DbIndexDef& index) const;
-  uint64_t Stamp() const { return db_->ChangeStamp(tableKey_); }
-  void Touch() { db_->Touch(tableKey_); }
+  uint64_t* Counter() const {
+    if (counterDb_ != db_ || !counter_) {
+      counter_ = db_->StampCounter(tableKey_);
+      counterDb_ = db_;
+    }
+    return counter_;
+  }
+  uint64_t Stamp() const { return db_->GlobalStamp() + *Counter(); }
+  void Touch() { ++*Counter(); }
   void UpdateKey();
+  mutable uint64_t* counter_ = nullptr;
+  mutable DbDatabase* counterDb_ = nullptr;
+  std::vector<uint8_t> lastInsertMask_;
+  sqlite3_stmt* lastInsertStatement_ = nullptr;
   int FindColumn(std::string_view name) const;
   int ColumnOrThrow(const std::string& name) const;
   void LoadColumns();

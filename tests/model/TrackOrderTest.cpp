@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "StandingsFixture.h"
 #include "model/TrackOrder.h"
 
@@ -126,6 +129,54 @@ TEST_F(TrackOrderTest, RaceCombinedOrderStartsAtTheHead) {
   LiveSession.TrackStatus = ViewSession.TrackStatus = "U";
   UpdateTrackOrder(false);
   EXPECT_EQ(Numbers(CombinedOrder).front(), "leader");
+}
+
+// Whatever the field, every car stands at most once in the combined order,
+// at the slot its TrackPosition names, and cars in no order have position 0.
+TEST_F(TrackOrderTest, CombinedOrderHoldsEachCarOnceAtItsPosition) {
+  std::mt19937 rng(3);
+  const char* statuses[] = {"Active", "IN PIT", "In Pit", "Retired"};
+  const char* flags[] = {"G", "Y", "U"};
+  for (int round = 0; round < 300; ++round) {
+    ResetModel();
+    LiveSession.RunType = round % 2 ? "R" : "P";
+    LiveSession.TrackStatus = flags[round % 3];
+    ViewSession = LiveSession;
+    BlendLine = "PO";
+    PitInLineIndex = 3;
+    const int n = 1 + int(rng() % 30);
+    for (int i = 0; i < n; ++i) {
+      TCompetitorInfo& c = Road((rng() % 8 == 0 ? "SC" : "") + std::to_string(i), int32_t(rng() % 6), double(rng() % 4),
+                                int32_t(rng() % 5));
+      c.Status = statuses[rng() % 4];
+      c.Live.LastLineName = rng() % 3 == 0 ? "PO" : "T1";
+      c.Laps = int32_t(rng() % 4);
+      c.CurrentLap = c.Laps + int32_t(rng() % 2);
+      if (rng() % 3 == 0) {
+        TSectionTimes stop{};
+        stop.StartElapsed = int32_t(rng() % 3);
+        c.PitStopList.push_back(stop);
+      }
+    }
+    PositionOrder.assign(1, TScoreboard{});
+    for (int i = 0; i < n; ++i) PositionOrder.push_back(TScoreboard{i, int32_t(rng() % 3)});
+    UpdateTrackOrder(rng() % 2 == 0);
+    std::set<int32_t> seen;
+    for (size_t s = 1; s < CombinedOrder.size(); ++s) {
+      const int32_t i = CombinedOrder[s].CompetitorIndex;
+      ASSERT_TRUE(i >= 0 && i < n) << round;
+      ASSERT_TRUE(seen.insert(i).second) << "car twice, round " << round;
+      EXPECT_EQ(LiveCompetitors[i].TrackPosition, int32_t(s)) << round;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!seen.count(i)) {
+        EXPECT_EQ(LiveCompetitors[i].TrackPosition, 0) << round;
+      }
+    }
+    EXPECT_LE(CombinedOrder.size() - 1, TrackOrder.size() + PitOrder.size() - 2) << round;
+  }
+  BlendLine.clear();
+  PitInLineIndex = -1;
 }
 
 TEST_F(TrackOrderTest, CurrentLapOfCarsWithoutALap) {

@@ -3,6 +3,7 @@
 #include "FeedServer.h"
 #include "QtTestApp.h"
 #include "model/VAKDB.h"
+#include "store/SessionDatabase.h"
 
 #include <QTemporaryDir>
 
@@ -104,6 +105,38 @@ TEST_F(LiveSessionTest, CheckeredRunChangeClosesThenResets) {
   EXPECT_EQ(LiveSession.StatusText, "Waiting to Begin");
   EXPECT_EQ(LiveSession.TrackStatus, "UNFLAGGED");
   EXPECT_EQ(LiveSession.RaceTime, "0");
+}
+
+TEST_F(LiveSessionTest, RunIsPostedIntoTheSessionInfoTable) {
+  DatabasesFolder = Dir.path().toStdString() + "/";
+  SettingsBase = Dir.path().toStdString() + "/Korvane";
+  OpenSessionDatabase("run.abs", true);
+  ASSERT_NE(SessionInfoTable, nullptr);
+  TLiveSessionModel Model;
+  struct Case {
+    uint8_t Write;
+    const char *Run;
+    const char *Event;
+    int32_t Nr;
+    int Rows;
+    const char *StoredEvent;
+  } Cases[] = {
+      {1, "Qualifying", "Qualifying 2", 6, 1, "Qualifying 2"},
+      {1, "Race", "Race 1", 7, 1, "Race 1"},   // the same session code: the row is updated
+      {0, "Test", "Not written", 8, 1, "Race 1"}, // not written to a database
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Event);
+    WriteToDatabase = C.Write;
+    EXPECT_TRUE(Model.PostRunRow("RMON", C.Run, C.Event, C.Nr));
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    SessionInfoTable->Refresh();
+    EXPECT_EQ(SessionInfoTable->RecordCount(), C.Rows);
+    ASSERT_TRUE(SessionInfoTable->Locate("SessionCode", {DbValue("RMON")}));
+    EXPECT_EQ(SessionInfoTable->Get("RunName").AsString(), C.StoredEvent);
+  }
+  WriteToDatabase = 1;
+  CloseSessionDatabase();
 }
 
 } // namespace

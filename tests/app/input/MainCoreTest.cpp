@@ -505,4 +505,46 @@ TEST_F(MainCoreTest, DrainIsOneTransactionAndClearRunsOutsideIt) {
   CloseSessionDatabase();
 }
 
+// "Sort by qualifying rank": after a drain that changed cars, each car of the
+// overall order with a qualifying position takes it as its rank and its slot
+// of the best-lap order, which grows to hold it.
+TEST_F(MainCoreTest, SortByQualifyingRank) {
+  Main.Options.SortByQRank = true;
+  Main.Hooks.UpdateOverallOrder = [](bool) {};
+  Main.Hooks.BiggestMover = [] { return -1; };
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const struct {
+      const char *Number;
+      int32_t Q;
+      int32_t Laps;
+    } Cars[] = {{"7", 3, 10}, {"12", 0, 11}, {"44", 1, 12}};
+    for (const auto &C : Cars) {
+      TCompetitorInfo Car;
+      Car.Number = C.Number;
+      Car.QualifyingPosition = C.Q;
+      Car.Laps = C.Laps;
+      Car.OverallRank = 99;
+      LiveCompetitors.push_back(Car);
+    }
+    PositionOrder.assign(5, TScoreboard{});
+    PositionOrder[1].CompetitorIndex = 2;
+    PositionOrder[2].CompetitorIndex = 0;
+    PositionOrder[3].CompetitorIndex = 1;
+    PositionOrder[4].CompetitorIndex = 17; // not a car: skipped
+    BestLapOrder.assign(1, TScoreboard{});
+  }
+  Feed("2\n1\n");
+  Main.ProcessInString();
+  EXPECT_EQ(LiveCompetitors[0].OverallRank, 3);
+  EXPECT_EQ(LiveCompetitors[1].OverallRank, 99); // no qualifying position
+  EXPECT_EQ(LiveCompetitors[2].OverallRank, 1);
+  ASSERT_EQ(BestLapOrder.size(), 4u);
+  EXPECT_EQ(BestLapOrder[1].CompetitorIndex, 2);
+  EXPECT_EQ(BestLapOrder[1].Value, 12);
+  EXPECT_EQ(BestLapOrder[3].CompetitorIndex, 0);
+  EXPECT_EQ(BestLapOrder[3].Value, 10);
+  Main.Options.SortByQRank = false;
+}
+
 } // namespace

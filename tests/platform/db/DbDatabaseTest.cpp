@@ -284,3 +284,31 @@ TEST(DbCrashSafety, KilledWriterLosesNoCommittedRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DbDatabaseFiles, RenameMovesTheFileWithItsLogAndKeepsEveryRow) {
+  TempDir dir;
+  std::string from = dir.File("korvane.abs"), to = dir.File("lastdatabase.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(from));
+  {
+    DbDatabase db("VnK", from);
+    db.Open();
+    db.Execute("CREATE TABLE t (v INT32)");
+    db.Execute("INSERT INTO t VALUES (?1)", {7});
+  }
+  std::ofstream(to) << "an older file that the rename replaces";
+  ASSERT_TRUE(DbDatabase::RenameDatabaseFile(from, to));
+  EXPECT_FALSE(DbDatabase::FileExists(from));
+  EXPECT_FALSE(DbDatabase::RenameDatabaseFile(from, to));  // nothing left to move
+  DbDatabase db("VnK", to);
+  db.Open();
+  DbQuery query(&db, "SELECT v FROM t");
+  query.Open();
+  EXPECT_EQ(query.Field(0).AsInt32(), 7);
+  db.Close();
+  EXPECT_TRUE(DbDatabase::DeleteDatabaseFile(to));
+  EXPECT_FALSE(DbDatabase::FileExists(to));
+}
+
+}  // namespace
