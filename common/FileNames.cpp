@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "common/Numeric.h"
-#include "common/Utf8.h"
 
 namespace {
 
@@ -25,6 +24,24 @@ size_t Utf8SequenceLength(unsigned char b) {
   if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
   if (b >= 0xC0) return 2;
   return 1;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 }  // namespace
@@ -109,9 +126,18 @@ bool LoadUnicodeTextFile(const std::string& fileName, std::vector<std::string>& 
 
   std::string text;
   text.reserve(units.size());
-  size_t end = start;
-  while (end < units.size() && units[end] != 0) ++end;  // the text ends at a zero unit
-  AppendUtf16AsUtf8(text, end - start, [&](size_t k) { return units[start + k]; });
+  for (size_t i = start; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u == 0) break;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      AppendUtf8(text, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      AppendUtf8(text, 0xFFFD);  // a lone surrogate
+    } else {
+      AppendUtf8(text, u);
+    }
+  }
 
   // Split as a string list does: a final line break ends the last line
   // rather than starting an empty one.

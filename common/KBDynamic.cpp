@@ -1,7 +1,5 @@
 #include "common/KBDynamic.h"
 
-#include "common/Utf8.h"
-
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -33,12 +31,61 @@ EKBDynamicLimit::EKBDynamicLimit(int64_t Size, int64_t Max)
 
 namespace {
 
+constexpr char32_t kReplacement = 0xFFFD;
+
 // Decodes one code point at s[i]; advances i. An ill-formed sequence gives
-// U+FFFD and advances one byte.
-void NextCodePoint(std::string_view s, size_t& i, char32_t& cp) {
-    const TUtf8Char ch = DecodeUtf8Char(s, i);
-    cp = ch.CodePoint;
-    i += ch.Valid ? ch.Length : 1;
+// false, U+FFFD and advances one byte.
+bool NextCodePoint(std::string_view s, size_t& i, char32_t& cp) {
+    auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        ++i;
+        return true;
+    }
+    int extra;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1, min = 0x80, cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2, min = 0x800, cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3, min = 0x10000, cp = b0 & 0x07;
+    } else {
+        cp = kReplacement;
+        ++i;
+        return false;
+    }
+    if (i + static_cast<size_t>(extra) >= s.size()) {  // the sequence runs past the end
+        cp = kReplacement;
+        ++i;
+        return false;
+    }
+    char32_t v = cp;
+    for (int k = 1; k <= extra; ++k) {
+        auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((b & 0xC0) != 0x80) {
+            cp = kReplacement;
+            ++i;
+            return false;
+        }
+        v = (v << 6) | (b & 0x3F);
+    }
+    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+        cp = kReplacement;
+        ++i;
+        return false;
+    }
+    cp = v;
+    i += static_cast<size_t>(extra) + 1;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    size_t i = 0;
+    char32_t cp;
+    while (i < s.size())
+        if (!NextCodePoint(s, i, cp)) return false;
+    return true;
 }
 
 bool IsAscii(std::string_view s) {
@@ -87,15 +134,43 @@ void EncodeUtf16(std::string_view s, uint8_t* out) {
     }
 }
 
+void AppendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 // UTF-16 little-endian code units to UTF-8; an unpaired surrogate gives U+FFFD.
 std::string Utf16ToUtf8(const uint8_t* units, int64_t count) {
     std::string out;
     out.reserve(static_cast<size_t>(count));
     int64_t k = 0;
     while (k < count && units[2 * k + 1] == 0 && units[2 * k] < 0x80) out.push_back(static_cast<char>(units[2 * k++]));
-    const uint8_t* rest = units + 2 * k;
-    AppendUtf16AsUtf8(out, static_cast<size_t>(count - k),
-                      [rest](size_t n) { return static_cast<char32_t>(rest[2 * n] | (rest[2 * n + 1] << 8)); });
+    for (; k < count; ++k) {
+        char32_t u = static_cast<char32_t>(units[2 * k] | (units[2 * k + 1] << 8));
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < count) {
+            char32_t lo = static_cast<char32_t>(units[2 * k + 2] | (units[2 * k + 3] << 8));
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), out);
+                ++k;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;
+        AppendUtf8(u, out);
+    }
     return out;
 }
 

@@ -1,7 +1,6 @@
 #include "common/Streams.h"
 
 #include "common/TimeText.h"
-#include "common/Utf8.h"
 
 #include <algorithm>
 #include <limits>
@@ -103,6 +102,25 @@ int HexDigit(char c)
     return -1;
 }
 
+void AppendCodePoint(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 // Code points of a UTF-8 text; a byte that starts no valid sequence counts
 // as the character of its own value.
 std::vector<uint32_t> CodePoints(std::string_view s)
@@ -158,7 +176,7 @@ std::string DecodeUrl(std::string_view Text)
             if (hi < 0 || lo < 0)
                 throw EUrlDecodeError("Invalid escape \"" + std::string(Text.substr(i, 3)) +
                                       "\" in address at position " + std::to_string(i + 1));
-            AppendUtf8(out, static_cast<uint32_t>(hi * 16 + lo));
+            AppendCodePoint(out, static_cast<uint32_t>(hi * 16 + lo));
             i += 2;
         } else if (c == '+') {
             out += ' ';
@@ -239,6 +257,6 @@ std::string ScrambleText(std::string_view Text, std::string_view Alphabet)
     std::string out;
     out.reserve(Text.size());
     for (auto it = result.rbegin(); it != result.rend(); ++it)
-        AppendUtf8(out, *it);
+        AppendCodePoint(out, *it);
     return out;
 }

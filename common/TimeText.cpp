@@ -79,24 +79,6 @@ void AppendPadded(std::string& out, int64_t v, int width) {
   out += digits;
 }
 
-// "H:MM:SS", "M:SS" or "S" without leading zeros on the first field; "0"
-// when there are no whole seconds.
-void AppendShortClock(std::string& out, int64_t hours, int64_t minutes, int64_t secs) {
-  if (hours > 0) {
-    out += std::to_string(hours);
-    out.push_back(':');
-    AppendTwoDigits(out, minutes);
-    out.push_back(':');
-    AppendTwoDigits(out, secs);
-  } else if (minutes > 0) {
-    out += std::to_string(minutes);
-    out.push_back(':');
-    AppendTwoDigits(out, secs);
-  } else {
-    out += std::to_string(secs);
-  }
-}
-
 size_t CodePoints(std::string_view s) {
   size_t n = 0;
   for (char c : s)
@@ -248,8 +230,18 @@ std::string FormatSeconds(double seconds, bool compact, int decimals, char decim
     AppendTwoDigits(out, minutes);
     out.push_back(':');
     AppendTwoDigits(out, secs);
+  } else if (hours > 0) {
+    out += std::to_string(hours);
+    out.push_back(':');
+    AppendTwoDigits(out, minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else if (minutes > 0) {
+    out += std::to_string(minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
   } else {
-    AppendShortClock(out, hours, minutes, secs);
+    out += std::to_string(secs);  // "0" when there are no whole seconds
   }
   if (decimals > 0) {
     out.push_back(decimalSeparator);
@@ -320,7 +312,19 @@ std::string NormalizeTimeText(std::string_view text, char decimalSeparator) {
   const int64_t hours = ms / 3600000;
   const int64_t minutes = (ms / 60000) % 60;
   const int64_t secs = (ms / 1000) % 60;
-  AppendShortClock(out, hours, minutes, secs);
+  if (hours > 0) {
+    out += std::to_string(hours);
+    out.push_back(':');
+    AppendTwoDigits(out, minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else if (minutes > 0) {
+    out += std::to_string(minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else {
+    out += std::to_string(secs);
+  }
   out.push_back(decimalSeparator);
   AppendPadded(out, ms % 1000, 3);
   return out;

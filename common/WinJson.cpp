@@ -3,7 +3,6 @@
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "common/MemoryStream.h"
-#include "common/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -830,6 +829,65 @@ void TJsonObject::WriteIndented(std::string& Builder, char IndentChar, int32_t I
 
 namespace {
 
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// Length of a well-formed UTF-8 sequence at s[i], or the number of bytes of
+// its longest ill-formed prefix negated (at least one byte).
+int Utf8SequenceAt(std::string_view s, size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80)
+        return 1;
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int k = 1; k <= need; ++k) {
+        if (i + static_cast<size_t>(k) >= s.size())
+            return -k;
+        unsigned char b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if (b < lo || b > hi)
+            return -k;
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    return need + 1;
+}
+
 // Replaces every ill-formed sequence with U+FFFD; returns false when the
 // text was well-formed (Out is then untouched).
 bool RepairUtf8(std::string_view s, std::string& Out)
@@ -846,21 +904,23 @@ bool RepairUtf8(std::string_view s, std::string& Out)
         }
         if (i >= s.size())
             break;
-        const TUtf8Char ch = DecodeUtf8Char(s, i);
-        if (!ch.Valid)
+        int n = Utf8SequenceAt(s, i);
+        if (n < 0)
             break;
-        i += ch.Length;
+        i += static_cast<size_t>(n);
     }
     if (i == s.size())
         return false;
     Out.assign(s.substr(0, i));
     while (i < s.size()) {
-        const TUtf8Char ch = DecodeUtf8Char(s, i);
-        if (ch.Valid)
-            Out.append(s.substr(i, ch.Length));
-        else
-            AppendUtf8(Out, kReplacementChar);
-        i += ch.Length;
+        int n = Utf8SequenceAt(s, i);
+        if (n > 0) {
+            Out.append(s.substr(i, static_cast<size_t>(n)));
+            i += static_cast<size_t>(n);
+        } else {
+            AppendUtf8(Out, kReplacement);
+            i += static_cast<size_t>(-n);
+        }
     }
     return true;
 }
@@ -1119,7 +1179,7 @@ void TJsonParser::ParseString()
     uint32_t pendingHigh = 0;
     auto flushPending = [&] {
         if (pendingHigh != 0) {
-            AppendUtf8(FStringBuilder, kReplacementChar);
+            AppendUtf8(FStringBuilder, kReplacement);
             pendingHigh = 0;
         }
     };
@@ -1174,7 +1234,7 @@ void TJsonParser::ParseString()
                 if (unit >= 0xD800 && unit <= 0xDBFF)
                     pendingHigh = unit;
                 else if (unit >= 0xDC00 && unit <= 0xDFFF)
-                    AppendUtf8(FStringBuilder, kReplacementChar);
+                    AppendUtf8(FStringBuilder, kReplacement);
                 else
                     AppendUtf8(FStringBuilder, unit);
             }

@@ -184,19 +184,6 @@ const TCompetitorInfo* RoadGuard(const TCompetitorInfo& c, std::string& text) {
   return t;
 }
 
-// Road gap of c to the team car, measured forward (c ahead of the team car)
-// or backward: the gaps between the two cars one way round, the rest of the
-// team car's lap the other way.
-std::string RoadGapText(const TCompetitorInfo& c, bool forward) {
-  std::string text;
-  const TCompetitorInfo* team = RoadGuard(c, text);
-  if (!team) return text;
-  const TCompetitorInfo& t = *team;
-  const bool ahead = c.TrackPosition < t.TrackPosition;
-  const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
-  return TimeText(ahead == forward ? sum : t.LapTime - sum);
-}
-
 }  // namespace
 
 std::string GapToReferenceText(const TCompetitorInfo& c) {
@@ -211,9 +198,25 @@ std::string GapToReferenceText(const TCompetitorInfo& c) {
   return std::to_string(t.Laps - c.Laps + 1) + " L";
 }
 
-std::string GapAheadOfReferenceText(const TCompetitorInfo& c) { return RoadGapText(c, true); }
+std::string GapAheadOfReferenceText(const TCompetitorInfo& c) {
+  std::string text;
+  const TCompetitorInfo* team = RoadGuard(c, text);
+  if (!team) return text;
+  const TCompetitorInfo& t = *team;
+  const bool ahead = c.TrackPosition < t.TrackPosition;
+  const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
+  return TimeText(ahead ? sum : t.LapTime - sum);
+}
 
-std::string GapBehindReferenceText(const TCompetitorInfo& c) { return RoadGapText(c, false); }
+std::string GapBehindReferenceText(const TCompetitorInfo& c) {
+  std::string text;
+  const TCompetitorInfo* team = RoadGuard(c, text);
+  if (!team) return text;
+  const TCompetitorInfo& t = *team;
+  const bool ahead = c.TrackPosition < t.TrackPosition;
+  const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
+  return TimeText(ahead ? t.LapTime - sum : sum);
+}
 
 std::string TrackGapToReferenceText(const TCompetitorInfo& c, bool byTrackPosition) {
   std::string text;

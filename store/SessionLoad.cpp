@@ -1,0 +1,649 @@
+#include "store/SessionLoad.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "common/Numeric.h"
+#include "common/TimeText.h"
+#include "model/ClassRanks.h"
+#include "model/Classes.h"
+#include "model/Competitors.h"
+#include "model/Housekeeping.h"
+#include "model/LapValidity.h"
+#include "model/LineRanking.h"
+#include "model/VAKDB.h"
+#include "platform/db/DbTable.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionInfo.h"
+
+TSessionLoadUi* SessionLoadUi = nullptr;
+bool AbortSessionLoad = false;
+
+namespace {
+
+// Stored numbers beyond these are not used as positions or list indexes: a
+// damaged file must not make the load allocate without bound.
+constexpr int32_t kMaxStoredLap = 100000;
+constexpr int32_t kMaxStoredRank = 10000;
+constexpr int32_t kMaxStoredClass = 10000;
+
+// ---- Reading columns ------------------------------------------------------
+// A column is read only when the table has it and it is not null; otherwise
+// the model field keeps its value.
+
+std::optional<DbValue> Column(DbTable& t, const char* name) {
+    if (!t.HasField(name)) return std::nullopt;
+    DbValue v = t.Get(name);
+    if (v.IsNull()) return std::nullopt;
+    return v;
+}
+
+bool ReadText(DbTable& t, const char* name, std::string& field) {
+    if (auto v = Column(t, name)) {
+        field = v->AsString();
+        return true;
+    }
+    return false;
+}
+
+template <class T>
+bool ReadNumber(DbTable& t, const char* name, T& field) {
+    if (auto v = Column(t, name)) {
+        if constexpr (std::is_floating_point_v<T>)
+            field = static_cast<T>(v->AsFloat());
+        else
+            field = static_cast<T>(v->AsInt64());
+        return true;
+    }
+    return false;
+}
+
+// ---- The load's own state -------------------------------------------------
+
+struct TLoad {
+    TSessionLoadUi* Ui = nullptr;
+    TDateTime LoadStart = 0;
+    TDateTime PhaseStart = 0;
+    int32_t Count = 0;
+    int32_t Total = 0;
+    std::string Name;         // the database's name as shown
+    std::string SessionCode;  // rows of this session only
+    std::unique_ptr<DbTable> Competitors, Session, SessionLog, SessionInfo, SectionInfo, SectionLog, Stints,
+        Crossings;
+};
+
+double SecondsOf(TDateTime span) { return span * 86400.0; }
+std::string Duration(TDateTime span) { return FormatSeconds(SecondsOf(span), true, 0); }
+
+void Show(TLoad& load, std::string text) {
+    if (!load.Ui) return;
+    if (load.Ui->OneLineProgress()) {
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 3))
+            text.replace(at, 2, " - ");
+    }
+    load.Ui->ShowProgress(text);
+    load.Ui->ProcessMessages();
+}
+
+std::string Percent(double percentage) { return FormatFixed(percentage, 2); }
+
+// The estimated total of phases 2 and 3: the time up to the phase start plus
+// the phase's time so far scaled to 100 %.
+std::string PhaseEstimate(const TLoad& load, double percentage, TDateTime now) {
+    return Duration((load.PhaseStart - load.LoadStart) + 100.0 / percentage * (now - load.PhaseStart));
+}
+
+void ShowPhase1(TLoad& load, double percentage) {
+    const TDateTime now = Now();
+    if (percentage > 0) {
+        const TDateTime elapsed = now - load.LoadStart;
+        Show(load, "Loading Session\r\n" + load.Name + "\r\n" + Percent(percentage) + "%" + "\r\n" +
+                       "Phase 1: Elapsed: " + Duration(elapsed) + "\r\n" + " Estimated: " +
+                       Duration(100.0 / percentage * elapsed));
+    } else {
+        Show(load, "Loading Session \r\n" + load.Name + "\r\n" + Percent(percentage) + "%");
+    }
+}
+
+void ShowPhase2(TLoad& load, double percentage) {
+    const TDateTime now = Now();
+    if (percentage > 0) {
+        Show(load, "Loading Session\r\n" + load.Name + "\r\n" + Percent(percentage) + "%" + "\r\n" +
+                       "Phase 2 - Restore LapTimes" + "\r\n" + "Elapsed: " + Duration(now - load.LoadStart) +
+                       "\r\n" + " Estimated: " + PhaseEstimate(load, percentage, now));
+    } else {
+        Show(load, "Loading Session \r\n" + load.Name + "\r\n" + Percent(percentage) + "%");
+    }
+}
+
+void ShowPhase3(TLoad& load, double percentage) {
+    const TDateTime now = Now();
+    if (percentage > 0) {
+        Show(load, "Restoring Session\r\n" + load.Name + " " + Percent(percentage) + "% " + "\r\n" +
+                       "Phase 3 - section times " + "\r\n" + "Elapsed: " + Duration(now - load.LoadStart) +
+                       "\r\n" + " Estimated: " + PhaseEstimate(load, percentage, now));
+    } else {
+        Show(load, "Restoring Session " + load.Name + " " + Percent(percentage) + "%");
+    }
+}
+
+std::unique_ptr<DbTable> OpenOwnHandle(const char* tableName) {
+    auto table = std::make_unique<DbTable>(SessionDatabase, tableName);
+    if (!SessionDatabase || !SessionDatabase->IsOpen() || !table->Exists()) return nullptr;
+    table->Open();
+    return table;
+}
+
+// Rows of one car of the loaded session, in the given index order.
+void FilterCar(DbTable& t, const std::string& code, const std::string& number, std::optional<int32_t> lap = {}) {
+    t.SetFiltered(false);
+    DbFilter filter{DbEq("SessionCode", code), DbEq("Number", number)};
+    if (lap) filter.push_back(DbEq("Lap", *lap));
+    t.SetFilter(std::move(filter));
+    t.SetFiltered(true);
+    t.First();
+}
+
+void ClearFilter(DbTable& t) {
+    t.SetFiltered(false);
+    t.SetFilter({});
+}
+
+void EnsureLap(TCompetitorInfo& car, int32_t lap) {
+    if (static_cast<int32_t>(car.LapTimes.size()) < lap + 1) car.LapTimes.resize(lap + 1);
+}
+
+double SpeedOf(int64_t lapTime) {
+    const double tf = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+    if (LiveSession.TrackLength <= 0 || lapTime < 1) return 0;
+    return LiveSession.TrackLength / (static_cast<double>(lapTime) / 1000.0 / tf) * 3600.0;
+}
+
+// A gap text: laps behind in a race, else the seconds behind.
+std::string GapText(int32_t laps, int64_t time) {
+    if (LiveSession.RunType == "R" && laps > 0) return std::to_string(laps) + " L";
+    const double tf = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+    const int decimals = std::max(0, std::min(TimeDecimals, LiveSession.Decimals));
+    return FormatFixed(static_cast<double>(time) / 1000.0 / tf, decimals);
+}
+
+void KeepBest(TSectionTimes& best, const TSectionTimes& entry) {
+    if (best.SectionTime != 0 && entry.SectionTime >= best.SectionTime) return;
+    best.Lap = entry.Lap;
+    best.SectionTime = entry.SectionTime;
+    best.Section = entry.Section;
+    best.ElapsedTime = entry.ElapsedTime;
+}
+
+TSectionTimes& BestEntry(TLapTimes& bests, int32_t k) {
+    if (static_cast<int32_t>(bests.Sections.size()) < k + 1) bests.Sections.resize(k + 1);
+    return bests.Sections[k];
+}
+
+// ---- Phase 3 for one lap ----------------------------------------------------
+
+void RestoreCompetitorSections(TLoad& load, int32_t carIndex, int32_t lap) {
+    if (lap < 0 || lap > kMaxStoredLap) return;
+    const std::string number = LiveCompetitors[carIndex].Number;
+    EnsureLap(LiveCompetitors[carIndex], lap);
+    if (load.SectionLog) {
+        DbTable& t = *load.SectionLog;
+        FilterCar(t, load.SessionCode, number, lap);
+        const bool hasGap = t.HasField("GapOnTrack"), hasPrior = t.HasField("PriorCar"), hasTod = t.HasField("TOD");
+        for (; !t.Eof() && !AbortSessionLoad; t.Next()) {
+            std::string section;
+            if (!ReadText(t, "Section", section)) continue;
+            const int32_t k = FindSection(section);
+            if (k < 0 || k >= static_cast<int32_t>(TrackData.SectionList.size())) continue;
+            TCompetitorInfo& car = LiveCompetitors[carIndex];
+            TLapTimes& lapRecord = car.LapTimes[lap];
+            if (static_cast<int32_t>(lapRecord.Sections.size()) < k + 1) lapRecord.Sections.resize(k + 1);
+            TSectionTimes& entry = lapRecord.Sections[k];
+            entry.Lap = lap;
+            entry.Section = section;
+            int32_t time = 0;
+            if (ReadNumber(t, "SectionTime", time) && time > 0) entry.SectionTime = time;
+            int32_t elapsed = 0;
+            if (ReadNumber(t, "ElapsedTime", elapsed) && elapsed > 0) entry.ElapsedTime = elapsed;
+            ReadText(t, "Status", entry.Status);
+            ReadText(t, "TrackStatus", entry.TrackStatus);
+            if (hasGap) ReadNumber(t, "GapOnTrack", entry.GapOnTrack);
+            if (hasPrior) ReadText(t, "PriorCar", entry.PriorCar);
+            if (hasTod) ReadNumber(t, "TOD", entry.TOD);
+
+            if (section == PitSectionName && lapRecord.TrackStatus != "K") {
+                TSectionTimes stop{};
+                stop.Lap = lap;
+                stop.Section = section;
+                stop.SectionTime = entry.SectionTime;
+                stop.ElapsedTime = entry.ElapsedTime;
+                stop.TrackStatus = entry.TrackStatus;
+                stop.GapOnTrack = entry.GapOnTrack;
+                stop.TOD = entry.TOD;
+                car.PitStopList.push_back(stop);
+                car.LastPitLap = lap;
+                car.PitStops = static_cast<int64_t>(car.PitStopList.size());
+            }
+            if (entry.SectionTime > 0) {
+                const TSectionTimes copy = entry;
+                if (!(IgnoreInLapSectionTimes && lapRecord.LapStatus != "T")) KeepBest(BestEntry(car.BestSectors, k), copy);
+                KeepBest(BestEntry(SessionBestSectors, k), copy);
+                if (car.ClassIndex >= 0 && car.ClassIndex < static_cast<int32_t>(ClassList.size()))
+                    KeepBest(BestEntry(ClassList[car.ClassIndex].BestSectors, k), copy);
+            }
+        }
+    }
+    if (load.Crossings) {
+        DbTable& t = *load.Crossings;
+        FilterCar(t, load.SessionCode, number, lap);
+        for (; !t.Eof(); t.Next()) {
+            std::string line;
+            ReadText(t, "TimeLine", line);
+            const int32_t i = FindTimeLine(line, false);
+            if (i < 0 || i >= static_cast<int32_t>(TrackData.TimeLines.size())) continue;
+            TCompetitorInfo& car = LiveCompetitors[carIndex];
+            auto& crossings = car.LapTimes[lap].Crossings;
+            if (static_cast<int32_t>(crossings.size()) < i + 1)
+                crossings.resize(std::max<size_t>(i + 1, TrackData.TimeLines.size()));
+            TCrossingInfo& x = crossings[i];
+            x.Lap = lap;
+            x.Car = car.Number;
+            ReadNumber(t, "ElapsedTime", x.ElapsedTime);
+            ReadNumber(t, "TOD", x.TOD);
+            ReadText(t, "TrackStatus", x.TrackStatus);
+            ReadText(t, "CrossingStatus", x.CrossingStatus);
+            ReadNumber(t, "GapOnTrack", x.GapOnTrack);
+            x.TimeLine = line;
+        }
+    }
+}
+
+void RestoreSectionTimes(TLoad& load, int32_t carIndex) {
+    const int32_t laps = std::min(LiveCompetitors[carIndex].Laps, kMaxStoredLap);
+    for (int32_t lap = 0; lap <= laps; ++lap) {
+        ShowPhase3(load, load.Total > 0 ? static_cast<double>(load.Count) / load.Total * 100.0 : 0.0);
+        RestoreCompetitorSections(load, carIndex, lap);
+        ++load.Count;
+    }
+}
+
+// ---- Phase 2 for one car ------------------------------------------------------
+
+void RestoreLapTimes(TLoad& load, int32_t carIndex) {
+    if (!load.SessionLog) return;
+    DbTable& t = *load.SessionLog;
+    FilterCar(t, load.SessionCode, LiveCompetitors[carIndex].Number);
+    t.SetIndexName("Primary");
+    t.First();
+    if (load.Ui) load.Ui->ProcessMessages();
+    static const char* const kWeather[] = {"TrackTemp", "AmbTemp", "Humidity", "Pressure", "WindSpeed",
+                                           "WindChill", "RainToday", "RainYesterday"};
+    int32_t lastLap = -1;
+    for (; !t.Eof() && !AbortSessionLoad; t.Next()) {
+        const double percentage = load.Total < 1 ? 100.0 : static_cast<double>(load.Count) / load.Total * 100.0;
+        int32_t lap = 0;
+        if (!ReadNumber(t, "Laps", lap)) continue;
+        ShowPhase2(load, percentage);
+        if (lap < 0 || lap > kMaxStoredLap) continue;
+        TCompetitorInfo& car = LiveCompetitors[carIndex];
+        EnsureLap(car, lap);
+        TLapTimes& entry = car.LapTimes[lap];
+        entry.Lap = lap;
+        ReadText(t, "Driver", entry.Driver);
+        if (ReadNumber(t, "Rank", entry.Rank)) {
+            if (car.BestPosition == 0 || car.BestPosition > entry.Rank) car.BestPosition = entry.Rank;
+            if (car.WorstPosition == 0 || car.WorstPosition < entry.Rank) car.WorstPosition = entry.Rank;
+        }
+        ReadNumber(t, "LapTime", entry.LapTime);
+        ReadNumber(t, "ElapsedTime", entry.ElapsedTime);
+        if (!ReadNumber(t, "TOD", entry.TOD)) entry.TOD = entry.ElapsedTime + LiveSession.StartTime;
+        ReadText(t, "LapStatus", entry.LapStatus);
+        ReadText(t, "TrackStatus", entry.TrackStatus);
+        ReadNumber(t, "GapOnTrack", entry.GapOnTrack);
+        ReadText(t, "PriorCar", entry.PriorCar);
+        ReadNumber(t, "LeaderLap", entry.LeaderLap);
+        ReadNumber(t, "MinimumGap", entry.MinimumGap);
+        ReadNumber(t, "MinGapOnStraights", entry.MinGapOnStraights);
+        double* weather[] = {&entry.TrackTemp, &entry.AmbTemp, &entry.Humidity,  &entry.Pressure,
+                             &entry.WindSpeed, &entry.WindChill, &entry.RainToday, &entry.RainYesterday};
+        for (size_t w = 0; w < std::size(kWeather); ++w) ReadNumber(t, kWeather[w], *weather[w]);
+        ReadText(t, "WindDirection", entry.WindDirection);
+        ++load.Count;
+        lastLap = lap;
+    }
+    ClearFilter(t);
+
+    TCompetitorInfo& car = LiveCompetitors[carIndex];
+    if (lastLap >= 0) {
+        // The best lap without a tow, tested on the last lap read.
+        const TLapTimes& last = car.LapTimes[lastLap];
+        if (last.GapOnTrack > TowThreshold && last.MinGapOnStraights > TowThreshold &&
+            (car.NonTowFastTime == 0 || car.NonTowFastTime > last.LapTime) && last.LapStatus == "T" &&
+            car.LapTime > TrackData.MinLapTime && car.LapTime >= car.FastTime) {
+            car.NonTowFastTime = static_cast<int32_t>(last.LapTime);
+            car.NonTowFastLap = lastLap;
+            car.BestNonTowLap = last;
+        }
+        const int32_t best = LiveSession.NonTowBestCar;
+        if (best >= 0 && best < static_cast<int32_t>(LiveCompetitors.size()) &&
+            (LiveCompetitors[best].NonTowFastTime == 0 ||
+             (car.NonTowFastTime > 0 && car.NonTowFastTime < LiveCompetitors[best].NonTowFastTime))) {
+            LiveSession.NonTowBestCar = carIndex;
+            LiveSession.NonTowBestTime = car.NonTowFastTime;
+        }
+    }
+    if (car.PrevBestTime > 0 && car.PrevBestTime < car.OverallBestTime) {
+        car.OverallBestTime = car.PrevBestTime;
+        car.OverallBestLap = -1;
+    }
+    if (car.FastTime > 0 && car.FastTime < car.OverallBestTime) {
+        car.OverallBestTime = car.FastTime;
+        car.OverallBestLap = car.FastLap;
+    }
+}
+
+// ---- Phase 1 ------------------------------------------------------------------
+
+void ReadSessionRow(TLoad& load, int32_t carIndex) {
+    if (!load.Session) return;
+    DbTable& t = *load.Session;
+    t.Refresh();
+    if (!t.Locate("SessionCode;Number", {load.SessionCode, LiveCompetitors[carIndex].Number})) return;
+    int32_t rank = 0;
+    if (!ReadNumber(t, "Rank", rank)) return;
+    {
+        TCompetitorInfo& car = LiveCompetitors[carIndex];
+        car.Rank = rank;
+        const bool slot = rank >= 0 && rank <= kMaxStoredRank;
+        if (slot && static_cast<int32_t>(PositionOrder.size()) < rank + 1) PositionOrder.resize(rank + 1);
+        if (slot) PositionOrder[rank].CompetitorIndex = carIndex;
+        int32_t laps = 0;
+        if (ReadNumber(t, "Laps", laps)) {
+            if (slot) PositionOrder[rank].Value = laps;
+            car.Laps = laps;
+        }
+        ReadNumber(t, "ElapsedTime", car.ElapsedTime);
+        ReadText(t, "TrackStatus", car.TrackStatus);
+        ReadNumber(t, "TOD", car.TOD);
+        if (ReadNumber(t, "LapTime", car.LapTime)) car.LastSpeed = SpeedOf(car.LapTime);
+        if (ReadNumber(t, "FastTime", car.FastTime)) car.BestSpeed = SpeedOf(car.FastTime);
+        ReadNumber(t, "FastLap", car.FastLap);
+    }
+    const int32_t fastLap = LiveCompetitors[carIndex].FastLap;
+    if (fastLap >= 1) {
+        RestoreCompetitorSections(load, carIndex, fastLap);
+        TCompetitorInfo& car = LiveCompetitors[carIndex];
+        if (fastLap < static_cast<int32_t>(car.LapTimes.size())) car.BestLap = car.LapTimes[fastLap];
+    }
+    TCompetitorInfo& car = LiveCompetitors[carIndex];
+    ReadNumber(t, "OverallRank", car.OverallRank);
+    ReadNumber(t, "OverallBestTime", car.OverallBestTime);
+    ReadText(t, "Status", car.Status);
+    ReadNumber(t, "PitStops", car.PitStops);
+    ReadNumber(t, "LastPitLap", car.LastPitLap);
+    ReadNumber(t, "StartPosition", car.StartPosition);
+    ReadNumber(t, "LapsLed", car.LapsLed);
+    int32_t lapsBehind = 0, timeBehind = 0;
+    ReadNumber(t, "LapsBLeader", lapsBehind);
+    ReadNumber(t, "TimeBLeader", timeBehind);
+    car.GapToLeader = GapText(lapsBehind, timeBehind);
+    lapsBehind = timeBehind = 0;
+    ReadNumber(t, "LapsBPrec", lapsBehind);
+    ReadNumber(t, "TimeBPrec", timeBehind);
+    car.GapToAhead = GapText(lapsBehind, timeBehind);
+    const double tf = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+    const double seconds = static_cast<double>(car.ElapsedTime) / 1000.0 / tf;
+    if (car.Laps >= 2 && seconds > LiveSession.ElapsedSeconds) {
+        LiveSession.ElapsedSeconds = seconds;
+        LiveSession.TrackStatus = car.TrackStatus;
+    }
+}
+
+void ReadStints(TLoad& load, int32_t carIndex) {
+    if (!load.Stints) return;
+    DbTable& t = *load.Stints;
+    t.SetFiltered(false);
+    t.SetIndexName("Car");
+    FilterCar(t, load.SessionCode, LiveCompetitors[carIndex].Number);
+    TCompetitorInfo& car = LiveCompetitors[carIndex];
+    const size_t rows = static_cast<size_t>(std::max(0, t.RecordCount()));
+    if (car.Stints.size() < rows) car.Stints.resize(rows);
+    const bool hasTods = t.HasField("StartTOD");
+    for (size_t i = 0; !t.Eof(); t.Next(), ++i) {
+        if (car.Stints.size() < i + 1) car.Stints.resize(i + 1);
+        TStint& s = car.Stints[i];
+        ReadText(t, "SessionCode", s.SessionCode);
+        ReadText(t, "Number", s.Number);
+        ReadNumber(t, "TransponderID", s.TransponderID);
+        ReadText(t, "DriverName", s.DriverName);
+        ReadNumber(t, "StartLap", s.StartLap);
+        ReadNumber(t, "EndLap", s.EndLap);
+        ReadNumber(t, "StartTime", s.StartTime);
+        ReadNumber(t, "EndTime", s.EndTime);
+        if (hasTods) {
+            ReadNumber(t, "StartTOD", s.StartTOD);
+            ReadNumber(t, "EndTOD", s.EndTOD);
+            ReadNumber(t, "StartRank", s.StartRank);
+            ReadNumber(t, "EndRank", s.EndRank);
+        }
+        s.Duration = s.StartTime < s.EndTime ? s.EndTime - s.StartTime : 0;
+    }
+    ClearFilter(t);
+}
+
+void ReadCompetitorRow(TLoad& load, DbTable& t) {
+    std::string number;
+    if (!ReadText(t, "Number", number) || Trim(number).empty()) return;
+    const int32_t carIndex = FindCompetitor(number, -1, true);
+    if (carIndex < 0) return;
+    {
+        TCompetitorInfo& car = LiveCompetitors[carIndex];
+        ReadText(t, "FirstName", car.FirstName);
+        ReadText(t, "LastName", car.LastName);
+        if (car.FirstName.empty() && car.LastName.empty()) ReadText(t, "ShortName", car.LastName);
+        if (ReadNumber(t, "StartPosition", car.StartPosition)) {
+            car.BestPosition = static_cast<int32_t>(car.StartPosition);
+            car.WorstPosition = static_cast<int32_t>(car.StartPosition);
+        }
+        ReadNumber(t, "ClassNr", car.ClassIndex);
+        if (car.ClassIndex > kMaxStoredClass) car.ClassIndex = -1;
+        ReadText(t, "Class", car.ClassName);
+    }
+    if (LiveCompetitors[carIndex].ClassIndex < 0) {
+        const int32_t found = FindRaceClass(LiveCompetitors[carIndex].ClassName, true);
+        LiveCompetitors[carIndex].ClassIndex = found;
+    } else if (static_cast<int32_t>(ClassList.size()) < LiveCompetitors[carIndex].ClassIndex + 1) {
+        ClassList.resize(LiveCompetitors[carIndex].ClassIndex + 1);
+    }
+    if (LiveCompetitors[carIndex].ClassIndex >= 0)
+        ClassList[LiveCompetitors[carIndex].ClassIndex].Name = LiveCompetitors[carIndex].ClassName;
+    TCompetitorInfo& car = LiveCompetitors[carIndex];
+    ReadText(t, "HomeTown", car.HomeTown);
+    ReadText(t, "Nation", car.Nation);
+    ReadText(t, "Sponsor", car.Sponsor);
+    ReadText(t, "Chassis", car.Chassis);
+    ReadText(t, "Engine", car.Engine);
+    car.Make = Trim(car.Engine + " " + car.Chassis);
+    ReadText(t, "Tires", car.Tires);
+    ReadNumber(t, "Points", car.Points);
+    ReadNumber(t, "PrevBestTime", car.PrevBestTime);
+    if (car.PrevBestTime > 0 && car.FastTime > 0)
+        car.OverallBestTime = std::min(car.PrevBestTime, car.FastTime);
+    else
+        car.OverallBestTime = car.PrevBestTime > 0 ? car.PrevBestTime : car.FastTime;
+
+    std::string fullName;
+    if (ReadText(t, "FullName", fullName)) {
+        const size_t blank = fullName.find(' ');
+        if (blank == std::string::npos) {
+            car.FirstName.clear();
+            car.LastName = fullName;
+        } else {
+            car.FirstName = fullName.substr(0, blank);
+            car.LastName = Copy(Trim(fullName.substr(blank + 1)), 1, 80);
+        }
+        ReadText(t, "FirstName", car.FirstName);
+        ReadText(t, "LastName", car.LastName);
+    }
+    ReadText(t, "TeamName", car.TeamName);
+    ReadNumber(t, "QualifyingPosition", car.QualifyingPosition);
+
+    ReadSessionRow(load, carIndex);
+    ReadStints(load, carIndex);
+}
+
+// Step 2: the session row chosen by its start date-time, else the last one.
+void ReadSessionInfoRow(TLoad& load, TDateTime startDateTime) {
+    load.SessionCode = LiveSession.SessionCode;
+    if (!load.SessionInfo) return;
+    DbTable& t = *load.SessionInfo;
+    const std::string index = FindOrCreateSortIndex("StartDateTime", "", t);
+    t.SetIndexName(index);
+    t.SetIndexFieldNames("StartDateTime");
+    if (!(startDateTime > 0 && t.Locate("StartDateTime", {startDateTime}))) t.Last();
+    if (t.Eof() && t.Bof()) return;
+    ReadText(t, "SessionCode", LiveSession.SessionCode);
+    ReadText(t, "EventName", LiveSession.EventName);
+    ReadText(t, "RunName", LiveSession.RunName);
+    ReadText(t, "RunType", LiveSession.RunType);
+    ReadText(t, "Series", LiveSession.Series);
+    load.SessionCode = LiveSession.SessionCode;
+    LoadSessionInfo(t);
+}
+
+std::string ShownName() {
+    std::string name = SessionDatabase ? std::filesystem::path(SessionDatabase->FileName()).stem().string() : "";
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
+}
+
+// Step 9c: the optimal lap is the sum of the car's best standard sections.
+void SumOptimalLap(TCompetitorInfo& car) {
+    int64_t sum = 0;
+    for (const TSectionData& s : TrackData.SectionList) {
+        if (s.SectionType.find('S') == std::string::npos) continue;
+        try {
+            const int32_t k = FindSection(s.Name);
+            if (k < 0 || k >= static_cast<int32_t>(car.BestSectors.Sections.size()) ||
+                car.BestSectors.Sections[k].SectionTime < 1) {
+                sum = 0;
+                break;
+            }
+            sum += car.BestSectors.Sections[k].SectionTime;
+        } catch (...) {
+            DebugLog("Competitor:" + car.Number);
+        }
+    }
+    car.BestSectors.LapTime = sum;
+}
+
+void RebuildLapLists(TCompetitorInfo& car) {
+    if (car.LapTimes.empty()) return;
+    car.LapsByTime = car.LapTimes;
+    SortLapsByTime(car.LapsByTime);
+    car.AverageLapTime = AverageLapTime(car.LapTimes);
+    for (size_t i = 0; i < car.LapsByTime.size(); ++i) {
+        if (car.LapsByTime[i].LapTime < car.FastTime) continue;
+        if (i + 1 < car.LapsByTime.size()) {
+            car.SecondBestLap = car.LapsByTime[i + 1].Lap;
+            car.SecondBestTime = car.LapsByTime[i + 1].LapTime;
+        }
+        break;
+    }
+}
+
+bool IsTeamCar(int32_t carIndex) {
+    return TeamCarIndex >= 0 && LiveCompetitors[carIndex].Number == TeamCarInfo.Number;
+}
+
+}  // namespace
+
+void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDateTime) {
+    TLoad load;
+    load.Ui = Ui;
+    load.LoadStart = Now();
+    AbortSessionLoad = false;
+    load.PhaseStart = Now();
+    load.Count = 0;
+    load.Name = ShownName();
+    load.Competitors = OpenOwnHandle("Competitors");
+    load.Session = OpenOwnHandle("Session");
+    load.SessionLog = OpenOwnHandle("SessionLog");
+    load.SessionInfo = OpenOwnHandle("SessionInfo");
+    load.SectionInfo = OpenOwnHandle("SectionInfo");
+    load.SectionLog = OpenOwnHandle("SectionLog");
+    load.Stints = OpenOwnHandle("Stints");
+    load.Crossings = OpenOwnHandle("LineCrossingLog");
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+        ReadSessionInfoRow(load, StartDateTime);
+
+        // Phase 1: every car with its standing and its stints.
+        if (load.Competitors) {
+            DbTable& t = *load.Competitors;
+            t.SetIndexName("Number");
+            t.SetFilter({DbEq("SessionCode", load.SessionCode)});
+            t.SetFiltered(true);
+            const int32_t rows = t.RecordCount();
+            for (t.First(); !t.Eof() && !AbortSessionLoad; t.Next()) {
+                ShowPhase1(load, rows > 0 ? static_cast<double>(t.RecNo() - 1) / rows * 100.0 : 0.0);
+                ReadCompetitorRow(load, t);
+            }
+            ClearFilter(t);
+        }
+        UpdateClassRanks();
+        load.Total = 0;
+        for (const TCompetitorInfo& car : LiveCompetitors) load.Total += car.Laps;
+
+        // The team car first.
+        TeamCarIndex = -1;
+        if (!TeamCarNumbers.empty()) {
+            const std::string first = Trim(TeamCarNumbers.substr(0, TeamCarNumbers.find(',')));
+            TeamCarIndex = first.empty() ? -1 : FindCompetitor(first, -1, true);
+            if (TeamCarIndex >= 0) {
+                RestoreLapTimes(load, TeamCarIndex);
+                RestoreSectionTimes(load, TeamCarIndex);
+                TeamCarInfo = LiveCompetitors[TeamCarIndex];
+            }
+        }
+    }
+
+    {
+        // Phase 2: every car's laps.
+        std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+        load.Count = 0;
+        load.PhaseStart = Now();
+        for (int32_t i = 0; i < static_cast<int32_t>(LiveCompetitors.size()); ++i)
+            if (!IsTeamCar(i)) RestoreLapTimes(load, i);
+    }
+    if (HideFormAfterLaps && Ui) Ui->HideProgressForm();
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+        RebuildPerLapOrder(true);
+        for (int32_t lap = 0; lap < static_cast<int32_t>(PerLapOrder.size()); ++lap) ComputeLapClassRanks(lap);
+
+        // Phase 3: section times, pit stops and crossings, lap by lap.
+        load.Count = 0;
+        load.PhaseStart = Now();
+        for (int32_t i = 0; i < static_cast<int32_t>(LiveCompetitors.size()); ++i) {
+            if (!IsTeamCar(i) && !AbortSessionLoad) RestoreSectionTimes(load, i);
+            TCompetitorInfo& car = LiveCompetitors[i];
+            if (car.FastLap >= 0 && car.FastLap < static_cast<int32_t>(car.LapTimes.size()))
+                car.BestLap = car.LapTimes[car.FastLap];
+            SumOptimalLap(car);
+            RebuildLapLists(car);
+        }
+        CheckLapValidity();
+        if (TeamCarIndex >= 0) TeamCarInfo = LiveCompetitors[TeamCarIndex];
+    }
+
+    for (auto* handle : {&load.Competitors, &load.Session, &load.SessionLog, &load.SessionInfo, &load.SectionInfo,
+                         &load.SectionLog, &load.Stints, &load.Crossings})
+        handle->reset();
+    Show(load, "Loaded Session \r\n" + load.Name + "\r\n" + " Load Time: " + Duration(Now() - load.LoadStart));
+}
