@@ -8,10 +8,7 @@
 #include "model/VAKDB.h"
 #include "platform/ini/IniFile.h"
 #include "store/SessionDatabase.h"
-
-// The track definition file of the track map (defined with the track
-// sections): TrackMapFile with the extension ".ini", "" when none is set.
-std::string TrackDefinitionFileName();
+#include "store/TrackSections.h"
 
 namespace {
 
