@@ -1,0 +1,81 @@
+// Whole-log decode of the recorded Sebring session through the record
+// decoder, as decode-log does it: with the session tables off (no session
+// database) and on (a real SQLite file, one transaction per drain).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "feeds/record/LogDecoder.h"
+#include "feeds/record/RMON.h"
+#include "model/VAKDB.h"
+#include "store/SessionDatabase.h"
+
+namespace {
+
+const std::string& SebringLog() {
+  static const std::string text = [] {
+    std::string data, error;
+    ReadLogFile(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt", data, error);
+    return data;
+  }();
+  return text;
+}
+
+void FreshModel() {
+  FreeCompetitorObjects();
+  LiveSession = TSessionInfo();
+  ResetSessionInfo();
+  TrackData = TTrackData();
+  PositionOrder.assign(1, TScoreboard());
+  BestLapOrder.assign(1, TScoreboard());
+  PerLapOrder.clear();
+  CrossingsByLine.clear();
+  LeaderLapList.clear();
+  FlagPeriods.clear();
+  FeedMessage.clear();
+  FeedBuffer.clear();
+  PitInLine.clear();
+  PitOutLine.clear();
+  WriteToDatabase = 1;
+}
+
+void DecodeSebring(benchmark::State& state, bool tables) {
+  const std::string& log = SebringLog();
+  if (log.empty()) {
+    state.SkipWithError("recorded feed not found");
+    return;
+  }
+  const std::string file = (std::filesystem::temp_directory_path() / "korvane_bench_decodelog.abs").string();
+  int64_t records = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshModel();
+    if (tables) OpenSessionDatabase(file, true);
+    TRMON decoder;
+    decoder.CreateFilters(std::string());
+    state.ResumeTiming();
+    const TLogDecodeResult result = DecodeLogText(decoder, log);
+    records = result.Records;
+    benchmark::DoNotOptimize(result);
+    state.PauseTiming();
+    if (tables) CloseSessionDatabase();
+    state.ResumeTiming();
+  }
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records) * state.iterations(), benchmark::Counter::kIsRate);
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ec);
+}
+
+void BM_DecodeSebringTablesOff(benchmark::State& state) { DecodeSebring(state, false); }
+void BM_DecodeSebringTablesOn(benchmark::State& state) { DecodeSebring(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_DecodeSebringTablesOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSebringTablesOn)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

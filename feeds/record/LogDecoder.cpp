@@ -1,0 +1,122 @@
+// Decoding a stored record log as the feed pump drains the live feed.
+
+#include "feeds/record/LogDecoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "feeds/record/RMON.h"
+#include "model/Services.h"
+#include "model/VAKDB.h"
+#include "store/SessionDatabase.h"
+
+namespace {
+
+bool CommentLine(std::string_view line) { return line.size() >= 4 && line.substr(0, 4) == "*** "; }
+
+// Drains FeedBuffer until the decoder reports that no complete record is
+// left, or the buffer holds 4 characters or fewer.
+void Drain(TRMON& decoder) {
+  int32_t result = 0;
+  while (result != -1) {
+    std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+    if (decoder.PendingLength(FeedBuffer) <= 4) {
+      decoder.ReleaseBuffer(FeedBuffer);
+      break;
+    }
+    result = decoder.ProcessInput(FeedBuffer);
+  }
+}
+
+}  // namespace
+
+TLogDecodeResult DecodeLogText(TRMON& decoder, std::string_view text, size_t blockBytes) {
+  TLogDecodeResult out;
+  const auto started = std::chrono::steady_clock::now();
+  const int64_t before = decoder.incount;
+  std::string block;
+  block.reserve(std::max<size_t>(blockBytes, 256) + 256);
+
+  auto drainBlock = [&]() {
+    if (block.empty()) return;
+    {
+      std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+      FeedBuffer += block;
+    }
+    block.clear();
+    ++out.Drains;
+    std::unique_ptr<DbTransaction> transaction;
+    if (SessionDatabase && SessionDatabase->IsOpen()) transaction = std::make_unique<DbTransaction>(*SessionDatabase);
+    Drain(decoder);
+    if (transaction) {
+      try {
+        transaction->Commit();
+      } catch (const std::exception& error) {
+        if (!out.DatabaseFailed) out.Message = error.what();
+        out.DatabaseFailed = true;
+      }
+    }
+  };
+
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end;
+    if (CommentLine(line)) continue;
+    block.append(line);
+    if (block.size() >= blockBytes) drainBlock();
+  }
+  drainBlock();
+  // A last record without its line feed is complete once the log ends.
+  {
+    std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+    if (decoder.PendingLength(FeedBuffer) > 0 && !text.empty() && text.back() != '\n') block = "\r\n";
+  }
+  drainBlock();
+
+  out.Records = decoder.incount - before;
+  out.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return out;
+}
+
+bool ReadLogFile(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::ostringstream data;
+  data << file.rdbuf();
+  if (file.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  text = data.str();
+  return true;
+}
+
+std::vector<std::string> OverallOrderCsv() {
+  std::vector<size_t> order(LiveCompetitors.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [](size_t a, size_t b) {
+    const int32_t ra = LiveCompetitors[a].Rank, rb = LiveCompetitors[b].Rank;
+    if ((ra >= 1) != (rb >= 1)) return ra >= 1;
+    return ra >= 1 && ra < rb;
+  });
+  std::vector<std::string> lines;
+  lines.reserve(order.size());
+  for (size_t i : order) {
+    const TCompetitorInfo& car = LiveCompetitors[i];
+    lines.push_back(std::to_string(car.Rank) + "," + car.Number + "," + car.ClassName + "," +
+                    std::to_string(car.Laps) + "," + std::to_string(car.FastTime) + "," +
+                    std::to_string(car.ElapsedTime));
+  }
+  return lines;
+}
