@@ -113,5 +113,6 @@ TEST_F(RecordedFeedTest, SebringSession) {
   EXPECT_NE(messages[0].find("Green Flag at: 00:00:00"), std::string::npos) << messages[0];
   ASSERT_FALSE(FlagPeriods.empty());
   EXPECT_EQ(FlagPeriods[0].TrackStatus, "Green");
-  EXPECT_EQ(LiveSession.StartTime, 28799000);  // 07:59:59
+  // The passings pin the start to the finish line: 07:59:58.445.
+  EXPECT_EQ(LiveSession.StartTime, 28798445);
 }
