@@ -78,11 +78,17 @@ void RedefineLines(const std::string& name, const std::string& type, int32_t li)
     TrackData.ControlLine = name;
     TrackData.ControlLineIndex = li;
     if (!TrackData.CustomDefined || TrackData.TimeLines.empty()) RebuildSections();
+    // The line the feed names stays the control line whatever the rebuild
+    // derived from the sections.
+    TrackData.ControlLine = name;
+    TrackData.ControlLineIndex = FindTimeLine(name, false);
   } else if (type == "SFP" && name != TrackData.PitControlLine && !TrackData.CustomDefined) {
     LogLineReset("SFP", type, "PitControlLine", TrackData.PitControlLine, name);
     TrackData.PitControlLine = name;
     TrackData.PitControlLineIndex = li;
     RebuildSections();
+    TrackData.PitControlLine = name;
+    TrackData.PitControlLineIndex = FindTimeLine(name, false);
   } else if (type == "POP" && name != PitOutLine) {
     LogLineReset("POP", type, "PitOut", PitOutLine, name);
     PitOutLine = name;
