@@ -181,13 +181,9 @@ void BookLapFuel(TCompetitorInfo& car, int32_t oldLaps, int32_t oldCurrentLap, i
   car.LapTimes[target].FuelUsed = car.LapTimes[base].FuelUsed + lapFuel;
 }
 
-void WriteRaceSessionRow(DbTable& table, const TCompetitorInfo& car, const std::string& number) {
-  rmon::EditRow(table, "SessionCode;Number;Class",
-                {DbValue(LiveSession.SessionCode), DbValue(number), DbValue(car.ClassName)});
-  table.Set("SessionCode", LiveSession.SessionCode);
-  table.Set("Number", car.CarNumber);
-  table.Set("TOD", car.TOD);
-  table.Set("TransponderID", car.TransponderID);
+
+// The standing of a car as both the Session row and its SessionLog row hold it.
+void SetRaceStandingColumns(DbTable& table, const TCompetitorInfo& car) {
   table.Set("Class", car.ClassName);
   table.Set("Rank", car.Rank);
   if (LiveSession.RunType == "R") table.Set("ClassRank", car.ClassRank);
@@ -202,6 +198,16 @@ void WriteRaceSessionRow(DbTable& table, const TCompetitorInfo& car, const std::
   table.Set("LastPitLap", car.LastPitLap);
   table.Set("TrackStatus", rmon::TrackStatusColumn(car));
   table.Set("OverallBestTime", car.OverallBestTime);
+}
+
+void WriteRaceSessionRow(DbTable& table, const TCompetitorInfo& car, const std::string& number) {
+  rmon::EditRow(table, "SessionCode;Number;Class",
+                {DbValue(LiveSession.SessionCode), DbValue(number), DbValue(car.ClassName)});
+  table.Set("SessionCode", LiveSession.SessionCode);
+  table.Set("Number", car.CarNumber);
+  table.Set("TOD", car.TOD);
+  table.Set("TransponderID", car.TransponderID);
+  SetRaceStandingColumns(table, car);
   table.Set("TimeStamp", Now());
   table.Post();
 }
@@ -217,20 +223,7 @@ void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
   table.Set("PriorCar", car.PriorCar);
   table.Set("MinimumGap", car.MinimumGap);
   table.Set("TransponderID", car.TransponderID);
-  table.Set("Class", car.ClassName);
-  table.Set("Rank", car.Rank);
-  if (LiveSession.RunType == "R") table.Set("ClassRank", car.ClassRank);
-  table.Set("LapsLed", car.LapsLed);
-  table.Set("Laps", car.Laps);
-  table.Set("ElapsedTime", car.ElapsedTime);
-  table.Set("LapTime", car.LapTime);
-  rmon::SetGapColumns(table, car);
-  table.Set("Status", car.Status);
-  table.Set("LapStatus", car.LapStatus);
-  table.Set("PitStops", car.PitStops);
-  table.Set("LastPitLap", car.LastPitLap);
-  table.Set("TrackStatus", rmon::TrackStatusColumn(car));
-  table.Set("OverallBestTime", car.OverallBestTime);
+  SetRaceStandingColumns(table, car);
   if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < car.LapTimes.size()) {
     table.Set("LeaderLap", car.LapTimes[car.Laps].LeaderLap);
     table.Set("ClassLeaderLap", car.LapTimes[car.Laps].ClassLeaderLap);
