@@ -26,7 +26,7 @@ public:
   std::vector<std::string> ClassNames() override { return {}; }
   void ResetForNewRun() override {}
   void ApplyRun(const TRunApply &) override {}
-  bool PostRunRow(const std::string &, const std::string &, const std::string &, int32_t) override { return true; }
+  bool PostRunRow(const TRunApply &, int32_t) override { return true; }
   void AppendFeedMessage(const std::string &) override {}
   void SetFeedMessage(const std::string &) override {}
   void CloseSession(bool) override {}

@@ -66,9 +66,9 @@ public:
   // Stores the new run in the session record and the decoder.
   virtual void ApplyRun(const TRunApply &Run) = 0;
   // Posts the run into the session information table (when the session is
-  // written to a database); false when the post failed.
-  virtual bool PostRunRow(const std::string &SessionCode, const std::string &RunName,
-                          const std::string &EventName, int32_t RunNr) = 0;
+  // written to a database): session code, run name, run type letter, event
+  // name and run number, each in its own column; false when the post failed.
+  virtual bool PostRunRow(const TRunApply &Run, int32_t RunNr) = 0;
   virtual void AppendFeedMessage(const std::string &Text) = 0;
   virtual void SetFeedMessage(const std::string &Text) = 0;
 

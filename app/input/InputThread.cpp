@@ -531,8 +531,7 @@ void TInputThread::HandleRunChange(const std::string &Record) {
   FSession->ApplyRun(Apply);
   bool Posted = false;
   try {
-    Posted = FSession->PostRunRow(Apply.SessionCode, Apply.RunName, Apply.EventName,
-                                  Run.RunNrValid ? Run.RunNr : FSession->ParserRunNr());
+    Posted = FSession->PostRunRow(Apply, Run.RunNrValid ? Run.RunNr : FSession->ParserRunNr());
   } catch (...) {
     Posted = false;
   }

@@ -66,21 +66,23 @@ void TLiveSessionModel::ApplyRun(const TRunApply &Run) {
   S.EventName = Run.EventName;
 }
 
-bool TLiveSessionModel::PostRunRow(const std::string &SessionCode, const std::string &RunName,
-                                   const std::string &EventName, int32_t RunNr) {
+bool TLiveSessionModel::PostRunRow(const TRunApply &Run, int32_t RunNr) {
   if (!WriteToDatabase) return true;
-  if (PostRun) return PostRun(SessionCode, RunName, EventName, RunNr);
+  if (PostRun) return PostRun(Run, RunNr);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   DbTable *T = SessionInfoTable;
   if (!T || !T->Active()) return true;
   try {
-    // The row of the session code, added when there is none. Its RunType
-    // column takes the run name and RunName the run description.
-    if (T->Locate("SessionCode", {DbValue(SessionCode)})) T->Edit();
+    // The row of the session code, added when there is none. Each column
+    // takes its own value, as the decoder's run record and the stored-session
+    // loader read them: RunType the type letter, RunName the run name and
+    // EventName the run description.
+    if (T->Locate("SessionCode", {DbValue(Run.SessionCode)})) T->Edit();
     else T->Insert();
-    T->Set("SessionCode", SessionCode);
-    T->Set("RunType", RunName);
-    T->Set("RunName", EventName);
+    T->Set("SessionCode", Run.SessionCode);
+    T->Set("RunType", Run.RunType);
+    T->Set("RunName", Run.RunName);
+    T->Set("EventName", Run.EventName);
     T->Set("RunNr", RunNr);
     T->Post();
     return true;

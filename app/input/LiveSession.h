@@ -27,9 +27,7 @@ public:
 
   // Posts the run into the session information table; true when posted or
   // when there is no table to post to.
-  std::function<bool(const std::string &SessionCode, const std::string &RunName, const std::string &EventName,
-                     int32_t RunNr)>
-      PostRun;
+  std::function<bool(const TRunApply &Run, int32_t RunNr)> PostRun;
   // Main-thread steps.
   std::function<void(bool AddRunTime)> OnCloseSession;
   std::function<void(const std::string &Line)> OnForwardToRelay;
@@ -44,8 +42,7 @@ public:
   std::vector<std::string> ClassNames() override;
   void ResetForNewRun() override;
   void ApplyRun(const TRunApply &Run) override;
-  bool PostRunRow(const std::string &SessionCode, const std::string &RunName, const std::string &EventName,
-                  int32_t RunNr) override;
+  bool PostRunRow(const TRunApply &Run, int32_t RunNr) override;
   void AppendFeedMessage(const std::string &Text) override;
   void SetFeedMessage(const std::string &Text) override;
   void CloseSession(bool AddRunTime) override;

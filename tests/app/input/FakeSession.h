@@ -66,7 +66,7 @@ public:
     Text.SessionCode = R.SessionCode;
     if (R.RunNrValid) RunNr = R.RunNr;
   }
-  bool PostRunRow(const std::string &, const std::string &, const std::string &, int32_t) override {
+  bool PostRunRow(const TRunApply &, int32_t) override {
     std::lock_guard<std::mutex> L(M);
     Journal.push_back("post");
     return !PostFails;

@@ -84,8 +84,9 @@ TEST_F(LiveSessionTest, CheckeredRunChangeClosesThenResets) {
     SeenAtClose.push_back(LiveSession.TrackStatus + "/" + std::to_string(ClassList.size()));
   };
   bool Posted = false;
-  Model.PostRun = [&](const std::string &Code, const std::string &Run, const std::string &Event, int32_t Nr) {
-    Posted = Code == "RMON" && Run == "Race" && Event == "Sprint StartRank Q2" && Nr == 6;
+  Model.PostRun = [&](const TRunApply &Run, int32_t Nr) {
+    Posted = Run.SessionCode == "RMON" && Run.RunName == "Race" && Run.RunType == "Q" &&
+             Run.EventName == "Sprint StartRank Q2" && Nr == 6;
     return true;
   };
   Settings.PrimaryPort = std::to_string(Server.Port());
@@ -116,24 +117,38 @@ TEST_F(LiveSessionTest, RunIsPostedIntoTheSessionInfoTable) {
   struct Case {
     uint8_t Write;
     const char *Run;
+    const char *Type;
     const char *Event;
     int32_t Nr;
     int Rows;
-    const char *StoredEvent;
+    const char *StoredRun, *StoredType, *StoredEvent;
+    int32_t StoredNr;
   } Cases[] = {
-      {1, "Qualifying", "Qualifying 2", 6, 1, "Qualifying 2"},
-      {1, "Race", "Race 1", 7, 1, "Race 1"},   // the same session code: the row is updated
-      {0, "Test", "Not written", 8, 1, "Race 1"}, // not written to a database
+      {1, "Qualifying", "Q", "Qualifying 2", 6, 1, "Qualifying", "Q", "Qualifying 2", 6},
+      // The same session code: the row is updated.
+      {1, "Race", "R", "Race 1", 7, 1, "Race", "R", "Race 1", 7},
+      // Not written to a database.
+      {0, "Test", "T", "Not written", 8, 1, "Race", "R", "Race 1", 7},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Event);
     WriteToDatabase = C.Write;
-    EXPECT_TRUE(Model.PostRunRow("RMON", C.Run, C.Event, C.Nr));
+    TRunApply Run;
+    Run.SessionCode = "RMON";
+    Run.RunName = C.Run;
+    Run.RunType = C.Type;
+    Run.EventName = C.Event;
+    EXPECT_TRUE(Model.PostRunRow(Run, C.Nr));
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     SessionInfoTable->Refresh();
     EXPECT_EQ(SessionInfoTable->RecordCount(), C.Rows);
     ASSERT_TRUE(SessionInfoTable->Locate("SessionCode", {DbValue("RMON")}));
-    EXPECT_EQ(SessionInfoTable->Get("RunName").AsString(), C.StoredEvent);
+    // Each value in its own column, as the decoder's run record writes them
+    // and the stored-session loader reads them back.
+    EXPECT_EQ(SessionInfoTable->Get("RunName").AsString(), C.StoredRun);
+    EXPECT_EQ(SessionInfoTable->Get("RunType").AsString(), C.StoredType);
+    EXPECT_EQ(SessionInfoTable->Get("EventName").AsString(), C.StoredEvent);
+    EXPECT_EQ(SessionInfoTable->Get("RunNr").AsInt32(), C.StoredNr);
   }
   WriteToDatabase = 1;
   CloseSessionDatabase();
