@@ -123,6 +123,34 @@ bool TfrmMain::TryBeginProcessing() {
 
 void TfrmMain::EndProcessing() { FProcessingInput.store(false); }
 
+TPumpPause::TPumpPause(TfrmMain &Main, int WaitMs) {
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+  for (;;) {
+    if (Main.TryBeginProcessing()) {
+      FMain = &Main;
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= Until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+TPumpPause &TPumpPause::operator=(TPumpPause &&Other) noexcept {
+  if (this != &Other) {
+    End();
+    FMain = Other.FMain;
+    Other.FMain = nullptr;
+  }
+  return *this;
+}
+
+void TPumpPause::End() {
+  if (!FMain) return;
+  TfrmMain *Main = FMain;
+  FMain = nullptr;
+  Main->EndProcessing();
+}
+
 bool TfrmMain::Guard(const char *Step, const std::function<void()> &Work) {
   try {
     Work();
@@ -176,10 +204,14 @@ int32_t TfrmMain::Decode() {
 
 void TfrmMain::ProcessInString() {
   if (!TryBeginProcessing()) return;
-  // The busy flag is cleared on every way out, a failure included.
+  // The busy flag is cleared on every way out, a failure included, and only
+  // once: after the drain has freed it, another drain (the processing
+  // thread's, a snapshot request) may hold it.
   struct TClear {
     TfrmMain *M;
-    ~TClear() { M->EndProcessing(); }
+    ~TClear() {
+      if (M) M->EndProcessing();
+    }
   } ClearOnExit{this};
 
   const auto Started = std::chrono::steady_clock::now();
@@ -222,6 +254,7 @@ void TfrmMain::ProcessInString() {
     }
     if (Pending < 5) break;
   }
+  ClearOnExit.M = nullptr;
   EndProcessing();
 
   Guard("SortByQRank", [&] {

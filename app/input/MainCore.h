@@ -110,6 +110,34 @@ struct TMainHooks {
   std::function<void()> EndDrain;
 };
 
+class TfrmMain;
+
+// Keeps the feed pump from draining FeedBuffer while a session snapshot is
+// requested and loaded; the live lines that arrive meanwhile wait in the
+// buffer and are decoded on top of the loaded snapshot afterwards. However the
+// transfer ends (loaded, aborted, the connection closed before the snapshot
+// was complete, a failure, the transfer's owner destroyed) ending or
+// destroying the pause frees the pump, exactly once: a drain begun after the
+// pause ended keeps its own busy flag.
+class TPumpPause {
+public:
+  TPumpPause() = default;
+  // Takes the pump's busy flag, waiting up to WaitMs for a drain that runs on
+  // the processing thread; Active() is false when that drain did not end.
+  explicit TPumpPause(TfrmMain &Main, int WaitMs = 2000);
+  TPumpPause(TPumpPause &&Other) noexcept : FMain(Other.FMain) { Other.FMain = nullptr; }
+  TPumpPause &operator=(TPumpPause &&Other) noexcept;
+  TPumpPause(const TPumpPause &) = delete;
+  TPumpPause &operator=(const TPumpPause &) = delete;
+  ~TPumpPause() { End(); }
+
+  bool Active() const { return FMain != nullptr; }
+  void End();
+
+private:
+  TfrmMain *FMain = nullptr;
+};
+
 class TfrmMain : public QObject {
 public:
   explicit TfrmMain(IFeedDecoder *Decoder, QObject *Parent = nullptr);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sstream>
 #include <stdexcept>
 
@@ -162,6 +164,64 @@ TEST_F(MainCoreTest, BusyFlagKeepsASecondDrainOut) {
   Main.EndProcessing();
   Main.ProcessInString();
   EXPECT_GT(Decoder.Calls, 0);
+}
+
+// A snapshot transfer pauses the pump; every way the transfer ends frees it,
+// and the lines that arrived meanwhile are decoded afterwards.
+TEST_F(MainCoreTest, SnapshotTransferPausesThePumpUntilItEndsAnyWay) {
+  struct Case {
+    const char *Name;
+    std::function<void(std::optional<TPumpPause> &Pause)> EndTransfer;
+  } Cases[] = {
+      {"snapshot loaded", [](std::optional<TPumpPause> &P) { P->End(); }},
+      {"connection broke off: the transfer is dropped", [](std::optional<TPumpPause> &P) { P.reset(); }},
+      {"a failure while loading", [](std::optional<TPumpPause> &P) {
+         try {
+           TPumpPause Held = std::move(*P);
+           throw std::runtime_error("broken snapshot");
+         } catch (const std::runtime_error &) {
+         }
+       }},
+      {"a new request replaces the old one", [this](std::optional<TPumpPause> &P) {
+         *P = TPumpPause();  // the old request is dropped first
+         TPumpPause Next(Main);
+         EXPECT_TRUE(Next.Active());
+       }},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Decoder.Calls = 0;
+    std::optional<TPumpPause> Pause;
+    Pause.emplace(Main);
+    ASSERT_TRUE(Pause->Active());
+    Feed("1\n1\n1\n1\n");  // live lines arriving during the transfer
+    Main.ProcessInputTimer();
+    Main.ProcessInString();
+    EXPECT_EQ(Decoder.Calls, 0);
+    EXPECT_TRUE(Main.ProcessingInput());
+    C.EndTransfer(Pause);
+    EXPECT_FALSE(Main.ProcessingInput());
+    Main.ProcessInputTimer();
+    EXPECT_EQ(Decoder.Calls, 2);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer.clear();
+  }
+}
+
+TEST_F(MainCoreTest, EndedPauseLeavesALaterDrainsFlagAlone) {
+  TPumpPause Pause(Main);
+  ASSERT_TRUE(Pause.Active());
+  Pause.End();
+  ASSERT_TRUE(Main.TryBeginProcessing());  // a drain of the processing thread
+  Pause.End();
+  { TPumpPause Moved(std::move(Pause)); }
+  EXPECT_TRUE(Main.ProcessingInput());
+  // A request while that drain runs waits for it, then gives up.
+  TPumpPause Late(Main, 20);
+  EXPECT_FALSE(Late.Active());
+  Late.End();
+  EXPECT_TRUE(Main.ProcessingInput());
+  Main.EndProcessing();
 }
 
 // Run numbers seen by the dispatch: which changes start a new session.
