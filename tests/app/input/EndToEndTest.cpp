@@ -5,9 +5,12 @@
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "app/input/MainCore.h"
+#include "app/input/SessionChange.h"
 #include "FeedServer.h"
 #include "QtTestApp.h"
 #include "common/DataFolder.h"
+#include "common/DateTime.h"
+#include "feeds/record/LogDecoder.h"
 #include "feeds/record/RMON.h"
 #include "model/Orders.h"
 #include "model/VAKDB.h"
@@ -62,6 +65,12 @@ int Rows(DbTable *T) {
   return T->RecordCount();
 }
 
+// Rows of the session tables the timing records fill.
+std::vector<int> TableRows() {
+  return {Rows(SessionTable),     Rows(SessionLogTable), Rows(LineCrossingLogTable), Rows(SectionLogTable),
+          Rows(CompetitorsTable), Rows(StintsTable),     Rows(FlagTimesTable),       Rows(SessionInfoTable)};
+}
+
 class EndToEndTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -83,20 +92,23 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
   const std::string Bytes = ReadFile(File);
   const auto Lines = TFeedServer::ReadFeedLines(File);
 
-  // What the decoder makes of the file read in one piece.
-  std::vector<std::string> Expected;
+  // What decode-log makes of the file: the overall order and the rows of
+  // the session tables, decoded into a session database of its own.
+  std::vector<std::string> Expected, ExpectedOrder;
+  std::vector<int> ExpectedRows;
+  OpenSessionDatabase("decode-log.abs", true);
+  ASSERT_NE(SessionDatabase, nullptr);
   {
     TRMON Direct;
     Direct.CreateFilters(std::string());
-    std::string B = Bytes;
-    int32_t Code = 0;
+    const TLogDecodeResult R = DecodeLogText(Direct, Bytes);
+    ASSERT_FALSE(R.DatabaseFailed) << R.Message;
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    while (Direct.PendingLength(B) > 4 && Code != -1) {
-      Code = Direct.ProcessInput(B);
-      FeedMessage.clear();
-    }
+    ExpectedOrder = OverallOrderCsv();
   }
   Expected = Standings();
+  ExpectedRows = TableRows();
+  CloseSessionDatabase();
   ASSERT_GT(Expected.size(), 10u);
   ResetModel();
 
@@ -124,6 +136,9 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
   Settings.LogFolder = Dir.path().toStdString() + "/Logfiles/";
   Settings.DataFolder = DataFolder;
   Settings.PassMs = 40;
+  // Quiet for 10 s before the idle close: the end of the test must not see
+  // an idle reconnect once the server has sent the last line.
+  Settings.Idletimeout = 250;
   QDir().mkpath(QString::fromStdString(Settings.LogFolder));
   TInputThread Thread(Settings, LiveFeedShared(), &Model);
   Main.InputThread = &Thread;
@@ -144,6 +159,7 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
   EXPECT_EQ(Server.SentBytes(), Bytes);
   // Every line once, in order, across the session's logs.
   std::string Feed;
+  int Connected = 0, Closed = 0;
   for (const QString &F : QDir(QString::fromStdString(Settings.LogFolder)).entryList({"*.log"}, QDir::Files)) {
     const std::string Log = ReadFile(Settings.LogFolder + F.toStdString());
     size_t Start = 0;
@@ -152,11 +168,24 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
       if (End == std::string::npos) End = Log.size() - 1;
       const std::string Line = Log.substr(Start, End + 1 - Start);
       Start = End + 1;
-      if (Line.rfind("$V\xA6", 0) != 0 && Line.rfind("*** ", 0) != 0) Feed += Line;
+      if (Line.rfind("$V\xA6", 0) == 0) {
+        Connected += Line.find("\xA6" "Connected (") != std::string::npos;
+        Closed += Line.find("\xA6" "Closed (") != std::string::npos;
+      } else if (Line.rfind("*** ", 0) != 0) {
+        Feed += Line;
+      }
     }
   }
   EXPECT_TRUE(Feed == Bytes) << Feed.size() << " of " << Bytes.size() << " bytes logged";
+  // The drop and the reconnect show in the log as status records.
+  EXPECT_EQ(Connected, 2);
+  EXPECT_GE(Closed, 1);
 
+  {
+    // Before the scoreboard is built: building it renumbers the ranks.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_EQ(OverallOrderCsv(), ExpectedOrder);
+  }
   EXPECT_EQ(Standings(), Expected);
   EXPECT_EQ(Closes, 0);
   // The session's rows went into the start-up database, drain by drain.
@@ -169,8 +198,121 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
   EXPECT_GE(Rows(CompetitorsTable), static_cast<int>(Cars));
   EXPECT_EQ(Rows(SessionInfoTable), 1);
   EXPECT_GT(Rows(FlagTimesTable), 0);
+  EXPECT_GT(Rows(SessionTable), 0);
+  EXPECT_GT(Rows(SessionLogTable), 0);
+  EXPECT_GT(Rows(LineCrossingLogTable), 0);
+  // The same rows as decode-log wrote in one pass: the drains, the drop and
+  // the reconnect neither lose nor double a row.
+  EXPECT_EQ(TableRows(), ExpectedRows);
   EXPECT_EQ(SessionDatabase->TransactionDepth(), 0);
   EXPECT_GE(Main.DrainCount(), 1u);
+}
+
+// A run change arriving over the socket: the checkered session is closed,
+// the model cleared, and the new run's track definition opens the new run's
+// own database file, named after venue, event, run and date; the old file
+// keeps its rows.
+TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
+  const std::string Track = "$T,\"Lakeside Circuit\",\"Lakeside\",2.5,1,\"LAP\",\"T1\",\"P1\",158400";
+  const std::vector<std::string> Run1 = {
+      "$B,11,\"Practice 1\"",
+      Track,
+      "$C,1,\"GT\"",
+      "$A,\"7\",\"7\",1007,\"Ann\",\"Lee\",\"\",1",
+      "$COMP,\"7\",\"7\",1,\"Ann\",\"Lee\",\"\",\"\"",
+      "$F,9999,\"00:30:00\",\"10:00:00\",\"00:00:00\",\"Green \"",
+      "$G,1,\"7\",1,\"00:01:30.000\"",
+      "$H,1,\"7\",1,\"00:01:30.000\"",
+      "$J,\"7\",\"00:01:30.000\",\"00:01:30.000\"",
+      "$F,9999,\"00:28:30\",\"10:01:30\",\"00:01:30\",\"Finish\"",
+  };
+  const std::vector<std::string> Run2 = {
+      "$B,12,\"Qualifying 1\"",
+      Track,
+      "$C,1,\"GT\"",
+      "$A,\"8\",\"8\",1008,\"Bo\",\"Kim\",\"\",1",
+      "$COMP,\"8\",\"8\",1,\"Bo\",\"Kim\",\"\",\"\"",
+      "$F,9999,\"00:15:00\",\"11:00:00\",\"00:00:00\",\"Green \"",
+      "$G,1,\"8\",1,\"00:01:40.000\"",
+  };
+  auto WithEnds = [](std::vector<std::string> Lines) {
+    for (std::string &L : Lines) L += "\r\n";
+    return Lines;
+  };
+
+  TSessionChange Change;
+  Change.StartupDatabase = "Korvane.abs";
+  Change.Clock = [] { return EncodeDate(2026, 5, 24) + 0.5; };
+  OpenSessionDatabase(Change.StartupDatabase, true);
+  TRMON Rmon;
+  Rmon.CreateFilters(std::string());
+  TDecoderAdapter<TRMON> Decoder(Rmon);
+  TfrmMain Main(&Decoder);
+  InstallSessionChange(Main, Change);
+  int Closes = 0;
+  auto Close = Main.Hooks.CloseSession;
+  Main.Hooks.CloseSession = [&](bool AddRunTime) {
+    ++Closes;
+    Close(AddRunTime);
+  };
+  TLiveSessionModel Model;
+  Model.ParserRunNrField = &Rmon.RunNr;
+  Model.ParserDelimiterField = &Rmon.delimiter;
+  Model.OnCloseSession = [&](bool AddRunTime) { Main.Hooks.CloseSession(AddRunTime); };
+
+  TFeedServer Server;
+  Server.AddLines(WithEnds(Run1));
+  Server.AddStall(600);  // the pump decodes the first run before the second begins
+  Server.AddLines(WithEnds(Run2));
+  Server.Start();
+  TInputSettings Settings;
+  Settings.PrimaryAddr = "127.0.0.1";
+  Settings.PrimaryPort = std::to_string(Server.Port());
+  Settings.LogFolder = Dir.path().toStdString() + "/Logfiles/";
+  Settings.DataFolder = DataFolder;
+  Settings.PassMs = 40;
+  Settings.Idletimeout = 250;
+  QDir().mkpath(QString::fromStdString(Settings.LogFolder));
+  TInputThread Thread(Settings, LiveFeedShared(), &Model);
+  Main.InputThread = &Thread;
+  Main.tmrProcessInput.SetEnabled(true);
+  Thread.Resume();
+  const size_t Total = Run1.size() + Run2.size();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return Thread.LinesReceived() == Total && Decoder.PendingLength(FeedBuffer) <= 4;
+      },
+      30000));
+  PumpFor(300);
+  Main.tmrProcessInput.SetEnabled(false);
+  Thread.Stop();
+  Main.InputThread = nullptr;
+
+  const std::string First = DatabasesFolder + "Lakeside_Practice 1_Practice_2026-05-24.abs";
+  const std::string Second = DatabasesFolder + "Lakeside_Qualifying 1_Qualifying_2026-05-24.abs";
+  EXPECT_GE(Closes, 1);
+  ASSERT_NE(SessionDatabase, nullptr);
+  EXPECT_EQ(SessionDatabase->FileName(), Second);
+  EXPECT_EQ(Change.SaveDialogFileName, "Lakeside_Qualifying 1_Qualifying_2026-05-24.abs");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ASSERT_EQ(LiveCompetitors.size(), 1u);
+    EXPECT_EQ(LiveCompetitors[0].Number, "8");
+    EXPECT_EQ(LiveSession.RunNr, 12);
+  }
+  EXPECT_EQ(Rows(CompetitorsTable), 1);
+  CloseSessionDatabase();
+  // The first run's file still holds its car.
+  OpenSessionDatabase(First, false);
+  ASSERT_NE(SessionDatabase, nullptr);
+  EXPECT_EQ(SessionDatabase->FileName(), First);
+  EXPECT_EQ(Rows(CompetitorsTable), 1);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CompetitorsTable->First();
+    EXPECT_EQ(CompetitorsTable->Get("Number").AsString(), "7");
+  }
 }
 
 } // namespace
