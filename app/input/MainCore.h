@@ -44,6 +44,14 @@ class IUserPrompts {
 public:
   virtual ~IUserPrompts() = default;
   virtual bool AskYesNo(const std::string &Text) = 0;
+  // An input box titled Caption asking Prompt, shown with Value: true with
+  // the answer in Value; false when cancelled, Value keeping the shown text.
+  virtual bool InputQuery(const std::string &Caption, const std::string &Prompt, std::string &Value) {
+    (void)Caption;
+    (void)Prompt;
+    (void)Value;
+    return false;
+  }
 };
 
 enum class TRefreshGroup { Laps, BestLaps, Splits, Crossings };
