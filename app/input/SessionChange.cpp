@@ -1,12 +1,24 @@
 #include "app/input/SessionChange.h"
 
+#include "app/input/InputText.h"
+#include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
+#include "app/input/ReplayLog.h"
 #include "common/FileNames.h"
 #include "model/Classes.h"
 #include "model/Services.h"
 #include "model/VAKDB.h"
 #include "store/SessionDatabase.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -24,6 +36,31 @@ bool OpenIsStartup(const TSessionChange &State) {
 
 std::string InFolder(const std::string &Name) {
   return Name.find('/') == std::string::npos ? DatabasesFolder + Name : Name;
+}
+
+QDateTime ToQDateTime(TDateTime Value) {
+  int Y = 0, Mo = 0, D = 0, H = 0, Mi = 0, S = 0, Ms = 0;
+  DecodeDateTime(Value, Y, Mo, D, H, Mi, S, Ms);
+  return QDateTime(QDate(Y, Mo, D), QTime(H, Mi, S, Ms));
+}
+
+// The session texts the log lines and log names quote, read under the model's
+// lock (the input thread may be changing the session meanwhile).
+TInputSessionText LiveSessionText() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  const TSessionInfo &S = LiveSession;
+  return {S.EventName, S.TrackName, S.RunName, S.Series, S.SessionCode, S.TrackStatus, S.SessionState};
+}
+
+// Gives a closed log its final name, but never over an existing file: that
+// file holds another log, which a replacing rename would lose.
+bool RenameKeepingTarget(const std::string &From, const std::string &To) {
+  if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system cannot refuse a replacement by itself.
+  std::error_code Error;
+  if (std::filesystem::exists(To, Error) || Error) return false;
+  return std::rename(From.c_str(), To.c_str()) == 0;
 }
 
 }  // namespace
@@ -53,15 +90,61 @@ bool SessionStep(const char *Step, const std::function<void()> &Work) {
 }
 
 void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime) {
-  (void)Main;
+  TInputThread *Thread = Main.InputThread;
   if (AddRunTime)
     SessionStep("AddRunTime", [&] {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       LiveSession.RunName += "(" + FormatDateTime("yyyy-mm-dd_hnnss", LiveSession.CurrentDateTime) + ")";
     });
+  // The session's log gets its close line and is closed; the model is read
+  // before the log lock is taken (never the other way round).
+  if (Thread)
+    SessionStep("CloseLog", [&] {
+      const TInputSessionText S = LiveSessionText();
+      const std::string Line = "*** Close Session - " + S.EventName + " (" + S.SessionCode + ") " +
+                               Thread->AppTitle() + " " + Thread->VersionText() + " @" +
+                               InputText::SystemDateTime(ToQDateTime(State.Clock()));
+      Thread->WithLog([&](TReplayLog &Log, std::string &) {
+        Log.WriteLine(Line);  // a failed write still closes the log
+        Log.Close();
+      });
+    });
   if (State.SaveSessionStream) SessionStep("SaveSessionStream", State.SaveSessionStream);
   if (State.SaveDefaultLap) SessionStep("SaveDefaultLapFile", State.SaveDefaultLap);
   if (State.AutoSaveCSV && State.SaveCSV) SessionStep("SaveCSV", State.SaveCSV);
+  // Without a connected feed the log keeps its name until the thread opens
+  // the next one, and nothing is uploaded.
+  if (!Thread || !Thread->SocketConnected()) return;
+  std::string Finished;
+  SessionStep("IntersessionLog", [&] {
+    TInputSessionText S = LiveSessionText();
+    const std::string SessionCode = S.SessionCode;
+    if (S.SessionCode == "new") S.SessionCode.clear();
+    const TDateTime Today = State.Clock();
+    const std::string DateIso = FormatDateTime("yyyy-mm-dd", Today);
+    const std::string Title = Thread->AppTitle();
+    const std::string Line = "*** Log Intersession - " + S.EventName + " - " + S.RunName + " (" + SessionCode +
+                             ") @" + FormatDateTime("yyyy-mm-dd hh:nn:ss", Today) +
+                             " Thread:" + std::to_string(static_cast<long long>(::gettid())) + " ***";
+    Thread->WithLog([&](TReplayLog &Log, std::string &CurrentLogName) {
+      const std::string Folder = Thread->LogFolder();
+      const std::string FinalName = Folder + ReplayLogName(S, Title, DateIso);
+      if (FinalName != CurrentLogName) {
+        RenameKeepingTarget(CurrentLogName, FinalName);  // as before, the outcome is not checked
+        CurrentLogName = FinalName;
+      }
+      Finished = CurrentLogName;
+      CurrentLogName = Folder + CleanFileName(Title + "_" + DateIso + ".log");
+      std::error_code Error;
+      const bool Exists = std::filesystem::exists(CurrentLogName, Error);
+      if (Log.Open(CurrentLogName, !Exists)) Log.WriteLine(Line);
+    });
+  });
+  // The upload waits for the server: no lock is held meanwhile.
+  if (State.LogUpload && !Finished.empty())
+    SessionStep("UploadLogPackage", [&] {
+      State.LogUpload->UploadLogPackage(Finished, State.AutoSaveCSV ? NameOnly(State.SaveDialogFileName) : "", true);
+    });
 }
 
 void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {

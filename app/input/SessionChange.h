@@ -1,10 +1,12 @@
-// Default session-change steps of the main window core: the session close,
+// Default session-change steps of the main window core: the session close
+// (close line, snapshot, lap CSV, final log name, intersession log, upload),
 // the clear for a new session (back to the start-up database) and the track
 // switch that opens the session's own database file. Each step is guarded on
 // its own: a failure writes "*** Error in " + the step name to the diagnostic
-// log and the next step still runs.
+// log and the next step still runs, so the session close never throws.
 #pragma once
 
+#include "app/input/LogUpload.h"
 #include "app/input/MainCore.h"
 #include "common/DateTime.h"
 #include "model/Records.h"
@@ -26,6 +28,8 @@ struct TSessionChange {
   std::function<void()> SaveDefaultLap;
   std::function<void()> SaveCSV;
   bool AutoSaveCSV = false;
+  // Sends the finished log of a closed session; none: no upload.
+  ILogUpload *LogUpload = nullptr;
   // Stores the section information when the track's sections are not saved.
   std::function<void()> SaveSessionInfo;
 };
@@ -38,6 +42,11 @@ std::string ReplayDatabaseFileName(const TSessionInfo &Session, const TTrackData
 // Runs one step; a throw is logged as "*** Error in " + Step. True when it ran.
 bool SessionStep(const char *Step, const std::function<void()> &Work);
 
+// Closes the running session. With an input thread its replay log gets the
+// close line and is closed; with a connected feed the log then takes its
+// final name, the intersession log is opened and the finished log uploaded.
+// Never waits for the input thread (it may be waiting for this close) and
+// never throws: a failing step is logged and the close goes on.
 void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime);
 void ClearDataDefault(TfrmMain &Main, TSessionChange &State);
 void UpdateTrackDefinitionDefault(TfrmMain &Main, TSessionChange &State, bool NewSession);

@@ -1,15 +1,27 @@
 #include "app/input/SessionChange.h"
 
+#include "app/input/InputText.h"
+#include "app/input/InputThread.h"
+#include "app/input/LiveSession.h"
 #include "model/Services.h"
 #include "model/VAKDB.h"
 #include "store/SessionDatabase.h"
+#include "tests/app/input/FeedServer.h"
 #include "tests/app/input/QtTestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -140,8 +152,14 @@ TEST_F(SessionChangeTest, FailingStepDoesNotStopTheNextOnes) {
   };
   State.AutoSaveCSV = true;
   State.SaveCSV = [&] { Ran.push_back("csv"); };
+  struct : ILogUpload {
+    int Calls = 0;
+    void UploadLogPackage(const std::string &, const std::string &, bool) override { ++Calls; }
+  } Upload;
+  State.LogUpload = &Upload;
   Main.Hooks.CloseSession(false);
   EXPECT_EQ(Ran, (std::vector<std::string>{"snapshot", "defaultlap", "csv"}));
+  EXPECT_EQ(Upload.Calls, 0);  // no input thread: no log to send
   EXPECT_TRUE(Logged("*** Error in SaveSessionStream"));
   EXPECT_TRUE(Logged("*** Error in SaveDefaultLapFile"));
 
@@ -184,6 +202,337 @@ TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
     EXPECT_EQ(TrackData.StartLine, C.WantStart);
     EXPECT_EQ(Main.Caption().find("Warning: SF Track line (T9)") == 0, C.Warning);
   }
+}
+
+// ---------------------------------------------------------------- the replay log at the close
+
+const std::string Title = "Korvane V&K Analysis Module (ORVA Vestral)";
+
+std::string ReadFile(const std::string &Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+// Records the uploads; can fail like an upload whose server is down. Notes
+// whether the close held a lock while it waited for the upload.
+struct TFakeUpload : ILogUpload {
+  struct TCall {
+    std::string Log, Extra;
+    bool SessionClose;
+    bool operator==(const TCall &O) const { return Log == O.Log && Extra == O.Extra && SessionClose == O.SessionClose; }
+  };
+  std::vector<TCall> Calls;
+  bool Throws = false;
+  bool LockHeld = false;
+
+  void UploadLogPackage(const std::string &Log, const std::string &Extra, bool SessionClose) override {
+    Calls.push_back({Log, Extra, SessionClose});
+    LockHeld |= !LocksFree();
+    if (Throws) throw std::runtime_error("Could not connect to ftp.example.invalid");
+  }
+  // Another thread can take both locks (tried a few times: the input thread
+  // takes them for a moment now and then).
+  static bool LocksFree() {
+    bool Free = false;
+    for (int I = 0; I < 20 && !Free; ++I) {
+      std::thread T([&Free] {
+        if (!LogWriteLock.try_lock()) return;
+        if (FeedBufferLock.try_lock()) {
+          Free = true;
+          FeedBufferLock.unlock();
+        }
+        LogWriteLock.unlock();
+      });
+      T.join();
+      if (!Free) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Free;
+  }
+};
+
+// A real input thread on the live locks and model, connected to a loopback
+// server that sends some lines and then stays silent (or not connected at
+// all), with the fake upload behind the close.
+class SessionCloseLogTest : public SessionChangeTest {
+protected:
+  void SetUp() override {
+    SessionChangeTest::SetUp();
+    LogDir = Folder.string() + "/Logfiles/";
+    fs::create_directories(LogDir);
+    State.LogUpload = &Upload;
+    LiveSession.CurrentDateTime = EncodeDate(2026, 5, 24) + EncodeTime(9, 5, 7, 0);
+    Model.PostRun = [](const std::string &, const std::string &, const std::string &, int32_t) { return true; };
+    Model.OnCloseSession = [this](bool AddRunTime) { Main.Hooks.CloseSession(AddRunTime); };
+  }
+  void TearDown() override {
+    Main.InputThread = nullptr;
+    Thread.reset();
+    Server.reset();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      FeedBuffer.clear();
+    }
+    SessionChangeTest::TearDown();
+  }
+
+  void MakeThread(uint16_t Port) {
+    TInputSettings Settings;
+    Settings.PrimaryAddr = "127.0.0.1";
+    Settings.PrimaryPort = std::to_string(Port);
+    Settings.LogFolder = LogDir;
+    Settings.DataFolder = Folder.string() + "/";
+    Settings.VersionText = "0.1";
+    Settings.PassMs = 40;
+    Settings.Idletimeout = 10000;  // the silence after the script never closes the feed
+    Thread = std::make_unique<TInputThread>(Settings, LiveFeedShared(), &Model);
+    Main.InputThread = Thread.get();
+  }
+  // A thread whose socket is connected and that has logged Lines.
+  void Connect(const std::vector<std::string> &Lines) {
+    Server = std::make_unique<TFeedServer>();
+    ASSERT_TRUE(Server->Listening());
+    Server->AddLines(Lines);
+    Server->AddStallUntilClosed();
+    Server->Start();
+    MakeThread(Server->Port());
+    Thread->Resume();
+    ASSERT_TRUE(PumpUntil([&] { return Thread->SocketConnected() && Thread->LinesReceived() == Lines.size(); }, 10000));
+  }
+  // The thread's log becomes Name (in the log folder), a new file holding
+  // Bytes; every other file of the folder is removed.
+  void UseLog(const std::string &Name, const std::string &Bytes) {
+    Thread->WithLog([&](TReplayLog &Log, std::string &CurrentLogName) {
+      Log.Close();
+      for (const auto &E : fs::directory_iterator(LogDir)) fs::remove(E.path());
+      CurrentLogName = LogDir + Name;
+      ASSERT_TRUE(Log.Open(CurrentLogName, true));
+      Log.WriteRaw(Bytes);
+    });
+  }
+  bool LogOpen() {
+    bool Open = false;
+    Thread->WithLog([&](TReplayLog &Log, std::string &) { Open = Log.IsOpen(); });
+    return Open;
+  }
+  std::vector<std::string> LogFiles() {
+    std::vector<std::string> Names;
+    for (const auto &E : fs::directory_iterator(LogDir)) Names.push_back(E.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  }
+  void SetSession(const std::string &Event, const std::string &Run, const std::string &Code) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.EventName = Event;
+    LiveSession.TrackName = "Lakeside";
+    LiveSession.RunName = Run;
+    LiveSession.Series = "GT";
+    LiveSession.SessionCode = Code;
+  }
+  static std::string CloseLine(const std::string &Event, const std::string &Code) {
+    const QDateTime At(QDate(2026, 5, 24), QTime(12, 0, 0));
+    return "*** Close Session - " + Event + " (" + Code + ") " + Title + " 0.1 @" + InputText::SystemDateTime(At) +
+           "\r\n";
+  }
+  static std::string IntersessionLine(const std::string &Event, const std::string &Run, const std::string &Code) {
+    return "*** Log Intersession - " + Event + " - " + Run + " (" + Code + ") @2026-05-24 12:00:00 Thread:" +
+           std::to_string(static_cast<long long>(::gettid())) + " ***\r\n";
+  }
+  std::string Intersession() const { return LogDir + Title + "_2026-05-24.log"; }
+
+  std::string LogDir;
+  TLiveSessionModel Model;
+  TFakeUpload Upload;
+  std::unique_ptr<TFeedServer> Server;
+  std::unique_ptr<TInputThread> Thread;
+};
+
+TEST_F(SessionCloseLogTest, ConnectedCloseRenamesOpensIntersessionAndUploads) {
+  Connect({"$F,9999,\"00:00:00\",\"07:59:36\",\"00:59:59\",\"      \"\r\n"});
+  struct Case {
+    const char *Name, *Event, *Run, *Code;
+    bool AddRunTime;
+    const char *Final;  // file name the session's log ends up with
+  } Cases[] = {
+      {"session code", "Spring Cup", "Race", "R1", false, "Spring Cup(Lakeside)-Race_(R1)_2026-05-24.log"},
+      {"run time appended", "Spring Cup", "Race", "R1", true,
+       "Spring Cup(Lakeside)-Race(2026-05-24_90507)_(R1)_2026-05-24.log"},
+      {"no session code: series", "Spring Cup", "Race", "", false, "Spring Cup(Lakeside)-Race_GT_2026-05-24.log"},
+      {"code new counts as none", "Spring Cup", "Race", "new", false, "Spring Cup(Lakeside)-Race_GT_2026-05-24.log"},
+      {"no event: already the intersession log", "", "Race", "R1", false,
+       "Korvane V&K Analysis Module (ORVA Vestral)_2026-05-24.log"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Upload.Calls.clear();
+    SetSession(C.Event, C.Run, C.Code);
+    const std::string Final = LogDir + C.Final;
+    const bool AlreadyIntersession = Final == Intersession();
+    // The thread named the log when the session began: without an event,
+    // that is the intersession log.
+    const std::string Start = AlreadyIntersession ? std::string(C.Final) : "start.log";
+    const std::string Before = "$F,9999,\"00:00:00\",\"07:59:36\",\"00:59:59\",\"      \"\r\n";
+    UseLog(Start, Before);
+
+    Main.Hooks.CloseSession(C.AddRunTime);
+
+    const std::string Run = C.AddRunTime ? std::string(C.Run) + "(2026-05-24_90507)" : C.Run;
+    EXPECT_EQ(LiveSession.RunName, Run);
+    const std::string Closed = Before + CloseLine(C.Event, C.Code);
+    const std::string Opened = IntersessionLine(C.Event, Run, C.Code);
+    if (AlreadyIntersession) {
+      EXPECT_EQ(ReadFile(Final), Closed + Opened);
+      EXPECT_EQ(LogFiles(), std::vector<std::string>{C.Final});
+    } else {
+      EXPECT_EQ(ReadFile(Final), Closed);
+      EXPECT_EQ(ReadFile(Intersession()), Opened);
+      EXPECT_FALSE(fs::exists(LogDir + "start.log"));
+    }
+    EXPECT_EQ(Thread->CurrentLogName(), Intersession());
+    EXPECT_TRUE(LogOpen());
+    EXPECT_EQ(Upload.Calls, (std::vector<TFakeUpload::TCall>{{Final, "", true}}));
+    EXPECT_FALSE(Upload.LockHeld);
+  }
+}
+
+TEST_F(SessionCloseLogTest, RenamedLogKeepsWhatTheThreadLoggedThenTheCloseLine) {
+  const std::vector<std::string> All = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) +
+                                                                  "/2009_Sebring_ALMS_Session_4.txt");
+  std::vector<std::string> Lines;
+  for (size_t I = 0; I < All.size() && Lines.size() < 400; ++I)
+    if (All[I].find("$B,") == std::string::npos) Lines.push_back(All[I]);  // no run change here
+  SetSession("ALMS Sebring", "Race", "R4");
+  Connect(Lines);
+  const std::string Logged = Thread->CurrentLogName();
+  const std::string Before = ReadFile(Logged);
+  for (const auto &L : Lines) ASSERT_NE(Before.find(L), std::string::npos);
+
+  Main.Hooks.CloseSession(false);
+
+  const std::string Final = LogDir + "ALMS Sebring(Lakeside)-Race_(R4)_2026-05-24.log";
+  ASSERT_NE(Logged, Final);
+  EXPECT_FALSE(fs::exists(Logged));
+  EXPECT_EQ(ReadFile(Final), Before + CloseLine("ALMS Sebring", "R4"));
+  EXPECT_EQ(Upload.Calls, (std::vector<TFakeUpload::TCall>{{Final, "", true}}));
+}
+
+TEST_F(SessionCloseLogTest, FinalNameTakenByAnotherLogReplacesNothing) {
+  Connect({"$F,1\r\n"});
+  SetSession("Spring Cup", "Race", "R1");
+  const std::string Final = LogDir + "Spring Cup(Lakeside)-Race_(R1)_2026-05-24.log";
+  UseLog("start.log", "$F,2\r\n");
+  {
+    std::ofstream Other(Final, std::ios::binary);
+    Other << "$F,1\r\n";
+  }
+  Main.Hooks.CloseSession(false);
+  // Both logs survive whole: the other log under its name, this session's
+  // under the name it had.
+  EXPECT_EQ(ReadFile(Final), "$F,1\r\n");
+  EXPECT_EQ(ReadFile(LogDir + "start.log"), "$F,2\r\n" + CloseLine("Spring Cup", "R1"));
+  EXPECT_EQ(Thread->CurrentLogName(), Intersession());
+}
+
+TEST_F(SessionCloseLogTest, UnconnectedFeedOnlyClosesTheLog) {
+  struct Case {
+    const char *Name;
+    bool Stopped;  // connected once, then the thread was stopped; else held from creation
+  } Cases[] = {{"held, never connected", false}, {"stopped after connecting", true}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Upload.Calls.clear();
+    if (C.Stopped) {
+      Connect({"$F,1\r\n"});
+      Thread->Stop();
+    } else {
+      MakeThread(1);
+    }
+    ASSERT_FALSE(Thread->SocketConnected());
+    SetSession("Spring Cup", "Race", "R1");
+    UseLog("start.log", "$F,2\r\n");
+
+    Main.Hooks.CloseSession(true);
+
+    EXPECT_EQ(ReadFile(LogDir + "start.log"), "$F,2\r\n" + CloseLine("Spring Cup", "R1"));
+    EXPECT_FALSE(LogOpen());
+    EXPECT_EQ(Thread->CurrentLogName(), LogDir + "start.log");
+    EXPECT_EQ(LogFiles(), std::vector<std::string>{"start.log"});
+    EXPECT_TRUE(Upload.Calls.empty());
+    Main.InputThread = nullptr;
+    Thread.reset();
+    Server.reset();
+  }
+}
+
+TEST_F(SessionCloseLogTest, FailingCsvOrUploadIsLoggedAndTheCloseFinishes) {
+  Connect({"$F,1\r\n"});
+  struct Case {
+    const char *Name;
+    bool CsvThrows, UploadThrows;
+  } Cases[] = {{"csv fails", true, false}, {"upload fails", false, true}, {"both fail", true, true}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Debug.clear();
+    Upload.Calls.clear();
+    Upload.Throws = C.UploadThrows;
+    bool CsvRan = false;
+    State.AutoSaveCSV = true;
+    State.SaveDialogFileName = Folder.string() + "/Lakeside_Spring Cup_Race_2026-05-24.csv";
+    State.SaveCSV = [&] {
+      CsvRan = true;
+      if (C.CsvThrows) throw std::runtime_error("disk full");
+    };
+    SetSession("Spring Cup", "Race", "R1");
+    UseLog("start.log", "$F,1\r\n");
+
+    EXPECT_NO_THROW(Main.Hooks.CloseSession(false));
+
+    EXPECT_TRUE(CsvRan);
+    EXPECT_EQ(Logged("*** Error in SaveCSV"), C.CsvThrows);
+    EXPECT_EQ(Logged("*** Error in UploadLogPackage"), C.UploadThrows);
+    const std::string Final = LogDir + "Spring Cup(Lakeside)-Race_(R1)_2026-05-24.log";
+    EXPECT_EQ(Upload.Calls,
+              (std::vector<TFakeUpload::TCall>{{Final, "Lakeside_Spring Cup_Race_2026-05-24.csv", true}}));
+    // The close went through: final name, intersession log open.
+    EXPECT_TRUE(fs::exists(Final));
+    EXPECT_EQ(Thread->CurrentLogName(), Intersession());
+    EXPECT_TRUE(LogOpen());
+  }
+}
+
+// The close handed over by the input thread's run change: the thread waits
+// for it on the main thread, so the close must not wait for the thread; a
+// failed upload must not stop the reset and set-up of the new run.
+TEST_F(SessionCloseLogTest, RunChangeCloseWithFailingUploadStillStartsTheNewRun) {
+  SetSession("Spring Cup", "Practice", "R1");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.TrackStatus = "K";
+  }
+  Upload.Throws = true;
+  const std::vector<std::string> Script = {
+      "$B,5,\"Practice 1\"\r\n", "$F,9999,\"00:00:00\",\"07:59:36\",\"00:59:59\",\"Finish\"\r\n",
+      "$B,6,\"Qualifying 2\"\r\n", "$F,9999,\"00:00:00\",\"07:59:37\",\"00:59:59\",\"Green \"\r\n"};
+  Connect(Script);
+  Thread->Stop();
+
+  const std::string Final = LogDir + "Spring Cup(Lakeside)-Practice_(R1)_2026-05-24.log";
+  EXPECT_EQ(Upload.Calls, (std::vector<TFakeUpload::TCall>{{Final, "", true}}));
+  EXPECT_TRUE(Logged("*** Error in UploadLogPackage"));
+  EXPECT_FALSE(Logged("*** Error in CloseSession"));
+  const std::string Closed = ReadFile(Final);
+  EXPECT_NE(Closed.find(Script[1]), std::string::npos);
+  EXPECT_NE(Closed.find(CloseLine("Spring Cup", "R1")), std::string::npos);
+  EXPECT_EQ(Closed.find(Script[2]), std::string::npos);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_EQ(LiveSession.RunName, "Qualifying");
+    EXPECT_EQ(LiveSession.SessionCode, "RMON");
+  }
+  // The new run's log holds the new run's lines.
+  const std::string NewLog = Thread->CurrentLogName();
+  EXPECT_NE(NewLog.find("Qualifying 2(Lakeside)-Qualifying_(RMON)_"), std::string::npos) << NewLog;
+  const std::string New = ReadFile(NewLog);
+  EXPECT_NE(New.find(Script[2] + Script[3]), std::string::npos);
 }
 
 }  // namespace
