@@ -3,6 +3,7 @@
 #include "app/input/InputText.h"
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
+#include "common/DataFolder.h"
 #include "model/Services.h"
 #include "model/VAKDB.h"
 #include "store/SessionDatabase.h"
@@ -45,7 +46,9 @@ protected:
     fs::remove_all(Folder);
     fs::create_directories(Folder);
     SavedFolder = DatabasesFolder;
+    SavedDataFolder = DataFolder;
     DatabasesFolder = Folder.string() + "/";
+    DataFolder = Folder.string() + "/";  // the fallback folder of a database that cannot be opened
     SetDebugLogSink([this](std::string_view L) { Debug.emplace_back(L); });
     State.Clock = [] { return EncodeDate(2026, 5, 24) + 0.5; };
     InstallSessionChange(Main, State);
@@ -61,6 +64,7 @@ protected:
     CloseSessionDatabase();
     SetDebugLogSink({});
     DatabasesFolder = SavedFolder;
+    DataFolder = SavedDataFolder;
     TrackData = TTrackData{};
     fs::remove_all(Folder);
   }
@@ -77,7 +81,7 @@ protected:
   }
 
   fs::path Folder;
-  std::string SavedFolder;
+  std::string SavedFolder, SavedDataFolder;
   std::vector<std::string> Debug;
   NullDecoder Decoder;
   TfrmMain Main{&Decoder};
@@ -261,7 +265,7 @@ protected:
     fs::create_directories(LogDir);
     State.LogUpload = &Upload;
     LiveSession.CurrentDateTime = EncodeDate(2026, 5, 24) + EncodeTime(9, 5, 7, 0);
-    Model.PostRun = [](const std::string &, const std::string &, const std::string &, int32_t) { return true; };
+    Model.PostRun = [](const TRunApply &, int32_t) { return true; };
     Model.OnCloseSession = [this](bool AddRunTime) { Main.Hooks.CloseSession(AddRunTime); };
   }
   void TearDown() override {
