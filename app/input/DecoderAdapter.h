@@ -1,7 +1,8 @@
 // The record decoder (a TRMON) as the feed pump drives it. A template over
 // the decoder's own members, so the pump needs nothing of the decoder beyond
 // them: ProcessInput, PendingLength, ReleaseBuffer, StatsMessage, incount,
-// Filter and SetFilter with the box of the "$T - Track Definition" filter.
+// Filter and SetFilter with the box of the "$T - Track Definition" filter,
+// LastRunPacket.
 #pragma once
 
 #include "app/input/MainCore.h"
@@ -18,6 +19,7 @@ public:
   int32_t InCount() const override { return FDecoder.incount; }
   bool TrackDefinitionFilter() const override { return FDecoder.Filter(TrackDefinitionBox); }
   void SetTrackDefinitionFilter(bool On) override { FDecoder.SetFilter(TrackDefinitionBox, On); }
+  void ForgetLastRun() override { FDecoder.LastRunPacket.clear(); }
 
   TDecoder &Decoder() { return FDecoder; }
 

@@ -38,6 +38,9 @@ public:
   // The "$T - Track Definition" record filter.
   virtual bool TrackDefinitionFilter() const = 0;
   virtual void SetTrackDefinitionFilter(bool On) = 0;
+  // Forgets the last run record, so that the next one counts as new even
+  // when its text is the same (a cleared session starts over).
+  virtual void ForgetLastRun() {}
 };
 
 class IUserPrompts {
@@ -175,6 +178,7 @@ public:
   void StopProcessInputThread();
   bool ProcessInputThreadActive() const { return FProcessThread.joinable(); }
   void ProcessInputThreadRun(); // one run of its loop
+  IFeedDecoder *Decoder() const { return FDecoder; }
 
   // Refresh groups: windows register what they do; a group runs its members
   // in registration order.
