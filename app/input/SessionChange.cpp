@@ -148,10 +148,14 @@ void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime)
 }
 
 void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
-  const bool WasBusy = Main.ProcessingInput();
-  if (!WasBusy) Main.TryBeginProcessing();
+  // Called from the dispatch, the pump's busy flag is already held; from the
+  // menu it is taken here and given back only when taken here.
+  const bool Took = !Main.ProcessingInput() && Main.TryBeginProcessing();
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    SessionStep("LastRunPacket", [&] {
+      if (Main.Decoder()) Main.Decoder()->ForgetLastRun();
+    });
     SessionStep("ClearOrders", [] {
       PitOrder.clear();
       TrackOrder.clear();
@@ -160,6 +164,14 @@ void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
     SessionStep("ResetSessionInfo", [] {
       ResetSessionInfo();
       LiveSession.FlagStart = 0;
+      LiveSession.Values.clear();
+      PerLapOrder.clear();
+      // The old session's best sections and green lap would otherwise be
+      // the targets of the new one.
+      for (TLapTimes *Lap : {&SessionBestSectors, &DefaultLap}) {
+        Lap->LapTime = 0;
+        Lap->Sections.clear();
+      }
     });
     SessionStep("OpenSessionDatabase", [&] { OpenSessionDatabase(State.StartupDatabase, true); });
     SessionStep("ClearTrack", [] {
@@ -180,7 +192,7 @@ void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
     });
   }
   Main.ClearAnnouncements();
-  if (!WasBusy) Main.EndProcessing();
+  if (Took) Main.EndProcessing();
 }
 
 void UpdateTrackDefinitionDefault(TfrmMain &Main, TSessionChange &State, bool NewSession) {

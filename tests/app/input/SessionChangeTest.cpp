@@ -1,5 +1,8 @@
 #include "app/input/SessionChange.h"
 
+#include "app/input/DecoderAdapter.h"
+#include "feeds/record/RMON.h"
+
 #include "app/input/InputText.h"
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
@@ -142,6 +145,52 @@ TEST_F(SessionChangeTest, ReplayOfAnExistingSessionOpensTheReplayFile) {
   StartSession("Lakeside", "Spring Cup", "Race");
   Main.Hooks.UpdateTrackDefinition(false);
   EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "Lakeside Spring Cup_RRace_replay.abs");
+}
+
+// A clear leaves nothing of the old session behind for the next one: the
+// run record is forgotten (the same "$B" again starts the session anew), and
+// the best sections, green lap, per-lap orders and clock values are emptied.
+TEST_F(SessionChangeTest, ClearForgetsTheOldSessionsRunAndBests) {
+  TRMON Rmon;
+  Rmon.CreateFilters(std::string());
+  TDecoderAdapter<TRMON> Adapter(Rmon);
+  TfrmMain Live(&Adapter);
+  TSessionChange LiveState;
+  LiveState.StartupDatabase = State.StartupDatabase;
+  InstallSessionChange(Live, LiveState);
+  std::string Buffer = "$B,11,\"Practice 1\"\r\n";
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Rmon.ProcessInput(Buffer);
+    ASSERT_FALSE(Rmon.LastRunPacket.empty());
+    SessionBestSectors.LapTime = 90000;
+    SessionBestSectors.Sections.resize(3);
+    DefaultLap.LapTime = 95000;
+    DefaultLap.Sections.resize(3);
+    PerLapOrder.resize(4);
+    LiveSession.Values.resize(2);
+  }
+  Live.Hooks.ClearData();
+  EXPECT_FALSE(Live.ProcessingInput());
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_TRUE(Rmon.LastRunPacket.empty());
+  EXPECT_EQ(SessionBestSectors.LapTime, 0);
+  EXPECT_TRUE(SessionBestSectors.Sections.empty());
+  EXPECT_EQ(DefaultLap.LapTime, 0);
+  EXPECT_TRUE(DefaultLap.Sections.empty());
+  EXPECT_TRUE(PerLapOrder.empty());
+  EXPECT_TRUE(LiveSession.Values.empty());
+}
+
+// A clear from the menu while a drain holds the pump's busy flag leaves that
+// flag to the drain.
+TEST_F(SessionChangeTest, ClearLeavesABusyFlagItDidNotTake) {
+  ASSERT_TRUE(Main.TryBeginProcessing());
+  Main.Hooks.ClearData();
+  EXPECT_TRUE(Main.ProcessingInput());
+  Main.EndProcessing();
+  Main.Hooks.ClearData();
+  EXPECT_FALSE(Main.ProcessingInput());
 }
 
 TEST_F(SessionChangeTest, FailingStepDoesNotStopTheNextOnes) {
