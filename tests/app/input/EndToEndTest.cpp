@@ -84,6 +84,20 @@ protected:
     CloseSessionDatabase();
     ResetModel();
   }
+  // The input thread's settings for the loopback server: passes of 40 ms,
+  // and quiet for 10 s before the idle close, so that the end of a test
+  // never sees an idle reconnect once the server has sent its last line.
+  TInputSettings FeedSettings(const TFeedServer &Server) const {
+    TInputSettings Settings;
+    Settings.PrimaryAddr = "127.0.0.1";
+    Settings.PrimaryPort = std::to_string(Server.Port());
+    Settings.LogFolder = Dir.path().toStdString() + "/Logfiles/";
+    Settings.DataFolder = DataFolder;
+    Settings.PassMs = 40;
+    Settings.Idletimeout = 250;
+    QDir().mkpath(QString::fromStdString(Settings.LogFolder));
+    return Settings;
+  }
   QTemporaryDir Dir;
 };
 
@@ -130,16 +144,7 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
   Server.AddLines(Lines, Lines.size() / 2);
   Server.SetPace(200, 1);
   Server.Start();
-  TInputSettings Settings;
-  Settings.PrimaryAddr = "127.0.0.1";
-  Settings.PrimaryPort = std::to_string(Server.Port());
-  Settings.LogFolder = Dir.path().toStdString() + "/Logfiles/";
-  Settings.DataFolder = DataFolder;
-  Settings.PassMs = 40;
-  // Quiet for 10 s before the idle close: the end of the test must not see
-  // an idle reconnect once the server has sent the last line.
-  Settings.Idletimeout = 250;
-  QDir().mkpath(QString::fromStdString(Settings.LogFolder));
+  const TInputSettings Settings = FeedSettings(Server);
   TInputThread Thread(Settings, LiveFeedShared(), &Model);
   Main.InputThread = &Thread;
   Main.tmrProcessInput.SetEnabled(true);
@@ -265,14 +270,7 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
   Server.AddStall(600);  // the pump decodes the first run before the second begins
   Server.AddLines(WithEnds(Run2));
   Server.Start();
-  TInputSettings Settings;
-  Settings.PrimaryAddr = "127.0.0.1";
-  Settings.PrimaryPort = std::to_string(Server.Port());
-  Settings.LogFolder = Dir.path().toStdString() + "/Logfiles/";
-  Settings.DataFolder = DataFolder;
-  Settings.PassMs = 40;
-  Settings.Idletimeout = 250;
-  QDir().mkpath(QString::fromStdString(Settings.LogFolder));
+  const TInputSettings Settings = FeedSettings(Server);
   TInputThread Thread(Settings, LiveFeedShared(), &Model);
   Main.InputThread = &Thread;
   Main.tmrProcessInput.SetEnabled(true);
