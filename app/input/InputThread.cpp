@@ -281,8 +281,14 @@ void TInputThread::Execute() {
     ++FPasses;
   }
   if (FSocket) {
+    // The thread's end closes its socket like any other close: the log shows
+    // it as a "Closed" status record (its handlers are gone by then).
+    const bool WasOpen = FSocket->state() != QAbstractSocket::UnconnectedState;
     FSocket->disconnect();
     FSocket->abort();
+    FConnected.store(false);
+    FSocketConnected.store(false);
+    if (WasOpen) WriteStatus("Closed");
     delete FSocket;
     FSocket = nullptr;
   }

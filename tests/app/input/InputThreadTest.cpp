@@ -147,6 +147,10 @@ TEST_F(InputThreadTest, LogsWholeSessionByteExact) {
   ASSERT_GE(Log.Status.size(), 2u);
   EXPECT_EQ(Log.Status[0], "Start Log");
   EXPECT_EQ(Log.Status[1], "Connected");
+  // Stopped while still connected: the socket closed by the thread's end is
+  // the last status record.
+  EXPECT_EQ(Log.Status.back(), "Closed");
+  EXPECT_EQ(Count(Log.Status, "Closed"), 1);
   ASSERT_FALSE(Log.Comments.empty());
   EXPECT_EQ(Log.Comments[0].rfind("*** New Session -  () (127.0.0.1:" + std::to_string(Server.Port()) + ") : " +
                                       Title + " 0.1 @",
