@@ -171,7 +171,11 @@ void DbDatabase::Open(DbOpenMode mode) {
   }
 
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(memory ? ":memory:" : fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+  // No mutex of SQLite's own on the connection: callers serialise every use
+  // of a database object (see above), so each call into SQLite would only
+  // pay for locking it.
+  int rc = sqlite3_open_v2(memory ? ":memory:" : fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   if (rc != SQLITE_OK) {
     std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);

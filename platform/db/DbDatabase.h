@@ -13,7 +13,9 @@
 // has the file open. The mode is kept with an advisory lock (flock) taken on
 // the file once per process; SQLite's own locks are untouched by it.
 //
-// No lock of its own: callers serialise access (the session model's lock).
+// No lock of its own, and the SQLite connection is opened without one:
+// callers serialise access (the session model's lock), so a database object
+// and its tables are never used by two threads at once.
 
 #include <cstdint>
 #include <map>

@@ -29,7 +29,34 @@ std::string Upper(const std::string& text) {
   return out;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return dbinternal::Lower(a) == dbinternal::Lower(b); }
+// Names of tables, fields and indexes are identifiers: letters, digits and
+// "_", compared without regard to the case of ASCII letters.
+inline unsigned char FoldAscii(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A condition of a filter takes a bound value unless it tests for null.
+bool TakesParameter(const DbCondition& condition) {
+  switch (condition.Op) {
+    case DbCompare::IsNull:
+    case DbCompare::IsNotNull:
+      return false;
+    case DbCompare::Equal:
+    case DbCompare::NotEqual:
+      return !condition.Value.IsNull();
+    default:
+      return true;
+  }
+}
 
 std::string DeclaredType(const DbFieldDef& field) {
   switch (field.Type) {
@@ -148,18 +175,14 @@ void DbField::SetValue(DbValue value) { table_->SetValueAt(column_, std::move(va
 size_t DbTable::CaseInsensitiveHash::operator()(std::string_view text) const {
   size_t hash = 1469598103934665603ull;
   for (char c : text) {
-    hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+    hash ^= FoldAscii(c);
     hash *= 1099511628211ull;
   }
   return hash;
 }
 
 bool DbTable::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
+  return SameName(a, b);
 }
 
 DbTable::DbTable(DbDatabase* database, std::string tableName) : db_(database), tableName_(std::move(tableName)) {
@@ -171,12 +194,16 @@ DbTable::~DbTable() = default;
 void DbTable::UpdateKey() {
   tableKey_ = (inMemory_ ? "temp." : "main.") + dbinternal::Lower(tableName_);
   counter_ = nullptr;
+  DropPlans();
+  indexCacheValid_ = false;
 }
 
 void DbTable::SetDatabase(DbDatabase* database) {
   if (Active()) Close();
   db_ = database;
   counter_ = nullptr;
+  DropPlans();
+  indexCacheValid_ = false;
 }
 
 void DbTable::SetTableName(std::string name) {
@@ -397,6 +424,7 @@ void DbTable::LoadColumns() {
     selectRowSql_ += DbQuoteIdentifier(columns_[i].Name);
   }
   selectRowSql_ += " FROM " + Qualified() + " WHERE rowid = ?1";
+  selectRowStmt_ = nullptr;
 }
 
 int DbTable::FindColumn(std::string_view name) const {
@@ -425,10 +453,11 @@ void DbTable::Open() {
   insertStatements_.clear();
   lastInsertStatement_ = nullptr;
   insertGeneration_ = openGeneration_;
+  DropPlans();
   std::vector<DbIndexColumn> order;
   if (!indexName_.empty()) {
     bool found = false;
-    for (const auto& index : Indexes()) {
+    for (const auto& index : CurrentIndexes()) {
       if (SameName(index.Name, indexName_)) {
         order = index.Columns;
         found = true;
@@ -460,9 +489,11 @@ void DbTable::Close() {
   eof_ = bof_ = true;
   insertStatements_.clear();
   lastInsertStatement_ = nullptr;
+  DropPlans();
 }
 
 void DbTable::BuildOrder(const std::vector<DbIndexColumn>& columns) {
+  DropPlans();
   orderColumns_ = columns;
   orderSql_ = " ORDER BY ";
   for (const auto& column : columns) {
@@ -484,7 +515,7 @@ void DbTable::SetIndexName(const std::string& name) {
   std::vector<DbIndexColumn> order;
   if (!name.empty()) {
     bool found = false;
-    for (const auto& index : Indexes()) {
+    for (const auto& index : CurrentIndexes()) {
       if (SameName(index.Name, name)) {
         order = index.Columns;
         found = true;
@@ -507,6 +538,7 @@ void DbTable::SetIndexFieldNames(const std::string& fields) {
     order.push_back(DbIndexColumn{field, false, false});
   }
   if (Active()) CheckBrowseMode();
+  DropPlans();
   indexName_.clear();
   orderColumns_ = order;
   if (Active()) {
@@ -518,6 +550,7 @@ void DbTable::SetIndexFieldNames(const std::string& fields) {
 
 void DbTable::SetFilter(DbFilter filter) {
   if (Active()) CheckBrowseMode();
+  DropPlans();
   filter_ = std::move(filter);
   if (Active()) {
     rowsValid_ = false;
@@ -528,6 +561,7 @@ void DbTable::SetFilter(DbFilter filter) {
 void DbTable::SetFiltered(bool filtered) {
   if (Active()) CheckBrowseMode();
   bool changed = filtered != filtered_;
+  if (changed) DropPlans();
   filtered_ = filtered;
   if (Active() && changed) {
     rowsValid_ = false;
@@ -546,12 +580,56 @@ std::string DbTable::WhereClause(std::vector<DbValue>& params) const {
     if (condition.Value.IsNull() && op == DbCompare::Equal) op = DbCompare::IsNull;
     if (condition.Value.IsNull() && op == DbCompare::NotEqual) op = DbCompare::IsNotNull;
     sql += CompareSql(op);
-    if (op != DbCompare::IsNull && op != DbCompare::IsNotNull) {
+    if (TakesParameter(condition)) {
       params.push_back(condition.Value);
       sql += "?" + std::to_string(params.size());
     }
   }
   return sql;
+}
+
+int DbTable::BindFilter(sqlite3_stmt* stmt) const {
+  int n = 0;
+  if (!filtered_) return n;
+  for (const auto& condition : filter_) {
+    if (TakesParameter(condition)) Bind(*db_, stmt, ++n, condition.Value);
+  }
+  return n;
+}
+
+void DbTable::DropPlans() {
+  locatePlans_.clear();
+  updatePlans_.clear();
+  lastUpdatePlan_ = nullptr;
+}
+
+void DbTable::CheckPlans() {
+  // Statements belong to one opening of the database.
+  if (plansGeneration_ != db_->Generation()) {
+    DropPlans();
+    plansGeneration_ = db_->Generation();
+  }
+}
+
+const std::vector<DbIndexDef>& DbTable::CurrentIndexes() {
+  RequireDatabase();
+  int64_t schema = 0;
+  {
+    sqlite3_stmt* stmt = db_->Statement("PRAGMA " + Schema() + ".schema_version");
+    StatementScope scope(stmt);
+    if (Step(*db_, stmt, "schema version")) schema = sqlite3_column_int64(stmt, 0);
+  }
+  // Any change of the schema changes its version; a rollback or a write
+  // outside the tables' cursors changes the global stamp.
+  if (!indexCacheValid_ || indexCacheGeneration_ != db_->Generation() || indexCacheStamp_ != db_->GlobalStamp() ||
+      indexCacheSchema_ != schema) {
+    indexCache_ = Indexes();
+    indexCacheValid_ = true;
+    indexCacheGeneration_ = db_->Generation();
+    indexCacheStamp_ = db_->GlobalStamp();
+    indexCacheSchema_ = schema;
+  }
+  return indexCache_;
 }
 
 // ---- DbTable: the row list and the position ---------------------------------
@@ -745,24 +823,53 @@ bool DbTable::FindNearest(const std::vector<DbValue>& values) {
 }
 
 std::optional<int64_t> DbTable::FindRow(const std::string& fields, const std::vector<DbValue>& values) {
-  std::vector<std::string> names = DbSplitFieldList(fields);
-  if (names.empty() || names.size() != values.size())
-    throw DbError("Locate on " + tableName_ + ": " + std::to_string(names.size()) + " fields but " +
-                  std::to_string(values.size()) + " values");
-  std::vector<DbValue> params;
-  std::string where = WhereClause(params);
-  for (size_t i = 0; i < names.size(); ++i) {
-    ColumnOrThrow(names[i]);
-    where += where.empty() ? " WHERE " : " AND ";
-    params.push_back(values[i]);
-    where += DbQuoteIdentifier(names[i]) + " IS ?" + std::to_string(params.size());
+  CheckPlans();
+  auto it = locatePlans_.find(fields);
+  if (it == locatePlans_.end()) {
+    std::vector<std::string> names = DbSplitFieldList(fields);
+    if (names.empty())
+      throw DbError("Locate on " + tableName_ + ": 0 fields but " + std::to_string(values.size()) + " values");
+    std::vector<DbValue> params;
+    std::string where = WhereClause(params);
+    for (size_t i = 0; i < names.size(); ++i) {
+      ColumnOrThrow(names[i]);
+      where += where.empty() ? " WHERE " : " AND ";
+      where += DbQuoteIdentifier(names[i]) + " IS ?" + std::to_string(params.size() + i + 1);
+    }
+    LocatePlan plan;
+    plan.fieldCount = names.size();
+    plan.uniqueSql = "SELECT rowid FROM " + Qualified() + where + " LIMIT 2";
+    plan.orderedSql = "SELECT rowid FROM " + Qualified() + where + orderSql_ + " LIMIT 1";
+    it = locatePlans_.emplace(fields, std::move(plan)).first;
   }
-  std::string sql = "SELECT rowid FROM " + Qualified() + where + orderSql_ + " LIMIT 1";
-  sqlite3_stmt* stmt = db_->Statement(sql);
-  StatementScope scope(stmt);
-  for (size_t i = 0; i < params.size(); ++i) Bind(*db_, stmt, static_cast<int>(i + 1), params[i]);
-  if (!Step(*db_, stmt, "locate")) return std::nullopt;
-  return sqlite3_column_int64(stmt, 0);
+  LocatePlan& plan = it->second;
+  if (plan.fieldCount != values.size())
+    throw DbError("Locate on " + tableName_ + ": " + std::to_string(plan.fieldCount) + " fields but " +
+                  std::to_string(values.size()) + " values");
+  auto bind = [&](sqlite3_stmt* stmt) {
+    const int base = BindFilter(stmt);
+    for (size_t i = 0; i < values.size(); ++i) Bind(*db_, stmt, base + static_cast<int>(i) + 1, values[i]);
+  };
+  // Keys usually match one row, which is then the first in any order: the
+  // ordered search (a sort of the matches) is only needed for several.
+  if (!plan.unique) plan.unique = db_->Statement(plan.uniqueSql);
+  int matches = 0;
+  int64_t id = 0;
+  {
+    StatementScope scope(plan.unique);
+    bind(plan.unique);
+    while (matches < 2 && Step(*db_, plan.unique, "locate")) {
+      if (matches == 0) id = sqlite3_column_int64(plan.unique, 0);
+      ++matches;
+    }
+  }
+  if (matches == 0) return std::nullopt;
+  if (matches == 1) return id;
+  if (!plan.ordered) plan.ordered = db_->Statement(plan.orderedSql);
+  StatementScope scope(plan.ordered);
+  bind(plan.ordered);
+  if (!Step(*db_, plan.ordered, "locate")) return std::nullopt;
+  return sqlite3_column_int64(plan.ordered, 0);
 }
 
 bool DbTable::Locate(const std::string& fields, const std::vector<DbValue>& values) {
@@ -792,17 +899,36 @@ DbValue DbTable::Lookup(const std::string& fields, const std::vector<DbValue>& v
 
 // ---- DbTable: values and editing --------------------------------------------
 
+sqlite3_stmt* DbTable::SelectRowStatement() {
+  if (!selectRowStmt_ || selectRowGeneration_ != db_->Generation()) {
+    selectRowStmt_ = db_->Statement(selectRowSql_);
+    selectRowGeneration_ = db_->Generation();
+  }
+  return selectRowStmt_;
+}
+
 void DbTable::LoadBuffer() {
   buffer_.assign(columns_.size(), DbValue());
   bufferId_ = currentId_;
   bufferStamp_ = Stamp();
   bufferValid_ = true;
   if (!hasCurrent_) return;
-  sqlite3_stmt* stmt = db_->Statement(selectRowSql_);
+  sqlite3_stmt* stmt = SelectRowStatement();
   StatementScope scope(stmt);
   sqlite3_bind_int64(stmt, 1, currentId_);
   if (Step(*db_, stmt, "read row")) {
     for (size_t i = 0; i < columns_.size(); ++i) buffer_[i] = dbinternal::Column(stmt, static_cast<int>(i));
+  }
+}
+
+void DbTable::CompleteEditBuffer() {
+  editPartial_ = false;
+  sqlite3_stmt* stmt = SelectRowStatement();
+  StatementScope scope(stmt);
+  sqlite3_bind_int64(stmt, 1, currentId_);
+  if (!Step(*db_, stmt, "read row")) return;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (!modified_[i]) buffer_[i] = dbinternal::Column(stmt, static_cast<int>(i));
   }
 }
 
@@ -812,6 +938,8 @@ const DbValue& DbTable::ValueAt(int column) {
   if (state_ == DbState::Browse) {
     if (!hasCurrent_) return kNullValue;
     if (!bufferValid_ || bufferId_ != currentId_ || bufferStamp_ != Stamp()) LoadBuffer();
+  } else if (state_ == DbState::Edit && editPartial_ && !modified_[column]) {
+    CompleteEditBuffer();
   }
   return buffer_[column];
 }
@@ -848,6 +976,7 @@ void DbTable::Insert() {
   CheckBrowseMode();
   buffer_.assign(columns_.size(), DbValue());
   modified_.assign(columns_.size(), 0);
+  editPartial_ = false;
   state_ = DbState::Insert;
 }
 
@@ -859,8 +988,12 @@ void DbTable::Edit() {
     Insert();
     return;
   }
-  if (!bufferValid_ || bufferId_ != currentId_ || bufferStamp_ != Stamp()) LoadBuffer();
-  saved_ = buffer_;
+  if (bufferValid_ && bufferId_ == currentId_ && bufferStamp_ == Stamp()) {
+    editPartial_ = false;
+  } else {
+    buffer_.assign(columns_.size(), DbValue());
+    editPartial_ = true;
+  }
   modified_.assign(columns_.size(), 0);
   state_ = DbState::Edit;
 }
@@ -923,23 +1056,39 @@ void DbTable::Post() {
     return;
   }
   if (state_ != DbState::Edit) return;
-  std::string sql;
-  std::vector<int> changed;
-  bool reorders = false;
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    if (!modified_[i]) continue;
-    sql += changed.empty() ? "UPDATE " + Qualified() + " SET " : ", ";
-    changed.push_back(static_cast<int>(i));
-    sql += DbQuoteIdentifier(columns_[i].Name) + " = ?" + std::to_string(changed.size());
-    reorders = reorders || OrderOrFilterColumn(static_cast<int>(i));
-  }
-  if (changed.empty()) {
+  if (std::find(modified_.begin(), modified_.end(), 1) == modified_.end()) {
+    if (editPartial_) bufferValid_ = false;
+    editPartial_ = false;
     state_ = DbState::Browse;
     return;
   }
-  sql += " WHERE rowid = ?" + std::to_string(changed.size() + 1);
+  CheckPlans();
+  UpdatePlan* plan = lastUpdatePlan_;
+  if (!plan || plan->mask != modified_) {
+    std::string key(modified_.begin(), modified_.end());
+    auto it = updatePlans_.find(key);
+    if (it == updatePlans_.end()) {
+      UpdatePlan made;
+      made.mask = modified_;
+      std::string sql;
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        if (!modified_[i]) continue;
+        sql += made.changed.empty() ? "UPDATE " + Qualified() + " SET " : ", ";
+        made.changed.push_back(static_cast<int>(i));
+        sql += DbQuoteIdentifier(columns_[i].Name) + " = ?" + std::to_string(made.changed.size());
+        made.reorders = made.reorders || OrderOrFilterColumn(static_cast<int>(i));
+      }
+      sql += " WHERE rowid = ?" + std::to_string(made.changed.size() + 1);
+      made.stmt = db_->Statement(sql);
+      it = updatePlans_.emplace(std::move(key), std::move(made)).first;
+    }
+    plan = &it->second;
+    lastUpdatePlan_ = plan;
+  }
+  const bool reorders = plan->reorders;
+  const std::vector<int>& changed = plan->changed;
   const bool listCurrent = rowsValid_ && rowsStamp_ == Stamp();
-  sqlite3_stmt* stmt = db_->Statement(sql);
+  sqlite3_stmt* stmt = plan->stmt;
   {
     StatementScope scope(stmt);
     for (size_t i = 0; i < changed.size(); ++i) Bind(*db_, stmt, static_cast<int>(i + 1), buffer_[changed[i]]);
@@ -957,18 +1106,16 @@ void DbTable::Post() {
   }
   bufferId_ = currentId_;
   bufferStamp_ = Stamp();
-  bufferValid_ = true;
+  bufferValid_ = !editPartial_;  // values the edit did not set are read when asked for
+  editPartial_ = false;
   state_ = DbState::Browse;
 }
 
 void DbTable::Cancel() {
-  if (state_ == DbState::Edit) {
-    buffer_ = saved_;
-  } else if (state_ == DbState::Insert) {
-    bufferValid_ = false;
-  } else {
-    return;
-  }
+  if (state_ != DbState::Edit && state_ != DbState::Insert) return;
+  // The row in the table is as it was: it is read again when a value is asked.
+  bufferValid_ = false;
+  editPartial_ = false;
   state_ = DbState::Browse;
 }
 

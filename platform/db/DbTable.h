@@ -244,11 +244,45 @@ class DbTable {
   void SyncPosition();
   void MoveTo(int position);
   void LoadBuffer();
+  sqlite3_stmt* SelectRowStatement();
+  void CompleteEditBuffer();
   const DbValue& ValueAt(int column);
   void SetValueAt(int column, DbValue value);
   void CheckBrowseMode();
   bool OrderOrFilterColumn(int column) const;
   std::optional<int64_t> FindRow(const std::string& fields, const std::vector<DbValue>& values);
+  // Binds the filter's values from parameter 1 on; returns how many.
+  int BindFilter(sqlite3_stmt* stmt) const;
+  // Indexes(), read again only when the schema may have changed.
+  const std::vector<DbIndexDef>& CurrentIndexes();
+
+  // Statements a cursor runs again and again (Locate, Post of an edit),
+  // kept while the database stays open and the order and filter stay as
+  // they are: DropPlans forgets them whenever one of those changes.
+  struct LocatePlan {
+    size_t fieldCount = 0;
+    std::string uniqueSql;   // no order and LIMIT 2: a single match needs no sort
+    std::string orderedSql;  // in index order, LIMIT 1: the first of several matches
+    sqlite3_stmt* unique = nullptr;
+    sqlite3_stmt* ordered = nullptr;
+  };
+  struct UpdatePlan {
+    std::vector<uint8_t> mask;  // the modified columns
+    std::vector<int> changed;
+    sqlite3_stmt* stmt = nullptr;
+    bool reorders = false;  // sets a column of the order or the filter
+  };
+  void DropPlans();
+  void CheckPlans();
+  std::unordered_map<std::string, LocatePlan> locatePlans_;
+  std::unordered_map<std::string, UpdatePlan> updatePlans_;
+  UpdatePlan* lastUpdatePlan_ = nullptr;
+  uint64_t plansGeneration_ = 0;
+  std::vector<DbIndexDef> indexCache_;
+  bool indexCacheValid_ = false;
+  uint64_t indexCacheGeneration_ = 0;
+  uint64_t indexCacheStamp_ = 0;
+  int64_t indexCacheSchema_ = 0;
 
   DbDatabase* db_ = nullptr;
   std::string tableName_;
@@ -286,9 +320,14 @@ class DbTable {
   std::vector<DbValue> buffer_;
   std::vector<uint8_t> modified_;
   bool bufferValid_ = false;
+  // In Edit state: buffer_ holds only the values set so far; the others are
+  // read from the row when first asked for (writers that only set values
+  // never read the row).
+  bool editPartial_ = false;
+  sqlite3_stmt* selectRowStmt_ = nullptr;
+  uint64_t selectRowGeneration_ = 0;
   int64_t bufferId_ = 0;
   uint64_t bufferStamp_ = 0;
-  std::vector<DbValue> saved_;  // the row as it was before Edit
   uint64_t insertGeneration_ = 0;
   std::unordered_map<std::string, sqlite3_stmt*> insertStatements_;
 };

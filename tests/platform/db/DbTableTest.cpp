@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/db/DbQuery.h"
 #include "platform/db/TempDir.h"
 
@@ -179,6 +181,101 @@ TEST_F(LapTable, LocateAndLookupOnOneOrSeveralFields) {
   EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 200);
   EXPECT_THROW(table.Locate("Number;Laps", {"7"}), DbError);
   EXPECT_THROW(table.Locate("Nope", {"7"}), DbError);
+}
+
+// A cursor keeps the statements it runs again and again; each change of the
+// order or the filter must give the answer of the new order and filter.
+TEST_F(LapTable, LocateFollowsEveryChangeOfOrderAndFilter) {
+  Add({{"7", 1, 100, "T"}, {"7", 2, 200, "T"}, {"8", 2, 210, "P"}});
+  struct Step {
+    const char* what;
+    std::function<void(DbTable&)> change;
+    const char* fields;
+    DbValue value;
+    int elapsed;  // 0: not found
+  } steps[] = {
+      {"row order", [](DbTable&) {}, "Laps", 2, 200},
+      {"index RRank", [](DbTable& t) { t.SetIndexName("RRank"); }, "Laps", 2, 210},
+      {"field list", [](DbTable& t) { t.SetIndexFieldNames("ElapsedTime"); }, "Laps", 2, 200},
+      {"index again", [](DbTable& t) { t.SetIndexName("RRank"); }, "Laps", 2, 210},
+      {"filter on",
+       [](DbTable& t) {
+         t.SetFilter({DbEq("Number", "7")});
+         t.SetFiltered(true);
+       },
+       "Laps", 2, 200},
+      {"filter hides", [](DbTable&) {}, "Number", "8", 0},
+      {"other filter value", [](DbTable& t) { t.SetFilter({DbEq("Number", "8")}); }, "Laps", 2, 210},
+      {"other filter field", [](DbTable& t) { t.SetFilter({DbEq("LapStatus", "T")}); }, "Laps", 2, 200},
+      {"null filter value", [](DbTable& t) { t.SetFilter({DbEq("LapStatus", DbValue())}); }, "Laps", 2, 0},
+      {"filter off", [](DbTable& t) { t.SetFiltered(false); }, "Laps", 2, 210},
+  };
+  for (auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(table);
+    const bool found = table.Locate(step.fields, {step.value});
+    EXPECT_EQ(found, step.elapsed != 0);
+    if (found) {
+      EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), step.elapsed);
+    }
+    EXPECT_EQ(table.Lookup(step.fields, {step.value}, "ElapsedTime").AsInt32(), step.elapsed);
+  }
+}
+
+// An edit reads the row only when a value it did not set is asked for; the
+// values it did not set are the stored ones before and after Post.
+TEST_F(LapTable, EditKeepsTheValuesItDoesNotSet) {
+  Add({{"1", 1, 100, "T"}, {"2", 2, 200, "T"}});
+  ASSERT_TRUE(table.Locate("Number", {"1"}));
+  table.Edit();
+  table.Set("Laps", 5);
+  table.Post();
+  EXPECT_EQ(table.FieldByName("Laps").AsInt32(), 5);
+  EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 100);
+  EXPECT_EQ(table.FieldByName("LapStatus").AsString(), "T");
+
+  ASSERT_TRUE(table.Locate("Number", {"2"}));
+  table.Edit();
+  table.Set("LapStatus", "P");
+  EXPECT_EQ(table.FieldByName("LapStatus").AsString(), "P");  // the value set
+  EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 200);  // read from the row
+  EXPECT_FALSE(table.FieldByName("IDX").IsNull());
+  table.Set("ElapsedTime", 250);
+  EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 250);
+  table.Post();
+
+  ASSERT_TRUE(table.Locate("Number", {"2"}));
+  table.Edit();
+  table.Post();  // nothing set: nothing written
+  DbQuery query(&db);
+  query.SetSQL("SELECT Number, Laps, ElapsedTime, LapStatus FROM Laps ORDER BY IDX");
+  query.Open();
+  std::vector<std::string> rows;
+  for (; !query.Eof(); query.Next()) {
+    rows.push_back(query.FieldByName("Number").AsString() + "," + query.FieldByName("Laps").AsString() + "," +
+                   query.FieldByName("ElapsedTime").AsString() + "," + query.FieldByName("LapStatus").AsString());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1,5,100,T", "2,2,250,P"}));
+}
+
+// Whether an edit can move its row depends on the order and the filter of
+// the moment, not on those of an earlier edit of the same columns.
+TEST_F(LapTable, AnEditLeavesAFilterSetAfterAnEarlierEdit) {
+  Add({{"1", 1, 100, "T"}, {"2", 2, 200, "T"}, {"3", 3, 300, "T"}});
+  EXPECT_EQ(table.RecordCount(), 3);
+  ASSERT_TRUE(table.Locate("Number", {"1"}));
+  table.Edit();
+  table.Set("LapStatus", "T");
+  table.Post();
+  table.SetFilter({DbEq("LapStatus", "T")});
+  table.SetFiltered(true);
+  EXPECT_EQ(table.RecordCount(), 3);
+  ASSERT_TRUE(table.Locate("Number", {"2"}));
+  table.Edit();
+  table.Set("LapStatus", "P");
+  table.Post();
+  EXPECT_EQ(table.RecordCount(), 2);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"1", "3"}));
 }
 
 TEST_F(LapTable, TextsAreStoredWholeWhateverTheDefinedSize) {
@@ -406,6 +503,57 @@ TEST(DbTableFile, DefinitionsSurviveReopening) {
   EXPECT_EQ(table.FieldByName("Number").AsString(), "42");
   EXPECT_DOUBLE_EQ(table.FieldByName("StartTOD").AsDateTime(), 46000.75);
   EXPECT_EQ(table.FieldByName("TOD").AsInt64(), 86399999);
+}
+
+// Statements kept by a cursor belong to one opening of the database; an
+// index made by another connection is found by name.
+TEST(DbTableFile, CursorsFollowReopeningAndIndexesOfOtherConnections) {
+  TempDir dir;
+  std::string file = dir.File("reopen.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("VnK", file);
+  db.Open();
+  DbTable table(&db, "Laps");
+  table.AddFieldDef("IDX", DbFieldType::AutoInc);
+  table.AddFieldDef("Number", DbFieldType::Text, 4);
+  table.AddFieldDef("Laps", DbFieldType::Int32);
+  table.AddIndexDef(MakeIndexDef("Primary", "IDX", DbIndexPrimary));
+  table.CreateTable();
+  table.SetIndexName("Primary");
+  table.Open();
+  auto write = [&](const char* number, int laps) {
+    if (table.Locate("Number", {number})) {
+      table.Edit();
+    } else {
+      table.Insert();
+      table.Set("Number", number);
+    }
+    table.Set("Laps", laps);
+    table.Post();
+  };
+  write("1", 1);
+  write("1", 2);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    db.Close();
+    db.Open();
+    table.Open();
+    write("1", 3 + round);
+    write("2", 10 + round);
+    EXPECT_EQ(table.Lookup("Number", {"1"}, "Laps").AsInt32(), 3 + round);
+    EXPECT_EQ(table.RecordCount(), 2);
+  }
+
+  {
+    DbDatabase other("Other", file);
+    other.Open();
+    DbTable otherTable(&other, "Laps");
+    otherTable.ReadDefinitions();
+    otherTable.AddIndex(MakeIndexDef("ByLaps", "Laps", DbIndexDescending));
+  }
+  table.SetIndexName("ByLaps");
+  table.First();
+  EXPECT_EQ(table.FieldByName("Number").AsString(), "2");
 }
 
 TEST(DbTableMemory, InMemoryTableShadowsTheFileTableAndStartsEmpty) {
