@@ -91,6 +91,11 @@ struct TMainHooks {
   std::function<std::string()> TrackMapFile;
   std::function<void(const std::string &ControlLine, const std::string &SecondLine)> SetMapControlLines;
   std::function<void(int Columns)> SetLiveSectionsColumns;
+  std::function<int()> LiveSectionsColumns;       // the live sections grid's column count
+  std::function<void(bool WithApplication)> SetupLiveSectionsColumns;
+  std::function<void()> SizeLiveSectionsColumns;
+  std::function<void()> LoadGridLayout;
+  std::function<void()> SaveTrackDefinition;      // the primary track map's track file
   std::function<void()> RedrawPrimaryMap;
   std::function<void()> RebuildScoreboards;
   std::function<void()> RefreshTrackEditor;       // the setup dialog's track editor page, when shown

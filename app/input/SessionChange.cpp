@@ -200,29 +200,60 @@ void UpdateTrackDefinitionDefault(TfrmMain &Main, TSessionChange &State, bool Ne
   if (LiveSession.SessionCode.empty() && LiveSession.Series != "Series")
     LiveSession.SessionCode = LiveSession.Series + "_" + LiveSession.RunName;
   const std::string &Code = LiveSession.SessionCode;
-  if (!Code.empty() && Code != "new" && TrackData.LSections + TrackData.SPSections > 0) {
+  const bool Replay = State.Replaying && State.Replaying();
+  const int Columns = 2 * static_cast<int>(TrackData.SectionList.size()) + 12;
+  if (!Code.empty() && Code != "new" && TrackData.LSections + TrackData.SPSections > 0 &&
+      !(Main.Hooks.LiveSectionsColumns && Main.Hooks.LiveSectionsColumns() == Columns)) {
+    if (Main.Hooks.SetLiveSectionsColumns)
+      SessionStep("LiveSectionsColumns", [&] { Main.Hooks.SetLiveSectionsColumns(Columns); });
+    bool Warned = false;
     SessionStep("TrackLines", [&] {
       // A line the feed named and the track has is kept; only a missing one
-      // falls back to the default line.
+      // falls back to the default line, and then the track is saved and its
+      // sections rebuilt on the lines it now has.
       const bool ControlMissing = FindTimeLine(TrackData.ControlLine, false) < 0;
       const bool PitMissing = FindTimeLine(TrackData.PitControlLine, false) < 0;
       const bool StartMissing = FindTimeLine(TrackData.StartLine, false) < 0;
       if (ControlMissing) {
-        if (!TrackData.ControlLine.empty())
-          Main.SetCaption("Warning: SF Track line (" + TrackData.ControlLine +
-                          ") not found, changing to default SF. Please check SF settings.");
+        Warned = true;
+        Main.SetCaption("Warning: SF Track line (" + TrackData.ControlLine +
+                        ") not found, changing to default SF. Please check SF settings.");
         TrackData.ControlLine = "T1";
       }
       if (PitMissing) TrackData.PitControlLine = "P1";
       if (StartMissing) TrackData.StartLine = "T1";
       if (TrackData.InLap.empty()) TrackData.InLap = "IL";
       if (TrackData.OutLap.empty()) TrackData.OutLap = "OL";
-      if ((ControlMissing || PitMissing) && Main.Hooks.RefreshTrackEditor) Main.Hooks.RefreshTrackEditor();
+      if (!ControlMissing && !PitMissing) return;
+      if (Main.Hooks.SaveTrackDefinition) SessionStep("SaveTrackDefinition", Main.Hooks.SaveTrackDefinition);
+      {
+        std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+        DebugLog("SortTrack - UpdateTrackDefinition, New TrackDefinition @ " +
+                 FormatDateTime("h:nn:ss.zzz", State.Clock()) + " Track:" + TrackData.TrackDefinition);
+      }
+      SessionStep("BuildTrackSections", [] {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        BuildTrackSections();
+      });
+      if (Main.Hooks.RefreshTrackEditor) SessionStep("RefreshTrackEditor", Main.Hooks.RefreshTrackEditor);
     });
+    SessionStep("LiveSectionsLayout", [&] {
+      if (Main.Options.ResetOnNewSession) {
+        if (Main.Hooks.SetLiveSectionsColumns) Main.Hooks.SetLiveSectionsColumns(2 * TrackData.Sections + 12);
+        if (Main.Hooks.SetupLiveSectionsColumns) Main.Hooks.SetupLiveSectionsColumns(true);
+        if (Main.Hooks.SizeLiveSectionsColumns) Main.Hooks.SizeLiveSectionsColumns();
+      } else if (Main.Hooks.LoadGridLayout) {
+        Main.Hooks.LoadGridLayout();
+      }
+      if (Main.Hooks.SetupLiveSectionsColumns) Main.Hooks.SetupLiveSectionsColumns(false);
+    });
+    // The warning of a missing start/finish line stays in the caption.
+    if (!Warned)
+      Main.SetCaption(std::string(Replay ? "[Replay] " : "") + Main.AppTitle + " - Korvane " + TrackData.Venue + " " +
+                      LiveSession.RunName + " (" + Code + ")");
   }
   SessionStep("OpenSessionDatabase", [&] {
     std::string Name = SessionDatabaseFileName(LiveSession, TrackData, State.Clock());
-    const bool Replay = State.Replaying && State.Replaying();
     bool Empty = NewSession;
     if (Replay && std::filesystem::exists(InFolder(Name))) {
       Name = ReplayDatabaseFileName(LiveSession, TrackData);

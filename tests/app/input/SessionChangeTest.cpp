@@ -227,12 +227,18 @@ TEST_F(SessionChangeTest, FailingStepDoesNotStopTheNextOnes) {
 TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
   struct Case {
     const char *Control, *Pit, *Start;
+    int GridColumns;  // the live sections grid's columns before the switch
     const char *WantControl, *WantPit, *WantStart;
-    bool Warning;
+    bool Warning, Saved;
+    const char *Caption;
   } Cases[] = {
-      {"T3", "P2", "T3", "T3", "P2", "T3", false},
-      {"T9", "P2", "T3", "T1", "P2", "T3", true},
-      {"T3", "P9", "T9", "T3", "P1", "T1", false},
+      {"T3", "P2", "T3", 5, "T3", "P2", "T3", false, false,
+       "Korvane V&K Analysis Module (ORVA Vestral) - Korvane Lakeside Race (RRace)"},
+      {"T9", "P2", "T3", 5, "T1", "P2", "T3", true, true, "Warning: SF Track line (T9) not found"},
+      {"T3", "P9", "T9", 5, "T3", "P1", "T1", false, true,
+       "Korvane V&K Analysis Module (ORVA Vestral) - Korvane Lakeside Race (RRace)"},
+      // The grid already fits the track's sections: lines and caption stay.
+      {"T9", "P9", "T9", 2 * 2 + 12, "T9", "P9", "T9", false, false, ""},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Control + std::string("/") + C.Pit + "/" + C.Start);
@@ -242,11 +248,18 @@ TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
       L.Name = Line;
       TrackData.TimeLines.push_back(L);
     }
+    TrackData.SectionList.resize(2);
     TrackData.LSections = 2;
     TrackData.SectionsSaved = true;
     TrackData.ControlLine = C.Control;
     TrackData.PitControlLine = C.Pit;
     TrackData.StartLine = C.Start;
+    int Grid = C.GridColumns;
+    Main.Hooks.LiveSectionsColumns = [&] { return Grid; };
+    Main.Hooks.SetLiveSectionsColumns = [&](int N) { Grid = N; };
+    bool Saved = false;
+    Main.Hooks.SaveTrackDefinition = [&] { Saved = true; };
+    Debug.clear();
     Main.SetCaption("");
     StartSession("Lakeside", "Spring Cup", "Race");
     Main.Hooks.UpdateTrackDefinition(false);
@@ -254,6 +267,14 @@ TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
     EXPECT_EQ(TrackData.PitControlLine, C.WantPit);
     EXPECT_EQ(TrackData.StartLine, C.WantStart);
     EXPECT_EQ(Main.Caption().find("Warning: SF Track line (T9)") == 0, C.Warning);
+    EXPECT_EQ(Main.Caption().rfind(C.Caption, 0), 0u) << Main.Caption();
+    EXPECT_EQ(Grid, 2 * 2 + 12);
+    // A line put back to its default: the track is saved and its sections
+    // rebuilt on the lines it now has.
+    EXPECT_EQ(Saved, C.Saved);
+    bool Rebuilt = false;
+    for (const auto &L : Debug) Rebuilt |= L.rfind("SortTrack - UpdateTrackDefinition, New TrackDefinition @ ", 0) == 0;
+    EXPECT_EQ(Rebuilt, C.Saved);
   }
 }
 
