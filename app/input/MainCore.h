@@ -77,6 +77,12 @@ struct TMainHooks {
   // Session lifecycle (main thread).
   std::function<void(bool AddRunTime)> CloseSession;
   std::function<void()> ClearData;
+  // The windows' part of a session clear: before the model is cleared (the
+  // primary map holds its drawing, graph windows drop their cars) and after
+  // it (the grids are emptied, the primary map reloads its track file when
+  // asked and redraws, the analysis windows drop their tables and crossings).
+  std::function<void()> ClearWindowsBefore;
+  std::function<void(bool ReloadTrackFile)> ClearWindowsAfter;
   std::function<void(bool NewSession)> UpdateTrackDefinition;
   std::function<bool()> SectionsSaved;
   // Layout templates: the menu item names "mnuRaceOval", "mnuPracticeRoad" ...

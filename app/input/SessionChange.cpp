@@ -150,6 +150,7 @@ void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime)
 void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
   // Called from the dispatch, the pump's busy flag is already held; from the
   // menu it is taken here and given back only when taken here.
+  if (Main.Hooks.ClearWindowsBefore) SessionStep("ClearWindows", Main.Hooks.ClearWindowsBefore);
   const bool Took = !Main.ProcessingInput() && Main.TryBeginProcessing();
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -193,6 +194,8 @@ void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
   }
   Main.ClearAnnouncements();
   if (Took) Main.EndProcessing();
+  if (Main.Hooks.ClearWindowsAfter)
+    SessionStep("ClearWindows", [&] { Main.Hooks.ClearWindowsAfter(State.ReloadTrackFileOnClear); });
 }
 
 void UpdateTrackDefinitionDefault(TfrmMain &Main, TSessionChange &State, bool NewSession) {

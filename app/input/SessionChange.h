@@ -28,6 +28,9 @@ struct TSessionChange {
   std::function<void()> SaveDefaultLap;
   std::function<void()> SaveCSV;
   bool AutoSaveCSV = false;
+  // The clear reloads the primary map's track file (the menu's and the feed
+  // dispatch's clears do; a clear from code without a sender does not).
+  bool ReloadTrackFileOnClear = true;
   // Sends the finished log of a closed session; none: no upload.
   ILogUpload *LogUpload = nullptr;
   // Stores the section information when the track's sections are not saved.

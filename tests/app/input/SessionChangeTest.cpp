@@ -170,7 +170,14 @@ TEST_F(SessionChangeTest, ClearForgetsTheOldSessionsRunAndBests) {
     PerLapOrder.resize(4);
     LiveSession.Values.resize(2);
   }
+  // The windows let go of the old session around the model's clear.
+  std::vector<std::string> Seen;
+  Live.Hooks.ClearWindowsBefore = [&] { Seen.push_back("before " + std::to_string(PerLapOrder.size())); };
+  Live.Hooks.ClearWindowsAfter = [&](bool Reload) {
+    Seen.push_back("after " + std::to_string(PerLapOrder.size()) + (Reload ? " reload" : ""));
+  };
   Live.Hooks.ClearData();
+  EXPECT_EQ(Seen, (std::vector<std::string>{"before 4", "after 0 reload"}));
   EXPECT_FALSE(Live.ProcessingInput());
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   EXPECT_TRUE(Rmon.LastRunPacket.empty());
