@@ -494,6 +494,8 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
     DbTable* log = SessionLogTable && SessionLogTable->Database() ? SessionLogTable : nullptr;
     if (counted) {
       SelectViewModel(car);
+      // Room for every lap once: the copy then reuses the earlier copy's laps.
+      if (car.LapsByTime.capacity() < car.LapTimes.size()) car.LapsByTime.reserve(car.LapTimes.capacity());
       car.LapsByTime = car.LapTimes;
       SortLapsByTime(car.LapsByTime);
       if (WriteToDatabase && log) WriteRaceLogRow(*log, car);

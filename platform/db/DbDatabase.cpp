@@ -29,6 +29,25 @@ void Bind(DbDatabase& db, sqlite3_stmt* stmt, int index, const DbValue& value) {
   db.Check(rc, "bind parameter");
 }
 
+void BindKept(DbDatabase& db, sqlite3_stmt* stmt, int index, const DbValue& value) {
+  if (auto* s = value.IfText()) {
+    db.Check(sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8), "bind parameter");
+  } else {
+    Bind(db, stmt, index, value);
+  }
+}
+
+void ConfigureLibrary() {
+  // Without memory statistics SQLite's allocations take no global mutex;
+  // nothing here reads the statistics. Only possible before SQLite has been
+  // initialised: later the call is refused and changes nothing.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 DbValue Column(sqlite3_stmt* stmt, int column) {
   switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
@@ -170,6 +189,7 @@ void DbDatabase::Open(DbOpenMode mode) {
     }
   }
 
+  dbinternal::ConfigureLibrary();
   sqlite3* handle = nullptr;
   // No mutex of SQLite's own on the connection: callers serialise every use
   // of a database object (see above), so each call into SQLite would only
@@ -228,6 +248,7 @@ bool DbDatabase::FileExists(const std::string& path) {
 
 bool DbDatabase::CreateDatabaseFile(const std::string& path, std::string* message) {
   if (FileExists(path)) return true;
+  dbinternal::ConfigureLibrary();
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);

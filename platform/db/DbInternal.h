@@ -11,6 +11,13 @@
 namespace dbinternal {
 
 void Bind(DbDatabase& db, sqlite3_stmt* stmt, int index, const DbValue& value);
+// As Bind, without a copy of a text: the value must stay alive and unchanged
+// until the statement has been stepped and reset. Every later use of the
+// statement binds all its parameters again (Statement clears them).
+void BindKept(DbDatabase& db, sqlite3_stmt* stmt, int index, const DbValue& value);
+
+// Configures the library once, before the first connection is opened.
+void ConfigureLibrary();
 DbValue Column(sqlite3_stmt* stmt, int column);
 
 // Resets the statement when the scope ends, also when a step throws.

@@ -9,6 +9,7 @@
 #include "platform/db/DbInternal.h"
 
 using dbinternal::Bind;
+using dbinternal::BindKept;
 using dbinternal::StatementScope;
 using dbinternal::Step;
 
@@ -33,7 +34,7 @@ std::string Upper(const std::string& text) {
 // "_", compared without regard to the case of ASCII letters.
 inline unsigned char FoldAscii(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+  return static_cast<unsigned char>(u | (static_cast<unsigned>(u - 'A') < 26u ? 0x20u : 0u));
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -182,7 +183,8 @@ size_t DbTable::CaseInsensitiveHash::operator()(std::string_view text) const {
 }
 
 bool DbTable::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
-  return SameName(a, b);
+  // Names are mostly written as they were defined.
+  return (a.size() == b.size() && a.compare(b) == 0) || SameName(a, b);
 }
 
 DbTable::DbTable(DbDatabase* database, std::string tableName) : db_(database), tableName_(std::move(tableName)) {
@@ -592,7 +594,7 @@ int DbTable::BindFilter(sqlite3_stmt* stmt) const {
   int n = 0;
   if (!filtered_) return n;
   for (const auto& condition : filter_) {
-    if (TakesParameter(condition)) Bind(*db_, stmt, ++n, condition.Value);
+    if (TakesParameter(condition)) BindKept(*db_, stmt, ++n, condition.Value);
   }
   return n;
 }
@@ -848,7 +850,7 @@ std::optional<int64_t> DbTable::FindRow(const std::string& fields, const std::ve
                   std::to_string(values.size()) + " values");
   auto bind = [&](sqlite3_stmt* stmt) {
     const int base = BindFilter(stmt);
-    for (size_t i = 0; i < values.size(); ++i) Bind(*db_, stmt, base + static_cast<int>(i) + 1, values[i]);
+    for (size_t i = 0; i < values.size(); ++i) BindKept(*db_, stmt, base + static_cast<int>(i) + 1, values[i]);
   };
   // Keys usually match one row, which is then the first in any order: the
   // ordered search (a sort of the matches) is only needed for several.
@@ -1038,7 +1040,7 @@ void DbTable::Post() {
     StatementScope scope(stmt);
     int n = 0;
     for (size_t i = 0; i < columns_.size(); ++i) {
-      if (modified_[i]) Bind(*db_, stmt, ++n, buffer_[i]);
+      if (modified_[i]) BindKept(*db_, stmt, ++n, buffer_[i]);
     }
     Step(*db_, stmt, "insert row");
     int64_t id = db_->LastInsertRowId();
@@ -1091,7 +1093,7 @@ void DbTable::Post() {
   sqlite3_stmt* stmt = plan->stmt;
   {
     StatementScope scope(stmt);
-    for (size_t i = 0; i < changed.size(); ++i) Bind(*db_, stmt, static_cast<int>(i + 1), buffer_[changed[i]]);
+    for (size_t i = 0; i < changed.size(); ++i) BindKept(*db_, stmt, static_cast<int>(i + 1), buffer_[changed[i]]);
     sqlite3_bind_int64(stmt, static_cast<int>(changed.size() + 1), currentId_);
     Step(*db_, stmt, "update row");
   }
