@@ -45,6 +45,17 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Names of one table differ enough in length and in their first, middle and
+// last letters; collisions only cost a comparison more.
+size_t NameHash(std::string_view name) {
+  const size_t n = name.size();
+  size_t h = n * 0x9E3779B1u;
+  h ^= FoldAscii(name[0]) * 0x85EBCA6Bu;
+  h ^= FoldAscii(name[n / 2]) * 0x27D4EB2Fu;
+  h ^= FoldAscii(name[n - 1]) * 0xC2B2AE35u;
+  return h ^ (h >> 13);
+}
+
 // A condition of a filter takes a bound value unless it tests for null.
 bool TakesParameter(const DbCondition& condition) {
   switch (condition.Op) {
@@ -173,19 +184,6 @@ void DbField::SetValue(DbValue value) { table_->SetValueAt(column_, std::move(va
 
 // ---- DbTable: names and definitions ---------------------------------------
 
-size_t DbTable::CaseInsensitiveHash::operator()(std::string_view text) const {
-  size_t hash = 1469598103934665603ull;
-  for (char c : text) {
-    hash ^= FoldAscii(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-bool DbTable::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
-  // Names are mostly written as they were defined.
-  return (a.size() == b.size() && a.compare(b) == 0) || SameName(a, b);
-}
 
 DbTable::DbTable(DbDatabase* database, std::string tableName) : db_(database), tableName_(std::move(tableName)) {
   UpdateKey();
@@ -404,7 +402,7 @@ void DbTable::ReadDefinitions() {
 
 void DbTable::LoadColumns() {
   columns_.clear();
-  columnIndex_.clear();
+  columnSlots_.clear();
   rowIdColumn_ = -1;
   sqlite3_stmt* stmt = db_->Statement("SELECT name, type, pk FROM pragma_table_info(?1, ?2) ORDER BY cid");
   StatementScope scope(stmt);
@@ -417,8 +415,16 @@ void DbTable::LoadColumns() {
                       column.Type, column.Size);
     column.IsRowId = column.Type == DbFieldType::AutoInc;
     if (column.IsRowId) rowIdColumn_ = static_cast<int>(columns_.size());
-    columnIndex_.emplace(column.Name, static_cast<int>(columns_.size()));
     columns_.push_back(std::move(column));
+  }
+  size_t slots = 8;
+  while (slots < 2 * columns_.size()) slots *= 2;
+  columnSlots_.assign(slots, 0);
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    if (FindColumn(columns_[c].Name) >= 0) continue;  // the first of two spellings
+    size_t i = NameHash(columns_[c].Name) & (slots - 1);
+    while (columnSlots_[i] != 0) i = (i + 1) & (slots - 1);
+    columnSlots_[i] = static_cast<int>(c) + 1;
   }
   selectRowSql_ = "SELECT ";
   for (size_t i = 0; i < columns_.size(); ++i) {
@@ -427,11 +433,19 @@ void DbTable::LoadColumns() {
   }
   selectRowSql_ += " FROM " + Qualified() + " WHERE rowid = ?1";
   selectRowStmt_ = nullptr;
+  columnStmts_.clear();
 }
 
 int DbTable::FindColumn(std::string_view name) const {
-  auto it = columnIndex_.find(name);
-  return it == columnIndex_.end() ? -1 : it->second;
+  if (columnSlots_.empty() || name.empty()) return -1;
+  const size_t mask = columnSlots_.size() - 1;
+  for (size_t i = NameHash(name) & mask;; i = (i + 1) & mask) {
+    const int slot = columnSlots_[i];
+    if (slot == 0) return -1;
+    const std::string& candidate = columns_[slot - 1].Name;
+    // Names are mostly written as they were defined.
+    if (candidate.size() == name.size() && (candidate.compare(name) == 0 || SameName(candidate, name))) return slot - 1;
+  }
 }
 
 int DbTable::ColumnOrThrow(const std::string& name) const {
@@ -930,8 +944,30 @@ void DbTable::CompleteEditBuffer() {
   sqlite3_bind_int64(stmt, 1, currentId_);
   if (!Step(*db_, stmt, "read row")) return;
   for (size_t i = 0; i < columns_.size(); ++i) {
-    if (!modified_[i]) buffer_[i] = dbinternal::Column(stmt, static_cast<int>(i));
+    if (!modified_[i] && !known_[i]) buffer_[i] = dbinternal::Column(stmt, static_cast<int>(i));
   }
+}
+
+void DbTable::ReadEditValue(int column) {
+  // A writer usually asks for one or two values of the row it edits; one
+  // that asks for more gets the rest of the row at once.
+  if (++columnReads_ > 2) {
+    CompleteEditBuffer();
+    return;
+  }
+  if (columnStmtsGeneration_ != db_->Generation() || columnStmts_.size() != columns_.size()) {
+    columnStmts_.assign(columns_.size(), nullptr);
+    columnStmtsGeneration_ = db_->Generation();
+  }
+  sqlite3_stmt*& stmt = columnStmts_[column];
+  if (!stmt) {
+    stmt = db_->Statement("SELECT " + DbQuoteIdentifier(columns_[column].Name) + " FROM " + Qualified() +
+                          " WHERE rowid = ?1");
+  }
+  StatementScope scope(stmt);
+  sqlite3_bind_int64(stmt, 1, currentId_);
+  buffer_[column] = Step(*db_, stmt, "read value") ? dbinternal::Column(stmt, 0) : DbValue();
+  known_[column] = 1;
 }
 
 const DbValue& DbTable::ValueAt(int column) {
@@ -940,8 +976,8 @@ const DbValue& DbTable::ValueAt(int column) {
   if (state_ == DbState::Browse) {
     if (!hasCurrent_) return kNullValue;
     if (!bufferValid_ || bufferId_ != currentId_ || bufferStamp_ != Stamp()) LoadBuffer();
-  } else if (state_ == DbState::Edit && editPartial_ && !modified_[column]) {
-    CompleteEditBuffer();
+  } else if (state_ == DbState::Edit && editPartial_ && !modified_[column] && !known_[column]) {
+    ReadEditValue(column);
   }
   return buffer_[column];
 }
@@ -994,6 +1030,8 @@ void DbTable::Edit() {
     editPartial_ = false;
   } else {
     buffer_.assign(columns_.size(), DbValue());
+    known_.assign(columns_.size(), 0);
+    columnReads_ = 0;
     editPartial_ = true;
   }
   modified_.assign(columns_.size(), 0);

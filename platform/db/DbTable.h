@@ -206,14 +206,6 @@ class DbTable {
     int Size = 0;
     bool IsRowId = false;
   };
-  struct CaseInsensitiveHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const;
-  };
-  struct CaseInsensitiveEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
 
   void RequireDatabase() const;
   void RequireActive() const;
@@ -246,6 +238,7 @@ class DbTable {
   void LoadBuffer();
   sqlite3_stmt* SelectRowStatement();
   void CompleteEditBuffer();
+  void ReadEditValue(int column);
   const DbValue& ValueAt(int column);
   void SetValueAt(int column, DbValue value);
   void CheckBrowseMode();
@@ -293,7 +286,10 @@ class DbTable {
   std::vector<DbIndexDef> indexDefs_;
 
   std::vector<Column> columns_;
-  std::unordered_map<std::string, int, CaseInsensitiveHash, CaseInsensitiveEqual> columnIndex_;
+  // The columns by name without regard to case: open addressing on a cheap
+  // hash of the name, slots hold the column number + 1 (0 is empty), the size
+  // is a power of two at least twice the number of columns.
+  std::vector<int> columnSlots_;
   int rowIdColumn_ = -1;
   std::string selectRowSql_;
 
@@ -324,8 +320,12 @@ class DbTable {
   // read from the row when first asked for (writers that only set values
   // never read the row).
   bool editPartial_ = false;
+  std::vector<uint8_t> known_;  // in a partial edit: the values read one by one
+  int columnReads_ = 0;
   sqlite3_stmt* selectRowStmt_ = nullptr;
   uint64_t selectRowGeneration_ = 0;
+  std::vector<sqlite3_stmt*> columnStmts_;  // one column of a row, by column
+  uint64_t columnStmtsGeneration_ = 0;
   int64_t bufferId_ = 0;
   uint64_t bufferStamp_ = 0;
   uint64_t insertGeneration_ = 0;

@@ -244,6 +244,21 @@ TEST_F(LapTable, EditKeepsTheValuesItDoesNotSet) {
   EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 250);
   table.Post();
 
+  // Reading value after value: the set ones stay as set.
+  ASSERT_TRUE(table.Locate("Number", {"1"}));
+  table.Edit();
+  table.Set("Laps", 6);
+  EXPECT_EQ(table.FieldByName("Number").AsString(), "1");
+  EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 100);
+  table.Set("ElapsedTime", 150);
+  EXPECT_EQ(table.FieldByName("LapStatus").AsString(), "T");
+  EXPECT_TRUE(table.FieldByName("TOD").IsNull());
+  EXPECT_EQ(table.FieldByName("Laps").AsInt32(), 6);
+  EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 150);
+  table.Cancel();
+  EXPECT_EQ(table.FieldByName("Laps").AsInt32(), 5);
+  EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 100);
+
   ASSERT_TRUE(table.Locate("Number", {"2"}));
   table.Edit();
   table.Post();  // nothing set: nothing written
