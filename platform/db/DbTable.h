@@ -317,8 +317,8 @@ class DbTable {
   std::vector<uint8_t> modified_;
   bool bufferValid_ = false;
   // In Edit state: buffer_ holds only the values set so far; the others are
-  // read from the row when first asked for (writers that only set values
-  // never read the row).
+  // read from the row when first asked for, one by one and then the rest of
+  // the row at once (writers that only set values never read the row).
   bool editPartial_ = false;
   std::vector<uint8_t> known_;  // in a partial edit: the values read one by one
   int columnReads_ = 0;
