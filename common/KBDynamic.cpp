@@ -1,4 +1,5 @@
 #include "common/KBDynamic.h"
+#include "common/Utf8.h"
 
 #include <bit>
 #include <cstring>
@@ -134,23 +135,6 @@ void EncodeUtf16(std::string_view s, uint8_t* out) {
     }
 }
 
-void AppendUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // UTF-16 little-endian code units to UTF-8; an unpaired surrogate gives U+FFFD.
 std::string Utf16ToUtf8(const uint8_t* units, int64_t count) {
@@ -163,13 +147,13 @@ std::string Utf16ToUtf8(const uint8_t* units, int64_t count) {
         if (u >= 0xD800 && u <= 0xDBFF && k + 1 < count) {
             char32_t lo = static_cast<char32_t>(units[2 * k + 2] | (units[2 * k + 3] << 8));
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), out);
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
                 ++k;
                 continue;
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;
-        AppendUtf8(u, out);
+        AppendUtf8(out, u);
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "common/Streams.h"
+#include "common/Utf8.h"
 
 #include "common/TimeText.h"
 
@@ -102,24 +103,6 @@ int HexDigit(char c)
     return -1;
 }
 
-void AppendCodePoint(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Code points of a UTF-8 text; a byte that starts no valid sequence counts
 // as the character of its own value.
@@ -176,7 +159,7 @@ std::string DecodeUrl(std::string_view Text)
             if (hi < 0 || lo < 0)
                 throw EUrlDecodeError("Invalid escape \"" + std::string(Text.substr(i, 3)) +
                                       "\" in address at position " + std::to_string(i + 1));
-            AppendCodePoint(out, static_cast<uint32_t>(hi * 16 + lo));
+            AppendUtf8(out, static_cast<char32_t>(hi * 16 + lo));
             i += 2;
         } else if (c == '+') {
             out += ' ';
@@ -257,6 +240,6 @@ std::string ScrambleText(std::string_view Text, std::string_view Alphabet)
     std::string out;
     out.reserve(Text.size());
     for (auto it = result.rbegin(); it != result.rend(); ++it)
-        AppendCodePoint(out, *it);
+        AppendUtf8(out, static_cast<char32_t>(*it));
     return out;
 }
