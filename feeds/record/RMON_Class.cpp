@@ -99,37 +99,23 @@ void TRMON::ReadSettingRecord(const std::string& record) {
     if (TrackData.Length == 0) TrackData.Length = length;
     for (TSectionData& s : TrackData.SectionList)
       if (s.Length == 0) s.Length = length;
-    if (WriteToDatabase) {
-      DbTable* table = rmon::SessionInfoTable();
-      if (!table) return;
-      try {
-        rmon::EditRow(*table, "SessionCode", {DbValue(LiveSession.SessionCode)});
-        table->Set("SessionCode", LiveSession.SessionCode);
-        table->Set("TrackLength", TrackData.Length);
-        table->Set("Sections", TrackData.Sections);
-        table->Post();
-      } catch (...) {
-        FeedMessage = "Error Posting Track";
-      }
-    }
+    rmon::PostSessionInfoRow(
+        [](DbTable& table) {
+          table.Set("TrackLength", TrackData.Length);
+          table.Set("Sections", TrackData.Sections);
+        },
+        "Error Posting Track");
   } else if (SameText(name, "TRACKNAME")) {
     LiveSession.TrackName = value;
     TrackData.TrackName = value;
     TrackData.Venue = value;
-    if (WriteToDatabase) {
-      DbTable* table = rmon::SessionInfoTable();
-      if (!table) return;
-      try {
-        rmon::EditRow(*table, "SessionCode", {DbValue(LiveSession.SessionCode)});
-        table->Set("SessionCode", LiveSession.SessionCode);
-        table->Set("EventName", TrackData.TrackName);
-        table->Set("EventShortName", TrackData.TrackName);
-        table->Set("TrackName", TrackData.TrackName);
-        table->Set("Venue", TrackData.Venue);
-        table->Post();
-      } catch (...) {
-        FeedMessage = "Error posting SessionInfo";
-      }
-    }
+    rmon::PostSessionInfoRow(
+        [](DbTable& table) {
+          table.Set("EventName", TrackData.TrackName);
+          table.Set("EventShortName", TrackData.TrackName);
+          table.Set("TrackName", TrackData.TrackName);
+          table.Set("Venue", TrackData.Venue);
+        },
+        "Error posting SessionInfo");
   }
 }

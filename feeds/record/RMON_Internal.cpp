@@ -3,6 +3,7 @@
 #include "feeds/record/RMON_Internal.h"
 
 #include "common/Numeric.h"
+#include "model/VAKDB.h"
 #include "store/SessionDatabase.h"
 
 namespace rmon {
@@ -29,6 +30,24 @@ void EditRow(DbTable& table, const std::string& fields, const std::vector<DbValu
     table.Edit();
   } else {
     table.Insert();
+  }
+}
+
+void PostSessionInfoRow(const std::function<void(DbTable&)>& fill, const char* failureMessage) {
+  if (!WriteToDatabase) return;
+  DbTable* table = SessionInfoTable();
+  if (!table) return;
+  try {
+    EditRow(*table, "SessionCode", {DbValue(LiveSession.SessionCode)});
+    table->Set("SessionCode", LiveSession.SessionCode);
+    fill(*table);
+    table->Post();
+  } catch (...) {
+    FeedMessage = failureMessage;
+    try {
+      table->Cancel();
+    } catch (...) {
+    }
   }
 }
 

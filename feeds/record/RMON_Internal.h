@@ -3,6 +3,7 @@
 // interface).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,12 @@ DbTable* FlagTimesTable();
 // Finds the row whose fields equal the values, or inserts one; leaves the
 // table in Edit or Insert state. Opens the table when it is closed.
 void EditRow(DbTable& table, const std::string& fields, const std::vector<DbValue>& values);
+
+// While the session is written to a database: the SessionInfo row of the
+// live session code (added when there is none) gets its SessionCode and
+// what fill sets, and is posted. A failure puts failureMessage into
+// FeedMessage and leaves the row unposted.
+void PostSessionInfoRow(const std::function<void(DbTable&)>& fill, const char* failureMessage);
 
 // The best time of earlier sessions for a car (class name and registration
 // number) from the Session table: the OverallBestTime of the last row, in

@@ -113,20 +113,13 @@ void TRMON::ReadRunRecord(const std::string& record) {
   LastRunPacket = text;
   LiveSession.EventName = description;
 
-  if (WriteToDatabase) {
-    DbTable* table = rmon::SessionInfoTable();
-    if (!table) return;
-    try {
-      rmon::EditRow(*table, "SessionCode", {DbValue(LiveSession.SessionCode)});
-      table->Set("SessionCode", LiveSession.SessionCode);
-      // Each column its own value: the stored-session loader reads RunType
-      // back as the type letter and RunName as the run name.
-      table->Set("RunType", LiveSession.RunType);
-      table->Set("RunName", LiveSession.RunName);
-      table->Set("RunNr", LiveSession.RunNr);
-      table->Post();
-    } catch (...) {
-      FeedMessage = "Run Posting Error";
-    }
-  }
+  // Each column its own value: the stored-session loader reads RunType back
+  // as the type letter and RunName as the run name.
+  rmon::PostSessionInfoRow(
+      [](DbTable& table) {
+        table.Set("RunType", LiveSession.RunType);
+        table.Set("RunName", LiveSession.RunName);
+        table.Set("RunNr", LiveSession.RunNr);
+      },
+      "Run Posting Error");
 }
