@@ -569,6 +569,9 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
     load.PhaseStart = Now();
     load.Count = 0;
     load.Name = ShownName();
+    // Every use of the session database, the handles' opening and closing
+    // included, holds the lock that serialises it.
+    std::unique_lock<std::recursive_mutex> handlesLock(FeedBufferLock);
     load.Competitors = OpenOwnHandle("Competitors");
     load.Session = OpenOwnHandle("Session");
     load.SessionLog = OpenOwnHandle("SessionLog");
@@ -577,6 +580,7 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
     load.SectionLog = OpenOwnHandle("SectionLog");
     load.Stints = OpenOwnHandle("Stints");
     load.Crossings = OpenOwnHandle("LineCrossingLog");
+    handlesLock.unlock();
 
     {
         std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
@@ -642,8 +646,10 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
         if (TeamCarIndex >= 0) TeamCarInfo = LiveCompetitors[TeamCarIndex];
     }
 
+    handlesLock.lock();
     for (auto* handle : {&load.Competitors, &load.Session, &load.SessionLog, &load.SessionInfo, &load.SectionInfo,
                          &load.SectionLog, &load.Stints, &load.Crossings})
         handle->reset();
+    handlesLock.unlock();
     Show(load, "Loaded Session \r\n" + load.Name + "\r\n" + " Load Time: " + Duration(Now() - load.LoadStart));
 }

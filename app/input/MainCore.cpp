@@ -88,10 +88,15 @@ TfrmMain::TfrmMain(IFeedDecoder *Decoder, QObject *Parent)
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     UpdateTrackOrder(MergePitLane);
   };
+  // The session database is used by one thread at a time, under
+  // FeedBufferLock, like the model: the input thread posts its run rows
+  // under it too.
   Hooks.BeginDrain = [this] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (SessionDatabase && !FDrainTx) FDrainTx = std::make_unique<DbTransaction>(*SessionDatabase);
   };
   Hooks.EndDrain = [this] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (!FDrainTx) return;
     std::unique_ptr<DbTransaction> Tx = std::move(FDrainTx);
     Tx->Commit();
@@ -102,6 +107,7 @@ TfrmMain::~TfrmMain() {
   tmrProcessInput.SetEnabled(false);
   StopProcessInputThread();
   if (FDrainTx) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     try {
       FDrainTx->Commit();
     } catch (...) {

@@ -263,6 +263,9 @@ void UpdateTrackDefinitionDefault(TfrmMain &Main, TSessionChange &State, bool Ne
       Empty = true;
     }
     State.SaveDialogFileName = Name;
+    // The input thread may post into the session database meanwhile: the
+    // switch happens under the lock that guards every use of it.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (OpenIsStartup(State)) OpenSessionDatabase(Name, Empty);
   });
   if (!TrackData.SectionsSaved && State.SaveSessionInfo) SessionStep("SaveSessionInfo", State.SaveSessionInfo);
