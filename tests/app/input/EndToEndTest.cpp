@@ -289,7 +289,7 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
 
   const std::string First = DatabasesFolder + "Lakeside_Practice 1_Practice_2026-05-24.abs";
   const std::string Second = DatabasesFolder + "Lakeside_Qualifying 1_Qualifying_2026-05-24.abs";
-  EXPECT_GE(Closes, 1);
+  EXPECT_EQ(Closes, 1);  // by the input thread, before the reset; never twice
   ASSERT_NE(SessionDatabase, nullptr);
   EXPECT_EQ(SessionDatabase->FileName(), Second);
   EXPECT_EQ(Change.SaveDialogFileName, "Lakeside_Qualifying 1_Qualifying_2026-05-24.abs");
