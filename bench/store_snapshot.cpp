@@ -1,7 +1,9 @@
 // Session snapshot save and load, and the three-phase load of the same
 // session from its database: a generated 24-car two-hour race (72 laps per
 // car, three sections and the lap, pit and acceleration sections, a crossing
-// of every timing line on every lap, one stint per car).
+// of every timing line on every lap, one stint per car). The database load
+// is also measured for a long race of 60 cars and 300 laps each, generated
+// the same way, to show how it grows with the number of laps.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -88,8 +90,11 @@ BENCHMARK(BM_LoadSessionSnapshot)->Unit(benchmark::kMillisecond);
 void BM_LoadSessionFromDatabase(benchmark::State& state) {
     Folder();
     ResetLiveModel();
-    BuildSampleSession(kRace);
-    OpenSessionDatabase(DatabasesFolder + "Bench_Race.abs", true);
+    const TSampleOptions race{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), "R1"};
+    BuildSampleSession(race);
+    OpenSessionDatabase(DatabasesFolder + "Bench_Race_" + std::to_string(race.Cars) + "x" +
+                            std::to_string(race.Laps) + ".abs",
+                        true);
     WriteSessionRows();
     const TTrackData track = TrackData;
     for (auto _ : state) {
@@ -98,11 +103,15 @@ void BM_LoadSessionFromDatabase(benchmark::State& state) {
         TrackData = track;
         state.ResumeTiming();
         LoadSession(nullptr);
-        if (LiveCompetitors.size() != static_cast<size_t>(kRace.Cars)) state.SkipWithError("cars missing");
+        if (LiveCompetitors.size() != static_cast<size_t>(race.Cars)) state.SkipWithError("cars missing");
     }
-    state.counters["laps"] = kRace.Cars * kRace.Laps;
+    state.counters["laps"] = race.Cars * race.Laps;
 }
-BENCHMARK(BM_LoadSessionFromDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSessionFromDatabase)
+    ->Args({kRace.Cars, kRace.Laps})
+    ->Args({60, 300})
+    ->ArgNames({"cars", "laps"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "store/SessionLoad.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "model/LapValidity.h"
 #include "model/LineRanking.h"
 #include "model/VAKDB.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionInfo.h"
@@ -60,6 +62,98 @@ bool ReadNumber(DbTable& t, const char* name, T& field) {
     }
     return false;
 }
+
+// The same for a value of a query row (null: no column or a null value).
+bool ReadText(const DbValue* v, std::string& field) {
+    if (!v) return false;
+    field = v->AsString();
+    return true;
+}
+
+template <class T>
+bool ReadNumber(const DbValue* v, T& field) {
+    if (!v) return false;
+    if constexpr (std::is_floating_point_v<T>)
+        field = static_cast<T>(v->AsFloat());
+    else
+        field = static_cast<T>(v->AsInt64());
+    return true;
+}
+
+// ---- Reading the rows of one car ------------------------------------------
+// The per-car tables are read with one query per car and table, in the order
+// the rows are used, instead of one filtered cursor per lap: a long race has
+// thousands of laps per car, and a cursor re-reads every row it shows.
+
+// Rows of one query with the asked fields found once; a field the table
+// lacks reads as no value.
+class TCarRows {
+public:
+    // Fields are our own column names; the table is one of the load's open
+    // handles (its columns say which fields exist). Where is a condition on
+    // SessionCode (?1), Number (?2) and any further parameters; orderBy is a
+    // complete ORDER BY clause.
+    TCarRows(DbTable& table, std::initializer_list<const char*> fields, const std::string& where,
+             const std::string& orderBy, std::vector<DbValue> params)
+        : Query(table.Database()) {
+        std::string list;
+        for (const char* field : fields) {
+            if (!table.HasField(field)) {
+                Columns.push_back(-1);
+                continue;
+            }
+            Columns.push_back(ColumnCount++);
+            list += (list.empty() ? "" : ", ") + DbQuoteIdentifier(field);
+        }
+        if (list.empty()) list = "rowid";
+        Query.SetSQL("SELECT " + list + " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE " +
+                     where + " " + orderBy);
+        Query.SetParams(std::move(params));
+        Query.Open();
+    }
+    // The value of field number f (its place in the list) in the current
+    // row; null when the table has no such column or the value is null.
+    const DbValue* Get(size_t f) const {
+        const int column = Columns[f];
+        if (column < 0) return nullptr;
+        const DbValue& v = Query.Field(column);
+        return v.IsNull() ? nullptr : &v;
+    }
+    bool Has(size_t f) const { return Columns[f] >= 0; }
+
+    DbQuery Query;
+
+private:
+    std::vector<int> Columns;
+    int ColumnCount = 0;
+};
+
+// ORDER BY for a named index of the table: its fields, then the row id (the
+// order a table cursor on that index walks). A missing index fails as a
+// cursor's would.
+std::string IndexOrder(DbTable& table, const std::string& indexName) {
+    for (const DbIndexDef& index : table.Indexes()) {
+        if (index.Name.size() != indexName.size() ||
+            !std::equal(index.Name.begin(), index.Name.end(), indexName.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        std::string order = "ORDER BY ";
+        for (const DbIndexColumn& column : index.Columns) {
+            order += DbQuoteIdentifier(column.Field);
+            if (column.NoCase) order += " COLLATE NOCASE";
+            if (column.Descending) order += " DESC";
+            order += ", ";
+        }
+        return order + "rowid";
+    }
+    throw DbError("Index " + indexName + " not found in " + table.TableName());
+}
+
+// The lap of a row of a query that asked for laps in a range, as a number:
+// such a row holds a number there (a text or a null never falls in a range),
+// and it belongs to a lap only when it equals that lap exactly.
+double LapKey(const DbValue* v) { return v ? v->AsFloat() : -1.0; }
 
 // ---- The load's own state -------------------------------------------------
 
@@ -138,11 +232,9 @@ std::unique_ptr<DbTable> OpenOwnHandle(const char* tableName) {
 }
 
 // Rows of one car of the loaded session, in the given index order.
-void FilterCar(DbTable& t, const std::string& code, const std::string& number, std::optional<int32_t> lap = {}) {
+void FilterCar(DbTable& t, const std::string& code, const std::string& number) {
     t.SetFiltered(false);
-    DbFilter filter{DbEq("SessionCode", code), DbEq("Number", number)};
-    if (lap) filter.push_back(DbEq("Lap", *lap));
-    t.SetFilter(std::move(filter));
+    t.SetFilter({DbEq("SessionCode", code), DbEq("Number", number)});
     t.SetFiltered(true);
     t.First();
 }
@@ -183,138 +275,181 @@ TSectionTimes& BestEntry(TLapTimes& bests, int32_t k) {
     return bests.Sections[k];
 }
 
-// ---- Phase 3 for one lap ----------------------------------------------------
+// ---- Phase 3: the section times, pit stops and crossings of a car's laps -----
 
-void RestoreCompetitorSections(TLoad& load, int32_t carIndex, int32_t lap) {
-    if (lap < 0 || lap > kMaxStoredLap) return;
-    const std::string number = LiveCompetitors[carIndex].Number;
-    EnsureLap(LiveCompetitors[carIndex], lap);
-    if (load.SectionLog) {
-        DbTable& t = *load.SectionLog;
-        FilterCar(t, load.SessionCode, number, lap);
-        const bool hasGap = t.HasField("GapOnTrack"), hasPrior = t.HasField("PriorCar"), hasTod = t.HasField("TOD");
-        for (; !t.Eof() && !AbortSessionLoad; t.Next()) {
-            std::string section;
-            if (!ReadText(t, "Section", section)) continue;
-            const int32_t k = FindSection(section);
-            if (k < 0 || k >= static_cast<int32_t>(TrackData.SectionList.size())) continue;
-            TCompetitorInfo& car = LiveCompetitors[carIndex];
-            TLapTimes& lapRecord = car.LapTimes[lap];
-            if (static_cast<int32_t>(lapRecord.Sections.size()) < k + 1) lapRecord.Sections.resize(k + 1);
-            TSectionTimes& entry = lapRecord.Sections[k];
-            entry.Lap = lap;
-            entry.Section = section;
-            int32_t time = 0;
-            if (ReadNumber(t, "SectionTime", time) && time > 0) entry.SectionTime = time;
-            int32_t elapsed = 0;
-            if (ReadNumber(t, "ElapsedTime", elapsed) && elapsed > 0) entry.ElapsedTime = elapsed;
-            ReadText(t, "Status", entry.Status);
-            ReadText(t, "TrackStatus", entry.TrackStatus);
-            if (hasGap) ReadNumber(t, "GapOnTrack", entry.GapOnTrack);
-            if (hasPrior) ReadText(t, "PriorCar", entry.PriorCar);
-            if (hasTod) ReadNumber(t, "TOD", entry.TOD);
+// The section and crossing rows of one car for laps first..last, each in lap
+// order and within a lap in stored order.
+enum { kSecSection, kSecTime, kSecElapsed, kSecStatus, kSecTrackStatus, kSecGap, kSecPrior, kSecTod, kSecLap };
+enum { kXLine, kXElapsed, kXTod, kXTrackStatus, kXStatus, kXGap, kXLap };
 
-            if (section == PitSectionName && lapRecord.TrackStatus != "K") {
-                TSectionTimes stop{};
-                stop.Lap = lap;
-                stop.Section = section;
-                stop.SectionTime = entry.SectionTime;
-                stop.ElapsedTime = entry.ElapsedTime;
-                stop.TrackStatus = entry.TrackStatus;
-                stop.GapOnTrack = entry.GapOnTrack;
-                stop.TOD = entry.TOD;
-                car.PitStopList.push_back(stop);
-                car.LastPitLap = lap;
-                car.PitStops = static_cast<int64_t>(car.PitStopList.size());
-            }
-            if (entry.SectionTime > 0) {
-                const TSectionTimes copy = entry;
-                if (!(IgnoreInLapSectionTimes && lapRecord.LapStatus != "T")) KeepBest(BestEntry(car.BestSectors, k), copy);
-                KeepBest(BestEntry(SessionBestSectors, k), copy);
-                if (car.ClassIndex >= 0 && car.ClassIndex < static_cast<int32_t>(ClassList.size()))
-                    KeepBest(BestEntry(ClassList[car.ClassIndex].BestSectors, k), copy);
-            }
+std::unique_ptr<TCarRows> LapRows(DbTable* table, std::initializer_list<const char*> fields, const TLoad& load,
+                                  const std::string& number, int32_t first, int32_t last) {
+    if (!table) return nullptr;
+    return std::make_unique<TCarRows>(*table, fields,
+                                      "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" >= ?3 AND \"Lap\" <= ?4",
+                                      "ORDER BY \"Lap\", rowid", std::vector<DbValue>{load.SessionCode, number, first, last});
+}
+
+// Moves the rows to the first one of the lap (rows of earlier laps, and rows
+// whose lap is no whole number, are passed); true when that row is of the lap.
+bool AtLap(TCarRows& rows, size_t lapField, int32_t lap) {
+    DbQuery& q = rows.Query;
+    while (!q.Eof() && LapKey(rows.Get(lapField)) < lap) q.Next();
+    return !q.Eof() && LapKey(rows.Get(lapField)) == lap;
+}
+
+void RestoreLapSections(int32_t carIndex, int32_t lap, TCarRows& rows) {
+    DbQuery& q = rows.Query;
+    for (bool more = AtLap(rows, kSecLap, lap); more && !AbortSessionLoad;
+         q.Next(), more = !q.Eof() && LapKey(rows.Get(kSecLap)) == lap) {
+        std::string section;
+        if (!ReadText(rows.Get(kSecSection), section)) continue;
+        const int32_t k = FindSection(section);
+        if (k < 0 || k >= static_cast<int32_t>(TrackData.SectionList.size())) continue;
+        TCompetitorInfo& car = LiveCompetitors[carIndex];
+        TLapTimes& lapRecord = car.LapTimes[lap];
+        if (static_cast<int32_t>(lapRecord.Sections.size()) < k + 1) lapRecord.Sections.resize(k + 1);
+        TSectionTimes& entry = lapRecord.Sections[k];
+        entry.Lap = lap;
+        entry.Section = section;
+        int32_t time = 0;
+        if (ReadNumber(rows.Get(kSecTime), time) && time > 0) entry.SectionTime = time;
+        int32_t elapsed = 0;
+        if (ReadNumber(rows.Get(kSecElapsed), elapsed) && elapsed > 0) entry.ElapsedTime = elapsed;
+        ReadText(rows.Get(kSecStatus), entry.Status);
+        ReadText(rows.Get(kSecTrackStatus), entry.TrackStatus);
+        ReadNumber(rows.Get(kSecGap), entry.GapOnTrack);
+        ReadText(rows.Get(kSecPrior), entry.PriorCar);
+        ReadNumber(rows.Get(kSecTod), entry.TOD);
+
+        if (section == PitSectionName && lapRecord.TrackStatus != "K") {
+            TSectionTimes stop{};
+            stop.Lap = lap;
+            stop.Section = section;
+            stop.SectionTime = entry.SectionTime;
+            stop.ElapsedTime = entry.ElapsedTime;
+            stop.TrackStatus = entry.TrackStatus;
+            stop.GapOnTrack = entry.GapOnTrack;
+            stop.TOD = entry.TOD;
+            car.PitStopList.push_back(stop);
+            car.LastPitLap = lap;
+            car.PitStops = static_cast<int64_t>(car.PitStopList.size());
         }
-    }
-    if (load.Crossings) {
-        DbTable& t = *load.Crossings;
-        FilterCar(t, load.SessionCode, number, lap);
-        for (; !t.Eof(); t.Next()) {
-            std::string line;
-            ReadText(t, "TimeLine", line);
-            const int32_t i = FindTimeLine(line, false);
-            if (i < 0 || i >= static_cast<int32_t>(TrackData.TimeLines.size())) continue;
-            TCompetitorInfo& car = LiveCompetitors[carIndex];
-            auto& crossings = car.LapTimes[lap].Crossings;
-            if (static_cast<int32_t>(crossings.size()) < i + 1)
-                crossings.resize(std::max<size_t>(i + 1, TrackData.TimeLines.size()));
-            TCrossingInfo& x = crossings[i];
-            x.Lap = lap;
-            x.Car = car.Number;
-            ReadNumber(t, "ElapsedTime", x.ElapsedTime);
-            ReadNumber(t, "TOD", x.TOD);
-            ReadText(t, "TrackStatus", x.TrackStatus);
-            ReadText(t, "CrossingStatus", x.CrossingStatus);
-            ReadNumber(t, "GapOnTrack", x.GapOnTrack);
-            x.TimeLine = line;
+        if (entry.SectionTime > 0) {
+            const TSectionTimes copy = entry;
+            if (!(IgnoreInLapSectionTimes && lapRecord.LapStatus != "T")) KeepBest(BestEntry(car.BestSectors, k), copy);
+            KeepBest(BestEntry(SessionBestSectors, k), copy);
+            if (car.ClassIndex >= 0 && car.ClassIndex < static_cast<int32_t>(ClassList.size()))
+                KeepBest(BestEntry(ClassList[car.ClassIndex].BestSectors, k), copy);
         }
     }
 }
 
-void RestoreSectionTimes(TLoad& load, int32_t carIndex) {
-    const int32_t laps = std::min(LiveCompetitors[carIndex].Laps, kMaxStoredLap);
-    for (int32_t lap = 0; lap <= laps; ++lap) {
-        ShowPhase3(load, load.Total > 0 ? static_cast<double>(load.Count) / load.Total * 100.0 : 0.0);
-        RestoreCompetitorSections(load, carIndex, lap);
-        ++load.Count;
+void RestoreLapCrossings(int32_t carIndex, int32_t lap, TCarRows& rows) {
+    DbQuery& q = rows.Query;
+    for (bool more = AtLap(rows, kXLap, lap); more; q.Next(), more = !q.Eof() && LapKey(rows.Get(kXLap)) == lap) {
+        std::string line;
+        ReadText(rows.Get(kXLine), line);
+        const int32_t i = FindTimeLine(line, false);
+        if (i < 0 || i >= static_cast<int32_t>(TrackData.TimeLines.size())) continue;
+        TCompetitorInfo& car = LiveCompetitors[carIndex];
+        auto& crossings = car.LapTimes[lap].Crossings;
+        if (static_cast<int32_t>(crossings.size()) < i + 1)
+            crossings.resize(std::max<size_t>(i + 1, TrackData.TimeLines.size()));
+        TCrossingInfo& x = crossings[i];
+        x.Lap = lap;
+        x.Car = car.Number;
+        ReadNumber(rows.Get(kXElapsed), x.ElapsedTime);
+        ReadNumber(rows.Get(kXTod), x.TOD);
+        ReadText(rows.Get(kXTrackStatus), x.TrackStatus);
+        ReadText(rows.Get(kXStatus), x.CrossingStatus);
+        ReadNumber(rows.Get(kXGap), x.GapOnTrack);
+        x.TimeLine = line;
     }
+}
+
+// Laps first..last of one car, lap by lap: the lap list is lengthened to
+// each lap, then its section times (until an abort) and its crossings are
+// read. With progress set, each lap shows a phase 3 text first and counts.
+void RestoreCarSections(TLoad& load, int32_t carIndex, int32_t first, int32_t last, bool progress) {
+    first = std::max(first, 0);
+    last = std::min(last, kMaxStoredLap);
+    if (first > last) return;
+    const std::string number = LiveCompetitors[carIndex].Number;
+    auto sections = LapRows(load.SectionLog.get(),
+                            {"Section", "SectionTime", "ElapsedTime", "Status", "TrackStatus", "GapOnTrack", "PriorCar",
+                             "TOD", "Lap"},
+                            load, number, first, last);
+    auto crossings = LapRows(load.Crossings.get(),
+                             {"TimeLine", "ElapsedTime", "TOD", "TrackStatus", "CrossingStatus", "GapOnTrack", "Lap"},
+                             load, number, first, last);
+    for (int32_t lap = first; lap <= last; ++lap) {
+        if (progress) ShowPhase3(load, load.Total > 0 ? static_cast<double>(load.Count) / load.Total * 100.0 : 0.0);
+        EnsureLap(LiveCompetitors[carIndex], lap);
+        if (sections) RestoreLapSections(carIndex, lap, *sections);
+        if (crossings) RestoreLapCrossings(carIndex, lap, *crossings);
+        if (progress) ++load.Count;
+    }
+}
+
+// One lap of a car (its fast lap, while its standing is read).
+void RestoreCompetitorSections(TLoad& load, int32_t carIndex, int32_t lap) {
+    if (lap < 0 || lap > kMaxStoredLap) return;
+    RestoreCarSections(load, carIndex, lap, lap, false);
+}
+
+void RestoreSectionTimes(TLoad& load, int32_t carIndex) {
+    RestoreCarSections(load, carIndex, 0, LiveCompetitors[carIndex].Laps, true);
 }
 
 // ---- Phase 2 for one car ------------------------------------------------------
 
 void RestoreLapTimes(TLoad& load, int32_t carIndex) {
     if (!load.SessionLog) return;
-    DbTable& t = *load.SessionLog;
-    FilterCar(t, load.SessionCode, LiveCompetitors[carIndex].Number);
-    t.SetIndexName("Primary");
-    t.First();
+    enum {
+        kLaps, kDriver, kRank, kLapTime, kElapsed, kTod, kLapStatus, kTrackStatus, kGap, kPrior, kLeaderLap,
+        kMinGap, kMinGapStraights, kWindDirection, kWeather
+    };
+    TCarRows rows(*load.SessionLog,
+                  {"Laps", "Driver", "Rank", "LapTime", "ElapsedTime", "TOD", "LapStatus", "TrackStatus", "GapOnTrack",
+                   "PriorCar", "LeaderLap", "MinimumGap", "MinGapOnStraights", "WindDirection", "TrackTemp", "AmbTemp",
+                   "Humidity", "Pressure", "WindSpeed", "WindChill", "RainToday", "RainYesterday"},
+                  "\"SessionCode\" = ?1 AND \"Number\" = ?2", IndexOrder(*load.SessionLog, "Primary"),
+                  {load.SessionCode, LiveCompetitors[carIndex].Number});
     if (load.Ui) load.Ui->ProcessMessages();
-    static const char* const kWeather[] = {"TrackTemp", "AmbTemp", "Humidity", "Pressure", "WindSpeed",
-                                           "WindChill", "RainToday", "RainYesterday"};
     int32_t lastLap = -1;
-    for (; !t.Eof() && !AbortSessionLoad; t.Next()) {
+    for (DbQuery& q = rows.Query; !q.Eof() && !AbortSessionLoad; q.Next()) {
         const double percentage = load.Total < 1 ? 100.0 : static_cast<double>(load.Count) / load.Total * 100.0;
         int32_t lap = 0;
-        if (!ReadNumber(t, "Laps", lap)) continue;
+        if (!ReadNumber(rows.Get(kLaps), lap)) continue;
         ShowPhase2(load, percentage);
         if (lap < 0 || lap > kMaxStoredLap) continue;
         TCompetitorInfo& car = LiveCompetitors[carIndex];
         EnsureLap(car, lap);
         TLapTimes& entry = car.LapTimes[lap];
         entry.Lap = lap;
-        ReadText(t, "Driver", entry.Driver);
-        if (ReadNumber(t, "Rank", entry.Rank)) {
+        ReadText(rows.Get(kDriver), entry.Driver);
+        if (ReadNumber(rows.Get(kRank), entry.Rank)) {
             if (car.BestPosition == 0 || car.BestPosition > entry.Rank) car.BestPosition = entry.Rank;
             if (car.WorstPosition == 0 || car.WorstPosition < entry.Rank) car.WorstPosition = entry.Rank;
         }
-        ReadNumber(t, "LapTime", entry.LapTime);
-        ReadNumber(t, "ElapsedTime", entry.ElapsedTime);
-        if (!ReadNumber(t, "TOD", entry.TOD)) entry.TOD = entry.ElapsedTime + LiveSession.StartTime;
-        ReadText(t, "LapStatus", entry.LapStatus);
-        ReadText(t, "TrackStatus", entry.TrackStatus);
-        ReadNumber(t, "GapOnTrack", entry.GapOnTrack);
-        ReadText(t, "PriorCar", entry.PriorCar);
-        ReadNumber(t, "LeaderLap", entry.LeaderLap);
-        ReadNumber(t, "MinimumGap", entry.MinimumGap);
-        ReadNumber(t, "MinGapOnStraights", entry.MinGapOnStraights);
+        ReadNumber(rows.Get(kLapTime), entry.LapTime);
+        ReadNumber(rows.Get(kElapsed), entry.ElapsedTime);
+        if (!ReadNumber(rows.Get(kTod), entry.TOD)) entry.TOD = entry.ElapsedTime + LiveSession.StartTime;
+        ReadText(rows.Get(kLapStatus), entry.LapStatus);
+        ReadText(rows.Get(kTrackStatus), entry.TrackStatus);
+        ReadNumber(rows.Get(kGap), entry.GapOnTrack);
+        ReadText(rows.Get(kPrior), entry.PriorCar);
+        ReadNumber(rows.Get(kLeaderLap), entry.LeaderLap);
+        ReadNumber(rows.Get(kMinGap), entry.MinimumGap);
+        ReadNumber(rows.Get(kMinGapStraights), entry.MinGapOnStraights);
         double* weather[] = {&entry.TrackTemp, &entry.AmbTemp, &entry.Humidity,  &entry.Pressure,
                              &entry.WindSpeed, &entry.WindChill, &entry.RainToday, &entry.RainYesterday};
-        for (size_t w = 0; w < std::size(kWeather); ++w) ReadNumber(t, kWeather[w], *weather[w]);
-        ReadText(t, "WindDirection", entry.WindDirection);
+        for (size_t w = 0; w < std::size(weather); ++w) ReadNumber(rows.Get(kWeather + w), *weather[w]);
+        ReadText(rows.Get(kWindDirection), entry.WindDirection);
         ++load.Count;
         lastLap = lap;
     }
-    ClearFilter(t);
 
     TCompetitorInfo& car = LiveCompetitors[carIndex];
     if (lastLap >= 0) {
