@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/Numeric.h"
 #include "common/TimeText.h"
@@ -43,26 +45,6 @@ std::optional<DbValue> Column(DbTable& t, const char* name) {
     return v;
 }
 
-bool ReadText(DbTable& t, const char* name, std::string& field) {
-    if (auto v = Column(t, name)) {
-        field = v->AsString();
-        return true;
-    }
-    return false;
-}
-
-template <class T>
-bool ReadNumber(DbTable& t, const char* name, T& field) {
-    if (auto v = Column(t, name)) {
-        if constexpr (std::is_floating_point_v<T>)
-            field = static_cast<T>(v->AsFloat());
-        else
-            field = static_cast<T>(v->AsInt64());
-        return true;
-    }
-    return false;
-}
-
 // The same for a value of a query row (null: no column or a null value).
 bool ReadText(const DbValue* v, std::string& field) {
     if (!v) return false;
@@ -80,33 +62,52 @@ bool ReadNumber(const DbValue* v, T& field) {
     return true;
 }
 
+bool ReadText(DbTable& t, const char* name, std::string& field) {
+    const std::optional<DbValue> v = Column(t, name);
+    return ReadText(v ? &*v : nullptr, field);
+}
+
+template <class T>
+bool ReadNumber(DbTable& t, const char* name, T& field) {
+    const std::optional<DbValue> v = Column(t, name);
+    return ReadNumber(v ? &*v : nullptr, field);
+}
+
 // ---- Reading the rows of one car ------------------------------------------
 // The per-car tables are read with one query per car and table, in the order
 // the rows are used, instead of one filtered cursor per lap: a long race has
 // thousands of laps per car, and a cursor re-reads every row it shows.
 
-// Rows of one query with the asked fields found once; a field the table
-// lacks reads as no value.
-class TCarRows {
-public:
+// The asked fields of a table as a select list; a field the table lacks is
+// left out and reads as no value.
+struct TFieldList {
     // Fields are our own column names; the table is one of the load's open
-    // handles (its columns say which fields exist). Where is a condition on
-    // SessionCode (?1), Number (?2) and any further parameters; orderBy is a
-    // complete ORDER BY clause.
-    TCarRows(DbTable& table, std::initializer_list<const char*> fields, const std::string& where,
-             const std::string& orderBy, std::vector<DbValue> params)
-        : Query(table.Database()) {
-        std::string list;
+    // handles (its columns say which fields exist).
+    TFieldList(DbTable& table, std::initializer_list<const char*> fields) {
         for (const char* field : fields) {
             if (!table.HasField(field)) {
                 Columns.push_back(-1);
                 continue;
             }
-            Columns.push_back(ColumnCount++);
-            list += (list.empty() ? "" : ", ") + DbQuoteIdentifier(field);
+            Columns.push_back(Count++);
+            Sql += (Sql.empty() ? "" : ", ") + DbQuoteIdentifier(field);
         }
-        if (list.empty()) list = "rowid";
-        Query.SetSQL("SELECT " + list + " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE " +
+        if (Sql.empty()) Sql = "NULL";
+    }
+    std::string Sql;           // for SELECT
+    std::vector<int> Columns;  // per asked field: its place in the list, or -1
+    int Count = 0;
+};
+
+// Rows of one query with the asked fields found once.
+class TCarRows {
+public:
+    // Where is a condition on SessionCode (?1), Number (?2) and any further
+    // parameters; orderBy is a complete ORDER BY clause.
+    TCarRows(DbTable& table, std::initializer_list<const char*> fields, const std::string& where,
+             const std::string& orderBy, std::vector<DbValue> params)
+        : Query(table.Database()), Fields(table, fields) {
+        Query.SetSQL("SELECT " + Fields.Sql + " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE " +
                      where + " " + orderBy);
         Query.SetParams(std::move(params));
         Query.Open();
@@ -114,18 +115,14 @@ public:
     // The value of field number f (its place in the list) in the current
     // row; null when the table has no such column or the value is null.
     const DbValue* Get(size_t f) const {
-        const int column = Columns[f];
+        const int column = Fields.Columns[f];
         if (column < 0) return nullptr;
         const DbValue& v = Query.Field(column);
         return v.IsNull() ? nullptr : &v;
     }
-    bool Has(size_t f) const { return Columns[f] >= 0; }
 
     DbQuery Query;
-
-private:
-    std::vector<int> Columns;
-    int ColumnCount = 0;
+    TFieldList Fields;
 };
 
 // ORDER BY for a named index of the table: its fields, then the row id (the
@@ -167,6 +164,11 @@ struct TLoad {
     std::string SessionCode;  // rows of this session only
     std::unique_ptr<DbTable> Competitors, Session, SessionLog, SessionInfo, SectionInfo, SectionLog, Stints,
         Crossings;
+    // The SessionLog rows of the session by car number, read at the first
+    // car's laps (see LapRowsOf).
+    bool LapRowsRead = false;
+    bool LapRowsPerCar = false;
+    std::unordered_map<std::string, std::vector<std::vector<DbValue>>> LapRows;
 };
 
 double SecondsOf(TDateTime span) { return span * 86400.0; }
@@ -404,49 +406,122 @@ void RestoreSectionTimes(TLoad& load, int32_t carIndex) {
 
 // ---- Phase 2 for one car ------------------------------------------------------
 
+// The fields of SessionLog that a lap row gives.
+enum {
+    kLaps, kDriver, kRank, kLapTime, kElapsed, kTod, kLapStatus, kTrackStatus, kGap, kPrior, kLeaderLap, kMinGap,
+    kMinGapStraights, kWindDirection, kWeather
+};
+TFieldList LapFields(DbTable& table) {
+    return TFieldList(table, {"Laps", "Driver", "Rank", "LapTime", "ElapsedTime", "TOD", "LapStatus", "TrackStatus",
+                              "GapOnTrack", "PriorCar", "LeaderLap", "MinimumGap", "MinGapOnStraights",
+                              "WindDirection", "TrackTemp", "AmbTemp", "Humidity", "Pressure", "WindSpeed",
+                              "WindChill", "RainToday", "RainYesterday"});
+}
+
+// Rows of the session read per page, so that a long race never holds the
+// whole table twice.
+constexpr int kLapRowsPage = 8192;
+
+// The SessionLog rows of the session in one pass in the order of the index
+// "Primary", distributed to the cars by number; the rows of numbers that no
+// car has are dropped. A car's rows are those whose Number equals its number
+// as a text: when some row holds its number as a number (a column with
+// another type than text), that equality is SQL's to decide and every car
+// asks the table for its own rows instead.
+void ReadLapRows(TLoad& load) {
+    load.LapRowsRead = true;
+    DbTable& table = *load.SessionLog;
+    const TFieldList fields = LapFields(table);
+    std::unordered_set<std::string> numbers;
+    for (const TCompetitorInfo& car : LiveCompetitors) numbers.insert(car.Number);
+    DbQuery q(table.Database(), "SELECT typeof(\"Number\"), \"Number\", " + fields.Sql + " FROM \"main\"." +
+                                    DbQuoteIdentifier(table.TableName()) + " WHERE \"SessionCode\" = ?1 " +
+                                    IndexOrder(table, "Primary") + " LIMIT ?2 OFFSET ?3");
+    for (int offset = 0;; offset += kLapRowsPage) {
+        q.SetParams({load.SessionCode, kLapRowsPage, offset});
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const std::string type = q.Field(0).AsString();
+            if (type == "integer" || type == "real") {
+                load.LapRowsPerCar = true;
+                load.LapRows.clear();
+                return;
+            }
+            // A null never equals a number, nor does a blob a text.
+            if (type != "text") continue;
+            auto car = numbers.find(q.Field(1).AsString());
+            if (car == numbers.end()) continue;
+            std::vector<DbValue> row;
+            row.reserve(fields.Count);
+            for (int c = 0; c < fields.Count; ++c) row.push_back(q.Field(2 + c));
+            load.LapRows[*car].push_back(std::move(row));
+        }
+        const bool last = q.RecordCount() < kLapRowsPage;
+        q.Close();
+        if (last) break;
+    }
+}
+
 void RestoreLapTimes(TLoad& load, int32_t carIndex) {
     if (!load.SessionLog) return;
-    enum {
-        kLaps, kDriver, kRank, kLapTime, kElapsed, kTod, kLapStatus, kTrackStatus, kGap, kPrior, kLeaderLap,
-        kMinGap, kMinGapStraights, kWindDirection, kWeather
-    };
-    TCarRows rows(*load.SessionLog,
-                  {"Laps", "Driver", "Rank", "LapTime", "ElapsedTime", "TOD", "LapStatus", "TrackStatus", "GapOnTrack",
-                   "PriorCar", "LeaderLap", "MinimumGap", "MinGapOnStraights", "WindDirection", "TrackTemp", "AmbTemp",
-                   "Humidity", "Pressure", "WindSpeed", "WindChill", "RainToday", "RainYesterday"},
-                  "\"SessionCode\" = ?1 AND \"Number\" = ?2", IndexOrder(*load.SessionLog, "Primary"),
-                  {load.SessionCode, LiveCompetitors[carIndex].Number});
+    // The car list is complete once the team car is found, before the first
+    // car's laps are read.
+    if (!load.LapRowsRead) ReadLapRows(load);
+    const TFieldList fields = LapFields(*load.SessionLog);
+    std::vector<std::vector<DbValue>> own;
+    const std::vector<std::vector<DbValue>>* rows = &own;
+    if (load.LapRowsPerCar) {
+        DbQuery q(load.SessionLog->Database(),
+                  "SELECT " + fields.Sql + " FROM \"main\"." + DbQuoteIdentifier(load.SessionLog->TableName()) +
+                      " WHERE \"SessionCode\" = ?1 AND \"Number\" = ?2 " + IndexOrder(*load.SessionLog, "Primary"));
+        q.SetParams({load.SessionCode, LiveCompetitors[carIndex].Number});
+        for (q.Open(); !q.Eof(); q.Next()) {
+            std::vector<DbValue> row;
+            row.reserve(fields.Count);
+            for (int c = 0; c < fields.Count; ++c) row.push_back(q.Field(c));
+            own.push_back(std::move(row));
+        }
+    } else if (auto found = load.LapRows.find(LiveCompetitors[carIndex].Number); found != load.LapRows.end()) {
+        rows = &found->second;
+    }
     if (load.Ui) load.Ui->ProcessMessages();
     int32_t lastLap = -1;
-    for (DbQuery& q = rows.Query; !q.Eof() && !AbortSessionLoad; q.Next()) {
+    for (size_t r = 0; r < rows->size() && !AbortSessionLoad; ++r) {
+        const std::vector<DbValue>& row = (*rows)[r];
+        // The value of a field of the row; null when the table has no such
+        // column or the value is null.
+        auto get = [&](size_t f) -> const DbValue* {
+            const int column = fields.Columns[f];
+            return column < 0 || row[column].IsNull() ? nullptr : &row[column];
+        };
         const double percentage = load.Total < 1 ? 100.0 : static_cast<double>(load.Count) / load.Total * 100.0;
         int32_t lap = 0;
-        if (!ReadNumber(rows.Get(kLaps), lap)) continue;
+        if (!ReadNumber(get(kLaps), lap)) continue;
         ShowPhase2(load, percentage);
         if (lap < 0 || lap > kMaxStoredLap) continue;
         TCompetitorInfo& car = LiveCompetitors[carIndex];
         EnsureLap(car, lap);
         TLapTimes& entry = car.LapTimes[lap];
         entry.Lap = lap;
-        ReadText(rows.Get(kDriver), entry.Driver);
-        if (ReadNumber(rows.Get(kRank), entry.Rank)) {
+        ReadText(get(kDriver), entry.Driver);
+        if (ReadNumber(get(kRank), entry.Rank)) {
             if (car.BestPosition == 0 || car.BestPosition > entry.Rank) car.BestPosition = entry.Rank;
             if (car.WorstPosition == 0 || car.WorstPosition < entry.Rank) car.WorstPosition = entry.Rank;
         }
-        ReadNumber(rows.Get(kLapTime), entry.LapTime);
-        ReadNumber(rows.Get(kElapsed), entry.ElapsedTime);
-        if (!ReadNumber(rows.Get(kTod), entry.TOD)) entry.TOD = entry.ElapsedTime + LiveSession.StartTime;
-        ReadText(rows.Get(kLapStatus), entry.LapStatus);
-        ReadText(rows.Get(kTrackStatus), entry.TrackStatus);
-        ReadNumber(rows.Get(kGap), entry.GapOnTrack);
-        ReadText(rows.Get(kPrior), entry.PriorCar);
-        ReadNumber(rows.Get(kLeaderLap), entry.LeaderLap);
-        ReadNumber(rows.Get(kMinGap), entry.MinimumGap);
-        ReadNumber(rows.Get(kMinGapStraights), entry.MinGapOnStraights);
+        ReadNumber(get(kLapTime), entry.LapTime);
+        ReadNumber(get(kElapsed), entry.ElapsedTime);
+        if (!ReadNumber(get(kTod), entry.TOD)) entry.TOD = entry.ElapsedTime + LiveSession.StartTime;
+        ReadText(get(kLapStatus), entry.LapStatus);
+        ReadText(get(kTrackStatus), entry.TrackStatus);
+        ReadNumber(get(kGap), entry.GapOnTrack);
+        ReadText(get(kPrior), entry.PriorCar);
+        ReadNumber(get(kLeaderLap), entry.LeaderLap);
+        ReadNumber(get(kMinGap), entry.MinimumGap);
+        ReadNumber(get(kMinGapStraights), entry.MinGapOnStraights);
         double* weather[] = {&entry.TrackTemp, &entry.AmbTemp, &entry.Humidity,  &entry.Pressure,
                              &entry.WindSpeed, &entry.WindChill, &entry.RainToday, &entry.RainYesterday};
-        for (size_t w = 0; w < std::size(weather); ++w) ReadNumber(rows.Get(kWeather + w), *weather[w]);
-        ReadText(rows.Get(kWindDirection), entry.WindDirection);
+        for (size_t w = 0; w < std::size(weather); ++w) ReadNumber(get(kWeather + w), *weather[w]);
+        ReadText(get(kWindDirection), entry.WindDirection);
         ++load.Count;
         lastLap = lap;
     }
@@ -758,6 +833,7 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
         load.PhaseStart = Now();
         for (int32_t i = 0; i < static_cast<int32_t>(LiveCompetitors.size()); ++i)
             if (!IsTeamCar(i)) RestoreLapTimes(load, i);
+        load.LapRows.clear();
     }
     if (HideFormAfterLaps && Ui) Ui->HideProgressForm();
 

@@ -11,8 +11,10 @@
 // while holding FeedBufferLock, so no feed reader interleaves with it; the
 // progress texts and the window-message pump of the caller run between the
 // phases' rows and must not wait for the user (the caller keeps its feed pump
-// paused while a load runs). The load reads through table handles of its own,
-// so the global table handles keep their position, index and filter.
+// paused while a load runs). The load reads through table handles and
+// queries of its own, so the global table handles keep their position, index
+// and filter. Each car's laps, section times and crossings are read with one
+// query per table (the laps of all cars in one pass), not one per lap.
 
 #include <string>
 

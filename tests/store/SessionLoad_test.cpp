@@ -418,3 +418,69 @@ TEST_F(SessionLoadTest, DamagedNumbersAreNotUsedAsPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of other sessions and of numbers that are no car, written between the
+// rows of the cars, stay out of every car; a later row of the same car and
+// lap overwrites the earlier one; a fractional lap number of a section or
+// crossing row is no lap.
+TEST_F(SessionLoadTest, InterleavedRowsStayWithTheirCar) {
+    StoreSample({3, 2});
+    struct Row {
+        const char* code;
+        const char* number;
+        DbValue lap;
+        int32_t time;
+    } rows[] = {{"Q1", "1", 1, 1},   {"R1", "11", 1, 2}, {"R1", "1 ", 1, 3}, {"R1", "2", 1, 99999},
+                {"Q1", "3", 2, 4},   {"R1", "3", 1.5, 5}, {"", "1", 2, 6},   {"R1", "22", 2, 7}};
+    for (const Row& r : rows) {
+        if (r.lap.Type() == DbValueType::Integer) {
+            SessionLogTable->Insert();
+            SessionLogTable->Set("SessionCode", r.code);
+            SessionLogTable->Set("Number", r.number);
+            SessionLogTable->Set("Laps", r.lap);
+            SessionLogTable->Set("LapTime", r.time);
+            SessionLogTable->Post();
+        }
+        SectionLogTable->Insert();
+        SectionLogTable->Set("SessionCode", r.code);
+        SectionLogTable->Set("Number", r.number);
+        SectionLogTable->Set("Lap", r.lap);
+        SectionLogTable->Set("Section", "S01");
+        SectionLogTable->Set("SectionTime", r.time);
+        SectionLogTable->Post();
+        LineCrossingLogTable->Insert();
+        LineCrossingLogTable->Set("SessionCode", r.code);
+        LineCrossingLogTable->Set("Number", r.number);
+        LineCrossingLogTable->Set("Lap", r.lap);
+        LineCrossingLogTable->Set("TimeLine", "T1");
+        LineCrossingLogTable->Set("ElapsedTime", r.time);
+        LineCrossingLogTable->Post();
+    }
+    LoadSession(nullptr);
+    ASSERT_EQ(LiveCompetitors.size(), 3u);
+    const int s1 = SectionIndex("S01"), t1 = LineIndex("T1");
+    ASSERT_GE(s1, 0);
+    ASSERT_GE(t1, 0);
+    for (const TCompetitorInfo& want : stored_) {
+        SCOPED_TRACE(want.Number);
+        const TCompetitorInfo& got = LiveCompetitors[Car(want.Number)];
+        ASSERT_EQ(got.LapTimes.size(), 3u);
+        for (int l = 1; l <= 2; ++l) {
+            SCOPED_TRACE(l);
+            const bool overwritten = want.Number == "2" && l == 1;
+            EXPECT_EQ(got.LapTimes[l].LapTime, overwritten ? 99999 : want.LapTimes[l].LapTime);
+            ASSERT_GT(got.LapTimes[l].Sections.size(), size_t(s1));
+            EXPECT_EQ(got.LapTimes[l].Sections[s1].SectionTime,
+                      overwritten ? 99999 : want.LapTimes[l].Sections[s1].SectionTime);
+            int64_t crossed = -1;
+            for (const TCrossingInfo& x : want.LapTimes[l].Crossings)
+                if (x.TimeLine == "T1") crossed = x.ElapsedTime;
+            ASSERT_GT(got.LapTimes[l].Crossings.size(), size_t(t1));
+            EXPECT_EQ(got.LapTimes[l].Crossings[t1].ElapsedTime, overwritten ? 99999 : crossed);
+        }
+    }
+}
+
+}  // namespace
