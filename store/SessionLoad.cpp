@@ -287,6 +287,11 @@ enum { kXLine, kXElapsed, kXTod, kXTrackStatus, kXStatus, kXGap, kXLap };
 std::unique_ptr<TCarRows> LapRows(DbTable* table, std::initializer_list<const char*> fields, const TLoad& load,
                                   const std::string& number, int32_t first, int32_t last) {
     if (!table) return nullptr;
+    // One lap (a car's fast lap) is found through the index on Lap, where
+    // the car's index would pass all the car's rows.
+    if (first == last)
+        return std::make_unique<TCarRows>(*table, fields, "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" = ?3",
+                                          "ORDER BY rowid", std::vector<DbValue>{load.SessionCode, number, first});
     return std::make_unique<TCarRows>(*table, fields,
                                       "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" >= ?3 AND \"Lap\" <= ?4",
                                       "ORDER BY \"Lap\", rowid", std::vector<DbValue>{load.SessionCode, number, first, last});
