@@ -44,7 +44,9 @@ void UpdateClassRanks() {
     const int32_t ci = order[slot].CompetitorIndex;
     if (!IsCompetitorIndex(ci, cars)) continue;
     TCompetitorInfo& c = cars[ci];
-    if (c.ClassIndex < 0) continue;
+    // A damaged class number (a stored session, a snapshot) ranks the car in
+    // no class rather than growing the class list to it.
+    if (c.ClassIndex < 0 || c.ClassIndex > kMaxClassNumber) continue;
     if (size_t(c.ClassIndex) >= ClassList.size()) GrowClassList(size_t(c.ClassIndex) + 1, c.ClassName);
     if (counters.size() < ClassList.size()) counters.resize(ClassList.size(), 0);
     ++counters[c.ClassIndex];

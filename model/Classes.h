@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+// Class numbers beyond this are not classes: a class list grown to a
+// malformed number would take the memory of the machine.
+constexpr int32_t kMaxClassNumber = 9999;
+
 // Index in `ClassList` of the class called name (trimmed, without regard to
 // case), appending it when add is true and it is missing. -1 when the name is
 // blank, or the class is missing and not added.

@@ -12,10 +12,6 @@
 
 namespace {
 
-// Class numbers beyond this are not classes: the list would grow without
-// bound on one malformed record.
-constexpr int32_t kMaxClassNumber = 9999;
-
 }  // namespace
 
 void TRMON::ReadClassRecord(const std::string& record) {

@@ -74,7 +74,8 @@ void TRMON::ReadCompetitorRecord(const std::string& record) {
   int32_t classNr = 0;
   int32_t index = -1;
   try {
-    if (!rmon::ReadInt(classText, classNr)) throw std::invalid_argument("class number");
+    if (!rmon::ReadInt(classText, classNr) || classNr < -1 || classNr > kMaxClassNumber)
+      throw std::invalid_argument("class number");
     if (rmon::IsNinetyX(number)) return;
     if (RaceClassName(classNr) == "X2") return;
 
@@ -136,7 +137,7 @@ void TRMON::ReadCompRecord(const std::string& record) {
 
   const std::string classText = NextToken(line, delimiter);
   int32_t classNr = -1;
-  if (!rmon::ReadInt(classText, classNr)) {
+  if (!rmon::ReadInt(classText, classNr) || classNr < -1 || classNr > kMaxClassNumber) {
     classNr = -1;
     FeedMessage += "INVALID ClassNr:" + classText + rmon::kCrLf;
   }

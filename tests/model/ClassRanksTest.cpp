@@ -46,10 +46,13 @@ TEST_F(ClassRanksTest, ClassPositionsAlongTheOverallOrder) {
   TCompetitorInfo& none = ClassCar("n", -1, "");
   none.ClassGapToLeader = "kept";
   none.ClassRank = 5;
+  // A damaged class number from a stored file: no class, and the class
+  // list is not grown to it.
+  ClassCar("d", 2000000000, "Damaged");
   OrderAsListed();
   LiveSession.RunType = ViewSession.RunType = "R";
   UpdateClassRanks();
-  const int32_t expected[] = {1, 1, 1, 2, 4, 0};
+  const int32_t expected[] = {1, 1, 1, 2, 4, 0, 0};
   for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
     EXPECT_EQ(LiveCompetitors[i].ClassRank, expected[i]) << LiveCompetitors[i].Number;
   }
@@ -57,6 +60,7 @@ TEST_F(ClassRanksTest, ClassPositionsAlongTheOverallOrder) {
   EXPECT_EQ(ClassList[0].LeaderIndex, 0);
   EXPECT_EQ(ClassList[1].LeaderIndex, 1);
   EXPECT_EQ(ClassList[2].LeaderIndex, 2);
+  EXPECT_EQ(ClassList.size(), 3u);
 }
 
 TEST_F(ClassRanksTest, LeaderTexts) {

@@ -129,6 +129,10 @@ TEST_F(CompetitorTest, TransponderAndClassFields) {
       // An unreadable class number drops the rest of the record.
       {A("12", "Jo", "Smith", "", "x", "555"), -1, 1, "INVALID ClassNr:x for Jo Smith\r\n"},
       {"$COMP,\"12\",\"12\",y,\"Jo\",\"Smith\",\"\",\"\"", -1, -1, "INVALID ClassNr:y\r\n"},
+      // Class numbers no class list can hold are refused like unreadable ones.
+      {A("12", "Jo", "Smith", "", "2000000000", "555"), -1, -1, "INVALID ClassNr:2000000000 for Jo Smith\r\n"},
+      {"$COMP,\"12\",\"12\",10000,\"Jo\",\"Smith\",\"\",\"\"", -1, -1, "INVALID ClassNr:10000\r\n"},
+      {"$COMP,\"12\",\"12\",9999,\"Jo\",\"Smith\",\"\",\"\"", -1, 9999, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
