@@ -82,6 +82,13 @@ void SetIfPresent(DbTable& table, const std::string& field, DbValue value) {
 
 bool ReadInt(std::string_view text, int32_t& value) { return TryStrToInt(text, value); }
 
+bool ReadLapOrPosition(std::string_view text, int32_t& value) {
+  int32_t read = 0;
+  if (!TryStrToInt(text, read) || read > kMaxLapOrPosition) return false;
+  value = read;
+  return true;
+}
+
 std::string RemoveQuotes(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -42,6 +42,14 @@ void SetIfPresent(DbTable& table, const std::string& field, DbValue value);
 // An integer field as the feed writes it (blanks around it allowed).
 bool ReadInt(std::string_view text, int32_t& value);
 
+// Lap numbers and positions beyond this are damage, not a session: the model
+// keeps a slot per lap and per position, so one malformed record must not
+// size them.
+constexpr int32_t kMaxLapOrPosition = 99999;
+
+// A lap number or position field: ReadInt, and at most kMaxLapOrPosition.
+bool ReadLapOrPosition(std::string_view text, int32_t& value);
+
 // Every double quote removed.
 std::string RemoveQuotes(std::string_view text);
 

@@ -166,7 +166,7 @@ bool WritePracticeRows(int32_t index, const std::string& number, bool classRanks
 // position or the best lap number cannot be read.
 bool ReadStanding(const std::string& command, const std::string& positionText, const std::string& bestLapText,
                   int32_t& P, int32_t& B) {
-  if (!rmon::ReadInt(positionText, P) || !rmon::ReadInt(bestLapText, B)) {
+  if (!rmon::ReadLapOrPosition(positionText, P) || !rmon::ReadLapOrPosition(bestLapText, B)) {
     FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
     return false;
   }

@@ -275,7 +275,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
   const bool race = LiveSession.RunType == "R";
   int32_t P = 0;
   if (!positionText.empty()) {
-    if (!rmon::ReadInt(positionText, P)) {
+    if (!rmon::ReadLapOrPosition(positionText, P)) {
       FeedMessage += "INVALID Message:" + positionText + rmon::kCrLf;
       return -1;
     }
@@ -289,7 +289,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
     return -1;
   }
   int32_t L = -1;
-  if (!lapsText.empty() && !rmon::ReadInt(lapsText, L)) L = 0;
+  if (!lapsText.empty() && !rmon::ReadLapOrPosition(lapsText, L)) L = 0;
   if (L < -1) L = 0;
   int64_t T = 0;
   if (!rmon::ReadTimeField(timeText, T)) {

@@ -25,8 +25,8 @@ int32_t TRMON::ReadResultRecord(const std::string& record) {
   const std::string bestTimeText = NextToken(line, delimiter);
   const std::string secondLapText = NextToken(line, delimiter);
   const std::string secondTimeText = rmon::RemoveQuotes(NextToken(line, delimiter));
-  if (!rmon::ReadInt(classText, classNr) || !rmon::ReadInt(lapsText, laps) || !rmon::ReadInt(bestLapText, bestLap) ||
-      !rmon::ReadInt(secondLapText, secondLap)) {
+  if (!rmon::ReadInt(classText, classNr) || !rmon::ReadLapOrPosition(lapsText, laps) ||
+      !rmon::ReadLapOrPosition(bestLapText, bestLap) || !rmon::ReadLapOrPosition(secondLapText, secondLap)) {
     FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
     return -1;
   }

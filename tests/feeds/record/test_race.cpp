@@ -32,6 +32,9 @@ TEST_F(RaceRecordTest, RecordsThatAreDroppedOrRead) {
       {"$G,abc,\"12\",3,\"00:01:00.000\"", 2, "12", false, "INVALID Message:abc"},
       {"$G,1,\"12\",3,\"1:zz\"", 2, "12", false, "INVALID Message:1:zz"},
       {"$G,,\"12\",3,\"00:01:00.000\"", 2, "12", false, "INVALID Message:$G"},
+      // Positions no field has are refused: the model keeps a slot per position.
+      {"$G,2147483647,\"12\",3,\"00:01:00.000\"", 2, "12", false, "INVALID Message:2147483647"},
+      {"$G,100000,\"12\",3,\"00:01:00.000\"", 2, "12", false, "INVALID Message:100000"},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.record);
@@ -45,6 +48,21 @@ TEST_F(RaceRecordTest, RecordsThatAreDroppedOrRead) {
     } else {
       EXPECT_EQ(FeedMessage.find("INVALID"), std::string::npos) << FeedMessage;
     }
+  }
+}
+
+// A lap count no session reaches is read as no laps, like an unreadable one:
+// the car's lap list is never sized by it.
+TEST_F(RaceRecordTest, DamagedLapCountSizesNothing) {
+  for (const char* laps : {"2147483647", "100000"}) {
+    SCOPED_TRACE(laps);
+    ResetLiveModel();
+    Run("R");
+    ASSERT_EQ(Decode(std::string("$G,1,\"12\",") + laps + ",\"00:01:00.000\""), 100);
+    const int32_t i = CarIndex("12");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(LiveCompetitors[i].Laps, 0);
+    EXPECT_LE(LiveCompetitors[i].LapTimes.size(), 2u);
   }
 }
 
