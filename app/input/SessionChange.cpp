@@ -148,9 +148,9 @@ void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime)
 }
 
 void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
+  if (Main.Hooks.ClearWindowsBefore) SessionStep("ClearWindows", Main.Hooks.ClearWindowsBefore);
   // Called from the dispatch, the pump's busy flag is already held; from the
   // menu it is taken here and given back only when taken here.
-  if (Main.Hooks.ClearWindowsBefore) SessionStep("ClearWindows", Main.Hooks.ClearWindowsBefore);
   const bool Took = !Main.ProcessingInput() && Main.TryBeginProcessing();
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -165,6 +165,8 @@ void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
     SessionStep("ResetSessionInfo", [] {
       ResetSessionInfo();
       LiveSession.FlagStart = 0;
+    });
+    SessionStep("ClearSessionLists", [] {
       LiveSession.Values.clear();
       PerLapOrder.clear();
       // The old session's best sections and green lap would otherwise be
