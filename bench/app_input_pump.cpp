@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string &Path) {
+std::string ReadAll(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
@@ -37,7 +37,7 @@ void ResetModel() {
 
 // Burst: the whole file is in the buffer before the first tick. Chunked: the
 // file arrives in pieces of Arg bytes, one piece per tick.
-void BM_PumpSebring(benchmark::State &State) {
+void BM_PumpSebring(benchmark::State& State) {
   const std::string Feed = ReadAll(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
   const size_t Chunk = State.range(0) == 0 ? Feed.size() : static_cast<size_t>(State.range(0));
   QTemporaryDir Dir;
@@ -72,9 +72,9 @@ void BM_PumpSebring(benchmark::State &State) {
 }
 BENCHMARK(BM_PumpSebring)->Arg(0)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   QCoreApplication App(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -18,26 +18,26 @@
 namespace {
 
 class TNoSession : public ISessionLifecycle {
-public:
+ public:
   TInputSessionText SessionText() override { return {}; }
-  void SetTrackStatus(const std::string &) override {}
+  void SetTrackStatus(const std::string&) override {}
   int32_t ParserRunNr() override { return 0; }
   void SetParserRunNr(int32_t) override {}
   std::vector<std::string> ClassNames() override { return {}; }
   void ResetForNewRun() override {}
-  void ApplyRun(const TRunApply &) override {}
-  bool PostRunRow(const TRunApply &, int32_t) override { return true; }
-  void AppendFeedMessage(const std::string &) override {}
-  void SetFeedMessage(const std::string &) override {}
+  void ApplyRun(const TRunApply&) override {}
+  bool PostRunRow(const TRunApply&, int32_t) override { return true; }
+  void AppendFeedMessage(const std::string&) override {}
+  void SetFeedMessage(const std::string&) override {}
   void CloseSession(bool) override {}
 };
 
-std::string ReadAll(const std::string &Path) {
+std::string ReadAll(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
-void BM_InputThreadBurst(benchmark::State &State) {
+void BM_InputThreadBurst(benchmark::State& State) {
   const std::string Feed = ReadAll(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
   const size_t Lines = static_cast<size_t>(std::count(Feed.begin(), Feed.end(), '\n'));
   for (auto _ : State) {
@@ -48,9 +48,9 @@ void BM_InputThreadBurst(benchmark::State &State) {
     A.sin_family = AF_INET;
     A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t Len = sizeof A;
-    ::bind(Listen, reinterpret_cast<sockaddr *>(&A), sizeof A);
+    ::bind(Listen, reinterpret_cast<sockaddr*>(&A), sizeof A);
     ::listen(Listen, 1);
-    ::getsockname(Listen, reinterpret_cast<sockaddr *>(&A), &Len);
+    ::getsockname(Listen, reinterpret_cast<sockaddr*>(&A), &Len);
     std::thread Sender([&] {
       const int Fd = ::accept(Listen, nullptr, nullptr);
       size_t Done = 0;
@@ -82,15 +82,14 @@ void BM_InputThreadBurst(benchmark::State &State) {
     ::close(Listen);
     State.ResumeTiming();
   }
-  State.counters["lines_per_s"] =
-      benchmark::Counter(static_cast<double>(Lines) * static_cast<double>(State.iterations()),
-                         benchmark::Counter::kIsRate);
+  State.counters["lines_per_s"] = benchmark::Counter(
+      static_cast<double>(Lines) * static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InputThreadBurst)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   QCoreApplication App(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -145,7 +145,8 @@ void BM_CrossingThroughSectionsAndBests(benchmark::State& state) {
 
 BENCHMARK(BM_CrossingThroughSectionsAndBests)
     ->ArgNames({"laps", "db"})
-    ->Args({30, 1})->Args({kLaps, 0})
+    ->Args({30, 1})
+    ->Args({kLaps, 0})
     ->Args({kLaps, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

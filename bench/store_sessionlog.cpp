@@ -23,26 +23,37 @@ constexpr int kBatch = 100;
 // The columns the lap writer sets on every SessionLog row.
 const std::vector<std::string>& Columns() {
   static const std::vector<std::string> columns = {
-      "SessionCode", "Number",      "Driver",    "TOD",         "GapOnTrack",  "PriorCar",
-      "MinimumGap",  "TransponderID", "Class",   "Rank",        "ClassRank",   "LapsLed",
-      "Laps",        "ElapsedTime", "LapTime",   "TimeBLeader", "LapsBLeader", "TimeBPrec",
-      "LapsBPrec",   "Status",      "LapStatus", "PitStops",    "LastPitLap",  "TrackStatus",
-      "OverallBestTime", "LeaderLap", "ClassLeaderLap", "FastTime", "FastLap", "TimeStamp"};
+      "SessionCode", "Number",         "Driver",        "TOD",         "GapOnTrack",
+      "PriorCar",    "MinimumGap",     "TransponderID", "Class",       "Rank",
+      "ClassRank",   "LapsLed",        "Laps",          "ElapsedTime", "LapTime",
+      "TimeBLeader", "LapsBLeader",    "TimeBPrec",     "LapsBPrec",   "Status",
+      "LapStatus",   "PitStops",       "LastPitLap",    "TrackStatus", "OverallBestTime",
+      "LeaderLap",   "ClassLeaderLap", "FastTime",      "FastLap",     "TimeStamp"};
   return columns;
 }
 
 DbValue ValueFor(size_t column, int row) {
   switch (column) {
-    case 0: return DbValue("R1");
-    case 1: return DbValue(std::to_string(row % 40));
-    case 2: return DbValue("Driver Name");
-    case 5: return DbValue(std::to_string((row + 1) % 40));
-    case 8: return DbValue("GTP");
-    case 19: return DbValue("Active");
-    case 20: return DbValue("T");
-    case 23: return DbValue("G");
-    case 29: return DbValue(46000.5 + row / 86400.0);
-    default: return DbValue(static_cast<int64_t>(row) * 7 + static_cast<int64_t>(column));
+    case 0:
+      return DbValue("R1");
+    case 1:
+      return DbValue(std::to_string(row % 40));
+    case 2:
+      return DbValue("Driver Name");
+    case 5:
+      return DbValue(std::to_string((row + 1) % 40));
+    case 8:
+      return DbValue("GTP");
+    case 19:
+      return DbValue("Active");
+    case 20:
+      return DbValue("T");
+    case 23:
+      return DbValue("G");
+    case 29:
+      return DbValue(46000.5 + row / 86400.0);
+    default:
+      return DbValue(static_cast<int64_t>(row) * 7 + static_cast<int64_t>(column));
   }
 }
 

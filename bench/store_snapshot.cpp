@@ -27,85 +27,84 @@ namespace {
 const TSampleOptions kRace{24, 72, "R1"};
 
 struct TBenchFolder {
-    std::filesystem::path Dir;
-    TBenchFolder() {
-        Dir = std::filesystem::temp_directory_path() / ("korvane_bench_snapshot_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Dir / "Databases");
-        DataFolder = Dir.string() + "/";
-        DatabasesFolder = DataFolder + "Databases/";
-        SettingsBase = DataFolder + "korvane";
-    }
+  std::filesystem::path Dir;
+  TBenchFolder() {
+    Dir = std::filesystem::temp_directory_path() / ("korvane_bench_snapshot_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir / "Databases");
+    DataFolder = Dir.string() + "/";
+    DatabasesFolder = DataFolder + "Databases/";
+    SettingsBase = DataFolder + "korvane";
+  }
 };
 
 TBenchFolder& Folder() {
-    static TBenchFolder folder;
-    return folder;
+  static TBenchFolder folder;
+  return folder;
 }
 
 void BM_SaveSessionSnapshot(benchmark::State& state) {
-    Folder();
-    ResetLiveModel();
-    BuildSampleSession(kRace);
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        TMemoryStream stream;
-        if (!SaveSessionSnapshot(stream)) state.SkipWithError("save failed");
-        bytes = stream.Size();
-        benchmark::DoNotOptimize(stream.Memory());
-    }
-    state.counters["snapshot_bytes"] = static_cast<double>(bytes);
-    state.SetBytesProcessed(state.iterations() * bytes);
+  Folder();
+  ResetLiveModel();
+  BuildSampleSession(kRace);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    TMemoryStream stream;
+    if (!SaveSessionSnapshot(stream)) state.SkipWithError("save failed");
+    bytes = stream.Size();
+    benchmark::DoNotOptimize(stream.Memory());
+  }
+  state.counters["snapshot_bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_SaveSessionSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSessionFile(benchmark::State& state) {
-    Folder();
-    ResetLiveModel();
-    BuildSampleSession(kRace);
-    const std::string file = DataFolder + "race.bin";
-    for (auto _ : state) {
-        if (!SaveSessionFile(file).Ok) state.SkipWithError("save failed");
-    }
-    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
+  Folder();
+  ResetLiveModel();
+  BuildSampleSession(kRace);
+  const std::string file = DataFolder + "race.bin";
+  for (auto _ : state) {
+    if (!SaveSessionFile(file).Ok) state.SkipWithError("save failed");
+  }
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 BENCHMARK(BM_SaveSessionFile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSessionSnapshot(benchmark::State& state) {
-    Folder();
+  Folder();
+  ResetLiveModel();
+  BuildSampleSession(kRace);
+  TMemoryStream saved;
+  SaveSessionSnapshot(saved);
+  for (auto _ : state) {
+    state.PauseTiming();
     ResetLiveModel();
-    BuildSampleSession(kRace);
-    TMemoryStream saved;
-    SaveSessionSnapshot(saved);
-    for (auto _ : state) {
-        state.PauseTiming();
-        ResetLiveModel();
-        TMemoryStream stream(saved.Bytes());
-        state.ResumeTiming();
-        if (!LoadSessionSnapshot(stream, nullptr)) state.SkipWithError("load failed");
-    }
-    state.SetBytesProcessed(state.iterations() * saved.Size());
+    TMemoryStream stream(saved.Bytes());
+    state.ResumeTiming();
+    if (!LoadSessionSnapshot(stream, nullptr)) state.SkipWithError("load failed");
+  }
+  state.SetBytesProcessed(state.iterations() * saved.Size());
 }
 BENCHMARK(BM_LoadSessionSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSessionFromDatabase(benchmark::State& state) {
-    Folder();
+  Folder();
+  ResetLiveModel();
+  const TSampleOptions race{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), "R1"};
+  BuildSampleSession(race);
+  OpenSessionDatabase(
+      DatabasesFolder + "Bench_Race_" + std::to_string(race.Cars) + "x" + std::to_string(race.Laps) + ".abs", true);
+  WriteSessionRows();
+  const TTrackData track = TrackData;
+  for (auto _ : state) {
+    state.PauseTiming();
     ResetLiveModel();
-    const TSampleOptions race{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), "R1"};
-    BuildSampleSession(race);
-    OpenSessionDatabase(DatabasesFolder + "Bench_Race_" + std::to_string(race.Cars) + "x" +
-                            std::to_string(race.Laps) + ".abs",
-                        true);
-    WriteSessionRows();
-    const TTrackData track = TrackData;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ResetLiveModel();
-        TrackData = track;
-        state.ResumeTiming();
-        LoadSession(nullptr);
-        if (LiveCompetitors.size() != static_cast<size_t>(race.Cars)) state.SkipWithError("cars missing");
-    }
-    state.counters["laps"] = race.Cars * race.Laps;
+    TrackData = track;
+    state.ResumeTiming();
+    LoadSession(nullptr);
+    if (LiveCompetitors.size() != static_cast<size_t>(race.Cars)) state.SkipWithError("cars missing");
+  }
+  state.counters["laps"] = race.Cars * race.Laps;
 }
 BENCHMARK(BM_LoadSessionFromDatabase)
     ->Args({kRace.Cars, kRace.Laps})
@@ -116,13 +115,13 @@ BENCHMARK(BM_LoadSessionFromDatabase)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Close the databases before the store's own objects go away.
-    CloseSessionDatabase();
-    std::error_code ec;
-    std::filesystem::remove_all(Folder().Dir, ec);
-    return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // Close the databases before the store's own objects go away.
+  CloseSessionDatabase();
+  std::error_code ec;
+  std::filesystem::remove_all(Folder().Dir, ec);
+  return 0;
 }

@@ -79,12 +79,24 @@ TColor HsvToColor(double hue, double saturation, double value) {
     const double q = value * (1 - saturation * f);
     const double t = value * (1 - saturation * (1 - f));
     switch (i) {
-      case 0: r = value, g = t, b = p; break;
-      case 1: r = q, g = value, b = p; break;
-      case 2: r = p, g = value, b = t; break;
-      case 3: r = p, g = q, b = value; break;
-      case 4: r = t, g = p, b = value; break;
-      default: r = value, g = p, b = q; break;
+      case 0:
+        r = value, g = t, b = p;
+        break;
+      case 1:
+        r = q, g = value, b = p;
+        break;
+      case 2:
+        r = p, g = value, b = t;
+        break;
+      case 3:
+        r = p, g = q, b = value;
+        break;
+      case 4:
+        r = t, g = p, b = value;
+        break;
+      default:
+        r = value, g = p, b = q;
+        break;
     }
   }
   auto channel = [](double c) { return static_cast<uint8_t>(Trunc(c / 100.0 * 255.0) & 0xFF); };
@@ -124,9 +136,7 @@ TColor HslToColor(float hue, float saturation, float lightness) {
   }
   const float m2 = lightness <= 0.5f ? lightness * (1 + saturation) : lightness + saturation - lightness * saturation;
   const float m1 = 2 * lightness - m2;
-  auto channel = [&](float x) {
-    return static_cast<uint8_t>(RoundHalfEven(HueToChannel(m1, m2, x) * 255.0f) & 0xFF);
-  };
+  auto channel = [&](float x) { return static_cast<uint8_t>(RoundHalfEven(HueToChannel(m1, m2, x) * 255.0f) & 0xFF); };
   return RGBColor(channel(hue + 1.0f / 3.0f), channel(hue), channel(hue - 1.0f / 3.0f));
 }
 

@@ -11,8 +11,7 @@ namespace {
 // Day number of 1899-12-30, counting 0001-01-01 as day 0.
 constexpr int64_t kEpochDays = 693593;
 
-const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kLongMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 const char* const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -65,8 +64,7 @@ int DaysInMonth(int year, int month) {
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-    return false;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
   int64_t days = day;
   for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
   const int64_t y = year - 1;
@@ -82,8 +80,8 @@ TDateTime EncodeDate(int year, int month, int day) {
 
 bool TryEncodeTime(int hour, int minute, int second, int ms, TDateTime& value) {
   const bool endOfDay = hour == 24 && minute == 0 && second == 0 && ms == 0;
-  if (!endOfDay && (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 ||
-                    ms > 999))
+  if (!endOfDay &&
+      (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 || ms > 999))
     return false;
   const int64_t total = ((static_cast<int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + ms;
   value = static_cast<double>(total) / static_cast<double>(kMsPerDay);
@@ -111,8 +109,7 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& ms) {
   hour = static_cast<int>(secs / 3600);
 }
 
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second,
-                    int& ms) {
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second, int& ms) {
   DecodeDate(value, year, month, day);
   DecodeTime(value, hour, minute, second, ms);
 }
@@ -156,8 +153,7 @@ TDateTime Now() {
   TDateTime date = 0, time = 0;
   TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date);
   // A leap second shows as :59.
-  TryEncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(ms % 1000),
-                time);
+  TryEncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(ms % 1000), time);
   return date + time;
 }
 

@@ -27,8 +27,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int ms);
 // as the next day's 00:00:00.000.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& ms);
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second,
-                    int& ms);
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second, int& ms);
 
 TDateTime DateOf(TDateTime value);  // midnight of the value's day
 TDateTime TimeOf(TDateTime value);  // time of day only, 0 <= result < 1

@@ -12,7 +12,15 @@ namespace {
 
 bool IsFileNameForbidden(unsigned char c) {
   switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
       return true;
     default:
       return c < 32;
@@ -27,7 +35,6 @@ size_t Utf8SequenceLength(unsigned char b) {
   return 1;
 }
 
-
 }  // namespace
 
 std::string CleanFileName(std::string_view text) {
@@ -41,8 +48,18 @@ std::string SafeFileName(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     switch (c) {
-      case '/': c = '_'; break;
-      case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': case ' ':
+      case '/':
+        c = '_';
+        break;
+      case '\\':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
+      case ' ':
         c = '-';
         break;
       default:
@@ -95,8 +112,8 @@ bool LoadUnicodeTextFile(const std::string& fileName, std::vector<std::string>& 
   std::vector<char16_t> units;
   units.reserve(bytes.size() / 2);
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    units.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   size_t start = 0;
   if (!units.empty() && units[0] == 0xFEFF) {
     start = 1;

@@ -28,8 +28,7 @@ std::string MakeValidIdentifier(std::string_view text);
 // mark; a little-endian mark is skipped) into UTF-8 lines split at CR LF, LF
 // or CR. The text ends at the first zero unit. On failure `lines` is left as
 // it was, false is returned and `error` (when given) says why.
-bool LoadUnicodeTextFile(const std::string& fileName, std::vector<std::string>& lines,
-                         std::string* error = nullptr);
+bool LoadUnicodeTextFile(const std::string& fileName, std::vector<std::string>& lines, std::string* error = nullptr);
 
 struct TPoint {
   int32_t X = 0;

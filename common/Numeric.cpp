@@ -72,8 +72,7 @@ int64_t Trunc(double value) {
 
 bool TryStrToInt(std::string_view text, int32_t& value) {
   int64_t v = 0;
-  if (!ParseInteger(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
-    return false;
+  if (!ParseInteger(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v)) return false;
   value = static_cast<int32_t>(v);
   return true;
 }
@@ -193,9 +192,7 @@ int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareText(a, b) == 0;
-}
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
 bool StartsText(std::string_view prefix, std::string_view text) {
   return prefix.size() <= text.size() && SameText(prefix, text.substr(0, prefix.size()));

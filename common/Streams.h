@@ -11,21 +11,21 @@
 #include "common/MemoryStream.h"
 
 class EZCompressionError : public std::runtime_error {
-public:
-    explicit EZCompressionError(const std::string& message) : std::runtime_error(message) {}
+ public:
+  explicit EZCompressionError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // Compressed data that is corrupt, truncated, or would unpack to more than
 // the allowed size.
 class EZDecompressionError : public std::runtime_error {
-public:
-    explicit EZDecompressionError(const std::string& message) : std::runtime_error(message) {}
+ public:
+  explicit EZDecompressionError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // A "%" in an address that is not followed by two hexadecimal digits.
 class EUrlDecodeError : public std::invalid_argument {
-public:
-    explicit EUrlDecodeError(const std::string& message) : std::invalid_argument(message) {}
+ public:
+  explicit EUrlDecodeError(const std::string& message) : std::invalid_argument(message) {}
 };
 
 // The most DecompressStream unpacks unless told otherwise (session snapshots
@@ -62,8 +62,8 @@ std::string UrlFileName(std::string_view Address, std::string_view Delimiters);
 
 // One entry of a file dialog's type list.
 struct TFileType {
-    std::string DisplayName;
-    std::string FileMask;
+  std::string DisplayName;
+  std::string FileMask;
 };
 
 // Replaces List with the pairs of "name|mask|name|mask...":

@@ -339,9 +339,7 @@ std::string NextToken(std::string& line, std::string_view delimiter) {
 
 std::string PadLeft(std::string_view text, int width, std::string_view fill) { return Pad(text, width, fill, true); }
 
-std::string PadRight(std::string_view text, int width, std::string_view fill) {
-  return Pad(text, width, fill, false);
-}
+std::string PadRight(std::string_view text, int width, std::string_view fill) { return Pad(text, width, fill, false); }
 
 std::string IntegerPartText(std::string_view text) { return IntegerPartText(text, LocaleDecimalSeparator()); }
 

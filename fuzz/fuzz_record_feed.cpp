@@ -14,20 +14,18 @@
 
 namespace {
 
-const char* const kCommands[] = {"$A", "$B", "$C", "$COMP", "$D", "$E", "$F", "$G", "$H", "$I", "$J",
-                                 "$JQ", "$L", "$Q", "$T", "$STAT", "$STATUS", "$X", "$", "$FF"};
+const char* const kCommands[] = {"$A", "$B",  "$C", "$COMP", "$D", "$E",    "$F",      "$G", "$H", "$I",
+                                 "$J", "$JQ", "$L", "$Q",    "$T", "$STAT", "$STATUS", "$X", "$",  "$FF"};
 const char* const kWords[] = {"\"00:00:00\"", "9999", "\"Green \"", "GREEN", "Finish", "Y", "K", "U", "NONE",
                               "\"12 Jan 01\"", "\"0/0/0000\"", "TRACKLENGTH", "TRACKNAME", "2500", "1.5",
-                              "\"--- Unrelated ---\"", "Ret", "9X12", "Tx1", "SC1", "LAP", "PIT", "S01",
-                              "SP1", "IL", "63360", "-1", "2147483647", "\"Friday Practice 2\"", "StartRank",
-                              "95", "\"00:59:59.999\"", "fin", "\"a,b\"", "",
+                              "\"--- Unrelated ---\"", "Ret", "9X12", "Tx1", "SC1", "LAP", "PIT", "S01", "SP1", "IL",
+                              "63360", "-1", "2147483647", "\"Friday Practice 2\"", "StartRank", "95",
+                              "\"00:59:59.999\"", "fin", "\"a,b\"", "",
                               // line crossings, passings and standings
-                              "\"T1\"", "\"P2\"", "SFT", "SFP", "POP", "PIP", "\"01/27/2009\"",
-                              "\"08:00:05.894\"", "\"00:01:40.000\"", "\"00:00:01.000\"", "X2", "0", "1"};
+                              "\"T1\"", "\"P2\"", "SFT", "SFP", "POP", "PIP", "\"01/27/2009\"", "\"08:00:05.894\"",
+                              "\"00:01:40.000\"", "\"00:00:01.000\"", "X2", "0", "1"};
 
-bool KnownResult(int32_t r) {
-  return r == -1 || (r >= 0 && r <= 9) || (r >= 100 && r <= 1999);
-}
+bool KnownResult(int32_t r) { return r == -1 || (r >= 0 && r <= 9) || (r >= 100 && r <= 1999); }
 
 void ResetModel() {
   FreeCompetitorObjects();

@@ -10,7 +10,7 @@
 #include "model/Records.h"
 
 class TCarPicture : public TOwnedObject {
-public:
+ public:
   std::string FileName;
   std::string Format;  // "bmp", "png" or "jpg"
 };

@@ -165,7 +165,8 @@ void ComputeLapClassRanks(int32_t lap) {
     TCompetitorInfo& c = LiveCompetitors[ci];
     if (c.ClassIndex < 0 || size_t(c.ClassIndex) >= counters.size()) continue;
     ++counters[c.ClassIndex];
-    if (size_t(lap) < c.LapTimes.size() && c.LapTimes[lap].ClassRank < 1) c.LapTimes[lap].ClassRank = counters[c.ClassIndex];
+    if (size_t(lap) < c.LapTimes.size() && c.LapTimes[lap].ClassRank < 1)
+      c.LapTimes[lap].ClassRank = counters[c.ClassIndex];
     if (c.ClassName == "GTA" && gt >= 0 && size_t(gt) < counters.size()) ++counters[gt];
   }
 }

@@ -62,7 +62,10 @@ uint32_t GetClassColor(std::string_view name) {
     } else {
       cls.Color = kWhite;
       for (const auto& builtIn : BuiltInClassColors) {
-        if (builtIn.Name == name) { cls.Color = builtIn.Color; break; }
+        if (builtIn.Name == name) {
+          cls.Color = builtIn.Color;
+          break;
+        }
       }
     }
     cls.MinDriveTime = ini.ReadInteger("MinimumDriveTimes", name, 0);

@@ -23,9 +23,12 @@ bool ReadCarPictureFile(const std::string& fileName, TCarPicture& picture) {
   in.read(reinterpret_cast<char*>(head), sizeof head);
   const std::streamsize got = in.gcount();
   bool ok = false;
-  if (ext == "bmp") ok = got >= 2 && head[0] == 'B' && head[1] == 'M';
-  else if (ext == "png") ok = got >= 8 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
-  else if (ext == "jpg") ok = got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+  if (ext == "bmp")
+    ok = got >= 2 && head[0] == 'B' && head[1] == 'M';
+  else if (ext == "png")
+    ok = got >= 8 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
+  else if (ext == "jpg")
+    ok = got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
   if (!ok) return false;
   picture.FileName = fileName;
   picture.Format = ext;
@@ -245,8 +248,10 @@ void SaveCarColors(const TCompetitorInfo& competitor) {
                                                    {"GraphSize", competitor.GraphSize},
                                                    {"GraphWidth", competitor.GraphWidth}};
   for (const auto& [key, value] : graph) {
-    if (value >= 0) ini.WriteInteger(section, key, value);
-    else ini.DeleteKey(section, key);
+    if (value >= 0)
+      ini.WriteInteger(section, key, value);
+    else
+      ini.DeleteKey(section, key);
   }
   ini.UpdateFile();
 }

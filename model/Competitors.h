@@ -18,8 +18,8 @@
 // (a car without a class matches any filter). With add, a missing car is
 // appended and initialised; with reload (or when just appended) its per-car
 // settings are read again. -1 for a blank number or a missing car not added.
-int32_t FindCompetitor(std::string_view number, int32_t classFilter = -1, bool add = false,
-                       int32_t transponderID = 0, bool reload = false);
+int32_t FindCompetitor(std::string_view number, int32_t classFilter = -1, bool add = false, int32_t transponderID = 0,
+                       bool reload = false);
 
 // Writes the indexes of every car with that number (and class, as above) into
 // indexes, as many as it holds, in list order; returns how many cars match.

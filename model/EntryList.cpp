@@ -86,7 +86,9 @@ void ImportFromText(TCompetitorInfo& c, const std::string& path) {
   if (!in) return;
   std::string line;
   if (!std::getline(in, line)) return;
-  auto chomp = [](std::string& s) { if (!s.empty() && s.back() == '\r') s.pop_back(); };
+  auto chomp = [](std::string& s) {
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+  };
   chomp(line);
   const std::string delim = line.find('|') != std::string::npos    ? "|"
                             : line.find('\t') != std::string::npos ? "\t"
@@ -96,8 +98,10 @@ void ImportFromText(TCompetitorInfo& c, const std::string& path) {
   do {
     chomp(line);
     if (line.compare(0, marker.size(), marker) == 0) {
-      if (bar) ReadBarLine(c, line);
-      else ReadQuotedLine(c, line, delim);
+      if (bar)
+        ReadBarLine(c, line);
+      else
+        ReadQuotedLine(c, line, delim);
       return;
     }
   } while (std::getline(in, line));

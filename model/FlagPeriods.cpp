@@ -147,10 +147,10 @@ void ApplyFlagPeriods() {
   if (!WriteToDatabase) return;
   try {
     ApplyFlagPeriodsToCrossingLog([&](int64_t elapsed) -> std::string {
-    const TFlagInfo* p = elapsed > 0 ? periods.PeriodAt(elapsed) : nullptr;
-    if (!p || p->TrackStatus.empty()) return std::string();
-    return p->TrackStatus.substr(0, 1);
-  });
+      const TFlagInfo* p = elapsed > 0 ? periods.PeriodAt(elapsed) : nullptr;
+      if (!p || p->TrackStatus.empty()) return std::string();
+      return p->TrackStatus.substr(0, 1);
+    });
   } catch (const std::exception& e) {
     // The model is stamped already; the stored rows keep their old flags.
     DebugLog(std::string("Error in ApplyFlagPeriods: ") + e.what());

@@ -62,9 +62,12 @@ int32_t LapsBehind(const TCompetitorInfo& behind, const TCompetitorInfo& ahead) 
 // Texts of a class leader; true when c leads its class.
 bool LeaderTexts(TCompetitorInfo& c, std::string& text) {
   if (c.ClassRank != 1) return false;
-  if (IsRace()) text = "<" + std::to_string(c.Laps) + ">";
-  else if (c.FastTime < 1 || c.FastTime > 3599999) text = "-";
-  else text = TimeText(c.FastTime);
+  if (IsRace())
+    text = "<" + std::to_string(c.Laps) + ">";
+  else if (c.FastTime < 1 || c.FastTime > 3599999)
+    text = "-";
+  else
+    text = TimeText(c.FastTime);
   c.ClassGapToLeaderLaps = c.ClassGapToAheadLaps = 0;
   c.ClassGapToLeaderTime = c.ClassGapToAheadTime = 0;
   return true;
@@ -144,8 +147,7 @@ std::string ClassIntervalText(TCompetitorInfo& c) {
     }
     c.ClassGapToAheadLaps = a.Laps - c.Laps;
     c.ClassGapToAheadTime = int32_t(c.ElapsedTime - a.ElapsedTime);
-    return a.Laps <= c.Laps ? "+" + TimeText(c.ClassGapToAheadTime)
-                            : "-" + std::to_string(c.ClassGapToAheadLaps) + "L";
+    return a.Laps <= c.Laps ? "+" + TimeText(c.ClassGapToAheadTime) : "-" + std::to_string(c.ClassGapToAheadLaps) + "L";
   }
   c.ClassGapToAheadLaps = 0;
   if (ahead) c.ClassGapToAheadTime = int32_t(c.FastTime - ahead->FastTime);
@@ -169,7 +171,10 @@ int64_t GapsBetween(int32_t front, int32_t back) {
   int64_t sum = 0;
   for (int64_t slot = int64_t(front) + 1; slot <= back; ++slot) {
     const int32_t index = slot >= 0 && size_t(slot) < CombinedOrder.size() ? CombinedOrder[slot].CompetitorIndex : -1;
-    if (!IsCompetitorIndex(index, ViewList())) { sum = 0; continue; }
+    if (!IsCompetitorIndex(index, ViewList())) {
+      sum = 0;
+      continue;
+    }
     sum += ViewList()[index].GapOnTrack;
   }
   return sum;
@@ -179,8 +184,14 @@ int64_t GapsBetween(int32_t front, int32_t back) {
 // team car itself and for cars not on track.
 const TCompetitorInfo* RoadGuard(const TCompetitorInfo& c, std::string& text) {
   const TCompetitorInfo* t = TeamCar();
-  if (!t) { text.clear(); return nullptr; }
-  if (c.CarNumber == t->CarNumber || c.Status != "Active" || t->Status != "Active") { text = "-"; return nullptr; }
+  if (!t) {
+    text.clear();
+    return nullptr;
+  }
+  if (c.CarNumber == t->CarNumber || c.Status != "Active" || t->Status != "Active") {
+    text = "-";
+    return nullptr;
+  }
   return t;
 }
 
@@ -204,7 +215,8 @@ std::string GapAheadOfReferenceText(const TCompetitorInfo& c) {
   if (!team) return text;
   const TCompetitorInfo& t = *team;
   const bool ahead = c.TrackPosition < t.TrackPosition;
-  const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
+  const int64_t sum =
+      ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
   return TimeText(ahead ? sum : t.LapTime - sum);
 }
 
@@ -214,7 +226,8 @@ std::string GapBehindReferenceText(const TCompetitorInfo& c) {
   if (!team) return text;
   const TCompetitorInfo& t = *team;
   const bool ahead = c.TrackPosition < t.TrackPosition;
-  const int64_t sum = ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
+  const int64_t sum =
+      ahead ? GapsBetween(c.TrackPosition, t.TrackPosition) : GapsBetween(t.TrackPosition, c.TrackPosition);
   return TimeText(ahead ? t.LapTime - sum : sum);
 }
 
@@ -233,7 +246,10 @@ std::string TrackGapToReferenceText(const TCompetitorInfo& c, bool byTrackPositi
     for (int64_t step = 0; step < int64_t(back) - front; ++step) {
       const int64_t slot = ahead ? int64_t(back) - step : int64_t(front) + 1 + step;
       const int32_t index = slot >= 0 && size_t(slot) < CombinedOrder.size() ? CombinedOrder[slot].CompetitorIndex : -1;
-      if (!IsCompetitorIndex(index, ViewList())) { sum = 0; continue; }
+      if (!IsCompetitorIndex(index, ViewList())) {
+        sum = 0;
+        continue;
+      }
       TCompetitorInfo& car = ViewList()[index];
       sum += car.GapOnTrack;
       car.TrackGapToTeamCar = int32_t(ahead ? -sum : sum);

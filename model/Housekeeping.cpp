@@ -26,7 +26,10 @@ void ResolveCurrentSection(TCompetitorInfo& c) {
   }
   size_t ended = sections.size();
   for (size_t i = 0; i < sections.size(); ++i) {
-    if (sections[i].Active && sections[i].EndLine == line) { ended = i; break; }
+    if (sections[i].Active && sections[i].EndLine == line) {
+      ended = i;
+      break;
+    }
   }
   if (ended == sections.size()) return;
   c.Live.LastLineName = sections[ended].StartLine;

@@ -94,7 +94,8 @@ void CheckCar(TCompetitorInfo& C, size_t N, int64_t noTime) {
 
   int64_t sum = 0;
   for (size_t s = 0; s < N && s < C.BestSectors.Sections.size(); ++s)
-    if (TrackData.SectionList[s].SectionType.find('S') != std::string::npos) sum += C.BestSectors.Sections[s].SectionTime;
+    if (TrackData.SectionList[s].SectionType.find('S') != std::string::npos)
+      sum += C.BestSectors.Sections[s].SectionTime;
   C.BestSectors.LapTime = sum;
   for (size_t s = 0; s < N; ++s) {
     const TSectionTimes& best = C.BestSectors.Sections[s];

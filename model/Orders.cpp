@@ -42,7 +42,8 @@ bool BestLapBefore(const TCompetitorInfo& a, const TCompetitorInfo& b) {
 // Laps-behind count of the race gaps, against the live record of the car
 // ahead (its road position is what the live record knows best).
 int32_t RaceLapsBehind(const TCompetitorInfo& c, const TCompetitorInfo& aheadView, int32_t aheadIndex) {
-  const TCompetitorInfo& live = IsCompetitorIndex(aheadIndex, LiveCompetitors) ? LiveCompetitors[aheadIndex] : aheadView;
+  const TCompetitorInfo& live =
+      IsCompetitorIndex(aheadIndex, LiveCompetitors) ? LiveCompetitors[aheadIndex] : aheadView;
   if (c.Laps == live.Laps) return 0;
   const bool behindOnLap = c.Live.LastTimeLine < live.Live.LastTimeLine ||
                            (c.Live.LastTimeLine == live.Live.LastTimeLine && live.LastLineTime <= c.LastLineTime);
@@ -62,8 +63,8 @@ void RaceGaps(TCompetitorInfo& c, const TCompetitorInfo& l, int32_t li, const TC
     c.GapToLeaderTime = c.ElapsedTime - l.ElapsedTime + l.LapTime;
     c.GapToLeader = GapText(c.GapToLeaderTime);
   } else {
-    c.GapToLeaderTime = c.ElapsedTime < l.ElapsedTime ? c.ElapsedTime - l.ElapsedTime - l.LapTime
-                                                      : c.ElapsedTime - l.ElapsedTime;
+    c.GapToLeaderTime =
+        c.ElapsedTime < l.ElapsedTime ? c.ElapsedTime - l.ElapsedTime - l.LapTime : c.ElapsedTime - l.ElapsedTime;
     c.GapToLeaderLaps = RaceLapsBehind(c, l, li);
     c.GapToLeader = std::to_string(c.GapToLeaderLaps) + "L";
   }
@@ -82,9 +83,8 @@ void RaceGaps(TCompetitorInfo& c, const TCompetitorInfo& l, int32_t li, const TC
     c.GapToAheadTime = c.ElapsedTime - p->ElapsedTime + p->LapTime;
     c.GapToAhead = GapText(c.GapToAheadTime);
   } else {
-    c.GapToAheadTime = c.ElapsedTime < p->ElapsedTime
-                           ? c.ElapsedTime + c.LapTime - p->ElapsedTime - p->LapTime
-                           : c.ElapsedTime - p->ElapsedTime;
+    c.GapToAheadTime = c.ElapsedTime < p->ElapsedTime ? c.ElapsedTime + c.LapTime - p->ElapsedTime - p->LapTime
+                                                      : c.ElapsedTime - p->ElapsedTime;
     c.GapToAheadLaps = RaceLapsBehind(c, *p, pi);
     c.GapToAhead = std::to_string(c.GapToAheadLaps) + "L";
   }
@@ -112,8 +112,10 @@ void BuildGrid(ArrayOfCompetitors& cars, TArrayOfScoreboard& order) {
     TCompetitorInfo& c = cars[i];
     if (c.StartPosition < 1) c.StartPosition = int64_t(i) + 1;
     c.Rank = int32_t(c.StartPosition);
-    if (c.Rank <= int32_t(cars.size()) && order[c.Rank].CompetitorIndex < 0) order[c.Rank].CompetitorIndex = int32_t(i);
-    else homeless.push_back(int32_t(i));
+    if (c.Rank <= int32_t(cars.size()) && order[c.Rank].CompetitorIndex < 0)
+      order[c.Rank].CompetitorIndex = int32_t(i);
+    else
+      homeless.push_back(int32_t(i));
   }
   size_t next = 1;
   for (int32_t i : homeless) {
@@ -137,7 +139,8 @@ void BuildOverallScoreboard() {
   }
   if (session.RunType.empty()) session.RunType.assign(1, 'T');
   const bool race = session.RunType == "R";
-  if (race && order.size() > 1 && IsCompetitorIndex(order[1].CompetitorIndex, cars) && cars[order[1].CompetitorIndex].Laps == 0) {
+  if (race && order.size() > 1 && IsCompetitorIndex(order[1].CompetitorIndex, cars) &&
+      cars[order[1].CompetitorIndex].Laps == 0) {
     return;  // the order stands until the leader completes a lap
   }
 
@@ -173,8 +176,10 @@ void BuildOverallScoreboard() {
       // The gap writers change only C's gap fields, so the leader can be read
       // in place even when C is the leader.
       const TCompetitorInfo& l = cars[li];
-      if (race) RaceGaps(c, l, li, p, pi);
-      else OtherGaps(c, l, p);
+      if (race)
+        RaceGaps(c, l, li, p, pi);
+      else
+        OtherGaps(c, l, p);
     }
     order[j].Value = c.Laps;
   }
@@ -325,8 +330,10 @@ void BuildClassScoreboard() {
   for (size_t i = 0; i < cars.size(); ++i) {
     if (cars[i].CarNumber.empty()) continue;
     order[++filled].CompetitorIndex = int32_t(i);
-    if (race) MoveUp(order, filled, cars, raceBefore);
-    else MoveUp(order, filled, cars, markBefore);
+    if (race)
+      MoveUp(order, filled, cars, raceBefore);
+    else
+      MoveUp(order, filled, cars, markBefore);
   }
   order.resize(filled + 1);
 

@@ -146,9 +146,8 @@ void Credit(TCompetitorInfo& C, int32_t passedLap, const std::string& toLine,
 
 }  // namespace
 
-void UpdatePassesFrom(const std::vector<TPassCrossing>& log, TCompetitorInfo& C, int32_t passedLap,
-                      int64_t fromElapsed, const std::string& fromLine, int64_t toElapsed,
-                      const std::string& toLine) {
+void UpdatePassesFrom(const std::vector<TPassCrossing>& log, TCompetitorInfo& C, int32_t passedLap, int64_t fromElapsed,
+                      const std::string& fromLine, int64_t toElapsed, const std::string& toLine) {
   if (!Valid(fromElapsed, fromLine, toLine)) return;
   const PassIndex index(log);
   Credit(C, passedLap, toLine, index.Passers(fromElapsed, fromLine, toElapsed, toLine));

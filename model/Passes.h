@@ -30,9 +30,8 @@ void UpdatePasses(TCompetitorInfo& C, int64_t fromElapsed, const std::string& fr
 
 // The same count over crossings already read from the log (any order).
 // passedLap is the lap of C that is credited with being passed.
-void UpdatePassesFrom(const std::vector<TPassCrossing>& log, TCompetitorInfo& C, int32_t passedLap,
-                      int64_t fromElapsed, const std::string& fromLine, int64_t toElapsed,
-                      const std::string& toLine);
+void UpdatePassesFrom(const std::vector<TPassCrossing>& log, TCompetitorInfo& C, int32_t passedLap, int64_t fromElapsed,
+                      const std::string& fromLine, int64_t toElapsed, const std::string& toLine);
 
 // The recalculation of every pass of the session: zeroes the counters of every
 // live car, then counts every stretch between consecutive crossings (in time

@@ -16,92 +16,92 @@
 // The variant of a name/value pair: 24 bytes that the streaming refuses.
 template <>
 struct TKBTypeOf<TVariant> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 
 template <>
 struct TKBTypeOf<TTeamDriver> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TStint> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TTelemetryData> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<ArrayOfTelemetryData> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TSectionTimes> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TCrossingInfo> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TLapTimes> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TLineCrossings> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TLapDetails> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TLapInfo> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TCompetitorInfo> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TValuePair> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TSessionInfo> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TSectionData> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TTimeLine> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TTrackData> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TScoreboard> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TClassLeader> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TFlagInfo> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<THeatMap> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 template <>
 struct TKBTypeOf<TReplayState> {
-    static const TKBTypeInfo& Get();
+  static const TKBTypeInfo& Get();
 };
 
 // Every record's description, for checks that walk all of them.

@@ -57,18 +57,17 @@ void DebugLog(std::string_view Line);
 
 // Opens or corrects the start of a stint (by default the last one) and its
 // running row in the Stints table.
-void StartStint(TCompetitorInfo& Competitor, const std::string& DriverName = std::string(),
-                int32_t StintIndex = -1, int64_t StartTime = -1, int32_t StartLap = -1,
-                int32_t StartRank = -1, TDateTime StartTOD = -1.0);
+void StartStint(TCompetitorInfo& Competitor, const std::string& DriverName = std::string(), int32_t StintIndex = -1,
+                int64_t StartTime = -1, int32_t StartLap = -1, int32_t StartRank = -1, TDateTime StartTOD = -1.0);
 
 // Records the end of a stint (by default the last one) and completes its row.
-void UpdateStint(TCompetitorInfo& Competitor, int64_t EndTime = -1, int32_t EndLap = -1,
-                 TDateTime EndTOD = -1.0, int32_t EndRank = -1, int32_t StintIndex = -1);
+void UpdateStint(TCompetitorInfo& Competitor, int64_t EndTime = -1, int32_t EndLap = -1, TDateTime EndTOD = -1.0,
+                 int32_t EndRank = -1, int32_t StintIndex = -1);
 
 // Closes the running stint at a pit stop and opens the next one; returns the
 // index of the new stint.
-int32_t EndStint(TCompetitorInfo& Competitor, int64_t Time = -1, int32_t Lap = -1,
-                 TDateTime TOD = -1.0, int32_t Rank = -1);
+int32_t EndStint(TCompetitorInfo& Competitor, int64_t Time = -1, int32_t Lap = -1, TDateTime TOD = -1.0,
+                 int32_t Rank = -1);
 
 // A driver change: updates and ends the car's running stint.
 void ApplyDriverChange(TCompetitorInfo& Competitor);

@@ -23,10 +23,19 @@ void PlaceOnTrack(TArrayOfScoreboard& order, const ArrayOfCompetitors& cars) {
   for (size_t j = order.size() - 1; j > 1; --j) {
     const TCompetitorInfo& a = cars[order[j].CompetitorIndex];
     const TCompetitorInfo& b = cars[order[j - 1].CompetitorIndex];
-    if (a.Live.LastTrackLineIndex > b.Live.LastTrackLineIndex) { Swap(order, j); continue; }
+    if (a.Live.LastTrackLineIndex > b.Live.LastTrackLineIndex) {
+      Swap(order, j);
+      continue;
+    }
     if (a.Live.LastTrackLineIndex != b.Live.LastTrackLineIndex) return;
-    if (b.Live.LastCrossingDateTime > a.Live.LastCrossingDateTime) { Swap(order, j); continue; }
-    if (a.Live.LastCrossingDateTime <= 0 && b.Live.LastCrossingDateTime <= 0 && a.Rank < b.Rank) { Swap(order, j); continue; }
+    if (b.Live.LastCrossingDateTime > a.Live.LastCrossingDateTime) {
+      Swap(order, j);
+      continue;
+    }
+    if (a.Live.LastCrossingDateTime <= 0 && b.Live.LastCrossingDateTime <= 0 && a.Rank < b.Rank) {
+      Swap(order, j);
+      continue;
+    }
     return;
   }
 }
@@ -48,11 +57,20 @@ void PlaceInPitByLine(TArrayOfScoreboard& order, const ArrayOfCompetitors& cars)
     const TCompetitorInfo& a = cars[order[j].CompetitorIndex];
     const TCompetitorInfo& b = cars[order[j - 1].CompetitorIndex];
     const bool aIn = a.Live.LastTrackLineIndex >= pitIn, bIn = b.Live.LastTrackLineIndex >= pitIn;
-    if (aIn && !bIn) { Swap(order, j); continue; }
+    if (aIn && !bIn) {
+      Swap(order, j);
+      continue;
+    }
     if (!aIn && bIn) return;
-    if (a.Live.LastTrackLineIndex > b.Live.LastTrackLineIndex) { Swap(order, j); continue; }
+    if (a.Live.LastTrackLineIndex > b.Live.LastTrackLineIndex) {
+      Swap(order, j);
+      continue;
+    }
     if (a.Live.LastTrackLineIndex != b.Live.LastTrackLineIndex) return;
-    if (b.Live.LastCrossingDateTime > a.Live.LastCrossingDateTime) { Swap(order, j); continue; }
+    if (b.Live.LastCrossingDateTime > a.Live.LastCrossingDateTime) {
+      Swap(order, j);
+      continue;
+    }
     return;
   }
 }
@@ -79,8 +97,10 @@ void UpdateTrackOrder(bool mergePitLane) {
       anyOnTrack = true;
     } else if (c.Number != "PPS" && inPit) {
       PitOrder.push_back(TScoreboard{int32_t(i), 0});
-      if (mergePitLane) PlaceInPitMerged(PitOrder, cars);
-      else PlaceInPitByLine(PitOrder, cars);
+      if (mergePitLane)
+        PlaceInPitMerged(PitOrder, cars);
+      else
+        PlaceInPitByLine(PitOrder, cars);
     }
   }
 
@@ -109,9 +129,8 @@ void UpdateTrackOrder(bool mergePitLane) {
     }
     TrackOrder[s].Value = c.CurrentLap;
     if (race && !headFound) {
-      const bool head = !unflagged && leaderHasLap
-                            ? c.CurrentLap >= leadLap || (yellow && c.Number.rfind("SC", 0) == 0)
-                            : c.Rank == 1;
+      const bool head = !unflagged && leaderHasLap ? c.CurrentLap >= leadLap || (yellow && c.Number.rfind("SC", 0) == 0)
+                                                   : c.Rank == 1;
       if (head) {
         headFound = true;
         append(TrackOrder[s]);
@@ -189,7 +208,10 @@ int32_t LastCarOnLeadLap() {
   for (int64_t s = last; s >= 1; --s) {
     const int32_t ci = TrackOrder[s].CompetitorIndex;
     if (!IsCompetitorIndex(ci, LiveCompetitors)) break;
-    if (LiveCompetitors[ci].LivePosition == 1) { leaderSlot = s; break; }
+    if (LiveCompetitors[ci].LivePosition == 1) {
+      leaderSlot = s;
+      break;
+    }
   }
   if (leaderSlot < 0) return -1;
   const int32_t found = scan(leaderSlot == 1 ? last : leaderSlot - 1);

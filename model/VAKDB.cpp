@@ -12,29 +12,29 @@ uint8_t JumpingFlag = 0;
 namespace {
 
 std::mutex& DebugLogSinkLock() {
-    static std::mutex lock;
-    return lock;
+  static std::mutex lock;
+  return lock;
 }
 
 TDebugLogSink& DebugLogSinkSlot() {
-    static TDebugLogSink sink;
-    return sink;
+  static TDebugLogSink sink;
+  return sink;
 }
 
 }  // namespace
 
 TDebugLogSink SetDebugLogSink(TDebugLogSink Sink) {
-    std::lock_guard<std::mutex> guard(DebugLogSinkLock());
-    return std::exchange(DebugLogSinkSlot(), std::move(Sink));
+  std::lock_guard<std::mutex> guard(DebugLogSinkLock());
+  return std::exchange(DebugLogSinkSlot(), std::move(Sink));
 }
 
 void DebugLog(std::string_view Line) {
-    try {
-        std::lock_guard<std::mutex> guard(DebugLogSinkLock());
-        if (DebugLogSinkSlot()) DebugLogSinkSlot()(Line);
-    } catch (...) {
-        // A log that cannot be written never interrupts the step that writes.
-    }
+  try {
+    std::lock_guard<std::mutex> guard(DebugLogSinkLock());
+    if (DebugLogSinkSlot()) DebugLogSinkSlot()(Line);
+  } catch (...) {
+    // A log that cannot be written never interrupts the step that writes.
+  }
 }
 
 // ---- Live model -------------------------------------------------------
@@ -151,52 +151,52 @@ double BlueFlagThreshold = 0.25;
 // ---- Operations -------------------------------------------------------
 
 void ResetSessionInfo() {
-    std::lock_guard<std::recursive_mutex> guard(FeedBufferLock);
-    TSessionInfo& s = LiveSession;
+  std::lock_guard<std::recursive_mutex> guard(FeedBufferLock);
+  TSessionInfo& s = LiveSession;
 
-    if (s.RunName.empty()) s.RunName = "Unknown";
-    if (s.RunName == "Race")
-        s.RunType = "R";
-    else if (s.RunName == "Qualifying" || s.RunName == "Indy Qualifying")
-        s.RunType = "Q";
-    else if (s.RunName == "Practice")
-        s.RunType = "P";
-    else
-        s.RunType = "U";
+  if (s.RunName.empty()) s.RunName = "Unknown";
+  if (s.RunName == "Race")
+    s.RunType = "R";
+  else if (s.RunName == "Qualifying" || s.RunName == "Indy Qualifying")
+    s.RunType = "Q";
+  else if (s.RunName == "Practice")
+    s.RunType = "P";
+  else
+    s.RunType = "U";
 
-    s.SessionCode.clear();
-    s.TimeToGo = "0";
-    s.TimeOfDay = "0:00:00";
-    s.RaceTime = "0:00:00";
-    if (s.Series.empty()) s.Series = "Series";
-    s.TrackStatus = "U";
-    s.SessionState = "U";
-    s.StatusText = "Waiting to Begin";
+  s.SessionCode.clear();
+  s.TimeToGo = "0";
+  s.TimeOfDay = "0:00:00";
+  s.RaceTime = "0:00:00";
+  if (s.Series.empty()) s.Series = "Series";
+  s.TrackStatus = "U";
+  s.SessionState = "U";
+  s.StatusText = "Waiting to Begin";
 
-    s.RunSequence = 0;
-    s.LeaderLap = 0;
-    s.StartTime = 0;
-    s.StartDate = 0;
-    s.StartDateTime = 0;
-    s.ElapsedSeconds = 0;
-    s.TimeToGoSeconds = 0;
-    s.LeadChanges = 0;
-    s.SessionLaps = 0;
-    s.LapsToGo = 0;
-    s.NumYellows = 0;
-    s.SpareCount = 0;
-    s.RedTime = 0;
-    s.YellowTime = 0;
-    s.GreenTime = 0;
-    s.SessionDuration = 0;
-    s.CurrentDateTime = 0;
-    s.FlagStart = 0;
-    s.LeaderCount = 1;
-    s.FirstCarChecker = -1;
-    if (s.TimeFactor == 0) s.TimeFactor = 1;
+  s.RunSequence = 0;
+  s.LeaderLap = 0;
+  s.StartTime = 0;
+  s.StartDate = 0;
+  s.StartDateTime = 0;
+  s.ElapsedSeconds = 0;
+  s.TimeToGoSeconds = 0;
+  s.LeadChanges = 0;
+  s.SessionLaps = 0;
+  s.LapsToGo = 0;
+  s.NumYellows = 0;
+  s.SpareCount = 0;
+  s.RedTime = 0;
+  s.YellowTime = 0;
+  s.GreenTime = 0;
+  s.SessionDuration = 0;
+  s.CurrentDateTime = 0;
+  s.FlagStart = 0;
+  s.LeaderCount = 1;
+  s.FirstCarChecker = -1;
+  if (s.TimeFactor == 0) s.TimeFactor = 1;
 
-    MaxLapsLed = 0;
-    ClassList.clear();
+  MaxLapsLed = 0;
+  ClassList.clear();
 }
 
 namespace {
@@ -204,42 +204,42 @@ namespace {
 // Drops one owned object: gives it the chance to release what it holds, and
 // lets go of the handle whatever happens there.
 void DropObject(TObjectRef& Object) {
-    if (!Object) return;
-    try {
-        Object->Release();
-    } catch (...) {
-        // A picture that cannot be released is dropped all the same.
-    }
-    Object.reset();
+  if (!Object) return;
+  try {
+    Object->Release();
+  } catch (...) {
+    // A picture that cannot be released is dropped all the same.
+  }
+  Object.reset();
 }
 
 // Empties a telemetry sample list, then drops it.
 void DropTelemetry(TTelemetryListRef& List) {
-    if (!List) return;
-    try {
-        List->Clear();
-        List->Release();
-    } catch (...) {
-    }
-    List.reset();
+  if (!List) return;
+  try {
+    List->Clear();
+    List->Release();
+  } catch (...) {
+  }
+  List.reset();
 }
 
 }  // namespace
 
 void FreeCompetitorObjects() {
-    std::lock_guard<std::recursive_mutex> guard(FeedBufferLock);
-    for (TCompetitorInfo& c : LiveCompetitors) {
-        DropObject(c.CarImage);
-        DropTelemetry(c.CurrentLapTelemetry);
-        DropTelemetry(c.TelemetryLapB.Telemetry);
-        DropTelemetry(c.LastLapTelemetry);
-        DropTelemetry(c.TelemetryLapA.Telemetry);
-        for (TLapTimes& lap : c.LapTimes) DropTelemetry(lap.Telemetry);
-    }
-    LiveCompetitors.clear();
-    PositionOrder.resize(1);  // slot 0 only
-    BestLapOrder.resize(1);
-    ClassList.clear();
-    SessionCountersA.fill(0);
-    SessionCountersB.fill(0);
+  std::lock_guard<std::recursive_mutex> guard(FeedBufferLock);
+  for (TCompetitorInfo& c : LiveCompetitors) {
+    DropObject(c.CarImage);
+    DropTelemetry(c.CurrentLapTelemetry);
+    DropTelemetry(c.TelemetryLapB.Telemetry);
+    DropTelemetry(c.LastLapTelemetry);
+    DropTelemetry(c.TelemetryLapA.Telemetry);
+    for (TLapTimes& lap : c.LapTimes) DropTelemetry(lap.Telemetry);
+  }
+  LiveCompetitors.clear();
+  PositionOrder.resize(1);  // slot 0 only
+  BestLapOrder.resize(1);
+  ClassList.clear();
+  SessionCountersA.fill(0);
+  SessionCountersB.fill(0);
 }

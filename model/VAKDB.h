@@ -46,9 +46,9 @@ extern TLapTimes YellowLap;           // the session's yellow-flag section times
 // Per section the time to cover it at 250 mph: the floor of a valid section best.
 extern std::vector<TSectionTimes> MinimumSectionTimes;
 
-extern std::vector<TLapDetails> CrossingsByLap;       // per lap, the crossings by line
-extern std::vector<TLineCrossings> CrossingsByLine;   // per line, in elapsed-time order
-extern TLapTimesArray LeaderLapList;  // per lap, the leader's lap record when it completed it
+extern std::vector<TLapDetails> CrossingsByLap;      // per lap, the crossings by line
+extern std::vector<TLineCrossings> CrossingsByLine;  // per line, in elapsed-time order
+extern TLapTimesArray LeaderLapList;                 // per lap, the leader's lap record when it completed it
 
 extern int32_t ProjectionLapTime;   // lap time of the leader's finish projection
 extern std::string TeamCarNumbers;  // the user's team car numbers; the first is the team car
@@ -96,11 +96,11 @@ extern uint8_t ClassesChanged;      // a class was added or renamed: class sub-m
 
 extern std::string TrackInfoOverride;  // 8-bit text; replaces the feed's track record when set
 extern int32_t PitStopRange;
-extern int32_t MinimumPitStopTime;   // shortest pit-lane time that counts as a stop
+extern int32_t MinimumPitStopTime;  // shortest pit-lane time that counts as a stop
 extern int32_t MinimumRequiredTime;
 extern int32_t PitBoxToPitOutTime;
 extern uint8_t HideInactive;
-extern double FuelCapacity;          // default tank capacity of a new car
+extern double FuelCapacity;  // default tank capacity of a new car
 extern uint32_t Shaded;
 extern uint32_t Title;
 extern uint32_t LappedCar;
@@ -116,28 +116,28 @@ extern uint32_t Warn;
 extern uint32_t Alert;
 extern uint32_t AlternateTireColor;
 extern uint32_t PassAroundColor;
-extern uint32_t DefaultCarColor;     // colour of a car without its own colour entry
+extern uint32_t DefaultCarColor;  // colour of a car without its own colour entry
 extern int32_t GrowFont;
 extern uint8_t BoldFont;
-extern int32_t MaxLapTime;           // longest lap that counts in an average
+extern int32_t MaxLapTime;  // longest lap that counts in an average
 extern int32_t MaxTrackTime;
-extern int32_t TimeDecimals;         // decimals of shown times
+extern int32_t TimeDecimals;  // decimals of shown times
 extern int32_t MaxStintTime;
-extern int32_t TowThreshold;         // a gap on track not above it is a tow
-extern uint8_t TowFilter;            // towed times do not count as bests
+extern int32_t TowThreshold;  // a gap on track not above it is a tow
+extern uint8_t TowFilter;     // towed times do not count as bests
 extern int32_t RowsToShade;
 extern uint8_t SectionRankByPercent;
 extern uint8_t ExcludeOtherClasses;
-extern std::string StraightLines;    // lines whose gaps count as gaps on the straights
+extern std::string StraightLines;  // lines whose gaps count as gaps on the straights
 extern int32_t TemplateValue;
 extern int32_t MapCarValue;
 extern int32_t LapFactor;
 extern int32_t FastLapMargin;
-extern int32_t PitLaneState;         // -1 unknown; set by the pits open/closed announcements
+extern int32_t PitLaneState;  // -1 unknown; set by the pits open/closed announcements
 extern int32_t QTargetValue;
-extern int32_t LapsToAverage;        // laps of a car's rolling average
+extern int32_t LapsToAverage;  // laps of a car's rolling average
 extern int32_t YellowLapsToAverage;
-extern std::string PitSectionName;   // the section whose times are pit stops
+extern std::string PitSectionName;  // the section whose times are pit stops
 extern std::string PitInLine;
 extern std::string PitOutLine;
 extern int32_t PitInLineIndex;

@@ -76,9 +76,12 @@ void Project(TCompetitorInfo& c) {
     const int32_t n = LapsIn(remaining, rate);
     return g != 0 ? std::min(g, n) : n;
   };
-  if (d > 60 && c.RollingAverage > 0) c.ProjectedLaps = RunningOn(c) ? capped(c.RollingAverage) : 0;
-  else if (d > 60 && c.FastTime > 0) c.ProjectedLaps = capped(double(c.FastTime));
-  else if (d > 60 && c.LapTime > 0) c.ProjectedLaps = capped(double(c.LapTime));
+  if (d > 60 && c.RollingAverage > 0)
+    c.ProjectedLaps = RunningOn(c) ? capped(c.RollingAverage) : 0;
+  else if (d > 60 && c.FastTime > 0)
+    c.ProjectedLaps = capped(double(c.FastTime));
+  else if (d > 60 && c.LapTime > 0)
+    c.ProjectedLaps = capped(double(c.LapTime));
   else {
     int32_t n = g > 99998 ? 0 : g;
     if (laps > 0) n = std::min(n, laps - c.Laps);
@@ -118,8 +121,10 @@ void SelectViewModel(TCompetitorInfo& c) {
     UpdateRollingAverage(c);
     Project(c);
   }
-  if (replay) ReplayState.Session = ViewSession;
-  else LiveSession = ViewSession;
+  if (replay)
+    ReplayState.Session = ViewSession;
+  else
+    LiveSession = ViewSession;
 }
 
 void BestRollingLapAverage(TCompetitorInfo& c, int32_t start) {
@@ -178,8 +183,8 @@ void BuildQRollingAverageOrder() {
   order.reserve(cars.size());
   for (size_t i = 0; i < cars.size(); ++i) {
     TCompetitorInfo& c = cars[i];
-    const bool ranked = !c.CarNumber.empty() && !(c.ElapsedTime < 0 && StartsWith(c.Status, 'I')) &&
-                        !StartsWith(c.Number, 'P');
+    const bool ranked =
+        !c.CarNumber.empty() && !(c.ElapsedTime < 0 && StartsWith(c.Status, 'I')) && !StartsWith(c.Number, 'P');
     if (!ranked) {
       c.QualifyingPosition = 0;
       continue;

@@ -24,25 +24,25 @@
 // Every method has a harmless default, so a caller overrides only what it
 // shows.
 class TSessionLoadUi {
-public:
-    virtual ~TSessionLoadUi() = default;
-    // The progress target: the text of a label (with "\r\n" line breaks).
-    virtual void ShowProgress(const std::string& Text) { (void)Text; }
-    // Whether the progress target is a one-line status panel: then every
-    // "\r\n" of a progress text is shown as " - ".
-    virtual bool OneLineProgress() const { return false; }
-    // Lets the windows run after each progress text (the abort button among
-    // them). Called with FeedBufferLock held by this thread.
-    virtual void ProcessMessages() {}
-    // Hides the form that holds the progress label (once the laps are in).
-    virtual void HideProgressForm() {}
-    // The main window's caption.
-    virtual void SetCaption(const std::string& Text) { (void)Text; }
-    // A Yes/No question; true for Yes. Never called with FeedBufferLock held.
-    virtual bool Confirm(const std::string& Question) {
-        (void)Question;
-        return false;
-    }
+ public:
+  virtual ~TSessionLoadUi() = default;
+  // The progress target: the text of a label (with "\r\n" line breaks).
+  virtual void ShowProgress(const std::string& Text) { (void)Text; }
+  // Whether the progress target is a one-line status panel: then every
+  // "\r\n" of a progress text is shown as " - ".
+  virtual bool OneLineProgress() const { return false; }
+  // Lets the windows run after each progress text (the abort button among
+  // them). Called with FeedBufferLock held by this thread.
+  virtual void ProcessMessages() {}
+  // Hides the form that holds the progress label (once the laps are in).
+  virtual void HideProgressForm() {}
+  // The main window's caption.
+  virtual void SetCaption(const std::string& Text) { (void)Text; }
+  // A Yes/No question; true for Yes. Never called with FeedBufferLock held.
+  virtual bool Confirm(const std::string& Question) {
+    (void)Question;
+    return false;
+  }
 };
 
 // The window that the one-argument LoadSessionSnapshot (the relay client,

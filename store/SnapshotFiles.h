@@ -18,13 +18,13 @@
 class TSessionLoadUi;
 
 struct TSessionFileResult {
-    bool Ok = false;
-    // Announcements in the order they happen, each ending with " @ " and the
-    // time stamp "yyyy-mm-dd h:nn:ss".
-    std::vector<std::string> Announcements;
-    // For a file that cannot be opened or unpacked: the error message the
-    // window shows (no announcement is made then).
-    std::string Error;
+  bool Ok = false;
+  // Announcements in the order they happen, each ending with " @ " and the
+  // time stamp "yyyy-mm-dd h:nn:ss".
+  std::vector<std::string> Announcements;
+  // For a file that cannot be opened or unpacked: the error message the
+  // window shows (no announcement is made then).
+  std::string Error;
 };
 
 // The name proposed by the save and open dialogs: the open session database's

@@ -25,8 +25,8 @@ TDateTime TimeOfDayOf(int64_t elapsed) {
 TDateTime StintStartTimeOfDay(int64_t elapsed) {
   if (LiveSession.StartDateTime > 0) return TimeOfDayOf(elapsed);
   if (LiveSession.TimeFactor == 0) return Now();
-  return (static_cast<double>(LiveSession.StartTime) + static_cast<double>(elapsed)) / 1000.0 /
-         LiveSession.TimeFactor / 86400.0;
+  return (static_cast<double>(LiveSession.StartTime) + static_cast<double>(elapsed)) / 1000.0 / LiveSession.TimeFactor /
+         86400.0;
 }
 
 DbTable* OpenStints() { return StintsTable && StintsTable->Active() ? StintsTable : nullptr; }
@@ -46,7 +46,8 @@ void ScanStint(const TCompetitorInfo& car, TStint& stint, int32_t from, int32_t 
     const TLapTimes& previous = laps[g - 1];
     const int64_t t = lap.LapTime;
     total = Add32(total, t);
-    const bool green = IsGreen(lap.TrackStatus) && (previous.TrackStatus == "U" || IsGreen(previous.TrackStatus)) && t > 0;
+    const bool green =
+        IsGreen(lap.TrackStatus) && (previous.TrackStatus == "U" || IsGreen(previous.TrackStatus)) && t > 0;
     if (green) {
       ++greenLaps;
       if (lap.LapStatus != "P" && previous.LapStatus != "P") {
@@ -66,7 +67,8 @@ void ScanStint(const TCompetitorInfo& car, TStint& stint, int32_t from, int32_t 
   stint.GreenLaps = greenLaps;
   stint.YellowLaps = yellowLaps;
   stint.FastLap = fastLap;
-  if (greenLaps + yellowLaps > 0) stint.AverageLapTime = static_cast<double>(total) / (greenLaps + yellowLaps) / factor / 1000.0;
+  if (greenLaps + yellowLaps > 0)
+    stint.AverageLapTime = static_cast<double>(total) / (greenLaps + yellowLaps) / factor / 1000.0;
   stint.GreenLapTime = greenCount > 0 ? static_cast<double>(greenSum) / greenCount / factor / 1000.0 : 0.0;
   stint.YellowLapTime = yellowLaps > 0 ? static_cast<double>(yellowSum) / yellowLaps / factor / 1000.0 : 0.0;
   stint.FastLapTime = static_cast<double>(fastest) / factor / 1000.0;

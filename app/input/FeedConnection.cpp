@@ -11,15 +11,15 @@ namespace {
 // A host name, an address or a port number never holds a control character;
 // an answer with one would put a line break into the settings file and into
 // every status record of the replay log.
-bool HasControlCharacter(const std::string &Text) {
+bool HasControlCharacter(const std::string& Text) {
   for (const unsigned char C : Text)
     if (C < 32 || C == 127) return true;
   return false;
 }
 
-} // namespace
+}  // namespace
 
-TFeedConnection::TFeedConnection(TfrmMain &Main, TFeedConnectionConfig Config)
+TFeedConnection::TFeedConnection(TfrmMain& Main, TFeedConnectionConfig Config)
     : FMain(Main), FConfig(std::move(Config)) {}
 
 TFeedConnection::~TFeedConnection() {
@@ -39,8 +39,10 @@ void TFeedConnection::ConnectToTimingScoring(bool FromMenu) {
   // The checked state is read when the command runs, so a command put off
   // behind a running one follows the last click.
   Run([this, FromMenu] {
-    if (FConnectChecked) Connect(FromMenu);
-    else Disconnect();
+    if (FConnectChecked)
+      Connect(FromMenu);
+    else
+      Disconnect();
   });
 }
 
@@ -63,7 +65,7 @@ void TFeedConnection::Run(std::function<void()> Command) {
   for (;;) {
     try {
       Command();
-    } catch (const std::exception &E) {
+    } catch (const std::exception& E) {
       Diagnostic(std::string("*** Error in ConnectToTimingScoring: ") + E.what());
     } catch (...) {
       Diagnostic("*** Error in ConnectToTimingScoring");
@@ -79,7 +81,7 @@ void TFeedConnection::Run(std::function<void()> Command) {
 
 void TFeedConnection::Connect(bool FromMenu) {
   EnsureThread();
-  TInputThread *Thread = FThread.get();
+  TInputThread* Thread = FThread.get();
   if (Thread->SocketConnected()) return;
   if (FromMenu || Thread->SocketAddr().empty() || Thread->SocketPort().empty()) {
     const std::string Addr = Ask(AddressPrompt, Thread->SocketAddr());
@@ -131,8 +133,8 @@ void TFeedConnection::ReleaseThread() {
   FThread.reset();
 }
 
-std::string TFeedConnection::Ask(const char *Prompt, const std::string &Shown) {
-  IUserPrompts *Prompts = FMain.Prompts;
+std::string TFeedConnection::Ask(const char* Prompt, const std::string& Shown) {
+  IUserPrompts* Prompts = FMain.Prompts;
   if (!Prompts) return Shown;
   std::string Value = Shown;
   if (!Prompts->InputQuery(PromptCaption, Prompt, Value)) return Shown;
@@ -160,7 +162,7 @@ void TFeedConnection::ToggleRelay() {
   }
 }
 
-void TFeedConnection::Diagnostic(const std::string &Line) {
+void TFeedConnection::Diagnostic(const std::string& Line) {
   if (!FConfig.Shared.DebugLog) return;
   try {
     if (FConfig.Shared.LogWriteLock) {

@@ -25,18 +25,18 @@ struct TFeedConnectionConfig {
   std::string SettingsBase;
   std::string ExecutableBase;
   TFeedShared Shared;
-  ISessionLifecycle *Session = nullptr;
+  ISessionLifecycle* Session = nullptr;
 };
 
 class TFeedConnection {
-public:
+ public:
   // Main and Config.Session must outlive this object.
-  TFeedConnection(TfrmMain &Main, TFeedConnectionConfig Config);
+  TFeedConnection(TfrmMain& Main, TFeedConnectionConfig Config);
   // Stops and releases the thread (serving its hand-offs while it ends).
   ~TFeedConnection();
 
-  TFeedConnection(const TFeedConnection &) = delete;
-  TFeedConnection &operator=(const TFeedConnection &) = delete;
+  TFeedConnection(const TFeedConnection&) = delete;
+  TFeedConnection& operator=(const TFeedConnection&) = delete;
 
   // The checked state of "Connect V&&K" (mnuConnecttoTimingScoring). Setting
   // it does not connect; the command does.
@@ -60,7 +60,7 @@ public:
 
   // FeedInputThread: the one input thread, or null. TfrmMain::InputThread
   // always points at it too.
-  TInputThread *FeedInputThread() const { return FThread.get(); }
+  TInputThread* FeedInputThread() const { return FThread.get(); }
 
   // The relay server command with no sender: applies its checked state. Run
   // when a thread is created and after the feed address was stored; may be
@@ -68,11 +68,11 @@ public:
   std::function<void()> toggleRelayServer;
 
   // Captions and texts of the two connect prompts.
-  static constexpr const char *PromptCaption = "Timing and Scoring Server";
-  static constexpr const char *AddressPrompt = "Please enter the Timing and Scoring IP Address.";
-  static constexpr const char *PortPrompt = "Please enter the Timing and Scoring Port Number";
+  static constexpr const char* PromptCaption = "Timing and Scoring Server";
+  static constexpr const char* AddressPrompt = "Please enter the Timing and Scoring IP Address.";
+  static constexpr const char* PortPrompt = "Please enter the Timing and Scoring Port Number";
 
-private:
+ private:
   // Runs a command now, or after the running one when called while that one
   // waits for the thread to end (the wait serves the main thread's events, a
   // second click included).
@@ -82,12 +82,12 @@ private:
   void Restart();
   void EnsureThread();
   void ReleaseThread();
-  std::string Ask(const char *Prompt, const std::string &Shown);
+  std::string Ask(const char* Prompt, const std::string& Shown);
   void StoreAddresses();
   void ToggleRelay();
-  void Diagnostic(const std::string &Line);
+  void Diagnostic(const std::string& Line);
 
-  TfrmMain &FMain;
+  TfrmMain& FMain;
   TFeedConnectionConfig FConfig;
   std::unique_ptr<TInputThread> FThread;
   bool FConnectChecked = false;

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 
 namespace {
-bool Exists(const std::string &Path) { return QFileInfo::exists(QString::fromStdString(Path)); }
-} // namespace
+bool Exists(const std::string& Path) { return QFileInfo::exists(QString::fromStdString(Path)); }
+}  // namespace
 
-std::string InputSettingsFile(const std::string &SettingsBase, const std::string &ExecutableBase) {
+std::string InputSettingsFile(const std::string& SettingsBase, const std::string& ExecutableBase) {
   const std::string Own = SettingsBase + ".ini";
   if (Exists(Own)) return Own;
   const std::string Beside = ExecutableBase + ".ini";
@@ -18,7 +18,7 @@ std::string InputSettingsFile(const std::string &SettingsBase, const std::string
   return Own;
 }
 
-void ReadInputSettings(const std::string &File, TInputSettings &Settings) {
+void ReadInputSettings(const std::string& File, TInputSettings& Settings) {
   const IniFile Ini(File);
   Settings.Idletimeout = Ini.ReadInteger("Application", "Idletimeout", 10);
   Settings.PrimaryAddr = Ini.ReadString("Primary", "Addr", Settings.PrimaryAddr);
@@ -27,7 +27,7 @@ void ReadInputSettings(const std::string &File, TInputSettings &Settings) {
   Settings.SecondaryPort = Ini.ReadString("Secondary", "Port", "");
 }
 
-bool WriteServerAddresses(const std::string &SettingsBase, const TServerAddresses &A) {
+bool WriteServerAddresses(const std::string& SettingsBase, const TServerAddresses& A) {
   IniFile Ini(SettingsBase + ".ini");
   Ini.WriteString("Primary", "Addr", A.PrimaryAddr);
   Ini.WriteString("Primary", "Port", A.PrimaryPort);

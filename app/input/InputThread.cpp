@@ -16,27 +16,27 @@
 using namespace InputText;
 
 class TInputThread::TWorker : public QThread {
-public:
-  explicit TWorker(TInputThread *Owner) : FOwner(Owner) {}
+ public:
+  explicit TWorker(TInputThread* Owner) : FOwner(Owner) {}
 
-protected:
+ protected:
   void run() override { FOwner->Execute(); }
 
-private:
-  TInputThread *FOwner;
+ private:
+  TInputThread* FOwner;
 };
 
 namespace {
 
-std::string WithSlash(const std::string &Folder) {
+std::string WithSlash(const std::string& Folder) {
   if (Folder.empty() || Folder.back() == '/') return Folder;
   return Folder + "/";
 }
 
-} // namespace
+}  // namespace
 
-TInputThread::TInputThread(const TInputSettings &Settings, const TFeedShared &Shared, ISessionLifecycle *Session,
-                           QObject *Parent)
+TInputThread::TInputThread(const TInputSettings& Settings, const TFeedShared& Shared, ISessionLifecycle* Session,
+                           QObject* Parent)
     : QObject(Parent), FSettings(Settings), FShared(Shared), FSession(Session) {
   if (FSettings.PrimaryPort.empty()) FSettings.PrimaryPort = "10030";
   if (FSettings.PassMs < 1) FSettings.PassMs = 1;
@@ -99,7 +99,7 @@ void TInputThread::Stop() {
 
 // ---------------------------------------------------------------- accessors
 
-void TInputThread::SetSocketAddress(const std::string &Addr, const std::string &Port) {
+void TInputThread::SetSocketAddress(const std::string& Addr, const std::string& Port) {
   std::lock_guard<std::mutex> Lock(FStateMutex);
   FSockAddr = Addr;
   FSockPort = Port;
@@ -136,7 +136,7 @@ std::string TInputThread::LastRunNr() const {
   return FLastRunNr;
 }
 
-void TInputThread::WithLog(const std::function<void(TReplayLog &, std::string &)> &Work) {
+void TInputThread::WithLog(const std::function<void(TReplayLog&, std::string&)>& Work) {
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   Work(FLog, FCurrentLogName);
 }
@@ -158,12 +158,12 @@ TInputSessionText TInputThread::ReadSession() {
   return FSession->SessionText();
 }
 
-std::string TInputThread::LogTail(const TInputSessionText &S) {
+std::string TInputThread::LogTail(const TInputSessionText& S) {
   return S.EventName + " (" + S.SessionCode + ") (" + SocketAddr() + ":" + SocketPort() + ") : " + FSettings.AppTitle +
          " " + FSettings.VersionText + " @" + SystemDateTime(QDateTime::currentDateTime());
 }
 
-void TInputThread::WriteStatus(const std::string &EventText) {
+void TInputThread::WriteStatus(const std::string& EventText) {
   const TInputSessionText S = ReadSession();
   const std::string Line = StatusRecordLine(S.SessionCode, EventText, SocketAddr(), SocketPort(), FSettings.AppTitle,
                                             FSettings.VersionText, SystemDateTime(QDateTime::currentDateTime()));
@@ -171,12 +171,12 @@ void TInputThread::WriteStatus(const std::string &EventText) {
   FLog.WriteRaw(Line);
 }
 
-void TInputThread::WriteLogLine(const std::string &Utf8) {
+void TInputThread::WriteLogLine(const std::string& Utf8) {
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   FLog.WriteLine(Utf8);
 }
 
-void TInputThread::WriteDebug(const std::string &Utf8) {
+void TInputThread::WriteDebug(const std::string& Utf8) {
   if (!FShared.DebugLog) return;
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   try {
@@ -223,26 +223,28 @@ void TInputThread::NewSession() {
 
 // ---------------------------------------------------------------- hand-offs
 
-void TInputThread::HandToMain(const std::function<void()> &Work, bool Await) {
+void TInputThread::HandToMain(const std::function<void()>& Work, bool Await) {
   if (QThread::currentThread() == thread()) {
     Work();
     return;
   }
-  if (Await) QMetaObject::invokeMethod(this, Work, Qt::BlockingQueuedConnection);
-  else QMetaObject::invokeMethod(this, Work, Qt::QueuedConnection);
+  if (Await)
+    QMetaObject::invokeMethod(this, Work, Qt::BlockingQueuedConnection);
+  else
+    QMetaObject::invokeMethod(this, Work, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- thread body
 
 void TInputThread::PumpEvents(int Ms) {
-  QAbstractEventDispatcher *D = QThread::currentThread()->eventDispatcher();
+  QAbstractEventDispatcher* D = QThread::currentThread()->eventDispatcher();
   if (!D) return;
   if (Ms <= 0) {
     D->processEvents(QEventLoop::AllEvents);
     return;
   }
   bool Due = false;
-  QTimer Wake; // ends the wait at the end of the period
+  QTimer Wake;  // ends the wait at the end of the period
   Wake.setSingleShot(true);
   Wake.setTimerType(Qt::PreciseTimer);
   QObject::connect(&Wake, &QTimer::timeout, [&Due] { Due = true; });
@@ -307,8 +309,8 @@ void TInputThread::Pass() {
     const QDateTime Now = QDateTime::currentDateTime();
     const std::string Seconds = std::to_string(Timeout);
     const TInputSessionText S = ReadSession();
-    WriteDebug("SocketClosing @ " + TimeHmsz(Now) + " - no data for " + Seconds + " seconds  - " + S.EventName +
-               " - " + S.RunName + " (" + S.SessionCode + ") @" + DateTimeIso(Now));
+    WriteDebug("SocketClosing @ " + TimeHmsz(Now) + " - no data for " + Seconds + " seconds  - " + S.EventName + " - " +
+               S.RunName + " (" + S.SessionCode + ") @" + DateTimeIso(Now));
     FSocket->close();
     // Only a checkered session goes cold when the feed falls silent; any
     // other track status stays as the feed last set it.
@@ -319,9 +321,8 @@ void TInputThread::Pass() {
       if (WasStatus == "K") FSession->SetTrackStatus("C");
     }
     if (WasStatus == "K")
-      WriteDebug("SocketClosed @ " + TimeHmsz(Now) + " - no data for " + Seconds + " seconds - " + S.EventName +
-                 " - " + S.RunName + " (" + S.SessionCode + ") @" + DateTimeIso(Now) + " " + WasStatus +
-                 " to COLD ***");
+      WriteDebug("SocketClosed @ " + TimeHmsz(Now) + " - no data for " + Seconds + " seconds - " + S.EventName + " - " +
+                 S.RunName + " (" + S.SessionCode + ") @" + DateTimeIso(Now) + " " + WasStatus + " to COLD ***");
     return;
   }
   try {
@@ -364,7 +365,7 @@ void TInputThread::ReplaceSocket() {
     WriteDebug("*** Incomplete feed line dropped at reconnect (" + std::to_string(FPending.size()) + " bytes)");
     FPending.clear();
   }
-  QTcpSocket *Socket = new QTcpSocket();
+  QTcpSocket* Socket = new QTcpSocket();
   FSocket = Socket;
   QObject::connect(Socket, &QTcpSocket::readyRead, Socket, [this, Socket] { OnReadyRead(Socket); });
   QObject::connect(Socket, &QAbstractSocket::stateChanged, Socket,
@@ -387,7 +388,7 @@ void TInputThread::WaitSocket(bool ForConnected) {
   }
 }
 
-void TInputThread::OnStateChanged(QTcpSocket *Socket, int NewState) {
+void TInputThread::OnStateChanged(QTcpSocket* Socket, int NewState) {
   try {
     if (NewState == QAbstractSocket::ConnectedState) {
       FConnected.store(true);
@@ -406,7 +407,7 @@ void TInputThread::OnStateChanged(QTcpSocket *Socket, int NewState) {
   }
 }
 
-void TInputThread::OnReadyRead(QTcpSocket *Socket) {
+void TInputThread::OnReadyRead(QTcpSocket* Socket) {
   if (Socket != FSocket || FHeld.load() || FTerminated.load()) return;
   const QByteArray Data = Socket->readAll();
   FPending.append(Data.constData(), static_cast<size_t>(Data.size()));
@@ -425,7 +426,7 @@ void TInputThread::OnReadyRead(QTcpSocket *Socket) {
   FPending.erase(0, Start);
 }
 
-void TInputThread::HandleLine(const std::string &Line) {
+void TInputThread::HandleLine(const std::string& Line) {
   FIdleCount.store(0);
   FLastDataMs.store(QDateTime::currentMSecsSinceEpoch());
   FConnected.store(true);
@@ -479,7 +480,7 @@ void TInputThread::HandleLine(const std::string &Line) {
   }
 }
 
-void TInputThread::HandleRunChange(const std::string &Record) {
+void TInputThread::HandleRunChange(const std::string& Record) {
   char Delimiter = ',';
   {
     std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);

@@ -27,12 +27,12 @@ struct TInputSettings {
   std::string PrimaryPort = "10030";
   std::string SecondaryAddr;
   std::string SecondaryPort;
-  int32_t Idletimeout = 10;        // seconds of silence (passes) before the idle close
-  std::string LogFolder;           // folder of the replay logs, with trailing "/"
-  std::string DataFolder;          // data folder, with trailing "/" (log fallback)
+  int32_t Idletimeout = 10;  // seconds of silence (passes) before the idle close
+  std::string LogFolder;     // folder of the replay logs, with trailing "/"
+  std::string DataFolder;    // data folder, with trailing "/" (log fallback)
   std::string AppTitle = "Korvane V&K Analysis Module (ORVA Vestral)";
   std::string VersionText;
-  int PassMs = 1000;               // one pass of the thread's loop
+  int PassMs = 1000;  // one pass of the thread's loop
 };
 
 struct TServerAddresses {
@@ -40,15 +40,15 @@ struct TServerAddresses {
 };
 
 class TInputThread : public QObject {
-public:
+ public:
   // Created held: nothing connects, reads or logs until Resume. The object
   // lives on the creating (main) thread, which serves the thread's hand-offs.
-  TInputThread(const TInputSettings &Settings, const TFeedShared &Shared, ISessionLifecycle *Session,
-               QObject *Parent = nullptr);
-  ~TInputThread() override; // stops the thread (serving its hand-offs) and waits
+  TInputThread(const TInputSettings& Settings, const TFeedShared& Shared, ISessionLifecycle* Session,
+               QObject* Parent = nullptr);
+  ~TInputThread() override;  // stops the thread (serving its hand-offs) and waits
 
-  TInputThread(const TInputThread &) = delete;
-  TInputThread &operator=(const TInputThread &) = delete;
+  TInputThread(const TInputThread&) = delete;
+  TInputThread& operator=(const TInputThread&) = delete;
 
   void Resume();
   void Hold();
@@ -65,7 +65,7 @@ public:
 
   // Address and port of the current socket, as the connect prompt sets them;
   // they survive the next reconnect.
-  void SetSocketAddress(const std::string &Addr, const std::string &Port);
+  void SetSocketAddress(const std::string& Addr, const std::string& Port);
   std::string SocketAddr() const;
   std::string SocketPort() const;
   // Moves the primary pair to the secondary pair when the socket's address
@@ -85,15 +85,15 @@ public:
 
   // The replay log and its path, for the session close; Work runs with
   // LogWriteLock held.
-  void WithLog(const std::function<void(TReplayLog &Log, std::string &CurrentLogName)> &Work);
+  void WithLog(const std::function<void(TReplayLog& Log, std::string& CurrentLogName)>& Work);
   std::string CurrentLogName() const;
   std::string LogFolder() const;
 
   int32_t Idletimeout() const { return FSettings.Idletimeout; }
-  const std::string &AppTitle() const { return FSettings.AppTitle; }
-  const std::string &VersionText() const { return FSettings.VersionText; }
+  const std::string& AppTitle() const { return FSettings.AppTitle; }
+  const std::string& VersionText() const { return FSettings.VersionText; }
 
-private:
+ private:
   class TWorker;
   friend class TWorker;
 
@@ -101,23 +101,23 @@ private:
   void Execute();
   void Pass();
   void ReplaceSocket();
-  void OnReadyRead(QTcpSocket *Socket);
-  void OnStateChanged(QTcpSocket *Socket, int NewState);
-  void HandleLine(const std::string &Line);
-  void HandleRunChange(const std::string &Record);
+  void OnReadyRead(QTcpSocket* Socket);
+  void OnStateChanged(QTcpSocket* Socket, int NewState);
+  void HandleLine(const std::string& Line);
+  void HandleRunChange(const std::string& Record);
   void WaitSocket(bool ForConnected);
   void PumpEvents(int Ms);
-  void WriteStatus(const std::string &EventText);
-  void WriteLogLine(const std::string &Utf8);
-  void WriteDebug(const std::string &Utf8);
+  void WriteStatus(const std::string& EventText);
+  void WriteLogLine(const std::string& Utf8);
+  void WriteDebug(const std::string& Utf8);
   TInputSessionText ReadSession();
-  std::string LogTail(const TInputSessionText &S);
-  void HandToMain(const std::function<void()> &Work, bool Await);
+  std::string LogTail(const TInputSessionText& S);
+  void HandToMain(const std::function<void()>& Work, bool Await);
   void WakeThread();
 
   TInputSettings FSettings;
   TFeedShared FShared;
-  ISessionLifecycle *FSession;
+  ISessionLifecycle* FSession;
   std::unique_ptr<TWorker> FThread;
 
   std::atomic<bool> FHeld{true};
@@ -125,7 +125,7 @@ private:
   std::atomic<bool> FStarted{false};
   std::mutex FHoldMutex;
   std::mutex FDispatcherMutex;
-  QAbstractEventDispatcher *FDispatcher = nullptr; // the thread's, while it runs
+  QAbstractEventDispatcher* FDispatcher = nullptr;  // the thread's, while it runs
   std::condition_variable FHoldWake;
 
   std::atomic<int32_t> FIdleCount{0};
@@ -136,7 +136,7 @@ private:
   std::atomic<uint64_t> FPasses{0};
   std::atomic<int64_t> FLastDataMs{0};
 
-  mutable std::mutex FStateMutex; // guards the texts below
+  mutable std::mutex FStateMutex;  // guards the texts below
   std::string FLastRunNr;
   std::string FSockAddr, FSockPort;
 
@@ -146,6 +146,6 @@ private:
   std::string FLogFolder;
 
   // Input thread only.
-  QTcpSocket *FSocket = nullptr;
-  std::string FPending; // bytes of a line whose end has not arrived yet
+  QTcpSocket* FSocket = nullptr;
+  std::string FPending;  // bytes of a line whose end has not arrived yet
 };

@@ -10,17 +10,17 @@ TFeedShared LiveFeedShared() {
   S.Buffer = &FeedBuffer;
   S.BufferLock = &FeedBufferLock;
   S.LogWriteLock = &LogWriteLock;
-  S.DebugLog = [](const std::string &Line) { DebugLog(Line); };
+  S.DebugLog = [](const std::string& Line) { DebugLog(Line); };
   return S;
 }
 
 TInputSessionText TLiveSessionModel::SessionText() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  const TSessionInfo &S = LiveSession;
+  const TSessionInfo& S = LiveSession;
   return {S.EventName, S.TrackName, S.RunName, S.Series, S.SessionCode, S.TrackStatus, S.SessionState};
 }
 
-void TLiveSessionModel::SetTrackStatus(const std::string &Status) {
+void TLiveSessionModel::SetTrackStatus(const std::string& Status) {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   LiveSession.TrackStatus = Status;
 }
@@ -33,7 +33,7 @@ std::vector<std::string> TLiveSessionModel::ClassNames() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   std::vector<std::string> Names;
   Names.reserve(ClassList.size());
-  for (const TClassLeader &C : ClassList) Names.push_back(C.Name);
+  for (const TClassLeader& C : ClassList) Names.push_back(C.Name);
   return Names;
 }
 
@@ -44,9 +44,9 @@ void TLiveSessionModel::ResetForNewRun() {
   LiveSession.Series = "Series";
 }
 
-void TLiveSessionModel::ApplyRun(const TRunApply &Run) {
+void TLiveSessionModel::ApplyRun(const TRunApply& Run) {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  TSessionInfo &S = LiveSession;
+  TSessionInfo& S = LiveSession;
   S.RunDescription = Run.Venue;
   S.Series = Run.Series;
   S.RunName = Run.RunName;
@@ -66,19 +66,21 @@ void TLiveSessionModel::ApplyRun(const TRunApply &Run) {
   S.EventName = Run.EventName;
 }
 
-bool TLiveSessionModel::PostRunRow(const TRunApply &Run, int32_t RunNr) {
+bool TLiveSessionModel::PostRunRow(const TRunApply& Run, int32_t RunNr) {
   if (!WriteToDatabase) return true;
   if (PostRun) return PostRun(Run, RunNr);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  DbTable *T = SessionInfoTable;
+  DbTable* T = SessionInfoTable;
   if (!T || !T->Active()) return true;
   try {
     // The row of the session code, added when there is none. Each column
     // takes its own value, as the decoder's run record and the stored-session
     // loader read them: RunType the type letter, RunName the run name and
     // EventName the run description.
-    if (T->Locate("SessionCode", {DbValue(Run.SessionCode)})) T->Edit();
-    else T->Insert();
+    if (T->Locate("SessionCode", {DbValue(Run.SessionCode)}))
+      T->Edit();
+    else
+      T->Insert();
     T->Set("SessionCode", Run.SessionCode);
     T->Set("RunType", Run.RunType);
     T->Set("RunName", Run.RunName);
@@ -95,12 +97,12 @@ bool TLiveSessionModel::PostRunRow(const TRunApply &Run, int32_t RunNr) {
   }
 }
 
-void TLiveSessionModel::AppendFeedMessage(const std::string &Text) {
+void TLiveSessionModel::AppendFeedMessage(const std::string& Text) {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   FeedMessage += Text;
 }
 
-void TLiveSessionModel::SetFeedMessage(const std::string &Text) {
+void TLiveSessionModel::SetFeedMessage(const std::string& Text) {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   FeedMessage = Text;
 }
@@ -109,11 +111,11 @@ void TLiveSessionModel::CloseSession(bool AddRunTime) {
   if (OnCloseSession) OnCloseSession(AddRunTime);
 }
 
-void TLiveSessionModel::ForwardToRelay(const std::string &Line) {
+void TLiveSessionModel::ForwardToRelay(const std::string& Line) {
   if (OnForwardToRelay) OnForwardToRelay(Line);
 }
 
-void TLiveSessionModel::ShowMessage(const std::string &Text) {
+void TLiveSessionModel::ShowMessage(const std::string& Text) {
   if (OnShowMessage) OnShowMessage(Text);
 }
 

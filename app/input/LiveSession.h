@@ -19,38 +19,38 @@ extern std::recursive_mutex LogWriteLock;
 TFeedShared LiveFeedShared();
 
 class TLiveSessionModel : public ISessionLifecycle {
-public:
+ public:
   // The decoder's run number and field separator; they point at the feed
   // parser's own fields once it exists, else at fields of this object.
-  int32_t *ParserRunNrField = &FOwnRunNr;
-  const std::string *ParserDelimiterField = &FOwnDelimiter;
+  int32_t* ParserRunNrField = &FOwnRunNr;
+  const std::string* ParserDelimiterField = &FOwnDelimiter;
 
   // Posts the run into the session information table; true when posted or
   // when there is no table to post to.
-  std::function<bool(const TRunApply &Run, int32_t RunNr)> PostRun;
+  std::function<bool(const TRunApply& Run, int32_t RunNr)> PostRun;
   // Main-thread steps.
   std::function<void(bool AddRunTime)> OnCloseSession;
-  std::function<void(const std::string &Line)> OnForwardToRelay;
-  std::function<void(const std::string &Text)> OnShowMessage;
+  std::function<void(const std::string& Line)> OnForwardToRelay;
+  std::function<void(const std::string& Text)> OnShowMessage;
   std::function<bool()> OnRelayActive;
 
   TInputSessionText SessionText() override;
-  void SetTrackStatus(const std::string &Status) override;
+  void SetTrackStatus(const std::string& Status) override;
   char FeedDelimiter() override;
   int32_t ParserRunNr() override { return *ParserRunNrField; }
   void SetParserRunNr(int32_t RunNr) override { *ParserRunNrField = RunNr; }
   std::vector<std::string> ClassNames() override;
   void ResetForNewRun() override;
-  void ApplyRun(const TRunApply &Run) override;
-  bool PostRunRow(const TRunApply &Run, int32_t RunNr) override;
-  void AppendFeedMessage(const std::string &Text) override;
-  void SetFeedMessage(const std::string &Text) override;
+  void ApplyRun(const TRunApply& Run) override;
+  bool PostRunRow(const TRunApply& Run, int32_t RunNr) override;
+  void AppendFeedMessage(const std::string& Text) override;
+  void SetFeedMessage(const std::string& Text) override;
   void CloseSession(bool AddRunTime) override;
-  void ForwardToRelay(const std::string &Line) override;
-  void ShowMessage(const std::string &Text) override;
+  void ForwardToRelay(const std::string& Line) override;
+  void ShowMessage(const std::string& Text) override;
   bool RelayActive() override;
 
-private:
+ private:
   int32_t FOwnRunNr = 0;
   std::string FOwnDelimiter = ",";
 };

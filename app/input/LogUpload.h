@@ -7,7 +7,7 @@
 #include <string>
 
 class ILogUpload {
-public:
+ public:
   virtual ~ILogUpload() = default;
 
   // LogPath: full path of the replay log to send; nothing happens when empty.
@@ -16,5 +16,5 @@ public:
   // SessionClose: the session close's variant of the announcements; in that
   // variant a failed connection to the server throws. Runs on the main thread
   // and is called with no lock held (it waits for the server).
-  virtual void UploadLogPackage(const std::string &LogPath, const std::string &ExtraFile, bool SessionClose) = 0;
+  virtual void UploadLogPackage(const std::string& LogPath, const std::string& ExtraFile, bool SessionClose) = 0;
 };

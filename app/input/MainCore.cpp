@@ -49,23 +49,23 @@ TNow ReadNow() {
 
 // The track went cold: to "COLD" from any other known status, or to "C" (the
 // input thread's silent-feed status) from any other known status.
-bool WentCold(const std::string &Was, const std::string &Now) {
+bool WentCold(const std::string& Was, const std::string& Now) {
   return (!Was.empty() && Was != "COLD" && Now == "COLD") || (!Was.empty() && Was != "C" && Now == "C");
 }
 
 // The announcement text of a decoder message: what follows its first "->",
 // or the message from its third character when it has none.
-std::string MessageText(const std::string &Message) {
+std::string MessageText(const std::string& Message) {
   const size_t Arrow = Message.find("->");
   const size_t From = Arrow == std::string::npos ? 2 : Arrow + 2;
   return From < Message.size() ? Message.substr(From) : std::string();
 }
 
-bool StartsWithAny(const std::string &S, const char *Letters) {
+bool StartsWithAny(const std::string& S, const char* Letters) {
   return !S.empty() && std::string(Letters).find(S[0]) != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 struct TfrmMain::TStart {
   std::string SessionCode, RunType, TrackDefinition, TrackStatus;
@@ -75,11 +75,10 @@ struct TfrmMain::TStart {
   size_t Classes = 0;
 };
 
-TfrmMain::TfrmMain(IFeedDecoder *Decoder, QObject *Parent)
-    : QObject(Parent), tmrProcessInput(this), FDecoder(Decoder) {
+TfrmMain::TfrmMain(IFeedDecoder* Decoder, QObject* Parent) : QObject(Parent), tmrProcessInput(this), FDecoder(Decoder) {
   tmrProcessInput.SetInterval(125);
   tmrProcessInput.SetThreadPriority(TSVATimer::TThreadPriority::Higher);
-  tmrProcessInput.SetOnTimer([this](TSVATimer *) { ProcessInputTimer(); });
+  tmrProcessInput.SetOnTimer([this](TSVATimer*) { ProcessInputTimer(); });
   Hooks.BiggestMover = [] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     return ::BiggestMover();
@@ -116,7 +115,7 @@ TfrmMain::~TfrmMain() {
   }
 }
 
-void TfrmMain::OutsideDrain(const char *Step, const std::function<void()> &Work) {
+void TfrmMain::OutsideDrain(const char* Step, const std::function<void()>& Work) {
   if (FInDrain && Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
   Guard(Step, Work);
   if (FInDrain && Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
@@ -129,7 +128,7 @@ bool TfrmMain::TryBeginProcessing() {
 
 void TfrmMain::EndProcessing() { FProcessingInput.store(false); }
 
-TPumpPause::TPumpPause(TfrmMain &Main, int WaitMs) {
+TPumpPause::TPumpPause(TfrmMain& Main, int WaitMs) {
   const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
   for (;;) {
     if (Main.TryBeginProcessing()) {
@@ -141,7 +140,7 @@ TPumpPause::TPumpPause(TfrmMain &Main, int WaitMs) {
   }
 }
 
-TPumpPause &TPumpPause::operator=(TPumpPause &&Other) noexcept {
+TPumpPause& TPumpPause::operator=(TPumpPause&& Other) noexcept {
   if (this != &Other) {
     End();
     FMain = Other.FMain;
@@ -152,12 +151,12 @@ TPumpPause &TPumpPause::operator=(TPumpPause &&Other) noexcept {
 
 void TPumpPause::End() {
   if (!FMain) return;
-  TfrmMain *Main = FMain;
+  TfrmMain* Main = FMain;
   FMain = nullptr;
   Main->EndProcessing();
 }
 
-bool TfrmMain::Guard(const char *Step, const std::function<void()> &Work) {
+bool TfrmMain::Guard(const char* Step, const std::function<void()>& Work) {
   try {
     Work();
     return true;
@@ -169,7 +168,7 @@ bool TfrmMain::Guard(const char *Step, const std::function<void()> &Work) {
   }
 }
 
-void TfrmMain::AddAnnouncement(const std::string &Text, bool Banner) {
+void TfrmMain::AddAnnouncement(const std::string& Text, bool Banner) {
   FAnnouncements.push_front(Text);
   if (Banner) FBanner = Text;
 }
@@ -214,7 +213,7 @@ void TfrmMain::ProcessInString() {
   // once: after the drain has freed it, another drain (the processing
   // thread's, a snapshot request) may hold it.
   struct TClear {
-    TfrmMain *M;
+    TfrmMain* M;
     ~TClear() {
       if (M) M->EndProcessing();
     }
@@ -269,7 +268,7 @@ void TfrmMain::ProcessInString() {
     for (size_t P = 1; P < PositionOrder.size(); ++P) {
       const int32_t Index = PositionOrder[P].CompetitorIndex;
       if (Index < 0 || static_cast<size_t>(Index) >= LiveCompetitors.size()) continue;
-      TCompetitorInfo &Car = LiveCompetitors[static_cast<size_t>(Index)];
+      TCompetitorInfo& Car = LiveCompetitors[static_cast<size_t>(Index)];
       const int32_t Q = Car.QualifyingPosition;
       if (Q <= 0) continue;
       Car.OverallRank = Q;
@@ -316,20 +315,19 @@ std::string TfrmMain::SessionTail() {
          DateTimeIso(Now);
 }
 
-void TfrmMain::WriteSessionFinished(const std::string &RememberedStatus) {
+void TfrmMain::WriteSessionFinished(const std::string& RememberedStatus) {
   if (!InputThread) return;
   const TNow N = ReadNow();
-  const std::string Line = "*** Session Finished - " + N.EventName + " - " + N.RunName + " (" + N.SessionCode +
-                           ") @" + DateTimeIso(QDateTime::currentDateTime()) + " " + RememberedStatus +
-                           " to COLD ***";
-  InputThread->WithLog([&](TReplayLog &Log, std::string &) { Log.WriteLine(Line); });
+  const std::string Line = "*** Session Finished - " + N.EventName + " - " + N.RunName + " (" + N.SessionCode + ") @" +
+                           DateTimeIso(QDateTime::currentDateTime()) + " " + RememberedStatus + " to COLD ***";
+  InputThread->WithLog([&](TReplayLog& Log, std::string&) { Log.WriteLine(Line); });
 }
 
 void TfrmMain::NewInputLog() {
   if (InputThread) InputThread->NewSession();
 }
 
-void TfrmMain::RunChangeStep(TStart &S, bool &Cleared, bool &EndLoop) {
+void TfrmMain::RunChangeStep(TStart& S, bool& Cleared, bool& EndLoop) {
   const TNow N = ReadNow();
   const std::string ClearLine = "Clear Data - New Session found. ";
   if (S.RunNr > 0 && N.RunNr != 95 && N.RunNr != S.RunNr) {
@@ -383,7 +381,7 @@ void TfrmMain::RunChangeStep(TStart &S, bool &Cleared, bool &EndLoop) {
   }
 }
 
-void TfrmMain::AutoTemplateStep(TStart &S) {
+void TfrmMain::AutoTemplateStep(TStart& S) {
   const TNow N = ReadNow();
   if (Options.AutoTemplate && ((!N.RunType.empty() && N.RunType != S.RunType) || N.OvalTrack != S.OvalTrack)) {
     std::string Item;
@@ -391,16 +389,24 @@ void TfrmMain::AutoTemplateStep(TStart &S) {
     if (N.OvalTrack) {
       {
         std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        if (LiveSession.Series == "PRO") LiveSession.QRollingLaps = 2;
-        else if (LiveSession.Series == "INDY") LiveSession.QRollingLaps = 4;
+        if (LiveSession.Series == "PRO")
+          LiveSession.QRollingLaps = 2;
+        else if (LiveSession.Series == "INDY")
+          LiveSession.QRollingLaps = 4;
       }
-      if (Kind == 'P') Item = "mnuPracticeOval";
-      else if (Kind == 'Q') Item = "mnuQualifyingOval";
-      else if (Kind == 'R') Item = "mnuRaceOval";
+      if (Kind == 'P')
+        Item = "mnuPracticeOval";
+      else if (Kind == 'Q')
+        Item = "mnuQualifyingOval";
+      else if (Kind == 'R')
+        Item = "mnuRaceOval";
     } else {
-      if (Kind == 'P') Item = "mnuPracticeRoad";
-      else if (Kind == 'Q') Item = "mnuQualifyingRoad";
-      else if (Kind == 'R') Item = "mnuRaceRoad";
+      if (Kind == 'P')
+        Item = "mnuPracticeRoad";
+      else if (Kind == 'Q')
+        Item = "mnuQualifyingRoad";
+      else if (Kind == 'R')
+        Item = "mnuRaceRoad";
     }
     if (!Item.empty() && !(Hooks.TemplateChecked && Hooks.TemplateChecked(Item)) && Hooks.LoadTemplate)
       Hooks.LoadTemplate(Item);
@@ -410,7 +416,7 @@ void TfrmMain::AutoTemplateStep(TStart &S) {
   S.RunType = N.RunType;
 }
 
-void TfrmMain::TrackDefinitionStep(TStart &S, bool Cleared, int32_t &Code) {
+void TfrmMain::TrackDefinitionStep(TStart& S, bool Cleared, int32_t& Code) {
   const TNow N = ReadNow();
   if (N.TrackDefinition == S.TrackDefinition || N.EventName.empty()) return;
   const bool Saved = Hooks.SectionsSaved ? Hooks.SectionsSaved() : false;
@@ -420,7 +426,7 @@ void TfrmMain::TrackDefinitionStep(TStart &S, bool Cleared, int32_t &Code) {
       // The switch may open the new session's database file.
       if (FInDrain && Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
       struct TResume {
-        TfrmMain *M;
+        TfrmMain* M;
         ~TResume() {
           if (M->FInDrain && M->Hooks.BeginDrain) M->Guard("BeginDrain", M->Hooks.BeginDrain);
         }
@@ -441,7 +447,7 @@ void TfrmMain::TrackDefinitionStep(TStart &S, bool Cleared, int32_t &Code) {
   if (Hooks.RefreshTrackEditor) Guard("RefreshTrackEditor", Hooks.RefreshTrackEditor);
 }
 
-void TfrmMain::CheckeredToGreenStep(TStart &S) {
+void TfrmMain::CheckeredToGreenStep(TStart& S) {
   const TNow N = ReadNow();
   const std::string LogName = InputThread ? InputThread->CurrentLogName() : std::string();
   if (LogName.find(AppTitle) == std::string::npos || N.TrackStatus.empty() || S.TrackStatus != "K" ||
@@ -459,7 +465,7 @@ void TfrmMain::CheckeredToGreenStep(TStart &S) {
   S.TrackStatus = N.TrackStatus;
 }
 
-void TfrmMain::ColdStep(TStart &S) {
+void TfrmMain::ColdStep(TStart& S) {
   const TNow N = ReadNow();
   if (!WentCold(S.TrackStatus, N.TrackStatus)) return;
   Guard("SessionFinished", [&] { WriteSessionFinished(S.TrackStatus); });
@@ -473,7 +479,7 @@ void TfrmMain::ColdStep(TStart &S) {
 
 // ---------------------------------------------------------------- result codes
 
-void TfrmMain::ActOnCode(int32_t Code, bool &CarsChanged) {
+void TfrmMain::ActOnCode(int32_t Code, bool& CarsChanged) {
   auto AnnounceStats = [this] {
     const std::string Stats = FDecoder->StatsMessage();
     if (!Stats.empty()) AddAnnouncement(Stats);
@@ -525,19 +531,21 @@ void TfrmMain::AnnounceFeedMessage() {
   const std::string Upper = UpperCase(Message);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (Upper.find("PITS ARE OPEN") != std::string::npos) LiveSession.PitLaneOpen = u'O';
-    else if (Upper.find("PITS ARE CLOSED") != std::string::npos) LiveSession.PitLaneOpen = u'C';
+    if (Upper.find("PITS ARE OPEN") != std::string::npos)
+      LiveSession.PitLaneOpen = u'O';
+    else if (Upper.find("PITS ARE CLOSED") != std::string::npos)
+      LiveSession.PitLaneOpen = u'C';
   }
   AddAnnouncement(Message);
   if (Hooks.ShowMapBanner) Hooks.ShowMapBanner(Message);
 }
 
-void TfrmMain::CarResult(int32_t Index, bool &CarsChanged) {
+void TfrmMain::CarResult(int32_t Index, bool& CarsChanged) {
   if (FastReplay) return;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (Index >= 0 && static_cast<size_t>(Index) < LiveCompetitors.size()) {
-      const TCompetitorInfo &Car = LiveCompetitors[static_cast<size_t>(Index)];
+      const TCompetitorInfo& Car = LiveCompetitors[static_cast<size_t>(Index)];
       if (std::find(PendingTimeCards.begin(), PendingTimeCards.end(), Car.CarNumber) == PendingTimeCards.end())
         PendingTimeCards.push_back(Car.CarNumber);
       if (Hooks.ExcelLinkExists && Hooks.ExcelLinkExists() && !ExcelExportPending) {
@@ -566,8 +574,10 @@ void TfrmMain::LineCrossing(int32_t Index) {
     Message = FeedMessage;
   }
   if (!FastReplay && InRange) {
-    if (LastLine == PitInLine && Hooks.MovePittingCarToEnd) Hooks.MovePittingCarToEnd(Index);
-    else if (LastLine == BlendLine && Hooks.BlendCar) Hooks.BlendCar(Index);
+    if (LastLine == PitInLine && Hooks.MovePittingCarToEnd)
+      Hooks.MovePittingCarToEnd(Index);
+    else if (LastLine == BlendLine && Hooks.BlendCar)
+      Hooks.BlendCar(Index);
     RefreshCrossingWindows();
     if (SplitsChanged) RefreshSplitWindows();
     const std::string T = MessageText(Message);
@@ -581,7 +591,7 @@ void TfrmMain::LineCrossing(int32_t Index) {
 
 // ---------------------------------------------------------------- injection
 
-void TfrmMain::InjectRecord(const std::string &Line) {
+void TfrmMain::InjectRecord(const std::string& Line) {
   // A private buffer: the record never mixes with the feed.
   std::string Own = Utf8ToCp1252(Line) + "\r\n";
   bool Lines = false;
@@ -616,21 +626,21 @@ void TfrmMain::RefreshLapWindows() {
       // Laps led stay as they were; the windows still refresh.
     }
   }
-  for (const auto &M : FGroups[static_cast<int>(TRefreshGroup::Laps)]) M();
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Laps)]) M();
 }
 
 void TfrmMain::RefreshBestLapWindows() {
   BestLapsChanged = 0;
-  for (const auto &M : FGroups[static_cast<int>(TRefreshGroup::BestLaps)]) M();
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::BestLaps)]) M();
 }
 
 void TfrmMain::RefreshSplitWindows() {
   SplitsChanged = 0;
-  for (const auto &M : FGroups[static_cast<int>(TRefreshGroup::Splits)]) M();
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Splits)]) M();
 }
 
 void TfrmMain::RefreshCrossingWindows() {
-  for (const auto &M : FGroups[static_cast<int>(TRefreshGroup::Crossings)]) M();
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Crossings)]) M();
 }
 
 // ---------------------------------------------------------------- processing thread
@@ -667,7 +677,8 @@ void TfrmMain::ProcessInputThreadRun() {
       Pending = FDecoder->PendingLength(FeedBuffer);
     } catch (...) {
       Code = -1;
-      QMetaObject::invokeMethod(this, [this] { FCaption = "Error in ProcessInput"; }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { FCaption = "Error in ProcessInput"; }, Qt::QueuedConnection);
       std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
       DebugLog("*** Error in ProcessInput");
     }
@@ -687,8 +698,10 @@ void TfrmMain::StatusTimer() {
       {
         std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
         TeamCarIndex = FindCompetitor(First);
-        if (TeamCarIndex == -1) TeamCarInfo.Number.clear();
-        else TeamCarInfo = LiveCompetitors[static_cast<size_t>(TeamCarIndex)];
+        if (TeamCarIndex == -1)
+          TeamCarInfo.Number.clear();
+        else
+          TeamCarInfo = LiveCompetitors[static_cast<size_t>(TeamCarIndex)];
         Number = TeamCarInfo.Number;
       }
       if (Hooks.ShowPostPitCar) Hooks.ShowPostPitCar(Number);

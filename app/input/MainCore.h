@@ -25,14 +25,14 @@ class DbTransaction;
 
 // The record decoder as the pump drives it. Called with FeedBufferLock held.
 class IFeedDecoder {
-public:
+ public:
   virtual ~IFeedDecoder() = default;
-  virtual int32_t ProcessInput(std::string &Buffer) = 0;
+  virtual int32_t ProcessInput(std::string& Buffer) = 0;
   // Characters of the buffer not decoded yet.
-  virtual size_t PendingLength(const std::string &Buffer) const = 0;
+  virtual size_t PendingLength(const std::string& Buffer) const = 0;
   // Drops decoded text from the front of the buffer (before the buffer is
   // changed other than by appending).
-  virtual void ReleaseBuffer(std::string &Buffer) = 0;
+  virtual void ReleaseBuffer(std::string& Buffer) = 0;
   virtual std::string StatsMessage() const = 0;
   virtual int32_t InCount() const { return 0; }
   // The "$T - Track Definition" record filter.
@@ -44,12 +44,12 @@ public:
 };
 
 class IUserPrompts {
-public:
+ public:
   virtual ~IUserPrompts() = default;
-  virtual bool AskYesNo(const std::string &Text) = 0;
+  virtual bool AskYesNo(const std::string& Text) = 0;
   // An input box titled Caption asking Prompt, shown with Value: true with
   // the answer in Value; false when cancelled, Value keeping the shown text.
-  virtual bool InputQuery(const std::string &Caption, const std::string &Prompt, std::string &Value) {
+  virtual bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
     (void)Caption;
     (void)Prompt;
     (void)Value;
@@ -61,14 +61,14 @@ enum class TRefreshGroup { Laps, BestLaps, Splits, Crossings };
 
 // Checked states of the main window's options that the pump reads.
 struct TPumpOptions {
-  bool UseThread = false;               // "Use ProcessInputThread"
-  bool MergePitLane = false;            // "Merge Pit Lane"
-  bool AutoTemplate = false;            // automatic layout template
+  bool UseThread = false;     // "Use ProcessInputThread"
+  bool MergePitLane = false;  // "Merge Pit Lane"
+  bool AutoTemplate = false;  // automatic layout template
   bool SortByQRank = false;
   bool MonitorSteering = false;
   bool IgnoreNewSessionPrompt = false;  // "Ignore New Session Prompt"
   bool CalculateQRollingLapAverage = false;
-  bool ResetOnNewSession = false;       // "Reset on NewSession"
+  bool ResetOnNewSession = false;  // "Reset on NewSession"
 };
 
 // What the pump asks of the rest of the program. Every hook may be left
@@ -86,8 +86,8 @@ struct TMainHooks {
   std::function<void(bool NewSession)> UpdateTrackDefinition;
   std::function<bool()> SectionsSaved;
   // Layout templates: the menu item names "mnuRaceOval", "mnuPracticeRoad" ...
-  std::function<bool(const std::string &Item)> TemplateChecked;
-  std::function<void(const std::string &Item)> LoadTemplate;
+  std::function<bool(const std::string& Item)> TemplateChecked;
+  std::function<void(const std::string& Item)> LoadTemplate;
   // Orders of the model.
   std::function<int32_t()> BiggestMover;
   std::function<void(bool MergePitLane)> UpdateOverallOrder;
@@ -95,17 +95,17 @@ struct TMainHooks {
   std::function<void()> RecalculateQRollingLapAverage;
   // Windows.
   std::function<std::string()> TrackMapFile;
-  std::function<void(const std::string &ControlLine, const std::string &SecondLine)> SetMapControlLines;
+  std::function<void(const std::string& ControlLine, const std::string& SecondLine)> SetMapControlLines;
   std::function<void(int Columns)> SetLiveSectionsColumns;
-  std::function<int()> LiveSectionsColumns;       // the live sections grid's column count
+  std::function<int()> LiveSectionsColumns;  // the live sections grid's column count
   std::function<void(bool WithApplication)> SetupLiveSectionsColumns;
   std::function<void()> SizeLiveSectionsColumns;
   std::function<void()> LoadGridLayout;
-  std::function<void()> SaveTrackDefinition;      // the primary track map's track file
+  std::function<void()> SaveTrackDefinition;  // the primary track map's track file
   std::function<void()> RedrawPrimaryMap;
   std::function<void()> RebuildScoreboards;
-  std::function<void()> RefreshTrackEditor;       // the setup dialog's track editor page, when shown
-  std::function<void()> UpdateTimeLineButtons;    // the time line audit window, when shown
+  std::function<void()> RefreshTrackEditor;     // the setup dialog's track editor page, when shown
+  std::function<void()> UpdateTimeLineButtons;  // the time line audit window, when shown
   std::function<void()> FillClassesSubMenus;
   std::function<void(int32_t CarIndex)> MovePittingCarToEnd;
   std::function<void(int32_t CarIndex)> BlendCar;
@@ -113,7 +113,7 @@ struct TMainHooks {
   std::function<bool()> ExcelGapAhead;
   std::function<void()> ExcelUpdateNewLaps;
   std::function<void(int32_t InCount)> ShowInCount;
-  std::function<void(const std::string &Text)> ShowMapBanner;
+  std::function<void(const std::string& Text)> ShowMapBanner;
   // Replay (main thread): pause/resume by the Play command, and the window
   // juggling around the new-session question.
   std::function<void()> TogglePlay;
@@ -124,7 +124,7 @@ struct TMainHooks {
   std::function<std::string()> SupplierSocketText;  // caption text of the supplier socket, "" when connected
   std::function<void()> FixMap;
   std::function<void(size_t Length)> ShowFeedBufferLength;
-  std::function<void(const std::string &Number)> ShowPostPitCar;  // when its box has no focus
+  std::function<void(const std::string& Number)> ShowPostPitCar;  // when its box has no focus
   // One session-database transaction per drain; by default a transaction on
   // the session database. The steps that may switch or close the database
   // (session close, clear, track switch) run between two transactions.
@@ -142,33 +142,33 @@ class TfrmMain;
 // destroying the pause frees the pump, exactly once: a drain begun after the
 // pause ended keeps its own busy flag.
 class TPumpPause {
-public:
+ public:
   TPumpPause() = default;
   // Takes the pump's busy flag, waiting up to WaitMs for a drain that runs on
   // the processing thread; Active() is false when that drain did not end.
-  explicit TPumpPause(TfrmMain &Main, int WaitMs = 2000);
-  TPumpPause(TPumpPause &&Other) noexcept : FMain(Other.FMain) { Other.FMain = nullptr; }
-  TPumpPause &operator=(TPumpPause &&Other) noexcept;
-  TPumpPause(const TPumpPause &) = delete;
-  TPumpPause &operator=(const TPumpPause &) = delete;
+  explicit TPumpPause(TfrmMain& Main, int WaitMs = 2000);
+  TPumpPause(TPumpPause&& Other) noexcept : FMain(Other.FMain) { Other.FMain = nullptr; }
+  TPumpPause& operator=(TPumpPause&& Other) noexcept;
+  TPumpPause(const TPumpPause&) = delete;
+  TPumpPause& operator=(const TPumpPause&) = delete;
   ~TPumpPause() { End(); }
 
   bool Active() const { return FMain != nullptr; }
   void End();
 
-private:
-  TfrmMain *FMain = nullptr;
+ private:
+  TfrmMain* FMain = nullptr;
 };
 
 class TfrmMain : public QObject {
-public:
-  explicit TfrmMain(IFeedDecoder *Decoder, QObject *Parent = nullptr);
+ public:
+  explicit TfrmMain(IFeedDecoder* Decoder, QObject* Parent = nullptr);
   ~TfrmMain() override;
 
   TMainHooks Hooks;
   TPumpOptions Options;
-  IUserPrompts *Prompts = nullptr;
-  TInputThread *InputThread = nullptr;       // the feed input thread, when one exists
+  IUserPrompts* Prompts = nullptr;
+  TInputThread* InputThread = nullptr;  // the feed input thread, when one exists
   std::string AppTitle = "Korvane V&K Analysis Module (ORVA Vestral)";
 
   // Replay state the dispatch reads.
@@ -180,7 +180,7 @@ public:
 
   void ProcessInputTimer();
   void ProcessInString();
-  void InjectRecord(const std::string &Line);
+  void InjectRecord(const std::string& Line);
   // The status timer's work, once a second.
   void StatusTimer();
 
@@ -188,8 +188,8 @@ public:
   void StartProcessInputThread();
   void StopProcessInputThread();
   bool ProcessInputThreadActive() const { return FProcessThread.joinable(); }
-  void ProcessInputThreadRun(); // one run of its loop
-  IFeedDecoder *Decoder() const { return FDecoder; }
+  void ProcessInputThreadRun();  // one run of its loop
+  IFeedDecoder* Decoder() const { return FDecoder; }
 
   // Refresh groups: windows register what they do; a group runs its members
   // in registration order.
@@ -205,12 +205,12 @@ public:
   void EndProcessing();
 
   // Announcements, newest first, and the banner.
-  void AddAnnouncement(const std::string &Text, bool Banner = true);
-  const std::deque<std::string> &Announcements() const { return FAnnouncements; }
+  void AddAnnouncement(const std::string& Text, bool Banner = true);
+  const std::deque<std::string>& Announcements() const { return FAnnouncements; }
   void ClearAnnouncements() { FAnnouncements.clear(); }
-  const std::string &BannerText() const { return FBanner; }
-  const std::string &Caption() const { return FCaption; }
-  void SetCaption(const std::string &Text) { FCaption = Text; }
+  const std::string& BannerText() const { return FBanner; }
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Text) { FCaption = Text; }
 
   bool SessionSeen = false;
   bool MapFixPending = false;
@@ -222,26 +222,26 @@ public:
   uint64_t DrainCount() const { return FDrains; }
   int64_t LongestDrainUs() const { return FLongestDrainUs; }
 
-private:
+ private:
   struct TStart;
-  bool Guard(const char *Step, const std::function<void()> &Work);
+  bool Guard(const char* Step, const std::function<void()>& Work);
   int32_t Decode();
-  void RunChangeStep(TStart &S, bool &Cleared, bool &EndLoop);
-  void AutoTemplateStep(TStart &S);
-  void TrackDefinitionStep(TStart &S, bool Cleared, int32_t &Code);
-  void CheckeredToGreenStep(TStart &S);
-  void ColdStep(TStart &S);
-  void ActOnCode(int32_t Code, bool &CarsChanged);
+  void RunChangeStep(TStart& S, bool& Cleared, bool& EndLoop);
+  void AutoTemplateStep(TStart& S);
+  void TrackDefinitionStep(TStart& S, bool Cleared, int32_t& Code);
+  void CheckeredToGreenStep(TStart& S);
+  void ColdStep(TStart& S);
+  void ActOnCode(int32_t Code, bool& CarsChanged);
   void AnnounceFeedMessage();
-  void CarResult(int32_t Index, bool &CarsChanged);
+  void CarResult(int32_t Index, bool& CarsChanged);
   void LineCrossing(int32_t Index);
-  void WriteSessionFinished(const std::string &RememberedStatus);
+  void WriteSessionFinished(const std::string& RememberedStatus);
   std::string SessionTail();
   void NewInputLog();
   // Runs Work outside the drain's transaction.
-  void OutsideDrain(const char *Step, const std::function<void()> &Work);
+  void OutsideDrain(const char* Step, const std::function<void()>& Work);
 
-  IFeedDecoder *FDecoder;
+  IFeedDecoder* FDecoder;
   std::unique_ptr<DbTransaction> FDrainTx;
   bool FInDrain = false;
   std::thread FProcessThread;

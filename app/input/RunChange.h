@@ -9,12 +9,12 @@
 
 // Run number text of a line that holds "$B,": the trimmed field between the
 // first and the second comma of the line.
-std::string RunNumberText(const std::string &Line);
+std::string RunNumberText(const std::string& Line);
 
 // True when a "$B," line with run number NewRun starts a new run after
 // LastRun: a previous run is known and is not "0", and the new one differs
 // and is neither "0" nor "95" (the timing system's placeholder runs).
-bool IsRunChange(const std::string &LastRun, const std::string &NewRun);
+bool IsRunChange(const std::string& LastRun, const std::string& NewRun);
 
 struct TRunDescription {
   std::string Series = "Series";
@@ -26,7 +26,7 @@ struct TRunDescription {
 
 // Series, run name, run type and number from a run description (double
 // quotes already removed) and the names of the known classes in list order.
-TRunDescription DescribeRun(const std::string &Description, const std::vector<std::string> &ClassNames);
+TRunDescription DescribeRun(const std::string& Description, const std::vector<std::string>& ClassNames);
 
 // The fields of a "$B" record (cut at its first line end and trimmed) as the
 // run-change handler reads them.
@@ -36,4 +36,4 @@ struct TRunRecord {
   std::string InvalidRest;  // the text after the run-number field when it is not a number
   std::string Description;  // third field without double quotes
 };
-TRunRecord ReadRunRecord(const std::string &Record, char Delimiter);
+TRunRecord ReadRunRecord(const std::string& Record, char Delimiter);

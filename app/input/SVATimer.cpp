@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-TSVATimer::TSVATimer(QObject *Owner) : QObject(Owner) {
+TSVATimer::TSVATimer(QObject* Owner) : QObject(Owner) {
   FThread = std::thread([this] { Execute(); });
 }
 
@@ -83,7 +83,8 @@ void TSVATimer::Execute() {
       FTickPending = true;
       ++FTicks;
       Lock.unlock();
-      QMetaObject::invokeMethod(this, [this] { RunTick(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { RunTick(); }, Qt::QueuedConnection);
       Lock.lock();
       FWake.wait(Lock, [this] { return FTerminated || !FTickPending; });
       // Ticks that fell due while the event ran are merged into one late tick.

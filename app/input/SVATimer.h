@@ -13,14 +13,14 @@
 #include <thread>
 
 class TSVATimer : public QObject {
-public:
-  using TNotifyEvent = std::function<void(TSVATimer *Sender)>;
+ public:
+  using TNotifyEvent = std::function<void(TSVATimer* Sender)>;
 
-  explicit TSVATimer(QObject *Owner = nullptr);
+  explicit TSVATimer(QObject* Owner = nullptr);
   ~TSVATimer() override;
 
-  TSVATimer(const TSVATimer &) = delete;
-  TSVATimer &operator=(const TSVATimer &) = delete;
+  TSVATimer(const TSVATimer&) = delete;
+  TSVATimer& operator=(const TSVATimer&) = delete;
 
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value);
@@ -39,23 +39,23 @@ public:
   // Number of ticks whose event was handed to the owner thread (for tests).
   uint64_t TicksHandedOver() const;
 
-private:
+ private:
   void Execute();
   void RunTick();
-  void Restart(); // caller holds FMutex
+  void Restart();  // caller holds FMutex
 
   TNotifyEvent FOnTimer;
-  bool FEnabled = false;         // owner thread only
-  bool FDestroying = false;      // owner thread only
+  bool FEnabled = false;     // owner thread only
+  bool FDestroying = false;  // owner thread only
   TThreadPriority FPriority = TThreadPriority::Normal;
 
   mutable std::mutex FMutex;
   std::condition_variable FWake;
-  uint32_t FInterval = 1000;     // guarded by FMutex
-  bool FRunning = false;         // worker ticks while set (guarded)
-  bool FTerminated = false;      // guarded
-  uint64_t FGeneration = 0;      // bumped on every restart (guarded)
-  bool FTickPending = false;     // a handed-over tick has not returned yet
+  uint32_t FInterval = 1000;  // guarded by FMutex
+  bool FRunning = false;      // worker ticks while set (guarded)
+  bool FTerminated = false;   // guarded
+  uint64_t FGeneration = 0;   // bumped on every restart (guarded)
+  bool FTickPending = false;  // a handed-over tick has not returned yet
   uint64_t FTicks = 0;
   std::thread FThread;
 };

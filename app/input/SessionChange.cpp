@@ -24,17 +24,17 @@
 
 namespace {
 
-std::string NameOnly(const std::string &Path) {
+std::string NameOnly(const std::string& Path) {
   const size_t Slash = Path.find_last_of('/');
   return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
-bool OpenIsStartup(const TSessionChange &State) {
+bool OpenIsStartup(const TSessionChange& State) {
   return SessionDatabase == nullptr || SessionDatabase->FileName().empty() ||
          NameOnly(SessionDatabase->FileName()) == NameOnly(State.StartupDatabase);
 }
 
-std::string InFolder(const std::string &Name) {
+std::string InFolder(const std::string& Name) {
   return Name.find('/') == std::string::npos ? DatabasesFolder + Name : Name;
 }
 
@@ -48,13 +48,13 @@ QDateTime ToQDateTime(TDateTime Value) {
 // lock (the input thread may be changing the session meanwhile).
 TInputSessionText LiveSessionText() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  const TSessionInfo &S = LiveSession;
+  const TSessionInfo& S = LiveSession;
   return {S.EventName, S.TrackName, S.RunName, S.Series, S.SessionCode, S.TrackStatus, S.SessionState};
 }
 
 // Gives a closed log its final name, but never over an existing file: that
 // file holds another log, which a replacing rename would lose.
-bool RenameKeepingTarget(const std::string &From, const std::string &To) {
+bool RenameKeepingTarget(const std::string& From, const std::string& To) {
   if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // The file system cannot refuse a replacement by itself.
@@ -65,17 +65,17 @@ bool RenameKeepingTarget(const std::string &From, const std::string &To) {
 
 }  // namespace
 
-std::string SessionDatabaseFileName(const TSessionInfo &Session, const TTrackData &Track, TDateTime Today) {
+std::string SessionDatabaseFileName(const TSessionInfo& Session, const TTrackData& Track, TDateTime Today) {
   std::string Name = Session.EventName + "_" + Session.RunName + "_" + FormatDateTime("yyyy-mm-dd", Today) + ".abs";
   if (!Track.Venue.empty()) Name = Track.Venue + "_" + Name;
   return CleanFileName(Name);
 }
 
-std::string ReplayDatabaseFileName(const TSessionInfo &Session, const TTrackData &Track) {
+std::string ReplayDatabaseFileName(const TSessionInfo& Session, const TTrackData& Track) {
   return CleanFileName(Track.Venue + " " + Session.EventName + "_" + Session.SessionCode + "_replay.abs");
 }
 
-bool SessionStep(const char *Step, const std::function<void()> &Work) {
+bool SessionStep(const char* Step, const std::function<void()>& Work) {
   try {
     Work();
     return true;
@@ -89,8 +89,8 @@ bool SessionStep(const char *Step, const std::function<void()> &Work) {
   }
 }
 
-void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime) {
-  TInputThread *Thread = Main.InputThread;
+void CloseSessionDefault(TfrmMain& Main, TSessionChange& State, bool AddRunTime) {
+  TInputThread* Thread = Main.InputThread;
   if (AddRunTime)
     SessionStep("AddRunTime", [&] {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -101,10 +101,10 @@ void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime)
   if (Thread)
     SessionStep("CloseLog", [&] {
       const TInputSessionText S = LiveSessionText();
-      const std::string Line = "*** Close Session - " + S.EventName + " (" + S.SessionCode + ") " +
-                               Thread->AppTitle() + " " + Thread->VersionText() + " @" +
+      const std::string Line = "*** Close Session - " + S.EventName + " (" + S.SessionCode + ") " + Thread->AppTitle() +
+                               " " + Thread->VersionText() + " @" +
                                InputText::SystemDateTime(ToQDateTime(State.Clock()));
-      Thread->WithLog([&](TReplayLog &Log, std::string &) {
+      Thread->WithLog([&](TReplayLog& Log, std::string&) {
         Log.WriteLine(Line);  // a failed write still closes the log
         Log.Close();
       });
@@ -123,10 +123,10 @@ void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime)
     const TDateTime Today = State.Clock();
     const std::string DateIso = FormatDateTime("yyyy-mm-dd", Today);
     const std::string Title = Thread->AppTitle();
-    const std::string Line = "*** Log Intersession - " + S.EventName + " - " + S.RunName + " (" + SessionCode +
-                             ") @" + FormatDateTime("yyyy-mm-dd hh:nn:ss", Today) +
+    const std::string Line = "*** Log Intersession - " + S.EventName + " - " + S.RunName + " (" + SessionCode + ") @" +
+                             FormatDateTime("yyyy-mm-dd hh:nn:ss", Today) +
                              " Thread:" + std::to_string(static_cast<long long>(::gettid())) + " ***";
-    Thread->WithLog([&](TReplayLog &Log, std::string &CurrentLogName) {
+    Thread->WithLog([&](TReplayLog& Log, std::string& CurrentLogName) {
       const std::string Folder = Thread->LogFolder();
       const std::string FinalName = Folder + ReplayLogName(S, Title, DateIso);
       if (FinalName != CurrentLogName) {
@@ -147,7 +147,7 @@ void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime)
     });
 }
 
-void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
+void ClearDataDefault(TfrmMain& Main, TSessionChange& State) {
   if (Main.Hooks.ClearWindowsBefore) SessionStep("ClearWindows", Main.Hooks.ClearWindowsBefore);
   // Called from the dispatch, the pump's busy flag is already held; from the
   // menu it is taken here and given back only when taken here.
@@ -171,7 +171,7 @@ void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
       PerLapOrder.clear();
       // The old session's best sections and green lap would otherwise be
       // the targets of the new one.
-      for (TLapTimes *Lap : {&SessionBestSectors, &DefaultLap}) {
+      for (TLapTimes* Lap : {&SessionBestSectors, &DefaultLap}) {
         Lap->LapTime = 0;
         Lap->Sections.clear();
       }
@@ -200,11 +200,11 @@ void ClearDataDefault(TfrmMain &Main, TSessionChange &State) {
     SessionStep("ClearWindows", [&] { Main.Hooks.ClearWindowsAfter(State.ReloadTrackFileOnClear); });
 }
 
-void UpdateTrackDefinitionDefault(TfrmMain &Main, TSessionChange &State, bool NewSession) {
+void UpdateTrackDefinitionDefault(TfrmMain& Main, TSessionChange& State, bool NewSession) {
   if (TrackData.CustomDefined) return;
   if (LiveSession.SessionCode.empty() && LiveSession.Series != "Series")
     LiveSession.SessionCode = LiveSession.Series + "_" + LiveSession.RunName;
-  const std::string &Code = LiveSession.SessionCode;
+  const std::string& Code = LiveSession.SessionCode;
   const bool Replay = State.Replaying && State.Replaying();
   const int Columns = 2 * static_cast<int>(TrackData.SectionList.size()) + 12;
   if (!Code.empty() && Code != "new" && TrackData.LSections + TrackData.SPSections > 0 &&
@@ -274,10 +274,11 @@ void UpdateTrackDefinitionDefault(TfrmMain &Main, TSessionChange &State, bool Ne
   Main.MapFixPending = true;
 }
 
-void InstallSessionChange(TfrmMain &Main, TSessionChange &State) {
-  TfrmMain *M = &Main;
-  TSessionChange *S = &State;
-  if (!Main.Hooks.CloseSession) Main.Hooks.CloseSession = [M, S](bool AddRunTime) { CloseSessionDefault(*M, *S, AddRunTime); };
+void InstallSessionChange(TfrmMain& Main, TSessionChange& State) {
+  TfrmMain* M = &Main;
+  TSessionChange* S = &State;
+  if (!Main.Hooks.CloseSession)
+    Main.Hooks.CloseSession = [M, S](bool AddRunTime) { CloseSessionDefault(*M, *S, AddRunTime); };
   if (!Main.Hooks.ClearData) Main.Hooks.ClearData = [M, S] { ClearDataDefault(*M, *S); };
   if (!Main.Hooks.UpdateTrackDefinition)
     Main.Hooks.UpdateTrackDefinition = [M, S](bool NewSession) { UpdateTrackDefinitionDefault(*M, *S, NewSession); };

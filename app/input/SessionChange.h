@@ -32,28 +32,28 @@ struct TSessionChange {
   // dispatch's clears do; a clear from code without a sender does not).
   bool ReloadTrackFileOnClear = true;
   // Sends the finished log of a closed session; none: no upload.
-  ILogUpload *LogUpload = nullptr;
+  ILogUpload* LogUpload = nullptr;
   // Stores the section information when the track's sections are not saved.
   std::function<void()> SaveSessionInfo;
 };
 
 // The session database file name (without folder) of a session.
-std::string SessionDatabaseFileName(const TSessionInfo &Session, const TTrackData &Track, TDateTime Today);
+std::string SessionDatabaseFileName(const TSessionInfo& Session, const TTrackData& Track, TDateTime Today);
 // The name a replayed session uses when its own file already exists.
-std::string ReplayDatabaseFileName(const TSessionInfo &Session, const TTrackData &Track);
+std::string ReplayDatabaseFileName(const TSessionInfo& Session, const TTrackData& Track);
 
 // Runs one step; a throw is logged as "*** Error in " + Step. True when it ran.
-bool SessionStep(const char *Step, const std::function<void()> &Work);
+bool SessionStep(const char* Step, const std::function<void()>& Work);
 
 // Closes the running session. With an input thread its replay log gets the
 // close line and is closed; with a connected feed the log then takes its
 // final name, the intersession log is opened and the finished log uploaded.
 // Never waits for the input thread (it may be waiting for this close) and
 // never throws: a failing step is logged and the close goes on.
-void CloseSessionDefault(TfrmMain &Main, TSessionChange &State, bool AddRunTime);
-void ClearDataDefault(TfrmMain &Main, TSessionChange &State);
-void UpdateTrackDefinitionDefault(TfrmMain &Main, TSessionChange &State, bool NewSession);
+void CloseSessionDefault(TfrmMain& Main, TSessionChange& State, bool AddRunTime);
+void ClearDataDefault(TfrmMain& Main, TSessionChange& State);
+void UpdateTrackDefinitionDefault(TfrmMain& Main, TSessionChange& State, bool NewSession);
 
 // Fills the CloseSession, ClearData and UpdateTrackDefinition hooks left
 // empty. State must outlive Main.
-void InstallSessionChange(TfrmMain &Main, TSessionChange &State);
+void InstallSessionChange(TfrmMain& Main, TSessionChange& State);

@@ -3,11 +3,12 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("Korvane V&K Analysis Module (ORVA Vestral)");
   std::printf("%s\n", QCoreApplication::applicationName().toUtf8().constData());
-  std::printf("The session model, decoders and session store are built; the main window "
-              "is not built yet, so there is nothing to show. Exiting.\n");
+  std::printf(
+      "The session model, decoders and session store are built; the main window "
+      "is not built yet, so there is nothing to show. Exiting.\n");
   return 0;
 }

@@ -114,9 +114,8 @@ std::vector<std::string> OverallOrderCsv() {
   lines.reserve(order.size());
   for (size_t i : order) {
     const TCompetitorInfo& car = LiveCompetitors[i];
-    lines.push_back(std::to_string(car.Rank) + "," + car.Number + "," + car.ClassName + "," +
-                    std::to_string(car.Laps) + "," + std::to_string(car.FastTime) + "," +
-                    std::to_string(car.ElapsedTime));
+    lines.push_back(std::to_string(car.Rank) + "," + car.Number + "," + car.ClassName + "," + std::to_string(car.Laps) +
+                    "," + std::to_string(car.FastTime) + "," + std::to_string(car.ElapsedTime));
   }
   return lines;
 }

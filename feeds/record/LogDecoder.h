@@ -15,11 +15,11 @@
 class TRMON;
 
 struct TLogDecodeResult {
-  int64_t Records = 0;    // records the decoder took in (its incount grew by this)
-  int64_t Drains = 0;     // drains run (one transaction each while a database is open)
-  double Seconds = 0;     // wall time of the decoding
+  int64_t Records = 0;          // records the decoder took in (its incount grew by this)
+  int64_t Drains = 0;           // drains run (one transaction each while a database is open)
+  double Seconds = 0;           // wall time of the decoding
   bool DatabaseFailed = false;  // a drain's transaction could not be committed
-  std::string Message;    // the first database failure, when there was one
+  std::string Message;          // the first database failure, when there was one
 };
 
 // Drains the log text through the decoder. Comment lines of a replay log

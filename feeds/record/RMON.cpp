@@ -104,8 +104,7 @@ std::string TRMON::getPacket(std::string& buffer) {
     if (buffer.size() - offset > kMaxStaleText) {
       size_t last = buffer.rfind('$');
       size_t keep = (last != std::string::npos && last > offset) ? last : buffer.size();
-      DebugLog("Record feed: dropped " + std::to_string(keep - offset) +
-               " characters of a record without a line feed");
+      DebugLog("Record feed: dropped " + std::to_string(keep - offset) + " characters of a record without a line feed");
       offset = keep;
     }
     CommitOffset(buffer, offset, true);

@@ -123,17 +123,17 @@ class TRMON {
   std::vector<std::string> TakeUserMessages();
 
   // Readers of this decoder, one per record type.
-  void ReadCompetitorRecord(const std::string& record);  // "$A"
-  void ReadCompRecord(const std::string& record);        // "$COMP"
-  void ReadRunRecord(const std::string& record);         // "$B"
-  void ReadClassRecord(const std::string& record);       // "$C"
-  void ReadSettingRecord(const std::string& record);     // "$E"
-  int32_t ReadResultRecord(const std::string& record);   // "$D": car index or -1
-  void ReadGeneralInfoRecord(const std::string& record); // "$F"
+  void ReadCompetitorRecord(const std::string& record);   // "$A"
+  void ReadCompRecord(const std::string& record);         // "$COMP"
+  void ReadRunRecord(const std::string& record);          // "$B"
+  void ReadClassRecord(const std::string& record);        // "$C"
+  void ReadSettingRecord(const std::string& record);      // "$E"
+  int32_t ReadResultRecord(const std::string& record);    // "$D": car index or -1
+  void ReadGeneralInfoRecord(const std::string& record);  // "$F"
   void PostFlagChange(const std::string& newFlag, const std::string& raceTime);
-  std::string ReadInitRecord(const std::string& record); // "$I": the record + CR LF
-  int32_t getTrackInfo(const std::string& record);       // "$T": -99 new track, else 0
-  int32_t ReadStatusRecord(const std::string& record);   // "$STAT": car index or -1
+  std::string ReadInitRecord(const std::string& record);  // "$I": the record + CR LF
+  int32_t getTrackInfo(const std::string& record);        // "$T": -99 new track, else 0
+  int32_t ReadStatusRecord(const std::string& record);    // "$STAT": car index or -1
   // Timing readers: car index, or a negative value when nothing was usable.
   int32_t ReadRaceInfoRecord(const std::string& record);      // "$G"
   int32_t ReadPracticeQualRecord(const std::string& record);  // "$H"

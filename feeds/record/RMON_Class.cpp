@@ -10,9 +10,7 @@
 #include "model/EntryList.h"
 #include "model/VAKDB.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void TRMON::ReadClassRecord(const std::string& record) {
   std::string line = record;

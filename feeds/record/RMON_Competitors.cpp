@@ -17,8 +17,8 @@ namespace {
 bool StartsTx(const std::string& number) { return number.size() >= 2 && number[0] == 'T' && number[1] == 'x'; }
 
 // The car's row of the Competitors table: every failure is the caller's.
-void WriteCompetitorRow(DbTable& table, const TCompetitorInfo& car, const std::string& first,
-                        const std::string& last, int32_t classNr, const std::string& chassis) {
+void WriteCompetitorRow(DbTable& table, const TCompetitorInfo& car, const std::string& first, const std::string& last,
+                        int32_t classNr, const std::string& chassis) {
   rmon::EditRow(table, "SessionCode;Number", {DbValue(LiveSession.SessionCode), DbValue(car.Number)});
   table.Set("SessionCode", LiveSession.SessionCode);
   table.Set("Number", car.Number);

@@ -149,8 +149,7 @@ void PitLaneRules(TCompetitorInfo& car, TCrossingFacts& x) {
   }
   if (x.name == TrackData.ControlLine) {
     car.Status = "Active";
-    car.LapStatus =
-        (TrackData.ControlLine == TrackData.PitControlLine && car.LastPitLap == car.CurrentLap) ? "P" : "T";
+    car.LapStatus = (TrackData.ControlLine == TrackData.PitControlLine && car.LastPitLap == car.CurrentLap) ? "P" : "T";
     if (car.Laps == 0 && BeginsAny(x.flag, "GY")) EndStint(car, 0, 0, -1.0, -1);
   } else if (x.name == TrackData.PitControlLine) {
     TLapTimes* previous = LapAt(car, x.n - 1);
@@ -264,8 +263,7 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   NextToken(line, delimiter);
   TCrossingFacts x;
   x.number = Trim(NextToken(line, delimiter));
-  if (x.number.empty() || (x.number.size() >= 2 && x.number[0] == 'T' && x.number[1] == 'x'))
-    return kCrossingIgnored;
+  if (x.number.empty() || (x.number.size() >= 2 && x.number[0] == 'T' && x.number[1] == 'x')) return kCrossingIgnored;
   int32_t index = FindCompetitor(x.number, -1, true, -1, false);
   x.name = Trim(NextToken(line, delimiter));
   x.type = Trim(NextToken(line, delimiter));
@@ -325,8 +323,8 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
       const bool first = LiveSession.StartTime < 1;
       LiveSession.StartTime = static_cast<int32_t>(rmon::DayTime(start));
       LiveSession.StartDateTime = LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / day;
-      StatsMessage = Trim(StatsMessage + (first ? " UpdateElapsedTime set StartTime $L #"
-                                                : " UpdateElapsedTime new StartTime $L #")) +
+      StatsMessage = Trim(StatsMessage +
+                          (first ? " UpdateElapsedTime set StartTime $L #" : " UpdateElapsedTime new StartTime $L #")) +
                      x.number + " (" + dateText + " " + timeText + ")";
       UpdateElapsedTime();
     }

@@ -31,9 +31,9 @@ const char* const kRecordFilterCaptions[TRMON::FilterBoxCount] = {
 };
 
 const bool kRecordFilterDefaults[TRMON::FilterBoxCount] = {
-    true, true, true, true, true, true, true, true, true, true, true, true,  // 0..11
-    false, false, false, false,                                              // 12..15
-    true, true,                                                              // 16, 17
+    true,  true,  true,  true,  true, true, true, true, true, true, true, true,  // 0..11
+    false, false, false, false,                                                  // 12..15
+    true,  true,                                                                 // 16, 17
 };
 
 namespace {

@@ -162,8 +162,8 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
       LiveSession.TimeToGoSeconds = 0;
     } else {
       LiveSession.TimeToGo = FormatSeconds(LiveSession.TimeToGoSeconds, true, 0);
-      LiveSession.SessionDuration = elapsed <= 0 ? LiveSession.TimeToGoSeconds
-                                                 : std::trunc(elapsed + LiveSession.TimeToGoSeconds);
+      LiveSession.SessionDuration =
+          elapsed <= 0 ? LiveSession.TimeToGoSeconds : std::trunc(elapsed + LiveSession.TimeToGoSeconds);
     }
   }
 
@@ -259,10 +259,17 @@ void TRMON::PostFlagChange(const std::string& newFlag, const std::string& raceTi
   const double elapsed = LiveSession.ElapsedSeconds;
   const double period = elapsed - LiveSession.FlagStart;
   switch (old[0]) {
-    case 'G': LiveSession.GreenTime += period; break;
-    case 'R': LiveSession.RedTime += period; break;
-    case 'Y': LiveSession.YellowTime += period; break;
-    default: break;
+    case 'G':
+      LiveSession.GreenTime += period;
+      break;
+    case 'R':
+      LiveSession.RedTime += period;
+      break;
+    case 'Y':
+      LiveSession.YellowTime += period;
+      break;
+    default:
+      break;
   }
 
   StatsMessage += newFlag + " Flag at: " + raceTime + " (" + FormatSeconds(period, true, 0) + " " + old + " time)";
@@ -302,8 +309,7 @@ void TRMON::PostFlagChange(const std::string& newFlag, const std::string& raceTi
       table->Last();
       table->SetIndexName(index);
       table->Edit();
-      if (table->Get("TOD").IsNull() || table->Get("TOD").AsFloat() == 0)
-        table->Set("TOD", LiveSession.StartDateTime);
+      if (table->Get("TOD").IsNull() || table->Get("TOD").AsFloat() == 0) table->Set("TOD", LiveSession.StartDateTime);
       table->Set("Duration", period);
       table->Set("GreenTime", info.GreenTime);
       table->Set("GreenLaps", info.GreenLaps);

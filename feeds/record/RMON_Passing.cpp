@@ -106,8 +106,8 @@ void KeepFuel(TCompetitorInfo& car) {
   TLapTimes* target = atControlLine ? lapAt(car.Laps + 1) : lapAt(current);
   TLapTimes* base = atControlLine ? lapAt(car.Laps) : lapAt(current - 1);
   if (!target) return;
-  const bool pitLap = car.LapStatus == "P" ||
-                      (TrackData.ControlLine == TrackData.PitControlLine && car.LastPitLap == car.Laps + 1);
+  const bool pitLap =
+      car.LapStatus == "P" || (TrackData.ControlLine == TrackData.PitControlLine && car.LastPitLap == car.Laps + 1);
   if (pitLap) {
     target->FuelUsed = 0;
     if (green && atControlLine) car.Live.FuelUsed = 0;
@@ -195,8 +195,8 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
       const int64_t old = LiveSession.StartTime;
       DebugLog("Start Time reset at SFT ($J) from " + FormatSeconds(static_cast<double>(old) / 1000.0 / k, true, 3) +
                " to " + FormatSeconds(static_cast<double>(start) / 1000.0 / k, true, 3) + " (" +
-               FormatSeconds(static_cast<double>(old - start) / 1000.0 / k, true, 3) + ") Car " + car.Number +
-               " Lap " + std::to_string(car.Laps) + ", " + FormatDateTime("hh:nn:ss.zzz", crossing) + "-" +
+               FormatSeconds(static_cast<double>(old - start) / 1000.0 / k, true, 3) + ") Car " + car.Number + " Lap " +
+               std::to_string(car.Laps) + ", " + FormatDateTime("hh:nn:ss.zzz", crossing) + "-" +
                FormatSeconds(static_cast<double>(elapsed) / 1000.0 / k, true, 3));
       LiveSession.StartDateTime = startDateTime;
       LiveSession.StartTime = static_cast<int32_t>(start);
@@ -205,8 +205,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
     }
   }
 
-  if (car.Status.empty() || (UpperCase(car.Status) == "IN PIT" && car.PitStops == 0) ||
-      UpperCase(car.Status) == "GRID")
+  if (car.Status.empty() || (UpperCase(car.Status) == "IN PIT" && car.PitStops == 0) || UpperCase(car.Status) == "GRID")
     car.Status = "Active";
   if (car.Status == "(Active)") car.Status = "Active";
 

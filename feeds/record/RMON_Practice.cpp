@@ -221,7 +221,8 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
       car.PreviousRank = car.Rank;
       car.Rank = P;
       if (car.Laps >= 0) {
-        if (car.LapTimes.size() <= static_cast<size_t>(car.Laps)) car.LapTimes.resize(static_cast<size_t>(car.Laps) + 1);
+        if (car.LapTimes.size() <= static_cast<size_t>(car.Laps))
+          car.LapTimes.resize(static_cast<size_t>(car.Laps) + 1);
         if (car.LapTimes[car.Laps].Rank == 0) car.LapTimes[car.Laps].Rank = car.Rank;
       }
       UpdateClassRanks();
@@ -290,12 +291,23 @@ int32_t TRMON::ReadQualifyRecord(const std::string& record) {
     FeedMessage = "error calculating behindleader.";
   } else {
     switch (state) {
-      case 0: status = "Warmup"; break;
-      case 1: status = "Points"; break;
-      case 2: status = "Qualified"; break;
-      case 4: status = "- ? -"; break;
-      case 5: status = "DNQ"; break;
-      default: break;
+      case 0:
+        status = "Warmup";
+        break;
+      case 1:
+        status = "Points";
+        break;
+      case 2:
+        status = "Qualified";
+        break;
+      case 4:
+        status = "- ? -";
+        break;
+      case 5:
+        status = "DNQ";
+        break;
+      default:
+        break;
     }
   }
 

@@ -120,7 +120,7 @@ void UpdateCarGaps(int32_t carIndex, int32_t position, int32_t laps, std::string
       try {
         c.GapToLeaderTrend =
             TimeTextToSeconds(c.GapToLeader) > static_cast<double>(c.ElapsedTime - leaderElapsed) / 1000.0 ? u'+'
-                                                                                                          : u'-';
+                                                                                                           : u'-';
       } catch (const std::exception&) {
         FeedMessage = "error calculating behindleader.";
       }
@@ -131,8 +131,7 @@ void UpdateCarGaps(int32_t carIndex, int32_t position, int32_t laps, std::string
     }
     c.GapToAheadTrend = u'|';
     const int32_t aheadIndex = c.Rank >= 2 ? rmon::PositionCar(static_cast<size_t>(c.Rank - 1)) : -1;
-    if (aheadIndex >= 0 && c.Laps >= PositionOrder[c.Rank - 1].Value &&
-        c.GapToAhead.find('L') == std::string::npos) {
+    if (aheadIndex >= 0 && c.Laps >= PositionOrder[c.Rank - 1].Value && c.GapToAhead.find('L') == std::string::npos) {
       const double old = TimeTextToSeconds(c.GapToAhead);
       const double now = static_cast<double>(c.ElapsedTime - LiveCompetitors[aheadIndex].ElapsedTime) / 1000.0;
       if (old > now) c.GapToAheadTrend = u'+';
@@ -180,7 +179,6 @@ void BookLapFuel(TCompetitorInfo& car, int32_t oldLaps, int32_t oldCurrentLap, i
   if (car.LapTimes.size() <= static_cast<size_t>(target)) car.LapTimes.resize(static_cast<size_t>(target) + 1);
   car.LapTimes[target].FuelUsed = car.LapTimes[base].FuelUsed + lapFuel;
 }
-
 
 // The standing of a car as both the Session row and its SessionLog row hold it.
 void SetRaceStandingColumns(DbTable& table, const TCompetitorInfo& car) {
@@ -331,8 +329,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
       car.LapTimes[0].FuelUsed = LiveSession.PaceLaps * LiveSession.TrackLength / car.FuelEconomyYellow;
     if (P == 1 && LiveSession.TrackStatus != "U") {
       LiveSession.LeaderLap = L + 1;
-      if (!LiveSession.TrackStatus.empty() && LiveSession.TrackStatus[0] == 'Y' &&
-          LiveSession.YellowStartElapsed <= 0)
+      if (!LiveSession.TrackStatus.empty() && LiveSession.TrackStatus[0] == 'Y' && LiveSession.YellowStartElapsed <= 0)
         LiveSession.YellowStartElapsed = static_cast<int32_t>(T);
     }
     if (LiveSession.StatusText == "Waiting to Begin") {
@@ -505,8 +502,8 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
 
     try {
       const int32_t leaderIndex = rmon::PositionCar(1);
-      if (car.TrackStatus != "K" && LiveSession.LeaderLap >= 2 && car.Status == "Active" &&
-          PositionOrder.size() > 1 && leaderIndex >= 0 && LiveCompetitors[leaderIndex].LapTime > 0) {
+      if (car.TrackStatus != "K" && LiveSession.LeaderLap >= 2 && car.Status == "Active" && PositionOrder.size() > 1 &&
+          leaderIndex >= 0 && LiveCompetitors[leaderIndex].LapTime > 0) {
         const int64_t leaderLap = LiveCompetitors[leaderIndex].LapTime;
         const int64_t lastLine = car.Live.LastLineElapsed;
         if (now - lastLine > leaderLap && now - car.ElapsedTime > 10 * leaderLap) {
@@ -517,8 +514,8 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
           if (HideInactive) {
             car.Status = "(Active)";
             DebugLog("(Active) - set Car " + car.Number + " (" + car.ClassName + ") to Inactive at: " +
-                     FormatSeconds(LiveSession.ElapsedSeconds, false, 3) +
-                     " Car last line crossing at: " + FormatSeconds(static_cast<double>(lastLine) / k / 1000.0, false, 3) +
+                     FormatSeconds(LiveSession.ElapsedSeconds, false, 3) + " Car last line crossing at: " +
+                     FormatSeconds(static_cast<double>(lastLine) / k / 1000.0, false, 3) +
                      " SF crossing at:" + FormatSeconds(static_cast<double>(car.ElapsedTime) / k / 1000.0, false, 3));
           }
         }

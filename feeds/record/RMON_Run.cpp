@@ -17,9 +17,8 @@ struct RunKeyword {
 
 // Tested in this order; a later match wins.
 const RunKeyword kRunKeywords[] = {
-    {"TEST", "Test", "1"},       {"GRID", "Race", "1"},     {"WARMUP", "Warmup", "1"},
-    {"WARM-UP", "Warmup", "1"},  {"PRAC", "Practice", "1"}, {"QUAL", "Qualifying", "1"},
-    {"RACE", "Race", ""},
+    {"TEST", "Test", "1"},     {"GRID", "Race", "1"},       {"WARMUP", "Warmup", "1"}, {"WARM-UP", "Warmup", "1"},
+    {"PRAC", "Practice", "1"}, {"QUAL", "Qualifying", "1"}, {"RACE", "Race", ""},
 };
 
 }  // namespace
@@ -82,12 +81,18 @@ void TRMON::ReadRunRecord(const std::string& record) {
       if (lastBlank != std::string::npos) word = Trim(word.substr(lastBlank + 1));
       if (!word.empty()) {
         switch (word[0]) {
-          case 'P': runName = "Practice"; break;
-          case 'Q': runName = "Qualifying"; break;
+          case 'P':
+            runName = "Practice";
+            break;
+          case 'Q':
+            runName = "Qualifying";
+            break;
           case 'R':
             if (!ContainsText(word, "RECON")) runName = "Race";
             break;
-          default: runName = "Test"; break;
+          default:
+            runName = "Test";
+            break;
         }
         if (word.size() > 1) sequence = word.substr(1);
       }

@@ -49,8 +49,8 @@ void TRMON::UpdateElapsedTime() {
       if (!(crossing > 0) || !(crossing - LiveSession.StartDateTime < 365)) continue;
       const double units = (crossing - LiveSession.StartDateTime) * 86400000.0 * factor;
       const int64_t value = Trunc(units);
-      car.Live.LastLineElapsed = static_cast<int32_t>(
-          value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : value));
+      car.Live.LastLineElapsed =
+          static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : value));
       if (value < 0) car.CurrentLap = 0;
       if (car.LapTime < 1 && car.CurrentLap > 1) car.CurrentLap = 1;
       if (value >= 0 && car.CurrentLap < 1) car.CurrentLap = 1;

@@ -194,8 +194,8 @@ void DbDatabase::Open(DbOpenMode mode) {
   // No mutex of SQLite's own on the connection: callers serialise every use
   // of a database object (see above), so each call into SQLite would only
   // pay for locking it.
-  int rc = sqlite3_open_v2(memory ? ":memory:" : fileName_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(memory ? ":memory:" : fileName_.c_str(), &handle,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
@@ -287,8 +287,8 @@ sqlite3_stmt* DbDatabase::Statement(const std::string& sql) {
     return it->second;
   }
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1), SQLITE_PREPARE_PERSISTENT, &stmt,
-                              nullptr);
+  int rc =
+      sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     Check(rc, "prepare statement");
@@ -313,9 +313,9 @@ int64_t DbDatabase::LastInsertRowId() const { return db_ ? sqlite3_last_insert_r
 bool DbDatabase::TableExists(const std::string& tableName, bool inMemory) const {
   if (!db_) return false;
   auto* self = const_cast<DbDatabase*>(this);
-  sqlite3_stmt* stmt = self->Statement(
-      inMemory ? "SELECT 1 FROM \"temp\".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"
-               : "SELECT 1 FROM \"main\".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+  sqlite3_stmt* stmt =
+      self->Statement(inMemory ? "SELECT 1 FROM \"temp\".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"
+                               : "SELECT 1 FROM \"main\".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
   StatementScope scope(stmt);
   dbinternal::Bind(*self, stmt, 1, DbValue(tableName));
   return dbinternal::Step(*self, stmt, "table exists");

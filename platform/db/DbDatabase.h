@@ -107,7 +107,7 @@ class DbDatabase {
   // Grows at every open; cursors drop statements prepared before it.
   uint64_t Generation() const { return generation_; }
 
- // The per-process advisory lock of an open file (kept by the open objects).
+  // The per-process advisory lock of an open file (kept by the open objects).
   struct FileLock;
 
  private:

@@ -165,9 +165,9 @@ DbIndexDef MakeIndexDef(const std::string& name, const std::string& fields, unsi
   for (const auto& field : DbSplitFieldList(fields)) {
     DbIndexColumn column;
     column.Field = field;
-    column.Descending = (options & DbIndexDescending) != 0 ||
-                        std::any_of(descending.begin(), descending.end(),
-                                    [&](const std::string& d) { return SameName(d, field); });
+    column.Descending =
+        (options & DbIndexDescending) != 0 ||
+        std::any_of(descending.begin(), descending.end(), [&](const std::string& d) { return SameName(d, field); });
     column.NoCase = (options & DbIndexNoCase) != 0;
     index.Columns.push_back(column);
   }
@@ -183,7 +183,6 @@ const DbValue& DbField::Value() const { return table_->ValueAt(column_); }
 void DbField::SetValue(DbValue value) { table_->SetValueAt(column_, std::move(value)); }
 
 // ---- DbTable: names and definitions ---------------------------------------
-
 
 DbTable::DbTable(DbDatabase* database, std::string tableName) : db_(database), tableName_(std::move(tableName)) {
   UpdateKey();
@@ -329,7 +328,8 @@ std::vector<DbIndexDef> DbTable::Indexes() const {
     StatementScope scope(stmt);
     Bind(*db_, stmt, 1, DbValue(tableName_));
     Bind(*db_, stmt, 2, DbValue(schema));
-    while (Step(*db_, stmt, "index list")) names.emplace_back(dbinternal::Column(stmt, 0).AsString(), dbinternal::Column(stmt, 1).AsBool());
+    while (Step(*db_, stmt, "index list"))
+      names.emplace_back(dbinternal::Column(stmt, 0).AsString(), dbinternal::Column(stmt, 1).AsBool());
   }
   for (const auto& [sqlName, unique] : names) {
     if (sqlName.rfind("sqlite_", 0) == 0) continue;
@@ -373,13 +373,15 @@ std::string DbTable::FindOrCreateIndex(const std::vector<DbIndexColumn>& columns
     StatementScope scope(stmt);
     Bind(*db_, stmt, 1, DbValue(tableName_));
     Bind(*db_, stmt, 2, DbValue(std::string(inMemory_ ? "temp" : "main")));
-    while (!known && Step(*db_, stmt, "table columns")) known = SameName(dbinternal::Column(stmt, 0).AsString(), column.Field);
+    while (!known && Step(*db_, stmt, "table columns"))
+      known = SameName(dbinternal::Column(stmt, 0).AsString(), column.Field);
     if (!known) throw DbError("Field '" + column.Field + "' not found in " + tableName_);
   }
   std::string name;
   for (int n = 1;; ++n) {
     name = "Sort" + std::to_string(n);
-    bool taken = std::any_of(existing.begin(), existing.end(), [&](const DbIndexDef& d) { return SameName(d.Name, name); });
+    bool taken =
+        std::any_of(existing.begin(), existing.end(), [&](const DbIndexDef& d) { return SameName(d.Name, name); });
     if (!taken) break;
   }
   DbIndexDef index;
@@ -411,8 +413,8 @@ void DbTable::LoadColumns() {
   while (Step(*db_, stmt, "table columns")) {
     Column column;
     column.Name = dbinternal::Column(stmt, 0).AsString();
-    ParseDeclaredType(dbinternal::Column(stmt, 1).AsString(), dbinternal::Column(stmt, 2).AsInt64() == 1,
-                      column.Type, column.Size);
+    ParseDeclaredType(dbinternal::Column(stmt, 1).AsString(), dbinternal::Column(stmt, 2).AsInt64() == 1, column.Type,
+                      column.Size);
     column.IsRowId = column.Type == DbFieldType::AutoInc;
     if (column.IsRowId) rowIdColumn_ = static_cast<int>(columns_.size());
     columns_.push_back(std::move(column));
@@ -812,7 +814,8 @@ bool DbTable::FindNearest(const std::vector<DbValue>& values) {
   };
   for (size_t i = 0; i <= values.size(); ++i) {
     std::string term;
-    for (size_t j = 0; j < i && j < values.size(); ++j) term += (term.empty() ? "" : " AND ") + name(j) + " = " + ref(j);
+    for (size_t j = 0; j < i && j < values.size(); ++j)
+      term += (term.empty() ? "" : " AND ") + name(j) + " = " + ref(j);
     if (i < values.size()) {
       term += (term.empty() ? "" : " AND ") + name(i) + (orderColumns_[i].Descending ? " < " : " > ") + ref(i);
     }

@@ -32,7 +32,7 @@ class DbValue {
   int64_t AsInt64() const;
   int32_t AsInt32() const;  // cut to 32 bits after AsInt64
   double AsFloat() const;
-  bool AsBool() const;  // non-zero number, or a text "true"/"1" (any case)
+  bool AsBool() const;           // non-zero number, or a text "true"/"1" (any case)
   std::string AsString() const;  // a real number in its shortest exact form
 
   // Same kind and same content; two nulls are equal.

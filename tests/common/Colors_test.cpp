@@ -10,16 +10,13 @@ TEST(Colors, HsvToColor) {
     TColor color;
   };
   const Case cases[] = {
-      {0, 1, 100, 0x0000FF},      // red
-      {120, 1, 100, 0x00FF00},    // green
-      {240, 1, 100, 0xFF0000},    // blue
-      {360, 1, 100, 0x0000FF},    // 360 counts as 0
-      {30, 1, 100, 0x007FFF},     // channels are truncated: 127.5 -> 127
-      {300, 1, 100, 0xFF00FF},
-      {77, 0, 50, 0x7F7F7F},      // no saturation: a grey of the value
-      {240, 0.5, 100, 0xFF7F7F},
-      {0, 1, 0, 0x000000},
-      {-120, 1, 100, 0xFF0000},   // hues outside 0..360 wrap round
+      {0, 1, 100, 0x0000FF},                             // red
+      {120, 1, 100, 0x00FF00},                           // green
+      {240, 1, 100, 0xFF0000},                           // blue
+      {360, 1, 100, 0x0000FF},                           // 360 counts as 0
+      {30, 1, 100, 0x007FFF},                            // channels are truncated: 127.5 -> 127
+      {300, 1, 100, 0xFF00FF},   {77, 0, 50, 0x7F7F7F},  // no saturation: a grey of the value
+      {240, 0.5, 100, 0xFF7F7F}, {0, 1, 0, 0x000000},   {-120, 1, 100, 0xFF0000},  // hues outside 0..360 wrap round
       {480, 1, 100, 0x00FF00},
   };
   for (const Case& c : cases) EXPECT_EQ(HsvToColor(c.h, c.s, c.v), c.color) << c.h << "/" << c.s << "/" << c.v;
@@ -35,7 +32,7 @@ TEST(Colors, RgbToHsvWeightsGreenDouble) {
       {0, 255, 0, 120, 100, 50},
       {0, 0, 255, 240, 100, 25},
       {255, 0, 255, 300, 100, 50},
-      {255, 255, 255, 300, 0, 100},           // any grey: saturation 0, hue 300
+      {255, 255, 255, 300, 0, 100},  // any grey: saturation 0, hue 300
       {128, 128, 128, 300, 0, 128 * 100.0 / 255},
       {0, 0, 0, 300, 0, 0},
       {255, 128, 0, 128 * 60.0 / 255, 100, 127.75 * 100 / 255},
@@ -65,14 +62,10 @@ TEST(Colors, HslToColor) {
     TColor color;
   };
   const Case cases[] = {
-      {0, 1, 0.5f, 0x0000FF},
-      {1.0f / 3, 1, 0.5f, 0x00FF00},
-      {2.0f / 3, 1, 0.5f, 0xFF0000},
-      {0, 0, 0.5f, 0x808080},      // grey: round(127.5) = 128
-      {0, 0, 1, 0xFFFFFF},
-      {0, 1, 0.25f, 0x000080},
-      {0, 0.5f, 0.75f, 0x9F9FDF},  // 223, 159, 159
-      {1, 1, 0.5f, 0x0000FF},      // hue 1 is hue 0
+      {0, 1, 0.5f, 0x0000FF}, {1.0f / 3, 1, 0.5f, 0x00FF00}, {2.0f / 3, 1, 0.5f, 0xFF0000},
+      {0, 0, 0.5f, 0x808080},                                                             // grey: round(127.5) = 128
+      {0, 0, 1, 0xFFFFFF},    {0, 1, 0.25f, 0x000080},       {0, 0.5f, 0.75f, 0x9F9FDF},  // 223, 159, 159
+      {1, 1, 0.5f, 0x0000FF},                                                             // hue 1 is hue 0
   };
   for (const Case& c : cases) EXPECT_EQ(HslToColor(c.h, c.s, c.l), c.color) << c.h << "/" << c.s << "/" << c.l;
 }
@@ -84,9 +77,9 @@ TEST(Colors, HtmlColorText) {
     TColor color;
   };
   const Case cases[] = {
-      {"FF8000", true, 0x0080FF}, {"ff8000", true, 0x0080FF}, {"000000", true, 0},   {"0000FF", true, 0xFF0000},
-      {"FF8000AA", true, 0x0080FF}, {"FF800", false, 0},      {"", false, 0},        {"GG0000", false, 0},
-      {"#FF8000", false, 0},      {" F8000", false, 0},
+      {"FF8000", true, 0x0080FF},   {"ff8000", true, 0x0080FF}, {"000000", true, 0}, {"0000FF", true, 0xFF0000},
+      {"FF8000AA", true, 0x0080FF}, {"FF800", false, 0},        {"", false, 0},      {"GG0000", false, 0},
+      {"#FF8000", false, 0},        {" F8000", false, 0},
   };
   for (const Case& c : cases) {
     TColor got = 0x123456;

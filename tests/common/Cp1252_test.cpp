@@ -11,10 +11,10 @@ TEST(Cp1252, DecodesEveryByteToUtf8) {
   };
   const Case cases[] = {
       {"$A,\"12\",\"Smith\"", "$A,\"12\",\"Smith\""},
-      {"M\xFCller", "M\xC3\xBCller"},         // u umlaut (Latin-1 range)
-      {"\x80", "\xE2\x82\xAC"},               // euro sign
-      {"\x96", "\xE2\x80\x93"},               // en dash
-      {"\x9F", "\xC5\xB8"},                   // Y diaeresis
+      {"M\xFCller", "M\xC3\xBCller"},                                        // u umlaut (Latin-1 range)
+      {"\x80", "\xE2\x82\xAC"},                                              // euro sign
+      {"\x96", "\xE2\x80\x93"},                                              // en dash
+      {"\x9F", "\xC5\xB8"},                                                  // Y diaeresis
       {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // undefined bytes survive
       {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
   };
@@ -36,12 +36,12 @@ TEST(Cp1252, UnencodableAndInvalidInputBecomesQuestionMarks) {
     const char* cp1252;
   };
   const Case cases[] = {
-      {"\xE6\x97\xA5", "?"},          // a CJK character
-      {"\xF0\x9F\x8F\x81!", "?!"},    // a four-byte emoji
-      {"a\xC3", "a?"},                 // truncated sequence
-      {"\xC3\x28", "?("},              // bad continuation byte
-      {"\xC0\xAF", "??"},              // overlong form
-      {"\xED\xA0\x80", "???"},         // surrogate
+      {"\xE6\x97\xA5", "?"},        // a CJK character
+      {"\xF0\x9F\x8F\x81!", "?!"},  // a four-byte emoji
+      {"a\xC3", "a?"},              // truncated sequence
+      {"\xC3\x28", "?("},           // bad continuation byte
+      {"\xC0\xAF", "??"},           // overlong form
+      {"\xED\xA0\x80", "???"},      // surrogate
       {"\xFF", "?"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;

@@ -12,8 +12,8 @@ TEST(DateTime, EncodeDateMatchesTheDayCount) {
     double value;
   };
   const Case cases[] = {
-      {1899, 12, 30, 0.0},  {1899, 12, 31, 1.0},  {1900, 1, 1, 2.0},     {1900, 3, 1, 61.0},
-      {2000, 1, 1, 36526.0}, {2000, 2, 29, 36585.0}, {2009, 3, 21, 39893.0}, {1899, 12, 29, -1.0},
+      {1899, 12, 30, 0.0},   {1899, 12, 31, 1.0},       {1900, 1, 1, 2.0},      {1900, 3, 1, 61.0},
+      {2000, 1, 1, 36526.0}, {2000, 2, 29, 36585.0},    {2009, 3, 21, 39893.0}, {1899, 12, 29, -1.0},
       {1, 1, 1, -693593.0},  {9999, 12, 31, 2958465.0},
   };
   for (const Case& c : cases) {
@@ -30,8 +30,8 @@ TEST(DateTime, InvalidDatesAndTimesAreRefused) {
   struct DateCase {
     int y, m, d;
   };
-  const DateCase dates[] = {{1900, 2, 29}, {2001, 2, 29}, {2000, 13, 1}, {2000, 0, 1}, {2000, 4, 31}, {0, 1, 1},
-                            {10000, 1, 1}, {2000, 1, 0}};
+  const DateCase dates[] = {{1900, 2, 29}, {2001, 2, 29}, {2000, 13, 1}, {2000, 0, 1},
+                            {2000, 4, 31}, {0, 1, 1},     {10000, 1, 1}, {2000, 1, 0}};
   for (const DateCase& c : dates) {
     TDateTime v = 123;
     EXPECT_FALSE(TryEncodeDate(c.y, c.m, c.d, v)) << c.y << "-" << c.m << "-" << c.d;
@@ -42,8 +42,8 @@ TEST(DateTime, InvalidDatesAndTimesAreRefused) {
     int h, n, s, ms;
     bool ok;
   };
-  const TimeCase times[] = {{23, 59, 59, 999, true}, {24, 0, 0, 0, true}, {24, 0, 0, 1, false}, {0, 60, 0, 0, false},
-                            {0, 0, 60, 0, false},     {0, 0, 0, 1000, false}, {-1, 0, 0, 0, false}};
+  const TimeCase times[] = {{23, 59, 59, 999, true}, {24, 0, 0, 0, true},    {24, 0, 0, 1, false}, {0, 60, 0, 0, false},
+                            {0, 0, 60, 0, false},    {0, 0, 0, 1000, false}, {-1, 0, 0, 0, false}};
   for (const TimeCase& c : times) {
     TDateTime v = 0;
     EXPECT_EQ(TryEncodeTime(c.h, c.n, c.s, c.ms, v), c.ok) << c.h << ":" << c.n << ":" << c.s << "." << c.ms;
@@ -95,10 +95,10 @@ TEST(DateTime, BeforeTheEpochTheTimeStillCountsFromMidnight) {
 }
 
 TEST(DateTime, WeekdaysAndMilliseconds) {
-  EXPECT_EQ(DayOfWeek(0.0), 7);                         // 1899-12-30, Saturday
-  EXPECT_EQ(DayOfWeek(EncodeDate(2009, 3, 21)), 7);     // Saturday
-  EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 15)), 3);    // Tuesday
-  EXPECT_EQ(DayOfWeek(-1.0), 6);                        // Friday
+  EXPECT_EQ(DayOfWeek(0.0), 7);                       // 1899-12-30, Saturday
+  EXPECT_EQ(DayOfWeek(EncodeDate(2009, 3, 21)), 7);   // Saturday
+  EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 15)), 3);  // Tuesday
+  EXPECT_EQ(DayOfWeek(-1.0), 6);                      // Friday
   EXPECT_EQ(DateTimeToMs(1.5), kMsPerDay + kMsPerDay / 2);
   EXPECT_DOUBLE_EQ(MsToDateTime(kMsPerDay * 3), 3.0);
 }

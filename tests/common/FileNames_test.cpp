@@ -22,7 +22,11 @@ TEST(FileNames, CleanAndSafeFileNames) {
       {"  12 / Smith: Who?  ", "12 _ Smith_ Who_", "--12-_-Smith--Who---"},
       {"a\tb", "a_b", "a\tb"},
       {"\t\r\nname\x01", "name", "\t\r\nname\x01"},
-      {"a\x01" "b", "a_b", "a\x01" "b"},
+      {"a\x01"
+       "b",
+       "a_b",
+       "a\x01"
+       "b"},
       {"x\"*<>|\\y", "x______y", "x------y"},
       {"M\xC3\xBCller-#1.abs", "M\xC3\xBCller-#1.abs", "M\xC3\xBCller-#1.abs"},  // non-ASCII kept
       {"", "", ""},
@@ -40,7 +44,7 @@ TEST(FileNames, Identifiers) {
     char32_t c;
     bool valid;
   };
-  const CharCase chars[] = {{1, 'a', true}, {1, 'Z', true}, {1, '_', true}, {1, '5', false}, {2, '5', true},
+  const CharCase chars[] = {{1, 'a', true},  {1, 'Z', true},  {1, '_', true},   {1, '5', false}, {2, '5', true},
                             {2, '-', false}, {3, ' ', false}, {1, 0xE9, false}, {2, 0xE9, false}};
   for (const CharCase& c : chars)
     EXPECT_EQ(IsValidIdentChar(c.position, c.c), c.valid) << c.position << " " << static_cast<int>(c.c);
@@ -68,13 +72,9 @@ TEST(FileNames, RotatePoint) {
     TPoint result;
   };
   const Case cases[] = {
-      {10, 0, 0, 0, 0, {10, 0}},
-      {10, 0, pi / 2, 0, 0, {0, -10}},  // anticlockwise on a screen: right turns to up
-      {10, 0, pi, 0, 0, {-10, 0}},
-      {10, 0, -pi / 2, 0, 0, {0, 10}},
-      {10, 0, pi / 4, 0, 0, {7, -7}},
-      {15, 5, pi / 2, 5, 5, {5, -5}},
-      {5, 5, 1.234, 5, 5, {5, 5}},
+      {10, 0, 0, 0, 0, {10, 0}},      {10, 0, pi / 2, 0, 0, {0, -10}},  // anticlockwise on a screen: right turns to up
+      {10, 0, pi, 0, 0, {-10, 0}},    {10, 0, -pi / 2, 0, 0, {0, 10}}, {10, 0, pi / 4, 0, 0, {7, -7}},
+      {15, 5, pi / 2, 5, 5, {5, -5}}, {5, 5, 1.234, 5, 5, {5, 5}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RotatePoint(c.x, c.y, c.angle, c.cx, c.cy), c.result) << c.x << "," << c.y << " by " << c.angle;
@@ -87,8 +87,8 @@ TEST(FileNames, ColumnLetters) {
     int32_t column;
     const char* letters;
   };
-  const Case cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {28, "AB"}, {52, "AZ"}, {53, "BA"},
-                        {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {0, ""}, {-3, ""}};
+  const Case cases[] = {{1, "A"},    {26, "Z"},    {27, "AA"},     {28, "AB"}, {52, "AZ"}, {53, "BA"},
+                        {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {0, ""},    {-3, ""}};
   for (const Case& c : cases) {
     EXPECT_EQ(ExcelColumnName(c.column), c.letters) << c.column;
     if (c.column > 0) {
@@ -103,7 +103,13 @@ TEST(FileNames, ColumnLetters) {
     int32_t row;
   };
   const RefCase refs[] = {
-      {"B12", 2, 12}, {"ab", 28, 0}, {"  c7 ", 3, 7}, {"$B$12", 2, 0}, {"12", 0, 12}, {"", 0, 0}, {"B1x", 76, 0},  // every letter counts, the row must be a number
+      {"B12", 2, 12},
+      {"ab", 28, 0},
+      {"  c7 ", 3, 7},
+      {"$B$12", 2, 0},
+      {"12", 0, 12},
+      {"", 0, 0},
+      {"B1x", 76, 0},  // every letter counts, the row must be a number
       {"XFD1048576", 16384, 1048576},
   };
   for (const RefCase& r : refs) {
@@ -116,9 +122,8 @@ TEST(FileNames, ColumnLetters) {
 class UnicodeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvane_unicode_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("korvane_unicode_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -173,8 +178,12 @@ TEST_F(UnicodeFileTest, OddLengthEmptyAndBlankLines) {
   EXPECT_EQ(lines, (std::vector<std::string>{"x", "", "yz"}));
   ASSERT_TRUE(LoadUnicodeTextFile(Write("empty.csv", ""), lines));
   EXPECT_TRUE(lines.empty());
-  ASSERT_TRUE(LoadUnicodeTextFile(Write("lone.csv", Utf16(u"a\xD800" "b", false, true)), lines));
-  EXPECT_EQ(lines, (std::vector<std::string>{"a\xEF\xBF\xBD" "b"}));
+  ASSERT_TRUE(LoadUnicodeTextFile(Write("lone.csv", Utf16(u"a\xD800"
+                                                          "b",
+                                                          false, true)),
+                                  lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\xEF\xBF\xBD"
+                                             "b"}));
 }
 
 TEST_F(UnicodeFileTest, MissingFileLeavesTheListAlone) {

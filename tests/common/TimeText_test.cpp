@@ -48,9 +48,9 @@ TEST_F(TimeTextTest, FormatSecondsTable) {
       {83.4567, true, 4, "1:23.4567"},
       {60, true, 0, "1:00"},
       {600.5, true, 1, "10:00.5"},
-      {31536000.0 + 61, true, 0, "1:01"},          // 365 days and 61 s
-      {366.0 * 86400, true, 0, "24:00:00"},         // 366 days
-      {31536000.0, true, 0, "365d00:00:00"},        // exactly 365 days is kept
+      {31536000.0 + 61, true, 0, "1:01"},     // 365 days and 61 s
+      {366.0 * 86400, true, 0, "24:00:00"},   // 366 days
+      {31536000.0, true, 0, "365d00:00:00"},  // exactly 365 days is kept
       {-90000, true, 0, "-1d01:00:00"},
       {-3725.4, false, 0, "-01:02:05"},
   };
@@ -61,7 +61,7 @@ TEST_F(TimeTextTest, FormatSecondsTable) {
 }
 
 TEST_F(TimeTextTest, FormatSecondsOddArguments) {
-  EXPECT_EQ(FormatSeconds(1.25, true, -2), "1");           // negative decimals count as 0
+  EXPECT_EQ(FormatSeconds(1.25, true, -2), "1");            // negative decimals count as 0
   EXPECT_EQ(FormatSeconds(1e300, true, 3).empty(), false);  // huge values do not overflow
   EXPECT_EQ(FormatSeconds(std::nan(""), true, 3), "0.000");
 }
@@ -121,7 +121,7 @@ TEST_F(TimeTextTest, TimeTextToSecondsTable) {
       {"1H30MX", 5400},  // a rest that is not a number is ignored
       {"1H30MXS", 0},    // a seconds field with its letter must be a number
       {"-1:00.5", -60.5},
-      {"-2M", 120},      // the unit forms are never negative
+      {"-2M", 120},  // the unit forms are never negative
       {"30S", 0},
       {"N/A", 0},
       {"n/a", 0},
@@ -143,8 +143,8 @@ TEST_F(TimeTextTest, NormalizeTimeTextTable) {
     const char* normal;
   };
   const Case cases[] = {
-      {"00:00:05.100", "5.100"},  {"59.9996", "1:00.000"}, {"1:23.4", "1:23.400"}, {"1:02:03", "1:02:03.000"},
-      {"abc", "0.000"},           {"1H30M", "1:30:00.000"}, {"0:59.5", "59.500"},  {"25:00:00", "25:00:00.000"},
+      {"00:00:05.100", "5.100"}, {"59.9996", "1:00.000"},  {"1:23.4", "1:23.400"}, {"1:02:03", "1:02:03.000"},
+      {"abc", "0.000"},          {"1H30M", "1:30:00.000"}, {"0:59.5", "59.500"},   {"25:00:00", "25:00:00.000"},
       {"-1:00.5", "-1:00.500"},
   };
   for (const Case& c : cases) EXPECT_EQ(NormalizeTimeText(c.text), c.normal) << c.text;
@@ -193,26 +193,26 @@ TEST_F(TimeTextTest, NextTokenCutsFields) {
   };
   const Case cases[] = {
       {"a,b,c", ",", "a", "b,c"},
-      {"\"x,y\",z", ",", "x,y", "z"},                 // quoted field holding the delimiter
-      {"\"last\"", ",", "last", ""},                  // quoted last field
-      {"\"open,end", ",", "open,end", ""},            // unterminated quote
+      {"\"x,y\",z", ",", "x,y", "z"},       // quoted field holding the delimiter
+      {"\"last\"", ",", "last", ""},        // quoted last field
+      {"\"open,end", ",", "open,end", ""},  // unterminated quote
       {"a,,b", ",", "a", ",b"},
       {",b", ",", "", "b"},
       {"", ",", "", ""},
       {"abc", ",", "abc", ""},
-      {"a\"b\",c", ",", "a\"b\"", "c"},               // quotes inside an unquoted field stay
-      {"\"a\"\"b\",c", ",", "a\"\"b", "c"},           // doubled quotes are not collapsed
-      {"\"\",x", ",", "", "x"},                       // empty quoted field
+      {"a\"b\",c", ",", "a\"b\"", "c"},      // quotes inside an unquoted field stay
+      {"\"a\"\"b\",c", ",", "a\"\"b", "c"},  // doubled quotes are not collapsed
+      {"\"\",x", ",", "", "x"},              // empty quoted field
       {"\"", ",", "", ""},
       {"a\tb", "\t", "a", "b"},
       {"1:23:45", ":", "1", "23:45"},
       {"a::b", "::", "a", "b"},
-      {"abc", "", "abc", ""},                         // an empty delimiter is never found
-      {"\"ab\"cd", "", "ab", "cd"},                    // ...but a quoted field still ends at its quote
+      {"abc", "", "abc", ""},        // an empty delimiter is never found
+      {"\"ab\"cd", "", "ab", "cd"},  // ...but a quoted field still ends at its quote
       {"\"abcd", "", "abcd", ""},
       {"\"a\",\"b\",c", ",", "a", "\"b\",c"},
       {"\"a,\"b\",c", ",", "a,\"b", "c"},
-      {"x\",\"y", "\",\"", "x", "y"},                 // caller's own quote delimiter
+      {"x\",\"y", "\",\"", "x", "y"},  // caller's own quote delimiter
       {"xy\"", "\",\"", "xy", ""},
       {"xy\"", ",", "xy\"", ""},
   };
@@ -289,7 +289,7 @@ TEST_F(TimeTextTest, Padding) {
       {"ab", 0, "0", "", ""},
       {"ab", -1, "0", "", ""},
       {"ab", 4, "", "ab", "ab"},
-      {"\xC3\xA9", 3, " ", "  \xC3\xA9", "\xC3\xA9  "},   // widths count characters, not bytes
+      {"\xC3\xA9", 3, " ", "  \xC3\xA9", "\xC3\xA9  "},  // widths count characters, not bytes
       {"\xC3\xA9\xC3\xA9", 1, " ", "\xC3\xA9", "\xC3\xA9"},
   };
   for (const Case& c : cases) {

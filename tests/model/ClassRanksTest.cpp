@@ -10,7 +10,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class ClassRanksTest : public StandingsTest {
-protected:
+ protected:
   static void Classes(std::initializer_list<const char*> names) {
     ClassList.clear();
     for (const char* n : names) {
@@ -119,7 +119,8 @@ TEST_F(ClassRanksTest, NumberKey) {
     const char* number;
     const char* key;
   };
-  const Case cases[] = {{"7", "  7"}, {"T7", "  7"}, {"07X", " 07"}, {"1234", "123"}, {"123", "123"}, {"x1t", "  1"}, {"", "   "}};
+  const Case cases[] = {{"7", "  7"},   {"T7", "  7"},  {"07X", " 07"}, {"1234", "123"},
+                        {"123", "123"}, {"x1t", "  1"}, {"", "   "}};
   for (const auto& c : cases) EXPECT_EQ(CarNumberKey(c.number), c.key) << c.number;
 }
 
@@ -143,7 +144,7 @@ TEST_F(ClassRanksTest, TidyingTheListKeepsEveryOrderConsistent) {
     LiveCompetitors[i].Rank = i + 1;
     LiveCompetitors[i].OverallRank = n - i;
   }
-  TeamCarIndex = 3;  // car "7"
+  TeamCarIndex = 3;                              // car "7"
   TrackOrder = {TScoreboard{}, {8, 0}, {3, 0}};  // "98" (leaves), "7"
   UpdateClassRankAll();
 

@@ -106,11 +106,10 @@ TEST_F(ClassesTest, FindSectionByNameThenExactAlias) {
     int32_t exact;
   };
   const Case cases[] = {
-      {"pit", 0, 1},       // the name pass wins, without regard to case
-      {"PitLane", 0, 0},   // alias
-      {"pitlane", -1, -1}, // aliases match exactly
-      {"s1", 1, -1},
-      {"", -1, -1},
+      {"pit", 0, 1},        // the name pass wins, without regard to case
+      {"PitLane", 0, 0},    // alias
+      {"pitlane", -1, -1},  // aliases match exactly
+      {"s1", 1, -1},       {"", -1, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindSection(c.name), c.section) << c.name;

@@ -67,13 +67,11 @@ TEST_F(CompetitorsTest, SearchRules) {
     int32_t index;
   };
   const Case cases[] = {
-      {"7", 1, 1},    // the class-1 car
-      {"7", 0, 0},
-      {"7", -1, 1},   // any class: the later of the two
-      {"9", 5, 2},    // a car without class matches every filter
-      {" 7", -1, 3},  // untrimmed, exact
-      {"07", -1, -1},
-      {"   ", -1, -1},
+      {"7", 1, 1},                   // the class-1 car
+      {"7", 0, 0},    {"7", -1, 1},  // any class: the later of the two
+      {"9", 5, 2},                   // a car without class matches every filter
+      {" 7", -1, 3},                 // untrimmed, exact
+      {"07", -1, -1}, {"   ", -1, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindCompetitor(c.number, c.classFilter), c.index) << c.number << " class " << c.classFilter;
@@ -216,8 +214,7 @@ TEST_F(CompetitorsTest, FuelEconomyPracticeTimeAndPoints) {
 }
 
 TEST_F(CompetitorsTest, PointsSearchClassSectionThenCurrentPoints) {
-  WriteFile("CurrentPoints.Txt",
-            "[GT]\nAnna Berg=50\n7=40\n[CurrentPoints]\nCarl=30\n7=20\n12=10\n");
+  WriteFile("CurrentPoints.Txt", "[GT]\nAnna Berg=50\n7=40\n[CurrentPoints]\nCarl=30\n7=20\n12=10\n");
   FindRaceClass("PROTO", true);
   FindRaceClass("GT", true);
   struct Case {
@@ -233,8 +230,7 @@ TEST_F(CompetitorsTest, PointsSearchClassSectionThenCurrentPoints) {
       {"7", "", "", "", 1, 40},          // number in the class section
       {"7", "", "", "", 0, 20},          // no PROTO section: the general one
       {"7", "Carl", "", "", -1, 30},     // driver name first
-      {"12", "", "", "", -1, 10},
-      {"99", "", "", "", 1, 0},
+      {"12", "", "", "", -1, 10},       {"99", "", "", "", 1, 0},
   };
   for (const auto& c : cases) {
     LiveCompetitors.clear();

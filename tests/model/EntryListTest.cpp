@@ -64,8 +64,8 @@ TEST_F(EntryListTest, BarForm) {
     size_t drivers;
   };
   const Case cases[] = {
-      {"two drivers, second with its name only", "44|x|GT|  Red Racing |Vestra|Acme|2|\"A. One\"| Town | DE | Gold |B. Two|||",
-       "Vestra", 2},
+      {"two drivers, second with its name only",
+       "44|x|GT|  Red Racing |Vestra|Acme|2|\"A. One\"| Town | DE | Gold |B. Two|||", "Vestra", 2},
       {"make already contained is kept", "44|x|GT|Red Racing|Orva|Acme|1|A. One|||", "Orva GT3", 1},
       {"driver count of 10 leaves the drivers", "44|x|GT|Red Racing|Orva|Acme|10|A. One|||", "Orva GT3", 3},
       {"driver count not a number", "44|x|GT|Red Racing||Acme|x|A. One|||", "Orva GT3", 3},
@@ -97,7 +97,9 @@ TEST_F(EntryListTest, BarForm) {
 }
 
 TEST_F(EntryListTest, QuotedForms) {
-  const char* fields = "\"x\",\"x\",\"x\",\"x\",\"x\",\"x\",\"x\",\" Orva \",\"USA\",\"Team Q\",\"Spon\",\"Austin\",\"C1\",\"E1\",\"T1\"";
+  const char* fields =
+      "\"x\",\"x\",\"x\",\"x\",\"x\",\"x\",\"x\",\" Orva \",\"USA\",\"Team "
+      "Q\",\"Spon\",\"Austin\",\"C1\",\"E1\",\"T1\"";
   struct Case {
     const char* name;
     std::string text;
@@ -127,7 +129,8 @@ TEST_F(EntryListTest, QuotedForms) {
   }
   // Tab-separated fields are cut at tabs.
   std::string tabbed = "\"12\"";
-  for (const char* f : {"x", "x", "x", "x", "x", "x", "x", "Make T", "CH", "Tab Team"}) tabbed += std::string("\t\"") + f + "\"";
+  for (const char* f : {"x", "x", "x", "x", "x", "x", "x", "Make T", "CH", "Tab Team"})
+    tabbed += std::string("\t\"") + f + "\"";
   WriteFile("GT.txt", "Number\tTeam\n" + tabbed + "\n");
   TCompetitorInfo car = Car("12", "GT");
   ImportEntryList(car);

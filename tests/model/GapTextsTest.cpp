@@ -6,7 +6,7 @@
 namespace {
 
 class GapTextsTest : public StandingsTest {
-protected:
+ protected:
   void SetUp() override {
     StandingsTest::SetUp();
     TClassLeader gt{};
@@ -43,9 +43,14 @@ TEST_F(GapTextsTest, FixedPointText) {
     const char* text;
   };
   const Case cases[] = {
-      {5.5, 3, "5.500"},       {1234.5678, 3, "1234.568"}, {12345.6789, 3, "12345.680"},
-      {-3.25, 3, "-3.250"},    {0, 3, "0.000"},            {0.0001234, 3, "0.000"},
-      {75.5, 0, "76"},         {90, 1, "90.0"},
+      {5.5, 3, "5.500"},
+      {1234.5678, 3, "1234.568"},
+      {12345.6789, 3, "12345.680"},
+      {-3.25, 3, "-3.250"},
+      {0, 3, "0.000"},
+      {0.0001234, 3, "0.000"},
+      {75.5, 0, "76"},
+      {90, 1, "90.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(FixedPointText(c.value, 7, c.digits), c.text) << c.value;
 }
@@ -101,7 +106,8 @@ TEST_F(GapTextsTest, PracticeClassTexts) {
     EXPECT_EQ(ClassIntervalText(car), c.interval) << c.best;
   }
   TCompetitorInfo& leader = LiveCompetitors[0];
-  const std::pair<int64_t, const char*> leaders[] = {{0, "-"}, {3600000, "-"}, {3599999, "3599.999"}, {90000, "90.000"}};
+  const std::pair<int64_t, const char*> leaders[] = {
+      {0, "-"}, {3600000, "-"}, {3599999, "3599.999"}, {90000, "90.000"}};
   for (const auto& [best, text] : leaders) {
     leader.FastTime = best;
     EXPECT_EQ(ClassGapText(leader), text) << best;
@@ -131,8 +137,8 @@ TEST_F(GapTextsTest, TimingGapToTheTeamCar) {
     const char* text;
   };
   const Case cases[] = {
-      {10, 1003000, "3.000"},  {10, 997000, "-3.000"}, {11, 1080000, "-20.000"},
-      {9, 990000, "90.000"},   {7, 1010000, "4 L"},    {7, 990000, "3 L"},
+      {10, 1003000, "3.000"}, {10, 997000, "-3.000"}, {11, 1080000, "-20.000"},
+      {9, 990000, "90.000"},  {7, 1010000, "4 L"},    {7, 990000, "3 L"},
   };
   TeamCarIndex = -1;
   TCompetitorInfo c{};
@@ -154,7 +160,7 @@ TEST_F(GapTextsTest, TimingGapToTheTeamCar) {
 }
 
 class RoadGapsTest : public GapTextsTest {
-protected:
+ protected:
   void SetUp() override {
     GapTextsTest::SetUp();
     const int32_t gaps[] = {5000, 3000, 4000};

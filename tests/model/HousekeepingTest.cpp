@@ -82,7 +82,7 @@ TEST_F(HousekeepingTest, SortIntegers) {
   };
   const Case cases[] = {
       {{5, 3, 9, 1}, 3, {1, 3, 5, 9}},
-      {{5, 3, 9, 1}, 1, {3, 5, 9, 1}},   // only entries 0 to high
+      {{5, 3, 9, 1}, 1, {3, 5, 9, 1}},  // only entries 0 to high
       {{5, 3, 9, 1}, 0, {5, 3, 9, 1}},
       {{2, -7, 2, 0}, 10, {-7, 0, 2, 2}},  // high beyond the list
       {{}, 3, {}},
@@ -100,8 +100,8 @@ TEST_F(HousekeepingTest, ColorListLightnessBlocks) {
     const double x = (i + 1) * 0.618033988749895;
     return HslToColor(float(x - std::floor(x)), 1.0f, lightness);
   };
-  const std::pair<int, float> entries[] = {{0, 0.3f},  {12, 0.3f},  {13, 0.4f},  {78, 0.55f},
-                                          {129, 0.35f}, {130, 0.5f}, {139, 0.5f}};
+  const std::pair<int, float> entries[] = {{0, 0.3f},    {12, 0.3f},  {13, 0.4f}, {78, 0.55f},
+                                           {129, 0.35f}, {130, 0.5f}, {139, 0.5f}};
   for (const auto& [i, l] : entries) EXPECT_EQ(ColorList[i], expected(i, l)) << i;
   BuildColorList(99, 0, 0, 1.0);
   EXPECT_EQ(ColorList.size(), 99u);
@@ -120,7 +120,7 @@ TEST_F(HousekeepingTest, DriverLicenseText) {
 }
 
 class CurrentSectionTest : public StandingsTest {
-protected:
+ protected:
   void SetUp() override {
     StandingsTest::SetUp();
     auto section = [](const char* name, const char* from, const char* to, bool active) {

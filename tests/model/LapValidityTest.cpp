@@ -43,7 +43,7 @@ TEST_F(LapValidityTest, BestNonTowLap) {
   const struct {
     const char* Name;
     uint8_t TowFilter;
-    int64_t CarLastLap;  // the car's LapTime field
+    int64_t CarLastLap;                                           // the car's LapTime field
     std::vector<std::tuple<int64_t, std::string, int64_t>> Laps;  // time, status, gap at every line
     int32_t NonTowTime, NonTowLap;
     int64_t FastTimeAfter;
@@ -52,8 +52,13 @@ TEST_F(LapValidityTest, BestNonTowLap) {
       {"every lap in a tow", 0, 91000, {{91000, "T", 1000}, {90000, "T", 2000}}, 0, 0, 90000},
       {"every lap in a tow, filter on", 1, 91000, {{91000, "T", 1000}, {90000, "T", 2000}}, 0, 0, 0},
       {"a tow lap is never the best", 0, 91000, {{91000, "T", 200000}, {90000, "TOWLAP", 200000}}, 91000, 1, 90000},
-      {"an invalidated lap is never the best", 0, 91000, {{95000, "T", 200000}, {90000, "INVALIDATED", 200000}},
-       95000, 1, 90000},
+      {"an invalidated lap is never the best",
+       0,
+       91000,
+       {{95000, "T", 200000}, {90000, "INVALIDATED", 200000}},
+       95000,
+       1,
+       90000},
       // The lap's own time decides, not the car's last lap: a car whose last
       // lap has no time still has a best non-tow lap.
       {"the car's last lap has no time", 0, 0, {{91000, "T", 200000}, {90000, "T", 200000}}, 90000, 2, 90000},

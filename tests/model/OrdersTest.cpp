@@ -11,7 +11,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class OrdersTest : public StandingsTest {
-protected:
+ protected:
   static void Session(const char* runType, const char* flag = "G", const char* status = "Running") {
     LiveSession.RunType = runType;
     LiveSession.TrackStatus = flag;
@@ -89,11 +89,17 @@ TEST_F(OrdersTest, OverallOrderBySessionKind) {
        {"3", "2", "1"}},
       {"race: P-numbered and never-crossed pit cars sit in the tail in list order",
        "R",
-       {{"P1", 9, 100, 0, 0, "Active"}, {"2", 1, -1, 0, 0, "IN PIT"}, {"3", 1, 50, 0, 0, "Active"}, {"4", 2, 90, 0, 0, "Active"}},
+       {{"P1", 9, 100, 0, 0, "Active"},
+        {"2", 1, -1, 0, 0, "IN PIT"},
+        {"3", 1, 50, 0, 0, "Active"},
+        {"4", 2, 90, 0, 0, "Active"}},
        {"4", "3", "P1", "2"}},
       {"practice: a best lap first, then the faster, then second best",
        "P",
-       {{"1", 9, 900, 0, 0, "Active"}, {"2", 3, 300, 90000, 92000, "Active"}, {"3", 4, 400, 90000, 91000, "Active"}, {"4", 2, 200, 89000, 0, "Active"}},
+       {{"1", 9, 900, 0, 0, "Active"},
+        {"2", 3, 300, 90000, 92000, "Active"},
+        {"3", 4, 400, 90000, 91000, "Active"},
+        {"4", 2, 200, 89000, 0, "Active"}},
        {"4", "3", "2", "1"}},
       {"practice: without best laps by laps, then elapsed time",
        "P",
@@ -250,11 +256,8 @@ TEST_F(OrdersTest, BestLapAndNonTowOrders) {
     int64_t elapsed;
   };
   const Spec specs[] = {
-      {"1", 0, 0, 0, 4, 100},
-      {"2", 91000, 0, 95000, 3, 100},
-      {"3", 90000, 5, 0, 3, 100},
-      {"4", 90000, 3, 94000, 3, 100},
-      {"5", 0, 0, 0, 0, -1},  // no best and never crossed: in neither order
+      {"1", 0, 0, 0, 4, 100},         {"2", 91000, 0, 95000, 3, 100}, {"3", 90000, 5, 0, 3, 100},
+      {"4", 90000, 3, 94000, 3, 100}, {"5", 0, 0, 0, 0, -1},  // no best and never crossed: in neither order
       {"6", 0, 0, 0, 4, 50},
   };
   for (const auto& s : specs) {
@@ -292,7 +295,7 @@ TEST_F(OrdersTest, LastLapOrder) {
   };
   // Current means: Active, a lap time, and a lap ended within two lap times.
   const Spec specs[] = {
-      {"stale", 80000, 500000, 1, 0},     // ended 500 s ago
+      {"stale", 80000, 500000, 1, 0},  // ended 500 s ago
       {"slow", 95000, 990000, 4, 0},
       {"fast", 90000, 995000, 3, 1},
       {"nolap", 0, 999000, 2, 0},

@@ -19,8 +19,7 @@ class PassesTest : public SessionFixture {
       car.CurrentLap = 2;
     }
   }
-  static TPassCrossing Row(const char* number, int32_t lap, const char* line, int64_t elapsed,
-                           const char* flag = "G") {
+  static TPassCrossing Row(const char* number, int32_t lap, const char* line, int64_t elapsed, const char* flag = "G") {
     return TPassCrossing{number, lap, line, elapsed, flag};
   }
 };
@@ -48,11 +47,7 @@ TEST_F(PassesTest, StretchCounts) {
        "T1",
        "T2",
        0},
-      {"a stretch from a pit line counts nothing",
-       {Row("2", 2, "PI", 12000), Row("2", 2, "T2", 18000)},
-       "PI",
-       "T2",
-       0},
+      {"a stretch from a pit line counts nothing", {Row("2", 2, "PI", 12000), Row("2", 2, "T2", 18000)}, "PI", "T2", 0},
       {"a stretch to a pit line counts nothing", {Row("2", 2, "T1", 12000), Row("2", 2, "PI", 18000)}, "T1", "PI", 0},
       {"an unknown line counts nothing", {Row("2", 2, "T1", 12000), Row("2", 2, "X9", 18000)}, "T1", "X9", 0},
       {"a double entry in the log is one pass",

@@ -29,14 +29,8 @@ class SectionTimesTest : public SessionFixture {};
 TEST_F(SectionTimesTest, CrossingsGiveSectionTimes) {
   const SectionCase cases[] = {
       {"plain section", {{"S1", "T1", "T2"}}, {{"T1", 10000}, {"T2", 25500}}, {{1, 0, 15500}}},
-      {"across midnight",
-       {{"S9", "T9", "T1"}},
-       {{"T9", 86399000}, {"T1", 1000}},
-       {{1, 0, 2000}}},
-      {"pit line stands for the track line",
-       {{"S3", "T3", "T4"}},
-       {{"P3", 40000}, {"T4", 52000}},
-       {{1, 0, 12000}}},
+      {"across midnight", {{"S9", "T9", "T1"}}, {{"T9", 86399000}, {"T1", 1000}}, {{1, 0, 2000}}},
+      {"pit line stands for the track line", {{"S3", "T3", "T4"}}, {{"P3", 40000}, {"T4", 52000}}, {{1, 0, 12000}}},
       {"pit line at the end", {{"S3", "T2", "T3"}}, {{"T2", 40000}, {"P3", 47000}}, {{1, 0, 7000}}},
       {"end seen before start (before the start of lap 1): timed at the start crossing",
        {{"S1", "T1", "T2"}},
@@ -55,10 +49,7 @@ TEST_F(SectionTimesTest, CrossingsGiveSectionTimes) {
        {{"S2", "T2", "T1"}},
        {{"T2", 60000, 1}, {"T1", 90000, 2}},
        {{1, 0, 30000}, {2, 0, 0}}},
-      {"an end without any known start is no section time",
-       {{"S1", "T1", "T2"}},
-       {{"T2", 50000000}},
-       {{0, 0, 0}}},
+      {"an end without any known start is no section time", {{"S1", "T1", "T2"}}, {{"T2", 50000000}}, {{0, 0, 0}}},
       {"two sections share a line",
        {{"S1", "T1", "T2"}, {"S2", "T2", "T3"}},
        {{"T1", 1000}, {"T2", 4000}, {"T3", 9000}},
@@ -150,9 +141,9 @@ TEST_F(SectionTimesTest, PitStopsOnePerLap) {
     int64_t PitStops;
     int32_t LastStopTime;
   } steps[] = {
-      {3, "PI", 300000, 1, 0},      {3, "PO", 330000, 1, 30000},
+      {3, "PI", 300000, 1, 0},     {3, "PO", 330000, 1, 30000},
       {3, "PI", 340000, 1, 30000},  // in again on the same lap: still one stop
-      {9, "PI", 900000, 2, 0},      {9, "PO", 925000, 2, 25000},
+      {9, "PI", 900000, 2, 0},     {9, "PO", 925000, 2, 25000},
   };
   for (const auto& s : steps) {
     car.CurrentLap = s.Lap;

@@ -20,9 +20,8 @@ class SectionsDatabaseTest : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvane_sections_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("korvane_sections_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     DatabasesFolder = dir_.string() + "/";
@@ -137,15 +136,15 @@ TEST_F(SectionsDatabaseTest, FlagPeriodsRewriteTheCrossingLog) {
     const char* Before;
     const char* After;
   } rows[] = {
-      {0, "U", "U"},         // no elapsed time: left alone
-      {5000, "K", "K"},      // before the first period
-      {10000, "Y", "G"},     // exactly at the start of the green
-      {59999, "G", "G"},
-      {60000, "G", "S"},     // "SC" is stored as its first letter
+      {0, "U", "U"},                         // no elapsed time: left alone
+      {5000, "K", "K"},                      // before the first period
+      {10000, "Y", "G"},                     // exactly at the start of the green
+      {59999, "G", "G"}, {60000, "G", "S"},  // "SC" is stored as its first letter
       {90000, "G", "Y"},
   };
   for (const auto& r : rows) AddCrossingRow("7", 1, "T1", r.Elapsed, r.Before);
-  for (const auto& [flag, start] : std::vector<std::pair<const char*, int32_t>>{{"G", 10000}, {"SC", 60000}, {"Y", 90000}}) {
+  for (const auto& [flag, start] :
+       std::vector<std::pair<const char*, int32_t>>{{"G", 10000}, {"SC", 60000}, {"Y", 90000}}) {
     TFlagInfo p;
     p.TrackStatus = flag;
     p.ElapsedTime = start;

@@ -13,7 +13,7 @@
 #include "model/VAKDB.h"
 
 class StandingsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     static int counter = 0;
     dir_ = std::filesystem::temp_directory_path() /

@@ -11,7 +11,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class TrackOrderTest : public StandingsTest {
-protected:
+ protected:
   // A car on the road: last track line, crossing time (days) and rank.
   static TCompetitorInfo& Road(const std::string& number, int32_t line, double crossed, int32_t rank = 0) {
     TCompetitorInfo& c = AddCar(number, 3, 1000);
@@ -216,7 +216,8 @@ TEST_F(TrackOrderTest, LiveGapToAheadMarks) {
     const char* text;
   };
   const Case cases[] = {
-      {99, "**0.099"}, {100, "+0.100"}, {249, "+0.249"}, {250, "*0.250"}, {499, "*0.499"}, {500, "0.500"}, {61500, "1:01.500"},
+      {99, "**0.099"}, {100, "+0.100"}, {249, "+0.249"},     {250, "*0.250"},
+      {499, "*0.499"}, {500, "0.500"},  {61500, "1:01.500"},
   };
   TCompetitorInfo c{};
   c.Status = "Active";
@@ -255,10 +256,10 @@ TEST_F(TrackOrderTest, BiggestMover) {
     int32_t mover;
   };
   const Case cases[] = {
-      {{{1, 5}}, 0},                   // one car, whatever its gain
-      {{{3, 1}, {8, 2}, {5, 4}}, 1},   // gains 2, 6, 1
-      {{{5, 3}, {4, 2}}, 1},           // equal gains: the better rank
-      {{{1, 3}, {2, 3}, {1, 2}}, 2},   // losses only: the smallest loss, better rank
+      {{{1, 5}}, 0},                  // one car, whatever its gain
+      {{{3, 1}, {8, 2}, {5, 4}}, 1},  // gains 2, 6, 1
+      {{{5, 3}, {4, 2}}, 1},          // equal gains: the better rank
+      {{{1, 3}, {2, 3}, {1, 2}}, 2},  // losses only: the smallest loss, better rank
   };
   for (const auto& c : cases) {
     LiveCompetitors.clear();
@@ -272,7 +273,8 @@ TEST_F(TrackOrderTest, BiggestMover) {
 }
 
 TEST_F(TrackOrderTest, LastCarOnLeadLap) {
-  auto car = [](const std::string& number, int32_t livePosition, const char* line, const char* flag) -> TCompetitorInfo& {
+  auto car = [](const std::string& number, int32_t livePosition, const char* line,
+                const char* flag) -> TCompetitorInfo& {
     TCompetitorInfo& c = AddCar(number);
     c.LivePosition = livePosition;
     c.Live.LastLineName = line;

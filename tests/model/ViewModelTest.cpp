@@ -21,7 +21,7 @@ void Laps(TCompetitorInfo& c, const std::string& flags, const std::string& statu
 }
 
 class ViewModelTest : public StandingsTest {
-protected:
+ protected:
   static void Timed(double duration, double elapsed, int32_t lapsToGo = 0, int32_t sessionLaps = 0) {
     LiveSession.SessionDuration = duration;
     LiveSession.ElapsedSeconds = elapsed;
@@ -62,7 +62,7 @@ TEST_F(ViewModelTest, ProjectedLaps) {
     int32_t lapsToGo, sessionLaps;
     int64_t carElapsed;
     const char* flag;
-    bool green;       // rolling average of 100,000 from green laps
+    bool green;  // rolling average of 100,000 from green laps
     int64_t fastTime;
     int32_t laps;
     int32_t projected;
@@ -229,7 +229,7 @@ TEST_F(ViewModelTest, QualifyingOrder) {
     int32_t laps;
     int32_t rank;
   };
-  const Spec specs[] = {{"A", 270000, 3, 3}, {"B", 270000, 3, 2}, {"C", 0, 0, 4}, {"P9", 260000, 3, 5},
+  const Spec specs[] = {{"A", 270000, 3, 3}, {"B", 270000, 3, 2}, {"C", 0, 0, 4},     {"P9", 260000, 3, 5},
                         {"E", 0, 0, 6},      {"F", 0, 0, 1},      {"G", 280000, 3, 7}};
   for (const auto& s : specs) {
     TCompetitorInfo& c = AddCar(s.number, 1, 1000);

@@ -15,102 +15,101 @@
 #include "store/TrackSections.h"
 
 inline void ResetLiveModel() {
-    LiveCompetitors.clear();
-    ClassList.clear();
-    ClassLeaders.clear();
-    TrackData = TTrackData{};
-    LiveSession = TSessionInfo{};
-    LiveSession.TimeFactor = 1;
-    FlagPeriods.clear();
-    for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
-                                      &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
-        order->assign(1, TScoreboard{});
-    PerLapOrder.clear();
-    SessionBestSectors = TLapTimes{};
-    DefaultLap = TLapTimes{};
-    YellowLap = TLapTimes{};
-    MinimumSectionTimes.clear();
-    TelemetryLogs.clear();
-    TeamCarNumbers.clear();
-    TeamCarIndex = -1;
-    TeamCarInfo = TCompetitorInfo{};
-    PitSectionName = "PIT";
-    PitInLine.clear();
-    PitOutLine.clear();
-    PitInLineIndex = PitOutLineIndex = PitSectionIndex = -1;
-    TrackMapFile.clear();
-    CustomTrackDefinition.clear();
-    StintStartLine.clear();
-    StintEndLine.clear();
-    ViewCompetitors = &LiveCompetitors;
-    ViewScoreboard = &PositionOrder;
+  LiveCompetitors.clear();
+  ClassList.clear();
+  ClassLeaders.clear();
+  TrackData = TTrackData{};
+  LiveSession = TSessionInfo{};
+  LiveSession.TimeFactor = 1;
+  FlagPeriods.clear();
+  for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
+                                    &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
+    order->assign(1, TScoreboard{});
+  PerLapOrder.clear();
+  SessionBestSectors = TLapTimes{};
+  DefaultLap = TLapTimes{};
+  YellowLap = TLapTimes{};
+  MinimumSectionTimes.clear();
+  TelemetryLogs.clear();
+  TeamCarNumbers.clear();
+  TeamCarIndex = -1;
+  TeamCarInfo = TCompetitorInfo{};
+  PitSectionName = "PIT";
+  PitInLine.clear();
+  PitOutLine.clear();
+  PitInLineIndex = PitOutLineIndex = PitSectionIndex = -1;
+  TrackMapFile.clear();
+  CustomTrackDefinition.clear();
+  StintStartLine.clear();
+  StintEndLine.clear();
+  ViewCompetitors = &LiveCompetitors;
+  ViewScoreboard = &PositionOrder;
 }
 
 class LoadTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("korvane_store_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        savedDataFolder_ = DataFolder;
-        DataFolder = dir_.string() + "/";
-        savedDatabasesFolder_ = DatabasesFolder;
-        savedSettingsBase_ = SettingsBase;
-        DatabasesFolder = DataFolder + "Databases/";
-        std::filesystem::create_directories(DatabasesFolder);
-        SettingsBase = DataFolder + "korvane";
-        ResetLiveModel();
-    }
-    void TearDown() override {
-        CloseSessionDatabase();
-        ResetLiveModel();
-        DatabasesFolder = savedDatabasesFolder_;
-        SettingsBase = savedSettingsBase_;
-        DataFolder = savedDataFolder_;
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string File(const std::string& name) const { return (dir_ / name).string(); }
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("korvane_store_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    savedDataFolder_ = DataFolder;
+    DataFolder = dir_.string() + "/";
+    savedDatabasesFolder_ = DatabasesFolder;
+    savedSettingsBase_ = SettingsBase;
+    DatabasesFolder = DataFolder + "Databases/";
+    std::filesystem::create_directories(DatabasesFolder);
+    SettingsBase = DataFolder + "korvane";
+    ResetLiveModel();
+  }
+  void TearDown() override {
+    CloseSessionDatabase();
+    ResetLiveModel();
+    DatabasesFolder = savedDatabasesFolder_;
+    SettingsBase = savedSettingsBase_;
+    DataFolder = savedDataFolder_;
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
 
-    std::filesystem::path dir_;
-    std::string savedDataFolder_;
-    std::string savedDatabasesFolder_;
-    std::string savedSettingsBase_;
+  std::filesystem::path dir_;
+  std::string savedDataFolder_;
+  std::string savedDatabasesFolder_;
+  std::string savedSettingsBase_;
 };
 
-inline TSectionData MakeSection(const std::string& name, double miles, const std::string& start,
-                                const std::string& end, const std::string& type, double startDistance = -1,
-                                double endDistance = -1) {
-    TSectionData s{};
-    s.Name = name;
-    s.Length = miles;
-    s.StartLine = start;
-    s.EndLine = end;
-    s.SectionType = type;
-    s.StartDistance = startDistance;
-    s.EndDistance = endDistance;
-    return s;
+inline TSectionData MakeSection(const std::string& name, double miles, const std::string& start, const std::string& end,
+                                const std::string& type, double startDistance = -1, double endDistance = -1) {
+  TSectionData s{};
+  s.Name = name;
+  s.Length = miles;
+  s.StartLine = start;
+  s.EndLine = end;
+  s.SectionType = type;
+  s.StartDistance = startDistance;
+  s.EndDistance = endDistance;
+  return s;
 }
 
 inline TTimeLine MakeLine(const std::string& name, double distance, bool pit = false) {
-    TTimeLine l{};
-    l.Name = name;
-    l.TrackLine = name;
-    l.LapDistance = distance;
-    l.Pit = pit;
-    return l;
+  TTimeLine l{};
+  l.Name = name;
+  l.TrackLine = name;
+  l.LapDistance = distance;
+  l.Pit = pit;
+  return l;
 }
 
 // Index of the named line or section, -1 when missing.
 inline int LineIndex(const std::string& name) {
-    for (size_t i = 0; i < TrackData.TimeLines.size(); ++i)
-        if (TrackData.TimeLines[i].Name == name) return int(i);
-    return -1;
+  for (size_t i = 0; i < TrackData.TimeLines.size(); ++i)
+    if (TrackData.TimeLines[i].Name == name) return int(i);
+  return -1;
 }
 inline int SectionIndex(const std::string& name) {
-    for (size_t i = 0; i < TrackData.SectionList.size(); ++i)
-        if (TrackData.SectionList[i].Name == name) return int(i);
-    return -1;
+  for (size_t i = 0; i < TrackData.SectionList.size(); ++i)
+    if (TrackData.SectionList[i].Name == name) return int(i);
+  return -1;
 }

@@ -111,7 +111,10 @@ TEST_F(SessionInfoTest, StoredTrackLengthAndVenue) {
     double miles;
     bool oval;
   } cases[] = {
-      {2414, "R", 2.414, false}, {2.5, "O", 2.5, true}, {1.5, "I", 1.5, true}, {100, DbValue(), 100, false},
+      {2414, "R", 2.414, false},
+      {2.5, "O", 2.5, true},
+      {1.5, "I", 1.5, true},
+      {100, DbValue(), 100, false},
   };
   for (const auto& c : cases) {
     SessionInfoTable->Close();

@@ -46,11 +46,38 @@ TEST(ComputeStints, LapsAreClassifiedByFlagAndPitStatus) {
   } cases[] = {
       {"all yellow", {{90000, "Y", "T"}, {92000, "Y", "T"}, {0, "Y", "T"}}, 1, 3, 0, 2, 1, 91.0, 0.0, 91.0, 90.0},
       {"green after yellow is yellow, after U green",
-       {{80000, "G", "T"}, {100000, "Y", "T"}, {82000, "G", "T"}, {84000, "G", "T"}}, 1, 4, 2, 2, 1, 86.5, 82.0, 91.0, 80.0},
-      {"pit lap and the lap after count as green without time",
-       {{80000, "G", "T"}, {120000, "G", "P"}, {90000, "GREEN", "T"}, {81000, "G", "T"}}, 1, 4, 4, 0, 1, 92.75, 80.5, 0.0,
+       {{80000, "G", "T"}, {100000, "Y", "T"}, {82000, "G", "T"}, {84000, "G", "T"}},
+       1,
+       4,
+       2,
+       2,
+       1,
+       86.5,
+       82.0,
+       91.0,
        80.0},
-      {"equal fastest laps: the first wins", {{85000, "G", "T"}, {85000, "G", "T"}}, 1, 2, 2, 0, 1, 85.0, 85.0, 0.0, 85.0},
+      {"pit lap and the lap after count as green without time",
+       {{80000, "G", "T"}, {120000, "G", "P"}, {90000, "GREEN", "T"}, {81000, "G", "T"}},
+       1,
+       4,
+       4,
+       0,
+       1,
+       92.75,
+       80.5,
+       0.0,
+       80.0},
+      {"equal fastest laps: the first wins",
+       {{85000, "G", "T"}, {85000, "G", "T"}},
+       1,
+       2,
+       2,
+       0,
+       1,
+       85.0,
+       85.0,
+       0.0,
+       85.0},
       {"laps beyond the list are skipped", {{85000, "G", "T"}}, 1, 5, 1, 0, 1, 85.0, 85.0, 0.0, 85.0},
   };
   for (const auto& c : cases) {
@@ -119,8 +146,8 @@ class StintTable : public SessionStoreFixture {
     std::vector<Row> rows;
     for (; !query.Eof(); query.Next())
       rows.push_back({query.FieldByName("Number").AsString(), query.FieldByName("StartLap").AsInt32(),
-                      query.FieldByName("EndLap"), query.FieldByName("EndTime"),
-                      query.FieldByName("Status").AsString(), query.FieldByName("DriverName").AsString()});
+                      query.FieldByName("EndLap"), query.FieldByName("EndTime"), query.FieldByName("Status").AsString(),
+                      query.FieldByName("DriverName").AsString()});
     return rows;
   }
   TCompetitorInfo car;

@@ -155,7 +155,8 @@ TEST_F(WritersTest, LineCrossingsWithTheirLapsOnceEach) {
     int32_t lap;
   } cases[] = {{60000, 0}, {240000, 3}, {360000, 5}, {420000, 7}};
   for (const auto& c : cases) {
-    auto row = Select("SELECT Lap, Driver FROM LineCrossingLog WHERE Number = ?1 AND ElapsedTime = ?2", {"8", c.elapsed});
+    auto row =
+        Select("SELECT Lap, Driver FROM LineCrossingLog WHERE Number = ?1 AND ElapsedTime = ?2", {"8", c.elapsed});
     ASSERT_EQ(row.RecordCount(), 1);
     EXPECT_EQ(row.FieldByName("Lap").AsInt32(), c.lap) << c.elapsed;
   }

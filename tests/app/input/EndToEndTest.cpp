@@ -26,7 +26,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string &Path) {
+std::string ReadFile(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
@@ -59,7 +59,7 @@ std::vector<std::string> Standings() {
   return Numbers;
 }
 
-int Rows(DbTable *T) {
+int Rows(DbTable* T) {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   T->Refresh();
   return T->RecordCount();
@@ -72,7 +72,7 @@ std::vector<int> TableRows() {
 }
 
 class EndToEndTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     EnsureQtApp();
     ResetModel();
@@ -87,7 +87,7 @@ protected:
   // The input thread's settings for the loopback server: passes of 40 ms,
   // and quiet for 10 s before the idle close, so that the end of a test
   // never sees an idle reconnect once the server has sent its last line.
-  TInputSettings FeedSettings(const TFeedServer &Server) const {
+  TInputSettings FeedSettings(const TFeedServer& Server) const {
     TInputSettings Settings;
     Settings.PrimaryAddr = "127.0.0.1";
     Settings.PrimaryPort = std::to_string(Server.Port());
@@ -153,9 +153,9 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     return Decoder.PendingLength(FeedBuffer) <= 4;
   };
-  ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread.LinesReceived() == Lines.size() && Drained(); },
-                        120000));
-  PumpFor(300); // a last tick
+  ASSERT_TRUE(
+      PumpUntil([&] { return Server.Finished() && Thread.LinesReceived() == Lines.size() && Drained(); }, 120000));
+  PumpFor(300);  // a last tick
   Main.tmrProcessInput.SetEnabled(false);
   Thread.Stop();
   Main.InputThread = nullptr;
@@ -165,7 +165,7 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
   // Every line once, in order, across the session's logs.
   std::string Feed;
   int Connected = 0, Closed = 0;
-  for (const QString &F : QDir(QString::fromStdString(Settings.LogFolder)).entryList({"*.log"}, QDir::Files)) {
+  for (const QString& F : QDir(QString::fromStdString(Settings.LogFolder)).entryList({"*.log"}, QDir::Files)) {
     const std::string Log = ReadFile(Settings.LogFolder + F.toStdString());
     size_t Start = 0;
     while (Start < Log.size()) {
@@ -174,8 +174,12 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
       const std::string Line = Log.substr(Start, End + 1 - Start);
       Start = End + 1;
       if (Line.rfind("$V\xA6", 0) == 0) {
-        Connected += Line.find("\xA6" "Connected (") != std::string::npos;
-        Closed += Line.find("\xA6" "Closed (") != std::string::npos;
+        Connected += Line.find(
+                         "\xA6"
+                         "Connected (") != std::string::npos;
+        Closed += Line.find(
+                      "\xA6"
+                      "Closed (") != std::string::npos;
       } else if (Line.rfind("*** ", 0) != 0) {
         Feed += Line;
       }
@@ -241,7 +245,7 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
       "$G,1,\"8\",1,\"00:01:40.000\"",
   };
   auto WithEnds = [](std::vector<std::string> Lines) {
-    for (std::string &L : Lines) L += "\r\n";
+    for (std::string& L : Lines) L += "\r\n";
     return Lines;
   };
 
@@ -313,4 +317,4 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
   }
 }
 
-} // namespace
+}  // namespace

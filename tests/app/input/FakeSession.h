@@ -14,13 +14,13 @@
 #include <vector>
 
 class TFakeSession : public ISessionLifecycle {
-public:
-  std::mutex M; // guards everything below (the tests read it while the thread runs)
+ public:
+  std::mutex M;  // guards everything below (the tests read it while the thread runs)
   TInputSessionText Text;
   int32_t RunNr = 0;
   std::vector<std::string> Classes;
   std::vector<TRunApply> Applied;
-  std::vector<std::string> Journal; // "close", "reset", "apply", "post"
+  std::vector<std::string> Journal;  // "close", "reset", "apply", "post"
   std::vector<std::string> Relayed;
   std::vector<std::string> Messages;
   std::string FeedMessage;
@@ -33,7 +33,7 @@ public:
     std::lock_guard<std::mutex> L(M);
     return Text;
   }
-  void SetTrackStatus(const std::string &S) override {
+  void SetTrackStatus(const std::string& S) override {
     std::lock_guard<std::mutex> L(M);
     Text.TrackStatus = S;
   }
@@ -56,7 +56,7 @@ public:
     Text.SessionCode.clear();
     Text.TrackStatus = "U";
   }
-  void ApplyRun(const TRunApply &R) override {
+  void ApplyRun(const TRunApply& R) override {
     std::lock_guard<std::mutex> L(M);
     Journal.push_back("apply");
     Applied.push_back(R);
@@ -66,16 +66,16 @@ public:
     Text.SessionCode = R.SessionCode;
     if (R.RunNrValid) RunNr = R.RunNr;
   }
-  bool PostRunRow(const TRunApply &, int32_t) override {
+  bool PostRunRow(const TRunApply&, int32_t) override {
     std::lock_guard<std::mutex> L(M);
     Journal.push_back("post");
     return !PostFails;
   }
-  void AppendFeedMessage(const std::string &T) override {
+  void AppendFeedMessage(const std::string& T) override {
     std::lock_guard<std::mutex> L(M);
     FeedMessage += T;
   }
-  void SetFeedMessage(const std::string &T) override {
+  void SetFeedMessage(const std::string& T) override {
     std::lock_guard<std::mutex> L(M);
     FeedMessage = T;
   }
@@ -85,19 +85,19 @@ public:
     Journal.push_back("close");
     if (CloseThrows) throw std::runtime_error("upload failed");
   }
-  void ForwardToRelay(const std::string &Line) override {
+  void ForwardToRelay(const std::string& Line) override {
     OnMainThread();
     std::lock_guard<std::mutex> L(M);
     Relayed.push_back(Line);
   }
-  void ShowMessage(const std::string &T) override {
+  void ShowMessage(const std::string& T) override {
     OnMainThread();
     std::lock_guard<std::mutex> L(M);
     Messages.push_back(T);
   }
   bool RelayActive() override { return Relay.load(); }
 
-private:
+ private:
   void OnMainThread() {
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) WrongThread = true;
   }

@@ -22,12 +22,12 @@ const std::string Title = "Korvane V&K Analysis Module (ORVA Vestral)";
 const std::string Line1 = "$F,9999,\"00:00:00\",\"07:59:36\",\"00:59:59\",\"Green \"\r\n";
 const std::string Line2 = "$F,9999,\"00:00:00\",\"07:59:37\",\"00:59:59\",\"Green \"\r\n";
 
-std::string ReadFile(const std::string &Path) {
+std::string ReadFile(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
-int Occurrences(const std::string &Text, const std::string &Part) {
+int Occurrences(const std::string& Text, const std::string& Part) {
   int N = 0;
   for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
   return N;
@@ -36,16 +36,16 @@ int Occurrences(const std::string &Text, const std::string &Part) {
 // The input boxes: every question is recorded with the text it showed; the
 // answers are taken in order, none meaning Cancel.
 class TPrompts : public IUserPrompts {
-public:
+ public:
   struct TAsked {
     std::string Caption, Prompt, Shown;
-    bool operator==(const TAsked &) const = default;
+    bool operator==(const TAsked&) const = default;
   };
   std::vector<TAsked> Asked;
   std::vector<std::optional<std::string>> Answers;
 
-  bool AskYesNo(const std::string &) override { return true; }
-  bool InputQuery(const std::string &Caption, const std::string &Prompt, std::string &Value) override {
+  bool AskYesNo(const std::string&) override { return true; }
+  bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) override {
     Asked.push_back({Caption, Prompt, Value});
     if (Answers.empty()) return false;
     const std::optional<std::string> Answer = Answers.front();
@@ -59,9 +59,9 @@ public:
 // A session whose relay forwarding runs a step of the test once, on the main
 // thread, while the input thread waits for it.
 class TRelaySession : public TFakeSession {
-public:
+ public:
   std::function<void()> OnRelay;
-  void ForwardToRelay(const std::string &Line) override {
+  void ForwardToRelay(const std::string& Line) override {
     TFakeSession::ForwardToRelay(Line);
     if (OnRelay) {
       const std::function<void()> Step = std::move(OnRelay);
@@ -71,10 +71,10 @@ public:
   }
 };
 
-void WriteText(const std::string &Path, const std::string &Text) { std::ofstream(Path, std::ios::binary) << Text; }
+void WriteText(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
 
 class FeedConnectionTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     EnsureQtApp();
     ASSERT_TRUE(Dir.isValid());
@@ -89,14 +89,14 @@ protected:
     Config.Shared.Buffer = &Buffer;
     Config.Shared.BufferLock = &BufferLock;
     Config.Shared.LogWriteLock = &LogLock;
-    Config.Shared.DebugLog = [this](const std::string &L) { Debug.push_back(L); };
+    Config.Shared.DebugLog = [this](const std::string& L) { Debug.push_back(L); };
     Config.Session = &Session;
     Main.Prompts = &Prompts;
   }
 
   // The settings file as the program finds it at start-up. A long idle
   // time-out: a silent test feed is never closed by the idle rule.
-  void WriteSettings(const std::string &Addr, const std::string &Port) {
+  void WriteSettings(const std::string& Addr, const std::string& Port) {
     WriteText(Base + ".ini", "[Application]\nIdletimeout=100\n[Primary]\nAddr=" + Addr + "\nPort=" + Port + "\n");
   }
 
@@ -106,7 +106,7 @@ protected:
     return C;
   }
 
-  std::string Setting(const char *Section, const char *Key) {
+  std::string Setting(const char* Section, const char* Key) {
     const IniFile Ini(Base + ".ini");
     return Ini.ReadString(Section, Key, "<none>");
   }
@@ -137,10 +137,10 @@ protected:
   int RelayToggles = 0;
 };
 
-TPrompts::TAsked AddressAsked(const std::string &Shown) {
+TPrompts::TAsked AddressAsked(const std::string& Shown) {
   return {"Timing and Scoring Server", "Please enter the Timing and Scoring IP Address.", Shown};
 }
-TPrompts::TAsked PortAsked(const std::string &Shown) {
+TPrompts::TAsked PortAsked(const std::string& Shown) {
   return {"Timing and Scoring Server", "Please enter the Timing and Scoring Port Number", Shown};
 }
 
@@ -149,8 +149,8 @@ TPrompts::TAsked PortAsked(const std::string &Shown) {
 // The answers are stored as the primary pair, the old one as the secondary.
 TEST_F(FeedConnectionTest, ConnectAsksOnlyWhenNeededAndStoresTheAddresses) {
   struct Case {
-    const char *Name;
-    std::string IniAddr, IniPort; // "@" stands for the server's port
+    const char* Name;
+    std::string IniAddr, IniPort;  // "@" stands for the server's port
     bool FromMenu;
     std::vector<std::optional<std::string>> Answers;
     bool Asks;
@@ -170,9 +170,9 @@ TEST_F(FeedConnectionTest, ConnectAsksOnlyWhenNeededAndStoresTheAddresses) {
     Server.AddStallUntilClosed();
     Server.Start();
     const std::string Port = std::to_string(Server.Port());
-    for (std::string *S : {&C.IniPort, &C.SecondaryPort})
+    for (std::string* S : {&C.IniPort, &C.SecondaryPort})
       if (*S == "@") *S = Port;
-    for (auto &A : C.Answers)
+    for (auto& A : C.Answers)
       if (A && *A == "@") A = Port;
     WriteSettings(C.IniAddr, C.IniPort);
     Prompts.Asked.clear();
@@ -248,14 +248,14 @@ TEST_F(FeedConnectionTest, UncheckEndsTheFeedAndCheckStartsANewThread) {
 // buffer (text the pump has not decoded yet) alone.
 TEST_F(FeedConnectionTest, UncheckWithoutConnectedFeedKeepsTheBuffer) {
   struct Case {
-    const char *Name;
-    bool Started; // the thread runs, but nothing listens at the address
+    const char* Name;
+    bool Started;  // the thread runs, but nothing listens at the address
   } Cases[] = {{"held thread of the start-up", false}, {"running, server refuses", true}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     uint16_t Closed = 0;
     {
-      TFeedServer Gone; // a free port that nobody listens at any more
+      TFeedServer Gone;  // a free port that nobody listens at any more
       Closed = Gone.Port();
     }
     WriteSettings("127.0.0.1", std::to_string(Closed));
@@ -267,7 +267,7 @@ TEST_F(FeedConnectionTest, UncheckWithoutConnectedFeedKeepsTheBuffer) {
     if (C.Started) {
       Conn->SetConnectChecked(true);
       Conn->ConnectToTimingScoring(false);
-      TInputThread *Thread = Conn->FeedInputThread();
+      TInputThread* Thread = Conn->FeedInputThread();
       ASSERT_TRUE(PumpUntil([&] { return Occurrences(IntersessionLog(), "Start Log (") >= 1; }, 5000));
       EXPECT_FALSE(Thread->SocketConnected());
     }
@@ -283,10 +283,10 @@ TEST_F(FeedConnectionTest, UncheckWithoutConnectedFeedKeepsTheBuffer) {
 // the next connect command; the feed buffer is left as it is.
 TEST_F(FeedConnectionTest, RestartLeavesAHeldThreadUntilTheNextConnect) {
   struct Case {
-    const char *Name;
+    const char* Name;
     bool Running;
   } Cases[] = {{"running thread", true}, {"no thread yet", false}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Buffer.clear();
     TFeedServer Server;
@@ -305,7 +305,7 @@ TEST_F(FeedConnectionTest, RestartLeavesAHeldThreadUntilTheNextConnect) {
     }
 
     Conn->RestartInputThread1Click();
-    TInputThread *Thread = Conn->FeedInputThread();
+    TInputThread* Thread = Conn->FeedInputThread();
     ASSERT_NE(Thread, nullptr);
     EXPECT_EQ(Main.InputThread, Thread);
     EXPECT_TRUE(Thread->Held());
@@ -330,10 +330,10 @@ TEST_F(FeedConnectionTest, RestartLeavesAHeldThreadUntilTheNextConnect) {
 // holding a line break are not taken: the shown value stays.
 TEST_F(FeedConnectionTest, UnusableAnswersNeverCrashTheFeed) {
   struct Case {
-    const char *Name;
+    const char* Name;
     std::optional<std::string> Addr, Port;
     bool Connects;
-    std::string StoredPort; // "@": the server's port
+    std::string StoredPort;  // "@": the server's port
   } Cases[] = {
       {"empty port", std::nullopt, "", false, ""},
       {"port not a number", std::nullopt, "ten", false, "ten"},
@@ -341,7 +341,7 @@ TEST_F(FeedConnectionTest, UnusableAnswersNeverCrashTheFeed) {
       {"line break in the port", std::nullopt, "1\r\n[Primary]\r\nPort=2", true, "@"},
       {"line break in the address", "127.0.0.1\r\n$B,7,\"Fake\"", std::nullopt, true, "@"},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Buffer.clear();
     Debug.clear();
@@ -383,10 +383,10 @@ TEST_F(FeedConnectionTest, UnusableAnswersNeverCrashTheFeed) {
 // restart) runs after the running one, on the thread that one left.
 TEST_F(FeedConnectionTest, CommandsDuringTheStopRunAfterIt) {
   struct Case {
-    const char *Name;
-    bool Restart; // else: "Connect V&&K" clicked again
+    const char* Name;
+    bool Restart;  // else: "Connect V&&K" clicked again
   } Cases[] = {{"clicked again", false}, {"restart", true}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Buffer.clear();
     Session.Relay = true;
@@ -400,20 +400,22 @@ TEST_F(FeedConnectionTest, CommandsDuringTheStopRunAfterIt) {
     auto Conn = MakeConnection();
     Conn->SetConnectChecked(true);
     Conn->ConnectToTimingScoring(false);
-    TInputThread *First = Conn->FeedInputThread();
+    TInputThread* First = Conn->FeedInputThread();
     // The main thread serves nothing here: the input thread receives the line
     // and then waits for its relay forwarding.
     for (int I = 0; I < 1000 && First->LinesReceived() == 0; ++I) QThread::msleep(5);
     ASSERT_EQ(First->LinesReceived(), 1u);
     Session.OnRelay = [&] {
-      if (C.Restart) Conn->RestartInputThread1Click();
-      else Conn->ConnectMenuClick();
+      if (C.Restart)
+        Conn->RestartInputThread1Click();
+      else
+        Conn->ConnectMenuClick();
     };
 
     Conn->ConnectMenuClick();
-    EXPECT_FALSE(Session.OnRelay); // the hand-off was served during the stop
+    EXPECT_FALSE(Session.OnRelay);  // the hand-off was served during the stop
     EXPECT_EQ(Conn->ConnectChecked(), !C.Restart);
-    TInputThread *Now = Conn->FeedInputThread();
+    TInputThread* Now = Conn->FeedInputThread();
     ASSERT_NE(Now, nullptr);
     EXPECT_EQ(Main.InputThread, Now);
     if (C.Restart) {
@@ -430,4 +432,4 @@ TEST_F(FeedConnectionTest, CommandsDuringTheStopRunAfterIt) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -19,10 +19,10 @@ TFeedServer::TFeedServer() {
   sockaddr_in A{};
   A.sin_family = AF_INET;
   A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  A.sin_port = 0; // a free port
+  A.sin_port = 0;  // a free port
   socklen_t Len = sizeof A;
-  if (::bind(FListen, reinterpret_cast<sockaddr *>(&A), sizeof A) != 0 || ::listen(FListen, 4) != 0 ||
-      ::getsockname(FListen, reinterpret_cast<sockaddr *>(&A), &Len) != 0) {
+  if (::bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 || ::listen(FListen, 4) != 0 ||
+      ::getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len) != 0) {
     ::close(FListen);
     FListen = -1;
     return;
@@ -35,7 +35,7 @@ TFeedServer::~TFeedServer() {
   if (FListen >= 0) ::close(FListen);
 }
 
-std::vector<std::string> TFeedServer::ReadFeedLines(const std::string &Path) {
+std::vector<std::string> TFeedServer::ReadFeedLines(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   const std::string All((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   std::vector<std::string> Lines;
@@ -49,11 +49,11 @@ std::vector<std::string> TFeedServer::ReadFeedLines(const std::string &Path) {
   return Lines;
 }
 
-void TFeedServer::AddLines(const std::vector<std::string> &Lines, size_t From, size_t To) {
+void TFeedServer::AddLines(const std::vector<std::string>& Lines, size_t From, size_t To) {
   for (size_t I = From; I < Lines.size() && I < To; ++I) AddLine(Lines[I]);
 }
 
-void TFeedServer::AddLine(const std::string &Line) { FSteps.push_back({TStep::Line, Line, 0}); }
+void TFeedServer::AddLine(const std::string& Line) { FSteps.push_back({TStep::Line, Line, 0}); }
 void TFeedServer::AddDrop() { FSteps.push_back({TStep::Drop, {}, 0}); }
 void TFeedServer::AddStall(int Ms) { FSteps.push_back({TStep::Stall, {}, Ms}); }
 void TFeedServer::AddStallUntilClosed() { FSteps.push_back({TStep::StallUntilClosed, {}, 0}); }
@@ -102,7 +102,7 @@ bool TFeedServer::PeerClosed(int Fd, int WaitMs) {
   return N == 0 || (N < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-bool TFeedServer::SendAll(int Fd, const std::string &Bytes) {
+bool TFeedServer::SendAll(int Fd, const std::string& Bytes) {
   size_t Done = 0;
   while (Done < Bytes.size()) {
     const ssize_t N = ::send(Fd, Bytes.data() + Done, Bytes.size() - Done, MSG_NOSIGNAL);
@@ -115,7 +115,7 @@ bool TFeedServer::SendAll(int Fd, const std::string &Bytes) {
   return true;
 }
 
-void TFeedServer::CloseClient(int &Fd) {
+void TFeedServer::CloseClient(int& Fd) {
   if (Fd >= 0) {
     ::shutdown(Fd, SHUT_RDWR);
     ::close(Fd);
@@ -129,47 +129,47 @@ void TFeedServer::Run() {
   int InBurst = 0;
   size_t I = 0;
   while (!FStop.load() && Fd >= 0 && I < FSteps.size()) {
-    const TStep &S = FSteps[I];
+    const TStep& S = FSteps[I];
     switch (S.Kind) {
-    case TStep::Line:
-      // A client that went away is noticed before a line is given to it, so
-      // every line is either sent in full to a live client or sent again.
-      if (PeerClosed(Fd, 0)) {
+      case TStep::Line:
+        // A client that went away is noticed before a line is given to it, so
+        // every line is either sent in full to a live client or sent again.
+        if (PeerClosed(Fd, 0)) {
+          CloseClient(Fd);
+          Fd = AcceptClient();
+          continue;
+        }
+        if (!SendAll(Fd, S.Text)) {
+          CloseClient(Fd);
+          Fd = AcceptClient();
+          continue;
+        }
+        {
+          std::lock_guard<std::mutex> Lock(FMutex);
+          FSent += S.Text;
+        }
+        ++FLinesSent;
+        if (FBurst > 0 && ++InBurst >= FBurst) {
+          InBurst = 0;
+          if (FPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(FPauseMs));
+        }
+        break;
+      case TStep::Drop:
         CloseClient(Fd);
         Fd = AcceptClient();
-        continue;
+        break;
+      case TStep::Stall: {
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(S.Ms);
+        while (!FStop.load() && std::chrono::steady_clock::now() < Until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        break;
       }
-      if (!SendAll(Fd, S.Text)) {
+      case TStep::StallUntilClosed:
+        while (!FStop.load() && !PeerClosed(Fd, 20)) {
+        }
         CloseClient(Fd);
         Fd = AcceptClient();
-        continue;
-      }
-      {
-        std::lock_guard<std::mutex> Lock(FMutex);
-        FSent += S.Text;
-      }
-      ++FLinesSent;
-      if (FBurst > 0 && ++InBurst >= FBurst) {
-        InBurst = 0;
-        if (FPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(FPauseMs));
-      }
-      break;
-    case TStep::Drop:
-      CloseClient(Fd);
-      Fd = AcceptClient();
-      break;
-    case TStep::Stall: {
-      const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(S.Ms);
-      while (!FStop.load() && std::chrono::steady_clock::now() < Until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      break;
-    }
-    case TStep::StallUntilClosed:
-      while (!FStop.load() && !PeerClosed(Fd, 20)) {
-      }
-      CloseClient(Fd);
-      Fd = AcceptClient();
-      break;
+        break;
     }
     ++I;
   }

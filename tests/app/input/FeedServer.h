@@ -14,30 +14,30 @@
 #include <vector>
 
 class TFeedServer {
-public:
+ public:
   struct TStep {
     enum TKind { Line, Drop, Stall, StallUntilClosed } Kind = Line;
-    std::string Text;   // Line: the bytes to send, line end included
-    int Ms = 0;         // Stall: how long nothing is sent
+    std::string Text;  // Line: the bytes to send, line end included
+    int Ms = 0;        // Stall: how long nothing is sent
   };
 
   TFeedServer();
   ~TFeedServer();
-  TFeedServer(const TFeedServer &) = delete;
-  TFeedServer &operator=(const TFeedServer &) = delete;
+  TFeedServer(const TFeedServer&) = delete;
+  TFeedServer& operator=(const TFeedServer&) = delete;
 
   uint16_t Port() const { return FPort; }
   bool Listening() const { return FListen >= 0; }
 
   // The lines of a recorded feed file, each with its own line end as stored.
-  static std::vector<std::string> ReadFeedLines(const std::string &Path);
+  static std::vector<std::string> ReadFeedLines(const std::string& Path);
 
   // Script building (before Start).
-  void AddLines(const std::vector<std::string> &Lines, size_t From = 0, size_t To = SIZE_MAX);
-  void AddLine(const std::string &Line);
-  void AddDrop();                       // close the connection; the rest goes to the next one
-  void AddStall(int Ms);                // send nothing for Ms, keep the connection
-  void AddStallUntilClosed();           // send nothing until the client closes
+  void AddLines(const std::vector<std::string>& Lines, size_t From = 0, size_t To = SIZE_MAX);
+  void AddLine(const std::string& Line);
+  void AddDrop();              // close the connection; the rest goes to the next one
+  void AddStall(int Ms);       // send nothing for Ms, keep the connection
+  void AddStallUntilClosed();  // send nothing until the client closes
   // Pace: Burst lines, then a pause of PauseMs (0: as fast as the socket takes).
   void SetPace(int Burst, int PauseMs);
 
@@ -52,12 +52,12 @@ public:
   // True while a client connection is open.
   bool ClientConnected() const { return FClient.load() >= 0; }
 
-private:
+ private:
   void Run();
-  int AcceptClient();            // waits for the next client; -1 when stopping
+  int AcceptClient();  // waits for the next client; -1 when stopping
   bool PeerClosed(int Fd, int WaitMs);
-  bool SendAll(int Fd, const std::string &Bytes);
-  void CloseClient(int &Fd);
+  bool SendAll(int Fd, const std::string& Bytes);
+  void CloseClient(int& Fd);
 
   int FListen = -1;
   uint16_t FPort = 0;

@@ -11,14 +11,14 @@
 
 namespace {
 
-void WriteText(const std::string &Path, const std::string &Text) { std::ofstream(Path, std::ios::binary) << Text; }
+void WriteText(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
 
 TEST(InputSettings, FileChoiceAndValues) {
   struct Case {
-    const char *Name;
-    const char *Own;     // text of SettingsBase.ini, nullptr: no file
-    const char *Beside;  // text of the executable's .ini, nullptr: no file
-    const char *Chosen;  // "own" or "beside"
+    const char* Name;
+    const char* Own;     // text of SettingsBase.ini, nullptr: no file
+    const char* Beside;  // text of the executable's .ini, nullptr: no file
+    const char* Chosen;  // "own" or "beside"
     int32_t Idle;
     const char *Addr, *Port, *SecondAddr;
   } Cases[] = {
@@ -27,7 +27,7 @@ TEST(InputSettings, FileChoiceAndValues) {
       {"beside the executable", nullptr, "[Primary]\nAddr=beside\n", "beside", 10, "beside", "10030", ""},
       {"no file: defaults, file created", nullptr, nullptr, "own", 10, "feed.local", "10030", ""},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     QTemporaryDir Dir;
     const std::string Base = Dir.path().toStdString() + "/Korvane";
@@ -78,4 +78,4 @@ TEST(InputSettings, SavedAddressesMoveThePrimaryToSecondary) {
   EXPECT_EQ(Back.SecondaryPort, "10030");
 }
 
-} // namespace
+}  // namespace

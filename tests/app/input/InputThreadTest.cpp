@@ -24,23 +24,23 @@ namespace {
 const std::string Title = "Korvane V&K Analysis Module (ORVA Vestral)";
 const std::string Bar = "\xA6";
 
-std::string ReadFile(const std::string &Path) {
+std::string ReadFile(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
-std::string Feed(const char *Name) { return std::string(KORVANE_FEEDS_DIR) + "/" + Name; }
+std::string Feed(const char* Name) { return std::string(KORVANE_FEEDS_DIR) + "/" + Name; }
 
 std::string Today() { return QDate::currentDate().toString("yyyy-MM-dd").toStdString(); }
 
 // A replay log cut into its three kinds of line.
 struct TLogParts {
-  std::string FeedBytes;               // the feed lines, concatenated as stored
-  std::vector<std::string> Status;     // event texts of the "$V" records
-  std::vector<std::string> Comments;   // the "*** " lines without line end
+  std::string FeedBytes;              // the feed lines, concatenated as stored
+  std::vector<std::string> Status;    // event texts of the "$V" records
+  std::vector<std::string> Comments;  // the "*** " lines without line end
 };
 
-TLogParts SplitLog(const std::string &Bytes) {
+TLogParts SplitLog(const std::string& Bytes) {
   TLogParts P;
   size_t Start = 0;
   while (Start < Bytes.size()) {
@@ -63,14 +63,14 @@ TLogParts SplitLog(const std::string &Bytes) {
   return P;
 }
 
-int Count(const std::vector<std::string> &V, const std::string &S) {
+int Count(const std::vector<std::string>& V, const std::string& S) {
   int N = 0;
-  for (const auto &X : V) N += X == S;
+  for (const auto& X : V) N += X == S;
   return N;
 }
 
 class InputThreadTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     EnsureQtApp();
     ASSERT_TRUE(Dir.isValid());
@@ -79,7 +79,7 @@ protected:
     Shared.Buffer = &Buffer;
     Shared.BufferLock = &BufferLock;
     Shared.LogWriteLock = &LogLock;
-    Shared.DebugLog = [this](const std::string &L) { Debug.push_back(L); };
+    Shared.DebugLog = [this](const std::string& L) { Debug.push_back(L); };
     Settings.PrimaryAddr = "127.0.0.1";
     Settings.LogFolder = LogDir;
     Settings.DataFolder = Dir.path().toStdString() + "/";
@@ -152,9 +152,8 @@ TEST_F(InputThreadTest, LogsWholeSessionByteExact) {
   EXPECT_EQ(Log.Status.back(), "Closed");
   EXPECT_EQ(Count(Log.Status, "Closed"), 1);
   ASSERT_FALSE(Log.Comments.empty());
-  EXPECT_EQ(Log.Comments[0].rfind("*** New Session -  () (127.0.0.1:" + std::to_string(Server.Port()) + ") : " +
-                                      Title + " 0.1 @",
-                                  0),
+  EXPECT_EQ(Log.Comments[0].rfind(
+                "*** New Session -  () (127.0.0.1:" + std::to_string(Server.Port()) + ") : " + Title + " 0.1 @", 0),
             0u)
       << Log.Comments[0];
   // Run 32 and then the placeholder 95: no run change.
@@ -168,20 +167,22 @@ TEST_F(InputThreadTest, LogsWholeSessionByteExact) {
 // connections arrive once each, in order.
 TEST_F(InputThreadTest, ReconnectsMidSessionWithoutLosingOrDoublingLines) {
   struct Case {
-    const char *Name;
-    bool Stall; // else the server drops
+    const char* Name;
+    bool Stall;  // else the server drops
   } Cases[] = {{"server drops", false}, {"feed falls silent", true}};
   const auto Lines = TFeedServer::ReadFeedLines(Feed("club_endurance_start.txt"));
   ASSERT_GT(Lines.size(), 3000u);
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Buffer.clear();
     Debug.clear();
     QFile::remove(QString::fromStdString(IntersessionLog()));
     TFeedServer Server;
     Server.AddLines(Lines, 0, 1500);
-    if (C.Stall) Server.AddStallUntilClosed();
-    else Server.AddDrop();
+    if (C.Stall)
+      Server.AddStallUntilClosed();
+    else
+      Server.AddDrop();
     Server.AddLines(Lines, 1500);
     Server.SetPace(50, 2);
     Server.Start();
@@ -199,7 +200,7 @@ TEST_F(InputThreadTest, ReconnectsMidSessionWithoutLosingOrDoublingLines) {
     EXPECT_EQ(Count(Log.Status, "Connected"), 2);
     EXPECT_GE(Count(Log.Status, "Closed"), 1);
     bool IdleLine = false;
-    for (const auto &D : DebugLines()) IdleLine |= D.rfind("SocketClosing @ ", 0) == 0;
+    for (const auto& D : DebugLines()) IdleLine |= D.rfind("SocketClosing @ ", 0) == 0;
     EXPECT_EQ(IdleLine, C.Stall);
   }
 }
@@ -208,11 +209,11 @@ TEST_F(InputThreadTest, ReconnectsMidSessionWithoutLosingOrDoublingLines) {
 // quote the time-out in force, and only a checkered session turns cold.
 TEST_F(InputThreadTest, IdleCloseKeepsTrackStatusUnlessCheckered) {
   struct Case {
-    const char *Status;
-    const char *After;
+    const char* Status;
+    const char* After;
     bool ColdLine;
   } Cases[] = {{"G", "G", false}, {"Y", "Y", false}, {"K", "C", true}, {"", "", false}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Status);
     Debug.clear();
     Session.SetTrackStatus(C.Status);
@@ -227,7 +228,7 @@ TEST_F(InputThreadTest, IdleCloseKeepsTrackStatusUnlessCheckered) {
     Thread->Stop();
     EXPECT_EQ(Session.SessionText().TrackStatus, C.After);
     std::vector<std::string> Closing, Closed;
-    for (const auto &D : DebugLines()) {
+    for (const auto& D : DebugLines()) {
       if (D.rfind("SocketClosing @ ", 0) == 0) Closing.push_back(D);
       if (D.rfind("SocketClosed @ ", 0) == 0) Closed.push_back(D);
     }
@@ -246,10 +247,10 @@ TEST_F(InputThreadTest, IdleCloseKeepsTrackStatusUnlessCheckered) {
 // the time-out.
 TEST_F(InputThreadTest, FailedAndHangingConnectsAreRetried) {
   struct Case {
-    const char *Name;
+    const char* Name;
     bool Hang;
   } Cases[] = {{"refused", false}, {"hanging", true}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     QFile::remove(QString::fromStdString(IntersessionLog()));
     int Listen = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -257,35 +258,38 @@ TEST_F(InputThreadTest, FailedAndHangingConnectsAreRetried) {
     A.sin_family = AF_INET;
     A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t Len = sizeof A;
-    ASSERT_EQ(::bind(Listen, reinterpret_cast<sockaddr *>(&A), sizeof A), 0);
-    ASSERT_EQ(::getsockname(Listen, reinterpret_cast<sockaddr *>(&A), &Len), 0);
+    ASSERT_EQ(::bind(Listen, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+    ASSERT_EQ(::getsockname(Listen, reinterpret_cast<sockaddr*>(&A), &Len), 0);
     std::vector<int> Fillers;
     if (C.Hang) {
       ASSERT_EQ(::listen(Listen, 0), 0);
       for (int I = 0; I < 4; ++I) {
         int F = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(F, reinterpret_cast<sockaddr *>(&A), sizeof A);
+        ::connect(F, reinterpret_cast<sockaddr*>(&A), sizeof A);
         Fillers.push_back(F);
       }
       QThread::msleep(50);
     }
     auto Thread = MakeThread(ntohs(A.sin_port));
     Thread->Resume();
-    PumpFor(2600); // each attempt waits up to a second for its connect
+    PumpFor(2600);  // each attempt waits up to a second for its connect
     Thread->Stop();
     for (int F : Fillers) ::close(F);
     ::close(Listen);
     const TLogParts Log = SplitLog(ReadFile(IntersessionLog()));
     EXPECT_GE(Count(Log.Status, "Start Log"), 2);
     EXPECT_EQ(Count(Log.Status, "Connected"), 0);
-    if (C.Hang) EXPECT_GE(Count(Log.Status, "Reset Input Connection (idle)"), 1) << ::testing::PrintToString(Log.Status);
-    else EXPECT_GE(Count(Log.Status, "Closed"), 2);
+    if (C.Hang)
+      EXPECT_GE(Count(Log.Status, "Reset Input Connection (idle)"), 1) << ::testing::PrintToString(Log.Status);
+    else
+      EXPECT_GE(Count(Log.Status, "Closed"), 2);
   }
 }
 
-std::vector<std::string> LogFiles(const std::string &Folder) {
+std::vector<std::string> LogFiles(const std::string& Folder) {
   std::vector<std::string> Files;
-  for (const QString &F : QDir(QString::fromStdString(Folder)).entryList({"*.log"}, QDir::Files, QDir::Time | QDir::Reversed))
+  for (const QString& F :
+       QDir(QString::fromStdString(Folder)).entryList({"*.log"}, QDir::Files, QDir::Time | QDir::Reversed))
     Files.push_back(Folder + F.toStdString());
   return Files;
 }
@@ -305,10 +309,10 @@ TEST_F(InputThreadTest, RunChangesOpenOneLogPerRun) {
   Thread->Stop();
 
   std::vector<std::string> Events;
-  for (const TRunApply &A : Session.Applied) Events.push_back(A.EventName);
-  const std::vector<std::string> Expected = {"HPDE S1", "Race Practice 2", "HPDE S2", "Race Practice 3", "HPDE S3",
-                                             "GTO/GTU Qualifying", "HPDE S4", "GP1/GP2/GP3", "HPDE S5",
-                                             "Race Practice 4"};
+  for (const TRunApply& A : Session.Applied) Events.push_back(A.EventName);
+  const std::vector<std::string> Expected = {"HPDE S1", "Race Practice 2",    "HPDE S2", "Race Practice 3",
+                                             "HPDE S3", "GTO/GTU Qualifying", "HPDE S4", "GP1/GP2/GP3",
+                                             "HPDE S5", "Race Practice 4"};
   EXPECT_EQ(Events, Expected);
   EXPECT_TRUE(Thread->NewSessionFound());
   EXPECT_EQ(Thread->LastRunNr(), "66");
@@ -323,11 +327,11 @@ TEST_F(InputThreadTest, RunChangesOpenOneLogPerRun) {
   ASSERT_EQ(Files.size(), 11u);
   std::string AllFeed;
   std::map<std::string, std::string> ByName;
-  for (const auto &F : Files) ByName[F.substr(LogDir.size())] = ReadFile(F);
+  for (const auto& F : Files) ByName[F.substr(LogDir.size())] = ReadFile(F);
   std::vector<std::string> Order = {Title + "_" + Today() + ".log"};
-  for (const TRunApply &A : Session.Applied) {
+  for (const TRunApply& A : Session.Applied) {
     std::string Name = A.EventName + "()-" + A.RunName + "_(RMON)_" + Today() + ".log";
-    for (char &C : Name)
+    for (char& C : Name)
       if (C == '/') C = '_';
     Order.push_back(Name);
   }
@@ -342,7 +346,7 @@ TEST_F(InputThreadTest, RunChangesOpenOneLogPerRun) {
       EXPECT_EQ(Log.FeedBytes.rfind("$B," + std::to_string(Session.Applied[I - 1].RunNr) + ",", 0), 0u);
     }
     if (I + 1 < Order.size()) {
-      const std::string &Last = Log.Comments.back();
+      const std::string& Last = Log.Comments.back();
       EXPECT_EQ(Last.rfind("*** New RunNr: ", 0), 0u) << Last;
       EXPECT_NE(Last.find(", CloseSession @ "), std::string::npos);
       EXPECT_EQ(Last.substr(Last.size() - 4), " ***");
@@ -355,12 +359,12 @@ TEST_F(InputThreadTest, RunChangesOpenOneLogPerRun) {
 // the way the session close and the table post end.
 TEST_F(InputThreadTest, RunChangeClosesResetsAndPosts) {
   struct Case {
-    const char *Name;
-    const char *Status;
+    const char* Name;
+    const char* Status;
     bool CloseThrows;
     bool PostFails;
     std::vector<std::string> Journal;
-    const char *FeedMessage;
+    const char* FeedMessage;
     bool ErrorLine;
   } Cases[] = {
       {"green: no close here", "G", false, false, {"reset", "apply", "post"}, "", false},
@@ -371,7 +375,7 @@ TEST_F(InputThreadTest, RunChangeClosesResetsAndPosts) {
   const std::vector<std::string> Script = {
       "$B,5,\"Practice 1\"\r\n", "$F,9999,\"00:00:00\",\"07:59:36\",\"00:59:59\",\"Green \"\r\n",
       "$B,6,\"Qualifying 2\"\r\n", "$F,9999,\"00:00:00\",\"07:59:37\",\"00:59:59\",\"Green \"\r\n"};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     {
       std::lock_guard<std::mutex> L(Session.M);
@@ -406,7 +410,7 @@ TEST_F(InputThreadTest, RunChangeClosesResetsAndPosts) {
     EXPECT_TRUE(Thread->NewSessionFound());
     EXPECT_EQ(Buffer, Script[0] + Script[1] + Script[2] + Script[3]);
     bool Error = false, Rmon = false;
-    for (const auto &D : DebugLines()) {
+    for (const auto& D : DebugLines()) {
       Error |= D == "*** Error in CloseSession";
       Rmon |= D.rfind("New Session (New RunNr in RMON) @ ", 0) == 0 && D.find(" - LastStatus: F") != std::string::npos;
     }
@@ -451,15 +455,15 @@ TEST_F(InputThreadTest, ExistingLogIsAppendedTo) {
 // takes it; when that fails too the user is told and the feed goes on.
 TEST_F(InputThreadTest, LogFallsBackToDataFolder) {
   struct Case {
-    const char *Name;
+    const char* Name;
     bool DataFolderWritable;
   } Cases[] = {{"fallback folder", true}, {"no folder at all", false}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Buffer.clear();
     const std::string Blocker = Dir.path().toStdString() + "/blocker";
     { std::ofstream(Blocker) << "x"; }
-    Settings.LogFolder = Blocker + "/Logfiles/"; // a folder under a file
+    Settings.LogFolder = Blocker + "/Logfiles/";  // a folder under a file
     Settings.DataFolder = C.DataFolderWritable ? Dir.path().toStdString() + "/data/" : Blocker + "/data/";
     TFeedServer Server;
     Server.AddLine("$F,1\r\n");
@@ -467,7 +471,7 @@ TEST_F(InputThreadTest, LogFallsBackToDataFolder) {
     auto Thread = MakeThread(Server.Port());
     Thread->Resume();
     ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
-    PumpFor(50); // the message is not awaited
+    PumpFor(50);  // the message is not awaited
     Thread->Stop();
     EXPECT_EQ(Buffer, "$F,1\r\n");
     const std::string Fallback = Settings.DataFolder + "logfiles/" + Title + "_" + Today() + ".log";
@@ -506,7 +510,7 @@ TEST_F(InputThreadTest, HeldThreadReadsNothingUntilResumed) {
     std::lock_guard<std::recursive_mutex> L(BufferLock);
     EXPECT_EQ(Buffer, "$F,1\r\n");
   }
-  for (const auto &D : DebugLines()) EXPECT_NE(D.rfind("SocketClosing @ ", 0), 0u) << D;
+  for (const auto& D : DebugLines()) EXPECT_NE(D.rfind("SocketClosing @ ", 0), 0u) << D;
   Thread->Resume();
   ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 3; }, 10000));
   Thread->Stop();
@@ -514,4 +518,4 @@ TEST_F(InputThreadTest, HeldThreadReadsNothingUntilResumed) {
   EXPECT_EQ(SplitLog(ReadFile(IntersessionLog())).FeedBytes, Buffer);
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 class LiveSessionTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     EnsureQtApp();
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -40,7 +40,7 @@ protected:
 TEST_F(LiveSessionTest, RunChangesSetTheLiveSession) {
   const auto Lines = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/club_weekend_session_changes.txt");
   TFeedServer Server;
-  Server.AddLines(Lines, 0, 10000); // runs 61, 55 and 62
+  Server.AddLines(Lines, 0, 10000);  // runs 61, 55 and 62
   Server.SetPace(500, 1);
   Server.Start();
   TLiveSessionModel Model;
@@ -59,7 +59,7 @@ TEST_F(LiveSessionTest, RunChangesSetTheLiveSession) {
   EXPECT_EQ(LiveSession.SessionCode, "RMON");
   EXPECT_EQ(LiveSession.RunNr, 62);
   EXPECT_EQ(Model.ParserRunNr(), 62);
-  EXPECT_EQ(Closes, 0); // never checkered
+  EXPECT_EQ(Closes, 0);  // never checkered
   EXPECT_EQ(FeedBuffer.size(), Server.SentBytes().size());
 }
 
@@ -84,7 +84,7 @@ TEST_F(LiveSessionTest, CheckeredRunChangeClosesThenResets) {
     SeenAtClose.push_back(LiveSession.TrackStatus + "/" + std::to_string(ClassList.size()));
   };
   bool Posted = false;
-  Model.PostRun = [&](const TRunApply &Run, int32_t Nr) {
+  Model.PostRun = [&](const TRunApply& Run, int32_t Nr) {
     Posted = Run.SessionCode == "RMON" && Run.RunName == "Race" && Run.RunType == "Q" &&
              Run.EventName == "Sprint StartRank Q2" && Nr == 6;
     return true;
@@ -116,9 +116,9 @@ TEST_F(LiveSessionTest, RunIsPostedIntoTheSessionInfoTable) {
   TLiveSessionModel Model;
   struct Case {
     uint8_t Write;
-    const char *Run;
-    const char *Type;
-    const char *Event;
+    const char* Run;
+    const char* Type;
+    const char* Event;
     int32_t Nr;
     int Rows;
     const char *StoredRun, *StoredType, *StoredEvent;
@@ -130,7 +130,7 @@ TEST_F(LiveSessionTest, RunIsPostedIntoTheSessionInfoTable) {
       // Not written to a database.
       {0, "Test", "T", "Not written", 8, 1, "Race", "R", "Race 1", 7},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Event);
     WriteToDatabase = C.Write;
     TRunApply Run;
@@ -154,4 +154,4 @@ TEST_F(LiveSessionTest, RunIsPostedIntoTheSessionInfoTable) {
   CloseSessionDatabase();
 }
 
-} // namespace
+}  // namespace

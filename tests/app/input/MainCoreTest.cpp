@@ -20,13 +20,13 @@ namespace {
 // A decoder driven by a script: each record is "code|Field=Value|..." and
 // sets the named session fields before it returns its code. "THROW" fails.
 class TScriptDecoder : public IFeedDecoder {
-public:
+ public:
   int Calls = 0;
   bool Filter = false;
   std::vector<bool> FilterSeen;
   std::string Stats;
 
-  int32_t ProcessInput(std::string &Buffer) override {
+  int32_t ProcessInput(std::string& Buffer) override {
     ++Calls;
     FilterSeen.push_back(Filter);
     const size_t End = Buffer.find('\n');
@@ -43,15 +43,24 @@ public:
     while (std::getline(In, Part, '|')) {
       const size_t Eq = Part.find('=');
       const std::string K = Part.substr(0, Eq), V = Part.substr(Eq + 1);
-      if (K == "RunNr") LiveSession.RunNr = std::stoi(V);
-      else if (K == "Status") LiveSession.TrackStatus = V;
-      else if (K == "RunType") LiveSession.RunType = V;
-      else if (K == "Code") LiveSession.SessionCode = V;
-      else if (K == "Event") LiveSession.EventName = V;
-      else if (K == "Track") TrackData.TrackDefinition = V;
-      else if (K == "Message") FeedMessage = V;
-      else if (K == "Stats") Stats = V;
-      else if (K == "Laps") LapsChanged = 1;
+      if (K == "RunNr")
+        LiveSession.RunNr = std::stoi(V);
+      else if (K == "Status")
+        LiveSession.TrackStatus = V;
+      else if (K == "RunType")
+        LiveSession.RunType = V;
+      else if (K == "Code")
+        LiveSession.SessionCode = V;
+      else if (K == "Event")
+        LiveSession.EventName = V;
+      else if (K == "Track")
+        TrackData.TrackDefinition = V;
+      else if (K == "Message")
+        FeedMessage = V;
+      else if (K == "Stats")
+        Stats = V;
+      else if (K == "Laps")
+        LapsChanged = 1;
       else if (K == "Car") {
         TCompetitorInfo C;
         C.Number = C.CarNumber = V;
@@ -60,25 +69,25 @@ public:
     }
     return Code;
   }
-  size_t PendingLength(const std::string &Buffer) const override { return Buffer.size(); }
-  void ReleaseBuffer(std::string &) override {}
+  size_t PendingLength(const std::string& Buffer) const override { return Buffer.size(); }
+  void ReleaseBuffer(std::string&) override {}
   std::string StatsMessage() const override { return Stats; }
   bool TrackDefinitionFilter() const override { return Filter; }
   void SetTrackDefinitionFilter(bool On) override { Filter = On; }
 };
 
 class TAnswer : public IUserPrompts {
-public:
+ public:
   bool Answer = true;
   std::vector<std::string> Asked;
-  bool AskYesNo(const std::string &Text) override {
+  bool AskYesNo(const std::string& Text) override {
     Asked.push_back(Text);
     return Answer;
   }
 };
 
 class MainCoreTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     EnsureQtApp();
     ResetModel();
@@ -102,13 +111,13 @@ protected:
     FeedMessage.clear();
     LapsChanged = BestLapsChanged = SplitsChanged = 0;
   }
-  void Feed(const std::string &Records) {
+  void Feed(const std::string& Records) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     FeedBuffer += Records;
   }
   // Decodes one record in a drain of its own, so the next drain starts from
   // the state it sets; what it caused is forgotten.
-  void Prime(const std::string &Record) {
+  void Prime(const std::string& Record) {
     Feed(Record + "\n");
     Main.ProcessInString();
     {
@@ -120,14 +129,14 @@ protected:
     Main.ClearAnnouncements();
     Decoder.Calls = 0;
   }
-  bool HasDebug(const std::string &Prefix) const {
-    for (const auto &D : Debug)
+  bool HasDebug(const std::string& Prefix) const {
+    for (const auto& D : Debug)
       if (D.rfind(Prefix, 0) == 0) return true;
     return false;
   }
-  std::vector<std::string> Without(const std::vector<std::string> &J, const std::string &Drop) {
+  std::vector<std::string> Without(const std::vector<std::string>& J, const std::string& Drop) {
     std::vector<std::string> R;
-    for (const auto &X : J)
+    for (const auto& X : J)
       if (X != Drop) R.push_back(X);
     return R;
   }
@@ -140,14 +149,14 @@ protected:
 };
 
 TEST_F(MainCoreTest, PumpStartsAboveFiveCharactersAndDrainsInOneTransaction) {
-  Feed("1|xy\n"); // 5 characters: no drain
+  Feed("1|xy\n");  // 5 characters: no drain
   Main.ProcessInputTimer();
   EXPECT_EQ(Decoder.Calls, 0);
-  Feed("1\n"); // 7: a drain, which stops when fewer than 5 remain
+  Feed("1\n");  // 7: a drain, which stops when fewer than 5 remain
   Main.ProcessInputTimer();
   EXPECT_EQ(Decoder.Calls, 1);
   EXPECT_EQ(FeedBuffer, "1\n");
-  Feed("1\n1\n1\n"); // 8: records are taken while 5 or more remain
+  Feed("1\n1\n1\n");  // 8: records are taken while 5 or more remain
   Main.ProcessInputTimer();
   EXPECT_EQ(Decoder.Calls, 3);
   EXPECT_EQ(FeedBuffer, "1\n1\n");
@@ -170,25 +179,27 @@ TEST_F(MainCoreTest, BusyFlagKeepsASecondDrainOut) {
 // and the lines that arrived meanwhile are decoded afterwards.
 TEST_F(MainCoreTest, SnapshotTransferPausesThePumpUntilItEndsAnyWay) {
   struct Case {
-    const char *Name;
-    std::function<void(std::optional<TPumpPause> &Pause)> EndTransfer;
+    const char* Name;
+    std::function<void(std::optional<TPumpPause>& Pause)> EndTransfer;
   } Cases[] = {
-      {"snapshot loaded", [](std::optional<TPumpPause> &P) { P->End(); }},
-      {"connection broke off: the transfer is dropped", [](std::optional<TPumpPause> &P) { P.reset(); }},
-      {"a failure while loading", [](std::optional<TPumpPause> &P) {
+      {"snapshot loaded", [](std::optional<TPumpPause>& P) { P->End(); }},
+      {"connection broke off: the transfer is dropped", [](std::optional<TPumpPause>& P) { P.reset(); }},
+      {"a failure while loading",
+       [](std::optional<TPumpPause>& P) {
          try {
            TPumpPause Held = std::move(*P);
            throw std::runtime_error("broken snapshot");
-         } catch (const std::runtime_error &) {
+         } catch (const std::runtime_error&) {
          }
        }},
-      {"a new request replaces the old one", [this](std::optional<TPumpPause> &P) {
+      {"a new request replaces the old one",
+       [this](std::optional<TPumpPause>& P) {
          *P = TPumpPause();  // the old request is dropped first
          TPumpPause Next(Main);
          EXPECT_TRUE(Next.Active());
        }},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Decoder.Calls = 0;
     std::optional<TPumpPause> Pause;
@@ -227,20 +238,26 @@ TEST_F(MainCoreTest, EndedPauseLeavesALaterDrainsFlagAlone) {
 // Run numbers seen by the dispatch: which changes start a new session.
 TEST_F(MainCoreTest, RunChangeClearsTheSession) {
   struct Case {
-    const char *Name;
-    const char *Before;
-    const char *Records;
+    const char* Name;
+    const char* Before;
+    const char* Records;
     std::vector<std::string> Journal;
-    const char *DebugPrefix;
+    const char* DebugPrefix;
   } Cases[] = {
-      {"7 to 8", "1|RunNr=7|Status=G", "1|RunNr=8\n1\n1\n", {"clear"},
+      {"7 to 8",
+       "1|RunNr=7|Status=G",
+       "1|RunNr=8\n1\n1\n",
+       {"clear"},
        "*** new session without calling CloseSession @ "},
       {"7 to 95 is no change", "1|RunNr=7", "1|RunNr=95\n1\n1\n", {}, nullptr},
       {"0 to 7 is no change", "1|RunNr=0", "1|RunNr=7\n1\n1\n", {}, nullptr},
-      {"cold at the change closes first", "1|RunNr=7|Status=G", "1|RunNr=8|Status=COLD\n1\n1\n",
-       {"close", "clear"}, "CloseSession @ "},
+      {"cold at the change closes first",
+       "1|RunNr=7|Status=G",
+       "1|RunNr=8|Status=COLD\n1\n1\n",
+       {"close", "clear"},
+       "CloseSession @ "},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     ResetModel();
     Prime(C.Before);
@@ -253,7 +270,7 @@ TEST_F(MainCoreTest, RunChangeClearsTheSession) {
     const bool Announced =
         !Main.Announcements().empty() && Main.Announcements().front().rfind("Clear Data - New Session found. ", 0) == 0;
     EXPECT_EQ(Announced, !C.Journal.empty());
-    EXPECT_TRUE(Main.BannerText().empty()); // the clear line is not a banner
+    EXPECT_TRUE(Main.BannerText().empty());  // the clear line is not a banner
   }
 }
 
@@ -269,14 +286,14 @@ TEST_F(MainCoreTest, FailingCloseStillClearsAndGoesOn) {
   EXPECT_EQ(Without(Without(Journal, "begin"), "commit"), (std::vector<std::string>{"close", "clear"}));
   EXPECT_EQ(Main.Caption(), "Error in CloseSession");
   EXPECT_TRUE(HasDebug("*** Error in CloseSession"));
-  EXPECT_EQ(Decoder.Calls, 2); // the drain went on after the failure
+  EXPECT_EQ(Decoder.Calls, 2);  // the drain went on after the failure
   EXPECT_EQ(Main.Announcements().front(), "after");
   EXPECT_FALSE(Main.ProcessingInput());
 }
 
 TEST_F(MainCoreTest, ReplayRunChangeAsksTheUser) {
   struct Case {
-    const char *Name;
+    const char* Name;
     bool Ignore;
     bool Answer;
     bool Asked;
@@ -286,7 +303,7 @@ TEST_F(MainCoreTest, ReplayRunChangeAsksTheUser) {
       {"ignore prompt", true, false, false, {"play", "clear", "play"}},
       {"no", false, false, true, {"play"}},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     ResetModel();
     Journal.clear();
@@ -306,7 +323,7 @@ TEST_F(MainCoreTest, ReplayRunChangeAsksTheUser) {
     if (!C.Answer && !C.Ignore) {
       EXPECT_TRUE(FeedBuffer.empty());
       EXPECT_EQ(LiveSession.SessionCode, "OLD");
-      EXPECT_EQ(Decoder.Calls, 1); // the drain ended at the change
+      EXPECT_EQ(Decoder.Calls, 1);  // the drain ended at the change
     } else {
       EXPECT_EQ(LiveSession.SessionCode, "NEW");
     }
@@ -316,8 +333,8 @@ TEST_F(MainCoreTest, ReplayRunChangeAsksTheUser) {
 
 TEST_F(MainCoreTest, ColdTransitionsCloseTheSession) {
   struct Case {
-    const char *Name;
-    const char *Records;
+    const char* Name;
+    const char* Records;
     int Closes;
   } Cases[] = {
       {"green to COLD", "1|Status=G\n1|Status=COLD\n1\n", 1},
@@ -325,7 +342,7 @@ TEST_F(MainCoreTest, ColdTransitionsCloseTheSession) {
       {"unknown to C", "1|Status=\n1|Status=C\n1\n", 0},
       {"green stays", "1|Status=G\n1|Status=G\n1\n", 0},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     ResetModel();
     Journal.clear();
@@ -336,7 +353,7 @@ TEST_F(MainCoreTest, ColdTransitionsCloseTheSession) {
     Feed(R.substr(R.find('\n') + 1) + "1\n");
     Main.ProcessInString();
     int Closes = 0;
-    for (const auto &J : Journal) Closes += J == "close";
+    for (const auto& J : Journal) Closes += J == "close";
     EXPECT_EQ(Closes, C.Closes);
     EXPECT_EQ(HasDebug("CloseSession - Session COLD @ "), C.Closes > 0);
   }
@@ -344,7 +361,7 @@ TEST_F(MainCoreTest, ColdTransitionsCloseTheSession) {
 
 TEST_F(MainCoreTest, AnnouncementsOfDecoderMessages) {
   struct Case {
-    const char *Message;
+    const char* Message;
     bool Shown;
     char16_t PitLane;
   } Cases[] = {
@@ -355,7 +372,7 @@ TEST_F(MainCoreTest, AnnouncementsOfDecoderMessages) {
       {"RC->", false, 0},
       {"xxCar 7 off track", true, 0},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Message);
     ResetModel();
     Main.ClearAnnouncements();
@@ -379,11 +396,11 @@ TEST_F(MainCoreTest, ResultCodesReachTheirWindows) {
   Main.RegisterRefresh(TRefreshGroup::Laps, [&] { Seen.push_back("laps"); });
   Main.Hooks.UpdateOverallOrder = [&](bool) { Seen.push_back("order"); };
   Main.Hooks.UpdateLapsLed = [&] { Seen.push_back("lapsled"); };
-  Main.Hooks.SetMapControlLines = [&](const std::string &A, const std::string &B) { Seen.push_back(A + "+" + B); };
+  Main.Hooks.SetMapControlLines = [&](const std::string& A, const std::string& B) { Seen.push_back(A + "+" + B); };
   Main.Hooks.RedrawPrimaryMap = [&] { Seen.push_back("redraw"); };
   struct Case {
-    const char *Name;
-    const char *Records;
+    const char* Name;
+    const char* Records;
     std::vector<std::string> Seen;
   } Cases[] = {
       {"positions", "2\n1\n", {"order", "crossing"}},
@@ -395,7 +412,7 @@ TEST_F(MainCoreTest, ResultCodesReachTheirWindows) {
       {"laps in a race", "1|RunType=R|Laps=1\n1\n", {"lapsled", "laps"}},
       {"laps outside a race", "1|RunType=P|Laps=1\n1\n", {"laps"}},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     ResetModel();
     Seen.clear();
@@ -419,7 +436,7 @@ TEST_F(MainCoreTest, DecoderFailureEndsTheDrainOnly) {
   EXPECT_TRUE(HasDebug("*** Error in ProcessInput"));
   EXPECT_EQ(Decoder.Calls, 1);
   EXPECT_FALSE(Main.ProcessingInput());
-  Main.ProcessInString(); // the next tick goes on
+  Main.ProcessInString();  // the next tick goes on
   EXPECT_EQ(Decoder.Calls, 2);
 }
 
@@ -436,7 +453,7 @@ TEST_F(MainCoreTest, TrackSwitchFailureStopsTheDrainOnce) {
   EXPECT_TRUE(HasDebug("*** Error in UpdateTrackDefinition"));
   EXPECT_EQ(Decoder.Calls, 1);
   Main.ProcessInString();
-  EXPECT_EQ(Switches, 1); // not tried again until the definition changes
+  EXPECT_EQ(Switches, 1);  // not tried again until the definition changes
 }
 
 TEST_F(MainCoreTest, InjectedRecordUsesItsOwnBufferAndTheTrackFilter) {
@@ -457,7 +474,7 @@ TEST_F(MainCoreTest, CheckeredToGreenClosesWhileTheIntersessionLogIsOpen) {
   Settings.DataFolder = Dir.path().toStdString();
   TFakeSession Fake;
   TInputThread Thread(Settings, LiveFeedShared(), &Fake);
-  Thread.NewSession(); // the intersession log: the event is not known
+  Thread.NewSession();  // the intersession log: the event is not known
   Main.InputThread = &Thread;
   Feed("1|Status=K\n1\n");
   Main.ProcessInString();
@@ -471,16 +488,16 @@ TEST_F(MainCoreTest, CheckeredToGreenClosesWhileTheIntersessionLogIsOpen) {
 
 TEST_F(MainCoreTest, StatusTimerFollowsTheTeamCar) {
   struct Case {
-    const char *List;
+    const char* List;
     int32_t Index;
-    const char *Number;
+    const char* Number;
   } Cases[] = {{"12,7", 1, "12"}, {" 7 ", 0, "7"}, {"99,7", -1, ""}, {"", 5, "kept"}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.List);
     ResetModel();
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      for (const char *N : {"7", "12"}) {
+      for (const char* N : {"7", "12"}) {
         TCompetitorInfo Car;
         Car.Number = Car.CarNumber = N;
         Car.Laps = 3;
@@ -518,7 +535,7 @@ TEST_F(MainCoreTest, StatusTimerStepsAndFailure) {
   Main.MapFixPending = true;
   Main.StatusTimer();
   EXPECT_EQ(Main.Caption(), "error StatusTimer");
-  EXPECT_EQ(Seen, std::vector<std::string>{"merge"}); // the later steps wait for the next tick
+  EXPECT_EQ(Seen, std::vector<std::string>{"merge"});  // the later steps wait for the next tick
   EXPECT_TRUE(Main.MapFixPending);
 }
 
@@ -535,7 +552,7 @@ TEST_F(MainCoreTest, ProcessingThreadDecodesWithoutDispatch) {
       5000));
   Main.StopProcessInputThread();
   EXPECT_TRUE(Main.Announcements().empty());
-  EXPECT_TRUE(Journal.empty()); // no drain transaction: nothing was dispatched
+  EXPECT_TRUE(Journal.empty());  // no drain transaction: nothing was dispatched
   Main.Options.UseThread = false;
 }
 
@@ -575,11 +592,11 @@ TEST_F(MainCoreTest, SortByQualifyingRank) {
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const struct {
-      const char *Number;
+      const char* Number;
       int32_t Q;
       int32_t Laps;
     } Cars[] = {{"7", 3, 10}, {"12", 0, 11}, {"44", 1, 12}};
-    for (const auto &C : Cars) {
+    for (const auto& C : Cars) {
       TCompetitorInfo Car;
       Car.Number = C.Number;
       Car.QualifyingPosition = C.Q;
@@ -591,13 +608,13 @@ TEST_F(MainCoreTest, SortByQualifyingRank) {
     PositionOrder[1].CompetitorIndex = 2;
     PositionOrder[2].CompetitorIndex = 0;
     PositionOrder[3].CompetitorIndex = 1;
-    PositionOrder[4].CompetitorIndex = 17; // not a car: skipped
+    PositionOrder[4].CompetitorIndex = 17;  // not a car: skipped
     BestLapOrder.assign(1, TScoreboard{});
   }
   Feed("2\n1\n");
   Main.ProcessInString();
   EXPECT_EQ(LiveCompetitors[0].OverallRank, 3);
-  EXPECT_EQ(LiveCompetitors[1].OverallRank, 99); // no qualifying position
+  EXPECT_EQ(LiveCompetitors[1].OverallRank, 99);  // no qualifying position
   EXPECT_EQ(LiveCompetitors[2].OverallRank, 1);
   ASSERT_EQ(BestLapOrder.size(), 4u);
   EXPECT_EQ(BestLapOrder[1].CompetitorIndex, 2);
@@ -607,4 +624,4 @@ TEST_F(MainCoreTest, SortByQualifyingRank) {
   Main.Options.SortByQRank = false;
 }
 
-} // namespace
+}  // namespace

@@ -8,11 +8,11 @@
 
 #include <functional>
 
-inline QCoreApplication *EnsureQtApp() {
+inline QCoreApplication* EnsureQtApp() {
   static int Argc = 1;
   static char Name[] = "test_app_input";
-  static char *Argv[] = {Name, nullptr};
-  static QCoreApplication *App =
+  static char* Argv[] = {Name, nullptr};
+  static QCoreApplication* App =
       QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(Argc, Argv);
   return App;
 }
@@ -28,7 +28,7 @@ inline void PumpFor(int Ms) {
 }
 
 // Runs the main thread's event loop until Done() or TimeoutMs; returns Done().
-inline bool PumpUntil(const std::function<bool()> &Done, int TimeoutMs) {
+inline bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs) {
   QElapsedTimer T;
   T.start();
   while (!Done()) {

@@ -10,7 +10,7 @@
 namespace {
 
 class SVATimerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { EnsureQtApp(); }
 };
 
@@ -19,7 +19,7 @@ TEST_F(SVATimerTest, StartsDisabledWithOneSecondPeriod) {
   EXPECT_FALSE(Timer.Enabled());
   EXPECT_EQ(Timer.Interval(), 1000u);
   int Calls = 0;
-  Timer.SetOnTimer([&](TSVATimer *) { ++Calls; });
+  Timer.SetOnTimer([&](TSVATimer*) { ++Calls; });
   PumpFor(150);
   EXPECT_EQ(Calls, 0);
 }
@@ -27,9 +27,9 @@ TEST_F(SVATimerTest, StartsDisabledWithOneSecondPeriod) {
 TEST_F(SVATimerTest, EventRunsOnOwnerThreadWithTimerAsSender) {
   TSVATimer Timer;
   Timer.SetInterval(10);
-  QThread *Seen = nullptr;
-  TSVATimer *Sender = nullptr;
-  Timer.SetOnTimer([&](TSVATimer *S) {
+  QThread* Seen = nullptr;
+  TSVATimer* Sender = nullptr;
+  Timer.SetOnTimer([&](TSVATimer* S) {
     Seen = QThread::currentThread();
     Sender = S;
   });
@@ -42,24 +42,22 @@ TEST_F(SVATimerTest, EventRunsOnOwnerThreadWithTimerAsSender) {
 // Tick counts over a fixed run for the ways the switch and the period are set.
 TEST_F(SVATimerTest, TickCountFollowsSwitchAndPeriod) {
   struct Case {
-    const char *Name;
+    const char* Name;
     uint32_t Interval;
-    int Enables;    // how many times Enabled is set true
-    int MinTicks;   // over a 400 ms run
+    int Enables;   // how many times Enabled is set true
+    int MinTicks;  // over a 400 ms run
     int MaxTicks;
   } Cases[] = {
-      {"period 50", 50, 1, 4, 9},
-      {"enabled twice is one timer", 50, 2, 4, 9},
-      {"period 20", 20, 1, 10, 21},
-      {"period 0 gives no ticks", 0, 1, 0, 0},
+      {"period 50", 50, 1, 4, 9},     {"enabled twice is one timer", 50, 2, 4, 9},
+      {"period 20", 20, 1, 10, 21},   {"period 0 gives no ticks", 0, 1, 0, 0},
       {"never enabled", 20, 0, 0, 0},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     TSVATimer Timer;
     if (C.Interval != 1000) Timer.SetInterval(C.Interval);
     int Calls = 0;
-    Timer.SetOnTimer([&](TSVATimer *) { ++Calls; });
+    Timer.SetOnTimer([&](TSVATimer*) { ++Calls; });
     for (int I = 0; I < C.Enables; ++I) Timer.SetEnabled(true);
     PumpFor(400);
     EXPECT_GE(Calls, C.MinTicks);
@@ -73,7 +71,7 @@ TEST_F(SVATimerTest, SlowEventsNeverOverlapAndMissedTicksMerge) {
   std::atomic<int> Inside{0};
   int MaxInside = 0;
   int Calls = 0;
-  Timer.SetOnTimer([&](TSVATimer *) {
+  Timer.SetOnTimer([&](TSVATimer*) {
     MaxInside = std::max(MaxInside, ++Inside);
     ++Calls;
     // The event keeps the loop turning while it works, as a dispatch that
@@ -94,7 +92,7 @@ TEST_F(SVATimerTest, PeriodChangeWhileEnabledAppliesToNextTicks) {
   TSVATimer Timer;
   Timer.SetInterval(200);
   int Calls = 0;
-  Timer.SetOnTimer([&](TSVATimer *) { ++Calls; });
+  Timer.SetOnTimer([&](TSVATimer*) { ++Calls; });
   Timer.SetEnabled(true);
   Timer.SetInterval(20);
   EXPECT_TRUE(Timer.Enabled());
@@ -105,7 +103,7 @@ TEST_F(SVATimerTest, PeriodChangeWhileEnabledAppliesToNextTicks) {
 TEST_F(SVATimerTest, PeriodSetWhileDisabledAppliesAtNextEnable) {
   TSVATimer Timer;
   int Calls = 0;
-  Timer.SetOnTimer([&](TSVATimer *) { ++Calls; });
+  Timer.SetOnTimer([&](TSVATimer*) { ++Calls; });
   Timer.SetInterval(20);
   PumpFor(100);
   EXPECT_EQ(Calls, 0);
@@ -119,7 +117,7 @@ TEST_F(SVATimerTest, PeriodFromZeroStartsTicks) {
   TSVATimer Timer;
   Timer.SetInterval(0);
   int Calls = 0;
-  Timer.SetOnTimer([&](TSVATimer *) { ++Calls; });
+  Timer.SetOnTimer([&](TSVATimer*) { ++Calls; });
   Timer.SetEnabled(true);
   PumpFor(100);
   EXPECT_EQ(Calls, 0);
@@ -132,9 +130,9 @@ TEST_F(SVATimerTest, DisabledTimerDropsTickAlreadyQueued) {
   TSVATimer Timer;
   Timer.SetInterval(10);
   int Calls = 0;
-  Timer.SetOnTimer([&](TSVATimer *) { ++Calls; });
+  Timer.SetOnTimer([&](TSVATimer*) { ++Calls; });
   Timer.SetEnabled(true);
-  QThread::msleep(50); // a tick is now queued, not yet run
+  QThread::msleep(50);  // a tick is now queued, not yet run
   Timer.SetEnabled(false);
   PumpFor(100);
   EXPECT_EQ(Calls, 0);
@@ -145,9 +143,9 @@ TEST_F(SVATimerTest, DestroyedTimerNeverCallsQueuedHandler) {
   {
     auto Timer = std::make_unique<TSVATimer>();
     Timer->SetInterval(5);
-    Timer->SetOnTimer([Calls](TSVATimer *) { ++*Calls; });
+    Timer->SetOnTimer([Calls](TSVATimer*) { ++*Calls; });
     Timer->SetEnabled(true);
-    QThread::msleep(40); // a tick is queued on the owner thread
+    QThread::msleep(40);  // a tick is queued on the owner thread
     Timer.reset();
   }
   PumpFor(100);
@@ -158,7 +156,7 @@ TEST_F(SVATimerTest, FailingHandlerDoesNotStopTicks) {
   TSVATimer Timer;
   Timer.SetInterval(10);
   int Calls = 0;
-  Timer.SetOnTimer([&](TSVATimer *) {
+  Timer.SetOnTimer([&](TSVATimer*) {
     ++Calls;
     throw std::runtime_error("handler failed");
   });
@@ -166,4 +164,4 @@ TEST_F(SVATimerTest, FailingHandlerDoesNotStopTicks) {
   EXPECT_TRUE(PumpUntil([&] { return Calls >= 5; }, 2000));
 }
 
-} // namespace
+}  // namespace

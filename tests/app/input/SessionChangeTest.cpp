@@ -33,16 +33,16 @@ namespace fs = std::filesystem;
 namespace {
 
 struct NullDecoder : IFeedDecoder {
-  int32_t ProcessInput(std::string &) override { return 0; }
-  size_t PendingLength(const std::string &B) const override { return B.size(); }
-  void ReleaseBuffer(std::string &) override {}
+  int32_t ProcessInput(std::string&) override { return 0; }
+  size_t PendingLength(const std::string& B) const override { return B.size(); }
+  void ReleaseBuffer(std::string&) override {}
   std::string StatsMessage() const override { return ""; }
   bool TrackDefinitionFilter() const override { return false; }
   void SetTrackDefinitionFilter(bool) override {}
 };
 
 class SessionChangeTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     EnsureQtApp();
     Folder = fs::temp_directory_path() / ("korvane_session_change_" + std::to_string(::getpid()));
@@ -71,14 +71,14 @@ protected:
     TrackData = TTrackData{};
     fs::remove_all(Folder);
   }
-  void StartSession(const std::string &Venue, const std::string &Event, const std::string &Run) {
+  void StartSession(const std::string& Venue, const std::string& Event, const std::string& Run) {
     TrackData.Venue = Venue;
     LiveSession.EventName = Event;
     LiveSession.RunName = Run;
     LiveSession.SessionCode = "R" + Run;
   }
-  bool Logged(const std::string &Line) const {
-    for (const auto &L : Debug)
+  bool Logged(const std::string& Line) const {
+    for (const auto& L : Debug)
       if (L == Line) return true;
     return false;
   }
@@ -99,7 +99,7 @@ TEST_F(SessionChangeTest, DatabaseFileNameFollowsVenueEventRunAndDate) {
       {"", "Spring Cup", "Qualifying", "Spring Cup_Qualifying_2026-05-24.abs"},
       {"O", "Night: 500", "Race/1", "O_Night_ 500_Race_1_2026-05-24.abs"},
   };
-  for (const auto &C : Cases) {
+  for (const auto& C : Cases) {
     SCOPED_TRACE(C.Expected);
     StartSession(C.Venue, C.Event, C.Run);
     EXPECT_EQ(SessionDatabaseFileName(LiveSession, TrackData, State.Clock()), C.Expected);
@@ -214,7 +214,7 @@ TEST_F(SessionChangeTest, FailingStepDoesNotStopTheNextOnes) {
   State.SaveCSV = [&] { Ran.push_back("csv"); };
   struct : ILogUpload {
     int Calls = 0;
-    void UploadLogPackage(const std::string &, const std::string &, bool) override { ++Calls; }
+    void UploadLogPackage(const std::string&, const std::string&, bool) override { ++Calls; }
   } Upload;
   State.LogUpload = &Upload;
   Main.Hooks.CloseSession(false);
@@ -237,7 +237,7 @@ TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
     int GridColumns;  // the live sections grid's columns before the switch
     const char *WantControl, *WantPit, *WantStart;
     bool Warning, Saved;
-    const char *Caption;
+    const char* Caption;
   } Cases[] = {
       {"T3", "P2", "T3", 5, "T3", "P2", "T3", false, false,
        "Korvane V&K Analysis Module (ORVA Vestral) - Korvane Lakeside Race (RRace)"},
@@ -247,10 +247,10 @@ TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
       // The grid already fits the track's sections: lines and caption stay.
       {"T9", "P9", "T9", 2 * 2 + 12, "T9", "P9", "T9", false, false, ""},
   };
-  for (const auto &C : Cases) {
+  for (const auto& C : Cases) {
     SCOPED_TRACE(C.Control + std::string("/") + C.Pit + "/" + C.Start);
     TrackData = TTrackData{};
-    for (const char *Line : {"T1", "T3", "P1", "P2"}) {
+    for (const char* Line : {"T1", "T3", "P1", "P2"}) {
       TTimeLine L;
       L.Name = Line;
       TrackData.TimeLines.push_back(L);
@@ -280,7 +280,7 @@ TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
     // rebuilt on the lines it now has.
     EXPECT_EQ(Saved, C.Saved);
     bool Rebuilt = false;
-    for (const auto &L : Debug) Rebuilt |= L.rfind("SortTrack - UpdateTrackDefinition, New TrackDefinition @ ", 0) == 0;
+    for (const auto& L : Debug) Rebuilt |= L.rfind("SortTrack - UpdateTrackDefinition, New TrackDefinition @ ", 0) == 0;
     EXPECT_EQ(Rebuilt, C.Saved);
   }
 }
@@ -289,7 +289,7 @@ TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
 
 const std::string Title = "Korvane V&K Analysis Module (ORVA Vestral)";
 
-std::string ReadFile(const std::string &Path) {
+std::string ReadFile(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
@@ -300,13 +300,13 @@ struct TFakeUpload : ILogUpload {
   struct TCall {
     std::string Log, Extra;
     bool SessionClose;
-    bool operator==(const TCall &O) const { return Log == O.Log && Extra == O.Extra && SessionClose == O.SessionClose; }
+    bool operator==(const TCall& O) const { return Log == O.Log && Extra == O.Extra && SessionClose == O.SessionClose; }
   };
   std::vector<TCall> Calls;
   bool Throws = false;
   bool LockHeld = false;
 
-  void UploadLogPackage(const std::string &Log, const std::string &Extra, bool SessionClose) override {
+  void UploadLogPackage(const std::string& Log, const std::string& Extra, bool SessionClose) override {
     Calls.push_back({Log, Extra, SessionClose});
     LockHeld |= !LocksFree();
     if (Throws) throw std::runtime_error("Could not connect to ftp.example.invalid");
@@ -335,14 +335,14 @@ struct TFakeUpload : ILogUpload {
 // server that sends some lines and then stays silent (or not connected at
 // all), with the fake upload behind the close.
 class SessionCloseLogTest : public SessionChangeTest {
-protected:
+ protected:
   void SetUp() override {
     SessionChangeTest::SetUp();
     LogDir = Folder.string() + "/Logfiles/";
     fs::create_directories(LogDir);
     State.LogUpload = &Upload;
     LiveSession.CurrentDateTime = EncodeDate(2026, 5, 24) + EncodeTime(9, 5, 7, 0);
-    Model.PostRun = [](const TRunApply &, int32_t) { return true; };
+    Model.PostRun = [](const TRunApply&, int32_t) { return true; };
     Model.OnCloseSession = [this](bool AddRunTime) { Main.Hooks.CloseSession(AddRunTime); };
   }
   void TearDown() override {
@@ -369,7 +369,7 @@ protected:
     Main.InputThread = Thread.get();
   }
   // A thread whose socket is connected and that has logged Lines.
-  void Connect(const std::vector<std::string> &Lines) {
+  void Connect(const std::vector<std::string>& Lines) {
     Server = std::make_unique<TFeedServer>();
     ASSERT_TRUE(Server->Listening());
     Server->AddLines(Lines);
@@ -381,10 +381,10 @@ protected:
   }
   // The thread's log becomes Name (in the log folder), a new file holding
   // Bytes; every other file of the folder is removed.
-  void UseLog(const std::string &Name, const std::string &Bytes) {
-    Thread->WithLog([&](TReplayLog &Log, std::string &CurrentLogName) {
+  void UseLog(const std::string& Name, const std::string& Bytes) {
+    Thread->WithLog([&](TReplayLog& Log, std::string& CurrentLogName) {
       Log.Close();
-      for (const auto &E : fs::directory_iterator(LogDir)) fs::remove(E.path());
+      for (const auto& E : fs::directory_iterator(LogDir)) fs::remove(E.path());
       CurrentLogName = LogDir + Name;
       ASSERT_TRUE(Log.Open(CurrentLogName, true));
       Log.WriteRaw(Bytes);
@@ -392,16 +392,16 @@ protected:
   }
   bool LogOpen() {
     bool Open = false;
-    Thread->WithLog([&](TReplayLog &Log, std::string &) { Open = Log.IsOpen(); });
+    Thread->WithLog([&](TReplayLog& Log, std::string&) { Open = Log.IsOpen(); });
     return Open;
   }
   std::vector<std::string> LogFiles() {
     std::vector<std::string> Names;
-    for (const auto &E : fs::directory_iterator(LogDir)) Names.push_back(E.path().filename().string());
+    for (const auto& E : fs::directory_iterator(LogDir)) Names.push_back(E.path().filename().string());
     std::sort(Names.begin(), Names.end());
     return Names;
   }
-  void SetSession(const std::string &Event, const std::string &Run, const std::string &Code) {
+  void SetSession(const std::string& Event, const std::string& Run, const std::string& Code) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     LiveSession.EventName = Event;
     LiveSession.TrackName = "Lakeside";
@@ -409,14 +409,14 @@ protected:
     LiveSession.Series = "GT";
     LiveSession.SessionCode = Code;
   }
-  static std::string CloseLine(const std::string &Event, const std::string &Code) {
+  static std::string CloseLine(const std::string& Event, const std::string& Code) {
     const QDateTime At(QDate(2026, 5, 24), QTime(12, 0, 0));
     return "*** Close Session - " + Event + " (" + Code + ") " + Title + " 0.1 @" + InputText::SystemDateTime(At) +
            "\r\n";
   }
-  static std::string IntersessionLine(const std::string &Event, const std::string &Run, const std::string &Code) {
-    return "*** Log Intersession - " + Event + " - " + Run + " (" + Code + ") @2026-05-24 12:00:00 Thread:" +
-           std::to_string(static_cast<long long>(::gettid())) + " ***\r\n";
+  static std::string IntersessionLine(const std::string& Event, const std::string& Run, const std::string& Code) {
+    return "*** Log Intersession - " + Event + " - " + Run + " (" + Code +
+           ") @2026-05-24 12:00:00 Thread:" + std::to_string(static_cast<long long>(::gettid())) + " ***\r\n";
   }
   std::string Intersession() const { return LogDir + Title + "_2026-05-24.log"; }
 
@@ -432,7 +432,7 @@ TEST_F(SessionCloseLogTest, ConnectedCloseRenamesOpensIntersessionAndUploads) {
   struct Case {
     const char *Name, *Event, *Run, *Code;
     bool AddRunTime;
-    const char *Final;  // file name the session's log ends up with
+    const char* Final;  // file name the session's log ends up with
   } Cases[] = {
       {"session code", "Spring Cup", "Race", "R1", false, "Spring Cup(Lakeside)-Race_(R1)_2026-05-24.log"},
       {"run time appended", "Spring Cup", "Race", "R1", true,
@@ -442,7 +442,7 @@ TEST_F(SessionCloseLogTest, ConnectedCloseRenamesOpensIntersessionAndUploads) {
       {"no event: already the intersession log", "", "Race", "R1", false,
        "Korvane V&K Analysis Module (ORVA Vestral)_2026-05-24.log"},
   };
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Upload.Calls.clear();
     SetSession(C.Event, C.Run, C.Code);
@@ -476,8 +476,8 @@ TEST_F(SessionCloseLogTest, ConnectedCloseRenamesOpensIntersessionAndUploads) {
 }
 
 TEST_F(SessionCloseLogTest, RenamedLogKeepsWhatTheThreadLoggedThenTheCloseLine) {
-  const std::vector<std::string> All = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) +
-                                                                  "/2009_Sebring_ALMS_Session_4.txt");
+  const std::vector<std::string> All =
+      TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
   std::vector<std::string> Lines;
   for (size_t I = 0; I < All.size() && Lines.size() < 400; ++I)
     if (All[I].find("$B,") == std::string::npos) Lines.push_back(All[I]);  // no run change here
@@ -485,7 +485,7 @@ TEST_F(SessionCloseLogTest, RenamedLogKeepsWhatTheThreadLoggedThenTheCloseLine) 
   Connect(Lines);
   const std::string Logged = Thread->CurrentLogName();
   const std::string Before = ReadFile(Logged);
-  for (const auto &L : Lines) ASSERT_NE(Before.find(L), std::string::npos);
+  for (const auto& L : Lines) ASSERT_NE(Before.find(L), std::string::npos);
 
   Main.Hooks.CloseSession(false);
 
@@ -515,10 +515,10 @@ TEST_F(SessionCloseLogTest, FinalNameTakenByAnotherLogReplacesNothing) {
 
 TEST_F(SessionCloseLogTest, UnconnectedFeedOnlyClosesTheLog) {
   struct Case {
-    const char *Name;
+    const char* Name;
     bool Stopped;  // connected once, then the thread was stopped; else held from creation
   } Cases[] = {{"held, never connected", false}, {"stopped after connecting", true}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Upload.Calls.clear();
     if (C.Stopped) {
@@ -547,10 +547,10 @@ TEST_F(SessionCloseLogTest, UnconnectedFeedOnlyClosesTheLog) {
 TEST_F(SessionCloseLogTest, FailingCsvOrUploadIsLoggedAndTheCloseFinishes) {
   Connect({"$F,1\r\n"});
   struct Case {
-    const char *Name;
+    const char* Name;
     bool CsvThrows, UploadThrows;
   } Cases[] = {{"csv fails", true, false}, {"upload fails", false, true}, {"both fail", true, true}};
-  for (const Case &C : Cases) {
+  for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     Debug.clear();
     Upload.Calls.clear();

@@ -8,8 +8,8 @@ namespace {
 std::string A(const std::string& number, const std::string& first, const std::string& last,
               const std::string& status = "", const std::string& classNr = "1",
               const std::string& transponder = "1234") {
-  return "$A,\"" + number + "\",\"" + number + "\"," + transponder + ",\"" + first + "\",\"" + last + "\",\"" +
-         status + "\"," + classNr;
+  return "$A,\"" + number + "\",\"" + number + "\"," + transponder + ",\"" + first + "\",\"" + last + "\",\"" + status +
+         "\"," + classNr;
 }
 
 std::string D(const std::string& number, int laps, const std::string& elapsed, int bestLap,

@@ -11,9 +11,7 @@ using FilterTest = DecoderTest;
 
 TEST_F(FilterTest, DefaultsWithoutASettingsSection) {
   TempFolder settings;
-  {
-    std::ofstream(settings.File("Korvane.ini")) << "[Other]\nKey=1\n";
-  }
+  { std::ofstream(settings.File("Korvane.ini")) << "[Other]\nKey=1\n"; }
   TRMON d;
   d.CreateFilters(settings.File("Korvane"));
   ASSERT_EQ(d.InputFilters.size(), 18u);

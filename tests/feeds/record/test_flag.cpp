@@ -152,7 +152,8 @@ TEST_F(FlagTest, EndOfSession) {
   const Case cases[] = {
       {"a car still running", true, false, "R", false, "K", "In Progress", nullptr},
       {"no car left", false, false, "R", false, "C", "Finished", "EndOfSession - no cars on track after Checkered @ "},
-      {"only a safety car", true, true, "R", false, "C", "Finished", "EndOfSession - no cars on track after Checkered @ "},
+      {"only a safety car", true, true, "R", false, "C", "Finished",
+       "EndOfSession - no cars on track after Checkered @ "},
       {"qualifying waits", false, false, "Q", false, "K", "In Progress", nullptr},
       {"time-out", true, false, "R", true, "C", "Finished", "EndOfSessionTimeout @ "},
   };

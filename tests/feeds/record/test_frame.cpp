@@ -38,8 +38,8 @@ TEST_F(FrameTest, CutsOneRecordPerCall) {
       {"a lone dollar", "$\r\n", -1, "", ""},
       {"complete record", kHeartbeat + "\r\n", 0, "", "07:59:36"},
       {"LF line end", kHeartbeat + "\n", 0, "", "07:59:36"},
-      {"interrupted record keeps the last dollar",
-       "$A,\"12\",\"12\",1234,\"Jo" + kHeartbeat + "\r\n", 0, "", "07:59:36"},
+      {"interrupted record keeps the last dollar", "$A,\"12\",\"12\",1234,\"Jo" + kHeartbeat + "\r\n", 0, "",
+       "07:59:36"},
       {"second record stays", kHeartbeat + "\r\n$F,9999", 0, "$F,9999", "07:59:36"},
   };
   for (const CutCase& c : cases) {

@@ -22,10 +22,10 @@ TEST_F(PassingTest, LapTimeBounds) {
     const char* lap;
     int64_t expected;  // the car's LapTime afterwards (it was 50,000)
   } cases[] = {
-      {"00:00:01.000", 50000},   // 1000: the feed's "no time"
+      {"00:00:01.000", 50000},  // 1000: the feed's "no time"
       {"00:00:01.001", 1001},
       {"00:59:59.998", 3599998},
-      {"00:59:59.999", 50000},   // 3,599,999: no time either
+      {"00:59:59.999", 50000},  // 3,599,999: no time either
   };
   int32_t n = 0;
   for (const auto& c : cases) {

@@ -17,10 +17,10 @@ class RaceRecordTest : public TimingTest {
 
 struct DropCase {
   const char* record;
-  int32_t result;       // the result code
-  const char* number;   // the car that must (or must not) exist
+  int32_t result;      // the result code
+  const char* number;  // the car that must (or must not) exist
   bool added;
-  const char* note;     // text FeedMessage must contain ("" for none)
+  const char* note;  // text FeedMessage must contain ("" for none)
 };
 
 TEST_F(RaceRecordTest, RecordsThatAreDroppedOrRead) {

@@ -17,7 +17,9 @@ std::string ReadFeed(const std::string& name) {
   return s.str();
 }
 
-bool KnownResult(int32_t r) { return r == -1 || r == 0 || r == 1 || r == 2 || r == 4 || r == 9 || (r >= 100 && r <= 1999); }
+bool KnownResult(int32_t r) {
+  return r == -1 || r == 0 || r == 1 || r == 2 || r == 4 || r == 9 || (r >= 100 && r <= 1999);
+}
 
 struct Summary {
   size_t cars = 0;
@@ -32,7 +34,8 @@ struct Summary {
 Summary Summarise(const TRMON& d) {
   Summary s;
   s.cars = LiveCompetitors.size();
-  for (const TCompetitorInfo& c : LiveCompetitors) s.numbers.push_back(c.Number + "/" + c.DriverName + "/" + c.ClassName);
+  for (const TCompetitorInfo& c : LiveCompetitors)
+    s.numbers.push_back(c.Number + "/" + c.DriverName + "/" + c.ClassName);
   s.trackName = LiveSession.TrackName;
   s.runName = LiveSession.RunName;
   s.runType = LiveSession.RunType;

@@ -63,7 +63,8 @@ TEST(DbDatabase, CreateFailsInMissingOrReadOnlyFolder) {
   EXPECT_FALSE(message.empty());
   if (geteuid() != 0) {  // root writes anywhere
     std::filesystem::create_directory(dir.File("locked"));
-    std::filesystem::permissions(dir.File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.File("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(DbDatabase::CreateDatabaseFile(dir.File("locked/x.abs")));
   }
 }

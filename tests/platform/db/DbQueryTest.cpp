@@ -32,7 +32,9 @@ TEST_F(QueryTest, SelectWithParametersExpressionsAndOrder) {
       {"SELECT Number, Laps-LastPitLap AS LSP FROM Session WHERE Class = ?1 ORDER BY LSP DESC", {"GTP"}, {"2", "1"}},
       {"SELECT DISTINCT Class AS Number FROM Session WHERE Class IS NOT NULL ORDER BY Class", {}, {"GTD", "GTP"}},
       {"SELECT [Number] FROM Session WHERE Laps >= ?1 AND Laps <> ?2 ORDER BY Number LIMIT 1", {45, 50}, {"2"}},
-      {"SELECT Number FROM Session WHERE Number IN (SELECT Number FROM Session WHERE LastPitLap > ?1)", {30}, {"1", "3"}},
+      {"SELECT Number FROM Session WHERE Number IN (SELECT Number FROM Session WHERE LastPitLap > ?1)",
+       {30},
+       {"1", "3"}},
       {"SELECT Number FROM Session s WHERE s.Class = ?1", {"x' OR '1'='1"}, {}},
   };
   for (const auto& c : cases) {

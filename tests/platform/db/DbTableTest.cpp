@@ -57,7 +57,12 @@ class LapTable : public ::testing::Test {
 };
 
 TEST_F(LapTable, IndexOrderFollowsFieldsAndDirections) {
-  Add({{"1", 5, 500, "T"}, {"2", 6, 600, "T"}, {"3", 6, 900, "T"}, {"4", 5, 400, "T"}, {"b", 1, 0, "T"}, {"A", 1, 0, "T"}});
+  Add({{"1", 5, 500, "T"},
+       {"2", 6, 600, "T"},
+       {"3", 6, 900, "T"},
+       {"4", 5, 400, "T"},
+       {"b", 1, 0, "T"},
+       {"A", 1, 0, "T"}});
   struct Case {
     const char* index;
     std::vector<std::string> order;
@@ -151,7 +156,7 @@ TEST_F(LapTable, LocateAndLookupOnOneOrSeveralFields) {
   } cases[] = {
       {"Number", {"8"}, true, 210},
       {"Number;Laps", {"7", 2}, true, 200},
-      {"Number; Laps", {"7", "2"}, true, 200},  // a number text finds the number
+      {"Number; Laps", {"7", "2"}, true, 200},            // a number text finds the number
       {"Number;LapStatus", {"7", DbValue()}, true, 200},  // null matches null
       {"Number;Laps", {"7", 3}, false, 0},
       {"Number", {"7' OR '1'='1"}, false, 0},
@@ -237,7 +242,7 @@ TEST_F(LapTable, EditKeepsTheValuesItDoesNotSet) {
   ASSERT_TRUE(table.Locate("Number", {"2"}));
   table.Edit();
   table.Set("LapStatus", "P");
-  EXPECT_EQ(table.FieldByName("LapStatus").AsString(), "P");  // the value set
+  EXPECT_EQ(table.FieldByName("LapStatus").AsString(), "P");   // the value set
   EXPECT_EQ(table.FieldByName("ElapsedTime").AsInt32(), 200);  // read from the row
   EXPECT_FALSE(table.FieldByName("IDX").IsNull());
   table.Set("ElapsedTime", 250);
@@ -417,11 +422,8 @@ TEST_F(LapTable, FindNearestOnAscendingAndDescendingKeys) {
     bool found;
     const char* number;
   } cases[] = {
-      {{1}, true, "2"},
-      {{3}, true, "4"},
-      {{1, 200}, true, "1"},
-      {{1, 300}, true, "2"},
-      {{5}, false, "4"},  // nothing after: the last row
+      {{1}, true, "2"},      {{3}, true, "4"},  {{1, 200}, true, "1"},
+      {{1, 300}, true, "2"}, {{5}, false, "4"},  // nothing after: the last row
   };
   for (const auto& c : cases) {
     EXPECT_EQ(table.FindNearest(c.key), c.found);
@@ -495,8 +497,8 @@ TEST(DbTableFile, DefinitionsSurviveReopening) {
   DbTable table(&db, "Stints");
   table.ReadDefinitions();
   std::vector<std::pair<std::string, DbFieldType>> expected = {
-      {"IDX", DbFieldType::AutoInc},    {"Number", DbFieldType::Text},  {"StartTime", DbFieldType::Int32},
-      {"TOD", DbFieldType::Int64},      {"StartTOD", DbFieldType::DateTime}, {"Speed", DbFieldType::Float},
+      {"IDX", DbFieldType::AutoInc},   {"Number", DbFieldType::Text},       {"StartTime", DbFieldType::Int32},
+      {"TOD", DbFieldType::Int64},     {"StartTOD", DbFieldType::DateTime}, {"Speed", DbFieldType::Float},
       {"Active", DbFieldType::Boolean}};
   ASSERT_EQ(table.FieldDefs().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {

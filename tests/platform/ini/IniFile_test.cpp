@@ -15,9 +15,8 @@ namespace {
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvane_ini_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("korvane_ini_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -70,7 +69,7 @@ TEST_F(IniFileTest, TypedReads) {
     const char* key;
     int32_t value;
   };
-  const IntCase ints[] = {{"Int", 42},  {"Neg", -7},  {"Big", -1},   {"Text", -1},
+  const IntCase ints[] = {{"Int", 42},   {"Neg", -7},   {"Big", -1},    {"Text", -1},
                           {"Empty", -1}, {"Float", -1}, {"Missing", -1}};
   for (const IntCase& c : ints) EXPECT_EQ(ini.ReadInteger("RMON", c.key, -1), c.value) << c.key;
   EXPECT_EQ(ini.ReadInt64("RMON", "Big", -1), 3000000000LL);
@@ -80,21 +79,21 @@ TEST_F(IniFileTest, TypedReads) {
     bool def;
     bool value;
   };
-  const BoolCase bools[] = {{"One", false, true}, {"Zero", true, false}, {"Two", false, true}, {"T", false, true},
-                            {"F", true, false},   {"Yes", true, true},   {"Yes", false, false}, {"Empty", true, true},
-                            {"Missing", true, true}};
+  const BoolCase bools[] = {{"One", false, true},  {"Zero", true, false}, {"Two", false, true},
+                            {"T", false, true},    {"F", true, false},    {"Yes", true, true},
+                            {"Yes", false, false}, {"Empty", true, true}, {"Missing", true, true}};
   for (const BoolCase& c : bools) EXPECT_EQ(ini.ReadBool("RMON", c.key, c.def), c.value) << c.key;
 
   struct FloatCase {
     const char* key;
     double value;
   };
-  const FloatCase floats[] = {{"Float", 1.25}, {"Comma", 2.5}, {"Exp", 1000}, {"Int", 42}, {"Inf", -1},
-                              {"Text", -1},    {"Empty", -1}};
+  const FloatCase floats[] = {{"Float", 1.25}, {"Comma", 2.5}, {"Exp", 1000}, {"Int", 42},
+                              {"Inf", -1},     {"Text", -1},   {"Empty", -1}};
   for (const FloatCase& c : floats) EXPECT_DOUBLE_EQ(ini.ReadFloat("RMON", c.key, -1), c.value) << c.key;
 
   EXPECT_EQ(ini.ReadString("RMON", "Empty", "def"), "");  // present but empty is not missing
-  EXPECT_EQ(ini.ReadString("RMON", "Neg", ""), "-7");      // values are trimmed
+  EXPECT_EQ(ini.ReadString("RMON", "Neg", ""), "-7");     // values are trimmed
 }
 
 TEST_F(IniFileTest, NamesAreCaseInsensitiveAndKeepWrittenOrder) {
@@ -109,9 +108,8 @@ TEST_F(IniFileTest, NamesAreCaseInsensitiveAndKeepWrittenOrder) {
   EXPECT_EQ(ini.ReadSection("Menu"), (std::vector<std::string>{"zeta", "Alpha", "mid", "Beta"}));
   ini.WriteString("Layout", "Name", "x");
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Menu", "Colors", "Layout"}));
-  EXPECT_EQ(ini.ReadSectionValues("menu"),
-            (std::vector<std::pair<std::string, std::string>>{{"zeta", "1"}, {"Alpha", "20"}, {"mid", "3"},
-                                                              {"Beta", "4"}}));
+  EXPECT_EQ(ini.ReadSectionValues("menu"), (std::vector<std::pair<std::string, std::string>>{
+                                               {"zeta", "1"}, {"Alpha", "20"}, {"mid", "3"}, {"Beta", "4"}}));
   EXPECT_TRUE(ini.ReadSection("Nope").empty());
   ASSERT_TRUE(ini.UpdateFile());
   EXPECT_EQ(ReadText("o.ini"), "[Menu]\nzeta=1\nAlpha=20\nmid=3\nBeta=4\n\n[Colors]\nBack=255\n\n[Layout]\nName=x\n");
@@ -205,8 +203,7 @@ TEST_F(IniFileTest, StringRoundTrip) {
   ini.WriteString("X", "b", "2");
   IniFile copy;
   copy.LoadFromString(ini.ToString());
-  EXPECT_EQ(copy.ReadSectionValues("x"),
-            (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(copy.ReadSectionValues("x"), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}}));
   copy.Clear();
   EXPECT_TRUE(copy.ReadSections().empty());
 }
