@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <random>
 
 #include "SessionFixture.h"
 #include "model/FlagPeriods.h"
+#include "model/GapTexts.h"
 
 namespace {
 
@@ -128,6 +130,36 @@ TEST_F(FlagPeriodsTest, LeaderLapAndGapTexts) {
   EXPECT_EQ(LiveCompetitors[2].LapTimes[8].LeaderLap, 10);
   // Beyond the recorded order the leader's lap is the last one known.
   EXPECT_EQ(LiveCompetitors[2].LapTimes[10].LeaderLap, 12);
+}
+
+TEST_F(FlagPeriodsTest, LapGapTextUsesTheLocaleSeparatorLikeEveryGapText) {
+  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+  const char* chosen = nullptr;
+  for (const char* n : names)
+    if (std::setlocale(LC_NUMERIC, n)) {
+      chosen = n;
+      break;
+    }
+  if (!chosen) GTEST_SKIP() << "no comma-separator locale installed";
+  LiveSession.Decimals = 3;
+  AddCar("1");
+  AddCar("2");
+  PerLapOrder.resize(2);
+  PerLapOrder[1].resize(3);
+  PerLapOrder[1][1].Number = "1";
+  PerLapOrder[1][1].ElapsedTime = 60000;
+  PerLapOrder[1][2].Number = "2";
+  for (auto& car : LiveCompetitors) car.LapTimes.resize(2);
+  LiveCompetitors[0].LapTimes[1].Rank = 1;
+  LiveCompetitors[0].LapTimes[1].ElapsedTime = 60000;
+  LiveCompetitors[1].LapTimes[1].Rank = 2;
+  LiveCompetitors[1].LapTimes[1].ElapsedTime = 61500;
+  ApplyFlagPeriods();
+  const std::string text = LiveCompetitors[1].LapTimes[1].GapToLeader;
+  const std::string standings = StandingsTimeText(1500, 1, 3);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(text, "1,500") << chosen;
+  EXPECT_EQ(text, standings);
 }
 
 TEST_F(FlagPeriodsTest, ClassLeaderLap) {
