@@ -6,6 +6,7 @@
 #include "SessionFixture.h"
 #include "model/FlagPeriods.h"
 #include "model/GapTexts.h"
+#include "CommaLocale.h"
 
 namespace {
 
@@ -132,30 +133,45 @@ TEST_F(FlagPeriodsTest, LeaderLapAndGapTexts) {
   EXPECT_EQ(LiveCompetitors[2].LapTimes[10].LeaderLap, 12);
 }
 
-TEST_F(FlagPeriodsTest, LapGapTextUsesTheLocaleSeparatorLikeEveryGapText) {
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-  const char* chosen = nullptr;
-  for (const char* n : names)
-    if (std::setlocale(LC_NUMERIC, n)) {
-      chosen = n;
-      break;
-    }
-  if (!chosen) GTEST_SKIP() << "no comma-separator locale installed";
+// The gap text of lap 1 of car "2", which ends it on the leader's lap, `gap`
+// behind it.
+std::string LapOneGapText(int64_t gap) {
   LiveSession.Decimals = 3;
-  AddCar("1");
-  AddCar("2");
-  PerLapOrder.resize(2);
+  LiveCompetitors.clear();
+  for (const char* number : {"1", "2"}) {
+    TCompetitorInfo c;
+    c.Number = c.CarNumber = number;
+    c.LapTimes.resize(2);
+    LiveCompetitors.push_back(c);
+  }
+  PerLapOrder.assign(2, {});
   PerLapOrder[1].resize(3);
   PerLapOrder[1][1].Number = "1";
   PerLapOrder[1][1].ElapsedTime = 60000;
   PerLapOrder[1][2].Number = "2";
-  for (auto& car : LiveCompetitors) car.LapTimes.resize(2);
   LiveCompetitors[0].LapTimes[1].Rank = 1;
   LiveCompetitors[0].LapTimes[1].ElapsedTime = 60000;
   LiveCompetitors[1].LapTimes[1].Rank = 2;
-  LiveCompetitors[1].LapTimes[1].ElapsedTime = 61500;
+  LiveCompetitors[1].LapTimes[1].ElapsedTime = 60000 + gap;
   ApplyFlagPeriods();
-  const std::string text = LiveCompetitors[1].LapTimes[1].GapToLeader;
+  return LiveCompetitors[1].LapTimes[1].GapToLeader;
+}
+
+TEST_F(FlagPeriodsTest, LapGapTextIsTheStandingsTimeText) {
+  const struct {
+    int64_t Gap;
+    const char* Text;
+  } cases[] = {{1500, "1.500"}, {61234, "61.234"}, {12345679, "12345.680"}};  // 7 significant digits
+  for (const auto& c : cases) {
+    EXPECT_EQ(LapOneGapText(c.Gap), c.Text);
+    EXPECT_EQ(LapOneGapText(c.Gap), StandingsTimeText(c.Gap, 1, 3));
+  }
+}
+
+TEST_F(FlagPeriodsTest, LapGapTextUsesTheLocaleSeparator) {
+  const char* chosen = UseCommaLocale();
+  if (!chosen) GTEST_SKIP() << "no comma-separator locale installed";
+  const std::string text = LapOneGapText(1500);
   const std::string standings = StandingsTimeText(1500, 1, 3);
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(text, "1,500") << chosen;
