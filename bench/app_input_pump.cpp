@@ -4,8 +4,14 @@
 // transaction per drain.
 #include "app/input/DecoderAdapter.h"
 #include "app/input/MainCore.h"
-#include "feeds/record/RMON.h"
-#include "model/VAKDB.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
 #include <QCoreApplication>

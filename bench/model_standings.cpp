@@ -8,9 +8,15 @@
 #include <string>
 
 #include "model/ClassRanks.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/TrackOrder.h"
-#include "model/VAKDB.h"
 
 namespace {
 

@@ -13,7 +13,10 @@
 
 #include "common/DataFolder.h"
 #include "common/MemoryStream.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveModel.h"
+#include "model/LiveTrack.h"
+#include "model/Services.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/Snapshot.h"

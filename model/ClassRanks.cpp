@@ -9,6 +9,13 @@
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/GapTexts.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveView.h"
+#include "model/RefreshFlags.h"
 #include "model/TrackOrder.h"
 #include "model/ViewAccess.h"
 

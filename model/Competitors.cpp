@@ -6,10 +6,14 @@
 #include "common/Numeric.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
+#include "model/ColorSettings.h"
 #include "model/DataFiles.h"
-#include "platform/ini/IniFile.h"
 #include "model/EntryList.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
+#include "platform/ini/IniFile.h"
 
 void (*CarPictureMessage)(const std::string& text) = nullptr;
 

@@ -5,7 +5,12 @@
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
-#include "model/VAKDB.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
 
 namespace {

@@ -3,6 +3,9 @@
 #include "StandingsFixture.h"
 #include "common/Numeric.h"
 #include "model/Classes.h"
+#include "model/LiveClasses.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 
 namespace {
 

@@ -10,7 +10,17 @@
 #include <vector>
 
 #include "common/DataFolder.h"
-#include "model/VAKDB.h"
+#include "model/ColorSettings.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 
 class StandingsTest : public ::testing::Test {
  protected:

@@ -10,9 +10,19 @@
 #include <unistd.h>
 
 #include "common/DataFolder.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTelemetry.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/Settings.h"
+#include "model/TrackSections.h"
 #include "store/SessionDatabase.h"
-#include "store/TrackSections.h"
 
 inline void ResetLiveModel() {
   LiveCompetitors.clear();

@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "common/DataFolder.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "platform/db/TempDir.h"
 #include "store/SessionDatabase.h"
 

@@ -1,8 +1,12 @@
-#include "app/input/InputThread.h"
-#include "app/input/LiveSession.h"
 #include "FeedServer.h"
 #include "QtTestApp.h"
-#include "model/VAKDB.h"
+#include "app/input/InputThread.h"
+#include "app/input/LiveSession.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
 #include <QTemporaryDir>
