@@ -31,14 +31,10 @@ std::string ReadAll(const std::string& Path) {
 
 void ResetModel() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  FeedBuffer.clear();
-  FreeCompetitorObjects();
-  LiveSession = TSessionInfo();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
   PositionOrder.assign(1, TScoreboard());
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 // Burst: the whole file is in the buffer before the first tick. Chunked: the

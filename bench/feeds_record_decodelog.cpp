@@ -33,21 +33,10 @@ const std::string& SebringLog() {
 }
 
 void FreshModel() {
-  FreeCompetitorObjects();
-  LiveSession = TSessionInfo();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
   PositionOrder.assign(1, TScoreboard());
   BestLapOrder.assign(1, TScoreboard());
-  PerLapOrder.clear();
-  CrossingsByLine.clear();
-  LeaderLapList.clear();
-  FlagPeriods.clear();
-  FeedMessage.clear();
-  FeedBuffer.clear();
-  PitInLine.clear();
-  PitOutLine.clear();
-  WriteToDatabase = 1;
 }
 
 void DecodeSebring(benchmark::State& state, bool tables) {

@@ -31,12 +31,10 @@ const std::string& SessionText() {
 }
 
 void ResetModel() {
-  FreeCompetitorObjects();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
   PositionOrder.assign(1, TScoreboard());
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 template <bool FrontCut>

@@ -24,8 +24,9 @@ constexpr int kCars = 60;
 constexpr int kLaps = 300;
 
 void BuildField() {
-  FreeCompetitorObjects();
-  ClassList.clear();
+  ResetLiveModel();
+  PositionOrder.assign(1, TScoreboard{});
+  BestLapOrder.assign(1, TScoreboard{});
   for (const char* name : {"PROTO", "GT", "GTA"}) {
     TClassLeader cls{};
     cls.Name = name;

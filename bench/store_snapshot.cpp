@@ -47,7 +47,7 @@ TBenchFolder& Folder() {
 
 void BM_SaveSessionSnapshot(benchmark::State& state) {
   Folder();
-  ResetLiveModel();
+  ResetStoreModel();
   BuildSampleSession(kRace);
   int64_t bytes = 0;
   for (auto _ : state) {
@@ -63,7 +63,7 @@ BENCHMARK(BM_SaveSessionSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSessionFile(benchmark::State& state) {
   Folder();
-  ResetLiveModel();
+  ResetStoreModel();
   BuildSampleSession(kRace);
   const std::string file = DataFolder + "race.bin";
   for (auto _ : state) {
@@ -75,13 +75,13 @@ BENCHMARK(BM_SaveSessionFile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSessionSnapshot(benchmark::State& state) {
   Folder();
-  ResetLiveModel();
+  ResetStoreModel();
   BuildSampleSession(kRace);
   TMemoryStream saved;
   SaveSessionSnapshot(saved);
   for (auto _ : state) {
     state.PauseTiming();
-    ResetLiveModel();
+    ResetStoreModel();
     TMemoryStream stream(saved.Bytes());
     state.ResumeTiming();
     if (!LoadSessionSnapshot(stream, nullptr)) state.SkipWithError("load failed");
@@ -92,7 +92,7 @@ BENCHMARK(BM_LoadSessionSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSessionFromDatabase(benchmark::State& state) {
   Folder();
-  ResetLiveModel();
+  ResetStoreModel();
   const TSampleOptions race{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), "R1"};
   BuildSampleSession(race);
   OpenSessionDatabase(
@@ -101,7 +101,7 @@ void BM_LoadSessionFromDatabase(benchmark::State& state) {
   const TTrackData track = TrackData;
   for (auto _ : state) {
     state.PauseTiming();
-    ResetLiveModel();
+    ResetStoreModel();
     TrackData = track;
     state.ResumeTiming();
     LoadSession(nullptr);

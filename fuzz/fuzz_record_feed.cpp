@@ -34,15 +34,10 @@ const char* const kWords[] = {"\"00:00:00\"", "9999", "\"Green \"", "GREEN", "Fi
 bool KnownResult(int32_t r) { return r == -1 || (r >= 0 && r <= 9) || (r >= 100 && r <= 1999); }
 
 void ResetModel() {
-  FreeCompetitorObjects();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
-  TrackInfoOverride.clear();
   PositionOrder.assign(1, TScoreboard());
-  JumpingFlag = 0;
-  WriteToDatabase = 1;
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 void Drain(TRMON& decoder, std::string& buffer) {

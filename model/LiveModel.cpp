@@ -18,119 +18,129 @@
 #include "model/LiveTelemetry.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/PitEstimate.h"
 #include "model/RefreshFlags.h"
 #include "model/Settings.h"
+#include "model/TrackOrder.h"
+#include "model/TrackSections.h"
 
-// ---- Live model -------------------------------------------------------
+// Every global of the live model with its start value, in one list: the
+// definitions below and ResetLiveModel come from it, so the two cannot
+// drift apart. FeedBufferLock is not in it (a lock is never reset).
+using TCounterBlock = std::array<uint8_t, 32>;
 
-ArrayOfCompetitors LiveCompetitors;
-TCompetitorInfo TeamCarInfo;
-int32_t TeamCarIndex = -1;
-TSessionInfo LiveSession;
-TTrackData TrackData;
+// clang-format off
+#define KORVANE_LIVE_MODEL_GLOBALS(X) \
+  X(ArrayOfCompetitors, LiveCompetitors, {}) \
+  X(TCompetitorInfo, TeamCarInfo, {}) \
+  X(int32_t, TeamCarIndex, -1) \
+  X(TSessionInfo, LiveSession, {}) \
+  X(TTrackData, TrackData, {}) \
+  X(TArrayOfScoreboard, PositionOrder, {}) \
+  X(TArrayOfScoreboard, BestLapOrder, {}) \
+  X(TArrayOfScoreboard, QRollingOrder, {}) \
+  X(TArrayOfScoreboard, NonTowOrder, {}) \
+  X(TArrayOfScoreboard, ClassOrder, {}) \
+  X(TArrayOfScoreboard, StatusOrder, {}) \
+  X(TArrayOfScoreboard, TrackOrder, {}) \
+  X(TArrayOfScoreboard, PitOrder, {}) \
+  X(TArrayOfScoreboard, CombinedOrder, {}) \
+  X(ArrayOfLeaders, ClassList, {}) \
+  X(ArrayOfLeaders, ClassLeaders, {}) \
+  X(std::vector<std::vector<TLapInfo>>, PerLapOrder, {}) \
+  X(TLapTimes, SessionBestSectors, {}) \
+  X(TLapTimes, DefaultLap, {}) \
+  X(TLapTimes, YellowLap, {}) \
+  X(std::vector<TSectionTimes>, MinimumSectionTimes, {}) \
+  X(std::vector<TLapDetails>, CrossingsByLap, {}) \
+  X(std::vector<TLineCrossings>, CrossingsByLine, {}) \
+  X(TLapTimesArray, LeaderLapList, {}) \
+  X(int32_t, ProjectionLapTime, 0) \
+  X(std::string, TeamCarNumbers, {}) \
+  X(uint8_t, ShowMinutes, 0) \
+  X(ArrayOfFlagInfo, FlagPeriods, {}) \
+  X(TReplayState, ReplayState, {}) \
+  X(ArrayOfTelemLog, TelemetryLogs, {}) \
+  X(ArrayOfHeatMap, HeatMap, {}) \
+  X(ArrayOfCompetitors*, ViewCompetitors, &LiveCompetitors) \
+  X(TArrayOfScoreboard*, ViewScoreboard, &PositionOrder) \
+  X(TSessionInfo, ViewSession, {}) \
+  X(std::string, FeedMessage, {}) \
+  X(int32_t, MaxLapsLed, 0) \
+  X(std::vector<int32_t>, PointsByPosition, {}) \
+  X(int32_t, LapLedBonus, 0) \
+  X(int32_t, MostLedBonus, 0) \
+  X(TCounterBlock, SessionCountersA, {}) \
+  X(TCounterBlock, SessionCountersB, {}) \
+  X(uint8_t, SplitsChanged, 0) \
+  X(uint8_t, LapsChanged, 0) \
+  X(uint8_t, BestLapsChanged, 0) \
+  X(uint8_t, ExcelExportPending, 0) \
+  X(uint8_t, ClassesChanged, 0) \
+  X(std::string, TrackInfoOverride, {}) \
+  X(int32_t, PitStopRange, 5000) \
+  X(int32_t, MinimumPitStopTime, 0) \
+  X(int32_t, MinimumRequiredTime, 0) \
+  X(int32_t, PitBoxToPitOutTime, 0) \
+  X(uint8_t, HideInactive, 0) \
+  X(double, FuelCapacity, 18.5) \
+  X(uint32_t, Shaded, 0xC0C0C0) \
+  X(uint32_t, Title, 0xC0C0C0) \
+  X(uint32_t, LappedCar, 0xC0C0C0) \
+  X(uint32_t, DeltaR1, 0x0000FF) \
+  X(uint32_t, DeltaR2, 0x0045FF) \
+  X(uint32_t, DeltaR3, 0x00A5FF) \
+  X(uint32_t, DeltaR, 0xCBC0FF) \
+  X(uint32_t, DeltaG, 0x008000) \
+  X(uint32_t, SessionBest, 0x800080) \
+  X(uint32_t, PersonalBest, 0x00FF00) \
+  X(uint32_t, MapCarColor, 0xFF0000) \
+  X(uint32_t, Warn, 0x00A5FF) \
+  X(uint32_t, Alert, 0x0000FF) \
+  X(uint32_t, AlternateTireColor, 0x0000FF) \
+  X(uint32_t, PassAroundColor, 0x00A5FF) \
+  X(uint32_t, DefaultCarColor, 0) \
+  X(int32_t, GrowFont, 0) \
+  X(uint8_t, BoldFont, 0) \
+  X(int32_t, MaxLapTime, 1200000) \
+  X(int32_t, MaxTrackTime, 1800000) \
+  X(int32_t, TimeDecimals, 3) \
+  X(int32_t, MaxStintTime, 10800000) \
+  X(int32_t, TowThreshold, 70000) \
+  X(uint8_t, TowFilter, 0) \
+  X(int32_t, RowsToShade, 1) \
+  X(uint8_t, SectionRankByPercent, 0) \
+  X(uint8_t, ExcludeOtherClasses, 0) \
+  X(std::string, StraightLines, ",SF,SFT,T1,T1T,BS,T3,T3T,FS,") \
+  X(int32_t, TemplateValue, 40) \
+  X(int32_t, MapCarValue, 3) \
+  X(int32_t, LapFactor, 5) \
+  X(int32_t, FastLapMargin, 200) \
+  X(int32_t, PitLaneState, -1) \
+  X(int32_t, QTargetValue, -1) \
+  X(int32_t, LapsToAverage, 3) \
+  X(int32_t, YellowLapsToAverage, 1) \
+  X(std::string, PitSectionName, "PIT") \
+  X(std::string, PitInLine, {}) \
+  X(std::string, PitOutLine, {}) \
+  X(int32_t, PitInLineIndex, -1) \
+  X(int32_t, PitOutLineIndex, -1) \
+  X(int32_t, PitSectionIndex, -1) \
+  X(std::string, PitInCommitLine, {}) \
+  X(std::string, BlendLine, {}) \
+  X(uint8_t, IgnoreInLapSectionTimes, 0) \
+  X(uint8_t, UseSectionTime, 0) \
+  X(double, BlueFlagThreshold, 0.25) \
+  X(std::string, FeedBuffer, {}) \
+  X(uint8_t, WriteToDatabase, 1) \
+  X(uint8_t, JumpingFlag, 0)
+// clang-format on
 
-TArrayOfScoreboard PositionOrder;
-TArrayOfScoreboard BestLapOrder;
-TArrayOfScoreboard QRollingOrder;
-TArrayOfScoreboard NonTowOrder;
-TArrayOfScoreboard ClassOrder;
-TArrayOfScoreboard StatusOrder;
-TArrayOfScoreboard TrackOrder;
-TArrayOfScoreboard PitOrder;
-TArrayOfScoreboard CombinedOrder;
+#define KORVANE_DEFINE_GLOBAL(Type, Name, Start) Type Name = Start;
+KORVANE_LIVE_MODEL_GLOBALS(KORVANE_DEFINE_GLOBAL)
+#undef KORVANE_DEFINE_GLOBAL
 
-ArrayOfLeaders ClassList;
-ArrayOfLeaders ClassLeaders;
-std::vector<std::vector<TLapInfo>> PerLapOrder;
-TLapTimes SessionBestSectors;
-TLapTimes DefaultLap;
-TLapTimes YellowLap;
-std::vector<TSectionTimes> MinimumSectionTimes;
-std::vector<TLapDetails> CrossingsByLap;
-std::vector<TLineCrossings> CrossingsByLine;
-TLapTimesArray LeaderLapList;
-int32_t ProjectionLapTime = 0;
-std::string TeamCarNumbers;
-uint8_t ShowMinutes = 0;
-ArrayOfFlagInfo FlagPeriods;
-TReplayState ReplayState;
-ArrayOfTelemLog TelemetryLogs;
-ArrayOfHeatMap HeatMap;
-
-ArrayOfCompetitors* ViewCompetitors = &LiveCompetitors;
-TArrayOfScoreboard* ViewScoreboard = &PositionOrder;
-TSessionInfo ViewSession;
-
-std::string FeedMessage;
-int32_t MaxLapsLed = 0;
-std::vector<int32_t> PointsByPosition;
-int32_t LapLedBonus = 0;
-int32_t MostLedBonus = 0;
-std::array<uint8_t, 32> SessionCountersA{};
-std::array<uint8_t, 32> SessionCountersB{};
-
-uint8_t SplitsChanged = 0;
-uint8_t LapsChanged = 0;
-uint8_t BestLapsChanged = 0;
-uint8_t ExcelExportPending = 0;
-uint8_t ClassesChanged = 0;
-
-// ---- Settings block ---------------------------------------------------
-
-std::string TrackInfoOverride;
-int32_t PitStopRange = 5000;
-int32_t MinimumPitStopTime = 0;
-int32_t MinimumRequiredTime = 0;
-int32_t PitBoxToPitOutTime = 0;
-uint8_t HideInactive = 0;
-double FuelCapacity = 18.5;
-uint32_t Shaded = 0xC0C0C0;
-uint32_t Title = 0xC0C0C0;
-uint32_t LappedCar = 0xC0C0C0;
-uint32_t DeltaR1 = 0x0000FF;
-uint32_t DeltaR2 = 0x0045FF;
-uint32_t DeltaR3 = 0x00A5FF;
-uint32_t DeltaR = 0xCBC0FF;
-uint32_t DeltaG = 0x008000;
-uint32_t SessionBest = 0x800080;
-uint32_t PersonalBest = 0x00FF00;
-uint32_t MapCarColor = 0xFF0000;
-uint32_t Warn = 0x00A5FF;
-uint32_t Alert = 0x0000FF;
-uint32_t AlternateTireColor = 0x0000FF;
-uint32_t PassAroundColor = 0x00A5FF;
-uint32_t DefaultCarColor = 0;
-int32_t GrowFont = 0;
-uint8_t BoldFont = 0;
-int32_t MaxLapTime = 1200000;
-int32_t MaxTrackTime = 1800000;
-int32_t TimeDecimals = 3;
-int32_t MaxStintTime = 10800000;
-int32_t TowThreshold = 70000;
-uint8_t TowFilter = 0;
-int32_t RowsToShade = 1;
-uint8_t SectionRankByPercent = 0;
-uint8_t ExcludeOtherClasses = 0;
-std::string StraightLines = ",SF,SFT,T1,T1T,BS,T3,T3T,FS,";
-int32_t TemplateValue = 40;
-int32_t MapCarValue = 3;
-int32_t LapFactor = 5;
-int32_t FastLapMargin = 200;
-int32_t PitLaneState = -1;
-int32_t QTargetValue = -1;
-int32_t LapsToAverage = 3;
-int32_t YellowLapsToAverage = 1;
-std::string PitSectionName = "PIT";
-std::string PitInLine;
-std::string PitOutLine;
-int32_t PitInLineIndex = -1;
-int32_t PitOutLineIndex = -1;
-int32_t PitSectionIndex = -1;
-std::string PitInCommitLine;
-std::string BlendLine;
-uint8_t IgnoreInLapSectionTimes = 0;
-uint8_t UseSectionTime = 0;
-double BlueFlagThreshold = 0.25;
+std::recursive_mutex FeedBufferLock;
 
 // ---- Operations -------------------------------------------------------
 
@@ -226,4 +236,19 @@ void FreeCompetitorObjects() {
   ClassList.clear();
   SessionCountersA.fill(0);
   SessionCountersB.fill(0);
+}
+
+void ResetLiveModel() {
+  std::lock_guard<std::recursive_mutex> guard(FeedBufferLock);
+  FreeCompetitorObjects();  // releases the objects the cars own before the list goes
+#define KORVANE_RESET_GLOBAL(Type, Name, Start) Name = Start;
+  KORVANE_LIVE_MODEL_GLOBALS(KORVANE_RESET_GLOBAL)
+#undef KORVANE_RESET_GLOBAL
+  // Globals of the track and fuel units, defined with them.
+  TrackMapFile.clear();
+  CustomTrackDefinition.clear();
+  StintStartLine.clear();
+  StintEndLine.clear();
+  UseIndividualMaxLaps = false;
+  LiveSectionsDecimals = 4;
 }

@@ -20,3 +20,11 @@ void ResetSessionInfo();
 // empties ClassList and zeroes the session counters. A picture whose release
 // fails is still dropped. Call with FeedBufferLock held.
 void FreeCompetitorObjects();
+
+// Puts every global of the model back to its start value: the live lists and
+// records, the view (on the live model again), the replay copy, the refresh
+// flags and the feed message, the settings and colours, the feed buffer and
+// its two switches, and the track and fuel units' globals. The cars' owned
+// objects are released first (FreeCompetitorObjects). The orders are left
+// empty, as at start, not cut to slot 0. Takes FeedBufferLock.
+void ResetLiveModel();

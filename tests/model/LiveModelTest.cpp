@@ -1,6 +1,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,12 +13,20 @@
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
+#include "model/LiveTelemetry.h"
+#include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/PitEstimate.h"
+#include "model/RefreshFlags.h"
 #include "model/Settings.h"
 #include "model/TelemetryRecords.h"
+#include "model/TrackOrder.h"
+#include "model/TrackSections.h"
 
 namespace {
 
@@ -25,15 +35,7 @@ class SessionModel : public ::testing::Test {
  protected:
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
-  static void Clear() {
-    LiveCompetitors.clear();
-    LiveSession = TSessionInfo{};
-    ClassList.clear();
-    MaxLapsLed = 0;
-    for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
-                                      &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
-      order->clear();
-  }
+  static void Clear() { ResetLiveModel(); }
 };
 
 TEST_F(SessionModel, ResetChoosesRunTypeFromRunNameExactly) {
@@ -219,6 +221,179 @@ TEST_F(SessionModel, FreeReleasesEveryOwnedObjectAndEmptiesTheList) {
   EXPECT_EQ(kept.use_count(), 1);
   for (uint8_t v : SessionCountersA) EXPECT_EQ(v, 0);
   for (uint8_t v : SessionCountersB) EXPECT_EQ(v, 0);
+}
+
+// One global of the model: how a test dirties it and whether it holds its
+// start value.
+struct GlobalRow {
+  const char* name;
+  std::function<void()> dirty;
+  std::function<bool()> atStart;
+};
+
+template <typename T>
+GlobalRow Value(const char* name, T& global, T start, T other) {
+  return {name, [&global, other] { global = other; }, [&global, start] { return global == start; }};
+}
+
+template <typename T>
+GlobalRow List(const char* name, T& global) {
+  return {name, [&global] { global.resize(3); }, [&global] { return global.empty(); }};
+}
+
+std::vector<GlobalRow> ModelGlobals() {
+  return {
+      List("LiveCompetitors", LiveCompetitors),
+      {"TeamCarInfo", [] { TeamCarInfo.Number = "7"; }, [] { return TeamCarInfo.Number.empty(); }},
+      Value<int32_t>("TeamCarIndex", TeamCarIndex, -1, 4),
+      Value<std::string>("TeamCarNumbers", TeamCarNumbers, "", "7,8"),
+      {"LiveSession",
+       [] {
+         LiveSession.RunName = "Race";
+         LiveSession.TimeFactor = 10;
+         LiveSession.Values.resize(2);
+       },
+       [] { return LiveSession.RunName.empty() && LiveSession.TimeFactor == 0 && LiveSession.Values.empty(); }},
+      {"TrackData",
+       [] {
+         TrackData.TrackName = "Sebring";
+         TrackData.TimeLines.resize(4);
+       },
+       [] { return TrackData.TrackName.empty() && TrackData.TimeLines.empty(); }},
+      List("PositionOrder", PositionOrder),
+      List("BestLapOrder", BestLapOrder),
+      List("QRollingOrder", QRollingOrder),
+      List("NonTowOrder", NonTowOrder),
+      List("ClassOrder", ClassOrder),
+      List("StatusOrder", StatusOrder),
+      List("TrackOrder", TrackOrder),
+      List("PitOrder", PitOrder),
+      List("CombinedOrder", CombinedOrder),
+      List("ClassList", ClassList),
+      List("ClassLeaders", ClassLeaders),
+      List("PerLapOrder", PerLapOrder),
+      {"SessionBestSectors", [] { SessionBestSectors.Sections.resize(3); },
+       [] { return SessionBestSectors.Sections.empty(); }},
+      {"DefaultLap", [] { DefaultLap.LapTime = 90000; }, [] { return DefaultLap.LapTime == 0; }},
+      {"YellowLap", [] { YellowLap.LapTime = 120000; }, [] { return YellowLap.LapTime == 0; }},
+      List("MinimumSectionTimes", MinimumSectionTimes),
+      List("CrossingsByLap", CrossingsByLap),
+      List("CrossingsByLine", CrossingsByLine),
+      List("LeaderLapList", LeaderLapList),
+      Value<int32_t>("ProjectionLapTime", ProjectionLapTime, 0, 95000),
+      Value<uint8_t>("ShowMinutes", ShowMinutes, 0, 1),
+      List("FlagPeriods", FlagPeriods),
+      {"ReplayState",
+       [] {
+         ReplayState.Active = true;
+         ReplayState.Competitors.resize(2);
+       },
+       [] { return !ReplayState.Active && ReplayState.Competitors.empty(); }},
+      List("TelemetryLogs", TelemetryLogs),
+      List("HeatMap", HeatMap),
+      Value<ArrayOfCompetitors*>("ViewCompetitors", ViewCompetitors, &LiveCompetitors, &ReplayState.Competitors),
+      Value<TArrayOfScoreboard*>("ViewScoreboard", ViewScoreboard, &PositionOrder, &ReplayState.PositionOrder),
+      {"ViewSession", [] { ViewSession.RunType = "R"; }, [] { return ViewSession.RunType.empty(); }},
+      Value<std::string>("FeedMessage", FeedMessage, "", "INVALID LAP"),
+      Value<int32_t>("MaxLapsLed", MaxLapsLed, 0, 12),
+      List("PointsByPosition", PointsByPosition),
+      Value<int32_t>("LapLedBonus", LapLedBonus, 0, 1),
+      Value<int32_t>("MostLedBonus", MostLedBonus, 0, 2),
+      {"SessionCountersA", [] { SessionCountersA[5] = 3; },
+       [] { return SessionCountersA == decltype(SessionCountersA){}; }},
+      {"SessionCountersB", [] { SessionCountersB[31] = 1; },
+       [] { return SessionCountersB == decltype(SessionCountersB){}; }},
+      Value<uint8_t>("SplitsChanged", SplitsChanged, 0, 1),
+      Value<uint8_t>("LapsChanged", LapsChanged, 0, 1),
+      Value<uint8_t>("BestLapsChanged", BestLapsChanged, 0, 1),
+      Value<uint8_t>("ExcelExportPending", ExcelExportPending, 0, 1),
+      Value<uint8_t>("ClassesChanged", ClassesChanged, 0, 1),
+      Value<std::string>("TrackInfoOverride", TrackInfoOverride, "", "$T,..."),
+      Value<int32_t>("PitStopRange", PitStopRange, 5000, 0),
+      Value<int32_t>("MinimumPitStopTime", MinimumPitStopTime, 0, 20000),
+      Value<int32_t>("MinimumRequiredTime", MinimumRequiredTime, 0, 30000),
+      Value<int32_t>("PitBoxToPitOutTime", PitBoxToPitOutTime, 0, 9000),
+      Value<uint8_t>("HideInactive", HideInactive, 0, 1),
+      Value<double>("FuelCapacity", FuelCapacity, 18.5, 22),
+      Value<uint32_t>("Shaded", Shaded, 0xC0C0C0, 1),
+      Value<uint32_t>("Title", Title, 0xC0C0C0, 1),
+      Value<uint32_t>("LappedCar", LappedCar, 0xC0C0C0, 1),
+      Value<uint32_t>("DeltaR1", DeltaR1, 0x0000FF, 1),
+      Value<uint32_t>("DeltaR2", DeltaR2, 0x0045FF, 1),
+      Value<uint32_t>("DeltaR3", DeltaR3, 0x00A5FF, 1),
+      Value<uint32_t>("DeltaR", DeltaR, 0xCBC0FF, 1),
+      Value<uint32_t>("DeltaG", DeltaG, 0x008000, 1),
+      Value<uint32_t>("SessionBest", SessionBest, 0x800080, 1),
+      Value<uint32_t>("PersonalBest", PersonalBest, 0x00FF00, 1),
+      Value<uint32_t>("MapCarColor", MapCarColor, 0xFF0000, 1),
+      Value<uint32_t>("Warn", Warn, 0x00A5FF, 1),
+      Value<uint32_t>("Alert", Alert, 0x0000FF, 1),
+      Value<uint32_t>("AlternateTireColor", AlternateTireColor, 0x0000FF, 1),
+      Value<uint32_t>("PassAroundColor", PassAroundColor, 0x00A5FF, 1),
+      Value<uint32_t>("DefaultCarColor", DefaultCarColor, 0, 1),
+      Value<int32_t>("GrowFont", GrowFont, 0, 2),
+      Value<uint8_t>("BoldFont", BoldFont, 0, 1),
+      Value<int32_t>("MaxLapTime", MaxLapTime, 1200000, 1),
+      Value<int32_t>("MaxTrackTime", MaxTrackTime, 1800000, 1),
+      Value<int32_t>("TimeDecimals", TimeDecimals, 3, 4),
+      Value<int32_t>("MaxStintTime", MaxStintTime, 10800000, 1),
+      Value<int32_t>("TowThreshold", TowThreshold, 70000, 1),
+      Value<uint8_t>("TowFilter", TowFilter, 0, 1),
+      Value<int32_t>("RowsToShade", RowsToShade, 1, 3),
+      Value<uint8_t>("SectionRankByPercent", SectionRankByPercent, 0, 1),
+      Value<uint8_t>("ExcludeOtherClasses", ExcludeOtherClasses, 0, 1),
+      Value<std::string>("StraightLines", StraightLines, ",SF,SFT,T1,T1T,BS,T3,T3T,FS,", ",SF,"),
+      Value<int32_t>("TemplateValue", TemplateValue, 40, 1),
+      Value<int32_t>("MapCarValue", MapCarValue, 3, 1),
+      Value<int32_t>("LapFactor", LapFactor, 5, 1),
+      Value<int32_t>("FastLapMargin", FastLapMargin, 200, 1),
+      Value<int32_t>("PitLaneState", PitLaneState, -1, 1),
+      Value<int32_t>("QTargetValue", QTargetValue, -1, 1),
+      Value<int32_t>("LapsToAverage", LapsToAverage, 3, 5),
+      Value<int32_t>("YellowLapsToAverage", YellowLapsToAverage, 1, 2),
+      Value<std::string>("PitSectionName", PitSectionName, "PIT", "PL"),
+      Value<std::string>("PitInLine", PitInLine, "", "PI"),
+      Value<std::string>("PitOutLine", PitOutLine, "", "PO"),
+      Value<int32_t>("PitInLineIndex", PitInLineIndex, -1, 2),
+      Value<int32_t>("PitOutLineIndex", PitOutLineIndex, -1, 3),
+      Value<int32_t>("PitSectionIndex", PitSectionIndex, -1, 4),
+      Value<std::string>("PitInCommitLine", PitInCommitLine, "", "PIC"),
+      Value<std::string>("BlendLine", BlendLine, "", "BL"),
+      Value<uint8_t>("IgnoreInLapSectionTimes", IgnoreInLapSectionTimes, 0, 1),
+      Value<uint8_t>("UseSectionTime", UseSectionTime, 0, 1),
+      Value<double>("BlueFlagThreshold", BlueFlagThreshold, 0.25, 1),
+      Value<std::string>("FeedBuffer", FeedBuffer, "", "$F,..."),
+      Value<uint8_t>("WriteToDatabase", WriteToDatabase, 1, 0),
+      Value<uint8_t>("JumpingFlag", JumpingFlag, 0, 1),
+      Value<std::string>("TrackMapFile", TrackMapFile, "", "track.csv"),
+      Value<std::string>("CustomTrackDefinition", CustomTrackDefinition, "", "$T,..."),
+      Value<std::string>("StintStartLine", StintStartLine, "", "SF"),
+      Value<std::string>("StintEndLine", StintEndLine, "", "SF"),
+      Value<bool>("UseIndividualMaxLaps", UseIndividualMaxLaps, false, true),
+      Value<int32_t>("LiveSectionsDecimals", LiveSectionsDecimals, 4, 1),
+  };
+}
+
+TEST(LiveModelReset, PutsEveryGlobalBackToItsStartValue) {
+  const std::vector<GlobalRow> rows = ModelGlobals();
+  for (const GlobalRow& row : rows) {
+    row.dirty();
+    EXPECT_FALSE(row.atStart()) << row.name << " was not dirtied";
+  }
+  ResetLiveModel();
+  for (const GlobalRow& row : rows) EXPECT_TRUE(row.atStart()) << row.name;
+}
+
+TEST(LiveModelReset, ReleasesTheObjectsTheCarsOwn) {
+  int releases = 0;
+  TCompetitorInfo car;
+  car.CarImage = std::make_shared<CountingObject>(releases, false);
+  car.LastLapTelemetry = std::make_shared<CountingObject>(releases, false);
+  LiveCompetitors = {car};
+  car = TCompetitorInfo{};
+  ResetLiveModel();
+  EXPECT_EQ(releases, 2);
+  EXPECT_TRUE(LiveCompetitors.empty());
 }
 
 TEST(SessionModelStart, GlobalsStartAtTheirBuiltInValues) {

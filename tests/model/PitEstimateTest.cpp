@@ -1,4 +1,5 @@
 #include "model/LiveCars.h"
+#include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
 #include "model/PitEstimate.h"
 
@@ -22,7 +23,7 @@ TEST(PitEstimate, WindowsAreWorkedBackFromTheLastLap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LiveSession = TSessionInfo{};
+    ResetLiveModel();
     LiveSession.TrackLength = 2.5;
     LiveSession.PaceLaps = 2;
     LiveSession.SessionLaps = c.sessionLaps;
@@ -38,7 +39,7 @@ TEST(PitEstimate, WindowsAreWorkedBackFromTheLastLap) {
     EXPECT_NEAR(ComputePitWindowLaps(car), c.result, 1e-9);
     EXPECT_EQ(car.PitWindowLaps, c.windows);
   }
-  UseIndividualMaxLaps = false;
+  ResetLiveModel();
 }
 
 TEST(PitEstimate, MissingInputsLeaveTheListAsItWas) {
@@ -46,7 +47,7 @@ TEST(PitEstimate, MissingInputsLeaveTheListAsItWas) {
     double length, capacity, economy, result;
   } cases[] = {{0, 18.5, 3.25, 0}, {2.5, 0, 3.25, 0}, {2.5, 18.5, -1, -1}, {-2, 0, 0, -2}};
   for (const auto& c : cases) {
-    LiveSession = TSessionInfo{};
+    ResetLiveModel();
     LiveSession.TrackLength = c.length;
     LiveSession.SessionLaps = 200;
     TCompetitorInfo car;
@@ -59,7 +60,7 @@ TEST(PitEstimate, MissingInputsLeaveTheListAsItWas) {
 }
 
 TEST(PitEstimate, SetPitEstimateFillsEveryCarWithItsOwnInputs) {
-  LiveSession = TSessionInfo{};
+  ResetLiveModel();
   LiveSession.TrackLength = 2.5;
   LiveSession.PaceLaps = 2;
   LiveSession.SessionLaps = 200;
@@ -70,7 +71,7 @@ TEST(PitEstimate, SetPitEstimateFillsEveryCarWithItsOwnInputs) {
   SetPitEstimate();
   EXPECT_EQ(LiveCompetitors[0].PitWindowLaps, (std::vector<int32_t>{8, 32, 56, 80, 104, 128, 152, 176}));
   EXPECT_EQ(LiveCompetitors[1].PitWindowLaps, std::vector<int32_t>{1});
-  LiveCompetitors.clear();
+  ResetLiveModel();
 }
 
 }  // namespace

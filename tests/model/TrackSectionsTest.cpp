@@ -98,7 +98,7 @@ TEST_F(TrackSectionsTest, LineDistancesFoldIntoOneLap) {
   } cases[] = {{-100, 3923.36}, {5000, 976.64}, {1234.5, 1234.5}, {-4123.36, 3923.36}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    ResetLiveModel();
+    ResetStoreModel();
     TrackData.Length = 2.5;
     TrackData.SectionList.push_back(MakeSection("LAP", 2.5, "T1", "P1", "L"));
     TrackData.TimeLines.push_back(MakeLine("T5", c.given));
@@ -164,7 +164,7 @@ TEST_F(TrackSectionsTest, UnknownPitLaneCentredOnControlLine) {
   } cases[] = {{"", true}, {"$T,custom", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.customDefinition);
-    ResetLiveModel();
+    ResetStoreModel();
     CustomTrackDefinition = c.customDefinition;
     TrackData.Length = 2;
     TrackData.SectionList = {MakeSection("LAP", 2, "T1", "P1", "L"), MakeSection("PIT", 0.25, "", "", "LP")};

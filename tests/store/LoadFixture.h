@@ -24,36 +24,14 @@
 #include "model/TrackSections.h"
 #include "store/SessionDatabase.h"
 
-inline void ResetLiveModel() {
-  LiveCompetitors.clear();
-  ClassList.clear();
-  ClassLeaders.clear();
-  TrackData = TTrackData{};
-  LiveSession = TSessionInfo{};
+// The live model at its start values, with time factor 1 and every order
+// cut to slot 0.
+inline void ResetStoreModel() {
+  ResetLiveModel();
   LiveSession.TimeFactor = 1;
-  FlagPeriods.clear();
   for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
                                     &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
     order->assign(1, TScoreboard{});
-  PerLapOrder.clear();
-  SessionBestSectors = TLapTimes{};
-  DefaultLap = TLapTimes{};
-  YellowLap = TLapTimes{};
-  MinimumSectionTimes.clear();
-  TelemetryLogs.clear();
-  TeamCarNumbers.clear();
-  TeamCarIndex = -1;
-  TeamCarInfo = TCompetitorInfo{};
-  PitSectionName = "PIT";
-  PitInLine.clear();
-  PitOutLine.clear();
-  PitInLineIndex = PitOutLineIndex = PitSectionIndex = -1;
-  TrackMapFile.clear();
-  CustomTrackDefinition.clear();
-  StintStartLine.clear();
-  StintEndLine.clear();
-  ViewCompetitors = &LiveCompetitors;
-  ViewScoreboard = &PositionOrder;
 }
 
 class LoadTest : public ::testing::Test {
@@ -71,11 +49,11 @@ class LoadTest : public ::testing::Test {
     DatabasesFolder = DataFolder + "Databases/";
     std::filesystem::create_directories(DatabasesFolder);
     SettingsBase = DataFolder + "korvane";
-    ResetLiveModel();
+    ResetStoreModel();
   }
   void TearDown() override {
     CloseSessionDatabase();
-    ResetLiveModel();
+    ResetStoreModel();
     DatabasesFolder = savedDatabasesFolder_;
     SettingsBase = savedSettingsBase_;
     DataFolder = savedDataFolder_;

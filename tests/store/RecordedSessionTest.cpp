@@ -106,7 +106,7 @@ TEST_F(RecordedSessionTest, SebringThroughASessionFile) {
   ASSERT_TRUE(SaveSessionFile(file).Ok);
   const auto standings = Standings();
 
-  ResetLiveModel();
+  ResetStoreModel();
   const TSessionFileResult loaded = LoadSessionFile(file, nullptr);
   ASSERT_TRUE(loaded.Ok) << loaded.Error;
   EXPECT_EQ(LiveSession.SessionCode, session.SessionCode);
@@ -132,7 +132,7 @@ TEST_F(RecordedSessionTest, SebringThroughItsDatabase) {
   ASSERT_FALSE(standings.empty());
   const std::string database = SessionDatabase->FileName();
 
-  ResetLiveModel();
+  ResetStoreModel();
   OpenSessionDatabase(database, false);
   LoadSession(nullptr);
   // The log ends with a second club session under run 95, which never starts

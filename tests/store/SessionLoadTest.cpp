@@ -63,7 +63,7 @@ class SessionLoadTest : public LoadTest {
     OpenDatabase();
     WriteSessionRows();
     stored_ = LiveCompetitors;
-    ResetLiveModel();
+    ResetStoreModel();
   }
   // The entry of the named section in a lap record, null when none.
   static const TSectionTimes* Entry(const TLapTimes& lap, const std::string& name) {
@@ -152,7 +152,7 @@ TEST_F(SessionLoadTest, OnlyTheChosenSessionOfAFileIsLoaded) {
   BuildSampleSession({2, 3, "Q1"});
   OpenDatabase();
   WriteSessionRows(46000.25);
-  ResetLiveModel();
+  ResetStoreModel();
   BuildSampleSession({2, 5, "R1"});
   LiveCompetitors[0].Rank = 2;
   LiveCompetitors[1].Rank = 1;
@@ -166,7 +166,7 @@ TEST_F(SessionLoadTest, OnlyTheChosenSessionOfAFileIsLoaded) {
   } cases[] = {{46000.25, "Q1", 3}, {46000.75, "R1", 5}, {0, "R1", 5}, {12345, "R1", 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
-    ResetLiveModel();
+    ResetStoreModel();
     TrackData = track;
     LoadSession(nullptr, false, c.start);
     EXPECT_EQ(LiveSession.SessionCode, c.code);
@@ -214,7 +214,7 @@ TEST_F(SessionLoadTest, TeamCarGoesFirstAndAMissingOneIsAdded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.numbers);
     const TTrackData track = TrackData;
-    ResetLiveModel();
+    ResetStoreModel();
     TrackData = track;
     TeamCarNumbers = c.numbers;
     TProgressUi ui;
@@ -331,7 +331,7 @@ TEST_F(SessionLoadTest, ProgressTexts) {
   } cases[] = {{false, 0}, {true, 0}, {false, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.laps);
-    ResetLiveModel();
+    ResetStoreModel();
     StoreSample({1, c.laps});
     TProgressUi ui;
     ui.oneLine = c.oneLine;
@@ -367,7 +367,7 @@ TEST_F(SessionLoadTest, AbortKeepsWhatWasRead) {
   EXPECT_EQ(ui.texts.back().rfind("Loaded Session ", 0), 0u);
   EXPECT_TRUE(AbortSessionLoad);
   // The next load starts afresh.
-  ResetLiveModel();
+  ResetStoreModel();
   StoreSample({3, 4});
   LoadSession(nullptr);
   EXPECT_FALSE(AbortSessionLoad);

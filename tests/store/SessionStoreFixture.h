@@ -29,13 +29,7 @@ class SessionStoreFixture : public ::testing::Test {
     SettingsBase = DataFolder + "korvane";
     SetStoreMessageSink([this](const std::string& text) { messages.push_back(text); });
     ResetLiveModel();
-  }
-  static void ResetLiveModel() {
-    LiveCompetitors.clear();
-    ClassList.clear();
-    LiveSession = TSessionInfo{};
     LiveSession.TimeFactor = 1;
-    TrackData = TTrackData{};
     PositionOrder.assign(1, TScoreboard{});
   }
   void TearDown() override {

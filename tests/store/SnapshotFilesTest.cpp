@@ -66,11 +66,11 @@ TEST_F(SnapshotFilesTest, FileRoundTrip) {
   } cases[] = {{"race.bin"}, {"RACE.BIN"}, {"Race.Bin"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLiveModel();
+    ResetStoreModel();
     BuildSampleSession();
     const ArrayOfCompetitors cars = LiveCompetitors;
     ASSERT_TRUE(SaveSessionFile(File(c.name)).Ok);
-    ResetLiveModel();
+    ResetStoreModel();
     const TSessionFileResult loaded = LoadSessionFile(File(c.name), nullptr);
     ASSERT_TRUE(loaded.Ok) << loaded.Error;
     ASSERT_EQ(loaded.Announcements.size(), 2u);
@@ -87,7 +87,7 @@ TEST_F(SnapshotFilesTest, OtherFilesLoadAsTheChosenDatabase) {
   OpenSessionDatabase(database, true);
   WriteSessionRows();
   OpenSessionDatabase(DatabasesFolder + "Other.abs", true);  // the open database holds nothing
-  ResetLiveModel();
+  ResetStoreModel();
   const TSessionFileResult loaded = LoadSessionFile(database, nullptr);
   ASSERT_TRUE(loaded.Ok) << loaded.Error;
   EXPECT_EQ(SessionDatabase->FileName(), database);
@@ -125,7 +125,7 @@ TEST_F(SnapshotFilesTest, BadFilesAreNotLoaded) {
                {"missing.abs", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLiveModel();
+    ResetStoreModel();
     BuildSampleSession({1, 2, "LIVE"});
     const ArrayOfCompetitors before = LiveCompetitors;
     if (std::string(c.name) != "missing.abs") WriteAll(File(c.name), c.bytes);

@@ -125,7 +125,7 @@ TEST_F(SnapshotTest, RoundTripGivesTheSameSession) {
   const ArrayOfFlagInfo flags = FlagPeriods;
   const std::string code = LiveSession.SessionCode;
 
-  ResetLiveModel();
+  ResetStoreModel();
   stream.SetPosition(0);
   std::string error;
   ASSERT_TRUE(LoadSessionSnapshot(stream, nullptr, &error)) << error;
@@ -160,7 +160,7 @@ TEST_F(SnapshotTest, LoadedCarsHoldNoObjectsOfTheWriter) {
   LiveCompetitors[0].BestLap.Telemetry = std::make_shared<TTelemetrySampleList>();
   TMemoryStream stream;
   ASSERT_TRUE(SaveSessionSnapshot(stream));
-  ResetLiveModel();
+  ResetStoreModel();
   stream.SetPosition(0);
   ASSERT_TRUE(LoadSessionSnapshot(stream, nullptr));
   const TCompetitorInfo& c = LiveCompetitors[0];
@@ -191,7 +191,7 @@ TEST_F(SnapshotTest, SecondBestLapOnLoading) {
   LiveCompetitors.push_back(two);
   TMemoryStream stream;
   ASSERT_TRUE(SaveSessionSnapshot(stream));
-  ResetLiveModel();
+  ResetStoreModel();
   stream.SetPosition(0);
   ASSERT_TRUE(LoadSessionSnapshot(stream, nullptr));
   EXPECT_EQ(LiveCompetitors[0].SecondBestLap, 1);
@@ -211,12 +211,12 @@ TEST_F(SnapshotTest, DatabaseNamedAfterTheSession) {
                {"A/B", "A_B_Twelve Hours_Race_R1.abs"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.venue);
-    ResetLiveModel();
+    ResetStoreModel();
     BuildSampleSession();
     TrackData.Venue = c.venue;
     TMemoryStream stream;
     ASSERT_TRUE(SaveSessionSnapshot(stream));
-    ResetLiveModel();
+    ResetStoreModel();
     stream.SetPosition(0);
     ASSERT_TRUE(LoadSessionSnapshot(stream, nullptr));
     EXPECT_EQ(SnapshotDatabaseFileName(), DatabasesFolder + c.expected);
@@ -236,7 +236,7 @@ TEST_F(SnapshotTest, LineCrossingQuestionAskedWithoutTheLock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     const std::vector<uint8_t> bytes = SaveSample();
-    ResetLiveModel();
+    ResetStoreModel();
     TMemoryStream stream(bytes);
     TRecordingUi ui(c.answer);
     ASSERT_TRUE(LoadSessionSnapshot(stream, &ui));
@@ -306,7 +306,7 @@ TEST_F(SnapshotTest, BadSnapshotLeavesTheLiveModelUntouched) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLiveModel();
+    ResetStoreModel();
     BuildSampleSession({1, 2, "LIVE"});
     LiveSession.Values = {TValuePair{"x", 1.5}};
     const ArrayOfCompetitors carsBefore = LiveCompetitors;

@@ -40,16 +40,10 @@ std::string ReadFile(const std::string& Path) {
 
 void ResetModel() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  FeedBuffer.clear();
-  FreeCompetitorObjects();
-  LiveSession = TSessionInfo();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
   PositionOrder.assign(1, TScoreboard());
-  WriteToDatabase = 1;
-  LapsChanged = BestLapsChanged = SplitsChanged = ClassesChanged = 0;
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 // The standings as the overall order gives them: car numbers by position.

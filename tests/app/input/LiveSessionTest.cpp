@@ -19,22 +19,13 @@ class LiveSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQtApp();
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    FeedBuffer.clear();
-    FreeCompetitorObjects();
-    LiveSession = TSessionInfo{};
-    FeedMessage.clear();
+    ResetLiveModel();
     Settings.PrimaryAddr = "127.0.0.1";
     Settings.LogFolder = Dir.path().toStdString() + "/";
     Settings.DataFolder = Dir.path().toStdString() + "/";
     Settings.PassMs = 40;
   }
-  void TearDown() override {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    FeedBuffer.clear();
-    FreeCompetitorObjects();
-    LiveSession = TSessionInfo{};
-  }
+  void TearDown() override { ResetLiveModel(); }
 
   QTemporaryDir Dir;
   TInputSettings Settings;

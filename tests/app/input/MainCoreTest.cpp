@@ -111,12 +111,9 @@ class MainCoreTest : public ::testing::Test {
   }
   static void ResetModel() {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    FeedBuffer.clear();
-    FreeCompetitorObjects();
-    LiveSession = TSessionInfo{};
-    TrackData = TTrackData{};
-    FeedMessage.clear();
-    LapsChanged = BestLapsChanged = SplitsChanged = 0;
+    ResetLiveModel();
+    PositionOrder.assign(1, TScoreboard{});
+    BestLapOrder.assign(1, TScoreboard{});
   }
   void Feed(const std::string& Records) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

@@ -13,6 +13,7 @@
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveModel.h"
+#include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
@@ -64,10 +65,11 @@ class SessionChangeTest : public ::testing::Test {
     OpenSessionDatabase(State.StartupDatabase, true);
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      FreeCompetitorObjects();
+      ResetLiveModel();
       ResetSessionInfo();
+      PositionOrder.assign(1, TScoreboard{});
+      BestLapOrder.assign(1, TScoreboard{});
     }
-    TrackData = TTrackData{};
   }
   void TearDown() override {
     CloseSessionDatabase();

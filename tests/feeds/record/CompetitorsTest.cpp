@@ -174,7 +174,7 @@ TEST_F(CompetitorTest, RaceGridBeforeTheStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.status) + "/" + c.statusText);
-    ResetLiveModel();
+    ResetDecoderModel();
     Decode(A("12", "Jo", "Smith"));
     LiveCompetitors[0].Status = c.status;
     LiveSession.RunType = "R";

@@ -25,24 +25,13 @@
 #include "model/Settings.h"
 #include "store/SessionDatabase.h"
 
-inline void ResetLiveModel() {
-  FreeCompetitorObjects();
-  LiveSession = TSessionInfo();
+// The live model at its start values, with the session reset as a new run
+// starts it and the two main orders cut to slot 0.
+inline void ResetDecoderModel() {
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
-  TrackInfoOverride.clear();
   PositionOrder.assign(1, TScoreboard());
-  ViewCompetitors = &LiveCompetitors;
-  ViewScoreboard = &PositionOrder;
-  PitInLine.clear();
-  PitOutLine.clear();
-  JumpingFlag = 0;
-  WriteToDatabase = 1;
-  LapsChanged = 0;
-  BestLapsChanged = 0;
-  ClassesChanged = 0;
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 // A folder that is removed with the object.
@@ -67,7 +56,7 @@ class DecoderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CloseSessionDatabase();  // no session tables unless a test opens them
-    ResetLiveModel();
+    ResetDecoderModel();
     DataFolder = folder.Path() + "/";
     previousSink = SetDebugLogSink([this](std::string_view line) { debugLines.emplace_back(line); });
     decoder.CreateFilters(std::string());

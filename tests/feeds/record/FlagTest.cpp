@@ -165,7 +165,7 @@ TEST_F(FlagTest, EndOfSession) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     debugLines.clear();
@@ -218,7 +218,7 @@ TEST_F(FlagTest, UnflaggedAfterCheckeredIsCold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     std::string b = F("0", "01:00:00", "11:00:00", "00:10:00", c.before) + "\r\n";
@@ -266,7 +266,7 @@ TEST_F(FlagTest, LapsToGo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.laps);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     LiveSession.LeaderLap = c.leaderLap;
@@ -283,7 +283,7 @@ TEST_F(FlagTest, LapsToGo) {
 TEST_F(FlagTest, ResetFlagTimesOnFirstFlag) {
   for (bool reset : {false, true}) {
     SCOPED_TRACE(reset);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     d.ResetFlagsOnFirstFlag = reset;

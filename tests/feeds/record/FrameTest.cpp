@@ -50,7 +50,7 @@ TEST_F(FrameTest, CutsOneRecordPerCall) {
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     const std::string before = LiveSession.TimeOfDay;
@@ -232,7 +232,7 @@ TEST_F(FrameTest, BoxesOffSkipRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
-    ResetLiveModel();
+    ResetDecoderModel();
     decoder.SetFilter(c.box, false);
     EXPECT_EQ(Decode(c.record), 0);
     EXPECT_TRUE(LiveCompetitors.empty());
@@ -283,7 +283,7 @@ TEST_F(FrameTest, DelimiterFollowsTheFeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     d.SetFilter(TRMON::BoxTabDelimiter, c.tabBox);

@@ -30,7 +30,7 @@ TEST_F(InitTrackTest, InitRecordSetsTheStartDateOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     debugLines.clear();

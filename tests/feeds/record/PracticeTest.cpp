@@ -39,7 +39,7 @@ TEST_F(PracticeTest, ResultCodesByRunType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.record);
-    ResetLiveModel();
+    ResetDecoderModel();
     Run(c.type);
     FeedMessage.clear();
     EXPECT_EQ(Decode(c.record), c.result);

@@ -44,7 +44,7 @@ TEST_F(RaceRecordTest, RecordsThatAreDroppedOrRead) {
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.record);
-    ResetLiveModel();
+    ResetDecoderModel();
     Run("R");
     FeedMessage.clear();
     EXPECT_EQ(Decode(c.record), c.result);
@@ -62,7 +62,7 @@ TEST_F(RaceRecordTest, RecordsThatAreDroppedOrRead) {
 TEST_F(RaceRecordTest, DamagedLapCountSizesNothing) {
   for (const char* laps : {"2147483647", "100000"}) {
     SCOPED_TRACE(laps);
-    ResetLiveModel();
+    ResetDecoderModel();
     Run("R");
     ASSERT_EQ(Decode(std::string("$G,1,\"12\",") + laps + ",\"00:01:00.000\""), 100);
     const int32_t i = CarIndex("12");
@@ -184,7 +184,7 @@ TEST_F(RaceGapTest, GapToTheLeader) {
   };
   for (const GapCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLiveModel();
+    ResetDecoderModel();
     Run("R");
     ShowMinutes = c.showMinutes ? 1 : 0;
     LiveSession.Decimals = c.decimals;

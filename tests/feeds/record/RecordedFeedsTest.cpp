@@ -69,7 +69,7 @@ TEST_F(RecordedFeedTest, WholeBufferAndLineByLineAgree) {
     const std::string text = ReadFeed(file);
     ASSERT_FALSE(text.empty());
 
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON whole;
     whole.CreateFilters(std::string());
     std::string b = text;
@@ -84,7 +84,7 @@ TEST_F(RecordedFeedTest, WholeBufferAndLineByLineAgree) {
     EXPECT_EQ(b, "");
     const Summary first = Summarise(whole);
 
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON lines;
     lines.CreateFilters(std::string());
     std::string feed;

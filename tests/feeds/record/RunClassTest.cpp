@@ -33,7 +33,7 @@ TEST_F(RunClassTest, RunNamesFromTheDescription) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     std::string b = std::string("$B,3,\"") + c.description + "\"\r\n";
@@ -63,7 +63,7 @@ TEST_F(RunClassTest, SeriesFromWordsAndClasses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     for (std::string r : c.before) {
@@ -197,7 +197,7 @@ TEST_F(RunClassTest, TrackLengthSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    ResetLiveModel();
+    ResetDecoderModel();
     TRMON d;
     d.CreateFilters(std::string());
     std::string b = std::string("$E,\"TRACKLENGTH\",") + c.value + "\r\n";

@@ -126,7 +126,7 @@ TEST_F(TableTest, EarlierBestTimes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLiveModel();
+    ResetDecoderModel();
     OpenSessionDatabase("best.abs", true);
     TRMON d;
     d.CreateFilters(std::string());
