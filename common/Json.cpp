@@ -4,6 +4,7 @@
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "common/MemoryStream.h"
+#include "common/StringHelpers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -794,13 +795,6 @@ std::string RestOfStream(TStream& Stream) {
 
 bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1054,7 +1048,7 @@ void TJsonParser::ParseString() {
         ++FPosition;
         uint32_t unit = 0;
         for (int i = 0; i < 4; ++i) {
-          int h = FPosition < size ? HexValue(FText[FPosition]) : -1;
+          int h = FPosition < size ? HexDigitValue(FText[FPosition]) : -1;
           if (h < 0) Fail(FPosition, "Hexadecimal digit expected");
           unit = unit * 16 + static_cast<uint32_t>(h);
           ++FPosition;

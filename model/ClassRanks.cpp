@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"

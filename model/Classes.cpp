@@ -1,6 +1,6 @@
 #include "model/Classes.h"
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/DataFiles.h"
 #include "model/LiveClasses.h"
 #include "model/LiveTrack.h"

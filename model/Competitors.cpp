@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "common/FileNames.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"

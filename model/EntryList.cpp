@@ -4,6 +4,7 @@
 
 #include "common/FileNames.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/CompetitorRecords.h"
 #include "model/DataFiles.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"

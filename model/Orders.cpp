@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/GapTexts.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/CarPicture.h"
 #include "model/LiveCars.h"

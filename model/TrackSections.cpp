@@ -8,6 +8,7 @@
 #include "common/DataFolder.h"
 #include "common/FileNames.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/Classes.h"
 #include "model/DebugLog.h"
 #include "model/Housekeeping.h"

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/ClassRanks.h"
 #include "model/Classes.h"

@@ -10,6 +10,7 @@
 #include "common/MemoryStream.h"
 #include "common/Numeric.h"
 #include "common/Streams.h"
+#include "common/StringHelpers.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"

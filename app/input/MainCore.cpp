@@ -4,7 +4,7 @@
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "common/Cp1252.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "common/DateTime.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"

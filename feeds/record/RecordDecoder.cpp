@@ -7,7 +7,7 @@
 
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"

@@ -1,7 +1,7 @@
 // Result record "$D": one car's result line and its Session row.
 
 #include "common/DateTime.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"

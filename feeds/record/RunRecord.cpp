@@ -1,7 +1,7 @@
 // Run record "$B": run number and description, and from a new description
 // the series, run name, run type letter and sequence number.
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"

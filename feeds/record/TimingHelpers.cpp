@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"

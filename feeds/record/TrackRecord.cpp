@@ -5,6 +5,7 @@
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"

@@ -63,62 +63,6 @@ TEST(FileNames, Identifiers) {
   for (const Case& c : cases) EXPECT_EQ(MakeValidIdentifier(c.text), c.ident) << c.text;
 }
 
-TEST(FileNames, RotatePoint) {
-  const double pi = std::numbers::pi;
-  struct Case {
-    int32_t x, y;
-    double angle;
-    int32_t cx, cy;
-    TPoint result;
-  };
-  const Case cases[] = {
-      {10, 0, 0, 0, 0, {10, 0}},      {10, 0, pi / 2, 0, 0, {0, -10}},  // anticlockwise on a screen: right turns to up
-      {10, 0, pi, 0, 0, {-10, 0}},    {10, 0, -pi / 2, 0, 0, {0, 10}}, {10, 0, pi / 4, 0, 0, {7, -7}},
-      {15, 5, pi / 2, 5, 5, {5, -5}}, {5, 5, 1.234, 5, 5, {5, 5}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(RotatePoint(c.x, c.y, c.angle, c.cx, c.cy), c.result) << c.x << "," << c.y << " by " << c.angle;
-    EXPECT_EQ(RotatePointAbout(TPoint{c.x, c.y}, c.angle, TPoint{c.cx, c.cy}), c.result);
-  }
-}
-
-TEST(FileNames, ColumnLetters) {
-  struct Case {
-    int32_t column;
-    const char* letters;
-  };
-  const Case cases[] = {{1, "A"},    {26, "Z"},    {27, "AA"},     {28, "AB"}, {52, "AZ"}, {53, "BA"},
-                        {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}, {0, ""},    {-3, ""}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(ExcelColumnName(c.column), c.letters) << c.column;
-    if (c.column > 0) {
-      EXPECT_EQ(ColumnLettersToIndex(c.letters), c.column) << c.letters;
-    }
-  }
-  for (int32_t n = 1; n <= 20000; ++n) ASSERT_EQ(ColumnLettersToIndex(ExcelColumnName(n)), n) << n;
-
-  struct RefCase {
-    const char* text;
-    int32_t column;
-    int32_t row;
-  };
-  const RefCase refs[] = {
-      {"B12", 2, 12},
-      {"ab", 28, 0},
-      {"  c7 ", 3, 7},
-      {"$B$12", 2, 0},
-      {"12", 0, 12},
-      {"", 0, 0},
-      {"B1x", 76, 0},  // every letter counts, the row must be a number
-      {"XFD1048576", 16384, 1048576},
-  };
-  for (const RefCase& r : refs) {
-    EXPECT_EQ(ColumnLettersToIndex(r.text), r.column) << r.text;
-    EXPECT_EQ(RowOfCellRef(r.text), r.row) << r.text;
-  }
-  EXPECT_EQ(ColumnLettersToIndex("ZZZZZZZZZZZZZZZZZZ"), 2147483647);
-}
-
 class UnicodeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

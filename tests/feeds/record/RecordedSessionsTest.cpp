@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "feeds/record/LogDecoder.h"
 #include "model/LiveCars.h"
