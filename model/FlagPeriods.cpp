@@ -5,8 +5,13 @@
 
 #include "common/Numeric.h"
 #include "model/Competitors.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
 #include "model/GapTexts.h"
-#include "model/VAKDB.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
 

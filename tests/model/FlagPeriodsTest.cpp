@@ -5,6 +5,11 @@
 
 #include "SessionFixture.h"
 #include "model/FlagPeriods.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
 #include "model/GapTexts.h"
 #include "CommaLocale.h"
 

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "SessionFixture.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveTrack.h"
 #include "model/Passes.h"
 
 namespace {
