@@ -25,6 +25,7 @@
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ struct SessionFile {
     std::filesystem::create_directories(Dir);
     DatabasesFolder = Dir.string() + "/";
     SettingsBase = Dir.string() + "/Korvane";
+    ConnectSessionStore();
     OpenSessionDatabase("session.abs", true);
   }
   ~SessionFile() {

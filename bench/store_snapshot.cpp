@@ -16,7 +16,6 @@
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveTrack.h"
-#include "model/Services.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/Snapshot.h"

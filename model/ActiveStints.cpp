@@ -5,7 +5,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
-#include "model/Services.h"
+#include "model/DriverStints.h"
 #include "model/Settings.h"
 #include "model/ViewAccess.h"
 

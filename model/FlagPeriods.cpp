@@ -1,6 +1,7 @@
 #include "model/FlagPeriods.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "common/Numeric.h"
@@ -12,8 +13,7 @@
 #include "model/LiveLaps.h"
 #include "model/LiveSessionRecord.h"
 #include "model/GapTexts.h"
-#include "platform/db/DbQuery.h"
-#include "store/SessionDatabase.h"
+#include "model/SessionLogs.h"
 
 namespace {
 
@@ -93,38 +93,10 @@ void LeaderLaps(TCompetitorInfo& C, TLapTimes& lap, int32_t j, int64_t k) {
   lap.ClassLeaderLap = i - 1;
 }
 
-// Rewrites the TrackStatus of every LineCrossingLog row whose flag differs
-// from the one `flagAt` gives for its elapsed time (empty: leave the row).
-// The rows are read once and the changed ones written back in one
-// transaction, by row id and with bound values.
-template <typename F>
-void ApplyFlagPeriodsToCrossingLog(F&& flagAt) {
-  DbTable* table = LineCrossingLogTable;
-  if (!table || !table->Database() || !table->Database()->IsOpen() || !table->Exists()) return;
-  DbDatabase& db = *table->Database();
-  const std::string name = DbQuoteIdentifier(table->TableName());
-  DbQuery rows(&db, "SELECT rowid, ElapsedTime, TrackStatus FROM " + name + " ORDER BY rowid");
-  rows.Open();
-  std::vector<std::pair<int64_t, std::string>> changes;
-  for (rows.First(); !rows.Eof(); rows.Next()) {
-    const int64_t elapsed = rows.Field(1).AsInt64();
-    if (elapsed <= 0) continue;
-    std::string flag = flagAt(elapsed);
-    if (flag.empty()) continue;
-    const DbValue& current = rows.Field(2);
-    if (!current.IsNull() && current.AsString() == flag) continue;
-    changes.emplace_back(rows.Field(0).AsInt64(), std::move(flag));
-  }
-  rows.Close();
-  if (changes.empty()) return;
-  DbTransaction transaction(db);
-  DbQuery update(&db, "UPDATE " + name + " SET TrackStatus = ?1 WHERE rowid = ?2");
-  for (const auto& [rowid, flag] : changes) {
-    update.SetParams({DbValue(flag), DbValue(rowid)});
-    update.ExecSQL();
-  }
-  transaction.Commit();
-  if (table->Active()) table->Refresh();
+// Rewrites the flag of every logged crossing whose flag differs from the one
+// `flagAt` gives for its elapsed time (empty: leave the crossing).
+void ApplyFlagPeriodsToCrossingLog(const std::function<std::string(int64_t)>& flagAt) {
+  if (ICrossingLog* log = SessionLogs().Crossings) log->RestampFlags(flagAt);
 }
 
 }  // namespace

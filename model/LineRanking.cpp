@@ -11,37 +11,17 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/Orders.h"
+#include "model/SessionLogs.h"
 #include "model/Settings.h"
-#include "platform/db/DbQuery.h"
-#include "store/SessionDatabase.h"
 
 namespace {
 
 // Row number (from 1) of the car's crossing among this lap's crossings of the
-// line under the flag, ordered by time to the line; -1 when it has none. The
-// query object is made once and kept; line, lap and flag are parameters.
+// line under the flag, ordered by time to the line; -1 when it has none.
 int32_t LineCrossingQueryRank(const std::string& line, int32_t lap, const std::string& flag,
                               const std::string& number) {
-  DbTable* table = LineCrossingLogTable;
-  if (!table || !table->Database() || !table->Database()->IsOpen()) return -1;
-  static DbQuery query;
-  const std::string order = table->HasField("QTimeToLine") ? "QTimeToLine" : "TimeToLine";
-  const std::string sql = "SELECT Number FROM " + DbQuoteIdentifier(table->TableName()) +
-                          " WHERE TimeLine = ?1 AND Lap = ?2 AND TrackStatus = ?3 ORDER BY " + order + " ASC";
-  if (query.Database() != table->Database() || query.SQL() != sql) {
-    query.SetDatabase(table->Database());
-    query.SetSQL(sql);
-  }
-  query.SetParams({DbValue(line), DbValue(lap), DbValue(flag)});
-  query.Open();
-  int32_t rank = -1;
-  for (query.First(); !query.Eof(); query.Next())
-    if (query.FieldByName("Number").AsString() == number) {
-      rank = query.RecNo();
-      break;
-    }
-  query.Close();
-  return rank;
+  ICrossingLog* log = SessionLogs().Crossings;
+  return log ? log->LineRank(line, lap, flag, number) : -1;
 }
 
 int64_t TimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }

@@ -12,49 +12,15 @@
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveTrack.h"
-#include "platform/db/DbQuery.h"
-#include "store/SessionDatabase.h"
+#include "model/SessionLogs.h"
 
 namespace {
 
-// The open LineCrossingLog table, or null.
-DbTable* CrossingLog() {
-  DbTable* table = LineCrossingLogTable;
-  if (!table || !table->Database() || !table->Database()->IsOpen() || !table->Exists()) return nullptr;
-  return table;
-}
-
-TPassCrossing RowOf(const DbQuery& q) {
-  TPassCrossing r;
-  r.Number = q.FieldByName("Number").AsString();
-  r.Lap = q.FieldByName("Lap").AsInt32();
-  r.ElapsedTime = q.FieldByName("ElapsedTime").AsInt64();
-  r.TrackStatus = q.FieldByName("TrackStatus").AsString();
-  if (q.HasField("TimeLine")) r.TimeLine = q.FieldByName("TimeLine").AsString();
-  return r;
-}
-
-// The self-join of the log for one stretch: crossings of toLine inside the
-// window by cars that also crossed fromLine inside it. Line names and times
-// are bound parameters.
+// The crossing log's passers of one stretch; none without a log.
 std::vector<TPassCrossing> QueryPassers(int64_t fromElapsed, const std::string& fromLine, int64_t toElapsed,
                                         const std::string& toLine) {
-  std::vector<TPassCrossing> rows;
-  DbTable* table = CrossingLog();
-  if (!table) return rows;
-  const std::string name = DbQuoteIdentifier(table->TableName());
-  DbQuery q(table->Database(),
-            "SELECT DISTINCT a.Number AS Number, a.Lap AS Lap, a.ElapsedTime AS ElapsedTime, "
-            "a.TrackStatus AS TrackStatus FROM " +
-                name + " a JOIN " + name +
-                " b ON b.Number = a.Number "
-                "WHERE a.TimeLine = ?1 AND b.TimeLine = ?2 AND a.ElapsedTime > ?3 AND a.ElapsedTime < ?4 "
-                "AND b.ElapsedTime > ?3 AND b.ElapsedTime < ?4");
-  q.SetParams({DbValue(toLine), DbValue(fromLine), DbValue(fromElapsed), DbValue(toElapsed)});
-  q.Open();
-  for (q.First(); !q.Eof(); q.Next()) rows.push_back(RowOf(q));
-  q.Close();
-  return rows;
+  ICrossingLog* log = SessionLogs().Crossings;
+  return log ? log->Passers(fromElapsed, fromLine, toElapsed, toLine) : std::vector<TPassCrossing>{};
 }
 
 // A stretch counts only between two known track lines.
@@ -205,14 +171,6 @@ void RecalculatePasses(const std::vector<TPassCrossing>& log) {
 void RecalculatePasses() { RecalculatePasses(ReadPassCrossings()); }
 
 std::vector<TPassCrossing> ReadPassCrossings() {
-  std::vector<TPassCrossing> rows;
-  DbTable* table = CrossingLog();
-  if (!table) return rows;
-  DbQuery q(table->Database(), "SELECT Number, Lap, TimeLine, ElapsedTime, TrackStatus FROM " +
-                                   DbQuoteIdentifier(table->TableName()) + " ORDER BY rowid");
-  q.Open();
-  rows.reserve(static_cast<size_t>(q.RecordCount()));
-  for (q.First(); !q.Eof(); q.Next()) rows.push_back(RowOf(q));
-  q.Close();
-  return rows;
+  ICrossingLog* log = SessionLogs().Crossings;
+  return log ? log->Crossings() : std::vector<TPassCrossing>{};
 }

@@ -9,22 +9,13 @@
 #include <vector>
 
 #include "model/CompetitorRecords.h"
-
-// One row of the line-crossing log as the passes count reads it.
-struct TPassCrossing {
-  std::string Number;
-  int32_t Lap = 0;
-  std::string TimeLine;
-  int64_t ElapsedTime = 0;
-  std::string TrackStatus;
-};
+#include "model/SessionLogs.h"  // TPassCrossing
 
 // Counts the passes made on car C over one stretch, from its crossing of
 // fromLine at fromElapsed to its crossing of toLine at toElapsed: each passing
 // car's lap (and its entries of the sections ending at toLine) gets Passes + 1,
-// C's current lap (and its entries) PassedCount + 1. Reads the
-// LineCrossingLog table of the open session database; does nothing without
-// one.
+// C's current lap (and its entries) PassedCount + 1. Reads the crossing
+// log (model/SessionLogs.h); does nothing without one.
 void UpdatePasses(TCompetitorInfo& C, int64_t fromElapsed, const std::string& fromLine, int64_t toElapsed,
                   const std::string& toLine);
 
@@ -37,9 +28,9 @@ void UpdatePassesFrom(const std::vector<TPassCrossing>& log, TCompetitorInfo& C,
 // live car, then counts every stretch between consecutive crossings (in time
 // order) of every lap, skipping a stretch when the previous lap's flag is "K"
 // or the flag of its second crossing is "U", "C" or "R". The log is given, or
-// read once from the session database when empty.
+// read once from the crossing log.
 void RecalculatePasses(const std::vector<TPassCrossing>& log);
 void RecalculatePasses();
 
-// The rows of the open session database's LineCrossingLog (empty without one).
+// The rows of the crossing log (empty without one).
 std::vector<TPassCrossing> ReadPassCrossings();

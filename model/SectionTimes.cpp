@@ -12,61 +12,17 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
-#include "model/Services.h"
+#include "model/SessionLogs.h"
+#include "model/DriverStints.h"
 #include "model/Settings.h"
-#include "store/SessionDatabase.h"
 
 namespace {
 
 constexpr int64_t kDayMs = 86400000;
 
-// One row of the SectionLog table.
-struct SectionLogRow {
-  std::string SessionCode, Number, Driver, Section, Status, TrackStatus, PriorCar, LapStatus;
-  int32_t TransponderID = 0;
-  int64_t ElapsedTime = 0, TOD = 0, GapOnTrack = 0;
-  int32_t SectionTime = 0, Lap = 0;
-};
-
-bool SectionLogWritable() { return SectionLogTable != nullptr && SectionLogTable->Active(); }
-
-// Appends the row. A failure while setting Driver or TransponderID is noted
-// in FeedMessage (when asked) and the row goes on; any other failure abandons
-// the row and is raised to the caller.
-void AppendSectionLogRow(const SectionLogRow& row, bool withElapsed, bool withTod, bool noteFailures) {
-  DbTable& t = *SectionLogTable;
-  try {
-    t.Insert();
-    t.Set("SessionCode", row.SessionCode);
-    t.Set("Number", row.Number);
-    try {
-      t.Set("Driver", row.Driver);
-    } catch (const std::exception&) {
-      if (noteFailures) FeedMessage = row.Number;
-    }
-    try {
-      t.Set("TransponderID", row.TransponderID);
-    } catch (const std::exception&) {
-      if (noteFailures) FeedMessage = row.Number;
-    }
-    t.Set("Section", row.Section);
-    if (withElapsed) t.Set("ElapsedTime", row.ElapsedTime);
-    if (withTod) t.Set("TOD", row.TOD);
-    t.Set("SectionTime", row.SectionTime);
-    t.Set("Lap", row.Lap);
-    t.Set("Status", row.Status);
-    t.Set("TrackStatus", row.TrackStatus);
-    t.Set("GapOnTrack", row.GapOnTrack);
-    t.Set("PriorCar", row.PriorCar);
-    t.Set("LapStatus", row.LapStatus);
-    t.Post();
-  } catch (...) {
-    try {
-      t.Cancel();
-    } catch (...) {
-    }
-    throw;
-  }
+ISectionLog* WritableSectionLog() {
+  ISectionLog* log = SessionLogs().Sections;
+  return log && log->Writable() ? log : nullptr;
 }
 
 int64_t TimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
@@ -189,8 +145,9 @@ void RunningAverages(TCompetitorInfo& C, int32_t s) {
 // The SectionLog row of a finished section, while database writing is on.
 void WriteEndRow(const TCompetitorInfo& C, const TSectionData& sec, const TSectionTimes& E, const TCrossingInfo& X,
                  int32_t lap) {
-  if (!WriteToDatabase || !SectionLogWritable()) return;
-  SectionLogRow row;
+  ISectionLog* log = WriteToDatabase ? WritableSectionLog() : nullptr;
+  if (!log) return;
+  TSectionLogRow row;
   row.SessionCode = LiveSession.SessionCode;
   row.Number = C.Number;
   row.Driver = C.DriverName;
@@ -208,7 +165,7 @@ void WriteEndRow(const TCompetitorInfo& C, const TSectionData& sec, const TSecti
   row.PriorCar = X.PriorCar;
   row.LapStatus = C.LapStatus;
   try {
-    AppendSectionLogRow(row, true, true, true);
+    log->Append(row, true);
   } catch (const std::exception&) {
     FeedMessage = C.Number;
   }
@@ -217,21 +174,20 @@ void WriteEndRow(const TCompetitorInfo& C, const TSectionData& sec, const TSecti
 // The SectionLog row of a section whose end line was seen before its start.
 void WriteLateStartRow(const TCompetitorInfo& C, const TSectionData& sec, const TSectionTimes& S,
                        const TCrossingInfo& X, int32_t lap) {
-  if (!WriteToDatabase || !SectionLogWritable()) return;
-  SectionLogRow row;
+  ISectionLog* log = WriteToDatabase ? WritableSectionLog() : nullptr;
+  if (!log) return;
+  TSectionLogRow row;
   row.SessionCode = LiveSession.SessionCode;
   row.Number = C.Number;
   row.Driver = C.DriverName;
   row.TransponderID = C.TransponderID;
   row.Section = sec.Name;
-  const bool withElapsed = LiveSession.StartDateTime > 0;
-  if (withElapsed)
+  if (LiveSession.StartDateTime > 0)
     row.ElapsedTime = Trunc((X.CrossingDateTime - LiveSession.StartDateTime) * 86400000.0 * TimeFactor());
   // The car's last line time is held in seconds of the day; the row stores
   // time units like every other TOD column.
   const int64_t tod = RoundHalfEven(C.Live.LastLineTime * 1000.0 * TimeFactor());
-  const bool withTod = tod < 2147483647;
-  if (withTod) row.TOD = tod;
+  if (tod < 2147483647) row.TOD = tod;
   row.SectionTime = S.SectionTime;
   row.Lap = lap;
   row.Status = S.Status;
@@ -240,7 +196,7 @@ void WriteLateStartRow(const TCompetitorInfo& C, const TSectionData& sec, const 
   row.PriorCar = C.PriorCar;
   row.LapStatus = C.LapStatus;
   try {
-    AppendSectionLogRow(row, withElapsed, withTod, false);
+    log->Append(row, false);
   } catch (const std::exception&) {
   }
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the packages, builds everything and runs every test:
+#  0. the layering check (no layer includes a layer above it);
 #  1. the full build (all libraries, the program, tools, benchmarks) and its tests;
 #  2. the headless libraries again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #  3. a short run of each fuzz target, when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-layers.sh
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -6,7 +6,6 @@
 #include "model/Classes.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
-#include "model/Services.h"
 #include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "store/SessionDatabase.h"

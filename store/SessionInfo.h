@@ -1,6 +1,4 @@
 #pragma once
-
-#include "model/Services.h"
 // The track of a stored session: the SessionInfo row (track name, length,
 // venue, number of sections) and the SectionInfo rows (one per section, its
 // length in inches), with each section's alias in the track definition file.
@@ -15,6 +13,9 @@ void SaveSessionInfo();
 // Reads the SessionInfo row at the table's position (the first row when the
 // table is closed or holds another table) into LiveSession and TrackData,
 // then switches the same table object to SectionInfo and rebuilds the
-// track's section lists from its rows. LoadSessionInfo() without a table
-// (model/Services.h) does the same on a table object of its own.
+// track's section lists from its rows.
 void LoadSessionInfo(DbTable& Table);
+
+// The same on a table object of its own: the stored session's SessionInfo
+// row into LiveSession and its sections into TrackData.
+void LoadSessionInfo();

@@ -27,7 +27,6 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RecordBasics.h"
-#include "model/Services.h"
 #include "model/Settings.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"

@@ -23,7 +23,6 @@
 #include "model/Orders.h"
 #include "model/RecordLayouts.h"
 #include "model/SectionBests.h"
-#include "model/Services.h"
 #include "model/TrackSections.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"

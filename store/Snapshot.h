@@ -5,8 +5,8 @@
 // bytes 02 09 01 00). It is what the ".bin" session files hold compressed and
 // what the feed relay sends to another copy of the program.
 //
-// SaveSessionSnapshot, LoadSessionSnapshot and LoadTelemetryLog
-// (model/Services.h) take FeedBufferLock themselves. Saving writes the session
+// SaveSessionSnapshot, LoadSessionSnapshot and LoadTelemetryLog take
+// FeedBufferLock themselves. Saving writes the session
 // block with an empty name/value list and leaves the live list as it was.
 // Loading reads all four blocks into a separate model first: a stream that
 // cannot be read, or a block that is rejected, leaves the live model exactly
@@ -17,10 +17,20 @@
 
 #include <string>
 
-#include "model/Services.h"
-
 class TStream;
 class TSessionLoadUi;
+
+// Writes TrackData, LiveSession (its Values emptied first), LiveCompetitors
+// and FlagPeriods as four streamed blocks; false when any write failed.
+bool SaveSessionSnapshot(TStream& Stream);
+
+// Reads the four blocks back into the live model and rebuilds what derives
+// from them; false when a block could not be read.
+bool LoadSessionSnapshot(TStream& Stream);
+
+// Reads one telemetry log per live competitor into TelemetryLogs, stopping
+// at the first block that cannot be read.
+void LoadTelemetryLog(TStream& Stream);
 
 // The question asked before a loaded snapshot's crossings are written to the
 // session database.

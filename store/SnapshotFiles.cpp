@@ -15,7 +15,6 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RecordBasics.h"
-#include "model/Services.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/Snapshot.h"

@@ -1,87 +1,13 @@
 #include "store/Stints.h"
 
-#include <cmath>
-
-#include "common/DateTime.h"
-#include "common/Numeric.h"
-#include "model/LapRecords.h"
+#include "model/DriverStints.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
-#include "model/RecordBasics.h"
-#include "model/Services.h"
 #include "store/SessionDatabase.h"
 
 namespace {
 
-constexpr int32_t kNoLapTime = 2147483647;
-
-int32_t Factor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
-
-bool IsGreen(const std::string& flag) { return !flag.empty() && flag[0] == 'G'; }
-
-// The date-time of an elapsed time (milliseconds) of the session.
-TDateTime TimeOfDayOf(int64_t elapsed) {
-  return LiveSession.StartDateTime + static_cast<double>(elapsed) / 1000.0 / Factor() / 86400.0;
-}
-
-// The same for a new stint: without a start date-time, the time of day from
-// the session's start time; the clock when the time factor is unusable.
-TDateTime StintStartTimeOfDay(int64_t elapsed) {
-  if (LiveSession.StartDateTime > 0) return TimeOfDayOf(elapsed);
-  if (LiveSession.TimeFactor == 0) return Now();
-  return (static_cast<double>(LiveSession.StartTime) + static_cast<double>(elapsed)) / 1000.0 / LiveSession.TimeFactor /
-         86400.0;
-}
-
 DbTable* OpenStints() { return StintsTable && StintsTable->Active() ? StintsTable : nullptr; }
-
-// 32-bit sums wrap as the stored counters do.
-int32_t Add32(int32_t a, int64_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<int32_t>(b)));
-}
-
-void ScanStint(const TCompetitorInfo& car, TStint& stint, int32_t from, int32_t to, bool scan) {
-  int32_t total = 0, greenSum = 0, greenCount = 0, yellowSum = 0;
-  int32_t greenLaps = 0, yellowLaps = 0, fastest = kNoLapTime, fastLap = 0;
-  const auto& laps = car.LapTimes;
-  for (int32_t g = from; scan && g <= to; ++g) {
-    if (g <= 0 || g >= static_cast<int32_t>(laps.size())) continue;
-    const TLapTimes& lap = laps[g];
-    const TLapTimes& previous = laps[g - 1];
-    const int64_t t = lap.LapTime;
-    total = Add32(total, t);
-    const bool green =
-        IsGreen(lap.TrackStatus) && (previous.TrackStatus == "U" || IsGreen(previous.TrackStatus)) && t > 0;
-    if (green) {
-      ++greenLaps;
-      if (lap.LapStatus != "P" && previous.LapStatus != "P") {
-        greenSum = Add32(greenSum, t);
-        ++greenCount;
-      }
-    } else if (t > 0) {
-      ++yellowLaps;
-      yellowSum = Add32(yellowSum, t);
-    }
-    if (t > 0 && t < fastest) {
-      fastest = static_cast<int32_t>(t);
-      fastLap = g;
-    }
-  }
-  const double factor = Factor();
-  stint.GreenLaps = greenLaps;
-  stint.YellowLaps = yellowLaps;
-  stint.FastLap = fastLap;
-  if (greenLaps + yellowLaps > 0)
-    stint.AverageLapTime = static_cast<double>(total) / (greenLaps + yellowLaps) / factor / 1000.0;
-  stint.GreenLapTime = greenCount > 0 ? static_cast<double>(greenSum) / greenCount / factor / 1000.0 : 0.0;
-  stint.YellowLapTime = yellowLaps > 0 ? static_cast<double>(yellowSum) / yellowLaps / factor / 1000.0 : 0.0;
-  stint.FastLapTime = static_cast<double>(fastest) / factor / 1000.0;
-}
-
-size_t StintIndex(const TCompetitorInfo& car, int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(car.Stints.size())) return car.Stints.size() - 1;
-  return static_cast<size_t>(index);
-}
 
 void SetEndColumns(DbTable& table, const TCompetitorInfo& car, const TStint& stint, const char* status) {
   table.Set("Class", car.ClassName);
@@ -92,209 +18,114 @@ void SetEndColumns(DbTable& table, const TCompetitorInfo& car, const TStint& sti
   table.Set("Status", status);
 }
 
-}  // namespace
-
-const char* StintStatusOf(const TStint& stint) { return stint.EndTime > 0 ? "COMPLETED" : "RUNNING"; }
-
-void AdoptSnapshotStint(TStint& stint) {
-  if (stint.Status == "RUNNING" || stint.Status == "COMPLETED") return;
-  if (!stint.Status.empty()) stint.Tires = stint.Status;
-  stint.Status = StintStatusOf(stint);
-}
-
-void ComputeStints(TCompetitorInfo& Competitor) {
-  auto& stints = Competitor.Stints;
-  if (stints.empty()) return;
-  for (auto& stint : stints) {
-    ScanStint(Competitor, stint, stint.StartLap, stint.EndLap, stint.EndLap > stint.StartLap);
-    stint.Status = StintStatusOf(stint);
-  }
-  TStint& last = stints.back();
-  if (last.EndLap == 0) ScanStint(Competitor, last, last.StartLap, static_cast<int32_t>(Competitor.Laps), true);
-}
-
-void StartStint(TCompetitorInfo& Competitor, const std::string& DriverName, int32_t StintIndexArg, int64_t StartTime,
-                int32_t StartLap, int32_t StartRank, TDateTime StartTOD) {
-  TCompetitorInfo& car = Competitor;
-  if (car.Stints.empty()) {
-    EndStint(car, 0, 1, -1.0, -1);
-    StartTime = 0;
-    if (StartTOD < 0) StartTOD = LiveSession.StartDateTime;
-  } else if (StartTime < 0) {
-    StartTime = car.Live.LastLineElapsed;
-  }
-  if (car.Stints.empty()) return;  // cannot happen: EndStint appended one
-  TStint& stint = car.Stints[StintIndex(car, StintIndexArg)];
-
-  std::string driver = DriverName.empty() ? car.DriverName : DriverName;
-  if (!(driver.find('/') != std::string::npos && !stint.DriverName.empty())) stint.DriverName = driver;
-  if (stint.StartTime < 0) stint.StartTime = static_cast<int32_t>(StartTime);
-  const int32_t rememberedLap = stint.StartLap;
-  if (StartLap >= 0) stint.StartLap = StartLap;
-  if (StartRank > 0) stint.StartRank = StartRank;
-  if (StartTOD > 0) stint.StartTOD = StartTOD;
-  stint.Tires = car.TireType;
-  ComputeStints(car);
-
-  DbTable* table = OpenStints();
-  if (!table) return;
-  const int32_t transponder = stint.TransponderID >= 1 ? stint.TransponderID : car.TransponderID;
-  auto setStart = [&] {
-    table->Set("TransponderID", transponder);
-    table->Set("DriverName", stint.DriverName);
-    table->Set("Class", car.ClassName);
-    table->Set("StartTime", stint.StartTime);
-    table->Set("StartLap", stint.StartLap);
-    table->Set("StartTOD", stint.StartTOD);
-    table->Set("StartRank", stint.StartRank);
-    table->Set("Status", "RUNNING");
-  };
-  if (table->Locate("Number;StartLap;EndLap", {car.Number, rememberedLap, DbValue()})) {
-    table->Edit();
+// The Stints table as the model's stint log, while it is open. A stint's row
+// is found by car number and start lap; the running one has no end lap.
+class TStintRows : public IStintLog {
+ public:
+  void StintStarted(const TCompetitorInfo& car, const TStint& stint, int32_t rememberedLap) override {
+    DbTable* table = OpenStints();
+    if (!table) return;
+    const int32_t transponder = stint.TransponderID >= 1 ? stint.TransponderID : car.TransponderID;
+    auto setStart = [&] {
+      table->Set("TransponderID", transponder);
+      table->Set("DriverName", stint.DriverName);
+      table->Set("Class", car.ClassName);
+      table->Set("StartTime", stint.StartTime);
+      table->Set("StartLap", stint.StartLap);
+      table->Set("StartTOD", stint.StartTOD);
+      table->Set("StartRank", stint.StartRank);
+      table->Set("Status", "RUNNING");
+    };
+    if (table->Locate("Number;StartLap;EndLap", {car.Number, rememberedLap, DbValue()})) {
+      table->Edit();
+      setStart();
+      table->Post();
+      return;
+    }
+    if (!car.TrackStatus.empty() && car.TrackStatus[0] == 'K') return;  // no row under the checkered flag
+    if (table->Locate("Number;StartLap", {car.Number, rememberedLap})) {
+      table->Edit();
+      setStart();
+      for (const char* column : {"EndTime", "EndLap", "EndTOD", "EndRank"}) table->Set(column, DbValue());
+      table->Post();
+      return;
+    }
+    table->Insert();
+    table->Set("SessionCode", LiveSession.SessionCode);
+    table->Set("Number", car.Number);
     setStart();
     table->Post();
-    return;
   }
-  if (!car.TrackStatus.empty() && car.TrackStatus[0] == 'K') return;  // no row under the checkered flag
-  if (table->Locate("Number;StartLap", {car.Number, rememberedLap})) {
-    table->Edit();
-    setStart();
-    for (const char* column : {"EndTime", "EndLap", "EndTOD", "EndRank"}) table->Set(column, DbValue());
-    table->Post();
-    return;
-  }
-  table->Insert();
-  table->Set("SessionCode", LiveSession.SessionCode);
-  table->Set("Number", car.Number);
-  setStart();
-  table->Post();
-}
 
-int32_t EndStint(TCompetitorInfo& Competitor, int64_t Time, int32_t Lap, TDateTime TOD, int32_t Rank) {
-  TCompetitorInfo& car = Competitor;
-  if (car.StintMark < 0 || Time > 0) car.StintMark = static_cast<int32_t>(Time);
-  if (Lap == 0) {
-    if (!car.Stints.empty()) return static_cast<int32_t>(car.Stints.size()) - 1;
-    if (TOD < 0) TOD = LiveSession.StartDateTime;
-  }
-  if (!car.Stints.empty() && car.Stints.back().EndTime == 0) UpdateStint(car, Time, Lap, TOD, Rank, -1);
-
-  TStint stint;
-  if (Time < 0) Time = car.Live.LastLineElapsed;
-  stint.StartTime = static_cast<int32_t>(Time);
-  stint.DriverName = car.DriverName;
-  if (Rank < 1) Rank = car.Rank;
-  stint.StartRank = Rank;
-  if (TOD < 0) TOD = StintStartTimeOfDay(Time);
-  stint.StartTOD = TOD;
-  stint.Tires = car.TireType;
-  if (Lap < 0) Lap = car.CurrentLap;
-  stint.StartLap = Lap;
-  car.Stints.push_back(stint);
-  const int32_t index = static_cast<int32_t>(car.Stints.size()) - 1;
-  ComputeStints(car);
-
-  DbTable* table = OpenStints();
-  if (!table || Lap <= 0) return index;
-  if (table->Locate("Number;EndLap", {car.Number, DbValue()})) {
-    table->Edit();
-    table->Set("EndLap", Lap);
-    table->Set("EndTime", Time);
-    table->Set("EndTOD", TOD);
-    table->Set("EndRank", Rank);
-    table->Set("Status", "COMPLETE");
-    table->Set("Class", car.ClassName);
-    table->Post();
-    table->First();
-  }
-  if (!table->Locate("Number;StartLap", {car.Number, Lap})) {
-    const TStint& added = car.Stints[index];
+  void StintEnded(const TCompetitorInfo& car, const TStint& stint) override {
+    DbTable* table = OpenStints();
+    if (!table) return;
+    if (table->Locate("Number;StartLap;EndLap", {car.Number, stint.StartLap, DbValue()})) {
+      table->Edit();
+      SetEndColumns(*table, car, stint, "COMPLETED");
+      table->Post();
+      return;
+    }
+    if (table->Locate("Number;StartLap", {car.Number, stint.StartLap})) {
+      const DbValue rowEnd = table->Get("EndLap");
+      if (car.Status == "Active" || (!rowEnd.IsNull() && rowEnd.AsInt32() < stint.EndLap)) {
+        table->Edit();
+        SetEndColumns(*table, car, stint, "COMPLETED");
+        table->Post();
+      }
+      return;
+    }
+    if (table->Locate("Number;StartTime;EndTime", {car.Number, stint.StartTime, stint.EndTime})) return;
     table->Insert();
     table->Set("SessionCode", LiveSession.SessionCode);
     table->Set("Number", car.Number);
     table->Set("TransponderID", car.TransponderID);
-    table->Set("DriverName", car.DriverName);
-    table->Set("Class", car.ClassName);
-    table->Set("StartTime", added.StartTime);
-    table->Set("StartLap", added.StartLap);
-    table->Set("StartTOD", added.StartTOD);
-    table->Set("StartRank", added.StartRank);
-    table->Set("Status", "RUNNING");
-    table->Post();
-  }
-  return index;
-}
-
-void UpdateStint(TCompetitorInfo& Competitor, int64_t EndTime, int32_t EndLap, TDateTime EndTOD, int32_t EndRank,
-                 int32_t StintIndexArg) {
-  TCompetitorInfo& car = Competitor;
-  if (EndTime < 0) EndTime = car.Live.LastLineElapsed;
-  const double duration = LiveSession.SessionDuration;
-  if (duration > 0 && static_cast<double>(EndTime) / 1000.0 / Factor() > duration) {
-    // A stint never ends after the scheduled end of the session.
-    EndTime = RoundHalfEven(duration * Factor() * 1000.0);
-    EndTOD = LiveSession.StartDateTime + duration / 86400.0;
-  }
-  if (car.Stints.empty()) {
-    car.Stints.push_back(TStint{});
-    car.Stints.back().Status = "RUNNING";
-  }
-  TStint& stint = car.Stints[StintIndex(car, StintIndexArg)];
-  if (EndLap < 0) EndLap = car.CurrentLap;
-  if (EndTOD < 0) EndTOD = TimeOfDayOf(EndTime);
-  if (EndRank < 1) EndRank = car.Rank;
-
-  if (stint.StartLap > EndLap) stint.StartLap = EndLap;
-  if (stint.StartTime > EndTime) return;
-  stint.EndLap = EndLap;
-  stint.EndTime = static_cast<int32_t>(EndTime);
-  stint.EndTOD = EndTOD;
-  stint.EndRank = EndRank;
-  if (EndLap <= car.CurrentLap) {
-    stint.Tires = car.TireType;
-  } else if (stint.Tires.empty() && EndLap < static_cast<int32_t>(car.LapTimes.size())) {
-    if (!car.LapTimes[EndLap].StopInfo.empty()) {
-      stint.Tires = car.LapTimes[EndLap].StopInfo;
-    } else if (EndLap >= 1 && !car.LapTimes[EndLap - 1].StopInfo.empty()) {
-      stint.Tires = car.LapTimes[EndLap - 1].StopInfo;
-    }
-  }
-  ComputeStints(car);
-
-  DbTable* table = OpenStints();
-  if (!table) return;
-  if (table->Locate("Number;StartLap;EndLap", {car.Number, stint.StartLap, DbValue()})) {
-    table->Edit();
+    table->Set("DriverName", stint.DriverName);
+    table->Set("StartTime", stint.StartTime);
+    table->Set("StartLap", stint.StartLap);
+    table->Set("StartTOD", stint.StartTOD);
+    table->Set("StartRank", stint.StartRank);
     SetEndColumns(*table, car, stint, "COMPLETED");
     table->Post();
-    return;
   }
-  if (table->Locate("Number;StartLap", {car.Number, stint.StartLap})) {
-    const DbValue rowEnd = table->Get("EndLap");
-    if (car.Status == "Active" || (!rowEnd.IsNull() && rowEnd.AsInt32() < EndLap)) {
+
+  void StintAdded(const TCompetitorInfo& car, const TStint& added, int64_t time) override {
+    DbTable* table = OpenStints();
+    if (!table) return;
+    // The running row ends where the new stint starts.
+    if (table->Locate("Number;EndLap", {car.Number, DbValue()})) {
       table->Edit();
-      SetEndColumns(*table, car, stint, "COMPLETED");
+      table->Set("EndLap", added.StartLap);
+      table->Set("EndTime", time);
+      table->Set("EndTOD", added.StartTOD);
+      table->Set("EndRank", added.StartRank);
+      table->Set("Status", "COMPLETE");
+      table->Set("Class", car.ClassName);
+      table->Post();
+      table->First();
+    }
+    if (!table->Locate("Number;StartLap", {car.Number, added.StartLap})) {
+      table->Insert();
+      table->Set("SessionCode", LiveSession.SessionCode);
+      table->Set("Number", car.Number);
+      table->Set("TransponderID", car.TransponderID);
+      table->Set("DriverName", car.DriverName);
+      table->Set("Class", car.ClassName);
+      table->Set("StartTime", added.StartTime);
+      table->Set("StartLap", added.StartLap);
+      table->Set("StartTOD", added.StartTOD);
+      table->Set("StartRank", added.StartRank);
+      table->Set("Status", "RUNNING");
       table->Post();
     }
-    return;
   }
-  if (table->Locate("Number;StartTime;EndTime", {car.Number, stint.StartTime, stint.EndTime})) return;
-  table->Insert();
-  table->Set("SessionCode", LiveSession.SessionCode);
-  table->Set("Number", car.Number);
-  table->Set("TransponderID", car.TransponderID);
-  table->Set("DriverName", stint.DriverName);
-  table->Set("StartTime", stint.StartTime);
-  table->Set("StartLap", stint.StartLap);
-  table->Set("StartTOD", stint.StartTOD);
-  table->Set("StartRank", stint.StartRank);
-  SetEndColumns(*table, car, stint, "COMPLETED");
-  table->Post();
-}
+};
 
-void ApplyDriverChange(TCompetitorInfo& Competitor) {
-  UpdateStint(Competitor);
-  EndStint(Competitor);
+}  // namespace
+
+IStintLog& StintRows() {
+  static TStintRows rows;
+  return rows;
 }
 
 void RebuildStintsTable(bool EmptyFirst) {

@@ -18,6 +18,7 @@
 #include "model/Settings.h"
 #include "model/TrackOrder.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -84,6 +85,7 @@ struct TfrmMain::TStart {
 };
 
 TfrmMain::TfrmMain(IFeedDecoder* Decoder, QObject* Parent) : QObject(Parent), tmrProcessInput(this), FDecoder(Decoder) {
+  ConnectSessionStore();  // what the pump decodes is stored in the session database
   tmrProcessInput.SetInterval(125);
   tmrProcessInput.SetThreadPriority(TSVATimer::TThreadPriority::Higher);
   tmrProcessInput.SetOnTimer([this](TSVATimer*) { ProcessInputTimer(); });

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "store/SessionLogs.h"
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  ConnectSessionStore();  // the live model's logs are the session database's tables
   QCoreApplication::setApplicationName("Korvane V&K Analysis Module (ORVA Vestral)");
   std::printf("%s\n", QCoreApplication::applicationName().toUtf8().constData());
   std::printf(

@@ -16,7 +16,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
-#include "model/Services.h"
+#include "model/DriverStints.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"
-#include "model/Services.h"
+#include "model/DriverStints.h"
 #include "model/Settings.h"
 #include "model/TrackOrder.h"
 #include "model/TrackSections.h"

@@ -14,6 +14,7 @@
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void Drain(TRMON& decoder) {
 }  // namespace
 
 TLogDecodeResult DecodeLogText(TRMON& decoder, std::string_view text, size_t blockBytes) {
+  ConnectSessionStore();  // the model's logs go to the session database, as in the program
   TLogDecodeResult out;
   const auto started = std::chrono::steady_clock::now();
   const int64_t before = decoder.incount;

@@ -4,7 +4,8 @@
 // arrives in blocks of whole lines, each block is appended to FeedBuffer and
 // drained through TRMON::ProcessInput with FeedBufferLock held for every
 // call, and one drain runs inside one session-database transaction when a
-// session database is open.
+// session database is open. The model's logs are connected to the session
+// store (ConnectSessionStore) first.
 
 #include <cstddef>
 #include <cstdint>

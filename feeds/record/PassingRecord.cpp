@@ -25,7 +25,7 @@
 #include "model/LiveTrack.h"
 #include "model/RecordBasics.h"
 #include "model/RefreshFlags.h"
-#include "model/Services.h"
+#include "model/DriverStints.h"
 #include "model/Settings.h"
 
 namespace {

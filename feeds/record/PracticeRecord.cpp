@@ -21,7 +21,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/RefreshFlags.h"
-#include "model/Services.h"
+#include "model/DriverStints.h"
 #include "store/SessionDatabase.h"
 
 namespace {

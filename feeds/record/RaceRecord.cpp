@@ -28,7 +28,7 @@
 #include "model/Orders.h"
 #include "model/PitEstimate.h"
 #include "model/RefreshFlags.h"
-#include "model/Services.h"
+#include "model/DriverStints.h"
 #include "model/Settings.h"
 #include "model/ViewModel.h"
 #include "store/SessionDatabase.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "store/LoadFixture.h"
+#include "TrackFixture.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-class TrackSectionsTest : public LoadTest {};
+class TrackSectionsTest : public DataFolderTest {};
 
 const TSectionData& Section(const std::string& name) {
   const int i = SectionIndex(name);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the store tests: an empty live model, a data folder and a
-// databases folder of the test's own, removed afterwards.
+// databases folder of the test's own, removed afterwards; the track helpers
+// of the model's tests.
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,9 @@
 #include "model/LiveView.h"
 #include "model/Settings.h"
 #include "model/TrackSections.h"
+#include "tests/model/TrackFixture.h"
+#include "tests/store/ConnectedStore.h"
 #include "store/SessionDatabase.h"
-
-// The live model at its start values, with time factor 1 and every order
-// cut to slot 0.
-inline void ResetStoreModel() {
-  ResetLiveModel();
-  LiveSession.TimeFactor = 1;
-  for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
-                                    &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
-    order->assign(1, TScoreboard{});
-}
 
 class LoadTest : public ::testing::Test {
  protected:
@@ -67,37 +60,3 @@ class LoadTest : public ::testing::Test {
   std::string savedDatabasesFolder_;
   std::string savedSettingsBase_;
 };
-
-inline TSectionData MakeSection(const std::string& name, double miles, const std::string& start, const std::string& end,
-                                const std::string& type, double startDistance = -1, double endDistance = -1) {
-  TSectionData s{};
-  s.Name = name;
-  s.Length = miles;
-  s.StartLine = start;
-  s.EndLine = end;
-  s.SectionType = type;
-  s.StartDistance = startDistance;
-  s.EndDistance = endDistance;
-  return s;
-}
-
-inline TTimeLine MakeLine(const std::string& name, double distance, bool pit = false) {
-  TTimeLine l{};
-  l.Name = name;
-  l.TrackLine = name;
-  l.LapDistance = distance;
-  l.Pit = pit;
-  return l;
-}
-
-// Index of the named line or section, -1 when missing.
-inline int LineIndex(const std::string& name) {
-  for (size_t i = 0; i < TrackData.TimeLines.size(); ++i)
-    if (TrackData.TimeLines[i].Name == name) return int(i);
-  return -1;
-}
-inline int SectionIndex(const std::string& name) {
-  for (size_t i = 0; i < TrackData.SectionList.size(); ++i)
-    if (TrackData.SectionList[i].Name == name) return int(i);
-  return -1;
-}

@@ -2,7 +2,6 @@
 
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
-#include "model/Services.h"
 #include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "store/SessionStoreFixture.h"

@@ -17,6 +17,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "platform/db/TempDir.h"
+#include "store/ConnectedStore.h"
 #include "store/SessionDatabase.h"
 
 class SessionStoreFixture : public ::testing::Test {

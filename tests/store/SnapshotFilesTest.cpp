@@ -15,7 +15,7 @@
 #include "model/LiveTelemetry.h"
 #include "model/LiveTrack.h"
 #include "model/RecordLayouts.h"
-#include "model/Services.h"
+#include "store/Snapshot.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/SnapshotFiles.h"

@@ -19,7 +19,6 @@
 #include "model/LiveView.h"
 #include "model/RecordBasics.h"
 #include "model/RecordLayouts.h"
-#include "model/Services.h"
 #include "store/SessionLoad.h"
 #include "store/Snapshot.h"
 

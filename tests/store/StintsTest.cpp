@@ -3,7 +3,6 @@
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
-#include "model/Services.h"
 #include "store/SessionStoreFixture.h"
 
 namespace {

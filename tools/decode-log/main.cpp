@@ -15,6 +15,7 @@
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "decode-log: %s\n", error.c_str());
     return 1;
   }
+  ConnectSessionStore();
   SetStoreMessageSink([](const std::string& message) { std::fprintf(stderr, "decode-log: %s\n", message.c_str()); });
   TRMON decoder;
   try {

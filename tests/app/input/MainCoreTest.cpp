@@ -12,6 +12,7 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
 
 #include <QTemporaryDir>
 
@@ -151,6 +152,18 @@ class MainCoreTest : public ::testing::Test {
   std::vector<std::string> Journal;
   std::vector<std::string> Debug;
 };
+
+TEST(MainCoreStore, ThePumpStoresTheModelsLogsInTheSessionDatabase) {
+  EnsureQtApp();
+  const TSessionLogs before = ConnectSessionLogs({});
+  TScriptDecoder Decoder;
+  TfrmMain Main{&Decoder};
+  const TSessionLogs store = StoreSessionLogs();
+  EXPECT_EQ(SessionLogs().Sections, store.Sections);
+  EXPECT_EQ(SessionLogs().Stints, store.Stints);
+  EXPECT_EQ(SessionLogs().Crossings, store.Crossings);
+  ConnectSessionLogs(before);
+}
 
 TEST_F(MainCoreTest, PumpStartsAboveFiveCharactersAndDrainsInOneTransaction) {
   Feed("1|xy\n");  // 5 characters: no drain

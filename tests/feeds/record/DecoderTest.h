@@ -23,6 +23,7 @@
 #include "model/LiveView.h"
 #include "model/RefreshFlags.h"
 #include "model/Settings.h"
+#include "store/ConnectedStore.h"
 #include "store/SessionDatabase.h"
 
 // The live model at its start values, with the session reset as a new run

@@ -1,12 +1,13 @@
-// The section, pass and flag code against a real session database file, as
-// the store opens it.
+// The model's section, stint, pass and flag logs on a real session database
+// file, as the store opens it.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "SessionFixture.h"
+#include "ConnectedStore.h"
+#include "model/SessionFixture.h"
 #include "model/FeedBuffer.h"
 #include "model/FlagPeriods.h"
 #include "model/LapRecords.h"
