@@ -54,7 +54,9 @@ void OpenSessionDatabase(const std::string& FileName, bool Empty);
 // Closes every table handle and both databases (at shut-down).
 void CloseSessionDatabase();
 
-// The time-card table operation: has no effect.
+// The call the time card commands and windows make before their first
+// refresh. The session keeps no time-card table, so nothing is built and
+// nothing is read back: it is a hook for those windows, with no work yet.
 void TimeCardQuery(bool Flag);
 
 // The nine session tables in the order they are set up.

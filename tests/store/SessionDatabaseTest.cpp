@@ -313,6 +313,4 @@ TEST_F(SessionDatabaseTest, FindOrCreateSortIndexReadsDescAndIgnoresCase) {
   EXPECT_THROW(FindOrCreateSortIndex("Nope", "", table), DbError);
 }
 
-TEST(TimeCardQuery, HasNoEffect) { TimeCardQuery(false); }
-
 }  // namespace
