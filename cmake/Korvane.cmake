@@ -19,9 +19,16 @@ function(korvane_library target)
   endif()
 endfunction()
 
+include(GoogleTest)
+
 # korvane_tests(<name> DIR <folder under tests/> LIBS <targets...>)
 # One GoogleTest program per test folder: every .cpp directly in the folder.
-# Registered as one CTest test, run with the source and feed folders known.
+# Each of its tests is a CTest test of its own ("<folder>/Suite.Test", found
+# when ctest runs, so the build never runs a test program), run in its own
+# process with the source and feed folders known, so ctest runs them in
+# parallel. The test sources are compiled at -O1 (the libraries they test
+# keep the build's level) with a precompiled header of GoogleTest and the
+# standard library, which every test source includes.
 function(korvane_tests name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
@@ -35,8 +42,23 @@ function(korvane_tests name)
     KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KORVANE_FEEDS_DIR="${PROJECT_SOURCE_DIR}/../shared/data/feeds"
     KORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # At -O1 GCC 12 reports out-of-bounds copies in std::string concatenations
+  # it has inlined (-Warray-bounds and -Wstringop-overflow on
+  # char_traits::copy); the warnings say nothing about the test code there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
+  set(pch <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <filesystem> <fstream> <functional> <map>
+          <memory> <sstream> <string> <vector>)
+  if("Qt6::Core" IN_LIST ARG_LIBS)
+    list(APPEND pch <QCoreApplication> <QObject> <QString> <QTemporaryDir>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${pch})
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${ARG_DIR}/"
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;LC_ALL=C.UTF-8")
 endfunction()
 
 # korvane_bench(<name> SOURCES <files...> LIBS <targets...>)
