@@ -5,6 +5,7 @@
 #include "QtTestApp.h"
 #include "model/VAKDB.h"
 #include "store/SessionDatabase.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QTemporaryDir>
 
@@ -76,7 +77,7 @@ class TScriptDecoder : public IFeedDecoder {
   void SetTrackDefinitionFilter(bool On) override { Filter = On; }
 };
 
-class TAnswer : public IUserPrompts {
+class TAnswer : public TScriptedPrompts {
  public:
   bool Answer = true;
   std::vector<std::string> Asked;

@@ -1,0 +1,115 @@
+// The ground of every widget test: one QApplication per test program on the
+// offscreen platform, with a private runtime folder (0700), private config,
+// data and cache folders, DejaVu fonts, a device pixel ratio of 1 and 96 dpi,
+// and per test a scripted prompts object and a temporary data folder.
+//
+//   class MyGridTest : public TWidgetTest {};
+//   TEST_F(MyGridTest, ...) { TStringGrid Grid; Show(Grid); ... Prompts.Expect(...); }
+//
+// EnsureWidgetApp() may also be called on its own (benchmarks, helpers).
+#pragma once
+
+#include "common/DataFolder.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// The folder of the test program's private folders (runtime/, config/,
+// data/, cache/), made once and removed when the program ends.
+inline const std::string& TestRootFolder() {
+  static const std::string Root = [] {
+    std::string Pattern = (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
+    if (!::mkdtemp(Pattern.data())) std::abort();
+    ::chmod(Pattern.c_str(), 0700);
+    for (const char* Sub : {"runtime", "config", "data", "cache", "home"}) {
+      const std::string P = Pattern + "/" + Sub;
+      ::mkdir(P.c_str(), 0700);
+    }
+    static struct TRemover {
+      std::string Path;
+      ~TRemover() {
+        std::error_code Ec;
+        std::filesystem::remove_all(Path, Ec);
+      }
+    } Remover{Pattern};
+    return Pattern;
+  }();
+  return Root;
+}
+
+// Sets the environment the first time (before any QApplication exists) and
+// creates the application.
+inline QApplication* EnsureWidgetApp() {
+  static QApplication* App = [] {
+    const std::string& Root = TestRootFolder();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_RUNTIME_DIR", (Root + "/runtime").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Root + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (Root + "/data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (Root + "/cache").c_str(), 1);
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    ::setenv("QT_SCALE_FACTOR", "1", 1);
+    ::setenv("QT_FONT_DPI", "96", 1);
+    ::unsetenv("QT_SCREEN_SCALE_FACTORS");
+    ::unsetenv("QT_DEVICE_PIXEL_RATIO");
+    static int Argc = 1;
+    static char Name[] = "korvane_widget_test";
+    static char* Argv[] = {Name, nullptr};
+    QApplication* A = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!A) A = new QApplication(Argc, Argv);
+    QApplication::setStyle("Fusion");
+    QApplication::setFont(QFont("DejaVu Sans", 9));
+    return A;
+  }();
+  return App;
+}
+
+class TWidgetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWidgetApp();
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string Name = std::string(Info->test_suite_name()) + "_" + Info->name();
+    for (char& C : Name)
+      if (C == '/') C = '_';
+    DataDir = TestRootFolder() + "/data/" + Name;
+    std::filesystem::remove_all(DataDir);
+    std::filesystem::create_directories(DataDir);
+    SavedDataFolder = DataFolder;
+    DataFolder = DataDir + "/";
+  }
+  void TearDown() override {
+    DataFolder = SavedDataFolder;
+    EXPECT_TRUE(Prompts.AllAnswered()) << Prompts.Pending() << " prompt answer(s) were never asked for";
+    std::error_code Ec;
+    std::filesystem::remove_all(DataDir, Ec);
+  }
+
+  // A path inside the test's data folder.
+  std::string PathOf(const std::string& Name) const { return DataDir + "/" + Name; }
+
+  // Shows a widget offscreen at a fixed size and waits until it is exposed.
+  static void Show(QWidget& W, int Width = 800, int Height = 600) {
+    W.resize(Width, Height);
+    W.show();
+    (void)QTest::qWaitForWindowExposed(&W);
+    QApplication::processEvents();
+  }
+
+  TScriptedPrompts Prompts;
+  std::string DataDir;
+  std::string SavedDataFolder;
+};
