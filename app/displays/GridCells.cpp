@@ -10,7 +10,7 @@ namespace {
 // What the writers keep beside one grid.
 struct TGridPaints {
   bool DefaultDrawing = true;
-  std::unordered_map<int, std::string> Titles;  // column -> text painted over its title
+  std::unordered_map<int, std::string> Titles;   // column -> text painted over its title
   std::unordered_map<int64_t, QImage> Pictures;  // CellKey -> picture
 };
 

@@ -86,9 +86,7 @@ std::string EntryPicturePath(const std::string& text) {
 
 std::string ResultColumnTeamText(const TCompetitorInfo& car, const TSessionInfo&) { return EntryText(car.TeamName); }
 
-std::string ResultColumnSponsorText(const TCompetitorInfo& car, const TSessionInfo&) {
-  return EntryText(car.Sponsor);
-}
+std::string ResultColumnSponsorText(const TCompetitorInfo& car, const TSessionInfo&) { return EntryText(car.Sponsor); }
 
 std::string ResultColumnEngineText(const TCompetitorInfo& car, const TSessionInfo&) { return EntryText(car.Engine); }
 
@@ -142,15 +140,18 @@ std::string ResultColumnTireLapsText(const TCompetitorInfo& car, const TSessionI
 }
 
 std::string ResultColumnFTwoAText(const TCompetitorInfo& car, const TSessionInfo&) {
-  return BestLapWhere(car, [](const TLapTimes& lap) { return lap.StopInfo.find('A') == std::string::npos; }, false);
+  return BestLapWhere(
+      car, [](const TLapTimes& lap) { return lap.StopInfo.find('A') == std::string::npos; }, false);
 }
 
 std::string ResultColumnFTwOTText(const TCompetitorInfo& car, const TSessionInfo&) {
-  return BestLapWhere(car, [](const TLapTimes& lap) { return lap.FTwoOTValue > 0; }, true);
+  return BestLapWhere(
+      car, [](const TLapTimes& lap) { return lap.FTwoOTValue > 0; }, true);
 }
 
 std::string ResultColumnFTwoOTText(const TCompetitorInfo& car, const TSessionInfo&) {
-  return BestLapWhere(car, [](const TLapTimes& lap) { return lap.FTwoOTValue == 0; }, false);
+  return BestLapWhere(
+      car, [](const TLapTimes& lap) { return lap.FTwoOTValue == 0; }, false);
 }
 
 std::string ResultColumnTMPGText(const TCompetitorInfo& car, const TSessionInfo&) {

@@ -28,7 +28,8 @@ bool LapCountsGreen(const TCompetitorInfo& car, int64_t i, TGreenRule rule) {
   const int32_t n = lap->LeaderLap;
   if (n > 0 && size_t(n) < PerLapOrder.size() && PerLapOrder[size_t(n)].size() > 1 &&
       PerLapOrder[size_t(n) - 1].size() > 1)
-    return FlagIs(PerLapOrder[size_t(n) - 1][1].TrackStatus, "GU") && FlagIs(PerLapOrder[size_t(n)][1].TrackStatus, "GK");
+    return FlagIs(PerLapOrder[size_t(n) - 1][1].TrackStatus, "GU") &&
+           FlagIs(PerLapOrder[size_t(n)][1].TrackStatus, "GK");
   const TLapTimes* before = LapOf(car, i - 1);
   if (!before) return false;
   if (rule == TGreenRule::AfterGreenLap) return FlagIs(before->TrackStatus, "G");

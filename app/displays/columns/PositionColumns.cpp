@@ -23,8 +23,8 @@ double SpeedScale(const TSessionInfo& session) {
 bool RollingSpeedDifference(const TCompetitorInfo& ref, const TCompetitorInfo& car, const TSessionInfo& session,
                             double& value) {
   if (ref.QRollingTotal <= 0 || car.QRollingTotal <= 0) return false;
-  value = SpeedScale(session) * (double(ref.QRollingLaps) / ref.QRollingTotal -
-                                 double(car.QRollingLaps) / car.QRollingTotal);
+  value = SpeedScale(session) *
+          (double(ref.QRollingLaps) / ref.QRollingTotal - double(car.QRollingLaps) / car.QRollingTotal);
   return true;
 }
 
@@ -153,13 +153,26 @@ std::string ResultColumnLTRText(const TCompetitorInfo& car, const TSessionInfo& 
   // laps stand in.
   int64_t base = 0;
   switch (mode) {
-    case 0: base = caution ? car.ReferenceLap.LapTime : car.RollingAverage; break;
-    case 1: base = car.FastTime; break;
-    case 2: base = car.LapTime; break;
-    case 3: base = p1 ? (caution ? p1->ReferenceLap.LapTime : p1->RollingAverage) : 0; break;
-    case 4: base = p1 ? p1->FastTime : 0; break;
-    case 5: base = p1 ? p1->LapTime : 0; break;
-    default: break;
+    case 0:
+      base = caution ? car.ReferenceLap.LapTime : car.RollingAverage;
+      break;
+    case 1:
+      base = car.FastTime;
+      break;
+    case 2:
+      base = car.LapTime;
+      break;
+    case 3:
+      base = p1 ? (caution ? p1->ReferenceLap.LapTime : p1->RollingAverage) : 0;
+      break;
+    case 4:
+      base = p1 ? p1->FastTime : 0;
+      break;
+    case 5:
+      base = p1 ? p1->LapTime : 0;
+      break;
+    default:
+      break;
   }
   if (base <= 0 && caution) base = YellowLap.LapTime;
   if (base <= 0) base = DefaultLap.LapTime;

@@ -96,14 +96,13 @@ std::string ResultColumnQAttemptText(const TCompetitorInfo& car, const TSessionI
 std::string ResultColumnQDayText(const TCompetitorInfo& car, const TSessionInfo&) { return IntText(car.QDay); }
 
 std::string ResultColumnQTargetText(const TCompetitorInfo& car, const TSessionInfo& session, bool showAsSpeed) {
-  const TCompetitorInfo* target = QTargetCar >= 0 && size_t(QTargetCar) < LiveCompetitors.size()
-                                      ? &LiveCompetitors[size_t(QTargetCar)]
-                                      : nullptr;
+  const TCompetitorInfo* target =
+      QTargetCar >= 0 && size_t(QTargetCar) < LiveCompetitors.size() ? &LiveCompetitors[size_t(QTargetCar)] : nullptr;
   if (target && target->QRollingLaps < car.QRollingLaps && car.QRollingTotal > 0) {
     // The time per lap this car's run must beat over the laps the target car
     // has still to run (whole time units).
-    const int64_t t = (int64_t(car.QRollingTotal) - target->QRollingTotal) /
-                      (int64_t(car.QRollingLaps) - target->QRollingLaps);
+    const int64_t t =
+        (int64_t(car.QRollingTotal) - target->QRollingTotal) / (int64_t(car.QRollingLaps) - target->QRollingLaps);
     if (showAsSpeed) return t > 0 ? LapSpeedText(double(t), session) : std::string();
     return ResultTimeText(double(t), session);
   }
@@ -113,8 +112,7 @@ std::string ResultColumnQTargetText(const TCompetitorInfo& car, const TSessionIn
 std::string ResultColumnQTotalPlusText(const TCompetitorInfo& car, const TSessionInfo& session, bool showAsSpeed) {
   const int32_t projected = car.QTotalPlusBase;
   if (car.QRollingLaps >= session.QRollingLaps || projected <= 0) return {};
-  if (showAsSpeed)
-    return SpeedValueText(SpeedOver(session.TrackLength * session.QRollingLaps, projected, session));
+  if (showAsSpeed) return SpeedValueText(SpeedOver(session.TrackLength * session.QRollingLaps, projected, session));
   return PlainSecondsText(projected, session);
 }
 
@@ -133,7 +131,7 @@ std::string ResultColumnTowLLText(const TCompetitorInfo& car, const TSessionInfo
 std::string ResultColumnProjText(const TCompetitorInfo& car, const TSessionInfo& session, bool showAsSpeed) {
   const int32_t k = SessionFactor(session);
   const double elapsed = session.ElapsedSeconds * 1000.0 * k;
-  if (HoldTime > 0 && HoldTime < elapsed && double(car.ElapsedTime) + HoldTime > double(RoundHalfEven(elapsed))) {
+  if (HoldTime > 0 && HoldTime<elapsed&& double(car.ElapsedTime) + HoldTime> double(RoundHalfEven(elapsed))) {
     // Just crossed the line: the lap just completed, without a marker.
     if (showAsSpeed) return car.LapTime > 0 ? LapSpeedText(double(car.LapTime), session) : std::string();
     return ResultTimeText(double(car.LapTime), session);
@@ -229,7 +227,8 @@ std::string ResultColumnL2PassText(const TCompetitorInfo& car, const TSessionInf
 
 std::string ResultColumnMaxLText(const TCompetitorInfo& car, const TSessionInfo&) {
   int64_t laps = int64_t(car.Laps) + car.ProjectedLaps;
-  if (LiveSession.RunType == "R" && LiveSession.SessionLaps > 0) laps = std::min<int64_t>(laps, LiveSession.SessionLaps);
+  if (LiveSession.RunType == "R" && LiveSession.SessionLaps > 0)
+    laps = std::min<int64_t>(laps, LiveSession.SessionLaps);
   return IntText(laps);
 }
 
@@ -241,10 +240,14 @@ std::string ResultColumnImpText(const TCompetitorInfo& car, const TSessionInfo&)
 
 std::string ResultColumnMKRText(const TCompetitorInfo& car, const TSessionInfo&) {
   switch (car.MarkerRank) {
-    case 0: return {};
-    case 4: return "*\xE2\xAE\x9D";  // "*" and an upward arrowhead
-    case 5: return "-\xE2\xAE\x9F";  // "-" and a downward arrowhead
-    default: return IntText(car.MarkerRank);
+    case 0:
+      return {};
+    case 4:
+      return "*\xE2\xAE\x9D";  // "*" and an upward arrowhead
+    case 5:
+      return "-\xE2\xAE\x9F";  // "-" and a downward arrowhead
+    default:
+      return IntText(car.MarkerRank);
   }
 }
 

@@ -14,8 +14,7 @@
 
 // Entry `entry` of the car's qualifying run: 0 the warm-up lap ("QWU"),
 // 1 to 4 the run's laps ("QL1" to "QL4").
-std::string QualifyingLapText(const TCompetitorInfo& car, const TSessionInfo& session, int32_t entry,
-                              bool showAsSpeed);
+std::string QualifyingLapText(const TCompetitorInfo& car, const TSessionInfo& session, int32_t entry, bool showAsSpeed);
 
 std::string ResultColumnQWUText(const TCompetitorInfo& car, const TSessionInfo& session, bool showAsSpeed);
 std::string ResultColumnQL1Text(const TCompetitorInfo& car, const TSessionInfo& session, bool showAsSpeed);

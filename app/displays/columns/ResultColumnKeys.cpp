@@ -15,32 +15,32 @@ const std::string& EngineName(const TCompetitorInfo& car) { return car.Engine; }
 const std::string& MakeName(const TCompetitorInfo& car) { return car.Make; }
 
 // A key whose renderer takes no option.
-#define KEY(key, name)                                                                       \
+#define KEY(key, name)                                                                     \
+  TResultColumnKey {                                                                       \
+    key, "ResultColumn" #name, kNoInput, W::Text,                                          \
+        [](const TCompetitorInfo& c, const TSessionInfo& s, const TResultColumnOptions&) { \
+          return ResultColumn##name##Text(c, s);                                           \
+        },                                                                                 \
+        nullptr                                                                            \
+  }
+// A key whose renderer takes one option of the grid.
+#define KEY_WITH(key, name, input, option)                                                   \
   TResultColumnKey {                                                                         \
-    key, "ResultColumn" #name, kNoInput, W::Text,                                            \
-        [](const TCompetitorInfo& c, const TSessionInfo& s, const TResultColumnOptions&) {   \
-          return ResultColumn##name##Text(c, s);                                             \
+    key, "ResultColumn" #name, input, W::Text,                                               \
+        [](const TCompetitorInfo& c, const TSessionInfo& s, const TResultColumnOptions& o) { \
+          return ResultColumn##name##Text(c, s, o.option);                                   \
         },                                                                                   \
         nullptr                                                                              \
   }
-// A key whose renderer takes one option of the grid.
-#define KEY_WITH(key, name, input, option)                                                     \
-  TResultColumnKey {                                                                           \
-    key, "ResultColumn" #name, input, W::Text,                                                 \
-        [](const TCompetitorInfo& c, const TSessionInfo& s, const TResultColumnOptions& o) {   \
-          return ResultColumn##name##Text(c, s, o.option);                                     \
-        },                                                                                     \
-        nullptr                                                                                \
-  }
 #define KEY_SPEED(key, name) KEY_WITH(key, name, kShowAsSpeedInput, ShowAsSpeed)
 #define KEY_TOW(key, name) KEY_WITH(key, name, kIncludeTowCarInput, IncludeTowCar)
-#define KEY_PICTURE(key, name, picture)                                                      \
-  TResultColumnKey {                                                                         \
-    key, "ResultColumn" #name, kNoInput, W::Picture,                                         \
-        [](const TCompetitorInfo& c, const TSessionInfo& s, const TResultColumnOptions&) {   \
-          return ResultColumn##name##Text(c, s);                                             \
-        },                                                                                   \
-        picture                                                                              \
+#define KEY_PICTURE(key, name, picture)                                                    \
+  TResultColumnKey {                                                                       \
+    key, "ResultColumn" #name, kNoInput, W::Picture,                                       \
+        [](const TCompetitorInfo& c, const TSessionInfo& s, const TResultColumnOptions&) { \
+          return ResultColumn##name##Text(c, s);                                           \
+        },                                                                                 \
+        picture                                                                            \
   }
 
 const TResultColumnKey kKeys[] = {
@@ -101,11 +101,10 @@ const TResultColumnKey kKeys[] = {
                      nullptr},
     KEY("St", St),
     KEY("Led", Led),
-    TResultColumnKey{"MNT", "ResultColumnMNT", kNoInput, W::Nothing,
-                     [](const TCompetitorInfo&, const TSessionInfo&, const TResultColumnOptions&) {
-                       return std::string();
-                     },
-                     nullptr},
+    TResultColumnKey{
+        "MNT", "ResultColumnMNT", kNoInput, W::Nothing,
+        [](const TCompetitorInfo&, const TSessionInfo&, const TResultColumnOptions&) { return std::string(); },
+        nullptr},
     KEY("P2P", P2P),
     KEY("Tire", Tire),
     KEY("TireLaps", TireLaps),

@@ -42,7 +42,7 @@ struct TResultColumnKey {
   std::string_view Renderer;  // the renderer's name
   uint8_t Inputs;             // TResultColumnInput flags
   TResultColumnWrite Write;
-  TResultColumnTextFn Text;   // the cell's text (for Picture: the text without a picture)
+  TResultColumnTextFn Text;  // the cell's text (for Picture: the text without a picture)
   // For Picture: the entry text that names the picture.
   const std::string& (*PictureName)(const TCompetitorInfo& car);
 };

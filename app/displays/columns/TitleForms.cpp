@@ -124,7 +124,8 @@ TResultTitleForm MatchResultColumnForm(std::string_view title) {
     TResultTitleForm f;
     f.Form = TResultColumnForm::TopNAverage;
     f.Percent = true;
-    f.Readable = TryStrToFloat(Trim(RemoveFirst(RemoveFirst(t, "TOP_"), "%")), f.PercentValue, LocaleDecimalSeparator());
+    f.Readable =
+        TryStrToFloat(Trim(RemoveFirst(RemoveFirst(t, "TOP_"), "%")), f.PercentValue, LocaleDecimalSeparator());
     return f;
   }
   struct TSectionForm {
@@ -158,17 +159,28 @@ int32_t ResultFormNumber(const TResultTitleForm& form, const TCompetitorInfo& ca
 
 std::string_view ResultFormRendererName(TResultColumnForm form) {
   switch (form) {
-    case TResultColumnForm::None: return {};
-    case TResultColumnForm::NthFastTime: return "ResultColumnNthFastTime";
-    case TResultColumnForm::LapN: return "ResultColumnLapN";
-    case TResultColumnForm::LapRankN: return "ResultColumnLapRankN";
-    case TResultColumnForm::QRankN: return "ResultColumnQRankN";
-    case TResultColumnForm::TopNAverage: return "ResultColumnTopNAverage";
-    case TResultColumnForm::SectionTime: return "ResultColumnSectionTime";
-    case TResultColumnForm::BestLapSection: return "ResultColumnBestLapSection";
-    case TResultColumnForm::BestLapSectionDelta: return "ResultColumnBestLapSectionDelta";
-    case TResultColumnForm::BestSection: return "ResultColumnBestSection";
-    case TResultColumnForm::BestSectionDelta: return "ResultColumnBestSectionDelta";
+    case TResultColumnForm::None:
+      return {};
+    case TResultColumnForm::NthFastTime:
+      return "ResultColumnNthFastTime";
+    case TResultColumnForm::LapN:
+      return "ResultColumnLapN";
+    case TResultColumnForm::LapRankN:
+      return "ResultColumnLapRankN";
+    case TResultColumnForm::QRankN:
+      return "ResultColumnQRankN";
+    case TResultColumnForm::TopNAverage:
+      return "ResultColumnTopNAverage";
+    case TResultColumnForm::SectionTime:
+      return "ResultColumnSectionTime";
+    case TResultColumnForm::BestLapSection:
+      return "ResultColumnBestLapSection";
+    case TResultColumnForm::BestLapSectionDelta:
+      return "ResultColumnBestLapSectionDelta";
+    case TResultColumnForm::BestSection:
+      return "ResultColumnBestSection";
+    case TResultColumnForm::BestSectionDelta:
+      return "ResultColumnBestSectionDelta";
   }
   return {};
 }
@@ -179,17 +191,28 @@ std::string ResultFormText(const TResultTitleForm& form, const TCompetitorInfo& 
   const int32_t n = ResultFormNumber(form, car);
   const int32_t s = form.Section;
   switch (form.Form) {
-    case TResultColumnForm::None: return {};
-    case TResultColumnForm::NthFastTime: return ResultColumnNthFastTimeText(car, session, n, options.ShowAsSpeed);
-    case TResultColumnForm::LapN: return ResultColumnLapNText(car, session, n, options.ShowAsSpeed);
-    case TResultColumnForm::LapRankN: return ResultColumnLapRankNText(car, session, n);
-    case TResultColumnForm::QRankN: return ResultColumnQRankNText(car, session, n);
-    case TResultColumnForm::TopNAverage: return ResultColumnTopNAverageText(car, session, n, options.ShowAsSpeed);
-    case TResultColumnForm::SectionTime: return ResultColumnSectionTimeText(car, session, s);
-    case TResultColumnForm::BestLapSection: return ResultColumnBestLapSectionText(car, session, s);
-    case TResultColumnForm::BestLapSectionDelta: return ResultColumnBestLapSectionDeltaText(car, session, s);
-    case TResultColumnForm::BestSection: return ResultColumnBestSectionText(car, session, s);
-    case TResultColumnForm::BestSectionDelta: return ResultColumnBestSectionDeltaText(car, session, s);
+    case TResultColumnForm::None:
+      return {};
+    case TResultColumnForm::NthFastTime:
+      return ResultColumnNthFastTimeText(car, session, n, options.ShowAsSpeed);
+    case TResultColumnForm::LapN:
+      return ResultColumnLapNText(car, session, n, options.ShowAsSpeed);
+    case TResultColumnForm::LapRankN:
+      return ResultColumnLapRankNText(car, session, n);
+    case TResultColumnForm::QRankN:
+      return ResultColumnQRankNText(car, session, n);
+    case TResultColumnForm::TopNAverage:
+      return ResultColumnTopNAverageText(car, session, n, options.ShowAsSpeed);
+    case TResultColumnForm::SectionTime:
+      return ResultColumnSectionTimeText(car, session, s);
+    case TResultColumnForm::BestLapSection:
+      return ResultColumnBestLapSectionText(car, session, s);
+    case TResultColumnForm::BestLapSectionDelta:
+      return ResultColumnBestLapSectionDeltaText(car, session, s);
+    case TResultColumnForm::BestSection:
+      return ResultColumnBestSectionText(car, session, s);
+    case TResultColumnForm::BestSectionDelta:
+      return ResultColumnBestSectionDeltaText(car, session, s);
   }
   return {};
 }
@@ -200,8 +223,7 @@ std::string ResultColumnNthFastTimeText(const TCompetitorInfo& car, const TSessi
   return LapTimeOrSpeed(LapTimeAfterBest(car, n), session, showAsSpeed);
 }
 
-std::string ResultColumnLapNText(const TCompetitorInfo& car, const TSessionInfo& session, int32_t n,
-                                 bool showAsSpeed) {
+std::string ResultColumnLapNText(const TCompetitorInfo& car, const TSessionInfo& session, int32_t n, bool showAsSpeed) {
   // The list's last entry, the lap in progress, is never shown.
   const int64_t v = n >= 0 && int64_t(n) < int64_t(car.LapTimes.size()) - 1 ? car.LapTimes[size_t(n)].LapTime : 0;
   return LapTimeOrSpeed(v, session, showAsSpeed);

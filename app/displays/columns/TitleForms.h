@@ -45,10 +45,10 @@ struct TResultTitleForm {
   // False when the title has a form's word but its number is not one (a
   // title such as "LAP_x"): the caller empties the cell.
   bool Readable = true;
-  int32_t Number = 0;        // n of forms 1 to 5 (not for a percentage)
-  bool Percent = false;      // "TOP_" with "%": n comes from each car's laps
-  double PercentValue = 0;   // the percentage
-  int32_t Section = -1;      // section index of forms 6 to 10
+  int32_t Number = 0;       // n of forms 1 to 5 (not for a percentage)
+  bool Percent = false;     // "TOP_" with "%": n comes from each car's laps
+  double PercentValue = 0;  // the percentage
+  int32_t Section = -1;     // section index of forms 6 to 10
 };
 
 // Matches a title against the ten forms (sections through FindSection, so

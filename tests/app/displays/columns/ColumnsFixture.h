@@ -23,6 +23,7 @@ class ColumnsTest : public ::testing::Test {
   }
   void TearDown() override { ResetModel(); }
 
+ public:
   static void ResetModel() {
     LiveCompetitors.clear();
     ViewCompetitors = &LiveCompetitors;
@@ -98,6 +99,7 @@ class ColumnsTest : public ::testing::Test {
     return laps;
   }
 
+ protected:
   // The text of the column titled `title` for the car: a fixed key, else a
   // title form, else "" (as the grid's row update finds it).
   std::string Text(const std::string& title, const TCompetitorInfo& car) const {

@@ -72,8 +72,8 @@ TEST_F(ResultTextTest, LapTimeBoundOfNoTimeFollowsLiveTimeFactor) {
     int64_t best;
     bool shown;
   };
-  const Case cases[] = {{1, 3599000, false}, {1, 3598999, true}, {1, 3600000, false}, {2, 3599000, true},
-                        {2, 7198000, false}};
+  const Case cases[] = {
+      {1, 3599000, false}, {1, 3598999, true}, {1, 3600000, false}, {2, 3599000, true}, {2, 7198000, false}};
   ShowMinutes = 1;
   for (const Case& c : cases) {
     LiveSession.TimeFactor = c.factor;
