@@ -256,7 +256,7 @@ TEST_F(PositionColumnsTest, SpeedDifferences) {
        },
        "1.099"},
       {"oval qualifying without a run", "Diff SPD",
-       [](TCompetitorInfo& c) {
+       [](TCompetitorInfo&) {
          LiveSession.RunType = "Q";
          TrackData.OvalTrack = true;
          TCompetitorInfo leader = Car("1");

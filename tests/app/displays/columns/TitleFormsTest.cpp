@@ -73,7 +73,9 @@ TEST_F(TitleFormsTest, TitlesTakenApart) {
     const TResultTitleForm f = MatchResultColumnForm(c.title);
     EXPECT_EQ(f.Form, c.form) << c.title;
     EXPECT_EQ(f.Readable, c.readable) << c.title;
-    if (c.readable) EXPECT_EQ(f.Number, c.number) << c.title;
+    if (c.readable) {
+      EXPECT_EQ(f.Number, c.number) << c.title;
+    }
     EXPECT_EQ(f.Section, c.section) << c.title;
   }
   // Fixed keys never reach the forms; keys are compared with case.
