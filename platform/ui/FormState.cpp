@@ -296,10 +296,11 @@ void SaveWindow(QWidget& W, IniFile& Ini, bool WithPlacement, bool Visible, cons
   const bool Minimized = W.isMinimized();
   const bool Maximized = W.isMaximized();
   if (WithPlacement) {
-    // The bounds of the normal state.
-    const QRect N =
-        (Maximized || Minimized) && W.isWindow() && W.normalGeometry().isValid() ? W.normalGeometry() : W.geometry();
-    const QPoint Pos = (Maximized || Minimized) || !W.isWindow() ? N.topLeft() : W.pos();
+    // The bounds of the normal state; a window's position counts its frame.
+    const bool Normal = !(Maximized || Minimized) || !W.isWindow() || !W.normalGeometry().isValid();
+    const QRect N = Normal ? W.geometry() : W.normalGeometry();
+    const QPoint Frame = W.isWindow() ? W.pos() - W.geometry().topLeft() : QPoint();
+    const QPoint Pos = N.topLeft() + Frame;
     Ini.WriteInteger(S, "Top", Pos.y());
     Ini.WriteInteger(S, "Left", Pos.x());
     Ini.WriteInteger(S, "Width", N.width());
