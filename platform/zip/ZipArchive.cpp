@@ -314,10 +314,14 @@ bool TZipWriter::AddFile(const std::string& SourceFile, const std::string& Name,
 
 bool TZipWriter::AddData(const std::string& Name, std::string_view Bytes, std::string* Error) {
   if (!FZip) return Fail(Error, "No archive is being written");
-  void* Copy = std::malloc(Bytes.empty() ? 1 : Bytes.size());
-  if (!Copy) return Fail(Error, "Out of memory");
-  if (!Bytes.empty()) std::memcpy(Copy, Bytes.data(), Bytes.size());
-  zip_source_t* Source = zip_source_buffer(FZip, Copy, Bytes.size(), 1);
+  // libzip frees the copy with the source; an empty entry needs none.
+  void* Copy = nullptr;
+  if (!Bytes.empty()) {
+    Copy = std::malloc(Bytes.size());
+    if (!Copy) return Fail(Error, "Out of memory");
+    std::memcpy(Copy, Bytes.data(), Bytes.size());
+  }
+  zip_source_t* Source = zip_source_buffer(FZip, Copy, Bytes.size(), Copy ? 1 : 0);
   if (!Source) std::free(Copy);
   return AddSource(FZip, Source, Name, Error);
 }

@@ -66,12 +66,13 @@ TEST_F(ZipArchiveTest, WritesAtHighestCompressionAndReadsBack) {
   ASSERT_TRUE(W.AddData("logs/a.log", Text, &Error)) << Error;
   ASSERT_TRUE(W.AddFile((Dir / "map.csv").string(), "Track_Pit.csv", &Error)) << Error;
   ASSERT_TRUE(W.AddFolder("empty", &Error)) << Error;
+  ASSERT_TRUE(W.AddData("none.txt", "", &Error)) << Error;
   EXPECT_FALSE(std::filesystem::exists(Path)) << "the archive appears only when it is complete";
   ASSERT_TRUE(W.Close(&Error)) << Error;
 
   TZipReader R;
   ASSERT_TRUE(R.Open(Path, &Error)) << Error;
-  ASSERT_EQ(R.Entries().size(), 3u);
+  ASSERT_EQ(R.Entries().size(), 4u);
   EXPECT_EQ(R.Entries()[0].Size, Text.size());
   EXPECT_LT(R.Entries()[0].CompressedSize, 200u);
   std::string Bytes;
@@ -83,7 +84,8 @@ TEST_F(ZipArchiveTest, WritesAtHighestCompressionAndReadsBack) {
     const char* Found;  // nullptr: none
   } Finds[] = {{"*_pit.csv", "Track_Pit.csv"},
                {"a.log", "logs/a.log"},
-               {"*.txt", nullptr},
+               {"*.txt", "none.txt"},
+               {"*.doc", nullptr},
                {"empty", nullptr},
                {"?.log", "logs/a.log"}};
   for (const auto& F : Finds) {
@@ -97,6 +99,7 @@ TEST_F(ZipArchiveTest, WritesAtHighestCompressionAndReadsBack) {
   EXPECT_EQ(ReadFile(Dir / "out" / "logs" / "a.log"), Text);
   EXPECT_EQ(ReadFile(Dir / "out" / "Track_Pit.csv"), "1,2\n3,4\n");
   EXPECT_TRUE(std::filesystem::is_directory(Dir / "out" / "empty"));
+  EXPECT_EQ(ReadFile(Dir / "out" / "none.txt"), "");
 }
 
 TEST_F(ZipArchiveTest, HostileEntriesAreReportedAndOnlyTheSafeFileIsWritten) {
@@ -107,7 +110,7 @@ TEST_F(ZipArchiveTest, HostileEntriesAreReportedAndOnlyTheSafeFileIsWritten) {
       {"link", "/etc/passwd", S_IFLNK | 0777},
       {"sub/../../y", "up again"},
       {"C:/win.txt", "drive"},
-      {"fifo", "", S_IFIFO | 0644},
+      {"fifo", "-", S_IFIFO | 0644},
       {"a.log", "fine"},
   });
   TZipReader R;
