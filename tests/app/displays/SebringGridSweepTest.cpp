@@ -3,29 +3,17 @@
 // its titles: fixed keys first, then the title forms with the track's own
 // section names.
 
-#include <fstream>
-#include <sstream>
-
 #include "app/displays/ResultColumns.h"
+#include "app/displays/columns/RecordedSweep.h"
 #include "feeds/record/DecoderTest.h"
 #include "tests/support/WidgetFixture.h"
 
 namespace {
 
-std::string ReadFeed(const std::string& name) {
-  std::ifstream in(std::string(KORVANE_FEEDS_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> AllTitles() {
   std::vector<std::string> titles;
   for (const TResultColumnKey& key : ResultColumnKeys()) titles.emplace_back(key.Key);
-  for (const char* form : {"1stFTime", "3rdFTime", "LAP_1", "LAP_x", "LRank_1", "QRank_1", "TOP_3", "TOP_10%", "None"})
-    titles.emplace_back(form);
-  for (const TSectionData& section : TrackData.SectionList)
-    for (const char* prefix : {"", "BL_", "BLD_", "BS_", "BSD_"}) titles.push_back(prefix + section.Name);
+  for (const std::string& form : FormTitlesOfTrack()) titles.push_back(form);
   return titles;
 }
 
@@ -50,7 +38,7 @@ using SebringGridSweepTest = DecoderTest;
 
 TEST_F(SebringGridSweepTest, EveryColumnOfEveryCarIntoTheGrid) {
   EnsureWidgetApp();
-  Feed(ReadFeed("2009_Sebring_ALMS_Session_4.txt").substr(0, 400000));
+  Feed(ReadRecordedFeed("2009_Sebring_ALMS_Session_4.txt").substr(0, 400000));
   ASSERT_GE(LiveCompetitors.size(), 5u);
   ASSERT_FALSE(TrackData.SectionList.empty());
   TeamCarIndex = 0;

@@ -87,6 +87,35 @@ class ColumnsTest : public ::testing::Test {
     return order;
   }
 
+  // A track of a timed sector "S1" of a mile from line "SF" and a 0.1-mile
+  // speed trap "S2" (alias "Trap") from line "T1".
+  static void TwoSections() {
+    TSectionData s1{};
+    s1.Name = "S1";
+    s1.StartLine = "SF";
+    s1.SectionType = "S";
+    s1.Length = 1.0;
+    TSectionData s2{};
+    s2.Name = "S2";
+    s2.Alias = "Trap";
+    s2.StartLine = "T1";
+    s2.SectionType = "ST";
+    s2.Length = 0.1;
+    TrackData.SectionList = {s1, s2};
+  }
+
+  // A lap of these section times, run under these flags ("G" where none).
+  static TLapTimes SectionLap(std::vector<int32_t> times, std::vector<const char*> flags = {}) {
+    TLapTimes lap{};
+    for (size_t i = 0; i < times.size(); ++i) {
+      TSectionTimes s{};
+      s.SectionTime = times[i];
+      s.TrackStatus = i < flags.size() ? flags[i] : "G";
+      lap.Sections.push_back(s);
+    }
+    return lap;
+  }
+
   // Laps 0..times.size()-1 with these lap times.
   static TLapTimesArray Laps(const std::vector<int64_t>& times) {
     TLapTimesArray laps;

@@ -25,31 +25,6 @@ TStint Stint(int32_t start, int32_t end, const char* tires) {
   return s;
 }
 
-// A track of a sector "S1" from line "SF" and a 0.1-mile trap "S2".
-void TwoSections() {
-  TSectionData s1{};
-  s1.Name = "S1";
-  s1.StartLine = "SF";
-  s1.SectionType = "S";
-  s1.Length = 1.0;
-  TSectionData s2{};
-  s2.Name = "S2";
-  s2.StartLine = "T1";
-  s2.SectionType = "ST";
-  s2.Length = 0.1;
-  TrackData.SectionList = {s1, s2};
-}
-
-TLapTimes SectionLap(std::vector<int32_t> times) {
-  TLapTimes lap{};
-  for (int32_t t : times) {
-    TSectionTimes s{};
-    s.SectionTime = t;
-    lap.Sections.push_back(s);
-  }
-  return lap;
-}
-
 }  // namespace
 
 TEST_F(EntryColumnsTest, EntryTextsAndDriver) {

@@ -3,34 +3,11 @@
 // every combination of the options that change what the columns read. Runs
 // under the sanitizers: no column may read outside a list.
 
-#include <fstream>
-#include <sstream>
-
+#include "RecordedSweep.h"
 #include "app/displays/columns/ResultColumnKeys.h"
 #include "app/displays/columns/ResultText.h"
 #include "app/displays/columns/TitleForms.h"
 #include "feeds/record/DecoderTest.h"
-
-namespace {
-
-std::string ReadFeed(const std::string& name) {
-  std::ifstream in(std::string(KORVANE_FEEDS_DIR) + "/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The titles of the title forms for this track.
-std::vector<std::string> FormTitles() {
-  std::vector<std::string> titles = {"1stFTime", "3rdFTime", "12thFTime", "LAP_0",   "LAP_5", "LAP_99999",
-                                     "LRank_1",  "LRank_40", "QRank_0",   "QRank_3", "TOP_3", "TOP_10%",
-                                     "TOP_100%", "TOP_0",    "LAP_x",     "Nothing"};
-  for (const TSectionData& section : TrackData.SectionList)
-    for (const char* prefix : {"", "BL_", "BLD_", "BS_", "BSD_"}) titles.push_back(prefix + section.Name);
-  return titles;
-}
-
-}  // namespace
 
 using SebringSweepTest = DecoderTest;
 
@@ -46,7 +23,7 @@ struct TSweep {
 void SweepModel(TSweep& sweep) {
   TeamCarIndex = 0;
   TeamCarInfo = LiveCompetitors[0];
-  const std::vector<std::string> titles = FormTitles();
+  const std::vector<std::string> titles = FormTitlesOfTrack();
   std::vector<TResultTitleForm> forms;
   for (const std::string& title : titles) forms.push_back(MatchResultColumnForm(title));
   struct TSetting {
@@ -82,7 +59,7 @@ void SweepModel(TSweep& sweep) {
 }  // namespace
 
 TEST_F(SebringSweepTest, EveryColumnOfEveryCarRenders) {
-  const std::string feed = ReadFeed("2009_Sebring_ALMS_Session_4.txt");
+  const std::string feed = ReadRecordedFeed("2009_Sebring_ALMS_Session_4.txt");
   ASSERT_FALSE(feed.empty());
   // The model at four points of the session, the last after its end.
   TSweep sweep;

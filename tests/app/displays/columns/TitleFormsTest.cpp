@@ -5,36 +5,6 @@
 
 using TitleFormsTest = ColumnsTest;
 
-namespace {
-
-// A track of a timed sector "S1" and a 0.1-mile speed trap "S2" (alias
-// "Trap").
-void TwoSections() {
-  TSectionData s1{};
-  s1.Name = "S1";
-  s1.SectionType = "S";
-  s1.Length = 1.0;
-  TSectionData s2{};
-  s2.Name = "S2";
-  s2.Alias = "Trap";
-  s2.SectionType = "T";
-  s2.Length = 0.1;
-  TrackData.SectionList = {s1, s2};
-}
-
-TLapTimes SectionLap(std::vector<int32_t> times, std::vector<const char*> flags = {}) {
-  TLapTimes lap{};
-  for (size_t i = 0; i < times.size(); ++i) {
-    TSectionTimes s{};
-    s.SectionTime = times[i];
-    s.TrackStatus = i < flags.size() ? flags[i] : "G";
-    lap.Sections.push_back(s);
-  }
-  return lap;
-}
-
-}  // namespace
-
 TEST_F(TitleFormsTest, TitlesTakenApart) {
   TwoSections();
   using F = TResultColumnForm;
