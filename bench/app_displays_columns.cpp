@@ -14,7 +14,7 @@
 
 #include "app/displays/ResultColumns.h"
 #include "app/displays/columns/ResultText.h"
-#include "model/VAKDB.h"
+#include "model/LiveModel.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "app/displays/columns/PositionColumns.h"
 #include "app/displays/columns/QualifyingColumns.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 
 namespace {
 

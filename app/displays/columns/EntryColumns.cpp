@@ -6,6 +6,7 @@
 #include "common/DataFolder.h"
 #include "common/FileNames.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/Housekeeping.h"
 
 namespace {

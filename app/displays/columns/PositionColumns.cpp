@@ -1,6 +1,7 @@
 #include "app/displays/columns/PositionColumns.h"
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/Classes.h"
 #include "model/GapTexts.h"

@@ -15,7 +15,16 @@
 #include <string_view>
 #include <vector>
 
-#include "model/VAKDB.h"
+#include "model/ChampionshipPoints.h"
+#include "model/ColorSettings.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/Settings.h"
 
 // ---- Display settings ---------------------------------------------------
 // The settings the results columns read. Several are the model's own

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/Classes.h"
 

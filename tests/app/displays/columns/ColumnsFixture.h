@@ -13,7 +13,8 @@
 
 #include "app/displays/columns/ResultColumnKeys.h"
 #include "app/displays/columns/TitleForms.h"
-#include "model/VAKDB.h"
+#include "app/displays/columns/ResultText.h"
+#include "model/LiveModel.h"
 
 class ColumnsTest : public ::testing::Test {
  protected:
@@ -25,41 +26,18 @@ class ColumnsTest : public ::testing::Test {
 
  public:
   static void ResetModel() {
-    LiveCompetitors.clear();
-    ViewCompetitors = &LiveCompetitors;
-    ViewScoreboard = &PositionOrder;
-    TeamCarInfo = TCompetitorInfo{};
-    TeamCarIndex = -1;
-    LiveSession = TSessionInfo{};
+    ResetLiveModel();  // the settings at their start values too
     LiveSession.TimeFactor = 1;
     LiveSession.Decimals = 3;
     LiveSession.RunType = "P";
     LiveSession.TrackStatus = "G";
     LiveSession.TrackLength = 2.5;
     ViewSession = LiveSession;
-    TrackData = TTrackData{};
     TrackData.Length = 2.5;
-    ClassList.clear();
-    SessionBestSectors = TLapTimes{};
-    DefaultLap = TLapTimes{};
-    YellowLap = TLapTimes{};
     for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
                                       &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
       order->assign(1, TScoreboard{});
-    PerLapOrder.clear();
-    ShowMinutes = 0;
-    ExcludeOtherClasses = 0;
-    ResultsDigits = 3;
-    TitleColor = 0xC0C0C0;
-    MostLapsLed = 0;
-    PositionPoints.clear();
-    LapLedPoints = 0;
-    MostLedPoints = 0;
-    MinimumRequiredStopTime = 0;
-    QTargetCar = -1;
     HoldTime = 0;
-    LapFactor = 5;
-    MaxStintTime = 10800000;
   }
 
   // A car as FindCompetitor starts it, numbered `number`, on track.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/VAKDB.h"
+#include "model/LiveTrack.h"
 
 inline std::string ReadRecordedFeed(const std::string& name) {
   std::ifstream in(std::string(KORVANE_FEEDS_DIR) + "/" + name, std::ios::binary);
