@@ -2,8 +2,10 @@
 // The renderers of the results grid's columns: one function per column key
 // and per title form, each writing one car's cell of one column through the
 // cell writers (GridCells.h). Every renderer takes the column and row of the
-// cell, the car (the caller's copy of the record: a renderer never writes the
-// model through it), the session record (the replay's while a replay is
+// cell, the car (read only: a renderer never writes the model through it;
+// since the caller holds FeedBufferLock for the row it may hand the live
+// record itself, a copy of a car with hundreds of laps costing more than its
+// whole row of cells), the session record (the replay's while a replay is
 // positioned, else LiveSession) and the grid, and some take an option of the
 // grid's popup menu or a title's argument.
 //

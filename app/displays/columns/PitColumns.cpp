@@ -167,9 +167,9 @@ std::string ResultColumnThisPitText(const TCompetitorInfo& car, const TSessionIn
       s = (LiveSession.CurrentDateTime - stop.StartDateTime) * 86400.0;
     else
       s = LiveSession.ElapsedSeconds - double(stop.StartElapsed) / 1000.0 / k;
-    const bool short_ = MinimumRequiredStopTime > 0 && double(MinimumRequiredStopTime) / 1000.0 / k > s;
+    const bool tooShort = MinimumRequiredStopTime > 0 && double(MinimumRequiredStopTime) / 1000.0 / k > s;
     const std::string text = ShowMinutes ? FormatSeconds(s, true, 0) : FixedText(s, 15, 0);
-    return (short_ ? "-" : "") + text;
+    return (tooShort ? "-" : "") + text;
   }
   const int32_t t = stop.SectionTime;
   const std::string text = CompactTimeText(double(t), session, ResultDecimals(session));
