@@ -5,6 +5,7 @@
 #include <clocale>
 
 #include "ColumnsFixture.h"
+#include "CommaLocale.h"
 #include "app/displays/columns/ResultText.h"
 
 using ResultTextTest = ColumnsTest;
@@ -84,14 +85,7 @@ TEST_F(ResultTextTest, LapTimeBoundOfNoTimeFollowsLiveTimeFactor) {
 }
 
 TEST_F(ResultTextTest, DecimalSeparatorIsTheLocales) {
-  const char* comma[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-  bool found = false;
-  for (const char* name : comma)
-    if (std::setlocale(LC_NUMERIC, name)) {
-      found = true;
-      break;
-    }
-  if (!found) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  if (!UseCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma on this machine";
   TCompetitorInfo car = Car();
   car.LapTime = 83456;
   car.BestSpeed = 123.4567;
