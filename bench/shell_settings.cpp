@@ -1,0 +1,208 @@
+// The main settings file and the option handler: the start-up read of a full
+// main settings file (40 results columns, 40 live sections columns, 300 menu
+// keys) with its menu checks, the save of the same file, and the option
+// handler with no sender over a 60-car race of 300 laps (it checks every
+// lap's validity and recomputes every section best).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/shell/settings/MainController.h"
+#include "app/shell/settings/MainMenus.h"
+#include "common/DataFolder.h"
+#include "model/SectionBests.h"
+#include "model/SectionTimes.h"
+#include "model/VAKDB.h"
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/UserPrompts.h"
+#include "store/SessionDatabase.h"
+
+namespace {
+
+constexpr int kColumns = 40;
+constexpr int kMenuKeys = 300;
+constexpr int kCars = 60;
+constexpr int kLaps = 300;
+constexpr int kLines = 10;
+
+class TNoPrompts : public IUserPrompts {
+ public:
+  void ShowMessage(const std::string&, TMessageKind, const std::string&) override {}
+  TPromptResult Confirm(const std::string&, const std::string&, TButtonSet, TMessageKind) override {
+    return TPromptResult::Cancel;
+  }
+  std::string InputBox(const std::string&, const std::string&, const std::string& Default) override { return Default; }
+  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+  bool OpenFileDialog(const TFileRequest&, std::string&) override { return false; }
+  bool SaveFileDialog(const TFileRequest&, std::string&) override { return false; }
+  bool ColorDialog(uint32_t&) override { return false; }
+  bool FontDialog(TFontChoice&) override { return false; }
+  bool PrintDialog(QPrinter&) override { return false; }
+};
+
+struct TBenchFolder {
+  std::filesystem::path Dir;
+  TBenchFolder() {
+    Dir = std::filesystem::temp_directory_path() / ("korvane_bench_settings_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    DataFolder = Dir.string() + "/";
+  }
+  ~TBenchFolder() { std::filesystem::remove_all(Dir); }
+};
+
+// A main settings file as a season of use leaves it: every program-wide key,
+// both column lists, the menu checks of 300 items and the sections of a few
+// windows.
+void WriteFullFile(const std::string& File) {
+  TMainSettings S;
+  S.TeamCars = "12,7,3";
+  for (int C = 0; C < kColumns; ++C) {
+    S.ResultsColumns.push_back({"Column " + std::to_string(C), 40 + C});
+    S.LiveSectionsColumns.push_back({"S" + std::to_string(C), 50 + C});
+  }
+  IniFile Ini(File);
+  WriteMainSettings(Ini, S, TSaveWrite::Settings);
+  WriteMainSettings(Ini, S, TSaveWrite::ClientSocket);
+  for (int K = 0; K < kMenuKeys; ++K) Ini.WriteBool("frmMain", "mnuItem" + std::to_string(K), K % 3 == 0);
+  for (int W = 0; W < 4; ++W)
+    for (int K = 0; K < 25; ++K) Ini.WriteInteger("TimingWindow_" + std::to_string(W), "Key" + std::to_string(K), K);
+  Ini.UpdateFile();
+}
+
+// The main window's menus with 300 named items in all.
+void AddMenus(TMenuModel& Menu) {
+  AddMainMenus(Menu);
+  std::vector<TMenuRow> Rows;
+  for (int K = int(Menu.NamedItems().size()); K < kMenuKeys; ++K) {
+    TMenuRow R;
+    R.Name = "mnuItem" + std::to_string(K);
+    R.Caption = R.Name;
+    R.Checkable = true;
+    Rows.push_back(R);
+  }
+  Menu.AddRoot("OtherItems", Rows);
+}
+
+void BM_ReadMainSettingsFile(benchmark::State& state) {
+  TBenchFolder Folder;
+  TMenuModel Menu;
+  AddMenus(Menu);
+  TNoPrompts Prompts;
+  TMainController Main(Menu, Prompts);
+  Main.SettingsBase = Folder.Dir.string() + "/korvane";
+  WriteFullFile(Main.SettingsBase + ".ini");
+  for (auto _ : state) {
+    Main.Settings = TMainSettings{};
+    Main.LoadProgramSettings({100, 3});
+  }
+  state.counters["results_columns"] = double(Main.Settings.ResultsColumns.size());
+  state.counters["menu_items"] = double(Menu.NamedItems().size());
+}
+BENCHMARK(BM_ReadMainSettingsFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveMainSettingsFile(benchmark::State& state) {
+  TBenchFolder Folder;
+  TMenuModel Menu;
+  AddMenus(Menu);
+  TNoPrompts Prompts;
+  TMainController Main(Menu, Prompts);
+  Main.SettingsBase = Folder.Dir.string() + "/korvane";
+  WriteFullFile(Main.SettingsBase + ".ini");
+  Main.LoadProgramSettings({100, 3});
+  LiveCompetitors.clear();
+  for (auto _ : state) Main.saveProgramSettings();
+  state.counters["bytes"] = double(std::filesystem::file_size(Main.SettingsBase + ".ini"));
+}
+BENCHMARK(BM_SaveMainSettingsFile)->Unit(benchmark::kMillisecond);
+
+// A race of kCars cars over kLaps laps of a track of kLines sections.
+void MakeRace() {
+  LiveCompetitors.clear();
+  TrackData = TTrackData{};
+  SessionBestSectors = TLapTimes{};
+  ClassList.clear();
+  LiveSession = TSessionInfo{};
+  LiveSession.TimeFactor = 1;
+  LiveSession.ElapsedSeconds = 1;
+  LiveSession.TrackStatus = "G";
+  LiveSession.RunType = "R";
+  for (int L = 0; L < kLines; ++L) {
+    TTimeLine Line;
+    Line.Name = L == 0 ? "SF" : "T" + std::to_string(L);
+    TrackData.TimeLines.push_back(Line);
+  }
+  for (int S = 0; S < kLines; ++S) {
+    TSectionData Sec;
+    Sec.Name = "S" + std::to_string(S + 1);
+    Sec.StartLine = TrackData.TimeLines[S].Name;
+    Sec.EndLine = TrackData.TimeLines[(S + 1) % kLines].Name;
+    Sec.SectionType = "S";
+    TrackData.SectionList.push_back(Sec);
+  }
+  TrackData.ControlLine = "SF";
+  TrackData.ControlLineIndex = 0;
+  MinimumSectionTimes.assign(kLines, TSectionTimes{});
+  for (auto& M : MinimumSectionTimes) M.SectionTime = 3000;
+  PositionOrder.assign(kCars + 1, TScoreboard{});
+  BestLapOrder.assign(kCars + 1, TScoreboard{});
+  for (int C = 0; C < kCars; ++C) {
+    TCompetitorInfo Car;
+    Car.Number = std::to_string(C + 1);
+    Car.Status = "Active";
+    Car.Rank = C + 1;
+    Car.ClassIndex = -1;
+    LiveCompetitors.push_back(Car);
+    PositionOrder[C + 1].CompetitorIndex = C;
+    BestLapOrder[C + 1].CompetitorIndex = C;
+  }
+  std::vector<int64_t> Tod(kCars);
+  for (int C = 0; C < kCars; ++C) Tod[C] = 50000000 + C * 700;
+  for (int L = 1; L <= kLaps; ++L) {
+    for (int S = 0; S < kLines; ++S) {
+      for (int C = 0; C < kCars; ++C) {
+        TCompetitorInfo& Car = LiveCompetitors[C];
+        if (S == 0) {
+          Car.CurrentLap = L;
+          Car.Laps = L - 1;
+        }
+        TCrossingInfo X;
+        X.TimeLine = TrackData.TimeLines[S].Name;
+        X.TOD = Tod[C] % 86400000;
+        X.ElapsedTime = Tod[C] - 50000000;
+        X.TrackStatus = "G";
+        X.CrossingStatus = "T";
+        X.Lap = L;
+        X.Car = Car.Number;
+        ProcessSectionTime(Car, X);
+        Tod[C] += 9000 + (C * 37 + L * 101 + S * 53) % 1500;
+      }
+    }
+  }
+  for (TCompetitorInfo& Car : LiveCompetitors)
+    for (TLapTimes& Lap : Car.LapTimes) Lap.LapTime = int32_t(SumStandardSections(Lap));
+  RecalcAllSectionBests();
+}
+
+void BM_ToggleMenuItemWithoutSender(benchmark::State& state) {
+  TBenchFolder Folder;
+  WriteToDatabase = 1;  // no session database is open: no rows are written
+  MakeRace();
+  TMenuModel Menu;
+  AddMainMenus(Menu);
+  TNoPrompts Prompts;
+  TMainController Main(Menu, Prompts);
+  Main.Settings.TeamCars = "12";
+  for (auto _ : state) Main.toggleMenuItem(NoMenuItem);
+  state.counters["cars"] = double(LiveCompetitors.size());
+  state.counters["laps"] = double(LiveCompetitors[0].LapTimes.size() - 1);
+}
+BENCHMARK(BM_ToggleMenuItemWithoutSender)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
