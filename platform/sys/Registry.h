@@ -43,8 +43,6 @@ class TRegistry {
   double ReadDateTime(const std::string& Key, const std::string& Name, double Def = 0) const;
   bool WriteString(const std::string& Key, const std::string& Name, const std::string& Value);
   bool WriteDateTime(const std::string& Key, const std::string& Name, double Value);
-  // Creates an empty key.
-  bool CreateKey(const std::string& Key);
   // Erases the key with its values and all its subkeys.
   bool DeleteKey(const std::string& Key);
 

@@ -43,6 +43,9 @@ class TSingleInstance : public QObject {
 
   bool TryLock(int WaitMs = 0);
   bool Locked() const;
+  // The last TryLock failed because another live copy holds the lock (not
+  // because the lock file could not be made).
+  bool LockRefused() const;
   void Unlock();
   // Starts serving "raise" requests (only while holding the lock).
   bool Listen();

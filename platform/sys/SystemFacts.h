@@ -34,8 +34,8 @@ bool GetVersionInfoList(std::vector<std::string>& List);
 enum class TKnownFolder { Desktop, Documents, Downloads, Pictures, AppData, LocalAppData, InternetCache, Temp, Config };
 std::string KnownFolderPath(TKnownFolder Folder);
 
-// Arguments, the program path first. Without SetCommandLine, those of the
-// running QCoreApplication.
+// Arguments, the program path first. Without SetCommandLine (or after it
+// was given an empty list), those of the running QCoreApplication.
 void SetCommandLine(std::vector<std::string> Arguments);
 std::vector<std::string> CommandLine();
 bool HasCmdLineText(const std::string& Text);

@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class IniFile;
 class IUserPrompts;
@@ -60,3 +61,7 @@ void KeepFormOnScreen(QWidget& Window);
 void KeepFormOnScreen(QWidget& Window, const QRect& Desktop);
 
 void BringWindowToFront(QWidget* Window);
+
+// The items a combo box's stored "_Items" value stands for: a comma list, or
+// items each followed by "<CRLF>".
+std::vector<std::string> ComboItemsFromStored(const std::string& Value);

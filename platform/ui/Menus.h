@@ -15,12 +15,15 @@
 //   that has rows under it becomes a submenu (its QMenu's menu action carries
 //   the row's name); every other row a QAction owned by Owner (the window),
 //   so the window state routines find it among the window's objects.
-//   Returns the built menu: item(name) finds a row's action.
+//   Returns the built menu: Item(name) finds a row's action. A separator
+//   row (Caption "-") may go without a name.
 // - A row whose parent is missing is an error (std::invalid_argument), as is
 //   a name used twice.
 #pragma once
 
 #include <QObject>
+
+#include <functional>
 
 #include <map>
 #include <stdexcept>

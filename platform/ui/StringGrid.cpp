@@ -426,27 +426,24 @@ int TStringGrid::VisibleColCount() const {
   return FullyShown(FColWidths, FFixedCols, FLeftCol, FView->viewport()->width());
 }
 
+bool TStringGrid::MoveFirst(int& First, int To, int Fixed, int Count, int Max, void (TStringGrid::*Apply)(int)) {
+  To = std::clamp(To, Fixed, std::max(Fixed, Count - 1));
+  To = std::min(To, std::max(Fixed, Max));
+  if (To == First) return false;
+  // Only the rows or columns between the old and the new first one change.
+  const int Lo = std::min(To, First), Hi = std::max(To, First);
+  First = To;
+  for (int I = std::max(Lo, Fixed); I < Hi && I < Count; ++I) (this->*Apply)(I);
+  return true;
+}
+
 void TStringGrid::SetTopRow(int Row) {
-  Row = std::clamp(Row, FFixedRows, std::max(FFixedRows, FRows - 1));
-  Row = std::min(Row, std::max(FFixedRows, MaxTopRow()));
-  if (Row != FTopRow) {
-    const int Lo = std::min(Row, FTopRow), Hi = std::max(Row, FTopRow);
-    FTopRow = Row;
-    for (int R = std::max(Lo, FFixedRows); R < Hi && R < FRows; ++R) ApplyRowVisibility(R);
-    emit scrolled();
-  }
+  if (MoveFirst(FTopRow, Row, FFixedRows, FRows, MaxTopRow(), &TStringGrid::ApplyRowVisibility)) emit scrolled();
   UpdateScrollBars();
 }
 
 void TStringGrid::SetLeftCol(int Col) {
-  Col = std::clamp(Col, FFixedCols, std::max(FFixedCols, FCols - 1));
-  Col = std::min(Col, std::max(FFixedCols, MaxLeftCol()));
-  if (Col != FLeftCol) {
-    const int Lo = std::min(Col, FLeftCol), Hi = std::max(Col, FLeftCol);
-    FLeftCol = Col;
-    for (int C = std::max(Lo, FFixedCols); C < Hi && C < FCols; ++C) ApplyColVisibility(C);
-    emit scrolled();
-  }
+  if (MoveFirst(FLeftCol, Col, FFixedCols, FCols, MaxLeftCol(), &TStringGrid::ApplyColVisibility)) emit scrolled();
   UpdateScrollBars();
 }
 

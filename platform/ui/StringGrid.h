@@ -162,6 +162,7 @@ class TStringGrid : public QWidget, public IGridCells {
   int MaxTopRow() const;
   int MaxLeftCol() const;
   void MoveCurrent(int Col, int Row, bool Emit);
+  bool MoveFirst(int& First, int To, int Fixed, int Count, int Max, void (TStringGrid::*Apply)(int));
   void ScrollIntoView(int Col, int Row);
 
   TGridView* FView = nullptr;

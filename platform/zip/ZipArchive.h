@@ -45,7 +45,8 @@ struct TExtractReport {
 bool MatchesFileMask(std::string_view Name, std::string_view Mask);
 
 // Whether an entry name may be written under a target folder: relative, no
-// "." or ".." parts, no backslashes, no drive letter, no NUL.
+// "." or ".." parts, no drive letter. A backslash counts as a folder
+// separator (archives made on Windows), here and when extracting.
 bool IsSafeEntryName(std::string_view Name);
 
 class TZipReader {
@@ -94,5 +95,4 @@ class TZipWriter {
   zip* FZip = nullptr;
   std::string FFileName;
   std::string FTempName;
-  std::vector<std::string> FPending;  // data kept alive until Close
 };

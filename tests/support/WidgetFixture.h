@@ -10,6 +10,7 @@
 #pragma once
 
 #include "common/DataFolder.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QApplication>
@@ -20,51 +21,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-
-// The folder of the test program's private folders (runtime/, config/,
-// data/, cache/), made once and removed when the program ends.
-inline const std::string& TestRootFolder() {
-  static const std::string Root = [] {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
-    if (!::mkdtemp(Pattern.data())) std::abort();
-    ::chmod(Pattern.c_str(), 0700);
-    for (const char* Sub : {"runtime", "config", "data", "cache", "home"}) {
-      const std::string P = Pattern + "/" + Sub;
-      ::mkdir(P.c_str(), 0700);
-    }
-    static struct TRemover {
-      std::string Path;
-      ~TRemover() {
-        std::error_code Ec;
-        std::filesystem::remove_all(Path, Ec);
-      }
-    } Remover{Pattern};
-    return Pattern;
-  }();
-  return Root;
-}
 
 // Sets the environment the first time (before any QApplication exists) and
 // creates the application.
 inline QApplication* EnsureWidgetApp() {
   static QApplication* App = [] {
-    const std::string& Root = TestRootFolder();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_RUNTIME_DIR", (Root + "/runtime").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (Root + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (Root + "/data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (Root + "/cache").c_str(), 1);
-    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    ::setenv("QT_SCALE_FACTOR", "1", 1);
-    ::setenv("QT_FONT_DPI", "96", 1);
-    ::unsetenv("QT_SCREEN_SCALE_FACTORS");
-    ::unsetenv("QT_DEVICE_PIXEL_RATIO");
+    UsePrivateTestFolders();
     static int Argc = 1;
     static char Name[] = "korvane_widget_test";
     static char* Argv[] = {Name, nullptr};
