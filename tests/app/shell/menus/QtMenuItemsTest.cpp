@@ -5,12 +5,8 @@
 #include "app/shell/menus/QtMenuItems.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
-
-#include <map>
-#include <memory>
 
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainMenus.h"
@@ -18,48 +14,19 @@
 #include "model/Competitors.h"
 #include "model/VAKDB.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Menus.h"
 #include "tests/support/WidgetFixture.h"
 
 namespace {
-
-// The rows as QActions under Root, one submenu per row with rows under it
-// and one exclusive group per radio group of a parent.
-void Build(QWidget& Root, const std::vector<TMenuRow>& Rows) {
-  std::map<std::string, QMenu*> Menus;
-  std::map<std::pair<std::string, int>, QActionGroup*> Groups;
-  for (const TMenuRow& R : Rows)
-    if (!R.Parent.empty() && !Menus.count(R.Parent)) Menus[R.Parent] = nullptr;
-  for (const TMenuRow& R : Rows) {
-    QWidget* In = R.Parent.empty() ? &Root : Menus.at(R.Parent);
-    if (Menus.count(R.Name)) {
-      auto* M = new QMenu(QString::fromStdString(R.Caption), In);
-      M->menuAction()->setObjectName(QString::fromStdString(R.Name));
-      In->addAction(M->menuAction());
-      Menus[R.Name] = M;
-      continue;
-    }
-    auto* A = new QAction(QString::fromStdString(R.Caption), In);
-    A->setObjectName(QString::fromStdString(R.Name));
-    A->setCheckable(R.Checkable || R.RadioGroup);
-    A->setChecked(R.Checked);
-    A->setVisible(R.Visible);
-    if (R.RadioGroup) {
-      QActionGroup*& G = Groups[{R.Parent, R.RadioGroup}];
-      if (!G) G = new QActionGroup(In);
-      G->addAction(A);
-    }
-    In->addAction(A);
-  }
-}
 
 class QtMenuItemsTest : public TWidgetTest {
  protected:
   void SetUp() override {
     TWidgetTest::SetUp();
     FreeCompetitorObjects();
-    Build(Bar, MenuRows(MainMenuBarItems()));
-    Build(Results, MenuRows(ResultsPopupItems()));
-    Build(LiveSections, MenuRows(LiveSectionsPopupItems()));
+    BuildMenuBar(Bar, MenuRows(MainMenuBarItems()), &Window);
+    BuildPopupMenu(Results, MenuRows(ResultsPopupItems()), &Window);
+    BuildPopupMenu(LiveSections, MenuRows(LiveSectionsPopupItems()), &Window);
     Items.AddRoot(kMainMenuRoot, &Bar);
     Items.AddRoot(kResultsPopupRoot, &Results);
     Items.AddRoot(kLiveSectionsPopupRoot, &LiveSections);
@@ -80,6 +47,7 @@ class QtMenuItemsTest : public TWidgetTest {
   }
 
   QApplication* App = EnsureWidgetApp();  // before the first widget
+  QWidget Window;
   QMenuBar Bar;
   QMenu Results, LiveSections;
   TQtMenuItems Items;

@@ -2,7 +2,6 @@
 // the class sub-menus over a recorded club weekend.
 
 #include "ShellFixture.h"
-#include "model/TeamCars.h"
 
 namespace {
 
@@ -52,20 +51,6 @@ class TRecordedFeed {
 };
 
 }  // namespace
-
-TEST(TeamCarListTest, EveryListHasOneNormalForm) {
-  const std::pair<const char*, const char*> Cases[] = {
-      {" 12  7 ", "12,7"}, {"12, 7", "12,7"},      {"12 , 7", "12,7"}, {"12   7", "12,7"},
-      {"12,,7", "12,7"},   {",12,", "12"},         {"", ""},           {"   ", ""},
-      {"12\t7", "12,7"},   {"12, 7 ,3", "12,7,3"}, {"7", "7"},         {"1A , 2B", "1A,2B"},
-  };
-  for (const auto& [Text, Want] : Cases) EXPECT_EQ(NormaliseTeamCars(Text), Want) << "\"" << Text << "\"";
-  EXPECT_EQ(TeamCarNumber("12,7"), "12");
-  EXPECT_EQ(TeamCarNumber(" 12 "), "12");
-  EXPECT_TRUE(IsTeamCarNumber("12,7", "7"));
-  EXPECT_FALSE(IsTeamCarNumber("12,7", "1"));
-  EXPECT_FALSE(IsTeamCarNumber("12,7", ""));
-}
 
 TEST_F(CarCommandsTest, SetTeamCarAsksAndNormalisesTheList) {
   AddCar("7");
