@@ -14,12 +14,14 @@
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainMenus.h"
 #include "common/DataFolder.h"
+#include "model/LapValidity.h"
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"
 #include "model/VAKDB.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "store/SessionDatabase.h"
+#include "SyntheticRace.h"
 
 namespace {
 
@@ -122,67 +124,8 @@ BENCHMARK(BM_SaveMainSettingsFile)->Unit(benchmark::kMillisecond);
 
 // A race of kCars cars over kLaps laps of a track of kLines sections.
 void MakeRace() {
-  LiveCompetitors.clear();
-  TrackData = TTrackData{};
-  SessionBestSectors = TLapTimes{};
-  ClassList.clear();
-  LiveSession = TSessionInfo{};
-  LiveSession.TimeFactor = 1;
-  LiveSession.ElapsedSeconds = 1;
-  LiveSession.TrackStatus = "G";
-  LiveSession.RunType = "R";
-  for (int L = 0; L < kLines; ++L) {
-    TTimeLine Line;
-    Line.Name = L == 0 ? "SF" : "T" + std::to_string(L);
-    TrackData.TimeLines.push_back(Line);
-  }
-  for (int S = 0; S < kLines; ++S) {
-    TSectionData Sec;
-    Sec.Name = "S" + std::to_string(S + 1);
-    Sec.StartLine = TrackData.TimeLines[S].Name;
-    Sec.EndLine = TrackData.TimeLines[(S + 1) % kLines].Name;
-    Sec.SectionType = "S";
-    TrackData.SectionList.push_back(Sec);
-  }
-  TrackData.ControlLine = "SF";
-  TrackData.ControlLineIndex = 0;
-  MinimumSectionTimes.assign(kLines, TSectionTimes{});
-  for (auto& M : MinimumSectionTimes) M.SectionTime = 3000;
-  PositionOrder.assign(kCars + 1, TScoreboard{});
-  BestLapOrder.assign(kCars + 1, TScoreboard{});
-  for (int C = 0; C < kCars; ++C) {
-    TCompetitorInfo Car;
-    Car.Number = std::to_string(C + 1);
-    Car.Status = "Active";
-    Car.Rank = C + 1;
-    Car.ClassIndex = -1;
-    LiveCompetitors.push_back(Car);
-    PositionOrder[C + 1].CompetitorIndex = C;
-    BestLapOrder[C + 1].CompetitorIndex = C;
-  }
-  std::vector<int64_t> Tod(kCars);
-  for (int C = 0; C < kCars; ++C) Tod[C] = 50000000 + C * 700;
-  for (int L = 1; L <= kLaps; ++L) {
-    for (int S = 0; S < kLines; ++S) {
-      for (int C = 0; C < kCars; ++C) {
-        TCompetitorInfo& Car = LiveCompetitors[C];
-        if (S == 0) {
-          Car.CurrentLap = L;
-          Car.Laps = L - 1;
-        }
-        TCrossingInfo X;
-        X.TimeLine = TrackData.TimeLines[S].Name;
-        X.TOD = Tod[C] % 86400000;
-        X.ElapsedTime = Tod[C] - 50000000;
-        X.TrackStatus = "G";
-        X.CrossingStatus = "T";
-        X.Lap = L;
-        X.Car = Car.Number;
-        ProcessSectionTime(Car, X);
-        Tod[C] += 9000 + (C * 37 + L * 101 + S * 53) % 1500;
-      }
-    }
-  }
+  MakeSyntheticSession(kCars, kLines);
+  RunSyntheticLaps(kLaps);
   for (TCompetitorInfo& Car : LiveCompetitors)
     for (TLapTimes& Lap : Car.LapTimes) Lap.LapTime = int32_t(SumStandardSections(Lap));
   RecalcAllSectionBests();
@@ -202,6 +145,17 @@ void BM_ToggleMenuItemWithoutSender(benchmark::State& state) {
   state.counters["laps"] = double(LiveCompetitors[0].LapTimes.size() - 1);
 }
 BENCHMARK(BM_ToggleMenuItemWithoutSender)->Unit(benchmark::kMillisecond);
+
+// The model's part of the handler alone, for comparison.
+void BM_LapValidityAndSectionBests(benchmark::State& state) {
+  TBenchFolder Folder;
+  MakeRace();
+  for (auto _ : state) {
+    CheckLapValidity();
+    RecalcAllSectionBests();
+  }
+}
+BENCHMARK(BM_LapValidityAndSectionBests)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
