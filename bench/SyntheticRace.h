@@ -9,22 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/SectionTimes.h"
-#include "model/VAKDB.h"
 
 inline void MakeSyntheticSession(int cars, int lines) {
-  LiveCompetitors.clear();
-  TrackData = TTrackData{};
-  SessionBestSectors = TLapTimes{};
-  DefaultLap = TLapTimes{};
-  YellowLap = TLapTimes{};
-  ClassList.clear();
-  LiveSession = TSessionInfo{};
+  ResetLiveModel();
   LiveSession.TimeFactor = 1;
   LiveSession.ElapsedSeconds = 1;
   LiveSession.TrackStatus = "G";
   LiveSession.RunType = "R";
-  WriteToDatabase = 1;  // no session database is open: no rows are written
   for (int l = 0; l < lines; ++l) {
     TTimeLine line;
     line.Name = l == 0 ? "SF" : "T" + std::to_string(l);

@@ -13,10 +13,17 @@
 #include <memory>
 #include <string>
 
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/Passes.h"
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"
-#include "model/VAKDB.h"
 #include "store/SessionDatabase.h"
 #include "SyntheticRace.h"
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 #include "model/RecordLayouts.h"
 
 namespace {

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <exception>
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/GapTexts.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveView.h"
+#include "model/RefreshFlags.h"
 #include "model/TrackOrder.h"
 #include "model/ViewAccess.h"
 

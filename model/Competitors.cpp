@@ -3,13 +3,17 @@
 #include <fstream>
 
 #include "common/FileNames.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
+#include "model/ColorSettings.h"
 #include "model/DataFiles.h"
-#include "platform/ini/IniFile.h"
 #include "model/EntryList.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
+#include "platform/ini/IniFile.h"
 
 void (*CarPictureMessage)(const std::string& text) = nullptr;
 

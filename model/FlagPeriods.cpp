@@ -5,7 +5,12 @@
 
 #include "common/Numeric.h"
 #include "model/Competitors.h"
-#include "model/VAKDB.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
 

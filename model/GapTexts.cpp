@@ -5,6 +5,13 @@
 #include <cstdio>
 
 #include "common/TimeText.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 #include "model/ViewAccess.h"
 
 std::string FixedPointText(double value, int precision, int digits) {

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/SectionBests.h"
-#include "model/VAKDB.h"
+#include "model/Settings.h"
 
 namespace {
 

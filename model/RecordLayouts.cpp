@@ -1,5 +1,18 @@
 #include "model/RecordLayouts.h"
 
+#include "model/CompetitorRecords.h"
+#include "model/FlagRecords.h"
+#include "model/HeatMapRecords.h"
+#include "model/LapRecords.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/RecordBasics.h"
+#include "model/ReplayRecords.h"
+#include "model/SessionRecords.h"
+#include "model/Settings.h"
+#include "model/TelemetryRecords.h"
+#include "model/TrackRecords.h"
+
 // Offsets are those of the packed layout; KBRecordType checks that the
 // slots follow each other without gaps, end at the record's size and match
 // their members' C++ types.

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 
 // Sum of the section times of the standard sections (type letters containing
 // "S") of a lap record; 0 as soon as one of them is below 1, or, when

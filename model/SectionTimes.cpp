@@ -5,9 +5,15 @@
 
 #include "common/Numeric.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
 #include "model/Services.h"
-#include "model/VAKDB.h"
+#include "model/Settings.h"
 #include "store/SessionDatabase.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "model/TeamCars.h"
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 
 namespace {
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32 || c == ','; }

@@ -4,7 +4,11 @@
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
-#include "model/VAKDB.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RecordBasics.h"
+#include "model/Services.h"
 #include "store/SessionDatabase.h"
 
 namespace {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "model/CompetitorRecords.h"
 // Driver stints: each car keeps its stints in order in TCompetitorInfo.Stints
 // (the last one runs while its EndTime is 0) and the Stints table keeps one
 // row per stint. StartStint, UpdateStint, EndStint and ApplyDriverChange are
@@ -6,9 +8,6 @@
 // operation runs only while StintsTable is open. Call with FeedBufferLock
 // held. A failure of the table is thrown to the caller; the model changes
 // made before it stay.
-
-#include "model/Records.h"
-#include "model/Services.h"
 
 // Recomputes the lap counts, averages and fastest lap of every stint of the
 // car from its laps.

@@ -2,6 +2,7 @@
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"

@@ -2,6 +2,7 @@
 
 #include "common/Cp1252.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 
 #include <fcntl.h>
 #include <unistd.h>

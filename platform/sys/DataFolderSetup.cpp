@@ -3,6 +3,7 @@
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/SystemFacts.h"

@@ -2,6 +2,7 @@
 
 #include "common/Colors.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "platform/export/Dataset.h"
 #include "platform/ini/IniFile.h"

@@ -6,7 +6,12 @@
 #include "StandingsFixture.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
+#include "model/ColorSettings.h"
 #include "model/Competitors.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
 
 namespace {
 

@@ -4,6 +4,11 @@
 
 #include "SessionFixture.h"
 #include "model/FlagPeriods.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
 
 namespace {
 

@@ -2,6 +2,11 @@
 
 #include "StandingsFixture.h"
 #include "model/GapTexts.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 
 #include "SessionFixture.h"
 #include "model/LapValidity.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
 
 namespace {
 

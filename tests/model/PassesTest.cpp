@@ -3,6 +3,9 @@
 #include <random>
 
 #include "SessionFixture.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveTrack.h"
 #include "model/Passes.h"
 
 namespace {

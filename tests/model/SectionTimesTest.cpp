@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "model/ColorSettings.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "model/SectionTimes.h"
+#include "model/Settings.h"
 
 namespace {
 

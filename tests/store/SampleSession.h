@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "model/VAKDB.h"
-#include "store/TrackSections.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
+#include "model/TrackSections.h"
 
 struct TSampleOptions {
   int Cars = 3;

@@ -1,6 +1,9 @@
 #include "store/Stints.h"
 
-#include "model/VAKDB.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Services.h"
 #include "store/SessionStoreFixture.h"
 
 namespace {

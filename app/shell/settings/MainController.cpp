@@ -5,7 +5,9 @@
 
 #include "app/shell/settings/MainMenus.h"
 #include "common/DataFolder.h"
-#include "model/VAKDB.h"
+#include "model/ColorSettings.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveSessionRecord.h"
 #include "platform/ini/IniFile.h"
 #include "store/SessionDatabase.h"
 

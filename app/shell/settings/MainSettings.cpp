@@ -9,7 +9,12 @@
 #include "common/DataFolder.h"
 #include "common/Numeric.h"
 #include "model/TeamCars.h"
-#include "model/VAKDB.h"
+#include "common/StringHelpers.h"
+#include "model/ColorSettings.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
 #include "platform/ini/IniFile.h"
 #include "store/SessionDatabase.h"
 

@@ -24,7 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/Records.h"
+#include "model/HeatMapRecords.h"
 
 class IniFile;
 struct TInputSettings;

@@ -6,7 +6,10 @@
 #include "model/Housekeeping.h"
 #include "model/LapValidity.h"
 #include "model/SectionBests.h"
-#include "model/VAKDB.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/PitEstimate.h"
 #include "platform/prompts/UserPrompts.h"
 
 namespace {

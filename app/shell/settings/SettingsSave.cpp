@@ -7,7 +7,8 @@
 #include "app/shell/settings/MainController.h"
 #include "common/Numeric.h"
 #include "model/Competitors.h"
-#include "model/VAKDB.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
 #include "platform/ini/IniFile.h"
 
 void TMainController::saveProgramSettings() {
