@@ -47,8 +47,8 @@ class TMainController {
   std::function<double()> Clock;
 
   // ---- The main settings file ----------------------------------------
-  // Reads the main settings file (chosen as the Part of the start-up
-  // says), sets the model's settings block, the fixed delta colour scale,
+  // Reads the main settings file (the own file, else the executable's,
+  // see MainSettingsFileForReading), sets the model's settings block, the fixed delta colour scale,
   // the captions that show settings, and the menu checks (section "Menu",
   // then "frmMain"). The window fills Settings' window-owned values first.
   void LoadProgramSettings(const TLayoutLimits& Limits);
