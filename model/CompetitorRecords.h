@@ -46,7 +46,7 @@ struct TStint {
   int32_t StartTime = 0;      // elapsed time at start
   int32_t EndTime = 0;        // elapsed time at end
   int32_t Duration = 0;       // EndTime minus StartTime
-  std::string Tires;          // tyre of the stint (the table row keeps the status "RUNNING", "COMPLETED" or "COMPLETE")
+  std::string Status;         // "RUNNING" while the stint runs, "COMPLETED" once it has an end
   int32_t StartRank = 0;      // position at start
   int32_t EndRank = 0;        // position at end
   int32_t GreenLaps = 0;      // green laps of the stint
@@ -57,6 +57,8 @@ struct TStint {
   double YellowLapTime = 0;   // average yellow lap time
   double FastLapTime = 0;     // fastest lap time of the stint
                               // +124: text slot that is always empty
+  // Not part of the stored record:
+  std::string Tires;  // tyre type of the stint (the car's tyre type when the stint was written)
 };
 
 // One car of the session. Times are milliseconds. CarImage,

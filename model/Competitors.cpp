@@ -110,7 +110,12 @@ void LoadCarColors(TCompetitorInfo& c) {
     c.GraphWidth = ini.ReadInteger(section, "GraphWidth", -1);
     const std::string bitmap = ini.ReadString(section, "bitmap", "");
     if (!bitmap.empty()) {
-      if (DataFileExists(bitmap)) LoadCarPicture(c, bitmap);
+      // Only the named file is tried: when it is gone the car has no picture,
+      // not the one an earlier read gave it.
+      if (DataFileExists(bitmap))
+        LoadCarPicture(c, bitmap);
+      else
+        ReleaseCarPictureImpl(c);
     } else {
       LoadNumberPicture(c, {".bmp", ".png", ".jpg"}, true);
     }

@@ -54,7 +54,7 @@ const TKBTypeInfo& TKBTypeOf<TStint>::Get() {
                           KB_FIELD(StartLap, 28, KBTypeInt32()),       KB_FIELD(EndLap, 32, KBTypeInt32()),
                           KB_FIELD(StartTOD, 36, KBTypeDouble()),      KB_FIELD(EndTOD, 44, KBTypeDouble()),
                           KB_FIELD(StartTime, 52, KBTypeInt32()),      KB_FIELD(EndTime, 56, KBTypeInt32()),
-                          KB_FIELD(Duration, 60, KBTypeInt32()),       KB_FIELD(Tires, 64, KBTypeUString()),
+                          KB_FIELD(Duration, 60, KBTypeInt32()),       KB_FIELD(Status, 64, KBTypeUString()),
                           KB_FIELD(StartRank, 72, KBTypeInt32()),      KB_FIELD(EndRank, 76, KBTypeInt32()),
                           KB_FIELD(GreenLaps, 80, KBTypeInt32()),      KB_FIELD(YellowLaps, 84, KBTypeInt32()),
                           KB_FIELD(FastLap, 88, KBTypeInt32()),        KB_FIELD(AverageLapTime, 92, KBTypeDouble()),

@@ -33,6 +33,7 @@
 #include "platform/db/DbTable.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionInfo.h"
+#include "store/Stints.h"
 
 TSessionLoadUi* SessionLoadUi = nullptr;
 bool AbortSessionLoad = false;
@@ -685,6 +686,7 @@ void ReadStints(TLoad& load, int32_t carIndex) {
       ReadNumber(t, "EndRank", s.EndRank);
     }
     s.Duration = s.StartTime < s.EndTime ? s.EndTime - s.StartTime : 0;
+    s.Status = StintStatusOf(s);
   }
   ClearFilter(t);
 }

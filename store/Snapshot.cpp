@@ -104,6 +104,12 @@ void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadU
   BuildTrackSections(true);
   FlagPeriods = std::move(loaded.Flags);
 
+  // The class list is not part of the snapshot: it is rebuilt from the cars'
+  // class names before anything ranks them, since the class numbers in the
+  // file are those of the writer's list.
+  for (TCompetitorInfo& c : LiveCompetitors)
+    if (!c.ClassName.empty()) c.ClassIndex = FindRaceClass(c.ClassName, true);
+
   OpenSessionDatabase(SnapshotDatabaseFileName(), false);
   Guarded([] { UpdateClassRankAll(); });
   ViewCompetitors = &LiveCompetitors;
@@ -119,10 +125,8 @@ void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadU
   }
   Guarded([] { CheckLapValidity(); });
 
-  // The class list is not part of the snapshot: it is rebuilt from the cars.
   for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
     TCompetitorInfo& c = LiveCompetitors[i];
-    if (!c.ClassName.empty()) c.ClassIndex = FindRaceClass(c.ClassName, true);
     RebuildLapLists(c);
     UpdateSectionTimes(c, -1);
   }
@@ -168,6 +172,8 @@ bool LoadSessionSnapshot(TStream& Stream, TSessionLoadUi* Ui, std::string* Error
   {
     // The stream may be shared with the relay; the model is not touched.
     if (!ReadSnapshot(Stream, loaded, Error)) return false;
+    for (TCompetitorInfo& c : loaded.Competitors)
+      for (TStint& stint : c.Stints) AdoptSnapshotStint(stint);
   }
   // Asked before the lock is taken: the user may take any time to answer.
   const bool saveCrossings = Ui && Ui->Confirm(kSaveLineCrossingsQuestion);

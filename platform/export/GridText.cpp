@@ -1,7 +1,6 @@
 #include "platform/export/GridText.h"
 
 #include "common/Cp1252.h"
-#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 
 #include <fcntl.h>

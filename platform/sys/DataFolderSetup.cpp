@@ -2,7 +2,6 @@
 
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
-#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/sys/Registry.h"

@@ -1,6 +1,5 @@
 #include "platform/sys/Registry.h"
 
-#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 
 #include <QStandardPaths>

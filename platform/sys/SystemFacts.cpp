@@ -1,7 +1,6 @@
 #include "platform/sys/SystemFacts.h"
 
 #include "common/DateTime.h"
-#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "platform/ui/DbGrid.h"
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
 
 #include <filesystem>

@@ -1,6 +1,5 @@
 #include "platform/ui/FormState.h"
 
-#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"

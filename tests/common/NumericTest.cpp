@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include "CommaLocale.h"
 
 namespace {
 
@@ -144,13 +145,7 @@ TEST(NumericFormat, FixedPointText) {
 // The readers must not follow the process locale: a program that switched to
 // the user's locale (a comma separator) still reads "1.5" from a settings file.
 TEST(NumericParse, IgnoresProcessLocale) {
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-  const char* chosen = nullptr;
-  for (const char* n : names)
-    if (std::setlocale(LC_NUMERIC, n)) {
-      chosen = n;
-      break;
-    }
+  const char* chosen = UseCommaLocale();
   if (!chosen) GTEST_SKIP() << "no comma-separator locale installed";
   EXPECT_DOUBLE_EQ(StrToFloatDef("1.5", 0), 1.5);
   EXPECT_EQ(FormatFixed(1.5, 1), "1.5");

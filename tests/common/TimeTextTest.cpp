@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <string>
+#include "CommaLocale.h"
 
 namespace {
 
@@ -168,13 +169,7 @@ TEST_F(TimeTextTest, CommaSeparator) {
 }
 
 TEST_F(TimeTextTest, FollowsTheProcessLocale) {
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-  const char* chosen = nullptr;
-  for (const char* n : names)
-    if (std::setlocale(LC_NUMERIC, n)) {
-      chosen = n;
-      break;
-    }
+  const char* chosen = UseCommaLocale();
   if (!chosen) GTEST_SKIP() << "no comma-separator locale installed";
   EXPECT_EQ(LocaleDecimalSeparator(), ',');
   EXPECT_EQ(FormatSeconds(83.456, true, 3), "1:23,456");

@@ -86,6 +86,7 @@ TEST(RecordLayouts, SlotsStandAtTheirOffsets) {
       {KBTypeOf<TCompetitorInfo>(), "LiveDriverID", 6982},
       {KBTypeOf<TCompetitorInfo>(), "CurrentLapStartTime", 6990},
       {KBTypeOf<TLapTimes>(), "Sections", 286},
+      {KBTypeOf<TStint>(), "Status", 64},
       {KBTypeOf<TLapTimes>(), "Telemetry", 302},
       {KBTypeOf<TTelemetryData>(), "LastCrossingDateTime", 1},
       {KBTypeOf<TTelemetryData>(), "LastLineElapsed", 382},
@@ -204,10 +205,10 @@ TCompetitorInfo MakeCar(int index) {
   s.DriverName = c.DriverName;
   s.StartLap = 1;
   s.EndLap = 2;
-  s.Tires = "Hard";
+  s.Status = "COMPLETED";
   s.AverageLapTime = 90012.5;
   c.Stints = {s, s};
-  c.Stints[1].Tires = "Soft";
+  c.Stints[1].Status = "RUNNING";
   c.Live.HasPosition = true;
   c.Live.Speed = 301.5;
   c.Live.LastLineName = "T1";

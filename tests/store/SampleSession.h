@@ -136,6 +136,7 @@ inline void BuildSampleSession(const TSampleOptions& o = {}) {
     stint.StartTime = 0;
     stint.EndTime = static_cast<int32_t>(elapsed);
     stint.Duration = stint.EndTime;
+    stint.Status = "COMPLETED";
     car.Stints.push_back(stint);
     LiveCompetitors.push_back(std::move(car));
   }

@@ -152,6 +152,60 @@ TEST_F(SnapshotTest, RoundTripGivesTheSameSession) {
   EXPECT_EQ(ViewCompetitors, &LiveCompetitors);
 }
 
+TEST_F(SnapshotTest, StintStatusAndTheTyreOfEarlierSnapshots) {
+  BuildSampleSession();
+  // Snapshots of earlier versions hold the stint's tyre where its status
+  // belongs: the same bytes as a stint whose status text is a tyre name.
+  TCompetitorInfo& old = LiveCompetitors[0];
+  old.Stints[0].Status = "Soft";  // ended: it has an end time
+  TStint running = old.Stints[0];
+  running.StartLap = old.Stints[0].EndLap;
+  running.EndLap = 0;
+  running.EndTime = 0;
+  running.Status = "";  // no tyre recorded
+  old.Stints.push_back(running);
+  LiveCompetitors[1].Stints[0].Status = "COMPLETED";
+  LiveCompetitors[2].Stints[0].EndTime = 0;
+  LiveCompetitors[2].Stints[0].Status = "RUNNING";
+  TMemoryStream stream;
+  ASSERT_TRUE(SaveSessionSnapshot(stream));
+  ResetLiveModel();
+  stream.SetPosition(0);
+  std::string error;
+  ASSERT_TRUE(LoadSessionSnapshot(stream, nullptr, &error)) << error;
+  const struct {
+    int Car;
+    size_t Stint;
+    const char* Status;
+    const char* Tyre;
+  } cases[] = {{0, 0, "COMPLETED", "Soft"}, {0, 1, "RUNNING", ""}, {1, 0, "COMPLETED", ""}, {2, 0, "RUNNING", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("car " + std::to_string(c.Car) + " stint " + std::to_string(c.Stint));
+    ASSERT_LT(c.Stint, LiveCompetitors[c.Car].Stints.size());
+    EXPECT_EQ(LiveCompetitors[c.Car].Stints[c.Stint].Status, c.Status);
+    EXPECT_EQ(LiveCompetitors[c.Car].Stints[c.Stint].Tires, c.Tyre);
+  }
+}
+
+TEST_F(SnapshotTest, ClassesAreFoundByNameBeforeTheCarsAreRanked) {
+  BuildSampleSession();
+  // Class numbers in the file are those of the writer's class list.
+  LiveCompetitors[0].ClassIndex = 7;
+  LiveCompetitors[1].ClassIndex = 20001;
+  LiveCompetitors[2].ClassIndex = 20002;
+  LiveCompetitors[2].ClassName.clear();
+  TMemoryStream stream;
+  ASSERT_TRUE(SaveSessionSnapshot(stream));
+  ResetLiveModel();
+  stream.SetPosition(0);
+  ASSERT_TRUE(LoadSessionSnapshot(stream, nullptr));
+  ASSERT_EQ(ClassList.size(), 2u);
+  EXPECT_EQ(ClassList[LiveCompetitors[0].ClassIndex].Name, "GTP");
+  EXPECT_EQ(ClassList[LiveCompetitors[1].ClassIndex].Name, "GTD");
+  EXPECT_EQ(LiveCompetitors[0].ClassRank, 1);
+  EXPECT_EQ(LiveCompetitors[1].ClassRank, 1);
+}
+
 TEST_F(SnapshotTest, LoadedCarsHoldNoObjectsOfTheWriter) {
   BuildSampleSession();
   LiveCompetitors[0].CarImage = std::make_shared<TOwnedObject>();
