@@ -98,35 +98,36 @@ void AddMenus(TMenuModel& Menu) {
   Menu.AddRoot("OtherItems", Rows);
 }
 
-void BM_ReadMainSettingsFile(benchmark::State& state) {
+// A controller over the full file in a folder of its own.
+struct TFullFile {
   TBenchFolder Folder;
   TMenuModel Menu;
-  AddMenus(Menu);
   TNoPrompts Prompts;
-  TMainController Main(Menu, Prompts);
-  Main.SettingsBase = Folder.Dir.string() + "/korvane";
-  WriteFullFile(Main.SettingsBase + ".ini");
-  for (auto _ : state) {
-    Main.Settings = TMainSettings{};
-    Main.LoadProgramSettings({100, 3});
+  TMainController Main{Menu, Prompts};
+  TFullFile() {
+    AddMenus(Menu);
+    Main.SettingsBase = Folder.Dir.string() + "/korvane";
+    WriteFullFile(Main.SettingsBase + ".ini");
   }
-  state.counters["results_columns"] = double(Main.Settings.ResultsColumns.size());
-  state.counters["menu_items"] = double(Menu.NamedItems().size());
+};
+
+void BM_ReadMainSettingsFile(benchmark::State& state) {
+  TFullFile F;
+  for (auto _ : state) {
+    F.Main.Settings = TMainSettings{};
+    F.Main.LoadProgramSettings({100, 3});
+  }
+  state.counters["results_columns"] = double(F.Main.Settings.ResultsColumns.size());
+  state.counters["menu_items"] = double(F.Menu.NamedItems().size());
 }
 BENCHMARK(BM_ReadMainSettingsFile)->Unit(benchmark::kMillisecond);
 
 void BM_SaveMainSettingsFile(benchmark::State& state) {
-  TBenchFolder Folder;
-  TMenuModel Menu;
-  AddMenus(Menu);
-  TNoPrompts Prompts;
-  TMainController Main(Menu, Prompts);
-  Main.SettingsBase = Folder.Dir.string() + "/korvane";
-  WriteFullFile(Main.SettingsBase + ".ini");
-  Main.LoadProgramSettings({100, 3});
+  TFullFile F;
+  F.Main.LoadProgramSettings({100, 3});
   LiveCompetitors.clear();
-  for (auto _ : state) Main.saveProgramSettings();
-  state.counters["bytes"] = double(std::filesystem::file_size(Main.SettingsBase + ".ini"));
+  for (auto _ : state) F.Main.saveProgramSettings();
+  state.counters["bytes"] = double(std::filesystem::file_size(F.Main.SettingsBase + ".ini"));
 }
 BENCHMARK(BM_SaveMainSettingsFile)->Unit(benchmark::kMillisecond);
 
