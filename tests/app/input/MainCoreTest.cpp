@@ -13,6 +13,7 @@
 #include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLogs.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QTemporaryDir>
 
@@ -84,7 +85,7 @@ class TScriptDecoder : public IFeedDecoder {
   void SetTrackDefinitionFilter(bool On) override { Filter = On; }
 };
 
-class TAnswer : public IUserPrompts {
+class TAnswer : public TScriptedPrompts {
  public:
   bool Answer = true;
   std::vector<std::string> Asked;
