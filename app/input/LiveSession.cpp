@@ -41,6 +41,8 @@ void TLiveSessionModel::ResetForNewRun() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   FreeCompetitorObjects();
   ResetSessionInfo();
+  // The new run's section information is stored again at its track switch.
+  TrackData.SectionsSaved = false;
   LiveSession.Series = "Series";
 }
 

@@ -108,6 +108,25 @@ TEST_F(LiveSessionTest, CheckeredRunChangeClosesThenResets) {
   EXPECT_EQ(LiveSession.RaceTime, "0");
 }
 
+// The reset of a run change leaves nothing of the old run that the new one
+// would take for its own: the sections count as not stored yet, so the track
+// switch of the new run stores them in its session database.
+TEST_F(LiveSessionTest, ResetForNewRunForgetsTheOldRun) {
+  TLiveSessionModel Model;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackData.SectionsSaved = true;
+    LiveSession.Series = "PELTRA";
+    LiveCompetitors.assign(3, TCompetitorInfo{});
+  }
+  Model.ResetForNewRun();
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_FALSE(TrackData.SectionsSaved);
+  EXPECT_EQ(LiveSession.Series, "Series");
+  EXPECT_TRUE(LiveCompetitors.empty());
+  TrackData = TTrackData{};
+}
+
 TEST_F(LiveSessionTest, RunIsPostedIntoTheSessionInfoTable) {
   DatabasesFolder = Dir.path().toStdString() + "/";
   SettingsBase = Dir.path().toStdString() + "/Korvane";
