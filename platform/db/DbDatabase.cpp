@@ -109,14 +109,17 @@ struct DbDatabase::FileLock {
 
 namespace {
 
+// The registry outlives every database object: a database still open when
+// the program ends (a static object destroyed at exit, in any order) lets go
+// of its lock here, so the registry is never destroyed.
 std::mutex& LockRegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
 }
 
 std::map<std::pair<dev_t, ino_t>, std::weak_ptr<DbDatabase::FileLock>>& LockRegistry() {
-  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<DbDatabase::FileLock>> registry;
-  return registry;
+  static auto* const registry = new std::map<std::pair<dev_t, ino_t>, std::weak_ptr<DbDatabase::FileLock>>;
+  return *registry;
 }
 
 }  // namespace

@@ -313,6 +313,21 @@ TEST_F(SessionDatabaseTest, FindOrCreateSortIndexReadsDescAndIgnoresCase) {
   EXPECT_THROW(FindOrCreateSortIndex("Nope", "", table), DbError);
 }
 
+// A program may end on any path with a session database still open; the
+// store's objects are destroyed at exit like every other static object and
+// must close their files cleanly. The check runs in a fresh copy of the test
+// program, where the store is first used by the statement itself.
+TEST_F(SessionDatabaseTest, ProgramEndingWithTheDatabaseOpenExitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        OpenSessionDatabase("exit.abs", true);
+        AddRow(SessionTable, "Number", "7");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(TimeCardQuery, HasNoEffect) { TimeCardQuery(false); }
 
 }  // namespace
