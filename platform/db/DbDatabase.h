@@ -4,7 +4,8 @@
 // crash of the program never loses a committed transaction.
 //
 // Statements are prepared once per text and kept for the life of the open
-// database. Every value reaches SQL as a bound parameter; names of tables and
+// database. A name in double quotes is always a name: one that is no column
+// fails the statement instead of reading as a text. Every value reaches SQL as a bound parameter; names of tables and
 // columns come only from our own definitions and are checked by
 // DbValidIdentifier before they are put into statement text.
 //
@@ -30,9 +31,25 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// Why a database file could not be used; Other for every failure that is not
+// one of the named ones.
+enum class DbFailure {
+  Other,
+  Missing,       // the file does not exist
+  InUse,         // another database object, of this or another process, holds it
+  NotADatabase,  // not a database file, or a damaged one (cut short, say)
+  ReadOnly,      // the file or its folder cannot be written
+  Full,          // the disk is full
+};
+
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DbError(const std::string& message, DbFailure failure = DbFailure::Other)
+      : std::runtime_error(message), failure_(failure) {}
+  DbFailure Failure() const { return failure_; }
+
+ private:
+  DbFailure failure_;
 };
 
 enum class DbOpenMode { Shared, Exclusive };
@@ -56,19 +73,21 @@ class DbDatabase {
   void SetFileName(std::string fileName);
   bool IsMemory() const { return fileName_ == ":memory:" || fileName_.empty(); }
 
-  // Opens the existing file (an in-memory database is made fresh). Throws
-  // DbError when the file is missing, is not a database, or is held against
-  // the mode asked for.
+  // Opens the existing file (an in-memory database is made fresh) for
+  // reading and writing. Throws DbError when the file is missing, is not a
+  // database or is damaged (shorter than its header says), cannot be
+  // written, or is held against the mode asked for; the error tells which.
   void Open(DbOpenMode mode = DbOpenMode::Shared);
-  // As Open, reporting failure by the result (and the message).
-  bool TryOpen(DbOpenMode mode = DbOpenMode::Shared, std::string* message = nullptr);
+  // As Open, reporting failure by the result (and the message and kind).
+  bool TryOpen(DbOpenMode mode = DbOpenMode::Shared, std::string* message = nullptr, DbFailure* failure = nullptr);
   // Rolls back an unfinished transaction, drops the prepared statements.
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
   DbOpenMode Mode() const { return mode_; }
 
   // Creates an empty database file; false (and the message) when it cannot be
-  // created, for instance because the folder is missing or not writable.
+  // created, for instance because the folder is missing or not writable or
+  // the disk is full (nothing is left behind then).
   static bool CreateDatabaseFile(const std::string& path, std::string* message = nullptr);
   // The file and its write-ahead log move together; only for closed files.
   static bool RenameDatabaseFile(const std::string& from, const std::string& to);
@@ -79,6 +98,14 @@ class DbDatabase {
   bool TableExists(const std::string& tableName, bool inMemory = false) const;
   // The names of the file's tables, in creation order.
   std::vector<std::string> TableNames() const;
+  // Whether the table (of the file, or among the in-memory tables) has the
+  // column, without regard to case.
+  bool HasColumn(const std::string& tableName, const std::string& column, bool inMemory = false) const;
+  // Throws DbError naming the table and the first of the columns it lacks
+  // ("Table SectionLog has no column Lap"): a statement that names a column
+  // checks it here first.
+  void RequireColumns(const std::string& tableName, const std::vector<std::string>& columns,
+                      bool inMemory = false) const;
 
   // Runs one statement with bound parameters (?1.. in the text); rows it may
   // give are ignored. Returns the number of rows changed.
@@ -89,7 +116,8 @@ class DbDatabase {
   // stays owned by the database until Close.
   sqlite3_stmt* Statement(const std::string& sql);
   sqlite3* Handle() const { return db_; }
-  // Throws DbError with SQLite's message for a failed result code.
+  // Throws DbError with SQLite's message for a failed result code (a full
+  // disk, a damaged or read-only file as their DbFailure).
   void Check(int resultCode, const char* what) const;
 
   // Transaction depth: 0 outside a transaction (see DbTransaction).
