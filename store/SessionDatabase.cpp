@@ -328,6 +328,10 @@ struct StoreObjects {
 StoreObjects* Objects() {
   static std::unique_ptr<StoreObjects> objects;
   if (!objects) {
+    DbSetMissingColumnReporter([](const std::string& table, const std::string& column) {
+      DebugLog("*** Table " + table + " of the session database has no column " + column +
+               ": its rows are written without it");
+    });
     objects = std::make_unique<StoreObjects>();
     SessionDatabase = &objects->session;
     WeatherDatabase = &objects->weather;
@@ -469,6 +473,9 @@ void BindTable(DbTable& table, DbDatabase& db, const std::string& name, bool inM
   table.SetIndexName("");
   table.FieldDefs().clear();
   table.IndexDefs().clear();
+  // A file written by an older program lacks newer columns: its rows are
+  // written with the columns it has.
+  table.SetSkipMissingFields(true);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <optional>
 
 #include "platform/db/DbInternal.h"
@@ -467,6 +468,7 @@ void DbTable::Open() {
   RequireDatabase();
   if (!Exists()) throw DbError("Table " + tableName_ + " does not exist");
   LoadColumns();
+  reportedMissing_.clear();
   openGeneration_ = db_->Generation();
   insertStatements_.clear();
   lastInsertStatement_ = nullptr;
@@ -994,6 +996,47 @@ void DbTable::SetValueAt(int column, DbValue value) {
 }
 
 DbField DbTable::FieldByName(const std::string& name) { return DbField(this, ColumnOrThrow(name)); }
+
+namespace {
+
+std::mutex& ReporterMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+DbMissingColumnReporter& Reporter() {
+  static DbMissingColumnReporter reporter;
+  return reporter;
+}
+
+}  // namespace
+
+DbMissingColumnReporter DbSetMissingColumnReporter(DbMissingColumnReporter reporter) {
+  std::lock_guard<std::mutex> guard(ReporterMutex());
+  DbMissingColumnReporter old = std::move(Reporter());
+  Reporter() = std::move(reporter);
+  return old;
+}
+
+void DbTable::Set(const std::string& name, DbValue value) {
+  const int column = FindColumn(name);
+  if (column >= 0 || !skipMissing_) {
+    SetValueAt(column >= 0 ? column : ColumnOrThrow(name), std::move(value));
+    return;
+  }
+  if (!Active() || (state_ != DbState::Edit && state_ != DbState::Insert))
+    throw DbError("Table " + tableName_ + " is not in edit or insert mode");
+  for (const std::string& reported : reportedMissing_) {
+    if (SameName(reported, name)) return;
+  }
+  reportedMissing_.push_back(name);
+  DbMissingColumnReporter reporter;
+  {
+    std::lock_guard<std::mutex> guard(ReporterMutex());
+    reporter = Reporter();
+  }
+  if (reporter) reporter(tableName_, name);
+}
 
 void DbTable::CheckBrowseMode() {
   if (state_ == DbState::Edit || state_ == DbState::Insert) Post();

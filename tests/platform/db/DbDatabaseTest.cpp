@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
+#include "platform/db/SmallDisk.h"
 #include "platform/db/TempDir.h"
 
 namespace {
@@ -35,21 +38,51 @@ TEST(DbDatabase, FileOpensWithWriteAheadLogAndNormalSync) {
   EXPECT_EQ(Pragma(db, "synchronous"), "1");  // NORMAL
 }
 
-TEST(DbDatabase, OpenFailuresAreReportedNotThrownByTryOpen) {
+// A file with rows in several pages, closed (everything in the file).
+void WriteRows(const std::string& file) {
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("W", file);
+  db.Open();
+  db.Execute("CREATE TABLE Laps (Driver TEXT(50))");
+  for (int i = 0; i < 200; ++i) db.Execute("INSERT INTO Laps VALUES (?1)", {std::string(100, 'd')});
+}
+
+TEST(DbDatabase, OpenFailuresAreReportedWithTheirKind) {
   TempDir dir;
   std::ofstream(dir.File("garbage.abs")) << "this is not a database file, it was written by something else entirely";
+  WriteRows(dir.File("cut.abs"));
+  std::filesystem::resize_file(dir.File("cut.abs"), 2 * 4096);
+  WriteRows(dir.File("held.abs"));
+  DbDatabase holder("H", dir.File("held.abs"));
+  holder.Open(DbOpenMode::Exclusive);
+  TReadOnlyFolder readOnly;
+  std::string sealed;
+  if (readOnly.Usable()) {
+    WriteRows(readOnly.Path() + "sealed.abs");
+    if (readOnly.Seal()) sealed = readOnly.Path() + "sealed.abs";
+  }
   struct Case {
     const char* name;
     std::string file;
+    DbFailure failure;
   } cases[] = {
-      {"missing file", dir.File("missing.abs")},
-      {"not a database", dir.File("garbage.abs")},
+      {"missing file", dir.File("missing.abs"), DbFailure::Missing},
+      {"not a database", dir.File("garbage.abs"), DbFailure::NotADatabase},
+      {"cut short", dir.File("cut.abs"), DbFailure::NotADatabase},
+      {"held by another object", dir.File("held.abs"), DbFailure::InUse},
+      {"read-only", sealed, DbFailure::ReadOnly},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.file.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << readOnly.Why() << "\n";
+      continue;
+    }
     DbDatabase db("VnK", c.file);
     std::string message;
-    EXPECT_FALSE(db.TryOpen(DbOpenMode::Shared, &message));
+    DbFailure failure = DbFailure::Other;
+    EXPECT_FALSE(db.TryOpen(DbOpenMode::Shared, &message, &failure));
+    EXPECT_EQ(failure, c.failure) << message;
     EXPECT_FALSE(message.empty());
     EXPECT_FALSE(db.IsOpen());
     EXPECT_THROW(db.Open(), DbError);
