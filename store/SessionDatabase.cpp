@@ -451,6 +451,8 @@ struct TStoreState {
   bool AskedEmpty = false;
   bool Failed = false;  // the last live open failed: the session is not stored
   std::string Problem;
+  uint64_t Opening = 0;  // grows with every successful open
+  bool Emptied = false;  // the tables were emptied by the last open
 };
 
 TStoreState& StoreState() {
@@ -727,6 +729,8 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
   }
   state.Failed = false;
   state.Problem.clear();
+  ++state.Opening;
+  state.Emptied = Empty;
   return true;
 }
 
@@ -745,6 +749,10 @@ bool RetryOpenSessionDatabase() {
 bool SessionDatabaseStored() { return SessionDatabase && SessionDatabase->IsOpen(); }
 
 std::string SessionStoreProblem() { return StoreState().Problem; }
+
+uint64_t SessionDatabaseOpening() { return StoreState().Opening; }
+
+bool SessionDatabaseOpenedEmptied() { return StoreState().Emptied; }
 
 TStoreMessageSink SetStoreAnnouncementSink(TStoreMessageSink Sink) {
   TStoreMessageSink old = std::move(AnnouncementSink());

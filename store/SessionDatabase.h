@@ -64,6 +64,11 @@ bool RetryOpenSessionDatabase();
 // when the last open failed, what failed.
 bool SessionDatabaseStored();
 std::string SessionStoreProblem();
+// A number that grows with every successful open of the session database,
+// and whether that open emptied its tables: writes kept for the database of
+// an earlier opening belong to it only while it was not emptied since.
+uint64_t SessionDatabaseOpening();
+bool SessionDatabaseOpenedEmptied();
 
 // Opens exactly the chosen file as the session database, not emptied, for a
 // stored session to be loaded from it: no other folder or name is tried and

@@ -313,6 +313,7 @@ void DbDatabase::Close() {
     db_ = nullptr;
     ++generation_;
   }
+  writeLog_ = nullptr;
   transactionDepth_ = 0;
   TouchAll();
   lock_.reset();  // after SQLite has let go of the file
@@ -381,10 +382,52 @@ int64_t DbDatabase::Execute(const std::string& sql, const std::vector<DbValue>& 
   sqlite3_stmt* stmt = Statement(sql);
   StatementScope scope(stmt);
   for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
+  const int64_t idBefore = LastInsertRowId();
   while (dbinternal::Step(*this, stmt, "execute")) {
   }
-  if (!sqlite3_stmt_readonly(stmt)) TouchAll();
+  if (!sqlite3_stmt_readonly(stmt)) {
+    TouchAll();
+    if (writeLog_) NoteWrite(stmt, params, -1, idBefore);
+  }
   return sqlite3_changes64(db_);
+}
+
+void DbDatabase::NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t idBefore) {
+  if (!writeLog_ || !stmt) return;
+  DbWriteLog::Write write;
+  auto known = writeLog_->TextOf.find(stmt);
+  if (known == writeLog_->TextOf.end()) {
+    const char* sql = sqlite3_sql(stmt);
+    writeLog_->Texts.emplace_back(sql ? sql : "");
+    known = writeLog_->TextOf.emplace(stmt, static_cast<uint32_t>(writeLog_->Texts.size() - 1)).first;
+  }
+  write.Text = known->second;
+  write.Params = std::move(params);
+  const int64_t idAfter = LastInsertRowId();
+  write.InsertedId = idAfter != idBefore ? idAfter : 0;
+  write.RowIdParam = rowIdParam;
+  writeLog_->Writes.push_back(std::move(write));
+}
+
+void DbDatabase::ReplayWrites(const DbWriteLog& log) {
+  std::map<int64_t, int64_t> moved;  // ids of rows inserted again under another id
+  for (const DbWriteLog::Write& write : log.Writes) {
+    std::vector<DbValue> params = write.Params;
+    if (write.RowIdParam >= 0 && write.RowIdParam < static_cast<int>(params.size())) {
+      auto it = moved.find(params[write.RowIdParam].AsInt64());
+      if (it != moved.end()) params[write.RowIdParam] = DbValue(it->second);
+    }
+    sqlite3_stmt* stmt = Statement(log.TextOfWrite(write));
+    StatementScope scope(stmt);
+    for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
+    const int64_t idBefore = LastInsertRowId();
+    while (dbinternal::Step(*this, stmt, "write again")) {
+    }
+    TouchAll();
+    if (write.InsertedId != 0 && LastInsertRowId() != idBefore && LastInsertRowId() != write.InsertedId)
+      moved[write.InsertedId] = LastInsertRowId();
+    if (writeLog_) NoteWrite(stmt, std::move(params), write.RowIdParam, idBefore);
+  }
 }
 
 int64_t DbDatabase::LastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
@@ -445,6 +488,7 @@ DbTransaction::DbTransaction(DbDatabase& database) : database_(database) {
   database_.Check(sqlite3_exec(database_.db_, sql.c_str(), nullptr, nullptr, nullptr), "begin transaction");
   database_.transactionDepth_ = level;
   generation_ = database_.generation_;
+  logMark_ = database_.writeLog_ ? database_.writeLog_->Size() : 0;
   level_ = level;
   active_ = true;
 }
@@ -475,9 +519,11 @@ void DbTransaction::Rollback() {
   if (!active_) return;
   active_ = false;
   if (!StillOpen()) return;  // closing, or an outer scope, rolled it back already
-  // An inner scope still open is rolled back with this one.
+  // An inner scope still open is rolled back with this one, and so are the
+  // writes the log holds since the scope began.
   database_.transactionDepth_ = level_ - 1;
   database_.TouchAll();
+  if (level_ > 1 && database_.writeLog_) database_.writeLog_->Truncate(logMark_);
   if (level_ == 1) {
     if (!sqlite3_get_autocommit(database_.db_))
       database_.Check(sqlite3_exec(database_.db_, "ROLLBACK", nullptr, nullptr, nullptr), "rollback");

@@ -59,6 +59,38 @@ bool DbValidIdentifier(const std::string& name);
 // The name in double quotes; throws DbError when it is not a valid identifier.
 std::string DbQuoteIdentifier(const std::string& name);
 
+// The writes of a transaction, kept until it is committed. A commit that
+// fails (a full disk rolls the whole transaction back) leaves the writes
+// here, and ReplayWrites makes them again in a later transaction, in their
+// order, so no row is lost: rows inserted again that get other ids than
+// before are followed by the later writes that name them by id.
+class DbWriteLog {
+ public:
+  struct Write {
+    uint32_t Text = 0;  // the statement's text in Texts
+    std::vector<DbValue> Params;
+    int64_t InsertedId = 0;  // the row id an insert gave, else 0
+    int RowIdParam = -1;     // the parameter (0-based) that names a row by id, or -1
+  };
+  bool Empty() const { return Writes.empty(); }
+  size_t Size() const { return Writes.size(); }
+  void Clear() {
+    Writes.clear();
+    Texts.clear();
+    TextOf.clear();
+  }
+  void Truncate(size_t size) {
+    if (size < Writes.size()) Writes.resize(size);
+  }
+  const std::string& TextOfWrite(const Write& write) const { return Texts[write.Text]; }
+
+  std::vector<Write> Writes;
+  // Each statement text once; TextOf finds it by the statement that ran it
+  // while the log is set on a database (SetWriteLog starts it afresh).
+  std::vector<std::string> Texts;
+  std::unordered_map<const void*, uint32_t> TextOf;
+};
+
 class DbDatabase {
  public:
   explicit DbDatabase(std::string databaseName = {}, std::string fileName = {});
@@ -123,6 +155,22 @@ class DbDatabase {
   // Transaction depth: 0 outside a transaction (see DbTransaction).
   int TransactionDepth() const { return transactionDepth_; }
 
+  // While a log is set, every write made through the layer (table posts and
+  // deletes, Execute, queries run as statements) is added to it once it has
+  // succeeded; a savepoint rolled back takes its writes out again. Closing
+  // the database unsets the log.
+  void SetWriteLog(DbWriteLog* log) {
+    writeLog_ = log;
+    if (log) log->TextOf.clear();
+  }
+  DbWriteLog* WriteLog() const { return writeLog_; }
+  // Adds a write that has just succeeded to the log (the layer's own use).
+  void NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t idBefore);
+  // Makes the writes of the log again, in order (added to the current log
+  // like any write). Throws DbError when one fails; the caller's
+  // transaction then holds the writes made before it.
+  void ReplayWrites(const DbWriteLog& log);
+
   // Change stamps for the table cursors: every write through the layer makes
   // the stamp of its table grow; TouchAll makes every stamp grow.
   uint64_t ChangeStamp(const std::string& tableKey) const;
@@ -151,6 +199,7 @@ class DbDatabase {
   uint64_t globalStamp_ = 0;
   uint64_t generation_ = 0;
   int transactionDepth_ = 0;
+  DbWriteLog* writeLog_ = nullptr;
 };
 
 // A transaction scope. The outermost scope begins a transaction; an inner one
@@ -172,6 +221,7 @@ class DbTransaction {
   uint64_t generation_ = 0;
   int level_ = 0;
   bool active_ = false;
+  size_t logMark_ = 0;  // writes in the database's log when the scope began
 
   bool StillOpen() const;  // false once the database was closed or an outer scope ended
 };

@@ -1126,7 +1126,16 @@ void DbTable::Post() {
     for (size_t i = 0; i < columns_.size(); ++i) {
       if (modified_[i]) BindKept(*db_, stmt, ++n, buffer_[i]);
     }
+    const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "insert row");
+    if (db_->WriteLog()) {
+      std::vector<DbValue> params;
+      params.reserve(static_cast<size_t>(n));
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        if (modified_[i]) params.push_back(buffer_[i]);
+      }
+      db_->NoteWrite(stmt, std::move(params), -1, idBefore);
+    }
     int64_t id = db_->LastInsertRowId();
     Touch();
     if (rowIdColumn_ >= 0) buffer_[rowIdColumn_] = DbValue(id);
@@ -1179,7 +1188,15 @@ void DbTable::Post() {
     StatementScope scope(stmt);
     for (size_t i = 0; i < changed.size(); ++i) BindKept(*db_, stmt, static_cast<int>(i + 1), buffer_[changed[i]]);
     sqlite3_bind_int64(stmt, static_cast<int>(changed.size() + 1), currentId_);
+    const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "update row");
+    if (db_->WriteLog() && sqlite3_changes64(db_->Handle()) > 0) {
+      std::vector<DbValue> params;
+      params.reserve(changed.size() + 1);
+      for (int column : changed) params.push_back(buffer_[column]);
+      params.push_back(DbValue(currentId_));
+      db_->NoteWrite(stmt, std::move(params), static_cast<int>(changed.size()), idBefore);
+    }
   }
   if (sqlite3_changes64(db_->Handle()) == 0) throw DbError("Row of " + tableName_ + " not found: it was deleted");
   Touch();
@@ -1218,7 +1235,9 @@ void DbTable::Delete() {
   {
     StatementScope scope(stmt);
     sqlite3_bind_int64(stmt, 1, currentId_);
+    const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "delete row");
+    if (db_->WriteLog()) db_->NoteWrite(stmt, {DbValue(currentId_)}, 0, idBefore);
   }
   Touch();
   const bool wasLast = position_ == static_cast<int>(rows_.size()) - 1;

@@ -1,6 +1,7 @@
 #include "platform/db/DbDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +155,86 @@ TEST(DbDatabase, FileHeldByAnotherProcessCannotBeOpenedExclusively) {
   EXPECT_TRUE(db.TryOpen(DbOpenMode::Exclusive));
   close(ready[0]);
   close(ready[1]);
+}
+
+// The rows of a table as "IDX:Number:Laps" texts, in id order.
+std::vector<std::string> Rows(DbDatabase& db) {
+  std::vector<std::string> rows;
+  DbQuery query(&db, "SELECT IDX, Number, Laps FROM Laps ORDER BY IDX");
+  for (query.Open(); !query.Eof(); query.Next())
+    rows.push_back(query.Field(0).AsString() + ":" + query.Field(1).AsString() + ":" + query.Field(2).AsString());
+  return rows;
+}
+
+int RefuseCommit(void* refuse) { return *static_cast<bool*>(refuse) ? 1 : 0; }
+
+// A transaction whose commit fails loses its rows in the file; the log of
+// its writes makes them again in the next transaction, with updates and
+// deletes of rows that were inserted in it, writes of every kind (table
+// cursor, statement, query) and without the writes of a savepoint that was
+// rolled back.
+TEST(DbWriteLog, WritesOfAFailedCommitAreMadeAgainInTheNextTransaction) {
+  struct Case {
+    const char* name;
+    bool otherRowBetween;  // a row is written between the two transactions
+  } cases[] = {{"same ids", false}, {"ids taken meanwhile", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(DbDatabase::CreateDatabaseFile(dir.File("log.abs")));
+    DbDatabase db("VnK", dir.File("log.abs"));
+    db.Open();
+    db.Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Number TEXT(4), Laps INT32)");
+    db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('1', 1)");
+    DbTable table(&db, "Laps");
+    table.Open();
+    bool refuse = true;
+    sqlite3_commit_hook(db.Handle(), RefuseCommit, &refuse);
+    DbWriteLog log;
+    {
+      DbTransaction transaction(db);
+      db.SetWriteLog(&log);
+      for (const char* number : {"2", "3", "4"}) {
+        table.Append();
+        table.Set("Number", number);
+        table.Set("Laps", 0);
+        table.Post();
+      }
+      ASSERT_TRUE(table.Locate("Number", {"3"}));
+      table.Edit();
+      table.Set("Laps", 30);
+      table.Post();
+      ASSERT_TRUE(table.Locate("Number", {"4"}));
+      table.Delete();
+      db.Execute("UPDATE Laps SET Laps = Laps + ?1 WHERE Number = ?2", {5, "1"});
+      DbQuery query(&db, "UPDATE Laps SET Laps = :laps WHERE Number = '2'");
+      query.SetParam("laps", 20);
+      query.ExecSQL();
+      {
+        DbTransaction inner(db);
+        db.Execute("DELETE FROM Laps");
+      }  // rolled back
+      EXPECT_THROW(transaction.Commit(), DbError);
+    }
+    const std::vector<std::string> written = {"1:1:6", "2:2:20", "3:3:30"};
+    db.SetWriteLog(nullptr);
+    EXPECT_EQ(Rows(db), std::vector<std::string>{"1:1:1"});
+    refuse = false;
+    std::vector<std::string> expected = written;
+    if (c.otherRowBetween) {
+      db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('9', 9)");
+      expected = {"1:1:6", "2:9:9", "3:2:20", "4:3:30"};
+    }
+    DbWriteLog again;
+    {
+      DbTransaction transaction(db);
+      db.SetWriteLog(&again);
+      db.ReplayWrites(log);
+      transaction.Commit();
+    }
+    EXPECT_EQ(Rows(db), expected);
+    EXPECT_EQ(again.Size(), log.Size());
+  }
 }
 
 TEST(DbDatabase, IdentifiersOutsideOurRulesAreRefused) {
