@@ -764,6 +764,44 @@ void AnnounceStore(const std::string& Text) {
   if (AnnouncementSink()) AnnouncementSink()(Text);
 }
 
+bool SessionFileHoldsOtherRun(const std::string& FileName, const std::string& SessionCode, int32_t RunNr) {
+  if (!FileExists(FileName)) return false;
+  DbDatabase probe("probe", FileName);
+  DbFailure failure = DbFailure::Other;
+  if (!probe.TryOpen(DbOpenMode::Shared, nullptr, &failure)) return failure != DbFailure::InUse;
+  try {
+    if (probe.TableExists("SessionInfo")) {
+      probe.RequireColumns("SessionInfo", {"SessionCode", "RunNr"});
+      DbQuery other(&probe,
+                    "SELECT 1 FROM \"main\".\"SessionInfo\" WHERE \"SessionCode\" IS NOT ?1 OR "
+                    "ifnull(\"RunNr\", 0) <> ?2 LIMIT 1");
+      other.SetParams({SessionCode, RunNr});
+      other.Open();
+      if (!other.IsEmpty()) return true;
+      DbQuery own(&probe, "SELECT 1 FROM \"main\".\"SessionInfo\" LIMIT 1");
+      own.Open();
+      if (!own.IsEmpty()) return false;  // rows of this run only
+    }
+    // No run named: any row is of an unknown run.
+    for (const std::string& name : SessionTableNames()) {
+      if (!probe.TableExists(name)) continue;
+      DbQuery rows(&probe, "SELECT 1 FROM \"main\"." + DbQuoteIdentifier(name) + " LIMIT 1");
+      rows.Open();
+      if (!rows.IsEmpty()) return true;
+    }
+    return false;
+  } catch (const DbError&) {
+    return true;  // a file that cannot be read is not overwritten
+  }
+}
+
+std::string SessionFileForRun(const std::string& FileName, const std::string& SessionCode, int32_t RunNr) {
+  std::string file = FileName;
+  for (int n = 2; SessionFileHoldsOtherRun(file, SessionCode, RunNr); ++n)
+    file = ReplaceExtension(FileName, "_" + std::to_string(n) + ".abs");
+  return file;
+}
+
 bool LooksLikeSessionDatabaseFile(const std::string& FileName) {
   static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
   char head[16] = {};

@@ -80,6 +80,15 @@ bool SessionDatabaseOpenedEmptied();
 // returned with the reason in Error.
 bool OpenChosenSessionDatabase(const std::string& FileName, std::string* Error,
                                const std::function<std::string(DbDatabase&)>& Check = {});
+// Whether the session database file holds rows of a run other than the
+// one of SessionCode and RunNr: a SessionInfo row of another run, or rows
+// while no SessionInfo row names a run. A file that cannot be read counts
+// as holding another run's rows (it is not to be emptied), unless another
+// running copy of the program holds it (it is that copy's session).
+bool SessionFileHoldsOtherRun(const std::string& FileName, const std::string& SessionCode, int32_t RunNr);
+// FileName when it holds no other run's rows, else the first of FileName
+// with "_2", "_3", ... in place of its extension ".abs" that does not.
+std::string SessionFileForRun(const std::string& FileName, const std::string& SessionCode, int32_t RunNr);
 // Whether the file starts like a database file at all.
 bool LooksLikeSessionDatabaseFile(const std::string& FileName);
 
