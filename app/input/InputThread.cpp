@@ -141,6 +141,7 @@ std::string TInputThread::LastRunNr() const {
 void TInputThread::WithLog(const std::function<void(TReplayLog&, std::string&)>& Work) {
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   Work(FLog, FCurrentLogName);
+  AnnounceNotedLoss();
 }
 
 std::string TInputThread::CurrentLogName() const {
@@ -171,11 +172,23 @@ void TInputThread::WriteStatus(const std::string& EventText) {
                                             FSettings.VersionText, SystemDateTime(QDateTime::currentDateTime()));
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   FLog.WriteRaw(Line);
+  AnnounceNotedLoss();
 }
 
 void TInputThread::WriteLogLine(const std::string& Utf8) {
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   FLog.WriteLine(Utf8);
+  AnnounceNotedLoss();
+}
+
+void TInputThread::AnnounceNotedLoss() {
+  const uint64_t Lost = FLog.TakeNotedLoss();
+  if (Lost == 0) return;
+  const std::string Text = "Replay log " + FLog.Path() + ": " + std::to_string(Lost) +
+                           " lines lost while it could not be written (disk full?) @ " +
+                           QDateTime::currentDateTime().toString("yyyy-MM-dd h:mm:ss").toStdString();
+  WriteDebug("*** " + Text);
+  HandToMain([this, Text] { FSession->Announce(Text); }, false);
 }
 
 void TInputThread::WriteDebug(const std::string& Utf8) {
@@ -499,6 +512,7 @@ void TInputThread::HandleLine(const std::string& Line) {
   {
     std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
     FLog.WriteRaw(Line);
+    AnnounceNotedLoss();
   }
   {
     std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);

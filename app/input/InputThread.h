@@ -114,6 +114,9 @@ class TInputThread : public QObject {
   void WriteStatus(const std::string& EventText);
   void WriteLogLine(const std::string& Utf8);
   void WriteDebug(const std::string& Utf8);
+  // With LogWriteLock held, after a write of the replay log: lines that
+  // were lost and have just been noted in the log are announced.
+  void AnnounceNotedLoss();
   TInputSessionText ReadSession();
   std::string LogTail(const TInputSessionText& S);
   void HandToMain(const std::function<void()>& Work, bool Await);

@@ -121,4 +121,8 @@ void TLiveSessionModel::ShowMessage(const std::string& Text) {
   if (OnShowMessage) OnShowMessage(Text);
 }
 
+void TLiveSessionModel::Announce(const std::string& Text) {
+  if (OnAnnounce) OnAnnounce(Text);
+}
+
 bool TLiveSessionModel::RelayActive() { return OnRelayActive && OnRelayActive(); }

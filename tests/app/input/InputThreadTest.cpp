@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/SmallDisk.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -534,6 +536,27 @@ TEST_F(InputThreadTest, OverlongLineIsDroppedUpToItsLineEnd) {
     for (const auto& D : DebugLines()) Dropped += D.find("dropped") != std::string::npos;
     EXPECT_EQ(Dropped, 1);
   }
+}
+
+// Lines the replay log lost on a full disk are announced once, when the log
+// has noted them.
+TEST_F(InputThreadTest, LinesTheLogLostAreAnnouncedOnceNoted) {
+  TSmallDisk Disk(256 * 1024);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  auto Thread = MakeThread(1);
+  Thread->WithLog([&](TReplayLog& Log, std::string&) {
+    ASSERT_TRUE(Log.Open(Disk.Path() + "session.log", true));
+    Disk.Fill();
+    Log.WriteRaw("$A," + std::string(6000, 'x') + "\r\n");
+  });
+  EXPECT_TRUE(Session.Announcements.empty());
+  Disk.FreeUp();
+  Thread->WithLog([&](TReplayLog& Log, std::string&) { Log.WriteRaw("$F,1\r\n"); });
+  Thread->WithLog([&](TReplayLog& Log, std::string&) { Log.WriteRaw("$F,2\r\n"); });
+  ASSERT_EQ(Session.Announcements.size(), 1u);
+  EXPECT_EQ(Session.Announcements[0].rfind("Replay log " + Disk.Path() + "session.log: 1 lines lost", 0), 0u)
+      << Session.Announcements[0];
+  Thread->WithLog([&](TReplayLog& Log, std::string&) { Log.Close(); });
 }
 
 // Held (a replay file is open): nothing is read, logged or timed out; on
