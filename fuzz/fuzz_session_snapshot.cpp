@@ -16,26 +16,26 @@
 #include <vector>
 
 #include "common/MemoryStream.h"
-#include "feeds/record/RMON.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/Classes.h"
+#include "model/FeedBuffer.h"
 #include "model/Limits.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveTrack.h"
 #include "store/Snapshot.h"
 
 namespace {
 
 void ResetModel() {
-  FreeCompetitorObjects();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  ClassList.clear();
-  FeedMessage.clear();
   for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
                                     &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
     order->assign(1, TScoreboard());
-  PerLapOrder.clear();
-  TeamCarIndex = -1;
-  ViewCompetitors = &LiveCompetitors;
 }
 
 // The snapshot of the first records of a recorded race, made once.

@@ -1,9 +1,11 @@
 #include "model/Classes.h"
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/DataFiles.h"
+#include "model/LiveClasses.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "platform/ini/IniFile.h"
-#include "model/VAKDB.h"
 
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;

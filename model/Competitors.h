@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
 
 // Index in `LiveCompetitors` of the car numbered number (exact text), the
 // last such car when several carry it. classFilter >= 0 asks for that class

@@ -11,8 +11,8 @@
 
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
-#include "model/Services.h"
-#include "model/VAKDB.h"
+#include "model/DebugLog.h"
+#include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"
 
 std::string DatabasesFolder;

@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "model/Services.h"
+
 class TStream;
 class TSessionLoadUi;
 

@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "common/DataFolder.h"
-#include "model/Services.h"
-#include "model/VAKDB.h"
+#include "model/DebugLog.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "platform/db/TempDir.h"
 #include "store/SessionDatabase.h"
 
@@ -27,13 +32,7 @@ class SessionStoreFixture : public ::testing::Test {
     SetStoreAnnouncementSink([this](const std::string& text) { announcements.push_back(text); });
     previousDebugSink = SetDebugLogSink([this](std::string_view line) { debugLines.emplace_back(line); });
     ResetLiveModel();
-  }
-  static void ResetLiveModel() {
-    LiveCompetitors.clear();
-    ClassList.clear();
-    LiveSession = TSessionInfo{};
     LiveSession.TimeFactor = 1;
-    TrackData = TTrackData{};
     PositionOrder.assign(1, TScoreboard{});
   }
   void TearDown() override {

@@ -1,0 +1,106 @@
+// Helpers shared by the readers.
+
+#include "feeds/record/ReaderHelpers.h"
+
+#include "common/Numeric.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RefreshFlags.h"
+#include "store/SessionDatabase.h"
+
+namespace rmon {
+
+namespace {
+
+// A table exists for the readers while its session database is open.
+DbTable* Usable(DbTable* table) {
+  if (!table || !table->Database() || !table->Database()->IsOpen()) return nullptr;
+  return table;
+}
+
+}  // namespace
+
+DbTable* CompetitorsTable() { return Usable(::CompetitorsTable); }
+DbTable* SessionTable() { return Usable(::SessionTable); }
+DbTable* SessionInfoTable() { return Usable(::SessionInfoTable); }
+DbTable* FlagTimesTable() { return Usable(::FlagTimesTable); }
+
+void EditRow(DbTable& table, const std::string& fields, const std::vector<DbValue>& values) {
+  if (!table.Active()) table.Open();
+  if (table.State() == DbState::Edit || table.State() == DbState::Insert) table.Cancel();
+  if (table.Locate(fields, values)) {
+    table.Edit();
+  } else {
+    table.Insert();
+  }
+}
+
+void PostSessionInfoRow(const std::function<void(DbTable&)>& fill, const char* failureMessage) {
+  if (!WriteToDatabase) return;
+  DbTable* table = SessionInfoTable();
+  if (!table) return;
+  try {
+    EditRow(*table, "SessionCode", {DbValue(LiveSession.SessionCode)});
+    table->Set("SessionCode", LiveSession.SessionCode);
+    fill(*table);
+    table->Post();
+  } catch (...) {
+    FeedMessage = failureMessage;
+    try {
+      table->Cancel();
+    } catch (...) {
+    }
+  }
+}
+
+int64_t EarlierBestTime(DbTable& session, const std::string& className, const std::string& number) {
+  if (!session.Active()) session.Open();
+  int64_t best = 3599999;
+  session.SetIndexName("Primary");
+  session.SetFilter({DbEq("Class", className), DbEq("Number", number),
+                     DbCondition{"OverallBestTime", DbCompare::GreaterOrEqual, DbValue(1)},
+                     DbCondition{"OverallBestTime", DbCompare::LessOrEqual, DbValue(3599998)}});
+  session.SetFiltered(true);
+  try {
+    if (!session.IsEmpty()) {
+      session.Last();
+      best = session.Get("OverallBestTime").AsInt64();
+    }
+  } catch (...) {
+    session.SetFiltered(false);
+    session.SetFilter({});
+    session.SetIndexName("Rank");
+    throw;
+  }
+  session.SetFiltered(false);
+  session.SetFilter({});
+  session.SetIndexName("Rank");
+  return best;
+}
+
+void SetIfPresent(DbTable& table, const std::string& field, DbValue value) {
+  if (table.HasField(field)) table.Set(field, std::move(value));
+}
+
+bool ReadInt(std::string_view text, int32_t& value) { return TryStrToInt(text, value); }
+
+bool ReadLapOrPosition(std::string_view text, int32_t& value) {
+  int32_t read = 0;
+  if (!TryStrToInt(text, read) || read > kMaxLapOrPosition) return false;
+  value = read;
+  return true;
+}
+
+std::string RemoveQuotes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '"') out += c;
+  return out;
+}
+
+bool IsNinetyX(std::string_view number) {
+  return number.size() > 3 && (number[0] == '9') && (number[1] == 'X' || number[1] == 'x');
+}
+
+}  // namespace rmon
