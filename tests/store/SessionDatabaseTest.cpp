@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/db/OtherCopy.h"
 #include "platform/db/SmallDisk.h"
 #include "store/SessionStoreFixture.h"
 
@@ -160,25 +161,10 @@ TEST_F(SessionDatabaseTest, KeysAndStatusesAreStoredWhole) {
 TEST_F(SessionDatabaseTest, FileInUseByAnotherProgramFallsBackToProcessIdName) {
   std::string file = DatabasesFolder + "busy.abs";
   ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    DbDatabase other("VnK", file);
-    char byte = other.TryOpen(DbOpenMode::Shared) ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  TOtherCopy other(file);
+  ASSERT_TRUE(other.Holding());
   OpenSessionDatabase("busy.abs", true);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
+  other.Release();
   EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "busy_" + std::to_string(getpid()) + ".abs");
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(SessionTable->Active());

@@ -23,6 +23,7 @@
 #include "model/LiveTrack.h"
 #include "model/RecordLayouts.h"
 #include "model/Services.h"
+#include "platform/db/OtherCopy.h"
 #include "platform/db/SmallDisk.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
@@ -147,39 +148,6 @@ TEST_F(SnapshotFilesTest, BadFilesAreNotLoaded) {
     EXPECT_EQ(LiveSession.SessionCode, "LIVE");
   }
 }
-
-// A child process that holds the file open as another running copy of the
-// program does, until the object ends.
-class TOtherCopy {
- public:
-  explicit TOtherCopy(const std::string& file) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      DbDatabase other("VnK", file);
-      char byte = other.TryOpen(DbOpenMode::Shared) ? 'y' : 'n';
-      (void)!write(ready[1], &byte, 1);
-      pause();
-      _exit(0);
-    }
-    char byte = 0;
-    holding_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
-    close(ready[0]);
-    close(ready[1]);
-  }
-  ~TOtherCopy() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Holding() const { return holding_; }
-
- private:
-  pid_t pid_ = -1;
-  bool holding_ = false;
-};
 
 // A chosen session database that cannot be used is never replaced by
 // another file: the load says which file and why, and the live session and

@@ -12,6 +12,7 @@
 
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
+#include "platform/db/OtherCopy.h"
 #include "platform/db/SmallDisk.h"
 #include "platform/db/TempDir.h"
 
@@ -131,30 +132,14 @@ TEST(DbDatabase, FileHeldByAnotherProcessCannotBeOpenedExclusively) {
   TempDir dir;
   std::string file = dir.File("held.abs");
   ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    DbDatabase db("Other", file);
-    bool ok = db.TryOpen(DbOpenMode::Shared);
-    char byte = ok ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  TOtherCopy other(file);
+  ASSERT_TRUE(other.Holding());
   DbDatabase db("VnK", file);
   EXPECT_FALSE(db.TryOpen(DbOpenMode::Exclusive));
   EXPECT_TRUE(db.TryOpen(DbOpenMode::Shared));
   db.Close();
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  other.Release();
   EXPECT_TRUE(db.TryOpen(DbOpenMode::Exclusive));
-  close(ready[0]);
-  close(ready[1]);
 }
 
 // The rows of a table as "IDX:Number:Laps" texts, in id order.
