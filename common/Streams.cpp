@@ -1,7 +1,7 @@
 #include "common/Streams.h"
 #include "common/Utf8.h"
 
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 
 #include <algorithm>
 #include <limits>

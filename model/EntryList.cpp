@@ -4,7 +4,7 @@
 
 #include "common/FileNames.h"
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "model/DataFiles.h"
 #include "platform/ini/IniFile.h"
 #include "model/VAKDB.h"

@@ -5,7 +5,7 @@
 #include "app/input/LiveSession.h"
 #include "common/Cp1252.h"
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "model/Competitors.h"
 #include "model/TrackOrder.h"
 #include "store/SessionDatabase.h"

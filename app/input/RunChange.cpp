@@ -1,7 +1,7 @@
 #include "app/input/RunChange.h"
 
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 
 namespace {
 std::string Upper(const std::string& S) { return UpperCase(S); }

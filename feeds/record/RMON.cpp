@@ -8,7 +8,7 @@
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "model/Services.h"
 #include "model/VAKDB.h"
 
@@ -147,7 +147,7 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
     std::string command;
     bool haveCommand = true;
     try {
-      std::string line = record;
+      std::string_view line = record;
       command = NextToken(line, delimiter);
     } catch (...) {
       StatsMessage = "Error getting Command - using delimiter:\"" + delimiter + "\"";

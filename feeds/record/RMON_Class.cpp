@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "model/Classes.h"
@@ -13,7 +13,7 @@
 namespace {}  // namespace
 
 void TRMON::ReadClassRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string classText = NextToken(line, delimiter);
   int32_t classNr = 0;
@@ -70,7 +70,7 @@ void TRMON::ReadClassRecord(const std::string& record) {
 }
 
 void TRMON::ReadSettingRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string name = NextToken(line, delimiter);
   const std::string value = NextToken(line, delimiter);

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "model/Classes.h"
@@ -44,7 +44,7 @@ bool TRMON::EarlierBestLookup(int32_t carIndex) {
 }
 
 void TRMON::ReadCompetitorRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   const std::string carNumber = NextToken(line, delimiter);
@@ -128,7 +128,7 @@ void TRMON::ReadCompetitorRecord(const std::string& record) {
 }
 
 void TRMON::ReadCompRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   if (StartsTx(number) || rmon::IsNinetyX(number)) return;

@@ -11,6 +11,7 @@
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "feeds/record/RMON_Standings.h"
@@ -259,7 +260,7 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
 }  // namespace
 
 int32_t TRMON::getLineCrossing(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   TCrossingFacts x;
   x.number = Trim(NextToken(line, delimiter));

@@ -8,6 +8,7 @@
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "model/VAKDB.h"
@@ -56,14 +57,14 @@ bool ActiveCarInView() {
 }  // namespace
 
 void TRMON::ReadGeneralInfoRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string lapsText = NextToken(line, delimiter);
   const std::string timeToGo = NextToken(line, delimiter);
   const std::string timeOfDay = NextToken(line, delimiter);
   std::string raceTime = NextToken(line, delimiter);
   std::string flag = NextToken(line, delimiter);
-  if (flag.empty()) flag = line;
+  if (flag.empty()) flag = std::string(line);
   flag = Trim(rmon::RemoveQuotes(flag));
 
   int32_t lapsToGo = 0;

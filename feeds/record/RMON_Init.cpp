@@ -6,7 +6,7 @@
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "model/VAKDB.h"
@@ -74,7 +74,7 @@ std::string ReplaceMonthNames(const std::string& text) {
 
 std::string TRMON::ReadInitRecord(const std::string& record) {
   const std::string result = record + rmon::kCrLf;
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   NextToken(line, delimiter);
   std::string dateText = ReplaceMonthNames(NextToken(line, delimiter));

@@ -11,6 +11,7 @@
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "feeds/record/RMON_Standings.h"
@@ -135,7 +136,7 @@ int64_t CheckeredEnd(int64_t elapsed) {
 }  // namespace
 
 int32_t TRMON::ReadPassingRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   const int64_t lapTime = TimeTextToMs(NextToken(line, delimiter), '.');
@@ -305,7 +306,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
 }
 
 int32_t TRMON::ReadQualPassingRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   if (number.empty() || rmon::SkippedNumber(number)) return -1;

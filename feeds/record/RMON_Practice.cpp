@@ -9,6 +9,7 @@
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "feeds/record/RMON_Standings.h"
@@ -176,7 +177,7 @@ bool ReadStanding(const std::string& command, const std::string& positionText, c
 }  // namespace
 
 int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   const std::string command = NextToken(line, delimiter);
   const std::string positionText = NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
@@ -271,7 +272,7 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
 }
 
 int32_t TRMON::ReadQualifyRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   const std::string command = NextToken(line, delimiter);
   const std::string positionText = NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);

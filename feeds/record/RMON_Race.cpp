@@ -9,6 +9,7 @@
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "feeds/record/RMON_Standings.h"
@@ -263,7 +264,7 @@ void PlaceInLapChart(TCompetitorInfo& car, int32_t laps, int32_t position) {
 }  // namespace
 
 int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   const std::string command = NextToken(line, delimiter);
   const std::string positionText = Trim(NextToken(line, delimiter));
   const std::string number = NextToken(line, delimiter);

@@ -3,6 +3,7 @@
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "model/Classes.h"
@@ -10,7 +11,7 @@
 #include "model/VAKDB.h"
 
 int32_t TRMON::ReadResultRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   const std::string command = NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   const std::string carNumber = NextToken(line, delimiter);

@@ -2,7 +2,7 @@
 // the series, run name, run type letter and sequence number.
 
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "model/VAKDB.h"
@@ -25,7 +25,7 @@ const RunKeyword kRunKeywords[] = {
 
 void TRMON::ReadRunRecord(const std::string& record) {
   const std::string text = record + rmon::kCrLf;
-  std::string line = text;
+  std::string_view line = text;
   NextToken(line, delimiter);
   const std::string runText = NextToken(line, delimiter);
   int32_t runNr = 0;

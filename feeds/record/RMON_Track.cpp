@@ -5,7 +5,7 @@
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "common/Numeric.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/RMON.h"
 #include "feeds/record/RMON_Internal.h"
 #include "model/Classes.h"
@@ -37,7 +37,7 @@ int32_t TRMON::getTrackInfo(const std::string& record) {
   if (text == TrackData.TrackDefinition) return 0;
   TrackData.TrackDefinition = text;
 
-  std::string line = text;
+  std::string_view line = text;
   NextToken(line, delimiter);
   const std::string name = NextToken(line, delimiter);
   const std::string venue = NextToken(line, delimiter);
@@ -136,7 +136,7 @@ int32_t TRMON::getTrackInfo(const std::string& record) {
 }
 
 int32_t TRMON::ReadStatusRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   std::string status = NextToken(line, delimiter);

@@ -10,6 +10,7 @@
 
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/LogDecoder.h"
 #include "store/SessionDatabase.h"
 #include "tests/feeds/record/TimingFixture.h"
