@@ -22,7 +22,10 @@ void GrowClassList(size_t count, const std::string& nameOfLast) {
   TClassLeader entry{};
   entry.LeaderIndex = -1;
   ClassList.resize(count, entry);
-  if (!nameOfLast.empty()) ClassList[count - 1].Name = nameOfLast;
+  if (!nameOfLast.empty()) {
+    ClassList[count - 1].Name = nameOfLast;
+    ClassNameChanged(static_cast<int32_t>(count - 1));
+  }
   ClassesChanged = 1;
 }
 
@@ -140,7 +143,10 @@ void UpdateClassRankAll() {
     if (c.ClassIndex >= 0 && size_t(c.ClassIndex) >= ClassList.size()) GrowClassList(size_t(c.ClassIndex) + 1, {});
   }
   for (const auto& c : LiveCompetitors) {
-    if (c.ClassIndex >= 0 && ClassList[c.ClassIndex].Name.empty()) ClassList[c.ClassIndex].Name = c.ClassName;
+    if (c.ClassIndex >= 0 && ClassList[c.ClassIndex].Name.empty()) {
+      ClassList[c.ClassIndex].Name = c.ClassName;
+      ClassNameChanged(c.ClassIndex);
+    }
   }
   OrderFromPositions(BestLapOrder, &TCompetitorInfo::OverallRank, false);
 

@@ -1,4 +1,5 @@
 #include "model/VAKDB.h"
+#include "model/Classes.h"
 
 #include <utility>
 
@@ -197,6 +198,7 @@ void ResetSessionInfo() {
 
   MaxLapsLed = 0;
   ClassList.clear();
+  ClassListReplaced();
 }
 
 namespace {
@@ -240,6 +242,7 @@ void FreeCompetitorObjects() {
   PositionOrder.resize(1);  // slot 0 only
   BestLapOrder.resize(1);
   ClassList.clear();
+  ClassListReplaced();
   SessionCountersA.fill(0);
   SessionCountersB.fill(0);
 }

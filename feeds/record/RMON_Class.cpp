@@ -34,6 +34,7 @@ void TRMON::ReadClassRecord(const std::string& record) {
     reading = description;
     if (description != ClassList[classNr].Name) {
       ClassList[classNr].Name = description;
+      ClassNameChanged(classNr);
       ClassList[classNr].LeaderIndex = -1;
       const int32_t found = FindRaceClass(description, true);
       if (found >= 0 && static_cast<size_t>(found) < ClassList.size())
@@ -57,13 +58,8 @@ void TRMON::ReadClassRecord(const std::string& record) {
       }
     }
 
-    std::string word;
-    for (const TClassLeader& c : ClassList) {
-      const std::string name = Trim(c.Name);
-      if (!name.empty()) word += name + "_";
-    }
     const std::string& series = LiveSession.Series;
-    if (series != "HALVARD SERIES" && series != "QUILLON" && series != "PELTRA") LiveSession.Series = word;
+    if (series != "HALVARD SERIES" && series != "QUILLON" && series != "PELTRA") LiveSession.Series = ClassSeriesWord();
   } catch (...) {
     FeedMessage += "INVALID ClassNr:" + reading + rmon::kCrLf;
   }

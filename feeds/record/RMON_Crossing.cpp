@@ -342,8 +342,10 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
 
     int32_t classNr = -1;
     if (!rmon::ReadInt(classNrText, classNr)) classNr = -1;
-    if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size() && ClassList[classNr].Name.empty())
+    if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size() && ClassList[classNr].Name.empty()) {
       ClassList[classNr].Name = className;
+      ClassNameChanged(classNr);
+    }
     if (car.ClassName.empty() && !className.empty()) {
       car.ClassIndex = classNr;
       car.ClassName = className;
@@ -363,7 +365,10 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
         } else if (LiveSession.StartTime < 1 || sinceStart <= static_cast<double>(car.ElapsedTime)) {
           if (checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;
         } else {
-          if (car.ElapsedTime == 0 || sinceStart - static_cast<double>(car.ElapsedTime) > 5000.0) ++car.CurrentLap;
+          // Laps are counted up to what a race can reach and no further.
+          if ((car.ElapsedTime == 0 || sinceStart - static_cast<double>(car.ElapsedTime) > 5000.0) &&
+              car.CurrentLap < rmon::kMaxLap)
+            ++car.CurrentLap;
           if (x.type == "SFT" && checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;
         }
       }

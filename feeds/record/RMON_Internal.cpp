@@ -82,12 +82,20 @@ void SetIfPresent(DbTable& table, const std::string& field, DbValue value) {
 
 bool ReadInt(std::string_view text, int32_t& value) { return TryStrToInt(text, value); }
 
-bool ReadLapOrPosition(std::string_view text, int32_t& value) {
+namespace {
+
+bool ReadAtMost(std::string_view text, int32_t limit, int32_t& value) {
   int32_t read = 0;
-  if (!TryStrToInt(text, read) || read > kMaxLapOrPosition) return false;
+  if (!TryStrToInt(text, read) || read > limit) return false;
   value = read;
   return true;
 }
+
+}  // namespace
+
+bool ReadLap(std::string_view text, int32_t& value) { return ReadAtMost(text, kMaxLap, value); }
+
+bool ReadPosition(std::string_view text, int32_t& value) { return ReadAtMost(text, kMaxPosition, value); }
 
 std::string RemoveQuotes(std::string_view text) {
   std::string out;

@@ -325,6 +325,11 @@ int32_t TRMON::ReadQualPassingRecord(const std::string& record) {
   ApplyLapTime(car, lapTime, "INVALID $JQ Message.");
 
   if (car.ElapsedTime != e) {
+    if (car.Laps >= rmon::kMaxLap) {
+      // More laps than a race has: the passing is refused.
+      FeedMessage += "INVALID $JQ Message.";
+      return -1;
+    }
     car.TrackStatus = flag;
     car.Status = status;
     LapsChanged = 1;

@@ -167,7 +167,7 @@ bool WritePracticeRows(int32_t index, const std::string& number, bool classRanks
 // position or the best lap number cannot be read.
 bool ReadStanding(const std::string& command, const std::string& positionText, const std::string& bestLapText,
                   int32_t& P, int32_t& B) {
-  if (!rmon::ReadLapOrPosition(positionText, P) || !rmon::ReadLapOrPosition(bestLapText, B)) {
+  if (!rmon::ReadPosition(positionText, P) || !rmon::ReadLap(bestLapText, B)) {
     FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
     return false;
   }

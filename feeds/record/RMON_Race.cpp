@@ -69,7 +69,7 @@ void GapToLeader(TCompetitorInfo& c, const TCompetitorInfo& leader, bool wholeFi
 
 void GapToAhead(TCompetitorInfo& c, int32_t aheadIndex, bool wholeField) {
   if (aheadIndex < 0) return;
-  const TCompetitorInfo ahead = LiveCompetitors[aheadIndex];
+  const TCompetitorInfo& ahead = LiveCompetitors[aheadIndex];
   MeasureGap(c, ahead, false, wholeField, c.GapToAheadLaps, c.GapToAheadTime, c.GapToAhead);
 }
 
@@ -84,7 +84,7 @@ void NoCarAhead(TCompetitorInfo& c) {
 void RecomputeFieldGaps() {
   const int32_t leaderIndex = rmon::PositionCar(1);
   if (leaderIndex < 0) return;
-  const TCompetitorInfo leader = LiveCompetitors[leaderIndex];
+  const TCompetitorInfo& leader = LiveCompetitors[leaderIndex];
   for (size_t j = 1; j < PositionOrder.size(); ++j) {
     const int32_t index = rmon::PositionCar(j);
     // A slot no record has filled, or one the leader left when it moved up
@@ -141,7 +141,7 @@ void UpdateCarGaps(int32_t carIndex, int32_t position, int32_t laps, std::string
   }
 
   if (leaderIndex >= 0) {
-    const TCompetitorInfo leader = LiveCompetitors[leaderIndex];
+    const TCompetitorInfo& leader = LiveCompetitors[leaderIndex];
     GapToLeader(c, leaderIndex == carIndex ? c : leader, false);
   }
   if (position == 1) {
@@ -274,7 +274,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
   const bool race = LiveSession.RunType == "R";
   int32_t P = 0;
   if (!positionText.empty()) {
-    if (!rmon::ReadLapOrPosition(positionText, P)) {
+    if (!rmon::ReadPosition(positionText, P)) {
       FeedMessage += "INVALID Message:" + positionText + rmon::kCrLf;
       return -1;
     }
@@ -288,7 +288,13 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
     return -1;
   }
   int32_t L = -1;
-  if (!lapsText.empty() && !rmon::ReadLapOrPosition(lapsText, L)) L = 0;
+  if (!lapsText.empty() && !rmon::ReadInt(lapsText, L)) L = 0;
+  if (L > rmon::kMaxLap) {
+    // More laps than a race has: refused like an unreadable record, so it
+    // never sizes the lap lists.
+    FeedMessage += "INVALID Message:" + lapsText + rmon::kCrLf;
+    return -1;
+  }
   if (L < -1) L = 0;
   int64_t T = 0;
   if (!rmon::ReadTimeField(timeText, T)) {

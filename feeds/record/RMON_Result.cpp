@@ -26,8 +26,8 @@ int32_t TRMON::ReadResultRecord(const std::string& record) {
   const std::string bestTimeText = NextToken(line, delimiter);
   const std::string secondLapText = NextToken(line, delimiter);
   const std::string secondTimeText = rmon::RemoveQuotes(NextToken(line, delimiter));
-  if (!rmon::ReadInt(classText, classNr) || !rmon::ReadLapOrPosition(lapsText, laps) ||
-      !rmon::ReadLapOrPosition(bestLapText, bestLap) || !rmon::ReadLapOrPosition(secondLapText, secondLap)) {
+  if (!rmon::ReadInt(classText, classNr) || !rmon::ReadLap(lapsText, laps) || !rmon::ReadLap(bestLapText, bestLap) ||
+      !rmon::ReadLap(secondLapText, secondLap)) {
     FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
     return -1;
   }

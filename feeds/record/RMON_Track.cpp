@@ -1,7 +1,5 @@
 // Track definition record "$T" and status record "$STAT" / "$STATUS".
 
-#include <stdexcept>
-
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "common/Numeric.h"
@@ -16,8 +14,9 @@ namespace {
 
 constexpr double kInchesPerMile = 63360.0;
 constexpr double kHundredMetresInMiles = 0.0621371192237334;
-// More sections than any track has: a record declaring more is not a track.
-constexpr int32_t kMaxSections = 10000;
+// More sections than any track has: a record declaring more is not a track
+// (every lap of every car keeps a slot per section).
+constexpr int32_t kMaxSections = 250;
 
 TSectionData LapSection(const std::string& name, const std::string& start, const std::string& end) {
   TSectionData s;
@@ -35,7 +34,6 @@ TSectionData LapSection(const std::string& name, const std::string& start, const
 int32_t TRMON::getTrackInfo(const std::string& record) {
   const std::string text = TrackInfoOverride.empty() ? record : Trim(Cp1252ToUtf8(TrackInfoOverride));
   if (text == TrackData.TrackDefinition) return 0;
-  TrackData.TrackDefinition = text;
 
   std::string_view line = text;
   NextToken(line, delimiter);
@@ -43,8 +41,15 @@ int32_t TRMON::getTrackInfo(const std::string& record) {
   const std::string venue = NextToken(line, delimiter);
   double length = 0;
   if (!TryStrToFloat(NextToken(line, delimiter), length) || !(length == length)) length = 0;
+  const std::string countText = NextToken(line, delimiter);
   int32_t count = 0;
-  if (!rmon::ReadInt(NextToken(line, delimiter), count)) count = 0;
+  if (!rmon::ReadInt(countText, count)) count = 0;
+  if (count < 0 || count > kMaxSections) {
+    // Not a track: the record is refused before it changes anything.
+    FeedMessage += "INVALID Sections:" + countText + rmon::kCrLf;
+    return 0;
+  }
+  TrackData.TrackDefinition = text;
 
   TrackData.TrackName = name;
   TrackData.Venue = venue;
@@ -52,7 +57,6 @@ int32_t TRMON::getTrackInfo(const std::string& record) {
   LiveSession.TrackName = name;
 
   if (!TrackData.CustomDefined) {
-    if (count < 0 || count > kMaxSections) throw std::invalid_argument("section count");
     TrackData.Sections = count;
     TrackData.SectionList.assign(static_cast<size_t>(count), TSectionData());
     TrackData.PitSections.clear();

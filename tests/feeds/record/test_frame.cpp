@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "DecoderTest.h"
 
@@ -92,7 +93,9 @@ TEST_F(FrameTest, UnreadableLinesAreSkippedAndTheDrainGoesOn) {
     EXPECT_EQ(LiveSession.TimeOfDay, "08:00:01");
     EXPECT_EQ(buffer, "$F,9999");
     EXPECT_EQ(debugLines.size(), c.debugLines);
-    if (c.debugLines) EXPECT_NE(debugLines[0].find("Record feed: dropped a record of"), std::string::npos);
+    if (c.debugLines) {
+      EXPECT_NE(debugLines[0].find("Record feed: dropped a record of"), std::string::npos);
+    }
     EXPECT_TRUE(LiveCompetitors.empty());
   }
   // A record at the bound is still decoded.
@@ -359,9 +362,10 @@ TEST_F(FrameTest, ReaderFailureIsCountedAndLogged) {
   ASSERT_FALSE(d.ErrorLogPath().empty());
   EXPECT_EQ(d.ErrorLogPath().rfind(settings.File("Korvane_ErrorLog_"), 0), 0u);
   EXPECT_EQ(d.ErrorLogPath().substr(d.ErrorLogPath().size() - 4), ".log");
-  // A track record that declares more sections than any track has fails
-  // in its reader.
-  const std::string bad = "$T,\"Sebring\",\"Sebring\",3.7,99999999";
+  // A track record whose custom sections cannot be loaded fails in its
+  // reader.
+  d.CustomSectionsLoader = [] { throw std::runtime_error("no custom sections"); };
+  const std::string bad = "$T,\"Sebring\",\"Sebring\",3.7,0";
   std::string b = bad + "\r\n";
   EXPECT_EQ(d.ProcessInput(b), 0);
   EXPECT_EQ(d.count, 1);
