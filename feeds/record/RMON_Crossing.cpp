@@ -315,8 +315,12 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   if (x.type == "SFT" && BeginsAny(x.flag, "GY") && car.ElapsedTime > 0 &&
       (LiveSession.ElapsedSeconds - 5) * 1000.0 * k < static_cast<double>(car.ElapsedTime)) {
     int64_t start = x.tod - car.ElapsedTime;
-    if (start < 0) {
-      LiveSession.StartDate -= 1;
+    if (start < 0 || start >= day) {
+      // The start lies on another day than the start date (before it, or
+      // after midnight of the first crossing's day): the start date moves
+      // to the day of the start.
+      const int64_t days = start >= 0 ? start / day : -((-start + day - 1) / day);
+      LiveSession.StartDate = static_cast<int32_t>(std::clamp<int64_t>(LiveSession.StartDate + days, 1, INT32_MAX));
       computeTod();
       start = x.tod - car.ElapsedTime;
     }

@@ -31,13 +31,36 @@ int32_t TruncToInt32(double value) {
   return static_cast<int32_t>(v);
 }
 
-// The time of day as the feed sends it, without its points.
+// The time of day: its text as the feed sends it without its points, its
+// value read from the field as a time (fraction included).
 void TakeTimeOfDay(const std::string& timeOfDay) {
   std::string text;
   for (char c : timeOfDay)
     if (c != '.') text += c;
   LiveSession.TimeOfDay = text;
-  LiveSession.FeedTimeOfDay = RoundHalfEven(TimeTextToSeconds(text, '.') * 1000.0 * LiveSession.TimeFactor);
+  LiveSession.FeedTimeOfDay = RoundHalfEven(TimeTextToSeconds(timeOfDay, '.') * 1000.0 * LiveSession.TimeFactor);
+}
+
+// The race time the feed sends before the green flag, with or without its
+// milliseconds.
+bool PreGreenRaceTime(const std::string& raceTime) { return raceTime == "00:59:59.999" || raceTime == "00:59:59"; }
+
+constexpr int64_t kDayMs = 86400000;
+
+// The day of a time of day (ms) of the feed: the day of the latest crossing,
+// or the next day when the time of day lies more than half a day before that
+// crossing's time (midnight has passed since), or the day before when it
+// lies more than half a day after it. -1 when no crossing has been seen.
+int32_t DayOfTimeOfDay(int64_t timeOfDayMs) {
+  double latest = 0;
+  for (const TCompetitorInfo& car : LiveCompetitors) latest = std::max(latest, car.Live.LastCrossingDateTime);
+  if (!(latest > 0) || latest > 2958465.0) return -1;
+  const double day = std::floor(latest);
+  const int64_t crossingMs = RoundHalfEven((latest - day) * static_cast<double>(kDayMs));
+  int64_t result = static_cast<int64_t>(day);
+  if (timeOfDayMs < crossingMs - kDayMs / 2) ++result;
+  if (timeOfDayMs > crossingMs + kDayMs / 2) --result;
+  return static_cast<int32_t>(result);
 }
 
 std::string ClockText() { return FormatDateTime("h:nn:ss.zzz", Now()); }
@@ -83,7 +106,7 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
   if (TimeTextToSeconds(timeOfDay, '.') == 0) return;
   TakeTimeOfDay(timeOfDay);
 
-  if (flag.empty() && raceTime == "00:59:59.999") raceTime = "0";
+  if (flag.empty() && PreGreenRaceTime(raceTime)) raceTime = "0";
   if (raceTime != LiveSession.RaceTime && TimeTextToSeconds(raceTime, '.') > 0 && LiveSession.StatusText != "FINISHED")
     LiveSession.StatusText = "In Progress";
   if (flag.empty() || SameText(flag, "NONE")) {
@@ -143,10 +166,22 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
   }
 
   if (flag != "U" && LiveSession.StartTime < 1 && elapsed > 0) {
-    int64_t start = RoundHalfEven((TimeTextToSeconds(LiveSession.TimeOfDay, '.') - elapsed) * 1000.0);
-    if (start < 0) {
-      if (LiveSession.StartDate > 0) LiveSession.StartDate -= 1;
-      start += 86400000;
+    const double timeOfDay = static_cast<double>(LiveSession.FeedTimeOfDay) / 1000.0 / factor;
+    int64_t start = RoundHalfEven((timeOfDay - elapsed) * 1000.0);
+    // The start date is the day of this time of day (a green flag after
+    // midnight of the first crossing's day starts on the next day), less the
+    // whole days the race time goes back.
+    if (LiveSession.StartDate > 0) {
+      const int32_t day = DayOfTimeOfDay(RoundHalfEven(timeOfDay * 1000.0));
+      if (day > 0) LiveSession.StartDate = day;
+    }
+    // Whole days, so the start time is a time of its day whatever the race
+    // time (past 48 hours one day back is not enough).
+    const int64_t days = start >= 0 ? start / kDayMs : -((-start + kDayMs - 1) / kDayMs);
+    if (days != 0) {
+      if (LiveSession.StartDate > 0)
+        LiveSession.StartDate = static_cast<int32_t>(std::clamp<int64_t>(LiveSession.StartDate + days, 1, INT32_MAX));
+      start -= days * kDayMs;
     }
     LiveSession.StartTime = static_cast<int32_t>(start);
     LiveSession.StartDateTime = LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / 86400000.0;

@@ -184,14 +184,21 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
     if (start < 0) start += day;
     const std::string tail = number + " (" + FormatFixed(static_cast<double>(elapsed) / 1000.0, 3) + ")";
     const TDateTime startDateTime = crossing - static_cast<double>(elapsed) / 86400000.0 / k;
+    // The start date is the day of the start, also when the start came
+    // after midnight of the first crossing's day.
+    const auto startDay = [&startDateTime]() {
+      if (startDateTime >= 1 && startDateTime < 2958466.0)
+        LiveSession.StartDate = static_cast<int32_t>(Trunc(startDateTime));
+    };
     if (LiveSession.StartTime < 1) {
       LiveSession.StartTime = static_cast<int32_t>(start);
       LiveSession.StartDateTime = startDateTime;
+      startDay();
       StatsMessage = Trim(StatsMessage + " UpdateElapsedTime set StartTime $J Car #" + tail);
       UpdateElapsedTime();
     } else if (LiveSession.StartTime == start) {
       LiveSession.StartDateTime = startDateTime;
-      LiveSession.StartDate = static_cast<int32_t>(Trunc(LiveSession.StartDateTime));
+      startDay();
     } else {
       const int64_t old = LiveSession.StartTime;
       DebugLog("Start Time reset at SFT ($J) from " + FormatSeconds(static_cast<double>(old) / 1000.0 / k, true, 3) +
@@ -200,6 +207,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
                std::to_string(car.Laps) + ", " + FormatDateTime("hh:nn:ss.zzz", crossing) + "-" +
                FormatSeconds(static_cast<double>(elapsed) / 1000.0 / k, true, 3));
       LiveSession.StartDateTime = startDateTime;
+      startDay();
       LiveSession.StartTime = static_cast<int32_t>(start);
       StatsMessage = Trim(StatsMessage + " UpdateElapsedTime new StartTime $J Car #" + tail);
       UpdateElapsedTime();
@@ -224,8 +232,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
     lap.ElapsedTime = elapsed;
     lap.LapStatus = (car.LapStatus == "P" || car.Status == "In Pit") ? "P" : "T";
     lap.TrackStatus = flag;
-    lap.TOD = LiveSession.StartTime < 1 ? TimeTextToMs(LiveSession.TimeOfDay)
-                                        : rmon::DayTime(elapsed + LiveSession.StartTime);
+    lap.TOD = LiveSession.StartTime < 1 ? LiveSession.FeedTimeOfDay : rmon::DayTime(elapsed + LiveSession.StartTime);
     lap.GapOnTrack = car.GapOnTrack;
     lap.MinimumGap = car.MinimumGap;
     if (n == car.Laps && !TrackData.TimeLines.empty()) TrackData.TimeLines[0].LastCrossingTOD = elapsed;

@@ -403,7 +403,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
         if (lap.LapStatus.empty()) lap.LapStatus = car.LapStatus;
         if (lap.TrackStatus.empty()) lap.TrackStatus = car.TrackStatus;
         if (lap.TOD < 1 && car.TOD > 0)
-          lap.TOD = LiveSession.StartTime < 1 ? TimeTextToMs(LiveSession.TimeOfDay)
+          lap.TOD = LiveSession.StartTime < 1 ? LiveSession.FeedTimeOfDay
                                               : rmon::DayTime(car.ElapsedTime + LiveSession.StartTime);
         lap.Rank = P;
         lap.LeaderLap = LiveSession.LeaderLap - 1;

@@ -82,7 +82,7 @@ int32_t TRMON::ReadResultRecord(const std::string& record) {
       rmon::SetIfPresent(*table, "OverallRank", car.OverallRank);
       rmon::SetIfPresent(*table, "OverallBestTime", car.OverallBestTime);
       rmon::SetIfPresent(*table, "Status", car.Status);
-      rmon::SetIfPresent(*table, "TrackStatus", LiveSession.TrackStatus.substr(0, 1));
+      rmon::SetIfPresent(*table, "TrackStatus", LiveSession.TrackStatus);
       rmon::SetIfPresent(*table, "PitStops", car.PitStops);
       rmon::SetIfPresent(*table, "LastPitLap", car.LastPitLap);
       rmon::SetIfPresent(*table, "StartPosition", car.StartPosition);
