@@ -89,8 +89,12 @@ TEST_F(ClockTest, StartDateAndStartTime) {
     EXPECT_EQ(LiveSession.StartDate, day + c.startDay);
     EXPECT_EQ(LiveSession.StartTime, c.startTime);
     EXPECT_NEAR(LiveSession.StartDateTime, day + c.startDay + c.startTime / 86400000.0, 1e-6);
-    if (c.lastLineElapsed != kNone) EXPECT_EQ(Car("12").Live.LastLineElapsed, c.lastLineElapsed);
-    if (c.feedTimeOfDay != kNone) EXPECT_EQ(LiveSession.FeedTimeOfDay, c.feedTimeOfDay);
+    if (c.lastLineElapsed != kNone) {
+      EXPECT_EQ(Car("12").Live.LastLineElapsed, c.lastLineElapsed);
+    }
+    if (c.feedTimeOfDay != kNone) {
+      EXPECT_EQ(LiveSession.FeedTimeOfDay, c.feedTimeOfDay);
+    }
   }
 }
 
