@@ -93,6 +93,15 @@ bool ReadAtMost(std::string_view text, int32_t limit, int32_t& value) {
 
 }  // namespace
 
+size_t MaxLapEntries = kMaxLapEntries;
+
+bool RoomForLap(const TCompetitorInfo& car, int32_t lap) {
+  if (lap < 0 || static_cast<size_t>(lap) < car.LapTimes.size()) return true;
+  size_t held = 0;
+  for (const TCompetitorInfo& c : LiveCompetitors) held += c.LapTimes.size();
+  return held + (static_cast<size_t>(lap) + 1 - car.LapTimes.size()) <= MaxLapEntries;
+}
+
 bool ReadLap(std::string_view text, int32_t& value) { return ReadAtMost(text, kMaxLap, value); }
 
 bool ReadPosition(std::string_view text, int32_t& value) { return ReadAtMost(text, kMaxPosition, value); }

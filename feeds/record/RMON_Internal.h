@@ -50,6 +50,16 @@ constexpr int32_t kMaxLap = 10000;
 // A position names a car of the live list.
 constexpr int32_t kMaxPosition = static_cast<int32_t>(kMaxLiveCars);
 
+// All live cars together keep at most this many lap entries: many cars each
+// first seen at a lap near kMaxLap would otherwise take gigabytes.
+constexpr size_t kMaxLapEntries = 1000000;
+// The bound in force (tests lower it to reach it with a small fixture).
+extern size_t MaxLapEntries;
+
+// Whether the car's lap list may hold lap `lap`: it already does, or the
+// entries it needs stay within MaxLapEntries for all live cars together.
+bool RoomForLap(const TCompetitorInfo& car, int32_t lap);
+
 // A lap number field: ReadInt, and at most kMaxLap.
 bool ReadLap(std::string_view text, int32_t& value);
 // A position field: ReadInt, and at most kMaxPosition.

@@ -332,7 +332,7 @@ int32_t TRMON::ReadQualPassingRecord(const std::string& record) {
   ApplyLapTime(car, lapTime, "INVALID $JQ Message.");
 
   if (car.ElapsedTime != e) {
-    if (car.Laps >= rmon::kMaxLap) {
+    if (car.Laps >= rmon::kMaxLap || !rmon::RoomForLap(car, car.Laps + 1)) {
       // More laps than a race has: the passing is refused.
       FeedMessage += "INVALID $JQ Message.";
       return -1;

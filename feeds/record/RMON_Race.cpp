@@ -315,6 +315,12 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
     }
     L = 0;
   }
+  // The lap (and in a race the lap after it, the car's current lap) must
+  // fit the lap entries of the live cars.
+  if (!rmon::RoomForLap(car, L + 1)) {
+    FeedMessage += "INVALID Message:" + lapsText + rmon::kCrLf;
+    return index;
+  }
 
   const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
   bool counted = false;

@@ -35,6 +35,10 @@ int32_t TRMON::ReadResultRecord(const std::string& record) {
 
   const int32_t index = FindCompetitor(number, -1, true, 0, false);
   if (index < 0) return -1;
+  if (!rmon::RoomForLap(LiveCompetitors[index], laps + 1)) {
+    FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
+    return -1;
+  }
   {
     TCompetitorInfo& car = LiveCompetitors[index];
     if (Filter(BoxFilterUnrelated) && Trim(car.FirstName).empty() && Trim(car.LastName).empty() &&

@@ -8,6 +8,7 @@
 
 #include "AllocationCounter.h"
 #include "TimingFixture.h"
+#include "feeds/record/RMON_Internal.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/LineRanking.h"
@@ -111,6 +112,30 @@ TEST_F(BoundsTest, LapNumbersStayWithinARace) {
       EXPECT_NE(FeedMessage.find("INVALID"), std::string::npos);
     }
   }
+}
+
+TEST_F(BoundsTest, TheLiveCarsTogetherKeepBoundedLapEntries) {
+  // Many cars each first seen near the last lap: the lap entries of all
+  // cars together stay within the bound, and a record that would pass it
+  // is refused like an unreadable one. (The bound is lowered here so that a
+  // few records reach it.)
+  const size_t bound = rmon::MaxLapEntries;
+  rmon::MaxLapEntries = 30000;
+  Run("R");
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "$G,1,\"" + std::to_string(i) + "\",9000,\"01:00:00.000\"\r\n";
+  text += "$D,\"99\",\"99\",1,9000,\"01:00:00.000\",\"T\",3,\"00:01:00.000\",2,\"00:01:01.000\"\r\n";
+  const TAllocationFigures figures = MeasureAllocations([&] { Feed(text); });
+  rmon::MaxLapEntries = bound;
+  size_t withLaps = 0;
+  for (const TCompetitorInfo& car : LiveCompetitors)
+    if (!car.LapTimes.empty()) ++withLaps;
+  EXPECT_EQ(withLaps, 3u);  // three cars of 9,002 entries fit 30,000
+  EXPECT_LE(LapEntries(), 30000u);
+  EXPECT_EQ(Car("99").Laps, 0);  // the result line was refused too
+  EXPECT_NE(FeedMessage.find("INVALID Message:"), std::string::npos);
+  // The lap lists and the leader's lap list; nothing per refused record.
+  EXPECT_LE(figures.PeakBytes, static_cast<int64_t>((30000 + 9002) * sizeof(TLapTimes)) + (2 << 20));
 }
 
 TEST_F(BoundsTest, PassingsAndCrossingsCountNoLapBeyondTheBound) {
