@@ -4,8 +4,14 @@
 // transaction per drain.
 #include "app/input/DecoderAdapter.h"
 #include "app/input/MainCore.h"
-#include "feeds/record/RMON.h"
-#include "model/VAKDB.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
 #include <QCoreApplication>
@@ -25,14 +31,10 @@ std::string ReadAll(const std::string& Path) {
 
 void ResetModel() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  FeedBuffer.clear();
-  FreeCompetitorObjects();
-  LiveSession = TSessionInfo();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
   PositionOrder.assign(1, TScoreboard());
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 // Burst: the whole file is in the buffer before the first tick. Chunked: the

@@ -1,7 +1,7 @@
 // JSON reader and writer throughput on a generated document of about 1 MB
 // shaped like supplier-feed data: objects of cars and laps, arrays, strings
 // with escapes and non-ASCII text, integers and decimals.
-#include "common/WinJson.h"
+#include "common/Json.h"
 
 #include <benchmark/benchmark.h>
 

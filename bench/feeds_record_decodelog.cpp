@@ -9,8 +9,16 @@
 #include <string>
 
 #include "feeds/record/LogDecoder.h"
-#include "feeds/record/RMON.h"
-#include "model/VAKDB.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 #include "store/SessionDatabase.h"
 
 namespace {
@@ -25,21 +33,10 @@ const std::string& SebringLog() {
 }
 
 void FreshModel() {
-  FreeCompetitorObjects();
-  LiveSession = TSessionInfo();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
   PositionOrder.assign(1, TScoreboard());
   BestLapOrder.assign(1, TScoreboard());
-  PerLapOrder.clear();
-  CrossingsByLine.clear();
-  LeaderLapList.clear();
-  FlagPeriods.clear();
-  FeedMessage.clear();
-  FeedBuffer.clear();
-  PitInLine.clear();
-  PitOutLine.clear();
-  WriteToDatabase = 1;
 }
 
 void DecodeSebring(benchmark::State& state, bool tables) {

@@ -12,8 +12,13 @@
 #include <iterator>
 #include <string>
 
-#include "feeds/record/RMON.h"
-#include "model/VAKDB.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 
 namespace {
 
@@ -26,12 +31,10 @@ const std::string& SessionText() {
 }
 
 void ResetModel() {
-  FreeCompetitorObjects();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
   PositionOrder.assign(1, TScoreboard());
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 template <bool FrontCut>

@@ -13,10 +13,17 @@
 #include <memory>
 #include <string>
 
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/Passes.h"
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"
-#include "model/VAKDB.h"
 #include "store/SessionDatabase.h"
 
 namespace {
@@ -26,18 +33,11 @@ constexpr int kLaps = 300;
 constexpr int kLines = 10;
 
 void MakeSession() {
-  LiveCompetitors.clear();
-  TrackData = TTrackData{};
-  SessionBestSectors = TLapTimes{};
-  DefaultLap = TLapTimes{};
-  YellowLap = TLapTimes{};
-  ClassList.clear();
-  LiveSession = TSessionInfo{};
+  ResetLiveModel();
   LiveSession.TimeFactor = 1;
   LiveSession.ElapsedSeconds = 1;
   LiveSession.TrackStatus = "G";
   LiveSession.RunType = "R";
-  WriteToDatabase = 1;  // no session database is open: no rows are written
   for (int l = 0; l < kLines; ++l) {
     TTimeLine line;
     line.Name = l == 0 ? "SF" : "T" + std::to_string(l);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 #include "model/RecordLayouts.h"
 
 namespace {
@@ -31,7 +33,7 @@ ArrayOfCompetitors MakeField() {
       s.SessionCode = "S42";
       s.Number = c.Number;
       s.DriverName = c.DriverName;
-      s.Tires = "Hard";
+      s.Status = "COMPLETED";
     }
     c.LapTimes.resize(kLaps + 1);
     for (int lap = 0; lap <= kLaps; ++lap) {

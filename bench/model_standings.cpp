@@ -8,9 +8,15 @@
 #include <string>
 
 #include "model/ClassRanks.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/TrackOrder.h"
-#include "model/VAKDB.h"
 
 namespace {
 
@@ -18,8 +24,9 @@ constexpr int kCars = 60;
 constexpr int kLaps = 300;
 
 void BuildField() {
-  FreeCompetitorObjects();
-  ClassList.clear();
+  ResetLiveModel();
+  PositionOrder.assign(1, TScoreboard{});
+  BestLapOrder.assign(1, TScoreboard{});
   for (const char* name : {"PROTO", "GT", "GTA"}) {
     TClassLeader cls{};
     cls.Name = name;

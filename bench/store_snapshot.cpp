@@ -13,7 +13,10 @@
 
 #include "common/DataFolder.h"
 #include "common/MemoryStream.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveModel.h"
+#include "model/LiveTrack.h"
+#include "model/Services.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/Snapshot.h"
@@ -44,7 +47,7 @@ TBenchFolder& Folder() {
 
 void BM_SaveSessionSnapshot(benchmark::State& state) {
   Folder();
-  ResetLiveModel();
+  ResetStoreModel();
   BuildSampleSession(kRace);
   int64_t bytes = 0;
   for (auto _ : state) {
@@ -60,7 +63,7 @@ BENCHMARK(BM_SaveSessionSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSessionFile(benchmark::State& state) {
   Folder();
-  ResetLiveModel();
+  ResetStoreModel();
   BuildSampleSession(kRace);
   const std::string file = DataFolder + "race.bin";
   for (auto _ : state) {
@@ -72,13 +75,13 @@ BENCHMARK(BM_SaveSessionFile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSessionSnapshot(benchmark::State& state) {
   Folder();
-  ResetLiveModel();
+  ResetStoreModel();
   BuildSampleSession(kRace);
   TMemoryStream saved;
   SaveSessionSnapshot(saved);
   for (auto _ : state) {
     state.PauseTiming();
-    ResetLiveModel();
+    ResetStoreModel();
     TMemoryStream stream(saved.Bytes());
     state.ResumeTiming();
     if (!LoadSessionSnapshot(stream, nullptr)) state.SkipWithError("load failed");
@@ -89,7 +92,7 @@ BENCHMARK(BM_LoadSessionSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSessionFromDatabase(benchmark::State& state) {
   Folder();
-  ResetLiveModel();
+  ResetStoreModel();
   const TSampleOptions race{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), "R1"};
   BuildSampleSession(race);
   OpenSessionDatabase(
@@ -98,7 +101,7 @@ void BM_LoadSessionFromDatabase(benchmark::State& state) {
   const TTrackData track = TrackData;
   for (auto _ : state) {
     state.PauseTiming();
-    ResetLiveModel();
+    ResetStoreModel();
     TrackData = track;
     state.ResumeTiming();
     LoadSession(nullptr);

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <limits>
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 
 namespace {
 
@@ -154,50 +154,4 @@ bool LoadUnicodeTextFile(const std::string& fileName, std::vector<std::string>& 
   if (begin < text.size()) result.emplace_back(text, begin, text.size() - begin);
   lines = std::move(result);
   return true;
-}
-
-TPoint RotatePoint(int32_t x, int32_t y, double angle, int32_t cx, int32_t cy) {
-  const double dx = static_cast<double>(x) - cx;
-  const double dy = static_cast<double>(y) - cy;
-  const double c = std::cos(angle), s = std::sin(angle);
-  auto toInt = [](double v) {
-    const int64_t r = RoundHalfEven(v);
-    if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
-  };
-  return TPoint{toInt(dx * c + dy * s + cx), toInt(dy * c - dx * s + cy)};
-}
-
-TPoint RotatePointAbout(TPoint point, double angle, TPoint centre) {
-  return RotatePoint(point.X, point.Y, angle, centre.X, centre.Y);
-}
-
-std::string ExcelColumnName(int32_t column) {
-  std::string out;
-  int64_t n = static_cast<int64_t>(column) - 1;
-  while (n >= 0) {
-    out.insert(out.begin(), static_cast<char>('A' + n % 26));
-    n = n / 26 - 1;
-  }
-  return out;
-}
-
-int32_t ColumnLettersToIndex(std::string_view text) {
-  int64_t result = 0;
-  for (char ch : text) {
-    char c = ch;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c < 'A' || c > 'Z') continue;
-    result = result * 26 + (c - 'A' + 1);
-    if (result > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  }
-  return static_cast<int32_t>(result);
-}
-
-int32_t RowOfCellRef(std::string_view text) {
-  const std::string ref = UpperCase(Trim(text));
-  size_t i = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') ++i;
-  return StrToIntDef(std::string_view(ref).substr(i), 0);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/Tokens.h"
 
 namespace {

@@ -9,8 +9,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "feeds/record/RMON.h"
-#include "model/VAKDB.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -28,15 +34,10 @@ const char* const kWords[] = {"\"00:00:00\"", "9999", "\"Green \"", "GREEN", "Fi
 bool KnownResult(int32_t r) { return r == -1 || (r >= 0 && r <= 9) || (r >= 100 && r <= 1999); }
 
 void ResetModel() {
-  FreeCompetitorObjects();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
-  TrackInfoOverride.clear();
   PositionOrder.assign(1, TScoreboard());
-  JumpingFlag = 0;
-  WriteToDatabase = 1;
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 void Drain(TRMON& decoder, std::string& buffer) {

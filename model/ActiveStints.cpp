@@ -1,7 +1,12 @@
 #include <cstdint>
 
 #include "model/Housekeeping.h"
+#include "model/LiveCars.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/Services.h"
+#include "model/Settings.h"
 #include "model/ViewAccess.h"
 
 // Kept apart from the other housekeeping: it is the one that closes stints

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
+#include "model/RecordBasics.h"
 
 class TCarPicture : public TOwnedObject {
  public:

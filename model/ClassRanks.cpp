@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <exception>
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/GapTexts.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveView.h"
+#include "model/RefreshFlags.h"
 #include "model/TrackOrder.h"
 #include "model/ViewAccess.h"
 
@@ -27,6 +34,24 @@ void GrowClassList(size_t count, const std::string& nameOfLast) {
     ClassNameChanged(static_cast<int32_t>(count - 1));
   }
   ClassesChanged = 1;
+}
+
+// A class number the class list may be grown to; a larger one is damage (a
+// stored session, a snapshot) and stands for no class.
+bool UsableClassIndex(int32_t classIndex) { return classIndex >= 0 && classIndex <= kMaxClassNumber; }
+
+// A car the feed or a file named but that never ran: no laps, no position,
+// no crossing.
+bool NeverRan(const TCompetitorInfo& c) {
+  if (c.Laps > 0 || c.ElapsedTime > 0 || c.FastTime > 0) return false;
+  if (c.Rank > 0 || c.OverallRank > 0) return false;
+  if (c.LastLineTime > 0 || c.LastRecordElapsed > 0 || c.Live.LastCrossingDateTime > 0) return false;
+  for (const TLapTimes& lap : c.LapTimes) {
+    if (lap.LapTime > 0 || lap.ElapsedTime > 0) return false;
+    for (const TCrossingInfo& x : lap.Crossings)
+      if (x.ElapsedTime > 0) return false;
+  }
+  return true;
 }
 
 std::string LeaderText(const TCompetitorInfo& c) {
@@ -49,7 +74,7 @@ void UpdateClassRanks() {
     TCompetitorInfo& c = cars[ci];
     // A damaged class number (a stored session, a snapshot) ranks the car in
     // no class rather than growing the class list to it.
-    if (c.ClassIndex < 0 || c.ClassIndex > kMaxClassNumber) continue;
+    if (!UsableClassIndex(c.ClassIndex)) continue;
     if (size_t(c.ClassIndex) >= ClassList.size()) GrowClassList(size_t(c.ClassIndex) + 1, c.ClassName);
     if (counters.size() < ClassList.size()) counters.resize(ClassList.size(), 0);
     ++counters[c.ClassIndex];
@@ -102,16 +127,19 @@ void OrderFromPositions(TArrayOfScoreboard& order, int32_t TCompetitorInfo::*pos
 }  // namespace
 
 void UpdateClassRankAll() {
-  // Placeholder entries leave the list (the others close up in place); then
-  // the list is sorted by number key, one bubble pass per entry, which keeps
-  // cars with equal keys in their order.
+  // Placeholder entries leave the list (the others close up in place): cars
+  // without a number, and cars without a driver name or without a class in
+  // the pit that never ran. Feeds that send no names or no classes keep their
+  // field. Then the list is sorted by number key, one bubble pass per entry,
+  // which keeps cars with equal keys in their order.
   std::vector<int32_t> oldIndex;
   oldIndex.reserve(LiveCompetitors.size());
   size_t kept = 0;
   for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
     TCompetitorInfo& c = LiveCompetitors[i];
     const bool nameless = Trim(c.FirstName + c.LastName).empty();
-    if (c.CarNumber.empty() || nameless || (c.ClassName.empty() && c.Status == "IN PIT")) {
+    const bool placeholder = nameless || (c.ClassName.empty() && c.Status == "IN PIT");
+    if (c.CarNumber.empty() || (placeholder && NeverRan(c))) {
       ReleaseCarPicture(c);
       continue;
     }
@@ -140,10 +168,11 @@ void UpdateClassRankAll() {
 
   OrderFromPositions(PositionOrder, &TCompetitorInfo::Rank, true);
   for (const auto& c : LiveCompetitors) {
-    if (c.ClassIndex >= 0 && size_t(c.ClassIndex) >= ClassList.size()) GrowClassList(size_t(c.ClassIndex) + 1, {});
+    if (UsableClassIndex(c.ClassIndex) && size_t(c.ClassIndex) >= ClassList.size())
+      GrowClassList(size_t(c.ClassIndex) + 1, {});
   }
   for (const auto& c : LiveCompetitors) {
-    if (c.ClassIndex >= 0 && ClassList[c.ClassIndex].Name.empty()) {
+    if (UsableClassIndex(c.ClassIndex) && ClassList[c.ClassIndex].Name.empty()) {
       ClassList[c.ClassIndex].Name = c.ClassName;
       ClassNameChanged(c.ClassIndex);
     }

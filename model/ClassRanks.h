@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <string>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
 
 // Class positions and class gap texts of the view cars along `ViewScoreboard`.
 void UpdateClassRanks();
 
-// Removes placeholder cars from `LiveCompetitors`, sorts it by car number,
+// Removes placeholder cars from `LiveCompetitors` (no number; or no driver
+// name, or no class while in the pit, and never ran: no laps, no position, no
+// crossing), sorts it by car number,
 // rebuilds `PositionOrder` and `BestLapOrder` from the stored positions and
 // runs UpdateClassRanks. Every order and car index of the model follows the
-// cars to their new places.
+// cars to their new places. A class number beyond kMaxClassNumber stands for
+// no class and never grows `ClassList`.
 void UpdateClassRankAll();
 
 // Class positions of every car on one lap, along `PerLapOrder` of that lap.

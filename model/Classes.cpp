@@ -1,13 +1,15 @@
 #include "model/Classes.h"
 
+#include "common/StringHelpers.h"
 #include <set>
 #include <unordered_map>
 #include <vector>
-
 #include "common/Numeric.h"
 #include "model/DataFiles.h"
+#include "model/LiveClasses.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "platform/ini/IniFile.h"
-#include "model/VAKDB.h"
 
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;

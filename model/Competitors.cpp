@@ -4,14 +4,18 @@
 #include <unordered_set>
 
 #include "common/FileNames.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
+#include "model/ColorSettings.h"
 #include "model/DataFiles.h"
-#include "platform/ini/IniFile.h"
 #include "model/EntryList.h"
-#include "model/Services.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
+#include "platform/ini/IniFile.h"
+#include "model/DebugLog.h"
 
 void (*CarPictureMessage)(const std::string& text) = nullptr;
 
@@ -108,7 +112,12 @@ void LoadCarColors(TCompetitorInfo& c) {
     c.GraphWidth = ini.ReadInteger(section, "GraphWidth", -1);
     const std::string bitmap = ini.ReadString(section, "bitmap", "");
     if (!bitmap.empty()) {
-      if (DataFileExists(bitmap)) LoadCarPicture(c, bitmap);
+      // Only the named file is tried: when it is gone the car has no picture,
+      // not the one an earlier read gave it.
+      if (DataFileExists(bitmap))
+        LoadCarPicture(c, bitmap);
+      else
+        ReleaseCarPictureImpl(c);
     } else {
       LoadNumberPicture(c, {".bmp", ".png", ".jpg"}, true);
     }

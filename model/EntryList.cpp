@@ -4,10 +4,12 @@
 
 #include "common/FileNames.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
 #include "common/Tokens.h"
 #include "model/DataFiles.h"
+#include "model/LiveClasses.h"
 #include "platform/ini/IniFile.h"
-#include "model/VAKDB.h"
 
 namespace {
 

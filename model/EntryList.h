@@ -1,9 +1,9 @@
 #pragma once
+
+#include "model/CompetitorRecords.h"
 // Entry lists: per class, one file in the data folder named after the class
 // (the part before any "/"), either an ini file with one section per car or
 // a delimited text file ("|", TAB or "," chosen by its header line).
-
-#include "model/Records.h"
 
 // Fills the competitor's entry data (team, make, sponsor, home town, chassis,
 // engine, tyres and drivers) from its class's entry list, in place. A missing

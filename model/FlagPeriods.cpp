@@ -5,7 +5,13 @@
 
 #include "common/Numeric.h"
 #include "model/Competitors.h"
-#include "model/VAKDB.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
+#include "model/GapTexts.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
 
@@ -64,7 +70,7 @@ void LeaderLaps(TCompetitorInfo& C, TLapTimes& lap, int32_t j, int64_t k) {
     lap.GapToLeader = std::to_string(jp - j - 1) + "L";
   } else if (order.size() > 1) {
     const double gap = static_cast<double>(lap.ElapsedTime - order[1].ElapsedTime) / 1000.0 / static_cast<double>(k);
-    lap.GapToLeader = FormatFixed(gap, LiveSession.Decimals);
+    lap.GapToLeader = FixedPointText(gap, 7, LiveSession.Decimals);
   }
 
   // The class leader: walk the running order of lap j up from the car ahead.

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "model/Records.h"
-
 // Index in FlagPeriods of the period in force at elapsed time t: the last
 // period of the scan from the first while their start is not after t; -1 when
 // t is before the first period.

@@ -5,6 +5,13 @@
 #include <cstdio>
 
 #include "common/TimeText.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 #include "model/ViewAccess.h"
 
 std::string FixedPointText(double value, int precision, int digits) {
@@ -241,8 +248,11 @@ std::string TrackGapToReferenceText(const TCompetitorInfo& c, bool byTrackPositi
     const int32_t front = ahead ? c.TrackPosition : t.TrackPosition;
     const int32_t back = ahead ? t.TrackPosition : c.TrackPosition;
     // Accumulated from the team car outward, so every car passed carries its
-    // own distance to the team car.
+    // own distance to the team car: behind it, the gaps of the cars from the
+    // team car's follower up to the car itself; ahead of it (negative), the
+    // gaps of the cars behind the car up to the team car. The team car is 0.
     int64_t sum = 0;
+    ViewList()[TeamCarIndex].TrackGapToTeamCar = 0;
     for (int64_t step = 0; step < int64_t(back) - front; ++step) {
       const int64_t slot = ahead ? int64_t(back) - step : int64_t(front) + 1 + step;
       const int32_t index = slot >= 0 && size_t(slot) < CombinedOrder.size() ? CombinedOrder[slot].CompetitorIndex : -1;
@@ -251,8 +261,15 @@ std::string TrackGapToReferenceText(const TCompetitorInfo& c, bool byTrackPositi
         continue;
       }
       TCompetitorInfo& car = ViewList()[index];
-      sum += car.GapOnTrack;
-      car.TrackGapToTeamCar = int32_t(ahead ? -sum : sum);
+      if (ahead) {
+        // The car's own gap is to the car ahead of it: not part of its
+        // distance to the team car.
+        if (index != TeamCarIndex) car.TrackGapToTeamCar = int32_t(-sum);
+        sum += car.GapOnTrack;
+      } else {
+        sum += car.GapOnTrack;
+        car.TrackGapToTeamCar = int32_t(sum);
+      }
     }
     return TimeText(ahead ? -sum : sum);
   }

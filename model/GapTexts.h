@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
 
 // A double as fixed-point text: at most `precision` significant digits, then
 // exactly `digits` decimals (padded with "0"), with the locale's separator.

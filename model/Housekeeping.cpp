@@ -5,7 +5,11 @@
 
 #include "common/Colors.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
+#include "model/LapRecords.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
 #include "model/ViewAccess.h"
 
 std::vector<uint32_t> ColorList;

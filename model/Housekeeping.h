@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 
 // Distinct colours of chart series, 99 after start-up (BuildColorList).
 extern std::vector<uint32_t> ColorList;

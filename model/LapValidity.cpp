@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/SectionBests.h"
-#include "model/VAKDB.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -63,19 +68,19 @@ void CheckCar(TCompetitorInfo& C, size_t N, int64_t noTime) {
         control < static_cast<int32_t>(C.LapTimes[j + 1].Crossings.size()))
       Lower(lap.MinGapOnStraights, C.LapTimes[j + 1].Crossings[control].GapOnTrack);
 
+    // The best non-tow lap: the fastest lap not driven in a tow nor marked by
+    // the user. Its time must be plausible: longer than the track allows at
+    // 250 mph, and not faster than the car's best lap unless it is a track
+    // lap faster than the stored best lap. Time, lap number and the copy of
+    // the lap always describe the same lap.
     const bool marked = lap.LapStatus == "INVALIDATED" || lap.LapStatus == "TOWLAP";
     const bool noTow = lap.MinGapOnStraights > TowThreshold;
-    // The lap's own time is what must be plausible: longer than the track
-    // allows at 250 mph and not faster than the car's best.
-    if (lap.LapTime > 0 && !marked && noTow && (C.NonTowFastTime == 0 || C.NonTowFastTime >= lap.LapTime) &&
-        lap.LapTime > TrackData.MinLapTime && lap.LapTime >= C.FastTime) {
+    const bool plausible = lap.LapTime > TrackData.MinLapTime &&
+                           (lap.LapTime >= C.FastTime || (lap.LapStatus == "T" && lap.LapTime < C.BestLap.LapTime));
+    if (lap.LapTime > 0 && !marked && noTow && plausible &&
+        (C.NonTowFastTime == 0 || C.NonTowFastTime >= lap.LapTime)) {
       C.NonTowFastTime = static_cast<int32_t>(lap.LapTime);
       C.NonTowFastLap = j;
-      C.BestNonTowLap = lap;
-    }
-    // A track lap faster than the stored best lap is the best non-tow lap only
-    // when it was not driven in a tow.
-    if (noTow && lap.LapStatus == "T" && lap.LapTime > 0 && lap.LapTime < C.BestLap.LapTime) {
       C.BestNonTowLap = lap;
       C.BestNonTowLap.Lap = j;
     }
@@ -92,11 +97,8 @@ void CheckCar(TCompetitorInfo& C, size_t N, int64_t noTime) {
   if (C.BestLap.Lap > 0 && C.BestLap.Lap < static_cast<int32_t>(C.LapTimes.size()))
     C.BestLap = C.LapTimes[C.BestLap.Lap];
 
-  int64_t sum = 0;
-  for (size_t s = 0; s < N && s < C.BestSectors.Sections.size(); ++s)
-    if (TrackData.SectionList[s].SectionType.find('S') != std::string::npos)
-      sum += C.BestSectors.Sections[s].SectionTime;
-  C.BestSectors.LapTime = sum;
+  // Sections without a best hold the one-hour filler: no optimal lap yet.
+  C.BestSectors.LapTime = OptimalLapTime(C.BestSectors);
   for (size_t s = 0; s < N; ++s) {
     const TSectionTimes& best = C.BestSectors.Sections[s];
     TSectionTimes& sess = SessionBestSectors.Sections[s];
@@ -122,16 +124,6 @@ void CheckLapValidity() {
   ArrayOfCompetitors& view = ViewCompetitors ? *ViewCompetitors : LiveCompetitors;
   for (auto& car : view) CheckCar(car, N, noTime);
 
-  int64_t sum = 0;
-  for (size_t s = 0; s < N; ++s) {
-    if (TrackData.SectionList[s].SectionType.find('S') == std::string::npos) continue;
-    const int64_t t = SessionBestSectors.Sections[s].SectionTime;
-    if (t <= 0 || t >= noTime) {
-      sum = 0;
-      break;
-    }
-    sum += t;
-  }
-  SessionBestSectors.LapTime = sum;
+  SessionBestSectors.LapTime = OptimalLapTime(SessionBestSectors);
   BuildNonTowOrder();
 }

@@ -3,9 +3,15 @@
 #include <algorithm>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/Competitors.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/Orders.h"
-#include "model/VAKDB.h"
+#include "model/Settings.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
 

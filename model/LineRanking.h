@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 
 // Computes the live values of car C (changed in place) and rebuilds the live
 // order.

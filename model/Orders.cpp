@@ -2,8 +2,15 @@
 
 #include <functional>
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/GapTexts.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/Settings.h"
 #include "model/ViewAccess.h"
 
 namespace {

@@ -8,7 +8,10 @@
 
 #include "model/Classes.h"
 #include "model/Competitors.h"
-#include "model/VAKDB.h"
+#include "model/DebugLog.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveTrack.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
 
 // One row of the line-crossing log as the passes count reads it.
 struct TPassCrossing {

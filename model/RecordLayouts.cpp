@@ -1,5 +1,18 @@
 #include "model/RecordLayouts.h"
 
+#include "model/CompetitorRecords.h"
+#include "model/FlagRecords.h"
+#include "model/HeatMapRecords.h"
+#include "model/LapRecords.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/RecordBasics.h"
+#include "model/ReplayRecords.h"
+#include "model/SessionRecords.h"
+#include "model/Settings.h"
+#include "model/TelemetryRecords.h"
+#include "model/TrackRecords.h"
+
 // Offsets are those of the packed layout; KBRecordType checks that the
 // slots follow each other without gaps, end at the record's size and match
 // their members' C++ types.
@@ -41,7 +54,7 @@ const TKBTypeInfo& TKBTypeOf<TStint>::Get() {
                           KB_FIELD(StartLap, 28, KBTypeInt32()),       KB_FIELD(EndLap, 32, KBTypeInt32()),
                           KB_FIELD(StartTOD, 36, KBTypeDouble()),      KB_FIELD(EndTOD, 44, KBTypeDouble()),
                           KB_FIELD(StartTime, 52, KBTypeInt32()),      KB_FIELD(EndTime, 56, KBTypeInt32()),
-                          KB_FIELD(Duration, 60, KBTypeInt32()),       KB_FIELD(Tires, 64, KBTypeUString()),
+                          KB_FIELD(Duration, 60, KBTypeInt32()),       KB_FIELD(Status, 64, KBTypeUString()),
                           KB_FIELD(StartRank, 72, KBTypeInt32()),      KB_FIELD(EndRank, 76, KBTypeInt32()),
                           KB_FIELD(GreenLaps, 80, KBTypeInt32()),      KB_FIELD(YellowLaps, 84, KBTypeInt32()),
                           KB_FIELD(FastLap, 88, KBTypeInt32()),        KB_FIELD(AverageLapTime, 92, KBTypeDouble()),

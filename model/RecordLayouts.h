@@ -2,16 +2,25 @@
 // The packed byte layouts of the session model's records, as the session
 // snapshot and the telemetry log files hold them: one field table per record
 // (field order, widths, reserved spans, 8-byte text, list and object slots),
-// tying each slot to its member of the records in model/Records.h.
+// tying each slot to its member of the records (model/*Records.h).
 //
 //   TKBDynamic::WriteTo(stream, LiveCompetitors, KBTypeOf<ArrayOfCompetitors>(), 1,
 //                       kdoAnsiStringCodePage);
 //
 // Lists of these records (ArrayOfCompetitors, TLapTimesArray, ArrayOfFlagInfo...)
-// take their descriptions from the std::vector rule of common/KBDynamic.h.
+// take their descriptions from the std::vector rule of common/RecordStream.h.
 
-#include "common/KBDynamic.h"
-#include "model/Records.h"
+#include "common/RecordStream.h"
+#include "model/ClassRecords.h"
+#include "model/CompetitorRecords.h"
+#include "model/FlagRecords.h"
+#include "model/HeatMapRecords.h"
+#include "model/LapRecords.h"
+#include "model/OrderRecords.h"
+#include "model/ReplayRecords.h"
+#include "model/SessionRecords.h"
+#include "model/TelemetryRecords.h"
+#include "model/TrackRecords.h"
 
 // The variant of a name/value pair: 24 bytes that the streaming refuses.
 template <>

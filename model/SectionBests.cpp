@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <numeric>
 
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -45,6 +52,8 @@ int64_t SumStandardSections(const TLapTimes& lap, int64_t noTime) {
   return sum;
 }
 
+int64_t OptimalLapTime(const TLapTimes& bests) { return SumStandardSections(bests, OneHour()); }
+
 void UpdateBestSection(TCompetitorInfo& C, int32_t s) {
   const int32_t n = SectionCount();
   GrowSections(SessionBestSectors, n);
@@ -59,7 +68,7 @@ void UpdateBestSection(TCompetitorInfo& C, int32_t s) {
       sess.SectionTime = b;
       sess.Lap = best.Lap;
       sess.ElapsedTime = best.ElapsedTime;
-      SessionBestSectors.LapTime = SumStandardSections(SessionBestSectors);
+      SessionBestSectors.LapTime = OptimalLapTime(SessionBestSectors);
     }
   }
 
@@ -79,7 +88,7 @@ void UpdateBestSection(TCompetitorInfo& C, int32_t s) {
       entry.Lap = best.Lap;
       entry.Status = best.Status;
       entry.TrackStatus = best.TrackStatus;
-      cls.LapTime = SumStandardSections(cls);
+      cls.LapTime = OptimalLapTime(cls);
     }
   }
 }
@@ -123,7 +132,7 @@ bool UpdateOneSection(TCompetitorInfo& C, int32_t s, bool flagSplits) {
     bestEntry.TOD = 0;
   }
   UpdateBestSection(C, s);
-  C.BestSectors.LapTime = SumStandardSections(C.BestSectors, OneHour());
+  C.BestSectors.LapTime = OptimalLapTime(C.BestSectors);
   if (flagSplits) SplitsChanged = 1;
   return true;
 }
@@ -137,7 +146,7 @@ void UpdateSectionTimes(TCompetitorInfo& C, int32_t s) {
   }
   const int64_t before = C.BestSectors.LapTime;
   for (int32_t i = 0; i < SectionCount(); ++i) UpdateOneSection(C, i, false);
-  C.BestSectors.LapTime = SumStandardSections(C.BestSectors, OneHour());
+  C.BestSectors.LapTime = OptimalLapTime(C.BestSectors);
   if (C.BestSectors.LapTime != before) SplitsChanged = 1;
 }
 

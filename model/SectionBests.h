@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 
 // Sum of the section times of the standard sections (type letters containing
 // "S") of a lap record; 0 as soon as one of them is below 1, or, when
 // `noTime` is above 0, at least `noTime`.
 int64_t SumStandardSections(const TLapTimes& lap, int64_t noTime = 0);
+
+// The lap time of a best-sectors record (a car's optimal lap, the class and
+// session bests): the sum of its standard sections, 0 until every one of them
+// has a time. A section kept at one hour (k x 3,600,000) has none.
+int64_t OptimalLapTime(const TLapTimes& bests);
 
 // Propagates car C's best of section s to the session and class bests.
 void UpdateBestSection(TCompetitorInfo& C, int32_t s);

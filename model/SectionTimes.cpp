@@ -5,9 +5,15 @@
 
 #include "common/Numeric.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
 #include "model/Services.h"
-#include "model/VAKDB.h"
+#include "model/Settings.h"
 #include "store/SessionDatabase.h"
 
 namespace {
@@ -85,8 +91,8 @@ void GrowLap(TLapTimes& lap, size_t sections, size_t lines) {
   if (lap.Crossings.size() < lines) lap.Crossings.resize(lines);
 }
 
-// Sum of the best times of the standard sections, 0 as soon as one is missing.
-void ResumBestSectors(TCompetitorInfo& C) { C.BestSectors.LapTime = SumStandardSections(C.BestSectors); }
+// The optimal lap: 0 until every standard section has a best time.
+void ResumBestSectors(TCompetitorInfo& C) { C.BestSectors.LapTime = OptimalLapTime(C.BestSectors); }
 
 // The personal best rule, on entry T of lap M for section s.
 void ApplyPersonalBest(TCompetitorInfo& C, int32_t s, const TSectionTimes& T, int32_t M) {
@@ -536,9 +542,6 @@ void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all) {
       }
     }
   }
-  int64_t total = 0;
-  for (size_t i = 0; i < N; ++i)
-    if (HasLetter(TrackData.SectionList[i].SectionType, 'S')) total += C.BestSectors.Sections[i].SectionTime;
-  C.BestSectors.LapTime = total;
+  ResumBestSectors(C);
   if (C.FastLap >= 0 && C.FastLap < static_cast<int32_t>(C.LapTimes.size())) C.BestLap = C.LapTimes[C.FastLap];
 }

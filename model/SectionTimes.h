@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 
 // Processes one crossing X of car C (a car of the live list, changed in place).
 void ProcessSectionTime(TCompetitorInfo& C, TCrossingInfo X);

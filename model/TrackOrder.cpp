@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/CarPicture.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/Settings.h"
 #include "model/ViewAccess.h"
 
 int32_t LiveSectionsDecimals = 4;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/Records.h"
+#include "model/CompetitorRecords.h"
 
 // Decimals of the live sections ("LiveSections" "Digits", 4 by default); the
 // on-track gap text shows no more than these.

@@ -1,8 +1,10 @@
 #pragma once
+
+#include "model/CompetitorRecords.h"
+#include "model/LiveView.h"
+#include "model/OrderRecords.h"
 // The view the standings work on: the live model outside a replay, the
 // replay's frozen copy while one is positioned (chosen by SelectViewModel).
-
-#include "model/VAKDB.h"
 
 inline ArrayOfCompetitors& ViewList() { return *ViewCompetitors; }
 inline TArrayOfScoreboard& ViewOrder() { return *ViewScoreboard; }

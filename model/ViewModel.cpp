@@ -4,6 +4,12 @@
 #include <cmath>
 
 #include "common/Numeric.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveView.h"
+#include "model/Settings.h"
 #include "model/ViewAccess.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "common/DataFolder.h"
-#include "model/Services.h"
-#include "model/VAKDB.h"
+#include "model/DebugLog.h"
+#include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"
 
 std::string DatabasesFolder;

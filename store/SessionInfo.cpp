@@ -4,11 +4,12 @@
 
 #include "common/Numeric.h"
 #include "model/Classes.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/Services.h"
-#include "model/VAKDB.h"
+#include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "store/SessionDatabase.h"
-#include "store/TrackSections.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "model/Services.h"
 // The track of a stored session: the SessionInfo row (track name, length,
 // venue, number of sections) and the SectionInfo rows (one per section, its
 // length in inches), with each section's alias in the track definition file.

@@ -10,18 +10,30 @@
 #include <unordered_set>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/ClassRanks.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
 #include "model/Housekeeping.h"
 #include "model/LapValidity.h"
 #include "model/LineRanking.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RecordBasics.h"
+#include "model/Services.h"
+#include "model/Settings.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionInfo.h"
+#include "store/Stints.h"
 
 TSessionLoadUi* SessionLoadUi = nullptr;
 bool AbortSessionLoad = false;
@@ -674,6 +686,7 @@ void ReadStints(TLoad& load, int32_t carIndex) {
       ReadNumber(t, "EndRank", s.EndRank);
     }
     s.Duration = s.StartTime < s.EndTime ? s.EndTime - s.StartTime : 0;
+    s.Status = StintStatusOf(s);
   }
   ClearFilter(t);
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/DateTime.h"
+#include "model/RecordBasics.h"
 
 // What a session load or a snapshot load asks of the window that runs it.
 // Every method has a harmless default, so a caller overrides only what it

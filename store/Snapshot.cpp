@@ -5,16 +5,26 @@
 #include <utility>
 
 #include "common/FileNames.h"
-#include "common/KBDynamic.h"
+#include "common/RecordStream.h"
 #include "model/ClassRanks.h"
 #include "model/Classes.h"
+#include "model/FeedBuffer.h"
 #include "model/Housekeeping.h"
 #include "model/LapValidity.h"
 #include "model/LineRanking.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTelemetry.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/RecordLayouts.h"
 #include "model/SectionBests.h"
-#include "model/VAKDB.h"
+#include "model/Services.h"
+#include "model/TrackSections.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/Stints.h"
@@ -94,6 +104,12 @@ void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadU
   BuildTrackSections(true);
   FlagPeriods = std::move(loaded.Flags);
 
+  // The class list is not part of the snapshot: it is rebuilt from the cars'
+  // class names before anything ranks them, since the class numbers in the
+  // file are those of the writer's list.
+  for (TCompetitorInfo& c : LiveCompetitors)
+    if (!c.ClassName.empty()) c.ClassIndex = FindRaceClass(c.ClassName, true);
+
   OpenSessionDatabase(SnapshotDatabaseFileName(), false);
   Guarded([] { UpdateClassRankAll(); });
   ViewCompetitors = &LiveCompetitors;
@@ -109,10 +125,8 @@ void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadU
   }
   Guarded([] { CheckLapValidity(); });
 
-  // The class list is not part of the snapshot: it is rebuilt from the cars.
   for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
     TCompetitorInfo& c = LiveCompetitors[i];
-    if (!c.ClassName.empty()) c.ClassIndex = FindRaceClass(c.ClassName, true);
     RebuildLapLists(c);
     UpdateSectionTimes(c, -1);
   }
@@ -158,6 +172,8 @@ bool LoadSessionSnapshot(TStream& Stream, TSessionLoadUi* Ui, std::string* Error
   {
     // The stream may be shared with the relay; the model is not touched.
     if (!ReadSnapshot(Stream, loaded, Error)) return false;
+    for (TCompetitorInfo& c : loaded.Competitors)
+      for (TStint& stint : c.Stints) AdoptSnapshotStint(stint);
   }
   // Asked before the lock is taken: the user may take any time to answer.
   const bool saveCrossings = Ui && Ui->Confirm(kSaveLineCrossingsQuestion);

@@ -17,6 +17,8 @@
 
 #include <string>
 
+#include "model/Services.h"
+
 class TStream;
 class TSessionLoadUi;
 

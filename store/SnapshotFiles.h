@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "model/RecordBasics.h"
 
 class TSessionLoadUi;
 

@@ -4,7 +4,11 @@
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
-#include "model/VAKDB.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RecordBasics.h"
+#include "model/Services.h"
 #include "store/SessionDatabase.h"
 
 namespace {
@@ -90,10 +94,21 @@ void SetEndColumns(DbTable& table, const TCompetitorInfo& car, const TStint& sti
 
 }  // namespace
 
+const char* StintStatusOf(const TStint& stint) { return stint.EndTime > 0 ? "COMPLETED" : "RUNNING"; }
+
+void AdoptSnapshotStint(TStint& stint) {
+  if (stint.Status == "RUNNING" || stint.Status == "COMPLETED") return;
+  if (!stint.Status.empty()) stint.Tires = stint.Status;
+  stint.Status = StintStatusOf(stint);
+}
+
 void ComputeStints(TCompetitorInfo& Competitor) {
   auto& stints = Competitor.Stints;
   if (stints.empty()) return;
-  for (auto& stint : stints) ScanStint(Competitor, stint, stint.StartLap, stint.EndLap, stint.EndLap > stint.StartLap);
+  for (auto& stint : stints) {
+    ScanStint(Competitor, stint, stint.StartLap, stint.EndLap, stint.EndLap > stint.StartLap);
+    stint.Status = StintStatusOf(stint);
+  }
   TStint& last = stints.back();
   if (last.EndLap == 0) ScanStint(Competitor, last, last.StartLap, static_cast<int32_t>(Competitor.Laps), true);
 }
@@ -220,7 +235,10 @@ void UpdateStint(TCompetitorInfo& Competitor, int64_t EndTime, int32_t EndLap, T
     EndTime = RoundHalfEven(duration * Factor() * 1000.0);
     EndTOD = LiveSession.StartDateTime + duration / 86400.0;
   }
-  if (car.Stints.empty()) car.Stints.push_back(TStint{});
+  if (car.Stints.empty()) {
+    car.Stints.push_back(TStint{});
+    car.Stints.back().Status = "RUNNING";
+  }
   TStint& stint = car.Stints[StintIndex(car, StintIndexArg)];
   if (EndLap < 0) EndLap = car.CurrentLap;
   if (EndTOD < 0) EndTOD = TimeOfDayOf(EndTime);

@@ -3,9 +3,14 @@
 #include <cstdio>
 
 #include "common/DateTime.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
-#include "model/VAKDB.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
 
 namespace {
@@ -23,13 +28,6 @@ std::string ClassText(const TCompetitorInfo& car) {
   if (index >= 0 && index < static_cast<int32_t>(ClassList.size()) && !ClassList[index].Name.empty())
     return ClassList[index].Name;
   return std::to_string(index);
-}
-
-std::string TrimBlanks(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
 }
 
 int32_t OrderValue(int64_t slot) {
@@ -90,7 +88,7 @@ void SaveCompetitorsTable() {
     InOneTransaction(table, [&] {
       for (const auto& car : LiveCompetitors) {
         FindOrInsert(table, "SessionCode;Number", {code, car.Number});
-        const std::string name = TrimBlanks(car.FirstName + " " + car.LastName);
+        const std::string name = Trim(car.FirstName + " " + car.LastName);
         table.Set("SessionCode", code);
         table.Set("Number", car.Number);
         table.Set("TransponderID", car.TransponderID);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/DebugLog.h"
+
 // The feed buffer and the two locks every writer of the buffer, the model and
 // the logs shares. Lock order: BufferLock, then LogWriteLock, never reverse.
 struct TFeedShared {

@@ -3,6 +3,7 @@
 #include "app/input/InputText.h"
 #include "app/input/RunChange.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,6 +1,11 @@
 #include "app/input/LiveSession.h"
 
-#include "model/VAKDB.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
 std::recursive_mutex LogWriteLock;

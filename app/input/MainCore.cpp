@@ -4,12 +4,21 @@
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "common/Cp1252.h"
+#include "common/StringHelpers.h"
 #include "common/Numeric.h"
 #include "common/Tokens.h"
 #include "model/Competitors.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 #include "model/TrackOrder.h"
 #include "store/SessionDatabase.h"
-#include "model/VAKDB.h"
 
 #include <QDateTime>
 #include <QMetaObject>

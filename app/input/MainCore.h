@@ -7,7 +7,7 @@
 // IUserPrompts.
 #pragma once
 
-#include "app/input/SVATimer.h"
+#include "app/input/PeriodicTimer.h"
 
 #include <QObject>
 

@@ -1,6 +1,7 @@
 #include "app/input/RunChange.h"
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "common/Tokens.h"
 
 namespace {

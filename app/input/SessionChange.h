@@ -9,7 +9,9 @@
 #include "app/input/LogUpload.h"
 #include "app/input/MainCore.h"
 #include "common/DateTime.h"
-#include "model/Records.h"
+#include "model/RecordBasics.h"
+#include "model/SessionRecords.h"
+#include "model/TrackRecords.h"
 
 #include <functional>
 #include <string>

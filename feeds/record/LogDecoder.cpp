@@ -10,9 +10,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "feeds/record/RMON.h"
-#include "model/Services.h"
-#include "model/VAKDB.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
 #include "store/SessionDatabase.h"
 
 namespace {

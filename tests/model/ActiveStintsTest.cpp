@@ -2,6 +2,11 @@
 
 #include "StandingsFixture.h"
 #include "model/Housekeeping.h"
+#include "model/LiveCars.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
 
 namespace {
 

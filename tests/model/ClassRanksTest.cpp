@@ -4,6 +4,15 @@
 
 #include "StandingsFixture.h"
 #include "model/ClassRanks.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveView.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
+#include "model/Classes.h"
 
 namespace {
 
@@ -131,18 +140,19 @@ TEST_F(ClassRanksTest, TidyingTheListKeepsEveryOrderConsistent) {
     TCompetitorInfo& c = ClassCar(n, 0, "GT");
     c.Status = "Active";
   }
-  // Placeholders that leave the list.
-  TCompetitorInfo& nameless = ClassCar("99", 0, "GT");
+  // Placeholders that leave the list: cars that never ran.
+  TCompetitorInfo& nameless = AddCar("99");
   nameless.FirstName = " ";
   nameless.LastName = "";
-  TCompetitorInfo& pitNoClass = ClassCar("98", -1, "");
+  TCompetitorInfo& pitNoClass = AddCar("98");
   pitNoClass.Status = "IN PIT";
   ClassCar("", 0, "GT");
-  // Stored positions: overall by list order, best lap reversed.
-  const int32_t n = int32_t(LiveCompetitors.size());
+  // Stored positions of the cars that ran: overall by list order, best lap
+  // reversed.
+  const int32_t n = int32_t(std::size(numbers));
   for (int32_t i = 0; i < n; ++i) {
     LiveCompetitors[i].Rank = i + 1;
-    LiveCompetitors[i].OverallRank = n - i;
+    LiveCompetitors[i].OverallRank = n + 3 - i;
   }
   TeamCarIndex = 3;                              // car "7"
   TrackOrder = {TScoreboard{}, {8, 0}, {3, 0}};  // "98" (leaves), "7"
@@ -166,6 +176,70 @@ TEST_F(ClassRanksTest, TidyingTheListKeepsEveryOrderConsistent) {
   for (size_t s = 1; s < BestLapOrder.size(); ++s) seen.insert(BestLapOrder[s].CompetitorIndex);
   EXPECT_EQ(seen.size(), LiveCompetitors.size());
   EXPECT_EQ(LiveCompetitors[0].ClassRank, 7) << "class ranks follow the rebuilt order";
+}
+
+TEST_F(ClassRanksTest, TidyingRemovesOnlyCarsThatNeverRan) {
+  // Feeds that send no driver names, or no classes, still have a field.
+  const struct {
+    const char* Name;
+    const char* Status;
+    int32_t Laps;
+    int32_t Rank;
+    int64_t LastLineTime;
+    int64_t StoredLapElapsed;  // elapsed time of a stored lap 1 (0: none)
+    bool Kept;
+  } cases[] = {
+      {"nameless with laps and a position", "Active", 12, 1, 0, 0, true},
+      {"nameless with a position only", "Active", 0, 3, 0, 0, true},
+      {"nameless with a crossing only", "Active", 0, 0, 45000000, 0, true},
+      {"nameless with a stored lap only", "Active", 0, 0, 0, 91000, true},
+      {"nameless that never ran", "Active", 0, 0, 0, 0, false},
+      {"nameless in the pit that never ran", "IN PIT", 0, 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetModel();
+    Classes({"GT"});
+    TCompetitorInfo& car = AddCar("8", c.Laps, c.Laps > 0 ? 1000000 : -1);
+    car.FirstName = car.LastName = "";
+    car.ClassIndex = 0;
+    car.ClassName = "GT";
+    car.Status = c.Status;
+    car.Rank = c.Rank;
+    car.LastLineTime = c.LastLineTime;
+    if (c.StoredLapElapsed > 0) {
+      car.LapTimes.resize(2);
+      car.LapTimes[1].ElapsedTime = c.StoredLapElapsed;
+      car.LapTimes[1].LapTime = c.StoredLapElapsed;
+    }
+    UpdateClassRankAll();
+    ASSERT_EQ(LiveCompetitors.size(), c.Kept ? 1u : 0u);
+    if (c.Kept) {
+      EXPECT_EQ(LiveCompetitors[0].Laps, c.Laps);
+      EXPECT_EQ(LiveCompetitors[0].ClassRank, 1);
+    }
+  }
+
+  // A named car without a class stays while it is in the pit after running;
+  // one that never ran leaves.
+  ResetModel();
+  AddCar("1", 5, 500000).Status = "IN PIT";
+  LiveCompetitors[0].Rank = 1;
+  AddCar("2").Status = "IN PIT";
+  UpdateClassRankAll();
+  EXPECT_EQ(Numbers(PositionOrder), (Strings{"1"}));
+}
+
+TEST_F(ClassRanksTest, TidyingNeverGrowsTheClassListToADamagedIndex) {
+  Classes({"GT"});
+  TCompetitorInfo& damaged = ClassCar("1", kMaxClassNumber + 1, "");
+  damaged.Rank = 1;
+  ClassCar("2", 0, "GT").Rank = 2;
+  UpdateClassRankAll();
+  EXPECT_EQ(ClassList.size(), 1u);
+  ASSERT_EQ(LiveCompetitors.size(), 2u);
+  EXPECT_EQ(LiveCompetitors[0].ClassRank, 0) << "in no class";
+  EXPECT_EQ(LiveCompetitors[1].ClassRank, 1);
 }
 
 TEST_F(ClassRanksTest, TidyingNamesClassesFromTheirCars) {

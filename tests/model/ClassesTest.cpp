@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "StandingsFixture.h"
-#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/Classes.h"
+#include "model/LiveClasses.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 
 namespace {
 

@@ -6,7 +6,12 @@
 #include "StandingsFixture.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
+#include "model/ColorSettings.h"
 #include "model/Competitors.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -295,6 +300,12 @@ TEST_F(CompetitorsTest, BitmapKeyIsTheOnlyFileTried) {
   WriteFile("CarNumbers/7.png", kPng);
   ASSERT_EQ(FindCompetitor("7", -1, true), 1);
   EXPECT_EQ(LiveCompetitors[1].CarImage, nullptr);
+
+  // On reload, a bitmap key that now names a missing file leaves the car
+  // without a picture rather than with the one loaded before.
+  WriteFile("CarColors.ini", "[6]\nbitmap=" + (dir_ / "pics/gone.bmp").string() + "\n");
+  ASSERT_EQ(FindCompetitor("6", -1, false, 0, true), 0);
+  EXPECT_EQ(LiveCompetitors[0].CarImage, nullptr);
 }
 
 std::vector<std::string> gMessages;

@@ -2,6 +2,7 @@
 
 #include "StandingsFixture.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/EntryList.h"
 
 namespace {

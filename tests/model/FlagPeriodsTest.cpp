@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <random>
 
 #include "SessionFixture.h"
 #include "model/FlagPeriods.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
+#include "model/GapTexts.h"
+#include "CommaLocale.h"
 
 namespace {
 
@@ -128,6 +136,51 @@ TEST_F(FlagPeriodsTest, LeaderLapAndGapTexts) {
   EXPECT_EQ(LiveCompetitors[2].LapTimes[8].LeaderLap, 10);
   // Beyond the recorded order the leader's lap is the last one known.
   EXPECT_EQ(LiveCompetitors[2].LapTimes[10].LeaderLap, 12);
+}
+
+// The gap text of lap 1 of car "2", which ends it on the leader's lap, `gap`
+// behind it.
+std::string LapOneGapText(int64_t gap) {
+  LiveSession.Decimals = 3;
+  LiveCompetitors.clear();
+  for (const char* number : {"1", "2"}) {
+    TCompetitorInfo c;
+    c.Number = c.CarNumber = number;
+    c.LapTimes.resize(2);
+    LiveCompetitors.push_back(c);
+  }
+  PerLapOrder.assign(2, {});
+  PerLapOrder[1].resize(3);
+  PerLapOrder[1][1].Number = "1";
+  PerLapOrder[1][1].ElapsedTime = 60000;
+  PerLapOrder[1][2].Number = "2";
+  LiveCompetitors[0].LapTimes[1].Rank = 1;
+  LiveCompetitors[0].LapTimes[1].ElapsedTime = 60000;
+  LiveCompetitors[1].LapTimes[1].Rank = 2;
+  LiveCompetitors[1].LapTimes[1].ElapsedTime = 60000 + gap;
+  ApplyFlagPeriods();
+  return LiveCompetitors[1].LapTimes[1].GapToLeader;
+}
+
+TEST_F(FlagPeriodsTest, LapGapTextIsTheStandingsTimeText) {
+  const struct {
+    int64_t Gap;
+    const char* Text;
+  } cases[] = {{1500, "1.500"}, {61234, "61.234"}, {12345679, "12345.680"}};  // 7 significant digits
+  for (const auto& c : cases) {
+    EXPECT_EQ(LapOneGapText(c.Gap), c.Text);
+    EXPECT_EQ(LapOneGapText(c.Gap), StandingsTimeText(c.Gap, 1, 3));
+  }
+}
+
+TEST_F(FlagPeriodsTest, LapGapTextUsesTheLocaleSeparator) {
+  const char* chosen = UseCommaLocale();
+  if (!chosen) GTEST_SKIP() << "no comma-separator locale installed";
+  const std::string text = LapOneGapText(1500);
+  const std::string standings = StandingsTimeText(1500, 1, 3);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(text, "1,500") << chosen;
+  EXPECT_EQ(text, standings);
 }
 
 TEST_F(FlagPeriodsTest, ClassLeaderLap) {

@@ -2,6 +2,11 @@
 
 #include "StandingsFixture.h"
 #include "model/GapTexts.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -199,8 +204,29 @@ TEST_F(RoadGapsTest, AheadOfTheTeamCar) {
   EXPECT_EQ(GapAheadOfReferenceText(car), "7.000");
   EXPECT_EQ(GapBehindReferenceText(car), "93.000");
   EXPECT_EQ(TrackGapToReferenceText(car, true), "-7.000");
-  EXPECT_EQ(LiveCompetitors[2].TrackGapToTeamCar, -4000);
-  EXPECT_EQ(LiveCompetitors[1].TrackGapToTeamCar, -7000);
+  // Each car's own distance to the team car: the car in between runs the
+  // team car's gap ahead of it.
+  EXPECT_EQ(LiveCompetitors[1].TrackGapToTeamCar, -4000);
+  EXPECT_EQ(LiveCompetitors[2].TrackGapToTeamCar, 0);
+}
+
+TEST_F(RoadGapsTest, EveryCarAheadCarriesItsOwnDistanceToTheTeamCar) {
+  // Five cars on the road, the team car last; each trails the car ahead of
+  // it by its GapOnTrack.
+  LiveCompetitors.clear();
+  const int32_t gaps[] = {500, 1000, 2000, 3000, 4000};
+  CombinedOrder.assign(1, TScoreboard{});
+  for (int i = 0; i < 5; ++i) {
+    TCompetitorInfo& c = AddCar(std::to_string(i), 10, 1000000);
+    c.GapOnTrack = gaps[i];
+    c.LapTime = 100000;
+    c.TrackPosition = i + 1;
+    CombinedOrder.push_back(TScoreboard{i, 0});
+  }
+  TeamCarIndex = 4;
+  EXPECT_EQ(TrackGapToReferenceText(LiveCompetitors[0], true), "-10.000");
+  const int32_t expected[] = {-9000, -7000, -4000, 0};  // the cars behind the one asked about
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(LiveCompetitors[i].TrackGapToTeamCar, expected[i - 1]) << "car " << i;
 }
 
 TEST_F(RoadGapsTest, NotOnTrackOrNoTeamCar) {

@@ -6,7 +6,10 @@
 
 #include "StandingsFixture.h"
 #include "common/Colors.h"
+#include "model/CompetitorRecords.h"
 #include "model/Housekeeping.h"
+#include "model/LapRecords.h"
+#include "model/LiveTrack.h"
 
 namespace {
 

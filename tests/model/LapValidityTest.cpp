@@ -2,6 +2,11 @@
 
 #include "SessionFixture.h"
 #include "model/LapValidity.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
+#include "model/SectionBests.h"
 
 namespace {
 
@@ -102,17 +107,47 @@ TEST_F(LapValidityTest, TowedFasterTrackLapDoesNotReplaceTheNonTowLap) {
   car.FastTime = 92000;  // the best lap kept by the feed
   car.FastLap = 1;
   car.BestLap = car.LapTimes[1];
+  // The best non-tow time, its lap number and the copy of the lap all
+  // describe one lap: the fastest lap not driven in a tow.
+  auto expectNonTowLap = [&car](int32_t lap, int32_t time) {
+    EXPECT_EQ(car.NonTowFastTime, time);
+    EXPECT_EQ(car.NonTowFastLap, lap);
+    EXPECT_EQ(car.BestNonTowLap.LapTime, time);
+    EXPECT_EQ(car.BestNonTowLap.Lap, lap);
+  };
   CheckLapValidity();
-  EXPECT_EQ(car.NonTowFastLap, 1);
-  EXPECT_EQ(car.BestNonTowLap.LapTime, 92000);
+  {
+    SCOPED_TRACE("lap 2 towed");
+    expectNonTowLap(1, 92000);
+  }
 
   // A faster track lap driven clear of other cars does.
   car.LapTimes[2].Crossings[0].GapOnTrack = 200000;
   car.LapTimes[2].Crossings[1].GapOnTrack = 200000;
   car.LapTimes[2].Crossings[2].GapOnTrack = 200000;
   CheckLapValidity();
-  EXPECT_EQ(car.BestNonTowLap.LapTime, 89000);
-  EXPECT_EQ(car.BestNonTowLap.Lap, 2);
+  {
+    SCOPED_TRACE("lap 2 clear");
+    expectNonTowLap(2, 89000);
+  }
+}
+
+TEST_F(LapValidityTest, OptimalLapOnlyWhenEverySectionHasATime) {
+  TCompetitorInfo& car = AddCar("7");
+  car.CurrentLap = 2;
+  SetLap(car, 1, 90000, "T", {200000, 200000, 200000}, {30000, 45000});  // S3 untimed
+  CheckLapValidity();
+  EXPECT_EQ(car.BestSectors.Sections[2].SectionTime, 3600000);
+  EXPECT_EQ(car.BestSectors.LapTime, 0);
+  EXPECT_EQ(SessionBestSectors.LapTime, 0);
+  const int64_t checked = car.BestSectors.LapTime;
+  UpdateSectionTimes(car, -1);
+  EXPECT_EQ(car.BestSectors.LapTime, checked) << "both recomputations agree";
+
+  SetLap(car, 2, 91000, "T", {200000, 200000, 200000}, {31000, 46000, 14000});
+  CheckLapValidity();
+  EXPECT_EQ(car.BestSectors.LapTime, 30000 + 45000 + 14000);
+  EXPECT_EQ(SessionBestSectors.LapTime, 30000 + 45000 + 14000);
 }
 
 TEST_F(LapValidityTest, MinimumGaps) {
@@ -161,6 +196,7 @@ TEST_F(LapValidityTest, SectionBestsRespectFloorAndTowFilter) {
   EXPECT_EQ(a.BestSectors.Sections[1].SectionTime, 29500);
   EXPECT_EQ(a.BestSectors.LapTime, 31000 + 29500 + 29000);
   EXPECT_EQ(b.BestSectors.Sections[1].SectionTime, 3600000);  // towed times do not count
+  EXPECT_EQ(b.BestSectors.LapTime, 0) << "no optimal lap without a time in every section";
   EXPECT_EQ(SessionBestSectors.Sections[1].SectionTime, 29500);
   EXPECT_EQ(SessionBestSectors.Sections[1].Section, "7");
   EXPECT_EQ(SessionBestSectors.LapTime, 31000 + 29500 + 29000);
@@ -170,6 +206,7 @@ TEST_F(LapValidityTest, SectionBestsRespectFloorAndTowFilter) {
   EXPECT_EQ(b.BestSectors.Sections[1].SectionTime, 28000);
   EXPECT_EQ(SessionBestSectors.Sections[1].Section, "8");
   EXPECT_EQ(SessionBestSectors.Sections[0].SectionTime, 30500);
+  EXPECT_EQ(b.BestSectors.LapTime, 30500 + 28000 + 30000);
 }
 
 TEST_F(LapValidityTest, TeamCarCopyIsRefreshed) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "model/LapRecords.h"
 #include "model/LineRanking.h"
+#include "model/LiveCars.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
 
 namespace {
 

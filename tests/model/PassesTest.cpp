@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <random>
+#include <algorithm>
+#include <string>
 
 #include "SessionFixture.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveTrack.h"
 #include "model/Passes.h"
 
 namespace {
@@ -75,74 +79,62 @@ TEST_F(PassesTest, StretchCounts) {
   }
 }
 
-TEST_F(PassesTest, RecalculationMatchesStretchByStretch) {
-  // A random session of three cars over three laps, stretch by stretch through
-  // the single-stretch count, against the recalculation of all of it.
-  std::mt19937 rng(99);
-  std::uniform_int_distribution<int> jitter(0, 3000);
-  const char* flags[] = {"G", "G", "G", "Y", "U", "R", "G"};
-  std::uniform_int_distribution<int> pickFlag(0, 6);
-  for (int round = 0; round < 30; ++round) {
-    ResetModel();
-    SetUp();
-    std::vector<TPassCrossing> log;
-    for (int c = 0; c < 3; ++c) {
-      TCompetitorInfo& car = LiveCompetitors[c];
-      for (int lap = 1; lap <= 3; ++lap) {
-        car.LapTimes[lap].Crossings.resize(4);
-        car.LapTimes[lap].TrackStatus = lap == 2 && round % 5 == 0 ? "K" : "G";
-        for (int l = 0; l < 3; ++l) {
-          TCrossingInfo& x = car.LapTimes[lap].Crossings[l];
-          x.TimeLine = TrackData.TimeLines[l].Name;
-          x.ElapsedTime = lap * 30000 + l * 10000 + jitter(rng);
-          x.TrackStatus = flags[pickFlag(rng)];
-          log.push_back(Row(car.Number.c_str(), lap, x.TimeLine.c_str(), x.ElapsedTime, x.TrackStatus.c_str()));
-        }
-      }
-    }
-    std::shuffle(log.begin(), log.end(), rng);
-    RecalculatePasses(log);
-    std::vector<int32_t> fast;
-    for (auto& car : LiveCompetitors)
-      for (auto& lap : car.LapTimes) {
-        fast.push_back(lap.Passes);
-        fast.push_back(lap.PassedCount);
-        for (auto& e : lap.Sections) {
-          fast.push_back(e.Passes);
-          fast.push_back(e.PassedCount);
-          e.Passes = e.PassedCount = 0;
-        }
-        lap.Passes = lap.PassedCount = 0;
-      }
-    for (auto& car : LiveCompetitors)
-      for (size_t j = 0; j < car.LapTimes.size(); ++j) {
-        if (j > 0 && car.LapTimes[j - 1].TrackStatus == "K") continue;
-        std::vector<TCrossingInfo> xs;
-        for (auto& x : car.LapTimes[j].Crossings)
-          if (x.ElapsedTime > 0) xs.push_back(x);
-        std::sort(xs.begin(), xs.end(), [](auto& a, auto& b) { return a.ElapsedTime < b.ElapsedTime; });
-        for (size_t p = 1; p < xs.size(); ++p) {
-          const std::string& f = xs[p].TrackStatus;
-          if (f == "U" || f == "C" || f == "R") continue;
-          UpdatePassesFrom(log, car, static_cast<int32_t>(j), xs[p - 1].ElapsedTime, xs[p - 1].TimeLine,
-                           xs[p].ElapsedTime, xs[p].TimeLine);
-        }
-      }
-    std::vector<int32_t> slow;
-    int total = 0;
-    for (auto& car : LiveCompetitors)
-      for (auto& lap : car.LapTimes) {
-        slow.push_back(lap.Passes);
-        slow.push_back(lap.PassedCount);
-        total += lap.Passes;
-        for (auto& e : lap.Sections) {
-          slow.push_back(e.Passes);
-          slow.push_back(e.PassedCount);
-        }
-      }
-    ASSERT_EQ(fast, slow) << "round " << round;
-    if (round == 1) {
-      EXPECT_GT(total, 0);  // the data does hold passes
+TEST_F(PassesTest, RecalculationCountsEveryStretchOfTheLog) {
+  // Lap 1 of three cars over T1, T2 and T3, and lap 2 over T1 and T2.
+  //   "2" passes "1" between T1 and T2, "1" and "3" pass "2" between T2
+  //   and T3; "3" also runs inside "1"'s T1-T2 stretch, but under yellow.
+  //   On lap 2, "2" runs inside the stretches of "1" and "3", but "1"'s
+  //   lap 1 ended under the checkered flag and "3" reached T2 under red.
+  const struct {
+    const char* Number;
+    int32_t Lap;
+    const char* Line;
+    int64_t Elapsed;
+    const char* Flag;
+  } crossings[] = {
+      {"1", 1, "T1", 10000, "G"}, {"1", 1, "T2", 20000, "G"}, {"1", 1, "T3", 30000, "G"}, {"2", 1, "T1", 12000, "G"},
+      {"2", 1, "T2", 18000, "G"}, {"2", 1, "T3", 31000, "G"}, {"3", 1, "T1", 11000, "Y"}, {"3", 1, "T2", 19000, "Y"},
+      {"3", 1, "T3", 29000, "G"}, {"1", 2, "T1", 40000, "G"}, {"1", 2, "T2", 50000, "G"}, {"2", 2, "T1", 42000, "G"},
+      {"2", 2, "T2", 48000, "G"}, {"3", 2, "T1", 41000, "G"}, {"3", 2, "T2", 49000, "R"},
+  };
+  std::vector<TPassCrossing> log;
+  for (const auto& x : crossings) {
+    log.push_back(Row(x.Number, x.Lap, x.Line, x.Elapsed, x.Flag));
+    TCompetitorInfo& car = LiveCompetitors[std::stoi(x.Number) - 1];
+    auto& slots = car.LapTimes[x.Lap].Crossings;
+    slots.resize(4);
+    TCrossingInfo& c = slots[LineIndex(x.Line)];
+    c.TimeLine = x.Line;
+    c.ElapsedTime = x.Elapsed;
+    c.TrackStatus = x.Flag;
+  }
+  for (auto& car : LiveCompetitors) car.LapTimes[1].TrackStatus = "G";
+  LiveCompetitors[0].LapTimes[1].TrackStatus = "K";
+  // Stale counters from an earlier count.
+  LiveCompetitors[2].LapTimes[2].Passes = 5;
+  LiveCompetitors[2].LapTimes[2].Sections[0].PassedCount = 5;
+  std::reverse(log.begin(), log.end());  // the log's order does not matter
+
+  RecalculatePasses(log);
+
+  // Section entries: S1 ends at T2, S2 and PIT at T3.
+  const struct {
+    int Car;
+    int32_t Lap;
+    int32_t Passes, PassedCount;
+    int32_t SectionPasses[3], SectionPassed[3];
+  } expected[] = {
+      {0, 1, 1, 1, {0, 1, 1}, {1, 0, 0}}, {1, 1, 2, 2, {2, 0, 0}, {0, 2, 2}}, {2, 1, 1, 1, {0, 1, 1}, {1, 0, 0}},
+      {0, 2, 0, 0, {0, 0, 0}, {0, 0, 0}}, {1, 2, 0, 0, {0, 0, 0}, {0, 0, 0}}, {2, 2, 0, 0, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const auto& e : expected) {
+    const TLapTimes& lap = LiveCompetitors[e.Car].LapTimes[e.Lap];
+    SCOPED_TRACE("car " + LiveCompetitors[e.Car].Number + " lap " + std::to_string(e.Lap));
+    EXPECT_EQ(lap.Passes, e.Passes);
+    EXPECT_EQ(lap.PassedCount, e.PassedCount);
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_EQ(lap.Sections[s].Passes, e.SectionPasses[s]) << "section " << s;
+      EXPECT_EQ(lap.Sections[s].PassedCount, e.SectionPassed[s]) << "section " << s;
     }
   }
 }

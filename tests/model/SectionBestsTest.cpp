@@ -3,7 +3,15 @@
 #include <random>
 
 #include "SessionFixture.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
+#include "model/Settings.h"
 
 namespace {
 

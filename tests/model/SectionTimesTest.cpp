@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "model/ColorSettings.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
+#include "model/SectionBests.h"
 #include "model/SectionTimes.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -223,6 +230,43 @@ TEST_F(SectionTimesTest, RebuildFromStoredCrossings) {
   // T3 was never crossed: on lap 1 the section still runs from the start.
   EXPECT_EQ(SectionTimeOf(car, 1, 2), 40000);
   EXPECT_EQ(SectionTimeOf(car, 2, 2), 0);
+}
+
+// The optimal lap is shown once every section has a time: the one-hour
+// fillers that the field ranking puts into untimed sections add nothing.
+TEST_F(SectionTimesTest, OptimalLapWaitsForEverySection) {
+  MakeTrack({"T1", "T2", "T3"}, {{"S1", "T1", "T2"}, {"S2", "T2", "T3"}, {"S3", "T3", "T1"}}, "T1");
+  AddCar("7");
+  TCompetitorInfo& car = LiveCompetitors[0];
+  const struct {
+    const char* Line;
+    int64_t Tod;
+    int32_t Lap;
+    int64_t Optimal;
+  } steps[] = {
+      {"T1", 10000, 1, 0},
+      {"T2", 40000, 1, 0},
+      {"T3", 70000, 1, 0},
+      {"T1", 100000, 2, 90000},
+  };
+  for (const auto& s : steps) {
+    car.CurrentLap = s.Lap;
+    ProcessSectionTime(car, Crossing(s.Line, s.Tod, s.Tod, "G", s.Lap));
+    RecalcAllSectionBests();
+    EXPECT_EQ(car.BestSectors.LapTime, s.Optimal) << s.Line << " at " << s.Tod;
+    EXPECT_EQ(SessionBestSectors.LapTime, s.Optimal) << s.Line << " at " << s.Tod;
+  }
+
+  // Rebuilt from stored crossings: only T2 of lap 1 is known, so only S1 has
+  // a time.
+  car = TCompetitorInfo{};
+  car.Number = car.CarNumber = "7";
+  car.LapTimes.resize(2);
+  car.LapTimes[1].Crossings.resize(TrackData.TimeLines.size());
+  car.LapTimes[1].Crossings[1] = Crossing("T2", 40000, 40000);
+  RebuildCompetitorSectionTimes(car, true);
+  EXPECT_EQ(car.BestSectors.Sections[0].SectionTime, 40000);
+  EXPECT_EQ(car.BestSectors.LapTime, 0);
 }
 
 TEST_F(SectionTimesTest, RebuildStartsLapOneWithoutAStartSlotAtTheSessionStart) {

@@ -7,8 +7,14 @@
 #include <filesystem>
 
 #include "SessionFixture.h"
+#include "model/FeedBuffer.h"
 #include "model/FlagPeriods.h"
+#include "model/LapRecords.h"
 #include "model/LineRanking.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/Passes.h"
 #include "model/SectionTimes.h"
 #include "platform/db/DbQuery.h"

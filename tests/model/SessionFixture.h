@@ -8,7 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "model/VAKDB.h"
+#include "model/FeedBuffer.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 
 struct SectionDef {
   std::string Name;
@@ -23,46 +35,16 @@ class SessionFixture : public ::testing::Test {
   void TearDown() override { ResetModel(); }
 
   static void ResetModel() {
-    LiveCompetitors.clear();
-    ViewCompetitors = &LiveCompetitors;
-    TeamCarInfo = TCompetitorInfo{};
-    LiveSession = TSessionInfo{};
+    ResetLiveModel();
     LiveSession.TimeFactor = 1;
     LiveSession.ElapsedSeconds = 100;
     LiveSession.TrackStatus = "G";
     LiveSession.RunType = "P";
     LiveSession.Decimals = 3;
-    TrackData = TTrackData{};
     TrackData.ControlLineIndex = -1;
-    ClassList.clear();
-    SessionBestSectors = TLapTimes{};
-    DefaultLap = TLapTimes{};
-    YellowLap = TLapTimes{};
-    MinimumSectionTimes.clear();
     PositionOrder.assign(1, TScoreboard{});
     BestLapOrder.assign(1, TScoreboard{});
     QRollingOrder.assign(1, TScoreboard{});
-    PerLapOrder.clear();
-    CrossingsByLap.clear();
-    CrossingsByLine.clear();
-    FlagPeriods.clear();
-    FeedMessage.clear();
-    SplitsChanged = 0;
-    WriteToDatabase = 1;
-    IgnoreInLapSectionTimes = 0;
-    TowFilter = 0;
-    TowThreshold = 70000;
-    LapsToAverage = 3;
-    YellowLapsToAverage = 1;
-    MinimumPitStopTime = 0;
-    PitSectionName = "PIT";
-    PitInLine.clear();
-    PitOutLine.clear();
-    StraightLines = ",SF,SFT,T1,T1T,BS,T3,T3T,FS,";
-    SectionRankByPercent = 0;
-    ExcludeOtherClasses = 0;
-    MaxLapTime = 1200000;
-    UseSectionTime = 0;
   }
 
   // Lines by name (a name beginning "P" is a pit-lane line), then sections.

@@ -10,7 +10,17 @@
 #include <vector>
 
 #include "common/DataFolder.h"
-#include "model/VAKDB.h"
+#include "model/ColorSettings.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 
 class StandingsTest : public ::testing::Test {
  protected:
@@ -33,11 +43,7 @@ class StandingsTest : public ::testing::Test {
   }
 
   static void ResetModel() {
-    FreeCompetitorObjects();
-    ClassList.clear();
-    ClassLeaders.clear();
-    TrackData = TTrackData{};
-    LiveSession = TSessionInfo{};
+    ResetLiveModel();
     LiveSession.TimeFactor = 1;
     LiveSession.Decimals = 3;
     ViewSession = LiveSession;
@@ -45,19 +51,6 @@ class StandingsTest : public ::testing::Test {
                         &TrackOrder, &PitOrder, &CombinedOrder}) {
       order->assign(1, TScoreboard{});
     }
-    PerLapOrder.clear();
-    LeaderLapList.clear();
-    ReplayState = TReplayState{};
-    TeamCarIndex = -1;
-    TeamCarInfo = TCompetitorInfo{};
-    FeedMessage.clear();
-    ClassesChanged = 0;
-    ShowMinutes = 0;
-    DefaultCarColor = 0;
-    PitSectionName = "PIT";
-    PitInLine.clear();
-    ViewCompetitors = &LiveCompetitors;
-    ViewScoreboard = &PositionOrder;
   }
 
   // Appends a car to the live list: on track, with a driver name, no class.

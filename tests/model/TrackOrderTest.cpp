@@ -4,6 +4,14 @@
 #include <set>
 
 #include "StandingsFixture.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/Settings.h"
 #include "model/TrackOrder.h"
 
 namespace {

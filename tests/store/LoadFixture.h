@@ -10,40 +10,28 @@
 #include <unistd.h>
 
 #include "common/DataFolder.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTelemetry.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/Settings.h"
+#include "model/TrackSections.h"
 #include "store/SessionDatabase.h"
-#include "store/TrackSections.h"
 
-inline void ResetLiveModel() {
-  LiveCompetitors.clear();
-  ClassList.clear();
-  ClassLeaders.clear();
-  TrackData = TTrackData{};
-  LiveSession = TSessionInfo{};
+// The live model at its start values, with time factor 1 and every order
+// cut to slot 0.
+inline void ResetStoreModel() {
+  ResetLiveModel();
   LiveSession.TimeFactor = 1;
-  FlagPeriods.clear();
   for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
                                     &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
     order->assign(1, TScoreboard{});
-  PerLapOrder.clear();
-  SessionBestSectors = TLapTimes{};
-  DefaultLap = TLapTimes{};
-  YellowLap = TLapTimes{};
-  MinimumSectionTimes.clear();
-  TelemetryLogs.clear();
-  TeamCarNumbers.clear();
-  TeamCarIndex = -1;
-  TeamCarInfo = TCompetitorInfo{};
-  PitSectionName = "PIT";
-  PitInLine.clear();
-  PitOutLine.clear();
-  PitInLineIndex = PitOutLineIndex = PitSectionIndex = -1;
-  TrackMapFile.clear();
-  CustomTrackDefinition.clear();
-  StintStartLine.clear();
-  StintEndLine.clear();
-  ViewCompetitors = &LiveCompetitors;
-  ViewScoreboard = &PositionOrder;
 }
 
 class LoadTest : public ::testing::Test {
@@ -61,11 +49,11 @@ class LoadTest : public ::testing::Test {
     DatabasesFolder = DataFolder + "Databases/";
     std::filesystem::create_directories(DatabasesFolder);
     SettingsBase = DataFolder + "korvane";
-    ResetLiveModel();
+    ResetStoreModel();
   }
   void TearDown() override {
     CloseSessionDatabase();
-    ResetLiveModel();
+    ResetStoreModel();
     DatabasesFolder = savedDatabasesFolder_;
     SettingsBase = savedSettingsBase_;
     DataFolder = savedDataFolder_;

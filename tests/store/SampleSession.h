@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "model/VAKDB.h"
-#include "store/TrackSections.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
+#include "model/TrackSections.h"
 
 struct TSampleOptions {
   int Cars = 3;
@@ -130,6 +136,7 @@ inline void BuildSampleSession(const TSampleOptions& o = {}) {
     stint.StartTime = 0;
     stint.EndTime = static_cast<int32_t>(elapsed);
     stint.Duration = stint.EndTime;
+    stint.Status = "COMPLETED";
     car.Stints.push_back(stint);
     LiveCompetitors.push_back(std::move(car));
   }

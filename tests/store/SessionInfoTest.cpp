@@ -1,9 +1,11 @@
 #include "store/SessionInfo.h"
 
-#include "model/VAKDB.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/Services.h"
+#include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "store/SessionStoreFixture.h"
-#include "store/TrackSections.h"
 
 namespace {
 

@@ -5,7 +5,11 @@
 
 #include <string>
 
-#include "model/VAKDB.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RecordBasics.h"
 #include "platform/db/DbTable.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionInfo.h"

@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "common/DataFolder.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "platform/db/TempDir.h"
 #include "store/SessionDatabase.h"
 
@@ -24,13 +29,7 @@ class SessionStoreFixture : public ::testing::Test {
     SettingsBase = DataFolder + "korvane";
     SetStoreMessageSink([this](const std::string& text) { messages.push_back(text); });
     ResetLiveModel();
-  }
-  static void ResetLiveModel() {
-    LiveCompetitors.clear();
-    ClassList.clear();
-    LiveSession = TSessionInfo{};
     LiveSession.TimeFactor = 1;
-    TrackData = TTrackData{};
     PositionOrder.assign(1, TScoreboard{});
   }
   void TearDown() override {

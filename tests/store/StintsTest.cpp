@@ -1,6 +1,9 @@
 #include "store/Stints.h"
 
-#include "model/VAKDB.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Services.h"
 #include "store/SessionStoreFixture.h"
 
 namespace {
@@ -161,6 +164,7 @@ TEST_F(StintTable, FirstStartPitStopAndNextStint) {
   EXPECT_EQ(car.Stints[0].StartLap, 1);
   EXPECT_DOUBLE_EQ(car.Stints[0].StartTOD, 46000.5);
   EXPECT_EQ(car.Stints[0].DriverName, "A. Driver");
+  EXPECT_EQ(car.Stints[0].Status, "RUNNING");
   auto rows = Rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].status, "RUNNING");
@@ -174,6 +178,8 @@ TEST_F(StintTable, FirstStartPitStopAndNextStint) {
   EXPECT_EQ(car.Stints[0].EndLap, 3);
   EXPECT_EQ(car.Stints[0].EndTime, 243000);
   EXPECT_EQ(car.Stints[0].Tires, "Hard");
+  EXPECT_EQ(car.Stints[0].Status, "COMPLETED");
+  EXPECT_EQ(car.Stints[1].Status, "RUNNING");
   EXPECT_EQ(car.Stints[1].StartLap, 3);
   EXPECT_EQ(car.Stints[1].StartTime, 243000);
   EXPECT_EQ(car.Stints[1].StartRank, 2);

@@ -1,6 +1,11 @@
 #include "store/Writers.h"
 
-#include "model/VAKDB.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "store/SessionStoreFixture.h"
 
 namespace {

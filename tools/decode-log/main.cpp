@@ -29,8 +29,7 @@
 
 #include "common/DataFolder.h"
 #include "feeds/record/LogDecoder.h"
-#include "feeds/record/RMON.h"
-#include "model/VAKDB.h"
+#include "feeds/record/RecordDecoder.h"
 #include "store/SessionDatabase.h"
 
 namespace {

@@ -1,19 +1,26 @@
 // The main road end to end: the loopback server plays a recorded session,
 // the input thread logs and buffers it, the feed pump decodes it into the
 // live model and the session database.
+#include "FeedServer.h"
+#include "QtTestApp.h"
 #include "app/input/DecoderAdapter.h"
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "app/input/MainCore.h"
 #include "app/input/SessionChange.h"
-#include "FeedServer.h"
-#include "QtTestApp.h"
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
 #include "feeds/record/LogDecoder.h"
-#include "feeds/record/RMON.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/Orders.h"
-#include "model/VAKDB.h"
+#include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
 #include <QDate>
@@ -33,16 +40,10 @@ std::string ReadFile(const std::string& Path) {
 
 void ResetModel() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  FeedBuffer.clear();
-  FreeCompetitorObjects();
-  LiveSession = TSessionInfo();
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
   PositionOrder.assign(1, TScoreboard());
-  WriteToDatabase = 1;
-  LapsChanged = BestLapsChanged = SplitsChanged = ClassesChanged = 0;
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 // The standings as the overall order gives them: car numbers by position.

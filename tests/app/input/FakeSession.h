@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/input/InputSession.h"
+#include "model/RefreshFlags.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -4,6 +4,7 @@
 #include "FeedServer.h"
 #include "QtTestApp.h"
 
+#include "model/ColorSettings.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDate>

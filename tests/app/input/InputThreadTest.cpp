@@ -1,7 +1,9 @@
-#include "app/input/InputThread.h"
 #include "FakeSession.h"
 #include "FeedServer.h"
 #include "QtTestApp.h"
+#include "app/input/InputThread.h"
+#include "model/ColorSettings.h"
+#include "model/RefreshFlags.h"
 
 #include <QDate>
 #include <QDir>

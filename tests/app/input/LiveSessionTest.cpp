@@ -1,8 +1,12 @@
-#include "app/input/InputThread.h"
-#include "app/input/LiveSession.h"
 #include "FeedServer.h"
 #include "QtTestApp.h"
-#include "model/VAKDB.h"
+#include "app/input/InputThread.h"
+#include "app/input/LiveSession.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
 #include <QTemporaryDir>
@@ -15,22 +19,13 @@ class LiveSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQtApp();
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    FeedBuffer.clear();
-    FreeCompetitorObjects();
-    LiveSession = TSessionInfo{};
-    FeedMessage.clear();
+    ResetLiveModel();
     Settings.PrimaryAddr = "127.0.0.1";
     Settings.LogFolder = Dir.path().toStdString() + "/";
     Settings.DataFolder = Dir.path().toStdString() + "/";
     Settings.PassMs = 40;
   }
-  void TearDown() override {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    FeedBuffer.clear();
-    FreeCompetitorObjects();
-    LiveSession = TSessionInfo{};
-  }
+  void TearDown() override { ResetLiveModel(); }
 
   QTemporaryDir Dir;
   TInputSettings Settings;

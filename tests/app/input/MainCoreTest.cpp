@@ -1,9 +1,16 @@
+#include "FakeSession.h"
+#include "QtTestApp.h"
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "app/input/MainCore.h"
-#include "FakeSession.h"
-#include "QtTestApp.h"
-#include "model/VAKDB.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
 #include <QTemporaryDir>
@@ -104,12 +111,9 @@ class MainCoreTest : public ::testing::Test {
   }
   static void ResetModel() {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    FeedBuffer.clear();
-    FreeCompetitorObjects();
-    LiveSession = TSessionInfo{};
-    TrackData = TTrackData{};
-    FeedMessage.clear();
-    LapsChanged = BestLapsChanged = SplitsChanged = 0;
+    ResetLiveModel();
+    PositionOrder.assign(1, TScoreboard{});
+    BestLapOrder.assign(1, TScoreboard{});
   }
   void Feed(const std::string& Records) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

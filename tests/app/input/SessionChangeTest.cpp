@@ -1,14 +1,21 @@
 #include "app/input/SessionChange.h"
 
 #include "app/input/DecoderAdapter.h"
-#include "feeds/record/RMON.h"
+#include "feeds/record/RecordDecoder.h"
 
 #include "app/input/InputText.h"
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "common/DataFolder.h"
-#include "model/Services.h"
-#include "model/VAKDB.h"
+#include "model/ColorSettings.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
 #include "tests/app/input/FeedServer.h"
 #include "tests/app/input/QtTestApp.h"
@@ -58,10 +65,11 @@ class SessionChangeTest : public ::testing::Test {
     OpenSessionDatabase(State.StartupDatabase, true);
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      FreeCompetitorObjects();
+      ResetLiveModel();
       ResetSessionInfo();
+      PositionOrder.assign(1, TScoreboard{});
+      BestLapOrder.assign(1, TScoreboard{});
     }
-    TrackData = TTrackData{};
   }
   void TearDown() override {
     CloseSessionDatabase();

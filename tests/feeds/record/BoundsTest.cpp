@@ -8,9 +8,10 @@
 
 #include "AllocationCounter.h"
 #include "TimingFixture.h"
-#include "feeds/record/RMON_Internal.h"
+#include "feeds/record/ReaderHelpers.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
+#include "model/LiveClasses.h"
 #include "model/LineRanking.h"
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"

@@ -11,28 +11,27 @@
 #include <vector>
 
 #include "common/DataFolder.h"
-#include "feeds/record/RMON.h"
-#include "model/VAKDB.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
 #include "store/SessionDatabase.h"
 
-inline void ResetLiveModel() {
-  FreeCompetitorObjects();
-  LiveSession = TSessionInfo();
+// The live model at its start values, with the session reset as a new run
+// starts it and the two main orders cut to slot 0.
+inline void ResetDecoderModel() {
+  ResetLiveModel();
   ResetSessionInfo();
-  TrackData = TTrackData();
-  FlagPeriods.clear();
-  FeedMessage.clear();
-  TrackInfoOverride.clear();
   PositionOrder.assign(1, TScoreboard());
-  ViewCompetitors = &LiveCompetitors;
-  ViewScoreboard = &PositionOrder;
-  PitInLine.clear();
-  PitOutLine.clear();
-  JumpingFlag = 0;
-  WriteToDatabase = 1;
-  LapsChanged = 0;
-  BestLapsChanged = 0;
-  ClassesChanged = 0;
+  BestLapOrder.assign(1, TScoreboard());
 }
 
 // A folder that is removed with the object.
@@ -57,7 +56,7 @@ class DecoderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CloseSessionDatabase();  // no session tables unless a test opens them
-    ResetLiveModel();
+    ResetDecoderModel();
     DataFolder = folder.Path() + "/";
     // The weather database of a test goes in its own folder too.
     DatabasesFolder = DataFolder;

@@ -5,7 +5,11 @@
 #include <string>
 
 #include "feeds/record/DecoderTest.h"
-#include "model/VAKDB.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
 
 class TimingTest : public DecoderTest {
  protected:

@@ -1,0 +1,204 @@
+// Competitor records "$A" and "$COMP": the car, its current driver, stints on
+// driver changes and retirements, entry-list data and the Competitors row.
+
+#include <stdexcept>
+
+#include "common/StringHelpers.h"
+#include "feeds/record/ReaderHelpers.h"
+#include "feeds/record/RecordDecoder.h"
+#include "common/Numeric.h"
+#include "common/Tokens.h"
+#include "model/Classes.h"
+#include "model/Competitors.h"
+#include "model/EntryList.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
+#include "model/Services.h"
+
+namespace {
+
+bool StartsTx(const std::string& number) { return number.size() >= 2 && number[0] == 'T' && number[1] == 'x'; }
+
+// The car's row of the Competitors table: every failure is the caller's.
+void WriteCompetitorRow(DbTable& table, const TCompetitorInfo& car, const std::string& first, const std::string& last,
+                        int32_t classNr, const std::string& chassis) {
+  rmon::EditRow(table, "SessionCode;Number", {DbValue(LiveSession.SessionCode), DbValue(car.Number)});
+  table.Set("SessionCode", LiveSession.SessionCode);
+  table.Set("Number", car.Number);
+  table.Set("FirstName", first);
+  table.Set("LastName", last);
+  table.Set("ShortName", Trim(first + " " + last));
+  const bool known = classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size();
+  table.Set("Class", known ? ClassList[classNr].Name : std::to_string(classNr));
+  table.Set("ClassNr", classNr);
+  if (!chassis.empty()) table.Set("Chassis", chassis);
+  table.Post();
+}
+
+}  // namespace
+
+bool TRMON::EarlierBestLookup(int32_t carIndex) {
+  if (!WriteToDatabase || carIndex < 0 || static_cast<size_t>(carIndex) >= LiveCompetitors.size()) return false;
+  TCompetitorInfo& car = LiveCompetitors[carIndex];
+  DbTable* session = rmon::SessionTable();
+  if (car.PrevBestTime >= 1 || LiveSession.RunType == "R" || !session || car.ClassName.empty()) return false;
+  car.PrevBestTime = rmon::EarlierBestTime(*session, car.ClassName, car.Number);
+  return true;
+}
+
+void TRMON::ReadCompetitorRecord(const std::string& record) {
+  std::string_view line = record;
+  NextToken(line, delimiter);
+  const std::string number = NextToken(line, delimiter);
+  const std::string carNumber = NextToken(line, delimiter);
+  if (number.empty() || StartsTx(number)) return;
+
+  std::string transponderText = NextToken(line, delimiter);
+  const size_t cut = transponderText.find(delimiter);
+  if (cut != std::string::npos) transponderText = Trim(transponderText.substr(0, cut));
+  bool haveTransponder = false;
+  int32_t transponder = 0;
+  if (!transponderText.empty()) {
+    haveTransponder = true;
+    if (!rmon::ReadInt(transponderText, transponder)) {
+      transponder = -1;
+      FeedMessage += "INVALID Message:" + transponderText + rmon::kCrLf;
+    }
+  }
+
+  const std::string first = NextToken(line, delimiter);
+  if (line.empty()) return;
+  const std::string last = NextToken(line, delimiter);
+  const std::string status = NextToken(line, delimiter);
+  if (Filter(BoxFilterUnrelated) && last == "--- Unrelated ---") return;
+  if (number == LiveSession.TrackName && carNumber == LiveSession.TrackName) return;
+
+  const std::string classText = NextToken(line, delimiter);
+  int32_t classNr = 0;
+  int32_t index = -1;
+  try {
+    if (!rmon::ReadInt(classText, classNr) || classNr < -1 || classNr > kMaxClassNumber)
+      throw std::invalid_argument("class number");
+    if (rmon::IsNinetyX(number)) return;
+    if (RaceClassName(classNr) == "X2") return;
+
+    index = FindCompetitor(number, -1, true, haveTransponder ? transponder : 0, false);
+    if (index < 0) return;
+    TCompetitorInfo& car = LiveCompetitors[index];
+    car.Number = number;
+    car.CarNumber = carNumber;
+
+    const std::string oldName = Trim(car.FirstName + " " + car.LastName);
+    const std::string newName = Trim(first + " " + last);
+    if (oldName == newName || (!car.DriverName.empty() && LiveSession.RunNr == 95)) {
+      if (LiveSession.RunNr != 95) {
+        car.FirstName = first;
+        car.LastName = last;
+        car.DriverName = newName;
+        AddDriver(newName, car);
+      }
+    } else {
+      car.FirstName = first;
+      car.LastName = last;
+      car.DriverName = newName;
+      AddDriver(newName, car);
+      if (car.Status == "Active") StartStint(car);
+    }
+
+    if (status == "Ret") {
+      if (car.Status != "Retired") UpdateStint(car, car.ElapsedTime);
+      car.Status = "Retired";
+    }
+
+    // An empty transponder field keeps the transponder the car has.
+    if (haveTransponder) car.TransponderID = transponder;
+    car.ClassIndex = classNr;
+    if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size()) car.ClassName = ClassList[classNr].Name;
+    ImportEntryList(car);
+
+    if (WriteToDatabase) {
+      DbTable* table = rmon::CompetitorsTable();
+      if (!table) return;
+      try {
+        WriteCompetitorRow(*table, LiveCompetitors[index], first, last, classNr, std::string());
+      } catch (...) {
+      }
+      EarlierBestLookup(index);
+    }
+  } catch (...) {
+    FeedMessage += "INVALID ClassNr:" + classText + " for " + first + " " + last + rmon::kCrLf;
+  }
+}
+
+void TRMON::ReadCompRecord(const std::string& record) {
+  std::string_view line = record;
+  NextToken(line, delimiter);
+  const std::string number = NextToken(line, delimiter);
+  if (StartsTx(number) || rmon::IsNinetyX(number)) return;
+  const std::string carNumber = NextToken(line, delimiter);
+  if (number.empty()) return;
+
+  const std::string classText = NextToken(line, delimiter);
+  int32_t classNr = -1;
+  if (!rmon::ReadInt(classText, classNr) || classNr < -1 || classNr > kMaxClassNumber) {
+    classNr = -1;
+    FeedMessage += "INVALID ClassNr:" + classText + rmon::kCrLf;
+  }
+  if (RaceClassName(classNr) == "X2") return;
+
+  const std::string first = NextToken(line, delimiter);
+  const std::string last = NextToken(line, delimiter);
+  if (Filter(BoxFilterUnrelated) && last == "--- Unrelated ---") return;
+  const std::string status = NextToken(line, delimiter);
+  const std::string additional = rmon::RemoveQuotes(NextToken(line, delimiter));
+
+  if (number == LiveSession.TrackName && carNumber == LiveSession.TrackName) return;
+  const int32_t index = FindCompetitor(number, -1, true, 0, false);
+  if (index < 0) return;
+  {
+    TCompetitorInfo& car = LiveCompetitors[index];
+    car.Number = number;
+    car.CarNumber = carNumber;
+    car.ClassIndex = classNr;
+
+    const std::string oldName = Trim(car.FirstName + " " + car.LastName);
+    const std::string newName = Trim(first + " " + last);
+    if (oldName == newName || (!car.DriverName.empty() && LiveSession.RunNr == 95)) {
+      if (LiveSession.RunNr != 95) {
+        car.FirstName = first;
+        car.LastName = last;
+        car.DriverName = newName;
+      }
+    } else {
+      car.FirstName = first;
+      car.LastName = last;
+      car.DriverName = newName;
+      if (TrackData.TrackDefinition.empty()) ApplyDriverChange(car);
+    }
+
+    if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size()) car.ClassName = ClassList[classNr].Name;
+    if (status == "Ret") car.Status = "Retired";
+    car.Country = additional;
+    ImportEntryList(car);
+
+    if (LiveSession.RunType == "R") {
+      if (car.Status != "Active" && ContainsText(LiveSession.StatusText, "WAITING")) car.Status = "Grid";
+      if (car.Status.empty()) car.Status = "IN PIT";
+    }
+  }
+
+  if (WriteToDatabase) {
+    try {
+      DbTable* table = rmon::CompetitorsTable();
+      if (!table) return;
+      if (!additional.empty()) LiveCompetitors[index].Make = additional;
+      WriteCompetitorRow(*table, LiveCompetitors[index], first, last, classNr, additional);
+      EarlierBestLookup(index);
+    } catch (...) {
+    }
+  }
+}

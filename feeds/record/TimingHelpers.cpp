@@ -1,0 +1,111 @@
+// Helpers shared by the timing readers.
+
+#include "feeds/record/TimingHelpers.h"
+
+#include <algorithm>
+
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "common/TimeText.h"
+#include "model/LiveCars.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
+
+namespace rmon {
+
+bool SkippedNumber(std::string_view number) {
+  if (number.size() >= 2 && number[0] == 'T' && number[1] == 'x') return true;
+  return number.size() > 3 && number[0] == '9' && (number[1] == 'X' || number[1] == 'x');
+}
+
+bool UnrelatedCar(const TCompetitorInfo& car) {
+  return Trim(car.FirstName + car.LastName).empty() && car.CarNumber.size() > 3 && car.Number.size() > 4;
+}
+
+bool ValidCar(int32_t index) { return index >= 0 && static_cast<size_t>(index) < LiveCompetitors.size(); }
+
+bool ReadTimeField(std::string_view text, int64_t& ms) {
+  bool digit = false;
+  bool blank = true;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      blank = false;
+    } else if (c == ':' || c == '.' || c == ',' || c == '-') {
+      blank = false;
+    } else if (c != ' ' && c != '\t') {
+      return false;
+    }
+  }
+  if (blank) {
+    ms = 0;
+    return true;
+  }
+  if (!digit) return false;
+  ms = TimeTextToMs(text, '.');
+  return true;
+}
+
+int64_t OneDay() {
+  const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  return k * 86400000;
+}
+
+int64_t DayTime(int64_t time) {
+  const int64_t day = OneDay();
+  int64_t t = time % day;
+  if (t < 0) t += day;
+  return t;
+}
+
+void GrowOrder(TArrayOfScoreboard& order, size_t size) {
+  if (order.size() < size) order.resize(size, TScoreboard{-1, 0});
+}
+
+int32_t PositionCar(size_t p) {
+  if (p >= PositionOrder.size()) return -1;
+  const int32_t index = PositionOrder[p].CompetitorIndex;
+  return ValidCar(index) ? index : -1;
+}
+
+std::string GapText(int64_t ms) {
+  const int32_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const int decimals = std::max(0, std::min(TimeDecimals, LiveSession.Decimals));
+  const double seconds = static_cast<double>(ms) / 1000.0 / k;
+  if (ShowMinutes) return FormatSeconds(seconds, true, decimals);
+  return FormatFixed(seconds, decimals, LocaleDecimalSeparator());
+}
+
+std::string TrackStatusColumn(const TCompetitorInfo& car) {
+  const std::string& flag = car.TrackStatus.empty() ? LiveSession.TrackStatus : car.TrackStatus;
+  return flag.substr(0, 1);
+}
+
+namespace {
+
+int32_t LapsBehind(size_t entry, int32_t laps) {
+  if (entry >= PositionOrder.size()) return 0;
+  return PositionOrder[entry].Value - laps;
+}
+
+}  // namespace
+
+void SetGapColumns(DbTable& table, const TCompetitorInfo& car) {
+  if (car.GapToLeader.find('L') == std::string::npos && car.GapToLeader.find('<') == std::string::npos) {
+    table.Set("TimeBLeader", TimeTextToMs(car.GapToLeader));
+    table.Set("LapsBLeader", 0);
+  } else {
+    table.Set("TimeBLeader", 0);
+    table.Set("LapsBLeader", LapsBehind(1, car.Laps));
+  }
+  if (car.GapToAhead.find('L') == std::string::npos && car.GapToAhead.find('<') == std::string::npos) {
+    table.Set("TimeBPrec", TimeTextToMs(car.GapToAhead));
+    table.Set("LapsBPrec", 0);
+  } else {
+    table.Set("TimeBPrec", 0);
+    table.Set("LapsBPrec", car.Rank >= 2 ? LapsBehind(static_cast<size_t>(car.Rank - 1), car.Laps) : 0);
+  }
+}
+
+}  // namespace rmon

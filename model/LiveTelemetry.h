@@ -1,0 +1,6 @@
+#pragma once
+// The telemetry logs of all cars.
+
+#include "model/TelemetryRecords.h"
+
+extern ArrayOfTelemLog TelemetryLogs;

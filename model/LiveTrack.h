@@ -1,0 +1,6 @@
+#pragma once
+// The live track.
+
+#include "model/TrackRecords.h"
+
+extern TTrackData TrackData;

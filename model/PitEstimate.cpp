@@ -1,0 +1,36 @@
+#include "model/PitEstimate.h"
+
+#include "common/Numeric.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+
+bool UseIndividualMaxLaps = false;
+
+double ComputePitWindowLaps(TCompetitorInfo& Competitor) {
+  const double length = LiveSession.TrackLength;
+  const double capacity = Competitor.FuelCapacity;
+  const double economy = Competitor.FuelEconomyGreen;
+  if (!(length > 0)) return length;
+  if (!(capacity > 0)) return capacity;
+  if (!(economy > 0)) return economy;
+
+  int64_t lastLap = 0;
+  if (UseIndividualMaxLaps) {
+    lastLap = static_cast<int64_t>(Competitor.ProjectedLaps) + Competitor.Laps;
+  } else if (LiveSession.SessionLaps >= 1) {
+    lastLap = LiveSession.SessionLaps;
+  } else {
+    lastLap = static_cast<int64_t>(LiveSession.LeaderLap) + LiveSession.LapsToGoEstimate - 1;
+  }
+  const double lapsPerTank = capacity * economy / length;
+  const int64_t wholeLaps = Trunc(lapsPerTank);
+  const int64_t stops = Trunc(static_cast<double>(lastLap + LiveSession.PaceLaps) / lapsPerTank);
+  std::vector<int32_t> laps;
+  for (int64_t n = stops; n >= 1; --n) laps.push_back(static_cast<int32_t>(lastLap - n * wholeLaps));
+  Competitor.PitWindowLaps = std::move(laps);
+  return lapsPerTank;
+}
+
+void SetPitEstimate() {
+  for (auto& car : LiveCompetitors) ComputePitWindowLaps(car);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Fuel pit windows: the laps by which a car must stop for fuel, worked back
+// from the race's last lap one tank at a time. SetPitEstimate fills every
+// live car's list.
+
+#include "model/CompetitorRecords.h"
+
+// The main window's option "Use Individual MaxLaps": the race ends, for each
+// car, after its own projected laps rather than the scheduled laps.
+extern bool UseIndividualMaxLaps;
+
+// Fills the car's PitWindowLaps and returns the laps per tank; when an input
+// is missing returns the first non-positive one (track length, capacity,
+// economy) and leaves the list as it was.
+double ComputePitWindowLaps(TCompetitorInfo& Competitor);
+
+// Recomputes PitWindowLaps of every live car whose fuel inputs are all set.
+void SetPitEstimate();

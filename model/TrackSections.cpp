@@ -1,0 +1,664 @@
+#include "model/TrackSections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "common/DataFolder.h"
+#include "common/FileNames.h"
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "model/Classes.h"
+#include "model/DebugLog.h"
+#include "model/Housekeeping.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/SectionBests.h"
+#include "model/Settings.h"
+#include "platform/ini/IniFile.h"
+
+std::string TrackMapFile;
+std::string CustomTrackDefinition;
+std::string StintStartLine;
+std::string StintEndLine;
+
+namespace {
+
+// Length of the pit-lane section added when the track has none: 200 m.
+constexpr double kDefaultPitLaneMiles = 0.1242742384474668;
+
+bool HasLetter(const std::string& type, char letter) { return type.find(letter) != std::string::npos; }
+
+void ResetCrossingState(TTimeLine& line) {
+  line.NewCrossing = true;
+  line.LastCrossingElapsed = 0;
+  line.LastCrossingTOD = 0;
+  line.LastCar.clear();
+  line.CrossingCount = 0;
+}
+
+bool ValidLine(int32_t index) { return index >= 0 && index < static_cast<int32_t>(TrackData.TimeLines.size()); }
+
+// The line's distance, or `def` when there is no such line.
+double LineDistance(const std::string& name, double def) {
+  const int32_t i = FindTimeLine(name, false);
+  return ValidLine(i) ? TrackData.TimeLines[i].LapDistance : def;
+}
+
+// The line as a track line of its own at `distance` (when given).
+void MakeTrackLine(int32_t index, const double* distance) {
+  if (!ValidLine(index)) return;
+  TTimeLine& line = TrackData.TimeLines[index];
+  line.TrackLine = line.Name;
+  if (distance) line.LapDistance = *distance;
+  line.Pit = false;
+  ResetCrossingState(line);
+}
+
+// The name of the track line at the place of a pit line: its first "P" made "T".
+std::string MatchingTrackLine(const std::string& pitLine) {
+  std::string name = pitLine;
+  const size_t p = name.find('P');
+  if (p != std::string::npos) name[p] = 'T';
+  return name;
+}
+
+bool SkippedName(const std::string& name) { return name.empty() || name == "STOPTIME"; }
+
+// Sorts along the lap: by start distance, a shorter section first at the same
+// distance; equal sections keep their order.
+bool SectionBefore(const TSectionData& a, const TSectionData& b) {
+  return a.StartDistance < b.StartDistance || (a.StartDistance == b.StartDistance && a.Length < b.Length);
+}
+
+std::string HexDigits(int32_t k) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(k));
+  return text;
+}
+
+std::string TwoDigits(int32_t n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+// Steps 2 and 3: the pit-lane section and the in-lap, out-lap and
+// acceleration sections.
+void AddStandardSections() {
+  auto& sections = TrackData.SectionList;
+  if (FindSection(PitSectionName) < 0) {
+    TSectionData pit{};
+    pit.Name = PitSectionName;
+    pit.Alias = PitSectionName;
+    pit.Length = kDefaultPitLaneMiles;
+    pit.StartDistance = 0;
+    pit.EndDistance = 0;
+    pit.StartLine = PitInLine;
+    pit.EndLine = PitOutLine;
+    pit.SectionType = "LP";
+    sections.push_back(std::move(pit));
+  }
+  PitSectionIndex = FindSection(PitSectionName);
+  double pitLength = 0;
+  if (PitSectionIndex >= 0) {
+    PitInLine = sections[PitSectionIndex].StartLine;
+    PitOutLine = sections[PitSectionIndex].EndLine;
+    pitLength = sections[PitSectionIndex].Length;
+  }
+  PitInLineIndex = FindTimeLine(PitInLine, false);
+  PitOutLineIndex = FindTimeLine(PitOutLine, false);
+
+  TrackData.InLap = "IL";
+  TrackData.OutLap = "OL";
+  TrackData.AccelLane = "ACC";
+  const double lapPart = TrackData.Length - pitLength / 2;
+  const double h = lapPart * kMetresPerMile;
+  const double pitInDistance = ValidLine(PitInLineIndex) ? TrackData.TimeLines[PitInLineIndex].LapDistance : h;
+  const double pitOutDistance = ValidLine(PitOutLineIndex) ? TrackData.TimeLines[PitOutLineIndex].LapDistance : h;
+  if (FindSection("IL") < 0) {
+    TSectionData s{};
+    s.Name = "IL";
+    s.Length = lapPart;
+    s.StartDistance = 0;
+    s.EndDistance = pitInDistance;
+    s.StartLine = TrackData.ControlLine;
+    s.EndLine = PitInLine;
+    s.SectionType = "LP";
+    sections.push_back(std::move(s));
+  }
+  if (FindSection("OL") < 0) {
+    TSectionData s{};
+    s.Name = "OL";
+    s.Length = lapPart;
+    s.StartDistance = pitOutDistance;
+    s.EndDistance = 0;
+    s.StartLine = PitOutLine;
+    s.EndLine = TrackData.ControlLine;
+    s.SectionType = "LP";
+    sections.push_back(std::move(s));
+  }
+  if (FindSection("ACC") < 0) {
+    TSectionData s{};
+    s.Name = "ACC";
+    s.Length = 0;
+    s.StartDistance = pitOutDistance;
+    s.EndDistance = 0;
+    s.StartLine = PitOutLine;
+    s.SectionType = "SP";
+    sections.push_back(std::move(s));
+  }
+}
+
+// Step 4: the control line and the pit control line at 0 m.
+void PlaceControlLines() {
+  const int32_t lap = FindSection("LAP");
+  if (lap >= 0) {
+    TrackData.ControlLine = TrackData.SectionList[lap].StartLine;
+    TrackData.PitControlLine = TrackData.SectionList[lap].EndLine;
+  }
+  const double zero = 0;
+  const int32_t control = FindTimeLine(TrackData.ControlLine, true);
+  if (control >= 0) {
+    MakeTrackLine(control, &zero);
+    TrackData.ControlLineIndex = control;
+  }
+  const int32_t pitControl = FindTimeLine(TrackData.PitControlLine, true);
+  if (pitControl >= 0) {
+    TTimeLine& line = TrackData.TimeLines[pitControl];
+    line.TrackLine = TrackData.ControlLine;
+    line.LapDistance = 0;
+    line.Pit = line.Name != TrackData.ControlLine;
+    ResetCrossingState(line);
+    TrackData.PitControlLineIndex = pitControl;
+  }
+}
+
+// Step 5: the intermediate sections laid end to end from the control line.
+void PlaceIntermediateSections() {
+  double total = 0;
+  for (int32_t n = 1; n <= TrackData.SSections; ++n) {
+    int32_t k = FindSection("S" + TwoDigits(n));
+    if (k < 0) k = FindSection("IM" + std::to_string(n));
+    if (k < 0 || !HasLetter(TrackData.SectionList[k].SectionType, 'S')) continue;
+    const std::string startLine = TrackData.SectionList[k].StartLine;
+    const std::string endLine = TrackData.SectionList[k].EndLine;
+    MakeTrackLine(FindTimeLine(startLine, true), &total);
+    total += TrackData.SectionList[k].Length * kMetresPerMile;
+    TrackData.SectionList[k].EndDistance = total;
+    const bool isNew = FindTimeLine(endLine, false) < 0;
+    MakeTrackLine(FindTimeLine(endLine, true), isNew ? &total : nullptr);
+  }
+}
+
+// Step 6: speed traps "SP0", "SP1" ... end where their end lines are.
+void PlaceSpeedTraps() {
+  int32_t k = 0;
+  for (int32_t t = 0; t < TrackData.SPSections; ++t) {
+    int32_t s = FindSection("SP" + HexDigits(k));
+    while (s < 0 && k < TrackData.Sections) {
+      ++k;
+      s = FindSection("SP" + HexDigits(k));
+    }
+    if (s >= 0) {
+      const int32_t end = FindTimeLine(TrackData.SectionList[s].EndLine, false);
+      if (ValidLine(end)) TrackData.SectionList[s].EndDistance = TrackData.TimeLines[end].LapDistance;
+    }
+    ++k;
+  }
+}
+
+// Step 7: the pit sections' lines exist, as pit lines at the place of their
+// track lines.
+void AddPitLines() {
+  if (TrackData.PitSections.empty()) {
+    const int32_t pit = FindSection(PitSectionName);
+    if (pit >= 0) TrackData.PitSections.push_back(TrackData.SectionList[pit]);
+  }
+  for (size_t p = 0; p < TrackData.PitSections.size(); ++p) {
+    for (const std::string& name : {TrackData.PitSections[p].StartLine, TrackData.PitSections[p].EndLine}) {
+      if (name.empty() || FindTimeLine(name, false) >= 0) continue;
+      const std::string trackLine = MatchingTrackLine(name);
+      const double distance = LineDistance(trackLine, 0);
+      const int32_t i = FindTimeLine(name, true);
+      if (!ValidLine(i)) continue;
+      TTimeLine& line = TrackData.TimeLines[i];
+      line.TrackLine = trackLine;
+      line.Pit = true;
+      line.LapDistance = distance;
+      ResetCrossingState(line);
+    }
+  }
+}
+
+// Step 8: start and end distances of every section from its length and its
+// lines, and the lines' distances from the sections.
+void DeriveDistances(double lapLength) {
+  for (size_t i = 0; i < TrackData.SectionList.size(); ++i) {
+    TSectionData& s = TrackData.SectionList[i];
+    const double lm = s.Length * kMetresPerMile;
+    if (s.StartDistance < 0 && s.EndDistance >= 0 && s.EndDistance <= lm) s.StartDistance = s.EndDistance - lm;
+    if (s.StartDistance >= 0 && s.Length > 0) s.EndDistance = s.StartDistance + lm;
+    if (s.StartDistance <= 0) {
+      const int32_t start = FindTimeLine(s.StartLine, false);
+      if (ValidLine(start) && TrackData.TimeLines[start].LapDistance > -1)
+        s.StartDistance = TrackData.TimeLines[start].LapDistance;
+    } else {
+      const int32_t start = FindTimeLine(s.StartLine, true);
+      TSectionData& again = TrackData.SectionList[i];
+      if (ValidLine(start) && TrackData.TimeLines[start].LapDistance < 0)
+        TrackData.TimeLines[start].LapDistance = again.StartDistance;
+    }
+    TSectionData& t = TrackData.SectionList[i];
+    if (t.EndDistance < 0) {
+      const int32_t end = FindTimeLine(t.EndLine, false);
+      if (ValidLine(end) && TrackData.TimeLines[end].LapDistance > -1) {
+        t.EndDistance = t.EndLine == TrackData.ControlLine ? lapLength : TrackData.TimeLines[end].LapDistance;
+      } else if (t.StartDistance >= 0) {
+        t.EndDistance = t.StartDistance + lm;
+        const int32_t added = FindTimeLine(t.EndLine, true);
+        if (ValidLine(added) && TrackData.TimeLines[added].LapDistance < 0)
+          TrackData.TimeLines[added].LapDistance = TrackData.SectionList[i].EndDistance;
+      }
+    } else {
+      const int32_t end = FindTimeLine(t.EndLine, true);
+      if (ValidLine(end) && TrackData.TimeLines[end].LapDistance < 0)
+        TrackData.TimeLines[end].LapDistance = TrackData.SectionList[i].EndDistance;
+    }
+  }
+}
+
+// Step 9: every section but the first takes the distance of its start line,
+// and the list is sorted along the lap.
+void SortSections(double lapLength) {
+  auto& sections = TrackData.SectionList;
+  for (size_t i = 1; i < sections.size(); ++i) {
+    if (SkippedName(sections[i].Name)) continue;
+    const int32_t start = FindTimeLine(sections[i].StartLine, false);
+    if (!ValidLine(start)) {
+      sections[i].StartDistance = -1;
+    } else {
+      double& d = TrackData.TimeLines[start].LapDistance;
+      if (lapLength > 0) {
+        if (d > 2 * lapLength + 1) d = 0;
+        if (d > lapLength + 1) d = std::fmod(d, lapLength);
+      }
+      sections[i].StartDistance = d;
+    }
+    TSectionData moving = std::move(sections[i]);
+    size_t j = i;
+    while (j > 0 && SectionBefore(moving, sections[j - 1])) {
+      sections[j] = std::move(sections[j - 1]);
+      --j;
+    }
+    sections[j] = std::move(moving);
+  }
+}
+
+// Step 10: a pit lane whose ends are not known is centred on the control line.
+void CentrePitLane() {
+  if (!CustomTrackDefinition.empty()) return;
+  const int32_t pit = FindSection(PitSectionName);
+  if (pit < 0) return;
+  TSectionData& s = TrackData.SectionList[pit];
+  const double m = s.Length;
+  if (m <= 0 || s.StartDistance != s.EndDistance) return;
+  s.StartDistance = (TrackData.Length - m / 2) * kMetresPerMile;
+  s.EndDistance = m / 2 * kMetresPerMile;
+  const double startDistance = s.StartDistance, endDistance = s.EndDistance;
+  const int32_t in = FindTimeLine(s.StartLine, false);
+  const int32_t out = FindTimeLine(TrackData.SectionList[pit].EndLine, false);
+  if (ValidLine(in)) TrackData.TimeLines[in].LapDistance = startDistance;
+  if (ValidLine(out)) TrackData.TimeLines[out].LapDistance = endDistance;
+}
+
+// Step 12: line distances within one lap, lines sorted along the lap with a
+// pit line before a track line at the same place.
+void SortTimeLines(double lapLength) {
+  auto& lines = TrackData.TimeLines;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    double& d = lines[i].LapDistance;
+    if (lapLength > 0) {
+      while (d < 0) d += lapLength;
+      if (d > lapLength) d = std::fmod(d, lapLength);
+    }
+    TTimeLine moving = std::move(lines[i]);
+    const bool pitName = moving.Name.find('P') != std::string::npos;
+    size_t j = i;
+    while (j > 0 && (lines[j - 1].LapDistance > moving.LapDistance ||
+                     (pitName && lines[j - 1].LapDistance == moving.LapDistance))) {
+      lines[j] = std::move(lines[j - 1]);
+      --j;
+    }
+    lines[j] = std::move(moving);
+  }
+}
+
+// Step 13: the acceleration lane runs from the pit-out line to the next
+// track line.
+void PlaceAccelerationLane() {
+  TrackData.AccelLaneIndex = FindSection(TrackData.AccelLane);
+  const int32_t acc = TrackData.AccelLaneIndex;
+  if (TrackData.TimeLines.size() < 2 || acc < 0) return;
+  TSectionData& s = TrackData.SectionList[acc];
+  if (!s.EndLine.empty()) return;
+  const int32_t start = FindTimeLine(s.StartLine, false);
+  if (!ValidLine(start)) return;
+  s.StartDistance = TrackData.TimeLines[start].LapDistance;
+  for (const TTimeLine& line : TrackData.TimeLines) {
+    if (line.Pit || line.LapDistance < s.StartDistance) continue;
+    s.EndLine = line.Name;
+    s.EndDistance = line.LapDistance;
+    s.Length = (s.EndDistance - s.StartDistance) / kMetresPerMile;
+    break;
+  }
+}
+
+// Step 15: custom sections are measured between their lines.
+void MeasureCustomSections(double lapLength) {
+  for (TSectionData& s : TrackData.SectionList) {
+    if (SkippedName(s.Name) || !HasLetter(s.SectionType, 'C')) continue;
+    const int32_t start = FindTimeLine(s.StartLine, false);
+    const int32_t end = FindTimeLine(s.EndLine, false);
+    if (!ValidLine(start) || !ValidLine(end)) continue;
+    s.StartDistance = TrackData.TimeLines[start].LapDistance;
+    s.EndDistance = TrackData.TimeLines[end].LapDistance;
+    if (s.EndDistance == 0) s.EndDistance = lapLength;
+    s.Length = (s.EndDistance - s.StartDistance) / kMetresPerMile;
+    if (s.Length < 0 || s.Length > TrackData.Length) s.Length = 0;
+  }
+}
+
+// Steps 16 and 17: the minimum, yellow and default section times, aliases
+// and label places, and the default times to each line.
+void BuildDerivedLists() {
+  const IniFile definition(TrackDefinitionFileName());
+  const IniFile defaultLap(DefaultLapFileName());
+  const size_t count = TrackData.SectionList.size();
+  const double timeFactor = LiveSession.TimeFactor;
+
+  MinimumSectionTimes.assign(count, TSectionTimes{});
+  YellowLap.Sections.assign(count, TSectionTimes{});
+  DefaultLap.Sections.assign(count, TSectionTimes{});
+  DefaultLap.LapTime = 0;
+  std::vector<int64_t> classLapTime(ClassList.size(), 0);
+  for (TClassLeader& cls : ClassList) {
+    cls.SectionTemplate.Sections.assign(count, TSectionTimes{});
+    cls.SectionTemplate.LapTime = 0;
+  }
+
+  for (size_t i = 0; i < count; ++i) {
+    TSectionData& s = TrackData.SectionList[i];
+    if (SkippedName(s.Name)) continue;
+    const int64_t t50 = RoundHalfEven(s.Length * timeFactor * 3600000.0 / 50.0);
+    const int64_t t250 = RoundHalfEven(s.Length / (250.0 / 3600.0) * 1000.0 * timeFactor);
+    MinimumSectionTimes[i].Section = s.Name;
+    MinimumSectionTimes[i].SectionTime = static_cast<int32_t>(t250);
+    YellowLap.Sections[i].Lap = -1;
+    YellowLap.Sections[i].Section = s.Name;
+    YellowLap.Sections[i].SectionTime = static_cast<int32_t>(t50);
+    if (s.Alias.empty() || s.Alias == s.Name) s.Alias = definition.ReadString("Alias", s.Name, s.Name);
+    s.LabelX = definition.ReadInteger(s.Name, "X", 0);
+    s.LabelY = definition.ReadInteger(s.Name, "Y", 0);
+
+    const bool standard = s.SectionType == "S";
+    TSectionTimes& entry = DefaultLap.Sections[i];
+    entry.Lap = -1;
+    entry.Section = s.Name;
+    entry.SectionTime = static_cast<int32_t>(defaultLap.ReadInt64(s.Name, "SectionTime", t50));
+    if (standard) {
+      DefaultLap.LapTime += entry.SectionTime;
+      entry.ElapsedTime = static_cast<int32_t>(DefaultLap.LapTime);
+    }
+    for (size_t c = 0; c < ClassList.size(); ++c) {
+      TSectionTimes& classEntry = ClassList[c].SectionTemplate.Sections[i];
+      classEntry.Section = s.Name;
+      classEntry.SectionTime = static_cast<int32_t>(defaultLap.ReadInt64(s.Name, ClassList[c].Name, t50));
+      if (standard) {
+        classLapTime[c] += classEntry.SectionTime;
+        classEntry.ElapsedTime = static_cast<int32_t>(classLapTime[c]);
+      }
+    }
+  }
+  for (size_t c = 0; c < ClassList.size(); ++c) ClassList[c].SectionTemplate.LapTime = classLapTime[c];
+
+  const size_t lines = TrackData.TimeLines.size();
+  DefaultLap.Crossings.assign(lines, TCrossingInfo{});
+  for (TClassLeader& cls : ClassList) cls.SectionTemplate.Crossings.assign(lines, TCrossingInfo{});
+  for (size_t i = 0; i < lines; ++i) {
+    TTimeLine& line = TrackData.TimeLines[i];
+    line.TempLocationX = definition.ReadInteger(line.Name, "TempLocation_X", line.TempLocationX);
+    line.TempLocationY = definition.ReadInteger(line.Name, "TempLocation_Y", line.TempLocationY);
+    DefaultLap.Crossings[i].TimeLine = line.Name;
+    DefaultLap.Crossings[i].ElapsedTime = defaultLap.ReadInt64(line.Name, "TimeToLine", 0);
+    for (TClassLeader& cls : ClassList) {
+      cls.SectionTemplate.Crossings[i].TimeLine = line.Name;
+      cls.SectionTemplate.Crossings[i].ElapsedTime = defaultLap.ReadInt64(line.Name, cls.Name, 0);
+    }
+  }
+}
+
+// Step 18: the names and indexes the rest of the program looks up.
+void ResolveIndexes() {
+  if (FindTimeLine(TrackData.ControlLine, false) < 0) TrackData.ControlLine = "T1";
+  if (FindTimeLine(TrackData.PitControlLine, false) < 0) TrackData.PitControlLine = "P1";
+  if (FindSection(PitSectionName) < 0) PitSectionName = "PIT";
+  TrackData.ControlLineIndex = std::max(0, FindTimeLine(TrackData.ControlLine, false));
+  TrackData.PitControlLineIndex = std::max(0, FindTimeLine(TrackData.PitControlLine, false));
+  PitInLineIndex = FindTimeLine(PitInLine, false);
+  PitOutLineIndex = FindTimeLine(PitOutLine, false);
+  PitSectionIndex = FindSection(PitSectionName);
+  if (!StintStartLine.empty()) FindTimeLine(StintStartLine, true);
+  if (!StintEndLine.empty()) FindTimeLine(StintEndLine, true);
+  TrackData.OutLapIndex = FindSection("OL");
+  TrackData.InLapIndex = FindSection("IL");
+  TrackData.MinLapTime = static_cast<int32_t>(
+      RoundHalfEven(TrackData.Length / 250.0 * 3600000.0 * static_cast<double>(LiveSession.TimeFactor)));
+}
+
+// Step 19: whether the pit lane runs across the control line (its exit lies
+// before its entry along the lap).
+void CheckPitLaneCrossing() {
+  if (PitSectionIndex < 0 || !ValidLine(PitInLineIndex) || !ValidLine(PitOutLineIndex)) return;
+  const int32_t inMatch = FindTimeLine(MatchingTrackLine(PitInLine), false);
+  const int32_t outMatch = FindTimeLine(MatchingTrackLine(PitOutLine), false);
+  if (!ValidLine(outMatch)) {
+    TrackData.PitLinesInOrder = true;
+    return;
+  }
+  const double inDistance = ValidLine(inMatch) ? TrackData.TimeLines[inMatch].LapDistance : 0;
+  TrackData.PitLinesInOrder = !(TrackData.TimeLines[outMatch].LapDistance > inDistance);
+}
+
+// Step 21 for one car: section times back at the positions of their sections.
+void RealignCompetitor(TCompetitorInfo& c) {
+  ResolveCurrentSection(c);
+  for (TSectionTimes& best : c.BestSectors.Sections) best.SectionTime = 0;
+  const size_t count = TrackData.SectionList.size();
+  for (TLapTimes& lap : c.LapTimes) {
+    auto& entries = lap.Sections;
+    for (size_t i = 0; i < count && i < entries.size(); ++i) {
+      // Every swap puts one entry at its own place, so a lap needs at
+      // most as many swaps as it has entries.
+      for (size_t guard = 0; guard <= entries.size(); ++guard) {
+        const std::string name = entries[i].Section;
+        if (name.empty() || name == TrackData.SectionList[i].Name) break;
+        const int32_t k = FindSection(name);
+        if (k == static_cast<int32_t>(i)) break;
+        const bool beyond = k < 0 || static_cast<size_t>(k) >= entries.size();
+        if (beyond || (static_cast<size_t>(k) <= i && !entries[k].Section.empty())) {
+          entries[i] = TSectionTimes{};
+          break;
+        }
+        std::swap(entries[i], entries[k]);
+      }
+    }
+  }
+  UpdateSectionTimes(c, -1);
+}
+
+}  // namespace
+
+std::string TrackDefinitionFileName() {
+  if (TrackMapFile.empty()) return std::string();
+  return std::filesystem::path(TrackMapFile).replace_extension(".ini").string();
+}
+
+std::string DefaultLapFileName() { return DataFolder + CleanFileName(TrackData.TrackName + "_DefaultLap.lap"); }
+
+void BuildTrackSections(bool /*Rebuild*/) {
+  if (LiveSession.TimeFactor == 0) LiveSession.TimeFactor = 1;
+  TrackData.SpeedTraps.clear();
+  if (TrackData.SectionList.empty()) return;
+  const double lapLength = TrackData.Length * kMetresPerMile;
+
+  AddStandardSections();
+  PlaceControlLines();
+  PlaceIntermediateSections();
+  PlaceSpeedTraps();
+  AddPitLines();
+  DeriveDistances(lapLength);
+  SortSections(lapLength);
+  CentrePitLane();
+
+  for (const TSectionData& s : TrackData.SectionList)
+    if (HasLetter(s.SectionType, 'T')) TrackData.SpeedTraps.push_back(s);
+  std::stable_sort(TrackData.SpeedTraps.begin(), TrackData.SpeedTraps.end(), SectionBefore);
+
+  SortTimeLines(lapLength);
+  PlaceAccelerationLane();
+
+  const int32_t sectionCount = static_cast<int32_t>(TrackData.SectionList.size());
+  if (TrackData.LSections < 1) TrackData.LSections = sectionCount;
+  if (TrackData.SPSections == 0) TrackData.SPSections = static_cast<int32_t>(TrackData.SpeedTraps.size());
+  if (TrackData.SSections == 0) TrackData.SSections = sectionCount;
+
+  MeasureCustomSections(lapLength);
+  BuildDerivedLists();
+  ResolveIndexes();
+  CheckPitLaneCrossing();
+
+  if (ValidLine(FindTimeLine(TrackData.PitControlLine, false))) {
+    TTimeLine& pitControl = TrackData.TimeLines[FindTimeLine(TrackData.PitControlLine, false)];
+    pitControl.TrackLine = TrackData.ControlLine;
+    pitControl.LapDistance = 0;
+  }
+  SessionBestSectors.Sections.clear();
+
+  for (TCompetitorInfo& c : LiveCompetitors) {
+    try {
+      RealignCompetitor(c);
+    } catch (...) {
+      // One car's broken laps never stop the rebuild of the others.
+    }
+  }
+  TrackData.SectionsSaved = false;
+}
+
+void LoadCustomSections() {
+  const std::string fileName = TrackDefinitionFileName();
+  if (!fileName.empty() && std::filesystem::exists(fileName)) {
+    const IniFile definition(fileName);
+    const int32_t n = definition.ReadInteger("Track", "Sections", -1);
+    for (int32_t i = 0; i <= n; ++i) {
+      const std::string name = Trim(definition.ReadString("Sections", "Section_" + std::to_string(i), ""));
+      if (name.empty()) continue;
+      if (!HasLetter(definition.ReadString(name, "Type", ""), 'C')) continue;
+      const int32_t existing = FindSection(name);
+      if (existing >= 0) {
+        if (HasLetter(TrackData.SectionList[existing].SectionType, 'L'))
+          TrackData.SectionList[existing].SectionType = "C";
+        continue;
+      }
+      TSectionData s{};
+      s.Name = name;
+      s.Alias = definition.ReadString("Alias", name, name);
+      s.StartLine = definition.ReadString(name, "Start", "");
+      s.EndLine = definition.ReadString(name, "End", "");
+      s.SectionType = "C";
+      const int32_t start = FindTimeLine(s.StartLine, false);
+      const int32_t end = FindTimeLine(s.EndLine, false);
+      if (ValidLine(start)) s.StartDistance = TrackData.TimeLines[start].LapDistance;
+      if (ValidLine(end)) s.EndDistance = TrackData.TimeLines[end].LapDistance;
+      s.Length = (s.EndDistance - s.StartDistance) / kMetresPerMile;
+      if (s.EndDistance <= s.StartDistance) s.Length += TrackData.Length;
+      if (s.Length < 0 || s.Length > TrackData.Length) s.Length = 0;
+      TrackData.SectionList.push_back(std::move(s));
+      TrackData.Sections = static_cast<int32_t>(TrackData.SectionList.size());
+    }
+  }
+  if (TrackData.CustomDefined && !TrackData.TimeLines.empty()) return;
+  try {
+    BuildTrackSections(true);
+  } catch (...) {
+    DebugLog("Error sort track in LoadCustomSections");
+  }
+}
+
+namespace {
+
+// The lap whose times make the default lap: the team car's best lap when it
+// has a time and one crossing per line, else the leader's best lap, else the
+// current default lap.
+const TLapTimes& ChooseDefaultLap() {
+  const size_t lines = TrackData.TimeLines.size();
+  if (!TeamCarNumbers.empty() && TeamCarIndex >= 0 && TeamCarInfo.BestLap.LapTime > 0 &&
+      TeamCarInfo.BestLap.Crossings.size() == lines)
+    return TeamCarInfo.BestLap;
+  if (PositionOrder.size() > 1) {
+    const int32_t leader = PositionOrder[1].CompetitorIndex;
+    if (leader >= 0 && leader < static_cast<int32_t>(LiveCompetitors.size()) &&
+        LiveCompetitors[leader].BestLap.LapTime > 0)
+      return LiveCompetitors[leader].BestLap;
+  }
+  return DefaultLap;
+}
+
+// The class leader's best lap, or null when the class has no valid leader.
+const TLapTimes* LeaderBestLap(const TClassLeader& cls) {
+  if (cls.LeaderIndex < 0 || cls.LeaderIndex >= static_cast<int32_t>(LiveCompetitors.size())) return nullptr;
+  return &LiveCompetitors[cls.LeaderIndex].BestLap;
+}
+
+// Time from the lap's start to the crossing.
+int32_t TimeToLine(const TLapTimes& lap, const TCrossingInfo& crossing) {
+  return static_cast<int32_t>(crossing.ElapsedTime - lap.ElapsedTime + lap.LapTime);
+}
+
+}  // namespace
+
+void SaveDefaultLapFile() {
+  const TLapTimes& lap = ChooseDefaultLap();
+  IniFile file(DefaultLapFileName());
+  const size_t sectionCount = TrackData.SectionList.size();
+  for (size_t i = 0; i < lap.Sections.size() && i < sectionCount; ++i) {
+    const TSectionTimes& entry = lap.Sections[i];
+    if (entry.SectionTime <= 0) continue;
+    file.WriteString(entry.Section, "Name", entry.Section);
+    file.WriteFloat(entry.Section, "Length", TrackData.SectionList[i].Length);
+    file.WriteInteger(entry.Section, "SectionTime", entry.SectionTime);
+    file.WriteInteger(entry.Section, "Lap", entry.Lap);
+    for (const TClassLeader& cls : ClassList) {
+      const TLapTimes* best = LeaderBestLap(cls);
+      if (best && i < best->Sections.size() && best->Sections[i].SectionTime > 0)
+        file.WriteInteger(entry.Section, cls.Name, best->Sections[i].SectionTime);
+    }
+  }
+  for (size_t i = 0; i < TrackData.TimeLines.size() && i < lap.Crossings.size(); ++i) {
+    if (lap.Crossings[i].ElapsedTime <= 0) continue;
+    const std::string& name = TrackData.TimeLines[i].Name;
+    file.WriteString(name, "Name", name);
+    file.WriteInteger(name, "TimeToLine", TimeToLine(lap, lap.Crossings[i]));
+    for (const TClassLeader& cls : ClassList) {
+      const TLapTimes* best = LeaderBestLap(cls);
+      if (best && i < best->Crossings.size() && best->Crossings[i].ElapsedTime > 0)
+        file.WriteInteger(name, cls.Name, TimeToLine(*best, best->Crossings[i]));
+    }
+  }
+  file.UpdateFile();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The track's sections and timing lines, completed and ordered.
+//
+// Sections and lines reach TrackData from the feed's track definition, the
+// supplier feed, a stored session, a snapshot, the track map's definition
+// file and the track editor. BuildTrackSections then adds
+// the standard pit and lap sections, derives missing distances of sections
+// and lines from each other, sorts both along the lap, measures the custom
+// sections, prepares DefaultLap, YellowLap and MinimumSectionTimes and moves
+// every car's section times to the positions of the new section order.
+//
+// Distances along the lap are metres from the control line (negative = not
+// known yet); section and track lengths are miles. Call with FeedBufferLock
+// held: everything here changes the session model.
+
+#include <string>
+
+// Metres in a mile.
+constexpr double kMetresPerMile = 1609.344;
+
+// The track map's point file; its definition file is the same path with the
+// extension ".ini" (aliases, label places, custom sections).
+extern std::string TrackMapFile;
+// The user's replacement of the track definition record ("" when none); while
+// set, the pit lane is not centred on the control line.
+extern std::string CustomTrackDefinition;
+// Lines at which stints start and end ("" when not set); found or added by
+// every build.
+extern std::string StintStartLine;
+extern std::string StintEndLine;
+
+// The track definition file: TrackMapFile with its extension replaced by
+// ".ini" ("" when no track map file is set).
+std::string TrackDefinitionFileName();
+
+// The default-lap file of the current track: DataFolder + track name +
+// "_DefaultLap.lap". The track name comes from the feed, so it is cleaned of
+// characters a file name cannot hold (a "/" cannot lead out of the folder).
+std::string DefaultLapFileName();
+
+// Rebuilds the sections of TrackData from its timing lines and realigns
+// every car's section times. Failures are raised to the caller.
+void BuildTrackSections(bool Rebuild = true);
+
+// Adds the user's custom sections of the track from its definition file.
+void LoadCustomSections();
+
+// Writes DefaultLap to the current track's default-lap file.
+void SaveDefaultLapFile();

@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "LoadFixture.h"
+#include "SampleSession.h"
+#include "SessionRows.h"
+#include "common/RecordStream.h"
+#include "model/FeedBuffer.h"
+#include "model/LapRecords.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RecordBasics.h"
+#include "model/RecordLayouts.h"
+#include "model/Settings.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionLoad.h"
+
+namespace {
+
+// Collects the progress texts; can abort after a number of texts and notes
+// whether another thread could take FeedBufferLock while they were shown.
+class TProgressUi : public TSessionLoadUi {
+ public:
+  void ShowProgress(const std::string& text) override { texts.push_back(text); }
+  bool OneLineProgress() const override { return oneLine; }
+  void ProcessMessages() override {
+    ++pumps;
+    if (abortAfter > 0 && pumps >= abortAfter) AbortSessionLoad = true;
+    if (checkLock && pumps == 3) {
+      std::atomic<bool> free{false};
+      std::thread other([&] {
+        if (FeedBufferLock.try_lock()) {
+          free = true;
+          FeedBufferLock.unlock();
+        }
+      });
+      other.join();
+      lockFreeDuringPhase = free;
+    }
+  }
+  void HideProgressForm() override { hidden = true; }
+
+  std::vector<std::string> texts;
+  bool oneLine = false, hidden = false, checkLock = false, lockFreeDuringPhase = true;
+  int pumps = 0, abortAfter = 0;
+};
+
+class SessionLoadTest : public LoadTest {
+ protected:
+  void OpenDatabase(const std::string& name = "Load_Test_Session.abs") {
+    OpenSessionDatabase(DatabasesFolder + name, true);
+  }
+  // Writes the sample session to a fresh database and empties the model,
+  // keeping the track (as the track definition of the venue would).
+  void StoreSample(const TSampleOptions& o = {}) {
+    BuildSampleSession(o);
+    OpenDatabase();
+    WriteSessionRows();
+    stored_ = LiveCompetitors;
+    ResetStoreModel();
+  }
+  // The entry of the named section in a lap record, null when none.
+  static const TSectionTimes* Entry(const TLapTimes& lap, const std::string& name) {
+    for (const TSectionTimes& e : lap.Sections)
+      if (e.Section == name) return &e;
+    return nullptr;
+  }
+  int Car(const std::string& number) const {
+    for (size_t i = 0; i < LiveCompetitors.size(); ++i)
+      if (LiveCompetitors[i].Number == number) return int(i);
+    return -1;
+  }
+  ArrayOfCompetitors stored_;
+};
+
+TEST_F(SessionLoadTest, StoredSessionComesBack) {
+  StoreSample();
+  TimeDecimals = 3;
+  LiveSession.Decimals = 3;
+  TProgressUi ui;
+  LoadSession(&ui);
+  ASSERT_EQ(LiveCompetitors.size(), stored_.size());
+  EXPECT_EQ(LiveSession.SessionCode, "R1");
+  EXPECT_EQ(LiveSession.RunType, "R");
+  for (const TCompetitorInfo& want : stored_) {
+    SCOPED_TRACE(want.Number);
+    const int i = Car(want.Number);
+    ASSERT_GE(i, 0);
+    const TCompetitorInfo& got = LiveCompetitors[i];
+    EXPECT_EQ(got.TeamName, want.TeamName);
+    EXPECT_EQ(got.ClassName, want.ClassName);
+    ASSERT_GE(got.ClassIndex, 0);
+    EXPECT_EQ(ClassList[got.ClassIndex].Name, want.ClassName);
+    EXPECT_EQ(got.Laps, want.Laps);
+    EXPECT_EQ(got.Rank, want.Rank);
+    EXPECT_EQ(got.FastTime, want.FastTime);
+    EXPECT_EQ(got.FastLap, want.FastLap);
+    EXPECT_EQ(got.BestLap.LapTime, want.FastTime);
+    ASSERT_EQ(got.LapTimes.size(), want.LapTimes.size());
+    for (size_t l = 1; l < want.LapTimes.size(); ++l) {
+      EXPECT_EQ(got.LapTimes[l].LapTime, want.LapTimes[l].LapTime);
+      EXPECT_EQ(got.LapTimes[l].ElapsedTime, want.LapTimes[l].ElapsedTime);
+      EXPECT_EQ(got.LapTimes[l].TrackStatus, want.LapTimes[l].TrackStatus);
+      for (const TSectionTimes& e : want.LapTimes[l].Sections) {
+        if (e.Section.empty()) continue;
+        const TSectionTimes* loaded = Entry(got.LapTimes[l], e.Section);
+        ASSERT_NE(loaded, nullptr) << e.Section;
+        EXPECT_EQ(loaded->SectionTime, e.SectionTime) << e.Section;
+      }
+      for (const TCrossingInfo& x : want.LapTimes[l].Crossings) {
+        const int i = LineIndex(x.TimeLine);
+        if (i < 0) continue;  // a line the stored track does not have
+        ASSERT_LT(size_t(i), got.LapTimes[l].Crossings.size());
+        EXPECT_EQ(got.LapTimes[l].Crossings[i].ElapsedTime, x.ElapsedTime) << x.TimeLine;
+      }
+    }
+    ASSERT_EQ(got.Stints.size(), 1u);
+    EXPECT_EQ(got.Stints[0].EndTime, want.Stints[0].EndTime);
+    EXPECT_EQ(got.Stints[0].Duration, want.Stints[0].EndTime);
+    // Optimal lap: the sum of the best standard sections.
+    int64_t optimal = 0;
+    for (const TSectionData& sec : TrackData.SectionList) {
+      if (sec.SectionType.find('S') == std::string::npos) continue;
+      int64_t best = 0;
+      for (size_t l = 1; l < want.LapTimes.size(); ++l) {
+        const TSectionTimes* e = Entry(want.LapTimes[l], sec.Name);
+        if (e && e->SectionTime > 0 && (best == 0 || e->SectionTime < best)) best = e->SectionTime;
+      }
+      optimal += best;
+    }
+    EXPECT_EQ(got.BestSectors.LapTime, optimal);
+    // Second best: the slowest-but-one ordering of the sorted list.
+    ASSERT_EQ(got.LapsByTime.size(), got.LapTimes.size());
+    EXPECT_GT(got.SecondBestTime, got.FastTime);
+  }
+  ASSERT_EQ(PositionOrder.size(), stored_.size() + 1);
+  for (size_t p = 1; p < PositionOrder.size(); ++p)
+    EXPECT_EQ(LiveCompetitors[PositionOrder[p].CompetitorIndex].Rank, int(p));
+  EXPECT_EQ(LiveCompetitors[Car("2")].GapToLeader, "1.500");
+  ASSERT_FALSE(ui.texts.empty());
+  EXPECT_EQ(ui.texts.back().rfind("Loaded Session \r\nLoad Test Session\r\n Load Time: ", 0), 0u) << ui.texts.back();
+}
+
+TEST_F(SessionLoadTest, OnlyTheChosenSessionOfAFileIsLoaded) {
+  // Two sessions with the same cars in one file: qualifying, then the race.
+  BuildSampleSession({2, 3, "Q1"});
+  OpenDatabase();
+  WriteSessionRows(46000.25);
+  ResetStoreModel();
+  BuildSampleSession({2, 5, "R1"});
+  LiveCompetitors[0].Rank = 2;
+  LiveCompetitors[1].Rank = 1;
+  WriteSessionRows(46000.75);
+  const TTrackData track = TrackData;
+
+  struct Case {
+    TDateTime start;
+    const char* code;
+    int laps;
+  } cases[] = {{46000.25, "Q1", 3}, {46000.75, "R1", 5}, {0, "R1", 5}, {12345, "R1", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    ResetStoreModel();
+    TrackData = track;
+    LoadSession(nullptr, false, c.start);
+    EXPECT_EQ(LiveSession.SessionCode, c.code);
+    ASSERT_EQ(LiveCompetitors.size(), 2u);
+    for (const TCompetitorInfo& car : LiveCompetitors) {
+      EXPECT_EQ(car.Laps, c.laps);
+      EXPECT_EQ(static_cast<int>(car.LapTimes.size()), c.laps + 1);
+      ASSERT_EQ(car.Stints.size(), 1u);
+      EXPECT_EQ(car.Stints[0].SessionCode, c.code);
+    }
+    EXPECT_EQ(LiveCompetitors[Car("1")].Rank, std::string(c.code) == "Q1" ? 1 : 2);
+  }
+}
+
+TEST_F(SessionLoadTest, CarWithoutStandingStillGetsItsLapsAndStints) {
+  StoreSample({2, 3});
+  // Car 2's standing row is missing, car 1's has no rank.
+  SessionTable->First();
+  while (!SessionTable->Eof()) SessionTable->Delete();
+  SessionTable->Insert();
+  SessionTable->Set("SessionCode", "R1");
+  SessionTable->Set("Number", "1");
+  SessionTable->Set("Laps", 99);
+  SessionTable->Post();
+  LoadSession(nullptr);
+  for (const char* number : {"1", "2"}) {
+    SCOPED_TRACE(number);
+    const int i = Car(number);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(LiveCompetitors[i].TeamName, std::string("Team Ü ") + number);
+    EXPECT_EQ(LiveCompetitors[i].Stints.size(), 1u);
+    EXPECT_EQ(LiveCompetitors[i].LapTimes.size(), 4u);
+    EXPECT_NE(LiveCompetitors[i].Laps, 99);
+  }
+}
+
+TEST_F(SessionLoadTest, TeamCarGoesFirstAndAMissingOneIsAdded) {
+  StoreSample({3, 2});
+  struct Case {
+    const char* numbers;
+    const char* teamCar;
+    size_t cars;
+    size_t teamLaps;
+  } cases[] = {{"2, 5", "2", 3, 3}, {" 77 ,1", "77", 4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbers);
+    const TTrackData track = TrackData;
+    ResetStoreModel();
+    TrackData = track;
+    TeamCarNumbers = c.numbers;
+    TProgressUi ui;
+    LoadSession(&ui);
+    ASSERT_EQ(LiveCompetitors.size(), c.cars);
+    ASSERT_GE(TeamCarIndex, 0);
+    EXPECT_EQ(LiveCompetitors[TeamCarIndex].Number, c.teamCar);
+    EXPECT_EQ(TeamCarInfo.Number, c.teamCar);
+    EXPECT_EQ(TeamCarInfo.LapTimes.size(), c.teamLaps);
+    // Every other car still has its laps.
+    for (const TCompetitorInfo& car : LiveCompetitors)
+      if (car.Number != c.teamCar) {
+        EXPECT_EQ(car.LapTimes.size(), 3u) << car.Number;
+      }
+  }
+}
+
+TEST_F(SessionLoadTest, NoTeamCarSetLeavesNoCarOut) {
+  StoreSample({2, 2});
+  // A team car of an earlier session is still in TeamCarInfo.
+  TeamCarInfo.Number = "1";
+  TeamCarIndex = -1;
+  LoadSession(nullptr);
+  EXPECT_EQ(LiveCompetitors[Car("1")].LapTimes.size(), 3u);
+  ASSERT_FALSE(LiveCompetitors[Car("1")].LapTimes[1].Sections.empty());
+  EXPECT_GT(LiveCompetitors[Car("1")].LapTimes[1].Sections[0].SectionTime +
+                LiveCompetitors[Car("1")].LapTimes[1].Sections.back().SectionTime,
+            0);
+}
+
+TEST_F(SessionLoadTest, LapRowsAsStored) {
+  StoreSample({1, 1});
+  LiveSession.StartTime = 0;
+  SessionInfoTable->First();
+  SessionInfoTable->Edit();
+  SessionInfoTable->Set("StartTime", 50000000);
+  SessionInfoTable->Post();
+  struct Row {
+    DbValue laps;
+    DbValue tod;
+    int32_t elapsed;
+  } rows[] = {{DbValue(), DbValue(), 1000}, {2, DbValue(), 200000}, {3, int64_t(77), 300000}};
+  for (const Row& r : rows) {
+    SessionLogTable->Insert();
+    SessionLogTable->Set("SessionCode", "R1");
+    SessionLogTable->Set("Number", "1");
+    SessionLogTable->Set("Laps", r.laps);
+    SessionLogTable->Set("TOD", r.tod);
+    SessionLogTable->Set("ElapsedTime", r.elapsed);
+    SessionLogTable->Set("LapTime", 100000);
+    SessionLogTable->Post();
+  }
+  TProgressUi ui;
+  LoadSession(&ui);
+  const TCompetitorInfo& car = LiveCompetitors[Car("1")];
+  ASSERT_EQ(car.LapTimes.size(), 4u);
+  EXPECT_EQ(car.LapTimes[2].TOD, 200000 + 50000000);  // no TOD: elapsed + session start
+  EXPECT_EQ(car.LapTimes[3].TOD, 77);
+  int phase2 = 0;
+  for (const std::string& t : ui.texts)
+    if (t.find("Phase 2") != std::string::npos || t.rfind("Loading Session \r\n", 0) == 0) ++phase2;
+  // Phase 1 shows one text per car, phase 2 one per row with a lap number
+  // (three of the four rows).
+  EXPECT_EQ(phase2, 1 + 3);
+}
+
+TEST_F(SessionLoadTest, PitStopsAndSectionBests) {
+  StoreSample({2, 3});
+  struct Row {
+    int lap;
+    const char* section;
+    int32_t time;
+  } rows[] = {{1, "PIT", 40000}, {2, "PIT", 41000}, {2, "S01", 20000}, {3, "S01", 25000}};
+  for (const Row& r : rows) {
+    SectionLogTable->Insert();
+    SectionLogTable->Set("SessionCode", "R1");
+    SectionLogTable->Set("Number", "1");
+    SectionLogTable->Set("Section", r.section);
+    SectionLogTable->Set("Lap", r.lap);
+    SectionLogTable->Set("SectionTime", r.time);
+    SectionLogTable->Post();
+  }
+  // Lap 1 was the checkered lap: its pit time is no stop; lap 2 is not a
+  // track lap, so with the option on it gives no best of the car.
+  SessionLogTable->First();
+  while (!SessionLogTable->Eof()) {
+    const int lap = SessionLogTable->Get("Laps").AsInt32();
+    if (SessionLogTable->Get("Number").AsString() == "1" && (lap == 1 || lap == 2)) {
+      SessionLogTable->Edit();
+      SessionLogTable->Set(lap == 1 ? "TrackStatus" : "LapStatus", lap == 1 ? "K" : "P");
+      SessionLogTable->Post();
+    }
+    SessionLogTable->Next();
+  }
+  IgnoreInLapSectionTimes = 1;
+  LoadSession(nullptr);
+  IgnoreInLapSectionTimes = 0;
+  const TCompetitorInfo& car = LiveCompetitors[Car("1")];
+  ASSERT_EQ(car.PitStopList.size(), 1u);
+  EXPECT_EQ(car.PitStopList[0].Lap, 2);
+  EXPECT_EQ(car.PitStopList[0].SectionTime, 41000);
+  EXPECT_EQ(car.PitStops, 1);
+  EXPECT_EQ(car.LastPitLap, 2);
+  const int s1 = SectionIndex("S01");
+  // Lap 2 is no track lap: its 20 s do not count for the car.
+  EXPECT_EQ(car.BestSectors.Sections[s1].SectionTime, 25000);
+  EXPECT_EQ(car.LapTimes[2].Sections[s1].SectionTime, 20000);
+}
+
+TEST_F(SessionLoadTest, ProgressTexts) {
+  struct Case {
+    bool oneLine;
+    int laps;
+  } cases[] = {{false, 0}, {true, 0}, {false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.laps);
+    ResetStoreModel();
+    StoreSample({1, c.laps});
+    TProgressUi ui;
+    ui.oneLine = c.oneLine;
+    LoadSession(&ui, true);
+    EXPECT_TRUE(ui.hidden);
+    ASSERT_FALSE(ui.texts.empty());
+    EXPECT_EQ(ui.texts.front(), c.oneLine ? "Loading Session  - Load Test Session - 0.00%"
+                                          : "Loading Session \r\nLoad Test Session\r\n0.00%");
+    if (c.oneLine) {
+      for (const std::string& t : ui.texts) EXPECT_EQ(t.find("\r\n"), std::string::npos) << t;
+    }
+    if (c.laps == 0) {
+      // No laps: phase 3 restores lap 0 at 0 %.
+      EXPECT_NE(std::find(ui.texts.begin(), ui.texts.end(),
+                          c.oneLine ? "Restoring Session Load Test Session 0.00%"
+                                    : "Restoring Session Load Test Session 0.00%"),
+                ui.texts.end());
+    } else {
+      bool phase3 = false;
+      for (const std::string& t : ui.texts) phase3 |= t.find("Phase 3 - section times") != std::string::npos;
+      EXPECT_TRUE(phase3);
+    }
+  }
+}
+
+TEST_F(SessionLoadTest, AbortKeepsWhatWasRead) {
+  StoreSample({3, 4});
+  TProgressUi ui;
+  ui.abortAfter = 1;  // at the first progress text
+  LoadSession(&ui);
+  ASSERT_EQ(LiveCompetitors.size(), 1u);
+  EXPECT_TRUE(LiveCompetitors[0].LapTimes.size() <= 5u);
+  EXPECT_EQ(ui.texts.back().rfind("Loaded Session ", 0), 0u);
+  EXPECT_TRUE(AbortSessionLoad);
+  // The next load starts afresh.
+  ResetStoreModel();
+  StoreSample({3, 4});
+  LoadSession(nullptr);
+  EXPECT_FALSE(AbortSessionLoad);
+  EXPECT_EQ(LiveCompetitors.size(), 3u);
+}
+
+TEST_F(SessionLoadTest, PhaseWritesHoldTheFeedLock) {
+  StoreSample({2, 3});
+  TProgressUi ui;
+  ui.checkLock = true;
+  LoadSession(&ui);
+  EXPECT_GE(ui.pumps, 3);
+  EXPECT_FALSE(ui.lockFreeDuringPhase);
+}
+
+TEST_F(SessionLoadTest, GlobalHandlesKeepTheirState) {
+  StoreSample({2, 3});
+  SessionLogTable->SetIndexName("Rank");
+  SessionLogTable->SetFilter({DbEq("Number", "2")});
+  SessionLogTable->SetFiltered(true);
+  SessionLogTable->First();
+  SessionLogTable->Next();
+  const int recNo = SessionLogTable->RecNo();
+  LoadSession(nullptr);
+  EXPECT_EQ(SessionLogTable->IndexName(), "Rank");
+  EXPECT_TRUE(SessionLogTable->Filtered());
+  EXPECT_EQ(SessionLogTable->RecNo(), recNo);
+  EXPECT_EQ(SessionLogTable->RecordCount(), 3);
+}
+
+TEST_F(SessionLoadTest, DamagedNumbersAreNotUsedAsPositions) {
+  StoreSample({1, 1});
+  SessionTable->First();
+  SessionTable->Edit();
+  SessionTable->Set("Rank", 2000000000);
+  SessionTable->Set("FastLap", 2000000000);
+  SessionTable->Post();
+  struct Row {
+    int32_t laps;
+  } rows[] = {{-3}, {2000000000}};
+  for (const Row& r : rows) {
+    SessionLogTable->Insert();
+    SessionLogTable->Set("SessionCode", "R1");
+    SessionLogTable->Set("Number", "1");
+    SessionLogTable->Set("Laps", r.laps);
+    SessionLogTable->Post();
+  }
+  CompetitorsTable->First();
+  CompetitorsTable->Edit();
+  CompetitorsTable->Set("ClassNr", 2000000000);
+  CompetitorsTable->Post();
+  LoadSession(nullptr);
+  ASSERT_EQ(LiveCompetitors.size(), 1u);
+  EXPECT_LE(LiveCompetitors[0].LapTimes.size(), 2u);
+  EXPECT_LE(PositionOrder.size(), 2u);
+  EXPECT_LE(ClassList.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of other sessions and of numbers that are no car, written between the
+// rows of the cars, stay out of every car; a later row of the same car and
+// lap overwrites the earlier one; a fractional lap number of a section or
+// crossing row is no lap.
+TEST_F(SessionLoadTest, InterleavedRowsStayWithTheirCar) {
+  StoreSample({3, 2});
+  struct Row {
+    const char* code;
+    const char* number;
+    DbValue lap;
+    int32_t time;
+  } rows[] = {{"Q1", "1", 1, 1}, {"R1", "11", 1, 2},  {"R1", "1 ", 1, 3}, {"R1", "2", 1, 99999},
+              {"Q1", "3", 2, 4}, {"R1", "3", 1.5, 5}, {"", "1", 2, 6},    {"R1", "22", 2, 7}};
+  for (const Row& r : rows) {
+    if (r.lap.Type() == DbValueType::Integer) {
+      SessionLogTable->Insert();
+      SessionLogTable->Set("SessionCode", r.code);
+      SessionLogTable->Set("Number", r.number);
+      SessionLogTable->Set("Laps", r.lap);
+      SessionLogTable->Set("LapTime", r.time);
+      SessionLogTable->Post();
+    }
+    SectionLogTable->Insert();
+    SectionLogTable->Set("SessionCode", r.code);
+    SectionLogTable->Set("Number", r.number);
+    SectionLogTable->Set("Lap", r.lap);
+    SectionLogTable->Set("Section", "S01");
+    SectionLogTable->Set("SectionTime", r.time);
+    SectionLogTable->Post();
+    LineCrossingLogTable->Insert();
+    LineCrossingLogTable->Set("SessionCode", r.code);
+    LineCrossingLogTable->Set("Number", r.number);
+    LineCrossingLogTable->Set("Lap", r.lap);
+    LineCrossingLogTable->Set("TimeLine", "T1");
+    LineCrossingLogTable->Set("ElapsedTime", r.time);
+    LineCrossingLogTable->Post();
+  }
+  LoadSession(nullptr);
+  ASSERT_EQ(LiveCompetitors.size(), 3u);
+  const int s1 = SectionIndex("S01"), t1 = LineIndex("T1");
+  ASSERT_GE(s1, 0);
+  ASSERT_GE(t1, 0);
+  for (const TCompetitorInfo& want : stored_) {
+    SCOPED_TRACE(want.Number);
+    const TCompetitorInfo& got = LiveCompetitors[Car(want.Number)];
+    ASSERT_EQ(got.LapTimes.size(), 3u);
+    for (int l = 1; l <= 2; ++l) {
+      SCOPED_TRACE(l);
+      const bool overwritten = want.Number == "2" && l == 1;
+      EXPECT_EQ(got.LapTimes[l].LapTime, overwritten ? 99999 : want.LapTimes[l].LapTime);
+      ASSERT_GT(got.LapTimes[l].Sections.size(), size_t(s1));
+      EXPECT_EQ(got.LapTimes[l].Sections[s1].SectionTime,
+                overwritten ? 99999 : want.LapTimes[l].Sections[s1].SectionTime);
+      int64_t crossed = -1;
+      for (const TCrossingInfo& x : want.LapTimes[l].Crossings)
+        if (x.TimeLine == "T1") crossed = x.ElapsedTime;
+      ASSERT_GT(got.LapTimes[l].Crossings.size(), size_t(t1));
+      EXPECT_EQ(got.LapTimes[l].Crossings[t1].ElapsedTime, overwritten ? 99999 : crossed);
+    }
+  }
+}
+
+}  // namespace

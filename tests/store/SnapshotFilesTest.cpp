@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "LoadFixture.h"
+#include "SampleSession.h"
+#include "SessionRows.h"
+#include "common/MemoryStream.h"
+#include "common/RecordStream.h"
+#include "common/Streams.h"
+#include "model/LiveCars.h"
+#include "model/LiveModel.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTelemetry.h"
+#include "model/LiveTrack.h"
+#include "model/RecordLayouts.h"
+#include "model/Services.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionLoad.h"
+#include "store/SnapshotFiles.h"
+
+namespace {
+
+class SnapshotFilesTest : public LoadTest {
+ protected:
+  static std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  static void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+};
+
+// "<text> (<seconds>s) @ yyyy-mm-dd h:nn:ss"
+void ExpectTimed(const std::string& announcement, const std::string& text) {
+  EXPECT_EQ(announcement.rfind(text + " (", 0), 0u) << announcement;
+  const size_t at = announcement.find("s) @ ");
+  ASSERT_NE(at, std::string::npos) << announcement;
+  const std::string seconds = announcement.substr(text.size() + 2, at - text.size() - 2);
+  ASSERT_GE(seconds.size(), 5u);
+  EXPECT_EQ(seconds[seconds.size() - 4], '.') << seconds;
+  EXPECT_GE(announcement.size() - (at + 5), 17u);
+}
+
+TEST_F(SnapshotFilesTest, SavedFileIsOneZlibStreamOfTheSnapshot) {
+  BuildSampleSession();
+  const std::string file = File("race.bin");
+  const TSessionFileResult saved = SaveSessionFile(file);
+  ASSERT_TRUE(saved.Ok) << saved.Error;
+  ASSERT_EQ(saved.Announcements.size(), 1u);
+  ExpectTimed(saved.Announcements[0], "Session Saved " + file);
+
+  TMemoryStream expected;
+  ASSERT_TRUE(SaveSessionSnapshot(expected));
+  TMemoryStream packed(ReadAll(file)), unpacked;
+  EXPECT_EQ(packed.Memory()[0], 0x78);  // zlib header
+  DecompressStream(packed, unpacked);
+  EXPECT_EQ(unpacked.Bytes(), expected.Bytes());
+}
+
+TEST_F(SnapshotFilesTest, FileRoundTrip) {
+  struct Case {
+    const char* name;
+  } cases[] = {{"race.bin"}, {"RACE.BIN"}, {"Race.Bin"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStoreModel();
+    BuildSampleSession();
+    const ArrayOfCompetitors cars = LiveCompetitors;
+    ASSERT_TRUE(SaveSessionFile(File(c.name)).Ok);
+    ResetStoreModel();
+    const TSessionFileResult loaded = LoadSessionFile(File(c.name), nullptr);
+    ASSERT_TRUE(loaded.Ok) << loaded.Error;
+    ASSERT_EQ(loaded.Announcements.size(), 2u);
+    EXPECT_EQ(loaded.Announcements[0].rfind("Session Loading " + File(c.name) + " @ ", 0), 0u);
+    ExpectTimed(loaded.Announcements[1], "Session Loaded " + File(c.name));
+    ASSERT_EQ(LiveCompetitors.size(), cars.size());
+    for (size_t i = 0; i < cars.size(); ++i) EXPECT_TRUE(SameStoredLaps(LiveCompetitors[i].LapTimes, cars[i].LapTimes));
+  }
+}
+
+TEST_F(SnapshotFilesTest, OtherFilesLoadAsTheChosenDatabase) {
+  BuildSampleSession({2, 3});
+  const std::string database = DatabasesFolder + "Chosen.abs";
+  OpenSessionDatabase(database, true);
+  WriteSessionRows();
+  OpenSessionDatabase(DatabasesFolder + "Other.abs", true);  // the open database holds nothing
+  ResetStoreModel();
+  const TSessionFileResult loaded = LoadSessionFile(database, nullptr);
+  ASSERT_TRUE(loaded.Ok) << loaded.Error;
+  EXPECT_EQ(SessionDatabase->FileName(), database);
+  EXPECT_EQ(LiveCompetitors.size(), 2u);
+  ExpectTimed(loaded.Announcements.back(), "Session Loaded " + database);
+}
+
+TEST_F(SnapshotFilesTest, BadFilesAreNotLoaded) {
+  BuildSampleSession();
+  ASSERT_TRUE(SaveSessionFile(File("good.bin")).Ok);
+  const std::vector<uint8_t> good = ReadAll(File("good.bin"));
+  TMemoryStream plain;
+  ASSERT_TRUE(SaveSessionSnapshot(plain));
+  TMemoryStream wrongHeader;
+  {
+    TMemoryStream bytes(plain.Bytes());
+    bytes.Memory()[1] = 0x05;
+    CompressStream(bytes, wrongHeader);
+  }
+  TMemoryStream cutSnapshot;
+  {
+    TMemoryStream bytes(std::vector<uint8_t>(plain.Bytes().begin(), plain.Bytes().begin() + plain.Size() / 2));
+    CompressStream(bytes, cutSnapshot);
+  }
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"empty.bin", {}},
+               {"cut.bin", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+               {"noise.bin", std::vector<uint8_t>(300, 0x5a)},
+               {"uncompressed.bin", plain.Bytes()},
+               {"header.bin", wrongHeader.Bytes()},
+               {"cutsnapshot.bin", cutSnapshot.Bytes()},
+               {"notadatabase.abs", {1, 2, 3, 4}},
+               {"missing.abs", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStoreModel();
+    BuildSampleSession({1, 2, "LIVE"});
+    const ArrayOfCompetitors before = LiveCompetitors;
+    if (std::string(c.name) != "missing.abs") WriteAll(File(c.name), c.bytes);
+    const TSessionFileResult loaded = LoadSessionFile(File(c.name), nullptr);
+    EXPECT_FALSE(loaded.Ok);
+    EXPECT_FALSE(loaded.Error.empty());
+    ASSERT_EQ(loaded.Announcements.size(), 2u);
+    EXPECT_EQ(loaded.Announcements[1].rfind("ERROR: Session NOT Loaded " + File(c.name), 0), 0u)
+        << loaded.Announcements[1];
+    EXPECT_TRUE(TKBDynamic::Compare(LiveCompetitors, before, KBTypeOf<ArrayOfCompetitors>()));
+    EXPECT_EQ(LiveSession.SessionCode, "LIVE");
+  }
+}
+
+TEST_F(SnapshotFilesTest, FailedSaveKeepsTheOldFile) {
+  BuildSampleSession();
+  const std::string file = File("keep.bin");
+  WriteAll(file, {1, 2, 3});
+  // A session value the streaming cannot write: a text that is not UTF-8
+  // still streams, so make the folder unwritable instead.
+  std::filesystem::create_directories(File("locked"));
+  const std::string locked = File("locked/session.bin");
+  std::filesystem::permissions(File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const TSessionFileResult saved = SaveSessionFile(locked);
+  std::filesystem::permissions(File("locked"), std::filesystem::perms::owner_all);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(saved.Ok);
+    ASSERT_EQ(saved.Announcements.size(), 1u);
+    ExpectTimed(saved.Announcements[0], "COMPRESS ERROR: Session NOT Saved " + locked);
+  }
+  EXPECT_EQ(ReadAll(file), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(SnapshotFilesTest, AutomaticName) {
+  struct Case {
+    const char* event;
+    const char* venue;
+    const char* run;
+    const char* code;
+    const char* expected;
+  } cases[] = {{"", "", "Race", "R1", "Race.bin"},
+               {"", "", "", "R1", "R1.bin"},
+               {"Twelve Hours", "Sebring", "Race", "R1", "Twelve Hours_Sebring_Race.bin"},
+               {"12h: \"Final\"", "", "Race/2", "R1", "12h_ _Final__Race_2.bin"}};
+  OpenSessionDatabase(DatabasesFolder + "Open.abs", true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    LiveSession.EventName = c.event;
+    TrackData.Venue = c.venue;
+    LiveSession.RunName = c.run;
+    LiveSession.SessionCode = c.code;
+    EXPECT_EQ(AutomaticSessionFileName(), DatabasesFolder + c.expected);
+  }
+  EXPECT_EQ(ProposedSessionFileName(), DatabasesFolder + "Open.bin");
+}
+
+TEST_F(SnapshotFilesTest, SessionFileExtension) {
+  struct Case {
+    const char* name;
+    bool session;
+  } cases[] = {{"a.bin", true},      {"a.BIN", true}, {"a.Bin", true},  {"a.abs", false},
+               {"a.bin.abs", false}, {"bin", false},  {"a.binx", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSessionFileName(c.name), c.session) << c.name;
+}
+
+TEST_F(SnapshotFilesTest, TelemetryFile) {
+  BuildSampleSession({2, 1});
+  ArrayOfTelemetryData log{};
+  log.Number = "1";
+  log.Samples.resize(3);
+  TMemoryStream file;
+  TKBDynamic::WriteTo(file, log, KBTypeOf<ArrayOfTelemetryData>(), 1, kdoAnsiStringCodePage);
+  file.SaveToFile(File("car.tel"));
+  const TSessionFileResult loaded = LoadTelemetryFile(File("car.tel"));
+  ASSERT_TRUE(loaded.Ok);
+  ExpectTimed(loaded.Announcements.at(0), "Session Telemetry Loaded " + File("car.tel"));
+  ASSERT_EQ(TelemetryLogs.size(), 2u);
+  EXPECT_EQ(TelemetryLogs[0].Samples.size(), 3u);
+
+  const TSessionFileResult missing = LoadTelemetryFile(File("none.tel"));
+  EXPECT_FALSE(missing.Ok);
+  EXPECT_FALSE(missing.Error.empty());
+  EXPECT_TRUE(missing.Announcements.empty());
+}
+
+}  // namespace
