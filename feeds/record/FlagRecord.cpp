@@ -175,7 +175,6 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
 
   if (flag != "U" && LiveSession.StartTime < 1 && elapsed > 0) {
     const double timeOfDay = static_cast<double>(LiveSession.FeedTimeOfDay) / 1000.0 / factor;
-    int64_t start = RoundHalfEven((timeOfDay - elapsed) * 1000.0);
     // The start date is the day of this time of day (a green flag after
     // midnight of the first crossing's day starts on the next day), less the
     // whole days the race time goes back.
@@ -184,13 +183,15 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
       if (day > 0) LiveSession.StartDate = day;
     }
     // Whole days, so the start time is a time of its day whatever the race
-    // time (past 48 hours one day back is not enough).
-    const int64_t days = start >= 0 ? start / kDayMs : -((-start + kDayMs - 1) / kDayMs);
-    if (days != 0) {
-      if (LiveSession.StartDate > 0)
-        LiveSession.StartDate = static_cast<int32_t>(std::clamp<int64_t>(LiveSession.StartDate + days, 1, INT32_MAX));
-      start -= days * kDayMs;
-    }
+    // time (past 48 hours one day back is not enough). Counted in floating
+    // point: a damaged race time may name more days than an integer holds.
+    const double startMs = (timeOfDay - elapsed) * 1000.0;
+    const double days = std::floor(startMs / static_cast<double>(kDayMs));
+    int64_t start = RoundHalfEven(startMs - days * static_cast<double>(kDayMs));
+    if (start >= kDayMs) start -= kDayMs;
+    start = std::clamp<int64_t>(start, 0, kDayMs - 1);
+    if (days != 0 && LiveSession.StartDate > 0)
+      LiveSession.StartDate = static_cast<int32_t>(std::clamp(LiveSession.StartDate + days, 1.0, 2958465.0));
     LiveSession.StartTime = static_cast<int32_t>(start);
     LiveSession.StartDateTime = LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / 86400000.0;
   }

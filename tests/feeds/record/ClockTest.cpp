@@ -98,6 +98,16 @@ TEST_F(ClockTest, StartDateAndStartTime) {
   }
 }
 
+TEST_F(ClockTest, ARaceTimeOfAgesGivesAStartWithinItsDay) {
+  // Found by the fuzzer: a race time of more days than any calendar holds.
+  Decode(L("01/27/2009", "09:59:00.000"));
+  Decode(F("10", "00:10:00", "10:00:00", "00:5955555555555555555555555555555551", "G"));
+  ASSERT_GT(LiveSession.ElapsedSeconds, 1e19);
+  EXPECT_GE(LiveSession.StartTime, 0);
+  EXPECT_LT(LiveSession.StartTime, 86400000);
+  EXPECT_GE(LiveSession.StartDate, 1);
+}
+
 TEST_F(ClockTest, PassingAfterMidnightMovesTheStartDate) {
   // The start from a passing at the finish line lies on the day of that
   // passing, not on the day of the car's first crossing.
