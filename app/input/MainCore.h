@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/input/PeriodicTimer.h"
+#include "platform/prompts/UserPrompts.h"
 
 #include <QObject>
 
@@ -41,20 +42,6 @@ class IFeedDecoder {
   // Forgets the last run record, so that the next one counts as new even
   // when its text is the same (a cleared session starts over).
   virtual void ForgetLastRun() {}
-};
-
-class IUserPrompts {
- public:
-  virtual ~IUserPrompts() = default;
-  virtual bool AskYesNo(const std::string& Text) = 0;
-  // An input box titled Caption asking Prompt, shown with Value: true with
-  // the answer in Value; false when cancelled, Value keeping the shown text.
-  virtual bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
-    (void)Caption;
-    (void)Prompt;
-    (void)Value;
-    return false;
-  }
 };
 
 enum class TRefreshGroup { Laps, BestLaps, Splits, Crossings };

@@ -6,6 +6,7 @@
 
 #include "model/ColorSettings.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QDate>
 #include <QDir>
@@ -36,7 +37,7 @@ int Occurrences(const std::string& Text, const std::string& Part) {
 
 // The input boxes: every question is recorded with the text it showed; the
 // answers are taken in order, none meaning Cancel.
-class TPrompts : public IUserPrompts {
+class TPrompts : public TScriptedPrompts {
  public:
   struct TAsked {
     std::string Caption, Prompt, Shown;

@@ -12,6 +12,7 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
+#include "tests/support/ScriptedPrompts.h"
 
 #include <QTemporaryDir>
 
@@ -83,7 +84,7 @@ class TScriptDecoder : public IFeedDecoder {
   void SetTrackDefinitionFilter(bool On) override { Filter = On; }
 };
 
-class TAnswer : public IUserPrompts {
+class TAnswer : public TScriptedPrompts {
  public:
   bool Answer = true;
   std::vector<std::string> Asked;

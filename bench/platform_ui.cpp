@@ -1,0 +1,96 @@
+// The window layer's costs: filling a 60 x 30 grid through the cell API with
+// one offscreen repaint, saving and loading the state of a window with 300
+// named actions, and printing a grid of 60 rows to a PDF file.
+#include "platform/ini/IniFile.h"
+#include "platform/ui/FormState.h"
+#include "platform/ui/GridPrint.h"
+#include "platform/ui/StringGrid.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPrinter>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+QApplication& App() {
+  static QApplication* A = [] {
+    UsePrivateTestFolders();
+    static int Argc = 1;
+    static char Name[] = "bench_platform_ui";
+    static char* Argv[] = {Name, nullptr};
+    auto* App = new QApplication(Argc, Argv);
+    QApplication::setFont(QFont("DejaVu Sans", 9));
+    return App;
+  }();
+  return *A;
+}
+
+void BM_GridFillAndRepaint(benchmark::State& State) {
+  App();
+  TStringGrid Grid;
+  Grid.SetColCount(60);
+  Grid.SetRowCount(30);
+  Grid.resize(1600, 1000);
+  Grid.SetDrawCellHandler([](int C, int R, const TCellState&, TCellLook& L) {
+    if ((C + R) % 3 == 0) L.Background = 0x00FFFF;
+  });
+  QImage Target(Grid.size(), QImage::Format_RGB32);
+  int Pass = 0;
+  for (auto _ : State) {
+    ++Pass;
+    for (int R = 0; R < 30; ++R)
+      for (int C = 0; C < 60; ++C) Grid.SetCell(C, R, std::to_string(R * 100 + C + Pass));
+    Grid.render(&Target);
+  }
+  State.SetItemsProcessed(State.iterations() * 1800);
+}
+BENCHMARK(BM_GridFillAndRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_FormState300Actions(benchmark::State& State) {
+  App();
+  QWidget Window;
+  Window.setObjectName("frmMain");
+  for (int I = 0; I < 300; ++I) {
+    auto* A = new QAction(&Window);
+    A->setObjectName(QString("mnuOption%1").arg(I));
+    A->setCheckable(true);
+    A->setChecked(I % 2 == 0);
+  }
+  const std::string File = TestRootFolder() + "/home/bench_state.ini";
+  for (auto _ : State) {
+    IniFile Ini(File);
+    SaveFormState(Window, Ini, true);
+    IniFile Back(File);
+    LoadFormState(Window, Back);
+  }
+}
+BENCHMARK(BM_FormState300Actions)->Unit(benchmark::kMillisecond);
+
+void BM_PrintStringGrid60RowsToPdf(benchmark::State& State) {
+  App();
+  TStringGrid Grid;
+  Grid.SetColCount(12);
+  Grid.SetRowCount(61);
+  for (int R = 0; R < 61; ++R)
+    for (int C = 0; C < 12; ++C) Grid.SetCell(C, R, R == 0 ? "Col" + std::to_string(C) : std::to_string(R * 7 + C));
+  const std::string File = TestRootFolder() + "/home/bench_grid.pdf";
+  for (auto _ : State) {
+    QPrinter Printer(QPrinter::HighResolution);
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(File));
+    TPrinterJob Job(Printer);
+    Job.BeginDoc("Grid");
+    benchmark::DoNotOptimize(PrintStringGrid(Job, Grid, "Laps", 0, 0, false, 3, false));
+    Job.EndDoc();
+  }
+}
+BENCHMARK(BM_PrintStringGrid60RowsToPdf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

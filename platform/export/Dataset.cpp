@@ -1,0 +1,183 @@
+#include "platform/export/Dataset.h"
+
+#include "common/DateTime.h"
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "common/TimeText.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+#include "platform/export/GridText.h"
+
+std::string IGridDataset::Text(int Field) {
+  const DbValue V = Value(Field);
+  if (V.IsNull()) return {};
+  if (Kind(Field) == TFieldKind::DateTime) return FormatDateTime("mm/dd/yyyy hh:nn:ss", V.AsFloat());
+  return V.AsString();
+}
+
+std::string IGridDataset::Title(int Field) const {
+  std::string L = DisplayLabel(Field);
+  return L.empty() ? FieldName(Field) : L;
+}
+
+int IGridDataset::FindField(const std::string& Name) const {
+  for (int F = 0; F < FieldCount(); ++F)
+    if (SameText(FieldName(F), Name)) return F;
+  return -1;
+}
+
+void TDatasetLabels::SetDisplayLabel(const std::string& FieldName, std::string Label) {
+  FLabels[UpperCase(FieldName)] = std::move(Label);
+}
+
+std::string TDatasetLabels::DisplayLabel(int Field) const {
+  const auto It = FLabels.find(UpperCase(FieldName(Field)));
+  return It == FLabels.end() ? std::string() : It->second;
+}
+
+// The table adapter.
+bool TDbTableDataset::Active() const { return FTable.Active(); }
+int TDbTableDataset::FieldCount() const { return FTable.Active() ? FTable.FieldCount() : 0; }
+std::string TDbTableDataset::FieldName(int Field) const { return FTable.FieldNames().at(Field); }
+TFieldKind TDbTableDataset::Kind(int Field) const {
+  switch (const_cast<DbTable&>(FTable).Field(Field).Type()) {
+    case DbFieldType::Text:
+      return TFieldKind::Text;
+    case DbFieldType::AutoInc:
+    case DbFieldType::Int32:
+    case DbFieldType::Int64:
+      return TFieldKind::Integer;
+    case DbFieldType::Float:
+      return TFieldKind::Float;
+    case DbFieldType::DateTime:
+      return TFieldKind::DateTime;
+    default:
+      return TFieldKind::Other;
+  }
+}
+void TDbTableDataset::First() { FTable.First(); }
+void TDbTableDataset::Next() { FTable.Next(); }
+bool TDbTableDataset::Eof() { return FTable.Eof(); }
+int TDbTableDataset::RecordCount() { return FTable.Active() ? FTable.RecordCount() : 0; }
+int TDbTableDataset::RecNo() { return FTable.RecNo(); }
+void TDbTableDataset::SetRecNo(int RecNo) {
+  if (RecNo > 0) FTable.SetRecNo(RecNo);
+}
+DbValue TDbTableDataset::Value(int Field) { return FTable.Field(Field).Value(); }
+
+// The query adapter.
+bool TDbQueryDataset::Active() const { return FQuery.Active(); }
+int TDbQueryDataset::FieldCount() const { return FQuery.Active() ? FQuery.FieldCount() : 0; }
+std::string TDbQueryDataset::FieldName(int Field) const { return FQuery.FieldNames().at(Field); }
+TFieldKind TDbQueryDataset::Kind(int Field) const {
+  if (FKinds.size() != static_cast<size_t>(FieldCount())) {
+    FKinds.assign(FieldCount(), TFieldKind::Text);
+    DbQuery& Q = const_cast<DbQuery&>(FQuery);
+    if (!Q.IsEmpty()) {
+      const int Keep = Q.RecNo();
+      Q.First();
+      for (int F = 0; F < FieldCount(); ++F) {
+        switch (Q.Field(F).Type()) {
+          case DbValueType::Integer:
+            FKinds[F] = TFieldKind::Integer;
+            break;
+          case DbValueType::Float:
+            FKinds[F] = TFieldKind::Float;
+            break;
+          default:
+            FKinds[F] = TFieldKind::Text;
+            break;
+        }
+      }
+      while (Q.RecNo() < Keep && !Q.Eof()) Q.Next();
+    }
+  }
+  return FKinds[Field];
+}
+void TDbQueryDataset::First() { FQuery.First(); }
+void TDbQueryDataset::Next() { FQuery.Next(); }
+bool TDbQueryDataset::Eof() { return FQuery.Eof(); }
+int TDbQueryDataset::RecordCount() { return FQuery.Active() ? FQuery.RecordCount() : 0; }
+int TDbQueryDataset::RecNo() { return FQuery.RecNo(); }
+void TDbQueryDataset::SetRecNo(int RecNo) {
+  if (RecNo < 1) return;
+  if (RecNo < FQuery.RecNo()) FQuery.First();
+  while (FQuery.RecNo() < RecNo && !FQuery.Eof()) FQuery.Next();
+}
+DbValue TDbQueryDataset::Value(int Field) { return FQuery.Field(Field); }
+
+namespace {
+// "TOD" holds seconds since midnight.
+std::string TimeOfDayText(IGridDataset& D, int Field) {
+  const DbValue V = D.Value(Field);
+  double Seconds = 0;
+  if (V.IfInteger() || V.IfFloat()) {
+    Seconds = V.AsFloat();
+  } else if (!TryStrToFloat(V.AsString(), Seconds)) {
+    return D.Text(Field);
+  }
+  return FormatDateTime("hh:nn:ss.zzz", Seconds / 86400.0);
+}
+}  // namespace
+
+std::string DatasetCsvText(IGridDataset& D) {
+  std::string Out;
+  const int Fields = D.FieldCount();
+  for (int F = 0; F < Fields; ++F) Out += CsvSafeField(D.FieldName(F)) + ",";
+  Out += "\r\n";
+  for (D.First(); !D.Eof(); D.Next()) {
+    for (int F = 0; F < Fields; ++F) {
+      const std::string Text = D.FieldName(F) == "TOD" ? TimeOfDayText(D, F) : D.Text(F);
+      Out += CsvSafeField(Text) + ",";
+    }
+    Out += "\r\n";
+  }
+  return Out;
+}
+
+bool ExportDatasetCsv(IGridDataset* Dataset, const std::string& FileName, std::string* Error) {
+  if (!Dataset) return true;
+  return WriteCsvFile(FileName, DatasetCsvText(*Dataset), Error);
+}
+
+std::string DatasetClipboardText(IGridDataset& D, const std::vector<int>& Widths, bool Times, int Decimals) {
+  const int Fields = D.FieldCount();
+  auto Shown = [&](int F) { return F >= static_cast<int>(Widths.size()) || Widths[F] > 0; };
+  const int Keep = D.RecNo();
+  std::string Out;
+  for (int F = 0; F < Fields; ++F)
+    if (Shown(F)) Out += D.Title(F) + "\t";
+  const int Count = D.RecordCount();
+  D.First();
+  for (int Row = 1; Row <= Count && !D.Eof(); ++Row, D.Next()) {
+    Out += "\r\n";
+    for (int F = 0; F < Fields; ++F) {
+      if (!Shown(F)) continue;
+      const std::string Label = D.Title(F);
+      const DbValue V = D.Value(F);
+      std::string Text;
+      switch (D.Kind(F)) {
+        case TFieldKind::DateTime:
+          Text = V.IsNull() ? std::string() : FormatDateTime("mm/dd/yyyy h:nn:ss.zzz", V.AsFloat());
+          break;
+        case TFieldKind::Integer:
+          Text = V.IsNull() ? std::string() : std::to_string(V.AsInt64());
+          break;
+        case TFieldKind::Float: {
+          const bool AsTime = (Times && (Label.empty() || (Label[0] != 'T' && Label[0] != 'P')) &&
+                               UpperCase(Label).find("SPEED") == std::string::npos) ||
+                              Label.find("Elapsed") != std::string::npos || Label.find("TOD") != std::string::npos;
+          Text = AsTime && !V.IsNull() ? FormatSeconds(V.AsFloat(), true, Decimals) : D.Text(F);
+          break;
+        }
+        default:
+          Text = D.Text(F);
+          break;
+      }
+      if (Label == "P" && Text.empty()) Text = std::to_string(Row);
+      Out += Text + "\t";
+    }
+  }
+  if (Keep > 0) D.SetRecNo(Keep);
+  return Out;
+}

@@ -1,0 +1,46 @@
+// How one grid cell looks: what a window's colouring code decides and the
+// grid's delegate paints. Printing and picture copies read the same look, so
+// nothing ever reads colours back from the screen.
+//
+// API note
+// - A grid fills a TCellLook with its default look (the cell's text, the
+//   grid's font size, fixed cells in the button face colour, the current cell
+//   highlighted) and hands it to the window's draw-cell handler, which
+//   changes what it wants: colours, font size, bold, italic, alignment, the
+//   text shown (markers stripped), a picture, a bar along the bottom.
+// - Colours are Windows colour values 0x00BBGGRR; symbolic theme colours
+//   (clWindow, clBtnFace ...) are allowed and resolved when painted.
+#pragma once
+
+#include "common/Colors.h"
+
+#include <QImage>
+
+#include <string>
+
+enum class TCellAlign { Left, Center, Right };
+
+struct TCellLook {
+  TColor Background = clWindow;
+  TColor TextColor = clWindowText;
+  int FontSize = 0;  // points; 0 = the grid's font size
+  bool Bold = false;
+  bool Italic = false;
+  TCellAlign Alignment = TCellAlign::Left;
+  std::string Text;  // the text shown (a window strips its markers here)
+  // A picture drawn into the cell, scaled to fit and kept in proportion,
+  // placed by Alignment; the text is drawn over it. Null = none.
+  QImage Picture;
+  // A bar along the bottom of the cell: BarHeight pixels high (0 = none),
+  // BarPercent of the cell's width, from the left.
+  int BarHeight = 0;
+  int BarPercent = 100;
+  TColor BarColor = 0;
+};
+
+// What the handler is told about the cell besides its place.
+struct TCellState {
+  bool Fixed = false;     // a fixed row or column (titles)
+  bool Selected = false;  // inside the selection
+  bool Focused = false;   // the current cell
+};

@@ -1,0 +1,137 @@
+#include "platform/ui/DbGrid.h"
+
+#include "common/StringHelpers.h"
+#include "platform/ini/IniFile.h"
+
+#include <filesystem>
+
+TDbGrid::TDbGrid(QWidget* Parent) : TStringGrid(Parent) {
+  SetFixedCols(0);
+  SetFixedRows(1);
+  SetColCount(0);
+  SetRowCount(1);
+  SetRowSelect(true);
+}
+
+void TDbGrid::SetDataset(IGridDataset* Dataset) {
+  FDataset = Dataset;
+  DefaultColumns();
+}
+
+void TDbGrid::DefaultColumns() {
+  std::vector<TDbGridColumn> Cols;
+  if (FDataset && FDataset->Active())
+    for (int F = 0; F < FDataset->FieldCount(); ++F) Cols.push_back({FDataset->FieldName(F), {}, DefaultColWidth()});
+  SetColumns(std::move(Cols));
+}
+
+std::vector<TDbGridColumn> TDbGrid::Columns() const {
+  std::vector<TDbGridColumn> Out = FColumns;
+  for (size_t C = 0; C < Out.size(); ++C) Out[C].Width = ColWidth(static_cast<int>(C));
+  return Out;
+}
+
+void TDbGrid::SetColumns(std::vector<TDbGridColumn> Columns) {
+  FColumns = std::move(Columns);
+  ApplyColumns();
+  Refresh();
+}
+
+void TDbGrid::ApplyColumns() {
+  SetColCount(static_cast<int>(FColumns.size()));
+  if (FixedCols() != 0) SetFixedCols(0);
+  FColumnFields.assign(FColumns.size(), -1);
+  for (size_t C = 0; C < FColumns.size(); ++C) {
+    if (FDataset) FColumnFields[C] = FDataset->FindField(FColumns[C].FieldName);
+    SetColWidth(static_cast<int>(C), FColumns[C].Width);
+  }
+}
+
+int TDbGrid::FieldIndex(int Col) const {
+  return Col >= 0 && Col < static_cast<int>(FColumnFields.size()) ? FColumnFields[Col] : -1;
+}
+
+int TDbGrid::ColumnOfField(int Field) const {
+  for (size_t C = 0; C < FColumnFields.size(); ++C)
+    if (FColumnFields[C] == Field) return static_cast<int>(C);
+  return -1;
+}
+
+int TDbGrid::FieldWidth(int Field) const {
+  const int C = ColumnOfField(Field);
+  return C < 0 ? 0 : ColWidth(C);
+}
+
+std::vector<int> TDbGrid::FieldWidths() const {
+  std::vector<int> Out;
+  if (FDataset)
+    for (int F = 0; F < FDataset->FieldCount(); ++F) Out.push_back(FieldWidth(F));
+  return Out;
+}
+
+int TDbGrid::CurrentRecord() const { return Row() >= 1 && Row() < RowCount() ? Row() : 0; }
+
+std::string TDbGrid::DisplayText(IGridDataset& D, int Field) { return D.Text(Field); }
+
+void TDbGrid::Refresh() {
+  for (size_t C = 0; C < FColumns.size(); ++C) {
+    std::string Title = FColumns[C].Title;
+    if (Title.empty())
+      Title = FColumnFields[C] >= 0 && FDataset ? FDataset->Title(FColumnFields[C]) : FColumns[C].FieldName;
+    SetCell(static_cast<int>(C), 0, Title);
+  }
+  if (!FDataset || !FDataset->Active()) {
+    SetRowCount(1);
+    return;
+  }
+  const int Keep = FDataset->RecNo();
+  const int Count = FDataset->RecordCount();
+  SetRowCount(Count + 1);
+  if (FixedRows() != 1 && Count > 0) SetFixedRows(1);
+  int R = 1;
+  for (FDataset->First(); !FDataset->Eof() && R <= Count; FDataset->Next(), ++R)
+    for (size_t C = 0; C < FColumns.size(); ++C)
+      SetCell(static_cast<int>(C), R, FColumnFields[C] >= 0 ? DisplayText(*FDataset, FColumnFields[C]) : std::string());
+  if (Keep > 0) FDataset->SetRecNo(Keep);
+}
+
+bool TDbGrid::SaveColumns(const std::string& FileName, std::string* Error) const {
+  IniFile Ini(FileName);
+  Ini.Clear();
+  const std::vector<TDbGridColumn> Cols = Columns();
+  Ini.WriteInteger("Columns", "Count", static_cast<int>(Cols.size()));
+  for (size_t C = 0; C < Cols.size(); ++C) {
+    const std::string S = "Column" + std::to_string(C);
+    Ini.WriteString(S, "FieldName", Cols[C].FieldName);
+    Ini.WriteString(S, "Title", Cols[C].Title);
+    Ini.WriteInteger(S, "Width", Cols[C].Width);
+  }
+  return Ini.UpdateFile(Error);
+}
+
+bool TDbGrid::LoadColumns(const std::string& FileName, std::string* Error) {
+  auto Fail = [&](const std::string& Why) {
+    if (Error) *Error = FileName + ": " + Why;
+    return false;
+  };
+  if (!std::filesystem::is_regular_file(FileName)) return Fail("no such file");
+  IniFile Ini(FileName);
+  if (!Ini.LoadError().empty()) return Fail(Ini.LoadError());
+  const int Count = Ini.ReadInteger("Columns", "Count", -1);
+  if (Count < 0 || Count > 1000) return Fail("not a column layout");
+  std::vector<TDbGridColumn> Cols;
+  for (int C = 0; C < Count; ++C) {
+    const std::string S = "Column" + std::to_string(C);
+    TDbGridColumn Col;
+    Col.FieldName = Ini.ReadString(S, "FieldName", "");
+    Col.Title = Ini.ReadString(S, "Title", "");
+    Col.Width = Ini.ReadInteger(S, "Width", -1);
+    if (Col.FieldName.empty() || Col.Width < 0 || Col.Width > 10000)
+      return Fail("column " + std::to_string(C) + " is damaged");
+    if (FDataset && FDataset->Active() && FDataset->FindField(Col.FieldName) < 0)
+      return Fail("the dataset has no field " + Col.FieldName);
+    Cols.push_back(std::move(Col));
+  }
+  SetColumns(std::move(Cols));
+  return true;
+}

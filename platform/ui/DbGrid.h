@@ -1,0 +1,67 @@
+// The data grid: a string grid that shows a dataset, one column per field
+// (row 0 the titles, one row per record), with a column layout file of its
+// own (".dbg", an ini text) that keeps each column's field, title, width
+// and visibility.
+//
+// API note
+// - SetDataset(dataset) binds an IGridDataset (platform/export/Dataset.h);
+//   Refresh() reads the records again (the grid shows what it last read:
+//   windows refresh after they change the table). Columns() are the grid's
+//   columns in display order; a column of width 0 is hidden.
+// - DefaultColumns() rebuilds the columns from the dataset's fields.
+// - SaveColumns(path) / LoadColumns(path): the ".dbg" file; a file that
+//   cannot be read gives false with a message and leaves the columns as
+//   they were.
+// - CurrentRecord(): the dataset's record number of the current row.
+// - FieldIndex(col): the dataset field of a grid column (-1 none).
+// The draw-cell handler of TStringGrid colours its cells as for any grid.
+#pragma once
+
+#include "platform/export/Dataset.h"
+#include "platform/ui/StringGrid.h"
+
+#include <string>
+#include <vector>
+
+struct TDbGridColumn {
+  std::string FieldName;
+  std::string Title;  // "" = the dataset's label of the field
+  int Width = 64;     // 0 = hidden
+  bool operator==(const TDbGridColumn&) const = default;
+};
+
+class TDbGrid : public TStringGrid {
+  Q_OBJECT
+ public:
+  explicit TDbGrid(QWidget* Parent = nullptr);
+
+  void SetDataset(IGridDataset* Dataset);
+  IGridDataset* Dataset() const { return FDataset; }
+  // Reads the dataset again into the cells (its position is kept).
+  void Refresh();
+
+  // The columns with their present widths.
+  std::vector<TDbGridColumn> Columns() const;
+  void SetColumns(std::vector<TDbGridColumn> Columns);
+  void DefaultColumns();
+  int FieldIndex(int Col) const;
+  // The grid column of a dataset field; -1 when it has none.
+  int ColumnOfField(int Field) const;
+  // The column width of a dataset field (0 when it has no column).
+  int FieldWidth(int Field) const;
+  std::vector<int> FieldWidths() const;
+
+  int CurrentRecord() const;
+
+  // The text a field shows in a cell.
+  static std::string DisplayText(IGridDataset& Dataset, int Field);
+
+  bool SaveColumns(const std::string& FileName, std::string* Error = nullptr) const;
+  bool LoadColumns(const std::string& FileName, std::string* Error = nullptr);
+
+ private:
+  void ApplyColumns();
+  IGridDataset* FDataset = nullptr;
+  std::vector<TDbGridColumn> FColumns;
+  std::vector<int> FColumnFields;  // dataset field per column, -1 none
+};

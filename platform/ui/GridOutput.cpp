@@ -1,0 +1,107 @@
+#include "platform/ui/GridOutput.h"
+
+#include "platform/export/Dataset.h"
+#include "platform/export/GridText.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StringGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QMenu>
+
+#include <algorithm>
+#include <stdexcept>
+
+void ExportGridToCsv(const TStringGrid& Grid, const std::string& FileName) {
+  std::string Error;
+  if (!WriteCsvFile(FileName, GridCsvText(Grid), &Error)) throw std::runtime_error(Error);
+}
+
+void ExportDbGridToCsv(IGridDataset* Dataset, const std::string& FileName) {
+  std::string Error;
+  if (!ExportDatasetCsv(Dataset, FileName, &Error)) throw std::runtime_error(Error);
+}
+
+void CopyGridToClipboard(const TStringGrid& Grid, bool StripMarkers, const std::string& Separator) {
+  QApplication::clipboard()->setText(QString::fromStdString(GridClipboardText(Grid, StripMarkers, Separator)));
+}
+
+void CopyDbGridToClipboard(TDbGrid& Grid, bool Times, int Decimals) {
+  IGridDataset* D = Grid.Dataset();
+  if (!D || !D->Active()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string Text;
+  try {
+    Text = DatasetClipboardText(*D, Grid.FieldWidths(), Times, Decimals);
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+  QApplication::clipboard()->setText(QString::fromStdString(Text));
+}
+
+QImage GridPicture(TStringGrid& Grid) { return Grid.grab().toImage(); }
+
+void CopyImageToClipboard(const QImage& Image) { QApplication::clipboard()->setImage(Image); }
+
+void CopyToClipboard(QObject* Object, IUserPrompts* Prompts) {
+  if (!Object) return;
+  QObject* Target = Object;
+  if (qobject_cast<QAction*>(Object) || qobject_cast<QMenu*>(Object)) {
+    Target = PopupComponent(Object);
+    if (!Target) return;
+  }
+  if (auto* Grid = qobject_cast<TStringGrid*>(Target)) {
+    CopyImageToClipboard(GridPicture(*Grid));
+    return;
+  }
+  if (auto* W = qobject_cast<QWidget*>(Target); W && W->isWindow() && W->isVisible()) {
+    CopyImageToClipboard(W->grab().toImage());
+    return;
+  }
+  if (Prompts) Prompts->ShowMessage(Target->objectName().toStdString());
+}
+
+void ColumnAutoWidth(TStringGrid& Grid, int Margin, bool Shrink, bool IncludeHeader) {
+  const QFontMetrics M(Grid.font());
+  for (int C = 0; C < Grid.ColCount(); ++C) {
+    if (Grid.ColWidth(C) <= 0) continue;
+    int Need = Shrink ? 0 : Grid.ColWidth(C) - Margin;
+    for (int R = IncludeHeader ? 0 : 1; R < Grid.RowCount(); ++R)
+      Need = std::max(Need, M.horizontalAdvance(QString::fromStdString(Grid.Cell(C, R))));
+    Grid.SetColWidth(C, Need > 0 ? Margin + Need : 0);
+  }
+}
+
+void DbGridColumnAutoWidth(TDbGrid& Grid, int Margin, bool Reset, bool IncludeTitles) {
+  const QFontMetrics M(Grid.font());
+  auto Width = [&](const std::string& T) { return M.horizontalAdvance(QString::fromStdString(T)); };
+  std::vector<int> Widths(Grid.ColCount(), 0);
+  for (int C = 0; C < Grid.ColCount(); ++C) {
+    const int Title = Width(Grid.Cell(C, 0));
+    if (Reset)
+      Widths[C] = IncludeTitles ? Title : 0;
+    else if (Grid.ColWidth(C) > 0)
+      Widths[C] = std::max(Title, Grid.ColWidth(C) - Margin - 5);
+  }
+  // Every record shown by the grid.
+  for (int C = 0; C < Grid.ColCount(); ++C) {
+    if (Grid.ColWidth(C) <= 0) {
+      Widths[C] = 0;
+      continue;
+    }
+    for (int R = 1; R < Grid.RowCount(); ++R) Widths[C] = std::max(Widths[C], Width(Grid.Cell(C, R)));
+  }
+  for (int C = 0; C < Grid.ColCount(); ++C) Grid.SetColWidth(C, Widths[C] < 1 ? 0 : Margin + Widths[C] + 5);
+}
+
+void ClearGrid(TStringGrid* Grid) {
+  if (!Grid || Grid->width() <= 0 || Grid->height() <= 0) return;
+  Grid->ClearCells();
+  Grid->Invalidate();
+}

@@ -1,0 +1,370 @@
+#include "platform/ui/GridPrint.h"
+
+#include "common/Colors.h"
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "common/TimeText.h"
+#include "platform/export/Dataset.h"
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/StringGrid.h"
+
+#include <QFontMetrics>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+TPrintMargins PrintMargins;
+
+void ReadPrintMargins(const IniFile& Ini) {
+  PrintMargins.Top = Ini.ReadFloat("Print", "TopMargin", PrintMargins.Top);
+  PrintMargins.Left = Ini.ReadFloat("Print", "LeftMargin", PrintMargins.Left);
+  PrintMargins.Bottom = Ini.ReadFloat("Print", "BottomMargin", PrintMargins.Bottom);
+  PrintMargins.Right = Ini.ReadFloat("Print", "RightMargin", PrintMargins.Right);
+}
+
+void WritePrintMargins(IniFile& Ini) {
+  Ini.WriteFloat("Print", "TopMargin", PrintMargins.Top);
+  Ini.WriteFloat("Print", "LeftMargin", PrintMargins.Left);
+  Ini.WriteFloat("Print", "BottomMargin", PrintMargins.Bottom);
+  Ini.WriteFloat("Print", "RightMargin", PrintMargins.Right);
+}
+
+namespace {
+// A number as the locale writes it, in its shortest form.
+std::string LocaleNumber(double Value) {
+  char Buffer[64];
+  std::snprintf(Buffer, sizeof Buffer, "%.15g", Value);
+  std::string Text = Buffer;
+  const char Sep = LocaleDecimalSeparator();
+  for (char& C : Text)
+    if (C == '.') C = Sep;
+  return Text;
+}
+}  // namespace
+
+void SetPrintMargins(IUserPrompts& Prompts) {
+  double* const Values[] = {&PrintMargins.Top, &PrintMargins.Left, &PrintMargins.Bottom, &PrintMargins.Right};
+  const char* const Prompt[] = {"Top Margin (inches)", "Left Margin (inches)", "Bottom Margin (inches)",
+                                "Right Margin (inches)"};
+  for (int I = 0; I < 4; ++I) {
+    const std::string Answer = Prompts.InputBox("Set Print Margins", Prompt[I], LocaleNumber(*Values[I]));
+    double V = 0;
+    if (!TryStrToFloat(Trim(Answer), V, LocaleDecimalSeparator())) return;
+    *Values[I] = V;
+  }
+}
+
+// A printer.
+TPrinterJob::TPrinterJob(QPrinter& Printer) : FPrinter(Printer) {}
+TPrinterJob::~TPrinterJob() {
+  if (FPainter.isActive()) FPainter.end();
+}
+bool TPrinterJob::BeginDoc(const std::string& Title) {
+  FTitle = Title;
+  FPrinter.setDocName(QString::fromStdString(Title));
+  FPages = 1;
+  return FPainter.begin(&FPrinter);
+}
+bool TPrinterJob::NewPage() {
+  ++FPages;
+  return FPrinter.newPage();
+}
+bool TPrinterJob::EndDoc() { return FPainter.isActive() ? FPainter.end() : false; }
+int TPrinterJob::PageWidth() const { return FPrinter.pageLayout().paintRectPixels(FPrinter.resolution()).width(); }
+int TPrinterJob::PageHeight() const { return FPrinter.pageLayout().paintRectPixels(FPrinter.resolution()).height(); }
+int TPrinterJob::DpiX() const { return FPrinter.resolution(); }
+int TPrinterJob::DpiY() const { return FPrinter.resolution(); }
+int TPrinterJob::OffsetX() const { return FPrinter.pageLayout().paintRectPixels(FPrinter.resolution()).left(); }
+int TPrinterJob::OffsetY() const { return FPrinter.pageLayout().paintRectPixels(FPrinter.resolution()).top(); }
+QPaintDevice* TPrinterJob::Device() { return &FPrinter; }
+
+// Pages as pictures.
+TImagePrintJob::TImagePrintJob(QSize PageSize, int Dpi) : FSize(PageSize), FDpi(Dpi) {}
+TImagePrintJob::~TImagePrintJob() {
+  if (FPainter.isActive()) FPainter.end();
+}
+void TImagePrintJob::StartImage() {
+  QImage Page(FSize, QImage::Format_RGB32);
+  Page.fill(Qt::white);
+  const int PerMetre = static_cast<int>(std::lround(FDpi / 0.0254));
+  Page.setDotsPerMeterX(PerMetre);
+  Page.setDotsPerMeterY(PerMetre);
+  FImages.push_back(std::move(Page));
+  FPainter.begin(&FImages.back());
+  ++FPages;
+}
+bool TImagePrintJob::BeginDoc(const std::string& Title) {
+  FTitle = Title;
+  FImages.clear();
+  FPages = 0;
+  StartImage();
+  return true;
+}
+bool TImagePrintJob::NewPage() {
+  QFont Font = FPainter.font();
+  QPen Pen = FPainter.pen();
+  QBrush Brush = FPainter.brush();
+  if (FPainter.isActive()) FPainter.end();
+  StartImage();
+  FPainter.setFont(Font);
+  FPainter.setPen(Pen);
+  FPainter.setBrush(Brush);
+  return true;
+}
+bool TImagePrintJob::EndDoc() { return FPainter.isActive() ? FPainter.end() : false; }
+QPaintDevice* TImagePrintJob::Device() { return FImages.empty() ? nullptr : &FImages.back(); }
+
+QPrinter& CurrentPrinter() {
+  static QPrinter Printer(QPrinter::HighResolution);
+  return Printer;
+}
+int PrinterPixelsPerInch() { return CurrentPrinter().resolution(); }
+int PrinterOffsetX() {
+  QPrinter& P = CurrentPrinter();
+  return P.pageLayout().paintRectPixels(P.resolution()).left();
+}
+int PrinterOffsetY() {
+  QPrinter& P = CurrentPrinter();
+  return P.pageLayout().paintRectPixels(P.resolution()).top();
+}
+
+namespace {
+
+int Round(double V) { return static_cast<int>(RoundHalfEven(V)); }
+
+// A look's colour for print: black or nothing prints white.
+TColor PrintBrush(TColor Background) {
+  const TColor C = ColorToRGB(Background);
+  return C == 0 ? RGBColor(255, 255, 255) : C;
+}
+
+void Box(QPainter& P, const QRect& R, TColor Brush, TColor PenColor, int PenWidth) {
+  QPen Pen(ToQColor(PenColor));
+  Pen.setWidth(std::max(1, PenWidth));
+  Pen.setJoinStyle(Qt::MiterJoin);
+  P.setPen(Pen);
+  P.setBrush(ToQColor(Brush));
+  P.drawRect(R);
+}
+
+void Text(QPainter& P, const QRect& R, int Flags, TColor Color, const std::string& T) {
+  P.setPen(ToQColor(Color));
+  P.drawText(R, Flags | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(T));
+}
+
+// The title at (x, y); returns its height.
+int Title(QPainter& P, int X, int Y, const std::string& T) {
+  const int H = QFontMetrics(P.font(), P.device()).height();
+  P.setPen(Qt::black);
+  P.drawText(QRect(X, Y, 1 << 20, H), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(T));
+  return H;
+}
+
+}  // namespace
+
+int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& TitleText, int StartY, int FontSize,
+                    bool Times, int Decimals, bool Blank) {
+  Job.SetTitle(TitleText);
+  QPainter& P = Job.Canvas();
+  const QFont ScreenFont = Grid.font();
+  QFont PF = ScreenFont;
+  if (FontSize > 0) PF.setPointSize(FontSize);
+  P.setFont(PF);
+  const int Res = Job.DpiX();
+  const QString Digits = QString("1234567890").repeated(8);
+  const QFontMetrics Screen(ScreenFont);
+  double Scale =
+      QFontMetrics(PF, Job.Device()).horizontalAdvance(Digits) / static_cast<double>(Screen.horizontalAdvance(Digits));
+  const int X0 = Round(PrintMargins.Left * Res);
+  const int Y0 = Round(PrintMargins.Top * Res);
+  const int Limit = Round(Job.PageHeight() - PrintMargins.Bottom * Res);
+  const double Usable = Job.PageWidth() - (PrintMargins.Left + PrintMargins.Right) * Res;
+
+  int Total = 0;
+  for (int C = 0; C < Grid.ColCount(); ++C) Total += Grid.ColWidth(C);
+  if (Total > 0 && Total * Scale > Usable) {
+    PF.setPointSize(std::max(1, Round(PF.pointSize() * Usable / Total / Scale)));
+    P.setFont(PF);
+    Scale = Usable / Total;
+  }
+  const int RowH = std::max(1, Round(Screen.height() * Scale));
+  int X = X0;
+  int Y = StartY != 0 ? StartY : Y0;
+  const int Rows = Grid.RowCount();
+  if (StartY > 0 && Y + Rows * RowH > Limit && Y0 + Rows * RowH <= Limit) {
+    Job.NewPage();
+    P.setFont(PF);
+    Y = Y0;
+  }
+  auto CellState = [&](int C, int R) {
+    TCellState S;
+    S.Fixed = C < Grid.FixedCols() || R < Grid.FixedRows();
+    return S;
+  };
+  auto Header = [&] {
+    X = X0;
+    Y += Title(P, X, Y, TitleText);
+    for (int C = 0; C < Grid.ColCount(); ++C) {
+      if (Grid.ColWidth(C) <= 0) continue;
+      const int W = Round(Grid.ColWidth(C) * Scale);
+      const TCellLook Look = Grid.CellLook(C, 0, CellState(C, 0));
+      const TColor Brush = PrintBrush(Look.Background);
+      const QRect R(X, Y, W, RowH);
+      Box(P, R, Brush, ContrastColor(Brush, 0), 5);
+      Text(P, R, Qt::AlignHCenter, ColorBrightness(Brush) < 51 ? RGBColor(255, 255, 255) : 0, Look.Text);
+      X += W;
+    }
+    Y += RowH;
+  };
+  Header();
+  const char Sep = LocaleDecimalSeparator();
+  TColor FontColor = 0;
+  int MaxX = X;
+  for (int R = 1; R < Rows; ++R) {
+    X = X0;
+    bool First = true;
+    for (int C = 0; C < Grid.ColCount(); ++C) {
+      if (Grid.ColWidth(C) <= 0) continue;
+      const int W = Round(Grid.ColWidth(C) * Scale);
+      const TCellLook Look = Grid.CellLook(C, R, CellState(C, R));
+      const TColor Brush = PrintBrush(Look.Background);
+      const QRect Rect(X, Y, W, RowH);
+      Box(P, Rect, Brush, 0, Round(Scale));
+      FontColor = ContrastColor(Brush, FontColor);
+      std::string T = Look.Text;
+      int Flags = Qt::AlignRight;
+      QRect TextRect = Rect.adjusted(0, 0, -Round(2 * Scale), 0);
+      if (First) {
+        Flags = Qt::AlignHCenter;
+        TextRect = Rect;
+      } else if (Grid.Cell(C, 0) == "Driver") {
+        Flags = Qt::AlignLeft;
+        TextRect = Rect;
+      } else {
+        double V = 0;
+        const bool Number = TryStrToFloat(Trim(T), V, Sep);
+        if (Blank && Number && V == -1)
+          T.clear();
+        else if (Times && Number)
+          T = FormatSeconds(V, true, Decimals);
+      }
+      Text(P, TextRect, Flags, FontColor, T);
+      First = false;
+      X += W;
+      MaxX = std::max(MaxX, X);
+    }
+    Y += RowH;
+    if (R + 1 < Rows && Y + RowH > Limit) {
+      Job.NewPage();
+      P.setFont(PF);
+      Y = Y0;
+      Header();
+    }
+  }
+  Job.SetPenPos(QPoint(MaxX, Y));
+  return Y;
+}
+
+void PrintDbGrid(TPrintJob& Job, TDbGrid& Grid, const std::string& TitleText, int StartY, int FontSize, bool Times,
+                 int Decimals, bool Blank, IUserPrompts* Prompts) {
+  IGridDataset* D = Grid.Dataset();
+  Job.SetTitle(TitleText);
+  if (!D || !D->Active()) return;
+  QPainter& P = Job.Canvas();
+  QFont PF = Grid.font();
+  if (FontSize > 0) PF.setPointSize(FontSize);
+  int Size = PF.pointSize();
+  int CharW = Size * Job.DpiX() / 100;
+  const int XWidth = std::max(1, QFontMetrics(Grid.font()).horizontalAdvance('X'));
+  const int Fields = D->FieldCount();
+  std::vector<int> DisplayWidth(Fields, 0);
+  int Total = 0;
+  for (int F = 0; F < Fields; ++F) {
+    const int W = Grid.FieldWidth(F);
+    if (W <= 0) continue;
+    DisplayWidth[F] = W / XWidth;
+    Total += (DisplayWidth[F] + 1) * CharW;
+  }
+  if (Total > Job.PageWidth() && Total > 0) {
+    Size = std::max(1, static_cast<int>(static_cast<int64_t>(Job.PageWidth()) * Size / Total));
+    CharW = Size * Job.DpiX() / 100;
+  }
+  PF.setPointSize(Size);
+  P.setFont(PF);
+  const int RowH = std::max(1, Size * Job.DpiY() / 50);
+  const int Res = Job.DpiX();
+  const int X0 = Round(PrintMargins.Left * Res);
+  const int Y0 = Round(PrintMargins.Top * Res);
+  const int Limit = Round(Job.PageHeight() - PrintMargins.Bottom * Res);
+  int X = X0;
+  int Y = StartY != 0 ? StartY : Y0;
+  const TColor Yellow = 0x00FFFF;
+  auto Header = [&] {
+    X = X0;
+    Y += Title(P, X, Y, TitleText);
+    for (int F = 0; F < Fields; ++F) {
+      if (Grid.FieldWidth(F) <= 0) continue;
+      const QRect R(X, Y, (DisplayWidth[F] + 1) * CharW, RowH);
+      Box(P, R, Yellow, ContrastColor(Yellow, 0), 5);
+      const bool IsText = D->Kind(F) == TFieldKind::Text;
+      Text(P, R.adjusted(CharW, 0, -CharW, 0), IsText ? Qt::AlignLeft : Qt::AlignRight, 0, D->Title(F));
+      X += R.width();
+    }
+    Y += RowH;
+  };
+  Header();
+  try {
+    for (D->First(); !D->Eof(); D->Next()) {
+      X = X0;
+      for (int F = 0; F < Fields; ++F) {
+        if (Grid.FieldWidth(F) <= 0) continue;
+        const QRect R(X, Y, (DisplayWidth[F] + 1) * CharW, RowH);
+        Box(P, R, RGBColor(255, 255, 255), 0, 1);
+        const QRect Inside = R.adjusted(CharW, 0, -CharW, 0);
+        const std::string Name = D->FieldName(F);
+        switch (D->Kind(F)) {
+          case TFieldKind::Text: {
+            const std::string T = D->Text(F);
+            if (QString::fromStdString(T).size() == 1)
+              Text(P, R, Qt::AlignHCenter, 0, T);
+            else
+              Text(P, Inside, Qt::AlignLeft, 0, T);
+            break;
+          }
+          case TFieldKind::Float: {
+            const double V = D->Value(F).AsFloat();
+            std::string T;
+            if (V == 0 || (Blank && V == -1)) {
+              T.clear();
+            } else if (Name == "ElapsedTime" || Name == "TOD" || (Times && Name.find("Speed") == std::string::npos)) {
+              T = FormatSeconds(V, true, Decimals);
+            } else {
+              T = FormatFixed(V, 3, LocaleDecimalSeparator());
+            }
+            Text(P, Inside, Qt::AlignRight, 0, T);
+            break;
+          }
+          default:
+            Text(P, Inside, Qt::AlignRight, 0, D->Text(F));
+            break;
+        }
+        X += R.width();
+      }
+      Y += RowH;
+      if (Y + RowH > Limit) {
+        Job.NewPage();
+        P.setFont(PF);
+        Y = Y0;
+        Header();
+      }
+    }
+  } catch (...) {
+    if (Prompts) Prompts->ShowMessage("Error Printing!", TMessageKind::Error);
+  }
+  Job.SetPenPos(QPoint(X, Y));
+}

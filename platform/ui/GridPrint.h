@@ -1,0 +1,134 @@
+// Printing grids: the program-wide print margins, the print job a window
+// prints into, and the string grid and data grid printouts.
+//
+// API note
+// - PrintMargins (inches): ReadPrintMargins / WritePrintMargins (section
+//   "Print" of the main settings file), SetPrintMargins(prompts).
+// - TPrintJob: a page-by-page canvas in device pixels. TPrinterJob prints on
+//   a QPrinter (a PDF file in tests, QPrinter::PdfFormat); TImagePrintJob
+//   paints pages into QImages of a chosen size and resolution, so tests
+//   read back what was printed. BeginDoc(title), NewPage(), EndDoc();
+//   Canvas() is the QPainter; PenPos() is where the last routine stopped.
+// - CurrentPrinter(): the program's printer; PrinterPixelsPerInch(),
+//   PrinterOffsetX(), PrinterOffsetY() of it.
+// - PrintStringGrid(job, grid, title, start y, font size, times, decimals,
+//   blank): cell colours come from the grid's cell looks (nothing is read
+//   from the screen and the window is never moved); returns the y below the
+//   last printed row.
+// - PrintDbGrid(job, grid, ..., prompts): "Error Printing!" through the
+//   prompts when printing the records fails.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IniFile;
+class IUserPrompts;
+class QPrinter;
+class TStringGrid;
+class TDbGrid;
+
+struct TPrintMargins {
+  double Top = 0.5;
+  double Left = 0.5;
+  double Bottom = 0.5;
+  double Right = 0.5;
+};
+extern TPrintMargins PrintMargins;
+
+// Keys "TopMargin", "LeftMargin", "BottomMargin", "RightMargin" of section
+// "Print".
+void ReadPrintMargins(const IniFile& Ini);
+void WritePrintMargins(IniFile& Ini);
+// Four input boxes titled "Set Print Margins"; an answer that is not a
+// number ends the questions, the answers before it are kept.
+void SetPrintMargins(IUserPrompts& Prompts);
+
+class TPrintJob {
+ public:
+  virtual ~TPrintJob() = default;
+  virtual bool BeginDoc(const std::string& Title) = 0;
+  virtual bool NewPage() = 0;
+  virtual bool EndDoc() = 0;
+  virtual QPainter& Canvas() = 0;
+  // The printable page in device pixels.
+  virtual int PageWidth() const = 0;
+  virtual int PageHeight() const = 0;
+  virtual int DpiX() const = 0;
+  virtual int DpiY() const = 0;
+  // The unprintable offsets of the page in device pixels.
+  virtual int OffsetX() const { return 0; }
+  virtual int OffsetY() const { return 0; }
+  virtual QPaintDevice* Device() = 0;
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Title) { FTitle = Title; }
+  QPoint PenPos() const { return FPenPos; }
+  void SetPenPos(QPoint Pos) { FPenPos = Pos; }
+  int PageCount() const { return FPages; }
+
+ protected:
+  std::string FTitle;
+  QPoint FPenPos;
+  int FPages = 0;
+};
+
+class TPrinterJob : public TPrintJob {
+ public:
+  explicit TPrinterJob(QPrinter& Printer);
+  ~TPrinterJob() override;
+  bool BeginDoc(const std::string& Title) override;
+  bool NewPage() override;
+  bool EndDoc() override;
+  QPainter& Canvas() override { return FPainter; }
+  int PageWidth() const override;
+  int PageHeight() const override;
+  int DpiX() const override;
+  int DpiY() const override;
+  int OffsetX() const override;
+  int OffsetY() const override;
+  QPaintDevice* Device() override;
+
+ private:
+  QPrinter& FPrinter;
+  QPainter FPainter;
+};
+
+class TImagePrintJob : public TPrintJob {
+ public:
+  // A page of PageSize pixels printed at Dpi.
+  TImagePrintJob(QSize PageSize, int Dpi);
+  ~TImagePrintJob() override;
+  bool BeginDoc(const std::string& Title) override;
+  bool NewPage() override;
+  bool EndDoc() override;
+  QPainter& Canvas() override { return FPainter; }
+  int PageWidth() const override { return FSize.width(); }
+  int PageHeight() const override { return FSize.height(); }
+  int DpiX() const override { return FDpi; }
+  int DpiY() const override { return FDpi; }
+  QPaintDevice* Device() override;
+  const std::vector<QImage>& Pages() const { return FImages; }
+
+ private:
+  void StartImage();
+  QSize FSize;
+  int FDpi;
+  std::vector<QImage> FImages;
+  QPainter FPainter;
+};
+
+QPrinter& CurrentPrinter();
+int PrinterPixelsPerInch();
+int PrinterOffsetX();
+int PrinterOffsetY();
+
+int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& Title, int StartY, int FontSize, bool Times,
+                    int Decimals, bool Blank);
+void PrintDbGrid(TPrintJob& Job, TDbGrid& Grid, const std::string& Title, int StartY, int FontSize, bool Times,
+                 int Decimals, bool Blank, IUserPrompts* Prompts);

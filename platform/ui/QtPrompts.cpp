@@ -1,0 +1,140 @@
+#include "platform/ui/QtPrompts.h"
+
+#include "platform/ui/Controls.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+QMessageBox::Icon IconOf(TMessageKind Kind) {
+  switch (Kind) {
+    case TMessageKind::Warning:
+      return QMessageBox::Warning;
+    case TMessageKind::Error:
+      return QMessageBox::Critical;
+    case TMessageKind::Confirmation:
+      return QMessageBox::Question;
+    default:
+      return QMessageBox::Information;
+  }
+}
+
+// The buttons of a set, each with the answer it gives.
+std::vector<std::pair<QMessageBox::StandardButton, TPromptResult>> ButtonsOf(TButtonSet Set) {
+  using B = QMessageBox;
+  using R = TPromptResult;
+  switch (Set) {
+    case TButtonSet::OK:
+      return {{B::Ok, R::OK}};
+    case TButtonSet::OKCancel:
+      return {{B::Ok, R::OK}, {B::Cancel, R::Cancel}};
+    case TButtonSet::YesNo:
+      return {{B::Yes, R::Yes}, {B::No, R::No}};
+    case TButtonSet::YesNoCancel:
+      return {{B::Yes, R::Yes}, {B::No, R::No}, {B::Cancel, R::Cancel}};
+    case TButtonSet::YesCancelAll:
+      return {{B::Yes, R::Yes}, {B::Cancel, R::Cancel}, {B::YesToAll, R::All}};
+    case TButtonSet::OKAbort:
+      return {{B::Ok, R::OK}, {B::Abort, R::Abort}};
+    case TButtonSet::OKCancelIgnoreAll:
+      return {{B::Ok, R::OK}, {B::Cancel, R::Cancel}, {B::Ignore, R::Ignore}, {B::YesToAll, R::All}};
+  }
+  return {{B::Ok, R::OK}};
+}
+}  // namespace
+
+TQtPrompts::TQtPrompts(QWidget* Parent, std::string AppTitle) : FParent(Parent), FAppTitle(std::move(AppTitle)) {}
+
+std::string TQtPrompts::CaptionOr(const std::string& Caption) const {
+  if (!Caption.empty()) return Caption;
+  if (!FAppTitle.empty()) return FAppTitle;
+  return QApplication::applicationName().toStdString();
+}
+
+void TQtPrompts::ShowMessage(const std::string& Text, TMessageKind Kind, const std::string& Caption) {
+  QMessageBox Box(IconOf(Kind), Q(CaptionOr(Caption)), Q(Text), QMessageBox::Ok, FParent);
+  Box.exec();
+}
+
+TPromptResult TQtPrompts::Confirm(const std::string& Caption, const std::string& Text, TButtonSet Buttons,
+                                  TMessageKind Kind) {
+  QMessageBox Box(IconOf(Kind), Q(CaptionOr(Caption)), Q(Text), QMessageBox::NoButton, FParent);
+  const auto Set = ButtonsOf(Buttons);
+  for (const auto& [Button, Result] : Set) Box.addButton(Button);
+  Box.setDefaultButton(Set.front().first);
+  const int Chosen = Box.exec();
+  for (const auto& [Button, Result] : Set)
+    if (Chosen == Button) return Result;
+  return TPromptResult::Cancel;
+}
+
+std::string TQtPrompts::InputBox(const std::string& Caption, const std::string& Prompt, const std::string& Default) {
+  std::string Value = Default;
+  return InputQuery(Caption, Prompt, Value) ? Value : Default;
+}
+
+bool TQtPrompts::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  bool Ok = false;
+  const QString Answer =
+      QInputDialog::getText(FParent, Q(CaptionOr(Caption)), Q(Prompt), QLineEdit::Normal, Q(Value), &Ok);
+  if (!Ok) return false;
+  Value = Answer.toStdString();
+  return true;
+}
+
+namespace {
+bool FileDialog(QWidget* Parent, const TFileRequest& R, std::string& FileName, bool Save) {
+  QFileDialog D(Parent, Q(R.Caption), Q(R.Folder), Q(R.Filter));
+  D.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  D.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!R.DefaultExt.empty()) D.setDefaultSuffix(Q(R.DefaultExt));
+  if (!R.FileName.empty()) D.selectFile(Q(R.FileName));
+  if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return false;
+  FileName = D.selectedFiles().front().toStdString();
+  return true;
+}
+}  // namespace
+
+bool TQtPrompts::OpenFileDialog(const TFileRequest& Request, std::string& FileName) {
+  return FileDialog(FParent, Request, FileName, false);
+}
+
+bool TQtPrompts::SaveFileDialog(const TFileRequest& Request, std::string& FileName) {
+  return FileDialog(FParent, Request, FileName, true);
+}
+
+bool TQtPrompts::ColorDialog(uint32_t& Color) {
+  const QColor C = QColorDialog::getColor(ToQColor(Color), FParent);
+  if (!C.isValid()) return false;
+  Color = FromQColor(C);
+  return true;
+}
+
+bool TQtPrompts::FontDialog(TFontChoice& Font) {
+  QFont Start(Q(Font.Name), Font.Size);
+  Start.setBold(Font.Style & fsBold);
+  Start.setItalic(Font.Style & fsItalic);
+  Start.setUnderline(Font.Style & fsUnderline);
+  Start.setStrikeOut(Font.Style & fsStrikeOut);
+  bool Ok = false;
+  const QFont F = QFontDialog::getFont(&Ok, Start, FParent);
+  if (!Ok) return false;
+  Font.Name = F.family().toStdString();
+  Font.Size = F.pointSize();
+  Font.Style = (F.bold() ? fsBold : 0) | (F.italic() ? fsItalic : 0) | (F.underline() ? fsUnderline : 0) |
+               (F.strikeOut() ? fsStrikeOut : 0);
+  return true;
+}
+
+bool TQtPrompts::PrintDialog(QPrinter& Printer) {
+  QPrintDialog D(&Printer, FParent);
+  return D.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,37 @@
+// The Qt dialogs behind IUserPrompts: message boxes, confirmations, input
+// boxes and the file, colour, font and print dialogs, modal to a parent
+// window.
+//
+// API note
+// - TQtPrompts(parent, title): the title captions boxes asked without one.
+// - The button sets map to QMessageBox buttons; "All" is a YesToAll button.
+#pragma once
+
+#include "platform/prompts/UserPrompts.h"
+
+#include <string>
+
+class QWidget;
+
+class TQtPrompts : public IUserPrompts {
+ public:
+  explicit TQtPrompts(QWidget* Parent = nullptr, std::string AppTitle = {});
+  void SetParent(QWidget* Parent) { FParent = Parent; }
+
+  void ShowMessage(const std::string& Text, TMessageKind Kind = TMessageKind::Information,
+                   const std::string& Caption = {}) override;
+  TPromptResult Confirm(const std::string& Caption, const std::string& Text, TButtonSet Buttons,
+                        TMessageKind Kind = TMessageKind::Confirmation) override;
+  std::string InputBox(const std::string& Caption, const std::string& Prompt, const std::string& Default) override;
+  bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) override;
+  bool OpenFileDialog(const TFileRequest& Request, std::string& FileName) override;
+  bool SaveFileDialog(const TFileRequest& Request, std::string& FileName) override;
+  bool ColorDialog(uint32_t& Color) override;
+  bool FontDialog(TFontChoice& Font) override;
+  bool PrintDialog(QPrinter& Printer) override;
+
+ private:
+  std::string CaptionOr(const std::string& Caption) const;
+  QWidget* FParent;
+  std::string FAppTitle;
+};

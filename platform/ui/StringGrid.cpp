@@ -1,0 +1,572 @@
+#include "platform/ui/StringGrid.h"
+
+#include "platform/ui/Controls.h"
+
+#include <QAbstractTableModel>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+// The texts as a table model; the delegate paints from the cell looks, so
+// the model only serves the texts to editors.
+class TGridModel : public QAbstractTableModel {
+ public:
+  explicit TGridModel(TStringGrid& Grid) : QAbstractTableModel(&Grid), FGrid(Grid) {}
+  int rowCount(const QModelIndex& Parent = {}) const override { return Parent.isValid() ? 0 : FGrid.FRows; }
+  int columnCount(const QModelIndex& Parent = {}) const override { return Parent.isValid() ? 0 : FGrid.FCols; }
+  QVariant data(const QModelIndex& Index, int Role) const override {
+    if (!Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::EditRole)) return {};
+    return QString::fromStdString(FGrid.Cell(Index.column(), Index.row()));
+  }
+  bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override {
+    if (!Index.isValid() || Role != Qt::EditRole) return false;
+    FGrid.SetCell(Index.column(), Index.row(), Value.toString().toStdString());
+    if (FGrid.OnCellEdited) FGrid.OnCellEdited(Index.column(), Index.row());
+    return true;
+  }
+  Qt::ItemFlags flags(const QModelIndex& Index) const override {
+    if (!Index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (FGrid.Editable() && Index.row() >= FGrid.FixedRows() && Index.column() >= FGrid.FixedCols())
+      F |= Qt::ItemIsEditable;
+    return F;
+  }
+  using QAbstractTableModel::beginInsertColumns;
+  using QAbstractTableModel::beginInsertRows;
+  using QAbstractTableModel::beginRemoveColumns;
+  using QAbstractTableModel::beginRemoveRows;
+  using QAbstractTableModel::endInsertColumns;
+  using QAbstractTableModel::endInsertRows;
+  using QAbstractTableModel::endRemoveColumns;
+  using QAbstractTableModel::endRemoveRows;
+
+ private:
+  TStringGrid& FGrid;
+};
+
+namespace {
+
+// Paints a cell from its look.
+class TGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit TGridDelegate(TStringGrid& Grid) : QStyledItemDelegate(&Grid), FGrid(Grid) {}
+  void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    const TCellLook Look = FGrid.CellLook(Index.column(), Index.row());
+    const QRect R = Option.rect;
+    P->save();
+    P->fillRect(R, ToQColor(Look.Background));
+    if (!Look.Picture.isNull()) {
+      QSize S = Look.Picture.size();
+      S.scale(R.size(), Qt::KeepAspectRatio);
+      int X = R.left();
+      if (Look.Alignment == TCellAlign::Center) X = R.left() + (R.width() - S.width()) / 2;
+      if (Look.Alignment == TCellAlign::Right) X = R.right() + 1 - S.width();
+      P->drawImage(QRect(QPoint(X, R.top() + (R.height() - S.height()) / 2), S), Look.Picture);
+    }
+    if (!Look.Text.empty()) {
+      QFont F = FGrid.font();
+      if (Look.FontSize > 0) F.setPointSize(Look.FontSize);
+      F.setBold(Look.Bold);
+      F.setItalic(Look.Italic);
+      P->setFont(F);
+      P->setPen(ToQColor(Look.TextColor));
+      int Flags = Qt::AlignVCenter | Qt::TextSingleLine;
+      Flags |= Look.Alignment == TCellAlign::Left    ? Qt::AlignLeft
+               : Look.Alignment == TCellAlign::Right ? Qt::AlignRight
+                                                     : Qt::AlignHCenter;
+      P->setClipRect(R);
+      P->drawText(R.adjusted(2, 0, -2, 0), Flags, QString::fromStdString(Look.Text));
+    }
+    if (Look.BarHeight > 0) {
+      const int W = R.width() * std::clamp(Look.BarPercent, 0, 100) / 100;
+      const int H = std::min(Look.BarHeight, R.height());
+      P->fillRect(QRect(R.left(), R.bottom() + 1 - H, W, H), ToQColor(Look.BarColor));
+    }
+    P->restore();
+  }
+
+ private:
+  TStringGrid& FGrid;
+};
+
+}  // namespace
+
+TGridView::TGridView(TStringGrid& Grid) : QTableView(&Grid), FGrid(Grid) {
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  horizontalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setMinimumSectionSize(1);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollMode(ScrollPerPixel);
+  setVerticalScrollMode(ScrollPerPixel);
+  setSelectionMode(NoSelection);
+  setEditTriggers(NoEditTriggers);
+  setTabKeyNavigation(false);
+  setGridStyle(Qt::SolidLine);
+  setCornerButtonEnabled(false);
+  setWordWrap(false);
+}
+
+void TGridView::scrollTo(const QModelIndex&, ScrollHint) {
+  // The grid scrolls by showing and hiding whole rows and columns.
+}
+
+void TGridView::keyPressEvent(QKeyEvent* Event) {
+  int C = FGrid.Col(), R = FGrid.Row();
+  const int Page = std::max(1, FGrid.VisibleRowCount());
+  switch (Event->key()) {
+    case Qt::Key_Up:
+      --R;
+      break;
+    case Qt::Key_Down:
+      ++R;
+      break;
+    case Qt::Key_Left:
+      --C;
+      break;
+    case Qt::Key_Right:
+      ++C;
+      break;
+    case Qt::Key_PageUp:
+      R -= Page;
+      break;
+    case Qt::Key_PageDown:
+      R += Page;
+      break;
+    case Qt::Key_Home:
+      if (Event->modifiers() & Qt::ControlModifier) R = FGrid.FixedRows();
+      C = FGrid.FixedCols();
+      break;
+    case Qt::Key_End:
+      if (Event->modifiers() & Qt::ControlModifier) R = FGrid.RowCount() - 1;
+      C = FGrid.ColCount() - 1;
+      break;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (FGrid.Editable()) edit(model()->index(R, C));
+      return;
+    default:
+      QTableView::keyPressEvent(Event);
+      return;
+  }
+  // Skip hidden columns in the direction of the move.
+  if (Event->key() == Qt::Key_Left)
+    while (C > FGrid.FixedCols() && FGrid.ColWidth(C) == 0) --C;
+  if (Event->key() == Qt::Key_Right)
+    while (C < FGrid.ColCount() - 1 && FGrid.ColWidth(C) == 0) ++C;
+  FGrid.MoveCurrent(C, R, true);
+}
+
+void TGridView::wheelEvent(QWheelEvent* Event) {
+  const int Steps = Event->angleDelta().y() / 120;
+  if (Steps != 0) FGrid.SetTopRow(FGrid.TopRow() - 3 * Steps);
+  Event->accept();
+}
+
+void TGridView::mousePressEvent(QMouseEvent* Event) {
+  setFocus(Qt::MouseFocusReason);
+  const QPoint Pos = Event->position().toPoint();
+  emit FGrid.mousePressed(Event->button(), Event->modifiers(), Pos);
+  const TGridCoord At = FGrid.MouseToCell(Pos);
+  FPressCol = At.Col;
+  FPressRow = At.Row;
+  if (At.Col >= FGrid.FixedCols() && At.Row >= FGrid.FixedRows() && Event->button() == Qt::LeftButton)
+    FGrid.MoveCurrent(At.Col, At.Row, true);
+  Event->accept();
+}
+
+void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
+  const TGridCoord At = FGrid.MouseToCell(Event->position().toPoint());
+  if (At.Col >= 0 && At.Col == FPressCol && At.Row == FPressRow) emit FGrid.cellClicked(At.Col, At.Row);
+  FPressCol = FPressRow = -1;
+  Event->accept();
+}
+
+void TGridView::mouseDoubleClickEvent(QMouseEvent* Event) {
+  const TGridCoord At = FGrid.MouseToCell(Event->position().toPoint());
+  if (At.Col < 0) return;
+  emit FGrid.cellDoubleClicked(At.Col, At.Row);
+  if (FGrid.Editable() && At.Col >= FGrid.FixedCols() && At.Row >= FGrid.FixedRows())
+    edit(model()->index(At.Row, At.Col));
+  Event->accept();
+}
+
+void TGridView::mouseMoveEvent(QMouseEvent* Event) { Event->accept(); }
+
+TStringGrid::TStringGrid(QWidget* Parent) : QWidget(Parent) {
+  FModel = new TGridModel(*this);
+  FView = new TGridView(*this);
+  FView->setModel(FModel);
+  FView->setItemDelegate(new TGridDelegate(*this));
+  FView->setGridStyle(Qt::SolidLine);
+  FVBar = new QScrollBar(Qt::Vertical, this);
+  FHBar = new QScrollBar(Qt::Horizontal, this);
+  auto* Layout = new QGridLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(0);
+  Layout->addWidget(FView, 0, 0);
+  Layout->addWidget(FVBar, 0, 1);
+  Layout->addWidget(FHBar, 1, 0);
+  connect(FVBar, &QScrollBar::valueChanged, this, [this](int V) {
+    if (!FSyncing) SetTopRow(V);
+  });
+  connect(FHBar, &QScrollBar::valueChanged, this, [this](int V) {
+    if (!FSyncing) SetLeftCol(V);
+  });
+  setFocusProxy(FView);
+  SetColCount(5);
+  SetRowCount(5);
+}
+
+TStringGrid::~TStringGrid() = default;
+
+int TStringGrid::ColCount() const { return FCols; }
+int TStringGrid::RowCount() const { return FRows; }
+
+void TStringGrid::SetColCount(int Count) {
+  Count = std::max(0, Count);
+  if (Count == FCols) return;
+  std::vector<std::string> Cells(static_cast<size_t>(Count) * FRows);
+  const int Keep = std::min(Count, FCols);
+  for (int R = 0; R < FRows; ++R)
+    for (int C = 0; C < Keep; ++C)
+      Cells[static_cast<size_t>(R) * Count + C] = std::move(FCells[static_cast<size_t>(R) * FCols + C]);
+  const int Old = FCols;
+  if (Count > Old) {
+    FModel->beginInsertColumns({}, Old, Count - 1);
+    FCells = std::move(Cells);
+    FCols = Count;
+    FColWidths.resize(Count, FDefaultColWidth);
+    FModel->endInsertColumns();
+    for (int C = Old; C < Count; ++C) ApplyColVisibility(C);
+  } else {
+    FModel->beginRemoveColumns({}, Count, Old - 1);
+    FCells = std::move(Cells);
+    FCols = Count;
+    FColWidths.resize(Count);
+    FModel->endRemoveColumns();
+  }
+  if (FFixedCols > FCols) FFixedCols = FCols;
+  if (FCurrent.Col >= FCols) FCurrent.Col = std::max(FFixedCols, FCols - 1);
+  SetLeftCol(FLeftCol);
+  UpdateScrollBars();
+}
+
+void TStringGrid::SetRowCount(int Count) {
+  Count = std::max(0, Count);
+  if (Count == FRows) return;
+  const int Old = FRows;
+  if (Count > Old) {
+    FModel->beginInsertRows({}, Old, Count - 1);
+    FCells.resize(static_cast<size_t>(Count) * FCols);
+    FRows = Count;
+    FRowHeights.resize(Count, FDefaultRowHeight);
+    FModel->endInsertRows();
+    for (int R = Old; R < Count; ++R) ApplyRowVisibility(R);
+  } else {
+    FModel->beginRemoveRows({}, Count, Old - 1);
+    FCells.resize(static_cast<size_t>(Count) * FCols);
+    FRows = Count;
+    FRowHeights.resize(Count);
+    FModel->endRemoveRows();
+  }
+  if (FFixedRows > FRows) FFixedRows = FRows;
+  if (FCurrent.Row >= FRows) FCurrent.Row = std::max(FFixedRows, FRows - 1);
+  SetTopRow(FTopRow);
+  UpdateScrollBars();
+}
+
+std::string TStringGrid::Cell(int Col, int Row) const {
+  if (Col < 0 || Row < 0 || Col >= FCols || Row >= FRows) return {};
+  return FCells[static_cast<size_t>(Row) * FCols + Col];
+}
+
+void TStringGrid::SetCell(int Col, int Row, const std::string& Text) {
+  if (Col < 0 || Row < 0 || Col >= FCols || Row >= FRows) return;
+  std::string& Slot = FCells[static_cast<size_t>(Row) * FCols + Col];
+  if (Slot == Text) return;
+  Slot = Text;
+  FView->viewport()->update();
+}
+
+std::vector<std::string> TStringGrid::RowTexts(int Row) const {
+  std::vector<std::string> Out;
+  for (int C = 0; C < FCols; ++C) Out.push_back(Cell(C, Row));
+  return Out;
+}
+
+void TStringGrid::SetRowTexts(int Row, const std::vector<std::string>& Texts) {
+  for (int C = 0; C < FCols && C < static_cast<int>(Texts.size()); ++C) SetCell(C, Row, Texts[C]);
+}
+
+void TStringGrid::ClearCells() {
+  for (size_t I = static_cast<size_t>(std::min(1, FRows)) * FCols; I < FCells.size(); ++I) FCells[I].clear();
+  FView->viewport()->update();
+}
+
+int TStringGrid::ColWidth(int Col) const { return Col >= 0 && Col < FCols ? FColWidths[Col] : 0; }
+
+void TStringGrid::SetColWidth(int Col, int Width) {
+  if (Col < 0 || Col >= FCols) return;
+  FColWidths[Col] = std::max(0, Width);
+  ApplyColVisibility(Col);
+  UpdateScrollBars();
+}
+
+int TStringGrid::RowHeight(int Row) const { return Row >= 0 && Row < FRows ? FRowHeights[Row] : 0; }
+
+void TStringGrid::SetRowHeight(int Row, int Height) {
+  if (Row < 0 || Row >= FRows) return;
+  FRowHeights[Row] = std::max(0, Height);
+  ApplyRowVisibility(Row);
+  UpdateScrollBars();
+}
+
+void TStringGrid::SetDefaultColWidth(int Width) {
+  FDefaultColWidth = std::max(0, Width);
+  std::fill(FColWidths.begin(), FColWidths.end(), FDefaultColWidth);
+  for (int C = 0; C < FCols; ++C) ApplyColVisibility(C);
+  UpdateScrollBars();
+}
+
+void TStringGrid::SetDefaultRowHeight(int Height) {
+  FDefaultRowHeight = std::max(0, Height);
+  std::fill(FRowHeights.begin(), FRowHeights.end(), FDefaultRowHeight);
+  for (int R = 0; R < FRows; ++R) ApplyRowVisibility(R);
+  UpdateScrollBars();
+}
+
+void TStringGrid::SetFixedRows(int Count) {
+  FFixedRows = std::clamp(Count, 0, FRows);
+  FTopRow = std::max(FTopRow, FFixedRows);
+  if (FCurrent.Row < FFixedRows) FCurrent.Row = FFixedRows;
+  ApplyVisibility();
+  SetTopRow(FTopRow);
+}
+
+void TStringGrid::SetFixedCols(int Count) {
+  FFixedCols = std::clamp(Count, 0, FCols);
+  FLeftCol = std::max(FLeftCol, FFixedCols);
+  if (FCurrent.Col < FFixedCols) FCurrent.Col = FFixedCols;
+  ApplyVisibility();
+  SetLeftCol(FLeftCol);
+}
+
+void TStringGrid::ApplyRowVisibility(int Row) {
+  const bool Hidden = FRowHeights[Row] == 0 || (Row >= FFixedRows && Row < FTopRow);
+  // A section holds the cell and its grid line.
+  if (!Hidden) FView->setRowHeight(Row, FRowHeights[Row] + 1);
+  if (FView->isRowHidden(Row) != Hidden) FView->setRowHidden(Row, Hidden);
+}
+
+void TStringGrid::ApplyColVisibility(int Col) {
+  const bool Hidden = FColWidths[Col] == 0 || (Col >= FFixedCols && Col < FLeftCol);
+  if (!Hidden) FView->setColumnWidth(Col, FColWidths[Col] + 1);
+  if (FView->isColumnHidden(Col) != Hidden) FView->setColumnHidden(Col, Hidden);
+}
+
+void TStringGrid::ApplyVisibility() {
+  for (int R = 0; R < FRows; ++R) ApplyRowVisibility(R);
+  for (int C = 0; C < FCols; ++C) ApplyColVisibility(C);
+}
+
+namespace {
+// The smallest first scrollable index from which every item to the end fits
+// into Avail pixels (each item also takes one grid line).
+int MaxFirst(const std::vector<int>& Sizes, int Fixed, int Avail) {
+  const int Count = static_cast<int>(Sizes.size());
+  for (int I = 0; I < Fixed && I < Count; ++I)
+    if (Sizes[I] > 0) Avail -= Sizes[I] + 1;
+  int First = Count;
+  int Used = 0;
+  for (int I = Count - 1; I >= Fixed; --I) {
+    if (Sizes[I] == 0) {
+      First = I;
+      continue;
+    }
+    if (Used + Sizes[I] + 1 > Avail && First < Count) break;
+    Used += Sizes[I] + 1;
+    First = I;
+  }
+  return std::max(Fixed, std::min(First, std::max(Fixed, Count - 1)));
+}
+
+int FullyShown(const std::vector<int>& Sizes, int Fixed, int First, int Avail) {
+  for (int I = 0; I < Fixed && I < static_cast<int>(Sizes.size()); ++I)
+    if (Sizes[I] > 0) Avail -= Sizes[I] + 1;
+  int N = 0;
+  for (int I = First; I < static_cast<int>(Sizes.size()); ++I) {
+    if (Sizes[I] == 0) continue;
+    if (Sizes[I] > Avail) break;
+    Avail -= Sizes[I] + 1;
+    ++N;
+  }
+  return N;
+}
+}  // namespace
+
+int TStringGrid::MaxTopRow() const { return MaxFirst(FRowHeights, FFixedRows, FView->viewport()->height()); }
+int TStringGrid::MaxLeftCol() const { return MaxFirst(FColWidths, FFixedCols, FView->viewport()->width()); }
+
+int TStringGrid::VisibleRowCount() const {
+  return FullyShown(FRowHeights, FFixedRows, FTopRow, FView->viewport()->height());
+}
+int TStringGrid::VisibleColCount() const {
+  return FullyShown(FColWidths, FFixedCols, FLeftCol, FView->viewport()->width());
+}
+
+bool TStringGrid::MoveFirst(int& First, int To, int Fixed, int Count, int Max, void (TStringGrid::*Apply)(int)) {
+  To = std::clamp(To, Fixed, std::max(Fixed, Count - 1));
+  To = std::min(To, std::max(Fixed, Max));
+  if (To == First) return false;
+  // Only the rows or columns between the old and the new first one change.
+  const int Lo = std::min(To, First), Hi = std::max(To, First);
+  First = To;
+  for (int I = std::max(Lo, Fixed); I < Hi && I < Count; ++I) (this->*Apply)(I);
+  return true;
+}
+
+void TStringGrid::SetTopRow(int Row) {
+  if (MoveFirst(FTopRow, Row, FFixedRows, FRows, MaxTopRow(), &TStringGrid::ApplyRowVisibility)) emit scrolled();
+  UpdateScrollBars();
+}
+
+void TStringGrid::SetLeftCol(int Col) {
+  if (MoveFirst(FLeftCol, Col, FFixedCols, FCols, MaxLeftCol(), &TStringGrid::ApplyColVisibility)) emit scrolled();
+  UpdateScrollBars();
+}
+
+void TStringGrid::UpdateScrollBars() {
+  FSyncing = true;
+  const int MaxTop = std::max(FFixedRows, MaxTopRow());
+  FVBar->setRange(FFixedRows, MaxTop);
+  FVBar->setPageStep(std::max(1, VisibleRowCount()));
+  FVBar->setValue(FTopRow);
+  FVBar->setVisible(MaxTop > FFixedRows);
+  const int MaxLeft = std::max(FFixedCols, MaxLeftCol());
+  FHBar->setRange(FFixedCols, MaxLeft);
+  FHBar->setPageStep(std::max(1, VisibleColCount()));
+  FHBar->setValue(FLeftCol);
+  FHBar->setVisible(MaxLeft > FFixedCols);
+  FSyncing = false;
+}
+
+void TStringGrid::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  SetTopRow(FTopRow);
+  SetLeftCol(FLeftCol);
+}
+
+void TStringGrid::ScrollIntoView(int Col, int Row) {
+  if (Row >= FFixedRows) {
+    if (Row < FTopRow) {
+      SetTopRow(Row);
+    } else {
+      // Move the top down until the row is fully shown.
+      while (FTopRow < Row && FTopRow + VisibleRowCount() <= Row) {
+        const int Before = FTopRow;
+        SetTopRow(FTopRow + 1);
+        if (FTopRow == Before) break;
+      }
+    }
+  }
+  if (Col >= FFixedCols) {
+    if (Col < FLeftCol) {
+      SetLeftCol(Col);
+    } else {
+      while (FLeftCol < Col && FLeftCol + VisibleColCount() <= Col) {
+        const int Before = FLeftCol;
+        SetLeftCol(FLeftCol + 1);
+        if (FLeftCol == Before) break;
+      }
+    }
+  }
+}
+
+void TStringGrid::MoveCurrent(int Col, int Row, bool Emit) {
+  if (FRows <= FFixedRows || FCols <= FFixedCols) return;
+  Col = std::clamp(Col, FFixedCols, FCols - 1);
+  Row = std::clamp(Row, FFixedRows, FRows - 1);
+  ScrollIntoView(Col, Row);
+  if (FCurrent.Col == Col && FCurrent.Row == Row) return;
+  FCurrent = {Col, Row};
+  FView->viewport()->update();
+  if (Emit) emit currentCellChanged(Col, Row);
+}
+
+void TStringGrid::SetCurrent(int Col, int Row) { MoveCurrent(Col, Row, true); }
+
+void TStringGrid::SetRowSelect(bool On) {
+  FRowSelect = On;
+  FView->viewport()->update();
+}
+
+void TStringGrid::SetEditable(bool On) {
+  FEditable = On;
+  FView->setEditTriggers(On ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            : QAbstractItemView::NoEditTriggers);
+}
+
+QRect TStringGrid::CellRect(int Col, int Row) const {
+  if (Col < 0 || Row < 0 || Col >= FCols || Row >= FRows) return {};
+  if (FView->isColumnHidden(Col) || FView->isRowHidden(Row)) return {};
+  const QRect R(FView->columnViewportPosition(Col), FView->rowViewportPosition(Row), FColWidths[Col], FRowHeights[Row]);
+  if (!R.intersects(FView->viewport()->rect())) return {};
+  return R;
+}
+
+TGridCoord TStringGrid::MouseToCell(QPoint ViewportPos) const {
+  const int C = FView->columnAt(ViewportPos.x());
+  const int R = FView->rowAt(ViewportPos.y());
+  if (C < 0 || R < 0) return {};
+  return {C, R};
+}
+
+void TStringGrid::SetDrawCellHandler(TDrawCellHandler Handler) {
+  FHandler = std::move(Handler);
+  FView->viewport()->update();
+}
+
+TCellState TStringGrid::StateOf(int Col, int Row) const {
+  TCellState S;
+  S.Fixed = Col < FFixedCols || Row < FFixedRows;
+  S.Focused = !S.Fixed && Col == FCurrent.Col && Row == FCurrent.Row;
+  S.Selected = !S.Fixed && Row == FCurrent.Row && (FRowSelect || Col == FCurrent.Col);
+  return S;
+}
+
+TCellLook TStringGrid::DefaultLook(int Col, int Row, const TCellState& State) const {
+  TCellLook L;
+  L.Text = Cell(Col, Row);
+  if (State.Fixed) {
+    L.Background = clBtnFace;
+    L.TextColor = clBtnText;
+  } else if (State.Selected) {
+    L.Background = clHighlight;
+    L.TextColor = clHighlightText;
+  }
+  return L;
+}
+
+TCellLook TStringGrid::CellLook(int Col, int Row, const TCellState& State) const {
+  TCellLook L = DefaultLook(Col, Row, State);
+  if (FHandler) FHandler(Col, Row, State, L);
+  return L;
+}
+
+TCellLook TStringGrid::CellLook(int Col, int Row) const { return CellLook(Col, Row, StateOf(Col, Row)); }
+
+QWidget* TStringGrid::Viewport() const { return FView->viewport(); }
+
+void TStringGrid::Invalidate() { FView->viewport()->update(); }

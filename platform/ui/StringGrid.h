@@ -1,0 +1,188 @@
+// The string grid every window shows its results in: a QTableView over a
+// model of texts, painted by a delegate from cell looks.
+//
+// API note
+// - Cells are addressed (Col, Row) with row 0 the titles, as a model row of
+//   its own: Cell / SetCell, ColCount / RowCount, Rows(row) and Cols(col).
+// - ColWidth(col) in pixels, 0 = hidden; RowHeight(row); defaults with
+//   SetDefaultColWidth / SetDefaultRowHeight.
+// - FixedRows / FixedCols stay in place; the rest scrolls by whole cells:
+//   TopRow is the first scrollable row shown, LeftCol the first scrollable
+//   column. The grid is the widget; View() is the table view inside it,
+//   whose viewport holds the cells.
+// - CellRect(col, row): the cell in the viewport's coordinates, empty when
+//   the cell is not in view. MouseToCell(point) maps a viewport point to a
+//   cell ({-1, -1} when none).
+// - SetDrawCellHandler(handler): the handler gets the default look of a cell
+//   (its text, fixed cells in the button face colour, the current cell
+//   highlighted) and changes it; CellLook(col, row) gives the look the
+//   delegate paints, printing and picture copies use the same.
+// - Col() / Row(): the current cell; signals cellClicked, cellDoubleClicked,
+//   currentCellChanged, mousePressed (viewport coordinates), scrolled.
+// - The grid implements IGridCells for the CSV and clipboard texts.
+#pragma once
+
+#include "platform/export/GridText.h"
+#include "platform/ui/CellLook.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QScrollBar;
+class TGridModel;
+class TStringGrid;
+
+struct TGridCoord {
+  int Col = -1;
+  int Row = -1;
+  bool operator==(const TGridCoord&) const = default;
+};
+
+// The table view inside a grid. It never scrolls by itself: the grid shows
+// and hides whole rows and columns; keys, wheel and mouse go to the grid.
+class TGridView : public QTableView {
+ public:
+  explicit TGridView(TStringGrid& Grid);
+  void scrollTo(const QModelIndex& Index, ScrollHint Hint = EnsureVisible) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+
+ private:
+  TStringGrid& FGrid;
+  int FPressCol = -1;
+  int FPressRow = -1;
+};
+
+class TStringGrid : public QWidget, public IGridCells {
+  Q_OBJECT
+ public:
+  using TDrawCellHandler = std::function<void(int Col, int Row, const TCellState& State, TCellLook& Look)>;
+
+  explicit TStringGrid(QWidget* Parent = nullptr);
+  ~TStringGrid() override;
+
+  // Size. New cells are empty; new columns and rows get the default sizes.
+  int ColCount() const override;
+  int RowCount() const override;
+  void SetColCount(int Count);
+  void SetRowCount(int Count);
+
+  // Texts (UTF-8). Out-of-range cells read as "" and are not written.
+  std::string Cell(int Col, int Row) const override;
+  void SetCell(int Col, int Row, const std::string& Text);
+  std::vector<std::string> RowTexts(int Row) const;
+  void SetRowTexts(int Row, const std::vector<std::string>& Texts);
+  // Empties every cell below the titles.
+  void ClearCells();
+
+  // Sizes in pixels; a column of width 0 is hidden.
+  int ColWidth(int Col) const override;
+  void SetColWidth(int Col, int Width);
+  int RowHeight(int Row) const;
+  void SetRowHeight(int Row, int Height);
+  int DefaultColWidth() const { return FDefaultColWidth; }
+  int DefaultRowHeight() const { return FDefaultRowHeight; }
+  void SetDefaultColWidth(int Width);    // applies to every column
+  void SetDefaultRowHeight(int Height);  // applies to every row
+  int GridLineWidth() const { return 1; }
+
+  int FixedRows() const { return FFixedRows; }
+  int FixedCols() const { return FFixedCols; }
+  void SetFixedRows(int Count);
+  void SetFixedCols(int Count);
+
+  // Scrolling by whole cells.
+  int TopRow() const { return FTopRow; }
+  int LeftCol() const { return FLeftCol; }
+  void SetTopRow(int Row);
+  void SetLeftCol(int Col);
+  // Scrollable rows / columns fully in view from TopRow / LeftCol on.
+  int VisibleRowCount() const;
+  int VisibleColCount() const;
+
+  // The current cell and the selection. With row select a whole row is
+  // selected. SetCurrent scrolls the cell into view.
+  int Col() const { return FCurrent.Col; }
+  int Row() const { return FCurrent.Row; }
+  void SetCurrent(int Col, int Row);
+  bool RowSelect() const { return FRowSelect; }
+  void SetRowSelect(bool On);
+  // Editable cells below and right of the fixed ones; an edit calls the
+  // cell-edited handler after the text was stored.
+  void SetEditable(bool On);
+  bool Editable() const { return FEditable; }
+  std::function<void(int Col, int Row)> OnCellEdited;
+
+  QRect CellRect(int Col, int Row) const;
+  TGridCoord MouseToCell(QPoint ViewportPos) const;
+
+  void SetDrawCellHandler(TDrawCellHandler Handler);
+  TCellLook DefaultLook(int Col, int Row, const TCellState& State) const;
+  TCellLook CellLook(int Col, int Row) const;
+  TCellLook CellLook(int Col, int Row, const TCellState& State) const;
+  TCellState StateOf(int Col, int Row) const;
+
+  // The table view inside the grid and its viewport (where cells are drawn
+  // and clicked).
+  TGridView* View() const { return FView; }
+  QWidget* Viewport() const;
+  // Repaints the cells (after a change the grid cannot see, such as the
+  // handler's colours).
+  void Invalidate();
+
+ signals:
+  void cellClicked(int Col, int Row);
+  void cellDoubleClicked(int Col, int Row);
+  void currentCellChanged(int Col, int Row);
+  void mousePressed(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewportPos);
+  void scrolled();
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  friend class TGridModel;
+  friend class TGridView;
+  void ApplyVisibility();
+  void ApplyRowVisibility(int Row);
+  void ApplyColVisibility(int Col);
+  void UpdateScrollBars();
+  int MaxTopRow() const;
+  int MaxLeftCol() const;
+  void MoveCurrent(int Col, int Row, bool Emit);
+  bool MoveFirst(int& First, int To, int Fixed, int Count, int Max, void (TStringGrid::*Apply)(int));
+  void ScrollIntoView(int Col, int Row);
+
+  TGridView* FView = nullptr;
+  TGridModel* FModel = nullptr;
+  QScrollBar* FVBar = nullptr;
+  QScrollBar* FHBar = nullptr;
+  int FCols = 0;
+  int FRows = 0;
+  std::vector<std::string> FCells;  // row-major, FCols per row
+  std::vector<int> FColWidths;
+  std::vector<int> FRowHeights;
+  int FDefaultColWidth = 64;
+  int FDefaultRowHeight = 24;
+  int FFixedRows = 1;
+  int FFixedCols = 1;
+  int FTopRow = 1;
+  int FLeftCol = 1;
+  TGridCoord FCurrent{1, 1};
+  bool FRowSelect = false;
+  bool FEditable = false;
+  bool FSyncing = false;
+  TDrawCellHandler FHandler;
+};

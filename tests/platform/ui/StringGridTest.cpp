@@ -1,0 +1,98 @@
+#include "platform/ui/StringGrid.h"
+
+#include "tests/support/WidgetFixture.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <string>
+
+namespace {
+
+class StringGridTest : public TWidgetTest {
+ protected:
+  // A 60 x 30 grid (60 columns, 30 rows) with "c,r" in every cell.
+  void Fill(TStringGrid& Grid) {
+    Grid.SetColCount(60);
+    Grid.SetRowCount(30);
+    for (int R = 0; R < 30; ++R)
+      for (int C = 0; C < 60; ++C) Grid.SetCell(C, R, std::to_string(C) + "," + std::to_string(R));
+  }
+  static QPoint CentreOf(const QRect& R) { return R.center(); }
+};
+
+TEST_F(StringGridTest, CellsAreAddressedByColumnAndRowWithTheTitlesInRowZero) {
+  TStringGrid Grid;
+  Fill(Grid);
+  EXPECT_EQ(Grid.Cell(0, 0), "0,0");
+  EXPECT_EQ(Grid.Cell(59, 29), "59,29");
+  EXPECT_EQ(Grid.Cell(60, 0), "");  // out of range reads as empty
+  Grid.SetCell(60, 0, "x");         // and is not written
+  Grid.SetColCount(3);
+  Grid.SetRowCount(2);
+  EXPECT_EQ(Grid.RowTexts(1), (std::vector<std::string>{"0,1", "1,1", "2,1"}));
+  Grid.SetColCount(4);
+  EXPECT_EQ(Grid.Cell(3, 1), "");
+  EXPECT_EQ(Grid.Cell(2, 1), "2,1");
+}
+
+TEST_F(StringGridTest, ScrolledGridMapsPressesToCellsAndKeepsFixedRowAndColumn) {
+  TStringGrid Grid;
+  Fill(Grid);
+  Show(Grid, 640, 400);
+  QSignalSpy Clicks(&Grid, &TStringGrid::cellClicked);
+
+  Grid.SetTopRow(10);
+  Grid.SetLeftCol(20);
+  EXPECT_EQ(Grid.TopRow(), 10);
+  EXPECT_EQ(Grid.LeftCol(), 20);
+  // Scrolled-out cells have no rectangle; the fixed ones stay at the top left.
+  EXPECT_TRUE(Grid.CellRect(5, 5).isEmpty());
+  EXPECT_TRUE(Grid.CellRect(5, 0).isEmpty());
+  EXPECT_EQ(Grid.CellRect(0, 0).topLeft(), QPoint(0, 0));
+  const QRect Title = Grid.CellRect(20, 0);
+  const QRect First = Grid.CellRect(20, 10);
+  ASSERT_FALSE(First.isEmpty());
+  EXPECT_EQ(Title.left(), First.left());
+  EXPECT_EQ(First.top(), Grid.RowHeight(0) + 1);
+
+  struct TPress {
+    int Col, Row;
+  } Cases[] = {{20, 10}, {21, 12}, {0, 11}, {22, 0}, {0, 0}};
+  for (const TPress& P : Cases) {
+    const QRect R = Grid.CellRect(P.Col, P.Row);
+    ASSERT_FALSE(R.isEmpty()) << P.Col << "," << P.Row;
+    EXPECT_EQ(Grid.MouseToCell(CentreOf(R)), (TGridCoord{P.Col, P.Row}));
+    QTest::mouseClick(Grid.Viewport(), Qt::LeftButton, {}, CentreOf(R));
+    ASSERT_FALSE(Clicks.isEmpty());
+    const QList<QVariant> Last = Clicks.takeLast();
+    EXPECT_EQ(Last.at(0).toInt(), P.Col);
+    EXPECT_EQ(Last.at(1).toInt(), P.Row);
+  }
+  // A press on a data cell makes it current; one on a fixed cell does not.
+  EXPECT_EQ(Grid.Col(), 21);
+  EXPECT_EQ(Grid.Row(), 12);
+}
+
+TEST_F(StringGridTest, HiddenColumnsHaveNoRectangleAndTheCurrentCellScrollsIntoView) {
+  TStringGrid Grid;
+  Fill(Grid);
+  Show(Grid, 640, 400);
+  Grid.SetColWidth(2, 0);
+  EXPECT_TRUE(Grid.CellRect(2, 1).isEmpty());
+  EXPECT_EQ(Grid.CellRect(3, 1).left(), Grid.CellRect(1, 1).right() + 2);
+
+  Grid.SetCurrent(1, 1);
+  QTest::keyClick(Grid.View(), Qt::Key_Right);
+  EXPECT_EQ(Grid.Col(), 3) << "the hidden column is skipped";
+  Grid.SetCurrent(50, 25);
+  EXPECT_FALSE(Grid.CellRect(50, 25).isEmpty());
+  EXPECT_GT(Grid.TopRow(), 1);
+  EXPECT_GT(Grid.LeftCol(), 1);
+  QTest::keyClick(Grid.View(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(Grid.Row(), 1);
+  EXPECT_EQ(Grid.TopRow(), 1);
+}
+
+}  // namespace

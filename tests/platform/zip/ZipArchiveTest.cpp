@@ -1,0 +1,182 @@
+#include "platform/zip/ZipArchive.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+class ZipArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = std::filesystem::temp_directory_path() / ("korvane_zip_" + std::to_string(::getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir / "out");
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  // An archive made with libzip itself, so that it can hold what our writer
+  // never writes: hostile names and links.
+  struct TRawEntry {
+    std::string Name;
+    std::string Data;
+    mode_t Mode = S_IFREG | 0644;
+  };
+  std::string MakeRaw(const std::vector<TRawEntry>& Entries) {
+    const std::string Path = (Dir / "raw.zip").string();
+    int Err = 0;
+    zip_t* Z = zip_open(Path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Err);
+    EXPECT_NE(Z, nullptr);
+    for (const TRawEntry& E : Entries) {
+      void* Copy = std::malloc(E.Data.size() + 1);
+      std::memcpy(Copy, E.Data.data(), E.Data.size());
+      zip_source_t* S = zip_source_buffer(Z, Copy, E.Data.size(), 1);
+      const zip_int64_t I = zip_file_add(Z, E.Name.c_str(), S, ZIP_FL_ENC_RAW);
+      EXPECT_GE(I, 0) << E.Name;
+      zip_file_set_external_attributes(Z, I, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(E.Mode) << 16);
+    }
+    EXPECT_EQ(zip_close(Z), 0);
+    return Path;
+  }
+
+  std::filesystem::path Dir;
+};
+
+TEST_F(ZipArchiveTest, WritesAtHighestCompressionAndReadsBack) {
+  const std::string Text(20000, 'a');
+  std::ofstream(Dir / "map.csv") << "1,2\n3,4\n";
+  TZipWriter W;
+  std::string Error;
+  const std::string Path = (Dir / "track.zip").string();
+  ASSERT_TRUE(W.Create(Path, &Error)) << Error;
+  ASSERT_TRUE(W.AddData("logs/a.log", Text, &Error)) << Error;
+  ASSERT_TRUE(W.AddFile((Dir / "map.csv").string(), "Track_Pit.csv", &Error)) << Error;
+  ASSERT_TRUE(W.AddFolder("empty", &Error)) << Error;
+  ASSERT_TRUE(W.AddData("none.txt", "", &Error)) << Error;
+  EXPECT_FALSE(std::filesystem::exists(Path)) << "the archive appears only when it is complete";
+  ASSERT_TRUE(W.Close(&Error)) << Error;
+
+  TZipReader R;
+  ASSERT_TRUE(R.Open(Path, &Error)) << Error;
+  ASSERT_EQ(R.Entries().size(), 4u);
+  EXPECT_EQ(R.Entries()[0].Size, Text.size());
+  EXPECT_LT(R.Entries()[0].CompressedSize, 200u);
+  std::string Bytes;
+  ASSERT_TRUE(R.Read("logs/a.log", Bytes, &Error));
+  EXPECT_EQ(Bytes, Text);
+
+  const struct {
+    const char* Mask;
+    const char* Found;  // nullptr: none
+  } Finds[] = {{"*_pit.csv", "Track_Pit.csv"},
+               {"a.log", "logs/a.log"},
+               {"*.txt", "none.txt"},
+               {"*.doc", nullptr},
+               {"empty", nullptr},
+               {"?.log", "logs/a.log"}};
+  for (const auto& F : Finds) {
+    const TZipEntry* E = R.Find(F.Mask);
+    EXPECT_EQ(E ? E->Name : std::string("(none)"), F.Found ? F.Found : "(none)") << F.Mask;
+  }
+
+  const TExtractReport Rep = R.ExtractAll((Dir / "out").string());
+  EXPECT_TRUE(Rep.Ok()) << Rep.Error;
+  EXPECT_TRUE(Rep.Refused.empty());
+  EXPECT_EQ(ReadFile(Dir / "out" / "logs" / "a.log"), Text);
+  EXPECT_EQ(ReadFile(Dir / "out" / "Track_Pit.csv"), "1,2\n3,4\n");
+  EXPECT_TRUE(std::filesystem::is_directory(Dir / "out" / "empty"));
+  EXPECT_EQ(ReadFile(Dir / "out" / "none.txt"), "");
+}
+
+TEST_F(ZipArchiveTest, HostileEntriesAreReportedAndOnlyTheSafeFileIsWritten) {
+  const std::string Abs = (Dir / "abs.txt").string();
+  const std::string Path = MakeRaw({
+      {"../x", "up"},
+      {Abs, "absolute"},
+      {"link", "/etc/passwd", S_IFLNK | 0777},
+      {"sub/../../y", "up again"},
+      {"C:/win.txt", "drive"},
+      {"fifo", "-", S_IFIFO | 0644},
+      {"a.log", "fine"},
+  });
+  TZipReader R;
+  std::string Error;
+  ASSERT_TRUE(R.Open(Path, &Error)) << Error;
+  const TExtractReport Rep = R.ExtractAll((Dir / "out").string());
+  EXPECT_TRUE(Rep.Ok());
+  EXPECT_EQ(Rep.Written, std::vector<std::string>{"a.log"});
+  ASSERT_EQ(Rep.Refused.size(), 6u);
+  EXPECT_EQ(Rep.Refused[0].rfind("../x: ", 0), 0u);
+  EXPECT_EQ(ReadFile(Dir / "out" / "a.log"), "fine");
+  EXPECT_FALSE(std::filesystem::exists(Dir / "x"));
+  EXPECT_FALSE(std::filesystem::exists(Abs));
+  EXPECT_FALSE(std::filesystem::exists(Dir / "y"));
+  EXPECT_FALSE(std::filesystem::exists(Dir / "out" / "link"));
+  EXPECT_EQ(R.Find("link"), nullptr);
+}
+
+TEST_F(ZipArchiveTest, ALinkAlreadyInTheTargetFolderIsNotFollowed) {
+  std::filesystem::create_directories(Dir / "elsewhere");
+  std::filesystem::create_directory_symlink(Dir / "elsewhere", Dir / "out" / "sub");
+  std::filesystem::create_symlink(Dir / "elsewhere" / "t.txt", Dir / "out" / "t.txt");
+  const std::string Path = MakeRaw({{"sub/a.txt", "through link"}, {"t.txt", "over link"}, {"b.txt", "ok"}});
+  TZipReader R;
+  ASSERT_TRUE(R.Open(Path));
+  const TExtractReport Rep = R.ExtractAll((Dir / "out").string());
+  EXPECT_EQ(Rep.Written, std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(Rep.Refused.size(), 2u);
+  EXPECT_TRUE(std::filesystem::is_empty(Dir / "elsewhere"));
+}
+
+TEST_F(ZipArchiveTest, EntryNamesAndMasks) {
+  const struct {
+    const char* Name;
+    bool Safe;
+  } Names[] = {{"a.log", true},   {"logs/a.log", true}, {"logs\\a.log", true}, {"../a", false},
+               {"a/../b", false}, {"/etc/x", false},    {"\\etc\\x", false},   {"C:x", false},
+               {"./a", false},    {"", false},          {"a..b", true},        {"..a", true}};
+  for (const auto& N : Names) EXPECT_EQ(IsSafeEntryName(N.Name), N.Safe) << N.Name;
+  const struct {
+    const char* Name;
+    const char* Mask;
+    bool Match;
+  } Masks[] = {{"map.csv", "*.csv", true},
+               {"MAP.CSV", "map.csv", true},
+               {"map.csv.bak", "*.csv", false},
+               {"a_Pit.csv", "*_pit.csv", true},
+               {"ab", "a?", true},
+               {"a", "a?", false},
+               {"", "*", true}};
+  for (const auto& M : Masks) EXPECT_EQ(MatchesFileMask(M.Name, M.Mask), M.Match) << M.Name << " " << M.Mask;
+}
+
+TEST_F(ZipArchiveTest, DamagedOrMissingArchivesGiveAMessage) {
+  std::ofstream(Dir / "bad.zip") << "PK\x03\x04 not really a zip";
+  for (const std::string Name : {"bad.zip", "missing.zip"}) {
+    TZipReader R;
+    std::string Error;
+    EXPECT_FALSE(R.Open((Dir / Name).string(), &Error)) << Name;
+    EXPECT_NE(Error.find(Name), std::string::npos) << Error;
+    EXPECT_FALSE(R.ExtractAll((Dir / "out").string()).Ok());
+  }
+  TZipWriter W;
+  std::string Error;
+  EXPECT_FALSE(W.Create((Dir / "no" / "such" / "x.zip").string(), &Error) && W.Close(&Error));
+  EXPECT_FALSE(Error.empty());
+}
+
+}  // namespace
