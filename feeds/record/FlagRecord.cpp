@@ -25,6 +25,10 @@ namespace {
 
 constexpr double kOneYearSeconds = 31536000.0;
 
+// A race time no session reaches (longer than a week, either way): a damaged
+// field, refused so the session clock keeps counts of milliseconds it can hold.
+constexpr double kMaxRaceTimeSeconds = 7 * 86400.0;
+
 int32_t ToInt32(double value) {
   const int64_t v = RoundHalfEven(value);
   if (v > INT32_MAX) return INT32_MAX;
@@ -115,6 +119,11 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
   TakeTimeOfDay(timeOfDay);
 
   if (flag.empty() && PreGreenRaceTime(raceTime)) raceTime = "0";
+  if (!(std::fabs(TimeTextToSeconds(raceTime, '.')) <= kMaxRaceTimeSeconds)) {
+    // The race time stays as it was; the rest of the record is still read.
+    FeedMessage += "INVALID RaceTime:" + raceTime + rmon::kCrLf;
+    raceTime = LiveSession.RaceTime;
+  }
   if (raceTime != LiveSession.RaceTime && TimeTextToSeconds(raceTime, '.') > 0 && LiveSession.StatusText != "FINISHED")
     LiveSession.StatusText = "In Progress";
   if (flag.empty() || SameText(flag, "NONE")) {

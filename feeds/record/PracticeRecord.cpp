@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "common/DateTime.h"
+#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
@@ -246,7 +247,7 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
 
     if (car.Status == "***") car.Status = "IN PIT";
     const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
-    const int64_t now = static_cast<int64_t>(LiveSession.ElapsedSeconds * 1000.0 * k);
+    const int64_t now = Trunc(LiveSession.ElapsedSeconds * 1000.0 * static_cast<double>(k));
     if (car.Status == "Active" && car.LapTime > 0 && now - car.ElapsedTime > 3 * car.LapTime &&
         car.LastPitLap < car.Laps) {
       car.Status = "(Active)";

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "common/DateTime.h"
+#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "common/Tokens.h"
@@ -497,7 +498,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
   }
 
   // Common steps.
-  const int64_t now = static_cast<int64_t>(LiveSession.ElapsedSeconds * 1000.0 * k);
+  const int64_t now = Trunc(LiveSession.ElapsedSeconds * 1000.0 * static_cast<double>(k));
   if (car.Status == "Active" && car.LastPitLap < car.Laps) {
     if ((car.LapTime > 0 && now - car.ElapsedTime > 3 * car.LapTime) ||
         (car.FastTime > 0 && now - car.ElapsedTime > 3 * car.FastTime)) {

@@ -98,14 +98,45 @@ TEST_F(ClockTest, StartDateAndStartTime) {
   }
 }
 
-TEST_F(ClockTest, ARaceTimeOfAgesGivesAStartWithinItsDay) {
-  // Found by the fuzzer: a race time of more days than any calendar holds.
+TEST_F(ClockTest, ARaceTimeBeyondAWeekIsRefused) {
+  // Found by the fuzzer: a race time of more milliseconds than the clock
+  // holds, then a standing whose staleness check reads the clock.
+  struct Case {
+    const char* race;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"167:59:59.999", true},
+      {"-167:59:59", true},
+      {"168:00:00.001", false},
+      {"-168:00:01", false},
+      {"00:5955555555555555555555555555555551", false},
+      {"2000000000:00:00", false},
+      {"-00:00:99999999999999999999999", false},
+  };
+  Run("R");
   Decode(L("01/27/2009", "09:59:00.000"));
-  Decode(F("10", "00:10:00", "10:00:00", "00:5955555555555555555555555555555551", "G"));
-  ASSERT_GT(LiveSession.ElapsedSeconds, 1e19);
-  EXPECT_GE(LiveSession.StartTime, 0);
-  EXPECT_LT(LiveSession.StartTime, 86400000);
-  EXPECT_GE(LiveSession.StartDate, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.race);
+    Decode(F("10", "00:10:00", "10:00:00", "01:00:00", "G"));
+    ASSERT_DOUBLE_EQ(LiveSession.ElapsedSeconds, 3600);
+    Decode("$G,1,\"12\",3,\"00:59:00.000\"");
+    ASSERT_EQ(Car("12").Status, "Active");
+    FeedMessage.clear();
+    Decode(F("10", "00:10:00", "10:00:01", c.race, "G"));
+    if (c.taken) {
+      EXPECT_EQ(LiveSession.RaceTime, c.race);
+      EXPECT_EQ(FeedMessage, "");
+    } else {
+      // The clock keeps its race time; the time of day is still taken.
+      EXPECT_EQ(LiveSession.RaceTime, "01:00:00");
+      EXPECT_DOUBLE_EQ(LiveSession.ElapsedSeconds, 3600);
+      EXPECT_EQ(LiveSession.FeedTimeOfDay, 36001000);
+      EXPECT_EQ(FeedMessage, std::string("INVALID RaceTime:") + c.race + "\r\n");
+      Decode("$G,1,\"12\",3,\"00:59:30.000\"");
+      EXPECT_EQ(Car("12").Status, "Active");
+    }
+  }
 }
 
 TEST_F(ClockTest, PassingAfterMidnightMovesTheStartDate) {
