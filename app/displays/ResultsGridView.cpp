@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -100,6 +102,7 @@ void TResultsGridView::RestoreCaption() {
 // ---- Refresh and painting -----------------------------------------------
 
 void TResultsGridView::RefreshResults(const TFeedWarningInput& Feed) {
+  if (&Feed != &FLastFeed) FLastFeed = Feed;
   std::string Error;
   TResultsRowPlan Plan;
   {
@@ -116,6 +119,7 @@ void TResultsGridView::RefreshResults(const TFeedWarningInput& Feed) {
   if (!Error.empty()) Caption(Error);
   if (Hooks.ShowStatusTexts) Hooks.ShowStatusTexts(CarsInPit, Announcements);
   FGrid->Invalidate();
+  if (Hooks.RefreshScoreboards) Hooks.RefreshScoreboards();
 }
 
 void TResultsGridView::DrawCell(int Col, int Row, const TCellState&, TCellLook& Look) {
@@ -218,7 +222,7 @@ void TResultsGridView::setPopUpSource(Qt::MouseButton Button, Qt::KeyboardModifi
       if (Pen) C.PenColor = PenColor;
       SaveCarColors(C);
     }
-    RefreshResults({});
+    RefreshResults();
     return;
   }
   if (Ctrl && Shift && PopupRow > 0) {
@@ -274,7 +278,7 @@ void TResultsGridView::setCompetitorCheckmark(Qt::MouseButton Button, QPoint Pos
       FPrompts.ShowMessage(E.what(), TMessageKind::Error);
     }
   }
-  RefreshResults({});
+  RefreshResults();
 }
 
 bool TResultsGridView::eventFilter(QObject* Watched, QEvent* Event) {
@@ -373,7 +377,44 @@ bool TResultsGridView::PrintResults(TPrintJob& Job, const std::string& Stamp) {
   return true;
 }
 
+void TResultsGridView::PrintResults() {
+  QPrinter& Printer = CurrentPrinter();
+  if (!FPrompts.PrintDialog(Printer)) return;
+  TPrinterJob Job(Printer);
+  PrintResults(Job, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
+}
+
 void TResultsGridView::CopyToClipboard(bool Csv) { CopyGridToClipboard(*FGrid, true, Csv ? "," : "\t"); }
+
+void TResultsGridView::CopyGraphicToClipboard() { CopyImageToClipboard(GridPicture(*FGrid)); }
+
+void TResultsGridView::HideCompetitor(const std::string& Preset) {
+  std::string Number = Preset;
+  if (!FPrompts.InputQuery("Hide Competitor", "Hide Competitor", Number)) return;
+  std::string Status;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const int32_t I = FindCompetitor(Number, -1, false);
+    if (I < 0 || size_t(I) >= LiveCompetitors.size()) return;
+    if (const auto Hidden = HiddenCarStatus(LiveCompetitors[size_t(I)].Status)) {
+      LiveCompetitors[size_t(I)].Status = *Hidden;
+      return;
+    }
+    Status = LiveCompetitors[size_t(I)].Status;
+  }
+  std::string Answer = "Active";
+  if (!FPrompts.InputQuery("Change Car Status", "Change Car Satus (" + Status + ")", Answer)) return;
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  const int32_t I = FindCompetitor(Number, -1, false);
+  if (I >= 0 && size_t(I) < LiveCompetitors.size()) LiveCompetitors[size_t(I)].Status = Answer;
+}
+
+void TResultsGridView::setTitleColor() {
+  uint32_t Color = Paint.TitleColor;
+  if (FPrompts.ColorDialog(Color)) Paint.TitleColor = Color;
+  if (Hooks.TitleColorChanged) Hooks.TitleColorChanged(Paint.TitleColor);
+  FGrid->Invalidate();
+}
 
 // ---- Columns --------------------------------------------------------------
 

@@ -45,6 +45,12 @@ class TResultsGridView : public QObject {
     std::function<void(const std::string& Text)> AddAnnouncement;
     std::function<void(const TStatusText& CarsInPit, const TStatusText& Announcements)> ShowStatusTexts;
     std::function<void(int32_t Width)> SetMainWindowWidth;  // the editor makes room for every column
+    // The visible scoreboard windows refresh after the rows (each after the
+    // message queue ran once).
+    std::function<void()> RefreshScoreboards;
+    // The title colour changed: the live sections titles and the fastest
+    // splits columns are rebuilt.
+    std::function<void(TColor Title)> TitleColorChanged;
   };
 
   TResultsGridView(QWidget* Parent, IUserPrompts& Prompts);
@@ -75,6 +81,9 @@ class TResultsGridView : public QObject {
   // ---- The display cycle ---------------------------------------------
   // UpdateScoreboard: the rows, the status texts, under FeedBufferLock.
   void RefreshResults(const TFeedWarningInput& Feed);
+  // The same with the feed state of the last display update (the commands'
+  // own refreshes).
+  void RefreshResults() { RefreshResults(FLastFeed); }
 
   // ---- Mouse and keys (public for the main window's shared handlers) ---
   void setPopUpSource(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewportPos);
@@ -89,7 +98,15 @@ class TResultsGridView : public QObject {
   // Prints to the job (the print dialog is the caller's); false when the
   // document could not begin.
   bool PrintResults(TPrintJob& Job, const std::string& Stamp);
+  // "Print": the print dialog, then the printer (now as the time stamp).
+  void PrintResults();
   void CopyToClipboard(bool Csv);
+  void CopyGraphicToClipboard();
+  // "Hide Competitor" of the live sections grid, Preset the number under the
+  // press (or empty). An unknown number does nothing: no car is added.
+  void HideCompetitor(const std::string& Preset);
+  // "Column Title Color": a colour dialog on TitleColor; the grids repaint.
+  void setTitleColor();
 
   // ---- Columns and layout ----------------------------------------------
   TColumnLayout Layout() const;
@@ -113,6 +130,7 @@ class TResultsGridView : public QObject {
   void TeamCarsEdited(const std::string& List);
 
   IUserPrompts& FPrompts;
+  TFeedWarningInput FLastFeed;
   TStringGrid* FGrid = nullptr;
   QComboBox* FEditor = nullptr;
 };

@@ -9,9 +9,14 @@
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include <QPrinter>
 
 #include "app/displays/columns/ResultText.h"
 #include "model/Classes.h"
+#include "model/FeedBuffer.h"
 #include "model/ColorSettings.h"
 #include "model/LiveModel.h"
 #include "model/LiveView.h"
@@ -78,7 +83,7 @@ TEST_F(ResultsGridViewTest, RefreshFillsRowsAndThePainterShowsTheirLooks) {
   View->Paint.TeamCars = "7";
   View->Paint.TeamCarColor = 0x0000A5FF;
   LiveCompetitors[3].Status = "In Pit";
-  View->RefreshResults({});
+  View->RefreshResults();
   EXPECT_EQ(Grid().RowCount(), 13);
   EXPECT_EQ(Grid().Cell(2, 7), "7");
   EXPECT_EQ(Grid().Cell(5, 4), "In Pit");
@@ -98,7 +103,7 @@ TEST_F(ResultsGridViewTest, RefreshFillsRowsAndThePainterShowsTheirLooks) {
 }
 
 TEST_F(ResultsGridViewTest, ShiftClicksEditTheTeamList) {
-  View->RefreshResults({});
+  View->RefreshResults();
   TeamCars = "7,5";
   Press(2, 12, Qt::ShiftModifier);
   EXPECT_EQ(TeamCars, "12,7,5");
@@ -118,7 +123,7 @@ TEST_F(ResultsGridViewTest, CtrlClicksEditClassAndCarColours) {
   View->SetLayout(L);
   LiveCompetitors[0].ClassName = "LMX";
   FindRaceClass("LMX", true);
-  View->RefreshResults({});
+  View->RefreshResults();
   Grid().SetCell(6, 1, "X");
   Prompts.Expect(TPromptAnswer::ColorChoice(0x123456));
   Press(6, 1, Qt::ControlModifier);
@@ -131,7 +136,7 @@ TEST_F(ResultsGridViewTest, CtrlClicksEditClassAndCarColours) {
 }
 
 TEST_F(ResultsGridViewTest, DoubleClickOnStatusHidesAnActiveCarAndUnknownNumbersAddNoCar) {
-  View->RefreshResults({});
+  View->RefreshResults();
   DoubleClick(5, 3);
   EXPECT_EQ(LiveCompetitors[2].Status, "(Active)");
   Prompts.Expect(TPromptAnswer::Query("Active"));
@@ -147,7 +152,7 @@ TEST_F(ResultsGridViewTest, DoubleClickOnStatusHidesAnActiveCarAndUnknownNumbers
 }
 
 TEST_F(ResultsGridViewTest, CheckMarksSurviveARestart) {
-  View->RefreshResults({});
+  View->RefreshResults();
   Press(0, 4);
   EXPECT_TRUE(LiveCompetitors[3].Selected);
   EXPECT_TRUE(IniFile(DataFolder + "CarColors.ini").ReadBool("4", "Selected", false));
@@ -161,7 +166,7 @@ TEST_F(ResultsGridViewTest, CheckMarksSurviveARestart) {
 }
 
 TEST_F(ResultsGridViewTest, DigitKeysOpenFindCarAndTheWheelScrollsOneRow) {
-  View->RefreshResults({});
+  View->RefreshResults();
   Prompts.Expect(TPromptAnswer::Input("12"));
   TeamCars = "5,12,7";
   QTest::keyClick(Grid().View(), Qt::Key_7);
@@ -205,10 +210,64 @@ TEST_F(ResultsGridViewTest, QRankLapAndColumnEditing) {
   EXPECT_TRUE(Ini.ValueExists("SessionResults", "ColumnWidth_6"));
 }
 
+TEST_F(ResultsGridViewTest, TitlesReachTheirRenderers) {
+  // No "Nr" title: the number goes into column 2 (whose "MNT" keeps what
+  // the cell holds). A key in small letters
+  // is no key; "LastTime" is "LapTime"; "LAP_x" empties its cell only.
+  TColumnLayout L;
+  for (const char* T : {"P", "X", "MNT", "laps", "LastTime", "LapTime", "LAP_x", "Laps", "TOP_10%"})
+    L.Columns.push_back({T, 70});
+  View->SetLayout(L);
+  TCompetitorInfo& C = LiveCompetitors[0];
+  C.Laps = 23;
+  C.LapTime = 61234;
+  View->RefreshResults();
+  Grid().SetCell(3, 1, "old");
+  Grid().SetCell(6, 1, "old");
+  TResultsGridOptions O;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateResultLine(Grid(), C, 0, O);
+  }
+  EXPECT_EQ(Grid().Cell(2, 1), "1");
+  EXPECT_EQ(Grid().Cell(3, 1), "");
+  EXPECT_EQ(Grid().Cell(4, 1), Grid().Cell(5, 1));
+  EXPECT_FALSE(Grid().Cell(5, 1).empty());
+  EXPECT_EQ(Grid().Cell(6, 1), "");
+  EXPECT_EQ(Grid().Cell(7, 1), "23");
+}
+
+TEST_F(ResultsGridViewTest, HideCompetitorLooksUpWithoutAdding) {
+  Prompts.Expect(TPromptAnswer::Query("3"));
+  View->HideCompetitor("");
+  EXPECT_EQ(LiveCompetitors[2].Status, "(Active)");
+  Prompts.Expect(TPromptAnswer::Query("3"));
+  Prompts.Expect(TPromptAnswer::Query("Active"));
+  View->HideCompetitor("");
+  EXPECT_EQ(LiveCompetitors[2].Status, "Active");
+  Prompts.Expect(TPromptAnswer::Query("77"));
+  View->HideCompetitor("");
+  EXPECT_EQ(LiveCompetitors.size(), 12u);
+}
+
+TEST_F(ResultsGridViewTest, PrintsToAPdfFile) {
+  View->RefreshResults();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(PathOf("results.pdf")));
+  Prompts.Expect(TPromptAnswer::Print());
+  View->PrintResults();
+  std::ifstream In(PathOf("results.pdf"), std::ios::binary);
+  std::string Head(4, '\0');
+  In.read(Head.data(), 4);
+  EXPECT_EQ(Head, "%PDF");
+  Printer.setOutputFileName({});
+}
+
 TEST_F(ResultsGridViewTest, PrintsTheGridWithItsTitle) {
   LiveSession.EventName = "Club Enduro";
   LiveSession.TrackName = "Road Course";
-  View->RefreshResults({});
+  View->RefreshResults();
   TImagePrintJob Job(QSize(850, 1100), 100);
   EXPECT_TRUE(View->PrintResults(Job, "2026-12-15 10:00:00"));
   EXPECT_EQ(Job.Title(), "Club Enduro-Road Course (Printed at:2026-12-15 10:00:00)");
