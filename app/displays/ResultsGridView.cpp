@@ -160,7 +160,10 @@ void TResultsGridView::DrawCell(int Col, int Row, const TCellState&, TCellLook& 
   Look.Bold = S.Bold;
   Look.Italic = S.Italic;
   Look.Alignment = AlignOf(S.Align);
+  // Left- and right-aligned texts stand 5 pixels from the edge.
+  if (S.Align != TCellTextAlign::Center) Look.Indent = 5;
   Look.Text = S.Text;
+  Look.RightLine = S.RightBorder;
 }
 
 // ---- Mouse and keys -------------------------------------------------------

@@ -100,6 +100,17 @@ TEST_F(ResultsGridViewTest, RefreshFillsRowsAndThePainterShowsTheirLooks) {
   EXPECT_EQ(PixelIn(5, 4), QColor(0xFF, 0x00, 0x00));
   EXPECT_EQ(PixelIn(1, 0), QColor(0xC0, 0xC0, 0xC0));  // the title row
   EXPECT_EQ(Grid().CellLook(5, 4).Text, "In Pit");
+  // "In Pit" is white on red, right-aligned 5 pixels from the cell's edge.
+  const QRect Cell = Grid().CellRect(5, 4);
+  int RightmostText = -1;
+  for (int X = Cell.left(); X <= Cell.right(); ++X)
+    for (int Y = Cell.top(); Y <= Cell.bottom(); ++Y) {
+      const QColor C = Shot.pixelColor(Grid().Viewport()->mapTo(&Grid(), QPoint(X, Y)));
+      if (C.red() > 200 && C.green() > 200) RightmostText = X;
+    }
+  ASSERT_GE(RightmostText, 0);
+  EXPECT_GE(Cell.right() - RightmostText, 4);
+  EXPECT_LE(Cell.right() - RightmostText, 8);
 }
 
 TEST_F(ResultsGridViewTest, ShiftClicksEditTheTeamList) {
