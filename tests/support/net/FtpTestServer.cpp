@@ -39,9 +39,14 @@ class TFtpTestSession : public QObject {
   }
 
  private:
-  void Configure(QSslSocket& Socket) {
+  // A data connection speaks TLS 1.2: a TLS 1.3 server sends session
+  // tickets after the handshake, which an uploading client never reads, and
+  // a socket closed with unread input resets the connection, dropping the
+  // last part of the file before the server has read it.
+  void Configure(QSslSocket& Socket, bool Data = false) {
     if (!FServer.TlsAvailable()) return;
     QSslConfiguration Config = QSslConfiguration::defaultConfiguration();
+    if (Data) Config.setProtocol(QSsl::TlsV1_2);
     Config.setLocalCertificate(QSslCertificate(FServer.CertPem(), QSsl::Pem));
     Config.setPrivateKey(QSslKey(FServer.KeyPem(), QSsl::Ec, QSsl::Pem));
     Config.setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -154,7 +159,7 @@ class TFtpTestSession : public QObject {
 
   void Adopt(QSslSocket* S) {
     FData = S;
-    Configure(*S);
+    Configure(*S, true);
     QObject::connect(S, &QSslSocket::readyRead, this, [this, S] { FReceived += S->readAll(); });
     QObject::connect(S, &QSslSocket::errorOccurred, this, [this, S](QAbstractSocket::SocketError) {
       if (S->error() == QAbstractSocket::RemoteHostClosedError) return;
@@ -170,11 +175,10 @@ class TFtpTestSession : public QObject {
 
   void Store(const std::string& Path) {
     ++FServer.Stores;
-    if (FServer.FailStores > 0) {
-      --FServer.FailStores;
-      DropData();
-      return Reply("451 Requested action aborted: local error in processing.");
-    }
+    // A failing store takes the file and then cannot keep it (as a full disk
+    // would): the data connection is not torn down under the client.
+    FFailThis = FServer.FailStores > 0;
+    if (FFailThis) --FServer.FailStores;
     FStorePath = Path;
     FReceived.clear();
     FDataFailed = false;
@@ -193,6 +197,7 @@ class TFtpTestSession : public QObject {
     if (FData) FData->deleteLater();
     FData = nullptr;
     if (FDataFailed) return Reply("426 Connection closed; transfer aborted.");
+    if (FFailThis) return Reply("452 Insufficient storage space.");
     FServer.Files[FStorePath] = FReceived;
     Reply("226 Transfer complete.");
   }
@@ -218,7 +223,7 @@ class TFtpTestSession : public QObject {
   QByteArray FBuffer, FReceived;
   std::string FUser, FStorePath, FActiveHost;
   int FActivePort = 0;
-  bool FTls = false, FProtected = false, FStoring = false, FDataFailed = false;
+  bool FTls = false, FProtected = false, FStoring = false, FDataFailed = false, FFailThis = false;
 };
 
 TFtpTestServer::TFtpTestServer(const std::string& CertPem, const std::string& KeyPem)

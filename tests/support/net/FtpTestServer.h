@@ -5,7 +5,8 @@
 // Commands: USER, PASS, AUTH TLS (with the given certificate), PBSZ, PROT,
 // TYPE, PWD, CWD, EPSV, PASV, EPRT, PORT, STOR, NOOP, QUIT; others get 502.
 // Stored files are kept in memory by the path STOR named. Options: refuse
-// every login, fail the first STOR (451), offer no TLS (AUTH answered 502).
+// every login, fail the first STORs (452 once the file
+// is in), offer no TLS (AUTH answered 502).
 // The journal records every command (PASS without its argument) so tests
 // see what the client did and in what order.
 #pragma once
