@@ -474,7 +474,7 @@ struct TRow {
   std::string Number, TrackStatus;
   int32_t Lap = 0;
   bool HasLap = false, HasTOD = false, HasTrackStatus = false;
-  int64_t SectionTime = 0, ElapsedTime = 0, LapTime = 0;
+  int64_t SectionTime = 0, ElapsedTime = 0, LapTime = 0, GapOnTrack = 0;
   bool HasSectionTime = false, HasElapsed = false;
 };
 
@@ -484,7 +484,7 @@ std::vector<TRow> Rows(DbTable& T, const std::string& First, const std::string& 
                        const std::vector<DbValue>& Params, const std::string& LapColumn) {
   FindOrCreateSortIndex(First, Second, T);
   const std::string Extra = T.TableName() == "SectionLog"   ? ", SectionTime, ElapsedTime, TrackStatus"
-                            : T.TableName() == "SessionLog" ? ", ElapsedTime, LapTime, TrackStatus"
+                            : T.TableName() == "SessionLog" ? ", ElapsedTime, LapTime, TrackStatus, GapOnTrack"
                                                             : ", ElapsedTime, TrackStatus";
   DbQuery Q(T.Database(), "SELECT rowid AS RowKey, TOD, Number, " + LapColumn + " AS LapNo" + Extra + " FROM " +
                               DbQuoteIdentifier(T.TableName()) + (Where.empty() ? "" : " WHERE " + Where) +
@@ -509,6 +509,7 @@ std::vector<TRow> Rows(DbTable& T, const std::string& First, const std::string& 
       R.SectionTime = Q.FieldByName("SectionTime").AsInt64();
     }
     if (Q.HasField("LapTime")) R.LapTime = Q.FieldByName("LapTime").AsInt64();
+    if (Q.HasField("GapOnTrack")) R.GapOnTrack = Q.FieldByName("GapOnTrack").AsInt64();
     Out.push_back(std::move(R));
   }
   Q.Close();
@@ -816,13 +817,8 @@ void TApply::RaceRankPass() {
       }
       const TRow& Row = All[R];
       const int32_t Rank = static_cast<int32_t>(R + 1);
-      DbQuery Gap(T->Database(), "SELECT GapOnTrack FROM " + DbQuoteIdentifier(T->TableName()) + " WHERE rowid = ?1");
-      Gap.SetParams({DbValue(Row.RowId)});
-      Gap.Open();
-      const int64_t Prec = Gap.FieldByName("GapOnTrack").AsInt64();
-      Gap.Close();
       std::vector<std::pair<const char*, DbValue>> Set = {{"Rank", DbValue(Rank)},
-                                                          {"TimeBPrec", DbValue(Prec)},
+                                                          {"TimeBPrec", DbValue(Row.GapOnTrack)},
                                                           {"TimeBLeader", DbValue(Row.ElapsedTime - LeaderTime)}};
       if (TCompetitorInfo* C = Car(Row.Number)) {
         if (static_cast<size_t>(Lap) < C->LapTimes.size()) {
