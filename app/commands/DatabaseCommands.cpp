@@ -7,7 +7,9 @@
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveTrack.h"
+#include "model/LiveSessionRecord.h"
 #include "model/Passes.h"
+#include "model/ViewModel.h"
 #include "store/SessionDatabase.h"
 
 namespace {
@@ -124,4 +126,11 @@ std::string RecalculatePassesCommand() {
   const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
   return "Recalculate Passes (" + std::to_string(Count) + " iterations) took " + FormatSeconds(Seconds, true, 3, '.') +
          " s.";
+}
+
+void RecalculateQRollingLapAverage() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (LiveSession.QRollingLaps < 2) LiveSession.QRollingLaps = 2;
+  for (TCompetitorInfo& C : LiveCompetitors) BestRollingLapAverage(C, 0);
+  BuildQRollingAverageOrder();
 }

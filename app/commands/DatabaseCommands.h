@@ -41,3 +41,8 @@ void EmptyWeather();
 // message "Recalculate Passes (" + stretches counted + " iterations) took "
 // + seconds + " s.". Takes FeedBufferLock.
 std::string RecalculatePassesCommand();
+
+// The qualifying rolling average of every car (at least 2 laps; only the run
+// ending at each car's last lap is tested) and its order. Takes
+// FeedBufferLock.
+void RecalculateQRollingLapAverage();

@@ -11,6 +11,7 @@
 #include "model/Classes.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
+#include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
@@ -131,6 +132,28 @@ TEST_F(DatabaseCommandsTest, RecalculatePassesPairsCrossingsAcrossLapsAndSkipsRe
   EXPECT_EQ(LiveCompetitors[0].LapTimes[2].Passes, 0);
   EXPECT_EQ(LiveCompetitors[0].LapTimes[3].PassedCount, 0);
   EXPECT_EQ(LiveCompetitors[1].LapTimes[2].Passes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QRollingAverageTest, AtLeastTwoLapsAndEveryCarOrdered) {
+  ResetLiveModel();
+  ResetSessionInfo();
+  LiveSession.TimeFactor = 1;
+  LiveSession.QRollingLaps = 0;
+  for (const char* Number : {"1", "2"}) {
+    TCompetitorInfo C;
+    C.Number = Number;
+    LiveCompetitors.push_back(C);
+  }
+  RecalculateQRollingLapAverage();
+  EXPECT_EQ(LiveSession.QRollingLaps, 2);
+  EXPECT_GE(QRollingOrder.size(), 1u);
+  LiveSession.QRollingLaps = 5;
+  RecalculateQRollingLapAverage();
+  EXPECT_EQ(LiveSession.QRollingLaps, 5);
 }
 
 }  // namespace
