@@ -21,24 +21,10 @@
 #include "model/LiveSessionRecord.h"
 #include "platform/prompts/UserPrompts.h"
 #include "store/SessionDatabase.h"
+#include "NoPrompts.h"
+#include "tests/support/RecordedFeed.h"
 
 namespace {
-
-// Answers the one question of the import.
-class TAnswer : public IUserPrompts {
- public:
-  void ShowMessage(const std::string&, TMessageKind, const std::string&) override {}
-  TPromptResult Confirm(const std::string&, const std::string&, TButtonSet, TMessageKind) override {
-    return TPromptResult::Yes;
-  }
-  std::string InputBox(const std::string&, const std::string&, const std::string&) override { return "R"; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  bool OpenFileDialog(const TFileRequest&, std::string&) override { return false; }
-  bool SaveFileDialog(const TFileRequest&, std::string&) override { return false; }
-  bool ColorDialog(uint32_t&) override { return false; }
-  bool FontDialog(TFontChoice&) override { return false; }
-  bool PrintDialog(QPrinter&) override { return false; }
-};
 
 std::string Folder() {
   static const std::string F = [] {
@@ -49,12 +35,7 @@ std::string Folder() {
 }
 
 void FreshSession() {
-  CloseSessionDatabase();
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  BestLapOrder.assign(1, TScoreboard());
-  LiveSession.TimeFactor = 1;
+  ResetSessionModel();
   DataFolder = DatabasesFolder = Folder();
   SettingsBase = Folder() + "Korvane";
 }
@@ -80,12 +61,13 @@ std::vector<std::string> BigCsv() {
 
 void BM_ImportCsvAllPasses(benchmark::State& State) {
   const std::vector<std::string> Lines = BigCsv();
-  TAnswer Prompts;
+  TNoPrompts Prompts;  // the session type shown is taken: a race
   for (auto _ : State) {
     State.PauseTiming();
     FreshSession();
     std::remove((Folder() + "database.abs").c_str());
     OpenSessionDatabase(Folder() + "database.abs", true);
+    LiveSession.RunType = "R";
     State.ResumeTiming();
     const TCsvProcessResult R = ProcessCsvLines(Lines, Prompts);
     TImportPasses P;
@@ -104,14 +86,7 @@ BENCHMARK(BM_ImportCsvAllPasses)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveCsvSebring(benchmark::State& State) {
   FreshSession();
-  std::ifstream In(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  std::string Buffer = S.str();
-  TRMON Decoder;
-  Decoder.CreateFilters(std::string());
-  int32_t Result = 0;
-  while (Decoder.PendingLength(Buffer) > 4 && Result != -1) Result = Decoder.ProcessInput(Buffer);
+  DecodeRecordedFeed(KORVANE_FEEDS_DIR, "2009_Sebring_ALMS_Session_4.txt");
   for (auto _ : State) benchmark::DoNotOptimize(SaveCSV(nullptr, Folder(), false));
 }
 BENCHMARK(BM_SaveCsvSebring)->Unit(benchmark::kMillisecond);

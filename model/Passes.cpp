@@ -183,7 +183,7 @@ void UpdatePasses(TCompetitorInfo& C, int64_t fromElapsed, const std::string& fr
   if (ms > 100) DebugLog("*** UpdatePasses took " + std::to_string(ms) + "ms.");
 }
 
-void RecalculatePasses(const std::vector<TPassCrossing>& log) {
+void ZeroPassCounts() {
   for (auto& car : LiveCompetitors)
     for (auto& lap : car.LapTimes) {
       lap.Passes = 0;
@@ -193,6 +193,10 @@ void RecalculatePasses(const std::vector<TPassCrossing>& log) {
         e.PassedCount = 0;
       }
     }
+}
+
+void RecalculatePasses(const std::vector<TPassCrossing>& log) {
+  ZeroPassCounts();
   const PassIndex index(log);
   std::vector<const TCrossingInfo*> crossings;
   for (auto& C : LiveCompetitors) {

@@ -47,6 +47,10 @@ class TPassCounter {
   std::unique_ptr<Index> index_;
 };
 
+// Sets the pass counters of every lap and section time of every live car
+// to 0.
+void ZeroPassCounts();
+
 // The recalculation of every pass of the session: zeroes the counters of every
 // live car, then counts every stretch between consecutive crossings (in time
 // order) of every lap, skipping a stretch when the previous lap's flag is "K"

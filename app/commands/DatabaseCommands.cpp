@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "app/commands/PathNames.h"
 #include "common/TimeText.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -12,19 +13,10 @@
 #include "model/ViewModel.h"
 #include "store/SessionDatabase.h"
 
-namespace {
-
-std::string WithoutExtension(const std::string& FileName) {
-  const size_t Slash = FileName.find_last_of('/');
-  const size_t Dot = FileName.find_last_of('.');
-  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return FileName;
-  return FileName.substr(0, Dot);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string NumberedDatabaseName(const std::string& FileName) {
-  const std::string Base = WithoutExtension(FileName);
+  const std::string Base = WithExtension(FileName, "");
   for (int N = 0;; ++N) {
     std::string Candidate = Base + "_" + std::to_string(N) + ".abs";
     if (!DbDatabase::FileExists(Candidate)) return Candidate;
@@ -88,15 +80,7 @@ std::string RecalculatePassesCommand() {
     const std::vector<TPassCrossing> Log = ReadPassCrossings();
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const TPassCounter Counter(Log);
-    for (TCompetitorInfo& C : LiveCompetitors)
-      for (TLapTimes& Lap : C.LapTimes) {
-        Lap.Passes = 0;
-        Lap.PassedCount = 0;
-        for (TSectionTimes& S : Lap.Sections) {
-          S.Passes = 0;
-          S.PassedCount = 0;
-        }
-      }
+    ZeroPassCounts();
     const std::string Total = std::to_string(LiveCompetitors.size());
     for (size_t P = 0; P < LiveCompetitors.size(); ++P) {
       TCompetitorInfo& C = LiveCompetitors[P];

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/Cp1252.h"
+#include "app/commands/PathNames.h"
 #include "common/DataFolder.h"
 #include "common/FileNames.h"
 #include "common/MemoryStream.h"
@@ -24,23 +25,6 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 bool Exists(const std::string& Path) {
   std::error_code Ec;
   return std::filesystem::exists(Path, Ec);
-}
-
-std::string FolderOf(const std::string& Path) {
-  const size_t Slash = Path.find_last_of('/');
-  return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
-}
-
-std::string NameOf(const std::string& Path) {
-  const size_t Slash = Path.find_last_of('/');
-  return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-}
-
-std::string WithExtension(const std::string& Path, const std::string& Extension) {
-  const size_t Slash = Path.find_last_of('/');
-  const size_t Dot = Path.find_last_of('.');
-  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return Path + Extension;
-  return Path.substr(0, Dot) + Extension;
 }
 
 // Moves an existing file to its time-stamped backup, unless that backup is

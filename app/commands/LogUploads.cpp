@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/commands/PathNames.h"
 #include "common/DataFolder.h"
 #include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
@@ -20,23 +21,6 @@ namespace {
 bool Exists(const std::string& Path) {
   std::error_code Ec;
   return fs::is_regular_file(Path, Ec);
-}
-
-std::string FolderOf(const std::string& Path) {
-  const size_t Slash = Path.find_last_of('/');
-  return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
-}
-
-std::string NameOf(const std::string& Path) {
-  const size_t Slash = Path.find_last_of('/');
-  return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-}
-
-std::string WithExtension(const std::string& Path, const std::string& Extension) {
-  const size_t Slash = Path.find_last_of('/');
-  const size_t Dot = Path.find_last_of('.');
-  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return Path + Extension;
-  return Path.substr(0, Dot) + Extension;
 }
 
 std::string Stamp(TDateTime At) { return FormatDateTime("yyyy-mm-dd h:nn:ss", At); }

@@ -24,6 +24,7 @@
 #include "model/Settings.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
+#include "support/RecordedFeed.h"
 #include "support/ScriptedPrompts.h"
 
 namespace fs = std::filesystem;
@@ -35,12 +36,7 @@ const std::string Header = std::string(kCsvImportHeader);
 class CsvImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CloseSessionDatabase();
-    ResetLiveModel();
-    ResetSessionInfo();
-    PositionOrder.assign(1, TScoreboard());
-    BestLapOrder.assign(1, TScoreboard());
-    LiveSession.TimeFactor = 1;
+    ResetSessionModel();
     char Pattern[] = "/tmp/korvane_import_XXXXXX";
     Folder = std::string(mkdtemp(Pattern)) + "/";
     DataFolder = Folder;
@@ -272,21 +268,9 @@ TEST_F(CsvImportTest, OptimalLapNeedsEverySectionAndCrossingsWithoutTimeOfDayKee
 TEST(CsvImportRoundTrip, TheSebringSessionComesBackThroughItsOwnLapCsv) {
   char Pattern[] = "/tmp/korvane_roundtrip_XXXXXX";
   const std::string Folder = std::string(mkdtemp(Pattern)) + "/";
-  CloseSessionDatabase();
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  BestLapOrder.assign(1, TScoreboard());
   DataFolder = DatabasesFolder = Folder;
   SettingsBase = Folder + "Korvane";
-  std::ifstream In(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  std::string Buffer = S.str();
-  TRMON Decoder;
-  Decoder.CreateFilters(std::string());
-  int32_t Result = 0;
-  while (Decoder.PendingLength(Buffer) > 4 && Result != -1) Result = Decoder.ProcessInput(Buffer);
+  DecodeRecordedFeed(KORVANE_FEEDS_DIR, "2009_Sebring_ALMS_Session_4.txt");
   LiveSession.Decimals = 3;
   const std::string Csv = SaveCSV(nullptr, Folder, false);
   std::vector<std::string> Sections;
@@ -315,11 +299,7 @@ TEST(CsvImportRoundTrip, TheSebringSessionComesBackThroughItsOwnLapCsv) {
   ASSERT_GT(Exported.size(), 10u);
 
   // Into an empty session.
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  BestLapOrder.assign(1, TScoreboard());
-  LiveSession.TimeFactor = 1;
+  ResetSessionModel();
   OpenSessionDatabase(Folder + "database.abs", true);
   std::vector<std::string> Lines;
   ASSERT_TRUE(LoadCsvFile(Csv, Lines));

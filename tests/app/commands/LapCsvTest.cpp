@@ -17,6 +17,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
+#include "support/RecordedFeed.h"
 #include "support/ScriptedPrompts.h"
 
 namespace {
@@ -166,20 +167,8 @@ TEST_F(LapCsvTest, NonAsciiTextIsWrittenInWindows1252) {
 TEST(LapCsvSebring, EveryTimedLapOfTheRecordedSessionIsOneLine) {
   char Pattern[] = "/tmp/korvane_csv_XXXXXX";
   const std::string Folder = std::string(mkdtemp(Pattern)) + "/";
-  CloseSessionDatabase();
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  BestLapOrder.assign(1, TScoreboard());
   DataFolder = Folder;
-  std::ifstream In(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  std::string Buffer = S.str();
-  TRMON Decoder;
-  Decoder.CreateFilters(std::string());
-  int32_t Result = 0;
-  while (Decoder.PendingLength(Buffer) > 4 && Result != -1) Result = Decoder.ProcessInput(Buffer);
+  DecodeRecordedFeed(KORVANE_FEEDS_DIR, "2009_Sebring_ALMS_Session_4.txt");
 
   size_t Expected = 0;
   for (const TCompetitorInfo& C : LiveCompetitors)

@@ -21,22 +21,12 @@
 #include "store/SessionDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/net/HttpsTestServer.h"
+#include "tests/support/net/NetTestApp.h"
 #include "tests/support/net/TestCertificates.h"
 
 namespace {
 
-QCoreApplication* App() {
-  static int Argc = 1;
-  static char Name[] = "test_app_transfers";
-  static char* Argv[] = {Name, nullptr};
-  static QCoreApplication* A = [] {
-    UsePrivateTestFolders();
-    return new QCoreApplication(Argc, Argv);
-  }();
-  return A;
-}
-
-const TTestCertificates& Certs() { return TestCertificates(TestRootFolder()); }
+QCoreApplication* App() { return NetTestApp(); }
 
 std::string ReadAll(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);

@@ -21,24 +21,14 @@
 #include "support/ScriptedPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/net/FtpTestServer.h"
+#include "tests/support/net/NetTestApp.h"
 #include "tests/support/net/TestCertificates.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QCoreApplication* App() {
-  static int Argc = 1;
-  static char Name[] = "test_app_transfers";
-  static char* Argv[] = {Name, nullptr};
-  static QCoreApplication* A = [] {
-    UsePrivateTestFolders();
-    return new QCoreApplication(Argc, Argv);
-  }();
-  return A;
-}
-
-const TTestCertificates& Certs() { return TestCertificates(TestRootFolder()); }
+QCoreApplication* App() { return NetTestApp(); }
 
 std::vector<std::string> Entries(const std::string& Archive) {
   TZipReader Zip;

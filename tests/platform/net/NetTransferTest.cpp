@@ -7,6 +7,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/net/FtpTestServer.h"
 #include "tests/support/net/HttpsTestServer.h"
+#include "tests/support/net/NetTestApp.h"
 #include "tests/support/net/TestCertificates.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,7 @@
 
 namespace {
 
-QCoreApplication* App() {
-  static int Argc = 1;
-  static char Name[] = "test_platform_net";
-  static char* Argv[] = {Name, nullptr};
-  static QCoreApplication* A = [] {
-    UsePrivateTestFolders();
-    return new QCoreApplication(Argc, Argv);
-  }();
-  return A;
-}
-
-const TTestCertificates& Certs() { return TestCertificates(TestRootFolder()); }
+QCoreApplication* App() { return NetTestApp(); }
 
 // Runs Work on a worker and pumps this thread's events until it is done.
 template <class R>
