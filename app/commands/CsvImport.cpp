@@ -413,23 +413,39 @@ bool ProcessLine(const std::string& Text, std::string& Error) {
   return true;
 }
 
-TCsvProcessResult ProcessCsvLines(const std::vector<std::string>& Lines, IUserPrompts& Prompts,
-                                  const std::function<void(const std::string& Caption)>& Progress) {
-  TCsvProcessResult R;
-  R.Output = Lines;
-  if (Lines.empty() || Lines[0].compare(0, kCsvImportHeader.size(), kCsvImportHeader) != 0) {
-    Prompts.ShowMessage("Could not identify Report Type");
-    return R;
-  }
+bool IsTimingCsvHeader(const std::string& Line) {
+  return Line.compare(0, kCsvImportHeader.size(), kCsvImportHeader) == 0;
+}
+
+std::string AskSessionType(IUserPrompts& Prompts) {
   std::string Before;
   {
     Guard Lock(FeedBufferLock);
     Before = LiveSession.RunType;
   }
-  const std::string Answer =
-      Prompts.InputBox("Session Type", "Please enter Session Type. P=Practice, T=Test, Q=Qualifying, R=Race", Before);
+  return Prompts.InputBox("Session Type", "Please enter Session Type. P=Practice, T=Test, Q=Qualifying, R=Race",
+                          Before);
+}
+
+TCsvProcessResult ProcessCsvLines(const std::vector<std::string>& Lines, IUserPrompts& Prompts,
+                                  const std::function<void(const std::string& Caption)>& Progress) {
+  if (Lines.empty() || !IsTimingCsvHeader(Lines[0])) {
+    Prompts.ShowMessage("Could not identify Report Type");
+    TCsvProcessResult R;
+    R.Output = Lines;
+    return R;
+  }
+  return ProcessAnsweredLines(Lines, AskSessionType(Prompts), Progress);
+}
+
+TCsvProcessResult ProcessAnsweredLines(const std::vector<std::string>& Lines, const std::string& Answer,
+                                       const std::function<void(const std::string& Caption)>& Progress) {
+  TCsvProcessResult R;
+  R.Output = Lines;
+  if (Lines.empty() || !IsTimingCsvHeader(Lines[0])) return R;
   Guard Lock(FeedBufferLock);
   TSessionInfo& S = LiveSession;
+  const std::string Before = S.RunType;
   S.RunType = Answer == "R" || Answer == "Q" || Answer == "P" ? Answer : "T";
   if (S.RunName.empty() || S.RunType != Before)
     S.RunName = S.RunType == "R" ? "Race" : S.RunType == "Q" ? "Qualifying" : S.RunType == "P" ? "Practice" : "Test";

@@ -48,6 +48,14 @@ struct TCsvProcessResult {
 TCsvProcessResult ProcessCsvLines(const std::vector<std::string>& Lines, IUserPrompts& Prompts,
                                   const std::function<void(const std::string& Caption)>& Progress = {});
 
+// The pieces of ProcessCsvLines for a window that asks on the main thread
+// and processes on a worker: the header test, the session-type question
+// (showing the current run type), and the processing with that answer.
+bool IsTimingCsvHeader(const std::string& Line);
+std::string AskSessionType(IUserPrompts& Prompts);
+TCsvProcessResult ProcessAnsweredLines(const std::vector<std::string>& Lines, const std::string& SessionType,
+                                       const std::function<void(const std::string& Caption)>& Progress = {});
+
 // The header's sections (one per column after the eighth; "SP..." a speed
 // trap), completed by the track build and stored. Call with FeedBufferLock.
 void ProcessHeader(const std::string& Line);
