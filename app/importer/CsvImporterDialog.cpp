@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <utility>
+
 #include "app/commands/CsvImport.h"
 #include "platform/prompts/UserPrompts.h"
 
@@ -68,11 +70,22 @@ TfrmCSVImporter::TfrmCSVImporter(IUserPrompts& Prompts, std::string& ReplayFolde
   Track(cbxLaps, FKeepLaps);
   Track(cbxRaceRank, FKeepRaceRank);
   connect(btnProcess, &QPushButton::clicked, this, [this] { ProcessUnicode(); });
+  connect(this, &QDialog::finished, this, [this] {
+    if (auto Pause = std::exchange(FPause, nullptr)) Pause(false);
+  });
   connect(btnApply, &QPushButton::clicked, this, [this] { ApplyImport(); });
 }
 
 TfrmCSVImporter::~TfrmCSVImporter() {
   if (FWorker.joinable()) FWorker.join();
+}
+
+void TfrmCSVImporter::Import(std::function<void(bool Pause)> Pause) {
+  if (isVisible()) return;
+  FPause = std::move(Pause);
+  if (FPause) FPause(true);
+  setWindowModality(Qt::ApplicationModal);
+  open();
 }
 
 void TfrmCSVImporter::showEvent(QShowEvent* Event) {

@@ -31,6 +31,11 @@ class TfrmCSVImporter : public QDialog {
                   QWidget* Parent = nullptr);
   ~TfrmCSVImporter() override;
 
+  // File > "Import": Pause(true) stops the display timer, the feed pump and
+  // the primary map's timer; the window opens modally (without a nested
+  // event loop) and Pause(false) starts them again when it closes.
+  void Import(std::function<void(bool Pause)> Pause);
+
   void FormShow();
   void ProcessUnicode();
   void ApplyImport();
@@ -61,6 +66,7 @@ class TfrmCSVImporter : public QDialog {
   IUserPrompts& FPrompts;
   std::string& FReplayFolder;
   std::function<void()> FDisconnectFeed;
+  std::function<void(bool)> FPause;
   std::thread FWorker;
   bool FBusy = false;
   std::atomic<bool> FKeepCrossings{false}, FKeepSections{false}, FKeepLaps{true}, FKeepRaceRank{false};

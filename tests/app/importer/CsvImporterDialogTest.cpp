@@ -57,7 +57,10 @@ TEST(CsvImporterDialogTest, ProcessThenApply) {
   std::string ReplayFolder = Folder;
   int Disconnects = 0;
   TfrmCSVImporter Dialog(Prompts, ReplayFolder, [&] { ++Disconnects; });
-  Dialog.show();
+  std::vector<bool> Paused;
+  Dialog.Import([&](bool On) { Paused.push_back(On); });
+  EXPECT_EQ(Paused, std::vector<bool>{true});
+  EXPECT_TRUE(Dialog.isVisible());
   EXPECT_EQ(Dialog.windowTitle().toStdString(), "Import CSV files");
   EXPECT_TRUE(Dialog.mmoOutput->toPlainText().startsWith("CSV Import Module."));
   EXPECT_FALSE(Dialog.btnApply->isEnabled());
@@ -80,7 +83,8 @@ TEST(CsvImporterDialogTest, ProcessThenApply) {
   EXPECT_NE(Dialog.mmoOutput->toPlainText().indexOf("Processing CSV File 100.0%"), -1);
   EXPECT_EQ(LiveCompetitors.size(), 2u);
 
-  Dialog.close();  // not while it runs; now it may
+  Dialog.close();                                       // not while it runs; now it may
+  EXPECT_EQ(Paused, (std::vector<bool>{true, false}));  // the timers run again
   Dialog.show();
   Prompts.Clear();
   Dialog.btnApply->click();
