@@ -157,3 +157,19 @@ TEST(QRollingAverageTest, AtLeastTwoLapsAndEveryCarOrdered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatabaseCommandsTest, NewWeatherEmptiesTheWeatherTable) {
+  EmptyWeather();  // nothing open: nothing happens
+  OpenSessionDatabase(Folder + "Weather.abs", true);
+  ASSERT_NE(WeatherTable, nullptr);
+  ASSERT_TRUE(WeatherTable->Exists());
+  WeatherTable->Database()->Execute("INSERT INTO " + DbQuoteIdentifier(WeatherTable->TableName()) +
+                                    " (TOD) VALUES (1), (2)");
+  EXPECT_EQ(Rows(*WeatherTable->Database(), DbQuoteIdentifier(WeatherTable->TableName())), 2);
+  EmptyWeather();
+  EXPECT_EQ(Rows(*WeatherTable->Database(), DbQuoteIdentifier(WeatherTable->TableName())), 0);
+}
+
+}  // namespace
