@@ -13,6 +13,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "model/ClassRanks.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
