@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/NoPrompts.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainMenus.h"
 #include "common/DataFolder.h"
@@ -38,21 +39,6 @@ constexpr int kMenuKeys = 300;
 constexpr int kCars = 60;
 constexpr int kLaps = 300;
 constexpr int kLines = 10;
-
-class TNoPrompts : public IUserPrompts {
- public:
-  void ShowMessage(const std::string&, TMessageKind, const std::string&) override {}
-  TPromptResult Confirm(const std::string&, const std::string&, TButtonSet, TMessageKind) override {
-    return TPromptResult::Cancel;
-  }
-  std::string InputBox(const std::string&, const std::string&, const std::string& Default) override { return Default; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  bool OpenFileDialog(const TFileRequest&, std::string&) override { return false; }
-  bool SaveFileDialog(const TFileRequest&, std::string&) override { return false; }
-  bool ColorDialog(uint32_t&) override { return false; }
-  bool FontDialog(TFontChoice&) override { return false; }
-  bool PrintDialog(QPrinter&) override { return false; }
-};
 
 struct TBenchFolder {
   std::filesystem::path Dir;

@@ -122,6 +122,19 @@ void UpdatePassesFrom(const std::vector<TPassCrossing>& log, TCompetitorInfo& C,
   Credit(C, passedLap, toLine, index.Passers(fromElapsed, fromLine, toElapsed, toLine));
 }
 
+struct TPassCounter::Index : PassIndex {
+  using PassIndex::PassIndex;
+};
+
+TPassCounter::TPassCounter(const std::vector<TPassCrossing>& log) : index_(std::make_unique<Index>(log)) {}
+TPassCounter::~TPassCounter() = default;
+
+void TPassCounter::Count(TCompetitorInfo& C, int32_t passedLap, int64_t fromElapsed, const std::string& fromLine,
+                         int64_t toElapsed, const std::string& toLine) const {
+  if (!Valid(fromElapsed, fromLine, toLine)) return;
+  Credit(C, passedLap, toLine, index_->Passers(fromElapsed, fromLine, toElapsed, toLine));
+}
+
 void UpdatePasses(TCompetitorInfo& C, int64_t fromElapsed, const std::string& fromLine, int64_t toElapsed,
                   const std::string& toLine) {
   const auto started = std::chrono::steady_clock::now();
@@ -136,7 +149,7 @@ void UpdatePasses(TCompetitorInfo& C, int64_t fromElapsed, const std::string& fr
   if (ms > 100) DebugLog("*** UpdatePasses took " + std::to_string(ms) + "ms.");
 }
 
-void RecalculatePasses(const std::vector<TPassCrossing>& log) {
+void ZeroPassCounts() {
   for (auto& car : LiveCompetitors)
     for (auto& lap : car.LapTimes) {
       lap.Passes = 0;
@@ -146,6 +159,10 @@ void RecalculatePasses(const std::vector<TPassCrossing>& log) {
         e.PassedCount = 0;
       }
     }
+}
+
+void RecalculatePasses(const std::vector<TPassCrossing>& log) {
+  ZeroPassCounts();
   const PassIndex index(log);
   std::vector<const TCrossingInfo*> crossings;
   for (auto& C : LiveCompetitors) {

@@ -5,6 +5,7 @@
 // it, so it passed the car.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,23 @@ void UpdatePasses(TCompetitorInfo& C, int64_t fromElapsed, const std::string& fr
 // passedLap is the lap of C that is credited with being passed.
 void UpdatePassesFrom(const std::vector<TPassCrossing>& log, TCompetitorInfo& C, int32_t passedLap, int64_t fromElapsed,
                       const std::string& fromLine, int64_t toElapsed, const std::string& toLine);
+
+// The same count for many stretches over one log, indexed once.
+class TPassCounter {
+ public:
+  explicit TPassCounter(const std::vector<TPassCrossing>& log);
+  ~TPassCounter();
+  void Count(TCompetitorInfo& C, int32_t passedLap, int64_t fromElapsed, const std::string& fromLine, int64_t toElapsed,
+             const std::string& toLine) const;
+
+ private:
+  struct Index;
+  std::unique_ptr<Index> index_;
+};
+
+// Sets the pass counters of every lap and section time of every live car
+// to 0.
+void ZeroPassCounts();
 
 // The recalculation of every pass of the session: zeroes the counters of every
 // live car, then counts every stretch between consecutive crossings (in time

@@ -27,6 +27,7 @@ struct TCellLook {
   bool Bold = false;
   bool Italic = false;
   TCellAlign Alignment = TCellAlign::Left;
+  int Indent = 2;    // pixels between the text and the cell's left or right edge
   std::string Text;  // the text shown (a window strips its markers here)
   // A picture drawn into the cell, scaled to fit and kept in proportion,
   // placed by Alignment; the text is drawn over it. Null = none.
@@ -36,6 +37,9 @@ struct TCellLook {
   int BarHeight = 0;
   int BarPercent = 100;
   TColor BarColor = 0;
+  // A line down the cell's right edge (the main window's "Grid borders").
+  bool RightLine = false;
+  TColor RightLineColor = 0x00C0C0C0;
 };
 
 // What the handler is told about the cell besides its place.

@@ -82,7 +82,12 @@ class TGridDelegate : public QStyledItemDelegate {
                : Look.Alignment == TCellAlign::Right ? Qt::AlignRight
                                                      : Qt::AlignHCenter;
       P->setClipRect(R);
-      P->drawText(R.adjusted(2, 0, -2, 0), Flags, QString::fromStdString(Look.Text));
+      P->drawText(R.adjusted(Look.Indent, 0, -Look.Indent, 0), Flags, QString::fromStdString(Look.Text));
+    }
+    if (Look.RightLine) {
+      P->setClipping(false);
+      P->setPen(ToQColor(Look.RightLineColor));
+      P->drawLine(R.right(), R.top(), R.right(), R.bottom());
     }
     if (Look.BarHeight > 0) {
       const int W = R.width() * std::clamp(Look.BarPercent, 0, 100) / 100;
