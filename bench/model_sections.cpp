@@ -25,6 +25,7 @@
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"
 #include "store/SessionDatabase.h"
+#include "SyntheticRace.h"
 
 namespace {
 
@@ -32,46 +33,9 @@ constexpr int kCars = 60;
 constexpr int kLaps = 300;
 constexpr int kLines = 10;
 
-void MakeSession() {
-  ResetLiveModel();
-  LiveSession.TimeFactor = 1;
-  LiveSession.ElapsedSeconds = 1;
-  LiveSession.TrackStatus = "G";
-  LiveSession.RunType = "R";
-  for (int l = 0; l < kLines; ++l) {
-    TTimeLine line;
-    line.Name = l == 0 ? "SF" : "T" + std::to_string(l);
-    TrackData.TimeLines.push_back(line);
-  }
-  for (int s = 0; s < kLines; ++s) {
-    TSectionData sec;
-    sec.Name = "S" + std::to_string(s + 1);
-    sec.StartLine = TrackData.TimeLines[s].Name;
-    sec.EndLine = TrackData.TimeLines[(s + 1) % kLines].Name;
-    sec.SectionType = "S";
-    TrackData.SectionList.push_back(sec);
-  }
-  TrackData.ControlLine = "SF";
-  TrackData.ControlLineIndex = 0;
-  MinimumSectionTimes.assign(kLines, TSectionTimes{});
-  for (auto& m : MinimumSectionTimes) m.SectionTime = 3000;
-  PositionOrder.assign(kCars + 1, TScoreboard{});
-  BestLapOrder.assign(kCars + 1, TScoreboard{});
-  for (int c = 0; c < kCars; ++c) {
-    TCompetitorInfo car;
-    car.Number = std::to_string(c + 1);
-    car.Status = "Active";
-    car.Rank = c + 1;
-    car.ClassIndex = -1;
-    LiveCompetitors.push_back(car);
-    PositionOrder[c + 1].CompetitorIndex = c;
-    BestLapOrder[c + 1].CompetitorIndex = c;
-  }
-}
+void MakeSession() { MakeSyntheticSession(kCars, kLines); }
 
-// Section time of car c on lap l in section s: about 9 s, with a spread that
-// keeps the bests and ranks moving.
-int64_t SectionTime(int c, int l, int s) { return 9000 + (c * 37 + l * 101 + s * 53) % 1500; }
+int64_t SectionTime(int c, int l, int s) { return SyntheticSectionTime(c, l, s); }
 
 // A fresh session database file, opened as the store opens it, for the run
 // that writes every finished section as a SectionLog row.
@@ -103,40 +67,21 @@ void BM_CrossingThroughSectionsAndBests(benchmark::State& state) {
     std::unique_ptr<SessionFile> file;
     if (withDatabase) file = std::make_unique<SessionFile>();
     std::unique_ptr<DbTransaction> drain;
-    std::vector<int64_t> tod(kCars);
-    for (int c = 0; c < kCars; ++c) tod[c] = 50000000 + c * 700;
     state.ResumeTiming();
     const auto started = std::chrono::steady_clock::now();
-    for (int l = 1; l <= laps; ++l) {
-      for (int s = 0; s < kLines; ++s) {
-        // The feed pump writes one drain of the feed buffer in one
-        // transaction: here one pass of the field over a line.
-        if (file) drain = std::make_unique<DbTransaction>(*SessionDatabase);
-        for (int c = 0; c < kCars; ++c) {
-          TCompetitorInfo& car = LiveCompetitors[c];
-          if (s == 0) {
-            car.CurrentLap = l;
-            car.Laps = l - 1;
+    // The feed pump writes one drain of the feed buffer in one transaction:
+    // here one pass of the field over a line.
+    crossings += RunSyntheticLaps(
+        laps, [] { RecalcAllSectionBests(); },
+        [&] {
+          if (file) drain = std::make_unique<DbTransaction>(*SessionDatabase);
+        },
+        [&] {
+          if (drain) {
+            drain->Commit();
+            drain.reset();
           }
-          TCrossingInfo x;
-          x.TimeLine = TrackData.TimeLines[s].Name;
-          x.TOD = tod[c] % 86400000;
-          x.ElapsedTime = tod[c] - 50000000;
-          x.TrackStatus = "G";
-          x.CrossingStatus = "T";
-          x.Lap = l;
-          x.Car = car.Number;
-          ProcessSectionTime(car, x);
-          RecalcAllSectionBests();
-          tod[c] += SectionTime(c, l, s);
-          ++crossings;
-        }
-        if (drain) {
-          drain->Commit();
-          drain.reset();
-        }
-      }
-    }
+        });
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
   state.SetItemsProcessed(crossings);

@@ -1,0 +1,133 @@
+// The main window's option and command items as a user finds them: which
+// options start checked, their captions and shortcuts, the radio groups,
+// and which items run which command.
+
+#include <set>
+
+#include "ShellFixture.h"
+
+namespace {
+
+std::vector<const TMainMenuItem*> AllItems() {
+  std::vector<const TMainMenuItem*> Out;
+  for (const auto* Table : {&MainMenuBarItems(), &ResultsPopupItems(), &LiveSectionsPopupItems()})
+    for (const TMainMenuItem& I : *Table) Out.push_back(&I);
+  return Out;
+}
+
+const TMenuRow& RowOf(const std::string& Name) {
+  for (const TMainMenuItem* I : AllItems())
+    if (I->Row.Name == Name) return I->Row;
+  throw std::runtime_error("no item " + Name);
+}
+
+}  // namespace
+
+TEST(MainMenusTest, OptionsOfANewInstallation) {
+  const std::set<std::string> CheckedAtFirst = {"mnuAutoTemplate",
+                                                "mnuShowMinutes",
+                                                "mnuShadeRows",
+                                                "mnuGridborders",
+                                                "mnuExcludeOtherClasses",
+                                                "mnuTimeDistanceRace",
+                                                "mnuDisableDocking",
+                                                "mnuFullName",
+                                                "mnuSnTn",
+                                                "mnuBasicFieldsOnly",
+                                                "mnuResetonNewSession",
+                                                "mnuShowAllLiveSections",
+                                                "mnuLiveSectionsExcludeOtherClasses",
+                                                "mnuHideDeltas",
+                                                "mnuClearSectionsonNewLap",
+                                                "mnuUseProjTimeForP1",
+                                                "mnuIncludeProjTimes",
+                                                "mnuVsBL"};
+  std::set<std::string> Checked, Options;
+  for (const TMainMenuItem* I : AllItems()) {
+    if (I->Handler != TMenuHandler::Toggle) continue;
+    Options.insert(I->Row.Name);
+    EXPECT_TRUE(I->Row.Checkable) << I->Row.Name;
+    if (I->Row.Checked) Checked.insert(I->Row.Name);
+  }
+  EXPECT_EQ(Checked, CheckedAtFirst);
+  EXPECT_EQ(Options.size(), 2u + 18u + 1u + 1u + 8u + 25u) << "every option of the five menus";
+}
+
+TEST(MainMenusTest, CaptionsShortcutsAndHints) {
+  const std::tuple<const char*, const char*, const char*> Cases[] = {
+      {"mnuShowMinutes", "m:ss.nnn", ""},
+      {"mnuTowFilter", "Tow Filter", "Alt+T"},
+      {"mnuDisableDocking", "Docking Locked", "Ctrl+D"},
+      {"mnuCalculateQRollingLapAverage", "Calculate Q Rolling Lap Average", "Alt+Q"},
+      {"mnuUnstickCars", "Unstick Cars", "Ctrl+Shift+F5"},
+      {"mnuTelemetryAllCars", "Include All Cars", "Ctrl+Alt+T"},
+      {"mnuSetTeamCar", "Set Team Car(s)", ""},
+      {"mnuUseProjTimeForP1", "\xC2\xB1 P1 = Proj - P1 Time", ""},
+      {"mnuMetric", "Metric (L, Km)", ""},
+      {"mnuIgnoreXElapsedTIme", "Ignore $X ElapsedTime", ""},
+  };
+  for (const auto& [Name, Caption, Key] : Cases) {
+    EXPECT_EQ(RowOf(Name).Caption, Caption) << Name;
+    EXPECT_EQ(RowOf(Name).ShortCut, Key) << Name;
+  }
+  EXPECT_EQ(RowOf("mnuSessionTime").Hint, "Display Session Time instead of Elapsed Time");
+  EXPECT_FALSE(RowOf("mnuLogTelemetry").Visible);
+  EXPECT_FALSE(RowOf("mnuVsCarBestSplits").Visible);
+  EXPECT_FALSE(RowOf("mnuVsCarBestSplits").Enabled);
+}
+
+TEST(MainMenusTest, RadioGroupsAreTheRaceKindAndTheDeltaReference) {
+  TMenuModel Model;
+  AddMainMenus(Model);
+  const std::vector<std::vector<const char*>> Groups = {
+      {"mnuTimeDistanceRace", "mnuDistanceRace", "mnuTimedRace"},
+      {"mnuVsBS", "mnuVsBL", "mnuVsP1", "mnuVsCarBestSplits", "mnuvsCarBestLap"},
+  };
+  for (const auto& Group : Groups) {
+    for (const char* On : Group) {
+      Model.Trigger(On);
+      for (const char* Other : Group)
+        EXPECT_EQ(IsChecked(Model, Other), std::string(On) == Other) << On << " " << Other;
+    }
+  }
+  // Options outside the groups stay as they are.
+  EXPECT_TRUE(IsChecked(Model, "mnuHideDeltas"));
+}
+
+TEST(MainMenusTest, CommandsRunTheirHandlers) {
+  const std::pair<const char*, TMenuHandler> Cases[] = {
+      {"mnuSetTeamCar", TMenuHandler::SetTeamCar},
+      {"mnuOverRideAverageLaptime", TMenuHandler::OverRideAverageLaptime},
+      {"mnuSetFuelEconomy", TMenuHandler::SetFuelEconomy},
+      {"mnuCalculateQRollingLapAverage", TMenuHandler::CalculateQRollingLapAverage},
+      {"mnuHideAllCars", TMenuHandler::HideAllCars},
+      {"mnuUnstickCars", TMenuHandler::UnstickCars},
+      {"mnuSetLapFactor", TMenuHandler::SetLapFactor},
+      {"mnuAllClasses", TMenuHandler::SelectAllClasses},
+      {"mnuLiveSectionsAllClasses", TMenuHandler::SelectAllClasses},
+      {"mnuMyClass", TMenuHandler::SelectMyClass},
+      {"mnuLiveSectionsMyClass", TMenuHandler::SelectMyClass},
+      {"mnuSaveSettings", TMenuHandler::SaveSettings},
+      {"mnuFilterSession", TMenuHandler::None},
+      {"mnuUpdateElapsedTime", TMenuHandler::None},
+      {"mnuTelemetryEnabled", TMenuHandler::None},
+  };
+  for (const auto& [Name, Handler] : Cases) EXPECT_EQ(MenuHandlerOf(Name), Handler) << Name;
+  EXPECT_TRUE(RowOf("mnuCalculateQRollingLapAverage").Checkable);
+  EXPECT_TRUE(RowOf("mnuAlignCenter").RadioGroup != 0);
+}
+
+using ClassItemTest = ShellTest;
+
+TEST_F(ClassItemTest, AClassNamedLikeAMenuItemStillFiltersTheClass) {
+  Main.LoadProgramSettings({});
+  AddCar("1", "Classes");  // its item is named "mnuClasses", like the sub-menu
+  AddCar("2", "GTD");
+  Main.FillClassesSubMenu(Item(kResultsPopupRoot));
+  const std::vector<TMenuItem> Children = Menu.Children(Item("mnuClasses"));
+  ASSERT_EQ(Children.size(), 4u);
+  TakeCalls();
+  Menu.Trigger(Children[2]);
+  EXPECT_FALSE(Menu.Checked(Children[2]));
+  EXPECT_EQ(TakeCalls().front(), "SetLapsToGoCaption(mnuClasses)") << "the option handler ran";
+}
