@@ -108,6 +108,14 @@ const std::vector<TMenuRow>& RelayMenuRows() {
   return Rows;
 }
 
+size_t TakeSessionSlot(std::vector<std::unique_ptr<TMemoryStream>>& Streams) {
+  if (Streams.size() < 2) Streams.resize(2);
+  size_t Slot = 1;
+  while (Slot < Streams.size() && Streams[Slot]) ++Slot;
+  if (Slot == Streams.size()) Streams.resize(Slot + 1);
+  return Slot;
+}
+
 // ---------------------------------------------------------------- server
 
 struct TRelayServer::TClient {
@@ -348,10 +356,7 @@ void TRelayServer::RelayServerDataAvailable(TClient* C, const std::string& Line)
   QElapsedTimer Started;
   Started.start();
   Announce("Session requested by: " + P + " Creating Snapshot " + Stamp("yyyy-mm-dd h:nn:ss"));
-  size_t Slot = 1;
-  if (FSessionStreams.size() < 2) FSessionStreams.resize(2);
-  while (Slot < FSessionStreams.size() && FSessionStreams[Slot]) ++Slot;
-  if (Slot == FSessionStreams.size()) FSessionStreams.resize(Slot + 1);
+  const size_t Slot = TakeSessionSlot(FSessionStreams);
   C->Tag = int32_t(Slot);
 
   TMemoryStream Snapshot;

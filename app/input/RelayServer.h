@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/input/MenuItemStates.h"
+#include "app/input/RelayDefaults.h"
 #include "common/MemoryStream.h"
 
 #include <QHostAddress>
@@ -35,10 +36,7 @@ class TfrmMain;
 // named in Rejected.
 class TPeerList {
  public:
-  // Loopback, the private ranges 10/8, 172.16/12, 192.168/16, fc00::/7 and
-  // the link-local ranges.
-  static constexpr const char* kDefault =
-      "127.0.0.0/8,::1,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16,fc00::/7,169.254.0.0/16,fe80::/10";
+  static constexpr const char* kDefault = kRelayAllowedPeers;
 
   explicit TPeerList(const std::string& Text = kDefault) { Set(Text); }
   // A list separated by commas, semicolons or blanks.
@@ -60,6 +58,11 @@ struct TRelaySettings {
 };
 TRelaySettings ReadRelaySettings(const IniFile& Ini);
 void WriteRelaySettings(IniFile& Ini, const TRelaySettings& Settings);
+
+// The slot a new snapshot goes in: the first free one from 1, the list
+// created with two slots when first needed and grown by one when every slot
+// from 1 up is taken. Slot 0 is never used.
+size_t TakeSessionSlot(std::vector<std::unique_ptr<TMemoryStream>>& Streams);
 
 // The relay's menu items: File's "mnuRelayServer" (a check item) and
 // "mnuGetSession".

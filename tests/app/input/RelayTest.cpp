@@ -172,35 +172,38 @@ TEST_F(RelayTest, BannerLinesAndSnapshot) {
   ASSERT_TRUE(PumpUntil([&] { return B->Received.size() == 34u; }, 2000));
 }
 
-// Two requests at once get slots 1 and 2; a request after the first ended
-// gets slot 1 again.
-TEST_F(RelayTest, SnapshotSlots) {
+// Two snapshots at once take slots 1 and 2; one after the first ended takes
+// slot 1 again; the list grows when every slot is taken.
+TEST(RelaySlots, FirstFreeSlotFromOne) {
+  std::vector<std::unique_ptr<TMemoryStream>> Streams;
+  const auto Take = [&] {
+    const size_t Slot = TakeSessionSlot(Streams);
+    Streams[Slot] = std::make_unique<TMemoryStream>();
+    return Slot;
+  };
+  EXPECT_EQ(Take(), 1u);
+  EXPECT_EQ(Streams.size(), 2u);
+  EXPECT_EQ(Take(), 2u);
+  EXPECT_EQ(Streams.size(), 3u);
+  Streams[1].reset();
+  EXPECT_EQ(Take(), 1u);
+  EXPECT_EQ(Take(), 3u);
+  EXPECT_EQ(Streams.size(), 4u);
+  EXPECT_EQ(Streams[0], nullptr);
+}
+
+// A client asking after another finished is served from a freed slot, and
+// its slot is free again once the snapshot has gone.
+TEST_F(RelayTest, SnapshotSlotsAreReleased) {
   Listen();
-  auto A = Connect();
-  auto B = Connect();
-  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 2; }, 2000));
-  // Neither client reads until both were answered.
-  A->Socket.setReadBufferSize(1);
-  B->Socket.setReadBufferSize(1);
-  Relay.SendCap = int64_t(64) << 20;
-  A->Send("$GETSESSION COMPRESSED\r\n");
-  B->Send("$GETSESSION\r\n");
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const auto T = Relay.ClientTags();
-        return T.size() == 2 && T[0] >= 1 && T[1] >= 1;
-      },
-      3000));
-  EXPECT_EQ(Relay.ClientTags(), (std::vector<int32_t>{1, 2}));
-  A->Socket.setReadBufferSize(0);
-  B->Socket.setReadBufferSize(0);
-  ASSERT_TRUE(PumpUntil([&] { return A->Closed && B->Closed; }, 5000));
-  auto C = Connect();
-  C->Send("$GETSESSION COMPRESSED\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return !Relay.ClientTags().empty() && Relay.ClientTags().back() >= 1; }, 3000));
-  EXPECT_EQ(Relay.ClientTags().back(), 1);
-  ASSERT_TRUE(PumpUntil([&] { return C->Closed; }, 5000));
-  EXPECT_GE(Relay.SessionStreamSlots(), 3u);
+  for (int I = 0; I < 2; ++I) {
+    auto C = Connect();
+    C->Send("$GETSESSION COMPRESSED\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return C->Closed; }, 5000));
+    EXPECT_NE(C->Received.find("TRANSFER COMPLETE.\r\n"), std::string::npos);
+    EXPECT_FALSE(Relay.SlotInUse(1));
+  }
+  EXPECT_EQ(Relay.SessionStreamSlots(), 2u) << "slot 1 served both";
 }
 
 TEST_F(RelayTest, PeerOutsideTheListIsClosed) {
