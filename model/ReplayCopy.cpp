@@ -32,15 +32,7 @@ constexpr int64_t kNoBestTime = 2147483647;
 class TLiveValuesGuard {
  public:
   TLiveValuesGuard() {
-    std::swap(BestLapOrder, ReplayState.BestLapOrder);
-    std::swap(NonTowOrder, ReplayState.NonTowOrder);
-    std::swap(StatusOrder, ReplayState.StatusOrder);
-    std::swap(ClassOrder, ReplayState.ClassOrder);
-    std::swap(TrackOrder, ReplayState.TrackOrder);
-    std::swap(PitOrder, ReplayState.PitOrder);
-    std::swap(CombinedOrder, ReplayState.CombinedOrder);
-    std::swap(ClassList, ReplayState.ClassList);
-    std::swap(ClassLeaders, ReplayState.ClassLeaders);
+    SwapOrders();
     // The team car: the builds compare against its number and class and
     // refresh it from the view; the live record waits aside.
     FTeamCar = std::move(TeamCarInfo);
@@ -59,15 +51,7 @@ class TLiveValuesGuard {
     FClasses = ClassesChanged;
   }
   ~TLiveValuesGuard() {
-    std::swap(BestLapOrder, ReplayState.BestLapOrder);
-    std::swap(NonTowOrder, ReplayState.NonTowOrder);
-    std::swap(StatusOrder, ReplayState.StatusOrder);
-    std::swap(ClassOrder, ReplayState.ClassOrder);
-    std::swap(TrackOrder, ReplayState.TrackOrder);
-    std::swap(PitOrder, ReplayState.PitOrder);
-    std::swap(CombinedOrder, ReplayState.CombinedOrder);
-    std::swap(ClassList, ReplayState.ClassList);
-    std::swap(ClassLeaders, ReplayState.ClassLeaders);
+    SwapOrders();
     // The copy's team car shares the live lap lists like every copied car.
     ReplayState.TeamCar = std::move(TeamCarInfo);
     ReplayState.TeamCar.LapTimes.clear();
@@ -86,6 +70,19 @@ class TLiveValuesGuard {
   TLiveValuesGuard& operator=(const TLiveValuesGuard&) = delete;
 
  private:
+  // The orders and class lists the builds write, live and copy exchanged.
+  static void SwapOrders() {
+    std::swap(BestLapOrder, ReplayState.BestLapOrder);
+    std::swap(NonTowOrder, ReplayState.NonTowOrder);
+    std::swap(StatusOrder, ReplayState.StatusOrder);
+    std::swap(ClassOrder, ReplayState.ClassOrder);
+    std::swap(TrackOrder, ReplayState.TrackOrder);
+    std::swap(PitOrder, ReplayState.PitOrder);
+    std::swap(CombinedOrder, ReplayState.CombinedOrder);
+    std::swap(ClassList, ReplayState.ClassList);
+    std::swap(ClassLeaders, ReplayState.ClassLeaders);
+  }
+
   TCompetitorInfo FTeamCar;
   TLapTimes FSessionBests;
   std::string FLeader;

@@ -11,6 +11,22 @@
 #include <string>
 #include <vector>
 
+// One row of a menu table.
+inline TMenuRow MenuRow(const std::string& Parent, int Position, const std::string& Name, const std::string& Caption,
+                        const std::string& ShortCut = {}, const std::string& Hint = {}, bool Enabled = true,
+                        bool Checkable = false) {
+  TMenuRow Row;
+  Row.Parent = Parent;
+  Row.Position = Position;
+  Row.Name = Name;
+  Row.Caption = Caption;
+  Row.ShortCut = ShortCut;
+  Row.Hint = Hint;
+  Row.Enabled = Enabled;
+  Row.Checkable = Checkable;
+  return Row;
+}
+
 class TMenuItemStates {
  public:
   struct TState {

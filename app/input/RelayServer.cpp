@@ -90,19 +90,9 @@ void WriteRelaySettings(IniFile& Ini, const TRelaySettings& S) {
 
 const std::vector<TMenuRow>& RelayMenuRows() {
   static const std::vector<TMenuRow> Rows = [] {
-    TMenuRow Relay;
-    Relay.Parent = "mnuFile";
-    Relay.Position = 40;
-    Relay.Name = "mnuRelayServer";
-    Relay.Caption = "Relay Server";
-    Relay.Checkable = true;
-    TMenuRow Get;
-    Get.Parent = "mnuFile";
-    Get.Position = 41;
-    Get.Name = "mnuGetSession";
-    Get.Caption = "Get Session";
-    Get.ShortCut = "Ctrl+G";
-    Get.Hint = "Request Session Data from Server";
+    const TMenuRow Relay = MenuRow("mnuFile", 40, "mnuRelayServer", "Relay Server", "", "", true, true);
+    const TMenuRow Get =
+        MenuRow("mnuFile", 41, "mnuGetSession", "Get Session", "Ctrl+G", "Request Session Data from Server");
     return std::vector<TMenuRow>{Relay, Get};
   }();
   return Rows;

@@ -37,6 +37,17 @@ std::string FolderOf(const std::string& Path) {
   return Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
 }
 
+// What the stop tests read of the live session (FeedBufferLock held).
+TStopView LiveStopView() {
+  TStopView V;
+  V.LeaderLap = LiveSession.LeaderLap;
+  V.ElapsedSeconds = LiveSession.ElapsedSeconds;
+  V.TrackStatus = LiveSession.TrackStatus;
+  V.FeedTimeOfDay = LiveSession.FeedTimeOfDay;
+  V.TimeFactor = LiveSession.TimeFactor;
+  return V;
+}
+
 // Reads the speed typed by the user: a plain decimal number, "." or the
 // locale's separator before the fraction.
 bool ReadSpeed(const std::string& Text, double& Speed) {
@@ -51,16 +62,7 @@ const std::vector<TMenuRow>& ReplayMenuRows() {
     std::vector<TMenuRow> R;
     auto Add = [&R](const char* Parent, int Position, const char* Name, const char* Caption, const char* Shortcut,
                     const char* Hint, bool Enabled, bool Checkable) {
-      TMenuRow Row;
-      Row.Parent = Parent;
-      Row.Position = Position;
-      Row.Name = Name;
-      Row.Caption = Caption;
-      Row.ShortCut = Shortcut;
-      Row.Hint = Hint;
-      Row.Enabled = Enabled;
-      Row.Checkable = Checkable;
-      R.push_back(Row);
+      R.push_back(MenuRow(Parent, Position, Name, Caption, Shortcut, Hint, Enabled, Checkable));
     };
     Add("", 0, "mnuReplay", "Replay", "", "", true, false);
     Add("mnuReplay", 0, "mnuLoadFile", "Load File", "Ctrl+Shift+L", "", true, false);
@@ -398,13 +400,7 @@ void TReplay::StopTest() {
   std::vector<std::string> Messages;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    TStopView V;
-    V.LeaderLap = LiveSession.LeaderLap;
-    V.ElapsedSeconds = LiveSession.ElapsedSeconds;
-    V.TrackStatus = LiveSession.TrackStatus;
-    V.FeedTimeOfDay = LiveSession.FeedTimeOfDay;
-    V.TimeFactor = LiveSession.TimeFactor;
-    Messages = TestStops(Stops, V, DurationHmsz(Steady() - FMark), false);
+    Messages = TestStops(Stops, LiveStopView(), DurationHmsz(Steady() - FMark), false);
   }
   if (Messages.empty()) return;
   if (Playing()) replay();
@@ -500,13 +496,7 @@ void TReplay::JumpStep() {
         Result = -1;
       }
       if (Result == 0) {
-        TStopView V;
-        V.LeaderLap = LiveSession.LeaderLap;
-        V.ElapsedSeconds = LiveSession.ElapsedSeconds;
-        V.TrackStatus = LiveSession.TrackStatus;
-        V.FeedTimeOfDay = LiveSession.FeedTimeOfDay;
-        V.TimeFactor = LiveSession.TimeFactor;
-        Messages = TestStops(Stops, V, DurationHmsz(Steady() - FJumpMark), true);
+        Messages = TestStops(Stops, LiveStopView(), DurationHmsz(Steady() - FJumpMark), true);
       }
     }
     if (!Messages.empty()) {

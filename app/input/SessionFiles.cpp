@@ -11,13 +11,7 @@ const std::vector<TMenuRow>& SessionFileMenuRows() {
   static const std::vector<TMenuRow> Rows = [] {
     std::vector<TMenuRow> R;
     auto Add = [&R](const char* Parent, int Position, const char* Name, const char* Caption, const char* Shortcut) {
-      TMenuRow Row;
-      Row.Parent = Parent;
-      Row.Position = Position;
-      Row.Name = Name;
-      Row.Caption = Caption;
-      Row.ShortCut = Shortcut;
-      R.push_back(Row);
+      R.push_back(MenuRow(Parent, Position, Name, Caption, Shortcut));
     };
     Add("mnuFile", 30, "mnuLoadStream", "Load Session", "Ctrl+L");
     Add("mnuSave", 30, "mnuSaveStream", "Save Session", "Ctrl+S");

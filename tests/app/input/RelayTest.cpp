@@ -3,6 +3,7 @@
 
 #include "QtTestApp.h"
 #include "app/input/MainCore.h"
+#include "tests/app/input/NullDecoder.h"
 #include "app/input/RelayServer.h"
 #include "app/input/SessionRequest.h"
 #include "common/MemoryStream.h"
@@ -22,19 +23,6 @@
 #include <memory>
 
 namespace {
-
-class TNullDecoder : public IFeedDecoder {
- public:
-  int32_t ProcessInput(std::string& Buffer) override {
-    Buffer.clear();
-    return -1;
-  }
-  size_t PendingLength(const std::string& Buffer) const override { return Buffer.size(); }
-  void ReleaseBuffer(std::string&) override {}
-  std::string StatsMessage() const override { return {}; }
-  bool TrackDefinitionFilter() const override { return false; }
-  void SetTrackDefinitionFilter(bool) override {}
-};
 
 struct TPeerCase {
   const char* List;
@@ -113,11 +101,7 @@ class RelayTest : public LoadTest {
     (void)Before;
     return C;
   }
-  bool HasAnnouncement(const std::string& Prefix) const {
-    for (const auto& A : Main.Announcements())
-      if (A.rfind(Prefix, 0) == 0) return true;
-    return false;
-  }
+  bool HasAnnouncement(const std::string& Prefix) const { return ::HasAnnouncement(Main, Prefix); }
   // The snapshot a client received: the bytes after "SIZE:" n CR LF.
   static std::string SnapshotOf(const std::string& Received, int64_t& Size) {
     const size_t At = Received.find("SIZE:");

@@ -2,6 +2,7 @@
 
 #include "QtTestApp.h"
 #include "app/input/MainCore.h"
+#include "tests/app/input/NullDecoder.h"
 #include "app/input/ReplayRemote.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveView.h"
@@ -14,16 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class TNoDecoder : public IFeedDecoder {
- public:
-  int32_t ProcessInput(std::string&) override { return -1; }
-  size_t PendingLength(const std::string& Buffer) const override { return Buffer.size(); }
-  void ReleaseBuffer(std::string&) override {}
-  std::string StatsMessage() const override { return {}; }
-  bool TrackDefinitionFilter() const override { return false; }
-  void SetTrackDefinitionFilter(bool) override {}
-};
 
 class ReplayRemoteTest : public LoadTest {
  protected:
@@ -49,7 +40,7 @@ class ReplayRemoteTest : public LoadTest {
 
   // The application first: the remote starts its status timer at once.
   QCoreApplication* App = EnsureQtApp();
-  TNoDecoder Decoder;
+  TNullDecoder Decoder;
   TfrmMain Main{&Decoder};
   TScriptedPrompts Prompts;
   TReplayRemote Remote{Main};

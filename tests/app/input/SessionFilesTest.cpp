@@ -3,6 +3,7 @@
 
 #include "QtTestApp.h"
 #include "app/input/MainCore.h"
+#include "tests/app/input/NullDecoder.h"
 #include "app/input/SessionFiles.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
@@ -16,16 +17,6 @@
 #include <fstream>
 
 namespace {
-
-class TNoDecoder : public IFeedDecoder {
- public:
-  int32_t ProcessInput(std::string&) override { return -1; }
-  size_t PendingLength(const std::string& Buffer) const override { return Buffer.size(); }
-  void ReleaseBuffer(std::string&) override {}
-  std::string StatsMessage() const override { return {}; }
-  bool TrackDefinitionFilter() const override { return false; }
-  void SetTrackDefinitionFilter(bool) override {}
-};
 
 class SessionFilesTest : public LoadTest {
  protected:
@@ -43,13 +34,9 @@ class SessionFilesTest : public LoadTest {
     SetDebugLogSink({});
     LoadTest::TearDown();
   }
-  bool Announced(const std::string& Prefix) const {
-    for (const auto& A : Main.Announcements())
-      if (A.rfind(Prefix, 0) == 0) return true;
-    return false;
-  }
+  bool Announced(const std::string& Prefix) const { return HasAnnouncement(Main, Prefix); }
 
-  TNoDecoder Decoder;
+  TNullDecoder Decoder;
   TfrmMain Main{&Decoder};
   TScriptedPrompts Prompts;
   TSessionFiles Files{Main};

@@ -1,5 +1,6 @@
 // The replay remote's window mirrors its controller and drives it.
 #include "app/input/MainCore.h"
+#include "tests/app/input/NullDecoder.h"
 #include "app/input/ReplayRemote.h"
 #include "model/FeedBuffer.h"
 #include "model/ReplayCopy.h"
@@ -14,20 +15,10 @@
 
 namespace {
 
-class TNoDecoder : public IFeedDecoder {
- public:
-  int32_t ProcessInput(std::string&) override { return -1; }
-  size_t PendingLength(const std::string& Buffer) const override { return Buffer.size(); }
-  void ReleaseBuffer(std::string&) override {}
-  std::string StatsMessage() const override { return {}; }
-  bool TrackDefinitionFilter() const override { return false; }
-  void SetTrackDefinitionFilter(bool) override {}
-};
-
 class ReplayRemoteWindowTest : public TWidgetTest {};
 
 TEST_F(ReplayRemoteWindowTest, ControlsDriveTheRemote) {
-  TNoDecoder Decoder;
+  TNullDecoder Decoder;
   TfrmMain Main(&Decoder);
   Main.Prompts = &Prompts;
   TReplayRemote Remote(Main);
