@@ -200,6 +200,8 @@ class TfrmMain : public QObject {
   const std::deque<std::string>& Announcements() const { return FAnnouncements; }
   void ClearAnnouncements() { FAnnouncements.clear(); }
   const std::string& BannerText() const { return FBanner; }
+  // The banner alone (state texts of the session transfer).
+  void SetBannerText(const std::string& Text) { FBanner = Text; }
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Text) { FCaption = Text; }
 

@@ -92,6 +92,7 @@ std::vector<TSettingRow> BuildRows() {
       Fixed("Reports", "Digits", T::Integer, S::Layout, W::Settings, FIELD(ReportsDigits), 4),
       FixedText("RelayServer", "Address", S::Read, W::Settings, FIELD(RelayAddress), "0.0.0.0"),
       FixedText("RelayServer", "Port", S::Read, W::Settings, FIELD(RelayPort), "9000"),
+      FixedText("RelayServer", "AllowedPeers", S::Read, W::Settings, FIELD(RelayAllowedPeers), kRelayAllowedPeers),
       Columns("LiveSections", S::NotRead, FIELD(LiveSectionsColumns), true),
       Columns("SessionResults", S::Read, FIELD(ResultsColumns), false),
       Fixed("SessionResults", "HoldTime", T::Float, S::Fixed, W::Settings, FIELD(HoldTime), 5000),
