@@ -15,7 +15,7 @@
 #include <string>
 
 struct TDisplaySteps {
-  std::function<bool()> Visible;              // the main window is shown
+  std::function<bool()> Visible;                // the main window is shown
   std::function<std::string()> ComposeCaption;  // the caption of this update
   std::function<void(const std::string&)> SetCaption;
   std::function<void(const std::string&)> DebugLog;
@@ -23,8 +23,8 @@ struct TDisplaySteps {
   std::function<void()> UpdateSessionInfo;
   std::function<void()> UpdateScoreboard;
   std::function<void()> RefreshLiveSections;
-  std::function<void()> RefreshPitStops;      // set only when the pit windows window exists
-  std::function<void()> DisplayTimeCard;      // run when PendingTimeCards says so
+  std::function<void()> RefreshPitStops;  // set only when the pit windows window exists
+  std::function<void()> DisplayTimeCard;  // run when PendingTimeCards says so
   std::function<bool()> PendingTimeCards;
   // Replay open at speed 99: the update ends after the status grid.
   std::function<bool()> FastReplay;

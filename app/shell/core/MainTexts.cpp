@@ -8,7 +8,8 @@
 std::string ComposeMainCaption(const TCaptionInputs& In) {
   std::string C = In.AppTitle + " (V" + In.VersionText + ") - " + In.Venue + " " + In.RunName + " (" + In.SessionCode +
                   (In.Metric ? ") METRIC" : ")");
-  if (In.AlertExists && In.AlertVisible && In.LoadCount > 0 && In.AlertText.find("Loading Session") != std::string::npos)
+  if (In.AlertExists && In.AlertVisible && In.LoadCount > 0 &&
+      In.AlertText.find("Loading Session") != std::string::npos)
     C += "  Loading Session " + FormatFixed(100.0 * In.LoadRecord / In.LoadCount, 0) + "%";
   else if (In.AlertExists && !In.AlertVisible && In.AlertLabel.rfind("Restoring Session", 0) == 0)
     C = In.AlertLabel;

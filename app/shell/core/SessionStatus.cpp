@@ -6,6 +6,8 @@
 #include "common/Numeric.h"
 #include "common/TimeText.h"
 
+using namespace StatusColors;
+
 namespace {
 
 std::string Duration(double Seconds, int Decimals) { return FormatSeconds(Seconds, true, Decimals); }
@@ -101,9 +103,7 @@ void FlagCells(TSessionInfo& S, const TStatusInputs& In, TStatusResult& Out) {
   const double E = S.ElapsedSeconds, FS = S.FlagStart, GT = S.GreenTime, YT = S.YellowTime, RT = S.RedTime;
   const double ST = (S.CurrentDateTime - S.StartDateTime) * 86400.0;
   const bool ClockRed = In.SessionTime && S.StartDateTime > 0 && RT == 0;
-  const auto Yellow = [&](double Seconds) {
-    return Race ? std::to_string(S.YellowLaps) + " L" : Duration(Seconds, 0);
-  };
+  const auto Yellow = [&](double Seconds) { return Race ? std::to_string(S.YellowLaps) + " L" : Duration(Seconds, 0); };
   const auto Cells = [&](const std::string& G, const std::string& Y, const std::string& R) {
     Out.Values[3] = G;
     Out.Values[4] = Y;
@@ -291,9 +291,9 @@ uint32_t FlagTextColor(uint32_t Background) {
 
 TLapsToGoTitles LapsToGoTitles(const std::string& RunType) {
   if (RunType == "R")
-    return {{"CK", "P", "CLASS", "PIC", "Nr", "Name", "Laps", "LapTime", "Gap", "Diff", "Gap2Us", "LSP", "Pits",
-             "Status"},
-            "Laps To Go"};
+    return {
+        {"CK", "P", "CLASS", "PIC", "Nr", "Name", "Laps", "LapTime", "Gap", "Diff", "Gap2Us", "LSP", "Pits", "Status"},
+        "Laps To Go"};
   return {{"CK", "P", "CLASS", "PIC", "Nr", "Name", "FastTime", "LapTime", "Laps", "FL", "Gap", "Gap2Us", "Proj.",
            "Status"},
           "Time To Go"};

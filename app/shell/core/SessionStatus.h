@@ -25,7 +25,7 @@ struct TStatusInputs {
   bool ReplayPositioned = false;  // windows show the replay copy
   bool FeedActive = false;        // an input thread exists and its feed is active
   bool OvalTrack = false;
-  std::string ToGoTitle = "To Go";  // the title of cell (2,0)
+  std::string ToGoTitle = "To Go";             // the title of cell (2,0)
   std::string LiveStatusText = "In Progress";  // StatusText of the live session record
   // Laps of the live leader (PositionOrder slot 1), -1 when there is none.
   int32_t LeaderLaps = -1;
@@ -86,6 +86,7 @@ std::string ToggledToGoTitle(const std::string& RunType, const std::string& Titl
 std::array<std::string, 6> StatusTitles(bool SessionTime);
 
 // Windows colour values the status grid uses.
+namespace StatusColors {
 inline constexpr uint32_t clLime = 0x0000FF00;
 inline constexpr uint32_t clYellow = 0x0000FFFF;
 inline constexpr uint32_t clRed = 0x000000FF;
@@ -94,3 +95,4 @@ inline constexpr uint32_t clBlack = 0x00000000;
 inline constexpr uint32_t clWhite = 0x00FFFFFF;
 inline constexpr uint32_t clAqua = 0x00FFFF00;
 inline constexpr uint32_t clSilver = 0x00C0C0C0;
+}  // namespace StatusColors

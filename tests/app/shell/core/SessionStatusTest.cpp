@@ -7,6 +7,8 @@
 
 #include <clocale>
 
+using namespace StatusColors;
+
 namespace {
 
 TSessionInfo Race(const std::string& Flag) {
