@@ -254,6 +254,8 @@ void TfrmMainWindow::BuildControls() {
   sgdSessionStatus->SetRowCount(2);
   sgdSessionStatus->SetFixedRows(0);
   sgdSessionStatus->SetFixedCols(0);
+  sgdSessionStatus->SetTopRow(0);
+  sgdSessionStatus->SetLeftCol(0);
   sgdSessionStatus->SetDefaultColWidth(51);
   sgdSessionStatus->SetDefaultRowHeight(14);
   sgdSessionStatus->SetDrawCellHandler(
@@ -565,6 +567,14 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   Limits.MapMinWidth = pnlTrackMap->minimumWidth();
   Limits.PageCount = pgMain->count();
   FController->LoadProgramSettings(Limits);
+  {
+    // The visual style's shaded and title colours hold unless the file names its own.
+    const IniFile Ini(MainSettingsFileForReading(::SettingsBase, FExecutableBase));
+    const TTheme Theme = ThemeOf(Checked("mnuDarkTheme"));
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (!Ini.ValueExists("Colors", "Shaded")) Shaded = S.ShadedColor = Theme.ShadedColor;
+    if (!Ini.ValueExists("Colors", "Title")) Title = S.TitleColor = Theme.TitleColor;
+  }
   QRankLap = S.QRankLap;
   AnnouncementColor = S.AnnouncementColor;
   FlashColor = S.FlashColor;
