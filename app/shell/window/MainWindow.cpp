@@ -469,6 +469,14 @@ void TfrmMainWindow::DebugLine(const std::string& Line) {
 
 // ---------------------------------------------------------------- start-up
 
+void TfrmMainWindow::SizeStatusGrid() {
+  // Six columns and two rows, with room for the view's frame so that no
+  // scroll bar shows.
+  TStringGrid& G = *sgdSessionStatus;
+  G.setFixedWidth((2 * G.GridLineWidth() + G.DefaultColWidth()) * 6 + 16);
+  G.setFixedHeight(2 * (G.DefaultRowHeight() + G.GridLineWidth()) + 12);
+}
+
 void TfrmMainWindow::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FShown) return;
@@ -602,8 +610,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   const QFontMetrics M(sgdSessionStatus->font());
   sgdSessionStatus->SetDefaultColWidth(M.horizontalAdvance("0:00:00.000"));
   sgdSessionStatus->SetDefaultRowHeight(M.height());
-  sgdSessionStatus->setFixedWidth((2 * sgdSessionStatus->GridLineWidth() + sgdSessionStatus->DefaultColWidth()) * 6);
-  sgdSessionStatus->setFixedHeight(2 * (M.height() + sgdSessionStatus->GridLineWidth()) + 2);
+  SizeStatusGrid();
   const auto Titles = StatusTitles(Checked("mnuSessionTime"));
   for (int C = 0; C < 6; ++C) sgdSessionStatus->SetCell(C, 0, Titles[static_cast<size_t>(C)]);
   // 20.
@@ -957,7 +964,8 @@ void TfrmMainWindow::pnlSessionResultsResize() {
   const int W = pnlSessionResults->width();
   const int H = pnlSessionResults->height();
   const int StatusWidth = sgdSessionStatus->width();
-  const int Top = H - std::max(0, H - 2 * sgdSessionStatus->DefaultRowHeight() - 10);
+  const int Top =
+      std::max(sgdSessionStatus->height(), H - std::max(0, H - 2 * sgdSessionStatus->DefaultRowHeight() - 10));
   sgdSessionStatus->setGeometry(0, 0, StatusWidth, sgdSessionStatus->height());
   imgPitStatus->setGeometry(StatusWidth, 0, std::max(0, W - StatusWidth), Top);
   sgdSessionResults->setGeometry(0, Top, W, std::max(0, H - 2 * sgdSessionStatus->DefaultRowHeight() - 10));
@@ -1013,9 +1021,8 @@ void TfrmMainWindow::setFont() {
   sgdSessionStatus->setFont(N);
   const QFontMetrics M(N);
   sgdSessionStatus->SetDefaultColWidth(M.horizontalAdvance("0:00:00.000"));
-  sgdSessionStatus->setFixedWidth((2 * sgdSessionStatus->GridLineWidth() + sgdSessionStatus->DefaultColWidth()) * 6);
   sgdSessionStatus->SetDefaultRowHeight(M.height());
-  sgdSessionStatus->setFixedHeight(2 * (M.height() + sgdSessionStatus->GridLineWidth()) + 2);
+  SizeStatusGrid();
   pnlSessionResultsResize();
 }
 

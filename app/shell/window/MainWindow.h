@@ -194,6 +194,7 @@ class TfrmMainWindow : public QMainWindow {
   void SetCaption(const std::string& Caption);
   std::string ComposeCaption() const;
   void PaintPitStatus();
+  void SizeStatusGrid();
   void StatusDrawCell(int Col, int Row, struct TCellLook& Look);
   bool ReplayOpen(int64_t* Position = nullptr, int64_t* Size = nullptr) const;
   bool SocketClosed() const;
