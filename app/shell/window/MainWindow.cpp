@@ -302,6 +302,9 @@ void TfrmMainWindow::BuildControls() {
   lstAnnouncements->setObjectName("lstAnnouncements");
   lstAnnouncements->setMinimumHeight(8);
   lstAnnouncements->setUniformItemSizes(true);
+  // Lines are laid out in batches while the event loop runs, so a new line
+  // at the top of a long list costs no full layout.
+  lstAnnouncements->setLayoutMode(QListView::Batched);
   Announcements = new TAnnouncementModel(lstAnnouncements);
   lstAnnouncements->setModel(Announcements);
   splAnnouncements->setSizes({560, 60});
