@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -48,6 +49,13 @@ std::vector<std::string> Decoded(const std::vector<std::string>& Lines, size_t F
     ResetSessionInfo();
     PositionOrder.assign(1, TScoreboard());
   }
+  // A database folder of the test's own.
+  static const std::string Folder = [] {
+    const std::string F = (std::filesystem::temp_directory_path() / "korvane_feed_sim_test").string() + "/";
+    std::filesystem::create_directories(F);
+    return F;
+  }();
+  DatabasesFolder = Folder;
   OpenSessionDatabase(":memory:", true);
   std::string Text;
   for (size_t I = From; I < Lines.size(); ++I) Text += Lines[I] + "\r\n";
