@@ -811,7 +811,7 @@ void TfrmMainWindow::UpdateSessionInfo() {
   // The highlight of a fresh announcement ends after 2 seconds.
   if (lstAnnouncements->palette().color(QPalette::Base) == ToQColor(AnnouncementColor) &&
       std::chrono::steady_clock::now() - LastAnnouncementTime > std::chrono::seconds(2)) {
-    SetBackground(lstAnnouncements, FWindowColor == 0 ? 0x00FFFFFF : FWindowColor, QPalette::Base);
+    SetBackground(lstAnnouncements, FWindowColor, QPalette::Base);
     lstAnnouncements->scrollToTop();
   }
   LastSessionLaps = View.SessionLaps;
