@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 
 namespace {
 

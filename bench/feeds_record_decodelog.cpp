@@ -46,6 +46,8 @@ void DecodeSebring(benchmark::State& state, bool tables) {
     return;
   }
   const std::string file = (std::filesystem::temp_directory_path() / "korvane_bench_decodelog.abs").string();
+  // The weather database goes beside it, not in the current folder.
+  DatabasesFolder = std::filesystem::temp_directory_path().string() + "/";
   int64_t records = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -66,6 +68,8 @@ void DecodeSebring(benchmark::State& state, bool tables) {
       benchmark::Counter(static_cast<double>(records) * state.iterations(), benchmark::Counter::kIsRate);
   std::error_code ec;
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ec);
+  if (tables && WeatherDatabase)
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(WeatherDatabase->FileName() + suffix, ec);
 }
 
 void BM_DecodeSebringTablesOff(benchmark::State& state) { DecodeSebring(state, false); }

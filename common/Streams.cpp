@@ -1,6 +1,6 @@
 #include "common/Streams.h"
 
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 
 #include <algorithm>
 #include <limits>

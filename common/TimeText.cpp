@@ -6,6 +6,7 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "common/Tokens.h"
 
 namespace {
 
@@ -25,48 +26,6 @@ std::string CleanTimeText(std::string_view text, bool upper) {
     out.push_back(c);
   }
   return out;
-}
-
-// The field-cutting rule of NextToken on a view: returns the first field and
-// leaves `line` viewing what follows its delimiter.
-std::string_view CutField(std::string_view& line, std::string_view delimiter) {
-  const bool quoted = !line.empty() && line[0] == '"';
-  const size_t start = quoted ? 1 : 0;
-  if (quoted && delimiter.empty()) {
-    // The search is the closing quote alone.
-    const size_t at = line.find('"', start);
-    if (at != std::string_view::npos) {
-      const std::string_view field = line.substr(start, at - start);
-      line.remove_prefix(at + 1);
-      return field;
-    }
-  } else if (!delimiter.empty()) {
-    size_t from = start;
-    for (;;) {
-      const size_t at = line.find(delimiter, from);
-      if (at == std::string_view::npos) break;
-      if (!quoted) {
-        const std::string_view field = line.substr(0, at);
-        line.remove_prefix(at + delimiter.size());
-        return field;
-      }
-      // A quoted field ends at a quote followed by the delimiter.
-      if (at >= start + 1 && line[at - 1] == '"') {
-        const std::string_view field = line.substr(start, at - 1 - start);
-        line.remove_prefix(at + delimiter.size());
-        return field;
-      }
-      from = at + 1;
-    }
-  }
-  // No delimiter: the rest is the field; a closing quote of a quoted search
-  // is dropped.
-  size_t end = line.size();
-  const bool quoteSearch = quoted ? !delimiter.empty() : (delimiter.size() > 1 && delimiter[0] == '"');
-  if (quoteSearch && end > start && line[end - 1] == '"') --end;
-  const std::string_view field = line.substr(start, end - start);
-  line = std::string_view();
-  return field;
 }
 
 void AppendTwoDigits(std::string& out, int64_t v) {
@@ -329,13 +288,6 @@ std::string NormalizeTimeText(std::string_view text, char decimalSeparator) {
   out.push_back(decimalSeparator);
   AppendPadded(out, ms % 1000, 3);
   return out;
-}
-
-std::string NextToken(std::string& line, std::string_view delimiter) {
-  std::string_view rest = line;
-  std::string field(CutField(rest, delimiter));
-  line.erase(0, line.size() - rest.size());
-  return field;
 }
 
 std::string PadLeft(std::string_view text, int width, std::string_view fill) { return Pad(text, width, fill, true); }

@@ -1,5 +1,5 @@
 #pragma once
-// Duration texts and field cutting.
+// Duration texts.
 //
 // Durations are shown as [Nd]hh:mm:ss with a chosen number of decimals, and
 // time texts from the feeds, the settings and the user are read back. The
@@ -44,13 +44,6 @@ double TimeTextToSeconds(std::string_view text, char decimalSeparator);
 // A negative time is written as "-" and the form of its absolute value.
 std::string NormalizeTimeText(std::string_view text);
 std::string NormalizeTimeText(std::string_view text, char decimalSeparator);
-
-// Cuts the first field off `line`: returns the text before the first
-// `delimiter` and leaves the text after it in `line` (empty when there is no
-// delimiter). A field that starts with a double quote ends at the quote
-// followed by the delimiter, and is returned without its quotes; doubled
-// quotes are not collapsed. An empty delimiter is never found.
-std::string NextToken(std::string& line, std::string_view delimiter);
 
 // The text padded to `width` characters with repetitions of `fill` on the
 // left / right, then cut to its first `width` characters (so "123" padded to

@@ -29,7 +29,10 @@ void GrowClassList(size_t count, const std::string& nameOfLast) {
   TClassLeader entry{};
   entry.LeaderIndex = -1;
   ClassList.resize(count, entry);
-  if (!nameOfLast.empty()) ClassList[count - 1].Name = nameOfLast;
+  if (!nameOfLast.empty()) {
+    ClassList[count - 1].Name = nameOfLast;
+    ClassNameChanged(static_cast<int32_t>(count - 1));
+  }
   ClassesChanged = 1;
 }
 
@@ -169,8 +172,10 @@ void UpdateClassRankAll() {
       GrowClassList(size_t(c.ClassIndex) + 1, {});
   }
   for (const auto& c : LiveCompetitors) {
-    if (UsableClassIndex(c.ClassIndex) && ClassList[c.ClassIndex].Name.empty())
+    if (UsableClassIndex(c.ClassIndex) && ClassList[c.ClassIndex].Name.empty()) {
       ClassList[c.ClassIndex].Name = c.ClassName;
+      ClassNameChanged(c.ClassIndex);
+    }
   }
   OrderFromPositions(BestLapOrder, &TCompetitorInfo::OverallRank, false);
 

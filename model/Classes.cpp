@@ -1,6 +1,10 @@
 #include "model/Classes.h"
 
 #include "common/StringHelpers.h"
+#include <set>
+#include <unordered_map>
+#include <vector>
+#include "common/Numeric.h"
 #include "model/DataFiles.h"
 #include "model/LiveClasses.h"
 #include "model/LiveTrack.h"
@@ -11,7 +15,157 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 const char* const kClassColorsFile = "ClassColors.ini";
 const char* const kClassMenusFile = "ClassMenus.ini";
+
+// A name without the blanks and control characters around it.
+std::string_view TrimmedView(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
+  return text.substr(b, e - b);
+}
+
+// The class list by name, and the series word, kept in step with the list:
+// entries appended since the last look are taken in as they are found, a
+// shorter list is indexed again, and a name changed in place is reported
+// through ClassNameChanged. Finding a class by name and changing one name
+// then cost the same however many classes there are.
+class ClassNameIndex {
+ public:
+  // Index of the first class whose trimmed name equals key (trimmed,
+  // upper-cased) without regard to case; -1 when none.
+  int32_t Find(const std::string& key) {
+    Sync();
+    const auto it = byKey_.find(key);
+    if (it != byKey_.end() && !it->second.empty()) {
+      const int32_t index = *it->second.begin();
+      if (Matches(index, key)) return index;
+      // The list changed behind the index: look again from scratch.
+      Rebuild();
+      const auto again = byKey_.find(key);
+      return again != byKey_.end() && !again->second.empty() ? *again->second.begin() : -1;
+    }
+    // Not indexed: a name written in place without a note may still hold it.
+    for (size_t i = 0; i < ClassList.size(); ++i) {
+      if (!Matches(static_cast<int32_t>(i), key)) continue;
+      Rebuild();
+      return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+
+  void Changed(int32_t index) {
+    Sync();
+    if (index < 0 || static_cast<size_t>(index) >= keys_.size()) return;
+    const TClassLeader& cls = ClassList[index];
+    std::string key = KeyOf(cls.Name);
+    if (key != keys_[index]) {
+      Unlink(index);
+      keys_[index] = std::move(key);
+      Link(index);
+    }
+    std::string piece = PieceOf(cls.Name);
+    if (piece != pieces_[index]) {
+      const int64_t offset = Prefix(static_cast<size_t>(index));
+      word_.replace(static_cast<size_t>(offset), pieces_[index].size(), piece);
+      Add(static_cast<size_t>(index), static_cast<int64_t>(piece.size()) - static_cast<int64_t>(pieces_[index].size()));
+      pieces_[index] = std::move(piece);
+    }
+  }
+
+  const std::string& Word() {
+    Sync();
+    return word_;
+  }
+
+  void Invalidate() { stale_ = true; }
+
+ private:
+  static std::string KeyOf(std::string_view name) { return UpperCase(TrimmedView(name)); }
+
+  static std::string PieceOf(std::string_view name) {
+    const std::string_view trimmed = TrimmedView(name);
+    return trimmed.empty() ? std::string() : std::string(trimmed) + "_";
+  }
+
+  bool Matches(int32_t index, const std::string& key) const {
+    if (index < 0 || static_cast<size_t>(index) >= ClassList.size()) return false;
+    return !key.empty() && SameText(TrimmedView(ClassList[index].Name), key);
+  }
+
+  void Link(int32_t index) {
+    if (!keys_[index].empty()) byKey_[keys_[index]].insert(index);
+  }
+
+  void Unlink(int32_t index) {
+    const auto it = byKey_.find(keys_[index]);
+    if (it == byKey_.end()) return;
+    it->second.erase(index);
+    if (it->second.empty()) byKey_.erase(it);
+  }
+
+  // Sum of the piece lengths of the entries before index.
+  int64_t Prefix(size_t index) const {
+    int64_t sum = 0;
+    for (size_t i = index; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+
+  void Add(size_t index, int64_t delta) {
+    for (size_t i = index + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+  }
+
+  // Takes in entry keys_.size() of the list, at the end.
+  void Append() {
+    const size_t index = keys_.size();
+    const TClassLeader& cls = ClassList[index];
+    keys_.push_back(KeyOf(cls.Name));
+    pieces_.push_back(PieceOf(cls.Name));
+    Link(static_cast<int32_t>(index));
+    word_ += pieces_.back();
+    // Node index + 1 covers the entries (index + 1 - lowbit, index].
+    const size_t node = index + 1;
+    const size_t low = node & (~node + 1);
+    tree_.push_back(static_cast<int64_t>(pieces_.back().size()) + Prefix(index) - Prefix(node - low));
+  }
+
+  void Rebuild() {
+    byKey_.clear();
+    keys_.clear();
+    pieces_.clear();
+    word_.clear();
+    tree_.assign(1, 0);
+    stale_ = false;
+    while (keys_.size() < ClassList.size()) Append();
+  }
+
+  void Sync() {
+    if (stale_ || ClassList.size() < keys_.size() || tree_.empty()) {
+      Rebuild();
+      return;
+    }
+    while (keys_.size() < ClassList.size()) Append();
+  }
+
+  std::unordered_map<std::string, std::set<int32_t>> byKey_;
+  std::vector<std::string> keys_;    // key of each entry as indexed
+  std::vector<std::string> pieces_;  // the entry's part of the series word
+  std::vector<int64_t> tree_;        // piece lengths, summed by position (tree_[0] unused)
+  std::string word_;
+  bool stale_ = true;
+};
+
+ClassNameIndex& NameIndex() {
+  static ClassNameIndex index;
+  return index;
+}
+
 }  // namespace
+
+void ClassNameChanged(int32_t index) { NameIndex().Changed(index); }
+
+void ClassListReplaced() { NameIndex().Invalidate(); }
+
+const std::string& ClassSeriesWord() { return NameIndex().Word(); }
 
 std::array<TBuiltInClassColor, 6> BuiltInClassColors = {{
     {"PROTO", 0x0000FF},
@@ -25,11 +179,8 @@ std::array<TBuiltInClassColor, 6> BuiltInClassColors = {{
 int32_t FindRaceClass(std::string_view name, bool add) {
   const std::string trimmed = Trim(name);
   if (trimmed.empty()) return -1;
-  const std::string key = UpperCase(trimmed);
-  for (size_t i = 0; i < ClassList.size(); ++i) {
-    if (UpperCase(Trim(ClassList[i].Name)) == key) return int32_t(i);
-  }
-  if (!add) return -1;
+  const int32_t found = NameIndex().Find(UpperCase(trimmed));
+  if (found >= 0 || !add) return found;
 
   // The class goes into the list before its colour is looked up: the colour
   // look-up finds classes by name itself, and must find this one rather than
@@ -117,7 +268,7 @@ int32_t FindTimeLine(std::string_view name, bool add) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].Name == name || lines[i].AKSLoopName == name) return int32_t(i);
   }
-  if (!add) return -1;
+  if (!add || lines.size() >= kMaxTimeLines) return -1;
   TTimeLine line{};
   line.Name = name == "FL" ? std::string("T1") : std::string(name);
   line.AKSLoopName = name == "T1" ? std::string("FL") : std::string(name);

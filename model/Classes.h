@@ -18,8 +18,20 @@ constexpr int32_t kMaxClassNumber = 9999;
 
 // Index in `ClassList` of the class called name (trimmed, without regard to
 // case), appending it when add is true and it is missing. -1 when the name is
-// blank, or the class is missing and not added.
+// blank, or the class is missing and not added. Found through an index of
+// the class names, so its cost does not grow with the number of classes.
 int32_t FindRaceClass(std::string_view name, bool add);
+
+// Code that changes the Name of an entry already in `ClassList` tells the
+// index with ClassNameChanged; code that replaces or empties the whole list
+// calls ClassListReplaced. (Entries appended at the end are found without a
+// note.)
+void ClassNameChanged(int32_t index);
+void ClassListReplaced();
+
+// The series word of the class list: every class name that is not empty
+// after trimming, trimmed and followed by "_", in list order.
+const std::string& ClassSeriesWord();
 
 // The class's `Name`, or empty when index is outside `ClassList`.
 std::string RaceClassName(int32_t index);
@@ -41,10 +53,14 @@ int32_t FindSection(std::string_view name);
 // Index of the section whose alias equals alias exactly; -1 when none.
 int32_t FindSectionExact(std::string_view alias);
 
+// A track has at most this many timing lines: a name beyond them is not
+// added (the feed would otherwise size every lap's crossing list to it).
+constexpr size_t kMaxTimeLines = 250;
+
 // Index in `TrackData.TimeLines` of the line whose name or supplier loop
 // name equals name exactly, appending it when add is true and it is missing
 // (the supplier's "FL" is our line "T1"). -1 for an empty name, or a missing
-// line that is not added.
+// line that is not added (also when the track has kMaxTimeLines lines).
 int32_t FindTimeLine(std::string_view name, bool add);
 
 // The series' classes that bring a colour of their own when

@@ -1,6 +1,7 @@
 #include "model/Competitors.h"
 
 #include <fstream>
+#include <unordered_set>
 
 #include "common/FileNames.h"
 #include "common/StringHelpers.h"
@@ -14,6 +15,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/Settings.h"
 #include "platform/ini/IniFile.h"
+#include "model/DebugLog.h"
 
 void (*CarPictureMessage)(const std::string& text) = nullptr;
 
@@ -187,6 +189,32 @@ std::string CarColorsFilePath() {
   return DataFilePath("CarColors.ini");
 }
 
+namespace {
+
+// Numbers refused while the live list was full, each logged once. The set
+// is bounded too: past its limit further numbers are refused silently.
+std::unordered_set<std::string>& RefusedNumbers() {
+  static std::unordered_set<std::string> numbers;
+  return numbers;
+}
+
+constexpr size_t kMaxRefusedNumbersLogged = 10000;
+
+void RefuseCar(std::string_view number) {
+  auto& refused = RefusedNumbers();
+  if (refused.size() > kMaxRefusedNumbersLogged) return;
+  if (refused.size() == kMaxRefusedNumbersLogged) {
+    refused.insert(std::string());  // marks the note below as written
+    DebugLog("Live cars: further car numbers refused without a note");
+    return;
+  }
+  if (!refused.insert(std::string(number)).second) return;
+  DebugLog("Live cars: car " + std::string(number) + " refused, the live list holds " + std::to_string(kMaxLiveCars) +
+           " cars");
+}
+
+}  // namespace
+
 int32_t FindCompetitor(std::string_view number, int32_t classFilter, bool add, int32_t transponderID, bool reload) {
   if (Trim(number).empty()) return -1;
   int32_t index = -1;
@@ -194,7 +222,14 @@ int32_t FindCompetitor(std::string_view number, int32_t classFilter, bool add, i
     if (NumberMatches(LiveCompetitors[i], number, classFilter)) index = int32_t(i);
   }
   bool appended = false;
+  if (index < 0 && add && LiveCompetitors.size() >= kMaxLiveCars) {
+    RefuseCar(number);
+    return -1;
+  }
   if (index < 0 && add) {
+    // A list with room again (a new session): numbers refused before may be
+    // noted again.
+    if (!RefusedNumbers().empty()) RefusedNumbers().clear();
     TCompetitorInfo c{};
     c.CarImage.reset();
     c.Number = std::string(number);

@@ -13,11 +13,17 @@
 
 #include "model/CompetitorRecords.h"
 
+// The live list holds at most this many cars: the result codes of the record
+// decoder address cars 0 to 899. A number beyond them is refused (not added)
+// with one line in the diagnostic log per refused number.
+constexpr size_t kMaxLiveCars = 900;
+
 // Index in `LiveCompetitors` of the car numbered number (exact text), the
 // last such car when several carry it. classFilter >= 0 asks for that class
 // (a car without a class matches any filter). With add, a missing car is
 // appended and initialised; with reload (or when just appended) its per-car
-// settings are read again. -1 for a blank number or a missing car not added.
+// settings are read again. -1 for a blank number or a missing car not added
+// (also when the live list is full).
 int32_t FindCompetitor(std::string_view number, int32_t classFilter = -1, bool add = false, int32_t transponderID = 0,
                        bool reload = false);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/ChampionshipPoints.h"
+#include "model/Classes.h"
 #include "model/ColorSettings.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -191,6 +192,7 @@ void ResetSessionInfo() {
 
   MaxLapsLed = 0;
   ClassList.clear();
+  ClassListReplaced();
 }
 
 namespace {
@@ -234,6 +236,7 @@ void FreeCompetitorObjects() {
   PositionOrder.resize(1);  // slot 0 only
   BestLapOrder.resize(1);
   ClassList.clear();
+  ClassListReplaced();
   SessionCountersA.fill(0);
   SessionCountersB.fill(0);
 }

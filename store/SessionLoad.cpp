@@ -715,8 +715,10 @@ void ReadCompetitorRow(TLoad& load, DbTable& t) {
   } else if (static_cast<int32_t>(ClassList.size()) < LiveCompetitors[carIndex].ClassIndex + 1) {
     ClassList.resize(LiveCompetitors[carIndex].ClassIndex + 1);
   }
-  if (LiveCompetitors[carIndex].ClassIndex >= 0)
+  if (LiveCompetitors[carIndex].ClassIndex >= 0) {
     ClassList[LiveCompetitors[carIndex].ClassIndex].Name = LiveCompetitors[carIndex].ClassName;
+    ClassNameChanged(LiveCompetitors[carIndex].ClassIndex);
+  }
   TCompetitorInfo& car = LiveCompetitors[carIndex];
   ReadText(t, "HomeTown", car.HomeTown);
   ReadText(t, "Nation", car.Nation);

@@ -2,7 +2,7 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
-#include "common/TimeText.h"
+#include "common/Tokens.h"
 
 namespace {
 std::string Upper(const std::string& S) { return UpperCase(S); }

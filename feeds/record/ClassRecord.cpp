@@ -4,9 +4,9 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
-#include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
+#include "common/Tokens.h"
 #include "model/Classes.h"
 #include "model/EntryList.h"
 #include "model/LiveCars.h"
@@ -18,7 +18,7 @@
 namespace {}  // namespace
 
 void TRMON::ReadClassRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string classText = NextToken(line, delimiter);
   int32_t classNr = 0;
@@ -39,6 +39,7 @@ void TRMON::ReadClassRecord(const std::string& record) {
     reading = description;
     if (description != ClassList[classNr].Name) {
       ClassList[classNr].Name = description;
+      ClassNameChanged(classNr);
       ClassList[classNr].LeaderIndex = -1;
       const int32_t found = FindRaceClass(description, true);
       if (found >= 0 && static_cast<size_t>(found) < ClassList.size())
@@ -62,20 +63,15 @@ void TRMON::ReadClassRecord(const std::string& record) {
       }
     }
 
-    std::string word;
-    for (const TClassLeader& c : ClassList) {
-      const std::string name = Trim(c.Name);
-      if (!name.empty()) word += name + "_";
-    }
     const std::string& series = LiveSession.Series;
-    if (series != "HALVARD SERIES" && series != "QUILLON" && series != "PELTRA") LiveSession.Series = word;
+    if (series != "HALVARD SERIES" && series != "QUILLON" && series != "PELTRA") LiveSession.Series = ClassSeriesWord();
   } catch (...) {
     FeedMessage += "INVALID ClassNr:" + reading + rmon::kCrLf;
   }
 }
 
 void TRMON::ReadSettingRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string name = NextToken(line, delimiter);
   const std::string value = NextToken(line, delimiter);

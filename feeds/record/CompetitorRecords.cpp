@@ -4,9 +4,10 @@
 #include <stdexcept>
 
 #include "common/StringHelpers.h"
-#include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
+#include "common/Numeric.h"
+#include "common/Tokens.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/EntryList.h"
@@ -50,7 +51,7 @@ bool TRMON::EarlierBestLookup(int32_t carIndex) {
 }
 
 void TRMON::ReadCompetitorRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   const std::string carNumber = NextToken(line, delimiter);
@@ -134,7 +135,7 @@ void TRMON::ReadCompetitorRecord(const std::string& record) {
 }
 
 void TRMON::ReadCompRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   if (StartsTx(number) || rmon::IsNinetyX(number)) return;

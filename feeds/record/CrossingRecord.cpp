@@ -15,6 +15,7 @@
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "feeds/record/TimingHelpers.h"
+#include "common/Tokens.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
@@ -271,7 +272,7 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
 }  // namespace
 
 int32_t TRMON::getLineCrossing(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   TCrossingFacts x;
   x.number = Trim(NextToken(line, delimiter));
@@ -326,8 +327,12 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   if (x.type == "SFT" && BeginsAny(x.flag, "GY") && car.ElapsedTime > 0 &&
       (LiveSession.ElapsedSeconds - 5) * 1000.0 * k < static_cast<double>(car.ElapsedTime)) {
     int64_t start = x.tod - car.ElapsedTime;
-    if (start < 0) {
-      LiveSession.StartDate -= 1;
+    if (start < 0 || start >= day) {
+      // The start lies on another day than the start date (before it, or
+      // after midnight of the first crossing's day): the start date moves
+      // to the day of the start.
+      const int64_t days = start >= 0 ? start / day : -((-start + day - 1) / day);
+      LiveSession.StartDate = static_cast<int32_t>(std::clamp<int64_t>(LiveSession.StartDate + days, 1, INT32_MAX));
       computeTod();
       start = x.tod - car.ElapsedTime;
     }
@@ -353,8 +358,10 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
 
     int32_t classNr = -1;
     if (!rmon::ReadInt(classNrText, classNr)) classNr = -1;
-    if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size() && ClassList[classNr].Name.empty())
+    if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size() && ClassList[classNr].Name.empty()) {
       ClassList[classNr].Name = className;
+      ClassNameChanged(classNr);
+    }
     if (car.ClassName.empty() && !className.empty()) {
       car.ClassIndex = classNr;
       car.ClassName = className;
@@ -374,7 +381,10 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
         } else if (LiveSession.StartTime < 1 || sinceStart <= static_cast<double>(car.ElapsedTime)) {
           if (checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;
         } else {
-          if (car.ElapsedTime == 0 || sinceStart - static_cast<double>(car.ElapsedTime) > 5000.0) ++car.CurrentLap;
+          // Laps are counted up to what a race can reach and no further.
+          if ((car.ElapsedTime == 0 || sinceStart - static_cast<double>(car.ElapsedTime) > 5000.0) &&
+              car.CurrentLap < rmon::kMaxLap)
+            ++car.CurrentLap;
           if (x.type == "SFT" && checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;
         }
       }

@@ -19,10 +19,15 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveView.h"
 #include "model/RefreshFlags.h"
+#include "common/Tokens.h"
 
 namespace {
 
 constexpr double kOneYearSeconds = 31536000.0;
+
+// A race time no session reaches (longer than a week, either way): a damaged
+// field, refused so the session clock keeps counts of milliseconds it can hold.
+constexpr double kMaxRaceTimeSeconds = 7 * 86400.0;
 
 int32_t ToInt32(double value) {
   const int64_t v = RoundHalfEven(value);
@@ -38,13 +43,36 @@ int32_t TruncToInt32(double value) {
   return static_cast<int32_t>(v);
 }
 
-// The time of day as the feed sends it, without its points.
+// The time of day: its text as the feed sends it without its points, its
+// value read from the field as a time (fraction included).
 void TakeTimeOfDay(const std::string& timeOfDay) {
   std::string text;
   for (char c : timeOfDay)
     if (c != '.') text += c;
   LiveSession.TimeOfDay = text;
-  LiveSession.FeedTimeOfDay = RoundHalfEven(TimeTextToSeconds(text, '.') * 1000.0 * LiveSession.TimeFactor);
+  LiveSession.FeedTimeOfDay = RoundHalfEven(TimeTextToSeconds(timeOfDay, '.') * 1000.0 * LiveSession.TimeFactor);
+}
+
+// The race time the feed sends before the green flag, with or without its
+// milliseconds.
+bool PreGreenRaceTime(const std::string& raceTime) { return raceTime == "00:59:59.999" || raceTime == "00:59:59"; }
+
+constexpr int64_t kDayMs = 86400000;
+
+// The day of a time of day (ms) of the feed: the day of the latest crossing,
+// or the next day when the time of day lies more than half a day before that
+// crossing's time (midnight has passed since), or the day before when it
+// lies more than half a day after it. -1 when no crossing has been seen.
+int32_t DayOfTimeOfDay(int64_t timeOfDayMs) {
+  double latest = 0;
+  for (const TCompetitorInfo& car : LiveCompetitors) latest = std::max(latest, car.Live.LastCrossingDateTime);
+  if (!(latest > 0) || latest > 2958465.0) return -1;
+  const double day = std::floor(latest);
+  const int64_t crossingMs = RoundHalfEven((latest - day) * static_cast<double>(kDayMs));
+  int64_t result = static_cast<int64_t>(day);
+  if (timeOfDayMs < crossingMs - kDayMs / 2) ++result;
+  if (timeOfDayMs > crossingMs + kDayMs / 2) --result;
+  return static_cast<int32_t>(result);
 }
 
 std::string ClockText() { return FormatDateTime("h:nn:ss.zzz", Now()); }
@@ -64,14 +92,14 @@ bool ActiveCarInView() {
 }  // namespace
 
 void TRMON::ReadGeneralInfoRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string lapsText = NextToken(line, delimiter);
   const std::string timeToGo = NextToken(line, delimiter);
   const std::string timeOfDay = NextToken(line, delimiter);
   std::string raceTime = NextToken(line, delimiter);
   std::string flag = NextToken(line, delimiter);
-  if (flag.empty()) flag = line;
+  if (flag.empty()) flag = std::string(line);
   flag = Trim(rmon::RemoveQuotes(flag));
 
   int32_t lapsToGo = 0;
@@ -90,7 +118,12 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
   if (TimeTextToSeconds(timeOfDay, '.') == 0) return;
   TakeTimeOfDay(timeOfDay);
 
-  if (flag.empty() && raceTime == "00:59:59.999") raceTime = "0";
+  if (flag.empty() && PreGreenRaceTime(raceTime)) raceTime = "0";
+  if (!(std::fabs(TimeTextToSeconds(raceTime, '.')) <= kMaxRaceTimeSeconds)) {
+    // The race time stays as it was; the rest of the record is still read.
+    FeedMessage += "INVALID RaceTime:" + raceTime + rmon::kCrLf;
+    raceTime = LiveSession.RaceTime;
+  }
   if (raceTime != LiveSession.RaceTime && TimeTextToSeconds(raceTime, '.') > 0 && LiveSession.StatusText != "FINISHED")
     LiveSession.StatusText = "In Progress";
   if (flag.empty() || SameText(flag, "NONE")) {
@@ -150,11 +183,24 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
   }
 
   if (flag != "U" && LiveSession.StartTime < 1 && elapsed > 0) {
-    int64_t start = RoundHalfEven((TimeTextToSeconds(LiveSession.TimeOfDay, '.') - elapsed) * 1000.0);
-    if (start < 0) {
-      if (LiveSession.StartDate > 0) LiveSession.StartDate -= 1;
-      start += 86400000;
+    const double timeOfDay = static_cast<double>(LiveSession.FeedTimeOfDay) / 1000.0 / factor;
+    // The start date is the day of this time of day (a green flag after
+    // midnight of the first crossing's day starts on the next day), less the
+    // whole days the race time goes back.
+    if (LiveSession.StartDate > 0) {
+      const int32_t day = DayOfTimeOfDay(RoundHalfEven(timeOfDay * 1000.0));
+      if (day > 0) LiveSession.StartDate = day;
     }
+    // Whole days, so the start time is a time of its day whatever the race
+    // time (past 48 hours one day back is not enough). Counted in floating
+    // point: a damaged race time may name more days than an integer holds.
+    const double startMs = (timeOfDay - elapsed) * 1000.0;
+    const double days = std::floor(startMs / static_cast<double>(kDayMs));
+    int64_t start = RoundHalfEven(startMs - days * static_cast<double>(kDayMs));
+    if (start >= kDayMs) start -= kDayMs;
+    start = std::clamp<int64_t>(start, 0, kDayMs - 1);
+    if (days != 0 && LiveSession.StartDate > 0)
+      LiveSession.StartDate = static_cast<int32_t>(std::clamp(LiveSession.StartDate + days, 1.0, 2958465.0));
     LiveSession.StartTime = static_cast<int32_t>(start);
     LiveSession.StartDateTime = LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / 86400000.0;
   }

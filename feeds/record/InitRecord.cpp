@@ -6,13 +6,14 @@
 
 #include "common/DateTime.h"
 #include "common/StringHelpers.h"
-#include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/DebugLog.h"
 #include "model/LiveSessionRecord.h"
 #include "model/RecordBasics.h"
 #include "model/RefreshFlags.h"
+#include "common/Numeric.h"
+#include "common/Tokens.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ std::string ReplaceMonthNames(const std::string& text) {
 
 std::string TRMON::ReadInitRecord(const std::string& record) {
   const std::string result = record + rmon::kCrLf;
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   NextToken(line, delimiter);
   std::string dateText = ReplaceMonthNames(NextToken(line, delimiter));

@@ -19,6 +19,19 @@ namespace {
 
 bool CommentLine(std::string_view line) { return line.size() >= 4 && line.substr(0, 4) == "*** "; }
 
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a
+// quote or a line break. Every other byte (a NUL included) stays as it is.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
 // Drains FeedBuffer until the decoder reports that no complete record is
 // left, or the buffer holds 4 characters or fewer.
 void Drain(TRMON& decoder) {
@@ -51,7 +64,16 @@ TLogDecodeResult DecodeLogText(TRMON& decoder, std::string_view text, size_t blo
     block.clear();
     ++out.Drains;
     std::unique_ptr<DbTransaction> transaction;
-    if (SessionDatabase && SessionDatabase->IsOpen()) transaction = std::make_unique<DbTransaction>(*SessionDatabase);
+    if (SessionDatabase && SessionDatabase->IsOpen()) {
+      try {
+        transaction = std::make_unique<DbTransaction>(*SessionDatabase);
+      } catch (const std::exception& error) {
+        // The drain still runs (the model must not miss the records); its
+        // rows may be lost, which the result reports.
+        if (!out.DatabaseFailed) out.Message = error.what();
+        out.DatabaseFailed = true;
+      }
+    }
     Drain(decoder);
     if (transaction) {
       try {
@@ -114,8 +136,9 @@ std::vector<std::string> OverallOrderCsv() {
   lines.reserve(order.size());
   for (size_t i : order) {
     const TCompetitorInfo& car = LiveCompetitors[i];
-    lines.push_back(std::to_string(car.Rank) + "," + car.Number + "," + car.ClassName + "," + std::to_string(car.Laps) +
-                    "," + std::to_string(car.FastTime) + "," + std::to_string(car.ElapsedTime));
+    lines.push_back(std::to_string(car.Rank) + "," + CsvField(car.Number) + "," + CsvField(car.ClassName) + "," +
+                    std::to_string(car.Laps) + "," + std::to_string(car.FastTime) + "," +
+                    std::to_string(car.ElapsedTime));
   }
   return lines;
 }

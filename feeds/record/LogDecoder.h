@@ -33,5 +33,7 @@ bool ReadLogFile(const std::string& path, std::string& text, std::string& error)
 
 // The overall order of the live model as CSV lines
 // "position,number,class,laps,best lap ms,total or elapsed ms": the cars
-// with a position in position order, then the others in list order.
+// with a position in position order, then the others in list order. A
+// number or class holding a comma, a quote or a line break is quoted (its
+// quotes doubled); a NUL byte is kept, so write the lines by their length.
 std::vector<std::string> OverallOrderCsv();

@@ -15,6 +15,7 @@
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "feeds/record/TimingHelpers.h"
+#include "common/Tokens.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
@@ -144,7 +145,7 @@ int64_t CheckeredEnd(int64_t elapsed) {
 }  // namespace
 
 int32_t TRMON::ReadPassingRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   const int64_t lapTime = TimeTextToMs(NextToken(line, delimiter), '.');
@@ -192,14 +193,21 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
     if (start < 0) start += day;
     const std::string tail = number + " (" + FormatFixed(static_cast<double>(elapsed) / 1000.0, 3) + ")";
     const TDateTime startDateTime = crossing - static_cast<double>(elapsed) / 86400000.0 / k;
+    // The start date is the day of the start, also when the start came
+    // after midnight of the first crossing's day.
+    const auto startDay = [&startDateTime]() {
+      if (startDateTime >= 1 && startDateTime < 2958466.0)
+        LiveSession.StartDate = static_cast<int32_t>(Trunc(startDateTime));
+    };
     if (LiveSession.StartTime < 1) {
       LiveSession.StartTime = static_cast<int32_t>(start);
       LiveSession.StartDateTime = startDateTime;
+      startDay();
       StatsMessage = Trim(StatsMessage + " UpdateElapsedTime set StartTime $J Car #" + tail);
       UpdateElapsedTime();
     } else if (LiveSession.StartTime == start) {
       LiveSession.StartDateTime = startDateTime;
-      LiveSession.StartDate = static_cast<int32_t>(Trunc(LiveSession.StartDateTime));
+      startDay();
     } else {
       const int64_t old = LiveSession.StartTime;
       DebugLog("Start Time reset at SFT ($J) from " + FormatSeconds(static_cast<double>(old) / 1000.0 / k, true, 3) +
@@ -208,6 +216,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
                std::to_string(car.Laps) + ", " + FormatDateTime("hh:nn:ss.zzz", crossing) + "-" +
                FormatSeconds(static_cast<double>(elapsed) / 1000.0 / k, true, 3));
       LiveSession.StartDateTime = startDateTime;
+      startDay();
       LiveSession.StartTime = static_cast<int32_t>(start);
       StatsMessage = Trim(StatsMessage + " UpdateElapsedTime new StartTime $J Car #" + tail);
       UpdateElapsedTime();
@@ -232,8 +241,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
     lap.ElapsedTime = elapsed;
     lap.LapStatus = (car.LapStatus == "P" || car.Status == "In Pit") ? "P" : "T";
     lap.TrackStatus = flag;
-    lap.TOD = LiveSession.StartTime < 1 ? TimeTextToMs(LiveSession.TimeOfDay)
-                                        : rmon::DayTime(elapsed + LiveSession.StartTime);
+    lap.TOD = LiveSession.StartTime < 1 ? LiveSession.FeedTimeOfDay : rmon::DayTime(elapsed + LiveSession.StartTime);
     lap.GapOnTrack = car.GapOnTrack;
     lap.MinimumGap = car.MinimumGap;
     if (n == car.Laps && !TrackData.TimeLines.empty()) TrackData.TimeLines[0].LastCrossingTOD = elapsed;
@@ -314,7 +322,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
 }
 
 int32_t TRMON::ReadQualPassingRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   if (number.empty() || rmon::SkippedNumber(number)) return -1;
@@ -333,6 +341,11 @@ int32_t TRMON::ReadQualPassingRecord(const std::string& record) {
   ApplyLapTime(car, lapTime, "INVALID $JQ Message.");
 
   if (car.ElapsedTime != e) {
+    if (car.Laps >= rmon::kMaxLap || !rmon::RoomForLap(car, car.Laps + 1)) {
+      // More laps than a race has: the passing is refused.
+      FeedMessage += "INVALID $JQ Message.";
+      return -1;
+    }
     car.TrackStatus = flag;
     car.Status = status;
     LapsChanged = 1;

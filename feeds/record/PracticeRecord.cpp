@@ -7,11 +7,13 @@
 #include <exception>
 
 #include "common/DateTime.h"
+#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "feeds/record/TimingHelpers.h"
+#include "common/Tokens.h"
 #include "model/ClassRanks.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
@@ -173,7 +175,7 @@ bool WritePracticeRows(int32_t index, const std::string& number, bool classRanks
 // position or the best lap number cannot be read.
 bool ReadStanding(const std::string& command, const std::string& positionText, const std::string& bestLapText,
                   int32_t& P, int32_t& B) {
-  if (!rmon::ReadLapOrPosition(positionText, P) || !rmon::ReadLapOrPosition(bestLapText, B)) {
+  if (!rmon::ReadPosition(positionText, P) || !rmon::ReadLap(bestLapText, B)) {
     FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
     return false;
   }
@@ -183,7 +185,7 @@ bool ReadStanding(const std::string& command, const std::string& positionText, c
 }  // namespace
 
 int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   const std::string command = NextToken(line, delimiter);
   const std::string positionText = NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
@@ -245,7 +247,7 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
 
     if (car.Status == "***") car.Status = "IN PIT";
     const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
-    const int64_t now = static_cast<int64_t>(LiveSession.ElapsedSeconds * 1000.0 * k);
+    const int64_t now = Trunc(LiveSession.ElapsedSeconds * 1000.0 * static_cast<double>(k));
     if (car.Status == "Active" && car.LapTime > 0 && now - car.ElapsedTime > 3 * car.LapTime &&
         car.LastPitLap < car.Laps) {
       car.Status = "(Active)";
@@ -278,7 +280,7 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
 }
 
 int32_t TRMON::ReadQualifyRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   const std::string command = NextToken(line, delimiter);
   const std::string positionText = NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);

@@ -7,8 +7,13 @@
 #include <exception>
 
 #include "common/DateTime.h"
+#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
+#include "feeds/record/RecordDecoder.h"
+#include "feeds/record/ReaderHelpers.h"
+#include "feeds/record/TimingHelpers.h"
 #include "feeds/record/RaceGaps.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
@@ -80,7 +85,7 @@ void GapToLeader(TCompetitorInfo& c, const TCompetitorInfo& leader, bool wholeFi
 
 void GapToAhead(TCompetitorInfo& c, int32_t aheadIndex, bool wholeField) {
   if (aheadIndex < 0) return;
-  const TCompetitorInfo ahead = LiveCompetitors[aheadIndex];
+  const TCompetitorInfo& ahead = LiveCompetitors[aheadIndex];
   MeasureGap(c, ahead, false, wholeField, c.GapToAheadLaps, c.GapToAheadTime, c.GapToAhead);
 }
 
@@ -95,7 +100,7 @@ void NoCarAhead(TCompetitorInfo& c) {
 void RecomputeFieldGaps() {
   const int32_t leaderIndex = rmon::PositionCar(1);
   if (leaderIndex < 0) return;
-  const TCompetitorInfo leader = LiveCompetitors[leaderIndex];
+  const TCompetitorInfo& leader = LiveCompetitors[leaderIndex];
   for (size_t j = 1; j < PositionOrder.size(); ++j) {
     const int32_t index = rmon::PositionCar(j);
     // A slot no record has filled, or one the leader left when it moved up
@@ -152,7 +157,7 @@ void UpdateCarGaps(int32_t carIndex, int32_t position, int32_t laps, std::string
   }
 
   if (leaderIndex >= 0) {
-    const TCompetitorInfo leader = LiveCompetitors[leaderIndex];
+    const TCompetitorInfo& leader = LiveCompetitors[leaderIndex];
     GapToLeader(c, leaderIndex == carIndex ? c : leader, false);
   }
   if (position == 1) {
@@ -275,7 +280,7 @@ void PlaceInLapChart(TCompetitorInfo& car, int32_t laps, int32_t position) {
 }  // namespace
 
 int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   const std::string command = NextToken(line, delimiter);
   const std::string positionText = Trim(NextToken(line, delimiter));
   const std::string number = NextToken(line, delimiter);
@@ -285,7 +290,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
   const bool race = LiveSession.RunType == "R";
   int32_t P = 0;
   if (!positionText.empty()) {
-    if (!rmon::ReadLapOrPosition(positionText, P)) {
+    if (!rmon::ReadPosition(positionText, P)) {
       FeedMessage += "INVALID Message:" + positionText + rmon::kCrLf;
       return -1;
     }
@@ -299,7 +304,13 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
     return -1;
   }
   int32_t L = -1;
-  if (!lapsText.empty() && !rmon::ReadLapOrPosition(lapsText, L)) L = 0;
+  if (!lapsText.empty() && !rmon::ReadInt(lapsText, L)) L = 0;
+  if (L > rmon::kMaxLap) {
+    // More laps than a race has: refused like an unreadable record, so it
+    // never sizes the lap lists.
+    FeedMessage += "INVALID Message:" + lapsText + rmon::kCrLf;
+    return -1;
+  }
   if (L < -1) L = 0;
   int64_t T = 0;
   if (!rmon::ReadTimeField(timeText, T)) {
@@ -319,6 +330,12 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
       return index;
     }
     L = 0;
+  }
+  // The lap (and in a race the lap after it, the car's current lap) must
+  // fit the lap entries of the live cars.
+  if (!rmon::RoomForLap(car, L + 1)) {
+    FeedMessage += "INVALID Message:" + lapsText + rmon::kCrLf;
+    return index;
   }
 
   const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
@@ -408,7 +425,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
         if (lap.LapStatus.empty()) lap.LapStatus = car.LapStatus;
         if (lap.TrackStatus.empty()) lap.TrackStatus = car.TrackStatus;
         if (lap.TOD < 1 && car.TOD > 0)
-          lap.TOD = LiveSession.StartTime < 1 ? TimeTextToMs(LiveSession.TimeOfDay)
+          lap.TOD = LiveSession.StartTime < 1 ? LiveSession.FeedTimeOfDay
                                               : rmon::DayTime(car.ElapsedTime + LiveSession.StartTime);
         lap.Rank = P;
         lap.LeaderLap = LiveSession.LeaderLap - 1;
@@ -481,7 +498,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
   }
 
   // Common steps.
-  const int64_t now = static_cast<int64_t>(LiveSession.ElapsedSeconds * 1000.0 * k);
+  const int64_t now = Trunc(LiveSession.ElapsedSeconds * 1000.0 * static_cast<double>(k));
   if (car.Status == "Active" && car.LastPitLap < car.Laps) {
     if ((car.LapTime > 0 && now - car.ElapsedTime > 3 * car.LapTime) ||
         (car.FastTime > 0 && now - car.ElapsedTime > 3 * car.FastTime)) {

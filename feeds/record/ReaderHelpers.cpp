@@ -4,6 +4,7 @@
 
 #include "common/Numeric.h"
 #include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
 #include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
@@ -84,12 +85,29 @@ void SetIfPresent(DbTable& table, const std::string& field, DbValue value) {
 
 bool ReadInt(std::string_view text, int32_t& value) { return TryStrToInt(text, value); }
 
-bool ReadLapOrPosition(std::string_view text, int32_t& value) {
+namespace {
+
+bool ReadAtMost(std::string_view text, int32_t limit, int32_t& value) {
   int32_t read = 0;
-  if (!TryStrToInt(text, read) || read > kMaxLapOrPosition) return false;
+  if (!TryStrToInt(text, read) || read > limit) return false;
   value = read;
   return true;
 }
+
+}  // namespace
+
+size_t MaxLapEntries = kMaxLapEntries;
+
+bool RoomForLap(const TCompetitorInfo& car, int32_t lap) {
+  if (lap < 0 || static_cast<size_t>(lap) < car.LapTimes.size()) return true;
+  size_t held = 0;
+  for (const TCompetitorInfo& c : LiveCompetitors) held += c.LapTimes.size();
+  return held + (static_cast<size_t>(lap) + 1 - car.LapTimes.size()) <= MaxLapEntries;
+}
+
+bool ReadLap(std::string_view text, int32_t& value) { return ReadAtMost(text, kMaxLap, value); }
+
+bool ReadPosition(std::string_view text, int32_t& value) { return ReadAtMost(text, kMaxPosition, value); }
 
 std::string RemoveQuotes(std::string_view text) {
   std::string out;

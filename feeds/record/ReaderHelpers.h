@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/Competitors.h"
 #include "platform/db/DbTable.h"
 
 namespace rmon {
@@ -42,13 +43,27 @@ void SetIfPresent(DbTable& table, const std::string& field, DbValue value);
 // An integer field as the feed writes it (blanks around it allowed).
 bool ReadInt(std::string_view text, int32_t& value);
 
-// Lap numbers and positions beyond this are damage, not a session: the model
-// keeps a slot per lap and per position, so one malformed record must not
-// size them.
-constexpr int32_t kMaxLapOrPosition = 99999;
+// Lap numbers beyond what a 24-hour race reaches are damage, not a session:
+// the model keeps an entry per lap of every car, so one malformed record
+// must not size the lap lists.
+constexpr int32_t kMaxLap = 10000;
+// A position names a car of the live list.
+constexpr int32_t kMaxPosition = static_cast<int32_t>(kMaxLiveCars);
 
-// A lap number or position field: ReadInt, and at most kMaxLapOrPosition.
-bool ReadLapOrPosition(std::string_view text, int32_t& value);
+// All live cars together keep at most this many lap entries: many cars each
+// first seen at a lap near kMaxLap would otherwise take gigabytes.
+constexpr size_t kMaxLapEntries = 1000000;
+// The bound in force (tests lower it to reach it with a small fixture).
+extern size_t MaxLapEntries;
+
+// Whether the car's lap list may hold lap `lap`: it already does, or the
+// entries it needs stay within MaxLapEntries for all live cars together.
+bool RoomForLap(const TCompetitorInfo& car, int32_t lap);
+
+// A lap number field: ReadInt, and at most kMaxLap.
+bool ReadLap(std::string_view text, int32_t& value);
+// A position field: ReadInt, and at most kMaxPosition.
+bool ReadPosition(std::string_view text, int32_t& value);
 
 // Every double quote removed.
 std::string RemoveQuotes(std::string_view text);

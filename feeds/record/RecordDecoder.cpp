@@ -8,12 +8,14 @@
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "common/StringHelpers.h"
-#include "common/TimeText.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
+#include "common/Numeric.h"
+#include "common/Tokens.h"
+#include "model/Services.h"
 
 namespace {
 
@@ -131,16 +133,28 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
   LiveSession.TimeFactor = 1;
 
   std::string record;
+  bool cut = false;
   try {
-    // Trim the 8-bit text, then decode it once to UTF-8.
-    std::string raw = Trim(getPacket(buffer));
-    if (raw.size() < 5) {
-      StatsMessage = "malformed packet:" + Cp1252ToUtf8(raw);
+    std::string packet = getPacket(buffer);
+    cut = !packet.empty();
+    if (packet.size() > kMaxRecordLength) {
+      DebugLog("Record feed: dropped a record of " + std::to_string(packet.size()) + " characters (more than " +
+               std::to_string(kMaxRecordLength) + ")");
+      packet.clear();
+      StatsMessage.clear();
+    } else {
+      // Trim the 8-bit text, then decode it once to UTF-8.
+      const std::string raw = Trim(packet);
+      if (raw.size() < 5) StatsMessage = "malformed packet:" + Cp1252ToUtf8(raw);
+      if (raw.size() >= 2) record = Cp1252ToUtf8(raw);
     }
-    if (raw.size() >= 2) record = Cp1252ToUtf8(raw);
   } catch (...) {
     record.clear();
   }
+
+  // A complete line that holds no readable record (a lone "$", or one too
+  // long) is skipped: the drain goes on with the next line.
+  if (cut && record.empty()) result = 0;
 
   if (!record.empty()) {
     ++incount;
@@ -150,7 +164,7 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
     std::string command;
     bool haveCommand = true;
     try {
-      std::string line = record;
+      std::string_view line = record;
       command = NextToken(line, delimiter);
     } catch (...) {
       StatsMessage = "Error getting Command - using delimiter:\"" + delimiter + "\"";

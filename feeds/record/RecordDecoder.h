@@ -68,6 +68,10 @@ class TRMON {
   // has piled up, with one line in the diagnostic log.
   static constexpr size_t kMaxStaleText = 1u << 20;
 
+  // Record bound: no record of the feed comes near this length; a longer one
+  // is dropped with one line in the diagnostic log and decoding goes on.
+  static constexpr size_t kMaxRecordLength = 64u * 1024u;
+
   // Readers of the line crossing record return a car index of 0 or more for
   // a crossing newer than the car's last one, and a negative value for one
   // that changed nothing (ignored, older, or on an unknown line); the latter

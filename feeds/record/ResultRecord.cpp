@@ -5,6 +5,7 @@
 #include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
+#include "common/Tokens.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
@@ -14,7 +15,7 @@
 #include "model/RefreshFlags.h"
 
 int32_t TRMON::ReadResultRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   const std::string command = NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   const std::string carNumber = NextToken(line, delimiter);
@@ -29,8 +30,8 @@ int32_t TRMON::ReadResultRecord(const std::string& record) {
   const std::string bestTimeText = NextToken(line, delimiter);
   const std::string secondLapText = NextToken(line, delimiter);
   const std::string secondTimeText = rmon::RemoveQuotes(NextToken(line, delimiter));
-  if (!rmon::ReadInt(classText, classNr) || !rmon::ReadLapOrPosition(lapsText, laps) ||
-      !rmon::ReadLapOrPosition(bestLapText, bestLap) || !rmon::ReadLapOrPosition(secondLapText, secondLap)) {
+  if (!rmon::ReadInt(classText, classNr) || !rmon::ReadLap(lapsText, laps) || !rmon::ReadLap(bestLapText, bestLap) ||
+      !rmon::ReadLap(secondLapText, secondLap)) {
     FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
     return -1;
   }
@@ -38,6 +39,10 @@ int32_t TRMON::ReadResultRecord(const std::string& record) {
 
   const int32_t index = FindCompetitor(number, -1, true, 0, false);
   if (index < 0) return -1;
+  if (!rmon::RoomForLap(LiveCompetitors[index], laps + 1)) {
+    FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
+    return -1;
+  }
   {
     TCompetitorInfo& car = LiveCompetitors[index];
     if (Filter(BoxFilterUnrelated) && Trim(car.FirstName).empty() && Trim(car.LastName).empty() &&
@@ -85,7 +90,7 @@ int32_t TRMON::ReadResultRecord(const std::string& record) {
       rmon::SetIfPresent(*table, "OverallRank", car.OverallRank);
       rmon::SetIfPresent(*table, "OverallBestTime", car.OverallBestTime);
       rmon::SetIfPresent(*table, "Status", car.Status);
-      rmon::SetIfPresent(*table, "TrackStatus", LiveSession.TrackStatus.substr(0, 1));
+      rmon::SetIfPresent(*table, "TrackStatus", LiveSession.TrackStatus);
       rmon::SetIfPresent(*table, "PitStops", car.PitStops);
       rmon::SetIfPresent(*table, "LastPitLap", car.LastPitLap);
       rmon::SetIfPresent(*table, "StartPosition", car.StartPosition);

@@ -2,7 +2,6 @@
 // the series, run name, run type letter and sequence number.
 
 #include "common/StringHelpers.h"
-#include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/LiveClasses.h"
@@ -10,6 +9,8 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
+#include "common/Numeric.h"
+#include "common/Tokens.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const RunKeyword kRunKeywords[] = {
 
 void TRMON::ReadRunRecord(const std::string& record) {
   const std::string text = record + rmon::kCrLf;
-  std::string line = text;
+  std::string_view line = text;
   NextToken(line, delimiter);
   const std::string runText = NextToken(line, delimiter);
   int32_t runNr = 0;

@@ -1,28 +1,28 @@
 // Track definition record "$T" and status record "$STAT" / "$STATUS".
 
-#include <stdexcept>
-
 #include "common/Cp1252.h"
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
-#include "common/TimeText.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
+#include "common/Tokens.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
 #include "model/Settings.h"
 
 namespace {
 
 constexpr double kInchesPerMile = 63360.0;
 constexpr double kHundredMetresInMiles = 0.0621371192237334;
-// More sections than any track has: a record declaring more is not a track.
-constexpr int32_t kMaxSections = 10000;
+// More sections than any track has: a record declaring more is not a track
+// (every lap of every car keeps a slot per section).
+constexpr int32_t kMaxSections = 250;
 
 TSectionData LapSection(const std::string& name, const std::string& start, const std::string& end) {
   TSectionData s;
@@ -40,16 +40,22 @@ TSectionData LapSection(const std::string& name, const std::string& start, const
 int32_t TRMON::getTrackInfo(const std::string& record) {
   const std::string text = TrackInfoOverride.empty() ? record : Trim(Cp1252ToUtf8(TrackInfoOverride));
   if (text == TrackData.TrackDefinition) return 0;
-  TrackData.TrackDefinition = text;
 
-  std::string line = text;
+  std::string_view line = text;
   NextToken(line, delimiter);
   const std::string name = NextToken(line, delimiter);
   const std::string venue = NextToken(line, delimiter);
   double length = 0;
   if (!TryStrToFloat(NextToken(line, delimiter), length) || !(length == length)) length = 0;
+  const std::string countText = NextToken(line, delimiter);
   int32_t count = 0;
-  if (!rmon::ReadInt(NextToken(line, delimiter), count)) count = 0;
+  if (!rmon::ReadInt(countText, count)) count = 0;
+  if (count < 0 || count > kMaxSections) {
+    // Not a track: the record is refused before it changes anything.
+    FeedMessage += "INVALID Sections:" + countText + rmon::kCrLf;
+    return 0;
+  }
+  TrackData.TrackDefinition = text;
 
   TrackData.TrackName = name;
   TrackData.Venue = venue;
@@ -57,7 +63,6 @@ int32_t TRMON::getTrackInfo(const std::string& record) {
   LiveSession.TrackName = name;
 
   if (!TrackData.CustomDefined) {
-    if (count < 0 || count > kMaxSections) throw std::invalid_argument("section count");
     TrackData.Sections = count;
     TrackData.SectionList.assign(static_cast<size_t>(count), TSectionData());
     TrackData.PitSections.clear();
@@ -141,7 +146,7 @@ int32_t TRMON::getTrackInfo(const std::string& record) {
 }
 
 int32_t TRMON::ReadStatusRecord(const std::string& record) {
-  std::string line = record;
+  std::string_view line = record;
   NextToken(line, delimiter);
   const std::string number = NextToken(line, delimiter);
   std::string status = NextToken(line, delimiter);

@@ -58,6 +58,8 @@ class DecoderTest : public ::testing::Test {
     CloseSessionDatabase();  // no session tables unless a test opens them
     ResetDecoderModel();
     DataFolder = folder.Path() + "/";
+    // The weather database of a test goes in its own folder too.
+    DatabasesFolder = DataFolder;
     previousSink = SetDebugLogSink([this](std::string_view line) { debugLines.emplace_back(line); });
     decoder.CreateFilters(std::string());
   }

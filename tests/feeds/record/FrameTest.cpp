@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "DecoderTest.h"
 #include "model/FeedBuffer.h"
@@ -41,7 +42,7 @@ TEST_F(FrameTest, CutsOneRecordPerCall) {
   const CutCase cases[] = {
       {"no dollar leaves the buffer", "noise without a record", -1, "noise without a record", ""},
       {"noise before an incomplete record is dropped", "xx" + kHeartbeat, -1, kHeartbeat, ""},
-      {"a lone dollar", "$\r\n", -1, "", ""},
+      {"a lone dollar is skipped", "$\r\n", 0, "", ""},
       {"complete record", kHeartbeat + "\r\n", 0, "", "07:59:36"},
       {"LF line end", kHeartbeat + "\n", 0, "", "07:59:36"},
       {"interrupted record keeps the last dollar", "$A,\"12\",\"12\",1234,\"Jo" + kHeartbeat + "\r\n", 0, "",
@@ -74,18 +75,48 @@ TEST_F(FrameTest, IncompleteRecordWaitsForItsLineFeed) {
   EXPECT_EQ(buffer, "");
 }
 
-TEST_F(FrameTest, ALoneDollarInADrainEndsItCompacted) {
-  buffer = kHeartbeat + "\r\n$\r\n$F,9999";
-  EXPECT_EQ(decoder.ProcessInput(buffer), 0);
-  EXPECT_EQ(decoder.ProcessInput(buffer), -1);
-  EXPECT_EQ(buffer, "$F,9999");
-  EXPECT_EQ(decoder.PendingLength(buffer), buffer.size());
+TEST_F(FrameTest, UnreadableLinesAreSkippedAndTheDrainGoesOn) {
+  // A line of a lone "$" (blanks around it or not) and a record longer than
+  // the record bound cost no extra drain: the records after them are
+  // decoded in the same drain.
+  struct Case {
+    const char* name;
+    std::string line;
+    size_t debugLines;
+  };
+  const Case cases[] = {
+      {"lone dollar", "$", 0},
+      {"lone dollar with blanks", "  $ \t", 0},
+      {"record over the bound", "$A,\"" + std::string(TRMON::kMaxRecordLength, 'x') + "\"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLiveModel();
+    debugLines.clear();
+    buffer.clear();
+    const std::string later = "$F,9999,\"00:00:00\",\"08:00:01\",\"00:59:59\",\"      \"";
+    EXPECT_EQ(Feed(kHeartbeat + "\r\n" + c.line + "\r\n" + later + "\r\n$F,9999"), (std::vector<int32_t>{0, 0, 0, -1}));
+    EXPECT_EQ(LiveSession.TimeOfDay, "08:00:01");
+    EXPECT_EQ(buffer, "$F,9999");
+    EXPECT_EQ(debugLines.size(), c.debugLines);
+    if (c.debugLines) {
+      EXPECT_NE(debugLines[0].find("Record feed: dropped a record of"), std::string::npos);
+    }
+    EXPECT_TRUE(LiveCompetitors.empty());
+  }
+  // A record at the bound is still decoded.
+  const std::string longest = "$A,\"12\",\"12\",12,\"" + std::string(TRMON::kMaxRecordLength - 40, 'x');
+  buffer = longest + "\",\"B\",\"\",1\r\n";
+  ASSERT_LE(buffer.size(), TRMON::kMaxRecordLength);
+  EXPECT_EQ(decoder.ProcessInput(buffer), 1);
+  EXPECT_EQ(LiveCompetitors.size(), 1u);
 }
 
 TEST_F(FrameTest, ShortRecords) {
-  // Two to four characters are processed (and their note cleared); one is -1.
+  // Two to four characters are processed (and their note cleared); one is
+  // skipped with its note.
   std::string b = "$\r\n";
-  EXPECT_EQ(decoder.ProcessInput(b), -1);
+  EXPECT_EQ(decoder.ProcessInput(b), 0);
   EXPECT_EQ(decoder.StatsMessage, "malformed packet:$");
   EXPECT_EQ(decoder.incount, 0);
   b = "$ZZ\r\n";
@@ -337,9 +368,10 @@ TEST_F(FrameTest, ReaderFailureIsCountedAndLogged) {
   ASSERT_FALSE(d.ErrorLogPath().empty());
   EXPECT_EQ(d.ErrorLogPath().rfind(settings.File("Korvane_ErrorLog_"), 0), 0u);
   EXPECT_EQ(d.ErrorLogPath().substr(d.ErrorLogPath().size() - 4), ".log");
-  // A track record that declares more sections than any track has fails
-  // in its reader.
-  const std::string bad = "$T,\"Sebring\",\"Sebring\",3.7,99999999";
+  // A track record whose custom sections cannot be loaded fails in its
+  // reader.
+  d.CustomSectionsLoader = [] { throw std::runtime_error("no custom sections"); };
+  const std::string bad = "$T,\"Sebring\",\"Sebring\",3.7,0";
   std::string b = bad + "\r\n";
   EXPECT_EQ(d.ProcessInput(b), 0);
   EXPECT_EQ(d.count, 1);

@@ -60,15 +60,15 @@ TEST_F(RaceRecordTest, RecordsThatAreDroppedOrRead) {
 // A lap count no session reaches is read as no laps, like an unreadable one:
 // the car's lap list is never sized by it.
 TEST_F(RaceRecordTest, DamagedLapCountSizesNothing) {
-  for (const char* laps : {"2147483647", "100000"}) {
+  // More laps than a race has is refused like an unreadable record: no car,
+  // no lap entries.
+  for (const char* laps : {"2147483647", "100000", "10001"}) {
     SCOPED_TRACE(laps);
     ResetDecoderModel();
     Run("R");
-    ASSERT_EQ(Decode(std::string("$G,1,\"12\",") + laps + ",\"00:01:00.000\""), 100);
-    const int32_t i = CarIndex("12");
-    ASSERT_GE(i, 0);
-    EXPECT_EQ(LiveCompetitors[i].Laps, 0);
-    EXPECT_LE(LiveCompetitors[i].LapTimes.size(), 2u);
+    EXPECT_EQ(Decode(std::string("$G,1,\"12\",") + laps + ",\"00:01:00.000\""), 2);
+    EXPECT_EQ(CarIndex("12"), -1);
+    EXPECT_NE(FeedMessage.find("INVALID Message:"), std::string::npos);
   }
 }
 

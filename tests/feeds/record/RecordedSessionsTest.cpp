@@ -11,6 +11,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/LogDecoder.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
@@ -187,6 +188,8 @@ TEST_F(RecordedSessionTest, SebringWithTheSessionDatabase) {
   ASSERT_TRUE(ReadLogFile(FeedFile("2009_Sebring_ALMS_Session_4.txt"), text, error)) << error;
   OpenSessionDatabase(folder.File("sebring.abs"), true);
   ASSERT_NE(SessionLogTable, nullptr);
+  ASSERT_NE(WeatherDatabase, nullptr);
+  EXPECT_EQ(WeatherDatabase->FileName().rfind(folder.Path() + "/", 0), 0u) << WeatherDatabase->FileName();
   const TLogDecodeResult result = DecodeLogText(decoder, text);
   EXPECT_FALSE(result.DatabaseFailed) << result.Message;
   EXPECT_GT(result.Records, 16000);

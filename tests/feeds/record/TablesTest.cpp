@@ -169,7 +169,8 @@ TEST_F(TableTest, ResultRow) {
   EXPECT_EQ(row.at("FastTime"), "86000");
   EXPECT_EQ(row.at("FastLap"), "3");
   EXPECT_EQ(row.at("LapStatus"), "T");
-  EXPECT_EQ(row.at("TrackStatus"), "G");
+  // The result row keeps the whole flag text.
+  EXPECT_EQ(row.at("TrackStatus"), "Green");
   EXPECT_EQ(row.at("LeaderLap"), "0");
 }
 
