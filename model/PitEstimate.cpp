@@ -1,6 +1,9 @@
 #include "model/PitEstimate.h"
 
+#include <algorithm>
+
 #include "common/Numeric.h"
+#include "model/Limits.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
 
@@ -23,8 +26,14 @@ double ComputePitWindowLaps(TCompetitorInfo& Competitor) {
     lastLap = static_cast<int64_t>(LiveSession.LeaderLap) + LiveSession.LapsToGoEstimate - 1;
   }
   const double lapsPerTank = capacity * economy / length;
+  // A tank that lasts less than a lap plans no stops (every stop would fall
+  // on the same lap), and no race is longer than a session can be: either
+  // leaves the list as it was.
+  if (!(lapsPerTank >= 1) || lastLap > kMaxSessionLaps) return lapsPerTank;
   const int64_t wholeLaps = Trunc(lapsPerTank);
-  const int64_t stops = Trunc(static_cast<double>(lastLap + LiveSession.PaceLaps) / lapsPerTank);
+  // At most one stop per lap of the race.
+  const int64_t stops = std::min<int64_t>(Trunc(static_cast<double>(lastLap + LiveSession.PaceLaps) / lapsPerTank),
+                                          std::max<int64_t>(lastLap, 0));
   std::vector<int32_t> laps;
   for (int64_t n = stops; n >= 1; --n) laps.push_back(static_cast<int32_t>(lastLap - n * wholeLaps));
   Competitor.PitWindowLaps = std::move(laps);

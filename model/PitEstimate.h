@@ -11,7 +11,10 @@ extern bool UseIndividualMaxLaps;
 
 // Fills the car's PitWindowLaps and returns the laps per tank; when an input
 // is missing returns the first non-positive one (track length, capacity,
-// economy) and leaves the list as it was.
+// economy) and leaves the list as it was. A tank of less than one lap, or a
+// race beyond the longest session (kMaxSessionLaps), also leaves the list as
+// it was (the laps per tank are returned); the list never holds more stops
+// than the race has laps.
 double ComputePitWindowLaps(TCompetitorInfo& Competitor);
 
 // Recomputes PitWindowLaps of every live car whose fuel inputs are all set.

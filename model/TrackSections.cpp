@@ -324,7 +324,13 @@ void SortTimeLines(double lapLength) {
   for (size_t i = 0; i < lines.size(); ++i) {
     double& d = lines[i].LapDistance;
     if (lapLength > 0) {
-      while (d < 0) d += lapLength;
+      // A distance of many laps (a track of almost no length in a damaged
+      // snapshot) is folded at once.
+      if (!std::isfinite(d)) d = 0;
+      if (d < 0) {
+        d = std::fmod(d, lapLength);
+        if (d < 0) d += lapLength;
+      }
       if (d > lapLength) d = std::fmod(d, lapLength);
     }
     TTimeLine moving = std::move(lines[i]);

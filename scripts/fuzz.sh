@@ -17,7 +17,8 @@ for src in fuzz/*.cpp; do
   name="$(basename "$src" .cpp)"
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
-  # Seeds: the first records of every recorded feed, one file per record type.
+  # Seeds: the first records of every recorded feed, one file per record type
+  # (the snapshot target also patches a real session's snapshot of its own).
   feeds="${KORVANE_FEEDS_DIR:-../shared/data/feeds}"
   if [ -z "$(ls -A "$corpus")" ] && [ -d "$feeds" ]; then
     for f in "$feeds"/*.txt; do

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "common/DataFolder.h"
+#include "common/DateTime.h"
 #include "model/DebugLog.h"
 #include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"
@@ -326,6 +328,10 @@ struct StoreObjects {
 StoreObjects* Objects() {
   static std::unique_ptr<StoreObjects> objects;
   if (!objects) {
+    DbSetMissingColumnReporter([](const std::string& table, const std::string& column) {
+      DebugLog("*** Table " + table + " of the session database has no column " + column +
+               ": its rows are written without it");
+    });
     objects = std::make_unique<StoreObjects>();
     SessionDatabase = &objects->session;
     WeatherDatabase = &objects->weather;
@@ -368,28 +374,95 @@ std::string ProcessId() { return std::to_string(static_cast<long>(getpid())); }
 
 std::string FallbackFolder() { return DataFolder + "databases/"; }
 
+// The files and folders one call of OpenSessionDatabase made, removed
+// again when the call fails: a failed open leaves nothing behind.
+struct TMade {
+  std::vector<std::string> Files;
+  std::vector<std::string> Folders;
+  std::string LastError;  // why the last file could not be made
+  void Remove() {
+    for (const std::string& file : Files) DbDatabase::DeleteDatabaseFile(file);
+    for (auto it = Folders.rbegin(); it != Folders.rend(); ++it) {
+      std::error_code ignored;
+      std::filesystem::remove(*it, ignored);  // only while empty
+    }
+    Files.clear();
+    Folders.clear();
+  }
+};
+
+bool CreateFile(const std::string& file, TMade& made) {
+  if (FileExists(file)) return true;
+  if (!DbDatabase::CreateDatabaseFile(file, &made.LastError)) return false;
+  made.Files.push_back(file);
+  return true;
+}
+
 // Creates the file, or, when that fails, the file of the same name in the
 // fallback folder (made when missing). Returns the file that exists then,
 // or "" when neither could be created.
-std::string CreateWithFallback(const std::string& file, bool* createdInFallback) {
-  if (FileExists(file) || DbDatabase::CreateDatabaseFile(file)) return file;
+std::string CreateWithFallback(const std::string& file, bool* createdInFallback, TMade& made) {
+  if (CreateFile(file, made)) return file;
   std::string other = FallbackFolder() + NameOf(file);
   if (FileExists(other)) return other;
   std::error_code ec;
-  std::filesystem::create_directories(FallbackFolder(), ec);
-  if (!DbDatabase::CreateDatabaseFile(other)) return {};
+  std::string folder = FallbackFolder();
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  if (!std::filesystem::exists(folder, ec) && std::filesystem::create_directories(folder, ec))
+    made.Folders.push_back(folder);
+  if (!CreateFile(other, made)) return {};
   if (createdInFallback) *createdInFallback = true;
   return other;
 }
 
 // Open and close alone: fails while another database object, of this or
-// another program, has the file open, or when it is not a database.
-bool OpenTest(DbDatabase& db, const std::string& file) {
+// another program, has the file open (DbFailure::InUse), and when the file
+// is not a database, is damaged or cannot be written.
+bool OpenTest(DbDatabase& db, const std::string& file, DbFailure* failure, std::string* message) {
   db.Close();
   db.SetFileName(file);
-  bool ok = db.TryOpen(DbOpenMode::Exclusive);
+  bool ok = db.TryOpen(DbOpenMode::Exclusive, message, failure);
   db.Close();
   return ok;
+}
+
+// The reason of a failed open as the user reads it.
+std::string ReasonText(DbFailure failure, const std::string& message) {
+  switch (failure) {
+    case DbFailure::Missing:
+      return "the file does not exist";
+    case DbFailure::InUse:
+      return "it is in use by another running copy of the program";
+    case DbFailure::NotADatabase:
+      return "it is damaged or not a session database (" + message + ")";
+    case DbFailure::ReadOnly:
+      return "it cannot be written (read-only)";
+    case DbFailure::Full:
+      return "the disk is full";
+    case DbFailure::Other:
+      break;
+  }
+  return message;
+}
+
+// What the last call of OpenSessionDatabase was asked for and how it ended.
+struct TStoreState {
+  std::string AskedFile;
+  bool AskedEmpty = false;
+  bool Failed = false;  // the last live open failed: the session is not stored
+  std::string Problem;
+  uint64_t Opening = 0;  // grows with every successful open
+  bool Emptied = false;  // the tables were emptied by the last open
+};
+
+TStoreState& StoreState() {
+  static TStoreState state;
+  return state;
+}
+
+TStoreMessageSink& AnnouncementSink() {
+  static TStoreMessageSink sink;
+  return sink;
 }
 
 void BindTable(DbTable& table, DbDatabase& db, const std::string& name, bool inMemory) {
@@ -402,6 +475,9 @@ void BindTable(DbTable& table, DbDatabase& db, const std::string& name, bool inM
   table.SetIndexName("");
   table.FieldDefs().clear();
   table.IndexDefs().clear();
+  // A file written by an older program lacks newer columns: its rows are
+  // written with the columns it has.
+  table.SetSkipMissingFields(true);
 }
 
 }  // namespace
@@ -472,7 +548,27 @@ void CloseSessionDatabase() {
   objects->weather.Close();
 }
 
-void OpenSessionDatabase(const std::string& FileName, bool Empty) {
+namespace {
+
+std::string Stamp() { return FormatDateTime("yyyy-mm-dd h:nn:ss", Now()); }
+
+// Ends a failed open: nothing stays open, what this call made is removed,
+// and the reason is kept, logged and (for the live session) announced.
+bool OpenFailed(TMade& made, const std::string& file, const std::string& reason, bool announce) {
+  CloseSessionDatabase();
+  made.Remove();
+  if (!announce) return false;
+  TStoreState& state = StoreState();
+  state.Failed = true;
+  state.Problem = "Session database " + file + " cannot be opened: " + reason;
+  DebugLog("*** " + state.Problem + " - the session is not being stored");
+  AnnounceStore("ERROR: " + state.Problem + " - the session is NOT being stored @ " + Stamp());
+  return false;
+}
+
+// OpenSessionDatabase; Exact opens FileName itself or nothing: no file is
+// made, no other folder or name is tried, and a failure is not announced.
+bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::string* Error) {
   // 1. The main settings file.
   std::string settingsFile = SettingsBase + ".ini";
   if (!FileExists(settingsFile)) {
@@ -485,83 +581,121 @@ void OpenSessionDatabase(const std::string& FileName, bool Empty) {
   // 2. Both databases are closed; every table handle goes with them.
   StoreObjects* objects = Objects();
   CloseSessionDatabase();
-
+  TMade made;
+  const bool announce = !Exact;
   // 3.-4. The session database file.
   std::string file = FileName;
   if (file.find('/') == std::string::npos) file = DatabasesFolder + file;
+  const std::string asked = file;
+  // A failure names the file asked for and the reason met on the last file tried.
+  auto fail = [&](const std::string& tried, const std::string& reason) {
+    const std::string text = tried == asked ? reason : reason + " (" + tried + ")";
+    if (Error) *Error = text;
+    return OpenFailed(made, asked, text, announce);
+  };
+  if (!Exact) {
+    StoreState().AskedFile = file;
+    StoreState().AskedEmpty = Empty;
+  }
   if (!FileExists(file)) {
+    if (Exact) return fail(file, "the file does not exist");
     bool createdInFallback = false;
-    std::string made = CreateWithFallback(file, &createdInFallback);
-    if (made.empty()) {
+    std::string created = CreateWithFallback(file, &createdInFallback, made);
+    if (created.empty()) {
       file = FallbackFolder() + NameOf(file);
       ShowStoreMessage("Could not create database. Please check database path.");
     } else {
-      if (createdInFallback) DatabasesFolder = FolderOf(made);
-      file = made;
+      if (createdInFallback) DatabasesFolder = FolderOf(created);
+      file = created;
     }
   }
-  if (!OpenTest(objects->session, file)) file = ReplaceExtension(file, "_" + ProcessId() + ".abs");
+  if (FileExists(file)) {
+    DbFailure failure = DbFailure::Other;
+    std::string message;
+    if (!OpenTest(objects->session, file, &failure, &message)) {
+      // Only a file that another copy of the program holds is left to it;
+      // a damaged or read-only file is neither replaced nor overwritten.
+      if (failure != DbFailure::InUse || Exact) return fail(file, ReasonText(failure, message));
+      const std::string own = ReplaceExtension(file, "_" + ProcessId() + ".abs");
+      DebugLog("*** Session database " + file + " is in use by another running copy of the program: this copy uses " +
+               own);
+      file = own;
+    }
+  }
   if (!FileExists(file)) {
-    std::string made = CreateWithFallback(file, nullptr);
-    if (made.empty()) {
+    std::string created = CreateWithFallback(file, nullptr, made);
+    if (created.empty()) {
       objects->session.SetFileName(file);
       ShowStoreMessage("Could not create database " + file +
                        ". Please check database path and file for write permission");
-      return;
+      return fail(file, "the file cannot be created: " + made.LastError);
     }
-    file = made;
+    file = created;
   }
   objects->session.SetFileName(file);
-  objects->session.Open(DbOpenMode::Shared);
+  {
+    DbFailure failure = DbFailure::Other;
+    std::string message;
+    if (!objects->session.TryOpen(DbOpenMode::Shared, &message, &failure))
+      return fail(file, ReasonText(failure, message));
+  }
 
-  // 5. The weather database.
+  // 5. The weather database. Without it the session is still stored.
   std::string exeName = NameOf(ExecutablePath());
   std::string weatherFile = DatabasesFolder + ReplaceExtension(exeName, "_Weather.abs");
+  bool weatherUsable = true;
   if (!FileExists(weatherFile)) {
-    std::string made = CreateWithFallback(weatherFile, nullptr);
-    if (made.empty()) {
-      objects->weather.SetFileName(weatherFile);
+    std::string created = CreateWithFallback(weatherFile, nullptr, made);
+    if (created.empty()) {
       ShowStoreMessage("Could not create database " + weatherFile +
                        ". Please check database path and file for write permission");
-      return;
+      weatherUsable = false;
+    } else {
+      weatherFile = created;
     }
-    weatherFile = made;
   }
-  if (!OpenTest(objects->weather, weatherFile))
-    weatherFile = DatabasesFolder + ReplaceExtension(exeName, "_Weather_" + ProcessId() + ".abs");
-  if (!FileExists(weatherFile)) DbDatabase::CreateDatabaseFile(weatherFile);
+  if (weatherUsable) {
+    DbFailure failure = DbFailure::Other;
+    if (!OpenTest(objects->weather, weatherFile, &failure, nullptr) && failure == DbFailure::InUse)
+      weatherFile = DatabasesFolder + ReplaceExtension(exeName, "_Weather_" + ProcessId() + ".abs");
+    if (!FileExists(weatherFile) && !CreateFile(weatherFile, made)) weatherUsable = false;
+  }
   objects->weather.SetFileName(weatherFile);
-  objects->weather.Open(DbOpenMode::Shared);
+  if (weatherUsable) objects->weather.TryOpen(DbOpenMode::Shared);
 
-  // 6. The nine session tables.
-  DbTable** handles[] = {&CompetitorsTable,     &SessionTable,     &SessionLogTable,
-                         &SessionInfoTable,     &SectionInfoTable, &SectionLogTable,
-                         &LineCrossingLogTable, &StintsTable,      &FlagTimesTable};
-  const auto& names = SessionTableNames();
-  for (size_t i = 0; i < names.size(); ++i) {
-    DbTable& table = objects->tables[i];
-    BindTable(table, objects->session, names[i], inMemory);
-    *handles[i] = &table;
-    if (inMemory || !objects->session.TableExists(names[i])) {
-      DefineSessionTable(table);
-      // "RRank" is added to the created table, as an index of its own.
-      table.IndexDefs().erase(std::remove_if(table.IndexDefs().begin(), table.IndexDefs().end(),
-                                             [](const DbIndexDef& d) { return d.Name == "RRank"; }),
-                              table.IndexDefs().end());
-      table.CreateTable();
-      if (FindSpec(names[i])->rrank) table.AddIndex(RRankIndex());
-    }
-    table.SetIndexName(DefaultIndexName(names[i]));
-    if (Empty) {
-      table.Close();
-      try {
-        table.EmptyTable();
-      } catch (const DbError&) {
-        // The table keeps its rows.
+  try {
+    // 6. The nine session tables.
+    DbTable** handles[] = {&CompetitorsTable,     &SessionTable,     &SessionLogTable,
+                           &SessionInfoTable,     &SectionInfoTable, &SectionLogTable,
+                           &LineCrossingLogTable, &StintsTable,      &FlagTimesTable};
+    const auto& names = SessionTableNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+      DbTable& table = objects->tables[i];
+      BindTable(table, objects->session, names[i], inMemory);
+      *handles[i] = &table;
+      if (inMemory || !objects->session.TableExists(names[i])) {
+        DefineSessionTable(table);
+        // "RRank" is added to the created table, as an index of its own.
+        table.IndexDefs().erase(std::remove_if(table.IndexDefs().begin(), table.IndexDefs().end(),
+                                               [](const DbIndexDef& d) { return d.Name == "RRank"; }),
+                                table.IndexDefs().end());
+        table.CreateTable();
+        if (FindSpec(names[i])->rrank) table.AddIndex(RRankIndex());
       }
+      table.SetIndexName(DefaultIndexName(names[i]));
+      if (Empty) {
+        table.Close();
+        try {
+          table.EmptyTable();
+        } catch (const DbError&) {
+          // The table keeps its rows.
+        }
+      }
+      table.Open();
+      table.First();
     }
-    table.Open();
-    table.First();
+  } catch (const DbError& e) {
+    return fail(file, ReasonText(e.Failure(), e.what()));
   }
 
   // 7. The weather table (never emptied here).
@@ -588,4 +722,127 @@ void OpenSessionDatabase(const std::string& FileName, bool Empty) {
 
   // 8.
   TrackData.SectionsSaved = false;
+  TStoreState& state = StoreState();
+  if (!Exact && state.Failed) {
+    DebugLog("*** Session database " + file + " is open again - the session is being stored");
+    AnnounceStore("Session database " + file + " is open - the session is being stored again @ " + Stamp());
+  }
+  state.Failed = false;
+  state.Problem.clear();
+  ++state.Opening;
+  state.Emptied = Empty;
+  return true;
+}
+
+}  // namespace
+
+bool OpenSessionDatabase(const std::string& FileName, bool Empty) {
+  return OpenDatabase(FileName, Empty, false, nullptr);
+}
+
+bool RetryOpenSessionDatabase() {
+  const TStoreState state = StoreState();
+  if (state.AskedFile.empty()) return false;
+  return OpenSessionDatabase(state.AskedFile, state.AskedEmpty);
+}
+
+bool SessionDatabaseStored() { return SessionDatabase && SessionDatabase->IsOpen(); }
+
+std::string SessionStoreProblem() { return StoreState().Problem; }
+
+uint64_t SessionDatabaseOpening() { return StoreState().Opening; }
+
+bool SessionDatabaseOpenedEmptied() { return StoreState().Emptied; }
+
+TStoreMessageSink SetStoreAnnouncementSink(TStoreMessageSink Sink) {
+  TStoreMessageSink old = std::move(AnnouncementSink());
+  AnnouncementSink() = std::move(Sink);
+  return old;
+}
+
+void AnnounceStore(const std::string& Text) {
+  if (AnnouncementSink()) AnnouncementSink()(Text);
+}
+
+bool SessionFileHoldsOtherRun(const std::string& FileName, const std::string& SessionCode, int32_t RunNr) {
+  if (!FileExists(FileName)) return false;
+  DbDatabase probe("probe", FileName);
+  DbFailure failure = DbFailure::Other;
+  if (!probe.TryOpen(DbOpenMode::Shared, nullptr, &failure)) return failure != DbFailure::InUse;
+  try {
+    if (probe.TableExists("SessionInfo")) {
+      probe.RequireColumns("SessionInfo", {"SessionCode", "RunNr"});
+      DbQuery other(&probe,
+                    "SELECT 1 FROM \"main\".\"SessionInfo\" WHERE \"SessionCode\" IS NOT ?1 OR "
+                    "ifnull(\"RunNr\", 0) <> ?2 LIMIT 1");
+      other.SetParams({SessionCode, RunNr});
+      other.Open();
+      if (!other.IsEmpty()) return true;
+      DbQuery own(&probe, "SELECT 1 FROM \"main\".\"SessionInfo\" LIMIT 1");
+      own.Open();
+      if (!own.IsEmpty()) return false;  // rows of this run only
+    }
+    // No run named: any row is of an unknown run.
+    for (const std::string& name : SessionTableNames()) {
+      if (!probe.TableExists(name)) continue;
+      DbQuery rows(&probe, "SELECT 1 FROM \"main\"." + DbQuoteIdentifier(name) + " LIMIT 1");
+      rows.Open();
+      if (!rows.IsEmpty()) return true;
+    }
+    return false;
+  } catch (const DbError&) {
+    return true;  // a file that cannot be read is not overwritten
+  }
+}
+
+std::string SessionFileForRun(const std::string& FileName, const std::string& SessionCode, int32_t RunNr) {
+  std::string file = FileName;
+  for (int n = 2; SessionFileHoldsOtherRun(file, SessionCode, RunNr); ++n)
+    file = ReplaceExtension(FileName, "_" + std::to_string(n) + ".abs");
+  return file;
+}
+
+bool LooksLikeSessionDatabaseFile(const std::string& FileName) {
+  static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  char head[16] = {};
+  std::ifstream in(FileName, std::ios::binary);
+  return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kMagic);
+}
+
+bool OpenChosenSessionDatabase(const std::string& FileName, std::string* Error,
+                               const std::function<std::string(DbDatabase&)>& Check) {
+  auto refuse = [&](const std::string& reason) {
+    if (Error) *Error = reason;
+    return false;
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileName, ec)) return refuse("the file does not exist");
+  if (!LooksLikeSessionDatabaseFile(FileName)) return refuse("it is not a session database");
+  StoreObjects* objects = Objects();
+  const bool alreadyOpen =
+      objects->session.IsOpen() && std::filesystem::equivalent(objects->session.FileName(), FileName, ec);
+  if (!alreadyOpen) {
+    // Everything is tried on a database object of its own first: a file
+    // that fails leaves the open session database as it was.
+    DbDatabase probe("probe", FileName);
+    DbFailure failure = DbFailure::Other;
+    std::string message;
+    if (!probe.TryOpen(DbOpenMode::Exclusive, &message, &failure)) return refuse(ReasonText(failure, message));
+    const auto& names = SessionTableNames();
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return probe.TableExists(n); }))
+      return refuse("it is not a session database (it holds none of the session tables)");
+    if (Check) {
+      const std::string problem = Check(probe);
+      if (!problem.empty()) return refuse(problem);
+    }
+  } else if (Check) {
+    const std::string problem = Check(objects->session);
+    if (!problem.empty()) return refuse(problem);
+  }
+  const std::string previous = objects->session.IsOpen() ? objects->session.FileName() : std::string();
+  std::string error;
+  if (OpenDatabase(FileName, false, true, &error)) return true;
+  // Taken meanwhile: the session goes on in the database it had.
+  if (!previous.empty()) OpenDatabase(previous, false, true, nullptr);
+  return refuse(error);
 }

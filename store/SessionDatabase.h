@@ -46,10 +46,51 @@ extern DbQuery* SessionQuery;
 
 // Opens FileName (in DatabasesFolder when it has no folder) as the session
 // database, emptying the nine session tables when Empty is set, and the
-// weather database; see the comments in the source for the fallbacks. A
-// failure to create a file is shown as a message; other failures (a table
-// that cannot be created or opened) are thrown as DbError.
-void OpenSessionDatabase(const std::string& FileName, bool Empty);
+// weather database. A file that cannot be created is tried in the folder
+// "databases" of DataFolder; a file that another running copy of the program
+// holds is left to it and the same name with "_" + process id + ".abs" is
+// used instead (with a line in the diagnostic log). Any other failure (a
+// damaged or read-only file, a full disk) leaves the session database
+// closed, removes what the call made, and is announced ("the session is NOT
+// being stored"); the next call, or RetryOpenSessionDatabase, tries again
+// and announces when the session is stored again. True when the session
+// database is open. Failures of the weather database are shown and leave
+// the session tables usable.
+bool OpenSessionDatabase(const std::string& FileName, bool Empty);
+
+// Opens the file the last OpenSessionDatabase was asked for, as it was asked.
+bool RetryOpenSessionDatabase();
+// Whether the session database is open (the session is being stored), and,
+// when the last open failed, what failed.
+bool SessionDatabaseStored();
+std::string SessionStoreProblem();
+// A number that grows with every successful open of the session database,
+// and whether that open emptied its tables: writes kept for the database of
+// an earlier opening belong to it only while it was not emptied since.
+uint64_t SessionDatabaseOpening();
+bool SessionDatabaseOpenedEmptied();
+
+// Opens exactly the chosen file as the session database, not emptied, for a
+// stored session to be loaded from it: no other folder or name is tried and
+// no file is made. The file is first tried on a database object of its own
+// (it must be an existing, whole, writable session database that no other
+// copy of the program holds, and Check, when given, must find nothing
+// wrong with it: Check returns the problem or ""); when anything fails, the
+// session database that was open stays open as it was and false is
+// returned with the reason in Error.
+bool OpenChosenSessionDatabase(const std::string& FileName, std::string* Error,
+                               const std::function<std::string(DbDatabase&)>& Check = {});
+// Whether the session database file holds rows of a run other than the
+// one of SessionCode and RunNr: a SessionInfo row of another run, or rows
+// while no SessionInfo row names a run. A file that cannot be read counts
+// as holding another run's rows (it is not to be emptied), unless another
+// running copy of the program holds it (it is that copy's session).
+bool SessionFileHoldsOtherRun(const std::string& FileName, const std::string& SessionCode, int32_t RunNr);
+// FileName when it holds no other run's rows, else the first of FileName
+// with "_2", "_3", ... in place of its extension ".abs" that does not.
+std::string SessionFileForRun(const std::string& FileName, const std::string& SessionCode, int32_t RunNr);
+// Whether the file starts like a database file at all.
+bool LooksLikeSessionDatabaseFile(const std::string& FileName);
 
 // Closes every table handle and both databases (at shut-down).
 void CloseSessionDatabase();
@@ -73,6 +114,11 @@ std::string DefaultIndexName(const std::string& tableName);
 using TStoreMessageSink = std::function<void(const std::string& Text)>;
 TStoreMessageSink SetStoreMessageSink(TStoreMessageSink Sink);
 void ShowStoreMessage(const std::string& Text);
+// Announcements of the session store (a session that is not being stored,
+// a session database that failed to commit): the main window core installs
+// a sink that adds them to its announcements; without one they are dropped.
+TStoreMessageSink SetStoreAnnouncementSink(TStoreMessageSink Sink);
+void AnnounceStore(const std::string& Text);
 // Progress of long store work for the main window's caption; the shell's
 // sink also lets pending window messages run. Without one it is dropped.
 TStoreMessageSink SetStoreCaptionSink(TStoreMessageSink Sink);

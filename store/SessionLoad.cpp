@@ -116,9 +116,12 @@ class TCarRows {
  public:
   // Where is a condition on SessionCode (?1), Number (?2) and any further
   // parameters; orderBy is a complete ORDER BY clause.
-  TCarRows(DbTable& table, std::initializer_list<const char*> fields, const std::string& where,
-           const std::string& orderBy, std::vector<DbValue> params)
+  TCarRows(DbTable& table, std::initializer_list<const char*> fields, const std::vector<std::string>& whereFields,
+           const std::string& where, const std::string& orderBy, std::vector<DbValue> params)
       : Query(table.Database()), Fields(table, fields) {
+    // The condition's columns must exist: a missing one is an error, never
+    // a condition that no row meets.
+    table.Database()->RequireColumns(table.TableName(), whereFields);
     Query.SetSQL("SELECT " + Fields.Sql + " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE " + where +
                  " " + orderBy);
     Query.SetParams(std::move(params));
@@ -299,11 +302,13 @@ std::unique_ptr<TCarRows> LapRows(DbTable* table, std::initializer_list<const ch
   if (!table) return nullptr;
   // One lap (a car's fast lap) is found through the index on Lap, where
   // the car's index would pass all the car's rows.
+  const std::vector<std::string> whereFields = {"SessionCode", "Number", "Lap"};
   if (first == last)
-    return std::make_unique<TCarRows>(*table, fields, "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" = ?3",
-                                      "ORDER BY rowid", std::vector<DbValue>{load.SessionCode, number, first});
+    return std::make_unique<TCarRows>(*table, fields, whereFields,
+                                      "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" = ?3", "ORDER BY rowid",
+                                      std::vector<DbValue>{load.SessionCode, number, first});
   return std::make_unique<TCarRows>(
-      *table, fields, "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" >= ?3 AND \"Lap\" <= ?4",
+      *table, fields, whereFields, "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" >= ?3 AND \"Lap\" <= ?4",
       "ORDER BY \"Lap\", rowid", std::vector<DbValue>{load.SessionCode, number, first, last});
 }
 
@@ -477,6 +482,7 @@ constexpr int kLapRowsPage = 8192;
 void ReadLapRows(TLoad& load) {
   load.LapRowsRead = true;
   DbTable& table = *load.SessionLog;
+  table.Database()->RequireColumns(table.TableName(), {"SessionCode", "Number"});
   const TFieldList fields = LapFields(table);
   std::unordered_set<std::string> numbers;
   for (const TCompetitorInfo& car : LiveCompetitors) numbers.insert(car.Number);
@@ -818,7 +824,40 @@ bool IsTeamCar(int32_t carIndex) { return TeamCarIndex >= 0 && LiveCompetitors[c
 
 }  // namespace
 
+std::string StoredSessionProblem(DbDatabase& Database) {
+  // The columns the load selects rows by; the others are read when present.
+  static const struct {
+    const char* table;
+    std::vector<std::string> columns;
+  } kNeeded[] = {
+      {"Competitors", {"SessionCode", "Number"}},
+      {"Session", {"SessionCode", "Number"}},
+      {"SessionLog", {"SessionCode", "Number"}},
+      {"SessionInfo", {"StartDateTime"}},
+      {"SectionLog", {"SessionCode", "Number", "Lap"}},
+      {"LineCrossingLog", {"SessionCode", "Number", "Lap"}},
+      {"Stints", {"SessionCode", "Number", "StartTime", "EndTime"}},
+  };
+  try {
+    for (const auto& needed : kNeeded) {
+      if (Database.TableExists(needed.table)) Database.RequireColumns(needed.table, needed.columns);
+    }
+  } catch (const DbError& e) {
+    return e.what();
+  }
+  return std::string();
+}
+
 void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDateTime) {
+  {
+    // A file that lacks a column the load needs is refused before the live
+    // model is touched.
+    std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+    if (SessionDatabase && SessionDatabase->IsOpen()) {
+      const std::string problem = StoredSessionProblem(*SessionDatabase);
+      if (!problem.empty()) throw DbError(problem, DbFailure::NotADatabase);
+    }
+  }
   TLoad load;
   load.Ui = Ui;
   load.LoadStart = Now();

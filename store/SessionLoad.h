@@ -54,8 +54,16 @@ extern TSessionLoadUi* SessionLoadUi;
 // every load. An aborted load keeps what was read so far.
 extern bool AbortSessionLoad;
 
+// "" when the database can be loaded, else what stops it: a table that
+// lacks a column the load selects its rows by ("Table SectionLog has no
+// column Lap"). Other missing columns only leave their fields unread.
+class DbDatabase;
+std::string StoredSessionProblem(DbDatabase& Database);
+
 // Loads the session of the open session database whose SessionInfo row has
 // StartDateTime (0 or less, or not found: the last row). Ui may be null.
-// HideFormAfterLaps hides the progress form once the laps are in. Failures
-// of the database reach the caller as exceptions.
+// HideFormAfterLaps hides the progress form once the laps are in. A
+// database that StoredSessionProblem refuses throws DbError before the live
+// model is touched; other failures of the database reach the caller as
+// exceptions.
 void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps = false, TDateTime StartDateTime = 0);

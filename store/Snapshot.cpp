@@ -1,5 +1,7 @@
 #include "store/Snapshot.h"
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "model/FeedBuffer.h"
 #include "model/Housekeeping.h"
 #include "model/LapValidity.h"
+#include "model/Limits.h"
 #include "model/LineRanking.h"
 #include "model/LiveCars.h"
 #include "model/LiveFlags.h"
@@ -69,11 +72,110 @@ bool ReadBlock(TStream& stream, T& value, const char* what, std::string* error) 
   return true;
 }
 
+// ---- Bounds ------------------------------------------------------------------
+// A snapshot comes from a file or a relay: every count and index it holds
+// that sizes a list or a loop of the rebuild is held to what the live feed
+// builds, and a snapshot beyond them is refused before anything is used.
+
+struct TBoundCheck {
+  std::string Problem;
+  bool Ok() const { return Problem.empty(); }
+  void Count(const std::string& what, size_t count, int64_t most) {
+    if (Ok() && count > static_cast<size_t>(most))
+      Problem = what + " holds " + std::to_string(count) + " entries, more than " + std::to_string(most);
+  }
+  void Value(const std::string& what, int64_t value, int64_t least, int64_t most) {
+    if (Ok() && (value < least || value > most))
+      Problem =
+          what + " is " + std::to_string(value) + ", outside " + std::to_string(least) + " to " + std::to_string(most);
+  }
+  void Lap(const std::string& what, const TLapTimes& lap) {
+    Value(what + " lap number", lap.Lap, -1, kMaxSessionLaps);
+    Count(what + " sections", lap.Sections.size(), kMaxTrackSections);
+    Count(what + " crossings", lap.Crossings.size(), kMaxTrackTimeLines);
+  }
+  void Laps(const std::string& what, const TLapTimesArray& laps) {
+    Count(what, laps.size(), kMaxSessionLaps + 1);
+    for (size_t i = 0; i < laps.size() && Ok(); ++i) Lap(what + " " + std::to_string(i), laps[i]);
+  }
+};
+
+std::string SnapshotProblem(const TLoadedSnapshot& loaded) {
+  TBoundCheck check;
+  const TTrackData& t = loaded.Track;
+  for (const auto& [what, count] : {std::pair{"track sections", t.Sections}, std::pair{"lap sections", t.LSections},
+                                    std::pair{"speed traps", t.SPSections}, std::pair{"standard sections", t.SSections},
+                                    std::pair{"custom sections", t.CustomSections}})
+    check.Value(std::string("The count of ") + what, count, 0, kMaxTrackSections);
+  for (const auto& [what, list] :
+       {std::pair{"The section list", &t.SectionList}, std::pair{"The speed trap list", &t.SpeedTraps},
+        std::pair{"The pit section list", &t.PitSections}, std::pair{"The standard section list", &t.StandardSections},
+        std::pair{"The custom section list", &t.CustomSectionList}})
+    check.Count(what, list->size(), kMaxTrackSections);
+  check.Count("The timing line list", t.TimeLines.size(), kMaxTrackTimeLines);
+  for (const auto& [what, index] :
+       {std::pair{"The control line index", t.ControlLineIndex}, std::pair{"The pit line index", t.PitControlLineIndex},
+        std::pair{"The start line index", t.StartLineIndex}, std::pair{"The out-lap index", t.OutLapIndex},
+        std::pair{"The in-lap index", t.InLapIndex}, std::pair{"The acceleration lane index", t.AccelLaneIndex}})
+    check.Value(what, index, -1, kMaxTrackTimeLines);
+
+  const TSessionInfo& s = loaded.Session;
+  check.Value("The leader's lap", s.LeaderLap, -1, kMaxSessionLaps);
+  check.Value("The session's laps", s.SessionLaps, -1, kMaxSessionLaps);
+  check.Count("The session's values", s.Values.size(), 0);
+
+  check.Count("The car list", loaded.Competitors.size(), kMaxSessionCars);
+  for (size_t i = 0; i < loaded.Competitors.size() && check.Ok(); ++i) {
+    const TCompetitorInfo& c = loaded.Competitors[i];
+    const std::string car = "Car " + std::to_string(i + 1) + " (" + c.Number + "):";
+    // The class index is the writer's: the class is found again by its name.
+    for (const auto& [what, lap] :
+         {std::pair{"laps", c.Laps}, std::pair{"lap in progress", c.CurrentLap}, std::pair{"best lap", c.FastLap},
+          std::pair{"second best lap", c.SecondBestLap}, std::pair{"overall best lap", c.OverallBestLap},
+          std::pair{"best non-tow lap", c.NonTowFastLap}, std::pair{"first rolling lap", c.QRollingFirstLap},
+          std::pair{"laps before the race record", c.RaceRecordLaps},
+          std::pair{"last pit lap", static_cast<int32_t>(std::clamp<int64_t>(c.LastPitLap, INT32_MIN, INT32_MAX))}})
+      check.Value(car + " " + what, lap, -1, kMaxSessionLaps);
+    for (const auto& [what, rank] :
+         {std::pair{"rank", c.Rank}, std::pair{"previous rank", c.PreviousRank},
+          std::pair{"overall rank", c.OverallRank}, std::pair{"class rank", c.ClassRank},
+          std::pair{"qualifying position", c.QualifyingPosition}, std::pair{"track position", c.TrackPosition},
+          std::pair{"live position", c.LivePosition}, std::pair{"live class position", c.LiveClassPosition},
+          std::pair{"class order slot", c.PlacesGained}, std::pair{"best position", c.BestPosition},
+          std::pair{"worst position", c.WorstPosition}, std::pair{"non-tow rank", c.NonTowRank},
+          std::pair{"last lap rank", c.LastLapRank}, std::pair{"last lap class rank", c.LastLapClassRank},
+          std::pair{"marker rank", c.MarkerRank},
+          std::pair{"start position",
+                    static_cast<int32_t>(std::clamp<int64_t>(c.StartPosition, INT32_MIN, INT32_MAX))}})
+      check.Value(car + " " + what, rank, -1, kMaxSessionCars);
+    check.Laps(car + " lap list", c.LapTimes);
+    check.Laps(car + " laps by time", c.LapsByTime);
+    check.Laps(car + " rolling laps", c.QRollingLapList);
+    for (const TLapTimes* lap :
+         {&c.BestLap, &c.BestLapDelta, &c.BestSectors, &c.BestSectorsDelta, &c.BestSectorsClassDelta, &c.BestRollingLap,
+          &c.BestRollingLapDelta, &c.ProjectionLap, &c.SpareLap1, &c.SpareLap2, &c.BestNonTowLap, &c.SpareLap3,
+          &c.ReferenceLap, &c.TelemetryLapA, &c.TelemetryLapB})
+      check.Lap(car + " lap record", *lap);
+    check.Count(car + " pit stop list", c.PitStopList.size(), kMaxSessionLaps + 1);
+    check.Count(car + " stint list", c.Stints.size(), kMaxSessionLaps + 1);
+    check.Count(car + " pit window list", c.PitWindowLaps.size(), kMaxSessionLaps + 1);
+    check.Count(car + " driver list", c.Drivers.size(), kMaxSessionLaps + 1);
+    check.Count(car + " driver identifiers", c.DriverIDs.size(), kMaxSessionLaps + 1);
+  }
+  check.Count("The flag period list", loaded.Flags.size(), kMaxSessionLaps + 1);
+  return check.Problem;
+}
+
 bool ReadSnapshot(TStream& stream, TLoadedSnapshot& loaded, std::string* error) {
   try {
-    return ReadBlock(stream, loaded.Track, "track", error) && ReadBlock(stream, loaded.Session, "session", error) &&
-           ReadBlock(stream, loaded.Competitors, "competitors", error) &&
-           ReadBlock(stream, loaded.Flags, "flag periods", error);
+    if (!(ReadBlock(stream, loaded.Track, "track", error) && ReadBlock(stream, loaded.Session, "session", error) &&
+          ReadBlock(stream, loaded.Competitors, "competitors", error) &&
+          ReadBlock(stream, loaded.Flags, "flag periods", error)))
+      return false;
+    const std::string problem = SnapshotProblem(loaded);
+    if (problem.empty()) return true;
+    SetError(error, "Not a session snapshot of a real session: " + problem);
+    return false;
   } catch (const std::exception& e) {
     SetError(error, std::string("Session snapshot cannot be read: ") + e.what());
   } catch (...) {
@@ -100,7 +202,7 @@ void RebuildLapLists(TCompetitorInfo& c) {
 
 // Everything that derives from the four blocks, on the live model that now
 // holds them. Called with FeedBufferLock held.
-void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadUi* ui) {
+void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadUi* ui, bool openDatabase) {
   BuildTrackSections(true);
   FlagPeriods = std::move(loaded.Flags);
 
@@ -110,7 +212,7 @@ void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadU
   for (TCompetitorInfo& c : LiveCompetitors)
     if (!c.ClassName.empty()) c.ClassIndex = FindRaceClass(c.ClassName, true);
 
-  OpenSessionDatabase(SnapshotDatabaseFileName(), false);
+  if (openDatabase) OpenSessionDatabase(SnapshotDatabaseFileName(), false);
   Guarded([] { UpdateClassRankAll(); });
   ViewCompetitors = &LiveCompetitors;
   Guarded([] { BuildOverallScoreboard(); });
@@ -167,7 +269,9 @@ bool SaveSessionSnapshot(TStream& Stream, std::string* Error) {
 
 bool SaveSessionSnapshot(TStream& Stream) { return SaveSessionSnapshot(Stream, nullptr); }
 
-bool LoadSessionSnapshot(TStream& Stream, TSessionLoadUi* Ui, std::string* Error) {
+namespace {
+
+bool LoadSnapshot(TStream& Stream, TSessionLoadUi* Ui, std::string* Error, bool OpenDatabase) {
   TLoadedSnapshot loaded;
   {
     // The stream may be shared with the relay; the model is not touched.
@@ -189,7 +293,7 @@ bool LoadSessionSnapshot(TStream& Stream, TSessionLoadUi* Ui, std::string* Error
   LiveCompetitors = std::move(loaded.Competitors);
   if (TeamCarIndex >= static_cast<int32_t>(LiveCompetitors.size())) TeamCarIndex = -1;
   try {
-    RebuildAfterLoad(loaded, saveCrossings, Ui);
+    RebuildAfterLoad(loaded, saveCrossings, Ui, OpenDatabase);
     return true;
   } catch (const std::exception& e) {
     SetError(Error, std::string("Session snapshot loaded, but rebuilding it failed: ") + e.what());
@@ -197,6 +301,16 @@ bool LoadSessionSnapshot(TStream& Stream, TSessionLoadUi* Ui, std::string* Error
     SetError(Error, "Session snapshot loaded, but rebuilding it failed");
   }
   return false;
+}
+
+}  // namespace
+
+bool LoadSessionSnapshot(TStream& Stream, TSessionLoadUi* Ui, std::string* Error) {
+  return LoadSnapshot(Stream, Ui, Error, true);
+}
+
+bool LoadSessionSnapshotIntoModel(TStream& Stream, std::string* Error) {
+  return LoadSnapshot(Stream, nullptr, Error, false);
 }
 
 bool LoadSessionSnapshot(TStream& Stream) { return LoadSessionSnapshot(Stream, SessionLoadUi, nullptr); }

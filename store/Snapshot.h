@@ -9,8 +9,10 @@
 // (model/Services.h) take FeedBufferLock themselves. Saving writes the session
 // block with an empty name/value list and leaves the live list as it was.
 // Loading reads all four blocks into a separate model first: a stream that
-// cannot be read, or a block that is rejected, leaves the live model exactly
-// as it was. Only when every block was read is the live model replaced and
+// cannot be read, a block that is rejected, or a snapshot whose counts or
+// indexes exceed what the live feed builds (model/Limits.h: sections,
+// timing lines, laps, cars, class numbers) leaves the live model exactly as
+// it was. Only when every block was read is the live model replaced and
 // its derived values rebuilt (track sections, class list, orders, lap
 // validity, sorted lap lists, section bests, the Stints table), and the
 // session's database is opened.
@@ -31,6 +33,12 @@ inline constexpr const char* kSaveLineCrossingsQuestion = "Save Line Crossing Lo
 // The question is asked after the blocks are read and before FeedBufferLock
 // is taken.
 bool LoadSessionSnapshot(TStream& Stream, TSessionLoadUi* Ui, std::string* Error = nullptr);
+
+// LoadSessionSnapshot into the live model alone: the blocks are read,
+// checked and rebuilt as there, but no session database is opened (the
+// tables of a database already open still get the stints). For tools and
+// the fuzz target.
+bool LoadSessionSnapshotIntoModel(TStream& Stream, std::string* Error = nullptr);
 
 // SaveSessionSnapshot with the reason of a failure.
 bool SaveSessionSnapshot(TStream& Stream, std::string* Error);

@@ -33,15 +33,6 @@ std::string Timed(const std::string& text, TDateTime start) {
 
 std::string ErrorText(const std::exception& e) { return e.what(); }
 
-// Whether the file starts like an SQLite database: anything else would be
-// replaced by a fresh, empty database on opening.
-bool LooksLikeDatabase(const std::string& fileName) {
-  static const char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-  char head[16] = {};
-  std::ifstream in(fileName, std::ios::binary);
-  return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kMagic);
-}
-
 }  // namespace
 
 std::string AnnouncementTimeStamp(TDateTime When) { return FormatDateTime("yyyy-mm-dd h:nn:ss", When); }
@@ -121,9 +112,10 @@ TSessionFileResult LoadSessionFile(const std::string& FileName, TSessionLoadUi* 
     }
   } else {
     try {
-      if (!std::filesystem::is_regular_file(FileName)) throw std::runtime_error("no such file");
-      if (!LooksLikeDatabase(FileName)) throw std::runtime_error("not a session database");
-      OpenSessionDatabase(FileName, false);
+      // The chosen file or none: a file that cannot be used leaves the live
+      // session and its database as they were.
+      std::string reason;
+      if (!OpenChosenSessionDatabase(FileName, &reason, StoredSessionProblem)) throw std::runtime_error(reason);
       LoadSession(nullptr, false, 0);
     } catch (const std::exception& e) {
       result.Error = "Cannot load session database " + FileName + ": " + ErrorText(e);

@@ -81,6 +81,8 @@ class ISessionLifecycle {
   virtual void ForwardToRelay(const std::string& Line) { (void)Line; }
   // Shows a message to the user (not awaited).
   virtual void ShowMessage(const std::string& Text) { (void)Text; }
+  // Adds an announcement of the main window (not awaited).
+  virtual void Announce(const std::string& Text) { (void)Text; }
 
   // ---- Any thread: cheap test whether the relay has clients to forward to.
   virtual bool RelayActive() { return false; }

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstring>
+
 using namespace InputText;
 
 class TInputThread::TWorker : public QThread {
@@ -140,6 +142,7 @@ std::string TInputThread::LastRunNr() const {
 void TInputThread::WithLog(const std::function<void(TReplayLog&, std::string&)>& Work) {
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   Work(FLog, FCurrentLogName);
+  AnnounceNotedLoss();
 }
 
 std::string TInputThread::CurrentLogName() const {
@@ -170,11 +173,23 @@ void TInputThread::WriteStatus(const std::string& EventText) {
                                             FSettings.VersionText, SystemDateTime(QDateTime::currentDateTime()));
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   FLog.WriteRaw(Line);
+  AnnounceNotedLoss();
 }
 
 void TInputThread::WriteLogLine(const std::string& Utf8) {
   std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
   FLog.WriteLine(Utf8);
+  AnnounceNotedLoss();
+}
+
+void TInputThread::AnnounceNotedLoss() {
+  const uint64_t Lost = FLog.TakeNotedLoss();
+  if (Lost == 0) return;
+  const std::string Text = "Replay log " + FLog.Path() + ": " + std::to_string(Lost) +
+                           " lines lost while it could not be written (disk full?) @ " +
+                           QDateTime::currentDateTime().toString("yyyy-MM-dd h:mm:ss").toStdString();
+  WriteDebug("*** " + Text);
+  HandToMain([this, Text] { FSession->Announce(Text); }, false);
 }
 
 void TInputThread::WriteDebug(const std::string& Utf8) {
@@ -366,6 +381,8 @@ void TInputThread::ReplaceSocket() {
     WriteDebug("*** Incomplete feed line dropped at reconnect (" + std::to_string(FPending.size()) + " bytes)");
     FPending.clear();
   }
+  FScanned = 0;
+  FDiscarding = false;
   QTcpSocket* Socket = new QTcpSocket();
   FSocket = Socket;
   QObject::connect(Socket, &QTcpSocket::readyRead, Socket, [this, Socket] { OnReadyRead(Socket); });
@@ -411,20 +428,52 @@ void TInputThread::OnStateChanged(QTcpSocket* Socket, int NewState) {
 void TInputThread::OnReadyRead(QTcpSocket* Socket) {
   if (Socket != FSocket || FHeld.load() || FTerminated.load()) return;
   const QByteArray Data = Socket->readAll();
-  FPending.append(Data.constData(), static_cast<size_t>(Data.size()));
+  const char* Bytes = Data.constData();
+  size_t Size = static_cast<size_t>(Data.size());
+  if (FDiscarding) {
+    // The rest of a line that grew past the bound, up to its line end.
+    const char* End = static_cast<const char*>(std::memchr(Bytes, '\n', Size));
+    if (!End) return;
+    FDiscarding = false;
+    Size -= static_cast<size_t>(End + 1 - Bytes);
+    Bytes = End + 1;
+  }
+  FPending.append(Bytes, Size);
   size_t Start = 0;
+  // Only bytes not searched before are searched for a line end: a long line
+  // arriving in pieces costs its length once.
+  size_t From = FScanned;
   while (!FHeld.load() && !FTerminated.load()) {
-    const size_t End = FPending.find('\n', Start);
-    if (End == std::string::npos) break;
-    const std::string Line = FPending.substr(Start, End + 1 - Start);
-    Start = End + 1;
-    try {
-      HandleLine(Line);
-    } catch (...) {
-      WriteDebug("*** Error in DataAvailable");
+    const size_t End = FPending.find('\n', From);
+    if (End == std::string::npos) {
+      From = FPending.size();
+      break;
     }
+    const size_t Length = End + 1 - Start;
+    if (Length > kMaxUnfinishedLine) {
+      WriteDebug("*** Feed line of " + std::to_string(Length) + " bytes dropped: longer than any record");
+    } else {
+      const std::string Line = FPending.substr(Start, Length);
+      try {
+        HandleLine(Line);
+      } catch (...) {
+        WriteDebug("*** Error in DataAvailable");
+      }
+    }
+    Start = End + 1;
+    From = Start;
   }
   FPending.erase(0, Start);
+  FScanned = From - Start;
+  if (FScanned == FPending.size() && FPending.size() > kMaxUnfinishedLine) {
+    // No record is this long: the line is dropped up to its line end, as the
+    // decoder drops it, instead of growing without bound.
+    WriteDebug("*** Feed line without a line end dropped after " + std::to_string(FPending.size()) +
+               " bytes, up to its line end: longer than any record");
+    FPending.clear();
+    FScanned = 0;
+    FDiscarding = true;
+  }
 }
 
 void TInputThread::HandleLine(const std::string& Line) {
@@ -464,6 +513,7 @@ void TInputThread::HandleLine(const std::string& Line) {
   {
     std::lock_guard<std::recursive_mutex> Lock(*FShared.LogWriteLock);
     FLog.WriteRaw(Line);
+    AnnounceNotedLoss();
   }
   {
     std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);

@@ -41,6 +41,10 @@ struct TServerAddresses {
 
 class TInputThread : public QObject {
  public:
+  // The longest unfinished line kept: text beyond it, up to its line end, is
+  // dropped with one diagnostic line (the decoder has the same bound).
+  static constexpr size_t kMaxUnfinishedLine = 1u << 20;
+
   // Created held: nothing connects, reads or logs until Resume. The object
   // lives on the creating (main) thread, which serves the thread's hand-offs.
   TInputThread(const TInputSettings& Settings, const TFeedShared& Shared, ISessionLifecycle* Session,
@@ -110,6 +114,9 @@ class TInputThread : public QObject {
   void WriteStatus(const std::string& EventText);
   void WriteLogLine(const std::string& Utf8);
   void WriteDebug(const std::string& Utf8);
+  // With LogWriteLock held, after a write of the replay log: lines that
+  // were lost and have just been noted in the log are announced.
+  void AnnounceNotedLoss();
   TInputSessionText ReadSession();
   std::string LogTail(const TInputSessionText& S);
   void HandToMain(const std::function<void()>& Work, bool Await);
@@ -147,5 +154,7 @@ class TInputThread : public QObject {
 
   // Input thread only.
   QTcpSocket* FSocket = nullptr;
-  std::string FPending;  // bytes of a line whose end has not arrived yet
+  std::string FPending;      // bytes of a line whose end has not arrived yet
+  size_t FScanned = 0;       // leading bytes of FPending known to hold no line end
+  bool FDiscarding = false;  // dropping the rest of an overlong line
 };

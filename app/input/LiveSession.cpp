@@ -5,6 +5,7 @@
 #include "model/LiveClasses.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
@@ -46,6 +47,8 @@ void TLiveSessionModel::ResetForNewRun() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   FreeCompetitorObjects();
   ResetSessionInfo();
+  // The new run's section information is stored again at its track switch.
+  TrackData.SectionsSaved = false;
   LiveSession.Series = "Series";
 }
 
@@ -122,6 +125,10 @@ void TLiveSessionModel::ForwardToRelay(const std::string& Line) {
 
 void TLiveSessionModel::ShowMessage(const std::string& Text) {
   if (OnShowMessage) OnShowMessage(Text);
+}
+
+void TLiveSessionModel::Announce(const std::string& Text) {
+  if (OnAnnounce) OnAnnounce(Text);
 }
 
 bool TLiveSessionModel::RelayActive() { return OnRelayActive && OnRelayActive(); }

@@ -32,6 +32,7 @@ class TLiveSessionModel : public ISessionLifecycle {
   std::function<void(bool AddRunTime)> OnCloseSession;
   std::function<void(const std::string& Line)> OnForwardToRelay;
   std::function<void(const std::string& Text)> OnShowMessage;
+  std::function<void(const std::string& Text)> OnAnnounce;  // the main window's announcements
   std::function<bool()> OnRelayActive;
 
   TInputSessionText SessionText() override;
@@ -48,6 +49,7 @@ class TLiveSessionModel : public ISessionLifecycle {
   void CloseSession(bool AddRunTime) override;
   void ForwardToRelay(const std::string& Line) override;
   void ShowMessage(const std::string& Text) override;
+  void Announce(const std::string& Text) override;
   bool RelayActive() override;
 
  private:

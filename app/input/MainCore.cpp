@@ -4,6 +4,7 @@
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "common/Cp1252.h"
+#include "common/DateTime.h"
 #include "common/StringHelpers.h"
 #include "common/Numeric.h"
 #include "common/Tokens.h"
@@ -84,7 +85,33 @@ struct TfrmMain::TStart {
   size_t Classes = 0;
 };
 
-TfrmMain::TfrmMain(IFeedDecoder* Decoder, QObject* Parent) : QObject(Parent), tmrProcessInput(this), FDecoder(Decoder) {
+// Writes of drains whose commit failed, by the database they belong to.
+struct TfrmMain::TKeptWrites {
+  struct TLog {
+    DbWriteLog Log;
+    std::string File;
+    uint64_t Opening = 0;  // SessionDatabaseOpening() when they were made
+  };
+  TLog Current;                 // of the open database: the drain's own, after what earlier drains kept
+  std::vector<TLog> Elsewhere;  // of databases the session has left since
+  bool ReplayFailed = false;    // the kept writes could not be made again in this drain
+  bool Announced = false;       // the failure was announced; the first success is announced too
+  size_t Pending() const {
+    size_t n = Current.Log.Size();
+    for (const TLog& L : Elsewhere) n += L.Log.Size();
+    return n;
+  }
+};
+
+namespace {
+
+std::string AnnouncedAt() { return " @ " + FormatDateTime("yyyy-mm-dd h:nn:ss", Now()); }
+
+}  // namespace
+
+TfrmMain::TfrmMain(IFeedDecoder* Decoder, QObject* Parent)
+    : QObject(Parent), tmrProcessInput(this), FDecoder(Decoder), FKept(std::make_unique<TKeptWrites>()) {
+  FPreviousStoreAnnouncements = SetStoreAnnouncementSink([this](const std::string& Text) { AddAnnouncement(Text); });
   tmrProcessInput.SetInterval(125);
   tmrProcessInput.SetThreadPriority(TSVATimer::TThreadPriority::Higher);
   tmrProcessInput.SetOnTimer([this](TSVATimer*) { ProcessInputTimer(); });
@@ -99,16 +126,8 @@ TfrmMain::TfrmMain(IFeedDecoder* Decoder, QObject* Parent) : QObject(Parent), tm
   // The session database is used by one thread at a time, under
   // FeedBufferLock, like the model: the input thread posts its run rows
   // under it too.
-  Hooks.BeginDrain = [this] {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (SessionDatabase && !FDrainTx) FDrainTx = std::make_unique<DbTransaction>(*SessionDatabase);
-  };
-  Hooks.EndDrain = [this] {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (!FDrainTx) return;
-    std::unique_ptr<DbTransaction> Tx = std::move(FDrainTx);
-    Tx->Commit();
-  };
+  Hooks.BeginDrain = [this] { BeginDrainTransaction(); };
+  Hooks.EndDrain = [this] { EndDrainTransaction(); };
 }
 
 TfrmMain::~TfrmMain() {
@@ -117,10 +136,113 @@ TfrmMain::~TfrmMain() {
   if (FDrainTx) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     try {
-      FDrainTx->Commit();
+      EndDrainTransaction();
     } catch (...) {
     }
     FDrainTx.reset();
+  }
+  if (const size_t Lost = FKept->Pending()) {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("*** " + std::to_string(Lost) + " writes to the session database were never stored");
+  }
+  SetStoreAnnouncementSink(std::move(FPreviousStoreAnnouncements));
+}
+
+void TfrmMain::BeginDrainTransaction() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (FDrainTx || !SessionDatabase || !SessionDatabase->IsOpen()) return;
+  TKeptWrites& K = *FKept;
+  const std::string File = SessionDatabase->FileName();
+  const uint64_t Opening = SessionDatabaseOpening();
+  if (!K.Current.Log.Empty() && K.Current.Opening != Opening) {
+    // The session database was opened again since the writes were kept.
+    // Opened with its rows, the same file takes them in this drain.
+    if (K.Current.File != File) {
+      K.Elsewhere.push_back(std::move(K.Current));
+      K.Current = TKeptWrites::TLog{};
+    } else if (SessionDatabaseOpenedEmptied()) {
+      {
+        std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+        DebugLog("*** " + std::to_string(K.Current.Log.Size()) + " kept writes to " + File +
+                 " dropped: the database was emptied for a new session");
+      }
+      K.Current = TKeptWrites::TLog{};
+      K.Announced = K.Pending() > 0;
+    }
+  }
+  // Writes kept for databases the session has left go to their own files.
+  for (auto It = K.Elsewhere.begin(); It != K.Elsewhere.end();) {
+    try {
+      DbDatabase Other("Kept", It->File);
+      Other.Open(DbOpenMode::Shared);
+      DbTransaction Tx(Other);
+      Other.ReplayWrites(It->Log);
+      Tx.Commit();
+      It = K.Elsewhere.erase(It);
+    } catch (...) {
+      ++It;
+    }
+  }
+  DbWriteLog Pending = std::move(K.Current.Log);
+  K.Current.Log.Clear();
+  K.Current.File = File;
+  K.Current.Opening = Opening;
+  K.ReplayFailed = false;
+  FDrainTx = std::make_unique<DbTransaction>(*SessionDatabase);
+  SessionDatabase->SetWriteLog(&K.Current.Log);
+  if (Pending.Empty()) return;
+  try {
+    SessionDatabase->ReplayWrites(Pending);
+  } catch (...) {
+    // Not all kept writes could be made: this drain is rolled back at its
+    // end, and everything is kept, in order, for the next one.
+    SessionDatabase->SetWriteLog(nullptr);
+    FDrainTx.reset();
+    K.Current.Log = std::move(Pending);
+    K.ReplayFailed = true;
+    FDrainTx = std::make_unique<DbTransaction>(*SessionDatabase);
+    SessionDatabase->SetWriteLog(&K.Current.Log);
+  }
+}
+
+void TfrmMain::EndDrainTransaction() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (!FDrainTx) return;
+  TKeptWrites& K = *FKept;
+  std::unique_ptr<DbTransaction> Tx = std::move(FDrainTx);
+  const std::string File = K.Current.File;
+  if (SessionDatabase) SessionDatabase->SetWriteLog(nullptr);
+  std::string Failure;
+  try {
+    if (K.ReplayFailed) throw DbError("the rows kept from earlier could not be written again");
+    Tx->Commit();
+    K.Current.Log.Clear();
+  } catch (const std::exception& E) {
+    Failure = E.what();
+  }
+  if (!Failure.empty()) {
+    try {
+      Tx->Rollback();
+    } catch (...) {
+    }
+    if (!K.Announced) {
+      K.Announced = true;
+      {
+        std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+        DebugLog("*** Session database " + File + " could not be written: " + Failure);
+      }
+      AddAnnouncement("ERROR: Session database " + File + " could not be written (" + Failure +
+                      "): its rows are kept and written with the next records" + AnnouncedAt());
+    }
+    return;
+  }
+  if (K.Announced && K.Pending() == 0) {
+    K.Announced = false;
+    {
+      std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+      DebugLog("*** Session database " + File + " written again: the kept rows are stored");
+    }
+    AddAnnouncement("Session database " + File + " is written again: the kept rows are stored" + AnnouncedAt());
   }
 }
 

@@ -114,7 +114,11 @@ struct TMainHooks {
   std::function<void(const std::string& Number)> ShowPostPitCar;  // when its box has no focus
   // One session-database transaction per drain; by default a transaction on
   // the session database. The steps that may switch or close the database
-  // (session close, clear, track switch) run between two transactions.
+  // (session close, clear, track switch) run between two transactions. A
+  // drain whose commit fails keeps its writes: the next drain makes them
+  // again (in the database they were made for), so no row is lost while the
+  // disk is full; the failure is announced once, and so is the first
+  // commit that stores the kept rows.
   std::function<void()> BeginDrain;
   std::function<void()> EndDrain;
 };
@@ -233,9 +237,13 @@ class TfrmMain : public QObject {
   void NewInputLog();
   // Runs Work outside the drain's transaction.
   void OutsideDrain(const char* Step, const std::function<void()>& Work);
+  void BeginDrainTransaction();
+  void EndDrainTransaction();
 
   IFeedDecoder* FDecoder;
   std::unique_ptr<DbTransaction> FDrainTx;
+  struct TKeptWrites;
+  std::unique_ptr<TKeptWrites> FKept;
   bool FInDrain = false;
   std::thread FProcessThread;
   std::atomic<bool> FProcessThreadStop{false};
@@ -243,6 +251,7 @@ class TfrmMain : public QObject {
   std::deque<std::string> FAnnouncements;
   std::string FBanner;
   std::string FCaption;
+  std::function<void(const std::string&)> FPreviousStoreAnnouncements;
   std::vector<std::function<void()>> FGroups[4];
   uint64_t FDrains = 0;
   int64_t FLongestDrainUs = 0;

@@ -5,7 +5,7 @@
 
 #include "app/input/InputSession.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 // File name (without folder) of the replay log for the session as it stands:
@@ -18,6 +18,11 @@ std::string StatusRecordLine(const std::string& SessionCode, const std::string& 
                              const std::string& Port, const std::string& AppTitle, const std::string& VersionText,
                              const std::string& DateTimeText);
 
+// Lines are written whole or not at all: a write that fails part-way (a
+// full disk) is cut back to the last line end, so the log stays a sequence
+// of whole lines. Lines that could not be written are counted; the first
+// write that succeeds afterwards is preceded by one comment line that notes
+// how many were lost, and TakeNotedLoss tells the caller once.
 class TReplayLog {
  public:
   TReplayLog() = default;
@@ -25,20 +30,33 @@ class TReplayLog {
   TReplayLog(const TReplayLog&) = delete;
   TReplayLog& operator=(const TReplayLog&) = delete;
 
-  bool IsOpen() const { return FFile != nullptr; }
+  bool IsOpen() const { return FFile >= 0; }
   const std::string& Path() const { return FPath; }
 
   // Opens Path for appending (Truncate false) or as a new, empty file.
   bool Open(const std::string& Path, bool Truncate);
   void Close();
 
-  // Writes the bytes unchanged and flushes; false when the file is not open or
-  // the write failed (the caller goes on either way).
+  // Writes the bytes unchanged (their lines whole, or none of them); false
+  // when the file is not open or the write failed (the caller goes on
+  // either way).
   bool WriteRaw(const std::string& Bytes);
   // A comment line: UTF-8 text stored in the 8-bit code page, with CR LF.
   bool WriteLine(const std::string& Utf8Text);
 
+  // Lines lost and not yet noted in the log.
+  uint64_t LostLines() const { return FLost; }
+  // The count of lost lines that the log has just noted, once; else 0.
+  uint64_t TakeNotedLoss();
+
+  // The comment line that notes lost lines (without its line end).
+  static std::string LossNote(uint64_t Lines, const std::string& DateTimeText);
+
  private:
-  std::FILE* FFile = nullptr;
+  bool WriteWhole(const std::string& Bytes);
+
+  int FFile = -1;
   std::string FPath;
+  uint64_t FLost = 0;   // lines that could not be written since the last note
+  uint64_t FNoted = 0;  // lines noted and not yet taken
 };

@@ -161,6 +161,7 @@ void ClearDataDefault(TfrmMain& Main, TSessionChange& State) {
   // Called from the dispatch, the pump's busy flag is already held; from the
   // menu it is taken here and given back only when taken here.
   const bool Took = !Main.ProcessingInput() && Main.TryBeginProcessing();
+  std::vector<std::string> StoreNews;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     SessionStep("LastRunPacket", [&] {
@@ -185,7 +186,10 @@ void ClearDataDefault(TfrmMain& Main, TSessionChange& State) {
         Lap->Sections.clear();
       }
     });
+    const size_t Before = Main.Announcements().size();
     SessionStep("OpenSessionDatabase", [&] { OpenSessionDatabase(State.StartupDatabase, true); });
+    const size_t Added = Main.Announcements().size() > Before ? Main.Announcements().size() - Before : 0;
+    StoreNews.assign(Main.Announcements().begin(), Main.Announcements().begin() + static_cast<std::ptrdiff_t>(Added));
     SessionStep("ClearTrack", [] {
       TrackData.SectionList.clear();
       TrackData.SpeedTraps.clear();
@@ -204,6 +208,9 @@ void ClearDataDefault(TfrmMain& Main, TSessionChange& State) {
     });
   }
   Main.ClearAnnouncements();
+  // What the store announced while the database was opened (not being
+  // stored, or stored again) is news of the new session: it stays.
+  for (auto It = StoreNews.rbegin(); It != StoreNews.rend(); ++It) Main.AddAnnouncement(*It);
   if (Took) Main.EndProcessing();
   if (Main.Hooks.ClearWindowsAfter)
     SessionStep("ClearWindows", [&] { Main.Hooks.ClearWindowsAfter(State.ReloadTrackFileOnClear); });
@@ -272,6 +279,10 @@ void UpdateTrackDefinitionDefault(TfrmMain& Main, TSessionChange& State, bool Ne
     if (Replay && std::filesystem::exists(InFolder(Name))) {
       Name = ReplayDatabaseFileName(LiveSession, TrackData);
       Empty = true;
+    } else if (OpenIsStartup(State)) {
+      // A file of an earlier run of the same name (the same venue, event
+      // and run name on one day) is kept: this run takes the next free name.
+      Name = NameOnly(SessionFileForRun(InFolder(Name), LiveSession.SessionCode, LiveSession.RunNr));
     }
     State.SaveDialogFileName = Name;
     // The input thread may post into the session database meanwhile: the

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -109,14 +110,17 @@ struct DbDatabase::FileLock {
 
 namespace {
 
+// The registry outlives every database object: a database still open when
+// the program ends (a static object destroyed at exit, in any order) lets go
+// of its lock here, so the registry is never destroyed.
 std::mutex& LockRegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
 }
 
 std::map<std::pair<dev_t, ino_t>, std::weak_ptr<DbDatabase::FileLock>>& LockRegistry() {
-  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<DbDatabase::FileLock>> registry;
-  return registry;
+  static auto* const registry = new std::map<std::pair<dev_t, ino_t>, std::weak_ptr<DbDatabase::FileLock>>;
+  return *registry;
 }
 
 }  // namespace
@@ -139,19 +143,73 @@ void DbDatabase::SetFileName(std::string fileName) {
   fileName_ = std::move(fileName);
 }
 
+namespace {
+
+DbFailure FailureOf(int resultCode) {
+  switch (resultCode & 0xFF) {
+    case SQLITE_FULL:
+      return DbFailure::Full;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return DbFailure::NotADatabase;
+    case SQLITE_READONLY:
+      return DbFailure::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return DbFailure::InUse;
+    default:
+      return DbFailure::Other;
+  }
+}
+
+uint32_t BigEndian(const unsigned char* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// Whether the file is shorter than the pages its header counts: a file cut
+// short (a copy that stopped, a disk that filled) reads as a database whose
+// last pages are missing. Files without a valid size in the header pass.
+bool CutShort(const std::string& path) {
+  unsigned char header[100] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const size_t read = std::fread(header, 1, sizeof header, file);
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fclose(file);
+  if (read < sizeof header || size < 0) return false;
+  uint32_t pageSize = BigEndian(header + 16, 2);
+  if (pageSize == 1) pageSize = 65536;
+  const uint32_t pages = BigEndian(header + 28, 4);
+  // The page count is valid while the change counter equals the
+  // "version valid for" number.
+  if (pages == 0 || BigEndian(header + 24, 4) != BigEndian(header + 92, 4)) return false;
+  return static_cast<uint64_t>(size) < static_cast<uint64_t>(pages) * pageSize;
+}
+
+}  // namespace
+
 void DbDatabase::Check(int resultCode, const char* what) const {
   if (resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE) return;
   std::string message = std::string(what) + ": ";
   message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(resultCode);
-  throw DbError(message);
+  throw DbError(message, FailureOf(db_ ? sqlite3_errcode(db_) : resultCode));
 }
 
-bool DbDatabase::TryOpen(DbOpenMode mode, std::string* message) {
+bool DbDatabase::TryOpen(DbOpenMode mode, std::string* message, DbFailure* failure) {
   try {
     Open(mode);
+    if (failure) *failure = DbFailure::Other;
     return true;
+  } catch (const DbError& e) {
+    if (message) *message = e.what();
+    if (failure) *failure = e.Failure();
+    return false;
   } catch (const std::exception& e) {
     if (message) *message = e.what();
+    if (failure) *failure = DbFailure::Other;
     return false;
   }
 }
@@ -162,23 +220,28 @@ void DbDatabase::Open(DbOpenMode mode) {
   const bool memory = IsMemory();
   if (!memory) {
     struct stat info {};
-    if (::stat(fileName_.c_str(), &info) != 0) throw DbError("Database file not found: " + fileName_);
+    if (::stat(fileName_.c_str(), &info) != 0)
+      throw DbError("Database file not found: " + fileName_, DbFailure::Missing);
     std::lock_guard<std::mutex> guard(LockRegistryMutex());
     auto& registry = LockRegistry();
     auto key = std::make_pair(info.st_dev, info.st_ino);
     auto it = registry.find(key);
     if (it != registry.end()) lock = it->second.lock();
     if (lock) {
-      if (lock->exclusive || mode == DbOpenMode::Exclusive) throw DbError("Database file in use: " + fileName_);
+      if (lock->exclusive || mode == DbOpenMode::Exclusive)
+        throw DbError("Database file in use: " + fileName_, DbFailure::InUse);
     } else {
       int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) throw DbError("Cannot open database file: " + fileName_);
+      if (fd < 0)
+        throw DbError("Cannot open database file: " + fileName_, errno == ENOENT   ? DbFailure::Missing
+                                                                 : errno == EACCES ? DbFailure::ReadOnly
+                                                                                   : DbFailure::Other);
       int how = (mode == DbOpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
       if (::flock(fd, how) != 0) {
         // No connection of this process has the file open (no entry), so the
         // descriptor can be closed safely.
         ::close(fd);
-        throw DbError("Database file in use: " + fileName_);
+        throw DbError("Database file in use: " + fileName_, DbFailure::InUse);
       }
       lock = std::make_shared<FileLock>();
       lock->device = info.st_dev;
@@ -199,13 +262,26 @@ void DbDatabase::Open(DbOpenMode mode) {
   if (rc != SQLITE_OK) {
     std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
-    throw DbError("Cannot open database " + fileName_ + ": " + text);
+    throw DbError("Cannot open database " + fileName_ + ": " + text, FailureOf(rc));
+  }
+  // SQLite falls back to reading alone when the file cannot be written;
+  // every use of ours writes.
+  if (!memory && sqlite3_db_readonly(handle, "main") == 1) {
+    sqlite3_close_v2(handle);
+    throw DbError("Database " + fileName_ + " is read-only", DbFailure::ReadOnly);
+  }
+  if (!memory && CutShort(fileName_)) {
+    sqlite3_close_v2(handle);
+    throw DbError("Database " + fileName_ + " is damaged: the file is shorter than its pages", DbFailure::NotADatabase);
   }
   db_ = handle;
   mode_ = mode;
   ++generation_;
   transactionDepth_ = 0;
   try {
+    // Double quotes name columns only (never a text in their place).
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, 2000);
     sqlite3_extended_result_codes(db_, 0);
     // Reading the schema proves that the file is a database of ours.
@@ -215,7 +291,8 @@ void DbDatabase::Open(DbOpenMode mode) {
       StatementScope scope(stmt);
       std::string journal;
       if (dbinternal::Step(*this, stmt, "journal mode")) journal = dbinternal::Column(stmt, 0).AsString();
-      if (dbinternal::Lower(journal) != "wal") throw DbError("Cannot use write-ahead logging on " + fileName_);
+      if (dbinternal::Lower(journal) != "wal")
+        throw DbError("Cannot use write-ahead logging on " + fileName_, DbFailure::ReadOnly);
     }
     Execute("PRAGMA synchronous=NORMAL");
   } catch (...) {
@@ -236,6 +313,7 @@ void DbDatabase::Close() {
     db_ = nullptr;
     ++generation_;
   }
+  writeLog_ = nullptr;
   transactionDepth_ = 0;
   TouchAll();
   lock_.reset();  // after SQLite has let go of the file
@@ -255,6 +333,8 @@ bool DbDatabase::CreateDatabaseFile(const std::string& path, std::string* messag
   if (rc != SQLITE_OK) {
     if (message) *message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
+    // What the failed creation left (an empty file on a full disk) goes.
+    DeleteDatabaseFile(path);
     return false;
   }
   sqlite3_close_v2(handle);
@@ -302,10 +382,52 @@ int64_t DbDatabase::Execute(const std::string& sql, const std::vector<DbValue>& 
   sqlite3_stmt* stmt = Statement(sql);
   StatementScope scope(stmt);
   for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
+  const int64_t idBefore = LastInsertRowId();
   while (dbinternal::Step(*this, stmt, "execute")) {
   }
-  if (!sqlite3_stmt_readonly(stmt)) TouchAll();
+  if (!sqlite3_stmt_readonly(stmt)) {
+    TouchAll();
+    if (writeLog_) NoteWrite(stmt, params, -1, idBefore);
+  }
   return sqlite3_changes64(db_);
+}
+
+void DbDatabase::NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t idBefore) {
+  if (!writeLog_ || !stmt) return;
+  DbWriteLog::Write write;
+  auto known = writeLog_->TextOf.find(stmt);
+  if (known == writeLog_->TextOf.end()) {
+    const char* sql = sqlite3_sql(stmt);
+    writeLog_->Texts.emplace_back(sql ? sql : "");
+    known = writeLog_->TextOf.emplace(stmt, static_cast<uint32_t>(writeLog_->Texts.size() - 1)).first;
+  }
+  write.Text = known->second;
+  write.Params = std::move(params);
+  const int64_t idAfter = LastInsertRowId();
+  write.InsertedId = idAfter != idBefore ? idAfter : 0;
+  write.RowIdParam = rowIdParam;
+  writeLog_->Writes.push_back(std::move(write));
+}
+
+void DbDatabase::ReplayWrites(const DbWriteLog& log) {
+  std::map<int64_t, int64_t> moved;  // ids of rows inserted again under another id
+  for (const DbWriteLog::Write& write : log.Writes) {
+    std::vector<DbValue> params = write.Params;
+    if (write.RowIdParam >= 0 && write.RowIdParam < static_cast<int>(params.size())) {
+      auto it = moved.find(params[write.RowIdParam].AsInt64());
+      if (it != moved.end()) params[write.RowIdParam] = DbValue(it->second);
+    }
+    sqlite3_stmt* stmt = Statement(log.TextOfWrite(write));
+    StatementScope scope(stmt);
+    for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
+    const int64_t idBefore = LastInsertRowId();
+    while (dbinternal::Step(*this, stmt, "write again")) {
+    }
+    TouchAll();
+    if (write.InsertedId != 0 && LastInsertRowId() != idBefore && LastInsertRowId() != write.InsertedId)
+      moved[write.InsertedId] = LastInsertRowId();
+    if (writeLog_) NoteWrite(stmt, std::move(params), write.RowIdParam, idBefore);
+  }
 }
 
 int64_t DbDatabase::LastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
@@ -333,6 +455,25 @@ std::vector<std::string> DbDatabase::TableNames() const {
   return names;
 }
 
+bool DbDatabase::HasColumn(const std::string& tableName, const std::string& column, bool inMemory) const {
+  if (!db_) return false;
+  auto* self = const_cast<DbDatabase*>(this);
+  sqlite3_stmt* stmt = self->Statement("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE");
+  StatementScope scope(stmt);
+  dbinternal::Bind(*self, stmt, 1, DbValue(tableName));
+  dbinternal::Bind(*self, stmt, 2, DbValue(std::string(inMemory ? "temp" : "main")));
+  dbinternal::Bind(*self, stmt, 3, DbValue(column));
+  return dbinternal::Step(*self, stmt, "table columns");
+}
+
+void DbDatabase::RequireColumns(const std::string& tableName, const std::vector<std::string>& columns,
+                                bool inMemory) const {
+  for (const std::string& column : columns) {
+    if (!HasColumn(tableName, column, inMemory))
+      throw DbError("Table " + tableName + " has no column " + column, DbFailure::NotADatabase);
+  }
+}
+
 uint64_t DbDatabase::ChangeStamp(const std::string& tableKey) const {
   auto it = tableStamps_.find(tableKey);
   return globalStamp_ + (it == tableStamps_.end() ? 0 : it->second);
@@ -347,6 +488,7 @@ DbTransaction::DbTransaction(DbDatabase& database) : database_(database) {
   database_.Check(sqlite3_exec(database_.db_, sql.c_str(), nullptr, nullptr, nullptr), "begin transaction");
   database_.transactionDepth_ = level;
   generation_ = database_.generation_;
+  logMark_ = database_.writeLog_ ? database_.writeLog_->Size() : 0;
   level_ = level;
   active_ = true;
 }
@@ -377,9 +519,11 @@ void DbTransaction::Rollback() {
   if (!active_) return;
   active_ = false;
   if (!StillOpen()) return;  // closing, or an outer scope, rolled it back already
-  // An inner scope still open is rolled back with this one.
+  // An inner scope still open is rolled back with this one, and so are the
+  // writes the log holds since the scope began.
   database_.transactionDepth_ = level_ - 1;
   database_.TouchAll();
+  if (level_ > 1 && database_.writeLog_) database_.writeLog_->Truncate(logMark_);
   if (level_ == 1) {
     if (!sqlite3_get_autocommit(database_.db_))
       database_.Check(sqlite3_exec(database_.db_, "ROLLBACK", nullptr, nullptr, nullptr), "rollback");

@@ -4,7 +4,8 @@
 // crash of the program never loses a committed transaction.
 //
 // Statements are prepared once per text and kept for the life of the open
-// database. Every value reaches SQL as a bound parameter; names of tables and
+// database. A name in double quotes is always a name: one that is no column
+// fails the statement instead of reading as a text. Every value reaches SQL as a bound parameter; names of tables and
 // columns come only from our own definitions and are checked by
 // DbValidIdentifier before they are put into statement text.
 //
@@ -30,9 +31,25 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// Why a database file could not be used; Other for every failure that is not
+// one of the named ones.
+enum class DbFailure {
+  Other,
+  Missing,       // the file does not exist
+  InUse,         // another database object, of this or another process, holds it
+  NotADatabase,  // not a database file, or a damaged one (cut short, say)
+  ReadOnly,      // the file or its folder cannot be written
+  Full,          // the disk is full
+};
+
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DbError(const std::string& message, DbFailure failure = DbFailure::Other)
+      : std::runtime_error(message), failure_(failure) {}
+  DbFailure Failure() const { return failure_; }
+
+ private:
+  DbFailure failure_;
 };
 
 enum class DbOpenMode { Shared, Exclusive };
@@ -41,6 +58,38 @@ enum class DbOpenMode { Shared, Exclusive };
 bool DbValidIdentifier(const std::string& name);
 // The name in double quotes; throws DbError when it is not a valid identifier.
 std::string DbQuoteIdentifier(const std::string& name);
+
+// The writes of a transaction, kept until it is committed. A commit that
+// fails (a full disk rolls the whole transaction back) leaves the writes
+// here, and ReplayWrites makes them again in a later transaction, in their
+// order, so no row is lost: rows inserted again that get other ids than
+// before are followed by the later writes that name them by id.
+class DbWriteLog {
+ public:
+  struct Write {
+    uint32_t Text = 0;  // the statement's text in Texts
+    std::vector<DbValue> Params;
+    int64_t InsertedId = 0;  // the row id an insert gave, else 0
+    int RowIdParam = -1;     // the parameter (0-based) that names a row by id, or -1
+  };
+  bool Empty() const { return Writes.empty(); }
+  size_t Size() const { return Writes.size(); }
+  void Clear() {
+    Writes.clear();
+    Texts.clear();
+    TextOf.clear();
+  }
+  void Truncate(size_t size) {
+    if (size < Writes.size()) Writes.resize(size);
+  }
+  const std::string& TextOfWrite(const Write& write) const { return Texts[write.Text]; }
+
+  std::vector<Write> Writes;
+  // Each statement text once; TextOf finds it by the statement that ran it
+  // while the log is set on a database (SetWriteLog starts it afresh).
+  std::vector<std::string> Texts;
+  std::unordered_map<const void*, uint32_t> TextOf;
+};
 
 class DbDatabase {
  public:
@@ -56,19 +105,21 @@ class DbDatabase {
   void SetFileName(std::string fileName);
   bool IsMemory() const { return fileName_ == ":memory:" || fileName_.empty(); }
 
-  // Opens the existing file (an in-memory database is made fresh). Throws
-  // DbError when the file is missing, is not a database, or is held against
-  // the mode asked for.
+  // Opens the existing file (an in-memory database is made fresh) for
+  // reading and writing. Throws DbError when the file is missing, is not a
+  // database or is damaged (shorter than its header says), cannot be
+  // written, or is held against the mode asked for; the error tells which.
   void Open(DbOpenMode mode = DbOpenMode::Shared);
-  // As Open, reporting failure by the result (and the message).
-  bool TryOpen(DbOpenMode mode = DbOpenMode::Shared, std::string* message = nullptr);
+  // As Open, reporting failure by the result (and the message and kind).
+  bool TryOpen(DbOpenMode mode = DbOpenMode::Shared, std::string* message = nullptr, DbFailure* failure = nullptr);
   // Rolls back an unfinished transaction, drops the prepared statements.
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
   DbOpenMode Mode() const { return mode_; }
 
   // Creates an empty database file; false (and the message) when it cannot be
-  // created, for instance because the folder is missing or not writable.
+  // created, for instance because the folder is missing or not writable or
+  // the disk is full (nothing is left behind then).
   static bool CreateDatabaseFile(const std::string& path, std::string* message = nullptr);
   // The file and its write-ahead log move together; only for closed files.
   static bool RenameDatabaseFile(const std::string& from, const std::string& to);
@@ -79,6 +130,14 @@ class DbDatabase {
   bool TableExists(const std::string& tableName, bool inMemory = false) const;
   // The names of the file's tables, in creation order.
   std::vector<std::string> TableNames() const;
+  // Whether the table (of the file, or among the in-memory tables) has the
+  // column, without regard to case.
+  bool HasColumn(const std::string& tableName, const std::string& column, bool inMemory = false) const;
+  // Throws DbError naming the table and the first of the columns it lacks
+  // ("Table SectionLog has no column Lap"): a statement that names a column
+  // checks it here first.
+  void RequireColumns(const std::string& tableName, const std::vector<std::string>& columns,
+                      bool inMemory = false) const;
 
   // Runs one statement with bound parameters (?1.. in the text); rows it may
   // give are ignored. Returns the number of rows changed.
@@ -89,11 +148,28 @@ class DbDatabase {
   // stays owned by the database until Close.
   sqlite3_stmt* Statement(const std::string& sql);
   sqlite3* Handle() const { return db_; }
-  // Throws DbError with SQLite's message for a failed result code.
+  // Throws DbError with SQLite's message for a failed result code (a full
+  // disk, a damaged or read-only file as their DbFailure).
   void Check(int resultCode, const char* what) const;
 
   // Transaction depth: 0 outside a transaction (see DbTransaction).
   int TransactionDepth() const { return transactionDepth_; }
+
+  // While a log is set, every write made through the layer (table posts and
+  // deletes, Execute, queries run as statements) is added to it once it has
+  // succeeded; a savepoint rolled back takes its writes out again. Closing
+  // the database unsets the log.
+  void SetWriteLog(DbWriteLog* log) {
+    writeLog_ = log;
+    if (log) log->TextOf.clear();
+  }
+  DbWriteLog* WriteLog() const { return writeLog_; }
+  // Adds a write that has just succeeded to the log (the layer's own use).
+  void NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t idBefore);
+  // Makes the writes of the log again, in order (added to the current log
+  // like any write). Throws DbError when one fails; the caller's
+  // transaction then holds the writes made before it.
+  void ReplayWrites(const DbWriteLog& log);
 
   // Change stamps for the table cursors: every write through the layer makes
   // the stamp of its table grow; TouchAll makes every stamp grow.
@@ -123,6 +199,7 @@ class DbDatabase {
   uint64_t globalStamp_ = 0;
   uint64_t generation_ = 0;
   int transactionDepth_ = 0;
+  DbWriteLog* writeLog_ = nullptr;
 };
 
 // A transaction scope. The outermost scope begins a transaction; an inner one
@@ -144,6 +221,7 @@ class DbTransaction {
   uint64_t generation_ = 0;
   int level_ = 0;
   bool active_ = false;
+  size_t logMark_ = 0;  // writes in the database's log when the scope began
 
   bool StillOpen() const;  // false once the database was closed or an outer scope ended
 };

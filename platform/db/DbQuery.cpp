@@ -64,6 +64,7 @@ void DbQuery::Run(bool keepRows) {
   }
   rows_.clear();
   names_.clear();
+  const int64_t idBefore = db_->LastInsertRowId();
   const int columns = sqlite3_column_count(stmt);
   for (int i = 0; i < columns; ++i) {
     const char* name = sqlite3_column_name(stmt, i);
@@ -76,7 +77,17 @@ void DbQuery::Run(bool keepRows) {
     for (int i = 0; i < columns; ++i) row.push_back(dbinternal::Column(stmt, i));
     rows_.push_back(std::move(row));
   }
-  if (!sqlite3_stmt_readonly(stmt)) db_->TouchAll();
+  if (!sqlite3_stmt_readonly(stmt)) {
+    db_->TouchAll();
+    if (db_->WriteLog()) {
+      // The values by position, as a replay binds them.
+      std::vector<DbValue> params(static_cast<size_t>(sqlite3_bind_parameter_count(stmt)));
+      for (const auto& [position, value] : positional_)
+        if (position >= 1 && position <= static_cast<int>(params.size())) params[position - 1] = value;
+      for (const auto& [name, value] : named_) params[sqlite3_bind_parameter_index(stmt, name.c_str()) - 1] = value;
+      db_->NoteWrite(stmt, std::move(params), -1, idBefore);
+    }
+  }
 }
 
 void DbQuery::Open() {

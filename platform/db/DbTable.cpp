@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <optional>
 
 #include "platform/db/DbInternal.h"
@@ -467,6 +468,7 @@ void DbTable::Open() {
   RequireDatabase();
   if (!Exists()) throw DbError("Table " + tableName_ + " does not exist");
   LoadColumns();
+  reportedMissing_.clear();
   openGeneration_ = db_->Generation();
   insertStatements_.clear();
   lastInsertStatement_ = nullptr;
@@ -995,6 +997,47 @@ void DbTable::SetValueAt(int column, DbValue value) {
 
 DbField DbTable::FieldByName(const std::string& name) { return DbField(this, ColumnOrThrow(name)); }
 
+namespace {
+
+std::mutex& ReporterMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+DbMissingColumnReporter& Reporter() {
+  static DbMissingColumnReporter reporter;
+  return reporter;
+}
+
+}  // namespace
+
+DbMissingColumnReporter DbSetMissingColumnReporter(DbMissingColumnReporter reporter) {
+  std::lock_guard<std::mutex> guard(ReporterMutex());
+  DbMissingColumnReporter old = std::move(Reporter());
+  Reporter() = std::move(reporter);
+  return old;
+}
+
+void DbTable::Set(const std::string& name, DbValue value) {
+  const int column = FindColumn(name);
+  if (column >= 0 || !skipMissing_) {
+    SetValueAt(column >= 0 ? column : ColumnOrThrow(name), std::move(value));
+    return;
+  }
+  if (!Active() || (state_ != DbState::Edit && state_ != DbState::Insert))
+    throw DbError("Table " + tableName_ + " is not in edit or insert mode");
+  for (const std::string& reported : reportedMissing_) {
+    if (SameName(reported, name)) return;
+  }
+  reportedMissing_.push_back(name);
+  DbMissingColumnReporter reporter;
+  {
+    std::lock_guard<std::mutex> guard(ReporterMutex());
+    reporter = Reporter();
+  }
+  if (reporter) reporter(tableName_, name);
+}
+
 void DbTable::CheckBrowseMode() {
   if (state_ == DbState::Edit || state_ == DbState::Insert) Post();
 }
@@ -1083,7 +1126,16 @@ void DbTable::Post() {
     for (size_t i = 0; i < columns_.size(); ++i) {
       if (modified_[i]) BindKept(*db_, stmt, ++n, buffer_[i]);
     }
+    const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "insert row");
+    if (db_->WriteLog()) {
+      std::vector<DbValue> params;
+      params.reserve(static_cast<size_t>(n));
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        if (modified_[i]) params.push_back(buffer_[i]);
+      }
+      db_->NoteWrite(stmt, std::move(params), -1, idBefore);
+    }
     int64_t id = db_->LastInsertRowId();
     Touch();
     if (rowIdColumn_ >= 0) buffer_[rowIdColumn_] = DbValue(id);
@@ -1136,7 +1188,15 @@ void DbTable::Post() {
     StatementScope scope(stmt);
     for (size_t i = 0; i < changed.size(); ++i) BindKept(*db_, stmt, static_cast<int>(i + 1), buffer_[changed[i]]);
     sqlite3_bind_int64(stmt, static_cast<int>(changed.size() + 1), currentId_);
+    const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "update row");
+    if (db_->WriteLog() && sqlite3_changes64(db_->Handle()) > 0) {
+      std::vector<DbValue> params;
+      params.reserve(changed.size() + 1);
+      for (int column : changed) params.push_back(buffer_[column]);
+      params.push_back(DbValue(currentId_));
+      db_->NoteWrite(stmt, std::move(params), static_cast<int>(changed.size()), idBefore);
+    }
   }
   if (sqlite3_changes64(db_->Handle()) == 0) throw DbError("Row of " + tableName_ + " not found: it was deleted");
   Touch();
@@ -1175,7 +1235,9 @@ void DbTable::Delete() {
   {
     StatementScope scope(stmt);
     sqlite3_bind_int64(stmt, 1, currentId_);
+    const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "delete row");
+    if (db_->WriteLog()) db_->NoteWrite(stmt, {DbValue(currentId_)}, 0, idBefore);
   }
   Touch();
   const bool wasLast = position_ == static_cast<int>(rows_.size()) - 1;

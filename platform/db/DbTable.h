@@ -17,6 +17,7 @@
 // conditions joined by AND whose values are bound parameters.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ DbIndexDef MakeIndexDef(const std::string& name, const std::string& fields, unsi
 std::vector<std::string> DbSplitFieldList(const std::string& fields);
 
 class DbDatabase;
+// Where a table that skips missing columns reports each one (table, column);
+// without a reporter nothing is reported. Returns the previous one.
+using DbMissingColumnReporter = std::function<void(const std::string& Table, const std::string& Column)>;
+DbMissingColumnReporter DbSetMissingColumnReporter(DbMissingColumnReporter Reporter);
+
 // Copies a table of the source database, with its fields, indexes and rows,
 // into the target database, replacing a table of that name there.
 void DbCopyTable(DbDatabase& source, const std::string& tableName, DbDatabase& target);
@@ -194,9 +200,15 @@ class DbTable {
   int FieldCount() const { return static_cast<int>(columns_.size()); }
   DbField Field(int index) { return DbField(this, index); }
   std::vector<std::string> FieldNames() const;
-  // Shorthands for FieldByName(name).Value() and .SetValue(value).
+  // Shorthands for FieldByName(name).Value() and .SetValue(value). With
+  // SkipMissingFields set, Set of a column the table lacks sets nothing and
+  // is reported once per column and opening of the table.
   DbValue Get(const std::string& name) { return FieldByName(name).Value(); }
-  void Set(const std::string& name, DbValue value) { FieldByName(name).SetValue(std::move(value)); }
+  void Set(const std::string& name, DbValue value);
+  // For writers of tables that may be older than their definitions: a row is
+  // written with the columns the table has.
+  void SetSkipMissingFields(bool skip) { skipMissing_ = skip; }
+  bool SkipMissingFields() const { return skipMissing_; }
 
  private:
   friend class DbField;
@@ -276,6 +288,9 @@ class DbTable {
   uint64_t indexCacheGeneration_ = 0;
   uint64_t indexCacheStamp_ = 0;
   int64_t indexCacheSchema_ = 0;
+
+  bool skipMissing_ = false;
+  std::vector<std::string> reportedMissing_;  // since the table was opened
 
   DbDatabase* db_ = nullptr;
   std::string tableName_;

@@ -59,6 +59,40 @@ TEST(PitEstimate, MissingInputsLeaveTheListAsItWas) {
   }
 }
 
+// Inputs no race has: a tank of less than one lap would put every stop on
+// the same lap (or ask for more stops than memory holds), and a race longer
+// than any session for millions of stops. Such inputs leave the list as it
+// was; the list never has more stops than the race has laps.
+TEST(PitEstimate, ImpossibleTanksAndRacesLeaveTheListAsItWas) {
+  struct Case {
+    const char* name;
+    double capacity;
+    int32_t sessionLaps, pace;
+    std::vector<int32_t> windows;
+    double result;
+  } cases[] = {
+      // Laps per tank: capacity x 4 mpg / 2 miles.
+      {"a tank of 1e-8 gallons", 1e-8, 200, 2, {5, 10}, 2e-8},
+      {"a quarter gallon: half a lap per tank", 0.25, 200, 2, {5, 10}, 0.5},
+      {"a race of two billion laps", 18.5, 2000000000, 2, {5, 10}, 37},
+      {"one lap per tank, pace laps beyond the race", 0.5, 3, 2, {0, 1, 2}, 1},
+      {"the longest session", 2500, 10000, 0, {0, 5000}, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveSession = TSessionInfo{};
+    LiveSession.TrackLength = 2;
+    LiveSession.PaceLaps = c.pace;
+    LiveSession.SessionLaps = c.sessionLaps;
+    TCompetitorInfo car;
+    car.FuelCapacity = c.capacity;
+    car.FuelEconomyGreen = 4;
+    car.PitWindowLaps = {5, 10};
+    EXPECT_NEAR(ComputePitWindowLaps(car), c.result, 1e-9);
+    EXPECT_EQ(car.PitWindowLaps, c.windows);
+  }
+}
+
 TEST(PitEstimate, SetPitEstimateFillsEveryCarWithItsOwnInputs) {
   ResetLiveModel();
   LiveSession.TrackLength = 2.5;

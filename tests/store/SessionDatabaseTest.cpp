@@ -4,8 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
 #include <map>
 
+#include "platform/db/OtherCopy.h"
+#include "platform/db/SmallDisk.h"
 #include "store/SessionStoreFixture.h"
 
 namespace {
@@ -155,35 +161,122 @@ TEST_F(SessionDatabaseTest, KeysAndStatusesAreStoredWhole) {
 TEST_F(SessionDatabaseTest, FileInUseByAnotherProgramFallsBackToProcessIdName) {
   std::string file = DatabasesFolder + "busy.abs";
   ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    DbDatabase other("VnK", file);
-    char byte = other.TryOpen(DbOpenMode::Shared) ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  TOtherCopy other(file);
+  ASSERT_TRUE(other.Holding());
   OpenSessionDatabase("busy.abs", true);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
+  other.Release();
   EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "busy_" + std::to_string(getpid()) + ".abs");
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(SessionTable->Active());
+  EXPECT_TRUE(AnyHas(debugLines, {file, "in use by another running copy", "busy_"}));
 }
 
-TEST_F(SessionDatabaseTest, FileThatIsNotADatabaseFallsBackToProcessIdName) {
-  std::ofstream(DatabasesFolder + "old.abs") << "a file of another database program, not ours at all.....";
-  OpenSessionDatabase("old.abs", false);
-  EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "old_" + std::to_string(getpid()) + ".abs");
+// A session database with rows in several pages, closed (all in the file).
+void WriteSessionFile(const std::string& file) {
+  OpenSessionDatabase(file, true);
+  for (int i = 0; i < 400; ++i) AddRow(SessionLogTable, "Driver", std::string(100, 'd'));
+  CloseSessionDatabase();
+}
+
+std::string FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Files of the folder (and its sub-folders) whose name holds the text.
+std::vector<std::string> FilesNamed(const std::string& folder, const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().filename().string().find(text) != std::string::npos) found.push_back(it->path().string());
+  }
+  return found;
+}
+
+// Only a file that another copy holds is left to it; a file that is not a
+// database, one cut short or one that cannot be written is neither
+// replaced by another name nor touched: the session is not stored, and the
+// user is told which file failed and why.
+TEST_F(SessionDatabaseTest, FileThatCannotBeOpenedIsKeptAndTheSessionIsNotStored) {
+  TReadOnlyFolder readOnly;  // for the last case
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // makes the file, returns its path ("" to skip)
+    const char* reason;
+  } cases[] = {
+      {"not a database",
+       [&] {
+         std::ofstream(DatabasesFolder + "old.abs") << "a file of another database program, not ours at all.....";
+         return DatabasesFolder + "old.abs";
+       },
+       "damaged or not a session database"},
+      {"cut short",
+       [&] {
+         WriteSessionFile(DatabasesFolder + "cut.abs");
+         std::filesystem::resize_file(DatabasesFolder + "cut.abs", 3 * 4096);
+         return DatabasesFolder + "cut.abs";
+       },
+       "damaged or not a session database"},
+      {"read-only",
+       [&]() -> std::string {
+         if (!readOnly.Usable()) return "";
+         WriteSessionFile(readOnly.Path() + "sealed.abs");
+         if (!readOnly.Seal()) return "";
+         return readOnly.Path() + "sealed.abs";
+       },
+       "read-only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    announcements.clear();
+    const std::string file = c.make();
+    if (file.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << readOnly.Why() << "\n";
+      continue;
+    }
+    const std::string before = FileBytes(file);
+    EXPECT_FALSE(OpenSessionDatabase(file, true));
+    EXPECT_FALSE(SessionDatabaseStored());
+    EXPECT_FALSE(SessionDatabase->IsOpen());
+    EXPECT_TRUE(FileBytes(file) == before);
+    const std::string pid = "_" + std::to_string(getpid());
+    EXPECT_TRUE(FilesNamed(dir.Path(), pid).empty());
+    EXPECT_TRUE(FilesNamed(std::filesystem::path(file).parent_path().string(), pid).empty());
+    EXPECT_TRUE(AnyHas(announcements, {file, c.reason, "the session is NOT being stored"}))
+        << (announcements.empty() ? "" : announcements.back());
+    EXPECT_TRUE(AnyHas({SessionStoreProblem()}, {file, c.reason}));
+  }
+}
+
+// A full disk: the open makes nothing that stays (no empty database files),
+// says that the session is not stored, and the next attempt once there is
+// room opens the database and says so.
+TEST_F(SessionDatabaseTest, FullDiskLeavesNoFilesAndTheNextAttemptStoresAgain) {
+  TSmallDisk disk(512 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  DataFolder = disk.Path() + "data/";
+  DatabasesFolder = disk.Path() + "Databases/";
+  std::filesystem::create_directories(DataFolder);
+  std::filesystem::create_directories(DatabasesFolder);
+  disk.Fill();
+  EXPECT_FALSE(OpenSessionDatabase("full.abs", true));
+  EXPECT_FALSE(SessionDatabaseStored());
+  EXPECT_TRUE(FilesNamed(disk.Path(), ".abs").empty());
+  EXPECT_FALSE(std::filesystem::exists(DataFolder + "databases"));
+  ASSERT_EQ(announcements.size(), 1u);
+  EXPECT_TRUE(AnyHas(announcements, {DatabasesFolder + "full.abs", "the session is NOT being stored"}))
+      << announcements[0];
+
+  disk.FreeUp();
+  announcements.clear();
+  EXPECT_TRUE(RetryOpenSessionDatabase());
+  EXPECT_TRUE(SessionDatabaseStored());
+  EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "full.abs");
   EXPECT_TRUE(SessionTable->Active());
+  ASSERT_EQ(announcements.size(), 1u);
+  EXPECT_TRUE(AnyHas(announcements, {DatabasesFolder + "full.abs", "the session is being stored again"}));
+  EXPECT_EQ(SessionStoreProblem(), "");
 }
 
 TEST_F(SessionDatabaseTest, FolderThatCannotTakeFilesFallsBackToDataFolder) {
@@ -202,8 +295,9 @@ TEST_F(SessionDatabaseTest, NoFolderAtAllGivesBothMessagesAndLeavesTablesClosed)
   OpenSessionDatabase("korvane.abs", true);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "Could not create database. Please check database path.");
-  EXPECT_EQ(messages[1], "Could not create database /proc/korvane-none/databases/korvane_" + std::to_string(getpid()) +
-                             ".abs. Please check database path and file for write permission");
+  EXPECT_EQ(messages[1],
+            "Could not create database /proc/korvane-none/databases/korvane.abs. Please check database path and file "
+            "for write permission");
   EXPECT_FALSE(SessionDatabase->IsOpen());
   if (SessionTable) {
     EXPECT_FALSE(SessionTable->Active());
@@ -311,6 +405,21 @@ TEST_F(SessionDatabaseTest, FindOrCreateSortIndexReadsDescAndIgnoresCase) {
   table.First();
   EXPECT_EQ(table.Get("Number").AsString(), "c");
   EXPECT_THROW(FindOrCreateSortIndex("Nope", "", table), DbError);
+}
+
+// A program may end on any path with a session database still open; the
+// store's objects are destroyed at exit like every other static object and
+// must close their files cleanly. The check runs in a fresh copy of the test
+// program, where the store is first used by the statement itself.
+TEST_F(SessionDatabaseTest, ProgramEndingWithTheDatabaseOpenExitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        OpenSessionDatabase("exit.abs", true);
+        AddRow(SessionTable, "Number", "7");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TimeCardQuery, HasNoEffect) { TimeCardQuery(false); }

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
 
 #include "LoadFixture.h"
 #include "SampleSession.h"
@@ -16,6 +23,8 @@
 #include "model/LiveTrack.h"
 #include "model/RecordLayouts.h"
 #include "model/Services.h"
+#include "platform/db/OtherCopy.h"
+#include "platform/db/SmallDisk.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/SnapshotFiles.h"
@@ -137,6 +146,97 @@ TEST_F(SnapshotFilesTest, BadFilesAreNotLoaded) {
         << loaded.Announcements[1];
     EXPECT_TRUE(TKBDynamic::Compare(LiveCompetitors, before, KBTypeOf<ArrayOfCompetitors>()));
     EXPECT_EQ(LiveSession.SessionCode, "LIVE");
+  }
+}
+
+// A chosen session database that cannot be used is never replaced by
+// another file: the load says which file and why, and the live session and
+// the database it is stored in stay as they were.
+TEST_F(SnapshotFilesTest, ChosenDatabaseThatCannotBeUsedLeavesTheLiveSession) {
+  BuildSampleSession({2, 3});
+  const std::string stored = DatabasesFolder + "Stored.abs";
+  OpenSessionDatabase(stored, true);
+  WriteSessionRows();
+  CloseSessionDatabase();
+  TReadOnlyFolder readOnly;
+  std::unique_ptr<TOtherCopy> other;
+  auto copyOf = [&](const std::string& name) {
+    std::filesystem::copy_file(stored, File(name));
+    return File(name);
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the file to load ("" to skip)
+    const char* reason;
+  } cases[] = {
+      {"cut short",
+       [&] {
+         const std::string file = copyOf("cut.abs");
+         std::filesystem::resize_file(file, 2 * 4096);
+         return file;
+       },
+       "damaged"},
+      {"held by another running copy",
+       [&] {
+         const std::string file = copyOf("held.abs");
+         other = std::make_unique<TOtherCopy>(file);
+         return other->Holding() ? file : std::string();
+       },
+       "in use by another running copy"},
+      {"read-only",
+       [&]() -> std::string {
+         if (!readOnly.Usable()) return "";
+         std::filesystem::copy_file(stored, readOnly.Path() + "sealed.abs");
+         return readOnly.Seal() ? readOnly.Path() + "sealed.abs" : "";
+       },
+       "read-only"},
+      {"an SQLite file without session tables",
+       [&] {
+         DbDatabase foreign("x", File("foreign.abs"));
+         DbDatabase::CreateDatabaseFile(File("foreign.abs"));
+         foreign.Open();
+         foreign.Execute("CREATE TABLE Invoices (Amount FLOAT)");
+         return File("foreign.abs");
+       },
+       "not a session database"},
+      {"a section log without its lap column",
+       [&] {
+         const std::string file = copyOf("nolap.abs");
+         DbDatabase db("x", file);
+         db.Open();
+         db.Execute("DROP INDEX \"SectionLog:Lap\"");
+         db.Execute("ALTER TABLE SectionLog DROP COLUMN Lap");
+         return file;
+       },
+       "Table SectionLog has no column Lap"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLiveModel();
+    BuildSampleSession({1, 2, "LIVE"});
+    OpenSessionDatabase(DatabasesFolder + "Live.abs", false);
+    const ArrayOfCompetitors before = LiveCompetitors;
+    const std::string file = c.make();
+    if (file.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << readOnly.Why() << "\n";
+      continue;
+    }
+    const std::vector<uint8_t> bytes = ReadAll(file);
+    const TSessionFileResult loaded = LoadSessionFile(file, nullptr);
+    other.reset();
+    EXPECT_FALSE(loaded.Ok);
+    EXPECT_NE(loaded.Error.find(file), std::string::npos) << loaded.Error;
+    EXPECT_NE(loaded.Error.find(c.reason), std::string::npos) << loaded.Error;
+    ASSERT_EQ(loaded.Announcements.size(), 2u);
+    EXPECT_EQ(loaded.Announcements[1].rfind("ERROR: Session NOT Loaded " + file, 0), 0u);
+    EXPECT_TRUE(TKBDynamic::Compare(LiveCompetitors, before, KBTypeOf<ArrayOfCompetitors>()));
+    EXPECT_EQ(LiveSession.SessionCode, "LIVE");
+    EXPECT_EQ(SessionDatabase->FileName(), DatabasesFolder + "Live.abs");
+    EXPECT_TRUE(SessionDatabase->IsOpen());
+    EXPECT_TRUE(SessionTable->Active());
+    EXPECT_TRUE(ReadAll(file) == bytes);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).replace_extension().string() + "_" +
+                                         std::to_string(getpid()) + ".abs"));
   }
 }
 

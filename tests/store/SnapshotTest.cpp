@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "LoadFixture.h"
@@ -150,6 +151,77 @@ TEST_F(SnapshotTest, RoundTripGivesTheSameSession) {
   EXPECT_EQ(ClassList[LiveCompetitors[0].ClassIndex].Name, "GTP");
   EXPECT_EQ(ClassList[LiveCompetitors[1].ClassIndex].Name, "GTD");
   EXPECT_EQ(ViewCompetitors, &LiveCompetitors);
+}
+
+// A snapshot whose counts or indexes exceed what the live feed builds (a
+// damaged file, a hostile relay) is refused as a whole, before anything of
+// it is used: the live model stays as it was, and the reason names the
+// value. Each case changes one value of the sample session.
+TEST_F(SnapshotTest, SnapshotBeyondTheLiveFeedsBoundsIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* reason;
+  } cases[] = {
+      {"two billion standard sections", [] { TrackData.SSections = 2000000000; }, "standard sections"},
+      {"two billion speed traps", [] { TrackData.SPSections = 2000000000; }, "speed traps"},
+      {"251 sections", [] { TrackData.SectionList.resize(251); }, "section list"},
+      {"501 timing lines", [] { TrackData.TimeLines.resize(501); }, "timing line list"},
+      {"901 cars", [] { LiveCompetitors.resize(901); }, "car list"},
+      {"10,002 laps", [] { LiveCompetitors[0].LapTimes.resize(10002); }, "lap list"},
+      {"a best lap beyond the longest session", [] { LiveCompetitors[0].FastLap = 10001; }, "best lap"},
+      {"a rank of a million", [] { LiveCompetitors[2].Rank = 1000000; }, "rank"},
+      {"a lap with 251 sections", [] { LiveCompetitors[0].LapTimes[2].Sections.resize(251); }, "sections"},
+      {"a leader lap beyond the longest session", [] { LiveSession.LeaderLap = 2000000000; }, "leader's lap"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLiveModel();
+    BuildSampleSession();
+    c.damage();
+    TMemoryStream stream;
+    ASSERT_TRUE(SaveSessionSnapshot(stream));
+    ResetLiveModel();
+    BuildSampleSession({2, 3, "LIVE"});
+    const ArrayOfCompetitors before = LiveCompetitors;
+    const TTrackData track = TrackData;
+    stream.SetPosition(0);
+    std::string error;
+    EXPECT_FALSE(LoadSessionSnapshot(stream, nullptr, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_TRUE(SameCompetitors(LiveCompetitors, before));
+    EXPECT_EQ(LiveSession.SessionCode, "LIVE");
+    EXPECT_EQ(TrackData.SSections, track.SSections);
+    EXPECT_EQ(TrackData.SectionList.size(), track.SectionList.size());
+    EXPECT_FALSE(SessionDatabase && SessionDatabase->IsOpen());  // no database was opened for it
+  }
+}
+
+// Found by the fuzzer: on a track of almost no length a line without a
+// distance (-1) is many laps before the control line, and was brought into
+// the lap one lap at a time, for ever.
+TEST_F(SnapshotTest, LineDistanceOfManyLapsIsFoldedIntoTheLap) {
+  for (double length : {1e-300, 5e-309}) {
+    SCOPED_TRACE(length);
+    ResetLiveModel();
+    BuildSampleSession();
+    TrackData.Length = length;
+    TTimeLine loose;  // a line no section names: it keeps its distance
+    loose.Name = "P9";
+    loose.LapDistance = -1;
+    TrackData.TimeLines.push_back(loose);
+    TMemoryStream stream;
+    ASSERT_TRUE(SaveSessionSnapshot(stream));
+    ResetLiveModel();
+    stream.SetPosition(0);
+    std::string error;
+    ASSERT_TRUE(LoadSessionSnapshotIntoModel(stream, &error)) << error;
+    const double lap = TrackData.Length * 1609.344;
+    for (const TTimeLine& line : TrackData.TimeLines) {
+      EXPECT_GE(line.LapDistance, 0) << line.Name;
+      EXPECT_LE(line.LapDistance, lap) << line.Name;
+    }
+  }
 }
 
 TEST_F(SnapshotTest, StintStatusAndTheTyreOfEarlierSnapshots) {

@@ -168,3 +168,39 @@ TEST_F(WritersTest, LineCrossingsWithTheirLapsOnceEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of an older program: its Competitors table lacks two columns the
+// writer sets. Every car is written with the columns the table has, and
+// each missing column is logged once, however many rows it skips.
+TEST_F(WritersTest, OlderTableGetsTheColumnsItHasAndEachMissingOneIsLoggedOnce) {
+  CloseSessionDatabase();
+  {
+    DbDatabase older("x", DatabasesFolder + "older.abs");
+    ASSERT_TRUE(DbDatabase::CreateDatabaseFile(older.FileName()));
+    older.Open();
+    older.Execute(
+        "CREATE TABLE Competitors (IDX INTEGER PRIMARY KEY, SessionCode TEXT(4), Number TEXT(4), "
+        "ShortName TEXT(80), Class TEXT(20))");
+    older.Execute("CREATE INDEX \"Competitors:Number\" ON Competitors (Number)");
+  }
+  ASSERT_TRUE(OpenSessionDatabase("older.abs", false));
+  AddCar("7", 0).LastName = "Berg";
+  AddCar("8", 0).LastName = "Dahl";
+  debugLines.clear();
+  EXPECT_NO_THROW(SaveCompetitorsTable());
+  DbQuery rows = Select("SELECT Number, ShortName, Class FROM Competitors ORDER BY Number");
+  ASSERT_EQ(rows.RecordCount(), 2);
+  EXPECT_EQ(rows.FieldByName("ShortName").AsString(), "Berg");
+  EXPECT_EQ(rows.FieldByName("Class").AsString(), "GTP");
+  for (const char* column : {"TransponderID", "QualifyingPosition"}) {
+    int lines = 0;
+    for (const std::string& line : debugLines)
+      lines += line.find("Competitors") != std::string::npos &&
+               line.find(" " + std::string(column) + ":") != std::string::npos;
+    EXPECT_EQ(lines, 1) << column;
+  }
+}
+
+}  // namespace

@@ -24,6 +24,7 @@ class TFakeSession : public ISessionLifecycle {
   std::vector<std::string> Journal;  // "close", "reset", "apply", "post"
   std::vector<std::string> Relayed;
   std::vector<std::string> Messages;
+  std::vector<std::string> Announcements;
   std::string FeedMessage;
   bool CloseThrows = false;
   bool PostFails = false;
@@ -95,6 +96,11 @@ class TFakeSession : public ISessionLifecycle {
     OnMainThread();
     std::lock_guard<std::mutex> L(M);
     Messages.push_back(T);
+  }
+  void Announce(const std::string& T) override {
+    OnMainThread();
+    std::lock_guard<std::mutex> L(M);
+    Announcements.push_back(T);
   }
   bool RelayActive() override { return Relay.load(); }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/SmallDisk.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -490,6 +492,73 @@ TEST_F(InputThreadTest, LogFallsBackToDataFolder) {
       EXPECT_EQ(Session.Messages[0], "Could not open logifle. Please check write permissions for file " + Fallback);
     }
   }
+}
+
+// A feed that sends no line end: the unfinished line is kept up to the
+// bound only; it is dropped up to its line end with one diagnostic line,
+// and the lines around it arrive as sent, whether the long line comes in
+// pieces or in one burst.
+TEST_F(InputThreadTest, OverlongLineIsDroppedUpToItsLineEnd) {
+  struct Case {
+    const char* Name;
+    int Pieces;  // the long line is sent in this many pieces, each followed by a pause
+  } Cases[] = {{"in pieces", 48}, {"in one burst", 1}};
+  const size_t Long = 3 * TInputThread::kMaxUnfinishedLine;
+  Settings.Idletimeout = 50;  // bytes without a line end do not count as data
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Buffer.clear();
+    {
+      std::lock_guard<std::recursive_mutex> L(LogLock);
+      Debug.clear();
+    }
+    QFile::remove(QString::fromStdString(IntersessionLog()));
+    TFeedServer Server;
+    Server.AddLine("$F,1\r\n");
+    const size_t Piece = Long / C.Pieces;
+    for (int P = 0; P < C.Pieces; ++P) {
+      Server.AddLine("$A," + std::string(Piece - 3, 'x'));
+      if (C.Pieces > 1) Server.AddStall(2);
+    }
+    Server.AddLine("end of the long line\r\n");
+    Server.AddLine("$F,2\r\n");
+    Server.Start();
+    auto Thread = MakeThread(Server.Port());
+    Thread->Resume();
+    ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == 2; }, 20000));
+    PumpFor(100);
+    Thread->Stop();
+    EXPECT_EQ(Thread->LinesReceived(), 2u);
+    {
+      std::lock_guard<std::recursive_mutex> L(BufferLock);
+      EXPECT_TRUE(Buffer == "$F,1\r\n$F,2\r\n") << Buffer.size() << " bytes in the buffer";
+    }
+    EXPECT_TRUE(SplitLog(ReadFile(IntersessionLog())).FeedBytes == "$F,1\r\n$F,2\r\n");
+    int Dropped = 0;
+    for (const auto& D : DebugLines()) Dropped += D.find("dropped") != std::string::npos;
+    EXPECT_EQ(Dropped, 1);
+  }
+}
+
+// Lines the replay log lost on a full disk are announced once, when the log
+// has noted them.
+TEST_F(InputThreadTest, LinesTheLogLostAreAnnouncedOnceNoted) {
+  TSmallDisk Disk(256 * 1024);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  auto Thread = MakeThread(1);
+  Thread->WithLog([&](TReplayLog& Log, std::string&) {
+    ASSERT_TRUE(Log.Open(Disk.Path() + "session.log", true));
+    Disk.Fill();
+    Log.WriteRaw("$A," + std::string(6000, 'x') + "\r\n");
+  });
+  EXPECT_TRUE(Session.Announcements.empty());
+  Disk.FreeUp();
+  Thread->WithLog([&](TReplayLog& Log, std::string&) { Log.WriteRaw("$F,1\r\n"); });
+  Thread->WithLog([&](TReplayLog& Log, std::string&) { Log.WriteRaw("$F,2\r\n"); });
+  ASSERT_EQ(Session.Announcements.size(), 1u);
+  EXPECT_EQ(Session.Announcements[0].rfind("Replay log " + Disk.Path() + "session.log: 1 lines lost", 0), 0u)
+      << Session.Announcements[0];
+  Thread->WithLog([&](TReplayLog& Log, std::string&) { Log.Close(); });
 }
 
 // Held (a replay file is open): nothing is read, logged or timed out; on

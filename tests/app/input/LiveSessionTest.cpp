@@ -3,9 +3,11 @@
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "store/SessionDatabase.h"
 
@@ -101,6 +103,25 @@ TEST_F(LiveSessionTest, CheckeredRunChangeClosesThenResets) {
   EXPECT_EQ(LiveSession.StatusText, "Waiting to Begin");
   EXPECT_EQ(LiveSession.TrackStatus, "UNFLAGGED");
   EXPECT_EQ(LiveSession.RaceTime, "0");
+}
+
+// The reset of a run change leaves nothing of the old run that the new one
+// would take for its own: the sections count as not stored yet, so the track
+// switch of the new run stores them in its session database.
+TEST_F(LiveSessionTest, ResetForNewRunForgetsTheOldRun) {
+  TLiveSessionModel Model;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackData.SectionsSaved = true;
+    LiveSession.Series = "PELTRA";
+    LiveCompetitors.assign(3, TCompetitorInfo{});
+  }
+  Model.ResetForNewRun();
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_FALSE(TrackData.SectionsSaved);
+  EXPECT_EQ(LiveSession.Series, "Series");
+  EXPECT_TRUE(LiveCompetitors.empty());
+  TrackData = TTrackData{};
 }
 
 TEST_F(LiveSessionTest, RunIsPostedIntoTheSessionInfoTable) {

@@ -3,6 +3,9 @@
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "app/input/MainCore.h"
+#include "FakeSession.h"
+#include "QtTestApp.h"
+#include "platform/db/SmallDisk.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -14,10 +17,14 @@
 #include "store/SessionDatabase.h"
 #include "tests/support/ScriptedPrompts.h"
 
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <iostream>
 #include <optional>
 
 #include <sstream>
@@ -69,7 +76,13 @@ class TScriptDecoder : public IFeedDecoder {
         Stats = V;
       else if (K == "Laps")
         LapsChanged = 1;
-      else if (K == "Car") {
+      else if (K == "Row") {
+        // A writer of the decoder: one SessionLog row per record.
+        SessionLogTable->Append();
+        SessionLogTable->Set("Number", V);
+        SessionLogTable->Set("Driver", std::string(200, 'd'));
+        SessionLogTable->Post();
+      } else if (K == "Car") {
         TCompetitorInfo C;
         C.Number = C.CarNumber = V;
         LiveCompetitors.push_back(C);
@@ -585,6 +598,118 @@ TEST_F(MainCoreTest, DrainIsOneTransactionAndClearRunsOutsideIt) {
   EXPECT_EQ(Depth, (std::vector<int>{1, -10, 1}));
   EXPECT_EQ(SessionDatabase->TransactionDepth(), 0);
   CloseSessionDatabase();
+}
+
+int RefuseCommit(void* Refuse) { return *static_cast<bool*>(Refuse) ? 1 : 0; }
+
+// The SessionLog rows of a database file as "IDX:Number", in id order.
+std::vector<std::string> LapRows(const std::string& File) {
+  DbDatabase Db("Check", File);
+  Db.Open();
+  std::vector<std::string> Rows;
+  DbQuery Q(&Db, "SELECT IDX, Number FROM SessionLog ORDER BY IDX");
+  for (Q.Open(); !Q.Eof(); Q.Next()) Rows.push_back(Q.Field(0).AsString() + ":" + Q.Field(1).AsString());
+  return Rows;
+}
+
+int CountHaving(const std::deque<std::string>& Lines, const std::string& Text) {
+  int N = 0;
+  for (const auto& L : Lines) N += L.find(Text) != std::string::npos;
+  return N;
+}
+
+// A drain whose commit fails (the commit refused, or a full disk) keeps its
+// rows: the drains while it fails and the first one after keep and then
+// store every row, in order, under the ids they had; the failure is
+// announced once, and so is the commit that stores the kept rows.
+TEST_F(MainCoreTest, RowsOfAFailedCommitAreKeptUntilTheyAreStored) {
+  struct Case {
+    const char* Name;
+    bool FullDisk;  // else the commit is refused
+  } Cases[] = {{"commit refused", false}, {"full disk", true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSmallDisk Disk(1 << 20);
+    QTemporaryDir Dir;
+    if (C.FullDisk && !Disk.Mounted()) {
+      std::cout << "[ SKIPPED  ] " << C.Name << ": " << Disk.Why() << "\n";
+      continue;
+    }
+    DatabasesFolder = C.FullDisk ? Disk.Path() : Dir.path().toStdString() + "/";
+    SettingsBase = DatabasesFolder + "Korvane";
+    ASSERT_TRUE(OpenSessionDatabase("drain.abs", true));
+    const std::string File = SessionDatabase->FileName();
+    TfrmMain Live{&Decoder};
+    Live.Hooks.UpdateOverallOrder = [](bool) {};
+    bool Refuse = true;
+    auto Fail = [&] {
+      if (C.FullDisk)
+        Disk.Fill();
+      else
+        sqlite3_commit_hook(SessionDatabase->Handle(), RefuseCommit, &Refuse);
+    };
+    auto Heal = [&] {
+      if (C.FullDisk)
+        Disk.FreeUp();
+      else
+        Refuse = false;
+    };
+    Fail();
+    Feed("1|Row=1\n1|Row=2\n");
+    Live.ProcessInString();
+    Feed("1|Row=3\n");
+    Live.ProcessInString();
+    EXPECT_EQ(CountHaving(Live.Announcements(), "could not be written"), 1);
+    EXPECT_TRUE(LapRows(File).empty());
+    Heal();
+    Feed("1|Row=4\n");
+    Live.ProcessInString();
+    EXPECT_EQ(LapRows(File), (std::vector<std::string>{"1:1", "2:2", "3:3", "4:4"}));
+    EXPECT_EQ(CountHaving(Live.Announcements(), "could not be written"), 1);
+    EXPECT_EQ(CountHaving(Live.Announcements(), "is written again"), 1);
+    EXPECT_EQ(SessionDatabase->TransactionDepth(), 0);
+    Feed("1|Row=5\n");
+    Live.ProcessInString();
+    EXPECT_EQ(LapRows(File).size(), 5u);
+    EXPECT_EQ(Live.Announcements().size(), 2u);
+    CloseSessionDatabase();
+  }
+}
+
+// Rows kept while the session moves on belong to their own database: a
+// session database opened meanwhile gets only its own rows, the kept ones
+// go to the file they were made for; a database emptied for a new session
+// drops them with the rest of the old session.
+TEST_F(MainCoreTest, KeptRowsGoToTheirOwnDatabase) {
+  struct Case {
+    const char* Name;
+    const char* Next;  // the database opened after the failed drain
+    bool Emptied;
+    std::vector<std::string> First, Second;  // rows of drain.abs and of Next
+  } Cases[] = {
+      {"another database", "other.abs", false, {"1:1", "2:2"}, {"1:3"}},
+      {"the same database again", "drain.abs", false, {"1:1", "2:2", "3:3"}, {"1:1", "2:2", "3:3"}},
+      {"emptied for a new session", "drain.abs", true, {"1:3"}, {"1:3"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QTemporaryDir Dir;
+    DatabasesFolder = Dir.path().toStdString() + "/";
+    SettingsBase = DatabasesFolder + "Korvane";
+    ASSERT_TRUE(OpenSessionDatabase("drain.abs", true));
+    TfrmMain Live{&Decoder};
+    Live.Hooks.UpdateOverallOrder = [](bool) {};
+    bool Refuse = true;
+    sqlite3_commit_hook(SessionDatabase->Handle(), RefuseCommit, &Refuse);
+    Feed("1|Row=1\n1|Row=2\n");
+    Live.ProcessInString();
+    ASSERT_TRUE(OpenSessionDatabase(C.Next, C.Emptied));  // a new handle: commits work
+    Feed("1|Row=3\n");
+    Live.ProcessInString();
+    EXPECT_EQ(LapRows(DatabasesFolder + "drain.abs"), C.First);
+    EXPECT_EQ(LapRows(DatabasesFolder + C.Next), C.Second);
+    CloseSessionDatabase();
+  }
 }
 
 // "Sort by qualifying rank": after a drain that changed cars, each car of the

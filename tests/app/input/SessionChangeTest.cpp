@@ -7,6 +7,8 @@
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
 #include "common/DataFolder.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/SmallDisk.h"
 #include "model/ColorSettings.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
@@ -143,6 +145,84 @@ TEST_F(SessionChangeTest, RunChangeClosesOldSessionAndOpensNewFile) {
   EXPECT_TRUE(fs::exists(Second));
   EXPECT_TRUE(Main.MapFixPending);
   EXPECT_TRUE(Debug.empty() || !Logged("*** Error in OpenSessionDatabase"));
+}
+
+// Runs of one day with the same venue, event and run name: each keeps its
+// own file. A file that holds another run's rows is never emptied; the new
+// run takes the next free name, and a run that comes back (a restart of
+// the program) finds its own file again.
+TEST_F(SessionChangeTest, SecondRunOfTheSameNameGetsAFileOfItsOwn) {
+  const std::string First = DatabasesFolder + "Lakeside_Spring Cup_Race_2026-05-24.abs";
+  auto Run = [&](int32_t RunNr, const std::string& Car) {
+    Main.Hooks.ClearData();
+    StartSession("Lakeside", "Spring Cup", "Race");
+    LiveSession.SessionCode = "RMON";
+    LiveSession.RunNr = RunNr;
+    Main.Hooks.UpdateTrackDefinition(true);
+    // What the run writes: its SessionInfo row and a car.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (!SessionInfoTable->Locate("SessionCode", {DbValue("RMON")})) {
+      SessionInfoTable->Append();
+      SessionInfoTable->Set("SessionCode", "RMON");
+      SessionInfoTable->Set("RunNr", RunNr);
+      SessionInfoTable->Post();
+    }
+    CompetitorsTable->Append();
+    CompetitorsTable->Set("SessionCode", "RMON");
+    CompetitorsTable->Set("Number", Car);
+    CompetitorsTable->Post();
+    return SessionDatabase->FileName();
+  };
+  auto Cars = [](const std::string& File) {
+    DbDatabase Db("Check", File);
+    Db.Open();
+    std::vector<std::string> Numbers;
+    DbQuery Q(&Db, "SELECT Number FROM Competitors ORDER BY IDX");
+    for (Q.Open(); !Q.Eof(); Q.Next()) Numbers.push_back(Q.Field(0).AsString());
+    return Numbers;
+  };
+  struct Case {
+    int32_t RunNr;
+    const char* Car;
+    std::string File;
+  } Cases[] = {
+      {5, "1", First},
+      {6, "2", DatabasesFolder + "Lakeside_Spring Cup_Race_2026-05-24_2.abs"},
+      {7, "3", DatabasesFolder + "Lakeside_Spring Cup_Race_2026-05-24_3.abs"},
+      {6, "4", DatabasesFolder + "Lakeside_Spring Cup_Race_2026-05-24_2.abs"},  // run 6 again
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.RunNr);
+    EXPECT_EQ(Run(C.RunNr, C.Car), C.File);
+    EXPECT_EQ(State.SaveDialogFileName, fs::path(C.File).filename().string());
+  }
+  Main.Hooks.ClearData();
+  EXPECT_EQ(Cars(First), std::vector<std::string>{"1"});
+  EXPECT_EQ(Cars(Cases[2].File), std::vector<std::string>{"3"});
+  // Run 6 came back with a new session (emptied as before): its own file only.
+  EXPECT_EQ(Cars(Cases[1].File), std::vector<std::string>{"4"});
+}
+
+// A full disk at a run change: the session is announced as not stored, and
+// the next run change, once there is room, stores it again.
+TEST_F(SessionChangeTest, FullDiskAtARunChangeIsAnnouncedAndTheNextOneStoresAgain) {
+  TSmallDisk Disk(1 << 20);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  CloseSessionDatabase();
+  DatabasesFolder = Disk.Path();
+  DataFolder = Disk.Path();
+  Disk.Fill();
+  Main.Hooks.ClearData();
+  EXPECT_FALSE(SessionDatabaseStored());
+  ASSERT_EQ(Main.Announcements().size(), 1u);
+  EXPECT_NE(Main.Announcements()[0].find("the session is NOT being stored"), std::string::npos);
+  Disk.FreeUp();
+  Main.Hooks.ClearData();  // the next run change
+  EXPECT_TRUE(SessionDatabaseStored());
+  EXPECT_TRUE(SessionTable->Active());
+  ASSERT_FALSE(Main.Announcements().empty());
+  EXPECT_NE(Main.Announcements()[0].find("the session is being stored again"), std::string::npos);
+  CloseSessionDatabase();
 }
 
 TEST_F(SessionChangeTest, ReplayOfAnExistingSessionOpensTheReplayFile) {

@@ -1,14 +1,19 @@
 #include "platform/db/DbDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
+#include "platform/db/OtherCopy.h"
+#include "platform/db/SmallDisk.h"
 #include "platform/db/TempDir.h"
 
 namespace {
@@ -35,21 +40,51 @@ TEST(DbDatabase, FileOpensWithWriteAheadLogAndNormalSync) {
   EXPECT_EQ(Pragma(db, "synchronous"), "1");  // NORMAL
 }
 
-TEST(DbDatabase, OpenFailuresAreReportedNotThrownByTryOpen) {
+// A file with rows in several pages, closed (everything in the file).
+void WriteRows(const std::string& file) {
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("W", file);
+  db.Open();
+  db.Execute("CREATE TABLE Laps (Driver TEXT(50))");
+  for (int i = 0; i < 200; ++i) db.Execute("INSERT INTO Laps VALUES (?1)", {std::string(100, 'd')});
+}
+
+TEST(DbDatabase, OpenFailuresAreReportedWithTheirKind) {
   TempDir dir;
   std::ofstream(dir.File("garbage.abs")) << "this is not a database file, it was written by something else entirely";
+  WriteRows(dir.File("cut.abs"));
+  std::filesystem::resize_file(dir.File("cut.abs"), 2 * 4096);
+  WriteRows(dir.File("held.abs"));
+  DbDatabase holder("H", dir.File("held.abs"));
+  holder.Open(DbOpenMode::Exclusive);
+  TReadOnlyFolder readOnly;
+  std::string sealed;
+  if (readOnly.Usable()) {
+    WriteRows(readOnly.Path() + "sealed.abs");
+    if (readOnly.Seal()) sealed = readOnly.Path() + "sealed.abs";
+  }
   struct Case {
     const char* name;
     std::string file;
+    DbFailure failure;
   } cases[] = {
-      {"missing file", dir.File("missing.abs")},
-      {"not a database", dir.File("garbage.abs")},
+      {"missing file", dir.File("missing.abs"), DbFailure::Missing},
+      {"not a database", dir.File("garbage.abs"), DbFailure::NotADatabase},
+      {"cut short", dir.File("cut.abs"), DbFailure::NotADatabase},
+      {"held by another object", dir.File("held.abs"), DbFailure::InUse},
+      {"read-only", sealed, DbFailure::ReadOnly},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.file.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << readOnly.Why() << "\n";
+      continue;
+    }
     DbDatabase db("VnK", c.file);
     std::string message;
-    EXPECT_FALSE(db.TryOpen(DbOpenMode::Shared, &message));
+    DbFailure failure = DbFailure::Other;
+    EXPECT_FALSE(db.TryOpen(DbOpenMode::Shared, &message, &failure));
+    EXPECT_EQ(failure, c.failure) << message;
     EXPECT_FALSE(message.empty());
     EXPECT_FALSE(db.IsOpen());
     EXPECT_THROW(db.Open(), DbError);
@@ -97,30 +132,94 @@ TEST(DbDatabase, FileHeldByAnotherProcessCannotBeOpenedExclusively) {
   TempDir dir;
   std::string file = dir.File("held.abs");
   ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    DbDatabase db("Other", file);
-    bool ok = db.TryOpen(DbOpenMode::Shared);
-    char byte = ok ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  TOtherCopy other(file);
+  ASSERT_TRUE(other.Holding());
   DbDatabase db("VnK", file);
   EXPECT_FALSE(db.TryOpen(DbOpenMode::Exclusive));
   EXPECT_TRUE(db.TryOpen(DbOpenMode::Shared));
   db.Close();
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  other.Release();
   EXPECT_TRUE(db.TryOpen(DbOpenMode::Exclusive));
-  close(ready[0]);
-  close(ready[1]);
+}
+
+// The rows of a table as "IDX:Number:Laps" texts, in id order.
+std::vector<std::string> Rows(DbDatabase& db) {
+  std::vector<std::string> rows;
+  DbQuery query(&db, "SELECT IDX, Number, Laps FROM Laps ORDER BY IDX");
+  for (query.Open(); !query.Eof(); query.Next())
+    rows.push_back(query.Field(0).AsString() + ":" + query.Field(1).AsString() + ":" + query.Field(2).AsString());
+  return rows;
+}
+
+int RefuseCommit(void* refuse) { return *static_cast<bool*>(refuse) ? 1 : 0; }
+
+// A transaction whose commit fails loses its rows in the file; the log of
+// its writes makes them again in the next transaction, with updates and
+// deletes of rows that were inserted in it, writes of every kind (table
+// cursor, statement, query) and without the writes of a savepoint that was
+// rolled back.
+TEST(DbWriteLog, WritesOfAFailedCommitAreMadeAgainInTheNextTransaction) {
+  struct Case {
+    const char* name;
+    bool otherRowBetween;  // a row is written between the two transactions
+  } cases[] = {{"same ids", false}, {"ids taken meanwhile", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(DbDatabase::CreateDatabaseFile(dir.File("log.abs")));
+    DbDatabase db("VnK", dir.File("log.abs"));
+    db.Open();
+    db.Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Number TEXT(4), Laps INT32)");
+    db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('1', 1)");
+    DbTable table(&db, "Laps");
+    table.Open();
+    bool refuse = true;
+    sqlite3_commit_hook(db.Handle(), RefuseCommit, &refuse);
+    DbWriteLog log;
+    {
+      DbTransaction transaction(db);
+      db.SetWriteLog(&log);
+      for (const char* number : {"2", "3", "4"}) {
+        table.Append();
+        table.Set("Number", number);
+        table.Set("Laps", 0);
+        table.Post();
+      }
+      ASSERT_TRUE(table.Locate("Number", {"3"}));
+      table.Edit();
+      table.Set("Laps", 30);
+      table.Post();
+      ASSERT_TRUE(table.Locate("Number", {"4"}));
+      table.Delete();
+      db.Execute("UPDATE Laps SET Laps = Laps + ?1 WHERE Number = ?2", {5, "1"});
+      DbQuery query(&db, "UPDATE Laps SET Laps = :laps WHERE Number = '2'");
+      query.SetParam("laps", 20);
+      query.ExecSQL();
+      {
+        DbTransaction inner(db);
+        db.Execute("DELETE FROM Laps");
+      }  // rolled back
+      EXPECT_THROW(transaction.Commit(), DbError);
+    }
+    const std::vector<std::string> written = {"1:1:6", "2:2:20", "3:3:30"};
+    db.SetWriteLog(nullptr);
+    EXPECT_EQ(Rows(db), std::vector<std::string>{"1:1:1"});
+    refuse = false;
+    std::vector<std::string> expected = written;
+    if (c.otherRowBetween) {
+      db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('9', 9)");
+      expected = {"1:1:6", "2:9:9", "3:2:20", "4:3:30"};
+    }
+    DbWriteLog again;
+    {
+      DbTransaction transaction(db);
+      db.SetWriteLog(&again);
+      db.ReplayWrites(log);
+      transaction.Commit();
+    }
+    EXPECT_EQ(Rows(db), expected);
+    EXPECT_EQ(again.Size(), log.Size());
+  }
 }
 
 TEST(DbDatabase, IdentifiersOutsideOurRulesAreRefused) {

@@ -73,13 +73,30 @@ TEST_F(QueryTest, UpdateReportsChangedRows) {
 }
 
 TEST_F(QueryTest, BadStatementsAreErrors) {
-  for (const char* sql : {"SELEC Number FROM Session", "SELECT Nope FROM Session", "SELECT * FROM Missing"}) {
+  // A column name in double quotes that the table lacks is an error, not the
+  // text "Lap" that no row holds (an older table without the column).
+  for (const char* sql : {"SELEC Number FROM Session", "SELECT Nope FROM Session", "SELECT * FROM Missing",
+                          "SELECT Number FROM Session WHERE \"Lap\" = 'Lap'", "SELECT \"Lap\" FROM Session",
+                          "UPDATE Session SET Laps = 1 WHERE \"Lap\" >= 1"}) {
     DbQuery query(&db, sql);
     EXPECT_THROW(query.Open(), DbError) << sql;
   }
   DbDatabase closed("X", ":memory:");
   DbQuery query(&closed, "SELECT 1");
   EXPECT_THROW(query.Open(), DbError);
+}
+
+TEST_F(QueryTest, RequiredColumnsAreCheckedAgainstTheTable) {
+  EXPECT_TRUE(db.HasColumn("Session", "laps"));
+  EXPECT_FALSE(db.HasColumn("Session", "Lap"));
+  EXPECT_NO_THROW(db.RequireColumns("Session", {"Number", "LastPitLap"}));
+  try {
+    db.RequireColumns("Session", {"Number", "Lap", "Section"});
+    ADD_FAILURE() << "no error";
+  } catch (const DbError& e) {
+    EXPECT_STREQ(e.what(), "Table Session has no column Lap");
+  }
+  EXPECT_THROW(db.RequireColumns("Missing", {"Number"}), DbError);
 }
 
 TEST(DbValue, ConversionsNeverThrow) {

@@ -1,0 +1,101 @@
+// Feeds damaged session snapshots to the snapshot loader, as a session file
+// or a relay transfer would bring them: either arbitrary bytes, or the
+// snapshot of a real session (the start of a recorded feed, decoded once)
+// with values written over it where the input says. Checks that a refused
+// snapshot leaves the live model as it was, and that an accepted one stays
+// within the bounds of a real session; the sanitizers and the time-out
+// catch the rest (a count that makes the rebuild run for minutes).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/MemoryStream.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/Classes.h"
+#include "model/FeedBuffer.h"
+#include "model/Limits.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveFlags.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveTrack.h"
+#include "store/Snapshot.h"
+
+namespace {
+
+void ResetModel() {
+  ResetLiveModel();
+  ResetSessionInfo();
+  for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
+                                    &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
+    order->assign(1, TScoreboard());
+}
+
+// The snapshot of the first records of a recorded race, made once.
+const std::vector<uint8_t>& Reference() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::ifstream in(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
+    std::string feed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t cut = 0;
+    for (int lines = 0; lines < 600 && cut != std::string::npos; ++lines) cut = feed.find('\n', cut + 1);
+    feed.resize(cut == std::string::npos ? feed.size() : cut + 1);
+    ResetModel();
+    WriteToDatabase = 0;
+    TRMON decoder;
+    decoder.CreateFilters(std::string());
+    for (int guard = 0; guard < 100000 && decoder.PendingLength(feed) > 4; ++guard)
+      if (decoder.ProcessInput(feed) == -1) break;
+    TMemoryStream stream;
+    if (!SaveSessionSnapshot(stream)) std::abort();
+    ResetModel();
+    return stream.Bytes();
+  }();
+  return bytes;
+}
+
+// Patches of the reference: per patch 3 bytes of offset, 1 byte of width
+// (1, 2, 4 or 8 bytes written) and the value's bytes (as many as given).
+std::vector<uint8_t> Patched(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes = Reference();
+  size_t i = 0;
+  while (i + 4 <= size && !bytes.empty()) {
+    const size_t offset = (size_t(data[i]) | size_t(data[i + 1]) << 8 | size_t(data[i + 2]) << 16) % bytes.size();
+    const size_t width = size_t(1) << (data[i + 3] & 3);
+    const bool cut = (data[i + 3] & 0xF0) == 0xF0;  // now and then the stream ends here
+    i += 4;
+    for (size_t k = 0; k < width && i < size && offset + k < bytes.size(); ++k) bytes[offset + k] = data[i++];
+    if (cut) bytes.resize(offset);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  Reference();
+  ResetModel();
+  const std::vector<uint8_t> bytes =
+      (data[0] & 1) ? Patched(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
+  TMemoryStream stream(bytes);
+  std::string error;
+  const bool loaded = LoadSessionSnapshotIntoModel(stream, &error);
+  if (!loaded && error.empty()) std::abort();
+  if (!loaded && error.rfind("Session snapshot loaded", 0) != 0) {
+    // Refused: nothing of it reached the live model.
+    if (!LiveCompetitors.empty() || !TrackData.SectionList.empty() || !FlagPeriods.empty()) std::abort();
+  }
+  if (loaded) {
+    if (LiveCompetitors.size() > size_t(kMaxSessionCars)) std::abort();
+    if (ClassList.size() > size_t(kMaxClassNumber) + 1) std::abort();
+    if (TrackData.SectionList.size() > size_t(2 * kMaxTrackSections)) std::abort();
+  }
+  return 0;
+}
