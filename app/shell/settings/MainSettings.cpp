@@ -95,7 +95,7 @@ std::vector<TSettingRow> BuildRows() {
       FixedText("RelayServer", "AllowedPeers", S::Read, W::Settings, FIELD(RelayAllowedPeers), kRelayAllowedPeers),
       Columns("LiveSections", S::NotRead, FIELD(LiveSectionsColumns), true),
       Columns("SessionResults", S::Read, FIELD(ResultsColumns), false),
-      Fixed("SessionResults", "HoldTime", T::Float, S::Fixed, W::Settings, FIELD(HoldTime), 5000),
+      Fixed("SessionResults", "HoldTime", T::Float, S::Layout, W::Settings, FIELD(HoldTime), 5000),
       Row("SessionResults", "MaxLapTime", T::Integer, S::Read, W::Settings, FIELD(MaxLapTime), D::TimesTimeFactor,
           120000),
       Fixed("SessionResults", "LapFactor", T::Integer, S::Read, W::Settings, FIELD(LapFactor), 5),
