@@ -9,7 +9,7 @@ PACKAGES=(
   libsimpleini-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core sqlite3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

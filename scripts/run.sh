@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
-# Installs the packages, builds the program and starts it.
+# Installs the packages, builds, starts the feed simulator (a generated race
+# on 127.0.0.1:10030) and the program from the build folder, and stops the
+# simulator when the program ends. Without a display the two run under
+# Xvfb and a screenshot is written every 10 s under build/screenshots/.
+# Arguments go to the program (for example -offline).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
-exec build/app/shell/korvane "$@"
+cmake --build build -j "$(nproc)" --target korvane feed-sim screen-grab
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  mkdir -p build/screenshots
+  echo "No display: running under Xvfb; a screenshot every 10 s goes to $(pwd)/build/screenshots/"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" env KORVANE_SCREENSHOTS="$(pwd)/build/screenshots" \
+    scripts/run-session.sh "$@"
+fi
+exec scripts/run-session.sh "$@"

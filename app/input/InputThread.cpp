@@ -31,6 +31,8 @@ class TInputThread::TWorker : public QThread {
 
 namespace {
 
+std::atomic<uint64_t> NextThreadSerial{1};
+
 std::string WithSlash(const std::string& Folder) {
   if (Folder.empty() || Folder.back() == '/') return Folder;
   return Folder + "/";
@@ -40,7 +42,7 @@ std::string WithSlash(const std::string& Folder) {
 
 TInputThread::TInputThread(const TInputSettings& Settings, const TFeedShared& Shared, ISessionLifecycle* Session,
                            QObject* Parent)
-    : QObject(Parent), FSettings(Settings), FShared(Shared), FSession(Session) {
+    : QObject(Parent), FSettings(Settings), FShared(Shared), FSession(Session), FSerial(NextThreadSerial.fetch_add(1)) {
   if (FSettings.PrimaryPort.empty()) FSettings.PrimaryPort = "10030";
   if (FSettings.PassMs < 1) FSettings.PassMs = 1;
   FSettings.LogFolder = WithSlash(FSettings.LogFolder);
@@ -59,11 +61,15 @@ TInputThread::~TInputThread() {
 
 // ---------------------------------------------------------------- control
 
+void TInputThread::ApplyHolds() { FHeld.store(!FResumed || FConnectHolds > 0 || FCommandHolds > 0); }
+
 void TInputThread::Resume() {
   if (FTerminated.load()) return;
   {
     std::lock_guard<std::mutex> Lock(FHoldMutex);
-    FHeld.store(false);
+    FResumed = true;
+    FConnectHolds = 0;
+    ApplyHolds();
   }
   FHoldWake.notify_all();
   if (!FStarted.exchange(true)) FThread->start();
@@ -72,9 +78,42 @@ void TInputThread::Resume() {
 void TInputThread::Hold() {
   {
     std::lock_guard<std::mutex> Lock(FHoldMutex);
-    FHeld.store(true);
+    FResumed = false;
+    ApplyHolds();
   }
   WakeThread();
+}
+
+void TInputThread::HoldUntilConnected() {
+  {
+    std::lock_guard<std::mutex> Lock(FHoldMutex);
+    ++FConnectHolds;
+    ApplyHolds();
+  }
+  WakeThread();
+}
+
+void TInputThread::AddHold() {
+  {
+    std::lock_guard<std::mutex> Lock(FHoldMutex);
+    ++FCommandHolds;
+    ApplyHolds();
+  }
+  WakeThread();
+}
+
+void TInputThread::ReleaseHold() {
+  {
+    std::lock_guard<std::mutex> Lock(FHoldMutex);
+    if (FCommandHolds > 0) --FCommandHolds;
+    ApplyHolds();
+  }
+  FHoldWake.notify_all();
+}
+
+int32_t TInputThread::Holds() const {
+  std::lock_guard<std::mutex> Lock(FHoldMutex);
+  return FConnectHolds + FCommandHolds;
 }
 
 void TInputThread::WakeThread() {

@@ -54,9 +54,21 @@ class TInputThread : public QObject {
   TInputThread(const TInputThread&) = delete;
   TInputThread& operator=(const TInputThread&) = delete;
 
+  // The thread reads, logs and applies its idle rules only while it has been
+  // resumed (by connecting the record feed) and no hold is taken. Holds are
+  // counted: a hold until connected (an opened replay file takes one) lasts
+  // until the next Resume; a command's hold (a running replay takes one)
+  // lasts until that command releases it.
   void Resume();
   void Hold();
+  void HoldUntilConnected();
+  void AddHold();
+  void ReleaseHold();
+  int32_t Holds() const;
   bool Held() const { return FHeld.load(); }
+  // A number no other input thread of this process has (a holder checks
+  // that the thread it held is still the one it releases).
+  uint64_t Serial() const { return FSerial; }
   // Tells the thread to stop and waits for its end while serving the calls it
   // hands to the main thread; the socket is released by then.
   void Stop();
@@ -127,10 +139,16 @@ class TInputThread : public QObject {
   ISessionLifecycle* FSession;
   std::unique_ptr<TWorker> FThread;
 
+  void ApplyHolds();  // caller holds FHoldMutex
+
   std::atomic<bool> FHeld{true};
+  bool FResumed = false;      // guarded by FHoldMutex
+  int32_t FConnectHolds = 0;  // guarded by FHoldMutex
+  int32_t FCommandHolds = 0;  // guarded by FHoldMutex
+  const uint64_t FSerial;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FStarted{false};
-  std::mutex FHoldMutex;
+  mutable std::mutex FHoldMutex;
   std::mutex FDispatcherMutex;
   QAbstractEventDispatcher* FDispatcher = nullptr;  // the thread's, while it runs
   std::condition_variable FHoldWake;

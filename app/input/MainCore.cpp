@@ -304,6 +304,7 @@ bool TfrmMain::Guard(const char* Step, const std::function<void()>& Work) {
 void TfrmMain::AddAnnouncement(const std::string& Text, bool Banner) {
   FAnnouncements.push_front(Text);
   if (Banner) FBanner = Text;
+  if (OnAnnouncement) OnAnnouncement(Text, Banner);
 }
 
 // ---------------------------------------------------------------- pump

@@ -198,8 +198,16 @@ class TfrmMain : public QObject {
   // Announcements, newest first, and the banner.
   void AddAnnouncement(const std::string& Text, bool Banner = true);
   const std::deque<std::string>& Announcements() const { return FAnnouncements; }
-  void ClearAnnouncements() { FAnnouncements.clear(); }
+  void ClearAnnouncements() {
+    FAnnouncements.clear();
+    if (OnAnnouncementsCleared) OnAnnouncementsCleared();
+  }
+  // The main window's list follows the lines (main thread).
+  std::function<void(const std::string& Text, bool Banner)> OnAnnouncement;
+  std::function<void()> OnAnnouncementsCleared;
   const std::string& BannerText() const { return FBanner; }
+  // The banner alone (state texts of the session transfer).
+  void SetBannerText(const std::string& Text) { FBanner = Text; }
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Text) { FCaption = Text; }
 

@@ -1,17 +1,29 @@
-// Korvane start-up. The main window is not built yet: until it is, the program
-// starts its headless core, says what it cannot show yet, and ends.
-#include <QCoreApplication>
+// Korvane start-up: the application object, the main window (whose creation
+// chooses the data folder and reads the settings), the message loop, and the
+// end of the program when the main window has shut down.
+#include <QApplication>
+
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/shell/window/MainWindow.h"
 
 #include "store/SessionLogs.h"
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QApplication App(argc, argv);
   ConnectSessionStore();  // the live model's logs are the session database's tables
-  QCoreApplication::setApplicationName("Korvane V&K Analysis Module (ORVA Vestral)");
-  std::printf("%s\n", QCoreApplication::applicationName().toUtf8().constData());
-  std::printf(
-      "The session model, decoders and session store are built; the main window "
-      "is not built yet, so there is nothing to show. Exiting.\n");
-  return 0;
+  QApplication::setApplicationName("Korvane V&K Analysis Module (ORVA Vestral)");
+  QApplication::setStyle("Fusion");
+
+  TMainWindowSetup Setup;
+  for (int I = 0; I < argc; ++I) Setup.Arguments.emplace_back(argv[I]);
+  Setup.ExecutablePath = QCoreApplication::applicationFilePath().toStdString();
+  TfrmMainWindow Main(Setup);
+  // The windows of the other subsystems are created here, in their order, as
+  // they come to exist.
+  if (!Main.ContinueStartup) return 0;
+  Main.show();
+  return QApplication::exec();
 }

@@ -334,6 +334,10 @@ void SaveFormState(QWidget& Window, IniFile& Ini, bool WithPlacement, const std:
   Save(Ini);
 }
 
+void WriteFormState(QWidget& Window, IniFile& Ini, bool WithPlacement, const std::string& LayoutFolder) {
+  SaveWindow(Window, Ini, WithPlacement, true, LayoutFolder);
+}
+
 void SaveLayoutFile(QWidget& Window, IniFile& Ini, const std::string& LayoutFolder) {
   SaveWindow(Window, Ini, true, false, LayoutFolder);
   Save(Ini);

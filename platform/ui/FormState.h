@@ -17,7 +17,8 @@
 // - SaveFormState(window, ini, placement) writes and then saves the file
 //   (throws std::runtime_error when it cannot be written); LoadFormState
 //   reads, a missing key leaving the control as it is; SaveLayoutFile writes
-//   the layout keys (no "Visible") and saves the file.
+//   the layout keys (no "Visible") and saves the file; WriteFormState writes
+//   the keys into the content without saving it.
 // - The ".dbg" files are named relative to LayoutFolder, or to the settings
 //   file's folder when LayoutFolder is empty; the process's current folder
 //   is never used.
@@ -52,6 +53,9 @@ void SetFormStatePrompts(IUserPrompts* Prompts);
 void SetPasswordKeyFile(const std::string& KeyFile);
 
 void SaveFormState(QWidget& Window, IniFile& Ini, bool WithPlacement, const std::string& LayoutFolder = {});
+// As SaveFormState, into the content only: the caller writes the file (the
+// settings save, which writes its content once at the end).
+void WriteFormState(QWidget& Window, IniFile& Ini, bool WithPlacement, const std::string& LayoutFolder = {});
 void LoadFormState(QWidget& Window, IniFile& Ini, const std::string& LayoutFolder = {});
 void SaveLayoutFile(QWidget& Window, IniFile& Ini, const std::string& LayoutFolder = {});
 

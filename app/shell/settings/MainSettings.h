@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/input/RelayDefaults.h"
 #include "model/HeatMapRecords.h"
 
 class IniFile;
@@ -108,6 +109,7 @@ struct TMainSettings {
   // "RelayServer", "ClientSocket"
   std::string RelayAddress = "0.0.0.0";
   std::string RelayPort = "9000";
+  std::string RelayAllowedPeers = kRelayAllowedPeers;  // addresses and ranges served
   std::string ClientAddr = "127.0.0.1";
   std::string ClientPort = "10030";
   // "Playback", "Log", "Database" (folders end with "/")

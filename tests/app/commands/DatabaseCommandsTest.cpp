@@ -15,6 +15,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
+#include "tests/store/ConnectedStore.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the input thread logs and buffers it, the feed pump decodes it into the
 // live model and the session database.
 #include "FeedServer.h"
+#include "FeedStandings.h"
 #include "QtTestApp.h"
 #include "app/input/DecoderAdapter.h"
 #include "app/input/InputThread.h"
@@ -44,20 +45,6 @@ void ResetModel() {
   ResetSessionInfo();
   PositionOrder.assign(1, TScoreboard());
   BestLapOrder.assign(1, TScoreboard());
-}
-
-// The standings as the overall order gives them: car numbers by position.
-std::vector<std::string> Standings() {
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  BuildOverallScoreboard();
-  std::vector<std::string> Numbers;
-  for (size_t P = 1; P < PositionOrder.size(); ++P) {
-    const int32_t I = PositionOrder[P].CompetitorIndex;
-    Numbers.push_back(I >= 0 && static_cast<size_t>(I) < LiveCompetitors.size()
-                          ? LiveCompetitors[static_cast<size_t>(I)].Number
-                          : "?");
-  }
-  return Numbers;
 }
 
 int Rows(DbTable* T) {

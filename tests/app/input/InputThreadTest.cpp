@@ -590,3 +590,32 @@ TEST_F(InputThreadTest, HeldThreadReadsNothingUntilResumed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds are counted: a replay's hold until connected and a running
+// command's hold keep the thread held until each is gone.
+TEST_F(InputThreadTest, HoldsAreCounted) {
+  auto Thread = MakeThread(1);
+  EXPECT_TRUE(Thread->Held());  // not resumed yet
+  Thread->Resume();
+  EXPECT_FALSE(Thread->Held());
+  Thread->HoldUntilConnected();
+  Thread->AddHold();
+  EXPECT_EQ(Thread->Holds(), 2);
+  Thread->ReleaseHold();
+  EXPECT_TRUE(Thread->Held()) << "the file's hold stays until the feed connects";
+  Thread->AddHold();
+  Thread->Resume();  // connecting releases the file's hold only
+  EXPECT_TRUE(Thread->Held());
+  Thread->ReleaseHold();
+  EXPECT_FALSE(Thread->Held());
+  Thread->ReleaseHold();  // one release too many changes nothing
+  EXPECT_EQ(Thread->Holds(), 0);
+  Thread->Hold();
+  EXPECT_TRUE(Thread->Held());
+  EXPECT_NE(Thread->Serial(), MakeThread(1)->Serial());
+  Thread->Stop();
+}
+
+}  // namespace

@@ -249,9 +249,10 @@ TEST_F(ProblemReportTest, LogChoicesByCountAndAnswer) {
     for (const TPromptAnswer& A : C.Answers) Prompts.Expect(A);
     EXPECT_EQ(ChooseReportLogs(Prompts, Root + "logs").size(), C.Taken);
     EXPECT_TRUE(Prompts.AllAnswered());
-    if (C.Answers.size() > 1)
+    if (C.Answers.size() > 1) {
       EXPECT_EQ(Prompts.Asked()[1].Text,
                 "There are 10 log files. Include all, last 7 days (OK) or just today (Ignore old)?");
+    }
   }
 }
 

@@ -38,7 +38,7 @@ size_t CrossingSlots(const TCompetitorInfo& car) {
 
 // A crossing of car 12 at second s after 08:00:00 on 01/27/2009.
 std::string Crossing(const std::string& line, const std::string& type, int s, const std::string& number = "12") {
-  char time[16];
+  char time[32];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d.000", 8 + s / 3600, (s / 60) % 60, s % 60);
   return "$L,\"" + number + "\",\"" + line + "\",\"" + type + "\",\"01/27/2009\",\"" + time + "\",1,\"GT\"";
 }
@@ -186,8 +186,10 @@ TEST_F(BoundsTest, ACarJoiningLateTakesEmptyLapEntries) {
     ASSERT_TRUE(car.LapTimes[lap].Sections.empty()) << lap;
     ASSERT_TRUE(car.LapTimes[lap].Crossings.empty()) << lap;
   }
-  // Its laps and the leader's lap list, one plain entry per lap.
-  EXPECT_LE(figures.PeakBytes, static_cast<int64_t>(2 * 503 * sizeof(TLapTimes)) + (512 << 10));
+  // Its laps and the leader's lap list, one plain entry per lap, and 1 MB
+  // for what the first records of a process set up once (the test may run
+  // alone in its process).
+  EXPECT_LE(figures.PeakBytes, static_cast<int64_t>(2 * 503 * sizeof(TLapTimes)) + (1 << 20));
 
   // Readers that walk every lap of the car.
   const std::vector<std::string> more = {

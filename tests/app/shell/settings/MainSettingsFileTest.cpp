@@ -37,6 +37,7 @@ const std::vector<TExpect>& ReadKeys() {
       {"QRank", "Lap", "6", [](auto& S) { return I(S.QRankLap); }, "6"},
       {"RelayServer", "Address", "10.1.1.1", [](auto& S) { return S.RelayAddress; }, "10.1.1.1"},
       {"RelayServer", "Port", "9100", [](auto& S) { return S.RelayPort; }, "9100"},
+      {"RelayServer", "AllowedPeers", "10.1.1.0/24", [](auto& S) { return S.RelayAllowedPeers; }, "10.1.1.0/24"},
       {"ClientSocket", "Addr", "timing.local", [](auto& S) { return S.ClientAddr; }, "timing.local"},
       {"ClientSocket", "Port", "10031", [](auto& S) { return S.ClientPort; }, "10031"},
       {"SessionResults", "MaxLapTime", "100000", [](auto& S) { return I(S.MaxLapTime); }, "100000"},
@@ -130,6 +131,7 @@ TEST_F(MainSettingsFileTest, WithNoFileEveryDefaultApplies) {
   EXPECT_EQ(S.QRankLap, -1);
   EXPECT_EQ(S.RelayAddress, "0.0.0.0");
   EXPECT_EQ(S.RelayPort, "9000");
+  EXPECT_EQ(S.RelayAllowedPeers, kRelayAllowedPeers);
   EXPECT_EQ(S.ClientPort, "10030");
   EXPECT_EQ(S.PlaybackSpeed, 1);
   EXPECT_EQ(S.Doublebuffered, 1);

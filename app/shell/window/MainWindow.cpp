@@ -1,0 +1,1199 @@
+#include "app/shell/window/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QSplitter>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "app/shell/core/MainTexts.h"
+#include "app/shell/core/SessionStatus.h"
+#include "app/shell/core/StartupDatabase.h"
+#include "app/shell/settings/MainMenus.h"
+#include "app/shell/window/AnnouncementList.h"
+#include "app/shell/window/WindowMenus.h"
+#include "common/Colors.h"
+#include "common/DataFolder.h"
+#include "model/ColorSettings.h"
+#include "model/Competitors.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/Housekeeping.h"
+#include "model/LiveCars.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "model/PitEstimate.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
+#include "model/TrackSections.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sys/Registry.h"
+#include "platform/sys/SingleInstance.h"
+#include "platform/sys/SystemFacts.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/FormState.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/QtPrompts.h"
+#include "platform/ui/StringGrid.h"
+#include "store/SessionDatabase.h"
+#include "store/SnapshotFiles.h"
+
+namespace {
+
+constexpr const char* kAppTitle = "Korvane V&K Analysis Module (ORVA Vestral)";
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+std::string WithoutExtension(const std::string& Path) {
+  std::filesystem::path P(Path);
+  return P.replace_extension().string();
+}
+
+// A panel of the control tree: a frame with its object name.
+TPanel* NewPanel(QWidget* Parent, const char* Name) {
+  auto* P = new TPanel(Parent);
+  P->setObjectName(Name);
+  return P;
+}
+
+QLabel* NewText(QWidget* Parent, const char* Name, const char* Text) {
+  auto* L = new QLabel(Text, Parent);
+  L->setObjectName(Name);
+  L->setFrameShape(QFrame::Panel);
+  L->setFrameShadow(QFrame::Sunken);
+  L->setAutoFillBackground(true);
+  return L;
+}
+
+void SetBackground(QWidget* W, uint32_t Color, QPalette::ColorRole Role = QPalette::Window) {
+  QPalette P = W->palette();
+  P.setColor(Role, ToQColor(Color));
+  W->setPalette(P);
+  W->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)) {
+  setObjectName("frmMain");
+  setWindowTitle(kAppTitle);
+  if (!FSetup.Prompts) FOwnPrompts = std::make_unique<TQtPrompts>(this, kAppTitle);
+  FPrompts = FSetup.Prompts ? FSetup.Prompts : FOwnPrompts.get();
+  if (!FSetup.Clock) {
+    FSetup.Clock = [] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+  }
+  if (FSetup.Arguments.empty()) FSetup.Arguments.push_back(FSetup.ExecutablePath);
+  SetCommandLine(FSetup.Arguments);
+  SetFormStatePrompts(FPrompts);
+
+  FCore = std::make_unique<TfrmMain>(&FDecoder, this);
+  FCore->Prompts = FPrompts;
+  FCore->AppTitle = kAppTitle;
+  BuildControls();
+  BuildMenus();
+  FController = std::make_unique<TMainController>(FMenuItems, *FPrompts);
+  BindMainMenus(*FController, FMenuItems, *FPrompts);
+  WireCore();
+
+  // The display timer runs from the creation on; the status timer from the
+  // first activation.
+  tmrDisplay = new QTimer(this);
+  tmrDisplay->setObjectName("tmrDisplay");
+  tmrDisplay->setInterval(500);
+  connect(tmrDisplay, &QTimer::timeout, this, [this] { triggerUpdateDisplays(); });
+  tmrDisplay->start();
+  tmrStatus = new QTimer(this);
+  tmrStatus->setObjectName("tmrStatus");
+  tmrStatus->setInterval(1000);
+  connect(tmrStatus, &QTimer::timeout, this, [this] { FCore->StatusTimer(); });
+
+  // 1. A second copy during an install or update hands over to the first.
+  if (HasCmdLineText("INSTALLING") || HasCmdLineText("UPDATING")) {
+    static TSingleInstance Instance(kAppTitle);
+    SingleInstanceCheck(Instance);
+  }
+  // 2. The data folder.
+  TDataFolderResult Folder;
+  if (FSetup.SetupDataFolder) {
+    Folder = FSetup.SetupDataFolder();
+  } else {
+    TRegistry Registry;
+    Folder = ::SetupDataFolder(DefaultDataFolderSetup(kAppTitle, Registry, FPrompts));
+  }
+  ContinueStartup = Folder.GoOn;
+  DataFolder = Folder.DataFolder;
+  ::SettingsBase = WithoutExtension(Folder.SettingsBase);
+  FExecutableBase = WithoutExtension(FSetup.ExecutablePath);
+  // 3. The folders until the settings name others.
+  FController->SettingsBase = ::SettingsBase;
+  FController->ExecutableBase = FExecutableBase;
+  FController->Settings.LogFolder = DataFolder + "Logfiles/";
+  FController->Settings.DatabasesFolder = DataFolder + "Databases/";
+  ::DatabasesFolder = FController->Settings.DatabasesFolder;
+  // 4. The drivers file.
+  FDriversFile = std::make_unique<IniFile>(DataFolder + "Drivers.txt");
+  // 5. - 9. The settings file: the version, then the window's saved state.
+  VersionText = ProgramVersionText();
+  {
+    IniFile Ini(MainSettingsFileForReading(::SettingsBase, FExecutableBase));
+    if (Ini.FileName() != OwnSettingsFile(::SettingsBase) && !std::filesystem::exists(Ini.FileName()))
+      Ini = IniFile(OwnSettingsFile(::SettingsBase));
+    Ini.WriteString("Application", "Version", VersionText);
+    std::string Error;
+    if (!Ini.UpdateFile(&Error)) DebugLine("*** The settings file could not be written: " + Error);
+    LoadFormState(*this, Ini);
+    QRankLap = Ini.ReadInteger("QRank", "Lap", -1);
+  }
+  // 10. The visual style.
+  ApplyTheme(Checked("mnuDarkTheme"));
+  // 11. - 12.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ResetSessionInfo();
+  }
+  std::ostringstream Id;
+  Id << QThread::currentThreadId();
+  SetCaption("ThreadID:" + Id.str());
+}
+
+TfrmMainWindow::~TfrmMainWindow() {
+  // FormDestroy: the drivers file goes back to disk, the input thread ends.
+  if (FDriversFile) FDriversFile->UpdateFile();
+  tmrDisplay->stop();
+  tmrStatus->stop();
+  FCore->tmrProcessInput.SetEnabled(false);
+  FCore->StopProcessInputThread();
+  FFeed.reset();
+  FCore->InputThread = nullptr;
+  if (!FShutDown) CloseSessionDatabase();
+  SetFormStatePrompts(nullptr);
+}
+
+// ---------------------------------------------------------------- controls
+
+void TfrmMainWindow::BuildControls() {
+  resize(920, 642);
+  QWidget::setFont(QFont("DejaVu Sans", 9));
+  pgMaster = new QTabWidget(this);
+  pgMaster->setObjectName("pgMaster");
+  pgMaster->setTabPosition(QTabWidget::South);
+  setCentralWidget(pgMaster);
+  tabDefault = new QWidget;
+  tabDefault->setObjectName("tabDefault");
+  pgMaster->addTab(tabDefault, "Main");
+  auto* MainLayout = new QVBoxLayout(tabDefault);
+  MainLayout->setContentsMargins(0, 0, 0, 0);
+
+  splAnnouncements = new QSplitter(Qt::Vertical, tabDefault);
+  splAnnouncements->setObjectName("splAnnouncements");
+  splAnnouncements->setHandleWidth(7);
+  MainLayout->addWidget(splAnnouncements);
+  splLiveSplits = new QSplitter(Qt::Vertical, splAnnouncements);
+  splLiveSplits->setObjectName("splLiveSplits");
+  splLiveSplits->setHandleWidth(6);
+
+  // The top: track map and results.
+  pnlTop = NewPanel(splLiveSplits, "pnlTop");
+  pnlTop->resize(pnlTop->width(), 240);
+  auto* TopLayout = new QHBoxLayout(pnlTop);
+  TopLayout->setContentsMargins(0, 0, 0, 0);
+  splSessionResults = new QSplitter(Qt::Horizontal, pnlTop);
+  splSessionResults->setObjectName("splSessionResults");
+  splSessionResults->setHandleWidth(2);
+  TopLayout->addWidget(splSessionResults);
+  pnlTrackMap = NewPanel(splSessionResults, "pnlTrackMap");
+  pnlTrackMap->setMinimumSize(80, 80);
+  auto* MapLayout = new QHBoxLayout(pnlTrackMap);
+  MapLayout->setContentsMargins(0, 0, 0, 0);
+  imgTrackmap = new QLabel(pnlTrackMap);
+  imgTrackmap->setObjectName("imgTrackmap");
+  imgTrackmap->setMinimumSize(1, 1);
+  MapLayout->addWidget(imgTrackmap, 1);
+  pnlRightSide = NewPanel(pnlTrackMap, "pnlRightSide");
+  pnlRightSide->setFixedWidth(0);
+  MapLayout->addWidget(pnlRightSide);
+  auto* ImageLayout = new QVBoxLayout(imgTrackmap);
+  ImageLayout->setContentsMargins(0, 0, 0, 0);
+  txtLappedCars = NewText(imgTrackmap, "txtLappedCars", "LAPPED:");
+  txtLappedCars->hide();
+  txtCarsInPit = NewText(imgTrackmap, "txtCarsInPit", "CARS IN PIT:");
+  txtAnnouncements = NewText(imgTrackmap, "txtAnnouncements", "");
+  ImageLayout->addWidget(txtLappedCars);
+  ImageLayout->addWidget(txtCarsInPit);
+  ImageLayout->addStretch(1);
+  ImageLayout->addWidget(txtAnnouncements);
+
+  pnlSessionResults = NewPanel(splSessionResults, "pnlSessionResults");
+  pnlSessionResults->setMinimumSize(240, 160);
+  pnlSessionResults->installEventFilter(this);
+  sgdSessionStatus = new TStringGrid(pnlSessionResults);
+  sgdSessionStatus->setObjectName("sgdSessionStatus");
+  sgdSessionStatus->setFont(QFont("Arial", 9));
+  sgdSessionStatus->SetColCount(6);
+  sgdSessionStatus->SetRowCount(2);
+  sgdSessionStatus->SetFixedRows(0);
+  sgdSessionStatus->SetFixedCols(0);
+  sgdSessionStatus->SetTopRow(0);
+  sgdSessionStatus->SetLeftCol(0);
+  sgdSessionStatus->SetDefaultColWidth(51);
+  sgdSessionStatus->SetDefaultRowHeight(14);
+  sgdSessionStatus->SetDrawCellHandler(
+      [this](int Col, int Row, const TCellState&, TCellLook& Look) { StatusDrawCell(Col, Row, Look); });
+  connect(sgdSessionStatus, &TStringGrid::cellClicked, this, [this](int Col, int) { sgdSessionStatusClick(Col); });
+  imgPitStatus = new QLabel(pnlSessionResults);
+  imgPitStatus->setObjectName("imgPitStatus");
+  sgdSessionResults = new TStringGrid(pnlSessionResults);
+  sgdSessionResults->setObjectName("sgdSessionResults");
+  sgdSessionResults->SetRowSelect(true);
+  sgdSessionResults->SetRowCount(19);
+  auto* Combo = new QWidget(pnlSessionResults);
+  Combo->setObjectName("cbxFieldList");
+  Combo->hide();
+  splSessionResults->setSizes({435, 485});
+
+  // The middle: live sections and fastest splits.
+  pgMain = new QTabWidget(splLiveSplits);
+  pgMain->setObjectName("pgMain");
+  pgMain->setTabPosition(QTabWidget::West);
+  pgMain->setMinimumSize(512, 80);
+  tabPQ = new QWidget;
+  tabPQ->setObjectName("tabPQ");
+  pgMain->addTab(tabPQ, "Live Sections");
+  auto* PQLayout = new QVBoxLayout(tabPQ);
+  PQLayout->setContentsMargins(0, 0, 0, 0);
+  pnlSplits = NewPanel(tabPQ, "pnlSplits");
+  pnlSplits->setMinimumSize(240, 75);
+  PQLayout->addWidget(pnlSplits);
+  auto* SplitsLayout = new QVBoxLayout(pnlSplits);
+  SplitsLayout->setContentsMargins(0, 0, 0, 0);
+  SplitsLayout->setSpacing(0);
+  sgdFastestSplits = new TStringGrid(pnlSplits);
+  sgdFastestSplits->setObjectName("sgdFastestSplits");
+  sgdFastestSplits->SetRowCount(8);
+  sgdLiveSections = new TStringGrid(pnlSplits);
+  sgdLiveSections->setObjectName("sgdLiveSections");
+  SplitsLayout->addWidget(sgdFastestSplits);
+  SplitsLayout->addWidget(sgdLiveSections, 1);
+  pnlSplits->installEventFilter(this);
+
+  // The bottom: the announcement list.
+  lstAnnouncements = new QListView(splAnnouncements);
+  lstAnnouncements->setObjectName("lstAnnouncements");
+  lstAnnouncements->setMinimumHeight(8);
+  lstAnnouncements->setUniformItemSizes(true);
+  // Lines are laid out in batches while the event loop runs, so a new line
+  // at the top of a long list costs no full layout.
+  lstAnnouncements->setLayoutMode(QListView::Batched);
+  Announcements = new TAnnouncementModel(lstAnnouncements);
+  lstAnnouncements->setModel(Announcements);
+  splAnnouncements->setSizes({560, 60});
+  splLiveSplits->setSizes({240, 320});
+  connect(splLiveSplits, &QSplitter::splitterMoved, this, [this](int, int) { splLiveSplitsMoved(); });
+  connect(splAnnouncements, &QSplitter::splitterMoved, this, [this](int, int) { splLiveSplitsMoved(); });
+}
+
+void TfrmMainWindow::BuildMenus() {
+  BuildMenuBar(*menuBar(), MainWindowMenuRows(), this);
+  ppmSessionResults = new QMenu(this);
+  ppmSessionResults->setObjectName(kResultsPopupRoot);
+  BuildPopupMenu(*ppmSessionResults, ResultsPopupRows(), this);
+  ppmLiveSections = new QMenu(this);
+  ppmLiveSections->setObjectName(kLiveSectionsPopupRoot);
+  BuildPopupMenu(*ppmLiveSections, MenuRows(LiveSectionsPopupItems()), this);
+  mnuAnnouncementPopup = new QMenu(this);
+  mnuAnnouncementPopup->setObjectName("mnuAnnouncementPopup");
+  BuildPopupMenu(*mnuAnnouncementPopup, AnnouncementPopupRows(), this);
+  AttachPopupMenu(*sgdSessionResults, *ppmSessionResults);
+  AttachPopupMenu(*sgdLiveSections, *ppmLiveSections);
+  AttachPopupMenu(*lstAnnouncements, *mnuAnnouncementPopup);
+  FMenuItems.AddRoot(kMainMenuRoot, menuBar());
+  FMenuItems.AddRoot(kResultsPopupRoot, ppmSessionResults);
+  FMenuItems.AddRoot(kLiveSectionsPopupRoot, ppmLiveSections);
+  FMenuItems.AddRoot("mnuAnnouncementPopup", mnuAnnouncementPopup);
+
+  const auto On = [this](const char* Name, std::function<void()> Work) {
+    if (QAction* A = Item(Name)) connect(A, &QAction::triggered, this, [Work] { Work(); });
+  };
+  On("mnuExit", [this] { mnuExitClick(); });
+  On("mnuLoadSettings", [this] { LoadSettings("mnuLoadSettings"); });
+  On("mnuRefresh", [this] { refreshGrids(false); });
+  On("mnuRefreshAll", [this] { refreshGrids(true); });
+  On("mnuConnecttoTimingScoring", [this] {
+    if (!FFeed) return;
+    FFeed->SetConnectChecked(Checked("mnuConnecttoTimingScoring"));
+    FFeed->ConnectToTimingScoring(true);
+  });
+  On("mnuResultsFont", [this] { setFont(); });
+  On("mnuClearAnnouncements", [this] { mnuClearAnnouncementsClick(); });
+  On("mnuSaveAnnouncements", [this] { SaveAnnouncements(); });
+}
+
+QAction* TfrmMainWindow::Item(const std::string& Name) const { return FMenuItems.Action(FMenuItems.Find(Name)); }
+
+bool TfrmMainWindow::Checked(const std::string& Name) const {
+  const QAction* A = Item(Name);
+  return A && A->isChecked();
+}
+
+void TfrmMainWindow::WireCore() {
+  FSessionModel.ParserRunNrField = &FParser.RunNr;
+  FSessionModel.ParserDelimiterField = &FParser.delimiter;
+  FSessionModel.OnCloseSession = [this](bool AddRunTime) {
+    if (FCore->Hooks.CloseSession) FCore->Hooks.CloseSession(AddRunTime);
+  };
+  InstallSessionChange(*FCore, FSessionChange);
+  FCore->OnAnnouncement = [this](const std::string& Text, bool Banner) {
+    AddAnnouncement(Text);
+    if (Banner) txtAnnouncements->setText(Q(Text));
+  };
+  FCore->OnAnnouncementsCleared = [this] { Announcements->Clear(); };
+  FCore->Hooks.ClearWindowsAfter = [this](bool) {
+    sgdSessionResults->ClearCells();
+    sgdLiveSections->ClearCells();
+  };
+
+  TShellHooks& H = FController->Hooks;
+  H.UpdateDisplays = [this] { FCycle.UpdateDisplays(); };
+  H.SetCaption = [this](const std::string& C) { SetCaption(C); };
+  H.SaveFormState = [this](IniFile& Content) { WriteFormState(*this, Content, true); };
+  H.SetLapsToGoCaption = [this](const std::string& Sender) { SetLapsToGoCaption(Sender == "Application"); };
+  H.ShowAnnouncements = [this](bool Visible) { lstAnnouncements->setVisible(Visible); };
+  H.SetStatusTimeTitle = [this](const std::string& Title) { sgdSessionStatus->SetCell(1, 0, Title); };
+  H.LayoutSplitsPanel = [this] { pnlSplitsResize(); };
+  H.StartFeedPump = [this] { FCore->tmrProcessInput.SetEnabled(true); };
+  H.RefreshLapWindows = [this] { FCore->RefreshLapWindows(); };
+  H.RefreshBestLapWindows = [this] { FCore->RefreshBestLapWindows(); };
+  H.RefreshSplitWindows = [this] { FCore->RefreshSplitWindows(); };
+  H.FlipWithTrackMap = [this](bool Right) { splSessionResults->insertWidget(Right ? 1 : 0, pnlTrackMap); };
+  H.CaptureWindowValues = [this](TMainSettings& S) {
+    S.TopHeight = pnlTop->height();
+    S.MapWidth = pnlTrackMap->width();
+    S.MainPageTabIndex = pgMain->currentIndex();
+    S.AnnouncementColor = AnnouncementColor;
+    S.FlashColor = FlashColor;
+    S.ApplicationColor = FWindowColor;
+  };
+
+  TDisplaySteps& D = FCycle.Steps;
+  D.Visible = [this] { return isVisible(); };
+  D.ComposeCaption = [this] { return ComposeCaption(); };
+  D.SetCaption = [this](const std::string& C) { SetCaption(C); };
+  D.DebugLog = [](const std::string& Line) { DebugLog(Line); };
+  D.UpdateSessionInfo = [this] { UpdateSessionInfo(); };
+  D.UpdateScoreboard = [this] {
+    if (WindowHooks.UpdateScoreboard) WindowHooks.UpdateScoreboard();
+  };
+  D.RefreshLiveSections = [this] {
+    if (WindowHooks.RefreshLiveSections) WindowHooks.RefreshLiveSections();
+  };
+  D.RefreshPitStops = [this] {
+    if (WindowHooks.RefreshPitStops) WindowHooks.RefreshPitStops();
+  };
+  D.PendingTimeCards = [this] { return !FCore->PendingTimeCards.empty(); };
+  D.DisplayTimeCard = [this] {
+    if (WindowHooks.DisplayTimeCard) WindowHooks.DisplayTimeCard();
+  };
+  D.FastReplay = [this] { return ReplayOpen() && WindowHooks.PlaybackSpeed && WindowHooks.PlaybackSpeed() == 99; };
+  D.RefreshGroups = [this] {
+    if (LapsChanged) FCore->RefreshLapWindows();
+    if (BestLapsChanged) FCore->RefreshBestLapWindows();
+    if (SplitsChanged) FCore->RefreshSplitWindows();
+  };
+  D.ClassMenus = [this] {
+    if (!ClassesChanged) return;
+    ClassesChanged = 0;
+    FController->FillClassesSubMenu(FMenuItems.Find(kResultsPopupRoot));
+    FController->FillClassesSubMenu(FMenuItems.Find(kLiveSectionsPopupRoot));
+  };
+}
+
+void TfrmMainWindow::ApplyTheme(bool Dark) {
+  const TTheme T = ThemeOf(Dark);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QPalette P = QApplication::style()->standardPalette();
+  if (Dark) {
+    P.setColor(QPalette::Window, QColor(32, 32, 32));
+    P.setColor(QPalette::WindowText, Qt::white);
+    P.setColor(QPalette::Base, Qt::black);
+    P.setColor(QPalette::AlternateBase, QColor(0x69, 0x69, 0x69));
+    P.setColor(QPalette::Text, Qt::white);
+    P.setColor(QPalette::Button, QColor(45, 45, 45));
+    P.setColor(QPalette::ButtonText, Qt::white);
+  }
+  QApplication::setPalette(P);
+  setProperty("themeStyle", Q(T.Style));
+  FWindowColor = T.WindowColor;
+  SetBackground(this, FWindowColor);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Shaded = T.ShadedColor;
+    Title = T.TitleColor;
+    if (Dark)
+      for (uint32_t& C : ColorList) C = LightenColor(C, 50);
+  }
+  FController->Settings.ShadedColor = T.ShadedColor;
+  FController->Settings.TitleColor = T.TitleColor;
+  FController->Settings.ApplicationColor = FWindowColor;
+}
+
+void TfrmMainWindow::SetCaption(const std::string& Caption) {
+  setWindowTitle(Q(Caption));
+  if (FCaptions.empty() || FCaptions.back() != Caption) FCaptions.push_back(Caption);
+  FCore->SetCaption(Caption);
+}
+
+void TfrmMainWindow::DebugLine(const std::string& Line) {
+  try {
+    DebugLog(Line);
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TfrmMainWindow::SizeStatusGrid() {
+  // Six columns and two rows, with room for the view's frame so that no
+  // scroll bar shows.
+  TStringGrid& G = *sgdSessionStatus;
+  G.setFixedWidth((2 * G.GridLineWidth() + G.DefaultColWidth()) * 6 + 16);
+  G.setFixedHeight(2 * (G.DefaultRowHeight() + G.GridLineWidth()) + 12);
+}
+
+void TfrmMainWindow::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (FShown) return;
+  FShown = true;
+  FormShow();
+}
+
+bool TfrmMainWindow::event(QEvent* Event) {
+  if (Event->type() == QEvent::WindowActivate && FShown && !FShutDown) FormActivate();
+  return QMainWindow::event(Event);
+}
+
+void TfrmMainWindow::FormShow() {
+  InitForm("frmMain");
+  LoadSettings("frmMain");
+  pgMaster->setCurrentIndex(0);
+  FController->toggleMenuItem(NoMenuItem);
+  AddAnnouncement(std::string(kAppTitle) + " " + VersionText + " - started " + FormatDateTime("h:nn:ss", Now()));
+  FCore->tmrProcessInput.SetInterval(125);
+  FCore->tmrProcessInput.SetEnabled(true);
+  for (const char* T :
+       {"mnuRaceOval", "mnuPracticeOval", "mnuQualifyingOval", "mnuRaceRoad", "mnuPracticeRoad", "mnuQualifyingRoad"}) {
+    if (Checked(T)) {
+      if (WindowHooks.LoadTemplate) WindowHooks.LoadTemplate(T);
+      break;
+    }
+  }
+  if (Checked("mnuConnecttoTimingScoring") && FFeed && FFeed->FeedInputThread() && SocketClosed())
+    FFeed->ConnectToTimingScoring(false);
+}
+
+void TfrmMainWindow::FormActivate() {
+  if (Checked("mnuConnecttoTimingScoring") && FFeed && SocketClosed()) FFeed->ConnectToTimingScoring(false);
+  if (!tmrStatus->isActive()) tmrStatus->start();
+}
+
+bool TfrmMainWindow::SocketClosed() const {
+  const TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr;
+  // A running thread keeps its connection itself (connecting, connected or
+  // reconnecting): only a missing, held or ending thread counts as closed.
+  return !T || T->Held() || T->Stopping();
+}
+
+void TfrmMainWindow::InitForm(const std::string& Sender) {
+  const bool FromMenu = Sender == "mnuLoadSettings";
+  // 1.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (LiveSession.TimeFactor == 0) LiveSession.TimeFactor = 1;
+  }
+  // 2., 4., 6. Items fixed at every start: visibility and enabled state stay,
+  // a check stored in the file wins (the checks are read after this).
+  struct TFix {
+    const char* Name;
+    int Visible;  // -1 keep
+    int Checked;
+    int Enabled;
+  };
+  static const TFix Fixes[] = {
+      {"mnuOpenAllPopups", 0, -1, -1},   {"mnuDisplayRenderTimes", 0, 0, -1},
+      {"mnuUseThread", 0, 0, 0},         {"mnuSortByQRankPlus", 0, 0, -1},
+      {"mnuTelemetry", 0, 0, 0},         {"mnuMonitorSteering", 0, 0, 0},
+      {"mnuTelemetryPopup", 0, -1, -1},  {"mnuLogTelemetry", 0, 0, -1},
+      {"mnuCombineQ", 0, 0, 0},          {"mnuCalculateQRollingLapAverage", 0, 0, 0},
+      {"mnuUpdateElapsedTime", 0, 0, 0}, {"mnuQualifyingOval", 0, 0, 0},
+      {"mnuPracticeOval", 0, 0, 0},      {"mnuRaceOval", 0, 0, 0},
+      {"mnuMergePitLane", 0, 0, 0},      {"mnuvsCarBestLap", 0, -1, 0},
+      {"mnuVsCarBestSplits", -1, -1, 0}, {"mnuUseSystemClock", 1, -1, -1},
+  };
+  for (const TFix& F : Fixes) {
+    QAction* A = Item(F.Name);
+    if (!A) continue;
+    if (F.Visible >= 0) A->setVisible(F.Visible != 0);
+    if (F.Checked >= 0) A->setChecked(F.Checked != 0);
+    if (F.Enabled >= 0) A->setEnabled(F.Enabled != 0);
+  }
+  QRankLap = -1;
+  // 3.
+  VersionText = ProgramVersionText();
+  // 5. The decoder's filters, once.
+  if (!FromMenu && !FFiltersCreated) {
+    FParser.CreateFilters(::SettingsBase, FSetup.ExecutablePath);
+    FFiltersCreated = true;
+  }
+  FParser.ResetFlagsOnFirstFlag = Checked("mnuResetFlagTimesonFirstFlag");
+  // 7.
+  SetCaption(std::string(kAppTitle) + " - Korvane " + VersionText);
+  // 8. - 10., 16. - 18., 26., 32. The main settings file into the settings,
+  // the model and the menu checks. The window's values are the defaults.
+  TMainSettings& S = FController->Settings;
+  S.TopHeight = pnlTop->height();
+  S.MapWidth = pnlTrackMap->width();
+  S.AnnouncementColor = AnnouncementColor;
+  S.FlashColor = FlashColor;
+  TLayoutLimits Limits;
+  Limits.MapMinWidth = pnlTrackMap->minimumWidth();
+  Limits.PageCount = pgMain->count();
+  FController->LoadProgramSettings(Limits);
+  {
+    // The visual style's shaded and title colours hold unless the file names its own.
+    const IniFile Ini(MainSettingsFileForReading(::SettingsBase, FExecutableBase));
+    const TTheme Theme = ThemeOf(Checked("mnuDarkTheme"));
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (!Ini.ValueExists("Colors", "Shaded")) Shaded = S.ShadedColor = Theme.ShadedColor;
+    if (!Ini.ValueExists("Colors", "Title")) Title = S.TitleColor = Theme.TitleColor;
+  }
+  QRankLap = S.QRankLap;
+  AnnouncementColor = S.AnnouncementColor;
+  FlashColor = S.FlashColor;
+  FWindowColor = S.ApplicationColor;
+  SetBackground(this, FWindowColor);
+  splLiveSplits->setSizes({std::max(160, S.TopHeight), std::max(80, height() - S.TopHeight)});
+  splSessionResults->setSizes({S.MapWidth, std::max(240, width() - S.MapWidth)});
+  if (S.MainPageTabIndex >= 0 && S.MainPageTabIndex < pgMain->count()) pgMain->setCurrentIndex(S.MainPageTabIndex);
+  // 13. Without a checked template the main file is the layout.
+  bool AnyTemplate = false;
+  for (const char* T :
+       {"mnuRaceOval", "mnuRaceRoad", "mnuPracticeOval", "mnuPracticeRoad", "mnuQualifyingOval", "mnuQualifyingRoad"})
+    AnyTemplate = AnyTemplate || Checked(T);
+  if (!AnyTemplate && WindowHooks.LoadTemplate) WindowHooks.LoadTemplate("");
+  // 14. - 15.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    BuildColorList(99, 0, 0, 0);
+  }
+  if (QAction* A = Item("mnuLoadTemplate")) A->setChecked(false);
+  if (QAction* A = Item("mnuDisableDocking")) A->setChecked(true);
+  if (QAction* A = Item("mnuDisableDB")) A->setChecked(false);
+  // 19. The session status grid in the results panel's font.
+  sgdSessionStatus->setFont(pnlSessionResults->font());
+  const QFontMetrics M(sgdSessionStatus->font());
+  sgdSessionStatus->SetDefaultColWidth(M.horizontalAdvance("0:00:00.000"));
+  sgdSessionStatus->SetDefaultRowHeight(M.height());
+  SizeStatusGrid();
+  const auto Titles = StatusTitles(Checked("mnuSessionTime"));
+  for (int C = 0; C < 6; ++C) sgdSessionStatus->SetCell(C, 0, Titles[static_cast<size_t>(C)]);
+  // 20.
+  SetLapsToGoCaption(true);
+  // 21. The announcement list's font and height.
+  QFont AF(Q(S.AnnouncementsFontName), S.AnnouncementsFontSize);
+  AF.setBold(S.AnnouncementsFontStyle & fsBold);
+  AF.setItalic(S.AnnouncementsFontStyle & fsItalic);
+  lstAnnouncements->setFont(AF);
+  // 22.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    S.LiveSectionsDigits = S.ReportsDigits = S.PitStopsDigits = 4;
+  }
+  // 27. The start-up database, at the start only.
+  if (!FromMenu) {
+    const std::string ExeName = std::filesystem::path(FSetup.ExecutablePath).filename().string();
+    const TStartupDatabase Db = PrepareStartupDatabase(::DatabasesFolder, ExeName.empty() ? "korvane" : ExeName);
+    if (!Db.Message.empty()) DebugLine("*** " + Db.Message);
+    StartupDatabaseName = Db.FileName;
+    FSessionChange.StartupDatabase = Db.FileName;
+    OpenSessionDatabase(Db.FileName, true);
+  }
+  // 28. HoldTime keeps what the file said (5000 is its default).
+  // 30. - 31.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackData.ControlLine = "T1";
+    TrackData.PitControlLine = "P1";
+    TrackData.InLap = "IL";
+    TrackData.OutLap = "OL";
+    LiveSession.TimeOfDay = "0:00:00";
+  }
+  pnlSessionResultsResize();
+  // 33. - 34.
+  const bool FeedWanted = FeedWantedByCommandLine(FSetup.Arguments);
+  if (!FFeed) {
+    TFeedConnectionConfig Config;
+    ApplySettingsToInput(S, Config.Defaults);
+    Config.Defaults.AppTitle = kAppTitle;
+    Config.Defaults.VersionText = VersionText;
+    Config.Defaults.PassMs = FSetup.FeedPassMs;
+    Config.SettingsBase = ::SettingsBase;
+    Config.ExecutableBase = FExecutableBase;
+    Config.Shared = LiveFeedShared();
+    Config.Session = &FSessionModel;
+    std::filesystem::create_directories(Config.Defaults.LogFolder.empty() ? DataFolder : Config.Defaults.LogFolder);
+    FFeed = std::make_unique<TFeedConnection>(*FCore, Config);
+  }
+  FFeed->CreateInputThread();
+  // 35. - 36.
+  FController->toggleMenuItem(NoMenuItem);
+  if (QAction* A = Item("mnuConnecttoTimingScoring")) A->setChecked(FeedWanted);
+  FFeed->SetConnectChecked(FeedWanted);
+  // 37.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    BuildColorList(99, 0, 0, 0);
+    if (Checked("mnuDarkTheme"))
+      for (uint32_t& C : ColorList) C = LightenColor(C, 50);
+  }
+}
+
+void TfrmMainWindow::LoadSettings(const std::string& Sender) {
+  const std::string SavedFolder = DataFolder, SavedBase = ::SettingsBase;
+  if (Sender != "frmMain") {
+    TFileRequest R;
+    R.Caption = "Load Settings";
+    R.DefaultExt = "ini";
+    R.Filter = "Configuration (*.ini);;All Files (*)";
+    R.FileName = MainSettingsFileForReading(::SettingsBase, FExecutableBase);
+    std::string File;
+    if (!FPrompts->OpenFileDialog(R, File)) return;
+    const std::filesystem::path P(File);
+    DataFolder = P.parent_path().string() + "/";
+    ::SettingsBase = WithoutExtension(File);
+    FController->SettingsBase = ::SettingsBase;
+    InitForm(Sender);
+  }
+  // The other windows reload from the file here as they come to exist.
+  DataFolder = SavedFolder;
+  ::SettingsBase = SavedBase;
+  FController->SettingsBase = SavedBase;
+}
+
+// ---------------------------------------------------------------- display cycle
+
+bool TfrmMainWindow::ReplayOpen(int64_t* Position, int64_t* Size) const {
+  int64_t P = 0, S = 0;
+  const QAction* Close = Item("mnuCloseFile");
+  const bool Open = Close && Close->isEnabled() && WindowHooks.ReplayFile && WindowHooks.ReplayFile(P, S) && S > 0;
+  if (Position) *Position = P;
+  if (Size) *Size = S;
+  return Open;
+}
+
+void TfrmMainWindow::triggerUpdateDisplays() {
+  if (!isVisible()) return;
+  tmrDisplay->stop();
+  try {
+    int64_t Position = 0, Size = 0;
+    const bool Open = ReplayOpen(&Position, &Size);
+    const QAction* Play = Item("mnuPlay");
+    const std::string Caption = ReplayMenuCaption(Open, Play && Play->text() != "Play", Position, Size);
+    if (QAction* Replay = Item("mnuReplay"); Replay && Replay->text() != Q(Caption)) Replay->setText(Q(Caption));
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      if (ReplayState.Active) {
+        ViewCompetitors = &ReplayState.Competitors;
+        ViewScoreboard = &ReplayState.PositionOrder;
+        ViewSession = ReplayState.Session;
+      } else {
+        ViewCompetitors = &LiveCompetitors;
+        ViewScoreboard = &PositionOrder;
+        ViewSession = LiveSession;
+      }
+    }
+    FCycle.UpdateDisplays();
+  } catch (...) {
+    // The tick survives; the update released its lock and flag itself.
+  }
+  if (!FShutDown) tmrDisplay->start();
+}
+
+std::string TfrmMainWindow::ComposeCaption() const {
+  TCaptionInputs In;
+  In.AppTitle = kAppTitle;
+  In.VersionText = VersionText;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    In.Venue = TrackData.Venue;
+    In.RunName = LiveSession.RunName;
+    In.SessionCode = LiveSession.SessionCode;
+    In.Metric = LiveSession.Metric;
+    In.TimeFactor = LiveSession.TimeFactor;
+    In.TowFilter = TowFilter != 0;
+    In.TowThreshold = TowThreshold;
+  }
+  if (const TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr) {
+    In.HasSocket = !T->Held();
+    In.SocketConnected = T->SocketConnected();
+    In.SocketAddress = T->SocketAddr();
+  }
+  return ComposeMainCaption(In);
+}
+
+void TfrmMainWindow::UpdateSessionInfo() {
+  TSessionInfo View;
+  TStatusInputs In;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (LiveSession.TimeFactor < 1) LiveSession.TimeFactor = 1;
+    View = ReplayState.Active ? ReplayState.Session : LiveSession;
+    const auto Valid = [](const TArrayOfScoreboard* Order, const ArrayOfCompetitors* Cars) {
+      if (!Order || !Cars || Order->size() < 2) return -1;
+      const int32_t I = (*Order)[1].CompetitorIndex;
+      return I >= 0 && static_cast<size_t>(I) < Cars->size() ? I : -1;
+    };
+    if (const int32_t L = Valid(&PositionOrder, &LiveCompetitors); L >= 0)
+      In.LeaderLaps = LiveCompetitors[static_cast<size_t>(L)].Laps;
+    if (const int32_t V = Valid(ViewScoreboard, ViewCompetitors); V >= 0)
+      In.ViewLeaderElapsed = (*ViewCompetitors)[static_cast<size_t>(V)].ElapsedTime;
+    if (const int32_t Q = Valid(&PositionOrder, ViewCompetitors); Q >= 0)
+      In.LiveLeaderElapsed = (*ViewCompetitors)[static_cast<size_t>(Q)].ElapsedTime;
+    In.ProjectionLapTime = ProjectionLapTime;
+    In.LiveTimeFactor = LiveSession.TimeFactor;
+    In.LiveStatusText = LiveSession.StatusText;
+    In.OvalTrack = TrackData.OvalTrack;
+    In.ReplayPositioned = ReplayState.Active;
+  }
+  In.Now = Now();
+  In.UseSystemClock = Checked("mnuUseSystemClock");
+  In.SessionTime = Checked("mnuSessionTime");
+  In.TimedRace = Checked("mnuTimedRace");
+  In.TimeDistanceRace = Checked("mnuTimeDistanceRace");
+  In.ReplayOpen = ReplayOpen();
+  const TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr;
+  In.FeedActive = T && T->Connected();
+  In.ToGoTitle = sgdSessionStatus->Cell(2, 0);
+
+  const TStatusResult R = UpdateSessionStatus(View, In, LastSessionLaps);
+  if (R.SessionLapsChanged) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    SetPitEstimate();
+  }
+  for (int C = 0; C < 6; ++C)
+    if (R.Set[static_cast<size_t>(C)]) sgdSessionStatus->SetCell(C, 1, R.Values[static_cast<size_t>(C)]);
+  if (R.CheckTimeDistanceRace)
+    if (QAction* A = Item("mnuTimeDistanceRace")) A->setChecked(true);
+  if (R.FlagShown) {
+    if (R.FlagColorSet) FPitStatusColor = R.FlagColor;
+    FPitStatusText = R.FlagText;
+    PaintPitStatus();
+  }
+  // The highlight of a fresh announcement ends after 2 seconds.
+  if (lstAnnouncements->palette().color(QPalette::Base) == ToQColor(AnnouncementColor) &&
+      std::chrono::steady_clock::now() - LastAnnouncementTime > std::chrono::seconds(2)) {
+    SetBackground(lstAnnouncements, FWindowColor, QPalette::Base);
+    lstAnnouncements->scrollToTop();
+  }
+  LastSessionLaps = View.SessionLaps;
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  WriteBackSessionClock(ReplayState.Active ? ReplayState.Session : LiveSession, View);
+  ViewSession = View;
+}
+
+void TfrmMainWindow::StatusDrawCell(int Col, int, TCellLook& Look) {
+  const TStatusCellColors C = StatusCellColors(Col, Look.Text);
+  Look.Background = C.Background;
+  Look.TextColor = C.Text;
+  Look.Alignment = TCellAlign::Center;
+}
+
+void TfrmMainWindow::PaintPitStatus() {
+  const QSize Size = imgPitStatus->size().expandedTo(QSize(1, 1));
+  QPixmap P(Size);
+  P.fill(ToQColor(FPitStatusColor));
+  QPainter Painter(&P);
+  QFont F = sgdSessionResults->font();
+  F.setPointSizeF(F.pointSizeF() * 1.5);
+  Painter.setFont(F);
+  Painter.setPen(ToQColor(FlagTextColor(FPitStatusColor)));
+  const QFontMetrics M(F);
+  const QString Text = Q(FPitStatusText);
+  const int X = std::max(0, (Size.width() - M.horizontalAdvance(Text)) / 2);
+  const int Y = std::max(0, (Size.height() - M.height()) / 2);
+  Painter.drawText(X, Y + M.ascent(), Text);
+  Painter.end();
+  imgPitStatus->setPixmap(P);
+}
+
+void TfrmMainWindow::refreshGrids(bool All) {
+  if (WindowHooks.UpdateScoreboard) try {
+      WindowHooks.UpdateScoreboard();
+    } catch (...) {
+    }
+  if (All) {
+    const QFontMetrics M(sgdSessionResults->font());
+    for (int C = 1; C < sgdSessionResults->ColCount(); ++C) {
+      int W = 0;
+      for (int R = 0; R < sgdSessionResults->RowCount(); ++R)
+        W = std::max(W, M.horizontalAdvance(Q(sgdSessionResults->Cell(C, R))));
+      sgdSessionResults->SetColWidth(C, W + 10);
+    }
+    KeepFormOnScreen(*this);
+  }
+}
+
+void TfrmMainWindow::SetLapsToGoCaption(bool FromApplication) {
+  if (FromApplication) {
+    std::string RunType;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      RunType = LiveSession.RunType;
+    }
+    const TLapsToGoTitles T = LapsToGoTitles(RunType);
+    sgdSessionResults->SetColCount(static_cast<int>(T.Columns.size()));
+    for (size_t C = 0; C < T.Columns.size(); ++C) sgdSessionResults->SetCell(static_cast<int>(C), 0, T.Columns[C]);
+    sgdSessionStatus->SetCell(2, 0, T.ToGo);
+  }
+  sgdSessionResults->Invalidate();
+}
+
+void TfrmMainWindow::sgdSessionStatusClick(int Col) {
+  if (Col == 1) {
+    QAction* A = Item("mnuSessionTime");
+    if (!A) return;
+    A->setChecked(!A->isChecked());
+    sgdSessionStatus->SetCell(1, 0, A->isChecked() ? "Session" : "Elapsed");
+  } else if (Col == 2) {
+    std::string RunType;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      RunType = LiveSession.RunType;
+    }
+    sgdSessionStatus->SetCell(2, 0, ToggledToGoTitle(RunType, sgdSessionStatus->Cell(2, 0)));
+  }
+}
+
+// ---------------------------------------------------------------- announcements
+
+void TfrmMainWindow::AddAnnouncement(const std::string& Line) {
+  LastAnnouncementTime = std::chrono::steady_clock::now();
+  Announcements->AddLine(Line);
+  lstAnnouncements->scrollToTop();
+  SetBackground(lstAnnouncements, AnnouncementColor, QPalette::Base);
+}
+
+void TfrmMainWindow::ShowAnnouncement(const std::string& Text, TDateTime When) {
+  if (Text.empty()) {
+    txtAnnouncements->clear();
+    txtAnnouncements->hide();
+    return;
+  }
+  int32_t Offset;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Offset = LiveSession.TODOffsetHours;
+  }
+  const std::string Line = AnnouncementLine(Text, When, Offset);
+  if (txtAnnouncements->text().toStdString().find(Line) == std::string::npos) {
+    txtAnnouncements->setText(Q(Line));
+    AddAnnouncement(Line);
+  }
+  txtAnnouncements->show();
+}
+
+void TfrmMainWindow::mnuClearAnnouncementsClick() { Announcements->Clear(); }
+
+void TfrmMainWindow::SaveAnnouncements() {
+  TFileRequest R;
+  R.Caption = "Save Announcements";
+  R.Filter = "Text Files (*.txt);;All Files (*)";
+  R.Folder = FController->Settings.LogFolder;
+  R.DefaultExt = "txt";
+  std::string File;
+  if (!FPrompts->SaveFileDialog(R, File)) return;
+  const std::string Temp = File + ".tmp";
+  {
+    std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
+    Out << Announcements->Text();
+    if (!Out) {
+      FPrompts->ShowMessage("Cannot create file \"" + File + "\".", TMessageKind::Error);
+      return;
+    }
+  }
+  std::error_code Ec;
+  std::filesystem::rename(Temp, File, Ec);
+  if (Ec) {
+    std::filesystem::remove(Temp, Ec);
+    FPrompts->ShowMessage("Cannot create file \"" + File + "\".", TMessageKind::Error);
+  }
+}
+
+void TfrmMainWindow::SetAnnouncementHightlightColor() {
+  uint32_t C = AnnouncementColor;
+  if (FPrompts->ColorDialog(C)) AnnouncementColor = C;
+}
+
+// ---------------------------------------------------------------- panels
+
+bool TfrmMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Resize) {
+    if (Watched == pnlSessionResults) pnlSessionResultsResize();
+    if (Watched == pnlSplits) pnlSplitsResize();
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TfrmMainWindow::pnlSessionResultsResize() {
+  const int W = pnlSessionResults->width();
+  const int H = pnlSessionResults->height();
+  const int StatusWidth = sgdSessionStatus->width();
+  const int Top =
+      std::max(sgdSessionStatus->height(), H - std::max(0, H - 2 * sgdSessionStatus->DefaultRowHeight() - 10));
+  sgdSessionStatus->setGeometry(0, 0, StatusWidth, sgdSessionStatus->height());
+  imgPitStatus->setGeometry(StatusWidth, 0, std::max(0, W - StatusWidth), Top);
+  sgdSessionResults->setGeometry(0, Top, W, std::max(0, H - 2 * sgdSessionStatus->DefaultRowHeight() - 10));
+  try {
+    PaintPitStatus();
+  } catch (...) {
+  }
+}
+
+void TfrmMainWindow::pnlSplitsResize() {
+  if (!pnlSplits->isVisible()) return;
+  sgdFastestSplits->setVisible(!Checked("mnuHideFastestSplits"));
+  const QFontMetrics M(sgdFastestSplits->font());
+  sgdFastestSplits->SetDefaultRowHeight(M.height());
+  sgdFastestSplits->SetRowCount(8);
+  TSplitsRowOptions O;
+  O.HideTeamCar = Checked("mnuHideTeamCar");
+  O.HideDeltaRank = Checked("mnuHideDeltaRank");
+  O.HideTeamLive = Checked("mnuHideLiveTeam");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    O.OvalTrack = TrackData.OvalTrack;
+    O.RunType = LiveSession.RunType;
+  }
+  O.TeamCarsEmpty = FController->Settings.TeamCars.empty();
+  for (int R : HiddenFastestSplitsRows(O)) sgdFastestSplits->SetRowHeight(R, 0);
+  int Height = 4;
+  for (int R = 0; R < 8; ++R) Height += sgdFastestSplits->RowHeight(R) + sgdFastestSplits->GridLineWidth();
+  sgdFastestSplits->setFixedHeight(Height);
+}
+
+void TfrmMainWindow::splLiveSplitsMoved() {
+  const QList<int> Sizes = splLiveSplits->sizes();
+  if (Sizes.size() == 2 && Sizes[0] < pnlSessionResults->minimumHeight()) {
+    const int Total = Sizes[0] + Sizes[1];
+    splLiveSplits->setSizes({pnlSessionResults->minimumHeight(), Total - pnlSessionResults->minimumHeight()});
+  }
+}
+
+void TfrmMainWindow::setFont() {
+  const QFont Current = pnlSessionResults->font();
+  TFontChoice F;
+  F.Name = Current.family().toStdString();
+  F.Size = Current.pointSize();
+  F.Style = (Current.bold() ? fsBold : 0) | (Current.italic() ? fsItalic : 0);
+  if (!FPrompts->FontDialog(F)) return;
+  QFont N(Q(F.Name), F.Size);
+  N.setBold(F.Style & fsBold);
+  N.setItalic(F.Style & fsItalic);
+  pnlSessionResults->setFont(N);
+  sgdSessionResults->setFont(N);
+  sgdSessionResults->SetDefaultRowHeight(QFontMetrics(N).height());
+  sgdSessionStatus->setFont(N);
+  const QFontMetrics M(N);
+  sgdSessionStatus->SetDefaultColWidth(M.horizontalAdvance("0:00:00.000"));
+  sgdSessionStatus->SetDefaultRowHeight(M.height());
+  SizeStatusGrid();
+  pnlSessionResultsResize();
+}
+
+namespace {
+void PickColour(IUserPrompts& Prompts, uint32_t& Value) {
+  uint32_t C = Value;
+  if (Prompts.ColorDialog(C)) Value = C;
+}
+}  // namespace
+
+void TfrmMainWindow::SetPersonalBestColor() {
+  uint32_t C = FController->Settings.PersonalBestColor;
+  PickColour(*FPrompts, C);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  PersonalBest = FController->Settings.PersonalBestColor = C;
+}
+
+void TfrmMainWindow::SetLappedCarColor() {
+  uint32_t C = FController->Settings.LappedCarColor;
+  PickColour(*FPrompts, C);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  LappedCar = FController->Settings.LappedCarColor = C;
+}
+
+void TfrmMainWindow::SetBackgroundColor() {
+  PickColour(*FPrompts, FWindowColor);
+  SetBackground(this, FWindowColor);
+}
+
+void TfrmMainWindow::SetSessionBestColor() {
+  uint32_t C = FController->Settings.SessionBestColor;
+  PickColour(*FPrompts, C);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  SessionBest = FController->Settings.SessionBestColor = C;
+}
+
+void TfrmMainWindow::setHighlightColor() { PickColour(*FPrompts, FController->Settings.HighlightColor); }
+
+void TfrmMainWindow::setShadeColor() {
+  uint32_t C = FController->Settings.ShadedColor;
+  PickColour(*FPrompts, C);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  Shaded = FController->Settings.ShadedColor = C;
+}
+
+void TfrmMainWindow::SetTeamCarColor() { PickColour(*FPrompts, FController->Settings.TeamCarColor); }
+
+void TfrmMainWindow::SetFlashColor() { PickColour(*FPrompts, FlashColor); }
+
+// ---------------------------------------------------------------- shut-down
+
+void TfrmMainWindow::closeEvent(QCloseEvent* Event) {
+  if (FShutDown) {
+    Event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    Event->ignore();
+    return;
+  }
+  FormClose();
+  Event->accept();
+}
+
+bool TfrmMainWindow::FormCloseQuery() {
+  QAction* Play = Item("mnuPlay");
+  const bool Playing = Play && Play->text().contains("Pause");
+  if (Playing) Play->trigger();
+  bool CanClose = false;
+  if (pgMaster->currentWidget() == tabDefault) {
+    CanClose = FPrompts->Confirm("", "Close Korvane?", TButtonSet::YesNo) == TPromptResult::Yes;
+  } else {
+    const int Index = pgMaster->currentIndex();
+    const std::string Caption = pgMaster->tabText(Index).toStdString();
+    const TPromptResult R =
+        FPrompts->Confirm("", "Close Tab " + Caption + " (Yes)? or Close Application (All)?", TButtonSet::YesCancelAll);
+    if (R == TPromptResult::Yes) {
+      QWidget* Docked = pgMaster->widget(Index);
+      pgMaster->removeTab(Index);
+      if (Docked) {
+        const QSize Undocked = Docked->property("undockedSize").toSize();
+        Docked->setParent(nullptr);
+        if (Undocked.isValid()) Docked->resize(Undocked);
+        Docked->hide();
+      }
+    }
+    CanClose = R == TPromptResult::All;
+  }
+  if (Playing && !CanClose) Play->trigger();
+  // A refused close keeps the replay file open.
+  if (CanClose)
+    if (QAction* CloseFile = Item("mnuCloseFile"); CloseFile && CloseFile->isEnabled()) CloseFile->trigger();
+  return CanClose;
+}
+
+double TfrmMainWindow::Elapsed() const { return FSetup.Clock() - FReference; }
+
+void TfrmMainWindow::Closing(const std::string& Text) { SetCaption(ClosingCaption(Text, Elapsed())); }
+
+void TfrmMainWindow::FormClose() {
+  // 1. - 2.
+  FReference = FSetup.Clock();
+  SetCaption("Korvane closing... Saving settings...");
+  pnlSessionResults->removeEventFilter(this);
+  pnlSplits->removeEventFilter(this);
+  tmrDisplay->stop();
+  FCore->tmrProcessInput.SetEnabled(false);
+  tmrStatus->stop();
+  // 4. - 7. The processing thread stops, then the input thread ends: its
+  // hand-offs to this thread are served while it ends, and its socket is
+  // released with it.
+  Closing("Korvane closing... Saving settings... Closing Input - ");
+  FCore->StopProcessInputThread();
+  if (TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr) {
+    try {
+      T->Stop();
+    } catch (...) {
+    }
+  }
+  Closing("Korvane closing... Input Thread Terminated. ");
+  // 9.
+  if (FPrompts->Confirm("", "Save Settings", TButtonSet::YesNo) == TPromptResult::Yes) {
+    FReference = FSetup.Clock();
+    Closing("Korvane closing... Saving settings... Saving Program Settings - ");
+    try {
+      if (WindowHooks.SaveTemplate)
+        WindowHooks.SaveTemplate();
+      else
+        FController->saveProgramSettings();
+    } catch (const std::exception& E) {
+      DebugLine(std::string("*** Error in SaveTemplate: ") + E.what());
+    }
+  }
+  // 10.
+  Closing("Korvane closing... Saving settings... Saving Track Map - ");
+  // 11. Only a session that saw a green or yellow flag, with cars.
+  bool HasCars;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    HasCars = !LiveCompetitors.empty();
+  }
+  if (HasCars && FCore->SessionSeen) {
+    Closing("Korvane closing... Saving settings... Saving Session - ");
+    try {
+      if (WindowHooks.SaveSessionStream)
+        WindowHooks.SaveSessionStream();
+      else
+        SaveSessionFile(::DatabasesFolder + AutomaticSessionFileName());
+      if (WindowHooks.SaveDefaultLapFile)
+        WindowHooks.SaveDefaultLapFile();
+      else {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        SaveDefaultLapFile();
+      }
+    } catch (const std::exception& E) {
+      DebugLine(std::string("*** Error in SaveSessionStream: ") + E.what());
+    }
+  }
+  // 12. - 18. No other thread uses the model, the buffer or the decoder now.
+  FCore->PendingTimeCards.clear();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CloseSessionDatabase();
+    FParser.ReleaseFilters();
+  }
+  FController->ClearClassesSubMenu(FMenuItems.Find(kResultsPopupRoot));
+  FController->ClearClassesSubMenu(FMenuItems.Find(kLiveSectionsPopupRoot));
+  // 19.
+  Closing("Korvane closing... Settings Saved. - ");
+  FShutDown = true;
+}

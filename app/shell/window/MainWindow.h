@@ -1,0 +1,227 @@
+#pragma once
+// The main window: the live session on its "Main" tab (track map panel and
+// results beside each other at the top, the live sections and fastest
+// splits in the middle, the announcement list at the bottom), the menus, the
+// display timer and the program's start-up and shut-down. It owns the
+// non-window core (feed pump, dispatch, session change), the record-feed
+// connection and the settings controller, and wires them together.
+//
+//   TMainWindowSetup Setup;            // arguments, executable, prompts, data folder
+//   TfrmMainWindow Main(Setup);        // the creation handler runs here
+//   if (Main.ContinueStartup) { Main.show(); app.exec(); }
+//
+// Windows of later subsystems reach it through the hooks below; a hook left
+// empty is skipped.
+
+#include <QMainWindow>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/input/DecoderAdapter.h"
+#include "app/input/FeedConnection.h"
+#include "app/input/LiveSession.h"
+#include "app/input/MainCore.h"
+#include "app/input/SessionChange.h"
+#include "app/shell/core/DisplayCycle.h"
+#include "app/shell/menus/QtMenuItems.h"
+#include "app/shell/settings/MainController.h"
+#include "feeds/record/RecordDecoder.h"
+#include "platform/sys/DataFolderSetup.h"
+
+class IniFile;
+class QLabel;
+class QListView;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class TAnnouncementModel;
+class TPanel;
+class TQtPrompts;
+class TStringGrid;
+
+struct TMainWindowSetup {
+  // The command line, the program path first.
+  std::vector<std::string> Arguments;
+  std::string ExecutablePath;
+  // The prompts the window asks through; null: the Qt dialogs.
+  IUserPrompts* Prompts = nullptr;
+  // Chooses the data folder and the settings base; empty: the user's folder rules.
+  std::function<TDataFolderResult()> SetupDataFolder;
+  // One pass of the feed input thread's loop, in ms.
+  int FeedPassMs = 1000;
+  // The seconds of the shut-down's progress texts; empty: a steady clock.
+  std::function<double()> Clock;
+};
+
+class TfrmMainWindow : public QMainWindow {
+ public:
+  explicit TfrmMainWindow(TMainWindowSetup Setup);
+  ~TfrmMainWindow() override;
+
+  TfrmMainWindow(const TfrmMainWindow&) = delete;
+  TfrmMainWindow& operator=(const TfrmMainWindow&) = delete;
+
+  // ---- State ------------------------------------------------------------
+  bool ContinueStartup = false;
+  std::string VersionText;
+  int32_t QRankLap = -1;
+  int32_t LastSessionLaps = 0;
+  uint32_t AnnouncementColor = 0x00FFFF00;
+  uint32_t FlashColor = 0x000000FF;
+  std::chrono::steady_clock::time_point LastAnnouncementTime{};
+  std::string StartupDatabaseName;  // the file the start-up opened
+
+  TfrmMain& Core() { return *FCore; }
+  TMainController& Controller() { return *FController; }
+  TFeedConnection& Feed() { return *FFeed; }
+  TQtMenuItems& MenuItems() { return FMenuItems; }
+  TDisplayCycle& Cycle() { return FCycle; }
+  TRMON& Parser() { return FParser; }
+  IniFile* DriversFile() const { return FDriversFile.get(); }
+  QAction* Item(const std::string& Name) const;
+  bool Checked(const std::string& Name) const;
+
+  // ---- Controls (object names as the settings files know them) ----------
+  QTabWidget* pgMaster = nullptr;
+  QWidget* tabDefault = nullptr;
+  QSplitter* splAnnouncements = nullptr;
+  QSplitter* splLiveSplits = nullptr;
+  TPanel* pnlTop = nullptr;
+  QSplitter* splSessionResults = nullptr;
+  TPanel* pnlTrackMap = nullptr;
+  QLabel* imgTrackmap = nullptr;
+  QLabel* txtLappedCars = nullptr;
+  QLabel* txtCarsInPit = nullptr;
+  QLabel* txtAnnouncements = nullptr;
+  TPanel* pnlRightSide = nullptr;
+  TPanel* pnlSessionResults = nullptr;
+  TStringGrid* sgdSessionStatus = nullptr;
+  QLabel* imgPitStatus = nullptr;
+  TStringGrid* sgdSessionResults = nullptr;
+  QTabWidget* pgMain = nullptr;
+  QWidget* tabPQ = nullptr;
+  TPanel* pnlSplits = nullptr;
+  TStringGrid* sgdFastestSplits = nullptr;
+  TStringGrid* sgdLiveSections = nullptr;
+  QListView* lstAnnouncements = nullptr;
+  TAnnouncementModel* Announcements = nullptr;
+  QMenu* ppmSessionResults = nullptr;
+  QMenu* ppmLiveSections = nullptr;
+  QMenu* mnuAnnouncementPopup = nullptr;
+  QTimer* tmrDisplay = nullptr;
+  QTimer* tmrStatus = nullptr;
+
+  // The flag picture's current colour and text (0x00BBGGRR).
+  uint32_t PitStatusColor() const { return FPitStatusColor; }
+  const std::string& PitStatusText() const { return FPitStatusText; }
+
+  // ---- Start-up ----------------------------------------------------------
+  void FormShow();
+  void FormActivate();
+  void InitForm(const std::string& Sender);
+  void LoadSettings(const std::string& Sender);
+
+  // ---- Display cycle -----------------------------------------------------
+  void triggerUpdateDisplays();
+  bool UpdateDisplays() { return FCycle.UpdateDisplays(); }
+  void UpdateSessionInfo();
+  void refreshGrids(bool All);
+  void SetLapsToGoCaption(bool FromApplication);
+  void sgdSessionStatusClick(int Col);
+
+  // ---- Announcements -----------------------------------------------------
+  void AddAnnouncement(const std::string& Line);
+  void ShowAnnouncement(const std::string& Text, TDateTime When);
+  void mnuClearAnnouncementsClick();
+  void SaveAnnouncements();
+  void SetAnnouncementHightlightColor();
+
+  // ---- Panels and appearance ---------------------------------------------
+  void pnlSessionResultsResize();
+  void pnlSplitsResize();
+  void splLiveSplitsMoved();
+  void setFont();
+  void SetPersonalBestColor();
+  void SetLappedCarColor();
+  void SetBackgroundColor();
+  void SetSessionBestColor();
+  void setHighlightColor();
+  void setShadeColor();
+  void SetTeamCarColor();
+  void SetFlashColor();
+
+  // ---- Shut-down ----------------------------------------------------------
+  // The close request; true when the program may close.
+  bool FormCloseQuery();
+  void FormClose();
+  void mnuExitClick() { close(); }
+  // The captions the window showed, oldest first (the shut-down's progress).
+  const std::vector<std::string>& CaptionHistory() const { return FCaptions; }
+  bool ShutDownDone() const { return FShutDown; }
+
+  // ---- Hooks of later subsystems ------------------------------------------
+  struct THooks {
+    std::function<void()> UpdateScoreboard;     // the results grid
+    std::function<void()> RefreshLiveSections;  // live sections and fastest splits
+    std::function<void()> RefreshPitStops;      // the pit windows window
+    std::function<void()> DisplayTimeCard;
+    std::function<void(const std::string& Item)> LoadTemplate;  // "" = the main file as the layout
+    std::function<void()> SaveTemplate;                         // empty: the main settings file is saved
+    std::function<void()> SaveSessionStream;
+    std::function<void()> SaveDefaultLapFile;
+    // The replay reader: whether a log is open, its position and size, the
+    // speed, and whether a replay is positioned.
+    std::function<bool(int64_t& Position, int64_t& Size)> ReplayFile;
+    std::function<double()> PlaybackSpeed;
+  } WindowHooks;
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void WireCore();
+  void ApplyTheme(bool Dark);
+  void SetCaption(const std::string& Caption);
+  std::string ComposeCaption() const;
+  void PaintPitStatus();
+  void SizeStatusGrid();
+  void StatusDrawCell(int Col, int Row, struct TCellLook& Look);
+  bool ReplayOpen(int64_t* Position = nullptr, int64_t* Size = nullptr) const;
+  bool SocketClosed() const;
+  double Elapsed() const;
+  void Closing(const std::string& Text);
+  void DebugLine(const std::string& Line);
+
+  TMainWindowSetup FSetup;
+  std::unique_ptr<TQtPrompts> FOwnPrompts;
+  IUserPrompts* FPrompts = nullptr;
+  TRMON FParser;
+  TDecoderAdapter<TRMON> FDecoder{FParser};
+  std::unique_ptr<TfrmMain> FCore;
+  TLiveSessionModel FSessionModel;
+  TSessionChange FSessionChange;
+  std::unique_ptr<TFeedConnection> FFeed;
+  TQtMenuItems FMenuItems;
+  std::unique_ptr<TMainController> FController;
+  TDisplayCycle FCycle;
+  std::unique_ptr<IniFile> FDriversFile;
+  std::string FExecutableBase;
+  bool FShown = false;
+  bool FShutDown = false;
+  bool FFiltersCreated = false;
+  double FReference = 0;
+  uint32_t FPitStatusColor = 0x00FFFFFF;
+  std::string FPitStatusText;
+  uint32_t FWindowColor = 0x00FFFFFF;
+  std::vector<std::string> FCaptions;
+};

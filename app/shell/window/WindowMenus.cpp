@@ -1,0 +1,87 @@
+#include "app/shell/window/WindowMenus.h"
+
+#include <set>
+#include <string>
+
+#include "app/shell/settings/MainMenus.h"
+
+namespace {
+
+TMenuRow Row(const char* Parent, int Position, const char* Name, const char* Caption, bool Checkable = false,
+             const char* ShortCut = "", bool Visible = true, bool Enabled = true, int RadioGroup = 0) {
+  TMenuRow R;
+  R.Parent = Parent;
+  R.Position = Position;
+  R.Name = Name;
+  R.Caption = Caption;
+  R.Checkable = Checkable;
+  R.ShortCut = ShortCut;
+  R.Visible = Visible;
+  R.Enabled = Enabled;
+  R.RadioGroup = RadioGroup;
+  return R;
+}
+
+// The table's rows, then the window's own rows that the table does not hold
+// (a row that moves into the table later is kept once).
+std::vector<TMenuRow> Merge(std::vector<TMenuRow> Rows, const std::vector<TMenuRow>& Own) {
+  std::set<std::string> Names;
+  for (const TMenuRow& R : Rows) Names.insert(R.Name);
+  for (const TMenuRow& R : Own)
+    if (Names.insert(R.Name).second) Rows.push_back(R);
+  return Rows;
+}
+
+constexpr int kTemplates = 11;
+
+}  // namespace
+
+std::vector<TMenuRow> MainWindowMenuRows() {
+  static const std::vector<TMenuRow> Own = {
+      Row("mnuFile", 20, "mnuConnecttoTimingScoring", "Connect V&&K", true),
+      Row("mnuFile", 30, "mnuRelayServer", "Relay Server (9000)"),
+      Row("mnuFile", 40, "mnuLoadSettings", "Load Settings"),
+      Row("mnuFile", 70, "mnuUseThread", "Use ProcessInputThread", true, "", false, false),
+      Row("mnuFile", 80, "mnuOpenAllPopups", "Open all popups", false, "", false),
+      Row("mnuFile", 90, "mnuDisableDB", "Disable DB", true),
+      Row("mnuFile", 99, "mnuExit", "Exit"),
+      Row("mnuLayout", 20, "mnuRaceRoad", "Race Road", true, "", true, true, kTemplates),
+      Row("mnuLayout", 21, "mnuPracticeRoad", "Practice Road", true, "", true, true, kTemplates),
+      Row("mnuLayout", 22, "mnuQualifyingRoad", "Qualifying Road", true, "", true, true, kTemplates),
+      Row("mnuLayout", 23, "mnuRaceOval", "Race Oval", true, "", false, false, kTemplates),
+      Row("mnuLayout", 24, "mnuPracticeOval", "Practice Oval", true, "", false, false, kTemplates),
+      Row("mnuLayout", 25, "mnuQualifyingOval", "Qualifying Oval", true, "", false, false, kTemplates),
+      Row("mnuLayout", 30, "mnuLoadTemplate", "Load", true),
+      Row("mnuLayout", 40, "mnuRefresh", "Refresh", false, "F5"),
+      Row("mnuLayout", 41, "mnuRefreshAll", "Refresh All", false, "Ctrl+F5"),
+      Row("mnuLayout", 50, "mnuDarkTheme", "Dark Theme", true),
+      Row("mnuOptions", 5, "mnuUseSystemClock", "Use System Clock", true),
+      Row("mnuOptions", 6, "mnuResetFlagTimesonFirstFlag", "Reset Flag Times on First Flag", true),
+      Row("mnuOptions", 7, "mnuDisplayRenderTimes", "Display Render Times", true, "", false),
+      Row("mnuOptions", 8, "mnuMergePitLane", "Merge Pit Lane", true, "", false, false),
+      Row("", 70, "mnuReplay", "Replay"),
+      Row("mnuReplay", 10, "mnuPlay", "Play"),
+      Row("mnuReplay", 20, "mnuCloseFile", "Close File", false, "", true, false),
+      Row("mnuReplay", 30, "mnuPlaybackSpeed", "Speed [1x]"),
+  };
+  std::vector<TMenuRow> Rows = Merge(MenuRows(MainMenuBarItems()), Own);
+  for (TMenuRow& R : Rows)
+    if (R.Name == "mnuRefreshAll") R.Hint = "Reset Results Columns";
+  return Rows;
+}
+
+std::vector<TMenuRow> ResultsPopupRows() {
+  static const std::vector<TMenuRow> Own = {
+      Row("", 200, "mnuSortByQRankPlus", "Sort by QRank+", true, "", false),
+      Row("", 210, "mnuResultsFont", "Font"),
+  };
+  return Merge(MenuRows(ResultsPopupItems()), Own);
+}
+
+std::vector<TMenuRow> AnnouncementPopupRows() {
+  return {
+      Row("", 10, "mnuSaveAnnouncements", "Save Announcements"),
+      Row("", 20, "mnuClearAnnouncements", "Clear"),
+      Row("", 30, "mnuMonitorSteering", "Monitor Steering", false, "", false, false),
+  };
+}

@@ -1,0 +1,145 @@
+// The main window's costs: start-up from the creation to the first display
+// tick, one display update with the status grid and empty later steps, an
+// announcement into a list of 100,000 lines, and the shut-down with the
+// session snapshot of a 60-car race.
+#include "SyntheticRace.h"
+#include "app/shell/window/AnnouncementList.h"
+#include "app/shell/window/MainWindow.h"
+#include "common/DataFolder.h"
+#include "platform/ui/QtPrompts.h"
+#include "store/SessionDatabase.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+QApplication& App() {
+  static QApplication* A = [] {
+    UsePrivateTestFolders();
+    static int Argc = 1;
+    static char Name[] = "bench_shell_window";
+    static char* Argv[] = {Name, nullptr};
+    auto* App = new QApplication(Argc, Argv);
+    QApplication::setFont(QFont("DejaVu Sans", 9));
+    return App;
+  }();
+  return *A;
+}
+
+// Answers every question: Yes to closing, No to saving the settings.
+class TAnswers : public TQtPrompts {
+ public:
+  TPromptResult Confirm(const std::string&, const std::string& Text, TButtonSet, TMessageKind) override {
+    return Text == "Save Settings" ? TPromptResult::No : TPromptResult::Yes;
+  }
+  void ShowMessage(const std::string&, TMessageKind, const std::string&) override {}
+};
+
+struct TBenchWindow {
+  TBenchWindow() {
+    App();
+    Dir = TestRootFolder() + "/bench_shell_window";
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir + "/korvane.ini") << "[Primary]\nAddr=127.0.0.1\nPort=1\n";
+    Setup.ExecutablePath = Dir + "/korvane";
+    Setup.Arguments = {Setup.ExecutablePath, "-offline"};
+    Setup.Prompts = &Prompts;
+    const std::string D = Dir;
+    Setup.SetupDataFolder = [D] {
+      TDataFolderResult R;
+      R.DataFolder = D + "/";
+      R.SettingsBase = D + "/korvane";
+      return R;
+    };
+  }
+  std::string Dir;
+  TAnswers Prompts;
+  TMainWindowSetup Setup;
+};
+
+void BM_StartupToFirstDisplayTick(benchmark::State& State) {
+  TBenchWindow B;
+  for (auto _ : State) {
+    TfrmMainWindow Main(B.Setup);
+    Main.resize(1280, 800);
+    Main.show();
+    (void)QTest::qWaitForWindowExposed(&Main);
+    Main.triggerUpdateDisplays();
+    State.PauseTiming();
+    Main.close();
+    CloseSessionDatabase();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartupToFirstDisplayTick)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_UpdateDisplays(benchmark::State& State) {
+  TBenchWindow B;
+  TfrmMainWindow Main(B.Setup);
+  Main.resize(1280, 800);
+  Main.show();
+  (void)QTest::qWaitForWindowExposed(&Main);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    MakeSyntheticSession(60, 4);
+    LiveSession.SessionLaps = 50;
+    LiveSession.StatusText = "In Progress";
+  }
+  for (auto _ : State) Main.UpdateDisplays();
+  Main.close();
+  CloseSessionDatabase();
+}
+BENCHMARK(BM_UpdateDisplays)->Unit(benchmark::kMicrosecond);
+
+void BM_AddAnnouncementAt100000(benchmark::State& State) {
+  App();
+  TAnnouncementModel Model;
+  QListView View;
+  View.setUniformItemSizes(true);  // as the main window sets it
+  View.setLayoutMode(QListView::Batched);
+  View.setModel(&Model);
+  View.resize(800, 100);
+  for (int I = 0; I < 100000; ++I) Model.AddLine("Line " + std::to_string(I));
+  View.show();
+  for (auto _ : State) {
+    Model.AddLine("Race control: car 7 drive-through penalty");
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_AddAnnouncementAt100000)->Unit(benchmark::kMicrosecond);
+
+void BM_ShutDownWith60CarSnapshot(benchmark::State& State) {
+  TBenchWindow B;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto Main = std::make_unique<TfrmMainWindow>(B.Setup);
+    Main->show();
+    (void)QTest::qWaitForWindowExposed(Main.get());
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      MakeSyntheticSession(60, 4);
+      RunSyntheticLaps(20);
+    }
+    Main->Core().SessionSeen = true;
+    State.ResumeTiming();
+    Main->close();
+    State.PauseTiming();
+    Main.reset();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ShutDownWith60CarSnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,147 @@
+// Closing the real main window: the close question, a docked tab, the
+// progress captions with their seconds, the session save rule, and a
+// shut-down while the input thread reads and the processing thread decodes.
+#include "MainWindowFixture.h"
+
+#include "app/input/FeedServer.h"
+#include "model/LiveCars.h"
+
+#include <QTabWidget>
+
+namespace {
+
+class ShutdownTest : public TMainWindowTest {
+ protected:
+  // The captions from the first shut-down caption on.
+  std::vector<std::string> ClosingCaptions() const {
+    std::vector<std::string> Out;
+    bool In = false;
+    for (const std::string& C : Main->CaptionHistory()) {
+      In = In || C.rfind("Korvane closing...", 0) == 0;
+      if (In) Out.push_back(C);
+    }
+    return Out;
+  }
+};
+
+TEST_F(ShutdownTest, NoKeepsEverythingRunning) {
+  Seed("");
+  Start({"-offline"});
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
+  Main->close();
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_FALSE(Main->ShutDownDone());
+  EXPECT_TRUE(Main->tmrDisplay->isActive());
+  EXPECT_TRUE(ClosingCaptions().empty());
+  EXPECT_EQ(Prompts.Asked().back().Text, "Close Korvane?");
+  CloseQuietly();
+}
+
+TEST_F(ShutdownTest, NoToSaveSettingsGoesStraightToTheTrackMap) {
+  Seed("");
+  Start({"-offline"});
+  const auto Before = std::filesystem::last_write_time(PathOf("korvane.ini"));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
+  Main->close();
+  EXPECT_TRUE(Main->ShutDownDone());
+  EXPECT_EQ(ClosingCaptions(), (std::vector<std::string>{
+                                   "Korvane closing... Saving settings...",
+                                   "Korvane closing... Saving settings... Closing Input - 1.000",
+                                   "Korvane closing... Input Thread Terminated. 2.000",
+                                   "Korvane closing... Saving settings... Saving Track Map - 3.000",
+                                   "Korvane closing... Settings Saved. - 4.000",
+                               }));
+  EXPECT_EQ(std::filesystem::last_write_time(PathOf("korvane.ini")), Before);
+  EXPECT_TRUE(SessionDatabase == nullptr || !SessionDatabase->IsOpen());
+}
+
+TEST_F(ShutdownTest, YesRestartsTheSecondsAndWritesTheSettings) {
+  Seed("");
+  Start({"-offline"});
+  Action("mnuTowFilter")->setChecked(true);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Main->close();
+  const std::vector<std::string> C = ClosingCaptions();
+  const auto Has = [&](const std::string& Text) { return std::find(C.begin(), C.end(), Text) != C.end(); };
+  EXPECT_TRUE(Has("Korvane closing... Saving settings... Saving Program Settings - 1.000"));
+  EXPECT_TRUE(Has("Korvane closing... Saving settings... Saving Track Map - 2.000"));
+  EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("frmMain", "mnuTowFilter", ""), "1");
+}
+
+TEST_F(ShutdownTest, SessionWithCarsIsSavedOnlyWhenSeen) {
+  for (const bool Seen : {false, true}) {
+    SCOPED_TRACE(Seen ? "seen" : "not seen");
+    Seed("");
+    Start({"-offline"});
+    int Saved = 0;
+    Main->WindowHooks.SaveSessionStream = [&] { ++Saved; };
+    Main->WindowHooks.SaveDefaultLapFile = [] {};
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      LiveCompetitors.resize(1);
+    }
+    Main->Core().SessionSeen = Seen;
+    CloseQuietly();
+    EXPECT_EQ(Saved, Seen ? 1 : 0);
+    const std::vector<std::string> C = ClosingCaptions();
+    EXPECT_EQ(std::any_of(C.begin(), C.end(),
+                          [](const std::string& T) { return T.find("Saving Session - ") != std::string::npos; }),
+              Seen);
+    Main.reset();
+    ResetModel();
+  }
+}
+
+TEST_F(ShutdownTest, DockedTabYesClosesOnlyTheTabAllShutsDown) {
+  Seed("");
+  Start({"-offline"});
+  auto* Docked = new QWidget;
+  Docked->setProperty("undockedSize", QSize(300, 200));
+  Main->pgMaster->addTab(Docked, "Running Order");
+  Main->pgMaster->setCurrentWidget(Docked);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Main->close();
+  EXPECT_FALSE(Main->ShutDownDone());
+  EXPECT_EQ(Main->pgMaster->count(), 1);
+  EXPECT_EQ(Docked->parent(), nullptr);
+  EXPECT_FALSE(Docked->isVisible());
+  EXPECT_EQ(Docked->size(), QSize(300, 200));
+  EXPECT_EQ(Prompts.Asked().back().Text, "Close Tab Running Order (Yes)? or Close Application (All)?");
+  delete Docked;
+
+  auto* Other = new QWidget;
+  Main->pgMaster->addTab(Other, "Pit Lane");
+  Main->pgMaster->setCurrentWidget(Other);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Cancel));
+  Main->close();
+  EXPECT_EQ(Main->pgMaster->count(), 2);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::All));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
+  Main->close();
+  EXPECT_TRUE(Main->ShutDownDone());
+}
+
+TEST_F(ShutdownTest, WhileTheInputThreadReadsAndTheProcessingThreadDecodes) {
+  const auto Lines = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
+  ASSERT_GT(Lines.size(), 1000u);
+  TFeedServer Server;
+  Server.AddLines(Lines);
+  Server.SetPace(50, 1);
+  Server.Start();
+  Seed("", std::to_string(Server.Port()));
+  Start();
+  Main->Core().Options.UseThread = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Server.LinesSent() > 2000; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->Core().ProcessInputThreadActive(); }, 5000));
+  TInputThread* Thread = Main->Feed().FeedInputThread();
+  ASSERT_NE(Thread, nullptr);
+  CloseQuietly();
+  EXPECT_TRUE(Main->ShutDownDone());
+  EXPECT_FALSE(Main->Core().ProcessInputThreadActive());
+  EXPECT_FALSE(Thread->Running());
+  Server.Stop();
+}
+
+}  // namespace

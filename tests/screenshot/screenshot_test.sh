@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The program and the feed simulator under Xvfb: a private data folder with
+# a seeded settings file, the simulator at speed 30, the program until its
+# session database holds lap rows, then a picture of the screen, checked for
+# the status grid's colours, the flag picture and the announcement lines.
+# The picture stays as screenshots/screenshot-test.png in the build folder.
+# Usage: screenshot_test.sh BUILD_DIR
+set -uo pipefail
+BUILD="$1"
+if ! command -v xvfb-run >/dev/null || ! command -v sqlite3 >/dev/null; then
+  echo "SKIPPED: xvfb-run or sqlite3 is missing (scripts/install-deps.sh installs them)"
+  exit 77
+fi
+DIR=$(mktemp -d)
+trap 'rm -rf "$DIR"' EXIT
+cp "$BUILD/app/shell/korvane" "$DIR/"
+PORT=$((20000 + RANDOM % 20000))
+cat >"$DIR/korvane.ini" <<INI
+[Primary]
+Addr=127.0.0.1
+Port=$PORT
+[frmMain]
+Left=0
+Top=0
+Width=1280
+Height=780
+INI
+mkdir -p "$BUILD/screenshots"
+OUT="$BUILD/screenshots/screenshot-test.png"
+rm -f "$OUT"
+export DIR PORT OUT BUILD
+timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  "$BUILD/tools/feed-sim/feed-sim" --port "$PORT" --speed 30 2>/dev/null &
+  SIM=$!
+  "$DIR/korvane" >/dev/null 2>&1 &
+  APP=$!
+  rows=0
+  for i in $(seq 1 200); do
+    for db in "$DIR"/Databases/*.abs; do
+      case "$db" in *Weather*) continue ;; esac
+      n=$(sqlite3 "file:$db?mode=ro" "SELECT COUNT(*) FROM SessionLog" 2>/dev/null || echo 0)
+      [ "${n:-0}" -gt "$rows" ] && rows=$n
+    done
+    [ "$rows" -ge 20 ] && break
+    sleep 0.2
+  done
+  echo "session database: $rows lap rows"
+  sleep 1.5
+  "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1280 800
+  rc=$?
+  kill "$APP" "$SIM" 2>/dev/null
+  wait 2>/dev/null
+  [ "$rows" -ge 20 ] || rc=1
+  exit $rc
+'
+rc=$?
+echo "screenshot: $OUT"
+exit $rc

@@ -1,0 +1,217 @@
+// feed-sim: serves "$" records on 127.0.0.1 (loopback only) to every client,
+// as a timing system does: a generated race (deterministic from --seed) or a
+// recorded log paced one second per "$F" record.
+//
+//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--log FILE] [--truth FILE]
+//
+// --speed N runs N seconds of feed time per second; --truth FILE writes the
+// generated race's standings after every lap, as decode-log prints them, one
+// block per lap, blocks separated by an empty line.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/feed-sim/RaceGenerator.h"
+
+namespace {
+
+volatile sig_atomic_t Stop = 0;
+
+void OnSignal(int) { Stop = 1; }
+
+struct TArgs {
+  int Port = 10030;
+  uint32_t Seed = 1;
+  int Laps = 30;
+  double Speed = 1;
+  std::string Log, Truth;
+};
+
+bool ParseArgs(int argc, char** argv, TArgs& A) {
+  for (int I = 1; I < argc; ++I) {
+    const std::string K = argv[I];
+    if (I + 1 >= argc) return false;
+    const std::string V = argv[++I];
+    char* End = nullptr;
+    if (K == "--port") {
+      const long P = std::strtol(V.c_str(), &End, 10);
+      if (*End || P < 1 || P > 65535) return false;
+      A.Port = static_cast<int>(P);
+    } else if (K == "--seed") {
+      A.Seed = static_cast<uint32_t>(std::strtoul(V.c_str(), &End, 10));
+      if (*End) return false;
+    } else if (K == "--laps") {
+      A.Laps = static_cast<int>(std::strtol(V.c_str(), &End, 10));
+      if (*End || A.Laps < 2) return false;
+    } else if (K == "--speed") {
+      A.Speed = std::strtod(V.c_str(), &End);
+      if (*End || !(A.Speed > 0) || A.Speed > 1000) return false;
+    } else if (K == "--log") {
+      A.Log = V;
+    } else if (K == "--truth") {
+      A.Truth = V;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The listening socket on 127.0.0.1 and its clients.
+class TServer {
+ public:
+  bool Listen(int Port) {
+    FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FListen < 0) return false;
+    const int One = 1;
+    setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_port = htons(static_cast<uint16_t>(Port));
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 || listen(FListen, 8) != 0) return false;
+    fcntl(FListen, F_SETFL, O_NONBLOCK);
+    return true;
+  }
+  void Accept() {
+    for (;;) {
+      const int C = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (C < 0) return;
+      FClients.push_back(C);
+      std::fprintf(stderr, "feed-sim: client connected (%zu)\n", FClients.size());
+    }
+  }
+  // Sends to every client; a client that cannot take the bytes is dropped.
+  void Send(const std::string& Bytes) {
+    for (size_t I = 0; I < FClients.size();) {
+      size_t Done = 0;
+      bool Ok = true;
+      while (Done < Bytes.size()) {
+        const ssize_t N = send(FClients[I], Bytes.data() + Done, Bytes.size() - Done, MSG_NOSIGNAL);
+        if (N <= 0) {
+          Ok = false;
+          break;
+        }
+        Done += static_cast<size_t>(N);
+      }
+      if (Ok) {
+        ++I;
+        continue;
+      }
+      close(FClients[I]);
+      FClients.erase(FClients.begin() + static_cast<long>(I));
+      std::fprintf(stderr, "feed-sim: client gone (%zu)\n", FClients.size());
+    }
+  }
+  ~TServer() {
+    for (int C : FClients) close(C);
+    if (FListen >= 0) close(FListen);
+  }
+
+ private:
+  int FListen = -1;
+  std::vector<int> FClients;
+};
+
+// Waits until the feed second's wall time, taking clients meanwhile.
+void WaitUntil(TServer& Server, std::chrono::steady_clock::time_point At) {
+  while (!Stop) {
+    Server.Accept();
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now >= At) return;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(At - Now, std::chrono::milliseconds(20)));
+  }
+}
+
+std::string Joined(const std::vector<std::string>& Lines) {
+  std::string B;
+  for (const std::string& L : Lines) B += L + "\r\n";
+  return B;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TArgs A;
+  if (!ParseArgs(argc, argv, A)) {
+    std::fprintf(stderr,
+                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--log FILE] [--truth FILE]\n");
+    return 2;
+  }
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  signal(SIGPIPE, SIG_IGN);
+  TServer Server;
+  if (!Server.Listen(A.Port)) {
+    std::fprintf(stderr, "feed-sim: cannot listen on 127.0.0.1:%d: %s\n", A.Port, std::strerror(errno));
+    return 1;
+  }
+  std::fprintf(stderr, "feed-sim: serving %s on 127.0.0.1:%d at speed %g\n",
+               A.Log.empty() ? "a generated race" : A.Log.c_str(), A.Port, A.Speed);
+  const auto Second = std::chrono::duration<double>(1.0 / A.Speed);
+  auto Next = std::chrono::steady_clock::now();
+  const auto Step = [&] {
+    Next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(Second);
+    WaitUntil(Server, Next);
+  };
+
+  if (!A.Log.empty()) {
+    // A recorded log: every line as it was recorded, a second per "$F".
+    std::ifstream In(A.Log, std::ios::binary);
+    if (!In) {
+      std::fprintf(stderr, "feed-sim: cannot read %s\n", A.Log.c_str());
+      return 1;
+    }
+    std::string Line, Pending;
+    while (!Stop && std::getline(In, Line)) {
+      if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+      Pending += Line + "\r\n";
+      if (Line.rfind("$F", 0) == 0) {
+        Server.Send(Pending);
+        Pending.clear();
+        Step();
+      }
+    }
+    if (!Pending.empty()) Server.Send(Pending);
+    while (!Stop) WaitUntil(Server, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    return 0;
+  }
+
+  TRaceOptions O;
+  O.Seed = A.Seed;
+  O.Laps = A.Laps;
+  TRaceGenerator Race(O);
+  std::ofstream Truth;
+  if (!A.Truth.empty()) {
+    Truth.open(A.Truth, std::ios::trunc);
+    if (!Truth) {
+      std::fprintf(stderr, "feed-sim: cannot write %s\n", A.Truth.c_str());
+      return 1;
+    }
+  }
+  WaitUntil(Server, Next);
+  while (!Stop) {
+    Server.Send(Joined(Race.NextSecond()));
+    for (const auto& Block : Race.TakeStandings()) {
+      if (!Truth.is_open()) continue;
+      for (const std::string& L : Block) Truth << L << "\n";
+      Truth << "\n";
+      Truth.flush();
+    }
+    Step();
+  }
+  return 0;
+}
