@@ -9,11 +9,8 @@
 
 #include "app/shell/window/MainWindow.h"
 
-#include "store/SessionLogs.h"
-
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
-  ConnectSessionStore();  // the live model's logs are the session database's tables
   QApplication::setApplicationName("Korvane V&K Analysis Module (ORVA Vestral)");
   QApplication::setStyle("Fusion");
 
