@@ -71,8 +71,12 @@ void BM_UpdateScoreboard60Cars(benchmark::State& State) {
 BENCHMARK(BM_UpdateScoreboard60Cars)->Unit(benchmark::kMillisecond);
 
 // One repaint of every visible cell (every cell of the 60 rows is in view).
+// Argument 1: the repaint takes FeedBufferLock once (the grid's own way);
+// argument 0: without the grid's paint scope, so each cell takes the lock
+// itself, for comparison.
 void BM_RepaintVisibleCells(benchmark::State& State) {
   TFixture F;
+  if (State.range(0) == 0) F.View->Grid().SetPaintScope(nullptr);
   QWidget* Viewport = F.View->Grid().Viewport();
   QImage Target(Viewport->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : State) {
@@ -81,7 +85,7 @@ void BM_RepaintVisibleCells(benchmark::State& State) {
   }
   State.counters["visible_rows"] = double(F.View->Grid().VisibleRowCount());
 }
-BENCHMARK(BM_RepaintVisibleCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintVisibleCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -136,6 +136,24 @@ double ReadUnitForm(std::string text, char sep) {
   return base;
 }
 
+// The shortest clock form of whole hours, minutes and seconds: h:mm:ss,
+// m:ss or s ("0" when there are no whole seconds).
+void AppendShortClock(std::string& out, int64_t hours, int64_t minutes, int64_t secs) {
+  if (hours > 0) {
+    out += std::to_string(hours);
+    out.push_back(':');
+    AppendTwoDigits(out, minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else if (minutes > 0) {
+    out += std::to_string(minutes);
+    out.push_back(':');
+    AppendTwoDigits(out, secs);
+  } else {
+    out += std::to_string(secs);
+  }
+}
+
 }  // namespace
 
 char LocaleDecimalSeparator() {
@@ -190,18 +208,8 @@ std::string FormatSeconds(double seconds, bool compact, int decimals, char decim
     AppendTwoDigits(out, minutes);
     out.push_back(':');
     AppendTwoDigits(out, secs);
-  } else if (hours > 0) {
-    out += std::to_string(hours);
-    out.push_back(':');
-    AppendTwoDigits(out, minutes);
-    out.push_back(':');
-    AppendTwoDigits(out, secs);
-  } else if (minutes > 0) {
-    out += std::to_string(minutes);
-    out.push_back(':');
-    AppendTwoDigits(out, secs);
   } else {
-    out += std::to_string(secs);  // "0" when there are no whole seconds
+    AppendShortClock(out, hours, minutes, secs);
   }
   if (decimals > 0) {
     out.push_back(decimalSeparator);
@@ -272,19 +280,7 @@ std::string NormalizeTimeText(std::string_view text, char decimalSeparator) {
   const int64_t hours = ms / 3600000;
   const int64_t minutes = (ms / 60000) % 60;
   const int64_t secs = (ms / 1000) % 60;
-  if (hours > 0) {
-    out += std::to_string(hours);
-    out.push_back(':');
-    AppendTwoDigits(out, minutes);
-    out.push_back(':');
-    AppendTwoDigits(out, secs);
-  } else if (minutes > 0) {
-    out += std::to_string(minutes);
-    out.push_back(':');
-    AppendTwoDigits(out, secs);
-  } else {
-    out += std::to_string(secs);
-  }
+  AppendShortClock(out, hours, minutes, secs);
   out.push_back(decimalSeparator);
   AppendPadded(out, ms % 1000, 3);
   return out;

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "common/TimeUnits.h"
 #include "model/Housekeeping.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"
@@ -13,7 +14,7 @@
 // through the session store.
 void UpdateActiveStints() {
   if (!HideInactive) return;
-  const double k = LiveSession.TimeFactor == 0 ? 1 : LiveSession.TimeFactor;
+  const double k = TimeFactorOrOne(LiveSession.TimeFactor);
   const double now = LiveSession.ElapsedSeconds * 1000.0 * k;
   const bool fewLines = TrackData.TimeLines.size() <= 2;
   const TCompetitorInfo* leader = nullptr;

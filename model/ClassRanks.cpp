@@ -5,6 +5,7 @@
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
@@ -56,7 +57,7 @@ bool NeverRan(const TCompetitorInfo& c) {
 
 std::string LeaderText(const TCompetitorInfo& c) {
   if (ViewSession.RunType == "R") return "<" + std::to_string(c.Laps) + ">";
-  const int32_t k = ViewSession.TimeFactor == 0 ? 1 : ViewSession.TimeFactor;
+  const int32_t k = TimeFactorOrOne(ViewSession.TimeFactor);
   return "<" + StandingsTimeText(c.FastTime, k, ViewSession.Decimals) + ">";
 }
 

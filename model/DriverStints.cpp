@@ -4,6 +4,7 @@
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
+#include "common/TimeUnits.h"
 #include "model/LapRecords.h"
 #include "model/LiveSessionRecord.h"
 #include "model/SessionLogs.h"
@@ -12,7 +13,7 @@ namespace {
 
 constexpr int32_t kNoLapTime = 2147483647;
 
-int32_t Factor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
+int32_t Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 
 bool IsGreen(const std::string& flag) { return !flag.empty() && flag[0] == 'G'; }
 
@@ -25,9 +26,8 @@ TDateTime TimeOfDayOf(int64_t elapsed) {
 // the session's start time; the clock when the time factor is unusable.
 TDateTime StintStartTimeOfDay(int64_t elapsed) {
   if (LiveSession.StartDateTime > 0) return TimeOfDayOf(elapsed);
-  if (LiveSession.TimeFactor == 0) return Now();
-  return (static_cast<double>(LiveSession.StartTime) + static_cast<double>(elapsed)) / 1000.0 / LiveSession.TimeFactor /
-         86400.0;
+  if (LiveSession.TimeFactor <= 0) return Now();
+  return (static_cast<double>(LiveSession.StartTime) + static_cast<double>(elapsed)) / 1000.0 / Factor() / 86400.0;
 }
 
 // 32-bit sums wrap as the stored counters do.

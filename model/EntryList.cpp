@@ -1,6 +1,7 @@
 #include "model/EntryList.h"
 
 #include <fstream>
+#include <unordered_map>
 
 #include "common/FileNames.h"
 #include "common/Numeric.h"
@@ -109,7 +110,36 @@ void ImportFromText(TCompetitorInfo& c, const std::string& path) {
   } while (std::getline(in, line));
 }
 
+// Whether each entry-list file exists, as last seen: the decoder imports the
+// lists on every car record, and a look at the disk per record costs more
+// than the record. Forgotten when the data folder changes and by
+// ForgetEntryListFiles.
+struct TKnownFiles {
+  std::string Folder;
+  std::unordered_map<std::string, bool> Exists;
+};
+
+TKnownFiles& KnownFiles() {
+  static TKnownFiles known;
+  return known;
+}
+
+bool EntryListFileExists(const std::string& path) {
+  TKnownFiles& known = KnownFiles();
+  if (known.Folder != DataFolder) {
+    known.Exists.clear();
+    known.Folder = DataFolder;
+  }
+  const auto it = known.Exists.find(path);
+  if (it != known.Exists.end()) return it->second;
+  const bool exists = DataFileExists(path);
+  known.Exists.emplace(path, exists);
+  return exists;
+}
+
 }  // namespace
+
+void ForgetEntryListFiles() { KnownFiles().Exists.clear(); }
 
 void ImportEntryList(TCompetitorInfo& c) {
   if (c.ClassName.empty() && c.ClassIndex >= 0 && c.ClassIndex < int32_t(ClassList.size())) {
@@ -121,9 +151,9 @@ void ImportEntryList(TCompetitorInfo& c) {
   const std::string fileName = CleanFileName(className);
   if (fileName.empty()) return;
   const std::string base = DataFilePath(fileName);
-  if (const std::string ini = base + ".ini"; DataFileExists(ini)) {
+  if (const std::string ini = base + ".ini"; EntryListFileExists(ini)) {
     ImportFromIni(c, ini);
     return;
   }
-  if (const std::string txt = base + ".txt"; DataFileExists(txt)) ImportFromText(c, txt);
+  if (const std::string txt = base + ".txt"; EntryListFileExists(txt)) ImportFromText(c, txt);
 }

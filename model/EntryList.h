@@ -9,3 +9,7 @@
 // engine, tyres and drivers) from its class's entry list, in place. A missing
 // file, section or line leaves the competitor as it was.
 void ImportEntryList(TCompetitorInfo& competitor);
+
+// ImportEntryList remembers which entry-list files exist until the data
+// folder changes or this is called (files downloaded or written since).
+void ForgetEntryListFiles();

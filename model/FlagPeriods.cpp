@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "common/TimeUnits.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
@@ -48,7 +51,24 @@ void Stamp(std::string& status, const TFlagInfo* period) {
   if (period && status != period->TrackStatus) status = period->TrackStatus;
 }
 
-void LeaderLaps(TCompetitorInfo& C, TLapTimes& lap, int32_t j, int64_t k) {
+// The cars by number, built once for a whole pass: the index FindCompetitor
+// gives (the last car of the number), without a scan of the field per lookup.
+class CarIndex {
+ public:
+  CarIndex() {
+    for (size_t i = 0; i < LiveCompetitors.size(); ++i) cars_[LiveCompetitors[i].Number] = static_cast<int32_t>(i);
+  }
+  int32_t Find(const std::string& number) const {
+    if (Trim(number).empty()) return -1;
+    const auto it = cars_.find(number);
+    return it == cars_.end() ? -1 : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, int32_t> cars_;
+};
+
+void LeaderLaps(TCompetitorInfo& C, TLapTimes& lap, int32_t j, int64_t k, const CarIndex& cars) {
   if (lap.Rank == 1) {
     lap.LeaderLap = j;
     lap.GapToLeader.clear();
@@ -77,7 +97,7 @@ void LeaderLaps(TCompetitorInfo& C, TLapTimes& lap, int32_t j, int64_t k) {
   int32_t leader = -1;
   for (int32_t p = std::min<int32_t>(lap.Rank - 1, static_cast<int32_t>(order.size()) - 1); p >= 1; --p) {
     if (order[p].Number.empty()) continue;
-    const int32_t idx = FindCompetitor(order[p].Number, -1, false);
+    const int32_t idx = cars.Find(order[p].Number);
     if (idx < 0 || idx >= static_cast<int32_t>(LiveCompetitors.size())) continue;
     const TCompetitorInfo& other = LiveCompetitors[idx];
     if (other.ClassIndex != C.ClassIndex) continue;
@@ -105,7 +125,8 @@ int32_t FlagPeriodAt(int64_t t) { return PeriodIndex().At(t); }
 
 void ApplyFlagPeriods() {
   const PeriodIndex periods;
-  const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const CarIndex cars;
+  const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
 
   for (auto& C : LiveCompetitors) {
     for (size_t j = 0; j < C.LapTimes.size(); ++j) {
@@ -113,7 +134,7 @@ void ApplyFlagPeriods() {
       if (const TFlagInfo* p = periods.PeriodAt(lap.ElapsedTime)) lap.TrackStatus = p->TrackStatus;
       for (auto& x : lap.Crossings) Stamp(x.TrackStatus, periods.PeriodAt(x.ElapsedTime));
       for (auto& e : lap.Sections) Stamp(e.TrackStatus, periods.PeriodAt(e.ElapsedTime));
-      LeaderLaps(C, lap, static_cast<int32_t>(j), k);
+      LeaderLaps(C, lap, static_cast<int32_t>(j), k, cars);
     }
   }
   for (auto& lapDetails : CrossingsByLap)

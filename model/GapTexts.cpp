@@ -1,3 +1,4 @@
+#include "common/TimeUnits.h"
 #include "model/GapTexts.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ std::string StandingsTimeText(int64_t time, int32_t timeFactor, int32_t decimals
 
 namespace {
 
-int32_t Factor() { return LiveSession.TimeFactor == 0 ? 1 : LiveSession.TimeFactor; }
+int32_t Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 int32_t GapDecimals() { return std::min(LiveSession.Decimals, TimeDecimals); }
 std::string TimeText(int64_t t) { return StandingsTimeText(t, Factor(), GapDecimals()); }
 std::string CompactText(int64_t t) {
@@ -71,7 +72,7 @@ bool LeaderTexts(TCompetitorInfo& c, std::string& text) {
   if (c.ClassRank != 1) return false;
   if (IsRace())
     text = "<" + std::to_string(c.Laps) + ">";
-  else if (c.FastTime < 1 || c.FastTime > 3599999)
+  else if (c.FastTime < 1 || c.FastTime > kNoTime)
     text = "-";
   else
     text = TimeText(c.FastTime);

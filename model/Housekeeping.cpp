@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Colors.h"
+#include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
@@ -51,7 +52,7 @@ void ResolveCurrentSection(TCompetitorInfo& c) {
 
 namespace {
 // The sort key of a lap: a lap without a time counts as the longest lap.
-int64_t LapKey(const TLapTimes& lap) { return lap.LapTime == 0 ? 3599999 : lap.LapTime; }
+int64_t LapKey(const TLapTimes& lap) { return lap.LapTime == 0 ? kNoTime : lap.LapTime; }
 }  // namespace
 
 void QuickSortLapsByTime(TLapTimesArray& laps, int32_t lo, int32_t hi) {

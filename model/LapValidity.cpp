@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "common/TimeUnits.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "model/TrackOrder.h"
 #include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/SectionBests.h"
@@ -109,14 +111,14 @@ void CheckCar(TCompetitorInfo& C, size_t N, int64_t noTime) {
   }
 
   if (C.FastLap > 0 && C.FastLap < static_cast<int32_t>(C.LapTimes.size())) C.BestLap = C.LapTimes[C.FastLap];
-  if (C.Number == TeamCarInfo.Number) TeamCarInfo = C;
+  if (C.Number == TeamCarInfo.Number) RefreshTeamCarInfo(C);
 }
 
 }  // namespace
 
 void CheckLapValidity() {
   const size_t N = TrackData.SectionList.size();
-  const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
   const int64_t noTime = k * 3600000;
   SessionBestSectors.Sections.assign(N, TSectionTimes{});
   for (auto& e : SessionBestSectors.Sections) e.SectionTime = static_cast<int32_t>(noTime);

@@ -4,6 +4,7 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "common/TimeUnits.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
@@ -24,7 +25,7 @@ int32_t LineCrossingQueryRank(const std::string& line, int32_t lap, const std::s
   return log ? log->LineRank(line, lap, flag, number) : -1;
 }
 
-int64_t TimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
+int64_t TimeFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 
 const TCrossingInfo* CrossingOf(const TLapTimes& lap, int32_t line) {
   return line >= 0 && line < static_cast<int32_t>(lap.Crossings.size()) ? &lap.Crossings[line] : nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TimeUnits.h"
 #include "model/ChampionshipPoints.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
@@ -188,7 +189,7 @@ void ResetSessionInfo() {
   s.FlagStart = 0;
   s.LeaderCount = 1;
   s.FirstCarChecker = -1;
-  if (s.TimeFactor == 0) s.TimeFactor = 1;
+  s.TimeFactor = TimeFactorOrOne(s.TimeFactor);
 
   MaxLapsLed = 0;
   ClassList.clear();

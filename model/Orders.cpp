@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/StringHelpers.h"
+#include "common/TimeUnits.h"
 #include "model/GapTexts.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
@@ -17,7 +18,7 @@ namespace {
 
 bool StartsWith(const std::string& text, char c) { return !text.empty() && text[0] == c; }
 
-int32_t ViewFactor() { return ViewSession.TimeFactor == 0 ? 1 : ViewSession.TimeFactor; }
+int32_t ViewFactor() { return TimeFactorOrOne(ViewSession.TimeFactor); }
 
 // Insertion of the car in the last slot: it moves up while `before` says it
 // comes ahead of the car above it. Only the competitor indexes move.

@@ -6,6 +6,7 @@
 
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/Housekeeping.h"
 #include "model/LiveCars.h"
@@ -91,7 +92,7 @@ class TLiveValuesGuard {
   uint8_t FSplits = 0, FLaps = 0, FBestLaps = 0, FClasses = 0;
 };
 
-int64_t Factor() { return LiveSession.TimeFactor == 0 ? 1 : LiveSession.TimeFactor; }
+int64_t Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 
 // The flag period in force at T: the last one that began (elapsed time not 0)
 // at or before T; when none did, the last of the leading periods that begin

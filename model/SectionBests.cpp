@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
+#include "common/TimeUnits.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-int64_t TimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
+int64_t TimeFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 int64_t OneHour() { return TimeFactor() * 3600000; }
 
 int32_t SectionCount() { return static_cast<int32_t>(TrackData.SectionList.size()); }
@@ -327,11 +329,175 @@ void UpdateBestDeltas(TCompetitorInfo& C) {
   Deltas(C, ReferenceCar(), ctx);
 }
 
+namespace {
+
+// What the last pass of RefreshSectionBests worked from: per car and record
+// (best lap, optimal lap, best rolling lap) the section times and the lap
+// time, and the places it gave them.
+struct TSectionBestsMemo {
+  bool Valid = false;
+  const TCompetitorInfo* Cars = nullptr;
+  size_t Count = 0, Sections = 0;
+  std::vector<std::string> Names, Types;
+  int64_t Hour = 0;
+  bool ByRatio = false, Exclude = false;
+  int32_t TeamClass = -1, Reference = -1;
+  size_t Classes = 0;
+  const TLapTimes* Bests = nullptr;
+  std::vector<int64_t> BestKeys;
+  // [record][car * (Sections + 1) + section]; the entry at Sections is the lap.
+  std::vector<int64_t> Keys[3];
+  std::vector<int32_t> Places[3];
+};
+
+TSectionBestsMemo Memo;
+
+TLapTimes TCompetitorInfo::*const kRankedRecords[] = {&TCompetitorInfo::BestLap, &TCompetitorInfo::BestSectors,
+                                                      &TCompetitorInfo::BestRollingLap};
+
+// The class or session bests the class differences are taken against, and
+// the reference car, as Deltas picks them.
+const TLapTimes& DeltaBests(int32_t& R) {
+  if (ExcludeOtherClasses && TeamCarInfo.ClassIndex >= 0 &&
+      TeamCarInfo.ClassIndex < static_cast<int32_t>(ClassList.size())) {
+    TClassLeader& cls = ClassList[TeamCarInfo.ClassIndex];
+    R = cls.LeaderIndex;
+    return cls.BestSectors;
+  }
+  return SessionBestSectors;
+}
+
+}  // namespace
+
+void ForgetSectionBests() { Memo.Valid = false; }
+
 void RecalcAllSectionBests() {
-  RecalcSectionBests();
-  const SectionRankContext ctx;
-  const int32_t R = ReferenceCar();
-  for (auto& car : LiveCompetitors) Deltas(car, R, ctx);
+  ForgetSectionBests();
+  RefreshSectionBests();
+}
+
+void RefreshSectionBests() {
+  const size_t cars = LiveCompetitors.size();
+  const size_t n = TrackData.SectionList.size();
+  const int64_t hour = OneHour();
+  TSectionBestsMemo& m = Memo;
+  if (cars == 0) {
+    m.Valid = false;
+    return;
+  }
+  int32_t R = ReferenceCar();
+  TLapTimes& bests = const_cast<TLapTimes&>(DeltaBests(R));
+
+  // Whatever the whole field depends on.
+  bool all = !m.Valid || m.Cars != LiveCompetitors.data() || m.Count != cars || m.Sections != n || m.Hour != hour ||
+             m.ByRatio != (SectionRankByPercent != 0) || m.Exclude != (ExcludeOtherClasses != 0) ||
+             m.TeamClass != TeamCarInfo.ClassIndex || m.Classes != ClassList.size() || m.Reference != R ||
+             m.Bests != &bests;
+  if (!all)
+    for (size_t s = 0; s < n && !all; ++s)
+      all = m.Names[s] != TrackData.SectionList[s].Name || m.Types[s] != TrackData.SectionList[s].SectionType;
+  if (all) {
+    m = TSectionBestsMemo{};
+    m.Valid = true;
+    m.Cars = LiveCompetitors.data();
+    m.Count = cars;
+    m.Sections = n;
+    m.Hour = hour;
+    m.ByRatio = SectionRankByPercent != 0;
+    m.Exclude = ExcludeOtherClasses != 0;
+    m.TeamClass = TeamCarInfo.ClassIndex;
+    m.Classes = ClassList.size();
+    m.Reference = R;
+    m.Bests = &bests;
+    for (const auto& sec : TrackData.SectionList) {
+      m.Names.push_back(sec.Name);
+      m.Types.push_back(sec.SectionType);
+    }
+    for (int r = 0; r < 3; ++r) {
+      m.Keys[r].assign(cars * (n + 1), -1);
+      m.Places[r].assign(cars * (n + 1), 0);
+    }
+  }
+  const size_t stride = n + 1;
+
+  // The field's records, sized and filled as RecalcSectionBests does, and
+  // which of their times moved.
+  std::vector<uint8_t> carChanged(cars, all ? 1 : 0);
+  std::vector<uint8_t> columnChanged(3 * stride, all ? 1 : 0);
+  for (int r = 0; r < 3; ++r) {
+    auto record = kRankedRecords[r];
+    for (size_t c = 0; c < cars; ++c) {
+      TLapTimes& lap = LiveCompetitors[c].*record;
+      GrowSections(lap, n);
+      // The differences size the car's records to the track.
+      if (lap.Sections.size() != n) carChanged[c] = 1;
+      int64_t* keys = &m.Keys[r][c * stride];
+      for (size_t d = 0; d < n; ++d) {
+        TSectionTimes& e = lap.Sections[d];
+        if (e.SectionTime == 0) e.SectionTime = static_cast<int32_t>(hour);
+        if (keys[d] != e.SectionTime) {
+          keys[d] = e.SectionTime;
+          carChanged[c] = 1;
+          columnChanged[r * stride + d] = 1;
+        }
+      }
+      if (keys[n] != lap.LapTime) {
+        keys[n] = lap.LapTime;
+        carChanged[c] = 1;
+        columnChanged[r * stride + n] = 1;
+      }
+    }
+  }
+
+  // Places: a stable sort of a changed column gives the places of an
+  // insertion sort that keeps equal times in list order; an unchanged column
+  // keeps its places, put back where a copied record brought other ranks.
+  std::vector<uint32_t> order(cars);
+  std::vector<int64_t> key(cars);
+  for (int r = 0; r < 3; ++r) {
+    auto record = kRankedRecords[r];
+    for (size_t d = 0; d <= n; ++d) {
+      int32_t* places = &m.Places[r][0];
+      if (columnChanged[r * stride + d]) {
+        for (size_t c = 0; c < cars; ++c) {
+          const int64_t t = m.Keys[r][c * stride + d];
+          key[c] = d < n ? t : (t == 0 ? hour : t);
+        }
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+        for (size_t place = 0; place < cars; ++place)
+          places[order[place] * stride + d] = static_cast<int32_t>(place + 1);
+      }
+      for (size_t c = 0; c < cars; ++c) {
+        TLapTimes& lap = LiveCompetitors[c].*record;
+        int32_t& rank = d < n ? lap.Sections[d].SectionRank : lap.Rank;
+        rank = places[c * stride + d];
+      }
+    }
+  }
+
+  // The class or session bests the class differences compare with.
+  bool bestsChanged = all || bests.Sections.size() != n;
+  if (m.BestKeys.size() != stride) {
+    m.BestKeys.assign(stride, -1);
+    bestsChanged = true;
+  }
+  for (size_t d = 0; d <= n; ++d) {
+    const int64_t t = d < n ? (d < bests.Sections.size() ? bests.Sections[d].SectionTime : 0) : bests.LapTime;
+    if (m.BestKeys[d] != t) {
+      m.BestKeys[d] = t;
+      bestsChanged = true;
+    }
+  }
+  const bool referenceChanged = R >= 0 && static_cast<size_t>(R) < cars && carChanged[R];
+
+  std::optional<SectionRankContext> ctx;
+  const int32_t reference = ReferenceCar();
+  for (size_t c = 0; c < cars; ++c) {
+    if (!(bestsChanged || referenceChanged || carChanged[c])) continue;
+    if (!ctx) ctx.emplace();
+    Deltas(LiveCompetitors[c], reference, *ctx);
+  }
 }
 
 TLapTimes& LapDifference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio) {

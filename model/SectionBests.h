@@ -38,6 +38,17 @@ void UpdateBestDeltas(TCompetitorInfo& C);
 // RecalcSectionBests, then UpdateBestDeltas for every live car.
 void RecalcAllSectionBests();
 
+// The same result as RecalcAllSectionBests, for the line crossings: it
+// remembers what the last pass ranked and compared, re-ranks only the
+// sections whose times changed since, puts back ranks that a copied record
+// overwrote, and rebuilds the difference records only of cars whose records,
+// reference car or bests changed. RecalcAllSectionBests starts it afresh.
+void RefreshSectionBests();
+
+// The next RefreshSectionBests makes a full pass, as after a new track or
+// session.
+void ForgetSectionBests();
+
 // D := A - B section by section, then ranks D's sections by the time lost.
 // A's and B's section lists are sized to the track's sections.
 TLapTimes& LapDifference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/Numeric.h"
+#include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
@@ -25,7 +26,7 @@ ISectionLog* WritableSectionLog() {
   return log && log->Writable() ? log : nullptr;
 }
 
-int64_t TimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
+int64_t TimeFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 
 bool BeginsWithAny(const std::string& text, const char* letters) {
   return !text.empty() && std::string_view(letters).find(text[0]) != std::string_view::npos;
@@ -400,8 +401,10 @@ void UpdateAverageSectionTimes(TCompetitorInfo& C, int32_t s) {
   const bool ovalQualifying = TrackData.OvalTrack && LiveSession.RunType == "Q";
   const bool yellow = !f || (!f->TrackStatus.empty() && f->TrackStatus[0] != 'G' && !ovalQualifying);
   if (yellow) {
-    if (s < static_cast<int32_t>(YellowLap.Sections.size()) && YellowLap.Sections[s].SectionTime != 0 && C.Rank != 1)
-      return;
+    // A yellow average is set once: with one set, the scan below (back
+    // through the whole race when the yellow laps are few) would change
+    // nothing.
+    if (s < static_cast<int32_t>(YellowLap.Sections.size()) && YellowLap.Sections[s].SectionTime != 0) return;
     int64_t sum = 0;
     int32_t count = 0;
     for (int32_t i = F; i >= 1 && count < YellowLapsToAverage; --i) {
@@ -417,12 +420,13 @@ void UpdateAverageSectionTimes(TCompetitorInfo& C, int32_t s) {
     return;
   }
 
-  const bool pitType = HasLetter(sec.SectionType, 'P');
+  // A pit section has no green average: nothing to scan the laps for.
+  if (HasLetter(sec.SectionType, 'P')) return;
   int64_t sum = 0;
   int32_t count = 0;
   for (int32_t i = F; i >= 1 && count < LapsToAverage; --i) {
     const TSectionTimes* e = entryOf(i);
-    if (!e || e->SectionTime <= 0 || pitType) continue;
+    if (!e || e->SectionTime <= 0) continue;
     const std::string& lapStatus = C.LapTimes[i].LapStatus;
     if (!lapStatus.empty() && lapStatus != "T") continue;
     if (!e->TrackStatus.empty() && e->TrackStatus[0] != 'G') continue;

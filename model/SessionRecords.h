@@ -83,7 +83,7 @@ struct TSessionInfo {
   std::array<uint8_t, 4> Reserved299{};  // carried as raw bytes
   int32_t SessionID = 0;                 // external session id
   std::array<uint8_t, 4> Reserved307{};  // carried as raw bytes
-  int32_t TimeFactor = 0;                // time factor k (times count 1/(1000 k) s); set to 1 at reset when 0
+  int32_t TimeFactor = 0;                // time factor k (times count 1/(1000 k) s); set to 1 at reset when below 1
   int32_t Decimals = 0;                  // decimals shown in times
   int32_t PaceLaps = 0;                  // pace laps
   int64_t FeedTimeOfDay = 0;             // time of day from the feed

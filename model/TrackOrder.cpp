@@ -4,6 +4,7 @@
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/CarPicture.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
@@ -162,7 +163,27 @@ void UpdateTrackOrder(bool mergePitLane) {
     append(PitOrder[s]);
   }
 
-  if (IsCompetitorIndex(TeamCarIndex, cars)) TeamCarInfo = cars[TeamCarIndex];
+  if (IsCompetitorIndex(TeamCarIndex, cars)) RefreshTeamCarInfo(cars[TeamCarIndex]);
+}
+
+void RefreshTeamCarInfo(TCompetitorInfo& car) {
+  if (&car == &TeamCarInfo) return;
+  // The lists step aside for the copy and come back, also when it throws.
+  struct TAside {
+    TCompetitorInfo& Car;
+    TLapTimesArray Laps, ByTime, Rolling;
+    explicit TAside(TCompetitorInfo& c)
+        : Car(c), Laps(std::move(c.LapTimes)), ByTime(std::move(c.LapsByTime)), Rolling(std::move(c.QRollingLapList)) {}
+    ~TAside() {
+      Car.LapTimes = std::move(Laps);
+      Car.LapsByTime = std::move(ByTime);
+      Car.QRollingLapList = std::move(Rolling);
+    }
+  } aside(car);
+  car.LapTimes.clear();
+  car.LapsByTime.clear();
+  car.QRollingLapList.clear();
+  TeamCarInfo = car;
 }
 
 void UpdateLiveGapToAhead(TCompetitorInfo& c) {
@@ -172,7 +193,7 @@ void UpdateLiveGapToAhead(TCompetitorInfo& c) {
   }
   const int64_t g = c.GapOnTrack;
   if (g <= 0) return;
-  const int64_t k = LiveSession.TimeFactor == 0 ? 1 : LiveSession.TimeFactor;
+  const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
   const int32_t decimals = std::max(std::min(LiveSession.Decimals, LiveSectionsDecimals), 0);
   const std::string time = FormatSeconds(double(g) / 1000.0 / double(k), true, decimals);
   const char* mark = g < 100 * k ? "**" : g < 250 * k ? "+" : g < 500 * k ? "*" : "";

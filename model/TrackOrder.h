@@ -18,6 +18,13 @@ extern int32_t LiveSectionsDecimals;
 // mergePitLane orders the pit lane by pit-in time instead of by line.
 void UpdateTrackOrder(bool mergePitLane);
 
+// Refreshes `TeamCarInfo` from the team car: every value of the car but its
+// lap lists (LapTimes, LapsByTime, QRollingLapList), which the copy leaves
+// empty. The live displays read the team car's values, best laps and
+// differences from the copy, never its laps, and a copy of the laps would
+// cost the whole race on every crossing.
+void RefreshTeamCarInfo(TCompetitorInfo& car);
+
 // The car's LiveGapToAhead text: its gap on track with a closeness mark.
 void UpdateLiveGapToAhead(TCompetitorInfo& c);
 

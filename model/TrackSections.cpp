@@ -9,6 +9,7 @@
 #include "common/FileNames.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/DebugLog.h"
 #include "model/Housekeeping.h"
@@ -386,7 +387,7 @@ void BuildDerivedLists() {
   const IniFile definition(TrackDefinitionFileName());
   const IniFile defaultLap(DefaultLapFileName());
   const size_t count = TrackData.SectionList.size();
-  const double timeFactor = LiveSession.TimeFactor;
+  const double timeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
 
   MinimumSectionTimes.assign(count, TSectionTimes{});
   YellowLap.Sections.assign(count, TSectionTimes{});
@@ -463,8 +464,8 @@ void ResolveIndexes() {
   if (!StintEndLine.empty()) FindTimeLine(StintEndLine, true);
   TrackData.OutLapIndex = FindSection("OL");
   TrackData.InLapIndex = FindSection("IL");
-  TrackData.MinLapTime = static_cast<int32_t>(
-      RoundHalfEven(TrackData.Length / 250.0 * 3600000.0 * static_cast<double>(LiveSession.TimeFactor)));
+  TrackData.MinLapTime = static_cast<int32_t>(RoundHalfEven(
+      TrackData.Length / 250.0 * 3600000.0 * static_cast<double>(TimeFactorOrOne(LiveSession.TimeFactor))));
 }
 
 // Step 19: whether the pit lane runs across the control line (its exit lies
@@ -518,7 +519,7 @@ std::string TrackDefinitionFileName() {
 std::string DefaultLapFileName() { return DataFolder + CleanFileName(TrackData.TrackName + "_DefaultLap.lap"); }
 
 void BuildTrackSections(bool /*Rebuild*/) {
-  if (LiveSession.TimeFactor == 0) LiveSession.TimeFactor = 1;
+  LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
   TrackData.SpeedTraps.clear();
   if (TrackData.SectionList.empty()) return;
   const double lapLength = TrackData.Length * kMetresPerMile;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Numeric.h"
+#include "common/TimeUnits.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"
@@ -72,7 +73,7 @@ void ProjectLeaderFinish(TCompetitorInfo& c, double k) {
 
 void Project(TCompetitorInfo& c) {
   TSessionInfo& s = ViewSession;
-  const double k = s.TimeFactor == 0 ? 1 : s.TimeFactor;
+  const double k = TimeFactorOrOne(s.TimeFactor);
   const double d = s.SessionDuration, now = s.ElapsedSeconds, toGo = s.TimeToGoSeconds;
   const int32_t g = s.LapsToGo, laps = s.SessionLaps;
   const double e = double(c.ElapsedTime);

@@ -9,6 +9,7 @@
 #include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionRows.h"
 
 namespace {
 
@@ -46,11 +47,13 @@ void SaveSessionInfo() {
       info.Insert();
     }
     try {
-      info.Set("SessionCode", LiveSession.SessionCode);
-      if (info.HasField("Venue")) info.Set("Venue", TrackData.Venue);
-      info.Set("TrackLength", TrackData.Length);
-      info.Set("Sections", TrackData.Sections);
-      info.Set("TrackName", TrackData.TrackName);
+      TSessionInfoRow row;
+      row.SessionCode = LiveSession.SessionCode;
+      row.Venue = TrackData.Venue;
+      row.TrackLength = TrackData.Length;
+      row.Sections = TrackData.Sections;
+      row.TrackName = TrackData.TrackName;
+      SetColumns(info, std::move(row));
     } catch (...) {
       info.Post();  // the row is posted with what was set
       throw;
@@ -74,12 +77,14 @@ void SaveSessionInfo() {
         const TSectionData& section = TrackData.SectionList[i];
         definition.WriteString("Alias", section.Name, section.Alias);
         sections.Insert();
-        sections.Set("SessionCode", LiveSession.SessionCode);
-        sections.Set("ID", static_cast<int32_t>(i));
-        sections.Set("Name", section.Name);
-        sections.Set("Length", RoundHalfEven(section.Length * kInchesPerMile));
-        sections.Set("Start", section.StartLine);
-        sections.Set("End", section.EndLine);
+        TSectionInfoRow row;
+        row.SessionCode = LiveSession.SessionCode;
+        row.ID = static_cast<int64_t>(i);
+        row.Name = section.Name;
+        row.Length = RoundHalfEven(section.Length * kInchesPerMile);
+        row.Start = section.StartLine;
+        row.End = section.EndLine;
+        SetColumns(sections, std::move(row));
         sections.Post();
         if (section.StartLine.empty() || section.EndLine.empty()) TrackData.SectionsSaved = false;
       }

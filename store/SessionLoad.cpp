@@ -12,6 +12,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/ClassRanks.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
@@ -263,7 +264,7 @@ void EnsureLap(TCompetitorInfo& car, int32_t lap) {
 }
 
 double SpeedOf(int64_t lapTime) {
-  const double tf = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const double tf = TimeFactorOrOne(LiveSession.TimeFactor);
   if (LiveSession.TrackLength <= 0 || lapTime < 1) return 0;
   return LiveSession.TrackLength / (static_cast<double>(lapTime) / 1000.0 / tf) * 3600.0;
 }
@@ -271,7 +272,7 @@ double SpeedOf(int64_t lapTime) {
 // A gap text: laps behind in a race, else the seconds behind.
 std::string GapText(int32_t laps, int64_t time) {
   if (LiveSession.RunType == "R" && laps > 0) return std::to_string(laps) + " L";
-  const double tf = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const double tf = TimeFactorOrOne(LiveSession.TimeFactor);
   const int decimals = std::max(0, std::min(TimeDecimals, LiveSession.Decimals));
   return FormatFixed(static_cast<double>(time) / 1000.0 / tf, decimals);
 }
@@ -655,7 +656,7 @@ void ReadSessionRow(TLoad& load, int32_t carIndex) {
   ReadNumber(t, "LapsBPrec", lapsBehind);
   ReadNumber(t, "TimeBPrec", timeBehind);
   car.GapToAhead = GapText(lapsBehind, timeBehind);
-  const double tf = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const double tf = TimeFactorOrOne(LiveSession.TimeFactor);
   const double seconds = static_cast<double>(car.ElapsedTime) / 1000.0 / tf;
   if (car.Laps >= 2 && seconds > LiveSession.ElapsedSeconds) {
     LiveSession.ElapsedSeconds = seconds;

@@ -4,18 +4,35 @@
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionRows.h"
 
 namespace {
 
 DbTable* OpenStints() { return StintsTable && StintsTable->Active() ? StintsTable : nullptr; }
 
-void SetEndColumns(DbTable& table, const TCompetitorInfo& car, const TStint& stint, const char* status) {
-  table.Set("Class", car.ClassName);
-  table.Set("EndTime", stint.EndTime);
-  table.Set("EndLap", stint.EndLap);
-  table.Set("EndTOD", stint.EndTOD);
-  table.Set("EndRank", stint.EndRank);
-  table.Set("Status", status);
+void FillEnd(TStintRow& row, const TCompetitorInfo& car, const TStint& stint, const char* status) {
+  row.Class = car.ClassName;
+  row.EndTime = stint.EndTime;
+  row.EndLap = stint.EndLap;
+  row.EndTOD = stint.EndTOD;
+  row.EndRank = stint.EndRank;
+  row.Status = status;
+}
+
+void FillStart(TStintRow& row, const TStint& stint) {
+  row.DriverName = stint.DriverName;
+  row.StartTime = stint.StartTime;
+  row.StartLap = stint.StartLap;
+  row.StartTOD = stint.StartTOD;
+  row.StartRank = stint.StartRank;
+}
+
+// A row of the car's: the session code and the car number.
+TStintRow CarRow(const TCompetitorInfo& car) {
+  TStintRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = car.Number;
+  return row;
 }
 
 // The Stints table as the model's stint log, while it is open. A stint's row
@@ -26,43 +43,43 @@ class TStintRows : public IStintLog {
     DbTable* table = OpenStints();
     if (!table) return;
     const int32_t transponder = stint.TransponderID >= 1 ? stint.TransponderID : car.TransponderID;
-    auto setStart = [&] {
-      table->Set("TransponderID", transponder);
-      table->Set("DriverName", stint.DriverName);
-      table->Set("Class", car.ClassName);
-      table->Set("StartTime", stint.StartTime);
-      table->Set("StartLap", stint.StartLap);
-      table->Set("StartTOD", stint.StartTOD);
-      table->Set("StartRank", stint.StartRank);
-      table->Set("Status", "RUNNING");
+    auto start = [&](TStintRow row) {
+      row.TransponderID = transponder;
+      FillStart(row, stint);
+      row.Class = car.ClassName;
+      row.Status = "RUNNING";
+      return row;
     };
     if (table->Locate("Number;StartLap;EndLap", {car.Number, rememberedLap, DbValue()})) {
       table->Edit();
-      setStart();
+      SetColumns(*table, start(TStintRow()));
       table->Post();
       return;
     }
     if (!car.TrackStatus.empty() && car.TrackStatus[0] == 'K') return;  // no row under the checkered flag
     if (table->Locate("Number;StartLap", {car.Number, rememberedLap})) {
       table->Edit();
-      setStart();
-      for (const char* column : {"EndTime", "EndLap", "EndTOD", "EndRank"}) table->Set(column, DbValue());
+      TStintRow row = start(TStintRow());
+      row.ClearEnd = true;
+      SetColumns(*table, std::move(row));
       table->Post();
       return;
     }
     table->Insert();
-    table->Set("SessionCode", LiveSession.SessionCode);
-    table->Set("Number", car.Number);
-    setStart();
+    SetColumns(*table, start(CarRow(car)));
     table->Post();
   }
 
   void StintEnded(const TCompetitorInfo& car, const TStint& stint) override {
     DbTable* table = OpenStints();
     if (!table) return;
+    auto end = [&](TStintRow row) {
+      FillEnd(row, car, stint, "COMPLETED");
+      return row;
+    };
     if (table->Locate("Number;StartLap;EndLap", {car.Number, stint.StartLap, DbValue()})) {
       table->Edit();
-      SetEndColumns(*table, car, stint, "COMPLETED");
+      SetColumns(*table, end(TStintRow()));
       table->Post();
       return;
     }
@@ -70,22 +87,17 @@ class TStintRows : public IStintLog {
       const DbValue rowEnd = table->Get("EndLap");
       if (car.Status == "Active" || (!rowEnd.IsNull() && rowEnd.AsInt32() < stint.EndLap)) {
         table->Edit();
-        SetEndColumns(*table, car, stint, "COMPLETED");
+        SetColumns(*table, end(TStintRow()));
         table->Post();
       }
       return;
     }
     if (table->Locate("Number;StartTime;EndTime", {car.Number, stint.StartTime, stint.EndTime})) return;
     table->Insert();
-    table->Set("SessionCode", LiveSession.SessionCode);
-    table->Set("Number", car.Number);
-    table->Set("TransponderID", car.TransponderID);
-    table->Set("DriverName", stint.DriverName);
-    table->Set("StartTime", stint.StartTime);
-    table->Set("StartLap", stint.StartLap);
-    table->Set("StartTOD", stint.StartTOD);
-    table->Set("StartRank", stint.StartRank);
-    SetEndColumns(*table, car, stint, "COMPLETED");
+    TStintRow row = CarRow(car);
+    row.TransponderID = car.TransponderID;
+    FillStart(row, stint);
+    SetColumns(*table, end(std::move(row)));
     table->Post();
   }
 
@@ -95,27 +107,26 @@ class TStintRows : public IStintLog {
     // The running row ends where the new stint starts.
     if (table->Locate("Number;EndLap", {car.Number, DbValue()})) {
       table->Edit();
-      table->Set("EndLap", added.StartLap);
-      table->Set("EndTime", time);
-      table->Set("EndTOD", added.StartTOD);
-      table->Set("EndRank", added.StartRank);
-      table->Set("Status", "COMPLETE");
-      table->Set("Class", car.ClassName);
+      TStintRow row;
+      row.EndLap = added.StartLap;
+      row.EndTime = time;
+      row.EndTOD = added.StartTOD;
+      row.EndRank = added.StartRank;
+      row.Status = "COMPLETE";
+      row.Class = car.ClassName;
+      SetColumns(*table, std::move(row));
       table->Post();
       table->First();
     }
     if (!table->Locate("Number;StartLap", {car.Number, added.StartLap})) {
       table->Insert();
-      table->Set("SessionCode", LiveSession.SessionCode);
-      table->Set("Number", car.Number);
-      table->Set("TransponderID", car.TransponderID);
-      table->Set("DriverName", car.DriverName);
-      table->Set("Class", car.ClassName);
-      table->Set("StartTime", added.StartTime);
-      table->Set("StartLap", added.StartLap);
-      table->Set("StartTOD", added.StartTOD);
-      table->Set("StartRank", added.StartRank);
-      table->Set("Status", "RUNNING");
+      TStintRow row = CarRow(car);
+      row.TransponderID = car.TransponderID;
+      FillStart(row, added);
+      row.DriverName = car.DriverName;
+      row.Class = car.ClassName;
+      row.Status = "RUNNING";
+      SetColumns(*table, std::move(row));
       table->Post();
     }
   }
@@ -146,24 +157,16 @@ void RebuildStintsTable(bool EmptyFirst) {
         } else {
           table.Insert();
         }
-        table.Set("SessionCode", LiveSession.SessionCode);
-        table.Set("Number", car.Number);
-        table.Set("Class", car.ClassName);
-        table.Set("TransponderID", car.TransponderID);
-        table.Set("DriverName", stint.DriverName);
-        table.Set("StartTime", stint.StartTime);
-        table.Set("StartLap", stint.StartLap);
-        table.Set("StartTOD", stint.StartTOD);
-        table.Set("StartRank", stint.StartRank);
+        TStintRow row = CarRow(car);
+        row.Class = car.ClassName;
+        row.TransponderID = car.TransponderID;
+        FillStart(row, stint);
         if (stint.EndTime <= 0) {
-          table.Set("Status", "RUNNING");
+          row.Status = "RUNNING";
         } else {
-          table.Set("EndTime", stint.EndTime);
-          table.Set("EndLap", stint.EndLap);
-          table.Set("EndTOD", stint.EndTOD);
-          table.Set("EndRank", stint.EndRank);
-          table.Set("Status", "COMPLETED");
+          FillEnd(row, car, stint, "COMPLETED");
         }
+        SetColumns(table, std::move(row));
         table.Post();
       }
     }

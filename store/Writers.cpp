@@ -12,6 +12,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionRows.h"
 
 namespace {
 
@@ -54,21 +55,23 @@ void WriteSessionInfoRow(DbTable& table, const std::string& code) {
   if (!table.Active()) table.Open();
   FindOrInsert(table, "SessionCode", {code});
   try {
-    table.Set("SessionCode", code);
-    table.Set("EventName", LiveSession.EventName);
-    table.Set("EventShortName", LiveSession.EventName);
-    table.Set("RunName", LiveSession.RunName);
-    table.Set("Series", LiveSession.Series);
-    table.Set("RunType", LiveSession.RunType);
-    if (table.HasField("StartDate")) table.Set("StartDate", LiveSession.StartDate);
-    table.Set("StartTime", LiveSession.StartTime);
-    table.Set("StartDateTime", LiveSession.StartDateTime);
-    table.Set("QLaps", LiveSession.PitLaps);
-    table.Set("PitLaps", LiveSession.PitLaps);
-    table.Set("TrackName", TrackData.TrackName);
-    table.Set("Venue", TrackData.Venue);
-    table.Set("TrackLength", TrackData.Length);
-    table.Set("Sections", TrackData.Sections);
+    TSessionInfoRow row;
+    row.SessionCode = code;
+    row.EventName = LiveSession.EventName;
+    row.EventShortName = LiveSession.EventName;
+    row.RunName = LiveSession.RunName;
+    row.Series = LiveSession.Series;
+    row.RunType = LiveSession.RunType;
+    row.StartDate = LiveSession.StartDate;
+    row.StartTime = LiveSession.StartTime;
+    row.StartDateTime = LiveSession.StartDateTime;
+    row.QLaps = LiveSession.PitLaps;
+    row.PitLaps = LiveSession.PitLaps;
+    row.TrackName = TrackData.TrackName;
+    row.Venue = TrackData.Venue;
+    row.TrackLength = TrackData.Length;
+    row.Sections = TrackData.Sections;
+    SetColumns(table, std::move(row));
     table.Post();
   } catch (...) {
     table.Cancel();
@@ -88,26 +91,27 @@ void SaveCompetitorsTable() {
     InOneTransaction(table, [&] {
       for (const auto& car : LiveCompetitors) {
         FindOrInsert(table, "SessionCode;Number", {code, car.Number});
-        const std::string name = Trim(car.FirstName + " " + car.LastName);
-        table.Set("SessionCode", code);
-        table.Set("Number", car.Number);
-        table.Set("TransponderID", car.TransponderID);
-        table.Set("ShortName", name);
-        table.Set("StartPosition", car.StartPosition);
-        table.Set("ClassNr", car.ClassIndex);
-        table.Set("Class", ClassText(car));
-        table.Set("HomeTown", car.HomeTown);
-        table.Set("Nation", car.Nation);
-        table.Set("Sponsor", car.Sponsor);
-        table.Set("Chassis", car.Chassis);
-        table.Set("Engine", car.Engine);
-        table.Set("Tires", car.Tires);
-        table.Set("Points", car.Points);
-        table.Set("PrevBestTime", car.PrevBestTime);
-        table.Set("FullName", name);
-        table.Set("TeamName", car.TeamName);
-        table.Set("AbreviatedName", "");
-        table.Set("QualifyingPosition", car.QualifyingPosition);
+        TCompetitorsRow row;
+        row.ShortName = Trim(car.FirstName + " " + car.LastName);
+        row.FullName = row.ShortName;
+        row.SessionCode = code;
+        row.Number = car.Number;
+        row.TransponderID = car.TransponderID;
+        row.StartPosition = car.StartPosition;
+        row.ClassNr = car.ClassIndex;
+        row.Class = ClassText(car);
+        row.HomeTown = car.HomeTown;
+        row.Nation = car.Nation;
+        row.Sponsor = car.Sponsor;
+        row.Chassis = car.Chassis;
+        row.Engine = car.Engine;
+        row.Tires = car.Tires;
+        row.Points = car.Points;
+        row.PrevBestTime = car.PrevBestTime;
+        row.TeamName = car.TeamName;
+        row.AbreviatedName = std::string();
+        row.QualifyingPosition = car.QualifyingPosition;
+        SetColumns(table, std::move(row));
         table.Post();
       }
     });
@@ -128,34 +132,35 @@ void SaveCompetitorsTable() {
       for (auto& car : LiveCompetitors) {
         if (car.Number.empty() || car.Rank <= 0) continue;
         FindOrInsert(table, "SessionCode;Number", {code, car.Number});
-        table.Set("SessionCode", code);
-        table.Set("Number", car.Number);
-        table.Set("TransponderID", car.TransponderID);
-        table.Set("Class", ClassText(car));
-        table.Set("Laps", car.Laps);
-        table.Set("Rank", car.Rank);
-        table.Set("ElapsedTime", car.ElapsedTime);
-        table.Set("LapTime", car.LapTime);
-        table.Set("LapStatus", car.LapStatus);
-        table.Set("FastTime", car.FastTime);
-        table.Set("FastLap", car.FastLap);
+        TSessionRow row;
+        row.SessionCode = code;
+        row.Number = car.Number;
+        row.TransponderID = car.TransponderID;
+        row.Class = ClassText(car);
+        row.Laps = car.Laps;
+        row.Rank = car.Rank;
+        row.ElapsedTime = car.ElapsedTime;
+        row.LapTime = car.LapTime;
+        row.LapStatus = car.LapStatus;
+        row.FastTime = car.FastTime;
+        row.FastLap = car.FastLap;
         if (car.GapToLeader.find('L') != std::string::npos) {
-          table.Set("TimeBLeader", 0);
-          table.Set("LapsBLeader", OrderValue(1) - car.Laps);
+          row.TimeBLeader = 0;
+          row.LapsBLeader = OrderValue(1) - car.Laps;
         } else {
-          table.Set("TimeBLeader", TimeTextToMs(car.GapToLeader));
-          table.Set("LapsBLeader", 0);
+          row.TimeBLeader = TimeTextToMs(car.GapToLeader);
+          row.LapsBLeader = 0;
         }
         if (car.GapToAhead.find('L') != std::string::npos) {
-          table.Set("TimeBPrec", 0);
-          table.Set("LapsBPrec", OrderValue(car.Rank - 1) - car.Laps);
+          row.TimeBPrec = 0;
+          row.LapsBPrec = OrderValue(car.Rank - 1) - car.Laps;
         } else {
-          table.Set("TimeBPrec", TimeTextToMs(car.GapToAhead));
-          table.Set("LapsBPrec", 0);
+          row.TimeBPrec = TimeTextToMs(car.GapToAhead);
+          row.LapsBPrec = 0;
         }
         if (car.TrackStatus.empty()) car.TrackStatus = LiveSession.TrackStatus;
-        table.Set("TrackStatus", car.TrackStatus.substr(0, 1));
-        table.Set("OverallRank", car.OverallRank);
+        row.TrackStatus = car.TrackStatus.substr(0, 1);
+        row.OverallRank = car.OverallRank;
         int64_t best = car.FastTime;
         if (car.PrevBestTime > 0 && car.FastTime < 1) {
           best = car.PrevBestTime;
@@ -163,15 +168,16 @@ void SaveCompetitorsTable() {
           best = std::min(car.PrevBestTime, car.FastTime);
         }
         car.OverallBestTime = best;
-        table.Set("OverallBestTime", best);
-        table.Set("Status", car.Status);
-        table.Set("PitStops", car.PitStops);
-        table.Set("LastPitLap", car.LastPitLap);
-        table.Set("StartPosition", car.StartPosition);
-        table.Set("LapsLed", car.LapsLed);
+        row.OverallBestTime = best;
+        row.Status = car.Status;
+        row.PitStops = car.PitStops;
+        row.LastPitLap = car.LastPitLap;
+        row.StartPosition = car.StartPosition;
+        row.LapsLed = car.LapsLed;
         if (car.Laps >= 0 && car.Laps < static_cast<int64_t>(car.LapTimes.size()))
-          table.Set("LeaderLap", car.LapTimes[car.Laps].LeaderLap);
-        table.Set("TimeStamp", Now());
+          row.LeaderLap = car.LapTimes[car.Laps].LeaderLap;
+        row.TimeStamp = Now();
+        SetColumns(table, std::move(row));
         table.Post();
       }
     });
@@ -199,19 +205,21 @@ void SaveLineCrossings() {
           // line the car has not crossed on that lap.
           if (crossing.ElapsedTime == 0) continue;
           FindOrInsert(table, "Number;TimeLine;ElapsedTime", {car.Number, crossing.TimeLine, crossing.ElapsedTime});
-          table.Set("SessionCode", code);
-          table.Set("Number", car.Number);
-          table.Set("TransponderID", car.TransponderID);
-          table.Set("TimeLine", crossing.TimeLine);
-          table.Set("ElapsedTime", crossing.ElapsedTime);
-          table.Set("TOD", crossing.TOD);
-          table.Set("TrackStatus", crossing.TrackStatus);
-          table.Set("CrossingStatus", crossing.CrossingStatus);
-          table.Set("Driver", lap.Driver);
-          table.Set("Lap", lapNumber);
-          table.Set("LeaderLap", lap.LeaderLap);
-          table.Set("GapOnTrack", crossing.GapOnTrack);
-          table.Set("PriorCar", crossing.PriorCar);
+          TLineCrossingRow row;
+          row.SessionCode = code;
+          row.Number = car.Number;
+          row.TransponderID = car.TransponderID;
+          row.TimeLine = crossing.TimeLine;
+          row.ElapsedTime = crossing.ElapsedTime;
+          row.TOD = crossing.TOD;
+          row.TrackStatus = crossing.TrackStatus;
+          row.CrossingStatus = crossing.CrossingStatus;
+          row.Driver = lap.Driver;
+          row.Lap = lapNumber;
+          row.LeaderLap = lap.LeaderLap;
+          row.GapOnTrack = crossing.GapOnTrack;
+          row.PriorCar = crossing.PriorCar;
+          SetColumns(table, std::move(row));
           table.Post();
         }
       }

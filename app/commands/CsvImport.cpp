@@ -13,6 +13,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "common/Tokens.h"
 #include "model/ClassRanks.h"
 #include "model/Classes.h"
@@ -47,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 std::vector<int32_t> ColumnSections;
 
 int64_t TimeUnits(double Seconds) {
-  const int32_t K = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const int32_t K = TimeFactorOrOne(LiveSession.TimeFactor);
   return RoundHalfEven(Seconds * 1000.0 * K);
 }
 
@@ -263,7 +264,7 @@ bool ProcessLine(const std::string& Text, std::string& Error) {
     } else {
       double Speed = 0;
       if (!TryStrToFloat(Field, Speed, LocaleDecimalSeparator()) || Speed == 0) continue;  // this field only
-      const int32_t Factor = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+      const int32_t Factor = TimeFactorOrOne(LiveSession.TimeFactor);
       T = RoundHalfEven(Sec.Length / Speed * 3600000.0 * Factor);
     }
     TSectionTimes& S = L.Sections[K];

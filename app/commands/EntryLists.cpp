@@ -247,5 +247,6 @@ TDownloadResult DownloadEntryLists(const std::string& Base, const std::vector<st
 
 void ImportEntryLists() {
   Guard Lock(FeedBufferLock);
+  ForgetEntryListFiles();
   for (TCompetitorInfo& C : LiveCompetitors) ImportEntryList(C);
 }

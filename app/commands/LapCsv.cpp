@@ -7,6 +7,7 @@
 #include "common/MemoryStream.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
@@ -17,7 +18,7 @@ namespace {
 
 // Times of the model count 1/(1000 k) s with k the session's time factor.
 double Seconds(int64_t Time) {
-  const int32_t Factor = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const int32_t Factor = TimeFactorOrOne(LiveSession.TimeFactor);
   return static_cast<double>(Time) / 1000.0 / Factor;
 }
 

@@ -7,6 +7,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
@@ -23,7 +24,7 @@ TSessionInfo Session() {
   return LiveSession;
 }
 
-int32_t Factor(const TSessionInfo& S) { return S.TimeFactor > 0 ? S.TimeFactor : 1; }
+int32_t Factor(const TSessionInfo& S) { return TimeFactorOrOne(S.TimeFactor); }
 
 std::string Caption(int Column, const char* Title) { return "[" + std::to_string(Column) + "] " + Title; }
 

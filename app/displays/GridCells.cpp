@@ -122,3 +122,18 @@ void ClearGridCellPaints(TStringGrid& Grid) {
     paints->Pictures.clear();
   }
 }
+
+void ApplyCellStyle(const TGridCellStyle& S, int FontPointSize, TCellLook& Look) {
+  Look.Background = S.Background;
+  Look.TextColor = S.TextColor;
+  if (S.FontGrow != 0) Look.FontSize = FontPointSize + S.FontGrow;
+  Look.Bold = S.Bold;
+  Look.Italic = S.Italic;
+  Look.Alignment = S.Align == TCellTextAlign::Left     ? TCellAlign::Left
+                   : S.Align == TCellTextAlign::Center ? TCellAlign::Center
+                                                       : TCellAlign::Right;
+  // Left- and right-aligned texts stand 5 pixels from the edge.
+  if (S.Align != TCellTextAlign::Center) Look.Indent = 5;
+  Look.Text = S.Text;
+  Look.RightLine = S.RightBorder;
+}

@@ -21,6 +21,7 @@
 
 #include <QImage>
 
+#include "app/displays/columns/ResultsColouring.h"
 #include "platform/ui/StringGrid.h"
 
 // Text into a cell. Nothing without a grid. With default drawing the text
@@ -45,3 +46,8 @@ void ApplyGridCellPaint(const TStringGrid& Grid, int Col, int Row, TCellLook& Lo
 
 // Forgets everything painted into the grid's cells.
 void ClearGridCellPaints(TStringGrid& Grid);
+
+// The look a cell style gives (colours, font change, alignment with texts
+// 5 pixels from a side edge, the text, the border line); FontPointSize is
+// the grid font's size.
+void ApplyCellStyle(const TGridCellStyle& Style, int FontPointSize, TCellLook& Look);

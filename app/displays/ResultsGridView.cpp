@@ -35,20 +35,24 @@
 
 namespace {
 
-TCellAlign AlignOf(TCellTextAlign A) {
-  switch (A) {
-    case TCellTextAlign::Left:
-      return TCellAlign::Left;
-    case TCellTextAlign::Center:
-      return TCellAlign::Center;
-    case TCellTextAlign::Right:
-      break;
-  }
-  return TCellAlign::Right;
-}
-
 int TextWidth(const QWidget& W, const std::string& Text) {
   return QFontMetrics(W.font()).horizontalAdvance(QString::fromStdString(Text));
+}
+
+// The status commands' first step: a hidden car is shown again and the
+// command ends there; an unknown number ends it too (no car is added to the
+// live list). Otherwise the car's status is read for the command's question.
+// True when the command is done.
+bool ShowHiddenCarOrReadStatus(const std::string& Number, std::string& Status) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  const int32_t I = FindCompetitor(Number, -1, false);
+  if (I < 0 || size_t(I) >= LiveCompetitors.size()) return true;
+  if (const auto Hidden = HiddenCarStatus(LiveCompetitors[size_t(I)].Status)) {
+    LiveCompetitors[size_t(I)].Status = *Hidden;
+    return true;
+  }
+  Status = LiveCompetitors[size_t(I)].Status;
+  return false;
 }
 
 }  // namespace
@@ -62,6 +66,17 @@ TResultsGridView::TResultsGridView(QWidget* Parent, IUserPrompts& Prompts) : QOb
   FGrid->SetRowCount(5);
   FGrid->SetDrawCellHandler(
       [this](int Col, int Row, const TCellState& State, TCellLook& Look) { DrawCell(Col, Row, State, Look); });
+  // One repaint reads the model for every cell it paints: it takes
+  // FeedBufferLock once for all of them.
+  FGrid->SetPaintScope([this](const std::function<void()>& Paint) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FPainting = true;
+    try {
+      Paint();
+    } catch (...) {
+    }
+    FPainting = false;
+  });
   connect(FGrid, &TStringGrid::mousePressed, this,
           [this](Qt::MouseButton B, Qt::KeyboardModifiers M, QPoint P) { setPopUpSource(B, M, P); });
   connect(FGrid, &TStringGrid::cellDoubleClicked, this, [this](int, int) { LaunchTimeCardFromResults(); });
@@ -138,7 +153,10 @@ void TResultsGridView::DrawCell(int Col, int Row, const TCellState&, TCellLook& 
   In.DefaultDrawing = GridDefaultDrawing(*FGrid);
   std::string Error;
   TGridCellStyle S;
-  {
+  if (FPainting) {
+    S = ColorizeGridCell(In, Paint, FGrid->objectName().toStdString(), &Error);
+  } else {
+    // A look asked for outside a repaint (printing, picture copies).
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     S = ColorizeGridCell(In, Paint, FGrid->objectName().toStdString(), &Error);
   }
@@ -154,16 +172,7 @@ void TResultsGridView::DrawCell(int Col, int Row, const TCellState&, TCellLook& 
     Look.Background = Paint.GridColor;
     return;
   }
-  Look.Background = S.Background;
-  Look.TextColor = S.TextColor;
-  if (S.FontGrow != 0) Look.FontSize = FGrid->font().pointSize() + S.FontGrow;
-  Look.Bold = S.Bold;
-  Look.Italic = S.Italic;
-  Look.Alignment = AlignOf(S.Align);
-  // Left- and right-aligned texts stand 5 pixels from the edge.
-  if (S.Align != TCellTextAlign::Center) Look.Indent = 5;
-  Look.Text = S.Text;
-  Look.RightLine = S.RightBorder;
+  ApplyCellStyle(S, FGrid->font().pointSize(), Look);
 }
 
 // ---- Mouse and keys -------------------------------------------------------
@@ -245,17 +254,7 @@ void TResultsGridView::LaunchTimeCardFromResults() {
   const std::string Number = NumberAt(PopupRow);
   if (PopupCol == FindColumn(*FGrid, "Status")) {
     std::string Status;
-    {
-      // An unknown number does nothing: no car is added to the live list.
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      const int32_t I = FindCompetitor(Number, -1, false);
-      if (I < 0 || size_t(I) >= LiveCompetitors.size()) return;
-      if (const auto Hidden = HiddenCarStatus(LiveCompetitors[size_t(I)].Status)) {
-        LiveCompetitors[size_t(I)].Status = *Hidden;
-        return;
-      }
-      Status = LiveCompetitors[size_t(I)].Status;
-    }
+    if (ShowHiddenCarOrReadStatus(Number, Status)) return;
     std::string Answer = Status;
     if (!FPrompts.InputQuery("Change Car #" + Number + " Status", "Change Car Satus (" + Status + ")", Answer)) return;
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -395,16 +394,7 @@ void TResultsGridView::HideCompetitor(const std::string& Preset) {
   std::string Number = Preset;
   if (!FPrompts.InputQuery("Hide Competitor", "Hide Competitor", Number)) return;
   std::string Status;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    const int32_t I = FindCompetitor(Number, -1, false);
-    if (I < 0 || size_t(I) >= LiveCompetitors.size()) return;
-    if (const auto Hidden = HiddenCarStatus(LiveCompetitors[size_t(I)].Status)) {
-      LiveCompetitors[size_t(I)].Status = *Hidden;
-      return;
-    }
-    Status = LiveCompetitors[size_t(I)].Status;
-  }
+  if (ShowHiddenCarOrReadStatus(Number, Status)) return;
   std::string Answer = "Active";
   if (!FPrompts.InputQuery("Change Car Status", "Change Car Satus (" + Status + ")", Answer)) return;
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

@@ -6,8 +6,8 @@
 // display update and connects its popup menu items to the commands.
 //
 // The refresh holds FeedBufferLock while it reads the model and writes the
-// rows; painting takes it for each cell it reads the model for. Neither
-// holds it while a prompt waits. Main thread only.
+// rows; a repaint takes it once for all the cells it paints. Neither holds
+// it while a prompt waits. Main thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -133,6 +133,7 @@ class TResultsGridView : public QObject {
   TFeedWarningInput FLastFeed;
   TStringGrid* FGrid = nullptr;
   QComboBox* FEditor = nullptr;
+  bool FPainting = false;  // inside a repaint, which holds FeedBufferLock
 };
 
 // Builds the results grid into Parent (filling it) and returns its widget

@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -123,20 +124,24 @@ void TInputThread::WakeThread() {
 
 bool TInputThread::Running() const { return FStarted.load() && !FThread->isFinished(); }
 
-void TInputThread::Stop() {
+bool TInputThread::Stop(int LimitMs) {
   {
     std::lock_guard<std::mutex> Lock(FHoldMutex);
     FTerminated.store(true);
   }
   FHoldWake.notify_all();
-  if (!FStarted.load()) return;
+  if (!FStarted.load()) return true;
   const bool OnOwnerThread = QThread::currentThread() == thread();
+  QElapsedTimer Waited;
+  Waited.start();
   while (!FThread->isFinished()) {
+    if (LimitMs >= 0 && Waited.elapsed() >= LimitMs) return false;
     WakeThread();
     // The thread may be waiting for a call it handed to this thread.
     if (OnOwnerThread) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     FThread->wait(5);
   }
+  return true;
 }
 
 // ---------------------------------------------------------------- accessors

@@ -70,8 +70,10 @@ class TInputThread : public QObject {
   // that the thread it held is still the one it releases).
   uint64_t Serial() const { return FSerial; }
   // Tells the thread to stop and waits for its end while serving the calls it
-  // hands to the main thread; the socket is released by then.
-  void Stop();
+  // hands to the main thread; the socket is released by then. With LimitMs
+  // of 0 or more the wait ends after that long: false when the thread still
+  // runs then (it goes on ending by itself).
+  bool Stop(int LimitMs = -1);
   bool Stopping() const { return FTerminated.load(); }
   bool Running() const;
 

@@ -6,6 +6,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveView.h"
@@ -36,7 +37,7 @@ void TReplayRemote::SetReplayElapsedTime(TRemoteSender Sender) {
   int32_t Decimals = 0;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    k = LiveSession.TimeFactor == 0 ? 1 : LiveSession.TimeFactor;
+    k = TimeFactorOrOne(LiveSession.TimeFactor);
     LiveElapsed = LiveSession.ElapsedSeconds;
     CopyElapsed = ReplayState.Session.ElapsedSeconds;
     Decimals = LiveSession.Decimals;

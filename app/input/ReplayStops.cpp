@@ -3,6 +3,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 
 #include <charconv>
 #include <cmath>
@@ -139,7 +140,8 @@ std::vector<std::string> TestStops(TReplayStops& Stops, const TStopView& View, c
   }
   if (Stops.StopTOD != -1) {
     // The product is a 32-bit one, as the time of day it is compared with.
-    const int32_t Limit = static_cast<int32_t>(static_cast<int64_t>(Stops.StopTOD) * 1000 * View.TimeFactor);
+    const int32_t Limit =
+        static_cast<int32_t>(static_cast<int64_t>(Stops.StopTOD) * 1000 * TimeFactorOrOne(View.TimeFactor));
     if (View.FeedTimeOfDay >= Limit) {
       const int32_t At = Stops.StopTOD;
       Stops.StopTOD = -1;

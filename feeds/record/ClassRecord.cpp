@@ -94,23 +94,19 @@ void TRMON::ReadSettingRecord(const std::string& record) {
     if (TrackData.Length == 0) TrackData.Length = length;
     for (TSectionData& s : TrackData.SectionList)
       if (s.Length == 0) s.Length = length;
-    rmon::PostSessionInfoRow(
-        [](DbTable& table) {
-          table.Set("TrackLength", TrackData.Length);
-          table.Set("Sections", TrackData.Sections);
-        },
-        "Error Posting Track");
+    TSessionInfoRow row;
+    row.TrackLength = TrackData.Length;
+    row.Sections = TrackData.Sections;
+    rmon::PostSessionInfoRow(std::move(row), "Error Posting Track");
   } else if (SameText(name, "TRACKNAME")) {
     LiveSession.TrackName = value;
     TrackData.TrackName = value;
     TrackData.Venue = value;
-    rmon::PostSessionInfoRow(
-        [](DbTable& table) {
-          table.Set("EventName", TrackData.TrackName);
-          table.Set("EventShortName", TrackData.TrackName);
-          table.Set("TrackName", TrackData.TrackName);
-          table.Set("Venue", TrackData.Venue);
-        },
-        "Error posting SessionInfo");
+    TSessionInfoRow row;
+    row.EventName = TrackData.TrackName;
+    row.EventShortName = TrackData.TrackName;
+    row.TrackName = TrackData.TrackName;
+    row.Venue = TrackData.Venue;
+    rmon::PostSessionInfoRow(std::move(row), "Error posting SessionInfo");
   }
 }

@@ -18,6 +18,7 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "model/DriverStints.h"
+#include "store/SessionRows.h"
 
 namespace {
 
@@ -27,16 +28,40 @@ bool StartsTx(const std::string& number) { return number.size() >= 2 && number[0
 void WriteCompetitorRow(DbTable& table, const TCompetitorInfo& car, const std::string& first, const std::string& last,
                         int32_t classNr, const std::string& chassis) {
   rmon::EditRow(table, "SessionCode;Number", {DbValue(LiveSession.SessionCode), DbValue(car.Number)});
-  table.Set("SessionCode", LiveSession.SessionCode);
-  table.Set("Number", car.Number);
-  table.Set("FirstName", first);
-  table.Set("LastName", last);
-  table.Set("ShortName", Trim(first + " " + last));
+  TCompetitorsRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = car.Number;
+  row.FirstName = first;
+  row.LastName = last;
+  row.ShortName = Trim(first + " " + last);
   const bool known = classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size();
-  table.Set("Class", known ? ClassList[classNr].Name : std::to_string(classNr));
-  table.Set("ClassNr", classNr);
-  if (!chassis.empty()) table.Set("Chassis", chassis);
+  row.Class = known ? ClassList[classNr].Name : std::to_string(classNr);
+  row.ClassNr = classNr;
+  if (!chassis.empty()) row.Chassis = chassis;
+  SetColumns(table, std::move(row));
   table.Post();
+}
+
+// What a record's driver name did to the car.
+enum class TDriverUpdate { Kept, Same, Changed };
+
+// Takes the driver a "$A" or "$COMP" record names into the car. The name is
+// a change when it differs from the car's; in run 95 a car that has a driver
+// keeps it (Kept) whatever the record says.
+TDriverUpdate UpdateDriverName(TCompetitorInfo& car, const std::string& first, const std::string& last) {
+  const std::string newName = Trim(first + " " + last);
+  const bool same = Trim(car.FirstName + " " + car.LastName) == newName;
+  if (!same && !(!car.DriverName.empty() && LiveSession.RunNr == 95)) {
+    car.FirstName = first;
+    car.LastName = last;
+    car.DriverName = newName;
+    return TDriverUpdate::Changed;
+  }
+  if (LiveSession.RunNr == 95) return TDriverUpdate::Kept;
+  car.FirstName = first;
+  car.LastName = last;
+  car.DriverName = newName;
+  return TDriverUpdate::Same;
 }
 
 }  // namespace
@@ -92,22 +117,9 @@ void TRMON::ReadCompetitorRecord(const std::string& record) {
     car.Number = number;
     car.CarNumber = carNumber;
 
-    const std::string oldName = Trim(car.FirstName + " " + car.LastName);
-    const std::string newName = Trim(first + " " + last);
-    if (oldName == newName || (!car.DriverName.empty() && LiveSession.RunNr == 95)) {
-      if (LiveSession.RunNr != 95) {
-        car.FirstName = first;
-        car.LastName = last;
-        car.DriverName = newName;
-        AddDriver(newName, car);
-      }
-    } else {
-      car.FirstName = first;
-      car.LastName = last;
-      car.DriverName = newName;
-      AddDriver(newName, car);
-      if (car.Status == "Active") StartStint(car);
-    }
+    const TDriverUpdate driver = UpdateDriverName(car, first, last);
+    if (driver != TDriverUpdate::Kept) AddDriver(car.DriverName, car);
+    if (driver == TDriverUpdate::Changed && car.Status == "Active") StartStint(car);
 
     if (status == "Ret") {
       if (car.Status != "Retired") UpdateStint(car, car.ElapsedTime);
@@ -165,20 +177,8 @@ void TRMON::ReadCompRecord(const std::string& record) {
     car.CarNumber = carNumber;
     car.ClassIndex = classNr;
 
-    const std::string oldName = Trim(car.FirstName + " " + car.LastName);
-    const std::string newName = Trim(first + " " + last);
-    if (oldName == newName || (!car.DriverName.empty() && LiveSession.RunNr == 95)) {
-      if (LiveSession.RunNr != 95) {
-        car.FirstName = first;
-        car.LastName = last;
-        car.DriverName = newName;
-      }
-    } else {
-      car.FirstName = first;
-      car.LastName = last;
-      car.DriverName = newName;
-      if (TrackData.TrackDefinition.empty()) ApplyDriverChange(car);
-    }
+    if (UpdateDriverName(car, first, last) == TDriverUpdate::Changed && TrackData.TrackDefinition.empty())
+      ApplyDriverChange(car);
 
     if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size()) car.ClassName = ClassList[classNr].Name;
     if (status == "Ret") car.Status = "Retired";

@@ -12,6 +12,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "feeds/record/TimingHelpers.h"
@@ -35,6 +36,7 @@
 #include "model/TrackOrder.h"
 #include "model/TrackSections.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionRows.h"
 
 namespace {
 
@@ -252,42 +254,149 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
   if (LiveSession.StartTime >= 1) elapsed = withinYear ? x.elapsed : x.ms - LiveSession.StartTime;
   if (!table.Active()) table.Open();
   table.Insert();
-  table.Set("SessionCode", LiveSession.SessionCode);
-  table.Set("Number", x.number);
-  table.Set("TransponderID", car.TransponderID);
-  table.Set("Driver", car.DriverName);
-  table.Set("TimeLine", x.name);
-  table.Set("ElapsedTime", elapsed);
-  table.Set("TOD", withinYear ? x.tod : x.ms);
-  table.Set("TrackStatus", x.flag);
-  table.Set("CrossingStatus", x.name.substr(0, 1));
-  table.Set("Lap", x.n);
-  table.Set("LeaderLap", LiveSession.LeaderLap);
-  table.Set("GapOnTrack", car.GapOnTrack);
-  table.Set("PriorCar", prior);
-  table.Set("TimeStamp", Now());
+  TLineCrossingRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = x.number;
+  row.TransponderID = car.TransponderID;
+  row.Driver = car.DriverName;
+  row.TimeLine = x.name;
+  row.ElapsedTime = elapsed;
+  row.TOD = withinYear ? x.tod : x.ms;
+  row.TrackStatus = x.flag;
+  row.CrossingStatus = x.name.substr(0, 1);
+  row.Lap = x.n;
+  row.LeaderLap = LiveSession.LeaderLap;
+  row.GapOnTrack = car.GapOnTrack;
+  row.PriorCar = prior;
+  row.TimeStamp = Now();
+  SetColumns(table, std::move(row));
   table.Post();
 }
 
-}  // namespace
+// The fields of a "$L" record as sent.
+struct TCrossingText {
+  std::string number, name, type, date, time, classNr, className;
+};
 
-int32_t TRMON::getLineCrossing(const std::string& record) {
+// A crossing newer than the car's last: the car's class, lap count, pit
+// state, gap on the road and place on the line. prior becomes the car that
+// crossed the line before it.
+void ApplyNewerCrossing(TCompetitorInfo& car, int32_t index, const TCrossingText& text, TCrossingFacts& x,
+                        TDateTime crossingDateTime, std::string& prior) {
+  const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
+  const int64_t day = rmon::OneDay();
+  car.Live.LastCrossingDateTime = crossingDateTime;
+  car.Live.LastLineElapsed = static_cast<int32_t>(x.elapsed);
+  car.LastLineTime = x.elapsed;
+
+  int32_t classNr = -1;
+  if (!rmon::ReadInt(text.classNr, classNr)) classNr = -1;
+  if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size() && ClassList[classNr].Name.empty()) {
+    ClassList[classNr].Name = text.className;
+    ClassNameChanged(classNr);
+  }
+  if (car.ClassName.empty() && !text.className.empty()) {
+    car.ClassIndex = classNr;
+    car.ClassName = text.className;
+  }
+
+  if ((x.type == "SFT" || x.type == "SFP") && x.name != car.Live.LastLineName) {
+    car.LastRecordElapsed = x.elapsed;
+    if (Begins(x.flag, 'U')) {
+      car.CurrentLap = 0;
+    } else {
+      const bool checkered = x.flag == "K" || Begins(x.flag, 'F');
+      const double sinceStart =
+          (crossingDateTime - (LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / day)) * 86400000.0 *
+          k;
+      if (car.CurrentLap == 0) {
+        car.CurrentLap = 1;
+      } else if (LiveSession.StartTime < 1 || sinceStart <= static_cast<double>(car.ElapsedTime)) {
+        if (checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;
+      } else {
+        // Laps are counted up to what a race can reach and no further.
+        if ((car.ElapsedTime == 0 || sinceStart - static_cast<double>(car.ElapsedTime) > 5000.0) &&
+            car.CurrentLap < rmon::kMaxLap)
+          ++car.CurrentLap;
+        if (x.type == "SFT" && checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;
+      }
+    }
+    x.n = car.CurrentLap;
+    if (LiveSession.LeaderLap < x.n) LiveSession.LeaderLap = x.n;
+  } else {
+    x.n = car.CurrentLap;
+  }
+
+  PitLaneRules(car, x);
+  car.TimeToLine = car.LastLineTime - car.LastRecordElapsed;
+
+  const int32_t li = FindTimeLine(x.name, false);
+  if (li >= 0 && static_cast<size_t>(li) < TrackData.TimeLines.size()) {
+    TTimeLine& timeLine = TrackData.TimeLines[li];
+    car.GapOnTrack = timeLine.LastCrossingTOD < 1 ? 0 : static_cast<int32_t>(x.tod - timeLine.LastCrossingTOD);
+    if (car.MinimumGap == 0 || (car.GapOnTrack > 0 && car.GapOnTrack < car.MinimumGap)) car.MinimumGap = car.GapOnTrack;
+    car.PriorCar = timeLine.LastCar;
+    prior = car.PriorCar;
+    car.Live.LastTimeLine = li;
+    car.Live.LastLineName = x.name;
+    car.Live.Distance = timeLine.LapDistance;
+    car.Live.EstimatedDistance = timeLine.LapDistance;
+    std::string trackName = x.name;
+    const size_t p = trackName.find('P');
+    if (p != std::string::npos) trackName[p] = 'T';
+    car.Live.LastTrackLineIndex = -1;
+    for (size_t t = 0; t < TrackData.TimeLines.size(); ++t)
+      if (TrackData.TimeLines[t].Name == trackName) {
+        car.Live.LastTrackLineIndex = static_cast<int32_t>(t);
+        break;
+      }
+    car.Live.LastLineTime = static_cast<double>(x.ms) / 1000.0 / k;
+    car.Live.LastCrossingDateTime = crossingDateTime;
+    car.Live.EstimateTime = Now();
+    timeLine.LastCar = x.number;
+    if (x.ms > 0) timeLine.LastCrossingTOD = x.tod;
+    timeLine.LastCrossingElapsed = static_cast<int32_t>(x.elapsed);
+    timeLine.LastPassingValue = Now();
+    timeLine.CrossingCount = 0;
+    timeLine.NewCrossing = true;
+  }
+  car.Live.LastLineFlag = x.flag;
+  GrowLaps(car, x.n);
+  PitLineRules(car, x);
+}
+
+TCrossingText ParseLineCrossing(const std::string& record, const std::string& delimiter) {
+  TCrossingText text;
   std::string_view line = record;
   NextToken(line, delimiter);
-  TCrossingFacts x;
-  x.number = Trim(NextToken(line, delimiter));
-  if (x.number.empty() || (x.number.size() >= 2 && x.number[0] == 'T' && x.number[1] == 'x')) return kCrossingIgnored;
+  text.number = Trim(NextToken(line, delimiter));
+  text.name = Trim(NextToken(line, delimiter));
+  text.type = Trim(NextToken(line, delimiter));
+  text.date = Trim(NextToken(line, delimiter));
+  text.time = Trim(NextToken(line, delimiter));
+  text.classNr = Trim(NextToken(line, delimiter));
+  text.className = Trim(NextToken(line, delimiter));
+  return text;
+}
+
+// The car, the line and the date of a crossing: the car's index when the
+// crossing goes on, else what getLineCrossing returns (a car of the 90x
+// numbers or of class "X2" returns its index and goes no further). The
+// start/finish and pit lines a crossing names are defined on the way, and
+// the session's start date is taken from the first dated crossing. A date
+// more than a day ahead of the computer clock sets clockError.
+int32_t ValidateLineCrossing(const TCrossingText& text, TCrossingFacts& x, bool& goesOn, std::string& clockError) {
+  goesOn = false;
+  x.number = text.number;
+  if (x.number.empty() || (x.number.size() >= 2 && x.number[0] == 'T' && x.number[1] == 'x'))
+    return TRMON::kCrossingIgnored;
   int32_t index = FindCompetitor(x.number, -1, true, -1, false);
-  x.name = Trim(NextToken(line, delimiter));
-  x.type = Trim(NextToken(line, delimiter));
-  const std::string dateText = Trim(NextToken(line, delimiter));
-  const std::string timeText = Trim(NextToken(line, delimiter));
-  const std::string classNrText = Trim(NextToken(line, delimiter));
-  const std::string className = Trim(NextToken(line, delimiter));
-  if (!rmon::ValidCar(index)) return kCrossingIgnored;
-  if (rmon::IsNinetyX(x.number) || className == "X2") return index;
+  x.name = text.name;
+  x.type = text.type;
+  if (!rmon::ValidCar(index)) return TRMON::kCrossingIgnored;
+  if (rmon::IsNinetyX(x.number) || text.className == "X2") return index;
   // A crossing without a line name names nothing: no line is added for it.
-  if (x.name.empty()) return kCrossingIgnored;
+  if (x.name.empty()) return TRMON::kCrossingIgnored;
 
   x.li = FindTimeLine(x.name, false);
   const bool special = x.type == "SFT" || x.type == "SFP" || x.type == "POP" || x.type == "PIP";
@@ -298,20 +407,36 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   }
 
   index = FindCompetitor(x.number, -1, true, -1, false);
-  if (!rmon::ValidCar(index)) return kCrossingIgnored;
+  if (!rmon::ValidCar(index)) return TRMON::kCrossingIgnored;
 
   const TDateTime today = DateOf(Now());
-  if (!ReadFeedDate(dateText, x.date))
+  if (!ReadFeedDate(text.date, x.date))
     x.date = LiveSession.StartDate > 0 ? static_cast<TDateTime>(LiveSession.StartDate) : today;
   if (x.date - Now() > 1.0) {
-    PostUserMessage("Clock Error. Computer Clock (" + FormatDateTime("mm/dd/yyyy", today) +
-                    ") does not match data feed.\r\nPlease check the computer clock, must be on or after " + dateText);
-    return kCrossingIgnored;
+    clockError = "Clock Error. Computer Clock (" + FormatDateTime("mm/dd/yyyy", today) +
+                 ") does not match data feed.\r\nPlease check the computer clock, must be on or after " + text.date;
+    return TRMON::kCrossingIgnored;
   }
   if (LiveSession.StartDate == 0) LiveSession.StartDate = static_cast<int32_t>(Trunc(x.date));
-  if (x.li < 0) return kCrossingUnknownLine;
+  if (x.li < 0) return TRMON::kCrossingUnknownLine;
+  goesOn = true;
+  return index;
+}
 
-  const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+}  // namespace
+
+int32_t TRMON::getLineCrossing(const std::string& record) {
+  const TCrossingText text = ParseLineCrossing(record, delimiter);
+  TCrossingFacts x;
+  bool goesOn = false;
+  std::string clockError;
+  const int32_t index = ValidateLineCrossing(text, x, goesOn, clockError);
+  if (!clockError.empty()) PostUserMessage(clockError);
+  if (!goesOn) return index;
+  const std::string& dateText = text.date;
+  const std::string& timeText = text.time;
+
+  const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
   const int64_t day = rmon::OneDay();
   x.ms = RoundHalfEven(TimeTextToSeconds(timeText, '.') * 1000.0);
   auto computeTod = [&x, day]() {
@@ -352,85 +477,7 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   std::string prior = car.PriorCar;
 
   if (newer) {
-    car.Live.LastCrossingDateTime = crossingDateTime;
-    car.Live.LastLineElapsed = static_cast<int32_t>(x.elapsed);
-    car.LastLineTime = x.elapsed;
-
-    int32_t classNr = -1;
-    if (!rmon::ReadInt(classNrText, classNr)) classNr = -1;
-    if (classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size() && ClassList[classNr].Name.empty()) {
-      ClassList[classNr].Name = className;
-      ClassNameChanged(classNr);
-    }
-    if (car.ClassName.empty() && !className.empty()) {
-      car.ClassIndex = classNr;
-      car.ClassName = className;
-    }
-
-    if ((x.type == "SFT" || x.type == "SFP") && x.name != car.Live.LastLineName) {
-      car.LastRecordElapsed = x.elapsed;
-      if (Begins(x.flag, 'U')) {
-        car.CurrentLap = 0;
-      } else {
-        const bool checkered = x.flag == "K" || Begins(x.flag, 'F');
-        const double sinceStart =
-            (crossingDateTime - (LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / day)) *
-            86400000.0 * k;
-        if (car.CurrentLap == 0) {
-          car.CurrentLap = 1;
-        } else if (LiveSession.StartTime < 1 || sinceStart <= static_cast<double>(car.ElapsedTime)) {
-          if (checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;
-        } else {
-          // Laps are counted up to what a race can reach and no further.
-          if ((car.ElapsedTime == 0 || sinceStart - static_cast<double>(car.ElapsedTime) > 5000.0) &&
-              car.CurrentLap < rmon::kMaxLap)
-            ++car.CurrentLap;
-          if (x.type == "SFT" && checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;
-        }
-      }
-      x.n = car.CurrentLap;
-      if (LiveSession.LeaderLap < x.n) LiveSession.LeaderLap = x.n;
-    } else {
-      x.n = car.CurrentLap;
-    }
-
-    PitLaneRules(car, x);
-    car.TimeToLine = car.LastLineTime - car.LastRecordElapsed;
-
-    const int32_t li = FindTimeLine(x.name, false);
-    if (li >= 0 && static_cast<size_t>(li) < TrackData.TimeLines.size()) {
-      TTimeLine& timeLine = TrackData.TimeLines[li];
-      car.GapOnTrack = timeLine.LastCrossingTOD < 1 ? 0 : static_cast<int32_t>(x.tod - timeLine.LastCrossingTOD);
-      if (car.MinimumGap == 0 || (car.GapOnTrack > 0 && car.GapOnTrack < car.MinimumGap))
-        car.MinimumGap = car.GapOnTrack;
-      car.PriorCar = timeLine.LastCar;
-      prior = car.PriorCar;
-      car.Live.LastTimeLine = li;
-      car.Live.LastLineName = x.name;
-      car.Live.Distance = timeLine.LapDistance;
-      car.Live.EstimatedDistance = timeLine.LapDistance;
-      std::string trackName = x.name;
-      const size_t p = trackName.find('P');
-      if (p != std::string::npos) trackName[p] = 'T';
-      car.Live.LastTrackLineIndex = -1;
-      for (size_t t = 0; t < TrackData.TimeLines.size(); ++t)
-        if (TrackData.TimeLines[t].Name == trackName) {
-          car.Live.LastTrackLineIndex = static_cast<int32_t>(t);
-          break;
-        }
-      car.Live.LastLineTime = static_cast<double>(x.ms) / 1000.0 / k;
-      car.Live.LastCrossingDateTime = crossingDateTime;
-      car.Live.EstimateTime = Now();
-      timeLine.LastCar = x.number;
-      if (x.ms > 0) timeLine.LastCrossingTOD = x.tod;
-      timeLine.LastCrossingElapsed = static_cast<int32_t>(x.elapsed);
-      timeLine.LastPassingValue = Now();
-      timeLine.CrossingCount = 0;
-      timeLine.NewCrossing = true;
-    }
-    car.Live.LastLineFlag = x.flag;
-    GrowLaps(car, x.n);
-    PitLineRules(car, x);
+    ApplyNewerCrossing(car, index, text, x, crossingDateTime, prior);
   } else {
     // An older crossing goes into the lap it belongs to: the first lap that
     // ended after it.
@@ -520,7 +567,7 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     moved.Live.CurrentSection = section;
     UpdateTrackOrder(MergePitLane);
     result = index;
-    RecalcAllSectionBests();
+    RefreshSectionBests();
     try {
       LineCrossingRanking(LiveCompetitors[index]);
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/Numeric.h"
+#include "common/TimeUnits.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
@@ -44,7 +45,7 @@ void TRMON::ResetSession() {
 
 void TRMON::UpdateElapsedTime() {
   if (!(LiveSession.StartDateTime > 0)) return;
-  const double factor = LiveSession.TimeFactor;
+  const double factor = TimeFactorOrOne(LiveSession.TimeFactor);
   for (TCompetitorInfo& car : LiveCompetitors) {
     try {
       const double crossing = car.Live.LastCrossingDateTime;

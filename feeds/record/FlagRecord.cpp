@@ -9,6 +9,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/DebugLog.h"
@@ -20,6 +21,7 @@
 #include "model/LiveView.h"
 #include "model/RefreshFlags.h"
 #include "common/Tokens.h"
+#include "store/SessionRows.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ void TakeTimeOfDay(const std::string& timeOfDay) {
   for (char c : timeOfDay)
     if (c != '.') text += c;
   LiveSession.TimeOfDay = text;
-  LiveSession.FeedTimeOfDay = RoundHalfEven(TimeTextToSeconds(timeOfDay, '.') * 1000.0 * LiveSession.TimeFactor);
+  LiveSession.FeedTimeOfDay =
+      RoundHalfEven(TimeTextToSeconds(timeOfDay, '.') * 1000.0 * TimeFactorOrOne(LiveSession.TimeFactor));
 }
 
 // The race time the feed sends before the green flag, with or without its
@@ -89,122 +92,75 @@ bool ActiveCarInView() {
   return false;
 }
 
-}  // namespace
+// The fields of a "$F" record as sent: laps to go, time to go, time of day,
+// race time and flag.
+struct TGeneralInfoText {
+  std::string laps, timeToGo, timeOfDay, raceTime, flag;
+};
 
-void TRMON::ReadGeneralInfoRecord(const std::string& record) {
+TGeneralInfoText ParseGeneralInfo(const std::string& record, const std::string& delimiter) {
+  TGeneralInfoText text;
   std::string_view line = record;
   NextToken(line, delimiter);
-  const std::string lapsText = NextToken(line, delimiter);
-  const std::string timeToGo = NextToken(line, delimiter);
-  const std::string timeOfDay = NextToken(line, delimiter);
-  std::string raceTime = NextToken(line, delimiter);
-  std::string flag = NextToken(line, delimiter);
-  if (flag.empty()) flag = std::string(line);
-  flag = Trim(rmon::RemoveQuotes(flag));
+  text.laps = NextToken(line, delimiter);
+  text.timeToGo = NextToken(line, delimiter);
+  text.timeOfDay = NextToken(line, delimiter);
+  text.raceTime = NextToken(line, delimiter);
+  text.flag = NextToken(line, delimiter);
+  if (text.flag.empty()) text.flag = std::string(line);
+  text.flag = Trim(rmon::RemoveQuotes(text.flag));
+  return text;
+}
 
-  int32_t lapsToGo = 0;
-  const bool lapsReadable = rmon::ReadInt(lapsText, lapsToGo);
-  if (!lapsReadable) {
-    // The laps stay as they were; the rest of the record is still read.
-    lapsToGo = 0;
-    FeedMessage += "INVALID LapsToGo:" + lapsText + rmon::kCrLf;
-  }
+// The laps to go; false when unreadable (the laps stay as they were and the
+// rest of the record is still read).
+bool ValidateLapsToGo(const TGeneralInfoText& text, int32_t& lapsToGo) {
+  lapsToGo = 0;
+  if (rmon::ReadInt(text.laps, lapsToGo)) return true;
+  lapsToGo = 0;
+  FeedMessage += "INVALID LapsToGo:" + text.laps + rmon::kCrLf;
+  return false;
+}
 
-  // Idle heartbeat: only the time of day moves.
-  if (lapsToGo == 0 && flag.empty() && timeToGo == "00:00:00" && raceTime == "00:00:00") {
-    if (timeOfDay != "00:00:00") TakeTimeOfDay(timeOfDay);
-    return;
-  }
-  if (TimeTextToSeconds(timeOfDay, '.') == 0) return;
-  TakeTimeOfDay(timeOfDay);
-
-  if (flag.empty() && PreGreenRaceTime(raceTime)) raceTime = "0";
+// The race time to take: a pre-green race time counts as 0, and one out of
+// range keeps the session's (the rest of the record is still read).
+std::string ValidateRaceTime(const TGeneralInfoText& text) {
+  std::string raceTime = text.raceTime;
+  if (text.flag.empty() && PreGreenRaceTime(raceTime)) raceTime = "0";
   if (!(std::fabs(TimeTextToSeconds(raceTime, '.')) <= kMaxRaceTimeSeconds)) {
-    // The race time stays as it was; the rest of the record is still read.
     FeedMessage += "INVALID RaceTime:" + raceTime + rmon::kCrLf;
     raceTime = LiveSession.RaceTime;
   }
-  if (raceTime != LiveSession.RaceTime && TimeTextToSeconds(raceTime, '.') > 0 && LiveSession.StatusText != "FINISHED")
-    LiveSession.StatusText = "In Progress";
-  if (flag.empty() || SameText(flag, "NONE")) {
-    flag = "U";
-  } else {
-    LiveSession.RaceTime = raceTime;
+  return raceTime;
+}
+
+// The session's start date and time from the first flagged record with a
+// race time.
+void ApplyStartTime(double elapsed, double factor) {
+  const double timeOfDay = static_cast<double>(LiveSession.FeedTimeOfDay) / 1000.0 / factor;
+  // The start date is the day of this time of day (a green flag after
+  // midnight of the first crossing's day starts on the next day), less the
+  // whole days the race time goes back.
+  if (LiveSession.StartDate > 0) {
+    const int32_t day = DayOfTimeOfDay(RoundHalfEven(timeOfDay * 1000.0));
+    if (day > 0) LiveSession.StartDate = day;
   }
+  // Whole days, so the start time is a time of its day whatever the race
+  // time (past 48 hours one day back is not enough). Counted in floating
+  // point: a damaged race time may name more days than an integer holds.
+  const double startMs = (timeOfDay - elapsed) * 1000.0;
+  const double days = std::floor(startMs / static_cast<double>(kDayMs));
+  int64_t start = RoundHalfEven(startMs - days * static_cast<double>(kDayMs));
+  if (start >= kDayMs) start -= kDayMs;
+  start = std::clamp<int64_t>(start, 0, kDayMs - 1);
+  if (days != 0 && LiveSession.StartDate > 0)
+    LiveSession.StartDate = static_cast<int32_t>(std::clamp(LiveSession.StartDate + days, 1.0, 2958465.0));
+  LiveSession.StartTime = static_cast<int32_t>(start);
+  LiveSession.StartDateTime = LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / 86400000.0;
+}
 
-  const double factor = LiveSession.TimeFactor != 0 ? LiveSession.TimeFactor : 1;
-  LiveSession.ElapsedSeconds = TimeTextToSeconds(LiveSession.RaceTime, '.');
-  const double elapsed = LiveSession.ElapsedSeconds;
-  LiveSession.CurrentDateTime = LiveSession.StartDate + std::floor(elapsed / 86400.0) +
-                                static_cast<double>(LiveSession.FeedTimeOfDay) / 86400000.0 / factor;
-
-  auto goCold = [&]() {
-    LiveSession.SessionState = "C";
-    PostFlagChange("COLD", LiveSession.RaceTime);
-    LiveSession.StatusText = "Finished";
-    LiveSession.LeaderProjectedLaps = 0;
-    flag = "U";
-  };
-
-  if (flag == "Finish") {
-    if (LiveSession.TrackStatus == "U") {
-      flag = "U";
-    } else if (elapsed == 0) {
-      // A reset clock: back to waiting.
-      flag = "U";
-      LiveSession.StatusText = "Waiting to Begin";
-      LiveSession.RaceTime = "0";
-      LiveSession.GreenTime = 0;
-      LiveSession.YellowTime = 0;
-      LiveSession.RedTime = 0;
-      LiveSession.GreenLaps = 0;
-      LiveSession.YellowLaps = 0;
-      LiveSession.FirstCarChecker = -1;
-      CheckeredTime = 0;
-    } else if (CheckeredTime == 0) {
-      CheckeredTime = Now();
-      flag = "K";
-    } else if ((Now() - CheckeredTime) * 86400000.0 > EndOfSessionTimeout && LiveSession.SessionState != "C") {
-      DebugLog("EndOfSessionTimeout @ " + ClockText() + " - Checkered Flag at:" +
-               FormatDateTime("h:nn:ss.zzz", CheckeredTime) + " LastStatus: " + LiveSession.SessionState);
-      goCold();
-    } else if (LiveSession.SessionState != "C") {
-      if (!ActiveCarInView() && LiveSession.RunType != "Q") {
-        const std::string current = LiveSession.TrackStatus;
-        goCold();
-        DebugLog("EndOfSession - no cars on track after Checkered @ " + ClockText() + " - Session Finished - " +
-                 LiveSession.EventName + " - " + LiveSession.RunName + " (" + LiveSession.SessionCode + ") @" +
-                 FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + " " + current + " to COLD ***");
-      } else {
-        flag = "K";
-      }
-    }
-    // Else already cold: "Finish" counts as a checkered flag below.
-  }
-
-  if (flag != "U" && LiveSession.StartTime < 1 && elapsed > 0) {
-    const double timeOfDay = static_cast<double>(LiveSession.FeedTimeOfDay) / 1000.0 / factor;
-    // The start date is the day of this time of day (a green flag after
-    // midnight of the first crossing's day starts on the next day), less the
-    // whole days the race time goes back.
-    if (LiveSession.StartDate > 0) {
-      const int32_t day = DayOfTimeOfDay(RoundHalfEven(timeOfDay * 1000.0));
-      if (day > 0) LiveSession.StartDate = day;
-    }
-    // Whole days, so the start time is a time of its day whatever the race
-    // time (past 48 hours one day back is not enough). Counted in floating
-    // point: a damaged race time may name more days than an integer holds.
-    const double startMs = (timeOfDay - elapsed) * 1000.0;
-    const double days = std::floor(startMs / static_cast<double>(kDayMs));
-    int64_t start = RoundHalfEven(startMs - days * static_cast<double>(kDayMs));
-    if (start >= kDayMs) start -= kDayMs;
-    start = std::clamp<int64_t>(start, 0, kDayMs - 1);
-    if (days != 0 && LiveSession.StartDate > 0)
-      LiveSession.StartDate = static_cast<int32_t>(std::clamp(LiveSession.StartDate + days, 1.0, 2958465.0));
-    LiveSession.StartTime = static_cast<int32_t>(start);
-    LiveSession.StartDateTime = LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / 86400000.0;
-  }
-
+// The time to go, and the session's duration from it.
+void ApplyTimeToGo(const std::string& timeToGo, const std::string& flag, double elapsed) {
   if (timeToGo == "00:00:00" || timeToGo == "59:59:59") {
     const double duration = LiveSession.SessionDuration;
     LiveSession.TimeToGoSeconds = duration > elapsed ? duration - elapsed : 0;
@@ -220,7 +176,75 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
           elapsed <= 0 ? LiveSession.TimeToGoSeconds : std::trunc(elapsed + LiveSession.TimeToGoSeconds);
     }
   }
+}
 
+// The session's laps and laps to go from the leader's lap.
+void ApplyLapsToGo(int32_t lapsToGo) {
+  const int32_t leaderLap = LiveSession.LeaderLap;
+  if (lapsToGo < 9999) {
+    const int64_t laps = leaderLap == 0 ? lapsToGo : int64_t{lapsToGo} + leaderLap - 1;
+    LiveSession.SessionLaps = static_cast<int32_t>(std::clamp<int64_t>(laps, INT32_MIN, INT32_MAX));
+  } else {
+    LiveSession.SessionLaps = 0;
+  }
+  int64_t toGo = (LiveSession.SessionLaps > 0 && LiveSession.SessionLaps < lapsToGo)
+                     ? int64_t{LiveSession.SessionLaps} - leaderLap + 1
+                     : lapsToGo;
+  if (toGo < 0) toGo = 0;
+  if (LiveSession.SessionLaps == 0) toGo = 99999;
+  LiveSession.LapsToGo = static_cast<int32_t>(std::min<int64_t>(toGo, INT32_MAX));
+}
+
+}  // namespace
+
+// A "Finish" flag: the checkered flag, a reset clock, or the session going
+// cold once no car is left on track or the end-of-session time is over.
+void TRMON::ApplyFinishFlag(std::string& flag, double elapsed) {
+  auto goCold = [&]() {
+    LiveSession.SessionState = "C";
+    PostFlagChange("COLD", LiveSession.RaceTime);
+    LiveSession.StatusText = "Finished";
+    LiveSession.LeaderProjectedLaps = 0;
+    flag = "U";
+  };
+
+  if (LiveSession.TrackStatus == "U") {
+    flag = "U";
+  } else if (elapsed == 0) {
+    // A reset clock: back to waiting.
+    flag = "U";
+    LiveSession.StatusText = "Waiting to Begin";
+    LiveSession.RaceTime = "0";
+    LiveSession.GreenTime = 0;
+    LiveSession.YellowTime = 0;
+    LiveSession.RedTime = 0;
+    LiveSession.GreenLaps = 0;
+    LiveSession.YellowLaps = 0;
+    LiveSession.FirstCarChecker = -1;
+    CheckeredTime = 0;
+  } else if (CheckeredTime == 0) {
+    CheckeredTime = Now();
+    flag = "K";
+  } else if ((Now() - CheckeredTime) * 86400000.0 > EndOfSessionTimeout && LiveSession.SessionState != "C") {
+    DebugLog("EndOfSessionTimeout @ " + ClockText() + " - Checkered Flag at:" +
+             FormatDateTime("h:nn:ss.zzz", CheckeredTime) + " LastStatus: " + LiveSession.SessionState);
+    goCold();
+  } else if (LiveSession.SessionState != "C") {
+    if (!ActiveCarInView() && LiveSession.RunType != "Q") {
+      const std::string current = LiveSession.TrackStatus;
+      goCold();
+      DebugLog("EndOfSession - no cars on track after Checkered @ " + ClockText() + " - Session Finished - " +
+               LiveSession.EventName + " - " + LiveSession.RunName + " (" + LiveSession.SessionCode + ") @" +
+               FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + " " + current + " to COLD ***");
+    } else {
+      flag = "K";
+    }
+  }
+  // Else already cold: "Finish" counts as a checkered flag below.
+}
+
+// A new flag: the flag periods, the checkered time and the cars' flags.
+void TRMON::ApplyFlagChange(std::string& flag) {
   const std::string& current = LiveSession.TrackStatus;
   if (current.empty() || current[0] != flag[0]) {
     switch (flag[0]) {
@@ -282,22 +306,42 @@ void TRMON::ReadGeneralInfoRecord(const std::string& record) {
     }
     LiveSession.TrackStatus = flag;
   }
+}
 
-  if (lapsReadable) {
-    const int32_t leaderLap = LiveSession.LeaderLap;
-    if (lapsToGo < 9999) {
-      const int64_t laps = leaderLap == 0 ? lapsToGo : int64_t{lapsToGo} + leaderLap - 1;
-      LiveSession.SessionLaps = static_cast<int32_t>(std::clamp<int64_t>(laps, INT32_MIN, INT32_MAX));
-    } else {
-      LiveSession.SessionLaps = 0;
-    }
-    int64_t toGo = (LiveSession.SessionLaps > 0 && LiveSession.SessionLaps < lapsToGo)
-                       ? int64_t{LiveSession.SessionLaps} - leaderLap + 1
-                       : lapsToGo;
-    if (toGo < 0) toGo = 0;
-    if (LiveSession.SessionLaps == 0) toGo = 99999;
-    LiveSession.LapsToGo = static_cast<int32_t>(std::min<int64_t>(toGo, INT32_MAX));
+void TRMON::ReadGeneralInfoRecord(const std::string& record) {
+  const TGeneralInfoText text = ParseGeneralInfo(record, delimiter);
+  int32_t lapsToGo = 0;
+  const bool lapsReadable = ValidateLapsToGo(text, lapsToGo);
+  std::string flag = text.flag;
+
+  // Idle heartbeat: only the time of day moves.
+  if (lapsToGo == 0 && flag.empty() && text.timeToGo == "00:00:00" && text.raceTime == "00:00:00") {
+    if (text.timeOfDay != "00:00:00") TakeTimeOfDay(text.timeOfDay);
+    return;
   }
+  if (TimeTextToSeconds(text.timeOfDay, '.') == 0) return;
+  TakeTimeOfDay(text.timeOfDay);
+
+  const std::string raceTime = ValidateRaceTime(text);
+  if (raceTime != LiveSession.RaceTime && TimeTextToSeconds(raceTime, '.') > 0 && LiveSession.StatusText != "FINISHED")
+    LiveSession.StatusText = "In Progress";
+  if (flag.empty() || SameText(flag, "NONE")) {
+    flag = "U";
+  } else {
+    LiveSession.RaceTime = raceTime;
+  }
+
+  const double factor = TimeFactorOrOne(LiveSession.TimeFactor);
+  LiveSession.ElapsedSeconds = TimeTextToSeconds(LiveSession.RaceTime, '.');
+  const double elapsed = LiveSession.ElapsedSeconds;
+  LiveSession.CurrentDateTime = LiveSession.StartDate + std::floor(elapsed / 86400.0) +
+                                static_cast<double>(LiveSession.FeedTimeOfDay) / 86400000.0 / factor;
+
+  if (flag == "Finish") ApplyFinishFlag(flag, elapsed);
+  if (flag != "U" && LiveSession.StartTime < 1 && elapsed > 0) ApplyStartTime(elapsed, factor);
+  ApplyTimeToGo(text.timeToGo, flag, elapsed);
+  ApplyFlagChange(flag);
+  if (lapsReadable) ApplyLapsToGo(lapsToGo);
 
   if (validateCompetitors) {
     validateCompetitors = false;
@@ -333,7 +377,7 @@ void TRMON::PostFlagChange(const std::string& newFlag, const std::string& raceTi
 
   if (!FlagPeriods.empty() && FlagPeriods.back().TrackStatus == newFlag) return;
 
-  const double units = 1000.0 * (LiveSession.TimeFactor != 0 ? LiveSession.TimeFactor : 1);
+  const double units = 1000.0 * TimeFactorOrOne(LiveSession.TimeFactor);
   TFlagInfo info;
   info.TrackStatus = newFlag;
   info.ElapsedTime = TruncToInt32((elapsed - 1) * units);
@@ -363,24 +407,28 @@ void TRMON::PostFlagChange(const std::string& newFlag, const std::string& raceTi
       table->Last();
       table->SetIndexName(index);
       table->Edit();
-      if (table->Get("TOD").IsNull() || table->Get("TOD").AsFloat() == 0) table->Set("TOD", LiveSession.StartDateTime);
-      table->Set("Duration", period);
-      table->Set("GreenTime", info.GreenTime);
-      table->Set("GreenLaps", info.GreenLaps);
-      table->Set("YellowTime", info.YellowTime);
-      table->Set("YellowLaps", info.YellowLaps);
-      table->Set("RedTime", info.RedTime);
-      table->Set("NumYellows", info.NumYellows);
-      table->Set("LeadChanges", info.LeadChanges);
-      table->Set("AverageSpeed", info.AverageSpeed);
+      TFlagTimesRow closed;
+      if (table->Get("TOD").IsNull() || table->Get("TOD").AsFloat() == 0) closed.TOD = LiveSession.StartDateTime;
+      closed.Duration = period;
+      closed.GreenTime = info.GreenTime;
+      closed.GreenLaps = info.GreenLaps;
+      closed.YellowTime = info.YellowTime;
+      closed.YellowLaps = info.YellowLaps;
+      closed.RedTime = info.RedTime;
+      closed.NumYellows = info.NumYellows;
+      closed.LeadChanges = info.LeadChanges;
+      closed.AverageSpeed = info.AverageSpeed;
+      SetColumns(*table, std::move(closed));
       table->Post();
     }
     table->Insert();
-    if (LiveSession.StartDateTime > 0) table->Set("TOD", LiveSession.StartDateTime + elapsed / 86400.0);
-    table->Set("ElapsedTime", elapsed - 1);
-    table->Set("TrackStatus", newFlag);
-    table->Set("LeaderLap", info.LeaderLap);
-    table->Set("Leader", LiveSession.Leader);
+    TFlagTimesRow opened;
+    if (LiveSession.StartDateTime > 0) opened.TOD = LiveSession.StartDateTime + elapsed / 86400.0;
+    opened.ElapsedTime = elapsed - 1;
+    opened.TrackStatus = newFlag;
+    opened.LeaderLap = info.LeaderLap;
+    opened.Leader = LiveSession.Leader;
+    SetColumns(*table, std::move(opened));
     table->Post();
   }
 

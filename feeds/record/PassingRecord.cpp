@@ -12,6 +12,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "feeds/record/TimingHelpers.h"
@@ -31,15 +32,13 @@
 
 namespace {
 
-constexpr int64_t kNoTime = 3599999;
-
 bool Begins(const std::string& text, char letter) { return !text.empty() && text[0] == letter; }
 
 bool BeginsAny(const std::string& text, const char* letters) {
   return !text.empty() && std::string_view(letters).find(text[0]) != std::string_view::npos;
 }
 
-int64_t Factor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
+int64_t Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 
 // Lap time and speed, shared by both records.
 void ApplyLapTime(TCompetitorInfo& car, int64_t lapTime, const char* invalidNote) {

@@ -10,6 +10,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "feeds/record/TimingHelpers.h"
@@ -25,10 +26,9 @@
 #include "model/RefreshFlags.h"
 #include "model/DriverStints.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionRows.h"
 
 namespace {
-
-constexpr int64_t kNoTime = 3599999;
 
 void FillClassName(TCompetitorInfo& car) {
   if (car.ClassName.empty() && car.ClassIndex >= 0 && static_cast<size_t>(car.ClassIndex) < ClassList.size())
@@ -99,46 +99,50 @@ void BestLapGaps(TCompetitorInfo& car, const std::string& none, TextOf textOf) {
 void WritePracticeSessionRow(DbTable& table, const TCompetitorInfo& car, const std::string& number) {
   rmon::EditRow(table, "SessionCode;Number;Class",
                 {DbValue(LiveSession.SessionCode), DbValue(number), DbValue(car.ClassName)});
-  table.Set("SessionCode", LiveSession.SessionCode);
-  table.Set("Number", car.Number);
-  table.Set("Class", car.ClassName);
-  table.Set("Rank", car.Rank);
-  table.Set("FastTime", car.FastTime);
-  table.Set("FastLap", car.FastLap);
-  rmon::SetGapColumns(table, car);
-  table.Set("TrackStatus", rmon::TrackStatusColumn(car));
-  table.Set("PitStops", car.PitStops);
-  table.Set("LastPitLap", car.LastPitLap);
-  table.Set("OverallBestTime", car.OverallBestTime);
-  table.Set("TimeStamp", Now());
+  TSessionRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = car.Number;
+  row.Class = car.ClassName;
+  row.Rank = car.Rank;
+  row.FastTime = car.FastTime;
+  row.FastLap = car.FastLap;
+  rmon::FillGapColumns(row, car);
+  row.TrackStatus = rmon::TrackStatusColumn(car);
+  row.PitStops = car.PitStops;
+  row.LastPitLap = car.LastPitLap;
+  row.OverallBestTime = car.OverallBestTime;
+  row.TimeStamp = Now();
+  SetColumns(table, std::move(row));
   table.Post();
 }
 
 void WritePracticeLogRow(DbTable& table, TCompetitorInfo& car, const std::string& number, bool classRanksFirst) {
   if (!table.Active()) table.Open();
+  TSessionLogRow row;
   if (table.Locate("Number;Laps", {DbValue(number), DbValue(car.Laps)})) {
     table.Edit();
   } else {
     table.Insert();
-    table.Set("SessionCode", LiveSession.SessionCode);
-    table.Set("Number", car.CarNumber);
-    table.Set("Class", car.ClassName);
-    table.Set("Laps", car.Laps);
-    table.Set("ElapsedTime", car.ElapsedTime);
-    table.Set("LapTime", car.LapTime);
-    table.Set("TrackStatus", rmon::TrackStatusColumn(car));
-    table.Set("Driver", car.DriverName);
-    table.Set("PitStops", car.PitStops);
-    table.Set("LastPitLap", car.LastPitLap);
-    table.Set("TimeStamp", Now());
+    row.SessionCode = LiveSession.SessionCode;
+    row.Number = car.CarNumber;
+    row.Class = car.ClassName;
+    row.Laps = car.Laps;
+    row.ElapsedTime = car.ElapsedTime;
+    row.LapTime = car.LapTime;
+    row.TrackStatus = rmon::TrackStatusColumn(car);
+    row.Driver = car.DriverName;
+    row.PitStops = car.PitStops;
+    row.LastPitLap = car.LastPitLap;
+    row.TimeStamp = Now();
   }
   if (LiveSession.RunType != "R" && table.Get("Rank").IsNull()) {
     if (classRanksFirst) UpdateClassRanks();
-    table.Set("Rank", car.Rank);
-    table.Set("ClassRank", car.ClassRank);
+    row.Rank = car.Rank;
+    row.ClassRank = car.ClassRank;
   }
-  table.Set("FastTime", car.FastTime);
-  table.Set("FastLap", car.FastLap);
+  row.FastTime = car.FastTime;
+  row.FastLap = car.FastLap;
+  SetColumns(table, std::move(row));
   table.Post();
 }
 
@@ -246,7 +250,7 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
     }
 
     if (car.Status == "***") car.Status = "IN PIT";
-    const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+    const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
     const int64_t now = Trunc(LiveSession.ElapsedSeconds * 1000.0 * static_cast<double>(k));
     if (car.Status == "Active" && car.LapTime > 0 && now - car.ElapsedTime > 3 * car.LapTime &&
         car.LastPitLap < car.Laps) {

@@ -10,6 +10,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "common/Tokens.h"
 #include "feeds/record/RecordDecoder.h"
 #include "feeds/record/ReaderHelpers.h"
@@ -35,8 +36,10 @@
 #include "model/RefreshFlags.h"
 #include "model/DriverStints.h"
 #include "model/Settings.h"
+#include "model/TrackOrder.h"
 #include "model/ViewModel.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionRows.h"
 
 // ---------------------------------------------------------------------------
 // Gaps
@@ -198,52 +201,57 @@ void BookLapFuel(TCompetitorInfo& car, int32_t oldLaps, int32_t oldCurrentLap, i
 }
 
 // The standing of a car as both the Session row and its SessionLog row hold it.
-void SetRaceStandingColumns(DbTable& table, const TCompetitorInfo& car) {
-  table.Set("Class", car.ClassName);
-  table.Set("Rank", car.Rank);
-  if (LiveSession.RunType == "R") table.Set("ClassRank", car.ClassRank);
-  table.Set("LapsLed", car.LapsLed);
-  table.Set("Laps", car.Laps);
-  table.Set("ElapsedTime", car.ElapsedTime);
-  table.Set("LapTime", car.LapTime);
-  rmon::SetGapColumns(table, car);
-  table.Set("Status", car.Status);
-  table.Set("LapStatus", car.LapStatus);
-  table.Set("PitStops", car.PitStops);
-  table.Set("LastPitLap", car.LastPitLap);
-  table.Set("TrackStatus", rmon::TrackStatusColumn(car));
-  table.Set("OverallBestTime", car.OverallBestTime);
+template <typename Row>
+void FillRaceStanding(Row& row, const TCompetitorInfo& car) {
+  row.Class = car.ClassName;
+  row.Rank = car.Rank;
+  if (LiveSession.RunType == "R") row.ClassRank = car.ClassRank;
+  row.LapsLed = car.LapsLed;
+  row.Laps = car.Laps;
+  row.ElapsedTime = car.ElapsedTime;
+  row.LapTime = car.LapTime;
+  rmon::FillGapColumns(row, car);
+  row.Status = car.Status;
+  row.LapStatus = car.LapStatus;
+  row.PitStops = car.PitStops;
+  row.LastPitLap = car.LastPitLap;
+  row.TrackStatus = rmon::TrackStatusColumn(car);
+  row.OverallBestTime = car.OverallBestTime;
 }
 
 void WriteRaceSessionRow(DbTable& table, const TCompetitorInfo& car, const std::string& number) {
   rmon::EditRow(table, "SessionCode;Number;Class",
                 {DbValue(LiveSession.SessionCode), DbValue(number), DbValue(car.ClassName)});
-  table.Set("SessionCode", LiveSession.SessionCode);
-  table.Set("Number", car.CarNumber);
-  table.Set("TOD", car.TOD);
-  table.Set("TransponderID", car.TransponderID);
-  SetRaceStandingColumns(table, car);
-  table.Set("TimeStamp", Now());
+  TSessionRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = car.CarNumber;
+  row.TOD = car.TOD;
+  row.TransponderID = car.TransponderID;
+  FillRaceStanding(row, car);
+  row.TimeStamp = Now();
+  SetColumns(table, std::move(row));
   table.Post();
 }
 
 void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
   if (!table.Active()) table.Open();
   table.Insert();
-  table.Set("SessionCode", LiveSession.SessionCode);
-  table.Set("Number", car.CarNumber);
-  table.Set("Driver", car.DriverName);
-  table.Set("TOD", car.TOD);
-  table.Set("GapOnTrack", car.GapOnTrack);
-  table.Set("PriorCar", car.PriorCar);
-  table.Set("MinimumGap", car.MinimumGap);
-  table.Set("TransponderID", car.TransponderID);
-  SetRaceStandingColumns(table, car);
+  TSessionLogRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = car.CarNumber;
+  row.Driver = car.DriverName;
+  row.TOD = car.TOD;
+  row.GapOnTrack = car.GapOnTrack;
+  row.PriorCar = car.PriorCar;
+  row.MinimumGap = car.MinimumGap;
+  row.TransponderID = car.TransponderID;
+  FillRaceStanding(row, car);
   if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < car.LapTimes.size()) {
-    table.Set("LeaderLap", car.LapTimes[car.Laps].LeaderLap);
-    table.Set("ClassLeaderLap", car.LapTimes[car.Laps].ClassLeaderLap);
+    row.LeaderLap = car.LapTimes[car.Laps].LeaderLap;
+    row.ClassLeaderLap = car.LapTimes[car.Laps].ClassLeaderLap;
   }
-  table.Set("TimeStamp", Now());
+  row.TimeStamp = Now();
+  SetColumns(table, std::move(row));
   table.Post();
 }
 
@@ -277,225 +285,276 @@ void PlaceInLapChart(TCompetitorInfo& car, int32_t laps, int32_t position) {
   car.CurrentLap = (car.TrackStatus.empty() || StartsWithAny(car.TrackStatus, "GRY")) ? car.Laps + 1 : car.Laps;
 }
 
-}  // namespace
+// The fields of a "$G" record as sent: position, car number, laps, time.
+struct TRaceInfoText {
+  std::string command, position, number, laps, time;
+};
 
-int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
+TRaceInfoText ParseRaceInfo(const std::string& record, const std::string& delimiter) {
+  TRaceInfoText text;
   std::string_view line = record;
-  const std::string command = NextToken(line, delimiter);
-  const std::string positionText = Trim(NextToken(line, delimiter));
-  const std::string number = NextToken(line, delimiter);
-  const std::string lapsText = Trim(NextToken(line, delimiter));
-  const std::string timeText = rmon::RemoveQuotes(NextToken(line, delimiter));
+  text.command = NextToken(line, delimiter);
+  text.position = Trim(NextToken(line, delimiter));
+  text.number = NextToken(line, delimiter);
+  text.laps = Trim(NextToken(line, delimiter));
+  text.time = rmon::RemoveQuotes(NextToken(line, delimiter));
+  return text;
+}
 
-  const bool race = LiveSession.RunType == "R";
+// The values of a "$G" record: position P, laps L (-1 when the field is
+// empty) and time T.
+struct TRaceInfo {
   int32_t P = 0;
-  if (!positionText.empty()) {
-    if (!rmon::ReadPosition(positionText, P)) {
-      FeedMessage += "INVALID Message:" + positionText + rmon::kCrLf;
-      return -1;
+  int32_t L = -1;
+  int64_t T = 0;
+};
+
+// Reads the record's values; false refuses the record, its reason added to
+// FeedMessage.
+bool ValidateRaceInfo(const TRaceInfoText& text, bool race, TRaceInfo& info) {
+  int32_t& P = info.P;
+  if (!text.position.empty()) {
+    if (!rmon::ReadPosition(text.position, P)) {
+      FeedMessage += "INVALID Message:" + text.position + rmon::kCrLf;
+      return false;
     }
   } else if (race) {
     // A race record without a position cannot place the car.
-    FeedMessage += "INVALID Message:" + command + rmon::kCrLf;
-    return -1;
+    FeedMessage += "INVALID Message:" + text.command + rmon::kCrLf;
+    return false;
   }
   if (race && P < 1) {
-    FeedMessage += "INVALID Message:" + positionText + rmon::kCrLf;
-    return -1;
+    FeedMessage += "INVALID Message:" + text.position + rmon::kCrLf;
+    return false;
   }
-  int32_t L = -1;
-  if (!lapsText.empty() && !rmon::ReadInt(lapsText, L)) L = 0;
+  int32_t& L = info.L;
+  if (!text.laps.empty() && !rmon::ReadInt(text.laps, L)) L = 0;
   if (L > rmon::kMaxLap) {
     // More laps than a race has: refused like an unreadable record, so it
     // never sizes the lap lists.
-    FeedMessage += "INVALID Message:" + lapsText + rmon::kCrLf;
-    return -1;
+    FeedMessage += "INVALID Message:" + text.laps + rmon::kCrLf;
+    return false;
   }
   if (L < -1) L = 0;
-  int64_t T = 0;
-  if (!rmon::ReadTimeField(timeText, T)) {
-    FeedMessage += "INVALID Message:" + timeText + rmon::kCrLf;
-    return -1;
+  int64_t& T = info.T;
+  if (!rmon::ReadTimeField(text.time, T)) {
+    FeedMessage += "INVALID Message:" + text.time + rmon::kCrLf;
+    return false;
   }
 
+  return true;
+}
+
+// The checks that need the car. An empty laps field with the no-time total
+// is a "null lap" (a car dropping out of the timing), and the lap (in a race
+// also the lap after it, the car's current lap) must fit the lap entries of
+// the live cars; either leaves the car as it is. Otherwise an empty laps
+// field counts as lap 0.
+bool ValidateRaceInfoForCar(const TCompetitorInfo& car, const TRaceInfoText& text, TRaceInfo& info) {
+  if (info.L == -1) {
+    if (info.T == kNoTime && car.ElapsedTime > 0 && car.ElapsedTime != kNoTime) {
+      FeedMessage = "null lap";
+      return false;
+    }
+    info.L = 0;
+  }
+  if (!rmon::RoomForLap(car, info.L + 1)) {
+    FeedMessage += "INVALID Message:" + text.laps + rmon::kCrLf;
+    return false;
+  }
+  return true;
+}
+
+// Practice and qualifying: the car's laps and elapsed time. True when the
+// record counted a new lap.
+bool ApplyPracticeStanding(TCompetitorInfo& car, const std::string& number, const TRaceInfo& info) {
+  const int32_t L = info.L;
+  const int64_t T = info.T;
+  bool counted = false;
+  if (car.Laps < L) {
+    counted = true;
+    LapsChanged = 1;
+  }
+  car.Number = number;
+  car.Laps = L;
+  car.CurrentLap = L + 1;
+  car.ElapsedTime = T - LiveSession.UtcOffset;
+  if (car.Laps == 0 && car.ElapsedTime == kNoTime) car.ElapsedTime = -1;
+  if (LiveSession.LeaderLap < car.CurrentLap) LiveSession.LeaderLap = car.CurrentLap;
+  return counted;
+}
+
+// A race: the car's place, lap, lap chart, leader and gaps. True when the
+// record counted a new lap (or lap 0, or a gained position).
+bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info, std::string& StatsMessage) {
+  TCompetitorInfo& car = LiveCompetitors[index];
+  int32_t& P = info.P;
+  const int32_t L = info.L;
+  const int64_t T = info.T;
+  bool counted = false;
+  if (car.LapTimes.size() <= static_cast<size_t>(L)) car.LapTimes.resize(static_cast<size_t>(L) + 1);
+  if (L == 0 && LiveSession.TrackLength > 0 && car.FuelEconomyYellow > 0)
+    car.LapTimes[0].FuelUsed = LiveSession.PaceLaps * LiveSession.TrackLength / car.FuelEconomyYellow;
+  if (P == 1 && LiveSession.TrackStatus != "U") {
+    LiveSession.LeaderLap = L + 1;
+    if (!LiveSession.TrackStatus.empty() && LiveSession.TrackStatus[0] == 'Y' && LiveSession.YellowStartElapsed <= 0)
+      LiveSession.YellowStartElapsed = static_cast<int32_t>(T);
+  }
+  if (LiveSession.StatusText == "Waiting to Begin") {
+    // Before the start a car keeps its grid slot; a new car takes the
+    // next one.
+    if (car.StartPosition >= 1 && car.StartPosition < static_cast<int64_t>(PositionOrder.size())) {
+      P = static_cast<int32_t>(car.StartPosition);
+    } else {
+      size_t s = PositionOrder.size() < 2 ? 1 : PositionOrder.size();
+      rmon::GrowOrder(PositionOrder, s + 1);
+      PositionOrder[s] = TScoreboard{index, 0};
+      car.StartPosition = static_cast<int64_t>(s);
+      P = static_cast<int32_t>(s);
+    }
+  }
+  rmon::GrowOrder(PositionOrder, static_cast<size_t>(P) + 1);
+
+  if (car.Laps >= L && T == car.ElapsedTime) {
+    // Nothing new.
+    car.Rank = P;
+    car.Laps = L;
+    car.ElapsedTime = T - LiveSession.UtcOffset;
+  } else {
+    if (car.Number != number) car.Number = number;
+    const int32_t oldLaps = car.Laps;
+    const int32_t oldCurrentLap = car.CurrentLap;
+    const int64_t oldElapsed = car.ElapsedTime;
+    if (oldElapsed < T && oldLaps < L && static_cast<size_t>(L) < car.LapTimes.size() &&
+        T != car.LapTimes[L].ElapsedTime) {
+      car.LapTime = T - oldElapsed;
+      car.LastRecordElapsed = T;
+      BookLapFuel(car, oldLaps, oldCurrentLap, L);
+    }
+    car.ElapsedTime = T - LiveSession.UtcOffset;
+    if (L == 0 && car.ElapsedTime == kNoTime) car.ElapsedTime = -1;
+    car.TOD = rmon::DayTime(car.ElapsedTime + LiveSession.StartTime);
+    car.RaceRecordLaps = oldLaps;
+
+    const int32_t R0 = car.Rank;
+    if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < car.LapTimes.size() && car.LapTimes[car.Laps].Rank >= 1)
+      car.PreviousRank = car.LapTimes[car.Laps].Rank;
+    else if (car.Laps >= 1 && static_cast<size_t>(car.Laps - 1) < car.LapTimes.size() &&
+             car.LapTimes[car.Laps - 1].Rank >= 1)
+      car.PreviousRank = car.LapTimes[car.Laps - 1].Rank;
+    else
+      car.PreviousRank = car.Rank;
+    car.Rank = P;
+
+    if (!(oldLaps >= L && L != 0 && car.Rank >= car.PreviousRank)) {
+      // A new lap, lap 0, or a gained position.
+      counted = true;
+      LapsChanged = 1;
+      car.Laps = L;
+      if (car.LapTimes.size() <= static_cast<size_t>(L)) car.LapTimes.resize(static_cast<size_t>(L) + 1);
+      TLapTimes& lap = car.LapTimes[L];
+      lap.Lap = L;
+      lap.Driver = car.DriverName;
+      if (lap.LapTime < 1 && car.LapTime > 0) lap.LapTime = car.LapTime;
+      if (lap.ElapsedTime < 1) lap.ElapsedTime = car.ElapsedTime;
+      car.LapStatus = (car.Status == "In Pit" || car.Live.LastLineName == TrackData.PitControlLine ||
+                       (TrackData.ControlLine == TrackData.PitControlLine && car.LastPitLap == car.CurrentLap))
+                          ? "P"
+                          : "T";
+      if (lap.LapStatus.empty()) lap.LapStatus = car.LapStatus;
+      if (lap.TrackStatus.empty()) lap.TrackStatus = car.TrackStatus;
+      if (lap.TOD < 1 && car.TOD > 0)
+        lap.TOD = LiveSession.StartTime < 1 ? LiveSession.FeedTimeOfDay
+                                            : rmon::DayTime(car.ElapsedTime + LiveSession.StartTime);
+      lap.Rank = P;
+      lap.LeaderLap = LiveSession.LeaderLap - 1;
+
+      PlaceInLapChart(car, L, P);
+      SetPitEstimate();
+    }
+
+    car.RankTrend = u'|';
+    if (car.Laps > 0 && P < R0) {
+      car.RankTrend = u'+';
+      FeedMessage.clear();
+    }
+
+    if (car.Rank == 1 && L > 0) {
+      if (counted) {
+        LiveSession.LeaderLap = car.CurrentLap;
+        ++car.LapsLed;
+        MaxLapsLed = static_cast<int32_t>(std::max<int64_t>(MaxLapsLed, car.LapsLed));
+        if (LiveSession.LapUnderYellow)
+          ++LiveSession.YellowLaps;
+        else
+          ++LiveSession.GreenLaps;
+        if (LeaderLapList.size() <= static_cast<size_t>(car.Laps))
+          LeaderLapList.resize(static_cast<size_t>(car.Laps) + 1);
+        LeaderLapList[car.Laps] = car.LapTimes[car.Laps];
+      }
+      car.GapToLeaderLaps = car.GapToAheadLaps = 0;
+      car.ClassGapToLeaderLaps = car.ClassGapToAheadLaps = 0;
+      car.GapToLeaderTime = car.GapToAheadTime = 0;
+      car.ClassGapToLeaderTime = car.ClassGapToAheadTime = 0;
+      if (car.Laps > 1 && number != LiveSession.Leader) {
+        ++LiveSession.LeadChanges;
+        int32_t leaders = 0;
+        for (const TCompetitorInfo& c : LiveCompetitors)
+          if (c.LapsLed > 0) ++leaders;
+        LiveSession.LeaderCount = leaders;
+        StatsMessage += " New Leader, Car #" + car.CarNumber + " on LAP " + std::to_string(car.Laps);
+      }
+      LiveSession.Leader = number;
+      PositionOrder[1] = TScoreboard{index, L};
+      if (car.ElapsedTime > 0 && LiveSession.TrackLength > 0)
+        LiveSession.AverageSpeed =
+            car.Laps * LiveSession.TrackLength / (static_cast<double>(car.ElapsedTime) / 1000.0) * 3600.0;
+      if (!LiveSession.TrackStatus.empty() && LiveSession.TrackStatus[0] == 'Y') LiveSession.LapUnderYellow = true;
+      RecomputeFieldGaps();
+    } else {
+      UpdateCarGaps(index, P, L, StatsMessage);
+    }
+
+    car.LapTimes[L].GapToLeader = car.GapToLeader;
+    car.LapTimes[L].GapToAhead = car.GapToAhead;
+    if (car.Status == "***" && UpperCase(LiveSession.StatusText) == "WAITING TO BEGIN") car.Status = "GRID";
+  }
+
+  UpdateClassRanks();
+  if (counted && static_cast<size_t>(L) < car.LapTimes.size()) {
+    TLapTimes& lap = car.LapTimes[L];
+    lap.ClassRank = car.ClassRank;
+    if (LiveSession.YellowStartElapsed > 0 && car.ElapsedTime >= LiveSession.YellowStartElapsed &&
+        car.ElapsedTime - car.LapTime < LiveSession.YellowStartElapsed) {
+      car.FrozenClassGapLaps = car.ClassGapToLeaderLaps;
+      car.FrozenLapsDown = car.FrozenClassGapLaps < 0;
+    }
+    int32_t classLeader = -1;
+    if (car.ClassIndex >= 0 && static_cast<size_t>(car.ClassIndex) < ClassList.size())
+      classLeader = ClassList[car.ClassIndex].LeaderIndex;
+    lap.ClassLeaderLap = rmon::ValidCar(classLeader) ? LiveCompetitors[classLeader].Laps : LiveSession.LeaderLap - 1;
+  }
+  return counted;
+}
+
+}  // namespace
+
+int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
+  const TRaceInfoText text = ParseRaceInfo(record, delimiter);
+  const bool race = LiveSession.RunType == "R";
+  TRaceInfo info;
+  if (!ValidateRaceInfo(text, race, info)) return -1;
+  const std::string& number = text.number;
   if (number.empty() || rmon::SkippedNumber(number)) return -1;
   const int32_t index = FindCompetitor(number, -1, true, 0, false);
   if (!rmon::ValidCar(index)) return -1;
   TCompetitorInfo& car = LiveCompetitors[index];
   if (Filter(BoxFilterUnrelated) && rmon::UnrelatedCar(car)) return index;
+  if (!ValidateRaceInfoForCar(car, text, info)) return index;
 
-  if (L == -1) {
-    if (T == 3599999 && car.ElapsedTime > 0 && car.ElapsedTime != 3599999) {
-      FeedMessage = "null lap";
-      return index;
-    }
-    L = 0;
-  }
-  // The lap (and in a race the lap after it, the car's current lap) must
-  // fit the lap entries of the live cars.
-  if (!rmon::RoomForLap(car, L + 1)) {
-    FeedMessage += "INVALID Message:" + lapsText + rmon::kCrLf;
-    return index;
-  }
-
-  const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
-  bool counted = false;
-
-  if (!race) {
-    if (car.Laps < L) {
-      counted = true;
-      LapsChanged = 1;
-    }
-    car.Number = number;
-    car.Laps = L;
-    car.CurrentLap = L + 1;
-    car.ElapsedTime = T - LiveSession.UtcOffset;
-    if (car.Laps == 0 && car.ElapsedTime == 3599999) car.ElapsedTime = -1;
-    if (LiveSession.LeaderLap < car.CurrentLap) LiveSession.LeaderLap = car.CurrentLap;
-  } else {
-    if (car.LapTimes.size() <= static_cast<size_t>(L)) car.LapTimes.resize(static_cast<size_t>(L) + 1);
-    if (L == 0 && LiveSession.TrackLength > 0 && car.FuelEconomyYellow > 0)
-      car.LapTimes[0].FuelUsed = LiveSession.PaceLaps * LiveSession.TrackLength / car.FuelEconomyYellow;
-    if (P == 1 && LiveSession.TrackStatus != "U") {
-      LiveSession.LeaderLap = L + 1;
-      if (!LiveSession.TrackStatus.empty() && LiveSession.TrackStatus[0] == 'Y' && LiveSession.YellowStartElapsed <= 0)
-        LiveSession.YellowStartElapsed = static_cast<int32_t>(T);
-    }
-    if (LiveSession.StatusText == "Waiting to Begin") {
-      // Before the start a car keeps its grid slot; a new car takes the
-      // next one.
-      if (car.StartPosition >= 1 && car.StartPosition < static_cast<int64_t>(PositionOrder.size())) {
-        P = static_cast<int32_t>(car.StartPosition);
-      } else {
-        size_t s = PositionOrder.size() < 2 ? 1 : PositionOrder.size();
-        rmon::GrowOrder(PositionOrder, s + 1);
-        PositionOrder[s] = TScoreboard{index, 0};
-        car.StartPosition = static_cast<int64_t>(s);
-        P = static_cast<int32_t>(s);
-      }
-    }
-    rmon::GrowOrder(PositionOrder, static_cast<size_t>(P) + 1);
-
-    if (car.Laps >= L && T == car.ElapsedTime) {
-      // Nothing new.
-      car.Rank = P;
-      car.Laps = L;
-      car.ElapsedTime = T - LiveSession.UtcOffset;
-    } else {
-      if (car.Number != number) car.Number = number;
-      const int32_t oldLaps = car.Laps;
-      const int32_t oldCurrentLap = car.CurrentLap;
-      const int64_t oldElapsed = car.ElapsedTime;
-      if (oldElapsed < T && oldLaps < L && static_cast<size_t>(L) < car.LapTimes.size() &&
-          T != car.LapTimes[L].ElapsedTime) {
-        car.LapTime = T - oldElapsed;
-        car.LastRecordElapsed = T;
-        BookLapFuel(car, oldLaps, oldCurrentLap, L);
-      }
-      car.ElapsedTime = T - LiveSession.UtcOffset;
-      if (L == 0 && car.ElapsedTime == 3599999) car.ElapsedTime = -1;
-      car.TOD = rmon::DayTime(car.ElapsedTime + LiveSession.StartTime);
-      car.RaceRecordLaps = oldLaps;
-
-      const int32_t R0 = car.Rank;
-      if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < car.LapTimes.size() && car.LapTimes[car.Laps].Rank >= 1)
-        car.PreviousRank = car.LapTimes[car.Laps].Rank;
-      else if (car.Laps >= 1 && static_cast<size_t>(car.Laps - 1) < car.LapTimes.size() &&
-               car.LapTimes[car.Laps - 1].Rank >= 1)
-        car.PreviousRank = car.LapTimes[car.Laps - 1].Rank;
-      else
-        car.PreviousRank = car.Rank;
-      car.Rank = P;
-
-      if (!(oldLaps >= L && L != 0 && car.Rank >= car.PreviousRank)) {
-        // A new lap, lap 0, or a gained position.
-        counted = true;
-        LapsChanged = 1;
-        car.Laps = L;
-        if (car.LapTimes.size() <= static_cast<size_t>(L)) car.LapTimes.resize(static_cast<size_t>(L) + 1);
-        TLapTimes& lap = car.LapTimes[L];
-        lap.Lap = L;
-        lap.Driver = car.DriverName;
-        if (lap.LapTime < 1 && car.LapTime > 0) lap.LapTime = car.LapTime;
-        if (lap.ElapsedTime < 1) lap.ElapsedTime = car.ElapsedTime;
-        car.LapStatus = (car.Status == "In Pit" || car.Live.LastLineName == TrackData.PitControlLine ||
-                         (TrackData.ControlLine == TrackData.PitControlLine && car.LastPitLap == car.CurrentLap))
-                            ? "P"
-                            : "T";
-        if (lap.LapStatus.empty()) lap.LapStatus = car.LapStatus;
-        if (lap.TrackStatus.empty()) lap.TrackStatus = car.TrackStatus;
-        if (lap.TOD < 1 && car.TOD > 0)
-          lap.TOD = LiveSession.StartTime < 1 ? LiveSession.FeedTimeOfDay
-                                              : rmon::DayTime(car.ElapsedTime + LiveSession.StartTime);
-        lap.Rank = P;
-        lap.LeaderLap = LiveSession.LeaderLap - 1;
-
-        PlaceInLapChart(car, L, P);
-        SetPitEstimate();
-      }
-
-      car.RankTrend = u'|';
-      if (car.Laps > 0 && P < R0) {
-        car.RankTrend = u'+';
-        FeedMessage.clear();
-      }
-
-      if (car.Rank == 1 && L > 0) {
-        if (counted) {
-          LiveSession.LeaderLap = car.CurrentLap;
-          ++car.LapsLed;
-          MaxLapsLed = static_cast<int32_t>(std::max<int64_t>(MaxLapsLed, car.LapsLed));
-          if (LiveSession.LapUnderYellow)
-            ++LiveSession.YellowLaps;
-          else
-            ++LiveSession.GreenLaps;
-          if (LeaderLapList.size() <= static_cast<size_t>(car.Laps))
-            LeaderLapList.resize(static_cast<size_t>(car.Laps) + 1);
-          LeaderLapList[car.Laps] = car.LapTimes[car.Laps];
-        }
-        car.GapToLeaderLaps = car.GapToAheadLaps = 0;
-        car.ClassGapToLeaderLaps = car.ClassGapToAheadLaps = 0;
-        car.GapToLeaderTime = car.GapToAheadTime = 0;
-        car.ClassGapToLeaderTime = car.ClassGapToAheadTime = 0;
-        if (car.Laps > 1 && number != LiveSession.Leader) {
-          ++LiveSession.LeadChanges;
-          int32_t leaders = 0;
-          for (const TCompetitorInfo& c : LiveCompetitors)
-            if (c.LapsLed > 0) ++leaders;
-          LiveSession.LeaderCount = leaders;
-          StatsMessage += " New Leader, Car #" + car.CarNumber + " on LAP " + std::to_string(car.Laps);
-        }
-        LiveSession.Leader = number;
-        PositionOrder[1] = TScoreboard{index, L};
-        if (car.ElapsedTime > 0 && LiveSession.TrackLength > 0)
-          LiveSession.AverageSpeed =
-              car.Laps * LiveSession.TrackLength / (static_cast<double>(car.ElapsedTime) / 1000.0) * 3600.0;
-        if (!LiveSession.TrackStatus.empty() && LiveSession.TrackStatus[0] == 'Y') LiveSession.LapUnderYellow = true;
-        RecomputeFieldGaps();
-      } else {
-        UpdateCarGaps(index, P, L, StatsMessage);
-      }
-
-      car.LapTimes[L].GapToLeader = car.GapToLeader;
-      car.LapTimes[L].GapToAhead = car.GapToAhead;
-      if (car.Status == "***" && UpperCase(LiveSession.StatusText) == "WAITING TO BEGIN") car.Status = "GRID";
-    }
-
-    UpdateClassRanks();
-    if (counted && static_cast<size_t>(L) < car.LapTimes.size()) {
-      TLapTimes& lap = car.LapTimes[L];
-      lap.ClassRank = car.ClassRank;
-      if (LiveSession.YellowStartElapsed > 0 && car.ElapsedTime >= LiveSession.YellowStartElapsed &&
-          car.ElapsedTime - car.LapTime < LiveSession.YellowStartElapsed) {
-        car.FrozenClassGapLaps = car.ClassGapToLeaderLaps;
-        car.FrozenLapsDown = car.FrozenClassGapLaps < 0;
-      }
-      int32_t classLeader = -1;
-      if (car.ClassIndex >= 0 && static_cast<size_t>(car.ClassIndex) < ClassList.size())
-        classLeader = ClassList[car.ClassIndex].LeaderIndex;
-      lap.ClassLeaderLap = rmon::ValidCar(classLeader) ? LiveCompetitors[classLeader].Laps : LiveSession.LeaderLap - 1;
-    }
-  }
+  const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
+  const bool counted =
+      race ? ApplyRaceStanding(index, number, info, StatsMessage) : ApplyPracticeStanding(car, number, info);
 
   // Common steps.
   const int64_t now = Trunc(LiveSession.ElapsedSeconds * 1000.0 * static_cast<double>(k));
@@ -508,7 +567,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
   }
   if (!TeamCarNumbers.empty()) {
     const std::string first = Trim(TeamCarNumbers.substr(0, TeamCarNumbers.find(',')));
-    if (first == car.Number) TeamCarInfo = car;
+    if (first == car.Number) RefreshTeamCarInfo(car);
   }
   if (car.ClassName.empty() && car.ClassIndex >= 0 && static_cast<size_t>(car.ClassIndex) < ClassList.size())
     car.ClassName = ClassList[car.ClassIndex].Name;
@@ -527,7 +586,7 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
       if (WriteToDatabase && log) WriteRaceLogRow(*log, car);
     }
     if (WriteToDatabase && !log) return index;
-    if (TeamCarInfo.Number == car.Number) TeamCarInfo = car;
+    if (TeamCarInfo.Number == car.Number) RefreshTeamCarInfo(car);
 
     try {
       const int32_t leaderIndex = rmon::PositionCar(1);

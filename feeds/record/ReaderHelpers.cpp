@@ -1,5 +1,6 @@
 // Helpers shared by the readers.
 
+#include "common/TimeUnits.h"
 #include "feeds/record/ReaderHelpers.h"
 
 #include "common/Numeric.h"
@@ -36,14 +37,14 @@ void EditRow(DbTable& table, const std::string& fields, const std::vector<DbValu
   }
 }
 
-void PostSessionInfoRow(const std::function<void(DbTable&)>& fill, const char* failureMessage) {
+void PostSessionInfoRow(TSessionInfoRow row, const char* failureMessage) {
   if (!WriteToDatabase) return;
   DbTable* table = SessionInfoTable();
   if (!table) return;
   try {
     EditRow(*table, "SessionCode", {DbValue(LiveSession.SessionCode)});
-    table->Set("SessionCode", LiveSession.SessionCode);
-    fill(*table);
+    row.SessionCode = LiveSession.SessionCode;
+    SetColumns(*table, std::move(row));
     table->Post();
   } catch (...) {
     FeedMessage = failureMessage;
@@ -56,7 +57,7 @@ void PostSessionInfoRow(const std::function<void(DbTable&)>& fill, const char* f
 
 int64_t EarlierBestTime(DbTable& session, const std::string& className, const std::string& number) {
   if (!session.Active()) session.Open();
-  int64_t best = 3599999;
+  int64_t best = kNoTime;
   session.SetIndexName("Primary");
   session.SetFilter({DbEq("Class", className), DbEq("Number", number),
                      DbCondition{"OverallBestTime", DbCompare::GreaterOrEqual, DbValue(1)},

@@ -10,6 +10,7 @@
 
 #include "model/Competitors.h"
 #include "platform/db/DbTable.h"
+#include "store/SessionRows.h"
 
 namespace rmon {
 
@@ -26,9 +27,9 @@ void EditRow(DbTable& table, const std::string& fields, const std::vector<DbValu
 
 // While the session is written to a database: the SessionInfo row of the
 // live session code (added when there is none) gets its SessionCode and
-// what fill sets, and is posted. A failure puts failureMessage into
+// the columns of row, and is posted. A failure puts failureMessage into
 // FeedMessage and leaves the row unposted.
-void PostSessionInfoRow(const std::function<void(DbTable&)>& fill, const char* failureMessage);
+void PostSessionInfoRow(TSessionInfoRow row, const char* failureMessage);
 
 // The best time of earlier sessions for a car (class name and registration
 // number) from the Session table: the OverallBestTime of the last row, in

@@ -179,6 +179,9 @@ class TRMON {
   std::string SettingsFileForReading() const;
   void CommitOffset(std::string& buffer, size_t offset, bool endOfDrain);
   bool EarlierBestLookup(int32_t carIndex);
+  // Steps of the "$F" reader that move the flag.
+  void ApplyFinishFlag(std::string& flag, double elapsed);
+  void ApplyFlagChange(std::string& flag);
 
   // Set by the init record; the next "$F" then purges placeholder cars.
   bool validateCompetitors = false;

@@ -3,6 +3,7 @@
 #include "common/DateTime.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/record/RecordDecoder.h"
 #include "common/Tokens.h"
@@ -57,7 +58,7 @@ int32_t TRMON::ReadResultRecord(const std::string& record) {
     car.FastTime = TimeTextToMs(bestTimeText, '.');
     car.SecondBestTime = TimeTextToMs(secondTimeText, '.');
     if (!Trim(elapsedText).empty()) car.ElapsedTime = TimeTextToMs(elapsedText, '.') - int64_t{LiveSession.UtcOffset};
-    if (laps == 0 && car.ElapsedTime == 3599999) car.ElapsedTime = -1;
+    if (laps == 0 && car.ElapsedTime == kNoTime) car.ElapsedTime = -1;
     car.Laps = laps;
     car.FastLap = bestLap;
     car.SecondBestLap = secondLap;

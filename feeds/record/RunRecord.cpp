@@ -125,11 +125,9 @@ void TRMON::ReadRunRecord(const std::string& record) {
 
   // Each column its own value: the stored-session loader reads RunType back
   // as the type letter and RunName as the run name.
-  rmon::PostSessionInfoRow(
-      [](DbTable& table) {
-        table.Set("RunType", LiveSession.RunType);
-        table.Set("RunName", LiveSession.RunName);
-        table.Set("RunNr", LiveSession.RunNr);
-      },
-      "Run Posting Error");
+  TSessionInfoRow row;
+  row.RunType = LiveSession.RunType;
+  row.RunName = LiveSession.RunName;
+  row.RunNr = LiveSession.RunNr;
+  rmon::PostSessionInfoRow(std::move(row), "Run Posting Error");
 }

@@ -7,6 +7,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
@@ -48,7 +49,7 @@ bool ReadTimeField(std::string_view text, int64_t& ms) {
 }
 
 int64_t OneDay() {
-  const int64_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
   return k * 86400000;
 }
 
@@ -70,7 +71,7 @@ int32_t PositionCar(size_t p) {
 }
 
 std::string GapText(int64_t ms) {
-  const int32_t k = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  const int32_t k = TimeFactorOrOne(LiveSession.TimeFactor);
   const int decimals = std::max(0, std::min(TimeDecimals, LiveSession.Decimals));
   const double seconds = static_cast<double>(ms) / 1000.0 / k;
   if (ShowMinutes) return FormatSeconds(seconds, true, decimals);
@@ -91,21 +92,25 @@ int32_t LapsBehind(size_t entry, int32_t laps) {
 
 }  // namespace
 
-void SetGapColumns(DbTable& table, const TCompetitorInfo& car) {
+template <typename Row>
+void FillGapColumns(Row& row, const TCompetitorInfo& car) {
   if (car.GapToLeader.find('L') == std::string::npos && car.GapToLeader.find('<') == std::string::npos) {
-    table.Set("TimeBLeader", TimeTextToMs(car.GapToLeader));
-    table.Set("LapsBLeader", 0);
+    row.TimeBLeader = TimeTextToMs(car.GapToLeader);
+    row.LapsBLeader = 0;
   } else {
-    table.Set("TimeBLeader", 0);
-    table.Set("LapsBLeader", LapsBehind(1, car.Laps));
+    row.TimeBLeader = 0;
+    row.LapsBLeader = LapsBehind(1, car.Laps);
   }
   if (car.GapToAhead.find('L') == std::string::npos && car.GapToAhead.find('<') == std::string::npos) {
-    table.Set("TimeBPrec", TimeTextToMs(car.GapToAhead));
-    table.Set("LapsBPrec", 0);
+    row.TimeBPrec = TimeTextToMs(car.GapToAhead);
+    row.LapsBPrec = 0;
   } else {
-    table.Set("TimeBPrec", 0);
-    table.Set("LapsBPrec", car.Rank >= 2 ? LapsBehind(static_cast<size_t>(car.Rank - 1), car.Laps) : 0);
+    row.TimeBPrec = 0;
+    row.LapsBPrec = car.Rank >= 2 ? LapsBehind(static_cast<size_t>(car.Rank - 1), car.Laps) : 0;
   }
 }
+
+template void FillGapColumns(TSessionRow& row, const TCompetitorInfo& car);
+template void FillGapColumns(TSessionLogRow& row, const TCompetitorInfo& car);
 
 }  // namespace rmon

@@ -10,6 +10,7 @@
 #include "model/CompetitorRecords.h"
 #include "model/OrderRecords.h"
 #include "platform/db/DbTable.h"
+#include "store/SessionRows.h"
 
 namespace rmon {
 
@@ -53,6 +54,7 @@ std::string TrackStatusColumn(const TCompetitorInfo& car);
 
 // Gap columns of the Session and SessionLog rows: time behind from the gap
 // text, or laps behind from PositionOrder when the text is in laps.
-void SetGapColumns(DbTable& table, const TCompetitorInfo& car);
+template <typename Row>  // TSessionRow or TSessionLogRow
+void FillGapColumns(Row& row, const TCompetitorInfo& car);
 
 }  // namespace rmon

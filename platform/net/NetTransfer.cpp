@@ -31,8 +31,24 @@ int AbortCheck(void* Data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return Abort && Abort->load() ? 1 : 0;
 }
 
-size_t WriteToFile(char* Data, size_t Size, size_t Count, void* File) {
-  return std::fwrite(Data, Size, Count, static_cast<FILE*>(File)) * Size;
+struct TGetSink {
+  FILE* File = nullptr;
+  const TNetOptions* Options = nullptr;
+};
+
+size_t WriteToSink(char* Data, size_t Size, size_t Count, void* Sink) {
+  auto* S = static_cast<TGetSink*>(Sink);
+  const size_t Written = std::fwrite(Data, Size, Count, S->File) * Size;
+  if (S->Options->OnData && Written > 0) S->Options->OnData(Written);
+  return Written;
+}
+
+size_t HeaderToSink(char* Data, size_t Size, size_t Count, void* Sink) {
+  auto* S = static_cast<TGetSink*>(Sink);
+  std::string_view Line(Data, Size * Count);
+  while (!Line.empty() && (Line.back() == '\n' || Line.back() == '\r')) Line.remove_suffix(1);
+  if (S->Options->OnHeaderLine) S->Options->OnHeaderLine(Line);
+  return Size * Count;
 }
 
 size_t ReadFromFile(char* Data, size_t Size, size_t Count, void* File) {
@@ -188,9 +204,14 @@ TNetResult HttpsGetToFile(const std::string& Url, const std::string& File, const
   CommonOptions(C.get(), Options, ErrorBuffer);
   curl_easy_setopt(C.get(), CURLOPT_URL, Url.c_str());
   curl_easy_setopt(C.get(), CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(C.get(), CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(C.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-  curl_easy_setopt(C.get(), CURLOPT_WRITEDATA, Out.get());
+  curl_easy_setopt(C.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(C.get(), CURLOPT_FOLLOWLOCATION, Options.MaxRedirects > 0 ? 1L : 0L);
+  curl_easy_setopt(C.get(), CURLOPT_MAXREDIRS, Options.MaxRedirects);
+  TGetSink Sink{Out.get(), &Options};
+  curl_easy_setopt(C.get(), CURLOPT_WRITEFUNCTION, WriteToSink);
+  curl_easy_setopt(C.get(), CURLOPT_WRITEDATA, &Sink);
+  curl_easy_setopt(C.get(), CURLOPT_HEADERFUNCTION, HeaderToSink);
+  curl_easy_setopt(C.get(), CURLOPT_HEADERDATA, &Sink);
   const CURLcode Code = curl_easy_perform(C.get());
   curl_easy_getinfo(C.get(), CURLINFO_RESPONSE_CODE, &R.Status);
   const bool Flushed = std::fflush(Out.get()) == 0;

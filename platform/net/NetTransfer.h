@@ -6,10 +6,10 @@
 // API note
 // - HttpsGetToFile(url, file, options): only "https://" addresses; the
 //   server's certificate and host name are verified against the system's
-//   trusted certificates plus TNetOptions::CaFile when set; redirects are not
-//   followed. Ok only for a 2xx answer; the body is written to `file` (made
-//   anew) whatever the answer, so the caller writes to a temporary name and
-//   keeps the file only when Ok.
+//   trusted certificates plus TNetOptions::CaFile when set; redirects are
+//   followed only when TNetOptions::MaxRedirects allows and only to https. Ok only for a 2xx answer; the body is
+//   written to `file` (made anew) whatever the answer, so the caller writes to a temporary name and keeps the file only
+//   when Ok.
 // - FtpUpload(settings, local, remote, attempts): logs in (explicit TLS with
 //   AUTH TLS, required unless TFtpSettings::RequireTls is false; passive mode
 //   unless Passive is false in a plain session: libcurl would send the file
@@ -26,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,14 @@ struct TNetOptions {
   // A transfer slower than 1 byte/s for this long is given up.
   long StallTimeoutMs = 60000;
   const std::atomic<bool>* Abort = nullptr;
+  // HTTPS GET only: redirections followed, to https addresses only (0 =
+  // none followed, the redirect answer fails the transfer).
+  long MaxRedirects = 0;
+  // HTTPS GET only, called on the transferring thread: each header line of
+  // an answer (without its CR LF), and the length of each block of body
+  // bytes as it arrives.
+  std::function<void(std::string_view Line)> OnHeaderLine;
+  std::function<void(size_t Length)> OnData;
 };
 
 struct TNetResult {

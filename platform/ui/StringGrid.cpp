@@ -209,6 +209,14 @@ void TGridView::mouseDoubleClickEvent(QMouseEvent* Event) {
 
 void TGridView::mouseMoveEvent(QMouseEvent* Event) { Event->accept(); }
 
+void TGridView::paintEvent(QPaintEvent* Event) {
+  if (!FGrid.FPaintScope) {
+    QTableView::paintEvent(Event);
+    return;
+  }
+  FGrid.FPaintScope([this, Event] { QTableView::paintEvent(Event); });
+}
+
 TStringGrid::TStringGrid(QWidget* Parent) : QWidget(Parent) {
   FModel = new TGridModel(*this);
   FView = new TGridView(*this);

@@ -17,6 +17,9 @@
 //   (its text, fixed cells in the button face colour, the current cell
 //   highlighted) and changes it; CellLook(col, row) gives the look the
 //   delegate paints, printing and picture copies use the same.
+// - SetPaintScope(scope): the scope runs around each repaint of the cells
+//   (it calls the paint it is given once), so the handler's owner can take
+//   a lock once per repaint instead of once per cell.
 // - Col() / Row(): the current cell; signals cellClicked, cellDoubleClicked,
 //   currentCellChanged, mousePressed (viewport coordinates), scrolled.
 // - The grid implements IGridCells for the CSV and clipboard texts.
@@ -58,6 +61,7 @@ class TGridView : public QTableView {
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
+  void paintEvent(QPaintEvent* Event) override;
 
  private:
   TStringGrid& FGrid;
@@ -129,6 +133,8 @@ class TStringGrid : public QWidget, public IGridCells {
   TGridCoord MouseToCell(QPoint ViewportPos) const;
 
   void SetDrawCellHandler(TDrawCellHandler Handler);
+  using TPaintScope = std::function<void(const std::function<void()>& Paint)>;
+  void SetPaintScope(TPaintScope Scope) { FPaintScope = std::move(Scope); }
   TCellLook DefaultLook(int Col, int Row, const TCellState& State) const;
   TCellLook CellLook(int Col, int Row) const;
   TCellLook CellLook(int Col, int Row, const TCellState& State) const;
@@ -185,4 +191,5 @@ class TStringGrid : public QWidget, public IGridCells {
   bool FEditable = false;
   bool FSyncing = false;
   TDrawCellHandler FHandler;
+  TPaintScope FPaintScope;
 };

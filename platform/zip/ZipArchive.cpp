@@ -363,3 +363,8 @@ bool TZipWriter::Close(std::string* Error) {
   }
   return true;
 }
+
+bool IsPlainFileEntry(const TZipEntry& E) {
+  return !E.IsFolder && !E.IsLink && !E.IsSpecial && IsSafeEntryName(E.Name) &&
+         E.Name.find_first_of("/\\") == std::string::npos;
+}

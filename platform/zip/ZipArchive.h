@@ -49,6 +49,10 @@ bool MatchesFileMask(std::string_view Name, std::string_view Mask);
 // separator (archives made on Windows), here and when extracting.
 bool IsSafeEntryName(std::string_view Name);
 
+// A plain file entry with a plain name: no folder part (neither "/" nor
+// "\"), safe (IsSafeEntryName), not a folder, link or special file.
+bool IsPlainFileEntry(const TZipEntry& Entry);
+
 class TZipReader {
  public:
   TZipReader() = default;

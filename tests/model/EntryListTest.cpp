@@ -139,6 +139,19 @@ TEST_F(EntryListTest, QuotedForms) {
   EXPECT_EQ(car.TeamName, "Tab Team");
 }
 
+TEST_F(EntryListTest, AFileWrittenAfterALookUpIsReadOnceTheLookUpsAreForgotten) {
+  TCompetitorInfo before = Car("5", "LMP");
+  ImportEntryList(before);  // no file yet: remembered as missing
+  WriteFile("LMP.txt", "Num|a|b|Team\n5|x|y|Late Team\n");
+  TCompetitorInfo remembered = Car("5", "LMP");
+  ImportEntryList(remembered);
+  EXPECT_EQ(remembered.TeamName, "");
+  ForgetEntryListFiles();
+  TCompetitorInfo after = Car("5", "LMP");
+  ImportEntryList(after);
+  EXPECT_EQ(after.TeamName, "Late Team");
+}
+
 TEST_F(EntryListTest, ClassNameChoosesTheFile) {
   WriteFile("LMP2.txt", "No|a|b|Team\n5|x|y|Slash Team\n");
   WriteFile("GT_Pro.txt", "No|a|b|Team\n5|x|y|Clean Team\n");

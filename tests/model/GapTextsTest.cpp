@@ -121,6 +121,25 @@ TEST_F(GapTextsTest, PracticeClassTexts) {
   EXPECT_EQ(ClassIntervalText(LiveCompetitors[1]), "");
 }
 
+// A factor that is unset or negative (a damaged session record) counts as 1:
+// the texts neither divide by zero nor flip their sign.
+TEST_F(GapTextsTest, UnusableTimeFactorCountsAsOne) {
+  LiveSession.RunType = "P";
+  for (const int32_t factor : {0, -2}) {
+    LiveSession.TimeFactor = factor;
+    TCompetitorInfo& car = Pair(5, 1000);
+    LiveCompetitors[0].FastTime = 90000;
+    car.FastTime = 91500;
+    EXPECT_EQ(ClassGapText(car), "+1.500") << factor;
+    EXPECT_EQ(ClassGapText(LiveCompetitors[0]), "90.000") << factor;
+  }
+  LiveSession.TimeFactor = 2;
+  TCompetitorInfo& car = Pair(5, 1000);
+  LiveCompetitors[0].FastTime = 90000;
+  car.FastTime = 91500;
+  EXPECT_EQ(ClassGapText(car), "+0.750");
+}
+
 TEST_F(GapTextsTest, ClassLeaderIsFoundAgainWhenItChangedClass) {
   LiveSession.RunType = "P";
   TCompetitorInfo& car = Pair(5, 1000);

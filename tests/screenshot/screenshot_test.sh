@@ -2,8 +2,11 @@
 # The program and the feed simulator under Xvfb: a private data folder with
 # a seeded settings file, the simulator at speed 30, the program until its
 # session database holds lap rows, then a picture of the screen, checked for
-# the status grid's colours, the flag picture and the announcement lines.
-# The picture stays as screenshots/screenshot-test.png in the build folder.
+# the status grid's colours, the flag picture, the results grid's rows and the
+# announcement lines.
+# The picture stays as screenshots/screenshot-test.png in the build folder
+# and is copied to artifacts/screenshot-test.png in the source tree, the
+# path CI collects it from.
 # Usage: screenshot_test.sh BUILD_DIR
 set -uo pipefail
 BUILD="$1"
@@ -45,9 +48,16 @@ timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 0.2
   done
   echo "session database: $rows lap rows"
-  sleep 1.5
-  "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1280 800
-  rc=$?
+  # The results grid lists the cars once they have completed a lap, which at
+  # the simulator'"'"'s start can follow the first lap rows by several seconds:
+  # the picture is taken again (every 1.5 s, for up to 30 s) until it shows
+  # the live race.
+  for try in $(seq 1 20); do
+    sleep 1.5
+    "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1280 800
+    rc=$?
+    [ "$rc" -eq 1 ] || break
+  done
   kill "$APP" "$SIM" 2>/dev/null
   wait 2>/dev/null
   [ "$rows" -ge 20 ] || rc=1
@@ -55,4 +65,10 @@ timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 '
 rc=$?
 echo "screenshot: $OUT"
+ARTIFACTS="$(cd "$(dirname "$0")/../.." && pwd)/artifacts"
+if [ -f "$OUT" ]; then
+  mkdir -p "$ARTIFACTS" && cp -f "$OUT" "$ARTIFACTS/screenshot-test.png.tmp" &&
+    mv -f "$ARTIFACTS/screenshot-test.png.tmp" "$ARTIFACTS/screenshot-test.png" &&
+    echo "artifact: $ARTIFACTS/screenshot-test.png"
+fi
 exit $rc

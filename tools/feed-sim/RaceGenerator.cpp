@@ -5,10 +5,10 @@
 
 namespace {
 
-// The timing lines: start/finish, two intermediates, pit in, pit finish, pit out.
-enum { LineT1, LineI1, LineI2, LinePIn, LinePFinish, LinePOut };
-const char* const kLineNames[] = {"T1", "I1", "I2", "P1", "P2", "P3"};
-const char* const kLineTypes[] = {"SFT", "INT", "INT", "PIP", "SFP", "POP"};
+// The timing lines: start/finish (line 0), the intermediates, then pit in,
+// pit finish and pit out.
+constexpr int LineT1 = 0;
+constexpr int64_t kTrackInches = 3 * 63360;
 
 constexpr int64_t kDayStartMs = 14LL * 3600 * 1000;  // 14:00:00 time of day at feed second 0
 constexpr const char* kDate = "05/24/2026";
@@ -42,24 +42,61 @@ TRaceGenerator::TRaceGenerator(const TRaceOptions& Options) : FOptions(Options),
   for (int N = 2; N < 100; ++N) Numbers.push_back(N);
   std::shuffle(Numbers.begin(), Numbers.end(), FRandom);
   std::uniform_real_distribution<double> Spread(0, 4);
-  for (int I = 0; I < 20; ++I) {
+  FOptions.Cars = std::clamp(FOptions.Cars, 1, static_cast<int>(Numbers.size()));
+  FOptions.Lines = std::max(FOptions.Lines, 1);
+  FOptions.Sections = std::clamp(FOptions.Sections, 1, 2 * FOptions.Lines);
+  for (int I = 0; I < FOptions.Cars; ++I) {
     TCar C;
     C.Number = std::to_string(Numbers[static_cast<size_t>(I)]);
-    C.Class = I < 6 ? 1 : I < 13 ? 2 : 3;
-    C.First = Firsts[I];
-    C.Last = Lasts[I];
+    // The classes in the proportions 6 : 7 : 7.
+    const int Share = I * 20 / FOptions.Cars;
+    C.Class = Share < 6 ? 1 : Share < 13 ? 2 : 3;
+    C.First = Firsts[I % 20];
+    C.Last = Lasts[(I + I / 20) % 20];
     C.SecondFirst = Firsts[(I + 7) % 20];
-    C.SecondLast = Lasts[(I + 11) % 20];
+    C.SecondLast = Lasts[(I + 11 + I / 20) % 20];
     C.Vehicle = Vehicles[C.Class - 1];
-    C.Pace = (C.Class == 1 ? 98.0 : C.Class == 2 ? 106.0 : 113.0) + Spread(FRandom);
+    C.Pace = ((C.Class == 1 ? 98.0 : C.Class == 2 ? 106.0 : 113.0) + Spread(FRandom)) * FOptions.PaceFactor;
     C.PitLap = FOptions.Laps / 2 - 2 + static_cast<int>(FRandom() % 5);
-    C.ChangeDriver = I == 0;  // the class leader's car hands over at its stop
+    if (FOptions.PitEvery > 0) C.PitLap = FOptions.PitEvery / 2 + I % std::max(1, FOptions.PitEvery / 2);
+    // The class leader's car hands over at its stop; in an endurance race
+    // every car does at every stop.
+    C.ChangeDriver = I == 0 || FOptions.PitEvery > 0;
     C.Position = I + 1;
     FCars.push_back(C);
   }
-  // The yellow: a quarter into the race, for two minutes.
-  FYellowFrom = FGreenSecond + static_cast<int64_t>(FOptions.Laps * 100 / 4);
-  FYellowTo = FYellowFrom + 120;
+  if (FOptions.Seconds <= 0) {
+    // The yellow: a quarter into the race, for two minutes.
+    const int64_t From = FGreenSecond + static_cast<int64_t>(FOptions.Laps * 100 / 4);
+    FYellows.push_back({From, From + 120});
+  } else {
+    // One an hour into the race and then every three hours, for three minutes.
+    for (int64_t From = FGreenSecond + 3600; From < FGreenSecond + FOptions.Seconds; From += 3 * 3600)
+      FYellows.push_back({From, From + 180});
+  }
+}
+
+std::string TRaceGenerator::LineName(int Line) const {
+  if (Line == LineT1) return "T1";
+  if (Line < FOptions.Lines) return "I" + std::to_string(Line);
+  return "P" + std::to_string(Line - FOptions.Lines + 1);
+}
+
+std::string TRaceGenerator::LineType(int Line) const {
+  if (Line == LineT1) return "SFT";
+  if (Line < FOptions.Lines) return "INT";
+  return Line == PitIn() ? "PIP" : Line == PitFinish() ? "SFP" : "POP";
+}
+
+bool TRaceGenerator::PitLapOf(const TCar& Car, int Lap) const {
+  if (FOptions.PitEvery <= 0) return Lap == Car.PitLap;
+  return Lap >= FOptions.PitEvery / 2 && Lap % FOptions.PitEvery == Car.PitLap % FOptions.PitEvery;
+}
+
+bool TRaceGenerator::Yellow(int64_t Second) const {
+  for (const auto& [From, To] : FYellows)
+    if (Second >= From && Second < To) return true;
+  return false;
 }
 
 std::string TRaceGenerator::ClassName(int Class) const { return Class == 1 ? "P" : Class == 2 ? "GT" : "GTC"; }
@@ -71,17 +108,23 @@ std::string TRaceGenerator::TimeOfDay(int64_t ElapsedMs, bool Millis) const {
 std::string TRaceGenerator::Flag() const {
   if (FSecond < FGreenSecond) return "      ";
   if (FCheckered) return "Finish";
-  if (FSecond >= FYellowFrom && FSecond < FYellowTo) return "Yellow";
+  if (Yellow(FSecond)) return "Yellow";
   return "Green ";
 }
 
 void TRaceGenerator::Opening(std::vector<std::string>& Out) {
   Out.push_back("$I," + Quote(Clock(kDayStartMs, false)) + ",\"24 May 26\"");
   Out.push_back("$B,1,\"Feed Simulator Race\"");
-  // Three sections of a 3-mile road course (lengths in inches) and the pit lane.
-  Out.push_back(
-      "$T,\"Simulator Road Course\",\"Simulator\",3.0,3,\"S1\",\"T1\",\"I1\",63360,\"S2\",\"I1\",\"I2\",63360,"
-      "\"S3\",\"I2\",\"T1\",63360");
+  // The sections of a 3-mile road course (lengths in inches): one from each
+  // line to the next, then the longer ones across two of them.
+  const int Lines = FOptions.Lines;
+  std::string Track = "$T,\"Simulator Road Course\",\"Simulator\",3.0," + std::to_string(FOptions.Sections);
+  for (int S = 0; S < FOptions.Sections; ++S) {
+    const int From = S % Lines, Span = S < Lines ? 1 : 2;
+    Track += "," + Quote("S" + std::to_string(S + 1)) + "," + Quote(LineName(From)) + "," +
+             Quote(LineName((From + Span) % Lines)) + "," + std::to_string(kTrackInches * Span / Lines);
+  }
+  Out.push_back(Track);
   for (int C = 1; C <= 3; ++C) Out.push_back("$C," + std::to_string(C) + "," + Quote(ClassName(C)));
   Out.push_back("$E,\"TRACKNAME\",\"Simulator Road Course\"");
   Out.push_back("$E,\"TRACKLENGTH\",\"3.000\"");
@@ -89,7 +132,7 @@ void TRaceGenerator::Opening(std::vector<std::string>& Out) {
 }
 
 std::string TRaceGenerator::Driver(const TCar& Car, bool& First) const {
-  First = !(Car.ChangeDriver && Car.Laps > Car.PitLap);
+  First = FOptions.PitEvery > 0 ? Car.Changes % 2 == 0 : !(Car.ChangeDriver && Car.Laps > Car.PitLap);
   return First ? Car.First : Car.SecondFirst;
 }
 
@@ -124,28 +167,28 @@ void TRaceGenerator::PlanLap(TCar& Car) {
   std::normal_distribution<double> Noise(0, 0.4);
   double Lap = Car.Pace + Noise(FRandom);
   const int64_t StartSecond = FGreenSecond + Car.LapStartMs / 1000;
-  if (StartSecond >= FYellowFrom - 60 && StartSecond < FYellowTo) Lap *= 1.25;
+  if (Yellow(StartSecond) || Yellow(StartSecond + 60)) Lap *= 1.25;
   const int NextLap = Car.Laps + 1;
   const int64_t L = static_cast<int64_t>(Lap * 1000);
   // The out-lap holds the stop: it began at the pit lane's finish line.
-  const int64_t S = Car.LapStartMs + (Car.Laps == Car.PitLap && Car.Laps > 0 ? 30000 : 0);
+  const int64_t S = Car.LapStartMs + (PitLapOf(Car, Car.Laps) && Car.Laps > 0 ? 30000 : 0);
   Car.Pending.clear();
-  Car.Pending.push_back({S + L * 33 / 100, LineI1});
-  Car.Pending.push_back({S + L * 66 / 100, LineI2});
-  if (NextLap == Car.PitLap) {
+  for (int Line = 1; Line < FOptions.Lines; ++Line)
+    Car.Pending.push_back({S + L * (Line * 100 / FOptions.Lines) / 100, Line});
+  if (PitLapOf(Car, NextLap)) {
     // Into the pit lane before the line, a 30 s stop, out after it.
-    Car.Pending.push_back({S + L * 95 / 100, LinePIn});
-    Car.Pending.push_back({S + L + 8000, LinePFinish});
-    Car.Pending.push_back({S + L + 38000, LinePOut});
+    Car.Pending.push_back({S + L * 95 / 100, PitIn()});
+    Car.Pending.push_back({S + L + 8000, PitFinish()});
+    Car.Pending.push_back({S + L + 38000, PitOut()});
   } else {
     Car.Pending.push_back({S + L, LineT1});
   }
 }
 
 void TRaceGenerator::Cross(TCar& C, int Line, int64_t AtMs, std::vector<std::string>& Out) {
-  Out.push_back("$L," + Quote(C.Number) + "," + Quote(kLineNames[Line]) + "," + Quote(kLineTypes[Line]) + "," +
+  Out.push_back("$L," + Quote(C.Number) + "," + Quote(LineName(Line)) + "," + Quote(LineType(Line)) + "," +
                 Quote(kDate) + "," + Quote(TimeOfDay(AtMs, true)));
-  if (Line != LineT1 && Line != LinePFinish) return;
+  if (Line != LineT1 && Line != PitFinish()) return;
   // A lap ends at the line or at the pit lane's finish line.
   ++C.Laps;
   C.LastLapMs = AtMs - C.LapStartMs;
@@ -162,15 +205,20 @@ void TRaceGenerator::Cross(TCar& C, int Line, int64_t AtMs, std::vector<std::str
   if (C.BestLap == C.Laps)
     Out.push_back("$H," + std::to_string(C.Position) + "," + Quote(C.Number) + "," + std::to_string(C.BestLap) + "," +
                   Quote(Clock(C.BestLapMs, true)));
-  if (C.ChangeDriver && C.Laps == C.PitLap) {
+  if (C.ChangeDriver && Line == PitFinish()) {
     // The driver change shows in the car's entry.
+    ++C.Changes;
+    bool FirstDriver = true;
+    const std::string First = FOptions.PitEvery > 0 ? Driver(C, FirstDriver) : C.SecondFirst;
+    const std::string Last = FOptions.PitEvery > 0 && FirstDriver ? C.Last : C.SecondLast;
     Out.push_back("$A," + Quote(C.Number) + "," + Quote(C.Number) + "," +
-                  std::to_string(9000000 + std::stoi(C.Number)) + "," + Quote(C.SecondFirst) + "," +
-                  Quote(C.SecondLast) + "," + Quote(C.Vehicle) + "," + std::to_string(C.Class));
+                  std::to_string(9000000 + std::stoi(C.Number)) + "," + Quote(First) + "," + Quote(Last) + "," +
+                  Quote(C.Vehicle) + "," + std::to_string(C.Class));
     Out.push_back("$COMP," + Quote(C.Number) + "," + Quote(C.Number) + "," + std::to_string(C.Class) + "," +
-                  Quote(C.SecondFirst) + "," + Quote(C.SecondLast) + "," + Quote(C.Vehicle) + ",\"\"");
+                  Quote(First) + "," + Quote(Last) + "," + Quote(C.Vehicle) + ",\"\"");
   }
-  if (!FCheckered && C.Position == 1 && C.Laps >= FOptions.Laps) FCheckered = true;
+  const bool Done = FOptions.Seconds > 0 ? FSecond - FGreenSecond >= FOptions.Seconds : C.Laps >= FOptions.Laps;
+  if (!FCheckered && C.Position == 1 && Done) FCheckered = true;
   if (FCheckered) C.Finished = true;
   FStandings.push_back(StandingsCsv());
 }
@@ -234,10 +282,37 @@ std::vector<std::string> TRaceGenerator::NextSecond() {
   const int64_t Elapsed = std::max<int64_t>(0, FSecond - FGreenSecond) * 1000;
   int LeaderLaps = 0;
   for (const TCar& C : FCars) LeaderLaps = std::max(LeaderLaps, C.Laps);
-  Out.push_back("$F," + std::to_string(std::max(0, FOptions.Laps - LeaderLaps)) + "," +
-                Quote(Clock(std::max<int64_t>(0, 3600000 - Elapsed), false)) + "," +
-                Quote(Clock(kDayStartMs + FSecond * 1000, false)) + "," + Quote(Clock(Elapsed, false)) + "," +
+  const int LapsToGo = FOptions.Seconds > 0 ? 0 : std::max(0, FOptions.Laps - LeaderLaps);
+  const int64_t Length = FOptions.Seconds > 0 ? FOptions.Seconds * 1000 : 3600000;
+  Out.push_back("$F," + std::to_string(LapsToGo) + "," + Quote(Clock(std::max<int64_t>(0, Length - Elapsed), false)) +
+                "," + Quote(Clock(kDayStartMs + FSecond * 1000, false)) + "," + Quote(Clock(Elapsed, false)) + "," +
                 Quote(Flag()));
-  if (FSecond > 0 && FSecond % 30 == 0) Refresh(Out);
+  if (FSecond > 0 && FSecond % std::max(1, FOptions.RefreshSeconds) == 0) Refresh(Out);
   return Out;
+}
+
+TRaceOptions EnduranceRaceOptions(double Hours, uint32_t Seed) {
+  TRaceOptions O;
+  O.Seed = Seed;
+  O.Seconds = static_cast<int64_t>(Hours * 3600);
+  O.Cars = 60;
+  O.Lines = 10;
+  O.Sections = 20;
+  O.PitEvery = 28;
+  O.PaceFactor = 1.2;
+  O.RefreshSeconds = 60;
+  return O;
+}
+
+std::string RaceLogText(const TRaceOptions& Options) {
+  TRaceGenerator Race(Options);
+  std::string Text;
+  while (!Race.Finished()) {
+    for (const std::string& L : Race.NextSecond()) {
+      Text += L;
+      Text += "\r\n";
+    }
+    Race.TakeStandings();
+  }
+  return Text;
 }

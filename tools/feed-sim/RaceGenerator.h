@@ -1,10 +1,11 @@
 #pragma once
 // A generated race as the timing system's "$" records, second by second of
-// feed time: 20 cars in 3 classes on a road course with its track
-// definition and timing lines, the session's opening records, one "$F" a
-// second, "$L" at every line crossing, "$J" and "$G" at every lap, pit
-// stops through the pit lane, a driver change, a yellow period and the
-// finish, and every 30 s the refresh a late client catches up from.
+// feed time: 20 cars (or as many as asked) in 3 classes on a road course
+// with its track definition and timing lines, the session's opening
+// records, one "$F" a second, "$L" at every line crossing, "$J" and "$G" at
+// every lap, pit stops through the pit lane, driver changes, yellow periods
+// and the finish, and every 30 s the refresh a late client catches up from.
+// A race runs a number of laps or, for endurance races, a number of hours.
 // Deterministic from its seed.
 
 #include <cstdint>
@@ -15,6 +16,20 @@
 struct TRaceOptions {
   uint32_t Seed = 1;
   int Laps = 30;  // the leader's laps to the finish
+  // An endurance race: the leader takes the flag at its first lap after
+  // this many seconds of racing (Laps then counts for nothing).
+  int64_t Seconds = 0;
+  int Cars = 20;
+  // Timing lines around the track (the start/finish line and the
+  // intermediates) and the sections: one from each line to the next, and
+  // past that count sections spanning two of them.
+  int Lines = 3;
+  int Sections = 3;
+  // Every car stops every PitEvery laps, changing drivers at each stop; 0:
+  // one stop at half distance, and only the first car changes drivers.
+  int PitEvery = 0;
+  double PaceFactor = 1.0;  // lap times scaled by this
+  int RefreshSeconds = 30;
 };
 
 class TRaceGenerator {
@@ -46,6 +61,7 @@ class TRaceGenerator {
     int64_t TotalMs = 0;
     int PitLap = 0;
     bool ChangeDriver = false;
+    int Changes = 0;  // driver changes so far (endurance stops)
     bool Finished = false;
     int Position = 0;
     // Crossings of the current lap still to come: elapsed ms and line.
@@ -62,14 +78,31 @@ class TRaceGenerator {
   std::vector<std::string> StandingsCsv() const;
   std::string ClassName(int Class) const;
   std::string Driver(const TCar& Car, bool& First) const;
+  bool PitLapOf(const TCar& Car, int Lap) const;
+  bool Yellow(int64_t Second) const;
+  int PitIn() const { return FOptions.Lines; }
+  int PitFinish() const { return FOptions.Lines + 1; }
+  int PitOut() const { return FOptions.Lines + 2; }
+  std::string LineName(int Line) const;
+  std::string LineType(int Line) const;
 
   TRaceOptions FOptions;
   std::mt19937 FRandom;
   std::vector<TCar> FCars;
-  int64_t FSecond = -1;       // feed seconds so far
-  int64_t FGreenSecond = 10;  // the start
-  int64_t FYellowFrom = 0, FYellowTo = 0;
+  int64_t FSecond = -1;                               // feed seconds so far
+  int64_t FGreenSecond = 10;                          // the start
+  std::vector<std::pair<int64_t, int64_t>> FYellows;  // feed seconds from, to
   bool FCheckered = false;
   bool FAllFinished = false;
   std::vector<std::vector<std::string>> FStandings;
 };
+
+// An endurance race of the given hours: 60 cars in 3 classes on a track of
+// 10 timing lines and 20 sections, every car stopping about every 28 laps
+// with a driver change, a yellow every three hours, the refresh every
+// minute; about 700 laps a car in 24 hours.
+TRaceOptions EnduranceRaceOptions(double Hours, uint32_t Seed = 1);
+
+// The whole race as a log file's text: every record on a line of its own
+// ending "\r\n", as the timing system sends it.
+std::string RaceLogText(const TRaceOptions& Options);

@@ -3,7 +3,10 @@
 // recorded log paced one second per "$F" record.
 //
 //   feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--log FILE] [--truth FILE]
+//   feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE
 //
+// --hours H generates a 60-car endurance race of H hours instead; --write
+// FILE writes the whole generated race to FILE as a log and ends.
 // --speed N runs N seconds of feed time per second; --truth FILE writes the
 // generated race's standings after every lap, as decode-log prints them, one
 // block per lap, blocks separated by an empty line.
@@ -37,7 +40,8 @@ struct TArgs {
   uint32_t Seed = 1;
   int Laps = 30;
   double Speed = 1;
-  std::string Log, Truth;
+  double Hours = 0;
+  std::string Log, Truth, Write;
 };
 
 bool ParseArgs(int argc, char** argv, TArgs& A) {
@@ -63,6 +67,11 @@ bool ParseArgs(int argc, char** argv, TArgs& A) {
       A.Log = V;
     } else if (K == "--truth") {
       A.Truth = V;
+    } else if (K == "--hours") {
+      A.Hours = std::strtod(V.c_str(), &End);
+      if (*End || !(A.Hours > 0) || A.Hours > 48) return false;
+    } else if (K == "--write") {
+      A.Write = V;
     } else {
       return false;
     }
@@ -148,8 +157,22 @@ int main(int argc, char** argv) {
   TArgs A;
   if (!ParseArgs(argc, argv, A)) {
     std::fprintf(stderr,
-                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--log FILE] [--truth FILE]\n");
+                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--log FILE] [--truth FILE]\n"
+                 "       feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE\n");
     return 2;
+  }
+  TRaceOptions O;
+  if (A.Hours > 0) O = EnduranceRaceOptions(A.Hours);
+  O.Seed = A.Seed;
+  O.Laps = A.Laps;
+  if (!A.Write.empty()) {
+    std::ofstream Out(A.Write, std::ios::binary | std::ios::trunc);
+    Out << RaceLogText(O);
+    if (!Out.flush()) {
+      std::fprintf(stderr, "feed-sim: cannot write %s\n", A.Write.c_str());
+      return 1;
+    }
+    return 0;
   }
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
@@ -190,9 +213,6 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  TRaceOptions O;
-  O.Seed = A.Seed;
-  O.Laps = A.Laps;
   TRaceGenerator Race(O);
   std::ofstream Truth;
   if (!A.Truth.empty()) {

@@ -1,8 +1,9 @@
 // screen-grab: writes a picture of the whole X screen to a PNG file and,
 // with --check, looks for what the main window shows during a live race:
 // the status grid's lime, yellow and red value cells, the flag picture in
-// its colour (a large lime area under green) and dark text in the
-// announcement list near the bottom of the window.
+// its colour (a large lime area under green), the results grid's rows (text
+// and cells below its title row, right of the window's middle) and dark text
+// in the announcement list near the bottom of the window.
 //
 //   screen-grab OUT.png [--check [--window X Y W H]]
 //
@@ -64,9 +65,14 @@ int main(int argc, char** argv) {
   const int Red = CountColour(Image, Window, qRgb(255, 0, 0));
   const QRect Bottom(Window.left(), Window.top() + Window.height() * 80 / 100, Window.width(), Window.height() / 6);
   const int Text = DarkPixels(Image, Bottom & Image.rect());
-  std::printf("lime %d, yellow %d, red %d, dark pixels in the bottom band %d\n", Lime, Yellow, Red, Text);
-  // The flag picture under green fills far more than the green cell.
-  const bool Ok = Lime > 2000 && Yellow > 150 && Red > 150 && Text > 20;
+  const QRect Results(Window.left() + Window.width() / 2, Window.top() + Window.height() * 12 / 100,
+                      Window.width() / 2, Window.height() * 20 / 100);
+  const int Rows = DarkPixels(Image, Results & Image.rect());
+  std::printf("lime %d, yellow %d, red %d, dark pixels in the results rows %d, in the bottom band %d\n", Lime,
+              Yellow, Red, Rows, Text);
+  // The flag picture under green fills far more than the green cell; an empty
+  // results grid is white below its title row.
+  const bool Ok = Lime > 2000 && Yellow > 150 && Red > 150 && Rows > 200 && Text > 20;
   if (!Ok) std::fprintf(stderr, "screen-grab: the picture does not show a live race\n");
   return Ok ? 0 : 1;
 }

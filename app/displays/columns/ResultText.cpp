@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/GapTexts.h"
 
 double HoldTime = 0;
@@ -12,7 +13,7 @@ namespace {
 constexpr double kKmPerMile = 1.609344;
 }  // namespace
 
-int32_t SessionFactor(const TSessionInfo& session) { return session.TimeFactor == 0 ? 1 : session.TimeFactor; }
+int32_t SessionFactor(const TSessionInfo& session) { return TimeFactorOrOne(session.TimeFactor); }
 
 int32_t ResultDecimals(const TSessionInfo& session) { return std::max(std::min(session.Decimals, ResultsDigits), 0); }
 

@@ -6,6 +6,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
 #include "model/Competitors.h"
@@ -132,7 +133,7 @@ class TPainter {
 
   // ---- The results grid --------------------------------------------------
 
-  int64_t Now() const { return int64_t(ViewSession.ElapsedSeconds * 1000.0 * std::max(1, ViewSession.TimeFactor)); }
+  int64_t Now() const { return int64_t(ViewSession.ElapsedSeconds * 1000.0 * TimeFactorOrOne(ViewSession.TimeFactor)); }
 
   TGridCellStyle ResultsRow() {
     IndyOvalQualifying();
@@ -361,7 +362,7 @@ class TPainter {
     auto Lap = [BestSectors](const TCompetitorInfo& C) -> const TLapTimes& {
       return BestSectors ? C.BestSectors : C.BestLap;
     };
-    const double Hour = double(std::max(1, LiveSession.TimeFactor)) * 3600000.0;
+    const double Hour = double(TimeFactorOrOne(LiveSession.TimeFactor)) * 3600000.0;
     if (Sec < 0 || PositionOrder.size() < 2 || Trim(Text).empty()) return;
     const int32_t Leader = PositionOrder[1].CompetitorIndex;
     if (!IsCompetitorIndex(Leader, LiveCompetitors)) return;
@@ -379,7 +380,7 @@ class TPainter {
     if (!Car || size_t(CarIndex) >= LiveCompetitors.size()) return;
     const TSectionTimes* Own = SectionAt(Lap(LiveCompetitors[size_t(CarIndex)]), Sec);
     if (!Own || Own->SectionTime <= 0) return;
-    const double Factor = std::max(1, LiveSession.TimeFactor) * 1000.0;
+    const double Factor = TimeFactorOrOne(LiveSession.TimeFactor) * 1000.0;
     const double RefSeconds = Ref / Factor, OwnSeconds = Own->SectionTime / Factor;
     const double Pct = (RefSeconds - OwnSeconds) / RefSeconds * 100.0;
     if (HeatMap.empty()) return;

@@ -6,6 +6,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/Classes.h"
 
 namespace {
@@ -78,7 +79,7 @@ std::string BestSectionText(const TCompetitorInfo& car, const TSessionInfo& sess
 std::string SectionDeltaText(const TCompetitorInfo& car, const TSessionInfo& session, int32_t s, TLapPick pick) {
   const TSectionTimes* section = SectionOf(pick(car), s);
   int64_t t = section ? section->SectionTime : 0;
-  if (t < 1 || t > 3599999) t = 0;
+  if (t < 1 || t > kNoTime) t = 0;
   const TCompetitorInfo* ref = ExcludeOtherClasses ? ClassLeaderOf(car) : P1Car();
   int64_t e = 0;
   if (ref && ref->Number == car.Number) {
@@ -249,7 +250,7 @@ std::string ResultColumnTopNAverageText(const TCompetitorInfo& car, const TSessi
   int32_t taken = 0;
   for (const TLapTimes& lap : car.LapsByTime) {
     if (taken == n) break;
-    if (lap.LapTime > 0 && lap.LapTime < 3599999) {
+    if (lap.LapTime > 0 && lap.LapTime < kNoTime) {
       sum += lap.LapTime;
       ++taken;
     }

@@ -4,6 +4,7 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "common/TimeUnits.h"
 
 std::string ComposeMainCaption(const TCaptionInputs& In) {
   std::string C = In.AppTitle + " (V" + In.VersionText + ") - " + In.Venue + " " + In.RunName + " (" + In.SessionCode +
@@ -27,7 +28,7 @@ std::string ComposeMainCaption(const TCaptionInputs& In) {
   }
   if (!In.SessionFilter.empty()) C = "[ " + In.SessionFilter + " ONLY ] " + C;
   if (In.TowFilter)
-    C += " Tow Filter Enabled (" + FormatFixed(In.TowThreshold / 1000.0 / std::max(1, In.TimeFactor), 2) + "s )";
+    C += " Tow Filter Enabled (" + FormatFixed(In.TowThreshold / 1000.0 / TimeFactorOrOne(In.TimeFactor), 2) + "s )";
   return C;
 }
 

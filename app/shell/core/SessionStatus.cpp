@@ -5,6 +5,7 @@
 
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 
 using namespace StatusColors;
 
@@ -29,7 +30,7 @@ std::string WholeSeconds(double Seconds) {
 
 // The time/distance projection's text, or false when it does not apply.
 bool Projection(const TSessionInfo& S, const TStatusInputs& In, char Flag, std::string& Text) {
-  const double K = 1000.0 * std::max(1, S.TimeFactor);
+  const double K = 1000.0 * TimeFactorOrOne(S.TimeFactor);
   const double D = S.SessionDuration * K, E = S.ElapsedSeconds * K, R = S.TimeToGoSeconds * K;
   const double P = In.ProjectionLapTime;
   const int64_t L = S.LapsToGo, N = S.SessionLaps;
@@ -44,7 +45,7 @@ bool Projection(const TSessionInfo& S, const TStatusInputs& In, char Flag, std::
     T = S.LeaderLap + V - 1;
   } else if (Flag == 'R' && D > Q && Distance) {
     V = static_cast<int64_t>(
-        std::ceil((S.SessionDuration - S.ElapsedSeconds) * 1000.0 * std::max(1, In.LiveTimeFactor) / P));
+        std::ceil((S.SessionDuration - S.ElapsedSeconds) * 1000.0 * TimeFactorOrOne(In.LiveTimeFactor) / P));
     T = S.LeaderLap + V - 1;
   } else {
     V = L;
@@ -202,7 +203,7 @@ std::string CutAtDecimal(const std::string& Text, char Separator) {
 TStatusResult UpdateSessionStatus(TSessionInfo& S, const TStatusInputs& In, int32_t LastSessionLaps) {
   TStatusResult Out;
   const char Sep = LocaleDecimalSeparator();
-  if (S.TimeFactor < 1) S.TimeFactor = 1;
+  S.TimeFactor = TimeFactorOrOne(S.TimeFactor);
 
   // The clock.
   bool Derive = false;

@@ -8,6 +8,7 @@
 #include "common/FileNames.h"
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/DataFiles.h"
@@ -199,7 +200,7 @@ void TMainController::UpdateOverRideCaption(int32_t Value) {
     int32_t TimeFactor, Decimals;
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      TimeFactor = std::max(1, LiveSession.TimeFactor);
+      TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
       Decimals = LiveSession.Decimals;
     }
     Caption += " [" + FormatFixed(Value / 1000.0 / TimeFactor, Decimals, LocaleDecimalSeparator()) + "]";
@@ -218,7 +219,7 @@ void TMainController::mnuOverRideAverageLaptimeClick(TMenuItem Sender) {
     const TCompetitorInfo& Car = LiveCompetitors[Index];
     Value = Car.AverageLapOverride;
     Preset = Value > 0 ? Value : Car.RollingAverage;
-    TimeFactor = std::max(1, LiveSession.TimeFactor);
+    TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
     Decimals = LiveSession.Decimals;
   }
   if (Is(Sender, "mnuOverRideAverageLaptime")) {

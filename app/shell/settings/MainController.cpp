@@ -5,6 +5,7 @@
 
 #include "app/shell/settings/MainMenus.h"
 #include "common/DataFolder.h"
+#include "common/TimeUnits.h"
 #include "model/ColorSettings.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveSessionRecord.h"
@@ -44,7 +45,7 @@ void TMainController::LoadProgramSettings(const TLayoutLimits& Limits) {
   int32_t TimeFactor;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (LiveSession.TimeFactor == 0) LiveSession.TimeFactor = 1;
+    LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
     TimeFactor = LiveSession.TimeFactor;
   }
   ReadMainSettings(Ini, Settings, Limits, TimeFactor);

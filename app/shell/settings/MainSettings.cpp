@@ -8,6 +8,7 @@
 #include "app/input/InputThread.h"
 #include "common/DataFolder.h"
 #include "common/Numeric.h"
+#include "common/TimeUnits.h"
 #include "model/TeamCars.h"
 #include "common/StringHelpers.h"
 #include "model/ColorSettings.h"
@@ -309,7 +310,7 @@ const TSettingRow* FindSettingRow(std::string_view Section, std::string_view Key
 }
 
 void ReadMainSettings(const IniFile& Ini, TMainSettings& Settings, const TLayoutLimits& Limits, int32_t TimeFactor) {
-  if (TimeFactor == 0) TimeFactor = 1;
+  TimeFactor = TimeFactorOrOne(TimeFactor);
   for (const TSettingRow& R : MainSettingsRows()) {
     switch (R.Start) {
       case S::NotRead:

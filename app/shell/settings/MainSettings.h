@@ -226,7 +226,7 @@ struct TLayoutLimits {
 };
 
 // Reads every row marked Read (and sets every row marked Fixed) from the
-// file's content into Settings. TimeFactor is the session's (0 counts as 1).
+// file's content into Settings. TimeFactor is the session's (below 1 counts as 1).
 void ReadMainSettings(const IniFile& Ini, TMainSettings& Settings, const TLayoutLimits& Limits, int32_t TimeFactor = 1);
 
 // Writes the rows of one save group in table order. A Columns row first

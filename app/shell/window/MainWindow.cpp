@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -14,22 +15,37 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "app/commands/DatabaseCommands.h"
+#include "app/commands/LapCsv.h"
+#include "app/commands/LogUploads.h"
+#include "app/commands/SessionTiming.h"
+#include "app/displays/ResultsGridView.h"
+#include "app/input/RelayServer.h"
+#include "app/input/Replay.h"
+#include "app/input/ReplayRemote.h"
+#include "app/input/SessionRequest.h"
 #include "app/shell/core/MainTexts.h"
 #include "app/shell/core/SessionStatus.h"
 #include "app/shell/core/StartupDatabase.h"
+#include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainMenus.h"
+#include "app/shell/settings/MenuItems.h"
 #include "app/shell/window/AnnouncementList.h"
 #include "app/shell/window/WindowMenus.h"
 #include "common/Colors.h"
 #include "common/DataFolder.h"
+#include "common/StringHelpers.h"
+#include "common/TimeUnits.h"
 #include "model/ColorSettings.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
@@ -40,7 +56,9 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "model/LapData.h"
 #include "model/LiveView.h"
+#include "model/ViewModel.h"
 #include "model/PitEstimate.h"
 #include "model/RefreshFlags.h"
 #include "model/Settings.h"
@@ -51,11 +69,16 @@
 #include "platform/sys/SystemFacts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/FormState.h"
+#include "platform/ui/MenuChecks.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtPrompts.h"
 #include "platform/ui/StringGrid.h"
+#include "app/displays/LiveSectionsView.h"
+#include "platform/net/NetWorker.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionLoad.h"
 #include "store/SnapshotFiles.h"
+#include "windows/replay/ReplayRemoteWindow.h"
 
 namespace {
 
@@ -114,7 +137,13 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   BuildMenus();
   FController = std::make_unique<TMainController>(FMenuItems, *FPrompts);
   BindMainMenus(*FController, FMenuItems, *FPrompts);
+  // The grid edits the team car list of the settings, which exist from here
+  // on (the grid's menus are wired before).
+  ResultsView->TeamCars = &FController->Settings.TeamCars;
   WireCore();
+  WireReplayAndRelay();
+  WireSessionCommands();
+  MountLiveSections();
 
   // The display timer runs from the creation on; the status timer from the
   // first activation.
@@ -127,6 +156,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   tmrStatus->setObjectName("tmrStatus");
   tmrStatus->setInterval(1000);
   connect(tmrStatus, &QTimer::timeout, this, [this] { FCore->StatusTimer(); });
+  WireWindows();
 
   // 1. A second copy during an install or update hands over to the first.
   if (HasCmdLineText("INSTALLING") || HasCmdLineText("UPDATING")) {
@@ -175,6 +205,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   std::ostringstream Id;
   Id << QThread::currentThreadId();
   SetCaption("ThreadID:" + Id.str());
+  InstallShellCommands();
 }
 
 TfrmMainWindow::~TfrmMainWindow() {
@@ -184,6 +215,11 @@ TfrmMainWindow::~TfrmMainWindow() {
   tmrStatus->stop();
   FCore->tmrProcessInput.SetEnabled(false);
   FCore->StopProcessInputThread();
+  // An input thread the shut-down could not wait for gets one more short
+  // wait; one that still runs is left to the end of the process rather
+  // than waited for without limit.
+  if (FInputThreadLeft && FFeed && FFeed->FeedInputThread() && !FFeed->FeedInputThread()->Stop(FSetup.InputStopLimitMs))
+    (void)FFeed.release();
   FFeed.reset();
   FCore->InputThread = nullptr;
   if (!FShutDown) CloseSessionDatabase();
@@ -263,13 +299,12 @@ void TfrmMainWindow::BuildControls() {
   connect(sgdSessionStatus, &TStringGrid::cellClicked, this, [this](int Col, int) { sgdSessionStatusClick(Col); });
   imgPitStatus = new QLabel(pnlSessionResults);
   imgPitStatus->setObjectName("imgPitStatus");
-  sgdSessionResults = new TStringGrid(pnlSessionResults);
-  sgdSessionResults->setObjectName("sgdSessionResults");
+  // The results grid with its field editor "cbxFieldList"; the panel's
+  // resize places it below the status grid.
+  ResultsView = new TResultsGridView(pnlSessionResults, *FPrompts);
+  sgdSessionResults = &ResultsView->Grid();
   sgdSessionResults->SetRowSelect(true);
   sgdSessionResults->SetRowCount(19);
-  auto* Combo = new QWidget(pnlSessionResults);
-  Combo->setObjectName("cbxFieldList");
-  Combo->hide();
   splSessionResults->setSizes({435, 485});
 
   // The middle: live sections and fastest splits.
@@ -320,7 +355,7 @@ void TfrmMainWindow::BuildMenus() {
   BuildPopupMenu(*ppmSessionResults, ResultsPopupRows(), this);
   ppmLiveSections = new QMenu(this);
   ppmLiveSections->setObjectName(kLiveSectionsPopupRoot);
-  BuildPopupMenu(*ppmLiveSections, MenuRows(LiveSectionsPopupItems()), this);
+  BuildPopupMenu(*ppmLiveSections, LiveSectionsPopupRows(), this);
   mnuAnnouncementPopup = new QMenu(this);
   mnuAnnouncementPopup->setObjectName("mnuAnnouncementPopup");
   BuildPopupMenu(*mnuAnnouncementPopup, AnnouncementPopupRows(), this);
@@ -347,6 +382,438 @@ void TfrmMainWindow::BuildMenus() {
   On("mnuResultsFont", [this] { setFont(); });
   On("mnuClearAnnouncements", [this] { mnuClearAnnouncementsClick(); });
   On("mnuSaveAnnouncements", [this] { SaveAnnouncements(); });
+  WireResultsGrid();
+}
+
+void TfrmMainWindow::WireResultsGrid() {
+  TResultsGridView& V = *ResultsView;
+  const auto On = [this](const char* Name, std::function<void()> Work) {
+    if (QAction* A = Item(Name)) connect(A, &QAction::triggered, this, [Work] { Work(); });
+  };
+  const auto Refreshed = [this](std::function<void()> Work) {
+    return [this, Work] {
+      Work();
+      SyncResultsOptions();
+      ResultsView->RefreshResults(FeedWarning());
+    };
+  };
+  On("mnuAddColumn", [&V] { V.InsertColumn(); });
+  On("mnuDeleteColumn", [&V] { V.DeleteColumn(); });
+  On("mnuEditColumn", [&V] { V.EditColumn(); });
+  On("mnuAutoSizeResultsColumns1", [&V] { V.AutoSizeResultsColumns(); });
+  On("mnuResultsSelectAll", [&V] { V.SelectAllResults(); });
+  On("mnuResultsClearAll", Refreshed([&V] { V.DeselectAllResults(); }));
+  On("mnuFindCar", Refreshed([&V] { V.FindCar(); }));
+  On("mnuHideCompetitor", [this, &V] {
+    // The live sections grid's number under the press, when it was pressed.
+    std::string Preset;
+    if (V.PopupSource == sgdLiveSections && V.PopupRow > 0) {
+      const int32_t Nr = FindColumn(*sgdLiveSections, "Nr");
+      if (Nr >= 0) Preset = CarNumberOfCell(sgdLiveSections->Cell(Nr, V.PopupRow));
+    }
+    V.HideCompetitor(Preset);
+  });
+  On("mnuSortByQRankPlus", [this, &V] {
+    V.setSortByQRankPlus(true);
+    if (QAction* A = Item("mnuSortByQRankPlus")) {
+      A->setChecked(V.QRankPlusChecked);
+      A->setText(Q(V.QRankPlusCaption));
+    }
+    QRankLap = V.QRankLap;
+    FController->Settings.QRankLap = V.QRankLap;
+  });
+  On("mnuPrintResults", [&V] { V.PrintResults(); });
+  On("mnuCopyToClipboard", [&V] { V.CopyToClipboard(false); });
+  On("mnuCopytoClipboardCSV", [&V] { V.CopyToClipboard(true); });
+  On("mnuCopyGraphicToClipboard", [&V] { V.CopyGraphicToClipboard(); });
+  On("mnuColumnTitleColor", [&V] { V.setTitleColor(); });
+
+  TResultsGridView::THooks& H = V.Hooks;
+  H.SetCaption = [this](const std::string& C) { SetCaption(C); };
+  H.DefaultCaption = [this] { return ComposeCaption(); };
+  H.AddAnnouncement = [this](const std::string& Text) { AddAnnouncement(Text); };
+  H.ShowStatusTexts = [this](const TStatusText& CarsInPit, const TStatusText& Banner) {
+    txtCarsInPit->setText(Q(CarsInPit.Text));
+    SetBackground(txtCarsInPit, CarsInPit.Color);
+    // The banner keeps the last announcement unless the feed warning speaks.
+    if (!Banner.Text.empty()) {
+      txtAnnouncements->setText(Q(Banner.Text));
+      SetBackground(txtAnnouncements, Banner.Color);
+    }
+  };
+  H.SetMainWindowWidth = [this](int32_t Width) {
+    resize(std::max(width(), Width + pnlTrackMap->width() + 40), height());
+  };
+  H.TitleColorChanged = [this](TColor Color) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Title = Color;
+    }
+    FController->Settings.TitleColor = Color;
+    SetLapsToGoCaption(false);
+  };
+  // The team car command takes up the new list without asking.
+  H.TeamCarsChanged = [this] { FController->setTeamCar(NoMenuItem); };
+  WindowHooks.UpdateScoreboard = [this] {
+    SyncResultsOptions();
+    ResultsView->RefreshResults(FeedWarning());
+  };
+  // One popup record for the three grids: a press on the live sections or
+  // the fastest splits grid records its cell as the results grid's does.
+  for (TStringGrid* G : {sgdLiveSections, sgdFastestSplits})
+    connect(G, &TStringGrid::mousePressed, this,
+            [this, G](Qt::MouseButton, Qt::KeyboardModifiers, QPoint P) { RecordPopupSource(*G, P); });
+  connect(sgdSessionResults, &TStringGrid::mousePressed, this,
+          [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { FController->PopupCol = ResultsView->PopupCol; });
+}
+
+void TfrmMainWindow::MirrorCommandItem(const std::string& Name, const TMenuItemStates::TState& State) {
+  QAction* A = Item(Name);
+  if (!A) return;
+  if (A->text() != Q(State.Caption)) A->setText(Q(State.Caption));
+  A->setEnabled(State.Enabled);
+  if (A->isCheckable()) A->setChecked(State.Checked);
+}
+
+void TfrmMainWindow::WireReplayAndRelay() {
+  // The items' states start as the built menu shows them; every later
+  // change is mirrored onto the QActions.
+  for (const auto* Rows : {&ReplayMenuRows(), &RelayMenuRows()}) {
+    std::vector<TMenuRow> Own = *Rows;
+    for (TMenuRow& R : Own)
+      if (const QAction* A = Item(R.Name)) {
+        R.Caption = A->text().toStdString();
+        R.Enabled = A->isEnabled();
+        R.Checkable = A->isCheckable();
+        R.Checked = A->isChecked();
+      }
+    FCommandItems.Add(Own);
+  }
+  FCommandItems.OnChanged = [this](const std::string& Name, const TMenuItemStates::TState& State) {
+    MirrorCommandItem(Name, State);
+  };
+  FRelay = std::make_unique<TRelayServer>(*FCore, FCommandItems);
+  FRelay->FeedAddress = [this] {
+    const TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr;
+    return T ? std::make_pair(T->SocketAddr(), T->SocketPort()) : std::pair<std::string, std::string>();
+  };
+  FReplay = std::make_unique<TReplay>(*FCore, FCommandItems);
+  FSessionRequest = std::make_unique<TSessionRequest>(*FCore);
+
+  // The live feed's lines go to the relay's live clients (handed to this
+  // thread by the input thread, which first asks whether there are any).
+  FSessionModel.OnRelayActive = [Relay = FRelay.get()] { return Relay->HasClients(); };
+  FSessionModel.OnForwardToRelay = [Relay = FRelay.get()](const std::string& Line) { Relay->ForwardLive(Line); };
+
+  TReplay::THooks& H = FReplay->Hooks;
+  H.ConnectChecked = [this] { return Checked("mnuConnecttoTimingScoring"); };
+  H.ClickConnect = [this] {
+    if (QAction* A = Item("mnuConnecttoTimingScoring")) A->trigger();
+  };
+  H.SetMapReplaySpeed = [this](double Speed) {
+    if (WindowHooks.SetMapReplaySpeed) WindowHooks.SetMapReplaySpeed(Speed);
+  };
+  H.StopMapTimer = [this] {
+    if (WindowHooks.StopMapTimer) WindowHooks.StopMapTimer();
+  };
+  H.StartMapTimer = [this] {
+    if (WindowHooks.StartMapTimer) WindowHooks.StartMapTimer();
+  };
+  H.RelayLine = [Relay = FRelay.get()](const std::string& Line) { Relay->ForwardAll(Line); };
+  H.FocusMain = [this] { activateWindow(); };
+  if (!WindowHooks.ReplayFile)
+    WindowHooks.ReplayFile = [this](int64_t& Position, int64_t& Size) {
+      Position = int64_t(FReplay->BytesRead());
+      Size = int64_t(FReplay->FileSize());
+      return FReplay->FileOpen();
+    };
+  if (!WindowHooks.PlaybackSpeed) WindowHooks.PlaybackSpeed = [this] { return FReplay->ReplaySpeed(); };
+
+  // The commands. A checkable item has flipped its own check: the state
+  // table takes it first.
+  const auto On = [this](const char* Name, std::function<void()> Work) {
+    QAction* A = Item(Name);
+    if (!A) return;
+    connect(A, &QAction::triggered, this, [this, A, Name = std::string(Name), Work] {
+      if (A->isCheckable()) FCommandItems.SetChecked(Name, A->isChecked());
+      Work();
+    });
+  };
+  TReplay& R = *FReplay;
+  On("mnuLoadFile", [&R] { R.LoadFile(); });
+  On("mnuPlay", [&R] { R.replay(); });
+  On("mnuPlaybackSpeed", [&R] { R.setPlaybackSpeed(); });
+  On("mnuCloseFile", [&R] { R.ClosePlaybackFile(); });
+  On("mnuPlayUntil", [&R] { R.SetReplayStopPoint(); });
+  On("mnuJumpTo", [&R] { R.JumpTo(); });
+  On("mnuDisableDB", [&R] { R.mnuDisableDBClick(); });
+  On("mnuInsertMessage", [&R] { R.mnuInsertMessageClick(); });
+  On("mnuNewLogfile", [&R] { R.mnuNewLogfileClick(); });
+  On("mnuRemoteControl", [this] { mnuRemoteControlClick(); });
+  On("mnuRelayServer", [this] { FRelay->toggleRelayServer(true); });
+  On("mnuGetSession", [this] { FSessionRequest->mnuGetSessionClick(); });
+}
+
+void TfrmMainWindow::WireSessionCommands() {
+  const auto On = [this](const char* Name, std::function<void()> Work) {
+    if (QAction* A = Item(Name)) connect(A, &QAction::triggered, this, [Work] { Work(); });
+  };
+  const auto Say = [this](const std::string& Text) {
+    if (!Text.empty()) FPrompts->ShowMessage(Text);
+  };
+  On("mnuRestoreSession", [this] { mnuRestoreSessionClick(); });
+  On("mnuPopulateLapData", [this] { PopulateLapData(); });
+  On("mnuNewDatabase", [this] {
+    const std::string Name = NewDatabase();
+    if (!Name.empty()) AddAnnouncement("New Database " + Name);
+  });
+  On("mnuNewTrack", [] { MarkNewTrack(); });
+  On("mnuNewWeather", [] { EmptyWeather(); });
+  On("mnuCopyDatabase", [this] {
+    const std::string Current = SessionDatabase ? SessionDatabase->FileName() : std::string();
+    if (Current.empty()) return;
+    TFileRequest R;
+    R.Caption = "Save Session Database";
+    R.DefaultExt = "abs";
+    R.Filter = "Database (*.abs);;All Files (*)";
+    R.FileName = CopyDatabaseDefaultName(Current, Now());
+    R.Folder = std::filesystem::path(R.FileName).parent_path().string();
+    std::string File;
+    if (!FPrompts->SaveFileDialog(R, File)) return;
+    // The feed pump keeps off the buffer while the tables are copied.
+    std::unique_ptr<TPumpPause> Pause;
+    const std::string Said = CopyDatabase(File, [this, &Pause](bool On) {
+      if (On)
+        Pause = std::make_unique<TPumpPause>(*FCore);
+      else
+        Pause.reset();
+    });
+    if (!Said.empty()) AddAnnouncement(Said);
+  });
+  On("mnuSaveCSV", [this, Say] {
+    try {
+      SaveCSV(FPrompts, FController->Settings.LogFolder, Checked("mnuBasicCSV"));
+    } catch (const std::exception& E) {
+      Say(E.what());
+    }
+  });
+  On("mnuRecalculatePasses", [Say] { Say(RecalculatePassesCommand()); });
+  On("mnuFlagGREEN", [] { SetFlagGREEN(); });
+  On("mnuFlagYELLOW", [] { SetFlagYELLOW(); });
+  // A double click on the status grid runs the command of its column.
+  connect(sgdSessionStatus, &TStringGrid::cellDoubleClicked, this,
+          [this](int Col, int) { SetSessionDuration(Col, *FPrompts); });
+  FCore->Hooks.UpdateLapsLed = [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateLapsLed(false);
+  };
+  // The session close sends the finished log to the log server when
+  // "logging.config" names one.
+  FNetWorker = std::make_unique<TNetWorker>();
+  FUploader = std::make_unique<TLogUploader>(
+      *FNetWorker, [this](const std::string& Text) { AddAnnouncement(Text); }, ProtectedTextKeyFile());
+  FSessionChange.LogUpload = FUploader.get();
+}
+
+void TfrmMainWindow::PopulateLapData() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  UpdateLapsLed(false);
+  ComputeFlagPeriods();
+}
+
+namespace {
+
+// The restore's progress: the alert's text, the window messages between
+// rows, the caption.
+class TAlertLoadUi : public TSessionLoadUi {
+ public:
+  TAlertLoadUi(QLabel& Text, QWidget& Alert, std::function<void(const std::string&)> Caption)
+      : FText(Text), FAlert(Alert), FCaption(std::move(Caption)) {}
+  void ShowProgress(const std::string& Text) override {
+    std::string Shown = Text;
+    for (size_t P = Shown.find("\r\n"); P != std::string::npos; P = Shown.find("\r\n", P + 1))
+      Shown.replace(P, 2, "\n");
+    FText.setText(QString::fromStdString(Shown));
+  }
+  void HideProgressForm() override { FAlert.hide(); }
+  void SetCaption(const std::string& Text) override { FCaption(Text); }
+
+ private:
+  QLabel& FText;
+  QWidget& FAlert;
+  std::function<void(const std::string&)> FCaption;
+};
+
+}  // namespace
+
+void TfrmMainWindow::mnuRestoreSessionClick() {
+  // 1. The input thread holds for the whole command, also after a cancel.
+  AbortSessionLoad = false;
+  TInputThread* Thread = FFeed ? FFeed->FeedInputThread() : nullptr;
+  if (Thread) Thread->AddHold();
+  struct TRelease {
+    TFeedConnection* Feed;
+    TInputThread* Held;
+    ~TRelease() {
+      if (Held && Feed && Feed->FeedInputThread() == Held) Held->ReleaseHold();
+    }
+  } Release{FFeed.get(), Thread};
+  if (FAlert && FAlert->isVisible()) FAlert->hide();
+  if (const QAction* Play = Item("mnuPlay"); Play && Play->isEnabled()) FReplay->ClosePlaybackFile();
+  // 2.
+  TFileRequest R;
+  R.Caption = "Open Session to load";
+  R.Filter = "Database (*.abs);;All Files (*)";
+  R.Folder = FController->Settings.SessionLoadFolder.empty() ? DataFolder : FController->Settings.SessionLoadFolder;
+  std::string File;
+  if (!FPrompts->OpenFileDialog(R, File)) return;
+  // 3. The alert.
+  if (!FAlert) {
+    FAlert = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    FAlert->setObjectName("frmAlert");
+    auto* Box = new QVBoxLayout(FAlert);
+    FAlertText = new QLabel(FAlert);
+    FAlertText->setObjectName("lblAlert");
+    FAlertText->setAlignment(Qt::AlignCenter);
+    FAlertText->installEventFilter(this);
+    Box->addWidget(FAlertText);
+    FAlert->resize(360, 120);
+  }
+  SetBackground(FAlert, 0x00FFFFFF);
+  FAlertClickHides = false;
+  std::string Name = std::filesystem::path(File).stem().string();
+  std::replace(Name.begin(), Name.end(), '_', ' ');
+  FAlertText->setText(Q("Loading Session \n" + Name));
+  FAlert->show();
+  SetCaption("Restoring Session " + File);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // 4.
+  try {
+    if (!OpenSessionDatabase(File, false))
+      throw std::runtime_error("The session database " + File + " could not be opened.");
+    FAlertClickHides = true;
+    TAlertLoadUi Ui(*FAlertText, *FAlert, [this](const std::string& C) { SetCaption(C); });
+    LoadSession(&Ui, true, 0);
+    if (FCore->Hooks.UpdateTrackDefinition) FCore->Hooks.UpdateTrackDefinition(false);
+  } catch (const std::exception& E) {
+    DebugLine(std::string("*** Restore Session: ") + E.what());
+    FPrompts->ShowMessage(std::string("Restore Session failed: ") + E.what(), TMessageKind::Error);
+  }
+  // 5.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (PositionOrder.size() > 1) {
+      const int32_t I = PositionOrder[1].CompetitorIndex;
+      if (I >= 0 && size_t(I) < LiveCompetitors.size()) SelectViewModel(LiveCompetitors[size_t(I)]);
+    }
+  }
+  SetCaption(ComposeCaption());
+  FAlert->hide();
+  QApplication::restoreOverrideCursor();
+}
+
+void TfrmMainWindow::mnuRemoteControlClick() {
+  if (!FRemote) {
+    FRemote = std::make_unique<TReplayRemote>(*FCore);
+    FRemoteWindow = std::make_unique<TfrmReplayRemote>(*FRemote, this);
+  }
+  FRemoteWindow->show();
+  FRemoteWindow->raise();
+}
+
+void TfrmMainWindow::RecordPopupSource(TStringGrid& Grid, QPoint ViewportPos) {
+  const TGridCoord At = Grid.MouseToCell(ViewportPos);
+  ResultsView->PopupCol = At.Col;
+  ResultsView->PopupRow = At.Row;
+  ResultsView->PopupSource = &Grid;
+  FController->PopupCol = At.Col;
+}
+
+void TfrmMainWindow::CopyGridPaintSettings(TGridPaintSettings& P) const {
+  const TMainSettings& S = FController->Settings;
+  P.TitleColor = S.TitleColor;
+  P.ShadedColor = S.ShadedColor;
+  P.TeamCarColor = S.TeamCarColor;
+  P.HighlightColor = S.HighlightColor;
+  P.LappedCarColor = S.LappedCarColor;
+  P.SessionBestColor = S.SessionBestColor;
+  P.PersonalBestColor = S.PersonalBestColor;
+  P.WindowColor = FWindowColor;
+  P.RowsToShade = S.RowsToShade;
+  P.TeamCars = S.TeamCars;
+  P.TeamGrowFont = S.TeamGrowFont;
+  P.TeamBoldFont = S.TeamBoldFont != 0;
+  P.ShadeRows = Checked("mnuShadeRows");
+  P.CarColorRows = Checked("mnuCarColorRows");
+  P.GridBorders = Checked("mnuGridborders");
+  P.VsBestSplits = Checked("mnuVsBS");
+  P.VsBestLap = Checked("mnuVsBL");
+  P.VsP1Lap = Checked("mnuVsP1");
+}
+
+void TfrmMainWindow::SyncResultsOptions() {
+  const TMainSettings& S = FController->Settings;
+  TGridPaintSettings& P = ResultsView->Paint;
+  CopyGridPaintSettings(P);
+  P.DeltaR1Color = S.DeltaR1Color;
+  P.DeltaR2Color = S.DeltaR2Color;
+  P.DeltaR3Color = S.DeltaR3Color;
+  P.DeltaRColor = S.DeltaRColor;
+  P.DeltaGColor = S.DeltaGColor;
+  P.WarnColor = S.WarnColor;
+  P.AlertColor = S.AlertColor;
+  P.HoldTime = S.HoldTime;
+  P.FuelCapacity = S.FuelCapacity;
+  P.HeatMap = Checked("mnuHeatMap");
+  P.UseAlternateSectionNames = Checked("mnuUseAlternateSectionNames");
+  P.ExcludeOtherClasses = Checked("mnuLiveSectionsExcludeOtherClasses");
+  TResultsGridOptions& O = ResultsView->Options;
+  O.Columns.ShowAsSpeed = Checked("mnuResultsShowAsSpeed");
+  O.Columns.FullName = Checked("mnuFullName");
+  O.Columns.IncludeTowCar = Checked("mnuIncludeTowCar");
+  O.Columns.LiveGapOnTrack = Checked("mnuLiveGapOnTrack");
+  O.SortByQRank = Checked("mnuSortbyQRank");
+  O.Rows.Mode = Checked("mnuSortByNTR")     ? TResultsSortMode::NonTowRank
+                : Checked("mnuSortbyQRank") ? TResultsSortMode::QRank
+                                            : TResultsSortMode::Overall;
+  O.Rows.SortScoreboard = Checked("mnuSortScoreboard");
+  O.Rows.ClassHidden = [this](const std::string& ClassName) {
+    const TMenuItem Classes = FMenuItems.Find("mnuClasses");
+    if (Classes == NoMenuItem) return false;
+    for (TMenuItem I : FMenuItems.Children(Classes)) {
+      const std::string Name = FMenuItems.Name(I);
+      if (Name == "mnuMyClass" || Name == "mnuAllClasses") continue;
+      if (SameText(PlainCaption(FMenuItems.Caption(I)), PlainCaption(ClassName))) return !FMenuItems.Checked(I);
+    }
+    return false;
+  };
+  ResultsView->QRankLap = QRankLap;
+  ResultsView->SortColumnTitles = Checked("mnuSortColumnTitles");
+  ResultsView->ResultsDigits = S.ResultsDigits;
+}
+
+TFeedWarningInput TfrmMainWindow::FeedWarning() const {
+  TFeedWarningInput F;
+  const QAction* Play = Item("mnuPlay");
+  F.ReplayLoaded = Play && Play->isEnabled();
+  F.RemoteWindowHidden = FRemoteWindow && !FRemoteWindow->isVisible();
+  if (const TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr) {
+    F.HasSocket = !T->Held();
+    F.Connected = T->SocketConnected();
+    F.IdleSeconds = int32_t(int64_t(T->IdleCount()) * FSetup.FeedPassMs / 1000);
+    F.Address = T->SocketAddr();
+    F.Port = T->SocketPort();
+  }
+  F.Second = QTime::currentTime().second();
+  return F;
+}
+
+void TfrmMainWindow::SaveResultsColumns() {
+  IniFile Ini(OwnSettingsFile(::SettingsBase));
+  SaveMenuChecks(ppmSessionResults, Ini, "frmMain");
+  ResultsView->SaveResultsColumns(Ini);
+  std::string Error;
+  if (!Ini.UpdateFile(&Error)) DebugLine("*** The results columns could not be saved: " + Error);
 }
 
 QAction* TfrmMainWindow::Item(const std::string& Name) const { return FMenuItems.Action(FMenuItems.Find(Name)); }
@@ -393,6 +860,8 @@ void TfrmMainWindow::WireCore() {
     S.AnnouncementColor = AnnouncementColor;
     S.FlashColor = FlashColor;
     S.ApplicationColor = FWindowColor;
+    S.ResultsColumns.clear();
+    for (const TColumnEntry& C : ResultsView->Layout().Columns) S.ResultsColumns.push_back({C.Title, C.Width});
   };
 
   TDisplaySteps& D = FCycle.Steps;
@@ -426,6 +895,101 @@ void TfrmMainWindow::WireCore() {
     FController->FillClassesSubMenu(FMenuItems.Find(kResultsPopupRoot));
     FController->FillClassesSubMenu(FMenuItems.Find(kLiveSectionsPopupRoot));
   };
+}
+
+namespace {
+// The font dialog preset with Font; true with the choice in Font.
+bool PickFont(IUserPrompts& Prompts, QFont& Font) {
+  TFontChoice F;
+  F.Name = Font.family().toStdString();
+  F.Size = Font.pointSize();
+  F.Style = (Font.bold() ? fsBold : 0) | (Font.italic() ? fsItalic : 0);
+  if (!Prompts.FontDialog(F)) return false;
+  Font = QFont(Q(F.Name), F.Size);
+  Font.setBold(F.Style & fsBold);
+  Font.setItalic(F.Style & fsItalic);
+  return true;
+}
+}  // namespace
+
+// ---- The "Live Sections" tab ----------------------------------------------
+
+void TfrmMainWindow::MountLiveSections() {
+  auto* V = new TLiveSectionsView(*sgdLiveSections, *sgdFastestSplits, *FPrompts);
+  LiveSectionsView = V;
+  V->Hooks.Checked = [this](const std::string& Name) { return Checked(Name); };
+  V->Hooks.Check = [this](const std::string& Name) {
+    if (QAction* A = Item(Name)) A->setChecked(true);
+  };
+  V->Hooks.TabActive = [this] { return pgMain->currentWidget() == tabPQ; };
+  V->Hooks.SetCaption = [this](const std::string& C) { SetCaption(C); };
+  V->Hooks.RefreshWindows = [this] {
+    FCore->RefreshBestLapWindows();
+    FCore->RefreshSplitWindows();
+    FCore->RefreshLapWindows();
+  };
+  const auto Settings = [this, V] {
+    const TMainSettings& S = FController->Settings;
+    V->Options.Digits = S.LiveSectionsDigits;
+    V->Options.HoldTime = S.HoldTime;
+    V->Options.DiffThreshold = S.DiffThreshold;
+    V->Options.DeltaPercentage = S.DeltaPercentage != 0;
+    V->Options.CompareCar = FController->CompareCar;
+    TGridPaintSettings& P = V->Paint;
+    CopyGridPaintSettings(P);
+    P.VsSessionOptimal = Checked("mnuvsOptimal");
+    P.ExcludeOtherClasses = S.ExcludeOtherClasses != 0;
+    V->FlashColor = FlashColor;
+  };
+  WindowHooks.RefreshLiveSections = [V, Settings] {
+    Settings();
+    V->RefreshLiveSections();
+  };
+  // The grid's own commands and the fastest splits popup.
+  QAction* Font = ppmLiveSections->addAction("Font");
+  Font->setObjectName("mnuSetLiveSectionFont");
+  connect(Font, &QAction::triggered, this, [this, V] {
+    QFont N = sgdLiveSections->font();
+    if (!PickFont(*FPrompts, N)) return;
+    V->SetLiveSectionsFont(N);
+    pnlSplitsResize();
+  });
+  QAction* Reset = ppmLiveSections->addAction("Reset Columns");
+  Reset->setObjectName("mnuResetLiveSectionColumns");
+  connect(Reset, &QAction::triggered, this, [V, Settings] {
+    Settings();
+    V->ResetLiveSectionColumns();
+  });
+  for (const char* Name : {"mnuAllAsSpeed", "mnuHideDeltas", "mnuOnlyDeltas", "mnuSnTn", "mnuIn", "mnuLn", "mnuPn",
+                           "mnuSpeedSections", "mnuCustomSections", "mnuBasicFieldsOnly", "mnuTelemetry"})
+    if (QAction* A = Item(Name))
+      connect(A, &QAction::triggered, this, [V, Settings, Name] {
+        Settings();
+        V->SetupLiveSectionsColumns(false);
+        V->SizeLiveSectionsColumns(std::string_view(Name) == "mnuBasicFieldsOnly" ? TSizeSender::BasicFieldsOnly
+                                                                                  : TSizeSender::None);
+      });
+  auto* Splits = new QMenu(this);
+  Splits->setObjectName("ppmFastestSplits");
+  auto* Group = new QActionGroup(Splits);
+  for (const auto& [Name, Caption] :
+       {std::pair{"mnuvsOptimal", "vs Session Optimal"}, {"mnuvsP1Optimal", "vs P1 Optimal"}}) {
+    QAction* A = Splits->addAction(Caption);
+    A->setObjectName(Name);
+    A->setCheckable(true);
+    A->setChecked(std::string_view(Name) == "mnuvsOptimal");
+    Group->addAction(A);
+    connect(A, &QAction::triggered, this, [V] { V->SetupLiveSectionsColumns(false); });
+  }
+  for (const auto& [Name, Caption] : {std::pair{"mnuShowLoss", "% Loss"}, {"mnuFLTAsPercentage", "FLT %"}}) {
+    QAction* A = Splits->addAction(Caption);
+    A->setObjectName(Name);
+    A->setCheckable(true);
+  }
+  AttachPopupMenu(*sgdFastestSplits, *Splits);
+  FMenuItems.AddRoot("ppmFastestSplits", Splits);
+  Settings();
+  V->InitColumns();
 }
 
 void TfrmMainWindow::ApplyTheme(bool Dark) {
@@ -528,7 +1092,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   // 1.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (LiveSession.TimeFactor == 0) LiveSession.TimeFactor = 1;
+    LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
   }
   // 2., 4., 6. Items fixed at every start: visibility and enabled state stay,
   // a check stored in the file wins (the checks are read after this).
@@ -587,6 +1151,9 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     if (!Ini.ValueExists("Colors", "Title")) Title = S.TitleColor = Theme.TitleColor;
   }
   QRankLap = S.QRankLap;
+  FRelay->ApplySettings({S.RelayAddress, S.RelayPort, S.RelayAllowedPeers});
+  FReplay->ReplayFolder = S.ReplayFolder;
+  FReplay->SetReplaySpeed(S.PlaybackSpeed);
   AnnouncementColor = S.AnnouncementColor;
   FlashColor = S.FlashColor;
   FWindowColor = S.ApplicationColor;
@@ -618,6 +1185,15 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   for (int C = 0; C < 6; ++C) sgdSessionStatus->SetCell(C, 0, Titles[static_cast<size_t>(C)]);
   // 20.
   SetLapsToGoCaption(true);
+  // The saved results columns replace the run type's default titles.
+  if (!S.ResultsColumns.empty()) {
+    TColumnLayout L;
+    for (const TGridColumn& C : S.ResultsColumns) {
+      if (C.Title == "Nr") L.NrCol = int32_t(L.Columns.size());
+      L.Columns.push_back({C.Title, C.Width});
+    }
+    ResultsView->SetLayout(L);
+  }
   // 21. The announcement list's font and height.
   QFont AF(Q(S.AnnouncementsFontName), S.AnnouncementsFontSize);
   AF.setBold(S.AnnouncementsFontStyle & fsBold);
@@ -628,8 +1204,10 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     S.LiveSectionsDigits = S.ReportsDigits = S.PitStopsDigits = 4;
   }
-  // 27. The start-up database, at the start only.
-  if (!FromMenu) {
+  // 27. The start-up database, at the start only (not when an imported
+  // archive runs the show sequence again).
+  if (!FromMenu && !FStartupDatabaseOpened) {
+    FStartupDatabaseOpened = true;
     const std::string ExeName = std::filesystem::path(FSetup.ExecutablePath).filename().string();
     const TStartupDatabase Db = PrepareStartupDatabase(::DatabasesFolder, ExeName.empty() ? "korvane" : ExeName);
     if (!Db.Message.empty()) DebugLine("*** " + Db.Message);
@@ -662,6 +1240,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     Config.Session = &FSessionModel;
     std::filesystem::create_directories(Config.Defaults.LogFolder.empty() ? DataFolder : Config.Defaults.LogFolder);
     FFeed = std::make_unique<TFeedConnection>(*FCore, Config);
+    FFeed->toggleRelayServer = [this] { FRelay->toggleRelayServer(false); };
   }
   FFeed->CreateInputThread();
   // 35. - 36.
@@ -765,7 +1344,7 @@ void TfrmMainWindow::UpdateSessionInfo() {
   TStatusInputs In;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (LiveSession.TimeFactor < 1) LiveSession.TimeFactor = 1;
+    LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
     View = ReplayState.Active ? ReplayState.Session : LiveSession;
     const auto Valid = [](const TArrayOfScoreboard* Order, const ArrayOfCompetitors* Cars) {
       if (!Order || !Cars || Order->size() < 2) return -1;
@@ -956,6 +1535,7 @@ void TfrmMainWindow::SetAnnouncementHightlightColor() {
 // ---------------------------------------------------------------- panels
 
 bool TfrmMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FAlertText && Event->type() == QEvent::MouseButtonPress && FAlertClickHides) FAlert->hide();
   if (Event->type() == QEvent::Resize) {
     if (Watched == pnlSessionResults) pnlSessionResultsResize();
     if (Watched == pnlSplits) pnlSplitsResize();
@@ -1009,15 +1589,8 @@ void TfrmMainWindow::splLiveSplitsMoved() {
 }
 
 void TfrmMainWindow::setFont() {
-  const QFont Current = pnlSessionResults->font();
-  TFontChoice F;
-  F.Name = Current.family().toStdString();
-  F.Size = Current.pointSize();
-  F.Style = (Current.bold() ? fsBold : 0) | (Current.italic() ? fsItalic : 0);
-  if (!FPrompts->FontDialog(F)) return;
-  QFont N(Q(F.Name), F.Size);
-  N.setBold(F.Style & fsBold);
-  N.setItalic(F.Style & fsItalic);
+  QFont N = pnlSessionResults->font();
+  if (!PickFont(*FPrompts, N)) return;
   pnlSessionResults->setFont(N);
   sgdSessionResults->setFont(N);
   sgdSessionResults->SetDefaultRowHeight(QFontMetrics(N).height());
@@ -1140,14 +1713,20 @@ void TfrmMainWindow::FormClose() {
   Closing("Korvane closing... Saving settings... Closing Input - ");
   FCore->StopProcessInputThread();
   if (TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr) {
+    bool Ended = true;
     try {
-      T->Stop();
+      Ended = T->Stop(FSetup.InputStopLimitMs);
     } catch (...) {
+    }
+    if (!Ended) {
+      FInputThreadLeft = true;
+      DebugLine("*** Shut-down: the input thread did not end within " + std::to_string(FSetup.InputStopLimitMs / 1000) +
+                "." + std::to_string(FSetup.InputStopLimitMs % 1000 / 100) + " s; closing without waiting for it.");
     }
   }
   Closing("Korvane closing... Input Thread Terminated. ");
   // 9.
-  if (FPrompts->Confirm("", "Save Settings", TButtonSet::YesNo) == TPromptResult::Yes) {
+  if (FSaveWithoutAsking || FPrompts->Confirm("", "Save Settings", TButtonSet::YesNo) == TPromptResult::Yes) {
     FReference = FSetup.Clock();
     Closing("Korvane closing... Saving settings... Saving Program Settings - ");
     try {

@@ -25,6 +25,7 @@
 #include "app/input/FeedConnection.h"
 #include "app/input/LiveSession.h"
 #include "app/input/MainCore.h"
+#include "app/input/MenuItemStates.h"
 #include "app/input/SessionChange.h"
 #include "app/shell/core/DisplayCycle.h"
 #include "app/shell/menus/QtMenuItems.h"
@@ -42,7 +43,21 @@ class QTimer;
 class TAnnouncementModel;
 class TPanel;
 class TQtPrompts;
+class TShellWindows;
 class TStringGrid;
+class TZDWUpdater;
+class IMapView;
+class ICustomWindowView;
+class TRelayServer;
+class TReplay;
+class TReplayRemote;
+class TResultsGridView;
+class TLogUploader;
+class TNetWorker;
+class TSessionRequest;
+class TfrmReplayRemote;
+struct TFeedWarningInput;
+struct TGridPaintSettings;
 
 struct TMainWindowSetup {
   // The command line, the program path first.
@@ -56,6 +71,8 @@ struct TMainWindowSetup {
   int FeedPassMs = 1000;
   // The seconds of the shut-down's progress texts; empty: a steady clock.
   std::function<double()> Clock;
+  // How long the shut-down waits for the feed input thread to end, in ms.
+  int InputStopLimitMs = 5000;
 };
 
 class TfrmMainWindow : public QMainWindow {
@@ -81,8 +98,26 @@ class TfrmMainWindow : public QMainWindow {
   TFeedConnection& Feed() { return *FFeed; }
   TQtMenuItems& MenuItems() { return FMenuItems; }
   TDisplayCycle& Cycle() { return FCycle; }
+  // Dock sites, PopUps and Windows menus, layout templates, window openers.
+  TShellWindows& Windows() { return *FWindows; }
   TRMON& Parser() { return FParser; }
   IniFile* DriversFile() const { return FDriversFile.get(); }
+  // The replay of feed logs, the feed relay and Get Session, with the states
+  // of their menu items (mirrored onto the QActions).
+  TReplay& Replay() { return *FReplay; }
+  TRelayServer& Relay() { return *FRelay; }
+  TSessionRequest& SessionRequest() { return *FSessionRequest; }
+  TMenuItemStates& CommandItems() { return FCommandItems; }
+  // The replay remote window, created by the first "Remote Control" (or null).
+  TfrmReplayRemote* RemoteWindow() const { return FRemoteWindow.get(); }
+  void mnuRemoteControlClick();
+  // File, "Restore Session": a stored session database as the live session,
+  // with the feed input thread held meanwhile.
+  void mnuRestoreSessionClick();
+  // Help, "Populate Lap Data": laps led, then the flag periods.
+  void PopulateLapData();
+  // The alert window of the restore ("Loading Session ..."), or null.
+  QWidget* AlertWindow() const { return FAlert; }
   QAction* Item(const std::string& Name) const;
   bool Checked(const std::string& Name) const;
 
@@ -102,12 +137,14 @@ class TfrmMainWindow : public QMainWindow {
   TPanel* pnlSessionResults = nullptr;
   TStringGrid* sgdSessionStatus = nullptr;
   QLabel* imgPitStatus = nullptr;
-  TStringGrid* sgdSessionResults = nullptr;
+  TStringGrid* sgdSessionResults = nullptr;  // the results view's grid
+  TResultsGridView* ResultsView = nullptr;
   QTabWidget* pgMain = nullptr;
   QWidget* tabPQ = nullptr;
   TPanel* pnlSplits = nullptr;
   TStringGrid* sgdFastestSplits = nullptr;
   TStringGrid* sgdLiveSections = nullptr;
+  class TLiveSectionsView* LiveSectionsView = nullptr;  // the "Live Sections" tab's grids
   QListView* lstAnnouncements = nullptr;
   TAnnouncementModel* Announcements = nullptr;
   QMenu* ppmSessionResults = nullptr;
@@ -133,6 +170,17 @@ class TfrmMainWindow : public QMainWindow {
   void refreshGrids(bool All);
   void SetLapsToGoCaption(bool FromApplication);
   void sgdSessionStatusClick(int Col);
+  // The results grid's paint settings and options from the settings and
+  // the popup checks (before every refresh).
+  void SyncResultsOptions();
+  // The paint settings the results and live sections grids share, from the
+  // main settings and the menu checks.
+  void CopyGridPaintSettings(TGridPaintSettings& P) const;
+  // The results popup's checks ("frmMain") and the columns ("SessionResults")
+  // into the main settings file.
+  void SaveResultsColumns();
+  // The feed warning's inputs of this moment.
+  TFeedWarningInput FeedWarning() const;
 
   // ---- Announcements -----------------------------------------------------
   void AddAnnouncement(const std::string& Line);
@@ -178,7 +226,38 @@ class TfrmMainWindow : public QMainWindow {
     // speed, and whether a replay is positioned.
     std::function<bool(int64_t& Position, int64_t& Size)> ReplayFile;
     std::function<double()> PlaybackSpeed;
+    // The primary track map during a replay (each skipped while empty): its
+    // replay speed, and its display timer stopped for a fast replay and
+    // started again afterwards.
+    std::function<void(double Speed)> SetMapReplaySpeed;
+    std::function<void()> StopMapTimer;
+    std::function<void()> StartMapTimer;
   } WindowHooks;
+
+  // ---- Appearance, settings archive, Help and the updater (ShellCommands.cpp)
+  void toggleDarkTheme(bool FromMenu);
+  void ResetFonts();
+  void mnuExportSettingsClick();
+  void mnuImportSettingsClick();
+  void ResetWindowLocation();
+  void RenderColorList();
+  void mnuResetClick();
+  void mnuMainClick();
+  void mnuMapLegendClick();
+  void mnuMinimizeClick();
+  void DisplayAbout();
+  void CleanRegistry();
+  void est1Click();
+  void FixMap();
+  TZDWUpdater* Updater() const { return FUpdater; }
+  // The windows these commands reach, filled by the subsystems that own them.
+  struct TShellViews {
+    std::function<IMapView*()> PrimaryMap;
+    std::function<std::vector<IMapView*>()> ExtraMaps;
+    std::function<std::vector<ICustomWindowView*>()> CustomWindows;
+    std::function<QWidget*()> LegendWindow;
+    std::function<QWidget*()> AlertWindow;
+  } ShellViews;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -189,7 +268,14 @@ class TfrmMainWindow : public QMainWindow {
  private:
   void BuildControls();
   void BuildMenus();
+  void WireResultsGrid();
+  void WireReplayAndRelay();
+  void WireSessionCommands();
+  void MirrorCommandItem(const std::string& Name, const TMenuItemStates::TState& State);
+  void RecordPopupSource(TStringGrid& Grid, QPoint ViewportPos);
   void WireCore();
+  void WireWindows();  // WindowsWiring.cpp
+  void MountLiveSections();
   void ApplyTheme(bool Dark);
   void SetCaption(const std::string& Caption);
   std::string ComposeCaption() const;
@@ -201,6 +287,7 @@ class TfrmMainWindow : public QMainWindow {
   double Elapsed() const;
   void Closing(const std::string& Text);
   void DebugLine(const std::string& Line);
+  void InstallShellCommands();
 
   TMainWindowSetup FSetup;
   std::unique_ptr<TQtPrompts> FOwnPrompts;
@@ -211,6 +298,19 @@ class TfrmMainWindow : public QMainWindow {
   TLiveSessionModel FSessionModel;
   TSessionChange FSessionChange;
   std::unique_ptr<TFeedConnection> FFeed;
+  TMenuItemStates FCommandItems;
+  std::unique_ptr<TRelayServer> FRelay;
+  std::unique_ptr<TReplay> FReplay;
+  std::unique_ptr<TSessionRequest> FSessionRequest;
+  std::unique_ptr<TReplayRemote> FRemote;
+  std::unique_ptr<TfrmReplayRemote> FRemoteWindow;
+  // The session close's log upload; the worker goes first when the window
+  // is released, so no finished transfer reaches a released uploader.
+  std::unique_ptr<TLogUploader> FUploader;
+  std::unique_ptr<TNetWorker> FNetWorker;
+  QWidget* FAlert = nullptr;
+  QLabel* FAlertText = nullptr;
+  bool FAlertClickHides = false;
   TQtMenuItems FMenuItems;
   std::unique_ptr<TMainController> FController;
   TDisplayCycle FCycle;
@@ -218,10 +318,16 @@ class TfrmMainWindow : public QMainWindow {
   std::string FExecutableBase;
   bool FShown = false;
   bool FShutDown = false;
+  bool FInputThreadLeft = false;  // the shut-down's wait for the input thread ran out
   bool FFiltersCreated = false;
   double FReference = 0;
   uint32_t FPitStatusColor = 0x00FFFFFF;
   std::string FPitStatusText;
   uint32_t FWindowColor = 0x00FFFFFF;
   std::vector<std::string> FCaptions;
+  // The updater and the shut-down it runs before a restart.
+  TZDWUpdater* FUpdater = nullptr;  // a child window of this one
+  bool FSaveWithoutAsking = false;
+  bool FStartupDatabaseOpened = false;
+  std::unique_ptr<TShellWindows> FWindows;
 };

@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "app/input/RelayServer.h"
+#include "app/input/Replay.h"
 #include "app/shell/settings/MainMenus.h"
 
 namespace {
@@ -39,7 +41,6 @@ constexpr int kTemplates = 11;
 std::vector<TMenuRow> MainWindowMenuRows() {
   static const std::vector<TMenuRow> Own = {
       Row("mnuFile", 20, "mnuConnecttoTimingScoring", "Connect V&&K", true),
-      Row("mnuFile", 30, "mnuRelayServer", "Relay Server (9000)"),
       Row("mnuFile", 40, "mnuLoadSettings", "Load Settings"),
       Row("mnuFile", 70, "mnuUseThread", "Use ProcessInputThread", true, "", false, false),
       Row("mnuFile", 80, "mnuOpenAllPopups", "Open all popups", false, "", false),
@@ -52,6 +53,7 @@ std::vector<TMenuRow> MainWindowMenuRows() {
       Row("mnuLayout", 24, "mnuPracticeOval", "Practice Oval", true, "", false, false, kTemplates),
       Row("mnuLayout", 25, "mnuQualifyingOval", "Qualifying Oval", true, "", false, false, kTemplates),
       Row("mnuLayout", 30, "mnuLoadTemplate", "Load", true),
+      Row("mnuLayout", 31, "mnuSaveTemplate", "Save"),
       Row("mnuLayout", 40, "mnuRefresh", "Refresh", false, "F5"),
       Row("mnuLayout", 41, "mnuRefreshAll", "Refresh All", false, "Ctrl+F5"),
       Row("mnuLayout", 50, "mnuDarkTheme", "Dark Theme", true),
@@ -60,13 +62,29 @@ std::vector<TMenuRow> MainWindowMenuRows() {
       Row("mnuOptions", 7, "mnuDisplayRenderTimes", "Display Render Times", true, "", false),
       Row("mnuOptions", 8, "mnuMergePitLane", "Merge Pit Lane", true, "", false, false),
       Row("", 70, "mnuReplay", "Replay"),
-      Row("mnuReplay", 10, "mnuPlay", "Play"),
-      Row("mnuReplay", 20, "mnuCloseFile", "Close File", false, "", true, false),
-      Row("mnuReplay", 30, "mnuPlaybackSpeed", "Speed [1x]"),
+      Row("", 90, "mnuHelp", "Help"),
+      // The session commands.
+      Row("mnuNew", 10, "mnuNewDatabase", "Database"),
+      Row("mnuNew", 20, "mnuNewTrack", "Track"),
+      Row("mnuNew", 30, "mnuNewWeather", "Weather"),
+      Row("mnuFile", 50, "mnuRestoreSession", "Restore Session", false, "Ctrl+R"),
+      Row("mnuFile", 51, "mnuCopyDatabase", "Copy Database"),
+      Row("mnuFile", 52, "mnuSave", "Save"),
+      Row("mnuSave", 10, "mnuSaveCSV", "Save CSV"),
+      Row("mnuOptions", 9, "mnuTrackStatus", "Track Status"),
+      Row("mnuTrackStatus", 10, "mnuFlagGREEN", "GREEN"),
+      Row("mnuTrackStatus", 20, "mnuFlagYELLOW", "YELLOW"),
+      Row("mnuHelp", 60, "mnuRecalculatePasses", "Recalculate Passes"),
+      Row("mnuHelp", 70, "mnuPopulateLapData", "Populate Lap Data"),
   };
-  std::vector<TMenuRow> Rows = Merge(MenuRows(MainMenuBarItems()), Own);
-  for (TMenuRow& R : Rows)
+  // The replay's and the relay's own rows after the window's (the Replay
+  // menu keeps its place in the bar, "Disable DB" its place in File).
+  std::vector<TMenuRow> Rows =
+      Merge(Merge(Merge(MenuRows(MainMenuBarItems()), Own), ReplayMenuRows()), RelayMenuRows());
+  for (TMenuRow& R : Rows) {
     if (R.Name == "mnuRefreshAll") R.Hint = "Reset Results Columns";
+    if (R.Name == "mnuRestoreSession") R.Hint = "Restore stints and pit stops";
+  }
   return Rows;
 }
 
@@ -74,8 +92,26 @@ std::vector<TMenuRow> ResultsPopupRows() {
   static const std::vector<TMenuRow> Own = {
       Row("", 200, "mnuSortByQRankPlus", "Sort by QRank+", true, "", false),
       Row("", 210, "mnuResultsFont", "Font"),
+      Row("", 300, "mnuAddColumn", "Insert Column"),
+      Row("", 310, "mnuDeleteColumn", "Delete Column"),
+      Row("", 320, "mnuEditColumn", "Edit Column"),
+      Row("", 330, "mnuAutoSizeResultsColumns1", "AutoSize Columns"),
+      Row("", 400, "mnuResultsSelectAll", "Select All"),
+      Row("", 410, "mnuResultsClearAll", "Clear All"),
+      Row("", 420, "mnuFindCar", "Find Car", false, "Ctrl+F"),
+      Row("", 500, "mnuPrintResults", "Print"),
+      Row("", 510, "mnuCopyToClipboard", "Copy To Clipboard", false, "Ctrl+C"),
+      Row("", 520, "mnuCopytoClipboardCSV", "Copy to Clipboard (CSV)"),
+      Row("", 530, "mnuCopyGraphicToClipboard", "Copy Graphic To Clipboard", false, "Ctrl+Shift+C"),
   };
   return Merge(MenuRows(ResultsPopupItems()), Own);
+}
+
+std::vector<TMenuRow> LiveSectionsPopupRows() {
+  static const std::vector<TMenuRow> Own = {
+      Row("", 400, "mnuHideCompetitor", "Hide Competitor", false, "Ctrl+H"),
+  };
+  return Merge(MenuRows(LiveSectionsPopupItems()), Own);
 }
 
 std::vector<TMenuRow> AnnouncementPopupRows() {

@@ -9,4 +9,5 @@
 
 std::vector<TMenuRow> MainWindowMenuRows();
 std::vector<TMenuRow> ResultsPopupRows();
+std::vector<TMenuRow> LiveSectionsPopupRows();
 std::vector<TMenuRow> AnnouncementPopupRows();

@@ -315,7 +315,9 @@ TEST_F(FeedConnectionTest, RestartLeavesAHeldThreadUntilTheNextConnect) {
     EXPECT_EQ(Thread->LinesReceived(), 0u);
     PumpFor(400);
     EXPECT_EQ(Server.Connections(), C.Running ? 1 : 0);
-    EXPECT_FALSE(Server.ClientConnected());
+    // The server notices the old connection's close on its own thread, which
+    // can take longer than the pause above on a loaded machine.
+    EXPECT_TRUE(PumpUntil([&] { return !Server.ClientConnected(); }, 5000));
     EXPECT_EQ(BufferText(), C.Running ? Line1 : "");
 
     Conn->ConnectToTimingScoring(false);

@@ -1,6 +1,8 @@
 // The recorded feeds drained through the decoder: every record gives a
 // result code the dispatch knows, and a whole file in one buffer decodes to
-// the same model as the same file fed line by line.
+// the same model as the same file fed line by line; the section ranks and
+// differences that the crossings keep up to date pass by pass equal those of
+// a full pass at every crossing.
 
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,8 @@
 #include "model/LiveFlags.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
+#include "model/SectionBests.h"
+#include "model/Settings.h"
 #include "model/RefreshFlags.h"
 
 namespace {
@@ -55,6 +59,48 @@ Summary Summarise(const TRMON& d) {
   s.periods = FlagPeriods.size();
   s.incount = d.incount;
   return s;
+}
+
+// What the section bests write, car by car.
+std::vector<std::string> SectionBestsOfField() {
+  std::vector<std::string> out;
+  auto add = [&out](const TCompetitorInfo& c, const char* name, const TLapTimes& lap) {
+    std::string line =
+        c.Number + " " + name + " lap " + std::to_string(lap.LapTime) + " rank " + std::to_string(lap.Rank) + ":";
+    for (const TSectionTimes& e : lap.Sections)
+      line += " " + e.Section + "=" + std::to_string(e.SectionTime) + "/" + std::to_string(e.SectionRank);
+    out.push_back(line);
+  };
+  for (const TCompetitorInfo& c : LiveCompetitors) {
+    add(c, "best", c.BestLap);
+    add(c, "optimal", c.BestSectors);
+    add(c, "rolling", c.BestRollingLap);
+    add(c, "best-delta", c.BestLapDelta);
+    add(c, "optimal-delta", c.BestSectorsDelta);
+    add(c, "class-delta", c.BestSectorsClassDelta);
+    add(c, "rolling-delta", c.BestRollingLapDelta);
+  }
+  return out;
+}
+
+// The field's section bests after every crossing of the recorded session,
+// decoded with the refresh kept up (or starting afresh at every record).
+std::vector<std::vector<std::string>> DecodeCrossings(const std::string& text, bool afresh) {
+  ResetDecoderModel();
+  TRMON d;
+  d.CreateFilters(std::string());
+  std::vector<std::vector<std::string>> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (afresh) ForgetSectionBests();
+    std::string feed = line + "\n";
+    int32_t result = 0;
+    while (feed.size() > 4 && result != -1) result = d.ProcessInput(feed);
+    FeedMessage.clear();
+    if (line.rfind("$L,", 0) == 0) out.push_back(SectionBestsOfField());
+  }
+  return out;
 }
 
 }  // namespace
@@ -124,4 +170,28 @@ TEST_F(RecordedFeedTest, SebringSession) {
   EXPECT_EQ(FlagPeriods[0].TrackStatus, "Green");
   // The passings pin the start to the finish line: 07:59:58.445.
   EXPECT_EQ(LiveSession.StartTime, 28798445);
+}
+
+TEST_F(RecordedFeedTest, SectionBestsKeptUpAtCrossingsEqualAFullPassAtEachCrossing) {
+  const std::string text = ReadFeed("2009_Sebring_ALMS_Session_4.txt");
+  ASSERT_FALSE(text.empty());
+  struct Case {
+    const char* name;
+    bool excludeOtherClasses;
+    bool byPercent;
+  } cases[] = {{"session bests", false, false}, {"class of the team car", true, false}, {"by percent", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExcludeOtherClasses = c.excludeOtherClasses;
+    SectionRankByPercent = c.byPercent;
+    TeamCarInfo.ClassIndex = 0;  // counts once the session has classes
+    const auto kept = DecodeCrossings(text, false);
+    TeamCarInfo.ClassIndex = 0;
+    const auto full = DecodeCrossings(text, true);
+    ASSERT_EQ(kept.size(), full.size());
+    EXPECT_GT(kept.size(), 500u);
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i], full[i]) << "crossing " << i + 1;
+  }
+  ExcludeOtherClasses = 0;
+  SectionRankByPercent = 0;
 }

@@ -34,6 +34,10 @@ void THttpsTestServer::Serve(const std::string& Path, int Status, const std::str
   FAnswers[Path] = TAnswer{Status, Body};
 }
 
+void THttpsTestServer::ServeWithoutLength(const std::string& Path, const std::string& Body) {
+  FAnswers[Path] = TAnswer{200, Body, false};
+}
+
 void THttpsTestServer::Answer(QSslSocket* Socket) {
   QByteArray Request = Socket->property("request").toByteArray() + Socket->readAll();
   Socket->setProperty("request", Request);
@@ -41,13 +45,16 @@ void THttpsTestServer::Answer(QSslSocket* Socket) {
   const QList<QByteArray> Words = Request.left(Request.indexOf("\r\n")).split(' ');
   const std::string Path = Words.size() > 1 ? Words[1].toStdString() : std::string();
   FRequests.push_back(Path);
-  const auto Found = FAnswers.find(Path);
+  auto Found = FAnswers.find(Path);
+  if (Found == FAnswers.end() && Path.find('?') != std::string::npos)
+    Found = FAnswers.find(Path.substr(0, Path.find('?')));
   const TAnswer A = Found == FAnswers.end() ? TAnswer{404, "<html><body>Not Found</body></html>"} : Found->second;
   const char* Reason = A.Status == 200 ? "OK" : A.Status == 404 ? "Not Found" : "Error";
   QByteArray Reply = "HTTP/1.1 " + QByteArray::number(A.Status) + " " + Reason +
-                     "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-                     QByteArray::number(static_cast<qsizetype>(A.Body.size())) + "\r\n\r\n" +
-                     QByteArray::fromStdString(A.Body);
+                     "\r\nContent-Type: text/plain\r\nConnection: close\r\n" +
+                     (A.Length ? "Content-Length: " + QByteArray::number(static_cast<qsizetype>(A.Body.size())) + "\r\n"
+                               : QByteArray()) +
+                     "\r\n" + QByteArray::fromStdString(A.Body);
   Socket->setProperty("request", QByteArray());
   Socket->write(Reply);
   Socket->disconnectFromHost();

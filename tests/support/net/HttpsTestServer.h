@@ -23,7 +23,11 @@ class THttpsTestServer : public QObject {
   THttpsTestServer(const std::string& CertPem, const std::string& KeyPem);
   ~THttpsTestServer() override;
 
+  // A path without "?" also answers requests of that path with a query.
   void Serve(const std::string& Path, int Status, const std::string& Body);
+  // The same without a "Content-Length" header (the body ends with the
+  // connection).
+  void ServeWithoutLength(const std::string& Path, const std::string& Body);
   int Port() const { return FPort; }
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(FPort); }
   const std::vector<std::string>& Requests() const { return FRequests; }
@@ -33,6 +37,7 @@ class THttpsTestServer : public QObject {
   struct TAnswer {
     int Status = 404;
     std::string Body;
+    bool Length = true;
   };
   void Answer(QSslSocket* Socket);
 

@@ -206,3 +206,58 @@ TEST_F(DisplayTest, ColourDialogCancelKeepsTheColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "Live Sections" tab of the real window over a session with two
+// sections: the display update fills a row per car and both grids share
+// their columns; the grid's font command resizes both.
+TEST_F(DisplayTest, LiveSectionsTabRefreshesWithTheDisplayUpdate) {
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TSectionData S{};
+    S.Name = "S1";
+    S.SectionType = "S";
+    S.Length = 1;
+    S.EndLine = "I1";
+    TrackData.SectionList = {S};
+    S.Name = "S2";
+    S.EndLine = "SF";
+    TrackData.SectionList.push_back(S);
+    TrackData.Sections = 2;
+    TrackData.ControlLine = "SF";
+    for (const char* Number : {"7", "12"}) {
+      TCompetitorInfo C{};
+      C.Number = C.CarNumber = Number;
+      C.Status = "Active";
+      C.LastName = std::string("Driver") + Number;
+      C.Laps = 1;
+      C.LapTimes.resize(3);
+      C.LapTimes[2].Sections.resize(2);
+      C.LapTimes[2].Sections[0].SectionTime = 30000;
+      LiveCompetitors.push_back(C);
+    }
+    LiveCompetitors[0].Rank = 1;
+    LiveCompetitors[1].Rank = 2;
+    PositionOrder = {{}, {0, 0}, {1, 0}};
+    LiveSession.TimeFactor = 1;
+    LiveSession.Decimals = 3;
+  }
+  Main->pgMain->setCurrentWidget(Main->tabPQ);
+  Action("mnuResetLiveSectionColumns")->trigger();
+  Main->triggerUpdateDisplays();
+  TStringGrid& Live = *Main->sgdLiveSections;
+  EXPECT_EQ(Main->sgdFastestSplits->ColCount(), Live.ColCount());
+  ASSERT_GE(Live.RowCount(), 3);
+  EXPECT_EQ(Live.Cell(1, 1), "7");
+  EXPECT_EQ(Live.Cell(1, 2), "12");
+  EXPECT_EQ(Live.Cell(2, 2), "Driver12");
+  (void)Live.Viewport()->grab();
+  const int RowH = Live.DefaultRowHeight();
+  Prompts.Expect(TPromptAnswer::FontChoice(TFontChoice{"DejaVu Sans", 20, 0, 0}));
+  Action("mnuSetLiveSectionFont")->trigger();
+  EXPECT_GT(Live.DefaultRowHeight(), RowH);
+  EXPECT_EQ(Main->sgdFastestSplits->font().pointSize(), 20);
+}
+
+}  // namespace

@@ -4,9 +4,14 @@
 #include "MainWindowFixture.h"
 
 #include "app/input/FeedServer.h"
+#include "model/DebugLog.h"
 #include "model/LiveCars.h"
 
 #include <QTabWidget>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 
 namespace {
 
@@ -141,6 +146,75 @@ TEST_F(ShutdownTest, WhileTheInputThreadReadsAndTheProcessingThreadDecodes) {
   EXPECT_TRUE(Main->ShutDownDone());
   EXPECT_FALSE(Main->Core().ProcessInputThreadActive());
   EXPECT_FALSE(Thread->Running());
+  Server.Stop();
+}
+
+// The input thread stuck on the model's lock (another thread holds it): the
+// shut-down waits for it only as long as its limit, writes a diagnostic line
+// and closes; the thread ends once the lock is free.
+TEST_F(ShutdownTest, HeldInputThreadIsWaitedForOnlyUntilTheLimit) {
+  std::mutex M;
+  std::condition_variable Changed;
+  bool Locked = false, Diagnosed = false;
+  std::vector<std::string> Lines;
+  const TDebugLogSink Old = SetDebugLogSink([&](std::string_view Line) {
+    std::lock_guard<std::mutex> L(M);
+    Lines.emplace_back(Line);
+    if (Lines.back().find("did not end within") != std::string::npos) Diagnosed = true;
+    Changed.notify_all();
+  });
+  const auto Feed = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
+  TFeedServer Server;
+  Server.AddLines(Feed);
+  Server.SetPace(5, 1);
+  Server.Start();
+  Seed("", std::to_string(Server.Port()));
+  TMainWindowSetup S = Setup();
+  S.InputStopLimitMs = 300;
+  Main = std::make_unique<TfrmMainWindow>(std::move(S));
+  Show(*Main, 1000, 700);
+  TInputThread* Thread = Main->Feed().FeedInputThread();
+  ASSERT_NE(Thread, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Thread->LinesReceived() > 200; }, 20000));
+  Main->tmrDisplay->stop();
+  std::thread Holder([&] {
+    std::unique_lock<std::mutex> L(M);
+    std::lock_guard<std::recursive_mutex> Model(FeedBufferLock);
+    Locked = true;
+    Changed.notify_all();
+    Changed.wait_for(L, std::chrono::seconds(10), [&] { return Diagnosed; });
+  });
+  {
+    std::unique_lock<std::mutex> L(M);
+    Changed.wait(L, [&] { return Locked; });
+  }
+  // The thread stops taking lines once it waits for the lock.
+  uint64_t Seen = Thread->LinesReceived();
+  for (int Quiet = 0; Quiet < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const uint64_t Now = Thread->LinesReceived();
+    Quiet = Now == Seen ? Quiet + 1 : 0;
+    Seen = Now;
+  }
+  const auto Began = std::chrono::steady_clock::now();
+  CloseQuietly();
+  const auto Took = std::chrono::steady_clock::now() - Began;
+  Holder.join();
+  SetDebugLogSink(Old);
+  EXPECT_TRUE(Main->ShutDownDone());
+  EXPECT_TRUE(Diagnosed);
+  EXPECT_LT(Took, std::chrono::seconds(8));
+  {
+    std::lock_guard<std::mutex> L(M);
+    const auto It = std::find_if(Lines.begin(), Lines.end(), [](const std::string& X) {
+      return X.find("did not end within") != std::string::npos;
+    });
+    ASSERT_NE(It, Lines.end());
+    EXPECT_EQ(*It, "*** Shut-down: the input thread did not end within 0.3 s; closing without waiting for it.");
+  }
+  // Freed, the thread ends; the window's release does not hang.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Thread->Running(); }, 5000));
+  Main.reset();
   Server.Stop();
 }
 

@@ -1,0 +1,245 @@
+#include "app/displays/LiveSectionsView.h"
+
+#include <QFontMetrics>
+
+#include <exception>
+#include <mutex>
+
+#include "app/displays/GridCells.h"
+#include "common/TimeText.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveTrack.h"
+#include "platform/prompts/UserPrompts.h"
+
+TLiveSectionsView::TLiveSectionsView(TStringGrid& Live, TStringGrid& Splits, IUserPrompts& Prompts)
+    : QObject(&Live), FLiveGrid(Live), FSplitsGrid(Splits), FPrompts(Prompts) {
+  FLiveGrid.SetDefaultColWidth(45);
+  FLiveGrid.SetDefaultRowHeight(13);
+  FLiveGrid.SetFixedRows(1);
+  FLiveGrid.SetFixedCols(1);
+  FSplitsGrid.SetRowCount(8);
+  FSplitsGrid.SetFixedRows(0);
+  FSplitsGrid.SetFixedCols(0);
+  FSplitsGrid.SetTopRow(0);
+  FLiveGrid.SetDrawCellHandler([this](int C, int R, const TCellState&, TCellLook& L) { DrawLive(C, R, L); });
+  FSplitsGrid.SetDrawCellHandler([this](int C, int R, const TCellState&, TCellLook& L) { DrawSplits(C, R, L); });
+  connect(&FLiveGrid, &TStringGrid::cellClicked, this, [this](int, int) { RefreshLiveSections(); });
+  connect(&FSplitsGrid, &TStringGrid::cellDoubleClicked, this, [this](int C, int R) { setMinimumSectionTime(C, R); });
+  // Both grids scroll sideways together.
+  connect(&FLiveGrid, &TStringGrid::scrolled, this, [this] {
+    FSplitsGrid.SetFixedCols(FLiveGrid.FixedCols());
+    FSplitsGrid.SetLeftCol(FLiveGrid.LeftCol());
+  });
+}
+
+TTextWidth TLiveSectionsView::Measure() const {
+  const QFontMetrics M(FLiveGrid.font());
+  return [M](std::string_view T) {
+    return int32_t(M.horizontalAdvance(QString::fromUtf8(T.data(), qsizetype(T.size()))));
+  };
+}
+
+int32_t TLiveSectionsView::TextHeight() const { return QFontMetrics(FLiveGrid.font()).boundingRect("X0g").height(); }
+
+void TLiveSectionsView::ReadOptions() {
+  const auto C = [this](const char* Item, bool Default) { return Hooks.Checked ? Hooks.Checked(Item) : Default; };
+  TLiveSectionsOptions& O = Options;
+  O.Columns.AllAsSpeed = C("mnuAllAsSpeed", false);
+  O.Columns.HideDeltas = C("mnuHideDeltas", true);
+  O.Columns.OnlyDeltas = C("mnuOnlyDeltas", false);
+  O.Columns.TrackSections = C("mnuSnTn", true);
+  O.Columns.Intermediates = C("mnuIn", false);
+  O.Columns.LogicalSections = C("mnuLn", false);
+  O.Columns.PitSections = C("mnuPn", false);
+  O.Columns.SpeedSections = C("mnuSpeedSections", false);
+  O.Columns.CustomSections = C("mnuCustomSections", false);
+  O.BasicFieldsOnly = C("mnuBasicFieldsOnly", true);
+  O.ResetOnNewSession = C("mnuResetonNewSession", true);
+  O.QualifyingOval = C("mnuQualifyingOval", false);
+  O.ShowAllCars = C("mnuShowAllLiveSections", true);
+  O.ExcludeOtherClasses = C("mnuLiveSectionsExcludeOtherClasses", true);
+  O.ByTrackPosition = C("mnuLiveSectionsByTrackPosition", false);
+  O.ByProjRank = C("mnuLiveSectionsbyProjRank", false);
+  O.ClearSectionsOnNewLap = C("mnuClearSectionsonNewLap", true);
+  O.HideSections = C("mnuHideSections", false);
+  O.UseProjTimeForP1 = C("mnuUseProjTimeForP1", true);
+  O.IncludeProjTimes = C("mnuIncludeProjTimes", true);
+  O.VsBestSplits = C("mnuVsBS", false);
+  O.VsBestLap = C("mnuVsBL", true);
+  O.VsP1Lap = C("mnuVsP1", false);
+  O.VsCarBestSplits = C("mnuVsCarBestSplits", false);
+  O.VsCarBestLap = C("mnuvsCarBestLap", false);
+  O.ResultsShowAsSpeed = C("mnuResultsShowAsSpeed", false);
+  O.VsP1Optimal = C("mnuvsP1Optimal", false);
+  O.ShowLoss = C("mnuShowLoss", false);
+  O.FLTAsPercentage = C("mnuFLTAsPercentage", false);
+  O.TeamCars = Paint.TeamCars;
+}
+
+void TLiveSectionsView::SyncGrids() {
+  const int Cols = FLive.ColCount();
+  FLiveGrid.SetColCount(std::max(1, Cols));
+  FLiveGrid.SetRowCount(std::max(2, FLive.RowCount()));
+  FLiveGrid.SetDefaultRowHeight(FLive.RowHeight);
+  for (int C = 0; C < Cols; ++C) {
+    if (FLiveGrid.ColWidth(C) != FLive.ColWidth(C)) FLiveGrid.SetColWidth(C, FLive.ColWidth(C));
+    for (int R = 0; R < FLiveGrid.RowCount(); ++R) {
+      std::string T = FLive.Cell(C, R);
+      if (FLiveGrid.Cell(C, R) != T) FLiveGrid.SetCell(C, R, T);
+    }
+  }
+  FSplitsGrid.SetColCount(std::max(1, FSplits.ColCount()));
+  FSplitsGrid.SetRowCount(8);
+  FSplitsGrid.SetDefaultRowHeight(FLive.RowHeight);
+  for (int C = 0; C < FSplits.ColCount(); ++C) {
+    if (FSplitsGrid.ColWidth(C) != FSplits.ColWidth(C)) FSplitsGrid.SetColWidth(C, FSplits.ColWidth(C));
+    for (int R = 0; R < 8; ++R) {
+      std::string T = FSplits.Cell(C, R);
+      if (FSplitsGrid.Cell(C, R) != T) FSplitsGrid.SetCell(C, R, T);
+    }
+  }
+  FLiveGrid.Invalidate();
+  FSplitsGrid.Invalidate();
+}
+
+void TLiveSectionsView::InitColumns() {
+  SetupLiveSectionsColumns(true);
+  SizeLiveSectionsColumns(TSizeSender::None);
+}
+
+void TLiveSectionsView::SetupLiveSectionsColumns(bool FullRebuild) {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ::SetupLiveSectionsColumns(FLive, FullRebuild, Options);
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+}
+
+void TLiveSectionsView::SizeLiveSectionsColumns(TSizeSender Sender) {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ::SizeLiveSectionsColumns(FLive, Sender, Options, Measure(), TextHeight());
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+}
+
+void TLiveSectionsView::ResetLiveSectionColumns() {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ::ResetLiveSectionColumns(FLive, Options, Measure(), TextHeight());
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+}
+
+void TLiveSectionsView::SetLiveSectionsFont(const QFont& Font) {
+  FLiveGrid.setFont(Font);
+  FSplitsGrid.setFont(Font);
+  SizeLiveSectionsColumns(TSizeSender::None);
+}
+
+void TLiveSectionsView::RefreshLiveSections() {
+  if (Hooks.TabActive && !Hooks.TabActive()) return;
+  ReadOptions();
+  std::string Error;
+  bool ShowAll = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (TrackData.Sections <= 0) return;
+    FFlash = !FFlash;
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+    ShowAll = ::RefreshLiveSections(FLive, FSplits, Options, &Error);
+  }
+  if (ShowAll && Hooks.Check) Hooks.Check("mnuShowAllLiveSections");
+  if (!Error.empty() && Hooks.SetCaption) Hooks.SetCaption(Error);
+  SyncGrids();
+}
+
+void TLiveSectionsView::setMinimumSectionTime(int32_t Col, int32_t Row) {
+  std::optional<TMinimumTimePrompt> Prompt;
+  if (Col == 2 && Row >= 1) {
+    std::string Message;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Message = RecomputeOptimalLaps(Row);
+    }
+    FPrompts.ShowMessage(Message);
+    return;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Prompt = MinimumTimePrompt(FSplits, Col, Row);
+  }
+  if (!Prompt) return;
+  // Answered before the lock is taken.
+  const std::string Answer = FPrompts.InputBox(Prompt->Caption, Prompt->Prompt, Prompt->Preset);
+  bool Stored = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Stored = ApplyMinimumTime(*Prompt, Answer, LocaleDecimalSeparator());
+  }
+  if (Stored && Hooks.RefreshWindows) Hooks.RefreshWindows();
+}
+
+void TLiveSectionsView::DrawLive(int Col, int Row, TCellLook& Look) {
+  TLivePaintInput In;
+  In.Cells = &FLive;
+  In.Col = Col;
+  In.Row = Row;
+  const std::string Text = FLive.Cell(Col, Row);
+  In.Text = Text;
+  const std::string Car = Row >= 1 && size_t(Row) < FLive.RowCars.size() ? FLive.RowCars[size_t(Row)] : std::string();
+  In.CarNumber = Car;
+  In.FlashOn = FFlash;
+  In.FlashColor = FlashColor;
+  TGridCellStyle S;
+  try {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    S = PaintLiveSectionsCell(In, Paint);
+  } catch (const std::exception&) {
+    S.Draw = false;
+  }
+  if (!S.Draw) {
+    Look.Text.clear();
+    Look.Background = Paint.GridColor;
+    return;
+  }
+  ApplyCellStyle(S, FLiveGrid.font().pointSize(), Look);
+  if (const TLiveCell* C = FLive.At(Col, Row); C && C->Bar) {
+    Look.BarHeight = 2;
+    Look.BarColor = 0x00FF0000;  // blue
+  }
+}
+
+void TLiveSectionsView::DrawSplits(int Col, int Row, TCellLook& Look) {
+  const QRect R = FSplitsGrid.CellRect(Col, Row);
+  TGridCellInput In;
+  In.Grid = TPaintGrid::FastestSplits;
+  In.Cells = &FSplits;
+  In.LiveSections = &FLive;
+  In.Col = Col;
+  In.Row = Row;
+  In.Left = R.left();
+  In.Top = R.top();
+  In.Right = R.left() + R.width();
+  In.Bottom = R.top() + R.height();
+  In.RowHeight = FSplitsGrid.RowHeight(Row);
+  std::string Error;
+  TGridCellStyle S;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    S = ColorizeGridCell(In, Paint, "sgdFastestSplits", &Error);
+  }
+  if (!Error.empty() && Hooks.SetCaption) Hooks.SetCaption(Error);
+  if (!S.Draw) {
+    Look.Text.clear();
+    Look.Background = Paint.GridColor;
+    return;
+  }
+  ApplyCellStyle(S, FSplitsGrid.font().pointSize(), Look);
+}

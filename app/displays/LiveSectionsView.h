@@ -1,0 +1,70 @@
+#pragma once
+// The "Live Sections" tab's two grids as widgets: the live sections grid and
+// the fastest splits grid over the cell models of app/displays/livesections.
+// The main window hands in its two grids; the view sets them up, refreshes
+// them at the live sections step of every display update, paints their
+// cells (PaintLiveSectionsCell, ColorizeGridCell) and handles their mouse:
+// a click refreshes, a double click on the fastest splits grid recomputes
+// the optimal laps or asks for a section's minimum time.
+//
+// The refresh holds FeedBufferLock while it reads the model and writes the
+// cell models; the minimum-time prompt is answered before the lock is
+// taken. Main thread only.
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "app/displays/livesections/LiveSections.h"
+#include "platform/ui/StringGrid.h"
+
+class IUserPrompts;
+
+class TLiveSectionsView : public QObject {
+ public:
+  struct THooks {
+    std::function<bool(const std::string& Item)> Checked;        // a menu item's check
+    std::function<void(const std::string& Item)> Check;          // checks a menu item
+    std::function<bool()> TabActive;                             // the "Live Sections" tab is shown
+    std::function<void(const std::string& Caption)> SetCaption;  // the main window's caption
+    std::function<void()> RefreshWindows;                        // lap, best lap and split windows
+  };
+
+  TLiveSectionsView(TStringGrid& Live, TStringGrid& Splits, IUserPrompts& Prompts);
+
+  THooks Hooks;
+  TGridPaintSettings Paint;
+  TLiveSectionsOptions Options;  // the settings part; the menu checks are read on every use
+  TColor FlashColor = 0x000000FF;
+
+  // Start-up: full rebuild, sizing.
+  void InitColumns();
+  void SetupLiveSectionsColumns(bool FullRebuild);
+  void SizeLiveSectionsColumns(TSizeSender Sender);
+  void ResetLiveSectionColumns();
+  // The font dialog's choice for both grids.
+  void SetLiveSectionsFont(const QFont& Font);
+  // The display step.
+  void RefreshLiveSections();
+  // The double click on the fastest splits grid's cell.
+  void setMinimumSectionTime(int32_t Col, int32_t Row);
+
+  const TLiveGrid& LiveModel() const { return FLive; }
+  const TTextGrid& SplitsModel() const { return FSplits; }
+
+ private:
+  void ReadOptions();
+  void SyncGrids();
+  void DrawLive(int Col, int Row, TCellLook& Look);
+  void DrawSplits(int Col, int Row, TCellLook& Look);
+  TTextWidth Measure() const;
+  int32_t TextHeight() const;
+
+  TStringGrid& FLiveGrid;
+  TStringGrid& FSplitsGrid;
+  IUserPrompts& FPrompts;
+  TLiveGrid FLive;
+  TTextGrid FSplits;
+  bool FFlash = false;
+};

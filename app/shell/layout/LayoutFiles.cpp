@@ -1,0 +1,125 @@
+#include "app/shell/layout/LayoutFiles.h"
+
+#include <algorithm>
+
+#include "common/StringHelpers.h"
+#include "platform/ini/IniFile.h"
+
+const std::vector<TTemplateItem>& TemplateItems() {
+  static const std::vector<TTemplateItem> Items = {
+      {"mnuRaceOval", "Race Oval", "R", true},
+      {"mnuRaceRoad", "Race Road", "R", false},
+      {"mnuPracticeOval", "Practice Oval", "P", true},
+      {"mnuPracticeRoad", "Practice Road", "P", false},
+      {"mnuQualifyingOval", "Qualifying Oval", "Q", true},
+      {"mnuQualifyingRoad", "Qualifying Road", "Q", false},
+  };
+  return Items;
+}
+
+const std::vector<std::string>& TemplateLookupOrder() {
+  static const std::vector<std::string> Order = {"mnuRaceOval", "mnuPracticeOval", "mnuQualifyingOval",
+                                                 "mnuRaceRoad", "mnuPracticeRoad", "mnuQualifyingRoad"};
+  return Order;
+}
+
+const TTemplateItem* FindTemplateItem(const std::string& Name) {
+  for (const TTemplateItem& I : TemplateItems())
+    if (Name == I.Name) return &I;
+  return nullptr;
+}
+
+std::string ReplaceExtension(const std::string& Path, const std::string& NewExtension) {
+  const size_t Slash = Path.find_last_of('/');
+  const size_t Dot = Path.find_last_of('.');
+  const bool HasExtension = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash);
+  return (HasExtension ? Path.substr(0, Dot) : Path) + NewExtension;
+}
+
+std::string MainSettingsFile(const std::string& SettingsBase) { return ReplaceExtension(SettingsBase, ".ini"); }
+
+std::string TemplateFileOf(const std::string& SettingsBase, const std::string& ItemName) {
+  std::string Name = ItemName;
+  if (const size_t P = Name.find("mnu"); P != std::string::npos) Name.erase(P, 3);
+  return ReplaceExtension(SettingsBase, "_" + Name + ".ini");
+}
+
+std::string CurrentTemplateFile(const std::string& SettingsBase,
+                                const std::function<bool(const std::string&)>& Checked) {
+  for (const std::string& Item : TemplateLookupOrder())
+    if (Checked && Checked(Item)) return TemplateFileOf(SettingsBase, Item);
+  return MainSettingsFile(SettingsBase);
+}
+
+std::string AutoTemplateItem(const std::string& RunType, bool Oval) {
+  for (const TTemplateItem& I : TemplateItems())
+    if (RunType == I.RunType && Oval == I.Oval) return I.Name;
+  return {};
+}
+
+namespace {
+
+std::string TitleKey(size_t N) { return "ColumnTitle_" + std::to_string(N); }
+std::string WidthKey(size_t N) { return "ColumnWidth_" + std::to_string(N); }
+
+}  // namespace
+
+TResultsColumnsLoad TemplateResultsColumns(const IniFile& Ini, const std::vector<TLayoutColumn>& Current) {
+  static const char* const S = "SessionResults";
+  TResultsColumnsLoad R;
+  std::vector<TLayoutColumn> Grid = Current;
+  size_t K = 0;
+  for (size_t N = 0; Ini.ValueExists(S, WidthKey(N)); ++N) {
+    const TLayoutColumn Now = N < Current.size() ? Current[N] : TLayoutColumn{};
+    std::string Title = Ini.ReadString(S, TitleKey(N), Now.Title);
+    if (Title.empty()) continue;
+    if (Title == "LastTime") Title = "LapTime";
+    if (Grid.size() <= K) Grid.resize(K + 1);
+    Grid[K].Width = Ini.ReadInteger(S, WidthKey(N), Now.Width);
+    Grid[K].Title = Title;
+    if (Title == "Nr") R.NrCol = static_cast<int32_t>(K);
+    ++K;
+  }
+  if (K == 0) {
+    R.Defaults = true;
+    return R;
+  }
+  Grid.resize(std::max<size_t>(K, 5));
+  R.Columns = std::move(Grid);
+  return R;
+}
+
+std::vector<TLayoutColumn> TemplateLiveSectionsColumns(const IniFile& Ini, const std::vector<TLayoutColumn>& Current) {
+  static const char* const S = "LiveSections";
+  std::vector<TLayoutColumn> Grid = Current;
+  size_t N = 0;
+  for (; Ini.ValueExists(S, WidthKey(N)); ++N) {
+    if (Grid.size() <= N) Grid.resize(N + 1);
+    Grid[N].Width = Ini.ReadInteger(S, WidthKey(N), Grid[N].Width);
+    Grid[N].Title = Ini.ReadString(S, TitleKey(N), Grid[N].Title);
+    if (Grid[N].Title == "Laps") Grid[N].Title = "Lap";
+  }
+  Grid.resize(std::max<size_t>(N, 12));
+  return Grid;
+}
+
+void WriteTemplateColumns(IniFile& Ini, const std::string& Section, const std::vector<TLayoutColumn>& Columns) {
+  for (const std::string& Key : Ini.ReadSection(Section))
+    if (StartsText("ColumnTitle_", Key) || StartsText("ColumnWidth_", Key)) Ini.DeleteKey(Section, Key);
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    Ini.WriteString(Section, TitleKey(I), Columns[I].Title);
+    Ini.WriteInteger(Section, WidthKey(I), Columns[I].Width);
+  }
+}
+
+TPointsTable ReadPointsTable(const std::string& FileName) {
+  const IniFile Ini(FileName);
+  TPointsTable T;
+  T.PositionPoints.push_back(0);
+  for (int N = 1; Ini.ValueExists("Points", "P" + std::to_string(N)); ++N)
+    T.PositionPoints.push_back(Ini.ReadInteger("Points", "P" + std::to_string(N), 0));
+  if (T.PositionPoints.size() == 1) T.PositionPoints.clear();
+  T.LapLedPoints = Ini.ReadInteger("Points", "LapLed", 0);
+  T.MostLedPoints = Ini.ReadInteger("Points", "MostLed", 0);
+  return T;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The registry of the program's analysis windows and the walks over it: the
+// layout template's load and save, "Undock All" and "Close All Popups".
+//
+// Every window kind has a row: its class, its template section, the
+// "PopUps" item that toggles it and what a template load does with it.
+// Single-copy windows register under their class when they are created
+// (and register null when they go); the multi-copy kinds (scoreboards,
+// clock windows, extra maps, graph windows, time cards) have a factory and
+// a list whose slot is the window's tag. The walks only talk to
+// ILayoutWindow, so tests register fakes that record the calls.
+//
+//   TWindowRegistry R;
+//   R.SetWindow("TF1", &SplitAnalysis);
+//   R.SetFactory(TWindowList::Scoreboards, [](int32_t) { return NewScoreboard(); });
+//   LoadTemplateWindows(R, Ini, FileName, Actions);
+//
+// Section names: "TimingWindow_"i for scoreboard i, "Clock_"i for clock i,
+// the window's own name for extra maps and graph windows, the row's section
+// for single-copy windows (a best-time map's section is its class:
+// "BestLap", "BestSplits", "BestRollingLap"). A window is released (timers
+// stopped, freed from the event loop) when a load or "Close All Popups"
+// empties its list.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class IniFile;
+
+class ILayoutWindow {
+ public:
+  virtual ~ILayoutWindow() = default;
+  virtual std::string Name() const = 0;  // the component name
+  virtual bool Visible() const = 0;
+  virtual bool Docked() const = 0;  // sits in a dock site (has a parent)
+  virtual void SetTag(int32_t Tag) = 0;
+  virtual void SetName(const std::string& Name) = 0;
+  virtual void Show() = 0;
+  virtual void Close() = 0;   // hidden (closed), not freed
+  virtual void Undock() = 0;  // floated back to its last floating place
+  virtual void LoadSettings(const IniFile& Ini, const std::string& Section, const std::string& FileName) = 0;
+  virtual void SaveSettings(IniFile& Ini, const std::string& Section, const std::string& FileName) = 0;
+  // Hidden, timers stopped and freed once control is back in the event loop.
+  virtual void Release() = 0;
+};
+
+// What a template load does with a single-copy window whose wanted state
+// ("Visible" or "Docked" of its section) differs from its visibility.
+enum class TLoadRule {
+  ToggleReload,       // toggle, then its settings are read
+  FloatToggleReload,  // floated when visible and docked, toggled, read when shown
+  AlwaysShow,         // shown, never hidden by a template
+  LapChartGraph,      // floated, toggled (nothing to toggle), read when shown; shown again later
+  NotInLoad,          // handled by its own step of the load (maps, running order, linear map)
+};
+
+struct TWindowKind {
+  std::string Class;       // "TF1"
+  std::string Section;     // "F1"
+  std::string ToggleItem;  // "mnuFastestSplits" ("" none)
+  TLoadRule Load = TLoadRule::NotInLoad;
+};
+
+// The single-copy kinds, in the order of a template load.
+const std::vector<TWindowKind>& SingleWindowKinds();
+const TWindowKind* FindWindowKind(const std::string& Class);
+// The class the toggle item shows ("" when no window answers to it).
+std::string ToggledClass(const std::string& Item);
+
+enum class TWindowList { Scoreboards, Clocks, Maps, Graphs, TimeCards };
+
+class TWindowRegistry {
+ public:
+  using TFactory = std::function<ILayoutWindow*(int32_t Tag)>;
+
+  void SetWindow(const std::string& Class, ILayoutWindow* Window);
+  ILayoutWindow* Window(const std::string& Class) const;
+  void SetFactory(TWindowList List, TFactory Factory);
+  // A new window of the kind (null without a factory or when it fails).
+  ILayoutWindow* Create(TWindowList List, int32_t Tag) const;
+  std::vector<ILayoutWindow*>& List(TWindowList L) { return FLists[static_cast<size_t>(L)]; }
+  const std::vector<ILayoutWindow*>& List(TWindowList L) const { return FLists[static_cast<size_t>(L)]; }
+  // Releases every window of the list and empties it.
+  void ReleaseList(TWindowList L);
+
+ private:
+  std::vector<std::pair<std::string, ILayoutWindow*>> FWindows;
+  std::array<TFactory, 5> FFactories;
+  std::array<std::vector<ILayoutWindow*>, 5> FLists;
+};
+
+// The main window's side of the walks; an empty callback is skipped.
+struct TLayoutActions {
+  // The shared toggle of the "PopUps" items (its window's show, hide or bring up).
+  std::function<void(const std::string& Item)> Toggle;
+  // A best-time map opened with an empty sender (created when missing).
+  std::function<void(const std::string& Class)> ShowBestMap;
+  // A docked window brought forward: its tab activated, its host shown.
+  std::function<void(ILayoutWindow& Window)> BringUp;
+  // The save's progress text appended to the main window's caption.
+  std::function<void(const std::string& Text)> Caption;
+  // The file the scoreboards' own sections are read from (the current template file).
+  std::function<const IniFile&()> ScoreboardSettings;
+};
+
+// "Scoreboard": reuses the first hidden scoreboard, else a new one; tag i,
+// name "F7_"i, shown, and its section "TimingWindow_"i read from Settings.
+// The slot, -1 when no scoreboard could be made.
+int32_t OpenTimingWindow(TWindowRegistry& R, const IniFile& Settings);
+
+// The window steps of a template load: the four lists emptied, the
+// single-copy windows shown or hidden as wanted, the lists rebuilt from 0,
+// the maps, the running order, the graph windows and the linear map.
+void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::string& FileName,
+                         const TLayoutActions& Actions);
+// The window steps of a template save; "Application" "TimingWindows",
+// "Maps", "Graphs" and "Clock" "Number" get the numbers written.
+void SaveTemplateWindows(TWindowRegistry& R, IniFile& Ini, const std::string& FileName, const TLayoutActions& Actions);
+
+// "Undock All": every docked window floated, the primary map left in place.
+void UndockAllWindows(TWindowRegistry& R);
+// "Close All Popups": scoreboards, clocks and time cards freed; the rest
+// closed when floating or always, as each is named.
+void CloseAllPopupWindows(TWindowRegistry& R);

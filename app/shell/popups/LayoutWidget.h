@@ -1,0 +1,43 @@
+#pragma once
+// A widget as a window of the registry: visibility, docking and the tag
+// from the widget, settings by the window's own routines (default: the
+// window state routines in its section). The windows of later subsystems
+// register through it or implement ILayoutWindow themselves.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/shell/layout/WindowRegistry.h"
+
+class TLayoutWidget : public ILayoutWindow {
+ public:
+  explicit TLayoutWidget(QWidget& Window) : FWindow(&Window) {}
+  QWidget* Widget() const { return FWindow; }
+
+  std::function<void(const IniFile&, const std::string& Section, const std::string& FileName)> Load;
+  std::function<void(IniFile&, const std::string& Section, const std::string& FileName)> Save;
+  // Stops the window's timers before it is freed.
+  std::function<void()> StopTimers;
+
+  std::string Name() const override;
+  bool Visible() const override;
+  bool Docked() const override;
+  void SetTag(int32_t Tag) override;
+  void SetName(const std::string& Name) override;
+  void Show() override;
+  void Close() override;
+  void Undock() override;
+  void LoadSettings(const IniFile& Ini, const std::string& Section, const std::string& FileName) override;
+  void SaveSettings(IniFile& Ini, const std::string& Section, const std::string& FileName) override;
+  // Hidden, its timers stopped, freed from the event loop; the adapter
+  // itself goes with the widget.
+  void Release() override;
+
+ private:
+  QPointer<QWidget> FWindow;
+};
+
+// The widget's adapter, made on first use and freed with the widget.
+TLayoutWidget& LayoutWidgetOf(QWidget& Window);

@@ -1,0 +1,142 @@
+#pragma once
+// The main window's window management: the dock sites pgMaster, pgMain and
+// pnlRightSide with their handlers, the dock host, the "PopUps" and
+// "Windows" menus, the layout templates' load and save, "Scoreboard",
+// "Undock All", "Close All Popups", "Open all popups", the best-time maps,
+// clock windows, the lap chart graph, the window manager and the web links.
+//
+// The main window hands over its controls and a few callbacks
+// (TShellWindowsSetup); the windows of later subsystems register in
+// Registry (single-copy windows under their class, factories for the
+// lists). Everything runs on the main thread; steps that would process
+// pending messages run as tasks from the event loop, and a template load or
+// save asked for while one runs is refused.
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/shell/layout/LayoutFiles.h"
+#include "app/shell/layout/WindowRegistry.h"
+#include "app/shell/popups/DockHost.h"
+#include "app/shell/popups/WindowManager.h"
+#include "platform/ui/Menus.h"
+
+class IUserPrompts;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class TDockSite;
+class TStringGrid;
+
+struct TShellWindowsSetup {
+  QWidget* Main = nullptr;
+  QMenuBar* MenuBar = nullptr;
+  QTabWidget* pgMaster = nullptr;
+  QWidget* tabDefault = nullptr;
+  QTabWidget* pgMain = nullptr;
+  QWidget* pnlRightSide = nullptr;
+  QWidget* pnlSplits = nullptr;  // its font goes to a host that is brought up
+  TStringGrid* sgdSessionResults = nullptr;
+  TStringGrid* sgdLiveSections = nullptr;
+  QTimer* tmrDisplay = nullptr;
+  IUserPrompts* Prompts = nullptr;
+  std::function<std::string()> SettingsBase;              // without extension
+  std::function<std::string()> DataFolder;                // ends with "/"
+  std::function<QAction*(const std::string& Name)> Item;  // the main window's menu items
+  std::function<void(const std::string& Line)> Announce;  // top of the announcement list
+  std::function<void(const std::string& Caption)> SetCaption;
+  std::function<void(const std::string& RunType)> SetRunType;
+  std::function<void(bool FromApplication)> SetLapsToGoCaption;        // true: the default columns
+  std::function<void(int32_t TopHeight, int32_t MapWidth)> SetPanels;  // -1: kept
+  std::function<void()> SaveProgramSettings;
+  std::function<void(IniFile& Ini)> SaveMainState;  // "frmMain"
+  std::string WebSite = "https://korvane.example";
+};
+
+class TShellWindows : public QObject {
+ public:
+  explicit TShellWindows(TShellWindowsSetup Setup);
+  ~TShellWindows() override;
+
+  TWindowRegistry Registry;
+  TBuiltMenu PopUpsMenu;
+  TBuiltMenu WindowsMenu;
+  QMenu* mnuWindows = nullptr;
+
+  TDockSite& MasterSite() { return *FMaster; }
+  TDockSite& MainSite() { return *FMain; }
+  TDockSite& RightSite() { return *FRight; }
+  TfrmDockHost* DockHost() const { return FHost; }
+  TfrmDockHost& EnsureDockHost();
+  TfrmWindowManager& WindowManager();
+
+  // "Docking Locked": every site stops taking windows.
+  void SetDockingAllowed(bool Allowed);
+  bool DockingLocked() const;
+
+  // ---- PopUps ---------------------------------------------------------
+  void togglePopUps(const std::string& Item);
+  void TogglePopUpForm(QWidget* Window);
+  void OpenTimingWindow();
+  void UndockAll();
+  void CloseAllPopups();
+  // Clicks the items one after the other from the event loop.
+  void OpenAllPopups();
+  void updateWindowsList();
+  void SelectWindow(QAction& Item);
+
+  // ---- Layout templates -------------------------------------------------
+  // Sender: "" the main settings file, a template item, else a file dialog.
+  void LoadTemplate(const std::string& Sender);
+  // Sender: "" the shut-down save, "mnuSaveTemplate" a file dialog, else the current file.
+  void SaveTemplate(const std::string& Sender);
+  bool TemplateBusy() const { return FBusy; }
+  TPointsTable Points;
+
+  // ---- Window openers ---------------------------------------------------
+  // A track map window for the best-time maps: name and caption (the track
+  // map subsystem registers it).
+  std::function<ILayoutWindow*(const std::string& Name, const std::string& Caption)> NewTrackMap;
+  // The team car's "number first last" for the best-time maps' captions.
+  std::function<std::string()> TeamCarText;
+  // FromMenu: a menu click (toggles a floating map), else the template's call.
+  void ShowBestMap(const std::string& Class, bool FromMenu);
+  void mnuLapGraphClick();
+  std::function<ILayoutWindow*()> NewLapChartGraph;
+  void AddCustom();
+  void BringCustomWindowsToFront();
+  // The main window moved: linked clocks follow the map, while the display
+  // timer runs and the primary map draws inside the main window.
+  void RefreshCustomWindows();
+  std::function<bool()> PrimaryMapInMain;
+  std::function<void(ILayoutWindow& Clock)> MoveWithTrackMap;
+  void OpenWebLink(const std::string& Path);
+
+ private:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  bool Checked(const std::string& Name) const;
+  std::string SettingsFile() const;
+  void BuildMenus();
+  void BindMenus();
+  void BringUp(ILayoutWindow& Window);
+  QWidget* WidgetOf(ILayoutWindow* W) const;
+  TLayoutActions Actions();
+  void ApplyColumns(const IniFile& Ini);
+
+  TShellWindowsSetup S;
+  std::unique_ptr<TDockSite> FMaster, FMain, FRight;
+  QPointer<TfrmDockHost> FHost;
+  QPointer<TfrmWindowManager> FManager;
+  std::unique_ptr<IniFile> FScoreboardFile;
+  int32_t FRowSpace = -2;
+  int32_t FRightSideWidth = 0;
+  bool FBusy = false;
+  bool FOpeningAll = false;
+};

@@ -1,0 +1,93 @@
+// Docking of tool windows into page controls and panels, our own layer over
+// Qt Widgets (Qt's dock widgets dock only into a QMainWindow's edges).
+//
+// A dock site is a QTabWidget (each docked window sits on a tab sheet of its
+// own, the tab showing the window's caption) or a panel (it holds one
+// window). A tool window is a top-level Qt::Tool window; docked, its parent
+// is the tab sheet (a TTabSheet) or the panel, so the window state keys
+// "Docked", "DockSite" and "DockParentClass" follow from its parent chain.
+// It remembers the rectangle it had while floating and gets it back when it
+// is floated again.
+//
+// API note
+// - AddDockSite / RemoveDockSite: the sites that drags can drop on. A site
+//   that is not Enabled, or whose DockOver refuses the window, takes none;
+//   UnDock runs before a window leaves and may refuse it (false). DockDrop
+//   runs after a window docked. An empty callback accepts.
+// - MakeToolWindow(w): w becomes a floating tool window (Qt::Tool, marked as
+//   a form of its own). SetDockGrip(w, grip): dragging grip moves w, and
+//   drops it on the site under the cursor.
+// - Dragging a tab out of a tab site floats its window at the cursor, or
+//   drops it on the site under the cursor.
+// - A window dropped on another floating tool window goes to DockClient
+//   (the receiving window, the dropped one), which may gather both in a
+//   tabbed host; without one nothing happens.
+// - While a drag is on, DockPreview() is the rubber band over the place the
+//   window would land (hidden otherwise).
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <functional>
+
+class QRubberBand;
+
+class TTabSheet : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TTabSheet(QWidget* Parent = nullptr);
+};
+
+class TDockSite {
+ public:
+  explicit TDockSite(QTabWidget& Pages);
+  explicit TDockSite(QWidget& Panel);
+  ~TDockSite();
+  TDockSite(const TDockSite&) = delete;
+  TDockSite& operator=(const TDockSite&) = delete;
+
+  QWidget* Widget() const { return FWidget; }
+  QTabWidget* Pages() const { return FPages; }
+  bool Enabled = true;
+  std::function<bool(QWidget& Window)> DockOver;
+  std::function<void(QWidget& Window)> DockDrop;
+  std::function<bool(QWidget& Window)> UnDock;
+
+ private:
+  QPointer<QWidget> FWidget;
+  QPointer<QTabWidget> FPages;
+};
+
+void AddDockSite(TDockSite& Site);
+void RemoveDockSite(TDockSite& Site);
+
+void MakeToolWindow(QWidget& Window);
+void SetDockGrip(QWidget& Window, QWidget& Grip);
+bool IsToolWindow(const QWidget& Window);
+
+// Docks the window into the site (false when the site refuses it or the
+// window's present site does not let it go).
+bool DockWindow(QWidget& Window, TDockSite& Site);
+// Floats a docked window back to its floating rectangle, or with its top
+// left at At when given (false when its site refuses). A floating window is
+// left as it is (true).
+bool UndockWindow(QWidget& Window, const QPoint* At = nullptr);
+TDockSite* DockSiteOf(const QWidget& Window);
+// The tab sheet of a window docked in a tab site (null otherwise).
+TTabSheet* DockSheetOf(const QWidget& Window);
+// The window on a tab sheet of a site.
+QWidget* DockedWindowOn(const QWidget& Sheet);
+// The rectangle the window had while it floated last.
+QRect FloatingRect(const QWidget& Window);
+
+// The site (enabled, accepting the window) under a desktop point; the
+// innermost when sites lie in each other. Null when none.
+TDockSite* DockSiteAt(const QPoint& Global, QWidget& Window);
+
+using TDockClient = std::function<bool(QWidget& Target, QWidget& Dropped)>;
+void SetDockClient(TDockClient Client);
+
+QRubberBand* DockPreview();

@@ -1,0 +1,368 @@
+// The window management of the main window on real windows offscreen: a
+// small main window with the dock sites, registered tool windows and the
+// PopUps, Windows and Layout menus.
+#include "app/shell/popups/ShellWindows.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/displays/columns/ResultText.h"
+#include "app/shell/popups/LayoutWidget.h"
+#include "app/shell/popups/PopUps.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dock.h"
+#include "platform/ui/StringGrid.h"
+#include "tests/support/WidgetFixture.h"
+
+namespace {
+
+struct TTool : QWidget {
+  explicit TTool(const QString& Name) {
+    setObjectName(Name);
+    setWindowTitle(Name + " caption");
+    auto* L = new QVBoxLayout(this);
+    Grip = new QLabel("grip", this);
+    Grip->setFixedHeight(12);
+    L->addWidget(Grip);
+    L->addStretch();
+    MakeToolWindow(*this);
+    SetDockGrip(*this, *Grip);
+    resize(200, 150);
+  }
+  QLabel* Grip;
+};
+
+class ShellWindowsTest : public TWidgetTest {
+ protected:
+  void SetUp() override {
+    TWidgetTest::SetUp();
+    Main = std::make_unique<QMainWindow>();
+    Main->setObjectName("frmMain");
+    pgMaster = new QTabWidget(Main.get());
+    pgMaster->setObjectName("pgMaster");
+    tabDefault = new QWidget;
+    pgMaster->addTab(tabDefault, "Main");
+    auto* L = new QHBoxLayout(tabDefault);
+    pgMain = new QTabWidget(tabDefault);
+    pgMain->setObjectName("pgMain");
+    pgMain->addTab(new QWidget, "Live Sections");
+    pnlRightSide = new QWidget(tabDefault);
+    pnlRightSide->setObjectName("pnlRightSide");
+    pnlRightSide->setFixedWidth(0);
+    L->addWidget(pgMain);
+    L->addWidget(pnlRightSide);
+    Main->setCentralWidget(pgMaster);
+    Results = new TStringGrid(Main.get());
+    Results->SetColCount(14);
+    Timer = new QTimer(Main.get());
+    QMenu* Layout = Main->menuBar()->addMenu("Layout");
+    for (const char* N : {"mnuDisableDocking", "mnuRaceOval", "mnuRaceRoad", "mnuPracticeOval", "mnuPracticeRoad",
+                          "mnuQualifyingOval", "mnuQualifyingRoad", "mnuLoadTemplate", "mnuSaveTemplate"}) {
+      QAction* A = Layout->addAction(N);
+      A->setObjectName(N);
+      A->setCheckable(std::string(N) != "mnuSaveTemplate");
+      Items[N] = A;
+    }
+    auto* Group = new QActionGroup(Main.get());
+    for (const TTemplateItem& T : TemplateItems()) Group->addAction(Items[T.Name]);
+    Items["mnuDisableDocking"]->setChecked(true);
+
+    TShellWindowsSetup S;
+    S.Main = Main.get();
+    S.MenuBar = Main->menuBar();
+    S.pgMaster = pgMaster;
+    S.tabDefault = tabDefault;
+    S.pgMain = pgMain;
+    S.pnlRightSide = pnlRightSide;
+    S.sgdSessionResults = Results;
+    S.tmrDisplay = Timer;
+    S.Prompts = &Prompts;
+    S.SettingsBase = [this] { return PathOf("korvane"); };
+    S.DataFolder = [this] { return DataDir + "/"; };
+    S.Item = [this](const std::string& N) { return Items.count(N) ? Items[N] : nullptr; };
+    S.Announce = [this](const std::string& Line) { Lines.push_back(Line); };
+    S.SetRunType = [this](const std::string& R) { RunType = R; };
+    S.SetLapsToGoCaption = [this](bool) { DefaultColumns = true; };
+    W = std::make_unique<TShellWindows>(std::move(S));
+    Main->move(0, 0);
+    Show(*Main, 900, 600);
+  }
+  void TearDown() override {
+    // The tools are the test's: out of the host and the sites before those go.
+    for (auto& T : Tools)
+      if (!T->isWindow()) T->setParent(nullptr);
+    W.reset();
+    Tools.clear();
+    Main.reset();
+    TWidgetTest::TearDown();
+  }
+
+  // A registered tool window of a class, shown floating.
+  TTool& Tool(const std::string& Class, const char* Name, bool Visible = true) {
+    Tools.push_back(std::make_unique<TTool>(Name));
+    TTool& T = *Tools.back();
+    T.move(950, 40 + 60 * static_cast<int>(Tools.size()));
+    if (Visible) Show(T, 200, 150);
+    W->Registry.SetWindow(Class, &LayoutWidgetOf(T));
+    return T;
+  }
+  void Unlock() {
+    Items["mnuDisableDocking"]->setChecked(false);
+    W->SetDockingAllowed(true);
+  }
+  QAction* PopUp(const std::string& Name) { return W->PopUpsMenu.Item(Name); }
+
+  std::unique_ptr<QMainWindow> Main;
+  QTabWidget* pgMaster = nullptr;
+  QWidget* tabDefault = nullptr;
+  QTabWidget* pgMain = nullptr;
+  QWidget* pnlRightSide = nullptr;
+  TStringGrid* Results = nullptr;
+  QTimer* Timer = nullptr;
+  std::map<std::string, QAction*> Items;
+  std::vector<std::string> Lines;
+  std::string RunType = "-";
+  bool DefaultColumns = false;
+  std::unique_ptr<TShellWindows> W;
+  std::vector<std::unique_ptr<TTool>> Tools;
+};
+
+}  // namespace
+
+TEST_F(ShellWindowsTest, ToggleHidesOnlyFloatingWindowsAndBringsDockedOnesUp) {
+  TTool& Split = Tool("TF1", "F1");
+  PopUp("mnuFastestSplits")->trigger();
+  EXPECT_FALSE(Split.isVisible());
+  PopUp("mnuFastestSplits")->trigger();
+  EXPECT_TRUE(Split.isVisible());
+
+  // Docked in the host (hidden) behind another page: its tab comes up and the host shows.
+  Unlock();
+  TfrmDockHost& Host = W->EnsureDockHost();
+  TTool& Other = Tool("TF2", "F2");
+  ASSERT_TRUE(DockWindow(Split, Host.Site()));
+  ASSERT_TRUE(DockWindow(Other, Host.Site()));
+  Host.hide();
+  PopUp("mnuFastestSplits")->trigger();
+  EXPECT_TRUE(Host.isVisible());
+  EXPECT_TRUE(Split.isVisible());
+  EXPECT_EQ(Host.pgPageControl->currentWidget(), DockSheetOf(Split));
+
+  // A minimised floating window is restored, not hidden.
+  TTool& Laps = Tool("TF3", "F3");
+  Laps.showMinimized();
+  QApplication::processEvents();
+  PopUp("mnuLapTimes")->trigger();
+  EXPECT_TRUE(Laps.isVisible());
+  EXPECT_FALSE(Laps.isMinimized());
+}
+
+TEST_F(ShellWindowsTest, LinearMapInTheRightPanel) {
+  TTool& Linear = Tool("TfrmLinearMap", "frmLinearMap");
+  TTool& Other = Tool("TF1", "F1");
+  Unlock();
+  EXPECT_FALSE(DockWindow(Other, W->RightSite()));
+  ASSERT_TRUE(DockWindow(Linear, W->RightSite()));
+  const int Width = pnlRightSide->width();
+  EXPECT_GT(Width, 0);
+  PopUp("mnuLinearMap")->trigger();
+  EXPECT_FALSE(Linear.isVisible());
+  EXPECT_EQ(pnlRightSide->width(), Width);
+  PopUp("mnuLinearMap")->trigger();
+  EXPECT_TRUE(Linear.isVisible());
+  ASSERT_TRUE(UndockWindow(Linear));
+  EXPECT_EQ(pnlRightSide->width(), 0);
+}
+
+TEST_F(ShellWindowsTest, MasterSiteShowsTheMainTabBesideDockedWindows) {
+  TTool& A = Tool("TF1", "F1");
+  EXPECT_FALSE(DockWindow(A, W->MasterSite()));  // docking locked
+  Unlock();
+  EXPECT_FALSE(pgMaster->tabBar()->isVisible());
+  ASSERT_TRUE(DockWindow(A, W->MasterSite()));
+  EXPECT_TRUE(pgMaster->tabBar()->isVisible());
+  EXPECT_EQ(pgMaster->currentIndex(), 1);
+  ASSERT_TRUE(UndockWindow(A));
+  EXPECT_EQ(pgMaster->currentIndex(), 0);
+  EXPECT_EQ(pgMaster->count(), 1);
+  EXPECT_FALSE(pgMaster->tabBar()->isVisible());
+}
+
+TEST_F(ShellWindowsTest, DockHostWhileLockedAndUnlocked) {
+  Unlock();
+  TTool& A = Tool("TF1", "F1");
+  TTool& B = Tool("TF2", "F2");
+  // A drop on a floating tool window gathers both in the host.
+  QTest::mousePress(A.Grip, Qt::LeftButton, {}, {5, 5});
+  const QPoint Target = B.mapToGlobal(QPoint(100, 100));
+  QTest::mouseMove(A.Grip, A.Grip->mapFromGlobal(A.Grip->mapToGlobal(QPoint(40, 40))));
+  QTest::mouseMove(A.Grip, A.Grip->mapFromGlobal(Target));
+  QTest::mouseRelease(A.Grip, Qt::LeftButton, {}, A.Grip->mapFromGlobal(Target));
+  ASSERT_NE(W->DockHost(), nullptr);
+  TfrmDockHost& Host = *W->DockHost();
+  EXPECT_TRUE(Host.isVisible());
+  EXPECT_EQ(Host.pgPageControl->count(), 2);
+  EXPECT_EQ(Host.windowTitle(), "Korvane");
+
+  Items["mnuDisableDocking"]->setChecked(true);
+  W->SetDockingAllowed(false);
+  TTool& C = Tool("TF3", "F3");
+  EXPECT_FALSE(DockWindow(C, Host.Site()));
+  EXPECT_FALSE(UndockWindow(A));
+  EXPECT_TRUE(Host.isVisible());
+
+  Unlock();
+  ASSERT_TRUE(UndockWindow(A));
+  QApplication::processEvents();
+  EXPECT_TRUE(Host.isVisible());
+  ASSERT_TRUE(UndockWindow(B));  // the last page
+  QApplication::processEvents();
+  EXPECT_FALSE(Host.isVisible());
+}
+
+TEST_F(ShellWindowsTest, UndockAllAndCloseAllOnRealWindows) {
+  Unlock();
+  std::vector<std::unique_ptr<TTool>> Boards;
+  W->Registry.SetFactory(TWindowList::Scoreboards, [&Boards](int32_t) -> ILayoutWindow* {
+    Boards.push_back(std::make_unique<TTool>("F7"));
+    return &LayoutWidgetOf(*Boards.back());
+  });
+  PopUp("mnuScoreboard")->trigger();
+  PopUp("mnuScoreboard")->trigger();
+  ASSERT_EQ(Boards.size(), 2u);
+  EXPECT_EQ(Boards[1]->objectName(), "F7_1");
+  TTool& Map = Tool("PrimaryTrackMap", "frmCarTracker");
+  TTool& Split = Tool("TF1", "F1");
+  ASSERT_TRUE(DockWindow(*Boards[0], W->MainSite()));
+  ASSERT_TRUE(DockWindow(Map, W->MasterSite()));
+  ASSERT_TRUE(DockWindow(Split, W->MainSite()));
+  PopUp("mnuUndockAll")->trigger();
+  EXPECT_TRUE(Boards[0]->isWindow());
+  EXPECT_TRUE(Split.isWindow());
+  EXPECT_FALSE(Map.isWindow());
+
+  ASSERT_TRUE(DockWindow(Split, W->MainSite()));
+  PopUp("mnuCloseAllPopups")->trigger();
+  EXPECT_TRUE(W->Registry.List(TWindowList::Scoreboards).empty());
+  EXPECT_FALSE(Split.isHidden());  // not closed (its page lies behind the map's)
+  EXPECT_FALSE(Split.isWindow());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (auto& B : Boards) B.release();  // freed by the event loop
+}
+
+TEST_F(ShellWindowsTest, WindowsMenuListsFloatingWindowsTheSameEachTime) {
+  Tool("TF1", "frmLapTimes");
+  Tool("TF2", "F2");
+  auto Captions = [this] {
+    W->updateWindowsList();
+    std::vector<std::string> C;
+    for (QAction* A : W->mnuWindows->actions()) C.push_back(A->text().toStdString());
+    return C;
+  };
+  const std::vector<std::string> First = Captions();
+  EXPECT_EQ(First.front(), "Reset");
+  EXPECT_NE(std::find(First.begin(), First.end(), "LapTimes"), First.end());
+  EXPECT_NE(std::find(First.begin(), First.end(), "F2"), First.end());
+  EXPECT_EQ(Captions(), First);
+  EXPECT_EQ(SelectWindow("&LapTimes"), Tools[0].get());
+}
+
+TEST_F(ShellWindowsTest, OpenersForBestMapsAndClocks) {
+  std::vector<std::unique_ptr<TTool>> Made;
+  W->NewTrackMap = [&Made](const std::string& Name, const std::string& Caption) -> ILayoutWindow* {
+    Made.push_back(std::make_unique<TTool>(QString::fromStdString(Name)));
+    Made.back()->setWindowTitle(QString::fromStdString(Caption));
+    return &LayoutWidgetOf(*Made.back());
+  };
+  W->TeamCarText = [] { return std::string("7 Ann Lee"); };
+  PopUp("mnuBestLapMap")->trigger();
+  ASSERT_EQ(Made.size(), 1u);
+  EXPECT_TRUE(Made[0]->isVisible());
+  EXPECT_EQ(Made[0]->windowTitle(), "Best Lap Map - Car #7 Ann Lee");
+  PopUp("mnuBestLapMap")->trigger();
+  EXPECT_FALSE(Made[0]->isVisible());
+  EXPECT_EQ(Made.size(), 1u);
+
+  {
+    IniFile Ini(PathOf("korvane.ini"));
+    Ini.WriteString("Clock_1", "Value", "own");
+    ASSERT_TRUE(Ini.UpdateFile());
+  }
+  struct TClock : TLayoutWidget {
+    using TLayoutWidget::TLayoutWidget;
+  };
+  std::vector<std::unique_ptr<TTool>> Clocks;
+  std::vector<std::string> Sections;
+  W->Registry.SetFactory(TWindowList::Clocks, [&](int32_t) -> ILayoutWindow* {
+    Clocks.push_back(std::make_unique<TTool>("frmCustomWindow"));
+    TLayoutWidget& L = LayoutWidgetOf(*Clocks.back());
+    L.Load = [&Sections](const IniFile&, const std::string& S, const std::string&) { Sections.push_back(S); };
+    return &L;
+  });
+  PopUp("mnuAddCustom")->trigger();
+  PopUp("mnuAddCustom")->trigger();
+  ASSERT_EQ(Clocks.size(), 2u);
+  EXPECT_EQ(Clocks[0]->property("Tag").toInt(), 0);
+  EXPECT_EQ(Clocks[1]->property("Tag").toInt(), 1);
+  EXPECT_EQ(Sections, (std::vector<std::string>{"Clock", "Clock_1"}));
+
+  // Clocks follow the map only while the display timer runs.
+  Tool("PrimaryTrackMap", "frmCarTracker", false);
+  int Moved = 0;
+  W->PrimaryMapInMain = [] { return true; };
+  W->MoveWithTrackMap = [&Moved](ILayoutWindow&) { ++Moved; };
+  Main->move(30, 30);
+  QApplication::processEvents();
+  EXPECT_EQ(Moved, 0);
+  Timer->start(100000);
+  Main->move(60, 60);
+  QApplication::processEvents();
+  EXPECT_EQ(Moved, 2);
+}
+
+TEST_F(ShellWindowsTest, TemplateItemsFilesAndRunType) {
+  TTool& Split = Tool("TF1", "F1", false);
+  {
+    IniFile T(PathOf("korvane_RaceRoad.ini"));
+    T.WriteBool("F1", "Visible", true);
+    T.WriteString("SessionResults", "ColumnTitle_0", "Pos");
+    T.WriteInteger("SessionResults", "ColumnWidth_0", 33);
+    ASSERT_TRUE(T.UpdateFile());
+    std::ofstream(PathOf("Points.txt")) << "[Points]\nP1=9\nP2=6\n";
+  }
+  // A click checks the item first: the run type follows it.
+  Items["mnuRaceRoad"]->trigger();
+  EXPECT_EQ(RunType, "R");
+  EXPECT_TRUE(Split.isVisible());
+  EXPECT_EQ(Results->ColCount(), 5);
+  EXPECT_EQ(Results->Cell(0, 0), "Pos");
+  EXPECT_EQ(PositionPoints, (std::vector<int32_t>{0, 9, 6}));
+  EXPECT_EQ(Lines.back(), "Template " + PathOf("korvane_RaceRoad.ini") + " loaded.");
+
+  // The feed dispatch with an unchecked item: loaded and checked, the run type left alone.
+  RunType = "-";
+  W->LoadTemplate("mnuPracticeRoad");
+  EXPECT_EQ(RunType, "-");
+  EXPECT_TRUE(Items["mnuPracticeRoad"]->isChecked());
+  EXPECT_FALSE(Items["mnuRaceRoad"]->isChecked());
+  // Its file is missing: the main settings file is the layout.
+  EXPECT_EQ(Lines.back(), "Template " + PathOf("korvane.ini") + " loaded.");
+  EXPECT_TRUE(DefaultColumns);
+  EXPECT_FALSE(Split.isVisible());
+
+  // No item checked: "Save" proposes and writes the main settings file.
+  Items["mnuPracticeRoad"]->setChecked(false);
+  Split.show();
+  Prompts.Expect(TPromptAnswer::SaveFile(PathOf("korvane.ini")));
+  Items["mnuSaveTemplate"]->trigger();
+  const IniFile Back(PathOf("korvane.ini"));
+  EXPECT_TRUE(Back.ReadBool("F1", "Visible", false));
+  EXPECT_EQ(Back.ReadString("SessionResults", "ColumnTitle_0", ""), "Pos");
+}
