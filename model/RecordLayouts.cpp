@@ -290,6 +290,30 @@ const TKBTypeInfo& TKBTypeOf<TLapInfo>::Get() {
   return info;
 }
 
+namespace {
+
+// The slot of LapsByTime holds the laps in lap-time order as full lap
+// records, while the car keeps only their places in its lap list: streaming
+// the slot works on a copy made from the places. Written, the copy is made
+// from the car; read, it takes what the stream holds and is dropped, since
+// a loaded car orders its laps anew from its lap list. Two copies at a time
+// serve a comparison of two cars.
+void* LapsByTimeSlot(void* record) {
+  thread_local TLapTimesArray copies[2];
+  thread_local size_t next = 0;
+  TLapTimesArray& copy = copies[next];
+  next = 1 - next;
+  const auto& car = *static_cast<const TCompetitorInfo*>(record);
+  copy = LapsInTimeOrder(car.LapsByTime, car.LapTimes);
+  return &copy;
+}
+
+TKBField LapsByTimeField(int32_t offset) {
+  return TKBField{"LapsByTime", offset, &KBTypeOf<TLapTimesArray>(), &typeid(TLapTimesArray), &LapsByTimeSlot};
+}
+
+}  // namespace
+
 const TKBTypeInfo& TKBTypeOf<TCompetitorInfo>::Get() {
   using R = TCompetitorInfo;
   static const TKBTypeInfo info =
@@ -405,7 +429,7 @@ const TKBTypeInfo& TKBTypeOf<TCompetitorInfo>::Get() {
                           KB_FIELD(PushToPass, 686, KBTypeInt32()),
                           KB_FIELD(MarkerRank, 690, KBTypeInt32()),
                           KB_FIELD(LapTimes, 694, KBTypeOf<TLapTimesArray>()),
-                          KB_FIELD(LapsByTime, 702, KBTypeOf<TLapTimesArray>()),
+                          LapsByTimeField(702),
                           KB_FIELD(PitStopList, 710, KBTypeOf<std::vector<TSectionTimes>>()),
                           KB_FIELD(BestLap, 718, KBTypeOf<TLapTimes>()),
                           KB_FIELD(BestLapDelta, 1036, KBTypeOf<TLapTimes>()),
