@@ -41,7 +41,9 @@ void ExpectOrdered(const TLapTimeOrder& order, const TLapTimesArray& laps) {
     ASSERT_LT(size_t(i), laps.size());
     ++seen[size_t(i)];
     EXPECT_EQ(order.TimeAt(p), laps[size_t(i)].LapTime);
-    if (p > 0) EXPECT_LE(Key(order.TimeAt(p - 1)), Key(order.TimeAt(p))) << "place " << p;
+    if (p > 0) {
+      EXPECT_LE(Key(order.TimeAt(p - 1)), Key(order.TimeAt(p))) << "place " << p;
+    }
   }
   for (int n : seen) EXPECT_EQ(n, 1);
 }
