@@ -97,9 +97,7 @@ inline void BuildField() {
       lap.FuelTotal = 1.1 * l;
       c.LapTimes.push_back(std::move(lap));
     }
-    c.LapsByTime = c.LapTimes;
-    std::sort(c.LapsByTime.begin(), c.LapsByTime.end(),
-              [](const TLapTimes& a, const TLapTimes& b) { return a.LapTime < b.LapTime; });
+    BuildLapTimeOrder(c.LapsByTime, c.LapTimes);
     c.BestLap = c.LapTimes[10];
     c.BestSectors = SectionLap(rng, 0);
     c.ProjectionLap = SectionLap(rng, 0);

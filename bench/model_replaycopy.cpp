@@ -112,7 +112,7 @@ void BuildRace() {
         cr.Lap = l;
       }
     }
-    c.LapsByTime = c.LapTimes;
+    BuildLapTimeOrder(c.LapsByTime, c.LapTimes);
     c.ElapsedTime = c.LapTimes[kLaps].ElapsedTime;
     for (int l = 1; l <= kLaps; ++l) {
       TLapInfo& slot = PerLapOrder[size_t(l)][size_t(i + 1)];

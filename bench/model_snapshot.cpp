@@ -68,7 +68,7 @@ ArrayOfCompetitors MakeField() {
         l.Crossings.push_back(x);
       }
     }
-    c.LapsByTime = c.LapTimes;
+    BuildLapTimeOrder(c.LapsByTime, c.LapTimes);
   }
   return cars;
 }

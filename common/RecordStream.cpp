@@ -577,10 +577,12 @@ void ReadRecord(TIn& s, void* v, const TKBTypeInfo& t, TKBDynamicOptions o) {
       }
     } else {
       const TKBField& f = t.Fields[static_cast<size_t>(seg.First)];
-      if (f.Access)
+      if (f.Access) {
         ReadAny(s, f.Access(v), *f.Type, o);
-      else
+        if (f.Read) f.Read(v);
+      } else {
         (void)ReadText(s, *f.Type, o);  // a slot nothing uses: read past it
+      }
     }
   }
 }

@@ -126,6 +126,9 @@ struct TKBField {
   const TKBTypeInfo* Type;
   const std::type_info* MemberType;  // C++ type of the member (nullptr: no member)
   void* (*Access)(void* Record);     // the member inside a record (nullptr: no member)
+  // Called with the record once the slot has been read (nullptr: nothing
+  // to do): a slot streamed through a copy puts what it read in place.
+  void (*Read)(void* Record);
 };
 
 // One run of a record's walk: a span of plain fields written as raw bytes,
@@ -291,7 +294,7 @@ TKBField KBField(const char* Name, int32_t Offset, const TKBTypeInfo& Type) {
   using Traits = TKBMemberTraits<decltype(MemberPtr)>;
   using R = typename Traits::Record;
   return TKBField{Name, Offset, &Type, &typeid(typename Traits::Member),
-                  [](void* r) -> void* { return &(static_cast<R*>(r)->*MemberPtr); }};
+                  [](void* r) -> void* { return &(static_cast<R*>(r)->*MemberPtr); }, nullptr};
 }
 
 // Inside a function that has `using R = <record>;`:
@@ -300,7 +303,7 @@ TKBField KBField(const char* Name, int32_t Offset, const TKBTypeInfo& Type) {
 //                                                written empty and skipped on reading
 #define KB_FIELD(member, offset, type) KBField<&R::member>(#member, offset, type)
 #define KB_EMPTY_SLOT(offset, type) \
-  TKBField { "", offset, &(type), nullptr, nullptr }
+  TKBField { "", offset, &(type), nullptr, nullptr, nullptr }
 
 template <class R>
 TKBTypeInfo KBRecordType(const char* Name, int32_t Size, std::vector<TKBField> Fields) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/LapOrder.h"
 #include "model/LapRecords.h"
 #include "model/RecordBasics.h"
 #include "model/TelemetryRecords.h"
@@ -191,7 +192,7 @@ struct TCompetitorInfo {
   int32_t PushToPass = 0;                 // push-to-pass value from the result record
   int32_t MarkerRank = 0;     // position remembered for the position-change marker of the column "MKR"; -1 at creation
   TLapTimesArray LapTimes;    // all laps, index = lap number
-  TLapTimesArray LapsByTime;  // copy of the laps sorted by lap time
+  TLapTimeOrder LapsByTime;   // the laps in lap-time order, as places into LapTimes
   std::vector<TSectionTimes> PitStopList;  // one entry per pit stop: the time spent in the section named
                                            // PitSectionName; PitStops is its length
   TLapTimes BestLap;                       // copy of the best lap

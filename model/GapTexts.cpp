@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "common/TimeText.h"
 #include "model/LapRecords.h"
@@ -40,10 +41,48 @@ std::string FixedPointText(double value, int precision, int digits) {
   return text;
 }
 
-std::string StandingsTimeText(int64_t time, int32_t timeFactor, int32_t decimals) {
+namespace {
+
+std::string MakeStandingsTimeText(int64_t time, int32_t timeFactor, int32_t decimals) {
   const double seconds = double(time) / 1000.0 / double(timeFactor == 0 ? 1 : timeFactor);
   if (ShowMinutes) return FormatSeconds(seconds, true, std::max(decimals, 0));
   return FixedPointText(seconds, 7, decimals);
+}
+
+// The texts made last, by value: every standings record asks again for the
+// gaps of the cars it did not change, so most texts are found here rather
+// than formatted anew. An entry holds everything its text depends on.
+struct TTimeTextEntry {
+  int64_t Time = 0;
+  int32_t Factor = 0;
+  int32_t Decimals = 0;
+  uint8_t Minutes = 0;
+  char Separator = 0;
+  bool Used = false;
+  std::string Text;
+};
+
+constexpr size_t kTimeTextSlots = 1024;
+
+}  // namespace
+
+std::string StandingsTimeText(int64_t time, int32_t timeFactor, int32_t decimals) {
+  thread_local std::vector<TTimeTextEntry> made(kTimeTextSlots);
+  const char separator = LocaleDecimalSeparator();
+  const uint64_t mixed = (uint64_t(time) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint32_t(decimals)) << 7) ^
+                         uint64_t(uint32_t(timeFactor)) ^ (uint64_t(ShowMinutes) << 5);
+  TTimeTextEntry& e = made[(mixed >> 40) % kTimeTextSlots];
+  if (e.Used && e.Time == time && e.Factor == timeFactor && e.Decimals == decimals && e.Minutes == ShowMinutes &&
+      e.Separator == separator)
+    return e.Text;
+  e.Text = MakeStandingsTimeText(time, timeFactor, decimals);
+  e.Time = time;
+  e.Factor = timeFactor;
+  e.Decimals = decimals;
+  e.Minutes = ShowMinutes;
+  e.Separator = separator;
+  e.Used = true;
+  return e.Text;
 }
 
 namespace {

@@ -19,6 +19,8 @@ struct TSectionTimes {
   int32_t Lap = 0;           // lap of the section time
   std::string Section;       // section name
   int32_t SectionTime = 0;   // section time
+  int32_t SectionRank = 0;   // rank of this section time across the field (kept beside the time: the field's section
+                             // ranking reads both for every car on each crossing)
   int32_t ElapsedTime = 0;   // elapsed time at the section end
   int64_t TOD = 0;           // time of day at the section end
   int32_t StartElapsed = 0;  // time at the section start: time of day (low 32 bits) for live crossings, elapsed time
@@ -31,7 +33,6 @@ struct TSectionTimes {
   std::string PriorCar;                 // car ahead at the section end
   std::string Status;                   // car status at the section end
   std::string TrackStatus;              // flag
-  int32_t SectionRank = 0;              // rank of this section time across the field
   int32_t PassedCount = 0;              // times the car was passed in the section
   int32_t Passes = 0;                   // passes the car made in the section
   std::array<uint8_t, 1> Reserved92{};  // carried as raw bytes

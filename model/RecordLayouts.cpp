@@ -290,6 +290,47 @@ const TKBTypeInfo& TKBTypeOf<TLapInfo>::Get() {
   return info;
 }
 
+namespace {
+
+// The slot of LapsByTime holds the laps in lap-time order as full lap
+// records, while the car keeps only their places in its lap list: streaming
+// the slot works on a copy made from the places. Written, the copy is made
+// from the car; read, it takes what the stream holds, and the car (whose lap
+// list the stream held before) orders its laps anew when the slot held any.
+// Two copies at a time serve a comparison of two cars.
+TLapTimesArray*& LastLapsByTimeCopy() {
+  thread_local TLapTimesArray* last = nullptr;
+  return last;
+}
+
+void* LapsByTimeSlot(void* record) {
+  thread_local TLapTimesArray copies[2];
+  thread_local size_t next = 0;
+  TLapTimesArray& copy = copies[next];
+  next = 1 - next;
+  const auto& car = *static_cast<const TCompetitorInfo*>(record);
+  copy = LapsInTimeOrder(car.LapsByTime, car.LapTimes);
+  LastLapsByTimeCopy() = &copy;
+  return &copy;
+}
+
+void LapsByTimeRead(void* record) {
+  auto& car = *static_cast<TCompetitorInfo*>(record);
+  TLapTimesArray* copy = LastLapsByTimeCopy();
+  if (copy && !copy->empty())
+    BuildLapTimeOrder(car.LapsByTime, car.LapTimes);
+  else
+    car.LapsByTime.clear();
+  if (copy) copy->clear();
+}
+
+TKBField LapsByTimeField(int32_t offset) {
+  return TKBField{"LapsByTime", offset, &KBTypeOf<TLapTimesArray>(), &typeid(TLapTimesArray), &LapsByTimeSlot,
+                  &LapsByTimeRead};
+}
+
+}  // namespace
+
 const TKBTypeInfo& TKBTypeOf<TCompetitorInfo>::Get() {
   using R = TCompetitorInfo;
   static const TKBTypeInfo info =
@@ -405,7 +446,7 @@ const TKBTypeInfo& TKBTypeOf<TCompetitorInfo>::Get() {
                           KB_FIELD(PushToPass, 686, KBTypeInt32()),
                           KB_FIELD(MarkerRank, 690, KBTypeInt32()),
                           KB_FIELD(LapTimes, 694, KBTypeOf<TLapTimesArray>()),
-                          KB_FIELD(LapsByTime, 702, KBTypeOf<TLapTimesArray>()),
+                          LapsByTimeField(702),
                           KB_FIELD(PitStopList, 710, KBTypeOf<std::vector<TSectionTimes>>()),
                           KB_FIELD(BestLap, 718, KBTypeOf<TLapTimes>()),
                           KB_FIELD(BestLapDelta, 1036, KBTypeOf<TLapTimes>()),

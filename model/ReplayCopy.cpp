@@ -231,7 +231,8 @@ class TLentLaps {
   TLentLaps& operator=(const TLentLaps&) = delete;
   // R := C, with C's lap lists moved into R.
   void Lend(TCompetitorInfo& C, TCompetitorInfo& R) {
-    TLapTimesArray Laps = std::move(C.LapTimes), ByTime = std::move(C.LapsByTime);
+    TLapTimesArray Laps = std::move(C.LapTimes);
+    TLapTimeOrder ByTime = std::move(C.LapsByTime);
     C.LapTimes.clear();
     C.LapsByTime.clear();
     FPairs.push_back({&C, &R});
@@ -260,8 +261,8 @@ const TLapTimesArray& ViewLapTimes(size_t Index) {
   return kNone;
 }
 
-const TLapTimesArray& ViewLapsByTime(size_t Index) {
-  static const TLapTimesArray kNone;
+const TLapTimeOrder& ViewLapsByTime(size_t Index) {
+  static const TLapTimeOrder kNone;
   if (Index < LiveCompetitors.size()) return LiveCompetitors[Index].LapsByTime;
   return kNone;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/LapOrder.h"
 #include "model/LapRecords.h"
 
 struct TReplayCopyResult {
@@ -23,7 +24,7 @@ struct TReplayCopyResult {
 // through these (the live lists; laps after the copy's Laps lie after the
 // target). Call with FeedBufferLock held.
 const TLapTimesArray& ViewLapTimes(size_t Index);
-const TLapTimesArray& ViewLapsByTime(size_t Index);
+const TLapTimeOrder& ViewLapsByTime(size_t Index);
 
 // Builds the copy at target T (time units, >= 0), sets ReplayState.Active
 // and points the view (ViewCompetitors, ViewScoreboard, ViewSession) at the

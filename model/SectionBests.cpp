@@ -420,10 +420,12 @@ void RefreshSectionBests() {
   }
   const size_t stride = n + 1;
 
-  // The field's records, sized and filled as RecalcSectionBests does, and
-  // which of their times moved.
+  // The field's records, sized and filled as RecalcSectionBests does, which
+  // of their times moved, and which records carry ranks other than the
+  // places kept for them (a lap copied over the record brought its own).
   std::vector<uint8_t> carChanged(cars, all ? 1 : 0);
   std::vector<uint8_t> columnChanged(3 * stride, all ? 1 : 0);
+  std::vector<size_t> stale[3];
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
     for (size_t c = 0; c < cars; ++c) {
@@ -432,6 +434,8 @@ void RefreshSectionBests() {
       // The differences size the car's records to the track.
       if (lap.Sections.size() != n) carChanged[c] = 1;
       int64_t* keys = &m.Keys[r][c * stride];
+      const int32_t* kept = &m.Places[r][c * stride];
+      bool ranksMoved = false;
       for (size_t d = 0; d < n; ++d) {
         TSectionTimes& e = lap.Sections[d];
         if (e.SectionTime == 0) e.SectionTime = static_cast<int32_t>(hour);
@@ -440,12 +444,14 @@ void RefreshSectionBests() {
           carChanged[c] = 1;
           columnChanged[r * stride + d] = 1;
         }
+        ranksMoved = ranksMoved || e.SectionRank != kept[d];
       }
       if (keys[n] != lap.LapTime) {
         keys[n] = lap.LapTime;
         carChanged[c] = 1;
         columnChanged[r * stride + n] = 1;
       }
+      if (ranksMoved || lap.Rank != kept[n]) stale[r].push_back(c);
     }
   }
 
@@ -468,10 +474,15 @@ void RefreshSectionBests() {
         for (size_t place = 0; place < cars; ++place)
           places[order[place] * stride + d] = static_cast<int32_t>(place + 1);
       }
-      for (size_t c = 0; c < cars; ++c) {
+      auto putBack = [&](size_t c) {
         TLapTimes& lap = LiveCompetitors[c].*record;
         int32_t& rank = d < n ? lap.Sections[d].SectionRank : lap.Rank;
         rank = places[c * stride + d];
+      };
+      if (columnChanged[r * stride + d]) {
+        for (size_t c = 0; c < cars; ++c) putBack(c);
+      } else {
+        for (size_t c : stale[r]) putBack(c);
       }
     }
   }

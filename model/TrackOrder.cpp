@@ -171,7 +171,9 @@ void RefreshTeamCarInfo(TCompetitorInfo& car) {
   // The lists step aside for the copy and come back, also when it throws.
   struct TAside {
     TCompetitorInfo& Car;
-    TLapTimesArray Laps, ByTime, Rolling;
+    TLapTimesArray Laps;
+    TLapTimeOrder ByTime;
+    TLapTimesArray Rolling;
     explicit TAside(TCompetitorInfo& c)
         : Car(c), Laps(std::move(c.LapTimes)), ByTime(std::move(c.LapsByTime)), Rolling(std::move(c.QRollingLapList)) {}
     ~TAside() {

@@ -807,14 +807,13 @@ void SumOptimalLap(TCompetitorInfo& car) {
 
 void RebuildLapLists(TCompetitorInfo& car) {
   if (car.LapTimes.empty()) return;
-  car.LapsByTime = car.LapTimes;
-  SortLapsByTime(car.LapsByTime);
+  BuildLapTimeOrder(car.LapsByTime, car.LapTimes);
   car.AverageLapTime = AverageLapTime(car.LapTimes);
   for (size_t i = 0; i < car.LapsByTime.size(); ++i) {
-    if (car.LapsByTime[i].LapTime < car.FastTime) continue;
+    if (car.LapsByTime.TimeAt(i) < car.FastTime) continue;
     if (i + 1 < car.LapsByTime.size()) {
-      car.SecondBestLap = car.LapsByTime[i + 1].Lap;
-      car.SecondBestTime = car.LapsByTime[i + 1].LapTime;
+      car.SecondBestLap = LapAtPlace(car.LapsByTime, car.LapTimes, i + 1).Lap;
+      car.SecondBestTime = car.LapsByTime.TimeAt(i + 1);
     }
     break;
   }

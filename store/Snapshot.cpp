@@ -148,7 +148,6 @@ std::string SnapshotProblem(const TLoadedSnapshot& loaded) {
                     static_cast<int32_t>(std::clamp<int64_t>(c.StartPosition, INT32_MIN, INT32_MAX))}})
       check.Value(car + " " + what, rank, -1, kMaxSessionCars);
     check.Laps(car + " lap list", c.LapTimes);
-    check.Laps(car + " laps by time", c.LapsByTime);
     check.Laps(car + " rolling laps", c.QRollingLapList);
     for (const TLapTimes* lap :
          {&c.BestLap, &c.BestLapDelta, &c.BestSectors, &c.BestSectorsDelta, &c.BestSectorsClassDelta, &c.BestRollingLap,
@@ -186,14 +185,13 @@ bool ReadSnapshot(TStream& stream, TLoadedSnapshot& loaded, std::string* error) 
 // Lap lists sorted by time, the average lap and the second best lap.
 void RebuildLapLists(TCompetitorInfo& c) {
   if (c.LapTimes.empty()) return;
-  c.LapsByTime = c.LapTimes;
-  SortLapsByTime(c.LapsByTime);
+  BuildLapTimeOrder(c.LapsByTime, c.LapTimes);
   c.AverageLapTime = AverageLapTime(c.LapTimes);
   for (size_t i = 0; i < c.LapsByTime.size(); ++i) {
-    if (c.LapsByTime[i].LapTime < c.FastTime) continue;
+    if (c.LapsByTime.TimeAt(i) < c.FastTime) continue;
     if (i + 1 < c.LapsByTime.size()) {
-      c.SecondBestLap = c.LapsByTime[i + 1].Lap;
-      c.SecondBestTime = c.LapsByTime[i + 1].LapTime;
+      c.SecondBestLap = LapAtPlace(c.LapsByTime, c.LapTimes, i + 1).Lap;
+      c.SecondBestTime = c.LapsByTime.TimeAt(i + 1);
     }
     break;
   }

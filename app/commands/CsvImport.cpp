@@ -640,19 +640,19 @@ void TApply::BestSplits() {
     if (C.Laps > 0 && static_cast<size_t>(C.Laps) < C.LapTimes.size()) {
       C.LastName = C.LapTimes[C.Laps].Driver;
       C.BestSectors.LapTime = OptimalLapTime(C.BestSectors);
-      C.LapsByTime = C.LapTimes;
-      SortLapsByTime(C.LapsByTime);
+      BuildLapTimeOrder(C.LapsByTime, C.LapTimes);
+      const TLapTimeOrder& ByTime = C.LapsByTime;
       size_t First = 0;
-      while (First < C.LapsByTime.size() && C.LapsByTime[First].LapTime <= 0) ++First;
-      if (First == C.LapsByTime.size()) First = 0;
-      C.FastLap = C.LapsByTime[First].Lap;
-      C.FastTime = C.LapsByTime[First].LapTime;
+      while (First < ByTime.size() && ByTime.TimeAt(First) <= 0) ++First;
+      if (First == ByTime.size()) First = 0;
+      C.FastLap = LapAtPlace(ByTime, C.LapTimes, First).Lap;
+      C.FastTime = ByTime.TimeAt(First);
       if (C.FastLap >= 0 && static_cast<size_t>(C.FastLap) < C.LapTimes.size()) C.BestLap = C.LapTimes[C.FastLap];
       size_t Nth = 0;
-      while (Nth < C.LapsByTime.size() && C.LapsByTime[Nth].LapTime < C.FastTime) ++Nth;
-      if (Nth + 1 < C.LapsByTime.size()) {
-        C.SecondBestLap = C.LapsByTime[Nth + 1].Lap;
-        C.SecondBestTime = C.LapsByTime[Nth + 1].LapTime;
+      while (Nth < ByTime.size() && ByTime.TimeAt(Nth) < C.FastTime) ++Nth;
+      if (Nth + 1 < ByTime.size()) {
+        C.SecondBestLap = LapAtPlace(ByTime, C.LapTimes, Nth + 1).Lap;
+        C.SecondBestTime = ByTime.TimeAt(Nth + 1);
       }
     }
   }

@@ -579,10 +579,8 @@ int32_t TRMON::ReadRaceInfoRecord(const std::string& record) {
     DbTable* log = SessionLogTable && SessionLogTable->Database() ? SessionLogTable : nullptr;
     if (counted) {
       SelectViewModel(car);
-      // Room for every lap once: the copy then reuses the earlier copy's laps.
-      if (car.LapsByTime.capacity() < car.LapTimes.size()) car.LapsByTime.reserve(car.LapTimes.capacity());
-      car.LapsByTime = car.LapTimes;
-      SortLapsByTime(car.LapsByTime);
+      // The new lap takes its place in the order; a lap whose time changed moves.
+      RefreshLapTimeOrder(car.LapsByTime, car.LapTimes);
       if (WriteToDatabase && log) WriteRaceLogRow(*log, car);
     }
     if (WriteToDatabase && !log) return index;

@@ -193,7 +193,7 @@ TCompetitorInfo MakeCar(int index) {
     c.LapTimes.push_back(l);
   }
   c.Laps = 4;
-  c.LapsByTime = c.LapTimes;
+  BuildLapTimeOrder(c.LapsByTime, c.LapTimes);
   c.BestLap = c.LapTimes[1];
   c.BestSectors.Sections = c.LapTimes[1].Sections;
   c.QRollingLapList = {c.LapTimes[3], c.LapTimes[4]};

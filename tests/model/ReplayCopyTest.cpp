@@ -63,7 +63,7 @@ class ReplayCopyTest : public StandingsTest {
           Cr.GapOnTrack = 10 * (x + 1);
         }
       }
-      C.LapsByTime = C.LapTimes;
+      BuildLapTimeOrder(C.LapsByTime, C.LapTimes);
       for (int l = 1; l <= kLaps; ++l) {
         TLapInfo& Slot = PerLapOrder[size_t(l)][size_t(i + 1)];
         Slot.Number = C.Number;

@@ -137,6 +137,19 @@ TEST_F(SessionLoadTest, StoredSessionComesBack) {
     EXPECT_EQ(got.BestSectors.LapTime, optimal);
     // Second best: the slowest-but-one ordering of the sorted list.
     ASSERT_EQ(got.LapsByTime.size(), got.LapTimes.size());
+    // The loaded car orders its laps anew: every lap once, by lap time (a lap
+    // without a time last), each place reporting the lap's own time.
+    std::vector<int> seen(got.LapTimes.size(), 0);
+    for (size_t p = 0; p < got.LapsByTime.size(); ++p) {
+      const TLapTimes& lap = LapAtPlace(got.LapsByTime, got.LapTimes, p);
+      ++seen[size_t(got.LapsByTime.Index[p])];
+      EXPECT_EQ(got.LapsByTime.TimeAt(p), lap.LapTime);
+      if (p > 0) {
+        auto key = [](int64_t t) { return t == 0 ? int64_t{3599999} : t; };
+        EXPECT_LE(key(got.LapsByTime.TimeAt(p - 1)), key(lap.LapTime)) << "place " << p;
+      }
+    }
+    for (int n : seen) EXPECT_EQ(n, 1);
     EXPECT_GT(got.SecondBestTime, got.FastTime);
   }
   ASSERT_EQ(PositionOrder.size(), stored_.size() + 1);

@@ -324,7 +324,7 @@ TEST_F(SnapshotTest, SecondBestLapOnLoading) {
   EXPECT_EQ(LiveCompetitors[1].SecondBestLap, 44);
   EXPECT_EQ(LiveCompetitors[1].SecondBestTime, 4444);
   ASSERT_EQ(LiveCompetitors[0].LapsByTime.size(), 3u);
-  EXPECT_EQ(LiveCompetitors[0].LapsByTime[0].LapTime, 90000);
+  EXPECT_EQ(LiveCompetitors[0].LapsByTime.TimeAt(0), 90000);
 }
 
 TEST_F(SnapshotTest, DatabaseNamedAfterTheSession) {

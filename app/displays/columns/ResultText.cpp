@@ -98,12 +98,12 @@ bool FlagIs(std::string_view flag, std::string_view letters) {
 size_t BestLapPlace(const TCompetitorInfo& car) {
   const auto& laps = car.LapsByTime;
   size_t i = 0;
-  while (i + 1 < laps.size() && laps[i].LapTime < car.FastTime) ++i;
+  while (i + 1 < laps.size() && laps.TimeAt(i) < car.FastTime) ++i;
   return i;
 }
 
 int64_t LapTimeAfterBest(const TCompetitorInfo& car, int64_t n) {
   const int64_t k = int64_t(BestLapPlace(car)) + n;
   if (k < 1 || k > int64_t(car.LapsByTime.size()) - 1) return 0;
-  return car.LapsByTime[size_t(k)].LapTime;
+  return car.LapsByTime.TimeAt(size_t(k));
 }

@@ -248,10 +248,11 @@ std::string ResultColumnTopNAverageText(const TCompetitorInfo& car, const TSessi
   if (n <= 0) return {};
   int64_t sum = 0;
   int32_t taken = 0;
-  for (const TLapTimes& lap : car.LapsByTime) {
+  for (size_t place = 0; place < car.LapsByTime.size(); ++place) {
     if (taken == n) break;
-    if (lap.LapTime > 0 && lap.LapTime < kNoTime) {
-      sum += lap.LapTime;
+    const int64_t time = car.LapsByTime.TimeAt(place);
+    if (time > 0 && time < kNoTime) {
+      sum += time;
       ++taken;
     }
   }

@@ -106,6 +106,16 @@ class ColumnsTest : public ::testing::Test {
     return laps;
   }
 
+  // An order of laps by time whose places hold these times, already sorted.
+  static TLapTimeOrder ByTime(const std::vector<int64_t>& times) {
+    TLapTimeOrder order;
+    for (size_t i = 0; i < times.size(); ++i) {
+      order.Index.push_back(int32_t(i));
+      order.Placed.push_back(times[i]);
+    }
+    return order;
+  }
+
  protected:
   // The text of the column titled `title` for the car: a fixed key, else a
   // title form, else "" (as the grid's row update finds it).

@@ -408,7 +408,7 @@ TEST_F(QualifyingColumnsTest, ProjectionsMarkersAndLapTimes) {
   auto marker = [](int32_t code) { return [=](TCompetitorInfo& c) { c.MarkerRank = code; }; };
   auto sorted = [](std::vector<int64_t> times, int64_t best) {
     return [=](TCompetitorInfo& c) {
-      c.LapsByTime = Laps(times);
+      c.LapsByTime = ByTime(times);
       c.FastTime = best;
     };
   };

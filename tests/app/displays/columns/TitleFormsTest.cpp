@@ -73,7 +73,7 @@ TEST_F(TitleFormsTest, TopPercentTakesItsShareOfEachCarsLaps) {
 
 TEST_F(TitleFormsTest, LapsOfTheSortedAndNumberedLists) {
   auto sorted = [](TCompetitorInfo& c) {
-    c.LapsByTime = Laps({0, 90100, 90400, 90900, 91300, 95000});
+    c.LapsByTime = ByTime({0, 90100, 90400, 90900, 91300, 95000});
     c.FastTime = 90100;
   };
   auto numbered = [](TCompetitorInfo& c) {
@@ -109,7 +109,7 @@ TEST_F(TitleFormsTest, LapsOfTheSortedAndNumberedLists) {
 
 TEST_F(TitleFormsTest, AverageOfTheBestLaps) {
   auto laps = [](TCompetitorInfo& c) {
-    c.LapsByTime = Laps({0, 90000, 91000, 3599999, 3600000});
+    c.LapsByTime = ByTime({0, 90000, 91000, 3599999, 3600000});
     c.Laps = 4;
   };
   Check({
@@ -130,7 +130,7 @@ TEST_F(TitleFormsTest, AverageOfTheBestLaps) {
 
 TEST_F(TitleFormsTest, AverageFollowsTheLiveSessionsDecimals) {
   TCompetitorInfo car = Car();
-  car.LapsByTime = Laps({90000, 91002});
+  car.LapsByTime = ByTime({90000, 91002});
   TSessionInfo replay = LiveSession;
   replay.Decimals = 1;
   EXPECT_EQ(TextIn("TOP_2", car, replay), "90.501");
