@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -95,9 +96,23 @@ struct TRace {
 };
 
 // The race decoded as described above, once; its database stays open.
+// With KORVANE_RACE_DATABASE naming the database of an earlier run, only the
+// opening records are decoded (the track and its sections, with no database
+// open) and that file is used: for profiling the load cases alone.
 const TRace& Race() {
   static const TRace race = [] {
     TRace r;
+    if (const char* earlier = std::getenv("KORVANE_RACE_DATABASE")) {
+      r.File = earlier;
+      Folder();
+      FreshModel();
+      const std::string log = RaceLogText(EnduranceRaceOptions(1));
+      int64_t seconds = 0;
+      TRMON decoder;
+      decoder.CreateFilters(std::string());
+      DecodeLogText(decoder, std::string_view(log).substr(0, EndOfSecond(log, 0, seconds, 0)));
+      return r;
+    }
     r.File = Folder() + "endurance_store.abs";
     const std::string log = RaceLogText(EnduranceRaceOptions(24));
     RemoveDatabase(r.File);
