@@ -111,6 +111,9 @@ const TRace& Race() {
       TRMON decoder;
       decoder.CreateFilters(std::string());
       DecodeLogText(decoder, std::string_view(log).substr(0, EndOfSecond(log, 0, seconds, 0)));
+      const TTrackData track = TrackData;
+      FreshModel();  // the cars come from the database
+      TrackData = track;
       return r;
     }
     r.File = Folder() + "endurance_store.abs";
