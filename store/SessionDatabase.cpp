@@ -308,6 +308,40 @@ const std::vector<TableSpec>& TableSpecs() {
   return specs;
 }
 
+// Indexes on the keys the writers find rows by, defined after files were
+// first written: a table made now gets them with its other indexes, a table
+// of an older file when the file is opened.
+struct AddedIndexSpec {
+  const char* table;
+  IndexSpec index;
+};
+
+const std::vector<AddedIndexSpec>& AddedIndexes() {
+  static const std::vector<AddedIndexSpec> added = {
+      // The practice and qualifying log row of a car's lap.
+      {"SessionLog", {"NumberLaps", "Number;Laps", 0, ""}},
+  };
+  return added;
+}
+
+DbIndexDef IndexDefOf(const IndexSpec& index) {
+  return MakeIndexDef(index.name, index.fields, index.options, index.descFields);
+}
+
+// Adds the table's added indexes when it lacks them; a file another copy
+// of the program is writing at the moment only misses the speed they give.
+void EnsureAddedIndexes(DbTable& table) {
+  for (const AddedIndexSpec& added : AddedIndexes()) {
+    if (table.TableName() != added.table) continue;
+    try {
+      table.EnsureIndex(IndexDefOf(added.index));
+    } catch (const DbError& e) {
+      DebugLog("*** Index " + std::string(added.index.name) + " of table " + table.TableName() +
+               " cannot be added: " + e.what());
+    }
+  }
+}
+
 const TableSpec* FindSpec(const std::string& name) {
   for (const auto& spec : TableSpecs()) {
     if (name == spec.name) return &spec;
@@ -502,9 +536,11 @@ bool DefineSessionTable(DbTable& table) {
   table.FieldDefs().clear();
   table.IndexDefs().clear();
   for (const auto& field : spec->fields) table.AddFieldDef(field.name, field.type, field.size);
-  for (const auto& index : spec->indexes)
-    table.AddIndexDef(MakeIndexDef(index.name, index.fields, index.options, index.descFields));
+  for (const auto& index : spec->indexes) table.AddIndexDef(IndexDefOf(index));
   if (spec->rrank) table.AddIndexDef(RRankIndex());
+  for (const AddedIndexSpec& added : AddedIndexes()) {
+    if (table.TableName() == added.table) table.AddIndexDef(IndexDefOf(added.index));
+  }
   return true;
 }
 
@@ -681,6 +717,8 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
                                 table.IndexDefs().end());
         table.CreateTable();
         if (FindSpec(names[i])->rrank) table.AddIndex(RRankIndex());
+      } else {
+        EnsureAddedIndexes(table);
       }
       table.SetIndexName(DefaultIndexName(names[i]));
       if (Empty) {

@@ -242,9 +242,10 @@ std::string DbTable::IndexSqlName(const std::string& indexName) const {
   return "\"" + tableName_ + ":" + indexName + "\"";
 }
 
-std::string DbTable::CreateIndexSql(const DbIndexDef& index) const {
+std::string DbTable::CreateIndexSql(const DbIndexDef& index, bool ifNotExists) const {
   if (index.Columns.empty()) throw DbError("Index " + index.Name + " has no fields");
-  std::string sql = std::string("CREATE ") + (index.Unique ? "UNIQUE " : "") + "INDEX " + Schema() + "." +
+  std::string sql = std::string("CREATE ") + (index.Unique ? "UNIQUE " : "") + "INDEX " +
+                    (ifNotExists ? "IF NOT EXISTS " : "") + Schema() + "." +
                     IndexSqlName(index.Name) + " ON " + DbQuoteIdentifier(tableName_) + " (";
   for (size_t i = 0; i < index.Columns.size(); ++i) {
     if (i) sql += ", ";
@@ -309,6 +310,17 @@ void DbTable::AddIndex(const DbIndexDef& index) {
     db_->Execute(CreateIndexSql(index));
     transaction.Commit();
   }
+  KeepIndexDef(index);
+}
+
+void DbTable::EnsureIndex(const DbIndexDef& index) {
+  RequireDatabase();
+  if (!Exists()) throw DbError("Table " + tableName_ + " does not exist");
+  db_->Execute(CreateIndexSql(index, true));
+  KeepIndexDef(index);
+}
+
+void DbTable::KeepIndexDef(const DbIndexDef& index) {
   auto it = std::find_if(indexDefs_.begin(), indexDefs_.end(),
                          [&](const DbIndexDef& d) { return SameName(d.Name, index.Name); });
   if (it != indexDefs_.end()) {

@@ -143,6 +143,10 @@ class DbTable {
   void EmptyTable();
   // Adds an index to the existing table (kept with the definitions).
   void AddIndex(const DbIndexDef& index);
+  // Adds the index to the existing table unless it has an index of that
+  // name already (which is left as it is); kept with the definitions. For
+  // files written before an index was defined.
+  void EnsureIndex(const DbIndexDef& index);
   // The index on exactly these fields, directions and case rules; created
   // when the table has none. Returns its name.
   std::string FindOrCreateIndex(const std::vector<DbIndexColumn>& columns);
@@ -224,7 +228,8 @@ class DbTable {
   std::string Schema() const { return inMemory_ ? "\"temp\"" : "\"main\""; }
   std::string Qualified() const;
   std::string IndexSqlName(const std::string& indexName) const;
-  std::string CreateIndexSql(const DbIndexDef& index) const;
+  std::string CreateIndexSql(const DbIndexDef& index, bool ifNotExists = false) const;
+  void KeepIndexDef(const DbIndexDef& index);
   uint64_t* Counter() const {
     if (counterDb_ != db_ || !counter_) {
       counter_ = db_->StampCounter(tableKey_);

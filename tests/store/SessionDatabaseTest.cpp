@@ -72,7 +72,11 @@ TEST_F(SessionDatabaseTest, FirstStartCreatesAllTablesWithTheirIndexes) {
       {SessionLogTable,
        "SessionLog",
        "Rank",
-       {{"Primary", "IDX unique"}, {"Rank", "Rank"}, {"CRank", "OverallRank"}, {"RRank", "Laps,ElapsedTime DESC"}},
+       {{"Primary", "IDX unique"},
+        {"Rank", "Rank"},
+        {"CRank", "OverallRank"},
+        {"RRank", "Laps,ElapsedTime DESC"},
+        {"NumberLaps", "Number,Laps"}},
        45},
       {SessionInfoTable, "SessionInfo", "Primary", {{"Primary", "IDX unique"}}, 17},
       {SectionInfoTable, "SectionInfo", "Primary", {{"Primary", "IDX unique"}, {"ID", "ID"}}, 7},
@@ -343,6 +347,40 @@ TEST_F(SessionDatabaseTest, ExistingTablesAreNotRestructured) {
   EXPECT_FALSE(SessionTable->HasField("QRank"));  // a reader asks before it reads a newer column
   EXPECT_EQ(SessionTable->Get("Number").AsString(), "5");
   EXPECT_EQ(StintsTable->FieldNames().size(), 15u);  // missing tables are made
+}
+
+// A file of an older program has no index for the log rows the practice
+// writer finds by car and lap: it gets one when opened, again and again
+// without a failure, and its rows and order stay as they were.
+TEST_F(SessionDatabaseTest, OlderFileGetsTheLookupIndexAndKeepsItsRows) {
+  std::string file = DatabasesFolder + "older.abs";
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  {
+    DbDatabase db("x", file);
+    db.Open();
+    db.Execute("CREATE TABLE SessionLog (IDX INTEGER PRIMARY KEY, Number TEXT(4), Laps INT32, Rank INT32)");
+    db.Execute("CREATE INDEX \"SessionLog:Rank\" ON SessionLog (Rank)");
+    DbTransaction transaction(db);
+    for (int lap = 1; lap <= 300; ++lap) {
+      for (int car = 1; car <= 30; ++car)
+        db.Execute("INSERT INTO SessionLog (Number, Laps, Rank) VALUES (?1, ?2, ?3)",
+                   {std::to_string(car), lap, 31 - car});
+    }
+    transaction.Commit();
+  }
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    ASSERT_TRUE(OpenSessionDatabase("older.abs", false));
+    EXPECT_EQ(IndexesOf(*SessionLogTable),
+              (std::map<std::string, std::string>{{"Rank", "Rank"}, {"NumberLaps", "Number,Laps"}}));
+    EXPECT_EQ(SessionLogTable->FieldNames(), (std::vector<std::string>{"IDX", "Number", "Laps", "Rank"}));
+    EXPECT_EQ(SessionLogTable->RecordCount(), 9000);
+    EXPECT_EQ(SessionLogTable->IndexName(), "Rank");
+    ASSERT_TRUE(SessionLogTable->Locate("Number;Laps", {"17", 250}));
+    EXPECT_EQ(SessionLogTable->Get("IDX").AsInt64(), 249 * 30 + 17);
+    EXPECT_FALSE(SessionLogTable->Locate("Number;Laps", {"17", 301}));
+  }
+  EXPECT_FALSE(AnyHas(debugLines, {"NumberLaps"}));
 }
 
 TEST_F(SessionDatabaseTest, CopyDatabaseTablesCopiesEveryTableWithRowsAndIndexes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "platform/db/DbQuery.h"
 #include "platform/db/TempDir.h"
@@ -456,6 +457,39 @@ TEST_F(LapTable, FindOrCreateIndexReusesAnExactMatch) {
   table.SetIndexName(a);
   Add({{"a", 1, 1, "T"}, {"B", 1, 1, "T"}});
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"B", "a"}));
+}
+
+// An index defined after a file was written is added once; an index of
+// that name is left as it is, and rows are found by its fields as before.
+TEST_F(LapTable, EnsureIndexAddsAMissingIndexOnceAndKeepsAnExistingOne) {
+  std::vector<Lap> laps;
+  std::vector<std::string> numbers;
+  numbers.reserve(200 * 20);  // the rows point into it
+  for (int lap = 1; lap <= 200; ++lap) {
+    for (int car = 1; car <= 20; ++car) {
+      numbers.push_back(std::to_string(car));
+      laps.push_back({numbers.back().c_str(), lap, lap * 1000 + car, "T"});
+    }
+  }
+  Add(laps);
+  const DbIndexDef carLap = MakeIndexDef("CarLap", "Number;Laps");
+  table.EnsureIndex(carLap);
+  table.EnsureIndex(carLap);
+  table.EnsureIndex(MakeIndexDef("Number", "LapStatus"));  // the name is taken: unchanged
+  std::map<std::string, std::string> indexes;
+  for (const DbIndexDef& index : table.Indexes()) {
+    std::string fields;
+    for (const DbIndexColumn& column : index.Columns) fields += (fields.empty() ? "" : ",") + column.Field;
+    indexes[index.Name] = fields;
+  }
+  EXPECT_EQ(indexes, (std::map<std::string, std::string>{
+                         {"Primary", "IDX"}, {"RRank", "Laps,ElapsedTime"}, {"Number", "Number"}, {"CarLap", "Number,Laps"}}));
+  ASSERT_TRUE(table.Locate("Number;Laps", {"7", 150}));
+  EXPECT_EQ(table.Get("ElapsedTime").AsInt32(), 150007);
+  EXPECT_EQ(table.Lookup("Number;Laps", {"20", 200}, "ElapsedTime").AsInt32(), 200020);
+  EXPECT_FALSE(table.Locate("Number;Laps", {"21", 1}));
+  DbTable missing(&db, "NoSuchTable");
+  EXPECT_THROW(missing.EnsureIndex(carLap), DbError);
 }
 
 TEST_F(LapTable, ClosingTheDatabaseClosesItsTables) {
