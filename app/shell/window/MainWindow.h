@@ -87,6 +87,7 @@ class TfrmMainWindow : public QMainWindow {
   bool ContinueStartup = false;
   std::string VersionText;
   int32_t QRankLap = -1;
+  std::string MapsFolder;  // the track maps' folder, ends with "/"
   int32_t LastSessionLaps = 0;
   uint32_t AnnouncementColor = 0x00FFFF00;
   uint32_t FlashColor = 0x000000FF;
