@@ -232,6 +232,14 @@ void TShellWindows::togglePopUps(const std::string& Item) {
   const std::string Class = ToggledClass(Item);
   if (Class.empty()) return;
   ILayoutWindow* W = Registry.Window(Class);
+  // The pit stop analysis is made on first use; a failure leaves the toggle doing nothing.
+  if (!W && Class == "TfrmPitStopAnalysis" && NewPitStopAnalysis) {
+    try {
+      if ((W = NewPitStopAnalysis())) Registry.SetWindow(Class, W);
+    } catch (const std::exception&) {
+      return;
+    }
+  }
   if (QWidget* Widget = WidgetOf(W)) {
     TogglePopUpForm(Widget);
   } else if (W) {
@@ -272,6 +280,9 @@ TLayoutActions TShellWindows::Actions() {
   A.Caption = [this](const std::string& T) {
     if (S.SetCaption && S.Main) S.SetCaption(S.Main->windowTitle().toStdString() + T);
   };
+  A.PrepareScoreboard = [this](ILayoutWindow& W) {
+    if (PrepareScoreboard) PrepareScoreboard(W, FRowSpace);
+  };
   A.ScoreboardSettings = [this]() -> const IniFile& {
     const std::string Base = S.SettingsBase ? S.SettingsBase() : "";
     FScoreboardFile =
@@ -282,9 +293,10 @@ TLayoutActions TShellWindows::Actions() {
 }
 
 void TShellWindows::OpenTimingWindow() {
+  if (S.SaveResultsColumns) S.SaveResultsColumns();
   TLayoutActions A = Actions();
   try {
-    ::OpenTimingWindow(Registry, A.ScoreboardSettings());
+    ::OpenTimingWindow(Registry, A.ScoreboardSettings(), A.PrepareScoreboard);
   } catch (const std::exception&) {
   }
 }
@@ -411,6 +423,7 @@ void TShellWindows::LoadTemplate(const std::string& Sender) {
   ReadTemplateMapFiles(Ini, S.RegistryMapPath, Values);
   if (S.ApplyTemplateValues) S.ApplyTemplateValues(Values, MainFile);
   if (S.SetPanels) S.SetPanels(Values.TopHeight, Values.MapWidth);
+  if (S.SetupSessionStatus) S.SetupSessionStatus();
   if (S.SetLapsToGoCaption) S.SetLapsToGoCaption(false);
   ApplyColumns(Ini);
   // 6., 14. - 22. The windows.
@@ -593,7 +606,9 @@ void TShellWindows::RefreshCustomWindows() {
 }
 
 void TShellWindows::OpenWebLink(const std::string& Path) {
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(S.WebSite + Path)));
+  const std::string Site = S.WebSite ? S.WebSite() : std::string(kDefaultWebSite);
+  // A failure is not reported.
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(Site + Path)));
 }
 
 bool TShellWindows::eventFilter(QObject* Watched, QEvent* Event) {

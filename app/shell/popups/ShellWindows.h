@@ -39,6 +39,9 @@ class QWidget;
 class TDockSite;
 class TStringGrid;
 
+// The web site of the web links when the settings name none.
+constexpr const char* kDefaultWebSite = "https://korvane.example";
+
 struct TShellWindowsSetup {
   QWidget* Main = nullptr;
   QMenuBar* MenuBar = nullptr;
@@ -71,7 +74,12 @@ struct TShellWindowsSetup {
   std::function<std::string()> RegistryMapPath;
   // Every car's colours and graph style into "CarColors.ini".
   std::function<void()> SaveCarColors;
-  std::string WebSite = "https://korvane.example";
+  // The address the web links open below (a setting).
+  std::function<std::string()> WebSite;
+  // The session status grid set up again in the results panel's font.
+  std::function<void()> SetupSessionStatus;
+  // The results grid's columns and popup checks into the main settings file.
+  std::function<void()> SaveResultsColumns;
 };
 
 class TShellWindows : public QObject {
@@ -145,6 +153,12 @@ class TShellWindows : public QObject {
   // "Track Editor", "Quick Print", "Print Setup", "Export to Excel", "Post
   // Pit Settings", "Add Graph", "Add Map"): each does nothing while its
   // window does not exist (the hook is empty).
+  // A scoreboard about to be shown gets the results grid's font and row
+  // height, the row spacing of "Application" "RowSpace" and its columns.
+  std::function<void(ILayoutWindow& Scoreboard, int32_t RowSpace)> PrepareScoreboard;
+  // The pit stop analysis, made by its toggle when missing (may throw).
+  std::function<ILayoutWindow*()> NewPitStopAnalysis;
+  int32_t RowSpace() const { return FRowSpace; }
   std::function<void()> ConfigurationDialog, ShowTrackEditor, QuickPrint, PrintSetup, ExcelExport, PostPitSettings,
       AddGraph, AddMap;
 

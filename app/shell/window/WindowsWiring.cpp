@@ -5,6 +5,9 @@
 #include <QMenuBar>
 #include <QSplitter>
 
+#include <QFontMetrics>
+
+#include "app/shell/core/SessionStatus.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/MainWindow.h"
 #include "common/DataFolder.h"
@@ -189,6 +192,21 @@ void TfrmMainWindow::WireWindows() {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     for (const TCompetitorInfo& C : LiveCompetitors)
       if (!C.Number.empty()) SaveCarColors(C);
+  };
+  S.WebSite = [this] {
+    return IniFile(MainSettingsFileForReading(::SettingsBase, FExecutableBase))
+        .ReadString("Application", "WebSite", kDefaultWebSite);
+  };
+  S.SaveResultsColumns = [this] { SaveResultsColumns(); };
+  S.SetupSessionStatus = [this] {
+    // In the results panel's font, as the start-up sets it up.
+    sgdSessionStatus->setFont(pnlSessionResults->font());
+    const QFontMetrics M(sgdSessionStatus->font());
+    sgdSessionStatus->SetDefaultColWidth(M.horizontalAdvance("0:00:00.000"));
+    sgdSessionStatus->SetDefaultRowHeight(M.height());
+    SizeStatusGrid();
+    const auto Titles = StatusTitles(Checked("mnuSessionTime"));
+    for (int C = 0; C < 6; ++C) sgdSessionStatus->SetCell(C, 0, Titles[static_cast<size_t>(C)]);
   };
   FWindows = std::make_unique<TShellWindows>(std::move(S));
   FWindows->PendingTimeCards = [this]() -> std::vector<std::string>& { return FCore->PendingTimeCards; };

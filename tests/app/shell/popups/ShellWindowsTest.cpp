@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDesktopServices>
 #include <QEnterEvent>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QLabel>
@@ -70,7 +72,8 @@ class ShellWindowsTest : public TWidgetTest {
     Timer = new QTimer(Main.get());
     QMenu* Layout = Main->menuBar()->addMenu("Layout");
     for (const char* N : {"mnuDisableDocking", "mnuRaceOval", "mnuRaceRoad", "mnuPracticeOval", "mnuPracticeRoad",
-                          "mnuQualifyingOval", "mnuQualifyingRoad", "mnuLoadTemplate", "mnuSaveTemplate"}) {
+                          "mnuQualifyingOval", "mnuQualifyingRoad", "mnuLoadTemplate", "mnuSaveTemplate",
+                          "mnuLaunchMaps", "mnuLaunchLogfiles", "mnuLaunchDocumentation"}) {
       QAction* A = Layout->addAction(N);
       A->setObjectName(N);
       A->setCheckable(std::string(N) != "mnuSaveTemplate");
@@ -103,6 +106,7 @@ class ShellWindowsTest : public TWidgetTest {
     };
     S.RegistryMapPath = [this] { return DataDir + "/RegistryMaps"; };
     S.SaveCarColors = [this] { ++CarColorSaves; };
+    S.WebSite = [] { return std::string("https://site.test"); };
     W = std::make_unique<TShellWindows>(std::move(S));
     Main->move(0, 0);
     Show(*Main, 900, 600);
@@ -538,3 +542,68 @@ TEST_F(ShellWindowsTest, OpenersOfWindowsBuiltElsewhereAreHooks) {
   PopUp("mnuAddGraph")->trigger();
   EXPECT_EQ(Graphs, 1);
 }
+
+namespace {
+
+// Takes the addresses the web links open instead of a browser.
+class TUrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> Urls;
+ public slots:
+  void Open(const QUrl& Url) { Urls.push_back(Url.toString().toStdString()); }
+};
+
+}  // namespace
+
+TEST_F(ShellWindowsTest, WebLinksOpenBelowTheSitesAddress) {
+  TUrlCatcher Catcher;
+  QDesktopServices::setUrlHandler("https", &Catcher, "Open");
+  for (const char* N : {"mnuLaunchMaps", "mnuLaunchLogfiles", "mnuLaunchDocumentation"}) Items[N]->trigger();
+  QDesktopServices::unsetUrlHandler("https");
+  EXPECT_EQ(Catcher.Urls, (std::vector<std::string>{"https://site.test/maps/", "https://site.test/Logfiles/ORVA/2023/",
+                                                    "https://site.test/korvane/documentation/"}));
+}
+
+TEST_F(ShellWindowsTest, ScoreboardsGetTheTemplatesRowSpacingAndThePitStopAnalysisIsMadeOnFirstUse) {
+  {
+    IniFile T(PathOf("korvane_RaceRoad.ini"));
+    T.WriteInteger("Application", "RowSpace", 3);
+    T.WriteInteger("Application", "TimingWindows", 1);
+    ASSERT_TRUE(T.UpdateFile());
+  }
+  std::vector<std::unique_ptr<TTool>> Boards;
+  W->Registry.SetFactory(TWindowList::Scoreboards, [&Boards](int32_t) -> ILayoutWindow* {
+    Boards.push_back(std::make_unique<TTool>("F7"));
+    return &LayoutWidgetOf(*Boards.back());
+  });
+  std::vector<std::pair<std::string, int32_t>> Prepared;
+  W->PrepareScoreboard = [&Prepared](ILayoutWindow& B, int32_t RowSpace) {
+    EXPECT_FALSE(B.Visible());  // before it is shown
+    Prepared.emplace_back(B.Name(), RowSpace);
+  };
+  Items["mnuRaceRoad"]->trigger();
+  EXPECT_EQ(Prepared, (std::vector<std::pair<std::string, int32_t>>{{"F7_0", 3}}));
+  ASSERT_EQ(Boards.size(), 1u);
+  EXPECT_TRUE(Boards[0]->isVisible());
+
+  int Made = 0;
+  W->NewPitStopAnalysis = [&Made]() -> ILayoutWindow* {
+    ++Made;
+    throw std::runtime_error("no database");
+  };
+  PopUp("mnuPitStopAnalysis")->trigger();  // the failure is ignored
+  TTool Analysis("frmPitStopAnalysis");
+  W->NewPitStopAnalysis = [&]() -> ILayoutWindow* {
+    ++Made;
+    return &LayoutWidgetOf(Analysis);
+  };
+  PopUp("mnuPitStopAnalysis")->trigger();
+  EXPECT_TRUE(Analysis.isVisible());
+  PopUp("mnuPitStopAnalysis")->trigger();
+  EXPECT_FALSE(Analysis.isVisible());
+  EXPECT_EQ(Made, 2);
+  W->Registry.SetWindow("TfrmPitStopAnalysis", nullptr);
+}
+
+#include "ShellWindowsTest.moc"
