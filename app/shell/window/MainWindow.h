@@ -282,6 +282,8 @@ class TfrmMainWindow : public QMainWindow {
   std::string ComposeCaption() const;
   void PaintPitStatus();
   void SizeStatusGrid();
+  // The session status grid in the results panel's font, sized, with its titles.
+  void SetupSessionStatusGrid();
   void StatusDrawCell(int Col, int Row, struct TCellLook& Look);
   bool ReplayOpen(int64_t* Position = nullptr, int64_t* Size = nullptr) const;
   bool SocketClosed() const;

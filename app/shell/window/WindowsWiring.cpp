@@ -7,7 +7,6 @@
 
 #include <QFontMetrics>
 
-#include "app/shell/core/SessionStatus.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/MainWindow.h"
 #include "common/DataFolder.h"
@@ -198,16 +197,7 @@ void TfrmMainWindow::WireWindows() {
         .ReadString("Application", "WebSite", kDefaultWebSite);
   };
   S.SaveResultsColumns = [this] { SaveResultsColumns(); };
-  S.SetupSessionStatus = [this] {
-    // In the results panel's font, as the start-up sets it up.
-    sgdSessionStatus->setFont(pnlSessionResults->font());
-    const QFontMetrics M(sgdSessionStatus->font());
-    sgdSessionStatus->SetDefaultColWidth(M.horizontalAdvance("0:00:00.000"));
-    sgdSessionStatus->SetDefaultRowHeight(M.height());
-    SizeStatusGrid();
-    const auto Titles = StatusTitles(Checked("mnuSessionTime"));
-    for (int C = 0; C < 6; ++C) sgdSessionStatus->SetCell(C, 0, Titles[static_cast<size_t>(C)]);
-  };
+  S.SetupSessionStatus = [this] { SetupSessionStatusGrid(); };
   FWindows = std::make_unique<TShellWindows>(std::move(S));
   FWindows->PendingTimeCards = [this]() -> std::vector<std::string>& { return FCore->PendingTimeCards; };
   FWindows->LockPending = [] { return std::unique_lock<std::recursive_mutex>(FeedBufferLock); };
