@@ -62,10 +62,11 @@ void ReadTemplateSettings(const IniFile& Ini, bool MainFile, int32_t TimeFactor,
     S.LiveSectionsFont = ReadFont(Ini, "LiveSections", S.ResultsFont);
     S.TeamCarColor = ReadColor(Ini, "Colors", "TeamCar", S.TeamCarColor);
     S.HighlightColor = ReadColor(Ini, "Colors", "Highlight", 0x0000A5FF);
-    S.TitleColor = ReadColor(Ini, "Colors", "Title", 0x00C0C0C0);
+    // The title and shaded colours of the visual style hold unless the file names its own.
+    S.TitleColor = ReadColor(Ini, "Colors", "Title", S.TitleColor);
     S.FlashColor = ReadColor(Ini, "Colors", "Flash", 0x000000FF);
     S.LappedCarColor = ReadColor(Ini, "Colors", "LappedCar", 0x00C0C0C0);
-    S.ShadedColor = ReadColor(Ini, "Colors", "Shaded", 0x00C0C0C0);
+    S.ShadedColor = ReadColor(Ini, "Colors", "Shaded", S.ShadedColor);
     S.WarningThreshold = Ini.ReadInteger("PitStops", "WarningTheshold", 32);
     S.AlertThreshold = Ini.ReadInteger("PitStops", "AlertTheshold", 34);
     S.WarnColor = ReadColor(Ini, "Colors", "Warn", S.WarnColor);
