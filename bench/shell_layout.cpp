@@ -2,6 +2,8 @@
 // template naming 5 scoreboards, 3 extra maps and 3 graph windows
 // (registered stand-ins that keep a few settings each), and one drawing of
 // the window manager's desktop picture with 20 windows on screen.
+#include "app/shell/layout/LayoutFiles.h"
+#include "app/shell/layout/TemplateSettings.h"
 #include "app/shell/layout/WindowRegistry.h"
 #include "app/shell/popups/WindowManager.h"
 #include "platform/ini/IniFile.h"
@@ -55,6 +57,11 @@ void BM_LoadTemplate(benchmark::State& State) {
   for (auto _ : State) {
     const IniFile Ini(File);
     A.ScoreboardSettings = [&Ini]() -> const IniFile& { return Ini; };
+    TTemplateSettings Values;
+    ReadTemplateSettings(Ini, true, 1, Values);
+    ReadTemplateMapFiles(Ini, [] { return std::string("/nonexistent/Maps"); }, Values);
+    benchmark::DoNotOptimize(TemplateResultsColumns(Ini, {}));
+    benchmark::DoNotOptimize(TemplateLiveSectionsColumns(Ini, {}));
     LoadTemplateWindows(F.R, Ini, File, A);
     F.Log.clear();
     benchmark::DoNotOptimize(F.R.List(TWindowList::Scoreboards).size());
@@ -74,6 +81,9 @@ void BM_SaveTemplate(benchmark::State& State) {
   }
   for (auto _ : State) {
     IniFile Ini(File);
+    WriteTemplateSettings(Ini, TTemplateSettings{}, true);
+    WriteTemplateColumns(Ini, "SessionResults", std::vector<TLayoutColumn>(14, {"Title", 40}));
+    WriteTemplateColumns(Ini, "LiveSections", std::vector<TLayoutColumn>(12, {"Title", 40}));
     SaveTemplateWindows(F.R, Ini, File, {});
     Ini.UpdateFile();
     F.Log.clear();

@@ -13,6 +13,7 @@
 
 namespace {
 const char* const kPopupProperty = "korvanePopupComponent";
+const char* const kPopupMenuProperty = "korvanePopupMenu";
 
 QString Text(const std::string& S) { return QString::fromStdString(S); }
 }  // namespace
@@ -112,6 +113,12 @@ void AttachPopupMenu(QWidget& Widget, QMenu& Menu) {
     M->popup(Widget.mapToGlobal(Pos));
   });
   Menu.setProperty(kPopupProperty, QVariant::fromValue(static_cast<QObject*>(&Widget)));
+  Widget.setProperty(kPopupMenuProperty, QVariant::fromValue(QPointer<QObject>(&Menu)));
+}
+
+QMenu* PopupMenuOf(const QWidget& Widget) {
+  const QVariant V = Widget.property(kPopupMenuProperty);
+  return V.isValid() ? qobject_cast<QMenu*>(V.value<QPointer<QObject>>().data()) : nullptr;
 }
 
 QWidget* PopupComponent(const QObject* MenuOrAction) {

@@ -70,3 +70,5 @@ TBuiltMenu BuildPopupMenu(QMenu& Menu, const std::vector<TMenuRow>& Rows, QObjec
 void AttachPopupMenu(QWidget& Widget, QMenu& Menu);
 // The widget a popup menu (or one of its actions) was last opened on.
 QWidget* PopupComponent(const QObject* MenuOrAction);
+// The popup menu attached to a widget (nullptr when none).
+QMenu* PopupMenuOf(const QWidget& Widget);

@@ -140,7 +140,7 @@ void ShowLapChartGraph(TWindowRegistry& R, const IniFile& Ini, const TLayoutActi
 
 }  // namespace
 
-int32_t OpenTimingWindow(TWindowRegistry& R, const IniFile& Settings) {
+int32_t OpenTimingWindow(TWindowRegistry& R, const IniFile& Settings, const std::function<void(ILayoutWindow&)>& Prepare) {
   auto& Boards = R.List(TWindowList::Scoreboards);
   int32_t Slot = -1;
   for (size_t I = 0; I < Boards.size(); ++I)
@@ -157,6 +157,7 @@ int32_t OpenTimingWindow(TWindowRegistry& R, const IniFile& Settings) {
   ILayoutWindow& W = *Boards[static_cast<size_t>(Slot)];
   W.SetTag(Slot);
   W.SetName("F7_" + std::to_string(Slot));
+  if (Prepare) Prepare(W);
   W.Show();
   W.LoadSettings(Settings, "TimingWindow_" + std::to_string(Slot), Settings.FileName());
   return Slot;
@@ -176,7 +177,7 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
   const int32_t Boards = Ini.ReadInteger("Application", "TimingWindows", 0);
   for (int32_t I = 0; I < Boards; ++I) {
     try {
-      OpenTimingWindow(R, A.ScoreboardSettings ? A.ScoreboardSettings() : Ini);
+      OpenTimingWindow(R, A.ScoreboardSettings ? A.ScoreboardSettings() : Ini, A.PrepareScoreboard);
     } catch (const std::exception&) {
     }
   }

@@ -104,12 +104,17 @@ struct TLayoutActions {
   std::function<void(const std::string& Text)> Caption;
   // The file the scoreboards' own sections are read from (the current template file).
   std::function<const IniFile&()> ScoreboardSettings;
+  // A scoreboard about to be shown (see OpenTimingWindow).
+  std::function<void(ILayoutWindow&)> PrepareScoreboard;
 };
 
 // "Scoreboard": reuses the first hidden scoreboard, else a new one; tag i,
 // name "F7_"i, shown, and its section "TimingWindow_"i read from Settings.
 // The slot, -1 when no scoreboard could be made.
-int32_t OpenTimingWindow(TWindowRegistry& R, const IniFile& Settings);
+// Prepare runs on the scoreboard after its tag and name are set and before
+// it is shown (its font, row height and spacing, its columns).
+int32_t OpenTimingWindow(TWindowRegistry& R, const IniFile& Settings,
+                         const std::function<void(ILayoutWindow&)>& Prepare = {});
 
 // The window steps of a template load: the four lists emptied, the
 // single-copy windows shown or hidden as wanted, the lists rebuilt from 0,

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/displays/columns/ResultText.h"
@@ -155,9 +156,18 @@ void TShellWindows::BindMenus() {
         M.show();
         BringWindowToFront(&M);
       };
-    else if (N == "mnuTimeCard" || N == "mnuCompare2Laps" || N == "mnuAddGraph" || N == "mnuAddMap" ||
-             N == "mnuMapLegend" || N == "mnuPostPitSettings")
-      continue;  // their windows' subsystems bind them
+    else if (N == "mnuTimeCard")
+      Work = [this] { DisplayTimeCard(TTimeCardSender::TimeCard); };
+    else if (N == "mnuCompare2Laps")
+      Work = [this] { DisplayTimeCard(TTimeCardSender::Compare2Laps); };
+    else if (N == "mnuAddGraph")
+      Work = [this] { Run(AddGraph); };
+    else if (N == "mnuAddMap")
+      Work = [this] { Run(AddMap); };
+    else if (N == "mnuPostPitSettings")
+      Work = [this] { Run(PostPitSettings); };
+    else if (N == "mnuMapLegend")
+      continue;  // the main window's appearance commands bind it
     else
       Work = [this, N] { togglePopUps(N); };
     connect(A, &QAction::triggered, this, [Work] { Work(); });
@@ -186,8 +196,24 @@ void TShellWindows::BindMenus() {
       const std::string P = Path;
       connect(A, &QAction::triggered, this, [this, P] { OpenWebLink(P); });
     }
+  const std::pair<const char*, std::function<void()> TShellWindows::*> Openers[] = {
+      {"mnuConfiguration", &TShellWindows::ConfigurationDialog}, {"mnuTrackEditor", &TShellWindows::ShowTrackEditor},
+      {"mnuQuickPrint", &TShellWindows::QuickPrint},             {"mnuPrintSetup", &TShellWindows::PrintSetup},
+      {"mnuExcelExport", &TShellWindows::ExcelExport}};
+  for (const auto& [N, Hook] : Openers)
+    if (QAction* A = S.Item ? S.Item(N) : nullptr) {
+      const auto H = Hook;
+      connect(A, &QAction::triggered, this, [this, H] { Run(this->*H); });
+    }
+  // "Table" of the "Telemetry" menu shares the toggle; no window answers to it.
+  if (QAction* A = S.Item ? S.Item("mnuTelemetryTable") : nullptr)
+    connect(A, &QAction::triggered, this, [this] { togglePopUps("mnuTelemetryTable"); });
   if (QAction* A = S.Item ? S.Item("mnuOpenAllPopups") : nullptr)
     connect(A, &QAction::triggered, this, [this] { OpenAllPopups(); });
+}
+
+void TShellWindows::Run(const std::function<void()>& Hook) {
+  if (Hook) Hook();
 }
 
 QWidget* TShellWindows::WidgetOf(ILayoutWindow* W) const {
@@ -206,6 +232,14 @@ void TShellWindows::togglePopUps(const std::string& Item) {
   const std::string Class = ToggledClass(Item);
   if (Class.empty()) return;
   ILayoutWindow* W = Registry.Window(Class);
+  // The pit stop analysis is made on first use; a failure leaves the toggle doing nothing.
+  if (!W && Class == "TfrmPitStopAnalysis" && NewPitStopAnalysis) {
+    try {
+      if ((W = NewPitStopAnalysis())) Registry.SetWindow(Class, W);
+    } catch (const std::exception&) {
+      return;
+    }
+  }
   if (QWidget* Widget = WidgetOf(W)) {
     TogglePopUpForm(Widget);
   } else if (W) {
@@ -246,6 +280,9 @@ TLayoutActions TShellWindows::Actions() {
   A.Caption = [this](const std::string& T) {
     if (S.SetCaption && S.Main) S.SetCaption(S.Main->windowTitle().toStdString() + T);
   };
+  A.PrepareScoreboard = [this](ILayoutWindow& W) {
+    if (PrepareScoreboard) PrepareScoreboard(W, FRowSpace);
+  };
   A.ScoreboardSettings = [this]() -> const IniFile& {
     const std::string Base = S.SettingsBase ? S.SettingsBase() : "";
     FScoreboardFile =
@@ -256,9 +293,10 @@ TLayoutActions TShellWindows::Actions() {
 }
 
 void TShellWindows::OpenTimingWindow() {
+  if (S.SaveResultsColumns) S.SaveResultsColumns();
   TLayoutActions A = Actions();
   try {
-    ::OpenTimingWindow(Registry, A.ScoreboardSettings());
+    ::OpenTimingWindow(Registry, A.ScoreboardSettings(), A.PrepareScoreboard);
   } catch (const std::exception&) {
   }
 }
@@ -364,18 +402,29 @@ void TShellWindows::LoadTemplate(const std::string& Sender) {
   const IniFile Ini(File);
   FBusy = true;
   if (S.Announce) S.Announce("Loading Template " + File + ".");
-  // 8. The item is checked (the radio group unchecks the others); docking locked.
-  if (Item && S.Item)
-    if (QAction* A = S.Item(Sender)) A->setChecked(true);
+  // 7., 9., 11., 13. The values besides the windows; the fonts, colours and
+  // limits from the main settings file only.
+  const bool MainFile = Sender.empty();
+  TTemplateSettings Values = S.TemplateValues ? S.TemplateValues() : TTemplateSettings{};
+  ReadTemplateSettings(Ini, MainFile, S.TimeFactor ? S.TimeFactor() : 1, Values);
+  // 8. The item is checked (the radio group unchecks the others); docking
+  // locked; the main window no longer stays on top.
+  if (!Sender.empty() && Sender != "mnuLoadTemplate" && S.Item)
+    if (QAction* A = S.Item(Sender); A && A->isCheckable()) A->setChecked(true);
   if (QAction* A = S.Item ? S.Item("mnuDisableDocking") : nullptr) A->setChecked(true);
   SetDockingAllowed(false);
-  // 9., 11. - 13.
-  FRowSpace = Ini.ReadInteger("Application", "RowSpace", -2);
-  ::HoldTime = Ini.ReadFloat("SessionResults", "HoldTime", ::HoldTime);
-  ::TowThreshold = Ini.ReadInteger("SessionResults", "TowThreshold", ::TowThreshold);
-  if (S.SetPanels)
-    S.SetPanels(Ini.ReadInteger("Layout", "TopHeight", -1),
-                Ini.ValueExists("Layout", "MapWidth") ? std::max(80, Ini.ReadInteger("Layout", "MapWidth", 80)) : -1);
+  if (S.Main && (S.Main->windowFlags() & Qt::WindowStaysOnTopHint)) {
+    const bool Shown = S.Main->isVisible();
+    S.Main->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    if (Shown) S.Main->show();
+  }
+  FRowSpace = Values.RowSpace;
+  // 17. - 18. The maps folder and the map file.
+  ReadTemplateMapFiles(Ini, S.RegistryMapPath, Values);
+  if (S.ApplyTemplateValues) S.ApplyTemplateValues(Values, MainFile);
+  if (S.SetPanels) S.SetPanels(Values.TopHeight, Values.MapWidth);
+  if (S.SetupSessionStatus) S.SetupSessionStatus();
+  if (S.SetLapsToGoCaption) S.SetLapsToGoCaption(false);
   ApplyColumns(Ini);
   // 6., 14. - 22. The windows.
   try {
@@ -418,9 +467,10 @@ void TShellWindows::SaveTemplate(const std::string& Sender) {
   }
   IniFile Ini(File);
   FBusy = true;
-  ::HoldTime = ::HoldTime;
-  Ini.WriteFloat("SessionResults", "HoldTime", ::HoldTime);
-  Ini.WriteInteger("SessionResults", "TowThreshold", ::TowThreshold);
+  // 3. - 6.
+  TTemplateSettings Values = S.TemplateValues ? S.TemplateValues() : TTemplateSettings{};
+  if (S.pgMain) Values.MainPageTabIndex = S.pgMain->currentIndex();
+  WriteTemplateSettings(Ini, Values, Sender.empty());
   if (S.SaveMainState) S.SaveMainState(Ini);
   auto Columns = [](TStringGrid* G) {
     std::vector<TLayoutColumn> C;
@@ -430,7 +480,6 @@ void TShellWindows::SaveTemplate(const std::string& Sender) {
   };
   WriteTemplateColumns(Ini, "SessionResults", Columns(S.sgdSessionResults));
   WriteTemplateColumns(Ini, "LiveSections", Columns(S.sgdLiveSections));
-  Ini.WriteInteger("Layout", "MainPageTabIndex", S.pgMain->currentIndex());
   const std::string OldCaption = S.Main ? S.Main->windowTitle().toStdString() : "";
   if (S.SetCaption) S.SetCaption("Saving template");
   try {
@@ -443,7 +492,38 @@ void TShellWindows::SaveTemplate(const std::string& Sender) {
   std::string Error;
   if (!Ini.UpdateFile(&Error)) throw std::runtime_error("Template " + File + " not saved: " + Error);
   if (S.SetCaption) S.SetCaption(OldCaption);
+  // 14.
+  if (S.SaveCarColors) S.SaveCarColors();
   if (S.Announce) S.Announce("Template " + File + " saved.");
+}
+
+// ---- Time cards -----------------------------------------------------------
+
+void TShellWindows::DisplayTimeCard(TTimeCardSender Sender) {
+  TTimeCardActions A = TimeCardActions;
+  if (!A.AskCarNumber)
+    A.AskCarNumber = [this](const std::string& Offered) {
+      std::string Value = Offered;
+      if (!S.Prompts || !S.Prompts->InputQuery("Time Card", "Car Number to Display", Value)) return Offered;
+      return Value;
+    };
+  if (!A.Announce) A.Announce = S.Announce;
+  // The feed adds numbers while the pass runs: the pass works on a copy and
+  // takes out of the list only what it consumed.
+  std::vector<std::string> Before, Pending;
+  if (PendingTimeCards) {
+    std::unique_lock<std::recursive_mutex> Lock;
+    if (LockPending) Lock = LockPending();
+    Before = Pending = PendingTimeCards();
+  }
+  ::DisplayTimeCard(Registry, Sender, Pending, A);
+  if (!PendingTimeCards || Pending.size() == Before.size()) return;
+  std::unique_lock<std::recursive_mutex> Lock;
+  if (LockPending) Lock = LockPending();
+  std::vector<std::string>& Live = PendingTimeCards();
+  for (const std::string& Car : Before)
+    if (std::find(Pending.begin(), Pending.end(), Car) == Pending.end())
+      if (auto It = std::find(Live.begin(), Live.end(), Car); It != Live.end()) Live.erase(It);
 }
 
 // ---- Window openers -------------------------------------------------------
@@ -526,7 +606,9 @@ void TShellWindows::RefreshCustomWindows() {
 }
 
 void TShellWindows::OpenWebLink(const std::string& Path) {
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(S.WebSite + Path)));
+  const std::string Site = S.WebSite ? S.WebSite() : std::string(kDefaultWebSite);
+  // A failure is not reported.
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(Site + Path)));
 }
 
 bool TShellWindows::eventFilter(QObject* Watched, QEvent* Event) {

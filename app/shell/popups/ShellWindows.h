@@ -17,9 +17,13 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/shell/layout/LayoutFiles.h"
+#include "app/shell/layout/TemplateSettings.h"
+#include "app/shell/layout/TimeCards.h"
 #include "app/shell/layout/WindowRegistry.h"
 #include "app/shell/popups/DockHost.h"
 #include "app/shell/popups/WindowManager.h"
@@ -34,6 +38,9 @@ class QTimer;
 class QWidget;
 class TDockSite;
 class TStringGrid;
+
+// The web site of the web links when the settings name none.
+constexpr const char* kDefaultWebSite = "https://korvane.example";
 
 struct TShellWindowsSetup {
   QWidget* Main = nullptr;
@@ -57,7 +64,22 @@ struct TShellWindowsSetup {
   std::function<void(int32_t TopHeight, int32_t MapWidth)> SetPanels;  // -1: kept
   std::function<void()> SaveProgramSettings;
   std::function<void(IniFile& Ini)> SaveMainState;  // "frmMain"
-  std::string WebSite = "https://korvane.example";
+  // The values a template reads and writes besides its windows: the
+  // current ones (the defaults of missing keys), and the ones a load gives,
+  // MainFile telling whether the fonts, colours and limits were read too.
+  std::function<TTemplateSettings()> TemplateValues;
+  std::function<void(const TTemplateSettings& Values, bool MainFile)> ApplyTemplateValues;
+  std::function<int32_t()> TimeFactor;
+  // The registry's "MapPath" of the program (default: "Maps" beside the executable).
+  std::function<std::string()> RegistryMapPath;
+  // Every car's colours and graph style into "CarColors.ini".
+  std::function<void()> SaveCarColors;
+  // The address the web links open below (a setting).
+  std::function<std::string()> WebSite;
+  // The session status grid set up again in the results panel's font.
+  std::function<void()> SetupSessionStatus;
+  // The results grid's columns and popup checks into the main settings file.
+  std::function<void()> SaveResultsColumns;
 };
 
 class TShellWindows : public QObject {
@@ -100,6 +122,15 @@ class TShellWindows : public QObject {
   bool TemplateBusy() const { return FBusy; }
   TPointsTable Points;
 
+  // ---- Time cards -------------------------------------------------------
+  // "Time Card", "Compare 2 Laps" and the display update (Display) while
+  // car numbers wait; PendingTimeCards gives the waiting numbers and the
+  // lock they are guarded by (the feed writes them).
+  void DisplayTimeCard(TTimeCardSender Sender);
+  std::function<std::vector<std::string>&()> PendingTimeCards;
+  std::function<std::unique_lock<std::recursive_mutex>()> LockPending;
+  TTimeCardActions TimeCardActions;  // the time card subsystem fills ShowTimeCard and TimeCardQuery
+
   // ---- Window openers ---------------------------------------------------
   // A track map window for the best-time maps: name and caption (the track
   // map subsystem registers it).
@@ -118,6 +149,18 @@ class TShellWindows : public QObject {
   std::function<bool()> PrimaryMapInMain;
   std::function<void(ILayoutWindow& Clock)> MoveWithTrackMap;
   void OpenWebLink(const std::string& Path);
+  // The openers of windows that other subsystems build ("Configuration",
+  // "Track Editor", "Quick Print", "Print Setup", "Export to Excel", "Post
+  // Pit Settings", "Add Graph", "Add Map"): each does nothing while its
+  // window does not exist (the hook is empty).
+  // A scoreboard about to be shown gets the results grid's font and row
+  // height, the row spacing of "Application" "RowSpace" and its columns.
+  std::function<void(ILayoutWindow& Scoreboard, int32_t RowSpace)> PrepareScoreboard;
+  // The pit stop analysis, made by its toggle when missing (may throw).
+  std::function<ILayoutWindow*()> NewPitStopAnalysis;
+  int32_t RowSpace() const { return FRowSpace; }
+  std::function<void()> ConfigurationDialog, ShowTrackEditor, QuickPrint, PrintSetup, ExcelExport, PostPitSettings,
+      AddGraph, AddMap;
 
  private:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -127,6 +170,7 @@ class TShellWindows : public QObject {
   void BindMenus();
   void BringUp(ILayoutWindow& Window);
   QWidget* WidgetOf(ILayoutWindow* W) const;
+  static void Run(const std::function<void()>& Hook);
   TLayoutActions Actions();
   void ApplyColumns(const IniFile& Ini);
 

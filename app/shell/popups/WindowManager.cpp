@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -17,11 +18,23 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/FormState.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StringGrid.h"
 
 namespace {
 
 QRect Q(const TScreenRect& R) { return QRect(R.Left, R.Top, R.Width, R.Height); }
 TScreenRect T(const QRect& R) { return {R.left(), R.top(), R.width(), R.height()}; }
+
+// A window's popup menu: its own, else that of the first of its grids and
+// images (in their order) that has one.
+QMenu* WindowPopupMenu(const QWidget& W) {
+  if (QMenu* M = PopupMenuOf(W)) return M;
+  for (QWidget* C : W.findChildren<QWidget*>())
+    if (qobject_cast<TStringGrid*>(C) || qobject_cast<QLabel*>(C))
+      if (QMenu* M = PopupMenuOf(*C)) return M;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -133,6 +146,7 @@ void TfrmWindowManager::RefreshDisplay() {
     Slot->setProperty("WindowIndex", IndexOf(W));
     Slot->setGeometry(Q(MapToPicture(T(W->frameGeometry()), D, Scale)));
     Slot->setToolTip(QString::number(IndexOf(W)) + "-" + W->objectName());
+    Slot->setProperty("PopupMenu", QVariant::fromValue(QPointer<QObject>(WindowPopupMenu(*W))));
     const QSize Size = Slot->size().expandedTo(QSize(1, 1));
     Slot->setPixmap(W->grab().scaled(Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     Slot->raise();
@@ -142,6 +156,16 @@ void TfrmWindowManager::RefreshDisplay() {
     FSlots[I]->hide();
     FSlots[I]->resize(1, 1);
   }
+}
+
+QMenu* TfrmWindowManager::PopupMenuOfSlot(const QLabel& Slot) const {
+  const QVariant V = Slot.property("PopupMenu");
+  return V.isValid() ? qobject_cast<QMenu*>(V.value<QPointer<QObject>>().data()) : nullptr;
+}
+
+void TfrmWindowManager::ShowPopup(const QPoint& Global) {
+  // The menu's commands act on the window it belongs to, not on the picture.
+  if (FPopup) FPopup->popup(Global);
 }
 
 bool TfrmWindowManager::CanMove() {
@@ -302,6 +326,10 @@ bool TfrmWindowManager::event(QEvent* Event) {
 bool TfrmWindowManager::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == imgDesktop) {
     if (Event->type() == QEvent::MouseButtonRelease) RefreshDisplay();
+    if (Event->type() == QEvent::ContextMenu && FPopup) {
+      ShowPopup(static_cast<QContextMenuEvent*>(Event)->globalPos());
+      return true;
+    }
     return false;
   }
   auto* Slot = qobject_cast<QLabel*>(Watched);
@@ -310,6 +338,11 @@ bool TfrmWindowManager::eventFilter(QObject* Watched, QEvent* Event) {
   switch (Event->type()) {
     case QEvent::MouseButtonPress:
       StartPosition = M->position().toPoint();
+      FPopup = PopupMenuOfSlot(*Slot);
+      return true;
+    case QEvent::ContextMenu:
+      FPopup = PopupMenuOfSlot(*Slot);
+      ShowPopup(static_cast<QContextMenuEvent*>(Event)->globalPos());
       return true;
     case QEvent::MouseButtonRelease:
       EndPosition = M->position().toPoint();

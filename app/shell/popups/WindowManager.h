@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -23,7 +24,7 @@
 class IUserPrompts;
 class QAction;
 class QLabel;
-class QMenu;
+#include <QMenu>
 class QTimer;
 
 class TfrmWindowManager : public QMainWindow {
@@ -50,6 +51,11 @@ class TfrmWindowManager : public QMainWindow {
   const std::vector<QLabel*>& Slots() const { return FSlots; }
   int ThumbCount() const { return FUsed; }
   QWidget* WindowOfSlot(const QLabel& Slot) const;
+  // The popup menu a right click on the slot opens: its window's own, else
+  // that of the window's first grid or image that has one (none: none).
+  QMenu* PopupMenuOfSlot(const QLabel& Slot) const;
+  // The popup menu the last press on a thumbnail gave the picture.
+  QMenu* PopupMenu() const { return FPopup; }
 
   void MoveBy(QLabel& Slot, QPoint Delta);
   void ToggleFullScreenMode(QLabel& Slot);
@@ -77,8 +83,12 @@ class TfrmWindowManager : public QMainWindow {
   // Runs Steps one after the other, Pause ms apart, from the event loop.
   void RunSteps(std::vector<std::function<void()>> Steps, int Pause);
 
+  // Opens the picture's popup menu at a global point.
+  void ShowPopup(const QPoint& Global);
+
   IUserPrompts* FPrompts;
   std::vector<QLabel*> FSlots;
+  QPointer<QMenu> FPopup;
   int FUsed = 0;
   bool FBusy = false;
 };

@@ -1036,6 +1036,16 @@ void TfrmMainWindow::DebugLine(const std::string& Line) {
 
 // ---------------------------------------------------------------- start-up
 
+void TfrmMainWindow::SetupSessionStatusGrid() {
+  sgdSessionStatus->setFont(pnlSessionResults->font());
+  const QFontMetrics M(sgdSessionStatus->font());
+  sgdSessionStatus->SetDefaultColWidth(M.horizontalAdvance("0:00:00.000"));
+  sgdSessionStatus->SetDefaultRowHeight(M.height());
+  SizeStatusGrid();
+  const auto Titles = StatusTitles(Checked("mnuSessionTime"));
+  for (int C = 0; C < 6; ++C) sgdSessionStatus->SetCell(C, 0, Titles[static_cast<size_t>(C)]);
+}
+
 void TfrmMainWindow::SizeStatusGrid() {
   // Six columns and two rows, with room for the view's frame so that no
   // scroll bar shows.
@@ -1161,6 +1171,8 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   splLiveSplits->setSizes({std::max(160, S.TopHeight), std::max(80, height() - S.TopHeight)});
   splSessionResults->setSizes({S.MapWidth, std::max(240, width() - S.MapWidth)});
   if (S.MainPageTabIndex >= 0 && S.MainPageTabIndex < pgMain->count()) pgMain->setCurrentIndex(S.MainPageTabIndex);
+  // The dock host, once: its place and visibility from the settings file.
+  if (!FromMenu && !FWindows->DockHost()) FWindows->EnsureDockHost().FormCreate();
   // 13. Without a checked template the main file is the layout.
   bool AnyTemplate = false;
   for (const char* T :
@@ -1176,13 +1188,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   if (QAction* A = Item("mnuDisableDocking")) A->setChecked(true);
   if (QAction* A = Item("mnuDisableDB")) A->setChecked(false);
   // 19. The session status grid in the results panel's font.
-  sgdSessionStatus->setFont(pnlSessionResults->font());
-  const QFontMetrics M(sgdSessionStatus->font());
-  sgdSessionStatus->SetDefaultColWidth(M.horizontalAdvance("0:00:00.000"));
-  sgdSessionStatus->SetDefaultRowHeight(M.height());
-  SizeStatusGrid();
-  const auto Titles = StatusTitles(Checked("mnuSessionTime"));
-  for (int C = 0; C < 6; ++C) sgdSessionStatus->SetCell(C, 0, Titles[static_cast<size_t>(C)]);
+  SetupSessionStatusGrid();
   // 20.
   SetLapsToGoCaption(true);
   // The saved results columns replace the run type's default titles.

@@ -87,6 +87,7 @@ class TfrmMainWindow : public QMainWindow {
   bool ContinueStartup = false;
   std::string VersionText;
   int32_t QRankLap = -1;
+  std::string MapsFolder;  // the track maps' folder, ends with "/"
   int32_t LastSessionLaps = 0;
   uint32_t AnnouncementColor = 0x00FFFF00;
   uint32_t FlashColor = 0x000000FF;
@@ -281,6 +282,8 @@ class TfrmMainWindow : public QMainWindow {
   std::string ComposeCaption() const;
   void PaintPitStatus();
   void SizeStatusGrid();
+  // The session status grid in the results panel's font, sized, with its titles.
+  void SetupSessionStatusGrid();
   void StatusDrawCell(int Col, int Row, struct TCellLook& Look);
   bool ReplayOpen(int64_t* Position = nullptr, int64_t* Size = nullptr) const;
   bool SocketClosed() const;

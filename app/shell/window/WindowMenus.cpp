@@ -74,6 +74,17 @@ std::vector<TMenuRow> MainWindowMenuRows() {
       Row("mnuOptions", 9, "mnuTrackStatus", "Track Status"),
       Row("mnuTrackStatus", 10, "mnuFlagGREEN", "GREEN"),
       Row("mnuTrackStatus", 20, "mnuFlagYELLOW", "YELLOW"),
+      // The window openers.
+      Row("mnuFile", 53, "mnuConfiguration", "Configuration"),
+      Row("mnuFile", 54, "mnuTrackEditor", "Track Editor"),
+      Row("mnuFile", 55, "mnuQuickPrint", "Quick Print"),
+      Row("mnuFile", 56, "mnuPrintSetup", "Print Setup"),
+      Row("mnuFile", 57, "mnuExcelExport", "Export to Excel"),
+      Row("mnuTelemetryPopup", 60, "mnuTelemetryTable", "Table"),
+      Row("mnuTelemetryPopup", 70, "mnuAddTelemDisplay", "Add Display"),
+      Row("mnuHelp", 10, "mnuLaunchMaps", "Maps"),
+      Row("mnuHelp", 11, "mnuLaunchLogfiles", "Replay Files"),
+      Row("mnuHelp", 12, "mnuLaunchDocumentation", "Documentation"),
       Row("mnuHelp", 60, "mnuRecalculatePasses", "Recalculate Passes"),
       Row("mnuHelp", 70, "mnuPopulateLapData", "Populate Lap Data"),
   };

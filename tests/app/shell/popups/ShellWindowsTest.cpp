@@ -5,6 +5,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QUrl>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -12,6 +17,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <mutex>
+#include <stdexcept>
 
 #include "app/displays/columns/ResultText.h"
 #include "app/shell/popups/LayoutWidget.h"
@@ -64,7 +72,8 @@ class ShellWindowsTest : public TWidgetTest {
     Timer = new QTimer(Main.get());
     QMenu* Layout = Main->menuBar()->addMenu("Layout");
     for (const char* N : {"mnuDisableDocking", "mnuRaceOval", "mnuRaceRoad", "mnuPracticeOval", "mnuPracticeRoad",
-                          "mnuQualifyingOval", "mnuQualifyingRoad", "mnuLoadTemplate", "mnuSaveTemplate"}) {
+                          "mnuQualifyingOval", "mnuQualifyingRoad", "mnuLoadTemplate", "mnuSaveTemplate",
+                          "mnuLaunchMaps", "mnuLaunchLogfiles", "mnuLaunchDocumentation"}) {
       QAction* A = Layout->addAction(N);
       A->setObjectName(N);
       A->setCheckable(std::string(N) != "mnuSaveTemplate");
@@ -89,7 +98,15 @@ class ShellWindowsTest : public TWidgetTest {
     S.Item = [this](const std::string& N) { return Items.count(N) ? Items[N] : nullptr; };
     S.Announce = [this](const std::string& Line) { Lines.push_back(Line); };
     S.SetRunType = [this](const std::string& R) { RunType = R; };
-    S.SetLapsToGoCaption = [this](bool) { DefaultColumns = true; };
+    S.SetLapsToGoCaption = [this](bool FromApplication) { DefaultColumns = DefaultColumns || FromApplication; };
+    S.TemplateValues = [this] { return Values; };
+    S.ApplyTemplateValues = [this](const TTemplateSettings& V, bool MainFile) {
+      Applied = V;
+      AppliedFromMain = MainFile;
+    };
+    S.RegistryMapPath = [this] { return DataDir + "/RegistryMaps"; };
+    S.SaveCarColors = [this] { ++CarColorSaves; };
+    S.WebSite = [] { return std::string("https://site.test"); };
     W = std::make_unique<TShellWindows>(std::move(S));
     Main->move(0, 0);
     Show(*Main, 900, 600);
@@ -130,6 +147,9 @@ class ShellWindowsTest : public TWidgetTest {
   std::vector<std::string> Lines;
   std::string RunType = "-";
   bool DefaultColumns = false;
+  TTemplateSettings Values, Applied;
+  bool AppliedFromMain = false;
+  int CarColorSaves = 0;
   std::unique_ptr<TShellWindows> W;
   std::vector<std::unique_ptr<TTool>> Tools;
 };
@@ -366,3 +386,224 @@ TEST_F(ShellWindowsTest, TemplateItemsFilesAndRunType) {
   EXPECT_TRUE(Back.ReadBool("F1", "Visible", false));
   EXPECT_EQ(Back.ReadString("SessionResults", "ColumnTitle_0", ""), "Pos");
 }
+
+TEST_F(ShellWindowsTest, TemplateValuesBesidesTheWindows) {
+  {
+    IniFile Main(PathOf("korvane.ini"));
+    Main.WriteInteger("Colors", "TeamCar", 5);
+    Main.WriteInteger("Layout", "RowsToShade", 0);
+    Main.WriteString("TrackMap", "Path", DataDir + "/NoSuchFolder");
+    Main.WriteInteger("PitStops", "Digits", 2);
+    ASSERT_TRUE(Main.UpdateFile());
+    IniFile Race(PathOf("korvane_RaceRoad.ini"));
+    Race.WriteInteger("Colors", "TeamCar", 9);
+    Race.WriteInteger("Layout", "RowsToShade", 0);
+    Race.WriteInteger("PitStops", "Digits", 3);
+    ASSERT_TRUE(Race.UpdateFile());
+  }
+  Values.TeamCarColor = 1;
+  Values.RowsToShade = 4;
+  // The main settings file as the layout: its colours and limits too.
+  W->LoadTemplate("");
+  EXPECT_TRUE(AppliedFromMain);
+  EXPECT_EQ(Applied.TeamCarColor, 5u);
+  EXPECT_EQ(Applied.RowsToShade, 1);
+  EXPECT_EQ(Applied.PitStopsDigits, 2);
+  EXPECT_EQ(Applied.MapsFolder, DataDir + "/RegistryMaps/");
+  // A template item: only what every template sets.
+  Items["mnuRaceRoad"]->trigger();
+  EXPECT_FALSE(AppliedFromMain);
+  EXPECT_EQ(Applied.TeamCarColor, 1u);
+  EXPECT_EQ(Applied.RowsToShade, 4);
+  EXPECT_EQ(Applied.PitStopsDigits, 3);
+
+  // A save into the checked item's file, without asking.
+  Values.TeamCarColor = 0x42;
+  Values.QRankLap = 7;
+  pgMain->addTab(new QWidget, "Second");
+  pgMain->setCurrentIndex(1);
+  W->SaveTemplate("mnuRaceRoad");
+  const IniFile Back(PathOf("korvane_RaceRoad.ini"));
+  EXPECT_EQ(Back.ReadInteger("Colors", "TeamCar", 0), 0x42);
+  EXPECT_EQ(Back.ReadInteger("QRank", "Lap", 0), 7);
+  EXPECT_EQ(Back.ReadInteger("Layout", "MainPageTabIndex", 0), 1);
+  EXPECT_FALSE(Back.ValueExists("Application", "FontName"));  // fonts at shut-down only
+  EXPECT_EQ(CarColorSaves, 1);
+  EXPECT_EQ(Lines.back(), "Template " + PathOf("korvane_RaceRoad.ini") + " saved.");
+}
+
+TEST_F(ShellWindowsTest, ATemplateLoadStopsTheTimersOfTheWindowsItFrees) {
+  struct TTicking : TTool {
+    TTicking() : TTool("F7") {
+      Timer = new QTimer(this);
+      Timer->setInterval(0);
+      connect(Timer, &QTimer::timeout, this, [this] { ++Ticks; });
+      Timer->start();
+    }
+    QTimer* Timer;
+    int Ticks = 0;
+  };
+  QPointer<TTicking> Board;
+  W->Registry.SetFactory(TWindowList::Scoreboards, [&Board](int32_t) -> ILayoutWindow* {
+    Board = new TTicking;  // freed by the template load
+    return &LayoutWidgetOf(*Board);
+  });
+  PopUp("mnuScoreboard")->trigger();
+  ASSERT_TRUE(Board);
+  QApplication::processEvents();
+  ASSERT_GT(Board->Ticks, 0);
+  W->LoadTemplate("mnuRaceRoad");
+  // Still there until the event loop frees it, but its timer no longer runs.
+  ASSERT_TRUE(Board);
+  EXPECT_FALSE(Board->Timer->isActive());
+  EXPECT_FALSE(Board->isVisible());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(Board);
+  EXPECT_TRUE(W->Registry.List(TWindowList::Scoreboards).empty());
+}
+
+namespace {
+
+struct TTimeCard : ITimeCardWindow {
+  explicit TTimeCard(std::vector<std::string> C) : Cars(std::move(C)) {}
+  std::string Name() const override { return "frmTimeCard"; }
+  bool Visible() const override { return true; }
+  bool Docked() const override { return false; }
+  void SetTag(int32_t) override {}
+  void SetName(const std::string&) override {}
+  void Show() override {}
+  void Close() override {}
+  void Undock() override {}
+  void LoadSettings(const IniFile&, const std::string&, const std::string&) override {}
+  void SaveSettings(IniFile&, const std::string&, const std::string&) override {}
+  void Release() override {}
+  bool Rebuilding() const override { return false; }
+  std::vector<std::string> CarNumbers() const override { return Cars; }
+  bool LiveUpdate() const override { return true; }
+  void SetLiveUpdate(bool) override {}
+  bool ShowAllCars() const override { return false; }
+  void RefreshTimeCard() override {}
+  void Rebuild() override {
+    ++Rebuilds;
+    if (OnRebuild) OnRebuild();
+  }
+  void Compare2Laps() override {}
+  std::vector<std::string> Cars;
+  int Rebuilds = 0;
+  std::function<void()> OnRebuild;
+};
+
+}  // namespace
+
+TEST_F(ShellWindowsTest, TimeCardsTakeThePendingCarsOneAtATime) {
+  std::vector<std::string> Pending = {"7", "12"};
+  std::recursive_mutex Lock;
+  W->PendingTimeCards = [&Pending]() -> std::vector<std::string>& { return Pending; };
+  W->LockPending = [&Lock] { return std::unique_lock<std::recursive_mutex>(Lock); };
+  TTimeCard Card({"12", "7"});
+  // The feed queues one more car while the card rebuilds.
+  Card.OnRebuild = [&Pending] { Pending.push_back("3"); };
+  W->Registry.List(TWindowList::TimeCards).push_back(&Card);
+  W->DisplayTimeCard(TTimeCardSender::Display);
+  EXPECT_EQ(Card.Rebuilds, 1);
+  EXPECT_EQ(Pending, (std::vector<std::string>{"12", "3"}));
+  Card.OnRebuild = nullptr;
+  W->DisplayTimeCard(TTimeCardSender::Display);
+  EXPECT_EQ(Pending, (std::vector<std::string>{"3"}));
+
+  // "Time Card" with no time card: the box offers the team car's number.
+  W->Registry.List(TWindowList::TimeCards).clear();
+  std::vector<std::string> Shown;
+  W->TimeCardActions.TeamCarNumber = [] { return std::string("44"); };
+  W->TimeCardActions.ShowTimeCard = [&Shown](const std::string& Car) { Shown.push_back(Car); };
+  Prompts.Expect(TPromptAnswer::Query("5"));
+  PopUp("mnuTimeCard")->trigger();
+  EXPECT_EQ(Shown, (std::vector<std::string>{"5"}));
+  W->TimeCardActions.ShowTimeCard = [](const std::string&) { throw std::runtime_error("no grid"); };
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::InputQuery));
+  PopUp("mnuTimeCard")->trigger();
+  EXPECT_EQ(Lines.back(), "Error Adding TimeCard. Please try again");
+}
+
+TEST_F(ShellWindowsTest, TheMouseEnteringTheMainWindowChangesNothing) {
+  const Qt::CursorShape Before = Main->cursor().shape();
+  QEnterEvent Enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+  QApplication::sendEvent(Main.get(), &Enter);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Main->cursor().shape(), Before);
+}
+
+TEST_F(ShellWindowsTest, OpenersOfWindowsBuiltElsewhereAreHooks) {
+  // No hook: the command does nothing.
+  PopUp("mnuAddGraph")->trigger();
+  PopUp("mnuPostPitSettings")->trigger();
+  int Graphs = 0;
+  W->AddGraph = [&Graphs] { ++Graphs; };
+  PopUp("mnuAddGraph")->trigger();
+  EXPECT_EQ(Graphs, 1);
+}
+
+namespace {
+
+// Takes the addresses the web links open instead of a browser.
+class TUrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<std::string> Urls;
+ public slots:
+  void Open(const QUrl& Url) { Urls.push_back(Url.toString().toStdString()); }
+};
+
+}  // namespace
+
+TEST_F(ShellWindowsTest, WebLinksOpenBelowTheSitesAddress) {
+  TUrlCatcher Catcher;
+  QDesktopServices::setUrlHandler("https", &Catcher, "Open");
+  for (const char* N : {"mnuLaunchMaps", "mnuLaunchLogfiles", "mnuLaunchDocumentation"}) Items[N]->trigger();
+  QDesktopServices::unsetUrlHandler("https");
+  EXPECT_EQ(Catcher.Urls, (std::vector<std::string>{"https://site.test/maps/", "https://site.test/Logfiles/ORVA/2023/",
+                                                    "https://site.test/korvane/documentation/"}));
+}
+
+TEST_F(ShellWindowsTest, ScoreboardsGetTheTemplatesRowSpacingAndThePitStopAnalysisIsMadeOnFirstUse) {
+  {
+    IniFile T(PathOf("korvane_RaceRoad.ini"));
+    T.WriteInteger("Application", "RowSpace", 3);
+    T.WriteInteger("Application", "TimingWindows", 1);
+    ASSERT_TRUE(T.UpdateFile());
+  }
+  std::vector<std::unique_ptr<TTool>> Boards;
+  W->Registry.SetFactory(TWindowList::Scoreboards, [&Boards](int32_t) -> ILayoutWindow* {
+    Boards.push_back(std::make_unique<TTool>("F7"));
+    return &LayoutWidgetOf(*Boards.back());
+  });
+  std::vector<std::pair<std::string, int32_t>> Prepared;
+  W->PrepareScoreboard = [&Prepared](ILayoutWindow& B, int32_t RowSpace) {
+    EXPECT_FALSE(B.Visible());  // before it is shown
+    Prepared.emplace_back(B.Name(), RowSpace);
+  };
+  Items["mnuRaceRoad"]->trigger();
+  EXPECT_EQ(Prepared, (std::vector<std::pair<std::string, int32_t>>{{"F7_0", 3}}));
+  ASSERT_EQ(Boards.size(), 1u);
+  EXPECT_TRUE(Boards[0]->isVisible());
+
+  int Made = 0;
+  W->NewPitStopAnalysis = [&Made]() -> ILayoutWindow* {
+    ++Made;
+    throw std::runtime_error("no database");
+  };
+  PopUp("mnuPitStopAnalysis")->trigger();  // the failure is ignored
+  TTool Analysis("frmPitStopAnalysis");
+  W->NewPitStopAnalysis = [&]() -> ILayoutWindow* {
+    ++Made;
+    return &LayoutWidgetOf(Analysis);
+  };
+  PopUp("mnuPitStopAnalysis")->trigger();
+  EXPECT_TRUE(Analysis.isVisible());
+  PopUp("mnuPitStopAnalysis")->trigger();
+  EXPECT_FALSE(Analysis.isVisible());
+  EXPECT_EQ(Made, 2);
+  W->Registry.SetWindow("TfrmPitStopAnalysis", nullptr);
+}
+
+#include "ShellWindowsTest.moc"
