@@ -18,6 +18,7 @@
 #include "model/LiveTrack.h"
 #include "model/SectionBests.h"
 #include "model/Settings.h"
+#include "model/TeamCars.h"
 #include "model/ViewAccess.h"
 
 namespace {
@@ -174,6 +175,14 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
   const int64_t Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * K());
   // 1. The team car and its snapshot.
   TCompetitorInfo Snap;
+  // A team car of the settings that was not yet in the field when the team
+  // car list was taken up is looked for again, so the team car's rows show
+  // as soon as it runs.
+  const std::string Listed = TeamCarNumber(O.TeamCars);
+  if (TeamCarInfo.Number.empty() && !Listed.empty()) {
+    TeamCarIndex = FindCompetitor(Listed);
+    if (const TCompetitorInfo* C = LiveCar(TeamCarIndex)) TeamCarInfo = *C;
+  }
   if (!TeamCarInfo.Number.empty()) {
     TeamCarIndex = FindCompetitor(TeamCarInfo.Number);
     if (const TCompetitorInfo* C = LiveCar(TeamCarIndex)) {
