@@ -14,6 +14,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -521,6 +522,20 @@ TEST_F(FastestSplitsTest, TeamCarOfTheListFoundOnceItRuns) {
   EXPECT_EQ(At("Name", 2), "Team");
   EXPECT_EQ(At("S1", 3), "3");
   EXPECT_EQ(At("S1", 7), "20.500");
+}
+
+// A section without a best holds the one-hour mark: its rows stay empty
+// under "m:ss.nnn" as well, instead of reading "1:00:00.000".
+TEST_F(FastestSplitsTest, NoBestSectionStaysEmptyUnderMinutes) {
+  ShowMinutes = 1;
+  SessionBestSectors.Sections.assign(2, {});
+  SessionBestSectors.Sections[0].SectionTime = 3600000;
+  SessionBestSectors.Sections[1].SectionTime = 62500;
+  Refresh();
+  EXPECT_EQ(At("S1", 1), "");
+  EXPECT_EQ(At("S1", 4), "");
+  EXPECT_EQ(At("S2", 1), "1:02.500");
+  ShowMinutes = 0;
 }
 
 TEST_F(FastestSplitsTest, SpeedColumnWithoutLengthShowsTimes) {

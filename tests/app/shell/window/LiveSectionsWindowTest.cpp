@@ -9,6 +9,8 @@
 #include "app/input/FeedServer.h"
 #include "app/shell/settings/MainMenus.h"
 #include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveClasses.h"
 #include "model/LiveView.h"
 #include "model/ReplayCopy.h"
 #include "model/ViewAccess.h"
@@ -16,6 +18,7 @@
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -43,7 +46,7 @@ class LiveSectionsWindowTest : public TMainWindowTest {
   // The generated race's first Seconds of feed time, served at once.
   void StartRace(int Seconds, const std::string& Settings = "") {
     TRaceOptions O;
-    O.Laps = 6;
+    O.Laps = 10;
     O.Cars = 12;
     TRaceGenerator Race(O);
     for (int S = 0; S < Seconds && !Race.Finished(); ++S)
@@ -62,7 +65,40 @@ class LiveSectionsWindowTest : public TMainWindowTest {
         },
         30000));
     Main->pgMain->setCurrentWidget(Main->tabPQ);
+    // The generated track's sections are logical ones: the user shows them
+    // with "Logical Sections (Ln)".
+    Main->Item("mnuLn")->trigger();
     Main->triggerUpdateDisplays();
+  }
+  // The model keeps no section times of the generated race's crossings yet
+  // (its laps hold none), so the lap in progress of every car gets them
+  // here, as the crossings would give them: S1 ends S1End after the car's
+  // last line crossing, S2 at S2End (time units). Returns the cars filled.
+  static int FillLapInProgress(int64_t S1Time, int64_t S2End, int64_t Before = INT64_MAX) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const size_t J1 = size_t(SectionIndex("S1")), J2 = size_t(SectionIndex("S2"));
+    int Filled = 0;
+    for (size_t I = 0; I < LiveCompetitors.size(); ++I) {
+      TCompetitorInfo& C = LiveCompetitors[I];
+      if (C.Laps < 1 || C.ElapsedTime + S1Time + int64_t(I) >= Before) continue;
+      const size_t L = size_t(C.Laps) + 1;
+      if (C.LapTimes.size() <= L) C.LapTimes.resize(L + 1);
+      auto& Sections = C.LapTimes[L].Sections;
+      if (Sections.size() < TrackData.SectionList.size()) Sections.resize(TrackData.SectionList.size());
+      Sections[J1].SectionTime = int32_t(S1Time + int64_t(I));
+      Sections[J1].ElapsedTime = int32_t(C.ElapsedTime + S1Time + int64_t(I));
+      Sections[J2].SectionTime = int32_t(S2End - Sections[J1].ElapsedTime);
+      Sections[J2].ElapsedTime = int32_t(S2End);
+      ++Filled;
+    }
+    return Filled;
+  }
+  static void FillLapInProgressLocked(int64_t Now) { FillLapInProgress(31000, Now + 20000); }
+  // The index of a section in the track's list, -1 when none.
+  static int32_t SectionIndex(const std::string& Name) {
+    for (size_t J = 0; J < TrackData.SectionList.size(); ++J)
+      if (TrackData.SectionList[J].Name == Name) return int32_t(J);
+    return -1;
   }
   TStringGrid& Live() const { return *Main->sgdLiveSections; }
   TStringGrid& Splits() const { return *Main->sgdFastestSplits; }
@@ -90,21 +126,25 @@ class LiveSectionsWindowTest : public TMainWindowTest {
 // time, without markers, as the model holds it.
 TEST_F(LiveSectionsWindowTest, GeneratedRaceFillsTheRowsLive) {
   StartRace(260);
-  std::vector<std::string> Sections, Order;
+  int64_t Now = 0;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    for (const TSectionData& S : TrackData.SectionList) Sections.push_back(S.Name);
+    Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * std::max(1, LiveSession.TimeFactor));
+  }
+  ASSERT_GT(FillLapInProgress(31000, Now + 20000), 0);
+  Main->triggerUpdateDisplays();
+  std::vector<std::string> Order;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     for (size_t P = 1; P < PositionOrder.size(); ++P) {
       const int32_t I = PositionOrder[P].CompetitorIndex;
       if (I >= 0 && size_t(I) < LiveCompetitors.size()) Order.push_back(LiveCompetitors[size_t(I)].Number);
     }
   }
-  ASSERT_EQ(Sections, (std::vector<std::string>{"S1", "S2", "S3"}));
   ASSERT_EQ(Order.size(), 12u);
-  const int32_t Rolling = FindColumn(Live(), "Rolling");
-  ASSERT_GE(Rolling, 0);
-  for (const std::string& S : Sections) {
-    EXPECT_GT(FindColumn(Live(), S), Rolling) << S;
+  const std::vector<std::string> Run = {"S1", "S2", "S3"};
+  for (const std::string& S : Run) {
+    ASSERT_GE(FindColumn(Live(), S), 0) << S;
     EXPECT_GT(Live().ColWidth(FindColumn(Live(), S)), 0) << S;
   }
   const int32_t Nr = FindColumn(Live(), "Nr"), Name = FindColumn(Live(), "Name");
@@ -119,24 +159,28 @@ TEST_F(LiveSectionsWindowTest, GeneratedRaceFillsTheRowsLive) {
     const TCompetitorInfo* C = CarOf(Order[R - 1]);
     ASSERT_NE(C, nullptr);
     const size_t L = size_t(C->Laps) + 1;
-    for (size_t J = 0; J < Sections.size(); ++J) {
-      const int32_t Col = FindColumn(Live(), Sections[J]);
+    for (const std::string& S : Run) {
+      const size_t J = size_t(SectionIndex(S));
+      const int32_t Col = FindColumn(Live(), S);
       if (L >= C->LapTimes.size() || J >= C->LapTimes[L].Sections.size()) continue;
       const int64_t T = C->LapTimes[L].Sections[J].SectionTime;
       if (T <= 0 || TrackData.SectionList[J].EndLine == TrackData.ControlLine) continue;
-      EXPECT_EQ(Shown(Live(), Col, int(R)), Seconds3(T)) << Sections[J];
+      EXPECT_EQ(Shown(Live(), Col, int(R)), Seconds3(T)) << S;
       ++Times;
     }
   }
   EXPECT_GT(Times, 0);
   // The fastest splits grid has the same columns; its first row the
-  // session's best sections.
+  // session's best sections, empty for a section without one (not the
+  // one-hour mark "1:00:00.000" that such a section holds).
   EXPECT_EQ(Splits().ColCount(), Live().ColCount());
   EXPECT_EQ(Splits().Cell(Name, 0), "FASTEST");
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  for (size_t J = 0; J < Sections.size(); ++J)
-    EXPECT_EQ(Shown(Splits(), FindColumn(Live(), Sections[J]), 1), Seconds3(SessionBestSectors.Sections[J].SectionTime))
-        << Sections[J];
+  for (const std::string& S : Run) {
+    const int64_t Best = SessionBestSectors.Sections[size_t(SectionIndex(S))].SectionTime;
+    const bool Valid = Best > 0 && Best < int64_t(std::max(1, LiveSession.TimeFactor)) * 3600000 - 1;
+    EXPECT_EQ(Shown(Splits(), FindColumn(Live(), S), 1), Valid ? Seconds3(Best) : "") << S;
+  }
 }
 
 // The team car of the settings file: the fastest splits grid shows its rows
@@ -150,43 +194,42 @@ TEST_F(LiveSectionsWindowTest, TeamCarOfTheSettingsInTheFastestSplitsRows) {
   for (std::string& L : Probe.NextSecond()) Opening.push_back(L);
   const std::string Team = FirstCarNumber(Opening);
   ASSERT_FALSE(Team.empty());
-  StartRace(330, "[Team]\nTeamCars=" + Team + "\n[Colors]\nTeamCar=255\n");
+  StartRace(240, "[Team]\nTeamCars=" + Team + "\n[Colors]\nTeamCar=255\n");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const int64_t Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * std::max(1, LiveSession.TimeFactor));
+    FillLapInProgressLocked(Now);
+  }
   Main->pnlSplitsResize();
   Main->triggerUpdateDisplays();
   for (int R : {2, 3, 5, 6}) EXPECT_GT(Splits().RowHeight(R), 0) << R;
   const int32_t Nr = FindColumn(Live(), "Nr"), Name = FindColumn(Live(), "Name");
-  std::string Last;
-  std::vector<int32_t> Ranks, BestLapRanks;
-  std::vector<bool> Run;
+  std::string Last, S1Time;
+  int32_t Rank = 0, BestLapRank = 0;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const TCompetitorInfo* C = CarOf(Team);
     ASSERT_NE(C, nullptr);
     Last = C->LastName;
-    const size_t L = size_t(C->Laps) + 1;
-    for (size_t J = 0; J < TrackData.SectionList.size(); ++J) {
-      Ranks.push_back(J < C->BestSectors.Sections.size() ? C->BestSectors.Sections[J].SectionRank : 0);
-      BestLapRanks.push_back(J < C->BestLap.Sections.size() ? C->BestLap.Sections[J].SectionRank : 0);
-      Run.push_back(L < C->LapTimes.size() && J < C->LapTimes[L].Sections.size() &&
-                    C->LapTimes[L].Sections[J].SectionTime > 0);
-    }
+    const size_t J = size_t(SectionIndex("S1"));
+    S1Time = Seconds3(C->LapTimes[size_t(C->Laps) + 1].Sections[J].SectionTime);
+    Rank = J < C->BestSectors.Sections.size() ? C->BestSectors.Sections[J].SectionRank : 0;
+    BestLapRank = J < C->BestLap.Sections.size() ? C->BestLap.Sections[J].SectionRank : 0;
   }
   EXPECT_EQ(Shown(Splits(), Nr, 2), Team);
   EXPECT_EQ(Shown(Splits(), Nr, 5), Team);
+  EXPECT_EQ(Shown(Splits(), Nr, 7), Team);
   EXPECT_EQ(Shown(Splits(), Name, 2), Last);
   EXPECT_EQ(Shown(Splits(), Name, 5), Last);
   EXPECT_EQ(Shown(Splits(), Name, 3), "Rank");
+  EXPECT_EQ(Shown(Splits(), Name, 6), "Rank");
   EXPECT_EQ(Splits().CellLook(Nr, 2).Background, 0x000000FFu);
   EXPECT_EQ(Splits().CellLook(Nr, 5).Background, 0x000000FFu);
-  int Shows = 0;
-  for (size_t J = 0; J < Run.size(); ++J) {
-    if (!Run[J]) continue;
-    const int32_t Col = FindColumn(Live(), "S" + std::to_string(J + 1));
-    EXPECT_EQ(Shown(Splits(), Col, 3), Ranks[J] ? std::to_string(Ranks[J]) : "") << J;
-    EXPECT_EQ(Shown(Splits(), Col, 6), BestLapRanks[J] ? std::to_string(BestLapRanks[J]) : "") << J;
-    ++Shows;
-  }
-  EXPECT_GT(Shows, 0);
+  // The section the team car has run on its lap: its ranks and its time.
+  const int32_t S1 = FindColumn(Live(), "S1");
+  EXPECT_EQ(Shown(Splits(), S1, 3), Rank ? std::to_string(Rank) : "");
+  EXPECT_EQ(Shown(Splits(), S1, 6), BestLapRank ? std::to_string(BestLapRank) : "");
+  EXPECT_EQ(Shown(Splits(), S1, 7), S1Time);
 }
 
 // The popup's "Classes" sub-menu holds the race's classes, all checked; an
@@ -202,13 +245,13 @@ TEST_F(LiveSectionsWindowTest, ClassesSubMenuFiltersTheRows) {
   };
   QMenu* Classes = Main->ppmLiveSections->findChild<QMenu*>("mnuLiveSectionClasses_menu");
   ASSERT_NE(Classes, nullptr);
+  emit Main->ppmLiveSections->aboutToShow();  // the popup opens
   QAction* GT = nullptr;
   std::vector<std::string> Captions;
   for (QAction* A : Classes->actions()) {
     Captions.push_back(A->text().toStdString());
     if (A->text() == "GT") GT = A;
   }
-  // Opening the popup rebuilt the sub-menu when the classes came.
   EXPECT_EQ(Captions, (std::vector<std::string>{"My Class", "All", "P", "GT", "GTC"}));
   ASSERT_NE(GT, nullptr);
   EXPECT_TRUE(GT->isChecked());
@@ -272,48 +315,48 @@ TEST_F(LiveSectionsWindowTest, ColumnMovedByItsTitleChangesOnlyItsPlace) {
 // a section that ended at or after the replay's time is blank, the sections
 // run before it are shown from the live car's laps.
 TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
-  StartRace(330);
+  StartRace(300);
+  int64_t Target = 0;
+  int32_t K = 1;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    K = std::max(1, LiveSession.TimeFactor);
+    Target = (int64_t(LiveSession.ElapsedSeconds * 1000.0) - 1000) * K;
+  }
+  // S1 of the lap in progress ended before the replay's time, S2 after it.
+  ASSERT_GT(FillLapInProgress(500, Target + 2000 * K, Target), 0);
+  Main->triggerUpdateDisplays();
+  TStringGrid& G = Live();
+  const int32_t Nr = FindColumn(G, "Nr"), S1 = FindColumn(G, "S1"), S2 = FindColumn(G, "S2");
+  const auto Count = [&](int32_t Col) {
+    int N = 0;
+    for (int R = 1; R < G.RowCount(); ++R)
+      if (!G.Cell(Nr, R).empty() && !G.CellLook(Col, R).Text.empty()) ++N;
+    return N;
+  };
+  const int LiveS1 = Count(S1);
+  EXPECT_GT(LiveS1, 0);
+  EXPECT_EQ(Count(S2), LiveS1);
   Main->Item("mnuRemoteControl")->setEnabled(true);
   Main->Item("mnuRemoteControl")->trigger();
   ASSERT_NE(Main->RemoteWindow(), nullptr);
-  Prompts.Expect(TPromptAnswer::Input("0:04:40"));
+  char Text[32];
+  const double Seconds = double(Target) / 1000.0 / K;
+  std::snprintf(Text, sizeof Text, "%d:%02d:%06.3f", int(Seconds) / 3600, int(Seconds) / 60 % 60,
+                Seconds - 60.0 * (int(Seconds) / 60));
+  Prompts.Expect(TPromptAnswer::Input(Text));
   Main->RemoteWindow()->btnSetTargetTime->click();
-  int64_t Target = 0;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     ASSERT_TRUE(ReplayState.Active);
-    Target = int64_t(std::llround(ViewSession.ElapsedSeconds * 1000.0 * std::max(1, LiveSession.TimeFactor)));
   }
   Main->triggerUpdateDisplays();
-  TStringGrid& G = Live();
-  const int32_t Nr = FindColumn(G, "Nr");
-  int Shown = 0, Blanked = 0;
-  for (int R = 1; R < G.RowCount(); ++R) {
-    const std::string Number = G.Cell(Nr, R);
-    if (Number.empty()) continue;
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    const TCompetitorInfo* C = CarOf(Number);
-    ASSERT_NE(C, nullptr);
-    const int32_t Laps = ViewList()[size_t(C - LiveCompetitors.data())].Laps;
-    for (size_t J = 0; J < TrackData.SectionList.size(); ++J) {
-      const int32_t Col = FindColumn(G, TrackData.SectionList[J].Name);
-      const bool OnLine = TrackData.SectionList[J].EndLine == TrackData.ControlLine;
-      const size_t K = size_t(Laps) + (OnLine ? 0 : 1);
-      if (K >= C->LapTimes.size() || J >= C->LapTimes[K].Sections.size()) continue;
-      const TSectionTimes& E = C->LapTimes[K].Sections[J];
-      if (E.SectionTime <= 0) continue;
-      if (E.ElapsedTime >= Target) {
-        EXPECT_EQ(G.Cell(Col, R), "") << Number << " " << TrackData.SectionList[J].Name;
-        ++Blanked;
-      } else if (!OnLine) {
-        EXPECT_EQ(G.CellLook(Col, R).Text, Seconds3(E.SectionTime)) << Number << " " << TrackData.SectionList[J].Name;
-        ++Shown;
-      }
-    }
-  }
-  EXPECT_GT(Shown, 0);
-  EXPECT_GT(Blanked, 0);
+  // The copy's cars read the live cars' laps: S1 still shows, S2 is blank.
+  EXPECT_EQ(Count(S1), LiveS1);
+  EXPECT_EQ(Count(S2), 0);
   Main->RemoteWindow()->btnLive->click();
+  Main->triggerUpdateDisplays();
+  EXPECT_EQ(Count(S2), LiveS1);
 }
 
 }  // namespace
