@@ -360,3 +360,27 @@ TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
 }
 
 }  // namespace
+
+namespace {
+
+// "vs P1 Optimal" clicked: the fastest splits columns again and the maps
+// take the choice; the map's own choice checks the item without being told
+// back.
+TEST_F(LiveSectionsWindowTest, FastestSplitsReferenceReachesTheMaps) {
+  Seed("");
+  Start({"-offline"});
+  std::vector<bool> Maps;
+  Main->WindowHooks.SetMapsVsP1 = [&](bool VsP1) { Maps.push_back(VsP1); };
+  Main->Item("mnuvsP1Optimal")->trigger();
+  EXPECT_TRUE(Main->Checked("mnuvsP1Optimal"));
+  EXPECT_FALSE(Main->Checked("mnuvsOptimal"));
+  EXPECT_EQ(Maps, std::vector<bool>{true});
+  Main->Item("mnuvsOptimal")->trigger();
+  EXPECT_EQ(Maps, (std::vector<bool>{true, false}));
+  Main->UpdateFastestSplitsMenus(true);  // from the map
+  EXPECT_TRUE(Main->Checked("mnuvsP1Optimal"));
+  EXPECT_FALSE(Main->LiveSectionsView->Paint.VsSessionOptimal);
+  EXPECT_EQ(Maps.size(), 2u);
+}
+
+}  // namespace
