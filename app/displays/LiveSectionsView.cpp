@@ -21,10 +21,13 @@ TLiveSectionsView::TLiveSectionsView(TStringGrid& Live, TStringGrid& Splits, IUs
   FSplitsGrid.SetFixedRows(0);
   FSplitsGrid.SetFixedCols(0);
   FSplitsGrid.SetTopRow(0);
+  FLiveGrid.SetColMoving(true);
   FLiveGrid.SetDrawCellHandler([this](int C, int R, const TCellState&, TCellLook& L) { DrawLive(C, R, L); });
   FSplitsGrid.SetDrawCellHandler([this](int C, int R, const TCellState&, TCellLook& L) { DrawSplits(C, R, L); });
   connect(&FLiveGrid, &TStringGrid::cellClicked, this, [this](int, int) { RefreshLiveSections(); });
   connect(&FSplitsGrid, &TStringGrid::cellDoubleClicked, this, [this](int C, int R) { setMinimumSectionTime(C, R); });
+  connect(&FLiveGrid, &TStringGrid::columnMoved, this,
+          [this](int From, int To) { sgdLiveSectionsColumnMoved(From, To); });
   // Both grids scroll sideways together.
   connect(&FLiveGrid, &TStringGrid::scrolled, this, [this] {
     FSplitsGrid.SetFixedCols(FLiveGrid.FixedCols());
@@ -74,13 +77,30 @@ void TLiveSectionsView::ReadOptions() {
   O.ShowLoss = C("mnuShowLoss", false);
   O.FLTAsPercentage = C("mnuFLTAsPercentage", false);
   O.TeamCars = Paint.TeamCars;
+  if (Hooks.HiddenClasses) O.HiddenClasses = Hooks.HiddenClasses();
+  AdoptGridColumns();
+}
+
+void TLiveSectionsView::AdoptGridColumns() {
+  const int Cols = FLiveGrid.ColCount();
+  bool Same = Cols == FLive.ColCount();
+  for (int C = 0; Same && C < Cols; ++C)
+    Same = FLiveGrid.Cell(C, 0) == FLive.Title(C) && FLiveGrid.ColWidth(C) == std::max(0, FLive.ColWidth(C));
+  if (Same) return;
+  // Someone else wrote the titles or widths: they are the columns now, and
+  // the rows are painted again by the next refresh.
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FLive.Layout.Columns.resize(size_t(Cols));
+  for (int C = 0; C < Cols; ++C) FLive.Layout.Columns[size_t(C)] = {FLiveGrid.Cell(C, 0), FLiveGrid.ColWidth(C)};
+  FLive.Layout.NrCol = FLive.Find("Nr");
+  FLive.Rows.clear();
 }
 
 void TLiveSectionsView::SyncGrids() {
   const int Cols = FLive.ColCount();
   FLiveGrid.SetColCount(std::max(1, Cols));
   FLiveGrid.SetRowCount(std::max(2, FLive.RowCount()));
-  FLiveGrid.SetDefaultRowHeight(FLive.RowHeight);
+  if (FLiveGrid.DefaultRowHeight() != FLive.RowHeight) FLiveGrid.SetDefaultRowHeight(FLive.RowHeight);
   for (int C = 0; C < Cols; ++C) {
     if (FLiveGrid.ColWidth(C) != FLive.ColWidth(C)) FLiveGrid.SetColWidth(C, FLive.ColWidth(C));
     for (int R = 0; R < FLiveGrid.RowCount(); ++R) {
@@ -89,8 +109,9 @@ void TLiveSectionsView::SyncGrids() {
     }
   }
   FSplitsGrid.SetColCount(std::max(1, FSplits.ColCount()));
+  // The fastest splits rows keep the heights the splits panel's layout gave
+  // them (rows of the team car hidden without team cars).
   FSplitsGrid.SetRowCount(8);
-  FSplitsGrid.SetDefaultRowHeight(FLive.RowHeight);
   for (int C = 0; C < FSplits.ColCount(); ++C) {
     if (FSplitsGrid.ColWidth(C) != FSplits.ColWidth(C)) FSplitsGrid.SetColWidth(C, FSplits.ColWidth(C));
     for (int R = 0; R < 8; ++R) {
@@ -184,6 +205,42 @@ void TLiveSectionsView::setMinimumSectionTime(int32_t Col, int32_t Row) {
     Stored = ApplyMinimumTime(*Prompt, Answer, LocaleDecimalSeparator());
   }
   if (Stored && Hooks.RefreshWindows) Hooks.RefreshWindows();
+}
+
+void TLiveSectionsView::sgdLiveSectionsColumnMoved(int32_t From, int32_t To) {
+  // The grid moved its column already: the cell model follows first, so
+  // the two agree again before the options are read.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FLive.MoveColumn(From, To);
+  }
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+}
+
+void TLiveSectionsView::UpdateFastestSplitsMenus(bool WithSender) {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+  if (WithSender && Hooks.MapsVsP1) Hooks.MapsVsP1(Options.VsP1Optimal);
+}
+
+void TLiveSectionsView::SetLiveSectionsColumns(int32_t Count) {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FLive.Layout.Columns.resize(size_t(std::max(1, Count)), TColumnEntry{"", 45});
+    FLive.Layout.NrCol = FLive.Find("Nr");
+    FLive.Rows.clear();
+  }
+  SyncGrids();
 }
 
 void TLiveSectionsView::DrawLive(int Col, int Row, TCellLook& Look) {

@@ -5,7 +5,13 @@
 // them at the live sections step of every display update, paints their
 // cells (PaintLiveSectionsCell, ColorizeGridCell) and handles their mouse:
 // a click refreshes, a double click on the fastest splits grid recomputes
-// the optimal laps or asks for a section's minimum time.
+// the optimal laps or asks for a section's minimum time, a title dragged
+// onto another column moves that column (nothing else changes: the columns
+// are found by title) and the fastest splits columns follow.
+//
+// Titles and widths that others write into the live sections grid (a
+// layout being loaded, the user sizing a column) are taken up by the next
+// call, since the grid's titles are the columns.
 //
 // The refresh holds FeedBufferLock while it reads the model and writes the
 // cell models; the minimum-time prompt is answered before the lock is
@@ -15,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/displays/livesections/LiveSections.h"
 #include "platform/ui/StringGrid.h"
@@ -29,6 +36,13 @@ class TLiveSectionsView : public QObject {
     std::function<bool()> TabActive;                             // the "Live Sections" tab is shown
     std::function<void(const std::string& Caption)> SetCaption;  // the main window's caption
     std::function<void()> RefreshWindows;                        // lap, best lap and split windows
+    // The classes whose item of the live sections popup's "Classes"
+    // sub-menu is unchecked.
+    std::function<std::vector<std::string>()> HiddenClasses;
+    // The track maps that exist (the primary map, the best-splits map) take
+    // the fastest splits reference: their "vs P1" item checked for "vs P1
+    // Optimal", and their menu applied.
+    std::function<void(bool VsP1)> MapsVsP1;
   };
 
   TLiveSectionsView(TStringGrid& Live, TStringGrid& Splits, IUserPrompts& Prompts);
@@ -49,12 +63,23 @@ class TLiveSectionsView : public QObject {
   void RefreshLiveSections();
   // The double click on the fastest splits grid's cell.
   void setMinimumSectionTime(int32_t Col, int32_t Row);
+  // The grid's column-moved event: column From now stands at To.
+  void sgdLiveSectionsColumnMoved(int32_t From, int32_t To);
+  // The choice of the fastest splits references ("vs Session Optimal" /
+  // "vs P1 Optimal"): the columns again, and with a sender (a click on one
+  // of the two items, the setup dialog) the maps take the choice.
+  void UpdateFastestSplitsMenus(bool WithSender);
+  // The column count of the live sections grid; a new column has no title
+  // (the next sizing removes it), fewer columns drop the last ones.
+  int32_t LiveSectionsColumns() const { return FLive.ColCount(); }
+  void SetLiveSectionsColumns(int32_t Count);
 
   const TLiveGrid& LiveModel() const { return FLive; }
   const TTextGrid& SplitsModel() const { return FSplits; }
 
  private:
   void ReadOptions();
+  void AdoptGridColumns();
   void SyncGrids();
   void DrawLive(int Col, int Row, TCellLook& Look);
   void DrawSplits(int Col, int Row, TCellLook& Look);

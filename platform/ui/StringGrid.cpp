@@ -186,6 +186,8 @@ void TGridView::mousePressEvent(QMouseEvent* Event) {
   const TGridCoord At = FGrid.MouseToCell(Pos);
   FPressCol = At.Col;
   FPressRow = At.Row;
+  FDragTitle = FGrid.ColMoving() && Event->button() == Qt::LeftButton && At.Row >= 0 &&
+               At.Row < FGrid.FixedRows() && At.Col >= FGrid.FixedCols();
   if (At.Col >= FGrid.FixedCols() && At.Row >= FGrid.FixedRows() && Event->button() == Qt::LeftButton)
     FGrid.MoveCurrent(At.Col, At.Row, true);
   Event->accept();
@@ -193,8 +195,18 @@ void TGridView::mousePressEvent(QMouseEvent* Event) {
 
 void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
   const TGridCoord At = FGrid.MouseToCell(Event->position().toPoint());
+  if (FDragTitle && At.Col >= FGrid.FixedCols() && At.Col != FPressCol) {
+    // A title dragged onto another column moves its column there.
+    const int From = FPressCol;
+    FPressCol = FPressRow = -1;
+    FDragTitle = false;
+    FGrid.MoveColumn(From, At.Col);
+    Event->accept();
+    return;
+  }
   if (At.Col >= 0 && At.Col == FPressCol && At.Row == FPressRow) emit FGrid.cellClicked(At.Col, At.Row);
   FPressCol = FPressRow = -1;
+  FDragTitle = false;
   Event->accept();
 }
 
@@ -326,6 +338,22 @@ void TStringGrid::SetRowTexts(int Row, const std::vector<std::string>& Texts) {
 void TStringGrid::ClearCells() {
   for (size_t I = static_cast<size_t>(std::min(1, FRows)) * FCols; I < FCells.size(); ++I) FCells[I].clear();
   FView->viewport()->update();
+}
+
+void TStringGrid::MoveColumn(int From, int To) {
+  if (From < 0 || To < 0 || From >= FCols || To >= FCols || From == To) return;
+  const auto Rotate = [From, To](auto First) {
+    if (From < To)
+      std::rotate(First + From, First + From + 1, First + To + 1);
+    else
+      std::rotate(First + To, First + From, First + From + 1);
+  };
+  for (int R = 0; R < FRows; ++R) Rotate(FCells.begin() + static_cast<std::ptrdiff_t>(R) * FCols);
+  Rotate(FColWidths.begin());
+  for (int C = std::min(From, To); C <= std::max(From, To); ++C) ApplyColVisibility(C);
+  UpdateScrollBars();
+  FView->viewport()->update();
+  emit columnMoved(From, To);
 }
 
 int TStringGrid::ColWidth(int Col) const { return Col >= 0 && Col < FCols ? FColWidths[Col] : 0; }

@@ -22,6 +22,9 @@
 //   a lock once per repaint instead of once per cell.
 // - Col() / Row(): the current cell; signals cellClicked, cellDoubleClicked,
 //   currentCellChanged, mousePressed (viewport coordinates), scrolled.
+// - SetColMoving(true): a title cell of a scrollable column dragged onto
+//   another scrollable column moves it there (MoveColumn); columnMoved
+//   tells the owner.
 // - The grid implements IGridCells for the CSV and clipboard texts.
 #pragma once
 
@@ -67,6 +70,7 @@ class TGridView : public QTableView {
   TStringGrid& FGrid;
   int FPressCol = -1;
   int FPressRow = -1;
+  bool FDragTitle = false;  // the press may move a column (ColMoving)
 };
 
 class TStringGrid : public QWidget, public IGridCells {
@@ -127,6 +131,14 @@ class TStringGrid : public QWidget, public IGridCells {
   // cell-edited handler after the text was stored.
   void SetEditable(bool On);
   bool Editable() const { return FEditable; }
+  // Column moving by the user: a press on a title cell (a fixed row) of a
+  // scrollable column, released over another scrollable column.
+  void SetColMoving(bool On) { FColMoving = On; }
+  bool ColMoving() const { return FColMoving; }
+  // Takes column From out (its texts in every row and its width) and puts
+  // it back at To, the columns between closing up; emits columnMoved.
+  // Nothing for an index outside the grid or From = To.
+  void MoveColumn(int From, int To);
   std::function<void(int Col, int Row)> OnCellEdited;
 
   QRect CellRect(int Col, int Row) const;
@@ -154,6 +166,7 @@ class TStringGrid : public QWidget, public IGridCells {
   void currentCellChanged(int Col, int Row);
   void mousePressed(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewportPos);
   void scrolled();
+  void columnMoved(int From, int To);
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -189,6 +202,7 @@ class TStringGrid : public QWidget, public IGridCells {
   TGridCoord FCurrent{1, 1};
   bool FRowSelect = false;
   bool FEditable = false;
+  bool FColMoving = false;
   bool FSyncing = false;
   TDrawCellHandler FHandler;
   TPaintScope FPaintScope;

@@ -18,6 +18,7 @@
 #include "model/LiveTrack.h"
 #include "model/SectionBests.h"
 #include "model/Settings.h"
+#include "model/TeamCars.h"
 #include "model/ViewAccess.h"
 
 namespace {
@@ -121,12 +122,14 @@ void FillFastestSplitsRow(TTextGrid& F, const TLiveGrid& Live, int32_t Col, cons
     Pair(1, V.l, V.p);
     Pair(4, V.m, V.q);
   } else {
-    F.Set(Col, 1, Valid(V.l) || (ShowMinutes && V.l > 0) ? T.Time(V.l) : "");
+    // Only a valid time is shown, under "m:ss.nnn" too: a section with no
+    // best yet holds the one-hour mark, which would read "1:00:00.000".
+    F.Set(Col, 1, Valid(V.l) ? T.Time(V.l) : "");
     F.Set(Col, 2,
           Hide ? (Valid(V.p) && V.p != V.l ? T.Time(int64_t(V.p) - V.l) : "") : (Valid(V.p) ? T.Time(V.p) : ""));
     if (Valid(V.m)) {
       F.Set(Col, 4, T.Time(V.m));
-      const bool QOk = V.q > 0 && (ShowMinutes || Valid(V.q));
+      const bool QOk = Valid(V.q);
       F.Set(Col, 5, Hide ? (QOk && V.q != V.m ? T.Time(int64_t(V.q) - V.m) : "") : (QOk ? T.Time(V.q) : ""));
     } else {
       F.Set(Col, 4, "");
@@ -174,6 +177,14 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
   const int64_t Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * K());
   // 1. The team car and its snapshot.
   TCompetitorInfo Snap;
+  // A team car of the settings that was not yet in the field when the team
+  // car list was taken up is looked for again, so the team car's rows show
+  // as soon as it runs.
+  const std::string Listed = TeamCarNumber(O.TeamCars);
+  if (TeamCarInfo.Number.empty() && !Listed.empty()) {
+    TeamCarIndex = FindCompetitor(Listed);
+    if (const TCompetitorInfo* C = LiveCar(TeamCarIndex)) TeamCarInfo = *C;
+  }
   if (!TeamCarInfo.Number.empty()) {
     TeamCarIndex = FindCompetitor(TeamCarInfo.Number);
     if (const TCompetitorInfo* C = LiveCar(TeamCarIndex)) {

@@ -93,6 +93,10 @@ class TLiveGrid : public IGridCells {
   const TLiveCell* At(int32_t Col, int32_t Row) const;
   // Empties every cell of the row.
   void ClearRow(int32_t Row);
+  // The user moved column From to To: its title, width and cells go there,
+  // the columns between close up. Nothing else changes; the columns are
+  // found by title afterwards. Nothing for an index outside the grid.
+  void MoveColumn(int32_t From, int32_t To);
 };
 
 // A plain grid of texts (the fastest splits grid): row 0 the titles.

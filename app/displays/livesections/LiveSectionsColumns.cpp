@@ -61,6 +61,25 @@ void TLiveGrid::ClearRow(int32_t Row) {
   if (Row >= 1 && size_t(Row) < RowCars.size()) RowCars[size_t(Row)].clear();
 }
 
+void TLiveGrid::MoveColumn(int32_t From, int32_t To) {
+  const int32_t N = ColCount();
+  if (From < 0 || To < 0 || From >= N || To >= N || From == To) return;
+  const auto Move = [From, To](auto& List) {
+    const auto First = List.begin();
+    if (From < To)
+      std::rotate(First + From, First + From + 1, First + To + 1);
+    else
+      std::rotate(First + To, First + From, First + From + 1);
+  };
+  Move(Layout.Columns);
+  for (auto& R : Rows)
+    if (!R.empty()) {
+      if (R.size() < size_t(N)) R.resize(size_t(N));
+      Move(R);
+    }
+  Layout.NrCol = Find("Nr");
+}
+
 std::string TTextGrid::Cell(int Col, int Row) const {
   if (Row < 0 || size_t(Row) >= Cells.size() || Col < 0 || size_t(Col) >= Cells[size_t(Row)].size()) return {};
   return Cells[size_t(Row)][size_t(Col)];

@@ -17,6 +17,7 @@
 #include "model/LiveTrack.h"
 #include "model/Settings.h"
 #include "model/TrackOrder.h"
+#include "model/ReplayCopy.h"
 #include "model/ViewAccess.h"
 
 namespace {
@@ -34,6 +35,17 @@ bool Active(const TCompetitorInfo& C) { return C.Status == "Active"; }
 // Section j's time in a lap; 0 when the lap has no entry for it.
 int64_t SectionOf(const TLapTimes& Lap, int32_t J) {
   return J >= 0 && size_t(J) < Lap.Sections.size() ? Lap.Sections[size_t(J)].SectionTime : 0;
+}
+
+// The car's laps. A car of the replay copy keeps no laps of its own: its
+// laps are the live car's (those after the replay's time are blanked by the
+// section call).
+const TLapTimesArray& LapsOf(const TCompetitorInfo& Car) {
+  const ArrayOfCompetitors& View = ViewList();
+  if (ReplayState.Active && Car.LapTimes.empty() && !View.empty() && &Car >= View.data() &&
+      &Car < View.data() + View.size())
+    return ViewLapTimes(size_t(&Car - View.data()));
+  return Car.LapTimes;
 }
 
 const TLapTimes& ReferenceLap(const TCompetitorInfo& Car, const TLiveRowContext& X) {
@@ -57,6 +69,7 @@ struct TRow {
   const TLiveSectionsOptions& O;
   int32_t Row;
   TLiveTexts T;
+  const TLapTimesArray& Laps = LapsOf(Car);
 
   // Paints the column titled Title when it exists and is visible.
   void Put(std::string_view Title, std::string Text) { PutAt(G.Find(Title), std::move(Text)); }
@@ -96,7 +109,6 @@ void TRow::Section(std::string_view Name) {
     PutAt(S, {});
     PutAt(D, {});
   };
-  const auto& Laps = Car.LapTimes;
   int64_t K = int64_t(Car.Laps) + 1;
   if (Sec.EndLine == TrackData.ControlLine || Sec.EndLine == TrackData.PitControlLine) --K;
   if (Sec.EndDistance > TrackData.Length * 1207.008 && K >= 0 && size_t(K) < Laps.size() &&
@@ -253,8 +265,12 @@ void TRow::Common() {
 }
 
 void TRow::RowCall() {
+  // "Hide Sections" on a track of more than two sections: the row is blank
+  // from the first scrollable column on, the cells below paint over it.
+  if (O.HideSections && TrackData.SectionList.size() > 2)
+    for (int32_t C = 1; C < G.ColCount(); ++C) PutAt(C, {});
   const size_t L = size_t(Car.Laps) + 1;
-  const bool HasTimes = Car.Laps >= 0 && L < Car.LapTimes.size() && HasSectionTimes(Car.LapTimes[L]);
+  const bool HasTimes = Car.Laps >= 0 && L < Laps.size() && HasSectionTimes(Laps[L]);
   if (HasTimes) {
     if (!O.HideSections)
       for (const TSectionData& S : TrackData.SectionList)

@@ -862,6 +862,11 @@ void TfrmMainWindow::WireCore() {
     S.ApplicationColor = FWindowColor;
     S.ResultsColumns.clear();
     for (const TColumnEntry& C : ResultsView->Layout().Columns) S.ResultsColumns.push_back({C.Title, C.Width});
+    // The live sections columns as the grid shows them (moved by the user
+    // where the user moved them).
+    S.LiveSectionsColumns.clear();
+    for (int C = 0; C < sgdLiveSections->ColCount(); ++C)
+      S.LiveSectionsColumns.push_back({sgdLiveSections->Cell(C, 0), sgdLiveSections->ColWidth(C)});
   };
 
   TDisplaySteps& D = FCycle.Steps;
@@ -945,6 +950,43 @@ void TfrmMainWindow::MountLiveSections() {
     Settings();
     V->RefreshLiveSections();
   };
+  // The class filter: the live sections popup's own "Classes" sub-menu.
+  V->Hooks.HiddenClasses = [this] {
+    std::vector<std::string> Hidden;
+    const TMenuItem Classes = FMenuItems.Find("mnuLiveSectionClasses");
+    if (Classes == NoMenuItem) return Hidden;
+    for (TMenuItem I : FMenuItems.Children(Classes)) {
+      const std::string Name = FMenuItems.Name(I);
+      if (Name == "mnuLiveSectionsMyClass" || Name == "mnuLiveSectionsAllClasses") continue;
+      if (!FMenuItems.Checked(I)) Hidden.push_back(PlainCaption(FMenuItems.Caption(I)));
+    }
+    return Hidden;
+  };
+  V->Hooks.MapsVsP1 = [this](bool VsP1) {
+    if (WindowHooks.SetMapsVsP1) WindowHooks.SetMapsVsP1(VsP1);
+  };
+  // The options' handler rebuilds and sizes the columns through these.
+  TShellHooks& H = FController->Hooks;
+  H.SetupLiveSectionsColumns = [V, Settings](const std::string& Sender) {
+    Settings();
+    V->SetupLiveSectionsColumns(Sender == "Application" || Sender == "mnuResetLiveSectionColumns");
+  };
+  H.SizeLiveSectionsColumns = [V, Settings](const std::string& Sender) {
+    Settings();
+    V->SizeLiveSectionsColumns(Sender == "mnuBasicFieldsOnly" ? TSizeSender::BasicFieldsOnly : TSizeSender::None);
+  };
+  // A change of the track definition rebuilds them through the core.
+  TMainHooks& C = FCore->Hooks;
+  C.SetLiveSectionsColumns = [V](int Columns) { V->SetLiveSectionsColumns(Columns); };
+  C.LiveSectionsColumns = [V] { return int(V->LiveSectionsColumns()); };
+  C.SetupLiveSectionsColumns = [V, Settings](bool WithApplication) {
+    Settings();
+    V->SetupLiveSectionsColumns(WithApplication);
+  };
+  C.SizeLiveSectionsColumns = [V, Settings] {
+    Settings();
+    V->SizeLiveSectionsColumns(TSizeSender::None);
+  };
   // The grid's own commands and the fastest splits popup.
   QAction* Font = ppmLiveSections->addAction("Font");
   Font->setObjectName("mnuSetLiveSectionFont");
@@ -960,15 +1002,6 @@ void TfrmMainWindow::MountLiveSections() {
     Settings();
     V->ResetLiveSectionColumns();
   });
-  for (const char* Name : {"mnuAllAsSpeed", "mnuHideDeltas", "mnuOnlyDeltas", "mnuSnTn", "mnuIn", "mnuLn", "mnuPn",
-                           "mnuSpeedSections", "mnuCustomSections", "mnuBasicFieldsOnly", "mnuTelemetry"})
-    if (QAction* A = Item(Name))
-      connect(A, &QAction::triggered, this, [V, Settings, Name] {
-        Settings();
-        V->SetupLiveSectionsColumns(false);
-        V->SizeLiveSectionsColumns(std::string_view(Name) == "mnuBasicFieldsOnly" ? TSizeSender::BasicFieldsOnly
-                                                                                  : TSizeSender::None);
-      });
   auto* Splits = new QMenu(this);
   Splits->setObjectName("ppmFastestSplits");
   auto* Group = new QActionGroup(Splits);
@@ -979,7 +1012,10 @@ void TfrmMainWindow::MountLiveSections() {
     A->setCheckable(true);
     A->setChecked(std::string_view(Name) == "mnuvsOptimal");
     Group->addAction(A);
-    connect(A, &QAction::triggered, this, [V] { V->SetupLiveSectionsColumns(false); });
+    connect(A, &QAction::triggered, this, [V, Settings] {
+      Settings();
+      V->UpdateFastestSplitsMenus(true);
+    });
   }
   for (const auto& [Name, Caption] : {std::pair{"mnuShowLoss", "% Loss"}, {"mnuFLTAsPercentage", "FLT %"}}) {
     QAction* A = Splits->addAction(Caption);
@@ -990,6 +1026,12 @@ void TfrmMainWindow::MountLiveSections() {
   FMenuItems.AddRoot("ppmFastestSplits", Splits);
   Settings();
   V->InitColumns();
+}
+
+void TfrmMainWindow::UpdateFastestSplitsMenus(bool VsP1) {
+  if (QAction* A = Item(VsP1 ? "mnuvsP1Optimal" : "mnuvsOptimal")) A->setChecked(true);
+  LiveSectionsView->Paint.VsSessionOptimal = Checked("mnuvsOptimal");
+  LiveSectionsView->UpdateFastestSplitsMenus(false);
 }
 
 void TfrmMainWindow::ApplyTheme(bool Dark) {

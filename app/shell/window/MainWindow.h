@@ -233,7 +233,15 @@ class TfrmMainWindow : public QMainWindow {
     std::function<void(double Speed)> SetMapReplaySpeed;
     std::function<void()> StopMapTimer;
     std::function<void()> StartMapTimer;
+    // The track maps that exist (the primary map and the best-splits map)
+    // take the fastest splits reference chosen in "ppmFastestSplits": each
+    // checks its "vs P1" item for "vs P1 Optimal" and applies its menu.
+    std::function<void(bool VsP1)> SetMapsVsP1;
   } WindowHooks;
+  // The map's own "vs P1" item chose the fastest splits reference: it
+  // checks "vs P1 Optimal" (VsP1) or "vs Session Optimal" here, and the
+  // fastest splits columns are built again (the maps are not told back).
+  void UpdateFastestSplitsMenus(bool VsP1);
 
   // ---- Appearance, settings archive, Help and the updater (ShellCommands.cpp)
   void toggleDarkTheme(bool FromMenu);

@@ -96,3 +96,51 @@ TEST_F(StringGridTest, HiddenColumnsHaveNoRectangleAndTheCurrentCellScrollsIntoV
 }
 
 }  // namespace
+
+namespace {
+
+// Column moving: a title dragged onto another column moves its texts and
+// width there, the columns between close up; without the option, or from a
+// fixed column, nothing moves and the press stays a click.
+TEST_F(StringGridTest, TitleDraggedOntoAnotherColumnMovesIt) {
+  TStringGrid Grid;
+  Grid.SetColCount(5);
+  Grid.SetRowCount(3);
+  for (int C = 0; C < 5; ++C) {
+    Grid.SetColWidth(C, 40 + C);
+    for (int R = 0; R < 3; ++R) Grid.SetCell(C, R, std::to_string(C) + "," + std::to_string(R));
+  }
+  Show(Grid, 640, 200);
+  QSignalSpy Moves(&Grid, &TStringGrid::columnMoved);
+  QSignalSpy Clicks(&Grid, &TStringGrid::cellClicked);
+  const auto Drag = [&](int From, int To) {
+    QTest::mousePress(Grid.Viewport(), Qt::LeftButton, {}, Grid.CellRect(From, 0).center());
+    QTest::mouseRelease(Grid.Viewport(), Qt::LeftButton, {}, Grid.CellRect(To, 0).center());
+  };
+  Drag(1, 3);  // not allowed yet
+  EXPECT_TRUE(Moves.isEmpty());
+  EXPECT_EQ(Grid.Cell(1, 0), "1,0");
+  Grid.SetColMoving(true);
+  Drag(1, 3);
+  ASSERT_EQ(Moves.size(), 1);
+  EXPECT_EQ(Moves[0].at(0).toInt(), 1);
+  EXPECT_EQ(Moves[0].at(1).toInt(), 3);
+  EXPECT_EQ(Grid.RowTexts(0), (std::vector<std::string>{"0,0", "2,0", "3,0", "1,0", "4,0"}));
+  EXPECT_EQ(Grid.RowTexts(2), (std::vector<std::string>{"0,2", "2,2", "3,2", "1,2", "4,2"}));
+  EXPECT_EQ(Grid.ColWidth(3), 41);
+  EXPECT_EQ(Grid.ColWidth(1), 42);
+  Grid.MoveColumn(3, 1);  // and back
+  EXPECT_EQ(Grid.RowTexts(1), (std::vector<std::string>{"0,1", "1,1", "2,1", "3,1", "4,1"}));
+  EXPECT_EQ(Grid.ColWidth(1), 41);
+  // The fixed column does not move; a data row press is no drag.
+  Clicks.clear();
+  Drag(0, 2);
+  QTest::mousePress(Grid.Viewport(), Qt::LeftButton, {}, Grid.CellRect(1, 1).center());
+  QTest::mouseRelease(Grid.Viewport(), Qt::LeftButton, {}, Grid.CellRect(2, 1).center());
+  EXPECT_EQ(Moves.size(), 2);
+  EXPECT_EQ(Grid.Cell(0, 0), "0,0");
+  Grid.MoveColumn(1, 9);  // outside the grid
+  EXPECT_EQ(Moves.size(), 2);
+}
+
+}  // namespace

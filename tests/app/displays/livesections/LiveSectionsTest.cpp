@@ -14,6 +14,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -162,6 +163,38 @@ TEST_F(LiveSectionsTest, SizingRules) {
   EXPECT_EQ(TimeWidthForDigits(1, Width), Width("0:00.0") + 5);
 }
 
+// Moving a column changes nothing but its place: title, width and cells go
+// with it, the others close up, and the columns are found by title after.
+TEST_F(LiveSectionsTest, MovedColumnKeepsItsTitleWidthAndCells) {
+  Sections();
+  Build();
+  const int32_t S1 = G.Find("S1");
+  G.Layout.Columns[size_t(S1)].Width = 77;
+  G.Paint(S1, 1, "19.500");
+  G.Paint(G.Find("Nr"), 1, "7");
+  G.MoveColumn(S1, 1);
+  EXPECT_EQ(G.Title(1), "S1");
+  EXPECT_EQ(G.Title(2), "Nr");
+  EXPECT_EQ(G.Layout.NrCol, 2);
+  EXPECT_EQ(WidthOf("S1"), 77);
+  EXPECT_EQ(Text("S1"), "19.500");
+  EXPECT_EQ(Text("Nr"), "7");
+  G.MoveColumn(1, S1);  // back again
+  EXPECT_EQ(G.Find("S1"), S1);
+  EXPECT_EQ(Text("S1"), "19.500");
+  const auto Before = Titles();
+  G.MoveColumn(-1, 2);
+  G.MoveColumn(0, int32_t(Before.size()));
+  EXPECT_EQ(Titles(), Before);
+  // The fastest splits columns follow the live ones.
+  G.MoveColumn(G.Find("Name"), 0);
+  TTextGrid F;
+  SetupFastestSplitsColumns(F, G, O);
+  EXPECT_EQ(F.Cell(0, 0), "FASTEST");
+  EXPECT_EQ(F.Cell(0, 1), "OPTIMAL LAP");
+  EXPECT_EQ(F.Cell(1, 1), "SPL");  // "P" now stands second
+}
+
 // ---- Rows ------------------------------------------------------------------
 
 class LiveRowsTest : public LiveSectionsTest {
@@ -305,6 +338,27 @@ TEST_F(LiveRowsTest, NewLapKeepsControlLineSection) {
   }
 }
 
+// "Hide Sections" with more than two sections blanks the section cells the
+// row showed before; the car's own cells are written again.
+TEST_F(LiveRowsTest, HideSectionsBlanksTheSectionStrip) {
+  TSectionData S3 = TrackData.SectionList[0];
+  S3.Name = "S3";
+  S3.EndLine = "I2";
+  TrackData.SectionList.insert(TrackData.SectionList.begin() + 1, S3);
+  TrackData.Sections = 3;
+  Build();
+  TCompetitorInfo C = Car();
+  for (auto& L : C.LapTimes) L.Sections.resize(3);
+  SetSection(C, 3, 0, 30000, 599000);
+  Refresh(C);
+  EXPECT_EQ(Text("S1"), "30.000");
+  O.HideSections = true;
+  Refresh(C);
+  EXPECT_EQ(Text("S1"), "");
+  EXPECT_EQ(Text("Nr"), "7");
+  EXPECT_EQ(Text("P"), "1");
+}
+
 // ---- Painting --------------------------------------------------------------
 
 TEST_F(LiveRowsTest, CellLooks) {
@@ -442,6 +496,46 @@ TEST_F(FastestSplitsTest, TeamCarRows) {
   EXPECT_EQ(At("S2", 1), "60.000");
   for (int R : {2, 3, 5, 6, 7}) EXPECT_EQ(At("S2", R), "") << R;
   EXPECT_EQ(At("P", 7), "1");
+}
+
+// A team car of the settings list that was not in the field when the list
+// was taken up is found by the refresh once it runs.
+TEST_F(FastestSplitsTest, TeamCarOfTheListFoundOnceItRuns) {
+  SessionBestSectors.Sections.assign(2, {});
+  SessionBestSectors.Sections[0].SectionTime = 20000;
+  O.TeamCars = "7,12";
+  Refresh();
+  EXPECT_EQ(TeamCarIndex, -1);
+  EXPECT_EQ(At("Nr", 2), "");
+  TCompetitorInfo T = Car("7");
+  T.LastName = "Team";
+  T.BestSectors.Sections.assign(2, {});
+  T.BestSectors.Sections[0].SectionTime = 20400;
+  T.BestSectors.Sections[0].SectionRank = 3;
+  SetSection(T, 3, 0, 20500, 599000);
+  LiveCompetitors.push_back(Car("1"));
+  LiveCompetitors.push_back(T);
+  Refresh();
+  EXPECT_EQ(TeamCarIndex, 1);
+  EXPECT_EQ(TeamCarInfo.Number, "7");
+  EXPECT_EQ(At("Nr", 2), "7");
+  EXPECT_EQ(At("Name", 2), "Team");
+  EXPECT_EQ(At("S1", 3), "3");
+  EXPECT_EQ(At("S1", 7), "20.500");
+}
+
+// A section without a best holds the one-hour mark: its rows stay empty
+// under "m:ss.nnn" as well, instead of reading "1:00:00.000".
+TEST_F(FastestSplitsTest, NoBestSectionStaysEmptyUnderMinutes) {
+  ShowMinutes = 1;
+  SessionBestSectors.Sections.assign(2, {});
+  SessionBestSectors.Sections[0].SectionTime = 3600000;
+  SessionBestSectors.Sections[1].SectionTime = 62500;
+  Refresh();
+  EXPECT_EQ(At("S1", 1), "");
+  EXPECT_EQ(At("S1", 4), "");
+  EXPECT_EQ(At("S2", 1), "1:02.500");
+  ShowMinutes = 0;
 }
 
 TEST_F(FastestSplitsTest, SpeedColumnWithoutLengthShowsTimes) {

@@ -1,0 +1,386 @@
+// The "Live Sections" tab of the real main window, fed live through the
+// loopback feed: the generated race's sections row by row as the user sees
+// them, the team car of the settings in the fastest splits rows, the class
+// filter of the popup, a column moved by its title, and a replay positioned
+// by the remote blanking the sections not yet run at its time.
+#include "MainWindowFixture.h"
+
+#include "app/displays/LiveSectionsView.h"
+#include "app/input/FeedServer.h"
+#include "app/shell/settings/MainMenus.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveClasses.h"
+#include "model/LiveView.h"
+#include "model/ReplayCopy.h"
+#include "model/ViewAccess.h"
+#include "platform/ui/StringGrid.h"
+#include "tools/feed-sim/RaceGenerator.h"
+#include "windows/replay/ReplayRemoteWindow.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+// The first generated car's number (the team car of these tests).
+std::string FirstCarNumber(const std::vector<std::string>& Lines) {
+  for (const std::string& L : Lines)
+    if (L.rfind("$A,\"", 0) == 0) return L.substr(4, L.find('"', 4) - 4);
+  return {};
+}
+
+class LiveSectionsWindowTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    if (Server) Server->Stop();
+    TMainWindowTest::TearDown();
+  }
+  // The generated race's first Seconds of feed time, served at once.
+  void StartRace(int Seconds, const std::string& Settings = "") {
+    TRaceOptions O;
+    O.Laps = 10;
+    O.Cars = 12;
+    TRaceGenerator Race(O);
+    for (int S = 0; S < Seconds && !Race.Finished(); ++S)
+      for (std::string& L : Race.NextSecond()) Lines.push_back(L + "\r\n");
+    Server = std::make_unique<TFeedServer>();
+    Server->AddLines(Lines);
+    Server->SetPace(200, 1);
+    Server->Start();
+    Seed(Settings, std::to_string(Server->Port()));
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (Server->LinesSent() < Lines.size()) return false;
+          std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+          return FeedBuffer.empty();
+        },
+        30000));
+    Main->pgMain->setCurrentWidget(Main->tabPQ);
+    // The generated track's sections are logical ones: the user shows them
+    // with "Logical Sections (Ln)".
+    Main->Item("mnuLn")->trigger();
+    Main->triggerUpdateDisplays();
+  }
+  // The model keeps no section times of the generated race's crossings yet
+  // (its laps hold none), so the lap in progress of every car gets them
+  // here, as the crossings would give them: S1 ends S1End after the car's
+  // last line crossing, S2 at S2End (time units). Returns the cars filled.
+  static int FillLapInProgress(int64_t S1Time, int64_t S2End, int64_t Before = INT64_MAX) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const size_t J1 = size_t(SectionIndex("S1")), J2 = size_t(SectionIndex("S2"));
+    int Filled = 0;
+    for (size_t I = 0; I < LiveCompetitors.size(); ++I) {
+      TCompetitorInfo& C = LiveCompetitors[I];
+      if (C.Laps < 1 || C.ElapsedTime + S1Time + int64_t(I) >= Before) continue;
+      const size_t L = size_t(C.Laps) + 1;
+      if (C.LapTimes.size() <= L) C.LapTimes.resize(L + 1);
+      auto& Sections = C.LapTimes[L].Sections;
+      if (Sections.size() < TrackData.SectionList.size()) Sections.resize(TrackData.SectionList.size());
+      Sections[J1].SectionTime = int32_t(S1Time + int64_t(I));
+      Sections[J1].ElapsedTime = int32_t(C.ElapsedTime + S1Time + int64_t(I));
+      Sections[J2].SectionTime = int32_t(S2End - Sections[J1].ElapsedTime);
+      Sections[J2].ElapsedTime = int32_t(S2End);
+      ++Filled;
+    }
+    return Filled;
+  }
+  static void FillLapInProgressLocked(int64_t Now) { FillLapInProgress(31000, Now + 20000); }
+  // The index of a section in the track's list, -1 when none.
+  static int32_t SectionIndex(const std::string& Name) {
+    for (size_t J = 0; J < TrackData.SectionList.size(); ++J)
+      if (TrackData.SectionList[J].Name == Name) return int32_t(J);
+    return -1;
+  }
+  TStringGrid& Live() const { return *Main->sgdLiveSections; }
+  TStringGrid& Splits() const { return *Main->sgdFastestSplits; }
+  static std::string Seconds3(int64_t V) {
+    char B[32];
+    std::snprintf(B, sizeof B, "%.3f", double(V) / 1000.0 / std::max(1, LiveSession.TimeFactor));
+    return B;
+  }
+  // The live car of a number (under the lock).
+  static const TCompetitorInfo* CarOf(const std::string& Number) {
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (C.Number == Number) return &C;
+    return nullptr;
+  }
+  // What the user sees in a cell: the painted text.
+  std::string Shown(TStringGrid& G, int Col, int Row) const { return G.CellLook(Col, Row).Text; }
+
+  std::vector<std::string> Lines;
+  std::unique_ptr<TFeedServer> Server;
+};
+
+// The race half way through its third lap: the track's sections have their
+// columns after "Rolling"; every car of the scoreboard has its row in order
+// with its number and name; a section run on the lap in progress shows its
+// time, without markers, as the model holds it.
+TEST_F(LiveSectionsWindowTest, GeneratedRaceFillsTheRowsLive) {
+  StartRace(260);
+  int64_t Now = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * std::max(1, LiveSession.TimeFactor));
+  }
+  ASSERT_GT(FillLapInProgress(31000, Now + 20000), 0);
+  Main->triggerUpdateDisplays();
+  std::vector<std::string> Order;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (size_t P = 1; P < PositionOrder.size(); ++P) {
+      const int32_t I = PositionOrder[P].CompetitorIndex;
+      if (I >= 0 && size_t(I) < LiveCompetitors.size()) Order.push_back(LiveCompetitors[size_t(I)].Number);
+    }
+  }
+  ASSERT_EQ(Order.size(), 12u);
+  const std::vector<std::string> Run = {"S1", "S2", "S3"};
+  for (const std::string& S : Run) {
+    ASSERT_GE(FindColumn(Live(), S), 0) << S;
+    EXPECT_GT(Live().ColWidth(FindColumn(Live(), S)), 0) << S;
+  }
+  const int32_t Nr = FindColumn(Live(), "Nr"), Name = FindColumn(Live(), "Name");
+  ASSERT_GE(Nr, 0);
+  ASSERT_GE(Name, 0);
+  int Times = 0;
+  for (size_t R = 1; R <= Order.size(); ++R) {
+    SCOPED_TRACE(R);
+    EXPECT_EQ(Shown(Live(), Nr, int(R)), Order[R - 1]);
+    EXPECT_FALSE(Shown(Live(), Name, int(R)).empty());
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const TCompetitorInfo* C = CarOf(Order[R - 1]);
+    ASSERT_NE(C, nullptr);
+    const size_t L = size_t(C->Laps) + 1;
+    for (const std::string& S : Run) {
+      const size_t J = size_t(SectionIndex(S));
+      const int32_t Col = FindColumn(Live(), S);
+      if (L >= C->LapTimes.size() || J >= C->LapTimes[L].Sections.size()) continue;
+      const int64_t T = C->LapTimes[L].Sections[J].SectionTime;
+      if (T <= 0 || TrackData.SectionList[J].EndLine == TrackData.ControlLine) continue;
+      EXPECT_EQ(Shown(Live(), Col, int(R)), Seconds3(T)) << S;
+      ++Times;
+    }
+  }
+  EXPECT_GT(Times, 0);
+  // The fastest splits grid has the same columns; its first row the
+  // session's best sections, empty for a section without one (not the
+  // one-hour mark "1:00:00.000" that such a section holds).
+  EXPECT_EQ(Splits().ColCount(), Live().ColCount());
+  EXPECT_EQ(Splits().Cell(Name, 0), "FASTEST");
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  for (const std::string& S : Run) {
+    const int64_t Best = SessionBestSectors.Sections[size_t(SectionIndex(S))].SectionTime;
+    const bool Valid = Best > 0 && Best < int64_t(std::max(1, LiveSession.TimeFactor)) * 3600000 - 1;
+    EXPECT_EQ(Shown(Splits(), FindColumn(Live(), S), 1), Valid ? Seconds3(Best) : "") << S;
+  }
+}
+
+// The team car of the settings file: the fastest splits grid shows its rows
+// 2, 3, 5 and 6 (its name and number, its ranks of the sections it has run)
+// in the team colour, and the panel shows those rows.
+TEST_F(LiveSectionsWindowTest, TeamCarOfTheSettingsInTheFastestSplitsRows) {
+  TRaceOptions O;
+  O.Cars = 12;
+  TRaceGenerator Probe(O);
+  std::vector<std::string> Opening;
+  for (std::string& L : Probe.NextSecond()) Opening.push_back(L);
+  const std::string Team = FirstCarNumber(Opening);
+  ASSERT_FALSE(Team.empty());
+  StartRace(240, "[Team]\nTeamCars=" + Team + "\n[Colors]\nTeamCar=255\n");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const int64_t Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * std::max(1, LiveSession.TimeFactor));
+    FillLapInProgressLocked(Now);
+  }
+  Main->pnlSplitsResize();
+  Main->triggerUpdateDisplays();
+  for (int R : {2, 3, 5, 6}) EXPECT_GT(Splits().RowHeight(R), 0) << R;
+  const int32_t Nr = FindColumn(Live(), "Nr"), Name = FindColumn(Live(), "Name");
+  std::string Last, S1Time;
+  int32_t Rank = 0, BestLapRank = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const TCompetitorInfo* C = CarOf(Team);
+    ASSERT_NE(C, nullptr);
+    Last = C->LastName;
+    const size_t J = size_t(SectionIndex("S1"));
+    S1Time = Seconds3(C->LapTimes[size_t(C->Laps) + 1].Sections[J].SectionTime);
+    Rank = J < C->BestSectors.Sections.size() ? C->BestSectors.Sections[J].SectionRank : 0;
+    BestLapRank = J < C->BestLap.Sections.size() ? C->BestLap.Sections[J].SectionRank : 0;
+  }
+  EXPECT_EQ(Shown(Splits(), Nr, 2), Team);
+  EXPECT_EQ(Shown(Splits(), Nr, 5), Team);
+  EXPECT_EQ(Shown(Splits(), Nr, 7), Team);
+  EXPECT_EQ(Shown(Splits(), Name, 2), Last);
+  EXPECT_EQ(Shown(Splits(), Name, 5), Last);
+  EXPECT_EQ(Shown(Splits(), Name, 3), "Rank");
+  EXPECT_EQ(Shown(Splits(), Name, 6), "Rank");
+  EXPECT_EQ(Splits().CellLook(Nr, 2).Background, 0x000000FFu);
+  EXPECT_EQ(Splits().CellLook(Nr, 5).Background, 0x000000FFu);
+  // The section the team car has run on its lap: its ranks and its time.
+  const int32_t S1 = FindColumn(Live(), "S1");
+  EXPECT_EQ(Shown(Splits(), S1, 3), Rank ? std::to_string(Rank) : "");
+  EXPECT_EQ(Shown(Splits(), S1, 6), BestLapRank ? std::to_string(BestLapRank) : "");
+  EXPECT_EQ(Shown(Splits(), S1, 7), S1Time);
+}
+
+// The popup's "Classes" sub-menu holds the race's classes, all checked; an
+// unchecked class leaves the grid at once, checking it again brings it back.
+TEST_F(LiveSectionsWindowTest, ClassesSubMenuFiltersTheRows) {
+  StartRace(200);
+  const auto Rows = [&] {
+    std::set<std::string> Numbers;
+    const int32_t Nr = FindColumn(Live(), "Nr");
+    for (int R = 1; R < Live().RowCount(); ++R)
+      if (!Live().Cell(Nr, R).empty()) Numbers.insert(Live().Cell(Nr, R));
+    return Numbers;
+  };
+  QMenu* Classes = Main->ppmLiveSections->findChild<QMenu*>("mnuLiveSectionClasses_menu");
+  ASSERT_NE(Classes, nullptr);
+  emit Main->ppmLiveSections->aboutToShow();  // the popup opens
+  QAction* GT = nullptr;
+  std::vector<std::string> Captions;
+  for (QAction* A : Classes->actions()) {
+    Captions.push_back(A->text().toStdString());
+    if (A->text() == "GT") GT = A;
+  }
+  EXPECT_EQ(Captions, (std::vector<std::string>{"My Class", "All", "P", "GT", "GTC"}));
+  ASSERT_NE(GT, nullptr);
+  EXPECT_TRUE(GT->isChecked());
+  const std::set<std::string> All = Rows();
+  EXPECT_EQ(All.size(), 12u);
+  std::set<std::string> GTCars;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (C.ClassName == "GT") GTCars.insert(C.Number);
+  }
+  ASSERT_FALSE(GTCars.empty());
+  GT->trigger();  // unchecks it; the option handler refreshes
+  EXPECT_FALSE(GT->isChecked());
+  const std::set<std::string> Without = Rows();
+  EXPECT_EQ(Without.size(), All.size() - GTCars.size());
+  for (const std::string& N : GTCars) EXPECT_EQ(Without.count(N), 0u) << N;
+  GT->trigger();
+  EXPECT_EQ(Rows(), All);
+}
+
+// A title dragged onto another column moves that column, texts and width,
+// and nothing else: the next refresh writes the same cells by title, the
+// fastest splits grid follows and the saved layout has the new order.
+TEST_F(LiveSectionsWindowTest, ColumnMovedByItsTitleChangesOnlyItsPlace) {
+  StartRace(260);
+  TStringGrid& G = Live();
+  const int32_t S1 = FindColumn(G, "S1"), Nr = FindColumn(G, "Nr");
+  ASSERT_GT(S1, 2);
+  std::vector<std::string> Texts, Numbers;
+  for (int R = 1; R <= 12; ++R) {
+    Texts.push_back(G.Cell(S1, R));
+    Numbers.push_back(G.Cell(Nr, R));
+  }
+  const int Width = G.ColWidth(S1);
+  // Drag the "S1" title onto the column right after the fixed one.
+  G.SetLeftCol(1);
+  const QRect From = G.CellRect(S1, 0), To = G.CellRect(2, 0);
+  ASSERT_FALSE(From.isEmpty());
+  QTest::mousePress(G.Viewport(), Qt::LeftButton, {}, From.center());
+  QTest::mouseRelease(G.Viewport(), Qt::LeftButton, {}, To.center());
+  EXPECT_EQ(G.Cell(2, 0), "S1");
+  EXPECT_EQ(G.ColWidth(2), Width);
+  EXPECT_EQ(FindColumn(G, "Name"), 3);
+  EXPECT_EQ(Splits().Cell(3, 0), "FASTEST");  // the labels follow their column
+  Main->triggerUpdateDisplays();
+  for (int R = 1; R <= 12; ++R) {
+    EXPECT_EQ(G.Cell(2, R), Texts[size_t(R - 1)]) << R;
+    EXPECT_EQ(G.Cell(Nr, R), Numbers[size_t(R - 1)]) << R;
+  }
+  EXPECT_EQ(Splits().Cell(2, 0), "S1");
+  // The layout the program settings keep follows the grid.
+  TMainSettings S;
+  Main->Controller().Hooks.CaptureWindowValues(S);
+  ASSERT_GT(S.LiveSectionsColumns.size(), 3u);
+  EXPECT_EQ(S.LiveSectionsColumns[2].Title, "S1");
+  EXPECT_EQ(S.LiveSectionsColumns[3].Title, "Name");
+}
+
+// A replay positioned by the remote ("Go To") shows every car as it stood:
+// a section that ended at or after the replay's time is blank, the sections
+// run before it are shown from the live car's laps.
+TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
+  StartRace(300);
+  int64_t Target = 0;
+  int32_t K = 1;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    K = std::max(1, LiveSession.TimeFactor);
+    Target = (int64_t(LiveSession.ElapsedSeconds * 1000.0) - 1000) * K;
+  }
+  // S1 of the lap in progress ended before the replay's time, S2 after it.
+  ASSERT_GT(FillLapInProgress(500, Target + 2000 * K, Target), 0);
+  Main->triggerUpdateDisplays();
+  TStringGrid& G = Live();
+  const int32_t Nr = FindColumn(G, "Nr"), S1 = FindColumn(G, "S1"), S2 = FindColumn(G, "S2");
+  const auto Count = [&](int32_t Col) {
+    int N = 0;
+    for (int R = 1; R < G.RowCount(); ++R)
+      if (!G.Cell(Nr, R).empty() && !G.CellLook(Col, R).Text.empty()) ++N;
+    return N;
+  };
+  const int LiveS1 = Count(S1);
+  EXPECT_GT(LiveS1, 0);
+  EXPECT_EQ(Count(S2), LiveS1);
+  Main->Item("mnuRemoteControl")->setEnabled(true);
+  Main->Item("mnuRemoteControl")->trigger();
+  ASSERT_NE(Main->RemoteWindow(), nullptr);
+  char Text[32];
+  const double Seconds = double(Target) / 1000.0 / K;
+  std::snprintf(Text, sizeof Text, "%d:%02d:%06.3f", int(Seconds) / 3600, int(Seconds) / 60 % 60,
+                Seconds - 60.0 * (int(Seconds) / 60));
+  Prompts.Expect(TPromptAnswer::Input(Text));
+  Main->RemoteWindow()->btnSetTargetTime->click();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ASSERT_TRUE(ReplayState.Active);
+  }
+  Main->triggerUpdateDisplays();
+  // The copy's cars read the live cars' laps: S1 still shows, S2 is blank.
+  EXPECT_EQ(Count(S1), LiveS1);
+  EXPECT_EQ(Count(S2), 0);
+  Main->RemoteWindow()->btnLive->click();
+  Main->triggerUpdateDisplays();
+  EXPECT_EQ(Count(S2), LiveS1);
+}
+
+}  // namespace
+
+namespace {
+
+// "vs P1 Optimal" clicked: the fastest splits columns again and the maps
+// take the choice; the map's own choice checks the item without being told
+// back.
+TEST_F(LiveSectionsWindowTest, FastestSplitsReferenceReachesTheMaps) {
+  Seed("");
+  Start({"-offline"});
+  std::vector<bool> Maps;
+  Main->WindowHooks.SetMapsVsP1 = [&](bool VsP1) { Maps.push_back(VsP1); };
+  Main->Item("mnuvsP1Optimal")->trigger();
+  EXPECT_TRUE(Main->Checked("mnuvsP1Optimal"));
+  EXPECT_FALSE(Main->Checked("mnuvsOptimal"));
+  EXPECT_EQ(Maps, std::vector<bool>{true});
+  Main->Item("mnuvsOptimal")->trigger();
+  EXPECT_EQ(Maps, (std::vector<bool>{true, false}));
+  Main->UpdateFastestSplitsMenus(true);  // from the map
+  EXPECT_TRUE(Main->Checked("mnuvsP1Optimal"));
+  EXPECT_FALSE(Main->LiveSectionsView->Paint.VsSessionOptimal);
+  EXPECT_EQ(Maps.size(), 2u);
+}
+
+}  // namespace
