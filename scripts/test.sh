@@ -3,7 +3,10 @@
 #  0. the layering check (no layer includes a layer above it);
 #  1. the full build (all libraries, the program, tools, benchmarks) and its tests,
 #     with warnings as errors (as is step 2);
-#  2. the headless libraries again with AddressSanitizer and UndefinedBehaviorSanitizer;
+#  2. everything without widgets again with AddressSanitizer and
+#     UndefinedBehaviorSanitizer: the headless libraries and the input layer on
+#     Qt Core and Network (input thread, processing thread, relay, Get Session
+#     between two processes, the shut-down's stop of the threads);
 #  3. a short run of each fuzz target, when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
