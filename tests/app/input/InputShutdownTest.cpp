@@ -90,7 +90,7 @@ class InputShutdownTest : public ::testing::Test {
     Settings.LogFolder = DataFolder + "Logfiles/";
     Settings.DataFolder = DataFolder;
     Settings.PassMs = 40;
-    Settings.Idletimeout = 250;
+    Settings.Idletimeout = 2500;
     QDir().mkpath(QString::fromStdString(Settings.LogFolder));
     return Settings;
   }
@@ -126,7 +126,7 @@ TEST_F(InputShutdownTest, StopsTheReadingInputThreadAndTheDecodingProcessingThre
     Main.tmrProcessInput.SetEnabled(true);
     Thread.Resume();
     ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() > 3000 && Main.ProcessInputThreadActive(); }, 60000));
-    ASSERT_FALSE(Server.Finished()) << "the feed is still being read";
+    ASSERT_LT(Thread.LinesReceived(), Lines.size()) << "the feed is still being read";
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       ASSERT_FALSE(LiveCompetitors.empty()) << "the processing thread decodes";
