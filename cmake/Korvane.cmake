@@ -57,9 +57,12 @@ function(korvane_tests name)
     list(APPEND pch <QCoreApplication> <QObject> <QString> <QTemporaryDir>)
   endif()
   target_precompile_headers(${name} PRIVATE ${pch})
+  # The listing of a program's tests may take more than the default 5 s
+  # in the sanitizer build on a busy machine.
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_DIR}/"
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;LC_ALL=C.UTF-8")
 endfunction()
 

@@ -30,6 +30,7 @@
 #include "app/commands/LogUploads.h"
 #include "app/commands/SessionTiming.h"
 #include "app/displays/ResultsGridView.h"
+#include "app/input/InputShutdown.h"
 #include "app/input/RelayServer.h"
 #include "app/input/Replay.h"
 #include "app/input/ReplayRemote.h"
@@ -1759,19 +1760,8 @@ void TfrmMainWindow::FormClose() {
   // hand-offs to this thread are served while it ends, and its socket is
   // released with it.
   Closing("Korvane closing... Saving settings... Closing Input - ");
-  FCore->StopProcessInputThread();
-  if (TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr) {
-    bool Ended = true;
-    try {
-      Ended = T->Stop(FSetup.InputStopLimitMs);
-    } catch (...) {
-    }
-    if (!Ended) {
-      FInputThreadLeft = true;
-      DebugLine("*** Shut-down: the input thread did not end within " + std::to_string(FSetup.InputStopLimitMs / 1000) +
-                "." + std::to_string(FSetup.InputStopLimitMs % 1000 / 100) + " s; closing without waiting for it.");
-    }
-  }
+  if (!StopInputThreads(*FCore, FFeed ? FFeed->FeedInputThread() : nullptr, FSetup.InputStopLimitMs))
+    FInputThreadLeft = true;
   Closing("Korvane closing... Input Thread Terminated. ");
   // 9.
   if (FSaveWithoutAsking || FPrompts->Confirm("", "Save Settings", TButtonSet::YesNo) == TPromptResult::Yes) {

@@ -4,6 +4,7 @@
 #include "FeedServer.h"
 #include "FeedStandings.h"
 #include "QtTestApp.h"
+#include "TestSlowdown.h"
 #include "app/input/DecoderAdapter.h"
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
@@ -73,7 +74,7 @@ class EndToEndTest : public ::testing::Test {
     ResetModel();
   }
   // The input thread's settings for the loopback server: passes of 40 ms,
-  // and quiet for 10 s before the idle close, so that the end of a test
+  // and quiet for 10 s (longer in the sanitizer build) before the idle close, so that the end of a test
   // never sees an idle reconnect once the server has sent its last line.
   TInputSettings FeedSettings(const TFeedServer& Server) const {
     TInputSettings Settings;
@@ -82,7 +83,7 @@ class EndToEndTest : public ::testing::Test {
     Settings.LogFolder = Dir.path().toStdString() + "/Logfiles/";
     Settings.DataFolder = DataFolder;
     Settings.PassMs = 40;
-    Settings.Idletimeout = 250;
+    Settings.Idletimeout = 250 * kTestSlowdown;
     QDir().mkpath(QString::fromStdString(Settings.LogFolder));
     return Settings;
   }
@@ -259,7 +260,7 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
 
   TFeedServer Server;
   Server.AddLines(WithEnds(Run1));
-  Server.AddStall(600);  // the pump decodes the first run before the second begins
+  Server.AddStall(600 * kTestSlowdown);  // the pump decodes the first run before the second begins
   Server.AddLines(WithEnds(Run2));
   Server.Start();
   const TInputSettings Settings = FeedSettings(Server);
@@ -273,7 +274,7 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
         std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
         return Thread.LinesReceived() == Total && Decoder.PendingLength(FeedBuffer) <= 4;
       },
-      30000));
+      30000 * kTestSlowdown));
   PumpFor(300);
   Main.tmrProcessInput.SetEnabled(false);
   Thread.Stop();

@@ -6,6 +6,7 @@
 #include "FeedServer.h"
 #include "FeedStandings.h"
 #include "QtTestApp.h"
+#include "TestSlowdown.h"
 #include "app/input/DecoderAdapter.h"
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
@@ -96,7 +97,7 @@ TEST(RelayEndToEnd, SecondCopyCatchesUpWithGetSession) {
   Settings.LogFolder = DataFolder + "Logfiles/";
   Settings.DataFolder = DataFolder;
   Settings.PassMs = 40;
-  Settings.Idletimeout = 250;
+  Settings.Idletimeout = 250 * kTestSlowdown;
   QDir().mkpath(QString::fromStdString(Settings.LogFolder));
   TInputThread Thread(Settings, LiveFeedShared(), &Model);
   Main.InputThread = &Thread;
@@ -108,18 +109,19 @@ TEST(RelayEndToEnd, SecondCopyCatchesUpWithGetSession) {
   std::string PeerOut;
   QObject::connect(&Peer, &QProcess::readyReadStandardOutput,
                    [&] { PeerOut += Peer.readAllStandardOutput().toStdString(); });
+  Peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   Peer.start(KORVANE_RELAY_PEER, {QString::number(Relay.ServerPort()), PeerDir.path(), "1"});
   ASSERT_TRUE(Peer.waitForStarted(10000));
-  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 1; }, 20000)) << "the second copy connects";
+  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 1; }, 20000 * kTestSlowdown)) << "the second copy connects";
 
   auto Drained = [&] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     return Decoder.PendingLength(FeedBuffer) <= 4;
   };
-  ASSERT_TRUE(
-      PumpUntil([&] { return Server.Finished() && Thread.LinesReceived() == Lines.size() && Drained(); }, 120000));
-  ASSERT_TRUE(PumpUntil([&] { return PeerOut.find("loaded") != std::string::npos; }, 20000))
-      << "the second copy loaded the session";
+  ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread.LinesReceived() == Lines.size() && Drained(); },
+                        120000 * kTestSlowdown));
+  ASSERT_TRUE(PumpUntil([&] { return PeerOut.find("loaded") != std::string::npos; }, 20000 * kTestSlowdown))
+      << "the second copy loaded the session; it wrote: " << PeerOut;
   PumpFor(300);
   Main.tmrProcessInput.SetEnabled(false);
   Thread.Stop();
@@ -127,7 +129,7 @@ TEST(RelayEndToEnd, SecondCopyCatchesUpWithGetSession) {
   // The relay closes: the second copy ends.
   Items.SetChecked("mnuRelayServer", false);
   Relay.toggleRelayServer(false);
-  ASSERT_TRUE(PumpUntil([&] { return Peer.state() == QProcess::NotRunning; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return Peer.state() == QProcess::NotRunning; }, 30000 * kTestSlowdown));
   EXPECT_EQ(Peer.exitCode(), 0);
 
   // Every line from the second copy's connection on was relayed, in order.
