@@ -5,8 +5,8 @@
 #     with warnings as errors (as is step 2);
 #  2. everything without widgets again with AddressSanitizer and
 #     UndefinedBehaviorSanitizer: the headless libraries and the input layer on
-#     Qt Core and Network (input thread, processing thread, relay, Get Session
-#     between two processes, the shut-down's stop of the threads);
+#     Qt Core and Network (input thread, processing thread, relay, Get Session,
+#     the shut-down's stop of the threads);
 #  3. a short run of each fuzz target, when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
