@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 
+#include "bench/EnduranceModel.h"
 #include "common/DataFolder.h"
 #include "common/MemoryStream.h"
 #include "feeds/record/LogDecoder.h"
@@ -65,23 +66,9 @@ double PeakMemoryMB() {
 
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-std::string Folder() {
-  static const std::string dir = [] {
-    const fs::path d = fs::temp_directory_path() / ("korvane_bench_endurance_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d.string() + "/";
-  }();
-  DataFolder = dir;
-  DatabasesFolder = dir;
-  return dir;
-}
+std::string Folder() { return EnduranceFolder("endurance"); }
 
-void FreshModel() {
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  BestLapOrder.assign(1, TScoreboard());
-}
+void FreshModel() { FreshEnduranceModel(); }
 
 // The number of the first car the log enters: the team car.
 std::string FirstCar(const std::string& log) {

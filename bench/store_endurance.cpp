@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/EnduranceModel.h"
 #include "common/DataFolder.h"
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
@@ -51,23 +52,9 @@ double Ms(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-std::string Folder() {
-  static const std::string dir = [] {
-    const fs::path d = fs::temp_directory_path() / ("korvane_bench_store_endurance_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d.string() + "/";
-  }();
-  DataFolder = dir;
-  DatabasesFolder = dir;
-  return dir;
-}
+std::string Folder() { return EnduranceFolder("store_endurance"); }
 
-void FreshModel() {
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  BestLapOrder.assign(1, TScoreboard());
-}
+void FreshModel() { FreshEnduranceModel(); }
 
 void RemoveDatabase(const std::string& file) {
   std::error_code ec;
