@@ -25,10 +25,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF -DKORVANE_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
-# The two-process relay test does not finish here yet: its second copy never
-# reports the loaded session under the sanitizers (no sanitizer report), so
-# it runs in the full build only until that is found.
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -E 'RelayEndToEnd\.'
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 if command -v clang++ >/dev/null && [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
   scripts/fuzz.sh "${KORVANE_FUZZ_SECONDS:-60}"

@@ -57,6 +57,7 @@ void TFeedServer::AddLine(const std::string& Line) { FSteps.push_back({TStep::Li
 void TFeedServer::AddDrop() { FSteps.push_back({TStep::Drop, {}, 0}); }
 void TFeedServer::AddStall(int Ms) { FSteps.push_back({TStep::Stall, {}, Ms}); }
 void TFeedServer::AddStallUntilClosed() { FSteps.push_back({TStep::StallUntilClosed, {}, 0}); }
+void TFeedServer::AddHold() { FSteps.push_back({TStep::Hold, {}, 0}); }
 
 void TFeedServer::SetPace(int Burst, int PauseMs) {
   FBurst = Burst;
@@ -164,6 +165,9 @@ void TFeedServer::Run() {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         break;
       }
+      case TStep::Hold:
+        while (!FStop.load() && !FReleased.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        break;
       case TStep::StallUntilClosed:
         while (!FStop.load() && !PeerClosed(Fd, 20)) {
         }

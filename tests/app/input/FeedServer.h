@@ -16,7 +16,7 @@
 class TFeedServer {
  public:
   struct TStep {
-    enum TKind { Line, Drop, Stall, StallUntilClosed } Kind = Line;
+    enum TKind { Line, Drop, Stall, StallUntilClosed, Hold } Kind = Line;
     std::string Text;  // Line: the bytes to send, line end included
     int Ms = 0;        // Stall: how long nothing is sent
   };
@@ -38,11 +38,14 @@ class TFeedServer {
   void AddDrop();              // close the connection; the rest goes to the next one
   void AddStall(int Ms);       // send nothing for Ms, keep the connection
   void AddStallUntilClosed();  // send nothing until the client closes
+  void AddHold();              // send nothing until Release(), keep the connection
   // Pace: Burst lines, then a pause of PauseMs (0: as fast as the socket takes).
   void SetPace(int Burst, int PauseMs);
 
   void Start();
   void Stop();
+  // Lets the script go on past its holds (any thread).
+  void Release() { FReleased.store(true); }
 
   // What was delivered: the bytes of every line sent in full, in order.
   std::string SentBytes() const;
@@ -67,6 +70,7 @@ class TFeedServer {
   std::thread FThread;
   std::atomic<bool> FStop{false};
   std::atomic<bool> FFinished{false};
+  std::atomic<bool> FReleased{false};
   std::atomic<int> FConnections{0};
   std::atomic<int> FClient{-1};
   std::atomic<size_t> FLinesSent{0};

@@ -1,8 +1,9 @@
 // Two copies of the program over loopback: this one reads the Sebring log
 // from the loopback feed server and relays it; a second process joins in
-// the middle of the session, takes the relayed feed, asks Get Session at once, decodes the
-// live lines on top of the loaded session and ends with this copy's
-// standings, every relayed line received once.
+// the middle of the session (the feed waits for it there), takes the
+// relayed feed, asks Get Session at once, decodes the live lines on top of
+// the loaded session and ends with this copy's standings, every relayed line
+// received once.
 #include "FeedServer.h"
 #include "FeedStandings.h"
 #include "QtTestApp.h"
@@ -87,8 +88,14 @@ TEST(RelayEndToEnd, SecondCopyCatchesUpWithGetSession) {
   };
   Model.OnRelayActive = [&] { return Relay.HasClients(); };
 
+  // The feed holds after the first lines until the second copy is the
+  // relay's client: a copy that starts slowly (the sanitizer build takes
+  // seconds) would else join after the last line and have nothing relayed.
+  constexpr size_t kJoinAt = 3000;
   TFeedServer Server;
-  Server.AddLines(Lines);
+  Server.AddLines(Lines, 0, kJoinAt);
+  Server.AddHold();
+  Server.AddLines(Lines, kJoinAt);
   Server.SetPace(50, 10);
   Server.Start();
   TInputSettings Settings;
@@ -104,7 +111,7 @@ TEST(RelayEndToEnd, SecondCopyCatchesUpWithGetSession) {
   Main.tmrProcessInput.SetEnabled(true);
   Thread.Resume();
   // The second copy starts when the session is well under way.
-  ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() >= 3000; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() >= kJoinAt; }, 60000));
   QProcess Peer;
   std::string PeerOut;
   QObject::connect(&Peer, &QProcess::readyReadStandardOutput,
@@ -113,6 +120,7 @@ TEST(RelayEndToEnd, SecondCopyCatchesUpWithGetSession) {
   Peer.start(KORVANE_RELAY_PEER, {QString::number(Relay.ServerPort()), PeerDir.path(), "1"});
   ASSERT_TRUE(Peer.waitForStarted(10000));
   ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 1; }, 20000 * kTestSlowdown)) << "the second copy connects";
+  Server.Release();
 
   auto Drained = [&] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

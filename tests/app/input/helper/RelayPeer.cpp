@@ -86,16 +86,19 @@ int main(int argc, char** argv) {
     Main.ProcessInString();
   };
 
-  std::string Received;
+  std::string Received, BannerPart;
   bool BannerSeen = false, Requested = false, Closed = false;
   long Lines = 0;
   QTcpSocket Live;
   QObject::connect(&Live, &QTcpSocket::readyRead, [&] {
     std::string Data = Live.readAll().toStdString();
     if (!BannerSeen) {
-      const size_t End = Data.find("\r\n");
+      // The banner may come in pieces: what follows it is kept.
+      BannerPart += Data;
+      const size_t End = BannerPart.find("\r\n");
       if (End == std::string::npos) return;
-      Data.erase(0, End + 2);
+      Data = BannerPart.substr(End + 2);
+      BannerPart.clear();
       BannerSeen = true;
     }
     Received += Data;
