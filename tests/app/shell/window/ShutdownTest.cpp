@@ -131,13 +131,18 @@ TEST_F(ShutdownTest, DockedTabYesClosesOnlyTheTabAllShutsDown) {
 TEST_F(ShutdownTest, WhileTheInputThreadReadsAndTheProcessingThreadDecodes) {
   const auto Lines = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
   ASSERT_GT(Lines.size(), 1000u);
+  // The feed waits until the processing thread is chosen: a slow start-up
+  // would otherwise let the main thread's pump decode the whole feed first,
+  // leaving the processing thread nothing to start for.
   TFeedServer Server;
+  Server.AddHold();
   Server.AddLines(Lines);
   Server.SetPace(50, 1);
   Server.Start();
   Seed("", std::to_string(Server.Port()));
   Start();
   Main->Core().Options.UseThread = true;
+  Server.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Server.LinesSent() > 2000; }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Main->Core().ProcessInputThreadActive(); }, 5000));
   TInputThread* Thread = Main->Feed().FeedInputThread();
