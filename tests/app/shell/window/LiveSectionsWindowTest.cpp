@@ -7,6 +7,7 @@
 
 #include "app/displays/LiveSectionsView.h"
 #include "app/input/FeedServer.h"
+#include "app/input/InputThread.h"
 #include "app/shell/settings/MainMenus.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
@@ -57,11 +58,16 @@ class LiveSectionsWindowTest : public TMainWindowTest {
     Server->Start();
     Seed(Settings, std::to_string(Server->Port()));
     Start();
+    // Every line sent, received by the input thread and decoded: a buffer
+    // that is empty only because the input thread has not read the last
+    // lines yet (a busy machine) does not count.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           if (Server->LinesSent() < Lines.size()) return false;
+          const TInputThread* Thread = Main->Feed().FeedInputThread();
+          if (!Thread || Thread->LinesReceived() < Lines.size()) return false;
           std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-          return FeedBuffer.empty();
+          return FeedBuffer.empty() && !Main->Core().ProcessingInput();
         },
         30000));
     Main->pgMain->setCurrentWidget(Main->tabPQ);
