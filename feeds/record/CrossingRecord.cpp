@@ -6,6 +6,8 @@
 // (status, stints, pit stops, fuel at pit lines) run in the middle.
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <exception>
 
 #include "common/DateTime.h"
@@ -39,6 +41,16 @@
 #include "store/SessionRows.h"
 
 namespace {
+
+// The gap on the road between two crossings of one line, in time units. A
+// damaged time of day on either side (a difference that does not fit the
+// gap) gives no gap rather than an overflow.
+int32_t GapBetween(int64_t tod, int64_t lastTod) {
+  int64_t gap = 0;
+  if (__builtin_sub_overflow(tod, lastTod, &gap)) return 0;
+  if (gap < std::numeric_limits<int32_t>::min() || gap > std::numeric_limits<int32_t>::max()) return 0;
+  return static_cast<int32_t>(gap);
+}
 
 bool Begins(const std::string& text, char letter) { return !text.empty() && text[0] == letter; }
 
@@ -333,7 +345,7 @@ void ApplyNewerCrossing(TCompetitorInfo& car, int32_t index, const TCrossingText
   const int32_t li = FindTimeLine(x.name, false);
   if (li >= 0 && static_cast<size_t>(li) < TrackData.TimeLines.size()) {
     TTimeLine& timeLine = TrackData.TimeLines[li];
-    car.GapOnTrack = timeLine.LastCrossingTOD < 1 ? 0 : static_cast<int32_t>(x.tod - timeLine.LastCrossingTOD);
+    car.GapOnTrack = timeLine.LastCrossingTOD < 1 ? 0 : GapBetween(x.tod, timeLine.LastCrossingTOD);
     if (car.MinimumGap == 0 || (car.GapOnTrack > 0 && car.GapOnTrack < car.MinimumGap)) car.MinimumGap = car.GapOnTrack;
     car.PriorCar = timeLine.LastCar;
     prior = car.PriorCar;

@@ -152,6 +152,22 @@ TEST_F(CrossingTest, OutOfOrderCrossingsStayInOrderAndNeverGoNegative) {
   EXPECT_EQ(list[1].ElapsedTime, 120000);
 }
 
+// The gap on the road is the time since the line's last crossing; a damaged
+// time of day on either side (one far beyond any session) gives no gap and
+// no overflow, and the next sound crossing is measured again.
+TEST_F(CrossingTest, GapOnTrackAndADamagedTimeOfDay) {
+  StartedAtEight();
+  Decode(Crossing("5", "T1", "SFT", "08:00:01.000"));
+  Decode(Crossing("6", "T1", "SFT", "08:00:03.500"));
+  EXPECT_EQ(Car("6").GapOnTrack, 2500);
+  Decode(Crossing("7", "T1", "SFT", "0805555555555555555555555555555555555555555555555556"));
+  Decode(Crossing("8", "T1", "SFT", "08:00:05.000"));
+  EXPECT_EQ(Car("7").GapOnTrack, 0);
+  EXPECT_EQ(Car("8").GapOnTrack, 0);
+  Decode(Crossing("9", "T1", "SFT", "08:00:06.000"));
+  EXPECT_EQ(Car("9").GapOnTrack, 1000);
+}
+
 TEST_F(CrossingTest, ClassNumberNamesAnUnnamedClass) {
   ClassList.resize(3);
   Decode(Crossing("8", "T1", "SFT", "08:00:01.000") + ",2,\"GTX\"");
