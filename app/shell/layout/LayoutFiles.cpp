@@ -1,6 +1,7 @@
 #include "app/shell/layout/LayoutFiles.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
@@ -38,10 +39,23 @@ std::string ReplaceExtension(const std::string& Path, const std::string& NewExte
 
 std::string MainSettingsFile(const std::string& SettingsBase) { return ReplaceExtension(SettingsBase, ".ini"); }
 
-std::string TemplateFileOf(const std::string& SettingsBase, const std::string& ItemName) {
+namespace {
+
+std::string ItemSuffix(const std::string& ItemName) {
   std::string Name = ItemName;
   if (const size_t P = Name.find("mnu"); P != std::string::npos) Name.erase(P, 3);
-  return ReplaceExtension(SettingsBase, "_" + Name + ".ini");
+  return "_" + Name + ".ini";
+}
+
+bool IsFile(const std::string& Path) {
+  std::error_code E;
+  return !Path.empty() && std::filesystem::is_regular_file(Path, E);
+}
+
+}  // namespace
+
+std::string TemplateFileOf(const std::string& SettingsBase, const std::string& ItemName) {
+  return ReplaceExtension(SettingsBase, ItemSuffix(ItemName));
 }
 
 std::string CurrentTemplateFile(const std::string& SettingsBase,
@@ -49,6 +63,21 @@ std::string CurrentTemplateFile(const std::string& SettingsBase,
   for (const std::string& Item : TemplateLookupOrder())
     if (Checked && Checked(Item)) return TemplateFileOf(SettingsBase, Item);
   return MainSettingsFile(SettingsBase);
+}
+
+std::string SettingsFileForReading(const std::string& SettingsBase, const std::string& ExecutablePath) {
+  const std::string Own = MainSettingsFile(SettingsBase);
+  if (IsFile(Own) || ExecutablePath.empty()) return Own;
+  const std::string Beside = ReplaceExtension(ExecutablePath, ".ini");
+  return IsFile(Beside) ? Beside : Own;
+}
+
+std::string ScoreboardSettingsFile(const std::string& SettingsBase, const std::string& ExecutablePath,
+                                   const std::function<bool(const std::string&)>& Checked) {
+  const std::string File = SettingsFileForReading(SettingsBase, ExecutablePath);
+  for (const std::string& Item : TemplateLookupOrder())
+    if (Checked && Checked(Item)) return ReplaceExtension(File, ItemSuffix(Item));
+  return File;
 }
 
 std::string AutoTemplateItem(const std::string& RunType, bool Oval) {

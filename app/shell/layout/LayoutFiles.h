@@ -35,6 +35,16 @@ std::string TemplateFileOf(const std::string& SettingsBase, const std::string& I
 // The main settings file with no item checked, else the checked item's file.
 std::string CurrentTemplateFile(const std::string& SettingsBase,
                                 const std::function<bool(const std::string&)>& Checked);
+// The main settings file when it exists, else the executable's own ".ini"
+// (ExecutablePath with its extension replaced) when that exists, else the
+// main settings file. The executable's file is only ever read: its folder
+// may be read-only.
+std::string SettingsFileForReading(const std::string& SettingsBase, const std::string& ExecutablePath);
+// The file a scoreboard's section is read from: SettingsFileForReading,
+// and with a template item checked (looked for in TemplateLookupOrder) that
+// file's extension replaced by the item's suffix ("_RaceOval.ini" ...).
+std::string ScoreboardSettingsFile(const std::string& SettingsBase, const std::string& ExecutablePath,
+                                   const std::function<bool(const std::string&)>& Checked);
 // The item the feed dispatch loads for a session: run type "P", "Q" or "R"
 // and the track kind; "" for any other run type.
 std::string AutoTemplateItem(const std::string& RunType, bool Oval);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/shell/layout/Openers.h"
 #include "platform/ini/IniFile.h"
 
 const std::vector<TWindowKind>& SingleWindowKinds() {
@@ -197,11 +198,12 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
   if (ILayoutWindow* Primary = R.Window("PrimaryTrackMap")) {
     Primary->LoadSettings(Ini, "TrackMap", FileName);
     auto& Maps = R.List(TWindowList::Maps);
-    const int32_t Count = std::max(0, Ini.ReadInteger("Application", "Maps", 0));
-    for (int32_t I = 0; I < Count; ++I) {
+    // Slot i holds the window of tag i; one that cannot be made leaves its slot empty.
+    Maps.assign(static_cast<size_t>(std::max(0, Ini.ReadInteger("Application", "Maps", 0))), nullptr);
+    for (int32_t I = 0; I < static_cast<int32_t>(Maps.size()); ++I) {
       ILayoutWindow* M = R.Create(TWindowList::Maps, I);
       if (!M) continue;
-      Maps.push_back(M);
+      Maps[static_cast<size_t>(I)] = M;
       M->SetTag(I);
       M->LoadSettings(Ini, M->Name(), FileName);
       if (M->Docked()) {
@@ -209,6 +211,7 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
       } else {
         M->Show();
       }
+      if (ITrackMapControls* C = M->MapControls()) C->BuildMapLabels();
     }
     for (const char* Best : {"BestLap", "BestSplits", "BestRollingLap"}) {
       ILayoutWindow* M = R.Window(Best);
@@ -221,11 +224,11 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
     Call(A.Toggle, "mnuRunningOrder");
   // 21. Graph windows.
   auto& Graphs = R.List(TWindowList::Graphs);
-  const int32_t GraphCount = std::max(0, Ini.ReadInteger("Application", "Graphs", 0));
-  for (int32_t I = 0; I < GraphCount; ++I) {
+  Graphs.assign(static_cast<size_t>(std::max(0, Ini.ReadInteger("Application", "Graphs", 0))), nullptr);
+  for (int32_t I = 0; I < static_cast<int32_t>(Graphs.size()); ++I) {
     ILayoutWindow* G = R.Create(TWindowList::Graphs, I);
     if (!G) continue;
-    Graphs.push_back(G);
+    Graphs[static_cast<size_t>(I)] = G;
     G->SetTag(I);
     G->Show();
     G->LoadSettings(Ini, G->Name(), FileName);

@@ -29,6 +29,7 @@
 #include <vector>
 
 class IniFile;
+class ITrackMapControls;
 
 class ILayoutWindow {
  public:
@@ -45,6 +46,8 @@ class ILayoutWindow {
   virtual void SaveSettings(IniFile& Ini, const std::string& Section, const std::string& FileName) = 0;
   // Hidden, timers stopped and freed once control is back in the event loop.
   virtual void Release() = 0;
+  // A track map window's own controls (see Openers.h); null for other windows.
+  virtual ITrackMapControls* MapControls() { return nullptr; }
 };
 
 // What a template load does with a single-copy window whose wanted state

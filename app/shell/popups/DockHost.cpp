@@ -49,8 +49,13 @@ bool TfrmDockHost::AnyVisiblePage() const {
   return false;
 }
 
+std::string TfrmDockHost::FileToRead() const {
+  if (ReadSettingsFile) return ReadSettingsFile();
+  return FSettingsFile ? FSettingsFile() : std::string();
+}
+
 void TfrmDockHost::FormCreate() {
-  IniFile Ini(FSettingsFile ? FSettingsFile() : std::string());
+  IniFile Ini(FileToRead());
   LoadFormState(*this, Ini);
   KeepFormOnScreen(*this);
   setVisible(Ini.ReadBool("frmDockHost", "Visible", isVisible()));
@@ -74,9 +79,10 @@ void TfrmDockHost::hideEvent(QHideEvent* Event) {
 void TfrmDockHost::closeEvent(QCloseEvent* Event) {
   Event->ignore();
   hide();
-  if (!FSettingsFile) return;
+  const std::string File = FileToRead();
+  if (File.empty()) return;
   try {
-    IniFile Ini(FSettingsFile());
+    IniFile Ini(File);
     WriteFormState(*this, Ini, true);
     Ini.WriteBool("frmDockHost", "Visible", false);
     Ini.UpdateFile();

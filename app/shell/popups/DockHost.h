@@ -21,13 +21,18 @@ class TDockSite;
 class TfrmDockHost : public QWidget {
   Q_OBJECT
  public:
-  // SettingsFile: the file read at creation and written on show and close;
-  // Locked: "Docking Locked" (no drops, no page lets go).
+  // SettingsFile: the main settings file, written on show and as the host
+  // is freed; Locked: "Docking Locked" (no drops, no page lets go).
   TfrmDockHost(std::function<std::string()> SettingsFile, std::function<bool()> Locked, QWidget* Parent = nullptr);
   ~TfrmDockHost() override;
 
   QTabWidget* pgPageControl = nullptr;
   TDockSite& Site() { return *FSite; }
+  // The file read at creation and written on close (default SettingsFile):
+  // the main settings file when it exists, else the executable's ".ini". A
+  // show writes the main settings file first, so a close after it writes
+  // there too and never beside the executable.
+  std::function<std::string()> ReadSettingsFile;
   // The window that gets the focus when the host hides.
   std::function<void()> FocusMain;
 
@@ -47,6 +52,7 @@ class TfrmDockHost : public QWidget {
 
  private:
   bool AnyVisiblePage() const;
+  std::string FileToRead() const;
 
   std::function<std::string()> FSettingsFile;
   std::function<bool()> FLocked;

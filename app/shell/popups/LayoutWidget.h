@@ -20,6 +20,8 @@ class TLayoutWidget : public ILayoutWindow {
   std::function<void(IniFile&, const std::string& Section, const std::string& FileName)> Save;
   // Stops the window's timers before it is freed.
   std::function<void()> StopTimers;
+  // Set by a track map window: what the openers change inside it.
+  ITrackMapControls* Map = nullptr;
 
   std::string Name() const override;
   bool Visible() const override;
@@ -34,6 +36,7 @@ class TLayoutWidget : public ILayoutWindow {
   // Hidden, its timers stopped, freed from the event loop; the adapter
   // itself goes with the widget.
   void Release() override;
+  ITrackMapControls* MapControls() override { return Map; }
 
  private:
   QPointer<QWidget> FWindow;

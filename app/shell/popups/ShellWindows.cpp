@@ -21,6 +21,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/FormState.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
@@ -88,6 +89,10 @@ bool TShellWindows::Checked(const std::string& Name) const {
 
 std::string TShellWindows::SettingsFile() const { return MainSettingsFile(S.SettingsBase ? S.SettingsBase() : ""); }
 
+std::string TShellWindows::SettingsFileToRead() const {
+  return SettingsFileForReading(S.SettingsBase ? S.SettingsBase() : "", S.ExecutablePath ? S.ExecutablePath() : "");
+}
+
 bool TShellWindows::DockingLocked() const {
   QAction* A = S.Item ? S.Item("mnuDisableDocking") : nullptr;
   return A ? A->isChecked() : true;
@@ -101,6 +106,7 @@ void TShellWindows::SetDockingAllowed(bool Allowed) {
 TfrmDockHost& TShellWindows::EnsureDockHost() {
   if (!FHost) {
     FHost = new TfrmDockHost([this] { return SettingsFile(); }, [this] { return DockingLocked(); });
+    FHost->ReadSettingsFile = [this] { return SettingsFileToRead(); };
     FHost->Site().Enabled = !DockingLocked();
     FHost->FocusMain = [this] {
       if (S.Main) S.Main->setFocus();
@@ -161,11 +167,11 @@ void TShellWindows::BindMenus() {
     else if (N == "mnuCompare2Laps")
       Work = [this] { DisplayTimeCard(TTimeCardSender::Compare2Laps); };
     else if (N == "mnuAddGraph")
-      Work = [this] { Run(AddGraph); };
+      Work = [this] { AddGraph(); };
     else if (N == "mnuAddMap")
-      Work = [this] { Run(AddMap); };
+      Work = [this] { AddMap(); };
     else if (N == "mnuPostPitSettings")
-      Work = [this] { Run(PostPitSettings); };
+      Work = [this] { ShowWindow("TfrmPostPitCar"); };
     else if (N == "mnuMapLegend")
       continue;  // the main window's appearance commands bind it
     else
@@ -196,15 +202,14 @@ void TShellWindows::BindMenus() {
       const std::string P = Path;
       connect(A, &QAction::triggered, this, [this, P] { OpenWebLink(P); });
     }
-  const std::pair<const char*, std::function<void()> TShellWindows::*> Openers[] = {
-      {"mnuConfiguration", &TShellWindows::ConfigurationDialog}, {"mnuTrackEditor", &TShellWindows::ShowTrackEditor},
-      {"mnuQuickPrint", &TShellWindows::QuickPrint},             {"mnuPrintSetup", &TShellWindows::PrintSetup},
-      {"mnuExcelExport", &TShellWindows::ExcelExport}};
-  for (const auto& [N, Hook] : Openers)
-    if (QAction* A = S.Item ? S.Item(N) : nullptr) {
-      const auto H = Hook;
-      connect(A, &QAction::triggered, this, [this, H] { Run(this->*H); });
-    }
+  const std::pair<const char*, std::function<void()>> Openers[] = {
+      {"mnuConfiguration", [this] { ConfigurationDialog(); }},
+      {"mnuTrackEditor", [this] { ShowTrackEditor(); }},
+      {"mnuQuickPrint", [this] { ShowWindow("TfrmQuickPrint"); }},
+      {"mnuPrintSetup", [this] { PrintSetup(); }},
+      {"mnuExcelExport", [this] { ShowWindow("TfrmExcelInterface"); }}};
+  for (const auto& [N, Work] : Openers)
+    if (QAction* A = S.Item ? S.Item(N) : nullptr) connect(A, &QAction::triggered, this, Work);
   // "Table" of the "Telemetry" menu shares the toggle; no window answers to it.
   if (QAction* A = S.Item ? S.Item("mnuTelemetryTable") : nullptr)
     connect(A, &QAction::triggered, this, [this] { togglePopUps("mnuTelemetryTable"); });
@@ -212,8 +217,15 @@ void TShellWindows::BindMenus() {
     connect(A, &QAction::triggered, this, [this] { OpenAllPopups(); });
 }
 
-void TShellWindows::Run(const std::function<void()>& Hook) {
-  if (Hook) Hook();
+TOpenerActions TShellWindows::OpenerActions() {
+  TOpenerActions A;
+  A.NewTrackMap = NewTrackMap;
+  A.TeamCarText = TeamCarText;
+  A.MainFileVisible = [this](const std::string& Section) {
+    return IniFile(SettingsFileToRead()).ReadBool(Section, "Visible", false);
+  };
+  A.BringUp = [this](ILayoutWindow& W) { BringUp(W); };
+  return A;
 }
 
 QWidget* TShellWindows::WidgetOf(ILayoutWindow* W) const {
@@ -229,6 +241,7 @@ void TShellWindows::TogglePopUpForm(QWidget* Window) {
 }
 
 void TShellWindows::togglePopUps(const std::string& Item) {
+  if (ITrackMapControls* Map = MapControlsOf(Registry.Window("PrimaryTrackMap"))) Map->FormResize();
   const std::string Class = ToggledClass(Item);
   if (Class.empty()) return;
   ILayoutWindow* W = Registry.Window(Class);
@@ -285,8 +298,8 @@ TLayoutActions TShellWindows::Actions() {
   };
   A.ScoreboardSettings = [this]() -> const IniFile& {
     const std::string Base = S.SettingsBase ? S.SettingsBase() : "";
-    FScoreboardFile =
-        std::make_unique<IniFile>(CurrentTemplateFile(Base, [this](const std::string& I) { return Checked(I); }));
+    FScoreboardFile = std::make_unique<IniFile>(ScoreboardSettingsFile(
+        Base, S.ExecutablePath ? S.ExecutablePath() : "", [this](const std::string& I) { return Checked(I); }));
     return *FScoreboardFile;
   };
   return A;
@@ -422,6 +435,9 @@ void TShellWindows::LoadTemplate(const std::string& Sender) {
   // 17. - 18. The maps folder and the map file.
   ReadTemplateMapFiles(Ini, S.RegistryMapPath, Values);
   if (S.ApplyTemplateValues) S.ApplyTemplateValues(Values, MainFile);
+  // 9. The primary map's own "Hide Inactive" follows the main window's.
+  if (ITrackMapControls* Map = MapControlsOf(Registry.Window("PrimaryTrackMap")))
+    Map->CheckItem("Hide Inactive", Checked("mnuHideInactive"));
   if (S.SetPanels) S.SetPanels(Values.TopHeight, Values.MapWidth);
   if (S.SetupSessionStatus) S.SetupSessionStatus();
   if (S.SetLapsToGoCaption) S.SetLapsToGoCaption(false);
@@ -529,40 +545,10 @@ void TShellWindows::DisplayTimeCard(TTimeCardSender Sender) {
 // ---- Window openers -------------------------------------------------------
 
 void TShellWindows::ShowBestMap(const std::string& Class, bool FromMenu) {
-  static const std::pair<const char*, const char*> Prefix[] = {{"BestLap", "Best Lap Map - Car #"},
-                                                               {"BestSplits", "Best Splits Map - Car #"},
-                                                               {"BestRollingLap", "Best Rolling Lap Map - Car #"}};
-  ILayoutWindow* W = Registry.Window(Class);
-  if (!W) {
-    std::string Caption;
-    for (const auto& [C, P] : Prefix)
-      if (Class == C) Caption = std::string(P) + (TeamCarText ? TeamCarText() : std::string());
-    W = NewTrackMap ? NewTrackMap(Class, Caption) : nullptr;
-    if (!W) return;
-    W->SetName(Class);
-    Registry.SetWindow(Class, W);
-    W->Close();
-  }
-  if (W->Docked()) {
-    BringUp(*W);
-    return;
-  }
-  if (Class == "BestRollingLap") {
-    if (FromMenu) W->Show();
-    return;
-  }
-  bool Show;
-  if (FromMenu) {
-    Show = !W->Visible();
-  } else {
-    const IniFile Main(SettingsFile());
-    Show = Main.ReadBool(Class, "Visible", false);
-  }
-  if (Show)
-    W->Show();
-  else
-    W->Close();
+  ShowBestTimeMap(Registry, Class, FromMenu, OpenerActions());
 }
+
+void TShellWindows::EnableTrackMap() { ::EnableTrackMap(Registry, OpenerActions()); }
 
 void TShellWindows::mnuLapGraphClick() {
   ILayoutWindow* W = Registry.Window("TfrmLapChartGraph");
@@ -580,7 +566,7 @@ void TShellWindows::mnuLapGraphClick() {
 }
 
 void TShellWindows::AddCustom() {
-  const IniFile Main(SettingsFile());
+  const IniFile Main(SettingsFileToRead());
   auto& Clocks = Registry.List(TWindowList::Clocks);
   const int32_t Tag = static_cast<int32_t>(Clocks.size());
   ILayoutWindow* W = Registry.Create(TWindowList::Clocks, Tag);
@@ -600,9 +586,58 @@ void TShellWindows::BringCustomWindowsToFront() {
 
 void TShellWindows::RefreshCustomWindows() {
   if (!S.tmrDisplay || !S.tmrDisplay->isActive()) return;
-  if (!Registry.Window("PrimaryTrackMap") || !PrimaryMapInMain || !PrimaryMapInMain()) return;
+  ILayoutWindow* Primary = Registry.Window("PrimaryTrackMap");
+  if (!Primary) return;
+  if (ITrackMapControls* Map = Primary->MapControls()) {
+    if (Map->DrawsIntoOwnImage()) return;
+  } else if (!PrimaryMapInMain || !PrimaryMapInMain()) {
+    return;
+  }
   for (ILayoutWindow* W : Registry.List(TWindowList::Clocks))
     if (W && W->Visible() && MoveWithTrackMap) MoveWithTrackMap(*W);
+}
+
+void TShellWindows::AddGraph() {
+  const int32_t Slot = AddListWindow(Registry, TWindowList::Graphs);
+  if (Slot < 0) return;
+  ILayoutWindow& W = *Registry.List(TWindowList::Graphs)[static_cast<size_t>(Slot)];
+  // Each graph window keeps its settings in a file of its own.
+  const std::string File = (S.DataFolder ? S.DataFolder() : "") + "Graph_" + std::to_string(Slot) + ".ini";
+  W.LoadSettings(IniFile(File), W.Name(), File);
+  W.Show();
+}
+
+void TShellWindows::AddMap() {
+  const int32_t Slot = AddListWindow(Registry, TWindowList::Maps);
+  if (Slot < 0) return;
+  ILayoutWindow& W = *Registry.List(TWindowList::Maps)[static_cast<size_t>(Slot)];
+  const std::string Name = "Map_" + std::to_string(Slot);
+  W.SetName(Name);
+  if (ITrackMapControls* Map = W.MapControls()) Map->SetCaption("Track Map " + std::to_string(Slot));
+  W.LoadSettings(IniFile(SettingsFileToRead()), Name, "");
+  W.Show();
+}
+
+void TShellWindows::ConfigurationDialog() {
+  ILayoutWindow* Setup = Registry.Window("TfrmSetup");
+  if (!Setup) return;
+  if (FillSetupDialog) FillSetupDialog(SetupFields ? SetupFields() : TSetupDialogFields{});
+  Setup->Show();
+}
+
+void TShellWindows::ShowTrackEditor() {
+  ILayoutWindow* Setup = Registry.Window("TfrmSetup");
+  if (!Setup) return;
+  if (ShowTrackEditorPage) ShowTrackEditorPage();
+  Setup->Show();
+}
+
+void TShellWindows::ShowWindow(const std::string& Class) {
+  if (ILayoutWindow* W = Registry.Window(Class)) W->Show();
+}
+
+void TShellWindows::PrintSetup() {
+  if (S.Prompts) SetPrintMargins(*S.Prompts);
 }
 
 void TShellWindows::OpenWebLink(const std::string& Path) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/shell/layout/LayoutFiles.h"
+#include "app/shell/layout/Openers.h"
 #include "app/shell/layout/TemplateSettings.h"
 #include "app/shell/layout/TimeCards.h"
 #include "app/shell/layout/WindowRegistry.h"
@@ -42,6 +43,15 @@ class TStringGrid;
 // The web site of the web links when the settings name none.
 constexpr const char* kDefaultWebSite = "https://korvane.example";
 
+// What "Configuration" puts into the setup dialog.
+struct TSetupDialogFields {
+  std::string LogPath;       // edtLogPath
+  std::string DatabasePath;  // edtDatabasePath
+  bool FeedRunning = false;  // the address and port only while the feed input runs
+  std::string Address;       // edtAddress
+  std::string Port;          // edtPort
+};
+
 struct TShellWindowsSetup {
   QWidget* Main = nullptr;
   QMenuBar* MenuBar = nullptr;
@@ -55,6 +65,9 @@ struct TShellWindowsSetup {
   QTimer* tmrDisplay = nullptr;
   IUserPrompts* Prompts = nullptr;
   std::function<std::string()> SettingsBase;              // without extension
+  // The executable's path: its ".ini" is read (never written) when the main
+  // settings file does not exist, by the scoreboards and the dock host.
+  std::function<std::string()> ExecutablePath;
   std::function<std::string()> DataFolder;                // ends with "/"
   std::function<QAction*(const std::string& Name)> Item;  // the main window's menu items
   std::function<void(const std::string& Line)> Announce;  // top of the announcement list
@@ -132,13 +145,15 @@ class TShellWindows : public QObject {
   TTimeCardActions TimeCardActions;  // the time card subsystem fills ShowTimeCard and TimeCardQuery
 
   // ---- Window openers ---------------------------------------------------
-  // A track map window for the best-time maps: name and caption (the track
-  // map subsystem registers it).
-  std::function<ILayoutWindow*(const std::string& Name, const std::string& Caption)> NewTrackMap;
+  // A new track map window, owned by the application (the track map
+  // subsystem sets it); its adapter's MapControls() lets the openers set it up.
+  std::function<ILayoutWindow*()> NewTrackMap;
   // The team car's "number first last" for the best-time maps' captions.
   std::function<std::string()> TeamCarText;
   // FromMenu: a menu click (toggles a floating map), else the template's call.
   void ShowBestMap(const std::string& Class, bool FromMenu);
+  // The primary track map at start-up: made when missing, drawing into the main window.
+  void EnableTrackMap();
   void mnuLapGraphClick();
   std::function<ILayoutWindow*()> NewLapChartGraph;
   void AddCustom();
@@ -146,31 +161,46 @@ class TShellWindows : public QObject {
   // The main window moved: linked clocks follow the map, while the display
   // timer runs and the primary map draws inside the main window.
   void RefreshCustomWindows();
+  // Whether the primary map draws inside the main window, for a map
+  // without controls.
   std::function<bool()> PrimaryMapInMain;
   std::function<void(ILayoutWindow& Clock)> MoveWithTrackMap;
   void OpenWebLink(const std::string& Path);
-  // The openers of windows that other subsystems build ("Configuration",
-  // "Track Editor", "Quick Print", "Print Setup", "Export to Excel", "Post
-  // Pit Settings", "Add Graph", "Add Map"): each does nothing while its
-  // window does not exist (the hook is empty).
+  // "Add Graph" and "Add Map": one more window of the list (a hidden one
+  // reused), its tag its slot, its settings read, shown.
+  void AddGraph();
+  void AddMap();
+  // "Configuration": the setup dialog ("TfrmSetup") gets the log and
+  // database folders and, while the feed runs, its socket's address and
+  // port, and is shown. "Track Editor": its track editor page, shown.
+  // Both do nothing while the dialog does not exist.
+  void ConfigurationDialog();
+  void ShowTrackEditor();
+  std::function<TSetupDialogFields()> SetupFields;                 // the main window's side
+  std::function<void(const TSetupDialogFields&)> FillSetupDialog;  // the dialog's edits
+  std::function<void()> ShowTrackEditorPage;  // "Track Editor" page active, its show handler run
+  // "Quick Print", "Export to Excel", "Post Pit Settings": the registered
+  // window shown (nothing while it does not exist); "Print Setup": the margins.
+  void ShowWindow(const std::string& Class);
+  void PrintSetup();
   // A scoreboard about to be shown gets the results grid's font and row
   // height, the row spacing of "Application" "RowSpace" and its columns.
   std::function<void(ILayoutWindow& Scoreboard, int32_t RowSpace)> PrepareScoreboard;
   // The pit stop analysis, made by its toggle when missing (may throw).
   std::function<ILayoutWindow*()> NewPitStopAnalysis;
   int32_t RowSpace() const { return FRowSpace; }
-  std::function<void()> ConfigurationDialog, ShowTrackEditor, QuickPrint, PrintSetup, ExcelExport, PostPitSettings,
-      AddGraph, AddMap;
 
  private:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   bool Checked(const std::string& Name) const;
   std::string SettingsFile() const;
+  // SettingsFileForReading of the main settings file and the executable's.
+  std::string SettingsFileToRead() const;
   void BuildMenus();
   void BindMenus();
   void BringUp(ILayoutWindow& Window);
   QWidget* WidgetOf(ILayoutWindow* W) const;
-  static void Run(const std::function<void()>& Hook);
+  TOpenerActions OpenerActions();
   TLayoutActions Actions();
   void ApplyColumns(const IniFile& Ini);
 

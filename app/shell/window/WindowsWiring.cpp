@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 
+#include "app/input/InputThread.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/MainWindow.h"
 #include "common/DataFolder.h"
@@ -68,6 +69,7 @@ void TfrmMainWindow::WireWindows() {
   S.tmrDisplay = tmrDisplay;
   S.Prompts = FPrompts;
   S.SettingsBase = [] { return ::SettingsBase; };
+  S.ExecutablePath = [this] { return FSetup.ExecutablePath; };
   S.DataFolder = [] { return ::DataFolder; };
   S.Item = [this](const std::string& Name) { return Item(Name); };
   S.Announce = [this](const std::string& Line) { AddAnnouncement(Line); };
@@ -209,6 +211,17 @@ void TfrmMainWindow::WireWindows() {
   FWindows->TeamCarText = [] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     return TeamCarInfo.Number + " " + TeamCarInfo.FirstName + " " + TeamCarInfo.LastName;
+  };
+  FWindows->SetupFields = [this] {
+    TSetupDialogFields F;
+    F.LogPath = FController->Settings.LogFolder;
+    F.DatabasePath = ::DatabasesFolder;
+    if (TInputThread* Input = FFeed->FeedInputThread()) {
+      F.FeedRunning = true;
+      F.Address = Input->SocketAddr();
+      F.Port = Input->SocketPort();
+    }
+    return F;
   };
   WindowHooks.LoadTemplate = [this](const std::string& Item) { FWindows->LoadTemplate(Item); };
   WindowHooks.SaveTemplate = [this] { FWindows->SaveTemplate(""); };

@@ -2,12 +2,42 @@
 // layout walks ask of it into a shared log ("F1.Show", "TimingWindow_0.Load").
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/shell/layout/Openers.h"
 #include "app/shell/layout/WindowRegistry.h"
 #include "platform/ini/IniFile.h"
+
+// A track map window's insides: what the openers set in it, and a log.
+struct TFakeMapControls : ITrackMapControls {
+  void SetCaption(const std::string& C) override { Caption = C; }
+  void FormCreate() override { Note("FormCreate"); }
+  void StopDisplayTimer() override { TimerRunning = false; }
+  void CheckItem(const std::string& Item, bool On) override { Checks[Item] = On; }
+  void HideItem(const std::string& Item) override { Hidden.insert(Item); }
+  void HideTexts() override { ++TextsHidden; }
+  void UpdateMenuItems() override { Note("UpdateMenuItems"); }
+  bool DrawsIntoOwnImage() const override { return OwnImage; }
+  void DrawIntoOwnImage(bool Own) override {
+    OwnImage = Own;
+    Note(Own ? "DrawOwn" : "DrawMain");
+  }
+  void FormResize() override { Note("FormResize"); }
+  void BuildMapLabels() override { Note("BuildMapLabels"); }
+  void Note(const std::string& What) { Log.push_back(What); }
+
+  std::string Caption;
+  bool TimerRunning = true;
+  std::map<std::string, bool> Checks;
+  std::set<std::string> Hidden;
+  int TextsHidden = 0;
+  bool OwnImage = false;
+  std::vector<std::string> Log;
+};
 
 struct TFakeWindow : ILayoutWindow {
   TFakeWindow(std::string N, std::vector<std::string>* L) : FName(std::move(N)), Log(L) {}
@@ -30,6 +60,7 @@ struct TFakeWindow : ILayoutWindow {
     Note("Save " + Section);
   }
   void Release() override { Released = true, Note("Release"); }
+  ITrackMapControls* MapControls() override { return Map.get(); }
   void Note(const std::string& What) {
     if (Log) Log->push_back(FName + "." + What);
   }
@@ -42,6 +73,7 @@ struct TFakeWindow : ILayoutWindow {
   int32_t Tag = -1;
   std::string Value;
   std::string LoadedFrom;
+  std::unique_ptr<TFakeMapControls> Map;  // set: the window is a track map
 };
 
 // A registry with factories for every list, owning what they make.
@@ -70,6 +102,12 @@ struct TFakeRegistry {
     Owned.back()->IsVisible = Visible;
     Owned.back()->IsDocked = Docked;
     R.SetWindow(Class, Owned.back().get());
+    return *Owned.back();
+  }
+  // A new track map window (not registered), as the map subsystem makes one.
+  TFakeWindow& NewMap(const std::string& Name = "frmCarTracker") {
+    Owned.push_back(std::make_unique<TFakeWindow>(Name, &Log));
+    Owned.back()->Map = std::make_unique<TFakeMapControls>();
     return *Owned.back();
   }
   TFakeWindow& At(TWindowList L, size_t I) { return static_cast<TFakeWindow&>(*R.List(L).at(I)); }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/TestEnvironment.h"
@@ -117,5 +118,45 @@ TEST(LayoutFilesTest, PointsTableStopsAtTheFirstMissingPosition) {
   const TPointsTable Missing = ReadPointsTable(Dir + "/None.txt");
   EXPECT_TRUE(Missing.PositionPoints.empty());
   EXPECT_EQ(Missing.LapLedPoints + Missing.MostLedPoints, 0);
+  std::filesystem::remove_all(Dir);
+}
+
+TEST(LayoutFilesTest, ScoreboardSettingsFallBackToTheExecutablesIni) {
+  const std::string Dir = TestRootFolder() + "/layout_scoreboard_file";
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir + "/data");
+  std::filesystem::create_directories(Dir + "/bin");
+  const std::string Base = Dir + "/data/korvane", Exe = Dir + "/bin/korvane";
+  auto None = [](const std::string&) { return false; };
+  auto RaceRoad = [](const std::string& I) { return I == "mnuRaceRoad"; };
+  // Checked items are looked for ovals first.
+  auto Two = [](const std::string& I) { return I == "mnuQualifyingRoad" || I == "mnuPracticeOval"; };
+  const struct {
+    const char* What;
+    bool Own, Beside;
+    std::function<bool(const std::string&)> Checked;
+    std::string File;
+  } Cases[] = {
+      {"neither file", false, false, None, Base + ".ini"},
+      {"only the executable's", false, true, None, Exe + ".ini"},
+      {"the executable's, with an item", false, true, RaceRoad, Exe + "_RaceRoad.ini"},
+      {"both", true, true, None, Base + ".ini"},
+      {"both, with an item", true, true, Two, Base + "_PracticeOval.ini"},
+      {"only the own, with an item", true, false, RaceRoad, Base + "_RaceRoad.ini"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::filesystem::remove(Base + ".ini");
+    std::filesystem::remove(Exe + ".ini");
+    if (C.Own) std::ofstream(Base + ".ini") << "[Application]\n";
+    if (C.Beside) std::ofstream(Exe + ".ini") << "[Application]\n";
+    EXPECT_EQ(ScoreboardSettingsFile(Base, Exe, C.Checked), C.File);
+  }
+  // A folder of that name is no settings file; no executable path: the own file.
+  std::filesystem::remove(Exe + ".ini");
+  std::filesystem::create_directories(Exe + ".ini");
+  std::filesystem::remove(Base + ".ini");
+  EXPECT_EQ(SettingsFileForReading(Base, Exe), Base + ".ini");
+  EXPECT_EQ(SettingsFileForReading(Base, ""), Base + ".ini");
   std::filesystem::remove_all(Dir);
 }

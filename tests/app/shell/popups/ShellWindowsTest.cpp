@@ -18,6 +18,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -27,6 +31,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/app/shell/layout/FakeWindows.h"
 #include "tests/support/WidgetFixture.h"
 
 namespace {
@@ -73,10 +78,11 @@ class ShellWindowsTest : public TWidgetTest {
     QMenu* Layout = Main->menuBar()->addMenu("Layout");
     for (const char* N : {"mnuDisableDocking", "mnuRaceOval", "mnuRaceRoad", "mnuPracticeOval", "mnuPracticeRoad",
                           "mnuQualifyingOval", "mnuQualifyingRoad", "mnuLoadTemplate", "mnuSaveTemplate",
-                          "mnuLaunchMaps", "mnuLaunchLogfiles", "mnuLaunchDocumentation"}) {
+                          "mnuLaunchMaps", "mnuLaunchLogfiles", "mnuLaunchDocumentation", "mnuHideInactive",
+                          "mnuConfiguration", "mnuTrackEditor", "mnuQuickPrint", "mnuPrintSetup", "mnuExcelExport"}) {
       QAction* A = Layout->addAction(N);
       A->setObjectName(N);
-      A->setCheckable(std::string(N) != "mnuSaveTemplate");
+      A->setCheckable(std::string(N) != "mnuSaveTemplate" && std::string(N).rfind("mnuLaunch", 0) != 0);
       Items[N] = A;
     }
     auto* Group = new QActionGroup(Main.get());
@@ -94,6 +100,7 @@ class ShellWindowsTest : public TWidgetTest {
     S.tmrDisplay = Timer;
     S.Prompts = &Prompts;
     S.SettingsBase = [this] { return PathOf("korvane"); };
+    S.ExecutablePath = [this] { return PathOf("bin/korvane"); };
     S.DataFolder = [this] { return DataDir + "/"; };
     S.Item = [this](const std::string& N) { return Items.count(N) ? Items[N] : nullptr; };
     S.Announce = [this](const std::string& Line) { Lines.push_back(Line); };
@@ -296,16 +303,20 @@ TEST_F(ShellWindowsTest, WindowsMenuListsFloatingWindowsTheSameEachTime) {
 
 TEST_F(ShellWindowsTest, OpenersForBestMapsAndClocks) {
   std::vector<std::unique_ptr<TTool>> Made;
-  W->NewTrackMap = [&Made](const std::string& Name, const std::string& Caption) -> ILayoutWindow* {
-    Made.push_back(std::make_unique<TTool>(QString::fromStdString(Name)));
-    Made.back()->setWindowTitle(QString::fromStdString(Caption));
-    return &LayoutWidgetOf(*Made.back());
+  std::vector<std::unique_ptr<TFakeMapControls>> Controls;
+  W->NewTrackMap = [&]() -> ILayoutWindow* {
+    Made.push_back(std::make_unique<TTool>("frmCarTracker"));
+    Controls.push_back(std::make_unique<TFakeMapControls>());
+    TLayoutWidget& L = LayoutWidgetOf(*Made.back());
+    L.Map = Controls.back().get();
+    return &L;
   };
   W->TeamCarText = [] { return std::string("7 Ann Lee"); };
   PopUp("mnuBestLapMap")->trigger();
   ASSERT_EQ(Made.size(), 1u);
   EXPECT_TRUE(Made[0]->isVisible());
-  EXPECT_EQ(Made[0]->windowTitle(), "Best Lap Map - Car #7 Ann Lee");
+  EXPECT_EQ(Made[0]->objectName(), "BestLap");
+  EXPECT_EQ(Controls[0]->Caption, "Best Lap Map - Car #7 Ann Lee");
   PopUp("mnuBestLapMap")->trigger();
   EXPECT_FALSE(Made[0]->isVisible());
   EXPECT_EQ(Made.size(), 1u);
@@ -345,6 +356,20 @@ TEST_F(ShellWindowsTest, OpenersForBestMapsAndClocks) {
   Main->move(60, 60);
   QApplication::processEvents();
   EXPECT_EQ(Moved, 2);
+  // A primary map shown in its own window: the clocks stay.
+  TFakeMapControls PrimaryControls;
+  PrimaryControls.OwnImage = true;
+  LayoutWidgetOf(*Tools.back()).Map = &PrimaryControls;
+  Main->move(90, 90);
+  QApplication::processEvents();
+  EXPECT_EQ(Moved, 2);
+  PrimaryControls.OwnImage = false;
+  Main->move(120, 120);
+  QApplication::processEvents();
+  EXPECT_EQ(Moved, 4);
+  // Every visible clock is raised after a click on the map.
+  W->BringCustomWindowsToFront();
+  LayoutWidgetOf(*Tools.back()).Map = nullptr;
 }
 
 TEST_F(ShellWindowsTest, TemplateItemsFilesAndRunType) {
@@ -533,14 +558,102 @@ TEST_F(ShellWindowsTest, TheMouseEnteringTheMainWindowChangesNothing) {
   EXPECT_EQ(Main->cursor().shape(), Before);
 }
 
-TEST_F(ShellWindowsTest, OpenersOfWindowsBuiltElsewhereAreHooks) {
-  // No hook: the command does nothing.
-  PopUp("mnuAddGraph")->trigger();
+TEST_F(ShellWindowsTest, OpenersOfWindowsBuiltElsewhere) {
+  // No window: the commands do nothing.
+  for (const char* N : {"mnuConfiguration", "mnuTrackEditor", "mnuQuickPrint", "mnuExcelExport"}) Items[N]->trigger();
   PopUp("mnuPostPitSettings")->trigger();
-  int Graphs = 0;
-  W->AddGraph = [&Graphs] { ++Graphs; };
+
+  // The setup dialog gets the folders and the feed's socket, then shows.
+  TTool& Setup = Tool("TfrmSetup", "frmSetup", false);
+  std::vector<std::string> Calls;
+  W->SetupFields = [] {
+    TSetupDialogFields F;
+    F.LogPath = "/logs/";
+    F.DatabasePath = "/db/";
+    F.FeedRunning = true;
+    F.Address = "127.0.0.1";
+    F.Port = "50000";
+    return F;
+  };
+  W->FillSetupDialog = [&](const TSetupDialogFields& F) {
+    EXPECT_FALSE(Setup.isVisible());  // filled before it shows
+    Calls.push_back(F.LogPath + " " + F.DatabasePath + " " + F.Address + ":" + F.Port);
+  };
+  W->ShowTrackEditorPage = [&] {
+    EXPECT_FALSE(Setup.isVisible());
+    Calls.push_back("track editor");
+  };
+  Items["mnuConfiguration"]->trigger();
+  EXPECT_TRUE(Setup.isVisible());
+  Setup.hide();
+  Items["mnuTrackEditor"]->trigger();
+  EXPECT_TRUE(Setup.isVisible());
+  EXPECT_EQ(Calls, (std::vector<std::string>{"/logs/ /db/ 127.0.0.1:50000", "track editor"}));
+
+  // Registered windows are shown by their commands.
+  const std::pair<const char*, QAction*> Shown[] = {{"TfrmQuickPrint", Items["mnuQuickPrint"]},
+                                                    {"TfrmExcelInterface", Items["mnuExcelExport"]},
+                                                    {"TfrmPostPitCar", PopUp("mnuPostPitSettings")}};
+  for (const auto& [Class, Item] : Shown) {
+    TTool& T = Tool(Class, Class, false);
+    Item->trigger();
+    EXPECT_TRUE(T.isVisible()) << Class;
+  }
+  // "Print Setup" asks for the four margins.
+  Prompts.Expect({TPromptAnswer::Input("1"), TPromptAnswer::Input("x")});
+  Items["mnuPrintSetup"]->trigger();
+  EXPECT_EQ(Prompts.Asked(TPromptKind::InputBox).size(), 2u);
+}
+
+TEST_F(ShellWindowsTest, AddGraphAndAddMapFillTheirListsSlotBySlot) {
+  std::vector<std::unique_ptr<TTool>> Graphs, Maps;
+  std::vector<TFakeMapControls> MapControls(3);
+  std::vector<std::string> Loads;
+  auto Factory = [&](std::vector<std::unique_ptr<TTool>>& Into, const char* Name, bool IsMap) {
+    return [&, Name, IsMap](int32_t) -> ILayoutWindow* {
+      Into.push_back(std::make_unique<TTool>(Name));
+      TLayoutWidget& L = LayoutWidgetOf(*Into.back());
+      L.Load = [&Loads](const IniFile& Ini, const std::string& Section, const std::string& File) {
+        Loads.push_back(Section + " " + File + " " + Ini.ReadString(Section, "Value", "-"));
+      };
+      if (IsMap) L.Map = &MapControls[Into.size() - 1];
+      return &L;
+    };
+  };
+  W->Registry.SetFactory(TWindowList::Graphs, Factory(Graphs, "frmGraph", false));
+  W->Registry.SetFactory(TWindowList::Maps, Factory(Maps, "frmCarTracker", true));
+  std::ofstream(PathOf("Graph_1.ini")) << "[frmGraph]\nValue=second\n";
+  std::ofstream(PathOf("korvane.ini")) << "[Map_0]\nValue=first map\n";
   PopUp("mnuAddGraph")->trigger();
-  EXPECT_EQ(Graphs, 1);
+  PopUp("mnuAddGraph")->trigger();
+  Graphs[0]->hide();
+  PopUp("mnuAddGraph")->trigger();  // the hidden one again
+  ASSERT_EQ(Graphs.size(), 2u);
+  EXPECT_TRUE(Graphs[0]->isVisible());
+  EXPECT_EQ(Graphs[1]->property("Tag").toInt(), 1);
+  PopUp("mnuAddMap")->trigger();
+  ASSERT_EQ(Maps.size(), 1u);
+  EXPECT_TRUE(Maps[0]->isVisible());
+  EXPECT_EQ(Maps[0]->objectName(), "Map_0");
+  EXPECT_EQ(MapControls[0].Caption, "Track Map 0");
+  EXPECT_EQ(Loads, (std::vector<std::string>{"frmGraph " + PathOf("Graph_0.ini") + " -",
+                                             "frmGraph " + PathOf("Graph_1.ini") + " second",
+                                             "frmGraph " + PathOf("Graph_0.ini") + " -", "Map_0  first map"}));
+}
+
+TEST_F(ShellWindowsTest, ThePrimaryMapIsRefreshedByTheToggleAndTakesHideInactiveFromATemplate) {
+  TTool& Primary = Tool("PrimaryTrackMap", "frmCarTracker", false);
+  TFakeMapControls Controls;
+  LayoutWidgetOf(Primary).Map = &Controls;
+  Tool("TF1", "F1");
+  PopUp("mnuFastestSplits")->trigger();
+  EXPECT_EQ(Controls.Log, (std::vector<std::string>{"FormResize"}));
+  for (bool Hide : {true, false}) {
+    Items["mnuHideInactive"]->setChecked(Hide);
+    W->LoadTemplate("mnuRaceRoad");
+    EXPECT_EQ(Controls.Checks["Hide Inactive"], Hide);
+  }
+  LayoutWidgetOf(Primary).Map = nullptr;
 }
 
 namespace {
@@ -604,6 +717,71 @@ TEST_F(ShellWindowsTest, ScoreboardsGetTheTemplatesRowSpacingAndThePitStopAnalys
   EXPECT_FALSE(Analysis.isVisible());
   EXPECT_EQ(Made, 2);
   W->Registry.SetWindow("TfrmPitStopAnalysis", nullptr);
+}
+
+namespace {
+
+std::map<std::string, std::string> FolderContents(const std::string& Dir) {
+  std::map<std::string, std::string> Files;
+  for (const auto& E : std::filesystem::directory_iterator(Dir)) {
+    std::ifstream In(E.path());
+    Files[E.path().filename().string()] = std::string(std::istreambuf_iterator<char>(In), {});
+  }
+  return Files;
+}
+
+}  // namespace
+
+TEST_F(ShellWindowsTest, ScoreboardsAndTheDockHostReadTheExecutablesIniWithoutWritingIt) {
+  std::filesystem::create_directories(PathOf("bin"));
+  {
+    IniFile Beside(PathOf("bin/korvane.ini"));
+    Beside.WriteString("TimingWindow_0", "Value", "beside");
+    Beside.WriteBool("frmDockHost", "Visible", true);
+    ASSERT_TRUE(Beside.UpdateFile());
+    IniFile Race(PathOf("bin/korvane_RaceRoad.ini"));
+    Race.WriteString("TimingWindow_0", "Value", "beside race");
+    ASSERT_TRUE(Race.UpdateFile());
+  }
+  const auto Before = FolderContents(PathOf("bin"));
+  std::vector<std::unique_ptr<TTool>> Boards;
+  std::vector<std::string> Read;
+  W->Registry.SetFactory(TWindowList::Scoreboards, [&](int32_t) -> ILayoutWindow* {
+    Boards.push_back(std::make_unique<TTool>("F7"));
+    TLayoutWidget& L = LayoutWidgetOf(*Boards.back());
+    L.Load = [&Read](const IniFile& Ini, const std::string& Section, const std::string& File) {
+      Read.push_back(File + " " + Ini.ReadString(Section, "Value", "-"));
+    };
+    return &L;
+  });
+  // No main settings file: the executable's, and with an item checked its template beside it.
+  PopUp("mnuScoreboard")->trigger();
+  Items["mnuRaceRoad"]->setChecked(true);
+  Boards[0]->hide();
+  PopUp("mnuScoreboard")->trigger();
+  // The main settings file once it exists.
+  {
+    IniFile Own(PathOf("korvane.ini"));
+    Own.WriteString("TimingWindow_1", "Value", "own");
+    ASSERT_TRUE(Own.UpdateFile());
+  }
+  Items["mnuRaceRoad"]->setChecked(false);
+  PopUp("mnuScoreboard")->trigger();
+  EXPECT_EQ(Read, (std::vector<std::string>{PathOf("bin/korvane.ini") + " beside",
+                                            PathOf("bin/korvane_RaceRoad.ini") + " beside race",
+                                            PathOf("korvane.ini") + " own"}));
+  std::filesystem::remove(PathOf("korvane.ini"));
+
+  // The dock host takes its visibility from the executable's file; its show
+  // and its close write the main settings file.
+  TfrmDockHost& Host = W->EnsureDockHost();
+  Host.FormCreate();
+  EXPECT_TRUE(Host.isVisible());
+  EXPECT_TRUE(IniFile(PathOf("korvane.ini")).ReadBool("frmDockHost", "Visible", false));
+  Host.close();
+  EXPECT_FALSE(Host.isVisible());
+  EXPECT_FALSE(IniFile(PathOf("korvane.ini")).ReadBool("frmDockHost", "Visible", true));
+  EXPECT_EQ(FolderContents(PathOf("bin")), Before);
 }
 
 #include "ShellWindowsTest.moc"
