@@ -178,6 +178,7 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
   const int32_t Boards = Ini.ReadInteger("Application", "TimingWindows", 0);
   for (int32_t I = 0; I < Boards; ++I) {
     try {
+      if (A.SaveResultsColumns) A.SaveResultsColumns();
       OpenTimingWindow(R, A.ScoreboardSettings ? A.ScoreboardSettings() : Ini, A.PrepareScoreboard);
     } catch (const std::exception&) {
     }
@@ -241,6 +242,24 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
   }
 }
 
+namespace {
+
+// A window that writes its section into the named file at once: what it
+// wrote there replaces the section in Ini (a window that writes into Ini
+// leaves the file's section as it was, and Ini keeps what it wrote).
+void SaveThroughFile(ILayoutWindow& W, IniFile& Ini, const std::string& Section, const std::string& FileName) {
+  auto OnDisk = [&] { return IniFile(FileName).ReadSectionValues(Section); };
+  const auto Before = FileName.empty() ? decltype(OnDisk()){} : OnDisk();
+  W.SaveSettings(Ini, Section, FileName);
+  if (FileName.empty()) return;
+  const auto After = OnDisk();
+  if (After == Before) return;
+  Ini.EraseSection(Section);
+  for (const auto& [K, V] : After) Ini.WriteString(Section, K, V);
+}
+
+}  // namespace
+
 void SaveTemplateWindows(TWindowRegistry& R, IniFile& Ini, const std::string& FileName, const TLayoutActions& A) {
   struct TSaveStep {
     const char* Class;
@@ -276,7 +295,10 @@ void SaveTemplateWindows(TWindowRegistry& R, IniFile& Ini, const std::string& Fi
     ILayoutWindow* W = R.Window(S.Class);
     if (!W) continue;
     if (*S.Caption) Call(A.Caption, S.Caption);
-    W->SaveSettings(Ini, S.Section, FileName);
+    if (std::string(S.Class) == "TfrmStintReport")
+      SaveThroughFile(*W, Ini, S.Section, FileName);
+    else
+      W->SaveSettings(Ini, S.Section, FileName);
   }
   // Graph windows: the list is read afresh for each slot.
   int32_t Graphs = 0;
@@ -291,7 +313,7 @@ void SaveTemplateWindows(TWindowRegistry& R, IniFile& Ini, const std::string& Fi
   for (ILayoutWindow* W : R.List(TWindowList::Scoreboards))
     if (W && W->Visible()) W->SaveSettings(Ini, "TimingWindow_" + std::to_string(Boards++), FileName);
   Ini.WriteInteger("Application", "TimingWindows", Boards);
-  if (ILayoutWindow* W = R.Window("TfrmFlagTimes")) W->SaveSettings(Ini, "frmFlagTimes", FileName);
+  if (ILayoutWindow* W = R.Window("TfrmFlagTimes")) SaveThroughFile(*W, Ini, "frmFlagTimes", FileName);
   int32_t Clocks = 0;
   for (ILayoutWindow* W : R.List(TWindowList::Clocks))
     if (W && W->Visible()) {

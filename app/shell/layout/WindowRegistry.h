@@ -109,6 +109,9 @@ struct TLayoutActions {
   std::function<const IniFile&()> ScoreboardSettings;
   // A scoreboard about to be shown (see OpenTimingWindow).
   std::function<void(ILayoutWindow&)> PrepareScoreboard;
+  // Before each scoreboard a load opens: the results grid's columns and
+  // popup checks into the main settings file (as "Scoreboard" does).
+  std::function<void()> SaveResultsColumns;
 };
 
 // "Scoreboard": reuses the first hidden scoreboard, else a new one; tag i,
@@ -125,7 +128,10 @@ int32_t OpenTimingWindow(TWindowRegistry& R, const IniFile& Settings,
 void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::string& FileName,
                          const TLayoutActions& Actions);
 // The window steps of a template save; "Application" "TimingWindows",
-// "Maps", "Graphs" and "Clock" "Number" get the numbers written.
+// "Maps", "Graphs" and "Clock" "Number" get the numbers written. The stint
+// report and flag times write their sections into the file FileName by
+// themselves: what they wrote there is taken into Ini, so writing Ini
+// afterwards keeps it.
 void SaveTemplateWindows(TWindowRegistry& R, IniFile& Ini, const std::string& FileName, const TLayoutActions& Actions);
 
 // "Undock All": every docked window floated, the primary map left in place.

@@ -46,7 +46,9 @@ TShellWindows::TShellWindows(TShellWindowsSetup Setup) : S(std::move(Setup)) {
   // The "Main" tab's tab shows only beside docked windows.
   QTabWidget* Master = S.pgMaster;
   Master->setTabBarAutoHide(true);
-  FMaster->DockDrop = [Master](QWidget&) {
+  FMaster->DockDrop = [Master](QWidget& W) {
+    // A track map docked here shows no border of its own.
+    if (ITrackMapControls* Map = LayoutWidgetOf(W).MapControls()) Map->CheckItem("Hide Borders", true);
     if (Master->count() <= 1) Master->setCurrentIndex(0);
   };
   FMaster->UnDock = [Master](QWidget&) {
@@ -293,6 +295,7 @@ TLayoutActions TShellWindows::Actions() {
   A.Caption = [this](const std::string& T) {
     if (S.SetCaption && S.Main) S.SetCaption(S.Main->windowTitle().toStdString() + T);
   };
+  A.SaveResultsColumns = S.SaveResultsColumns;
   A.PrepareScoreboard = [this](ILayoutWindow& W) {
     if (PrepareScoreboard) PrepareScoreboard(W, FRowSpace);
   };
@@ -369,6 +372,8 @@ void TShellWindows::ApplyColumns(const IniFile& Ini) {
     const TResultsColumnsLoad L = TemplateResultsColumns(Ini, Now);
     if (L.Defaults) {
       if (S.SetLapsToGoCaption) S.SetLapsToGoCaption(true);
+    } else if (SetResultsColumns) {
+      SetResultsColumns(L.Columns, L.NrCol);
     } else {
       G->SetColCount(static_cast<int>(L.Columns.size()));
       for (size_t C = 0; C < L.Columns.size(); ++C) {

@@ -183,6 +183,10 @@ class TShellWindows : public QObject {
   // window shown (nothing while it does not exist); "Print Setup": the margins.
   void ShowWindow(const std::string& Class);
   void PrintSetup();
+  // The results grid's columns a template gives, with the column titled
+  // "Nr" (-1: none of them, the current one kept); unset: the titles and
+  // widths go into the grid directly.
+  std::function<void(const std::vector<TLayoutColumn>& Columns, int32_t NrCol)> SetResultsColumns;
   // A scoreboard about to be shown gets the results grid's font and row
   // height, the row spacing of "Application" "RowSpace" and its columns.
   std::function<void(ILayoutWindow& Scoreboard, int32_t RowSpace)> PrepareScoreboard;

@@ -223,6 +223,12 @@ void TfrmMainWindow::WireWindows() {
     }
     return F;
   };
+  FWindows->SetResultsColumns = [this](const std::vector<TLayoutColumn>& Columns, int32_t NrCol) {
+    TColumnLayout L;
+    for (const TLayoutColumn& C : Columns) L.Columns.push_back({C.Title, C.Width});
+    L.NrCol = NrCol >= 0 ? NrCol : ResultsView->NrCol;
+    ResultsView->SetLayout(L);
+  };
   WindowHooks.LoadTemplate = [this](const std::string& Item) { FWindows->LoadTemplate(Item); };
   WindowHooks.SaveTemplate = [this] { FWindows->SaveTemplate(""); };
   FCore->Hooks.LoadTemplate = [this](const std::string& Item) { FWindows->LoadTemplate(Item); };

@@ -88,7 +88,10 @@ TEST(WindowRegistryTest, LoadRebuildsTheListsFromZero) {
       "[TimingWindow_1]\nValue=second\n");
   TLayoutActions A = Toggling(F);
   A.ScoreboardSettings = [&Ini]() -> const IniFile& { return Ini; };
+  // Each scoreboard opened writes the results columns first, as "Scoreboard" does.
+  A.SaveResultsColumns = [&F] { F.Log.push_back("results columns saved"); };
   LoadTemplateWindows(F.R, Ini, "/t.ini", A);
+  EXPECT_EQ(std::count(F.Log.begin(), F.Log.end(), "results columns saved"), 2);
   EXPECT_TRUE(OldBoard.Released);
   ASSERT_EQ(F.R.List(TWindowList::Scoreboards).size(), 2u);
   for (int I = 0; I < 2; ++I) {
@@ -196,4 +199,55 @@ TEST(WindowRegistryTest, UndockAllAndCloseAll) {
   F.Log.clear();
   UndockAllWindows(F.R);
   EXPECT_FALSE(Logged(F.Log, "Board0.Undock"));
+}
+
+namespace {
+
+// A window that writes its section into the named file at once, as the
+// stint report and flag times do.
+struct TFileWriter : TFakeWindow {
+  using TFakeWindow::TFakeWindow;
+  void SaveSettings(IniFile& Ini, const std::string& Section, const std::string& File) override {
+    if (!ToIni) {
+      IniFile Own(File);
+      Own.WriteString(Section, "Value", Value);
+      Own.UpdateFile();
+    } else {
+      Ini.WriteString(Section, "Value", Value);
+    }
+  }
+  bool ToIni = false;
+};
+
+}  // namespace
+
+TEST(WindowRegistryTest, SectionsWrittenThroughTheFileSurviveTheTemplatesWrite) {
+  const std::string Dir = TestRootFolder() + "/layout_through_file";
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir);
+  const std::string File = Dir + "/k_RaceRoad.ini";
+  {
+    IniFile Old(File);
+    Old.WriteString("frmStintReport", "Value", "old stint");
+    Old.WriteString("frmFlagTimes", "Value", "old flags");
+    ASSERT_TRUE(Old.UpdateFile());
+  }
+  for (bool ToIni : {false, true}) {
+    SCOPED_TRACE(ToIni ? "written into the template" : "written into the file");
+    TFakeRegistry F;
+    std::vector<std::unique_ptr<TFileWriter>> Own;
+    for (const char* Class : {"TfrmStintReport", "TfrmFlagTimes"}) {
+      Own.push_back(std::make_unique<TFileWriter>(Class, &F.Log));
+      Own.back()->Value = std::string("new ") + Class + (ToIni ? " in ini" : "");
+      Own.back()->ToIni = ToIni;
+      F.R.SetWindow(Class, Own.back().get());
+    }
+    IniFile Ini(File);  // read before the windows write
+    SaveTemplateWindows(F.R, Ini, File, {});
+    ASSERT_TRUE(Ini.UpdateFile());
+    const IniFile Back(File);
+    EXPECT_EQ(Back.ReadString("frmStintReport", "Value", ""), Own[0]->Value);
+    EXPECT_EQ(Back.ReadString("frmFlagTimes", "Value", ""), Own[1]->Value);
+  }
+  std::filesystem::remove_all(Dir);
 }

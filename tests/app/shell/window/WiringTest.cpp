@@ -149,6 +149,21 @@ TEST_F(WiringTest, GridOptionsReachBothGrids) {
   EXPECT_TRUE(Main->ResultsView->Paint.ShadeRows);
 }
 
+// A layout template that moves the "Nr" column: the results view looks car
+// numbers up in the column the template put it in.
+TEST_F(WiringTest, ATemplateMovesTheResultsNumberColumn) {
+  Seed("", "1");
+  Start({"-offline"});
+  std::ofstream(PathOf("korvane_RaceRoad.ini"))
+      << "[SessionResults]\nColumnTitle_0=Pos\nColumnWidth_0=30\nColumnTitle_1=\nColumnWidth_1=40\n"
+         "ColumnTitle_2=Name\nColumnWidth_2=90\nColumnTitle_3=Nr\nColumnWidth_3=35\n";
+  QAction* RaceRoad = Main->findChild<QAction*>("mnuRaceRoad");
+  ASSERT_NE(RaceRoad, nullptr);
+  RaceRoad->trigger();
+  ASSERT_EQ(Main->sgdSessionResults->Cell(2, 0), "Nr");
+  EXPECT_EQ(Main->ResultsView->NrCol, 2);
+}
+
 // "Find Car" edits the settings' team car list: the answered number goes to
 // the front, "x" + number takes it out again.
 TEST_F(WiringTest, FindCarEditsTheTeamCarsOfTheSettings) {
