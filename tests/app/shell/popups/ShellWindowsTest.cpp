@@ -719,6 +719,85 @@ TEST_F(ShellWindowsTest, ScoreboardsGetTheTemplatesRowSpacingAndThePitStopAnalys
   W->Registry.SetWindow("TfrmPitStopAnalysis", nullptr);
 }
 
+
+TEST_F(ShellWindowsTest, OpenAllPopupsClicksTheItemsFromTheEventLoop) {
+  std::vector<std::unique_ptr<TTool>> Boards, Clocks;
+  auto Factory = [](std::vector<std::unique_ptr<TTool>>& Into, const char* Name) {
+    return [&Into, Name](int32_t) -> ILayoutWindow* {
+      Into.push_back(std::make_unique<TTool>(Name));
+      return &LayoutWidgetOf(*Into.back());
+    };
+  };
+  W->Registry.SetFactory(TWindowList::Scoreboards, Factory(Boards, "F7"));
+  W->Registry.SetFactory(TWindowList::Clocks, Factory(Clocks, "frmCustomWindow"));
+  PopUp("mnuScoreboard")->trigger();  // one exists: "Scoreboard" is skipped
+  TTool& Split = Tool("TF1", "F1", false);
+  int TimeCards = 0;
+  W->TimeCardActions.ShowTimeCard = [&TimeCards](const std::string&) { ++TimeCards; };
+  // A failing item does not stop the others.
+  W->NewPitStopAnalysis = []() -> ILayoutWindow* { throw std::runtime_error("no database"); };
+  W->OpenAllPopups();
+  EXPECT_TRUE(W->TemplateBusy());
+  // A template load while it runs is refused.
+  W->LoadTemplate("mnuRaceRoad");
+  EXPECT_EQ(Lines.back(), "The layout cannot be loaded while windows are still being opened.");
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !W->TemplateBusy(); }, 10000));
+  EXPECT_TRUE(Split.isVisible());
+  EXPECT_EQ(Boards.size(), 1u);
+  EXPECT_EQ(Clocks.size(), 1u);
+  EXPECT_EQ(TimeCards, 0);  // "Time Card" and "Compare 2 Laps" are skipped
+  EXPECT_TRUE(W->Registry.List(TWindowList::Scoreboards).size() == 1);
+}
+
+TEST_F(ShellWindowsTest, LapChartGraphIsMadeOnFirstUseAndBroughtUpWhenDocked) {
+  std::unique_ptr<TTool> Graph;
+  int Made = 0;
+  W->NewLapChartGraph = [&]() -> ILayoutWindow* {
+    ++Made;
+    Graph = std::make_unique<TTool>("frmLapChartGraph");
+    return &LayoutWidgetOf(*Graph);
+  };
+  PopUp("mnuLapGraph")->trigger();
+  ASSERT_TRUE(Graph);
+  EXPECT_TRUE(Graph->isVisible());
+  PopUp("mnuLapGraph")->trigger();
+  EXPECT_FALSE(Graph->isVisible());
+  // Docked in a hidden host behind another page: shown, its tab active, the host shown.
+  Unlock();
+  TfrmDockHost& Host = W->EnsureDockHost();
+  TTool& Other = Tool("TF2", "F2");
+  Graph->show();
+  ASSERT_TRUE(DockWindow(*Graph, Host.Site()));
+  ASSERT_TRUE(DockWindow(Other, Host.Site()));
+  Host.showMinimized();
+  QApplication::processEvents();
+  Host.hide();
+  PopUp("mnuLapGraph")->trigger();
+  EXPECT_TRUE(Host.isVisible());
+  EXPECT_FALSE(Host.isMinimized());
+  EXPECT_TRUE(Graph->isVisible());
+  EXPECT_EQ(Host.pgPageControl->currentWidget(), DockSheetOf(*Graph));
+  EXPECT_EQ(Made, 1);
+  Graph->setParent(nullptr);
+  W->Registry.SetWindow("TfrmLapChartGraph", nullptr);
+}
+
+TEST_F(ShellWindowsTest, ATemplateLoadHidesADockHostWithoutPages) {
+  TfrmDockHost& Host = W->EnsureDockHost();
+  Host.show();
+  W->LoadTemplate("mnuRaceRoad");
+  EXPECT_FALSE(Host.isVisible());
+  EXPECT_EQ(pgMaster->currentIndex(), 0);
+  // With a page it is shown.
+  Unlock();
+  TTool& Split = Tool("TF1", "F1");
+  ASSERT_TRUE(DockWindow(Split, Host.Site()));
+  Host.hide();
+  std::ofstream(PathOf("korvane_RaceRoad.ini")) << "[F1]\nDocked=1\n";
+  W->LoadTemplate("mnuRaceRoad");
+  EXPECT_TRUE(Host.isVisible());
+}
+
 namespace {
 
 std::map<std::string, std::string> FolderContents(const std::string& Dir) {
