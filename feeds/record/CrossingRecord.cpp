@@ -579,6 +579,7 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     moved.Live.CurrentSection = section;
     UpdateTrackOrder(MergePitLane);
     result = index;
+    SectionBestsChanged(moved);
     RefreshSectionBests();
     try {
       LineCrossingRanking(LiveCompetitors[index]);
