@@ -359,7 +359,7 @@ int64_t TimeOfDaySpan(int64_t startTod, int64_t endTod) {
   return t;
 }
 
-void ProcessSectionTime(TCompetitorInfo& C, TCrossingInfo X) {
+void ProcessSectionTime(TCompetitorInfo& C, const TCrossingInfo& X) {
   const size_t N = TrackData.SectionList.size();
   const size_t lines = TrackData.TimeLines.size();
   if (C.BestSectors.Sections.size() < N) C.BestSectors.Sections.resize(N);
