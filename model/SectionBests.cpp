@@ -461,9 +461,13 @@ void RefreshSectionBests() {
   // The field's records, sized and filled as RecalcSectionBests does, which
   // of their times moved, and which records carry ranks other than the
   // places kept for them (a lap copied over the record brought its own).
-  std::vector<uint8_t> carChanged(cars, all ? 1 : 0);
-  std::vector<uint8_t> columnChanged(3 * stride, all ? 1 : 0);
-  std::vector<size_t> stale[3];
+  // Working lists of the pass, kept with the memo so that a crossing does not
+  // allocate them anew.
+  static std::vector<uint8_t> carChanged, columnChanged;
+  static std::vector<size_t> stale[3];
+  carChanged.assign(cars, all ? 1 : 0);
+  columnChanged.assign(3 * stride, all ? 1 : 0);
+  for (auto& list : stale) list.clear();
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
     for (size_t c = 0; c < cars; ++c) {
@@ -499,8 +503,10 @@ void RefreshSectionBests() {
   // Places: a stable sort of a changed column gives the places of an
   // insertion sort that keeps equal times in list order; an unchanged column
   // keeps its places, put back where a copied record brought other ranks.
-  std::vector<uint32_t> order(cars);
-  std::vector<int64_t> key(cars);
+  static std::vector<uint32_t> order;
+  static std::vector<int64_t> key;
+  order.resize(cars);
+  key.resize(cars);
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
     for (size_t d = 0; d <= n; ++d) {
