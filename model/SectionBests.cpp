@@ -154,6 +154,7 @@ void UpdateSectionTimes(TCompetitorInfo& C, int32_t s) {
 }
 
 void RecalcSectionBests() {
+  ForgetSectionBests();  // the places below replace those the refresh kept
   const size_t cars = LiveCompetitors.size();
   if (cars == 0) return;
   const size_t n = TrackData.SectionList.size();
