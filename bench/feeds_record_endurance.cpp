@@ -15,7 +15,7 @@
 //                        loaded back
 //
 // The 24-hour cases take a while: run one at a time, for example
-//   bench_feeds_record_endurance --benchmark_filter='Decode/24/0'
+//   bench_feeds_record_endurance --benchmark_filter='Decode/hours:24/tables:0'
 
 #include <benchmark/benchmark.h>
 

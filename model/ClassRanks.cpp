@@ -69,6 +69,7 @@ void UpdateClassRanks() {
   for (auto& c : cars) c.ClassRank = 0;
   std::vector<int32_t> counters(ClassList.size(), 0);
   const int32_t gt = FindRaceClass("GT", false);
+  const std::vector<int64_t> classesByPosition = ClassesByPosition();
   for (size_t slot = 1; slot < order.size(); ++slot) {
     const int32_t ci = order[slot].CompetitorIndex;
     if (!IsCompetitorIndex(ci, cars)) continue;
@@ -88,7 +89,7 @@ void UpdateClassRanks() {
     }
     if (c.ClassRank != 1) {
       c.ClassGapToLeader = ClassGapText(c);
-      c.ClassGapToAhead = ClassIntervalText(c);
+      c.ClassGapToAhead = ClassIntervalText(c, classesByPosition);
     } else {
       ClassList[c.ClassIndex].LeaderIndex = ci;
       c.ClassGapToLeaderLaps = c.ClassGapToAheadLaps = 0;

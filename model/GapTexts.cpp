@@ -169,16 +169,26 @@ std::string ClassGapText(TCompetitorInfo& c) {
   return c.ClassGapToLeaderTime > 0 ? "+" + CompactText(c.ClassGapToLeaderTime) : CompactText(l.FastTime);
 }
 
-std::string ClassIntervalText(TCompetitorInfo& c) {
+std::vector<int64_t> ClassesByPosition() {
+  std::vector<int64_t> classes(PositionOrder.size(), kNoClassAtSlot);
+  for (size_t slot = 1; slot < PositionOrder.size(); ++slot) {
+    const int32_t index = PositionOrder[slot].CompetitorIndex;
+    if (IsCompetitorIndex(index, LiveCompetitors)) classes[slot] = LiveCompetitors[index].ClassIndex;
+  }
+  return classes;
+}
+
+std::string ClassIntervalText(TCompetitorInfo& c) { return ClassIntervalText(c, ClassesByPosition()); }
+
+std::string ClassIntervalText(TCompetitorInfo& c, const std::vector<int64_t>& classes) {
   std::string text;
   if (LeaderTexts(c, text)) return text;
   if (c.Rank <= 0) return {};
   const TCompetitorInfo* ahead = nullptr;
   if (!PositionOrder.empty()) {
     for (int64_t slot = std::min<int64_t>(c.Rank - 1, int64_t(PositionOrder.size()) - 1); slot >= 1; --slot) {
-      const int32_t index = PositionOrder[slot].CompetitorIndex;
-      if (InClass(index, c.ClassIndex)) {
-        ahead = &LiveCompetitors[index];
+      if (static_cast<size_t>(slot) < classes.size() && classes[slot] == c.ClassIndex) {
+        ahead = &LiveCompetitors[PositionOrder[slot].CompetitorIndex];
         break;
       }
     }

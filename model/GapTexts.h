@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/CompetitorRecords.h"
 
@@ -24,6 +25,15 @@ std::string ClassGapText(TCompetitorInfo& c);
 // Gap of the car to the car of its class ahead of it in `PositionOrder`
 // (sets ClassGapToAheadLaps/Time).
 std::string ClassIntervalText(TCompetitorInfo& c);
+
+// The class number of the car in each slot of PositionOrder (kNoClassAtSlot
+// for slot 0 and a slot without a live car), for a pass over the whole field.
+constexpr int64_t kNoClassAtSlot = INT64_MIN;  // below every class number
+std::vector<int64_t> ClassesByPosition();
+
+// ClassIntervalText with the classes of the slots worked out beforehand by
+// ClassesByPosition (the overall order and the cars' classes unchanged since).
+std::string ClassIntervalText(TCompetitorInfo& c, const std::vector<int64_t>& classes);
 
 // Timing gap to the team car (`TeamCarIndex`), column "Gap2Us".
 std::string GapToReferenceText(const TCompetitorInfo& c);

@@ -30,6 +30,7 @@ std::string LineName(size_t index, const TCrossingInfo& crossing) {
 }
 
 void CheckCar(TCompetitorInfo& C, size_t N, int64_t noTime) {
+  SectionBestsChanged(C);
   C.NonTowFastTime = 9999999;
   C.NonTowFastLap = -1;
   C.NonTowRank = 0;

@@ -14,6 +14,7 @@
 #include "model/Orders.h"
 #include "model/SessionLogs.h"
 #include "model/Settings.h"
+#include "model/SectionBests.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ void OvalQualifying(TCompetitorInfo& C, int64_t projection) {
 }  // namespace
 
 void LineCrossingRanking(TCompetitorInfo& C) {
+  SectionBestsChanged(C);  // the best rolling lap
   const int64_t k = TimeFactor();
   const int32_t T = C.Live.LastTimeLine;
   const int32_t L = C.Laps + 1;

@@ -25,6 +25,7 @@
 #include "model/Settings.h"
 #include "model/TrackOrder.h"
 #include "model/TrackSections.h"
+#include "model/SectionBests.h"
 
 // Every global of the live model with its start value, in one list: the
 // definitions below and ResetLiveModel come from it, so the two cannot
@@ -234,6 +235,7 @@ void FreeCompetitorObjects() {
     for (TLapTimes& lap : c.LapTimes) DropTelemetry(lap.Telemetry);
   }
   LiveCompetitors.clear();
+  ForgetSectionBests();
   PositionOrder.resize(1);  // slot 0 only
   BestLapOrder.resize(1);
   ClassList.clear();

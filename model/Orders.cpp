@@ -321,27 +321,40 @@ void BuildClassScoreboard() {
     const bool pitLine = c.Live.LastTimeLine == PitOutLineIndex || c.Live.LastTimeLine == TrackData.PitControlLineIndex;
     return c.CurrentLap - (vir && pitLine ? 1 : 0);
   };
-  auto raceBefore = [&lapCount](const TCompetitorInfo& a, const TCompetitorInfo& b) {
-    const int32_t la = lapCount(a), lb = lapCount(b);
-    if (la != lb) return la > lb;
-    if (a.Live.LastTimeLine < 0 || b.Live.LastTimeLine < 0) return false;
-    if (a.Live.LastTimeLine != b.Live.LastTimeLine) return a.Live.LastTimeLine > b.Live.LastTimeLine;
-    if (a.LastLineTime != b.LastLineTime) return a.LastLineTime < b.LastLineTime;
+  // What the rules compare of each car, side by side: the insertion compares
+  // each car with many others.
+  struct TKey {
+    int32_t Laps = 0, Line = 0, Mark = 0;
+    int64_t LineTime = 0, TOD = 0;
+  };
+  auto raceBefore = [](const TKey& a, const TKey& b) {
+    if (a.Laps != b.Laps) return a.Laps > b.Laps;
+    if (a.Line < 0 || b.Line < 0) return false;
+    if (a.Line != b.Line) return a.Line > b.Line;
+    if (a.LineTime != b.LineTime) return a.LineTime < b.LineTime;
     return a.TOD < b.TOD;
   };
-  auto markBefore = [](const TCompetitorInfo& a, const TCompetitorInfo& b) {
-    return a.ClassOrderMark >= 1 && (b.ClassOrderMark == 0 || b.ClassOrderMark > a.ClassOrderMark);
-  };
+  auto markBefore = [](const TKey& a, const TKey& b) { return a.Mark >= 1 && (b.Mark == 0 || b.Mark > a.Mark); };
+  static std::vector<TKey> keys;
+  keys.resize(cars.size());
   TArrayOfScoreboard& order = ClassOrder;
   order.assign(cars.size() + 1, TScoreboard{});
+  auto moveUp = [&order, &race, &raceBefore, &markBefore](size_t slot) {
+    while (slot > 1) {
+      const TKey& a = keys[order[slot].CompetitorIndex];
+      const TKey& b = keys[order[slot - 1].CompetitorIndex];
+      if (!(race ? raceBefore(a, b) : markBefore(a, b))) break;
+      std::swap(order[slot].CompetitorIndex, order[slot - 1].CompetitorIndex);
+      --slot;
+    }
+  };
   size_t filled = 0;
   for (size_t i = 0; i < cars.size(); ++i) {
-    if (cars[i].CarNumber.empty()) continue;
+    const TCompetitorInfo& c = cars[i];
+    if (c.CarNumber.empty()) continue;
+    keys[i] = TKey{lapCount(c), c.Live.LastTimeLine, c.ClassOrderMark, c.LastLineTime, c.TOD};
     order[++filled].CompetitorIndex = int32_t(i);
-    if (race)
-      MoveUp(order, filled, cars, raceBefore);
-    else
-      MoveUp(order, filled, cars, markBefore);
+    moveUp(filled);
   }
   order.resize(filled + 1);
 

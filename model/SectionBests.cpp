@@ -123,6 +123,7 @@ bool UpdateOneSection(TCompetitorInfo& C, int32_t s, bool flagSplits) {
     }
   }
   if (bestEntry.SectionTime == best) return false;
+  SectionBestsChanged(C);
   bestEntry.SectionTime = static_cast<int32_t>(best);
   bestEntry.Lap = lap;
   if (lap > 0 && lap < static_cast<int32_t>(C.LapTimes.size()) &&
@@ -153,6 +154,7 @@ void UpdateSectionTimes(TCompetitorInfo& C, int32_t s) {
 }
 
 void RecalcSectionBests() {
+  ForgetSectionBests();  // the places below replace those the refresh kept
   const size_t cars = LiveCompetitors.size();
   if (cars == 0) return;
   const size_t n = TrackData.SectionList.size();
@@ -348,6 +350,15 @@ struct TSectionBestsMemo {
   // [record][car * (Sections + 1) + section]; the entry at Sections is the lap.
   std::vector<int64_t> Keys[3];
   std::vector<int32_t> Places[3];
+  // [record][car]: where each record's section list stood and how long it
+  // was when the last pass ended; a list that moved or changed its length
+  // (a car copied over another, a record sized anew) is read again.
+  std::vector<const TSectionTimes*> Lists[3];
+  std::vector<size_t> Lengths[3];
+  // Cars whose records were written since the last pass (SectionBestsChanged).
+  std::vector<uint8_t> Touched;
+  // The track's section facts the difference records rank by.
+  std::optional<SectionRankContext> Context;
 };
 
 TSectionBestsMemo Memo;
@@ -370,6 +381,15 @@ const TLapTimes& DeltaBests(int32_t& R) {
 }  // namespace
 
 void ForgetSectionBests() { Memo.Valid = false; }
+
+void SectionBestsChanged(const TCompetitorInfo& C) {
+  TSectionBestsMemo& m = Memo;
+  if (!m.Valid || LiveCompetitors.empty()) return;
+  const TCompetitorInfo* first = LiveCompetitors.data();
+  if (&C < first || &C >= first + LiveCompetitors.size()) return;
+  const size_t c = static_cast<size_t>(&C - first);
+  if (c < m.Touched.size()) m.Touched[c] = 1;
+}
 
 void RecalcAllSectionBests() {
   ForgetSectionBests();
@@ -416,19 +436,45 @@ void RefreshSectionBests() {
     for (int r = 0; r < 3; ++r) {
       m.Keys[r].assign(cars * (n + 1), -1);
       m.Places[r].assign(cars * (n + 1), 0);
+      m.Lists[r].assign(cars, nullptr);
+      m.Lengths[r].assign(cars, 0);
     }
+    m.Touched.assign(cars, 1);
   }
   const size_t stride = n + 1;
+
+  // The cars to read again: those written since the last pass, and those
+  // whose record lists moved or changed length. Without sections there is
+  // no list to tell a moved record by, and the whole field is read.
+  std::vector<uint8_t>& reread = m.Touched;
+  if (n == 0) std::fill(reread.begin(), reread.end(), uint8_t{1});
+  for (size_t c = 0; c < cars; ++c) {
+    if (reread[c]) continue;
+    for (int r = 0; r < 3; ++r) {
+      const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
+      if (lap.Sections.data() != m.Lists[r][c] || lap.Sections.size() != m.Lengths[r][c]) {
+        reread[c] = 1;
+        break;
+      }
+    }
+  }
 
   // The field's records, sized and filled as RecalcSectionBests does, which
   // of their times moved, and which records carry ranks other than the
   // places kept for them (a lap copied over the record brought its own).
-  std::vector<uint8_t> carChanged(cars, all ? 1 : 0);
-  std::vector<uint8_t> columnChanged(3 * stride, all ? 1 : 0);
-  std::vector<size_t> stale[3];
+  // Working lists of the pass, kept with the memo so that a crossing does not
+  // allocate them anew.
+  static std::vector<uint8_t> carChanged, columnChanged;
+  static std::vector<size_t> stale[3];
+  carChanged.assign(cars, all ? 1 : 0);
+  columnChanged.assign(3 * stride, all ? 1 : 0);
+  for (auto& list : stale) list.clear();
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
     for (size_t c = 0; c < cars; ++c) {
+      // A car nothing wrote since the last pass holds the times and places
+      // the memo kept for it.
+      if (!reread[c]) continue;
       TLapTimes& lap = LiveCompetitors[c].*record;
       GrowSections(lap, n);
       // The differences size the car's records to the track.
@@ -458,8 +504,10 @@ void RefreshSectionBests() {
   // Places: a stable sort of a changed column gives the places of an
   // insertion sort that keeps equal times in list order; an unchanged column
   // keeps its places, put back where a copied record brought other ranks.
-  std::vector<uint32_t> order(cars);
-  std::vector<int64_t> key(cars);
+  static std::vector<uint32_t> order;
+  static std::vector<int64_t> key;
+  order.resize(cars);
+  key.resize(cars);
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
     for (size_t d = 0; d <= n; ++d) {
@@ -502,13 +550,22 @@ void RefreshSectionBests() {
   }
   const bool referenceChanged = R >= 0 && static_cast<size_t>(R) < cars && carChanged[R];
 
-  std::optional<SectionRankContext> ctx;
   const int32_t reference = ReferenceCar();
   for (size_t c = 0; c < cars; ++c) {
     if (!(bestsChanged || referenceChanged || carChanged[c])) continue;
-    if (!ctx) ctx.emplace();
-    Deltas(LiveCompetitors[c], reference, *ctx);
+    if (!m.Context) m.Context.emplace();
+    Deltas(LiveCompetitors[c], reference, *m.Context);
   }
+
+  // Where the records' lists stand now that the differences have sized them.
+  for (size_t c = 0; c < cars; ++c) {
+    for (int r = 0; r < 3; ++r) {
+      const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
+      m.Lists[r][c] = lap.Sections.data();
+      m.Lengths[r][c] = lap.Sections.size();
+    }
+  }
+  std::fill(reread.begin(), reread.end(), uint8_t{0});
 }
 
 TLapTimes& LapDifference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio) {

@@ -49,6 +49,13 @@ void RefreshSectionBests();
 // session.
 void ForgetSectionBests();
 
+// Tells the next RefreshSectionBests that the best lap, optimal lap or best
+// rolling lap of live car C (their times, lap times or section ranks) may
+// have been written: it reads that car again. Every writer of those records
+// calls it; a car it is not called for keeps what the last pass read of it
+// (a record list that moved or changed length is read again all the same).
+void SectionBestsChanged(const TCompetitorInfo& C);
+
 // D := A - B section by section, then ranks D's sections by the time lost.
 // A's and B's section lists are sized to the track's sections.
 TLapTimes& LapDifference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio);

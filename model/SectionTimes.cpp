@@ -63,6 +63,7 @@ void ApplyPersonalBest(TCompetitorInfo& C, int32_t s, const TSectionTimes& T, in
   TSectionTimes& best = C.BestSectors.Sections[s];
   if (best.SectionTime != 0 && best.SectionTime <= T.SectionTime) return;
   SplitsChanged = 1;
+  SectionBestsChanged(C);
   best.Section = C.Number;
   best.ElapsedTime = T.ElapsedTime;
   best.TOD = T.TOD;
@@ -358,7 +359,7 @@ int64_t TimeOfDaySpan(int64_t startTod, int64_t endTod) {
   return t;
 }
 
-void ProcessSectionTime(TCompetitorInfo& C, TCrossingInfo X) {
+void ProcessSectionTime(TCompetitorInfo& C, const TCrossingInfo& X) {
   const size_t N = TrackData.SectionList.size();
   const size_t lines = TrackData.TimeLines.size();
   if (C.BestSectors.Sections.size() < N) C.BestSectors.Sections.resize(N);
@@ -449,6 +450,7 @@ void UpdateAverageSectionTimes(TCompetitorInfo& C, int32_t s) {
 }
 
 void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all) {
+  SectionBestsChanged(C);
   if (!all) {
     const int32_t lap = C.CurrentLap;
     const int32_t line = C.Live.LastTimeLine;

@@ -12,7 +12,7 @@
 #include "model/LapRecords.h"
 
 // Processes one crossing X of car C (a car of the live list, changed in place).
-void ProcessSectionTime(TCompetitorInfo& C, TCrossingInfo X);
+void ProcessSectionTime(TCompetitorInfo& C, const TCrossingInfo& X);
 
 // Refreshes the car's projection lap and the session's default and yellow laps
 // for section s from C's laps.

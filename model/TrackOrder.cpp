@@ -1,6 +1,7 @@
 #include "model/TrackOrder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
@@ -25,22 +26,30 @@ void Swap(TArrayOfScoreboard& order, size_t slot) {
   std::swap(order[slot].CompetitorIndex, order[slot - 1].CompetitorIndex);
 }
 
+// What the track rule compares of a car, side by side for the whole field:
+// the insertion below compares each car with many others.
+struct TTrackKey {
+  int32_t Line = 0;     // Live.LastTrackLineIndex
+  int32_t Rank = 0;     // Rank
+  double Crossed = 0;   // Live.LastCrossingDateTime
+};
+
 // Track rule: the car furthest round the lap first; on the same line the
 // earlier crossing; before any crossing, by Rank.
-void PlaceOnTrack(TArrayOfScoreboard& order, const ArrayOfCompetitors& cars) {
+void PlaceOnTrack(TArrayOfScoreboard& order, const std::vector<TTrackKey>& keys) {
   for (size_t j = order.size() - 1; j > 1; --j) {
-    const TCompetitorInfo& a = cars[order[j].CompetitorIndex];
-    const TCompetitorInfo& b = cars[order[j - 1].CompetitorIndex];
-    if (a.Live.LastTrackLineIndex > b.Live.LastTrackLineIndex) {
+    const TTrackKey& a = keys[order[j].CompetitorIndex];
+    const TTrackKey& b = keys[order[j - 1].CompetitorIndex];
+    if (a.Line > b.Line) {
       Swap(order, j);
       continue;
     }
-    if (a.Live.LastTrackLineIndex != b.Live.LastTrackLineIndex) return;
-    if (b.Live.LastCrossingDateTime > a.Live.LastCrossingDateTime) {
+    if (a.Line != b.Line) return;
+    if (b.Crossed > a.Crossed) {
       Swap(order, j);
       continue;
     }
-    if (a.Live.LastCrossingDateTime <= 0 && b.Live.LastCrossingDateTime <= 0 && a.Rank < b.Rank) {
+    if (a.Crossed <= 0 && b.Crossed <= 0 && a.Rank < b.Rank) {
       Swap(order, j);
       continue;
     }
@@ -91,16 +100,19 @@ void UpdateTrackOrder(bool mergePitLane) {
   PitOrder.assign(1, TScoreboard{});
   int32_t leadLap = 0;
   bool anyOnTrack = false;
+  static std::vector<TTrackKey> keys;
+  keys.resize(cars.size());
   for (size_t i = 0; i < cars.size(); ++i) {
     TCompetitorInfo& c = cars[i];
     c.TrackPosition = 0;
     if (c.CarNumber.empty()) continue;
-    const bool inPit = UpperCase(c.Status) == "IN PIT";
+    const bool inPit = SameText(c.Status, "IN PIT");
     const bool onTrack =
         c.Status == "Active" || (inPit && !c.Live.LastLineName.empty() && c.Live.LastLineName == BlendLine);
     if (onTrack) {
+      keys[i] = TTrackKey{c.Live.LastTrackLineIndex, c.Rank, c.Live.LastCrossingDateTime};
       TrackOrder.push_back(TScoreboard{int32_t(i), 0});
-      PlaceOnTrack(TrackOrder, cars);
+      PlaceOnTrack(TrackOrder, keys);
       leadLap = anyOnTrack ? std::max(leadLap, c.CurrentLap) : c.CurrentLap;
       anyOnTrack = true;
     } else if (c.Number != "PPS" && inPit) {
@@ -168,18 +180,27 @@ void UpdateTrackOrder(bool mergePitLane) {
 
 void RefreshTeamCarInfo(TCompetitorInfo& car) {
   if (&car == &TeamCarInfo) return;
-  // The lists step aside for the copy and come back, also when it throws.
+  // The lists, and the lap records only the car itself uses, step aside for
+  // the copy and come back, also when it throws.
+  static TLapTimes TCompetitorInfo::*const kOwnRecords[] = {
+      &TCompetitorInfo::BestSectors, &TCompetitorInfo::BestRollingLap, &TCompetitorInfo::BestRollingLapDelta,
+      &TCompetitorInfo::ProjectionLap, &TCompetitorInfo::BestNonTowLap};
+  constexpr size_t kOwn = sizeof kOwnRecords / sizeof kOwnRecords[0];
   struct TAside {
     TCompetitorInfo& Car;
     TLapTimesArray Laps;
     TLapTimeOrder ByTime;
     TLapTimesArray Rolling;
+    TLapTimes Own[kOwn];
     explicit TAside(TCompetitorInfo& c)
-        : Car(c), Laps(std::move(c.LapTimes)), ByTime(std::move(c.LapsByTime)), Rolling(std::move(c.QRollingLapList)) {}
+        : Car(c), Laps(std::move(c.LapTimes)), ByTime(std::move(c.LapsByTime)), Rolling(std::move(c.QRollingLapList)) {
+      for (size_t r = 0; r < kOwn; ++r) Own[r] = std::exchange(c.*kOwnRecords[r], TLapTimes{});
+    }
     ~TAside() {
       Car.LapTimes = std::move(Laps);
       Car.LapsByTime = std::move(ByTime);
       Car.QRollingLapList = std::move(Rolling);
+      for (size_t r = 0; r < kOwn; ++r) Car.*kOwnRecords[r] = std::move(Own[r]);
     }
   } aside(car);
   car.LapTimes.clear();

@@ -485,6 +485,7 @@ void CheckPitLaneCrossing() {
 // Step 21 for one car: section times back at the positions of their sections.
 void RealignCompetitor(TCompetitorInfo& c) {
   ResolveCurrentSection(c);
+  SectionBestsChanged(c);
   for (TSectionTimes& best : c.BestSectors.Sections) best.SectionTime = 0;
   const size_t count = TrackData.SectionList.size();
   for (TLapTimes& lap : c.LapTimes) {

@@ -902,6 +902,7 @@ std::vector<std::string> ApplyImport(const TImportPasses& Passes,
     std::unique_ptr<DbTransaction> Transaction;
     if (SessionDatabase && SessionDatabase->IsOpen()) Transaction = std::make_unique<DbTransaction>(*SessionDatabase);
     A.Recalculate();
+    ForgetSectionBests();  // the import wrote the cars' best laps and optimal laps
     A.Log("Finalize Import. (" + Since(Start) + " s.)");
     BuildOverallScoreboard();
     BuildBestLapScoreboard();

@@ -530,8 +530,11 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     }
   }
 
+  // The crossing goes to its section times, then (flagged) into its line's
+  // list, which the section times do not read.
   TCrossingInfo crossing;
-  if (x.li >= 0 && x.flag != "U" && x.flag != "UNFLAGGED") {
+  const bool listed = x.li >= 0 && x.flag != "U" && x.flag != "UNFLAGGED";
+  if (listed) {
     crossing.Car = x.number;
     crossing.ElapsedTime = x.elapsed;
     crossing.TOD = x.ms;
@@ -542,6 +545,11 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     crossing.GapOnTrack = car.GapOnTrack;
     crossing.TimeLine = x.name;
     crossing.CrossingDateTime = crossingDateTime;
+  }
+
+  ProcessSectionTime(car, crossing);
+
+  if (listed) {
     if (CrossingsByLine.size() < TrackData.TimeLines.size()) CrossingsByLine.resize(TrackData.TimeLines.size());
     TLineCrossings& list = CrossingsByLine[x.li];
     if (list.LastElapsed < x.elapsed) {
@@ -551,10 +559,8 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     }
     auto at = std::upper_bound(list.Crossings.begin(), list.Crossings.end(), x.elapsed,
                                [](int64_t e, const TCrossingInfo& c) { return e < c.ElapsedTime; });
-    list.Crossings.insert(at, crossing);
+    list.Crossings.insert(at, std::move(crossing));
   }
-
-  ProcessSectionTime(car, crossing);
 
   int32_t result = kCrossingIgnored;
   if (newer) {
@@ -579,6 +585,7 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     moved.Live.CurrentSection = section;
     UpdateTrackOrder(MergePitLane);
     result = index;
+    SectionBestsChanged(moved);
     RefreshSectionBests();
     try {
       LineCrossingRanking(LiveCompetitors[index]);

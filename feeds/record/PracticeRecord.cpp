@@ -25,6 +25,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/RefreshFlags.h"
 #include "model/DriverStints.h"
+#include "model/SectionBests.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionRows.h"
 
@@ -64,6 +65,7 @@ double SpeedOf(int64_t time) {
 }
 
 void MarkBestLap(TCompetitorInfo& car) {
+  SectionBestsChanged(car);
   car.BestLap.Lap = car.FastLap;
   car.BestLap.LapTime = car.FastTime;
   car.BestLap.ElapsedTime = car.ElapsedTime;
@@ -218,8 +220,10 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
     }
     car.FastLap = B;
     car.FastTime = BT;
-    if (car.FastLap >= 0 && static_cast<size_t>(car.FastLap) < car.LapTimes.size())
+    if (car.FastLap >= 0 && static_cast<size_t>(car.FastLap) < car.LapTimes.size()) {
       car.BestLap = car.LapTimes[car.FastLap];
+      SectionBestsChanged(car);
+    }
     car.BestLapTrend = (car.Laps > 1 && car.FastLap == car.Laps) ? u'+' : u'-';
     car.BestSpeed = SpeedOf(car.FastTime);
     LookUpPreviousBest(car, number, false);

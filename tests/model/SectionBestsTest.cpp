@@ -12,6 +12,7 @@
 #include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
 #include "model/Settings.h"
+#include "model/TrackOrder.h"
 
 namespace {
 
@@ -287,6 +288,102 @@ TEST_F(SectionBestsTest, DeltasAgainstTheReferenceCar) {
   EXPECT_EQ(second.BestSectorsClassDelta.Sections[0].SectionTime, 100);
   EXPECT_EQ(LiveCompetitors[0].BestLapDelta.LapTime, 0);
   EXPECT_EQ(LiveCompetitors[1].BestLap.Rank, 2);
+}
+
+
+// What the section bests write for the whole field: times, places and the
+// difference records.
+std::vector<std::string> FieldSectionBests() {
+  std::vector<std::string> out;
+  auto add = [&out](const TCompetitorInfo& c, const char* name, const TLapTimes& lap) {
+    std::string line = c.Number + " " + name + " " + std::to_string(lap.LapTime) + "/" + std::to_string(lap.Rank) + ":";
+    for (const TSectionTimes& e : lap.Sections)
+      line += " " + std::to_string(e.SectionTime) + "/" + std::to_string(e.SectionRank);
+    out.push_back(line);
+  };
+  for (const TCompetitorInfo& c : LiveCompetitors) {
+    add(c, "best", c.BestLap);
+    add(c, "optimal", c.BestSectors);
+    add(c, "rolling", c.BestRollingLap);
+    add(c, "best-delta", c.BestLapDelta);
+    add(c, "optimal-delta", c.BestSectorsDelta);
+    add(c, "class-delta", c.BestSectorsClassDelta);
+    add(c, "rolling-delta", c.BestRollingLapDelta);
+  }
+  return out;
+}
+
+// A crossing re-reads only the cars written since the last pass: after each
+// change the kept ranks and differences equal those of a full pass.
+TEST_F(SectionBestsTest, RefreshAfterAChangeEqualsAFullPass) {
+  struct Step {
+    const char* Name;
+    void (*Apply)();
+  } steps[] = {
+      {"a best that is beaten",
+       [] {
+         SetLapSection(LiveCompetitors[2], 2, 1, 28000);
+         UpdateSectionTimes(LiveCompetitors[2], 1);
+       }},
+      {"a tie with the best of another car",
+       [] {
+         SetLapSection(LiveCompetitors[3], 2, 0, 30000);
+         UpdateSectionTimes(LiveCompetitors[3], 0);
+       }},
+      {"a corrected time that makes a best slower",
+       [] {
+         SetLapSection(LiveCompetitors[0], 1, 2, 40000);
+         UpdateSectionTimes(LiveCompetitors[0], 2);
+       }},
+      {"a best lap copied from a lap, with the lap's own ranks",
+       [] {
+         TCompetitorInfo& car = LiveCompetitors[1];
+         car.LapTimes[1].LapTime = 80000;
+         for (auto& e : car.LapTimes[1].Sections) e.SectionRank = 9;
+         car.BestLap = car.LapTimes[1];
+         SectionBestsChanged(car);
+       }},
+      {"two cars change places in the list", [] { std::swap(LiveCompetitors[0], LiveCompetitors[3]); }},
+      {"the reference car sets a new best lap",
+       [] {
+         TCompetitorInfo& car = LiveCompetitors[BestLapOrder[1].CompetitorIndex];
+         car.BestLap.LapTime -= 5000;
+         car.BestLap.Sections[0].SectionTime -= 5000;
+         SectionBestsChanged(car);
+       }},
+      {"a car that leaves", [] { DeleteCompetitor(2); }},
+      {"a car that joins",
+       [] {
+         AddCar("44");
+         SetLapSection(LiveCompetitors.back(), 1, 0, 29500);
+         UpdateSectionTimes(LiveCompetitors.back(), -1);
+       }},
+  };
+  LiveSession.RunType = "R";
+  for (const char* number : {"1", "2", "3", "4"}) AddCar(number);
+  for (int32_t c = 0; c < 4; ++c) {
+    TCompetitorInfo& car = LiveCompetitors[c];
+    car.CurrentLap = 2;
+    for (int32_t s = 0; s < 3; ++s) SetLapSection(car, 1, s, 31000 + 700 * c - 300 * s * (c % 2));
+    // Cars 1 and 3 tie on the first section.
+    if (c == 2) SetLapSection(car, 1, 0, 31000);
+    UpdateSectionTimes(car, -1);
+    car.BestLap = car.LapTimes[1];
+    car.BestLap.LapTime = 93000 + 400 * c;
+    car.BestRollingLap = car.LapTimes[1];
+    car.BestRollingLap.LapTime = 92000 + 300 * (3 - c);
+  }
+  BestLapOrder = {TScoreboard{}, TScoreboard{0, 0}, TScoreboard{1, 0}};
+  RecalcAllSectionBests();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    for (TCompetitorInfo& car : LiveCompetitors) car.CurrentLap = 2;
+    step.Apply();
+    RefreshSectionBests();
+    const auto kept = FieldSectionBests();
+    RecalcAllSectionBests();
+    EXPECT_EQ(kept, FieldSectionBests());
+  }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@
 #include "model/LiveTrack.h"
 #include "model/LapData.h"
 #include "model/LiveView.h"
+#include "model/SectionBests.h"
 #include "model/ViewModel.h"
 #include "model/PitEstimate.h"
 #include "model/RefreshFlags.h"
@@ -695,6 +696,11 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
     FAlertClickHides = true;
     TAlertLoadUi Ui(*FAlertText, *FAlert, [this](const std::string& C) { SetCaption(C); });
     LoadSession(&Ui, true, 0);
+    {
+      // The load wrote the cars' best laps and optimal laps.
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      ForgetSectionBests();
+    }
     if (FCore->Hooks.UpdateTrackDefinition) FCore->Hooks.UpdateTrackDefinition(false);
   } catch (const std::exception& E) {
     DebugLine(std::string("*** Restore Session: ") + E.what());
