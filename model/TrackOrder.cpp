@@ -1,7 +1,6 @@
 #include "model/TrackOrder.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
@@ -180,27 +179,18 @@ void UpdateTrackOrder(bool mergePitLane) {
 
 void RefreshTeamCarInfo(TCompetitorInfo& car) {
   if (&car == &TeamCarInfo) return;
-  // The lists, and the lap records only the car itself uses, step aside for
-  // the copy and come back, also when it throws.
-  static TLapTimes TCompetitorInfo::*const kOwnRecords[] = {
-      &TCompetitorInfo::BestSectors, &TCompetitorInfo::BestRollingLap, &TCompetitorInfo::BestRollingLapDelta,
-      &TCompetitorInfo::ProjectionLap, &TCompetitorInfo::BestNonTowLap};
-  constexpr size_t kOwn = sizeof kOwnRecords / sizeof kOwnRecords[0];
+  // The lists step aside for the copy and come back, also when it throws.
   struct TAside {
     TCompetitorInfo& Car;
     TLapTimesArray Laps;
     TLapTimeOrder ByTime;
     TLapTimesArray Rolling;
-    TLapTimes Own[kOwn];
     explicit TAside(TCompetitorInfo& c)
-        : Car(c), Laps(std::move(c.LapTimes)), ByTime(std::move(c.LapsByTime)), Rolling(std::move(c.QRollingLapList)) {
-      for (size_t r = 0; r < kOwn; ++r) Own[r] = std::exchange(c.*kOwnRecords[r], TLapTimes{});
-    }
+        : Car(c), Laps(std::move(c.LapTimes)), ByTime(std::move(c.LapsByTime)), Rolling(std::move(c.QRollingLapList)) {}
     ~TAside() {
       Car.LapTimes = std::move(Laps);
       Car.LapsByTime = std::move(ByTime);
       Car.QRollingLapList = std::move(Rolling);
-      for (size_t r = 0; r < kOwn; ++r) Car.*kOwnRecords[r] = std::move(Own[r]);
     }
   } aside(car);
   car.LapTimes.clear();

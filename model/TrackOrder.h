@@ -19,13 +19,10 @@ extern int32_t LiveSectionsDecimals;
 void UpdateTrackOrder(bool mergePitLane);
 
 // Refreshes `TeamCarInfo` from the team car: every value of the car but its
-// lap lists (LapTimes, LapsByTime, QRollingLapList) and the lap records only
-// the car itself uses (BestSectors, BestRollingLap, BestRollingLapDelta,
-// ProjectionLap, BestNonTowLap), which the copy leaves empty. The live
-// displays read the team car's values, best lap and differences from the
-// copy (the fastest-splits grid takes its own copy of the whole car), and a
-// copy of the laps and records would cost the whole race, or a good part of
-// a crossing, on every crossing.
+// lap lists (LapTimes, LapsByTime, QRollingLapList), which the copy leaves
+// empty. The live displays read the team car's values, best laps and
+// differences from the copy, never its laps, and a copy of the laps would
+// cost the whole race on every crossing.
 void RefreshTeamCarInfo(TCompetitorInfo& car);
 
 // The car's LiveGapToAhead text: its gap on track with a closeness mark.
