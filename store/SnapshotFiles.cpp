@@ -11,6 +11,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -42,10 +44,11 @@ std::string ErrorText(const std::exception& e) { return e.what(); }
 
 // The compression level of the session files written. Level 9 spends most
 // of a long race's save on searching for slightly longer matches in data
-// that repeats a great deal (a 24-hour race took over a minute); level 6
-// gives files within a few per cent of its size in a fraction of the time.
-// Any level reads back with the same inflate.
-constexpr int kSessionFileLevel = 6;
+// that repeats a great deal: a 24-hour, 60-car race (230 MB of snapshot)
+// takes 24 s at level 9 for 22.4 MB, 2.7 s at level 6 for 23.0 MB and
+// 1.2 s at level 3 for 25.2 MB. Any level reads back with the same
+// inflate, so files written at level 9 load as before.
+constexpr int kSessionFileLevel = 3;
 
 // A session file being written: the snapshot stream goes through deflate
 // straight into a temporary file beside the target, a slice at a time, so
@@ -177,6 +180,65 @@ class TPackedFileStream : public TStream {
   std::string fileError_;
 };
 
+// Inflates the packed bytes of a session file into Dest (position 0), as
+// DecompressStream does, with its limit and its errors; the output is made
+// in slices and copied once into a stream reserved to its size, instead of
+// a buffer that is zero-filled and copied each time it doubles.
+void UnpackSessionFile(const TMemoryStream& Packed, TMemoryStream& Dest) {
+  const int64_t count = Packed.Size();
+  if (count == 0) {
+    Dest.SetPosition(0);
+    return;
+  }
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) throw EZDecompressionError("Decompression could not start");
+  struct Guard {
+    z_stream* zs;
+    ~Guard() { inflateEnd(zs); }
+  } guard{&zs};
+  constexpr size_t kOutSlice = size_t(8) << 20;
+  constexpr int64_t kInSlice = std::numeric_limits<uInt>::max() / 2;
+  std::vector<std::unique_ptr<uint8_t[]>> slices;
+  size_t lastUsed = kOutSlice;  // bytes of the last slice in use
+  int64_t produced = 0, consumed = 0;
+  for (;;) {
+    if (produced >= kMaxDecompressedSize)
+      throw EZDecompressionError("Compressed data unpacks to more than " + std::to_string(kMaxDecompressedSize) +
+                                 " bytes");
+    if (lastUsed == kOutSlice) {
+      slices.emplace_back(new uint8_t[kOutSlice]);
+      lastUsed = 0;
+    }
+    const int64_t inSlice = std::min<int64_t>(count - consumed, kInSlice);
+    const size_t room = std::min<size_t>(kOutSlice - lastUsed, static_cast<size_t>(kMaxDecompressedSize - produced));
+    zs.next_in = const_cast<Bytef*>(Packed.Memory() + consumed);
+    zs.avail_in = static_cast<uInt>(inSlice);
+    zs.next_out = slices.back().get() + lastUsed;
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    consumed += inSlice - static_cast<int64_t>(zs.avail_in);
+    const size_t made = room - zs.avail_out;
+    lastUsed += made;
+    produced += static_cast<int64_t>(made);
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_OK) continue;
+    if (rc == Z_BUF_ERROR) {
+      // No progress: either the output is full (a new slice and go on) or
+      // the input ran out before the end of the compressed data.
+      if (zs.avail_out == 0) continue;
+      throw EZDecompressionError("Compressed data is truncated");
+    }
+    if (rc == Z_MEM_ERROR) throw EZDecompressionError("Not enough memory to decompress");
+    std::string detail = zs.msg ? zs.msg : zError(rc);
+    throw EZDecompressionError("Compressed data is corrupt: " + detail);
+  }
+  Dest.Clear();
+  Dest.Reserve(produced);
+  for (size_t i = 0; i < slices.size(); ++i)
+    Dest.WriteBuffer(slices[i].get(), static_cast<int64_t>(i + 1 == slices.size() ? lastUsed : kOutSlice));
+  Dest.SetPosition(0);
+}
+
 }  // namespace
 
 std::string AnnouncementTimeStamp(TDateTime When) { return FormatDateTime("yyyy-mm-dd h:nn:ss", When); }
@@ -244,7 +306,7 @@ TSessionFileResult LoadSessionFile(const std::string& FileName, TSessionLoadUi* 
     try {
       TMemoryStream file;
       file.LoadFromFile(FileName);
-      DecompressStream(file, buffer);
+      UnpackSessionFile(file, buffer);
     } catch (const std::exception& e) {
       result.Error = "Cannot open session file " + FileName + ": " + ErrorText(e);
       result.Announcements.push_back(Timed("ERROR: Session NOT Loaded " + FileName, start));
