@@ -449,10 +449,8 @@ std::string CreateWithFallback(const std::string& file, bool* createdInFallback,
   return other;
 }
 
-// The page cache of the session database connection, in KiB, and the
-// write-ahead log's pages between two copies back into the file.
+// The page cache of the session database connection, in KiB.
 constexpr int kSessionCacheKiB = 64 * 1024;
-constexpr int kSessionCheckpointPages = 1000;
 
 // Open and close alone: fails while another database object, of this or
 // another program, has the file open (DbFailure::InUse), and when the file
@@ -469,14 +467,14 @@ bool OpenTest(DbDatabase& db, const std::string& file, DbFailure* failure, std::
 // hold a million rows and more under several indexes, some of them (the
 // fastest section) taking rows at random places: with SQLite's small
 // default page cache every drain read index pages back from the file and
-// spilled changed ones into the write-ahead log before its commit, and
-// the log was copied back into the file every thousand pages. The cache
-// holds the pages a drain changes (it grows only as pages are used), and
-// the log is copied back less often, in larger steps.
+// spilled changed ones into the write-ahead log before its commit. The
+// cache holds the pages a drain changes (it grows only as pages are used).
+// The log is copied back into the file every thousand pages, as SQLite
+// does by default: larger steps save little and make the drain that takes
+// one longer.
 void TuneSessionConnection(DbDatabase& db) {
   try {
     db.Execute("PRAGMA cache_size = -" + std::to_string(kSessionCacheKiB));
-    db.Execute("PRAGMA wal_autocheckpoint = " + std::to_string(kSessionCheckpointPages));
   } catch (const DbError& e) {
     // The defaults only cost speed.
     DebugLog("*** Session database settings not taken: " + std::string(e.what()));
