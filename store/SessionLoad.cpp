@@ -162,6 +162,9 @@ struct TPackedRows {
   // length of its values, then per value a tag (0 null, 1 whole number,
   // 2 real number, 3 text) and its bytes.
   std::unordered_map<std::string, std::string> ByNumber;
+  // The value list of the last car's rows, given to the next car: one list
+  // of a car's size is made once, not once per car.
+  std::vector<DbValue> Spare;
 };
 
 template <class T>
@@ -271,6 +274,8 @@ std::unique_ptr<TCarRows> CarRowsOf(TPackedRows& packed, DbTable& table, std::in
                                     size_t lapField, const std::string& sessionCode, const std::string& number,
                                     int32_t first, int32_t last) {
   auto rows = std::make_unique<TCarRows>(table, fields);
+  rows->Values.swap(packed.Spare);
+  rows->Values.clear();
   // The condition's columns must exist: a missing one is an error, never
   // a condition that no row meets.
   table.Database()->RequireColumns(table.TableName(), {"SessionCode", "Number", "Lap"});
@@ -574,6 +579,8 @@ void RestoreCarSections(TLoad& load, int32_t carIndex, int32_t first, int32_t la
     if (crossings) RestoreLapCrossings(carIndex, lap, *crossings);
     if (progress) ++load.Count;
   }
+  if (sections) load.SectionRows.Spare.swap(sections->Values);
+  if (crossings) load.CrossingRows.Spare.swap(crossings->Values);
 }
 
 // One lap of a car (its fast lap, while its standing is read).
