@@ -450,7 +450,7 @@ std::string CreateWithFallback(const std::string& file, bool* createdInFallback,
 }
 
 // The page cache of the session database connection, in KiB.
-constexpr int kSessionCacheKiB = 64 * 1024;
+constexpr int kSessionCacheKiB = 32 * 1024;
 
 // Open and close alone: fails while another database object, of this or
 // another program, has the file open (DbFailure::InUse), and when the file
