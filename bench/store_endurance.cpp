@@ -189,9 +189,11 @@ std::string SessionFile() { return Folder() + "endurance_store.bin"; }
 void BM_SessionFileSave(benchmark::State& state) {
   const TRace& race = Race();
   if (LiveCompetitors.empty()) {
-    // Run alone: the race is loaded back first.
+    // Run alone: the race is loaded back first, on the race's track.
     CloseSessionDatabase();
+    const TTrackData track = TrackData;
     FreshModel();
+    TrackData = track;
     std::string error;
     if (!OpenChosenSessionDatabase(race.File, &error)) state.SkipWithError(error.c_str());
     LoadSession(nullptr);

@@ -449,6 +449,9 @@ std::string CreateWithFallback(const std::string& file, bool* createdInFallback,
   return other;
 }
 
+// The page cache of the session database connection, in KiB.
+constexpr int kSessionCacheKiB = 32 * 1024;
+
 // Open and close alone: fails while another database object, of this or
 // another program, has the file open (DbFailure::InUse), and when the file
 // is not a database, is damaged or cannot be written.
@@ -458,6 +461,24 @@ bool OpenTest(DbDatabase& db, const std::string& file, DbFailure* failure, std::
   bool ok = db.TryOpen(DbOpenMode::Exclusive, message, failure);
   db.Close();
   return ok;
+}
+
+// The connection settings for a session database. The logs of a long race
+// hold a million rows and more under several indexes, some of them (the
+// fastest section) taking rows at random places: with SQLite's small
+// default page cache every drain read index pages back from the file and
+// spilled changed ones into the write-ahead log before its commit. The
+// cache holds the pages a drain changes (it grows only as pages are used).
+// The log is copied back into the file every thousand pages, as SQLite
+// does by default: larger steps save little and make the drain that takes
+// one longer.
+void TuneSessionConnection(DbDatabase& db) {
+  try {
+    db.Execute("PRAGMA cache_size = -" + std::to_string(kSessionCacheKiB));
+  } catch (const DbError& e) {
+    // The defaults only cost speed.
+    DebugLog("*** Session database settings not taken: " + std::string(e.what()));
+  }
 }
 
 // The reason of a failed open as the user reads it.
@@ -674,6 +695,7 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
     std::string message;
     if (!objects->session.TryOpen(DbOpenMode::Shared, &message, &failure))
       return fail(file, ReasonText(failure, message));
+    TuneSessionConnection(objects->session);
   }
 
   // 5. The weather database. Without it the session is still stored.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -111,34 +113,210 @@ struct TFieldList {
   int Count = 0;
 };
 
-// Rows of one query with the asked fields found once.
+// The rows of one car for a range of laps, with the asked fields, in lap
+// order and within a lap in stored order, walked one by one.
 class TCarRows {
  public:
-  // Where is a condition on SessionCode (?1), Number (?2) and any further
-  // parameters; orderBy is a complete ORDER BY clause.
-  TCarRows(DbTable& table, std::initializer_list<const char*> fields, const std::vector<std::string>& whereFields,
-           const std::string& where, const std::string& orderBy, std::vector<DbValue> params)
-      : Query(table.Database()), Fields(table, fields) {
-    // The condition's columns must exist: a missing one is an error, never
-    // a condition that no row meets.
-    table.Database()->RequireColumns(table.TableName(), whereFields);
-    Query.SetSQL("SELECT " + Fields.Sql + " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE " + where +
-                 " " + orderBy);
-    Query.SetParams(std::move(params));
-    Query.Open();
+  TCarRows(DbTable& table, std::initializer_list<const char*> fields) : Fields(table, fields) {}
+  bool Eof() const { return At >= Rows; }
+  void Next() {
+    if (At < Rows) ++At;
   }
   // The value of field number f (its place in the list) in the current
   // row; null when the table has no such column or the value is null.
   const DbValue* Get(size_t f) const {
     const int column = Fields.Columns[f];
-    if (column < 0) return nullptr;
-    const DbValue& v = Query.Field(column);
+    if (column < 0 || Eof()) return nullptr;
+    const DbValue& v = Values[At * static_cast<size_t>(Fields.Count) + static_cast<size_t>(column)];
     return v.IsNull() ? nullptr : &v;
   }
+  // Adds a row of Fields.Count values.
+  void Add(std::vector<DbValue>& row) {
+    for (DbValue& v : row) Values.push_back(std::move(v));
+    ++Rows;
+  }
 
-  DbQuery Query;
   TFieldList Fields;
+  std::vector<DbValue> Values;  // Fields.Count values per row
+  size_t Rows = 0;
+  size_t At = 0;
 };
+
+// ---- The section and crossing rows of the session, read in one pass -------
+// A long race holds a million section and crossing rows: one query per car
+// (and one more per car for its fast lap) reaches them through an index
+// and a sort, each row fetched from its own place in the file. Instead the
+// table is read once in stored order, a page of rows per query, and each
+// row is kept packed under its car number; a car's rows are unpacked when
+// they are used. A car's rows are those whose Number equals its number as a
+// text: when some row holds its number as a number, that equality is SQL's
+// to decide and every car asks the table for its own rows instead.
+
+struct TPackedRows {
+  bool Read = false;
+  bool PerCar = false;
+  int Count = 0;  // values per row
+  int LapColumn = -1;  // the place of "Lap" among the values
+  // Per number, its rows one after the other: per row its lap for the
+  // range test (a byte: whether it is a number, and the number) and the
+  // length of its values, then per value a tag (0 null, 1 whole number,
+  // 2 real number, 3 text) and its bytes.
+  std::unordered_map<std::string, std::string> ByNumber;
+  // The value list of the last car's rows, given to the next car: one list
+  // of a car's size is made once, not once per car.
+  std::vector<DbValue> Spare;
+};
+
+template <class T>
+void PackPlain(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+T UnpackPlain(const std::string& in, size_t& at) {
+  T value{};
+  std::memcpy(&value, in.data() + at, sizeof value);
+  at += sizeof value;
+  return value;
+}
+
+void PackValue(std::string& out, const DbValue& v) {
+  if (const int64_t* i = v.IfInteger()) {
+    out.push_back(1);
+    out.append(reinterpret_cast<const char*>(i), sizeof *i);
+  } else if (const double* d = v.IfFloat()) {
+    out.push_back(2);
+    out.append(reinterpret_cast<const char*>(d), sizeof *d);
+  } else if (const std::string* t = v.IfText()) {
+    out.push_back(3);
+    const uint32_t size = static_cast<uint32_t>(t->size());
+    out.append(reinterpret_cast<const char*>(&size), sizeof size);
+    out.append(*t);
+  } else {
+    out.push_back(0);
+  }
+}
+
+DbValue UnpackValue(const std::string& in, size_t& at) {
+  const char tag = in[at++];
+  switch (tag) {
+    case 1: {
+      int64_t i = 0;
+      std::memcpy(&i, in.data() + at, sizeof i);
+      at += sizeof i;
+      return DbValue(i);
+    }
+    case 2: {
+      double d = 0;
+      std::memcpy(&d, in.data() + at, sizeof d);
+      at += sizeof d;
+      return DbValue(d);
+    }
+    case 3: {
+      uint32_t size = 0;
+      std::memcpy(&size, in.data() + at, sizeof size);
+      at += sizeof size;
+      DbValue v(std::string_view(in.data() + at, size));
+      at += size;
+      return v;
+    }
+    default:
+      return DbValue();
+  }
+}
+
+// Rows of the session read per page, so that a long race never holds the
+// whole table twice.
+constexpr int kRowsPage = 8192;
+
+void ReadPackedRows(TPackedRows& packed, DbTable& table, const TFieldList& fields, int lapColumn,
+                    const std::string& sessionCode) {
+  packed.Read = true;
+  packed.Count = fields.Count;
+  packed.LapColumn = lapColumn;
+  DbQuery q(table.Database(), "SELECT rowid, typeof(\"Number\"), \"Number\", " + fields.Sql + " FROM \"main\"." +
+                                  DbQuoteIdentifier(table.TableName()) +
+                                  " WHERE \"SessionCode\" = ?1 AND rowid > ?2 ORDER BY rowid LIMIT ?3");
+  int64_t after = std::numeric_limits<int64_t>::min();
+  for (;;) {
+    q.SetParams({sessionCode, after, kRowsPage});
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      after = q.Field(0).AsInt64();
+      const std::string type = q.Field(1).AsString();
+      if (type == "integer" || type == "real") {
+        packed.PerCar = true;
+        packed.ByNumber.clear();
+        return;
+      }
+      // A null never equals a number, nor does a blob a text.
+      if (type != "text") continue;
+      std::string& rows = packed.ByNumber[q.Field(2).AsString()];
+      const DbValue& lap = q.Field(3 + lapColumn);
+      const bool number = lap.IfInteger() || lap.IfFloat();
+      rows.push_back(number ? 1 : 0);
+      PackPlain(rows, number ? lap.AsFloat() : 0.0);
+      const size_t lengthAt = rows.size();
+      PackPlain(rows, uint32_t{0});
+      for (int c = 0; c < fields.Count; ++c) PackValue(rows, q.Field(3 + c));
+      const uint32_t length = static_cast<uint32_t>(rows.size() - lengthAt - sizeof(uint32_t));
+      std::memcpy(rows.data() + lengthAt, &length, sizeof length);
+    }
+    const bool last = q.RecordCount() < kRowsPage;
+    q.Close();
+    if (last) break;
+  }
+}
+
+// The car's rows of laps first..last (first == last: one lap) with the
+// asked fields; lapField is the place of the field "Lap" among them.
+std::unique_ptr<TCarRows> CarRowsOf(TPackedRows& packed, DbTable& table, std::initializer_list<const char*> fields,
+                                    size_t lapField, const std::string& sessionCode, const std::string& number,
+                                    int32_t first, int32_t last) {
+  auto rows = std::make_unique<TCarRows>(table, fields);
+  rows->Values.swap(packed.Spare);
+  rows->Values.clear();
+  // The condition's columns must exist: a missing one is an error, never
+  // a condition that no row meets.
+  table.Database()->RequireColumns(table.TableName(), {"SessionCode", "Number", "Lap"});
+  const int lapColumn = rows->Fields.Columns[lapField];
+  if (!packed.Read) ReadPackedRows(packed, table, rows->Fields, lapColumn, sessionCode);
+  const size_t count = static_cast<size_t>(rows->Fields.Count);
+  if (packed.PerCar) {
+    std::vector<DbValue> row(count);
+    DbQuery q(table.Database(), "SELECT " + rows->Fields.Sql + " FROM \"main\"." +
+                                    DbQuoteIdentifier(table.TableName()) +
+                                    " WHERE \"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" >= ?3 AND "
+                                    "\"Lap\" <= ?4 ORDER BY \"Lap\", rowid");
+    q.SetParams({sessionCode, number, first, last});
+    for (q.Open(); !q.Eof(); q.Next()) {
+      for (size_t c = 0; c < count; ++c) row[c] = q.Field(static_cast<int>(c));
+      rows->Add(row);
+    }
+    return rows;
+  }
+  auto found = packed.ByNumber.find(number);
+  if (found == packed.ByNumber.end()) return rows;
+  // The rows of the range in lap order, within a lap in stored order (a
+  // stable sort of the rows in stored order).
+  const std::string& bytes = found->second;
+  std::vector<std::pair<double, size_t>> order;  // lap, where the row's values start
+  for (size_t at = 0; at < bytes.size();) {
+    const bool isNumber = bytes[at++] != 0;
+    const double lap = UnpackPlain<double>(bytes, at);
+    const uint32_t length = UnpackPlain<uint32_t>(bytes, at);
+    if (isNumber && lap >= first && lap <= last) order.emplace_back(lap, at);
+    at += length;
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  rows->Values.reserve(order.size() * count);
+  for (const auto& entry : order) {
+    size_t at = entry.second;
+    for (size_t c = 0; c < count; ++c) rows->Values.push_back(UnpackValue(bytes, at));
+  }
+  rows->Rows = order.size();
+  return rows;
+}
 
 // ORDER BY for a named index of the table: its fields, then the row id (the
 // order a table cursor on that index walks). A missing index fails as a
@@ -183,6 +361,9 @@ struct TLoad {
   bool LapRowsRead = false;
   bool LapRowsPerCar = false;
   std::unordered_map<std::string, std::vector<std::vector<DbValue>>> LapRows;
+  // The SectionLog and LineCrossingLog rows of the session, read at the
+  // first car that asks for them.
+  TPackedRows SectionRows, CrossingRows;
 };
 
 double SecondsOf(TDateTime span) { return span * 86400.0; }
@@ -297,33 +478,16 @@ TSectionTimes& BestEntry(TLapTimes& bests, int32_t k) {
 enum { kSecSection, kSecTime, kSecElapsed, kSecStatus, kSecTrackStatus, kSecGap, kSecPrior, kSecTod, kSecLap };
 enum { kXLine, kXElapsed, kXTod, kXTrackStatus, kXStatus, kXGap, kXLap };
 
-std::unique_ptr<TCarRows> LapRows(DbTable* table, std::initializer_list<const char*> fields, const TLoad& load,
-                                  const std::string& number, int32_t first, int32_t last) {
-  if (!table) return nullptr;
-  // One lap (a car's fast lap) is found through the index on Lap, where
-  // the car's index would pass all the car's rows.
-  const std::vector<std::string> whereFields = {"SessionCode", "Number", "Lap"};
-  if (first == last)
-    return std::make_unique<TCarRows>(*table, fields, whereFields,
-                                      "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" = ?3", "ORDER BY rowid",
-                                      std::vector<DbValue>{load.SessionCode, number, first});
-  return std::make_unique<TCarRows>(
-      *table, fields, whereFields, "\"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" >= ?3 AND \"Lap\" <= ?4",
-      "ORDER BY \"Lap\", rowid", std::vector<DbValue>{load.SessionCode, number, first, last});
-}
-
 // Moves the rows to the first one of the lap (rows of earlier laps, and rows
 // whose lap is no whole number, are passed); true when that row is of the lap.
 bool AtLap(TCarRows& rows, size_t lapField, int32_t lap) {
-  DbQuery& q = rows.Query;
-  while (!q.Eof() && LapKey(rows.Get(lapField)) < lap) q.Next();
-  return !q.Eof() && LapKey(rows.Get(lapField)) == lap;
+  while (!rows.Eof() && LapKey(rows.Get(lapField)) < lap) rows.Next();
+  return !rows.Eof() && LapKey(rows.Get(lapField)) == lap;
 }
 
 void RestoreLapSections(int32_t carIndex, int32_t lap, TCarRows& rows) {
-  DbQuery& q = rows.Query;
   for (bool more = AtLap(rows, kSecLap, lap); more && !AbortSessionLoad;
-       q.Next(), more = !q.Eof() && LapKey(rows.Get(kSecLap)) == lap) {
+       rows.Next(), more = !rows.Eof() && LapKey(rows.Get(kSecLap)) == lap) {
     std::string section;
     if (!ReadText(rows.Get(kSecSection), section)) continue;
     const int32_t k = FindSection(section);
@@ -368,8 +532,8 @@ void RestoreLapSections(int32_t carIndex, int32_t lap, TCarRows& rows) {
 }
 
 void RestoreLapCrossings(int32_t carIndex, int32_t lap, TCarRows& rows) {
-  DbQuery& q = rows.Query;
-  for (bool more = AtLap(rows, kXLap, lap); more; q.Next(), more = !q.Eof() && LapKey(rows.Get(kXLap)) == lap) {
+  for (bool more = AtLap(rows, kXLap, lap); more;
+       rows.Next(), more = !rows.Eof() && LapKey(rows.Get(kXLap)) == lap) {
     std::string line;
     ReadText(rows.Get(kXLine), line);
     const int32_t i = FindTimeLine(line, false);
@@ -398,13 +562,16 @@ void RestoreCarSections(TLoad& load, int32_t carIndex, int32_t first, int32_t la
   last = std::min(last, kMaxStoredLap);
   if (first > last) return;
   const std::string number = LiveCompetitors[carIndex].Number;
-  auto sections = LapRows(
-      load.SectionLog.get(),
-      {"Section", "SectionTime", "ElapsedTime", "Status", "TrackStatus", "GapOnTrack", "PriorCar", "TOD", "Lap"}, load,
-      number, first, last);
-  auto crossings = LapRows(load.Crossings.get(),
-                           {"TimeLine", "ElapsedTime", "TOD", "TrackStatus", "CrossingStatus", "GapOnTrack", "Lap"},
-                           load, number, first, last);
+  std::unique_ptr<TCarRows> sections, crossings;
+  if (load.SectionLog)
+    sections = CarRowsOf(
+        load.SectionRows, *load.SectionLog,
+        {"Section", "SectionTime", "ElapsedTime", "Status", "TrackStatus", "GapOnTrack", "PriorCar", "TOD", "Lap"},
+        kSecLap, load.SessionCode, number, first, last);
+  if (load.Crossings)
+    crossings = CarRowsOf(load.CrossingRows, *load.Crossings,
+                          {"TimeLine", "ElapsedTime", "TOD", "TrackStatus", "CrossingStatus", "GapOnTrack", "Lap"},
+                          kXLap, load.SessionCode, number, first, last);
   for (int32_t lap = first; lap <= last; ++lap) {
     if (progress) ShowPhase3(load, load.Total > 0 ? static_cast<double>(load.Count) / load.Total * 100.0 : 0.0);
     EnsureLap(LiveCompetitors[carIndex], lap);
@@ -412,6 +579,8 @@ void RestoreCarSections(TLoad& load, int32_t carIndex, int32_t first, int32_t la
     if (crossings) RestoreLapCrossings(carIndex, lap, *crossings);
     if (progress) ++load.Count;
   }
+  if (sections) load.SectionRows.Spare.swap(sections->Values);
+  if (crossings) load.CrossingRows.Spare.swap(crossings->Values);
 }
 
 // One lap of a car (its fast lap, while its standing is read).

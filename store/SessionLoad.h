@@ -13,8 +13,9 @@
 // phases' rows and must not wait for the user (the caller keeps its feed pump
 // paused while a load runs). The load reads through table handles and
 // queries of its own, so the global table handles keep their position, index
-// and filter. Each car's laps, section times and crossings are read with one
-// query per table (the laps of all cars in one pass), not one per lap.
+// and filter. The laps, section times and crossings of all cars are read in
+// one pass per table, in stored order, and handed to each car in lap order;
+// a file whose car numbers are held as numbers is read car by car.
 
 #include <string>
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/FileNames.h"
+#include "common/MemoryStream.h"
 #include "common/RecordStream.h"
 #include "model/ClassRanks.h"
 #include "model/Classes.h"
@@ -249,12 +250,18 @@ bool SaveSessionSnapshot(TStream& Stream, std::string* Error) {
     std::vector<TValuePair> Values = std::exchange(LiveSession.Values, {});
     ~TValuesAside() { LiveSession.Values = std::move(Values); }
   } aside;
+  // A memory stream is sized for each block first (one pass that measures
+  // it); a stream that only appends, such as a session file being packed,
+  // gains nothing from that pass. The bytes are the same either way.
+  const bool sizeFirst = dynamic_cast<TMemoryStream*>(&Stream) != nullptr;
   try {
-    TKBDynamic::WriteTo(Stream, TrackData, KBTypeOf<TTrackData>(), kSnapshotVersion, kSnapshotOptions, true);
-    TKBDynamic::WriteTo(Stream, LiveSession, KBTypeOf<TSessionInfo>(), kSnapshotVersion, kSnapshotOptions, true);
+    TKBDynamic::WriteTo(Stream, TrackData, KBTypeOf<TTrackData>(), kSnapshotVersion, kSnapshotOptions, sizeFirst);
+    TKBDynamic::WriteTo(Stream, LiveSession, KBTypeOf<TSessionInfo>(), kSnapshotVersion, kSnapshotOptions,
+                        sizeFirst);
     TKBDynamic::WriteTo(Stream, LiveCompetitors, KBTypeOf<ArrayOfCompetitors>(), kSnapshotVersion, kSnapshotOptions,
-                        true);
-    TKBDynamic::WriteTo(Stream, FlagPeriods, KBTypeOf<ArrayOfFlagInfo>(), kSnapshotVersion, kSnapshotOptions, true);
+                        sizeFirst);
+    TKBDynamic::WriteTo(Stream, FlagPeriods, KBTypeOf<ArrayOfFlagInfo>(), kSnapshotVersion, kSnapshotOptions,
+                        sizeFirst);
     return true;
   } catch (const std::exception& e) {
     SetError(Error, std::string("Session snapshot cannot be written: ") + e.what());

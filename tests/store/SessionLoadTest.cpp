@@ -506,3 +506,91 @@ TEST_F(SessionLoadTest, InterleavedRowsStayWithTheirCar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The section and crossing rows of the whole session are read in one pass
+// and handed to each car in lap order: a car's rows are those of its number
+// and of laps 0 to its laps, within a lap in stored order (a later row of a
+// lap overwrites an earlier one), in the order the cars are loaded (a tie
+// for the session's best section stays with the row read first). The same
+// rows in a file whose Number column holds a number as a number are read
+// car by car, as SQL compares them: a car's number as a text does not equal
+// a number.
+TEST_F(SessionLoadTest, SectionAndCrossingRowsInLapOrderPerCar) {
+  struct Row {
+    const char* code;
+    DbValue number;
+    DbValue lap;
+    int32_t time;
+    int32_t elapsed;
+  };
+  const std::vector<Row> rows = {
+      {"R1", "1", 2.0, 300, 1002},  // stored first, lap 2 as a real number
+      {"R1", "2", 2, 300, 2002},
+      {"R1", "1", 1, 500, 1001},
+      {"R1", "2", 1, 500, 2001},
+      {"R1", "1", 1, 450, 1011},    // overwrites car 1's lap 1
+      {"Q1", "1", 1, 1, 9001},      // another session
+      {"R1", "9", 1, 2, 9002},      // no such car
+      {"R1", "3", "x", 3, 9003},    // a lap that is no number
+      {"R1", "3", 7, 4, 9004},      // beyond the car's laps
+      {"R1", "3", 1, 600, 3001},    // car 3 has no rows of lap 2
+  };
+  struct Case {
+    const char* name;
+    bool numbersAsNumbers;  // car 3's rows hold its number as a number
+  } cases[] = {{"texts", false}, {"numbers", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStoreModel();
+    BuildSampleSession({3, 2});
+    OpenDatabase(std::string("Rows_") + c.name + ".abs");
+    ASSERT_TRUE(SessionDatabaseStored()) << SessionStoreProblem();
+    WriteSessionRows();
+    ResetStoreModel();
+    DbDatabase& db = *SessionDatabase;
+    const char* numberType = c.numbersAsNumbers ? "" : " TEXT(4)";
+    for (const char* table : {"SectionLog", "LineCrossingLog"}) {
+      db.Execute(std::string("DROP TABLE ") + table);
+      db.Execute(std::string("CREATE TABLE ") + table + " (IDX INTEGER PRIMARY KEY, SessionCode TEXT(4), Number" +
+                 numberType + ", Section TEXT(5), TimeLine TEXT(6), SectionTime INT32, ElapsedTime INT32, Lap INT32)");
+    }
+    for (const Row& r : rows) {
+      DbValue number = r.number;
+      if (c.numbersAsNumbers && number == DbValue("3")) number = 3;
+      db.Execute("INSERT INTO SectionLog (SessionCode, Number, Section, SectionTime, ElapsedTime, Lap) "
+                 "VALUES (?1, ?2, 'S01', ?3, ?4, ?5)",
+                 {r.code, number, r.time, r.elapsed, r.lap});
+      db.Execute("INSERT INTO LineCrossingLog (SessionCode, Number, TimeLine, ElapsedTime, Lap) "
+                 "VALUES (?1, ?2, 'T1', ?3, ?4)",
+                 {r.code, number, r.elapsed, r.lap});
+    }
+    // Each car's fast lap is read with its standing, before its other laps.
+    db.Execute("UPDATE Session SET FastLap = 1 WHERE Number = '1'");
+    db.Execute("UPDATE Session SET FastLap = 2 WHERE Number = '2'");
+    LoadSession(nullptr);
+    ASSERT_EQ(LiveCompetitors.size(), 3u);
+    const int s1 = SectionIndex("S01"), t1 = LineIndex("T1");
+    ASSERT_GE(s1, 0);
+    ASSERT_GE(t1, 0);
+    struct Want {
+      const char* number;
+      int lap;
+      int32_t time;     // 0: no section time
+      int32_t elapsed;  // of the crossing; 0: none
+    } wants[] = {{"1", 1, 450, 1011}, {"1", 2, 300, 1002}, {"2", 1, 500, 2001}, {"2", 2, 300, 2002},
+                 {"3", 1, c.numbersAsNumbers ? 0 : 600, c.numbersAsNumbers ? 0 : 3001}, {"3", 2, 0, 0}};
+    for (const Want& w : wants) {
+      SCOPED_TRACE(std::string(w.number) + " lap " + std::to_string(w.lap));
+      const TCompetitorInfo& car = LiveCompetitors[Car(w.number)];
+      ASSERT_GT(car.LapTimes.size(), size_t(w.lap));
+      const TLapTimes& lap = car.LapTimes[w.lap];
+      EXPECT_EQ(lap.Sections.size() > size_t(s1) ? lap.Sections[s1].SectionTime : 0, w.time);
+      EXPECT_EQ(lap.Crossings.size() > size_t(t1) ? lap.Crossings[t1].ElapsedTime : 0, w.elapsed);
+    }
+    EXPECT_LE(LiveCompetitors[Car("3")].LapTimes.size(), 3u);  // lap 7 is past the car's laps
+  }
+}
+
+}  // namespace

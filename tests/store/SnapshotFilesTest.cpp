@@ -90,6 +90,46 @@ TEST_F(SnapshotFilesTest, FileRoundTrip) {
   }
 }
 
+// Files written before (the snapshot packed whole at level 9) and files
+// written now (packed as they are written) load the same session; a large
+// snapshot (more than one slice of the unpacking) comes back whole.
+TEST_F(SnapshotFilesTest, FilesOfEveryWriterLoadTheSameSession) {
+  struct Case {
+    const char* name;
+    TSampleOptions session;
+    bool before;  // packed whole at level 9
+  } cases[] = {{"before.bin", {3, 5}, true},
+               {"now.bin", {3, 5}, false},
+               {"long_before.bin", {24, 300}, true},
+               {"long_now.bin", {24, 300}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStoreModel();
+    BuildSampleSession(c.session);
+    const ArrayOfCompetitors cars = LiveCompetitors;
+    TMemoryStream plain;
+    ASSERT_TRUE(SaveSessionSnapshot(plain));
+    if (c.before) {
+      TMemoryStream packed;
+      CompressStream(plain, packed);
+      packed.SaveToFile(File(c.name));
+    } else {
+      ASSERT_TRUE(SaveSessionFile(File(c.name)).Ok);
+      TMemoryStream packed(ReadAll(File(c.name))), unpacked;
+      DecompressStream(packed, unpacked);
+      EXPECT_EQ(unpacked.Bytes(), plain.Bytes());
+    }
+    if (c.session.Laps > 100) {
+      EXPECT_GT(plain.Size(), int64_t(8) << 20);  // more than one slice
+    }
+    ResetStoreModel();
+    const TSessionFileResult loaded = LoadSessionFile(File(c.name), nullptr);
+    ASSERT_TRUE(loaded.Ok) << loaded.Error;
+    ASSERT_EQ(LiveCompetitors.size(), cars.size());
+    for (size_t i = 0; i < cars.size(); ++i) EXPECT_TRUE(SameStoredLaps(LiveCompetitors[i].LapTimes, cars[i].LapTimes));
+  }
+}
+
 TEST_F(SnapshotFilesTest, OtherFilesLoadAsTheChosenDatabase) {
   BuildSampleSession({2, 3});
   const std::string database = DatabasesFolder + "Chosen.abs";
