@@ -968,7 +968,12 @@ void TfrmMainWindow::MountLiveSections() {
   };
   // The options' handler rebuilds and sizes the columns through these.
   TShellHooks& H = FController->Hooks;
-  H.SetupLiveSectionsColumns = [V, Settings](const std::string& Sender) {
+  // The core rebuilds the columns on a new track only with "Reset on
+  // NewSession" checked: it keeps its own copy of the check, taken here at
+  // every option change (start-up's pass included).
+  FCore->Options.ResetOnNewSession = Checked("mnuResetonNewSession");
+  H.SetupLiveSectionsColumns = [this, V, Settings](const std::string& Sender) {
+    FCore->Options.ResetOnNewSession = Checked("mnuResetonNewSession");
     Settings();
     V->SetupLiveSectionsColumns(Sender == "Application" || Sender == "mnuResetLiveSectionColumns");
   };
