@@ -7,6 +7,7 @@
 
 #include "app/displays/GridCells.h"
 #include "common/TimeText.h"
+#include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveTrack.h"
 #include "platform/prompts/UserPrompts.h"
@@ -24,6 +25,8 @@ TLiveSectionsView::TLiveSectionsView(TStringGrid& Live, TStringGrid& Splits, IUs
   FLiveGrid.SetColMoving(true);
   FLiveGrid.SetDrawCellHandler([this](int C, int R, const TCellState&, TCellLook& L) { DrawLive(C, R, L); });
   FSplitsGrid.SetDrawCellHandler([this](int C, int R, const TCellState&, TCellLook& L) { DrawSplits(C, R, L); });
+  FLiveGrid.SetPaintScope([this](const std::function<void()>& Run) { PaintScope(Run, true); });
+  FSplitsGrid.SetPaintScope([this](const std::function<void()>& Run) { PaintScope(Run, false); });
   connect(&FLiveGrid, &TStringGrid::cellClicked, this, [this](int, int) { RefreshLiveSections(); });
   connect(&FSplitsGrid, &TStringGrid::cellDoubleClicked, this, [this](int C, int R) { setMinimumSectionTime(C, R); });
   connect(&FLiveGrid, &TStringGrid::columnMoved, this,
@@ -158,6 +161,17 @@ void TLiveSectionsView::ResetLiveSectionColumns() {
   SyncGrids();
 }
 
+void TLiveSectionsView::LoadGridLayout(const IniFile& Ini, int32_t& LiveSectionsDigits, int32_t& ReportsDigits) {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ::LoadGridLayout(Ini, FLive, LiveSectionsDigits, ReportsDigits);
+    Options.Digits = LiveSectionsDigits;
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+}
+
 void TLiveSectionsView::SetLiveSectionsFont(const QFont& Font) {
   FLiveGrid.setFont(Font);
   FSplitsGrid.setFont(Font);
@@ -243,20 +257,50 @@ void TLiveSectionsView::SetLiveSectionsColumns(int32_t Count) {
   SyncGrids();
 }
 
+void TLiveSectionsView::PaintScope(const std::function<void()>& Run, bool Live) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  bool& Flag = Live ? FLivePainting : FSplitsPainting;
+  struct TReset {
+    bool& F;
+    ~TReset() { F = false; }
+  } Reset{Flag};
+  if (Live) {
+    FPaintRows.assign(FLive.RowCars.size(), {});
+    for (size_t R = 1; R < FLive.RowCars.size(); ++R) {
+      const std::string& Car = FLive.RowCars[R];
+      if (Car.empty()) continue;
+      FPaintRows[R].TeamPlace = TeamListPlace(Paint.TeamCars, Car);
+      try {
+        FPaintRows[R].CarIndex = FindCompetitor(Car);
+      } catch (const std::exception&) {
+        FPaintRows[R].CarIndex = -1;
+      }
+    }
+  }
+  Flag = true;
+  Run();
+}
+
 void TLiveSectionsView::DrawLive(int Col, int Row, TCellLook& Look) {
   TLivePaintInput In;
   In.Cells = &FLive;
   In.Col = Col;
   In.Row = Row;
-  const std::string Text = FLive.Cell(Col, Row);
-  In.Text = Text;
-  const std::string Car = Row >= 1 && size_t(Row) < FLive.RowCars.size() ? FLive.RowCars[size_t(Row)] : std::string();
-  In.CarNumber = Car;
+  const TLiveCell* Cell = Row == 0 ? nullptr : FLive.At(Col, Row);
+  In.Text = Row == 0 ? std::string_view(FLive.Title(Col)) : Cell ? std::string_view(Cell->Text) : std::string_view();
+  In.Title = &FLive.Title(Col);
+  if (Row >= 1 && size_t(Row) < FLive.RowCars.size()) In.CarNumber = FLive.RowCars[size_t(Row)];
   In.FlashOn = FFlash;
   In.FlashColor = FlashColor;
+  if (FLivePainting && Row >= 0 && size_t(Row) < FPaintRows.size()) {
+    In.TeamPlace = FPaintRows[size_t(Row)].TeamPlace;
+    In.CarIndex = FPaintRows[size_t(Row)].CarIndex;
+  }
   TGridCellStyle S;
   try {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    // Inside a repaint the lock is held already, for all the cells.
+    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
+    if (!FLivePainting) Lock.lock();
     S = PaintLiveSectionsCell(In, Paint);
   } catch (const std::exception&) {
     S.Draw = false;
@@ -267,7 +311,7 @@ void TLiveSectionsView::DrawLive(int Col, int Row, TCellLook& Look) {
     return;
   }
   ApplyCellStyle(S, FLiveGrid.font().pointSize(), Look);
-  if (const TLiveCell* C = FLive.At(Col, Row); C && C->Bar) {
+  if (Cell && Cell->Bar) {
     Look.BarHeight = 2;
     Look.BarColor = 0x00FF0000;  // blue
   }
@@ -289,7 +333,8 @@ void TLiveSectionsView::DrawSplits(int Col, int Row, TCellLook& Look) {
   std::string Error;
   TGridCellStyle S;
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
+    if (!FSplitsPainting) Lock.lock();
     S = ColorizeGridCell(In, Paint, "sgdFastestSplits", &Error);
   }
   if (!Error.empty() && Hooks.SetCaption) Hooks.SetCaption(Error);

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -363,6 +364,43 @@ TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
 }  // namespace
 
 namespace {
+
+// The core's layout hook (a new track without "Reset on NewSession", and
+// start-up) reads the active layout into the grid: from the main settings
+// file, or with a layout template checked from that template's file, which
+// also makes the track an oval; the digits go to the settings.
+TEST_F(LiveSectionsWindowTest, LayoutOfTheActiveFileThroughTheCoresHook) {
+  Seed("[LiveSections]\nDigits=2\nColumnTitle_3=Gap\nColumnWidth_3=61\n");
+  Start({"-offline"});
+  ASSERT_TRUE(Main->Core().Hooks.LoadGridLayout);
+  // Start-up has read the main file.
+  EXPECT_EQ(Live().Cell(3, 0), "Gap");
+  EXPECT_EQ(Live().ColWidth(3), 61);
+  EXPECT_EQ(Main->Controller().Settings.LiveSectionsDigits, 2);
+  const int Columns = Live().ColCount();
+  std::ofstream(PathOf("korvane_RaceOval.ini"))
+      << "[LiveSections]\nColumnTitle_3=Proj.\nColumnWidth_3=70\nColumnTitle_4=Lap\n[Reports]\nDigits=3\n";
+  Action("mnuRaceOval")->setChecked(true);
+  Main->Core().Hooks.LoadGridLayout();
+  EXPECT_EQ(Live().Cell(3, 0), "Proj.");
+  EXPECT_EQ(Live().ColWidth(3), 70);
+  EXPECT_EQ(Live().Cell(4, 0), "Lap");
+  EXPECT_EQ(Live().ColCount(), Columns);
+  EXPECT_EQ(Main->Controller().Settings.LiveSectionsDigits, 2);  // no key: kept
+  EXPECT_EQ(Main->Controller().Settings.ReportsDigits, 3);
+  EXPECT_EQ(Splits().Cell(3, 0), "Proj.");  // the fastest splits columns follow
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_TRUE(TrackData.OvalTrack);
+  }
+  // A template whose file is missing leaves the grid as it is.
+  Action("mnuRaceOval")->setChecked(false);
+  Action("mnuPracticeRoad")->setChecked(true);
+  Main->Core().Hooks.LoadGridLayout();
+  EXPECT_EQ(Live().Cell(3, 0), "Proj.");
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_FALSE(TrackData.OvalTrack);
+}
 
 // "vs P1 Optimal" clicked: the fastest splits columns again and the maps
 // take the choice; the map's own choice checks the item without being told
