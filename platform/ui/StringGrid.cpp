@@ -186,6 +186,9 @@ TGridView::TGridView(TStringGrid& Grid) : QTableView(&Grid), FGrid(Grid) {
   setTabKeyNavigation(false);
   setGridStyle(Qt::SolidLine);
   setCornerButtonEnabled(false);
+  // The grid lines are filled in by paintEvent: one-pixel rectangles, much
+  // cheaper than the lines the table view draws along every row and column.
+  setShowGrid(false);
   setWordWrap(false);
 }
 
@@ -289,11 +292,39 @@ void TGridView::mouseDoubleClickEvent(QMouseEvent* Event) {
 void TGridView::mouseMoveEvent(QMouseEvent* Event) { Event->accept(); }
 
 void TGridView::paintEvent(QPaintEvent* Event) {
-  if (!FGrid.FPaintScope) {
+  if (!FGrid.FPaintScope)
     QTableView::paintEvent(Event);
-    return;
+  else
+    FGrid.FPaintScope([this, Event] { QTableView::paintEvent(Event); });
+  PaintGridLines(Event->rect());
+}
+
+void TGridView::PaintGridLines(const QRect& Dirty) {
+  // As the table view places them: the last pixel row of every shown row
+  // and the last pixel column of every shown column, no further than the
+  // cells reach.
+  QStyleOptionViewItem Option;
+  initViewItemOption(&Option);
+  const QColor Color =
+      QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &Option, this)));
+  int Right = -1, Bottom = -1;
+  for (int C = 0; C < FGrid.FCols; ++C)
+    if (!isColumnHidden(C)) Right = std::max(Right, columnViewportPosition(C) + columnWidth(C) - 1);
+  for (int R = 0; R < FGrid.FRows; ++R)
+    if (!isRowHidden(R)) Bottom = std::max(Bottom, rowViewportPosition(R) + rowHeight(R) - 1);
+  const QRect Area = Dirty.intersected(QRect(QPoint(0, 0), QPoint(Right, Bottom)));
+  if (Area.isEmpty()) return;
+  QPainter P(viewport());
+  for (int R = 0; R < FGrid.FRows; ++R) {
+    if (isRowHidden(R)) continue;
+    const int Y = rowViewportPosition(R) + rowHeight(R) - 1;
+    if (Y >= Area.top() && Y <= Area.bottom()) P.fillRect(QRect(Area.left(), Y, Area.width(), 1), Color);
   }
-  FGrid.FPaintScope([this, Event] { QTableView::paintEvent(Event); });
+  for (int C = 0; C < FGrid.FCols; ++C) {
+    if (isColumnHidden(C)) continue;
+    const int X = columnViewportPosition(C) + columnWidth(C) - 1;
+    if (X >= Area.left() && X <= Area.right()) P.fillRect(QRect(X, Area.top(), 1, Area.height()), Color);
+  }
 }
 
 TStringGrid::TStringGrid(QWidget* Parent) : QWidget(Parent) {

@@ -67,6 +67,7 @@ class TGridView : public QTableView {
   void paintEvent(QPaintEvent* Event) override;
 
  private:
+  void PaintGridLines(const QRect& Dirty);
   TStringGrid& FGrid;
   int FPressCol = -1;
   int FPressRow = -1;

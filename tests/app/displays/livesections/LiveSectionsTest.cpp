@@ -8,6 +8,7 @@
 
 #include "app/displays/livesections/LiveSections.h"
 #include "model/LiveCars.h"
+#include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
@@ -155,6 +156,21 @@ TEST_F(LiveSectionsTest, SizingRules) {
   O.BasicFieldsOnly = true;
   SizeLiveSectionsColumns(G, TSizeSender::BasicFieldsOnly, O, Width, 13);
   for (const char* T : {"FL", "Lap", "Time", "FastTime"}) EXPECT_EQ(WidthOf(T), 0) << T;
+  // So are the oval qualifying total and the speed forms.
+  for (bool AsSpeed : {false, true}) {
+    TLiveGrid Oval;
+    TLiveSectionsOptions S = O;
+    S.QualifyingOval = true;
+    S.Columns.AllAsSpeed = AsSpeed;
+    SetupLiveSectionsColumns(Oval, true, S);
+    SizeLiveSectionsColumns(Oval, TSizeSender::BasicFieldsOnly, S, Width, 13);
+    for (const char* T : AsSpeed ? std::vector<const char*>{"LapSpeed", "FastSpeed"}
+                                 : std::vector<const char*>{"QTotal+", "Time", "FastTime"}) {
+      ASSERT_GE(Oval.Find(T), 0) << T;
+      EXPECT_EQ(Oval.ColWidth(Oval.Find(T)), 0) << T;
+    }
+    EXPECT_GT(Oval.ColWidth(Oval.Find("Gap")), 0);
+  }
   O.BasicFieldsOnly = false;
   SizeLiveSectionsColumns(G, TSizeSender::BasicFieldsOnly, O, Width, 13);
   EXPECT_EQ(WidthOf("FL"), Width("000") + 10);
@@ -507,6 +523,23 @@ TEST_F(FastestSplitsTest, RaceP1IsTheBestLapNotTheLeader) {
     Refresh();
     EXPECT_EQ(At("Name", 4), Driver) << RunType;
   }
+  // With "Exclude Other Classes" and the team car's class known, P1 is that
+  // class's leader.
+  TCompetitorInfo ClassLeader = Car("3"), Team = Car("4");
+  ClassLeader.BestLap.Driver = "CLASS";
+  ClassLeader.ClassIndex = Team.ClassIndex = 0;
+  LiveCompetitors.push_back(ClassLeader);
+  LiveCompetitors.push_back(Team);
+  ClassList.assign(1, {});
+  ClassList[0].LeaderIndex = 2;
+  O.TeamCars = "4";
+  LiveSession.RunType = "R";
+  ExcludeOtherClasses = 1;
+  Refresh();
+  EXPECT_EQ(At("Name", 4), "CLASS");
+  ExcludeOtherClasses = 0;
+  Refresh();
+  EXPECT_EQ(At("Name", 4), "FASTEST");
 }
 
 TEST_F(FastestSplitsTest, TeamCarRows) {
