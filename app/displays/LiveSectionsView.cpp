@@ -122,7 +122,7 @@ void TLiveSectionsView::SyncGrids() {
       if (FSplitsGrid.Cell(C, R) != T) FSplitsGrid.SetCell(C, R, T);
     }
   }
-  FLiveGrid.Invalidate();
+  RepaintChangedLooks();
   FSplitsGrid.Invalidate();
 }
 
@@ -264,24 +264,86 @@ void TLiveSectionsView::PaintScope(const std::function<void()>& Run, bool Live) 
     bool& F;
     ~TReset() { F = false; }
   } Reset{Flag};
-  if (Live) {
-    FPaintRows.assign(FLive.RowCars.size(), {});
-    for (size_t R = 1; R < FLive.RowCars.size(); ++R) {
-      const std::string& Car = FLive.RowCars[R];
-      if (Car.empty()) continue;
-      FPaintRows[R].TeamPlace = TeamListPlace(Paint.TeamCars, Car);
-      try {
-        FPaintRows[R].CarIndex = FindCompetitor(Car);
-      } catch (const std::exception&) {
-        FPaintRows[R].CarIndex = -1;
-      }
-    }
-  }
+  if (Live) PrepareRows();
   Flag = true;
   Run();
 }
 
+void TLiveSectionsView::PrepareRows() {
+  FPaintRows.assign(FLive.RowCars.size(), {});
+  for (size_t R = 1; R < FLive.RowCars.size(); ++R) {
+    const std::string& Car = FLive.RowCars[R];
+    if (Car.empty()) continue;
+    FPaintRows[R].TeamPlace = TeamListPlace(Paint.TeamCars, Car);
+    try {
+      FPaintRows[R].CarIndex = FindCompetitor(Car);
+    } catch (const std::exception&) {
+      FPaintRows[R].CarIndex = -1;
+    }
+  }
+}
+
+namespace {
+bool SameLook(const TCellLook& A, const TCellLook& B) {
+  return A.Background == B.Background && A.TextColor == B.TextColor && A.FontSize == B.FontSize &&
+         A.Bold == B.Bold && A.Italic == B.Italic && A.Alignment == B.Alignment && A.Indent == B.Indent &&
+         A.Text == B.Text && A.Picture.isNull() && B.Picture.isNull() && A.BarHeight == B.BarHeight &&
+         A.BarPercent == B.BarPercent && A.BarColor == B.BarColor && A.RightLine == B.RightLine &&
+         A.RightLineColor == B.RightLineColor;
+}
+}  // namespace
+
+TCellLook TLiveSectionsView::LiveLook(int Col, int Row) {
+  // The live sections looks do not depend on the cell's selection or focus.
+  TCellLook L = FLiveGrid.DefaultLook(Col, Row, TCellState{});
+  DrawLive(Col, Row, L);
+  return L;
+}
+
+void TLiveSectionsView::RepaintChangedLooks() {
+  const int Cols = FLiveGrid.ColCount(), Rows = FLiveGrid.RowCount();
+  std::vector<TKeptLook> Old = std::move(FLooks);
+  FLooks.clear();  // worked out afresh below, not taken from the store
+  std::vector<TKeptLook> Looks(size_t(Cols) * size_t(Rows));
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    PrepareRows();
+    FLivePainting = true;  // the lock is held and the rows worked out
+    struct TReset {
+      bool& F;
+      ~TReset() { F = false; }
+    } Reset{FLivePainting};
+    for (int R = 0; R < Rows; ++R)
+      for (int C = 0; C < Cols; ++C) {
+        TKeptLook& K = Looks[size_t(R) * size_t(Cols) + size_t(C)];
+        K.Title = FLiveGrid.Cell(C, 0);
+        K.Cell = FLiveGrid.Cell(C, R);
+        K.Look = LiveLook(C, R);
+      }
+  }
+  if (Cols != FLookCols || Old.size() != Looks.size()) {
+    FLiveGrid.Invalidate();
+  } else {
+    for (int R = 0; R < Rows; ++R)
+      for (int C = 0; C < Cols; ++C) {
+        const size_t I = size_t(R) * size_t(Cols) + size_t(C);
+        if (!SameLook(Looks[I].Look, Old[I].Look)) FLiveGrid.InvalidateCell(C, R);
+      }
+  }
+  FLookCols = Cols;
+  FLooks = std::move(Looks);
+}
+
 void TLiveSectionsView::DrawLive(int Col, int Row, TCellLook& Look) {
+  // A repaint paints the look the last refresh worked out, while the cell's
+  // text and its column's title are still the ones it had.
+  if (FLivePainting && Col >= 0 && Row >= 0 && Col < FLookCols) {
+    const size_t I = size_t(Row) * size_t(FLookCols) + size_t(Col);
+    if (I < FLooks.size() && FLooks[I].Cell == Look.Text && FLooks[I].Title == FLiveGrid.Cell(Col, 0)) {
+      Look = FLooks[I].Look;
+      return;
+    }
+  }
   TLivePaintInput In;
   In.Cells = &FLive;
   In.Col = Col;

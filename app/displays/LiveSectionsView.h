@@ -106,4 +106,16 @@ class TLiveSectionsView : public QObject {
     int32_t CarIndex = -1;
   };
   std::vector<TPaintRow> FPaintRows;  // by row, for the repaint under way
+  // The look of every live sections cell as the last refresh worked it out
+  // (row-major, FLookCols a row): a refresh repaints only the cells whose
+  // look changed, and a repaint paints these looks.
+  struct TKeptLook {
+    std::string Title, Cell;  // the column's title and the cell's text it was worked out for
+    TCellLook Look;
+  };
+  std::vector<TKeptLook> FLooks;
+  int FLookCols = 0;
+  void PrepareRows();
+  TCellLook LiveLook(int Col, int Row);
+  void RepaintChangedLooks();
 };

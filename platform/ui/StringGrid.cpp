@@ -423,7 +423,7 @@ void TStringGrid::SetCell(int Col, int Row, const std::string& Text) {
   std::string& Slot = FCells[static_cast<size_t>(Row) * FCols + Col];
   if (Slot == Text) return;
   Slot = Text;
-  FView->viewport()->update();
+  InvalidateCell(Col, Row);
 }
 
 std::vector<std::string> TStringGrid::RowTexts(int Row) const {
@@ -712,3 +712,9 @@ TCellLook TStringGrid::CellLook(int Col, int Row) const { return CellLook(Col, R
 QWidget* TStringGrid::Viewport() const { return FView->viewport(); }
 
 void TStringGrid::Invalidate() { FView->viewport()->update(); }
+
+void TStringGrid::InvalidateCell(int Col, int Row) {
+  // The cell and its grid lines.
+  const QRect R = CellRect(Col, Row);
+  if (!R.isEmpty()) FView->viewport()->update(R.adjusted(0, 0, 1, 1));
+}

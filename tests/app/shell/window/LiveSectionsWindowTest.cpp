@@ -304,27 +304,29 @@ TEST_F(LiveSectionsWindowTest, ColumnMovedByItsTitleChangesOnlyItsPlace) {
 // section it ended before that time still shows; back to live, both show.
 TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
   StartRace(300);
-  // The car that ended its second section of the lap in progress last, and
-  // a time between the ends of its first and second sections.
+  // A car that has ended the first two sections of its lap in progress, and
+  // the first whole second after its first section ended: its second
+  // section ends long after that (the replay may move on meanwhile).
   std::string Car;
   int64_t Target = 0;
   int32_t K = 1;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     K = std::max(1, LiveSession.TimeFactor);
-    int64_t Latest = 0;
+    int64_t Margin = 0;
     for (const TCompetitorInfo& C : LiveCompetitors) {
       const TSectionTimes *A = InProgress(C, "S01"), *B = InProgress(C, "S02");
-      if (A && B && B->ElapsedTime > Latest && B->ElapsedTime - A->ElapsedTime > 2000 * K) {
-        Latest = B->ElapsedTime;
+      if (!A || !B) continue;
+      const int64_t T = (A->ElapsedTime / (1000 * K) + 1) * 1000 * K;
+      if (B->ElapsedTime - T > Margin) {
+        Margin = B->ElapsedTime - T;
         Car = C.Number;
-        Target = (A->ElapsedTime + B->ElapsedTime) / 2;
+        Target = T;
       }
     }
+    ASSERT_GT(Margin, 10000 * K);
   }
   ASSERT_FALSE(Car.empty());
-  // Whole milliseconds: the remote takes a time of day text.
-  Target = Target / K / 1000 * 1000 * K;
   Main->triggerUpdateDisplays();
   TStringGrid& G = Live();
   const int32_t Nr = FindColumn(G, "Nr"), S1 = FindColumn(G, "S01"), S2 = FindColumn(G, "S02");
