@@ -1,6 +1,7 @@
 // The live sections refresh with "Show All Cars" on for 60 cars on a track
 // of 20 sections (every row of the live sections grid, then the fastest
-// splits grid), and one offscreen repaint of both grids.
+// splits grid), one offscreen repaint of both grids, and a refresh with the
+// repaint it asks for.
 
 #include <benchmark/benchmark.h>
 
@@ -176,6 +177,27 @@ void BM_RepaintBothGrids(benchmark::State& State) {
   State.counters["visible_rows"] = double(F.Live->VisibleRowCount());
 }
 BENCHMARK(BM_RepaintBothGrids)->Unit(benchmark::kMillisecond);
+
+// A refresh and the repaint it asks for, as on screen: a car's lap moves on
+// by one section between refreshes, so only the cells whose look changed
+// are painted again.
+void BM_RefreshAndItsRepaint(benchmark::State& State) {
+  TFixture F;
+  QApplication::processEvents();
+  int64_t Step = 0;
+  for (auto _ : State) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      TCompetitorInfo& C = LiveCompetitors[size_t(Step % kCars)];
+      TSectionTimes& T = C.LapTimes[kLaps + 1].Sections[size_t(kSections / 2 + Step / kCars % (kSections / 2))];
+      T.SectionTime = 6000 + int32_t(Step % 700);
+      ++Step;
+    }
+    F.View->RefreshLiveSections();
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_RefreshAndItsRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "app/displays/GridCells.h"
 #include "common/TimeText.h"
+#include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveTrack.h"
 #include "platform/prompts/UserPrompts.h"
@@ -24,6 +25,8 @@ TLiveSectionsView::TLiveSectionsView(TStringGrid& Live, TStringGrid& Splits, IUs
   FLiveGrid.SetColMoving(true);
   FLiveGrid.SetDrawCellHandler([this](int C, int R, const TCellState&, TCellLook& L) { DrawLive(C, R, L); });
   FSplitsGrid.SetDrawCellHandler([this](int C, int R, const TCellState&, TCellLook& L) { DrawSplits(C, R, L); });
+  FLiveGrid.SetPaintScope([this](const std::function<void()>& Run) { PaintScope(Run, true); });
+  FSplitsGrid.SetPaintScope([this](const std::function<void()>& Run) { PaintScope(Run, false); });
   connect(&FLiveGrid, &TStringGrid::cellClicked, this, [this](int, int) { RefreshLiveSections(); });
   connect(&FSplitsGrid, &TStringGrid::cellDoubleClicked, this, [this](int C, int R) { setMinimumSectionTime(C, R); });
   connect(&FLiveGrid, &TStringGrid::columnMoved, this,
@@ -119,7 +122,7 @@ void TLiveSectionsView::SyncGrids() {
       if (FSplitsGrid.Cell(C, R) != T) FSplitsGrid.SetCell(C, R, T);
     }
   }
-  FLiveGrid.Invalidate();
+  RepaintChangedLooks();
   FSplitsGrid.Invalidate();
 }
 
@@ -153,6 +156,17 @@ void TLiveSectionsView::ResetLiveSectionColumns() {
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     ::ResetLiveSectionColumns(FLive, Options, Measure(), TextHeight());
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+}
+
+void TLiveSectionsView::LoadGridLayout(const IniFile& Ini, int32_t& LiveSectionsDigits, int32_t& ReportsDigits) {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ::LoadGridLayout(Ini, FLive, LiveSectionsDigits, ReportsDigits);
+    Options.Digits = LiveSectionsDigits;
     SetupFastestSplitsColumns(FSplits, FLive, Options);
   }
   SyncGrids();
@@ -243,20 +257,112 @@ void TLiveSectionsView::SetLiveSectionsColumns(int32_t Count) {
   SyncGrids();
 }
 
+void TLiveSectionsView::PaintScope(const std::function<void()>& Run, bool Live) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  bool& Flag = Live ? FLivePainting : FSplitsPainting;
+  struct TReset {
+    bool& F;
+    ~TReset() { F = false; }
+  } Reset{Flag};
+  if (Live) PrepareRows();
+  Flag = true;
+  Run();
+}
+
+void TLiveSectionsView::PrepareRows() {
+  FPaintRows.assign(FLive.RowCars.size(), {});
+  for (size_t R = 1; R < FLive.RowCars.size(); ++R) {
+    const std::string& Car = FLive.RowCars[R];
+    if (Car.empty()) continue;
+    FPaintRows[R].TeamPlace = TeamListPlace(Paint.TeamCars, Car);
+    try {
+      FPaintRows[R].CarIndex = FindCompetitor(Car);
+    } catch (const std::exception&) {
+      FPaintRows[R].CarIndex = -1;
+    }
+  }
+}
+
+namespace {
+bool SameLook(const TCellLook& A, const TCellLook& B) {
+  return A.Background == B.Background && A.TextColor == B.TextColor && A.FontSize == B.FontSize &&
+         A.Bold == B.Bold && A.Italic == B.Italic && A.Alignment == B.Alignment && A.Indent == B.Indent &&
+         A.Text == B.Text && A.Picture.isNull() && B.Picture.isNull() && A.BarHeight == B.BarHeight &&
+         A.BarPercent == B.BarPercent && A.BarColor == B.BarColor && A.RightLine == B.RightLine &&
+         A.RightLineColor == B.RightLineColor;
+}
+}  // namespace
+
+TCellLook TLiveSectionsView::LiveLook(int Col, int Row) {
+  // The live sections looks do not depend on the cell's selection or focus.
+  TCellLook L = FLiveGrid.DefaultLook(Col, Row, TCellState{});
+  DrawLive(Col, Row, L);
+  return L;
+}
+
+void TLiveSectionsView::RepaintChangedLooks() {
+  const int Cols = FLiveGrid.ColCount(), Rows = FLiveGrid.RowCount();
+  std::vector<TKeptLook> Old = std::move(FLooks);
+  FLooks.clear();  // worked out afresh below, not taken from the store
+  std::vector<TKeptLook> Looks(size_t(Cols) * size_t(Rows));
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    PrepareRows();
+    FLivePainting = true;  // the lock is held and the rows worked out
+    struct TReset {
+      bool& F;
+      ~TReset() { F = false; }
+    } Reset{FLivePainting};
+    for (int R = 0; R < Rows; ++R)
+      for (int C = 0; C < Cols; ++C) {
+        TKeptLook& K = Looks[size_t(R) * size_t(Cols) + size_t(C)];
+        K.Title = FLiveGrid.Cell(C, 0);
+        K.Cell = FLiveGrid.Cell(C, R);
+        K.Look = LiveLook(C, R);
+      }
+  }
+  if (Cols != FLookCols || Old.size() != Looks.size()) {
+    FLiveGrid.Invalidate();
+  } else {
+    for (int R = 0; R < Rows; ++R)
+      for (int C = 0; C < Cols; ++C) {
+        const size_t I = size_t(R) * size_t(Cols) + size_t(C);
+        if (!SameLook(Looks[I].Look, Old[I].Look)) FLiveGrid.InvalidateCell(C, R);
+      }
+  }
+  FLookCols = Cols;
+  FLooks = std::move(Looks);
+}
+
 void TLiveSectionsView::DrawLive(int Col, int Row, TCellLook& Look) {
+  // A repaint paints the look the last refresh worked out, while the cell's
+  // text and its column's title are still the ones it had.
+  if (FLivePainting && Col >= 0 && Row >= 0 && Col < FLookCols) {
+    const size_t I = size_t(Row) * size_t(FLookCols) + size_t(Col);
+    if (I < FLooks.size() && FLooks[I].Cell == Look.Text && FLooks[I].Title == FLiveGrid.Cell(Col, 0)) {
+      Look = FLooks[I].Look;
+      return;
+    }
+  }
   TLivePaintInput In;
   In.Cells = &FLive;
   In.Col = Col;
   In.Row = Row;
-  const std::string Text = FLive.Cell(Col, Row);
-  In.Text = Text;
-  const std::string Car = Row >= 1 && size_t(Row) < FLive.RowCars.size() ? FLive.RowCars[size_t(Row)] : std::string();
-  In.CarNumber = Car;
+  const TLiveCell* Cell = Row == 0 ? nullptr : FLive.At(Col, Row);
+  In.Text = Row == 0 ? std::string_view(FLive.Title(Col)) : Cell ? std::string_view(Cell->Text) : std::string_view();
+  In.Title = &FLive.Title(Col);
+  if (Row >= 1 && size_t(Row) < FLive.RowCars.size()) In.CarNumber = FLive.RowCars[size_t(Row)];
   In.FlashOn = FFlash;
   In.FlashColor = FlashColor;
+  if (FLivePainting && Row >= 0 && size_t(Row) < FPaintRows.size()) {
+    In.TeamPlace = FPaintRows[size_t(Row)].TeamPlace;
+    In.CarIndex = FPaintRows[size_t(Row)].CarIndex;
+  }
   TGridCellStyle S;
   try {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    // Inside a repaint the lock is held already, for all the cells.
+    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
+    if (!FLivePainting) Lock.lock();
     S = PaintLiveSectionsCell(In, Paint);
   } catch (const std::exception&) {
     S.Draw = false;
@@ -267,7 +373,7 @@ void TLiveSectionsView::DrawLive(int Col, int Row, TCellLook& Look) {
     return;
   }
   ApplyCellStyle(S, FLiveGrid.font().pointSize(), Look);
-  if (const TLiveCell* C = FLive.At(Col, Row); C && C->Bar) {
+  if (Cell && Cell->Bar) {
     Look.BarHeight = 2;
     Look.BarColor = 0x00FF0000;  // blue
   }
@@ -289,7 +395,8 @@ void TLiveSectionsView::DrawSplits(int Col, int Row, TCellLook& Look) {
   std::string Error;
   TGridCellStyle S;
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
+    if (!FSplitsPainting) Lock.lock();
     S = ColorizeGridCell(In, Paint, "sgdFastestSplits", &Error);
   }
   if (!Error.empty() && Hooks.SetCaption) Hooks.SetCaption(Error);

@@ -57,6 +57,10 @@ class TLiveSectionsView : public QObject {
   void SetupLiveSectionsColumns(bool FullRebuild);
   void SizeLiveSectionsColumns(TSizeSender Sender);
   void ResetLiveSectionColumns();
+  // The active layout file's digits and column titles and widths
+  // (::LoadGridLayout) into the grid; the digits come back to the caller,
+  // which keeps them with the settings.
+  void LoadGridLayout(const IniFile& Ini, int32_t& LiveSectionsDigits, int32_t& ReportsDigits);
   // The font dialog's choice for both grids.
   void SetLiveSectionsFont(const QFont& Font);
   // The display step.
@@ -81,6 +85,9 @@ class TLiveSectionsView : public QObject {
   void ReadOptions();
   void AdoptGridColumns();
   void SyncGrids();
+  // A repaint holds FeedBufferLock once for all its cells and works out
+  // each row's car once (its team list place and live list index).
+  void PaintScope(const std::function<void()>& Run, bool Live);
   void DrawLive(int Col, int Row, TCellLook& Look);
   void DrawSplits(int Col, int Row, TCellLook& Look);
   TTextWidth Measure() const;
@@ -92,4 +99,23 @@ class TLiveSectionsView : public QObject {
   TLiveGrid FLive;
   TTextGrid FSplits;
   bool FFlash = false;
+  bool FLivePainting = false;    // inside a repaint of the live sections grid
+  bool FSplitsPainting = false;  // inside a repaint of the fastest splits grid
+  struct TPaintRow {
+    int32_t TeamPlace = 0;
+    int32_t CarIndex = -1;
+  };
+  std::vector<TPaintRow> FPaintRows;  // by row, for the repaint under way
+  // The look of every live sections cell as the last refresh worked it out
+  // (row-major, FLookCols a row): a refresh repaints only the cells whose
+  // look changed, and a repaint paints these looks.
+  struct TKeptLook {
+    std::string Title, Cell;  // the column's title and the cell's text it was worked out for
+    TCellLook Look;
+  };
+  std::vector<TKeptLook> FLooks;
+  int FLookCols = 0;
+  void PrepareRows();
+  TCellLook LiveLook(int Col, int Row);
+  void RepaintChangedLooks();
 };

@@ -7,7 +7,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStaticText>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
@@ -53,14 +57,16 @@ class TGridModel : public QAbstractTableModel {
 
 namespace {
 
-// Paints a cell from its look.
+// Paints a cell from its look. A grid repaints every visible cell at each
+// refresh, so the delegate keeps what does not change from cell to cell:
+// the fonts of the looks (the grid's font in its sizes and styles) and the
+// laid-out texts, drawn as static texts instead of being shaped again.
 class TGridDelegate : public QStyledItemDelegate {
  public:
   explicit TGridDelegate(TStringGrid& Grid) : QStyledItemDelegate(&Grid), FGrid(Grid) {}
   void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
     const TCellLook Look = FGrid.CellLook(Index.column(), Index.row());
     const QRect R = Option.rect;
-    P->save();
     P->fillRect(R, ToQColor(Look.Background));
     if (!Look.Picture.isNull()) {
       QSize S = Look.Picture.size();
@@ -71,21 +77,26 @@ class TGridDelegate : public QStyledItemDelegate {
       P->drawImage(QRect(QPoint(X, R.top() + (R.height() - S.height()) / 2), S), Look.Picture);
     }
     if (!Look.Text.empty()) {
-      QFont F = FGrid.font();
-      if (Look.FontSize > 0) F.setPointSize(Look.FontSize);
-      F.setBold(Look.Bold);
-      F.setItalic(Look.Italic);
-      P->setFont(F);
+      TFontEntry& F = FontOf(Look);
+      const QStaticText& T = TextOf(F, Look.Text);
+      const QSizeF Size = T.size();
+      const QRect Inner = R.adjusted(Look.Indent, 0, -Look.Indent, 0);
+      qreal X = Inner.left();
+      if (Look.Alignment == TCellAlign::Right) X = Inner.left() + Inner.width() - Size.width();
+      if (Look.Alignment == TCellAlign::Center) X = Inner.left() + (Inner.width() - Size.width()) / 2;
+      const qreal Y = R.top() + (R.height() - F.Height) / 2.0;
+      P->setFont(F.Font);
       P->setPen(ToQColor(Look.TextColor));
-      int Flags = Qt::AlignVCenter | Qt::TextSingleLine;
-      Flags |= Look.Alignment == TCellAlign::Left    ? Qt::AlignLeft
-               : Look.Alignment == TCellAlign::Right ? Qt::AlignRight
-                                                     : Qt::AlignHCenter;
-      P->setClipRect(R);
-      P->drawText(R.adjusted(Look.Indent, 0, -Look.Indent, 0), Flags, QString::fromStdString(Look.Text));
+      // Only a text that does not fit is clipped to its cell.
+      const bool Clip = X < R.left() || X + Size.width() > R.left() + R.width() || F.Height > R.height();
+      if (Clip) {
+        P->save();
+        P->setClipRect(R);
+      }
+      P->drawStaticText(QPointF(X, Y), T);
+      if (Clip) P->restore();
     }
     if (Look.RightLine) {
-      P->setClipping(false);
       P->setPen(ToQColor(Look.RightLineColor));
       P->drawLine(R.right(), R.top(), R.right(), R.bottom());
     }
@@ -94,11 +105,67 @@ class TGridDelegate : public QStyledItemDelegate {
       const int H = std::min(Look.BarHeight, R.height());
       P->fillRect(QRect(R.left(), R.bottom() + 1 - H, W, H), ToQColor(Look.BarColor));
     }
-    P->restore();
   }
 
  private:
+  struct TFontEntry {
+    int Size = 0;
+    bool Bold = false;
+    bool Italic = false;
+    QFont Font;
+    qreal Height = 0;
+    QHash<QString, QStaticText> Texts;
+  };
+  // The grid's font in the look's size and style; all of them are made
+  // again when the grid's font changes.
+  TFontEntry& FontOf(const TCellLook& Look) const {
+    const QFont& Base = FGrid.font();
+    if (!(Base == FBase)) {
+      FBase = Base;
+      FFonts.clear();
+    }
+    const int Size = Look.FontSize > 0 ? Look.FontSize : 0;
+    for (TFontEntry& E : FFonts)
+      if (E.Size == Size && E.Bold == Look.Bold && E.Italic == Look.Italic) return E;
+    TFontEntry E;
+    E.Size = Size;
+    E.Bold = Look.Bold;
+    E.Italic = Look.Italic;
+    E.Font = Base;
+    if (Size > 0) E.Font.setPointSize(Size);
+    E.Font.setBold(Look.Bold);
+    E.Font.setItalic(Look.Italic);
+    E.Height = QFontMetricsF(E.Font).height();
+    FFonts.push_back(std::move(E));
+    return FFonts.back();
+  }
+  // The laid-out text; the store is emptied when it grows past what a few
+  // screens of changing times need.
+  static const QStaticText& TextOf(TFontEntry& F, const std::string& Text) {
+    const QString Key = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+    auto It = F.Texts.find(Key);
+    if (It != F.Texts.end()) return *It;
+    if (F.Texts.size() > 20000) F.Texts.clear();
+    QStaticText T(Key);
+    T.setTextFormat(Qt::PlainText);
+    T.prepare(QTransform(), F.Font);
+    return *F.Texts.insert(Key, T);
+  }
+
   TStringGrid& FGrid;
+  mutable QFont FBase;
+  mutable std::vector<TFontEntry> FFonts;
+};
+
+// The grid's cells are painted whole by the delegate: the style's item
+// panels under them (row and item backgrounds) are left out.
+class TGridStyle : public QProxyStyle {
+ public:
+  void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override {
+    if (Element == PE_PanelItemViewRow || Element == PE_PanelItemViewItem) return;
+    QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+  }
 };
 
 }  // namespace
@@ -119,6 +186,9 @@ TGridView::TGridView(TStringGrid& Grid) : QTableView(&Grid), FGrid(Grid) {
   setTabKeyNavigation(false);
   setGridStyle(Qt::SolidLine);
   setCornerButtonEnabled(false);
+  // The grid lines are filled in by paintEvent: one-pixel rectangles, much
+  // cheaper than the lines the table view draws along every row and column.
+  setShowGrid(false);
   setWordWrap(false);
 }
 
@@ -222,11 +292,39 @@ void TGridView::mouseDoubleClickEvent(QMouseEvent* Event) {
 void TGridView::mouseMoveEvent(QMouseEvent* Event) { Event->accept(); }
 
 void TGridView::paintEvent(QPaintEvent* Event) {
-  if (!FGrid.FPaintScope) {
+  if (!FGrid.FPaintScope)
     QTableView::paintEvent(Event);
-    return;
+  else
+    FGrid.FPaintScope([this, Event] { QTableView::paintEvent(Event); });
+  PaintGridLines(Event->rect());
+}
+
+void TGridView::PaintGridLines(const QRect& Dirty) {
+  // As the table view places them: the last pixel row of every shown row
+  // and the last pixel column of every shown column, no further than the
+  // cells reach.
+  QStyleOptionViewItem Option;
+  initViewItemOption(&Option);
+  const QColor Color =
+      QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &Option, this)));
+  int Right = -1, Bottom = -1;
+  for (int C = 0; C < FGrid.FCols; ++C)
+    if (!isColumnHidden(C)) Right = std::max(Right, columnViewportPosition(C) + columnWidth(C) - 1);
+  for (int R = 0; R < FGrid.FRows; ++R)
+    if (!isRowHidden(R)) Bottom = std::max(Bottom, rowViewportPosition(R) + rowHeight(R) - 1);
+  const QRect Area = Dirty.intersected(QRect(QPoint(0, 0), QPoint(Right, Bottom)));
+  if (Area.isEmpty()) return;
+  QPainter P(viewport());
+  for (int R = 0; R < FGrid.FRows; ++R) {
+    if (isRowHidden(R)) continue;
+    const int Y = rowViewportPosition(R) + rowHeight(R) - 1;
+    if (Y >= Area.top() && Y <= Area.bottom()) P.fillRect(QRect(Area.left(), Y, Area.width(), 1), Color);
   }
-  FGrid.FPaintScope([this, Event] { QTableView::paintEvent(Event); });
+  for (int C = 0; C < FGrid.FCols; ++C) {
+    if (isColumnHidden(C)) continue;
+    const int X = columnViewportPosition(C) + columnWidth(C) - 1;
+    if (X >= Area.left() && X <= Area.right()) P.fillRect(QRect(X, Area.top(), 1, Area.height()), Color);
+  }
 }
 
 TStringGrid::TStringGrid(QWidget* Parent) : QWidget(Parent) {
@@ -234,6 +332,9 @@ TStringGrid::TStringGrid(QWidget* Parent) : QWidget(Parent) {
   FView = new TGridView(*this);
   FView->setModel(FModel);
   FView->setItemDelegate(new TGridDelegate(*this));
+  auto* Style = new TGridStyle;
+  Style->setParent(this);  // deleted after the view, which uses it to the end
+  FView->setStyle(Style);
   FView->setGridStyle(Qt::SolidLine);
   FVBar = new QScrollBar(Qt::Vertical, this);
   FHBar = new QScrollBar(Qt::Horizontal, this);
@@ -322,7 +423,7 @@ void TStringGrid::SetCell(int Col, int Row, const std::string& Text) {
   std::string& Slot = FCells[static_cast<size_t>(Row) * FCols + Col];
   if (Slot == Text) return;
   Slot = Text;
-  FView->viewport()->update();
+  InvalidateCell(Col, Row);
 }
 
 std::vector<std::string> TStringGrid::RowTexts(int Row) const {
@@ -611,3 +712,9 @@ TCellLook TStringGrid::CellLook(int Col, int Row) const { return CellLook(Col, R
 QWidget* TStringGrid::Viewport() const { return FView->viewport(); }
 
 void TStringGrid::Invalidate() { FView->viewport()->update(); }
+
+void TStringGrid::InvalidateCell(int Col, int Row) {
+  // The cell and its grid lines.
+  const QRect R = CellRect(Col, Row);
+  if (!R.isEmpty()) FView->viewport()->update(R.adjusted(0, 0, 1, 1));
+}

@@ -16,7 +16,9 @@
 // - SetDrawCellHandler(handler): the handler gets the default look of a cell
 //   (its text, fixed cells in the button face colour, the current cell
 //   highlighted) and changes it; CellLook(col, row) gives the look the
-//   delegate paints, printing and picture copies use the same.
+//   delegate paints, printing and picture copies use the same. A changed
+//   text repaints only its cell; InvalidateCell repaints one cell whose
+//   look changed otherwise, Invalidate all of them.
 // - SetPaintScope(scope): the scope runs around each repaint of the cells
 //   (it calls the paint it is given once), so the handler's owner can take
 //   a lock once per repaint instead of once per cell.
@@ -67,6 +69,7 @@ class TGridView : public QTableView {
   void paintEvent(QPaintEvent* Event) override;
 
  private:
+  void PaintGridLines(const QRect& Dirty);
   TStringGrid& FGrid;
   int FPressCol = -1;
   int FPressRow = -1;
@@ -159,6 +162,8 @@ class TStringGrid : public QWidget, public IGridCells {
   // Repaints the cells (after a change the grid cannot see, such as the
   // handler's colours).
   void Invalidate();
+  // Repaints one cell (nothing when it is not in view).
+  void InvalidateCell(int Col, int Row);
 
  signals:
   void cellClicked(int Col, int Row);

@@ -82,6 +82,12 @@ std::string TRaceGenerator::LineName(int Line) const {
   return "P" + std::to_string(Line - FOptions.Lines + 1);
 }
 
+std::string SectionName(int Section) {
+  char B[16];
+  std::snprintf(B, sizeof B, "S%02d", Section + 1);
+  return B;
+}
+
 std::string TRaceGenerator::LineType(int Line) const {
   if (Line == LineT1) return "SFT";
   if (Line < FOptions.Lines) return "INT";
@@ -121,7 +127,7 @@ void TRaceGenerator::Opening(std::vector<std::string>& Out) {
   std::string Track = "$T,\"Simulator Road Course\",\"Simulator\",3.0," + std::to_string(FOptions.Sections);
   for (int S = 0; S < FOptions.Sections; ++S) {
     const int From = S % Lines, Span = S < Lines ? 1 : 2;
-    Track += "," + Quote("S" + std::to_string(S + 1)) + "," + Quote(LineName(From)) + "," +
+    Track += "," + Quote(SectionName(S)) + "," + Quote(LineName(From)) + "," +
              Quote(LineName((From + Span) % Lines)) + "," + std::to_string(kTrackInches * Span / Lines);
   }
   Out.push_back(Track);

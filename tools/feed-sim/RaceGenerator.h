@@ -97,6 +97,10 @@ class TRaceGenerator {
   std::vector<std::vector<std::string>> FStandings;
 };
 
+// The name of the track's section of 0-based index Section: "S01", "S02",
+// ..., the "S" and two characters that make a standard timed section.
+std::string SectionName(int Section);
+
 // An endurance race of the given hours: 60 cars in 3 classes on a track of
 // 10 timing lines and 20 sections, every car stopping about every 28 laps
 // with a driver change, a yellow every three hours, the refresh every

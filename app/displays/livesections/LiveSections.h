@@ -26,6 +26,8 @@
 #include "model/CompetitorRecords.h"
 #include "platform/export/GridText.h"
 
+class IniFile;
+
 // The options of the live sections popup, the fastest splits popup and the
 // settings the two grids read.
 struct TLiveSectionsOptions {
@@ -140,6 +142,14 @@ void SizeLiveSectionsColumns(TLiveGrid& Grid, TSizeSender Sender, const TLiveSec
 void ResetLiveSectionColumns(TLiveGrid& Grid, const TLiveSectionsOptions& Options, const TTextWidth& Width,
                              int32_t TextHeight);
 
+// LoadGridLayout's reading of a layout file: LiveSectionsDigits from
+// "LiveSections" "Digits" and ReportsDigits from "Reports" "Digits", each
+// kept when its key is missing; then for every existing column n (the
+// column count stays) its width from "LiveSections" "ColumnWidth_"n and its
+// title from "ColumnTitle_"n, each kept when missing. The rows are painted
+// again by the next refresh.
+void LoadGridLayout(const IniFile& Ini, TLiveGrid& Grid, int32_t& LiveSectionsDigits, int32_t& ReportsDigits);
+
 // ---- Rows ------------------------------------------------------------------
 
 // What one refresh works out before its rows: the P1 car and lap, P6, the
@@ -175,6 +185,13 @@ struct TLivePaintInput {
   bool FlashOn = false;        // the pit flash phase (alternates every display tick)
   TColor FlashColor = 0x000000FF;
   TColor DefaultCarColor = 0;
+  // What a repaint works out once for all its cells; left as they are, the
+  // painter works them out itself: the column's title, the row car's place
+  // in the team list (TeamListPlace) and its index in the live list
+  // (FindCompetitor, -1 none).
+  const std::string* Title = nullptr;
+  int32_t TeamPlace = -1;  // -1: not worked out
+  int32_t CarIndex = -2;   // -2: not worked out
 };
 // The look of a live sections cell (Draw false: not painted). Reads the
 // live list, the class colours and TeamCarInfo.

@@ -6,6 +6,7 @@
 #include "model/Classes.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "platform/ini/IniFile.h"
 
 namespace {
 
@@ -213,4 +214,18 @@ void ResetLiveSectionColumns(TLiveGrid& Grid, const TLiveSectionsOptions& O, con
   Grid.Layout.Columns.resize(12);
   SetupLiveSectionsColumns(Grid, true, O);
   SizeLiveSectionsColumns(Grid, TSizeSender::ResetColumns, O, Width, TextHeight);
+}
+
+void LoadGridLayout(const IniFile& Ini, TLiveGrid& Grid, int32_t& LiveSectionsDigits, int32_t& ReportsDigits) {
+  static constexpr std::string_view S = "LiveSections";
+  LiveSectionsDigits = Ini.ReadInteger(S, "Digits", LiveSectionsDigits);
+  ReportsDigits = Ini.ReadInteger("Reports", "Digits", ReportsDigits);
+  auto& Cols = Grid.Layout.Columns;
+  for (size_t N = 0; N < Cols.size(); ++N) {
+    const std::string Index = std::to_string(N);
+    Cols[N].Width = Ini.ReadInteger(S, "ColumnWidth_" + Index, Cols[N].Width);
+    Cols[N].Title = Ini.ReadString(S, "ColumnTitle_" + Index, Cols[N].Title);
+  }
+  Grid.Layout.NrCol = Grid.Find("Nr");
+  Grid.Rows.clear();
 }

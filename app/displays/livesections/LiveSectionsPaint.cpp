@@ -32,7 +32,8 @@ TGridCellStyle PaintLiveSectionsCell(const TLivePaintInput& In, const TGridPaint
     S.Draw = false;
     return S;
   }
-  const std::string Title = In.Cells->Cell(In.Col, 0);
+  const std::string OwnTitle = In.Title ? std::string() : In.Cells->Cell(In.Col, 0);
+  const std::string& Title = In.Title ? *In.Title : OwnTitle;
   std::string Text(In.Text);
   if (In.Row == 0) {
     if (In.Cells->ColWidth(In.Col) <= 0) {
@@ -47,7 +48,7 @@ TGridCellStyle PaintLiveSectionsCell(const TLivePaintInput& In, const TGridPaint
   }
   const int32_t Shade = std::max(1, P.RowsToShade);
   if (P.ShadeRows && ((In.Row - 1) / Shade) % 2 == 1) S.Background = P.ShadedColor;
-  const int32_t Place = TeamListPlace(P.TeamCars, In.CarNumber);
+  const int32_t Place = In.TeamPlace >= 0 ? In.TeamPlace : TeamListPlace(P.TeamCars, In.CarNumber);
   const auto TeamColours = [&] {
     if (Place == 1) {
       S.Background = P.TeamCarColor;
@@ -64,7 +65,7 @@ TGridCellStyle PaintLiveSectionsCell(const TLivePaintInput& In, const TGridPaint
       TeamCarInfo.GreenFlagStops > TeamCarInfo.LastPitLap && TeamCarInfo.GreenFlagStops - TeamCarInfo.Laps < 2 &&
       In.FlashOn)
     S.Background = In.FlashColor;
-  const int32_t Index = In.CarNumber.empty() ? -1 : FindCompetitor(In.CarNumber);
+  const int32_t Index = In.CarIndex >= -1 ? In.CarIndex : In.CarNumber.empty() ? -1 : FindCompetitor(In.CarNumber);
   const TCompetitorInfo* Car =
       Index >= 0 && size_t(Index) < LiveCompetitors.size() ? &LiveCompetitors[size_t(Index)] : nullptr;
   if (Car && (Title == "P" || Title == "Nr" || Title == "Name")) S.Background = GetClassColor(Car->ClassName);

@@ -38,6 +38,7 @@
 #include "app/shell/core/MainTexts.h"
 #include "app/shell/core/SessionStatus.h"
 #include "app/shell/core/StartupDatabase.h"
+#include "app/shell/layout/LayoutFiles.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainMenus.h"
 #include "app/shell/settings/MenuItems.h"
@@ -974,7 +975,12 @@ void TfrmMainWindow::MountLiveSections() {
   };
   // The options' handler rebuilds and sizes the columns through these.
   TShellHooks& H = FController->Hooks;
-  H.SetupLiveSectionsColumns = [V, Settings](const std::string& Sender) {
+  // The core rebuilds the columns on a new track only with "Reset on
+  // NewSession" checked: it keeps its own copy of the check, taken here at
+  // every option change (start-up's pass included).
+  FCore->Options.ResetOnNewSession = Checked("mnuResetonNewSession");
+  H.SetupLiveSectionsColumns = [this, V, Settings](const std::string& Sender) {
+    FCore->Options.ResetOnNewSession = Checked("mnuResetonNewSession");
     Settings();
     V->SetupLiveSectionsColumns(Sender == "Application" || Sender == "mnuResetLiveSectionColumns");
   };
@@ -993,6 +999,31 @@ void TfrmMainWindow::MountLiveSections() {
   C.SizeLiveSectionsColumns = [V, Settings] {
     Settings();
     V->SizeLiveSectionsColumns(TSizeSender::None);
+  };
+  // The active layout's digits, column titles and widths: the main settings
+  // file (or the one beside the program), or the checked layout template's
+  // file next to it, which also tells whether the track counts as an oval.
+  C.LoadGridLayout = [this, V] {
+    std::string File = MainSettingsFileForReading(::SettingsBase, FExecutableBase);
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      TrackData.OvalTrack = TrackData.Venue == "O" || TrackData.Venue == "I";
+      for (const TTemplateItem& I : TemplateItems())
+        if (Checked(I.Name)) {
+          File = TemplateFileOf(File, I.Name);
+          TrackData.OvalTrack = I.Oval;
+          break;
+        }
+    }
+    std::error_code Ec;
+    if (!std::filesystem::is_regular_file(File, Ec)) return;
+    const IniFile Ini(File);
+    TMainSettings& S = FController->Settings;
+    int32_t Live = S.LiveSectionsDigits, Reports = S.ReportsDigits;
+    V->LoadGridLayout(Ini, Live, Reports);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    S.LiveSectionsDigits = Live;
+    S.ReportsDigits = Reports;
   };
   // The grid's own commands and the fastest splits popup.
   QAction* Font = ppmLiveSections->addAction("Font");
@@ -1259,6 +1290,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     S.LiveSectionsDigits = S.ReportsDigits = S.PitStopsDigits = 4;
   }
+  if (FCore->Hooks.LoadGridLayout) FCore->Hooks.LoadGridLayout();
   // 27. The start-up database, at the start only (not when an imported
   // archive runs the show sequence again).
   if (!FromMenu && !FStartupDatabaseOpened) {

@@ -6,6 +6,7 @@
 #include "app/displays/columns/RecordedSweep.h"
 #include "feeds/record/DecoderTest.h"
 #include "model/LiveLaps.h"
+#include "platform/ui/Controls.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/WidgetFixture.h"
 
@@ -60,6 +61,45 @@ TEST_F(LiveSectionsViewTest, SebringSessionFillsBothGrids) {
       if (!Live.Cell(1, R).empty() && !Live.Cell(2, R).empty()) ++Rows;
     EXPECT_GE(Rows, 5);
   }
+}
+
+// A repaint works each row's car out once for all its cells: what it paints
+// is what the look of each cell says, the team car's row in the team colour
+// and the other rows in theirs.
+TEST_F(LiveSectionsViewTest, RepaintShowsEachRowsLook) {
+  ASSERT_GE(LiveCompetitors.size(), 5u);
+  TStringGrid Splits, Live;
+  TScriptedPrompts Prompts;
+  TLiveSectionsView View(Live, Splits, Prompts);
+  View.Paint.TeamCars = LiveCompetitors[2].Number + "," + LiveCompetitors[3].Number;
+  View.Paint.TeamCarColor = 0x00FF00FF;
+  View.Paint.HighlightColor = 0x0000FFFF;
+  View.Hooks.Checked = [](const std::string& Item) {
+    return Item == "mnuShowAllLiveSections" || Item == "mnuVsBL" || Item == "mnuSnTn";
+  };
+  View.InitColumns();
+  View.RefreshLiveSections();
+  Live.resize(1600, 900);
+  Live.show();
+  QImage Image(Live.Viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  Live.Viewport()->render(&Image);
+  const int32_t Name = View.LiveModel().Find("Name");
+  ASSERT_GE(Name, 0);
+  int Team = 0, Highlight = 0, Rows = 0;
+  for (int R = 1; R < Live.RowCount(); ++R) {
+    const QRect Cell = Live.CellRect(Name, R);
+    if (Cell.isEmpty() || Live.Cell(Name, R).empty()) continue;
+    SCOPED_TRACE(R);
+    const TColor Look = Live.CellLook(Name, R).Background;
+    // The cell's last pixel column: clear of its left-aligned text.
+    EXPECT_EQ(Image.pixelColor(Cell.right(), Cell.top() + 1), ToQColor(Look));
+    Team += Look == 0x00FF00FF;
+    Highlight += Look == 0x0000FFFF;
+    ++Rows;
+  }
+  EXPECT_GE(Rows, 5);
+  EXPECT_EQ(Team, 1);
+  EXPECT_EQ(Highlight, 1);
 }
 
 TEST_F(LiveSectionsViewTest, FastestSplitsDoubleClick) {

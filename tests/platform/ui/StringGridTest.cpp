@@ -144,3 +144,62 @@ TEST_F(StringGridTest, TitleDraggedOntoAnotherColumnMovesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the delegate paints: each cell's background from its look, its text
+// in the text colour where the alignment puts it, a text too long for its
+// cell cut at the cell's edge, and the grid lines between the cells, none
+// past the last column.
+TEST_F(StringGridTest, CellsPaintTheirLooksBetweenGridLines) {
+  TStringGrid Grid;
+  Grid.SetColCount(3);
+  Grid.SetRowCount(3);
+  Grid.SetFixedRows(0);
+  Grid.SetFixedCols(0);
+  Grid.SetTopRow(0);
+  Grid.SetLeftCol(0);
+  Grid.SetDefaultColWidth(60);
+  Grid.SetDefaultRowHeight(20);
+  Grid.SetCell(0, 0, "8.8");
+  Grid.SetCell(1, 0, "WWWWWWWWWWWWWWWWWWWW");
+  Grid.SetDrawCellHandler([](int C, int, const TCellState&, TCellLook& L) {
+    L.Background = 0x0000FF00;  // green
+    L.TextColor = 0x00FF0000;   // blue
+    L.Alignment = C == 0 ? TCellAlign::Right : TCellAlign::Left;
+    L.Bold = C == 1;
+  });
+  Show(Grid, 400, 200);
+  QImage Image(Grid.Viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  Image.fill(Qt::white);
+  Grid.Viewport()->render(&Image);
+  const QColor Green(0, 255, 0);
+  const auto Blue = [&](int X0, int X1, int Y0, int Y1) {
+    int N = 0;
+    for (int X = X0; X <= X1; ++X)
+      for (int Y = Y0; Y <= Y1; ++Y) {
+        const QColor P = Image.pixelColor(X, Y);
+        if (P.blue() > 128 && P.green() < 128) ++N;
+      }
+    return N;
+  };
+  const QRect A = Grid.CellRect(0, 0), B = Grid.CellRect(1, 0), Last = Grid.CellRect(2, 2);
+  ASSERT_FALSE(A.isEmpty());
+  EXPECT_EQ(Image.pixelColor(A.left() + 2, A.top() + 2), Green);
+  // "8.8" stands at the right of its cell.
+  EXPECT_GT(Blue(A.left() + A.width() / 2, A.right(), A.top(), A.bottom()), 0);
+  EXPECT_EQ(Blue(A.left(), A.left() + A.width() / 3, A.top(), A.bottom()), 0);
+  // The long text fills its cell and stops at its edge.
+  EXPECT_GT(Blue(B.left(), B.right(), B.top(), B.bottom()), 0);
+  const QRect C = Grid.CellRect(2, 0);
+  EXPECT_EQ(Blue(C.left(), C.right(), C.top(), C.bottom()), 0);
+  // The grid lines: right of each cell and under it, not green; nothing
+  // past the last column.
+  EXPECT_NE(Image.pixelColor(A.right() + 1, A.top() + 5), Green);
+  EXPECT_NE(Image.pixelColor(A.left() + 5, A.bottom() + 1), Green);
+  EXPECT_EQ(Image.pixelColor(A.right() + 1, A.top() + 5), Image.pixelColor(A.left() + 5, A.bottom() + 1));
+  EXPECT_EQ(Image.pixelColor(Last.right() + 1, Last.top() + 5), Image.pixelColor(A.right() + 1, A.top() + 5));
+  EXPECT_NE(Image.pixelColor(Last.right() + 5, Last.top() + 5), Image.pixelColor(A.right() + 1, A.top() + 5));
+}
+
+}  // namespace

@@ -9,6 +9,9 @@
 #include "model/FeedBuffer.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "store/SessionDatabase.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +111,57 @@ TEST(RaceGeneratorTest, LateClientCatchesUpFromTheRefresh) {
     }
   ASSERT_GT(From, 0u);
   EXPECT_EQ(Decoded(Run.Lines, From), Run.Standings.back());
+}
+
+// The track's sections are the timed sections of a standard track ("S" and
+// two characters), lines apart as generated, and every lap a car completes
+// holds the time of each of them, so the live sections grid has columns to
+// fill.
+TEST(RaceGeneratorTest, TrackSectionsAreTimedOnEveryLap) {
+  const TRun Run = Generate(2, 8);
+  Decoded(Run.Lines, 0);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_EQ(TrackData.Sections, 3);
+  EXPECT_EQ(TrackData.SSections, 3);
+  std::vector<std::string> Names;
+  std::vector<size_t> Index;
+  for (size_t J = 0; J < TrackData.SectionList.size(); ++J)
+    if (TrackData.SectionList[J].SectionType == "S") {
+      Names.push_back(TrackData.SectionList[J].Name);
+      Index.push_back(J);
+    }
+  ASSERT_EQ(Names, (std::vector<std::string>{"S01", "S02", "S03"}));
+  ASSERT_FALSE(LiveCompetitors.empty());
+  // Every lap after the start, except the laps into and out of the pit
+  // lane (which do not run from the line round to the line).
+  int Laps = 0, Full = 0;
+  for (const TCompetitorInfo& C : LiveCompetitors)
+    for (int L = 2; L <= C.Laps && size_t(L) < C.LapTimes.size(); ++L) {
+      SCOPED_TRACE(C.Number + " lap " + std::to_string(L));
+      const TLapTimes& Lap = C.LapTimes[size_t(L)];
+      ++Laps;
+      ASSERT_GT(Lap.Sections.size(), Index.back());
+      // A lap through the pit lane has the time of a pit section ("IL",
+      // "OL"); the lap out of it no time of the first section.
+      bool Pit = false;
+      for (size_t J = 0; J < Lap.Sections.size(); ++J)
+        Pit = Pit || (TrackData.SectionList[J].SectionType == "S" ? Lap.Sections[J].SectionTime <= 0
+                                                                   : Lap.Sections[J].SectionTime > 0);
+      if (Pit) continue;
+      int64_t Sum = 0;
+      for (size_t J : Index) Sum += Lap.Sections[J].SectionTime;
+      // The three sections run from line to line round the whole lap.
+      EXPECT_NEAR(double(Sum), double(Lap.LapTime), 3.0 * std::max(1, LiveSession.TimeFactor));
+      ++Full;
+    }
+  EXPECT_GT(Laps, 100);
+  EXPECT_GE(Full, Laps - 2 * int(LiveCompetitors.size()));
+}
+
+TEST(RaceGeneratorTest, SectionNamesAreTwoCharactersAfterTheS) {
+  EXPECT_EQ(SectionName(0), "S01");
+  EXPECT_EQ(SectionName(8), "S09");
+  EXPECT_EQ(SectionName(19), "S20");
 }
 
 TEST(RaceGeneratorTest, SameSeedSameFeed) {

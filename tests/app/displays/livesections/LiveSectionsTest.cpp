@@ -8,6 +8,7 @@
 
 #include "app/displays/livesections/LiveSections.h"
 #include "model/LiveCars.h"
+#include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
@@ -15,6 +16,7 @@
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
 #include "model/Settings.h"
+#include "platform/ini/IniFile.h"
 
 namespace {
 
@@ -154,6 +156,21 @@ TEST_F(LiveSectionsTest, SizingRules) {
   O.BasicFieldsOnly = true;
   SizeLiveSectionsColumns(G, TSizeSender::BasicFieldsOnly, O, Width, 13);
   for (const char* T : {"FL", "Lap", "Time", "FastTime"}) EXPECT_EQ(WidthOf(T), 0) << T;
+  // So are the oval qualifying total and the speed forms.
+  for (bool AsSpeed : {false, true}) {
+    TLiveGrid Oval;
+    TLiveSectionsOptions S = O;
+    S.QualifyingOval = true;
+    S.Columns.AllAsSpeed = AsSpeed;
+    SetupLiveSectionsColumns(Oval, true, S);
+    SizeLiveSectionsColumns(Oval, TSizeSender::BasicFieldsOnly, S, Width, 13);
+    for (const char* T : AsSpeed ? std::vector<const char*>{"LapSpeed", "FastSpeed"}
+                                 : std::vector<const char*>{"QTotal+", "Time", "FastTime"}) {
+      ASSERT_GE(Oval.Find(T), 0) << T;
+      EXPECT_EQ(Oval.ColWidth(Oval.Find(T)), 0) << T;
+    }
+    EXPECT_GT(Oval.ColWidth(Oval.Find("Gap")), 0);
+  }
   O.BasicFieldsOnly = false;
   SizeLiveSectionsColumns(G, TSizeSender::BasicFieldsOnly, O, Width, 13);
   EXPECT_EQ(WidthOf("FL"), Width("000") + 10);
@@ -193,6 +210,46 @@ TEST_F(LiveSectionsTest, MovedColumnKeepsItsTitleWidthAndCells) {
   EXPECT_EQ(F.Cell(0, 0), "FASTEST");
   EXPECT_EQ(F.Cell(0, 1), "OPTIMAL LAP");
   EXPECT_EQ(F.Cell(1, 1), "SPL");  // "P" now stands second
+}
+
+// A layout file's titles and widths go onto the columns the grid has, each
+// key that is missing keeping the column's value; the column count stays
+// (a layout with more columns brings only as many), "Nr" is found again and
+// the digits are read, each kept without its key.
+TEST_F(LiveSectionsTest, LayoutFileTitlesAndWidthsOnTheExistingColumns) {
+  Build();
+  const auto Before = G.Layout.Columns;
+  ASSERT_GT(Before.size(), 4u);
+  const std::string Last = std::to_string(Before.size() - 1), Past = std::to_string(Before.size());
+  IniFile Ini;
+  Ini.LoadFromString("[LiveSections]\nDigits=2\nColumnTitle_0=Nr\nColumnWidth_0=31\nColumnTitle_1=P\n"
+                     "ColumnWidth_2=0\nColumnTitle_" + Last + "=Pace\nColumnTitle_" + Past + "=Extra\n"
+                     "ColumnWidth_" + Past + "=50\n[Reports]\nDigits=1\n");
+  G.Paint(1, 1, "7");
+  int32_t Live = 4, Reports = 4;
+  LoadGridLayout(Ini, G, Live, Reports);
+  EXPECT_EQ(Live, 2);
+  EXPECT_EQ(Reports, 1);
+  ASSERT_EQ(G.Layout.Columns.size(), Before.size());
+  EXPECT_EQ(G.Title(0), "Nr");
+  EXPECT_EQ(G.ColWidth(0), 31);
+  EXPECT_EQ(G.Title(1), "P");
+  EXPECT_EQ(G.ColWidth(1), Before[1].Width);  // no width key
+  EXPECT_EQ(G.Title(2), Before[2].Title);     // no title key
+  EXPECT_EQ(G.ColWidth(2), 0);
+  EXPECT_EQ(G.Title(3), Before[3].Title);
+  EXPECT_EQ(G.ColWidth(3), Before[3].Width);
+  EXPECT_EQ(G.Title(int32_t(Before.size()) - 1), "Pace");
+  EXPECT_EQ(G.Layout.NrCol, 0);
+  // The rows are written again by the next refresh.
+  EXPECT_EQ(G.At(1, 1), nullptr);
+  // A file without the keys changes nothing.
+  const auto Loaded = G.Layout.Columns;
+  IniFile Empty;
+  LoadGridLayout(Empty, G, Live, Reports);
+  EXPECT_EQ(Live, 2);
+  EXPECT_EQ(Reports, 1);
+  EXPECT_EQ(G.Layout.Columns, Loaded);
 }
 
 // ---- Rows ------------------------------------------------------------------
@@ -466,6 +523,23 @@ TEST_F(FastestSplitsTest, RaceP1IsTheBestLapNotTheLeader) {
     Refresh();
     EXPECT_EQ(At("Name", 4), Driver) << RunType;
   }
+  // With "Exclude Other Classes" and the team car's class known, P1 is that
+  // class's leader.
+  TCompetitorInfo ClassLeader = Car("3"), Team = Car("4");
+  ClassLeader.BestLap.Driver = "CLASS";
+  ClassLeader.ClassIndex = Team.ClassIndex = 0;
+  LiveCompetitors.push_back(ClassLeader);
+  LiveCompetitors.push_back(Team);
+  ClassList.assign(1, {});
+  ClassList[0].LeaderIndex = 2;
+  O.TeamCars = "4";
+  LiveSession.RunType = "R";
+  ExcludeOtherClasses = 1;
+  Refresh();
+  EXPECT_EQ(At("Name", 4), "CLASS");
+  ExcludeOtherClasses = 0;
+  Refresh();
+  EXPECT_EQ(At("Name", 4), "FASTEST");
 }
 
 TEST_F(FastestSplitsTest, TeamCarRows) {

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -71,35 +72,20 @@ class LiveSectionsWindowTest : public TMainWindowTest {
         },
         30000));
     Main->pgMain->setCurrentWidget(Main->tabPQ);
-    // The generated track's sections are logical ones: the user shows them
-    // with "Logical Sections (Ln)".
-    Main->Item("mnuLn")->trigger();
     Main->triggerUpdateDisplays();
   }
-  // The model keeps no section times of the generated race's crossings yet
-  // (its laps hold none), so the lap in progress of every car gets them
-  // here, as the crossings would give them: S1 ends S1End after the car's
-  // last line crossing, S2 at S2End (time units). Returns the cars filled.
-  static int FillLapInProgress(int64_t S1Time, int64_t S2End, int64_t Before = INT64_MAX) {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    const size_t J1 = size_t(SectionIndex("S1")), J2 = size_t(SectionIndex("S2"));
-    int Filled = 0;
-    for (size_t I = 0; I < LiveCompetitors.size(); ++I) {
-      TCompetitorInfo& C = LiveCompetitors[I];
-      if (C.Laps < 1 || C.ElapsedTime + S1Time + int64_t(I) >= Before) continue;
-      const size_t L = size_t(C.Laps) + 1;
-      if (C.LapTimes.size() <= L) C.LapTimes.resize(L + 1);
-      auto& Sections = C.LapTimes[L].Sections;
-      if (Sections.size() < TrackData.SectionList.size()) Sections.resize(TrackData.SectionList.size());
-      Sections[J1].SectionTime = int32_t(S1Time + int64_t(I));
-      Sections[J1].ElapsedTime = int32_t(C.ElapsedTime + S1Time + int64_t(I));
-      Sections[J2].SectionTime = int32_t(S2End - Sections[J1].ElapsedTime);
-      Sections[J2].ElapsedTime = int32_t(S2End);
-      ++Filled;
-    }
-    return Filled;
+  // The time of section Name on the car's lap in progress, as the feed's
+  // crossings gave it (time units); 0 when not run yet. Under the lock.
+  static const TSectionTimes* InProgress(const TCompetitorInfo& C, const std::string& Name) {
+    const int32_t J = SectionIndex(Name);
+    const size_t L = size_t(C.Laps) + 1;
+    if (J < 0 || L >= C.LapTimes.size() || size_t(J) >= C.LapTimes[L].Sections.size()) return nullptr;
+    const TSectionTimes& T = C.LapTimes[L].Sections[size_t(J)];
+    return T.SectionTime > 0 ? &T : nullptr;
   }
-  static void FillLapInProgressLocked(int64_t Now) { FillLapInProgress(31000, Now + 20000); }
+  static int64_t NowUnits() {
+    return int64_t(LiveSession.ElapsedSeconds * 1000.0 * std::max(1, LiveSession.TimeFactor));
+  }
   // The index of a section in the track's list, -1 when none.
   static int32_t SectionIndex(const std::string& Name) {
     for (size_t J = 0; J < TrackData.SectionList.size(); ++J)
@@ -126,19 +112,12 @@ class LiveSectionsWindowTest : public TMainWindowTest {
   std::unique_ptr<TFeedServer> Server;
 };
 
-// The race half way through its third lap: the track's sections have their
-// columns after "Rolling"; every car of the scoreboard has its row in order
-// with its number and name; a section run on the lap in progress shows its
-// time, without markers, as the model holds it.
+// The race in its third lap, under the yellow: the track's sections have their columns after
+// "Rolling"; every car of the scoreboard has its row in order with its
+// number and name; a section the car has run on its lap in progress shows
+// the time the feed's crossings gave it, without markers.
 TEST_F(LiveSectionsWindowTest, GeneratedRaceFillsTheRowsLive) {
-  StartRace(260);
-  int64_t Now = 0;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * std::max(1, LiveSession.TimeFactor));
-  }
-  ASSERT_GT(FillLapInProgress(31000, Now + 20000), 0);
-  Main->triggerUpdateDisplays();
+  StartRace(300);
   std::vector<std::string> Order;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -148,9 +127,11 @@ TEST_F(LiveSectionsWindowTest, GeneratedRaceFillsTheRowsLive) {
     }
   }
   ASSERT_EQ(Order.size(), 12u);
-  const std::vector<std::string> Run = {"S1", "S2", "S3"};
+  const std::vector<std::string> Run = {"S01", "S02", "S03"};
+  const int32_t Rolling = FindColumn(Live(), "Rolling");
   for (const std::string& S : Run) {
     ASSERT_GE(FindColumn(Live(), S), 0) << S;
+    EXPECT_GT(FindColumn(Live(), S), Rolling) << S;
     EXPECT_GT(Live().ColWidth(FindColumn(Live(), S)), 0) << S;
   }
   const int32_t Nr = FindColumn(Live(), "Nr"), Name = FindColumn(Live(), "Name");
@@ -164,28 +145,25 @@ TEST_F(LiveSectionsWindowTest, GeneratedRaceFillsTheRowsLive) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const TCompetitorInfo* C = CarOf(Order[R - 1]);
     ASSERT_NE(C, nullptr);
-    const size_t L = size_t(C->Laps) + 1;
     for (const std::string& S : Run) {
+      const TSectionTimes* T = InProgress(*C, S);
       const size_t J = size_t(SectionIndex(S));
-      const int32_t Col = FindColumn(Live(), S);
-      if (L >= C->LapTimes.size() || J >= C->LapTimes[L].Sections.size()) continue;
-      const int64_t T = C->LapTimes[L].Sections[J].SectionTime;
-      if (T <= 0 || TrackData.SectionList[J].EndLine == TrackData.ControlLine) continue;
-      EXPECT_EQ(Shown(Live(), Col, int(R)), Seconds3(T)) << S;
+      if (!T || TrackData.SectionList[J].EndLine == TrackData.ControlLine) continue;
+      EXPECT_EQ(Shown(Live(), FindColumn(Live(), S), int(R)), Seconds3(T->SectionTime)) << S;
       ++Times;
     }
   }
-  EXPECT_GT(Times, 0);
+  EXPECT_GE(Times, 12);
   // The fastest splits grid has the same columns; its first row the
-  // session's best sections, empty for a section without one (not the
-  // one-hour mark "1:00:00.000" that such a section holds).
+  // session's best sections, which the completed laps have set.
   EXPECT_EQ(Splits().ColCount(), Live().ColCount());
   EXPECT_EQ(Splits().Cell(Name, 0), "FASTEST");
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   for (const std::string& S : Run) {
     const int64_t Best = SessionBestSectors.Sections[size_t(SectionIndex(S))].SectionTime;
-    const bool Valid = Best > 0 && Best < int64_t(std::max(1, LiveSession.TimeFactor)) * 3600000 - 1;
-    EXPECT_EQ(Shown(Splits(), FindColumn(Live(), S), 1), Valid ? Seconds3(Best) : "") << S;
+    ASSERT_GT(Best, 0) << S;
+    ASSERT_LT(Best, int64_t(std::max(1, LiveSession.TimeFactor)) * 3600000 - 1) << S;
+    EXPECT_EQ(Shown(Splits(), FindColumn(Live(), S), 1), Seconds3(Best)) << S;
   }
 }
 
@@ -200,12 +178,7 @@ TEST_F(LiveSectionsWindowTest, TeamCarOfTheSettingsInTheFastestSplitsRows) {
   for (std::string& L : Probe.NextSecond()) Opening.push_back(L);
   const std::string Team = FirstCarNumber(Opening);
   ASSERT_FALSE(Team.empty());
-  StartRace(240, "[Team]\nTeamCars=" + Team + "\n[Colors]\nTeamCar=255\n");
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    const int64_t Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * std::max(1, LiveSession.TimeFactor));
-    FillLapInProgressLocked(Now);
-  }
+  StartRace(258, "[Team]\nTeamCars=" + Team + "\n[Colors]\nTeamCar=255\n");
   Main->pnlSplitsResize();
   Main->triggerUpdateDisplays();
   for (int R : {2, 3, 5, 6}) EXPECT_GT(Splits().RowHeight(R), 0) << R;
@@ -216,12 +189,19 @@ TEST_F(LiveSectionsWindowTest, TeamCarOfTheSettingsInTheFastestSplitsRows) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const TCompetitorInfo* C = CarOf(Team);
     ASSERT_NE(C, nullptr);
+    ASSERT_GE(C->Laps, 2);
     Last = C->LastName;
-    const size_t J = size_t(SectionIndex("S1"));
-    S1Time = Seconds3(C->LapTimes[size_t(C->Laps) + 1].Sections[J].SectionTime);
+    // The team car has run the first section of its third lap.
+    const TSectionTimes* T = InProgress(*C, "S01");
+    ASSERT_NE(T, nullptr);
+    S1Time = Seconds3(T->SectionTime);
+    const size_t J = size_t(SectionIndex("S01"));
     Rank = J < C->BestSectors.Sections.size() ? C->BestSectors.Sections[J].SectionRank : 0;
     BestLapRank = J < C->BestLap.Sections.size() ? C->BestLap.Sections[J].SectionRank : 0;
   }
+  // Its completed laps ranked it in the section.
+  EXPECT_GT(Rank, 0);
+  EXPECT_GT(BestLapRank, 0);
   EXPECT_EQ(Shown(Splits(), Nr, 2), Team);
   EXPECT_EQ(Shown(Splits(), Nr, 5), Team);
   EXPECT_EQ(Shown(Splits(), Nr, 7), Team);
@@ -232,9 +212,9 @@ TEST_F(LiveSectionsWindowTest, TeamCarOfTheSettingsInTheFastestSplitsRows) {
   EXPECT_EQ(Splits().CellLook(Nr, 2).Background, 0x000000FFu);
   EXPECT_EQ(Splits().CellLook(Nr, 5).Background, 0x000000FFu);
   // The section the team car has run on its lap: its ranks and its time.
-  const int32_t S1 = FindColumn(Live(), "S1");
-  EXPECT_EQ(Shown(Splits(), S1, 3), Rank ? std::to_string(Rank) : "");
-  EXPECT_EQ(Shown(Splits(), S1, 6), BestLapRank ? std::to_string(BestLapRank) : "");
+  const int32_t S1 = FindColumn(Live(), "S01");
+  EXPECT_EQ(Shown(Splits(), S1, 3), std::to_string(Rank));
+  EXPECT_EQ(Shown(Splits(), S1, 6), std::to_string(BestLapRank));
   EXPECT_EQ(Shown(Splits(), S1, 7), S1Time);
 }
 
@@ -285,21 +265,23 @@ TEST_F(LiveSectionsWindowTest, ClassesSubMenuFiltersTheRows) {
 TEST_F(LiveSectionsWindowTest, ColumnMovedByItsTitleChangesOnlyItsPlace) {
   StartRace(260);
   TStringGrid& G = Live();
-  const int32_t S1 = FindColumn(G, "S1"), Nr = FindColumn(G, "Nr");
+  const int32_t S1 = FindColumn(G, "S01"), Nr = FindColumn(G, "Nr");
   ASSERT_GT(S1, 2);
   std::vector<std::string> Texts, Numbers;
   for (int R = 1; R <= 12; ++R) {
     Texts.push_back(G.Cell(S1, R));
     Numbers.push_back(G.Cell(Nr, R));
   }
+  // The first section run on the lap in progress by some cars.
+  EXPECT_NE(std::count_if(Texts.begin(), Texts.end(), [](const std::string& T) { return !T.empty(); }), 0);
   const int Width = G.ColWidth(S1);
-  // Drag the "S1" title onto the column right after the fixed one.
+  // Drag the "S01" title onto the column right after the fixed one.
   G.SetLeftCol(1);
   const QRect From = G.CellRect(S1, 0), To = G.CellRect(2, 0);
   ASSERT_FALSE(From.isEmpty());
   QTest::mousePress(G.Viewport(), Qt::LeftButton, {}, From.center());
   QTest::mouseRelease(G.Viewport(), Qt::LeftButton, {}, To.center());
-  EXPECT_EQ(G.Cell(2, 0), "S1");
+  EXPECT_EQ(G.Cell(2, 0), "S01");
   EXPECT_EQ(G.ColWidth(2), Width);
   EXPECT_EQ(FindColumn(G, "Name"), 3);
   EXPECT_EQ(Splits().Cell(3, 0), "FASTEST");  // the labels follow their column
@@ -308,41 +290,55 @@ TEST_F(LiveSectionsWindowTest, ColumnMovedByItsTitleChangesOnlyItsPlace) {
     EXPECT_EQ(G.Cell(2, R), Texts[size_t(R - 1)]) << R;
     EXPECT_EQ(G.Cell(Nr, R), Numbers[size_t(R - 1)]) << R;
   }
-  EXPECT_EQ(Splits().Cell(2, 0), "S1");
+  EXPECT_EQ(Splits().Cell(2, 0), "S01");
   // The layout the program settings keep follows the grid.
   TMainSettings S;
   Main->Controller().Hooks.CaptureWindowValues(S);
   ASSERT_GT(S.LiveSectionsColumns.size(), 3u);
-  EXPECT_EQ(S.LiveSectionsColumns[2].Title, "S1");
+  EXPECT_EQ(S.LiveSectionsColumns[2].Title, "S01");
   EXPECT_EQ(S.LiveSectionsColumns[3].Title, "Name");
 }
 
 // A replay positioned by the remote ("Go To") shows every car as it stood:
-// a section that ended at or after the replay's time is blank, the sections
-// run before it are shown from the live car's laps.
+// the section a car ended last, after the replay's time, is blank, the
+// section it ended before that time still shows; back to live, both show.
 TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
   StartRace(300);
+  // A car that has ended the first two sections of its lap in progress, and
+  // the first whole second after its first section ended: its second
+  // section ends long after that (the replay may move on meanwhile).
+  std::string Car;
   int64_t Target = 0;
   int32_t K = 1;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     K = std::max(1, LiveSession.TimeFactor);
-    Target = (int64_t(LiveSession.ElapsedSeconds * 1000.0) - 1000) * K;
+    int64_t Margin = 0;
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      const TSectionTimes *A = InProgress(C, "S01"), *B = InProgress(C, "S02");
+      if (!A || !B) continue;
+      const int64_t T = (A->ElapsedTime / (1000 * K) + 1) * 1000 * K;
+      if (B->ElapsedTime - T > Margin) {
+        Margin = B->ElapsedTime - T;
+        Car = C.Number;
+        Target = T;
+      }
+    }
+    ASSERT_GT(Margin, 10000 * K);
   }
-  // S1 of the lap in progress ended before the replay's time, S2 after it.
-  ASSERT_GT(FillLapInProgress(500, Target + 2000 * K, Target), 0);
+  ASSERT_FALSE(Car.empty());
   Main->triggerUpdateDisplays();
   TStringGrid& G = Live();
-  const int32_t Nr = FindColumn(G, "Nr"), S1 = FindColumn(G, "S1"), S2 = FindColumn(G, "S2");
-  const auto Count = [&](int32_t Col) {
-    int N = 0;
+  const int32_t Nr = FindColumn(G, "Nr"), S1 = FindColumn(G, "S01"), S2 = FindColumn(G, "S02");
+  const auto RowOf = [&] {
     for (int R = 1; R < G.RowCount(); ++R)
-      if (!G.Cell(Nr, R).empty() && !G.CellLook(Col, R).Text.empty()) ++N;
-    return N;
+      if (Shown(G, Nr, R) == Car) return R;
+    return -1;
   };
-  const int LiveS1 = Count(S1);
-  EXPECT_GT(LiveS1, 0);
-  EXPECT_EQ(Count(S2), LiveS1);
+  ASSERT_GT(RowOf(), 0);
+  const std::string LiveS1 = Shown(G, S1, RowOf()), LiveS2 = Shown(G, S2, RowOf());
+  EXPECT_FALSE(LiveS1.empty());
+  EXPECT_FALSE(LiveS2.empty());
   Main->Item("mnuRemoteControl")->setEnabled(true);
   Main->Item("mnuRemoteControl")->trigger();
   ASSERT_NE(Main->RemoteWindow(), nullptr);
@@ -357,17 +353,56 @@ TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
     ASSERT_TRUE(ReplayState.Active);
   }
   Main->triggerUpdateDisplays();
-  // The copy's cars read the live cars' laps: S1 still shows, S2 is blank.
-  EXPECT_EQ(Count(S1), LiveS1);
-  EXPECT_EQ(Count(S2), 0);
+  ASSERT_GT(RowOf(), 0);
+  EXPECT_EQ(Shown(G, S1, RowOf()), LiveS1);
+  EXPECT_EQ(Shown(G, S2, RowOf()), "");
   Main->RemoteWindow()->btnLive->click();
   Main->triggerUpdateDisplays();
-  EXPECT_EQ(Count(S2), LiveS1);
+  ASSERT_GT(RowOf(), 0);
+  EXPECT_EQ(Shown(G, S1, RowOf()), LiveS1);
+  EXPECT_EQ(Shown(G, S2, RowOf()), LiveS2);
 }
 
 }  // namespace
 
 namespace {
+
+// The core's layout hook (a new track without "Reset on NewSession", and
+// start-up) reads the active layout into the grid: from the main settings
+// file, or with a layout template checked from that template's file, which
+// also makes the track an oval; the digits go to the settings.
+TEST_F(LiveSectionsWindowTest, LayoutOfTheActiveFileThroughTheCoresHook) {
+  Seed("[LiveSections]\nDigits=2\nColumnTitle_3=Gap\nColumnWidth_3=61\n");
+  Start({"-offline"});
+  ASSERT_TRUE(Main->Core().Hooks.LoadGridLayout);
+  // Start-up has read the main file.
+  EXPECT_EQ(Live().Cell(3, 0), "Gap");
+  EXPECT_EQ(Live().ColWidth(3), 61);
+  EXPECT_EQ(Main->Controller().Settings.LiveSectionsDigits, 2);
+  const int Columns = Live().ColCount();
+  std::ofstream(PathOf("korvane_RaceOval.ini"))
+      << "[LiveSections]\nColumnTitle_3=Proj.\nColumnWidth_3=70\nColumnTitle_4=Lap\n[Reports]\nDigits=3\n";
+  Action("mnuRaceOval")->setChecked(true);
+  Main->Core().Hooks.LoadGridLayout();
+  EXPECT_EQ(Live().Cell(3, 0), "Proj.");
+  EXPECT_EQ(Live().ColWidth(3), 70);
+  EXPECT_EQ(Live().Cell(4, 0), "Lap");
+  EXPECT_EQ(Live().ColCount(), Columns);
+  EXPECT_EQ(Main->Controller().Settings.LiveSectionsDigits, 2);  // no key: kept
+  EXPECT_EQ(Main->Controller().Settings.ReportsDigits, 3);
+  EXPECT_EQ(Splits().Cell(3, 0), "Proj.");  // the fastest splits columns follow
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_TRUE(TrackData.OvalTrack);
+  }
+  // A template whose file is missing leaves the grid as it is.
+  Action("mnuRaceOval")->setChecked(false);
+  Action("mnuPracticeRoad")->setChecked(true);
+  Main->Core().Hooks.LoadGridLayout();
+  EXPECT_EQ(Live().Cell(3, 0), "Proj.");
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_FALSE(TrackData.OvalTrack);
+}
 
 // "vs P1 Optimal" clicked: the fastest splits columns again and the maps
 // take the choice; the map's own choice checks the item without being told
