@@ -32,12 +32,8 @@ void DecompressStream(TStream& Source, TMemoryStream& Dest, int64_t MaxSize) {
   std::vector<uint8_t> input(static_cast<size_t>(count));
   Source.ReadBuffer(input.data(), count);
 
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw EZDecompressionError("Decompression could not start");
-  struct Guard {
-    z_stream* zs;
-    ~Guard() { inflateEnd(zs); }
-  } guard{&zs};
+  TZInflate inflater;
+  z_stream& zs = inflater.zs;
 
   const int64_t limit = std::max<int64_t>(MaxSize, 0);
   std::vector<uint8_t> output;

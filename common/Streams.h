@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <zlib.h>
+
 #include "common/MemoryStream.h"
 
 class EZCompressionError : public std::runtime_error {
@@ -24,6 +26,18 @@ class EZDecompressionError : public std::runtime_error {
 // The most DecompressStream unpacks unless told otherwise (session snapshots
 // of a long race stay far below it).
 constexpr int64_t kMaxDecompressedSize = int64_t(1) << 30;
+
+// A zlib inflate state, started on construction (EZDecompressionError when
+// it cannot start) and ended when it goes out of scope.
+struct TZInflate {
+  z_stream zs{};
+  TZInflate() {
+    if (inflateInit(&zs) != Z_OK) throw EZDecompressionError("Decompression could not start");
+  }
+  ~TZInflate() { inflateEnd(&zs); }
+  TZInflate(const TZInflate&) = delete;
+  TZInflate& operator=(const TZInflate&) = delete;
+};
 
 // Compresses the whole of Source (from its start) into the zlib format at
 // level 9 and writes it to Dest at Dest's position. Source's position is

@@ -190,12 +190,8 @@ void UnpackSessionFile(const TMemoryStream& Packed, TMemoryStream& Dest) {
     Dest.SetPosition(0);
     return;
   }
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw EZDecompressionError("Decompression could not start");
-  struct Guard {
-    z_stream* zs;
-    ~Guard() { inflateEnd(zs); }
-  } guard{&zs};
+  TZInflate inflater;
+  z_stream& zs = inflater.zs;
   constexpr size_t kOutSlice = size_t(8) << 20;
   constexpr int64_t kInSlice = std::numeric_limits<uInt>::max() / 2;
   std::vector<std::unique_ptr<uint8_t[]>> slices;

@@ -4,6 +4,7 @@
 
 #include "SessionFixture.h"
 #include "model/LiveCars.h"
+#include "tests/support/SectionBestsText.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
 #include "model/LiveOrders.h"
@@ -290,29 +291,6 @@ TEST_F(SectionBestsTest, DeltasAgainstTheReferenceCar) {
   EXPECT_EQ(LiveCompetitors[1].BestLap.Rank, 2);
 }
 
-
-// What the section bests write for the whole field: times, places and the
-// difference records.
-std::vector<std::string> FieldSectionBests() {
-  std::vector<std::string> out;
-  auto add = [&out](const TCompetitorInfo& c, const char* name, const TLapTimes& lap) {
-    std::string line = c.Number + " " + name + " " + std::to_string(lap.LapTime) + "/" + std::to_string(lap.Rank) + ":";
-    for (const TSectionTimes& e : lap.Sections)
-      line += " " + std::to_string(e.SectionTime) + "/" + std::to_string(e.SectionRank);
-    out.push_back(line);
-  };
-  for (const TCompetitorInfo& c : LiveCompetitors) {
-    add(c, "best", c.BestLap);
-    add(c, "optimal", c.BestSectors);
-    add(c, "rolling", c.BestRollingLap);
-    add(c, "best-delta", c.BestLapDelta);
-    add(c, "optimal-delta", c.BestSectorsDelta);
-    add(c, "class-delta", c.BestSectorsClassDelta);
-    add(c, "rolling-delta", c.BestRollingLapDelta);
-  }
-  return out;
-}
-
 // A crossing re-reads only the cars written since the last pass: after each
 // change the kept ranks and differences equal those of a full pass.
 TEST_F(SectionBestsTest, RefreshAfterAChangeEqualsAFullPass) {
@@ -380,9 +358,9 @@ TEST_F(SectionBestsTest, RefreshAfterAChangeEqualsAFullPass) {
     for (TCompetitorInfo& car : LiveCompetitors) car.CurrentLap = 2;
     step.Apply();
     RefreshSectionBests();
-    const auto kept = FieldSectionBests();
+    const auto kept = FieldSectionBestsText();
     RecalcAllSectionBests();
-    EXPECT_EQ(kept, FieldSectionBests());
+    EXPECT_EQ(kept, FieldSectionBestsText());
   }
 }
 

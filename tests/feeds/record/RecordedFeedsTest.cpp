@@ -10,6 +10,7 @@
 #include "DecoderTest.h"
 #include "common/DateTime.h"
 #include "model/LiveCars.h"
+#include "tests/support/SectionBestsText.h"
 #include "model/LiveClasses.h"
 #include "model/LiveFlags.h"
 #include "model/LiveModel.h"
@@ -61,28 +62,6 @@ Summary Summarise(const TRMON& d) {
   return s;
 }
 
-// What the section bests write, car by car.
-std::vector<std::string> SectionBestsOfField() {
-  std::vector<std::string> out;
-  auto add = [&out](const TCompetitorInfo& c, const char* name, const TLapTimes& lap) {
-    std::string line =
-        c.Number + " " + name + " lap " + std::to_string(lap.LapTime) + " rank " + std::to_string(lap.Rank) + ":";
-    for (const TSectionTimes& e : lap.Sections)
-      line += " " + e.Section + "=" + std::to_string(e.SectionTime) + "/" + std::to_string(e.SectionRank);
-    out.push_back(line);
-  };
-  for (const TCompetitorInfo& c : LiveCompetitors) {
-    add(c, "best", c.BestLap);
-    add(c, "optimal", c.BestSectors);
-    add(c, "rolling", c.BestRollingLap);
-    add(c, "best-delta", c.BestLapDelta);
-    add(c, "optimal-delta", c.BestSectorsDelta);
-    add(c, "class-delta", c.BestSectorsClassDelta);
-    add(c, "rolling-delta", c.BestRollingLapDelta);
-  }
-  return out;
-}
-
 // The field's section bests after every crossing of the recorded session,
 // decoded with the refresh kept up (or starting afresh at every record).
 std::vector<std::vector<std::string>> DecodeCrossings(const std::string& text, bool afresh) {
@@ -98,7 +77,7 @@ std::vector<std::vector<std::string>> DecodeCrossings(const std::string& text, b
     int32_t result = 0;
     while (feed.size() > 4 && result != -1) result = d.ProcessInput(feed);
     FeedMessage.clear();
-    if (line.rfind("$L,", 0) == 0) out.push_back(SectionBestsOfField());
+    if (line.rfind("$L,", 0) == 0) out.push_back(FieldSectionBestsText());
   }
   return out;
 }
