@@ -101,6 +101,12 @@ QWidget* TfrmWindowManager::WindowOfSlot(const QLabel& Slot) const {
   return W == this ? nullptr : W;
 }
 
+QLabel* TfrmWindowManager::SlotOfWindow(const QWidget& W) const {
+  for (int I = 0; I < FUsed && I < static_cast<int>(FSlots.size()); ++I)
+    if (WindowOfSlot(*FSlots[static_cast<size_t>(I)]) == &W) return FSlots[static_cast<size_t>(I)];
+  return nullptr;
+}
+
 void TfrmWindowManager::RefreshDisplay() {
   if (!isVisible()) return;
   const std::vector<TScreenRect> Screens = Monitors ? Monitors() : std::vector<TScreenRect>{};

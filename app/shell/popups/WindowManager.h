@@ -51,6 +51,8 @@ class TfrmWindowManager : public QMainWindow {
   const std::vector<QLabel*>& Slots() const { return FSlots; }
   int ThumbCount() const { return FUsed; }
   QWidget* WindowOfSlot(const QLabel& Slot) const;
+  // The slot in use that shows W (none: nullptr).
+  QLabel* SlotOfWindow(const QWidget& W) const;
   // The popup menu a right click on the slot opens: its window's own, else
   // that of the window's first grid or image that has one (none: none).
   QMenu* PopupMenuOfSlot(const QLabel& Slot) const;

@@ -39,12 +39,7 @@ class WindowManagerX11Test : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Manager.get()));
   }
 
-  QLabel* SlotOf(QWidget& W) {
-    for (int I = 0; I < Manager->ThumbCount(); ++I)
-      if (Manager->WindowOfSlot(*Manager->Slots()[static_cast<size_t>(I)]) == &W)
-        return Manager->Slots()[static_cast<size_t>(I)];
-    return nullptr;
-  }
+  QLabel* SlotOf(QWidget& W) { return Manager->SlotOfWindow(W); }
 
   std::unique_ptr<TfrmWindowManager> Manager;
   std::vector<std::unique_ptr<QWidget>> Windows;
