@@ -17,6 +17,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveView.h"
 #include "model/RefreshFlags.h"
+#include "model/Settings.h"
 #include "model/TrackOrder.h"
 #include "model/ViewAccess.h"
 
@@ -55,11 +56,14 @@ bool NeverRan(const TCompetitorInfo& c) {
   return true;
 }
 
-std::string LeaderText(const TCompetitorInfo& c) {
-  if (ViewSession.RunType == "R") return "<" + std::to_string(c.Laps) + ">";
-  const int32_t k = TimeFactorOrOne(ViewSession.TimeFactor);
-  return "<" + StandingsTimeText(c.FastTime, k, ViewSession.Decimals) + ">";
-}
+// The texts of each car (by list index) as the last pass made them, with
+// what they were made from: a pass formats only the texts whose form, value
+// or format changed. A kept text is only ever used for the same recipe and
+// format, so a list that changed under it costs a new text, never a wrong one.
+struct TKeptClassTexts {
+  TKeptGapText ToLeader;
+  TKeptGapText ToAhead;
+};
 
 }  // namespace
 
@@ -67,9 +71,24 @@ void UpdateClassRanks() {
   ArrayOfCompetitors& cars = ViewList();
   const TArrayOfScoreboard& order = ViewOrder();
   for (auto& c : cars) c.ClassRank = 0;
-  std::vector<int32_t> counters(ClassList.size(), 0);
-  const int32_t gt = FindRaceClass("GT", false);
-  const std::vector<int64_t> classesByPosition = ClassesByPosition();
+  thread_local std::vector<int32_t> counters;
+  thread_local std::vector<int64_t> classesByPosition;
+  thread_local std::vector<TKeptClassTexts> kept;
+  counters.assign(ClassList.size(), 0);
+  // The "GT" class as the list holds it before this pass grows it; looked
+  // up when first needed.
+  bool gtFound = false;
+  int32_t gt = -1;
+  const auto findGt = [&] {
+    if (!gtFound) gt = FindRaceClass("GT", false);
+    gtFound = true;
+  };
+  ClassesByPosition(classesByPosition);
+  if (kept.size() < cars.size()) kept.resize(cars.size());
+  const TGapTextFormat format = ClassGapFormat();
+  const TGapTextFormat leaderFormat{TimeFactorOrOne(ViewSession.TimeFactor), ViewSession.Decimals, ShowMinutes,
+                                    format.Separator};
+  const bool viewRace = ViewSession.RunType == "R";
   for (size_t slot = 1; slot < order.size(); ++slot) {
     const int32_t ci = order[slot].CompetitorIndex;
     if (!IsCompetitorIndex(ci, cars)) continue;
@@ -77,24 +96,36 @@ void UpdateClassRanks() {
     // A damaged class number (a stored session, a snapshot) ranks the car in
     // no class rather than growing the class list to it.
     if (!UsableClassIndex(c.ClassIndex)) continue;
-    if (size_t(c.ClassIndex) >= ClassList.size()) GrowClassList(size_t(c.ClassIndex) + 1, c.ClassName);
+    if (size_t(c.ClassIndex) >= ClassList.size()) {
+      findGt();
+      GrowClassList(size_t(c.ClassIndex) + 1, c.ClassName);
+    }
     if (counters.size() < ClassList.size()) counters.resize(ClassList.size(), 0);
     ++counters[c.ClassIndex];
     if (c.ClassRank < 1) c.ClassRank = counters[c.ClassIndex];
-    if (c.ClassName == "GTA" && gt >= 0 && size_t(gt) < counters.size()) ++counters[gt];
+    if (c.ClassName == "GTA") {
+      findGt();
+      if (gt >= 0 && size_t(gt) < counters.size()) ++counters[gt];
+    }
 
     TClassLeader& cls = ClassList[c.ClassIndex];
     if (c.FastTime > 0 && (cls.ClassBestTime == 0 || cls.ClassBestTime > c.FastTime)) {
       cls.ClassBestTime = int32_t(c.FastTime);
     }
+    TKeptClassTexts& texts = kept[size_t(ci)];
     if (c.ClassRank != 1) {
-      c.ClassGapToLeader = ClassGapText(c);
-      c.ClassGapToAhead = ClassIntervalText(c, classesByPosition);
+      const TGapRecipe toLeader = ClassGapRecipe(c);
+      SetGapText(c.ClassGapToLeader, toLeader, format, texts.ToLeader);
+      const TGapRecipe toAhead = ClassIntervalRecipe(c, classesByPosition);
+      SetGapText(c.ClassGapToAhead, toAhead, format, texts.ToAhead);
     } else {
       ClassList[c.ClassIndex].LeaderIndex = ci;
       c.ClassGapToLeaderLaps = c.ClassGapToAheadLaps = 0;
       c.ClassGapToLeaderTime = c.ClassGapToAheadTime = 0;
-      c.ClassGapToLeader = c.ClassGapToAhead = LeaderText(c);
+      const TGapRecipe leader =
+          viewRace ? TGapRecipe{TGapKind::LapCount, c.Laps} : TGapRecipe{TGapKind::BracketTime, c.FastTime};
+      SetGapText(c.ClassGapToLeader, leader, leaderFormat, texts.ToLeader);
+      SetGapText(c.ClassGapToAhead, leader, leaderFormat, texts.ToAhead);
     }
   }
 }

@@ -2,6 +2,8 @@
 #include "model/GapTexts.h"
 
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -31,8 +33,23 @@ std::string FixedPointText(double value, int precision, int digits) {
     return text;
   }
   const int shown = std::clamp(precision - exponent, 0, digits);
-  std::snprintf(buf, sizeof buf, "%.*f", shown, value);
-  std::string text = buf;
+  // std::to_chars writes what "%.*f" writes (the exactly rounded decimals of
+  // the binary value, a "-" on negative values and negative zero) with a "."
+  // and without the format parsing of snprintf. Under a locale whose decimal
+  // point is not that one character snprintf writes the locale's own.
+  const std::lconv* lc = std::localeconv();
+  const bool plainPoint = lc != nullptr && lc->decimal_point != nullptr && lc->decimal_point[0] == sep &&
+                          lc->decimal_point[1] == '\0';
+  const std::to_chars_result made = plainPoint
+                                        ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, shown)
+                                        : std::to_chars_result{buf, std::errc::not_supported};
+  std::string text;
+  if (made.ec == std::errc()) {
+    text.assign(buf, made.ptr);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.*f", shown, value);
+    text = buf;
+  }
   if (digits > 0) {
     if (shown == 0) text += '.';
     text.append(size_t(digits - shown), '0');
@@ -90,9 +107,6 @@ namespace {
 int32_t Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 int32_t GapDecimals() { return std::min(LiveSession.Decimals, TimeDecimals); }
 std::string TimeText(int64_t t) { return StandingsTimeText(t, Factor(), GapDecimals()); }
-std::string CompactText(int64_t t) {
-  return FormatSeconds(double(t) / 1000.0 / Factor(), true, std::max(GapDecimals(), 0));
-}
 bool IsRace() { return LiveSession.RunType == "R"; }
 
 // Laps that `behind` trails `ahead` by, counting the lap `behind` is on
@@ -106,15 +120,15 @@ int32_t LapsBehind(const TCompetitorInfo& behind, const TCompetitorInfo& ahead) 
   return std::max(ahead.Laps - behind.Laps - 1, 0);
 }
 
-// Texts of a class leader; true when c leads its class.
-bool LeaderTexts(TCompetitorInfo& c, std::string& text) {
+// The recipe of a class leader's texts; true when c leads its class.
+bool LeaderRecipe(TCompetitorInfo& c, TGapRecipe& recipe) {
   if (c.ClassRank != 1) return false;
   if (IsRace())
-    text = "<" + std::to_string(c.Laps) + ">";
+    recipe = {TGapKind::LapCount, c.Laps};
   else if (c.FastTime < 1 || c.FastTime > kNoTime)
-    text = "-";
+    recipe = {TGapKind::Dash, 0};
   else
-    text = TimeText(c.FastTime);
+    recipe = {TGapKind::Time, c.FastTime};
   c.ClassGapToLeaderLaps = c.ClassGapToAheadLaps = 0;
   c.ClassGapToLeaderTime = c.ClassGapToAheadTime = 0;
   return true;
@@ -148,9 +162,54 @@ const TCompetitorInfo* ClassLeaderOf(const TCompetitorInfo& c) {
 
 }  // namespace
 
-std::string ClassGapText(TCompetitorInfo& c) {
-  std::string text;
-  if (LeaderTexts(c, text)) return text;
+TGapTextFormat ClassGapFormat() { return TGapTextFormat{Factor(), GapDecimals(), ShowMinutes, LocaleDecimalSeparator()}; }
+
+std::string GapRecipeText(const TGapRecipe& recipe, const TGapTextFormat& format) {
+  const int64_t v = recipe.Value;
+  const auto time = [&] { return StandingsTimeText(v, format.Factor, format.Decimals); };
+  const auto compact = [&] {
+    return FormatSeconds(double(v) / 1000.0 / format.Factor, true, std::max(format.Decimals, 0), format.Separator);
+  };
+  switch (recipe.Kind) {
+    case TGapKind::Empty:
+      return {};
+    case TGapKind::Time:
+      return time();
+    case TGapKind::PlusTime:
+      return "+" + time();
+    case TGapKind::MinusTime:
+      return "-" + time();
+    case TGapKind::BracketTime:
+      return "<" + time() + ">";
+    case TGapKind::Laps:
+      return std::to_string(v) + "L";
+    case TGapKind::MinusLaps:
+      return "-" + std::to_string(v) + "L";
+    case TGapKind::LapCount:
+      return "<" + std::to_string(v) + ">";
+    case TGapKind::Compact:
+      return compact();
+    case TGapKind::PlusCompact:
+      return "+" + compact();
+    case TGapKind::Dash:
+      return "-";
+  }
+  return {};
+}
+
+void SetGapText(std::string& text, const TGapRecipe& recipe, const TGapTextFormat& format, TKeptGapText& kept) {
+  if (!kept.Made || !(kept.Recipe == recipe) || !(kept.Format == format)) {
+    kept.Text = GapRecipeText(recipe, format);
+    kept.Recipe = recipe;
+    kept.Format = format;
+    kept.Made = true;
+  }
+  if (text != kept.Text) text = kept.Text;
+}
+
+TGapRecipe ClassGapRecipe(TCompetitorInfo& c) {
+  TGapRecipe recipe;
+  if (LeaderRecipe(c, recipe)) return recipe;
   const TCompetitorInfo* leader = ClassLeaderOf(c);
   static const TCompetitorInfo none{};
   const TCompetitorInfo& l = leader ? *leader : none;
@@ -159,31 +218,49 @@ std::string ClassGapText(TCompetitorInfo& c) {
     c.ClassGapToLeaderLaps = laps;
     if (c.ElapsedTime < l.ElapsedTime) {
       c.ClassGapToLeaderTime = int32_t(c.ElapsedTime - l.ElapsedTime + l.LapTime);
-      return l.Laps - c.Laps <= 1 ? "+" + TimeText(c.ClassGapToLeaderTime) : std::to_string(laps) + "L";
+      return l.Laps - c.Laps <= 1 ? TGapRecipe{TGapKind::PlusTime, c.ClassGapToLeaderTime}
+                                  : TGapRecipe{TGapKind::Laps, laps};
     }
     c.ClassGapToLeaderTime = int32_t(c.ElapsedTime - l.ElapsedTime);
-    return l.Laps <= c.Laps ? "-" + TimeText(c.ClassGapToLeaderTime) : "-" + std::to_string(laps) + "L";
+    return l.Laps <= c.Laps ? TGapRecipe{TGapKind::MinusTime, c.ClassGapToLeaderTime}
+                            : TGapRecipe{TGapKind::MinusLaps, laps};
   }
   c.ClassGapToLeaderLaps = 0;
   c.ClassGapToLeaderTime = int32_t(c.FastTime - l.FastTime);
-  return c.ClassGapToLeaderTime > 0 ? "+" + CompactText(c.ClassGapToLeaderTime) : CompactText(l.FastTime);
+  return c.ClassGapToLeaderTime > 0 ? TGapRecipe{TGapKind::PlusCompact, c.ClassGapToLeaderTime}
+                                    : TGapRecipe{TGapKind::Compact, l.FastTime};
 }
 
-std::vector<int64_t> ClassesByPosition() {
-  std::vector<int64_t> classes(PositionOrder.size(), kNoClassAtSlot);
+std::string ClassGapText(TCompetitorInfo& c) {
+  const TGapRecipe recipe = ClassGapRecipe(c);
+  return GapRecipeText(recipe, ClassGapFormat());
+}
+
+void ClassesByPosition(std::vector<int64_t>& classes) {
+  classes.assign(PositionOrder.size(), kNoClassAtSlot);
   for (size_t slot = 1; slot < PositionOrder.size(); ++slot) {
     const int32_t index = PositionOrder[slot].CompetitorIndex;
     if (IsCompetitorIndex(index, LiveCompetitors)) classes[slot] = LiveCompetitors[index].ClassIndex;
   }
+}
+
+std::vector<int64_t> ClassesByPosition() {
+  std::vector<int64_t> classes;
+  ClassesByPosition(classes);
   return classes;
 }
 
 std::string ClassIntervalText(TCompetitorInfo& c) { return ClassIntervalText(c, ClassesByPosition()); }
 
 std::string ClassIntervalText(TCompetitorInfo& c, const std::vector<int64_t>& classes) {
-  std::string text;
-  if (LeaderTexts(c, text)) return text;
-  if (c.Rank <= 0) return {};
+  const TGapRecipe recipe = ClassIntervalRecipe(c, classes);
+  return GapRecipeText(recipe, ClassGapFormat());
+}
+
+TGapRecipe ClassIntervalRecipe(TCompetitorInfo& c, const std::vector<int64_t>& classes) {
+  TGapRecipe recipe;
+  if (LeaderRecipe(c, recipe)) return recipe;
+  if (c.Rank <= 0) return {TGapKind::Empty, 0};
   const TCompetitorInfo* ahead = nullptr;
   if (!PositionOrder.empty()) {
     for (int64_t slot = std::min<int64_t>(c.Rank - 1, int64_t(PositionOrder.size()) - 1); slot >= 1; --slot) {
@@ -194,22 +271,23 @@ std::string ClassIntervalText(TCompetitorInfo& c, const std::vector<int64_t>& cl
     }
   }
   if (IsRace()) {
-    if (!ahead) return "<" + std::to_string(c.Laps) + ">";
+    if (!ahead) return {TGapKind::LapCount, c.Laps};
     const TCompetitorInfo& a = *ahead;
     if (c.ElapsedTime < a.ElapsedTime) {
       c.ClassGapToAheadLaps = a.Laps - c.Laps - 1;
       c.ClassGapToAheadTime = int32_t(c.ElapsedTime - a.ElapsedTime + a.LapTime);
-      return a.Laps - c.Laps <= 1 ? "+" + TimeText(c.ClassGapToAheadTime)
-                                  : "-" + std::to_string(c.ClassGapToAheadLaps) + "L";
+      return a.Laps - c.Laps <= 1 ? TGapRecipe{TGapKind::PlusTime, c.ClassGapToAheadTime}
+                                  : TGapRecipe{TGapKind::MinusLaps, c.ClassGapToAheadLaps};
     }
     c.ClassGapToAheadLaps = a.Laps - c.Laps;
     c.ClassGapToAheadTime = int32_t(c.ElapsedTime - a.ElapsedTime);
-    return a.Laps <= c.Laps ? "+" + TimeText(c.ClassGapToAheadTime) : "-" + std::to_string(c.ClassGapToAheadLaps) + "L";
+    return a.Laps <= c.Laps ? TGapRecipe{TGapKind::PlusTime, c.ClassGapToAheadTime}
+                            : TGapRecipe{TGapKind::MinusLaps, c.ClassGapToAheadLaps};
   }
   c.ClassGapToAheadLaps = 0;
   if (ahead) c.ClassGapToAheadTime = int32_t(c.FastTime - ahead->FastTime);
-  if (!ahead || ahead->FastTime < 1) return CompactText(c.FastTime);
-  return "+" + CompactText(c.FastTime - ahead->FastTime);
+  if (!ahead || ahead->FastTime < 1) return {TGapKind::Compact, c.FastTime};
+  return {TGapKind::PlusCompact, c.FastTime - ahead->FastTime};
 }
 
 namespace {

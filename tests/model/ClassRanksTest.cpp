@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "StandingsFixture.h"
 #include "model/ClassRanks.h"
@@ -99,6 +101,140 @@ TEST_F(ClassRanksTest, LeaderTexts) {
     EXPECT_EQ(LiveCompetitors[0].ClassGapToLeader, c.text) << c.runType;
     EXPECT_EQ(LiveCompetitors[0].ClassGapToAhead, c.text) << c.runType;
     EXPECT_EQ(LiveCompetitors[0].ClassGapToLeaderLaps, 0);
+  }
+}
+
+// What a pass over the field leaves, one line per car and per class.
+Strings ClassStandings() {
+  Strings out;
+  for (const TCompetitorInfo& c : LiveCompetitors) {
+    out.push_back(c.Number + " rank " + std::to_string(c.ClassRank) + " leader '" + c.ClassGapToLeader + "' " +
+                  std::to_string(c.ClassGapToLeaderLaps) + "/" + std::to_string(c.ClassGapToLeaderTime) + " ahead '" +
+                  c.ClassGapToAhead + "' " + std::to_string(c.ClassGapToAheadLaps) + "/" +
+                  std::to_string(c.ClassGapToAheadTime));
+  }
+  for (const TClassLeader& cls : ClassList)
+    out.push_back(cls.Name + " leader " + std::to_string(cls.LeaderIndex) + " best " +
+                  std::to_string(cls.ClassBestTime));
+  return out;
+}
+
+// A pass on a thread of its own starts with no texts kept from earlier
+// passes: every text is made anew. The model is put back as it was.
+Strings FreshClassStandings() {
+  const ArrayOfCompetitors cars = LiveCompetitors;
+  const std::vector<TClassLeader> classes = ClassList;
+  std::thread([] { UpdateClassRanks(); }).join();
+  Strings out = ClassStandings();
+  LiveCompetitors = cars;
+  ClassList = classes;
+  return out;
+}
+
+// The texts a pass keeps for the next one give the same standings as a pass
+// that makes every text anew, through records, passes, class changes, cars
+// leaving and joining, texts replaced from outside, every setting the texts
+// depend on, practice and a new session.
+TEST_F(ClassRanksTest, KeptTextsAgreeWithAFullPass) {
+  const auto field = [] {
+    LiveCompetitors.clear();
+    Classes({"GT", "GTA", "PROTO"});
+    struct Car {
+      const char* number;
+      int32_t cls;
+      int32_t laps;
+      int64_t elapsed;
+      int64_t best;
+    };
+    const Car cars[] = {{"1", 2, 10, 1000000, 97000}, {"2", 2, 10, 1003500, 97500}, {"3", 0, 10, 1010000, 99000},
+                        {"4", 1, 10, 1012345, 99100}, {"5", 0, 9, 1000500, 99800},  {"6", 2, 8, 990000, 98000},
+                        {"7", 0, 10, 1085000, 101000}};
+    for (const Car& car : cars) {
+      TCompetitorInfo& c = ClassCar(car.number, car.cls, ClassList[car.cls].Name);
+      c.Laps = car.laps;
+      c.ElapsedTime = car.elapsed;
+      c.LapTime = car.best + 1500;
+      c.FastTime = car.best;
+      c.Live.LastTimeLine = 0;
+      c.LastLineTime = car.elapsed;
+    }
+    OrderAsListed();
+    LiveSession.RunType = ViewSession.RunType = "R";
+  };
+  const auto lap = [](size_t i, int64_t lapTime) {
+    TCompetitorInfo& c = LiveCompetitors[i];
+    ++c.Laps;
+    c.ElapsedTime += lapTime;
+    c.LapTime = lapTime;
+    c.LastLineTime = c.ElapsedTime;
+  };
+  const auto swapSlots = [](size_t a, size_t b) {
+    std::swap(PositionOrder[a], PositionOrder[b]);
+    LiveCompetitors[PositionOrder[a].CompetitorIndex].Rank = int32_t(a);
+    LiveCompetitors[PositionOrder[b].CompetitorIndex].Rank = int32_t(b);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"first pass", [&] { field(); }},
+      {"the same standings again", [] {}},
+      {"a car behind its class leader completes a lap", [&] { lap(2, 98500); }},
+      {"a class leader completes a lap", [&] { lap(0, 97800); }},
+      {"the car ahead in the class completes a lap", [&] { lap(1, 96000); }},
+      {"a pass for the class lead", [&] {
+         lap(1, 95000);
+         swapSlots(1, 2);
+       }},
+      {"a pass between classes", [&] { swapSlots(3, 4); }},
+      {"a car changes class", [] {
+         LiveCompetitors[4].ClassIndex = 2;
+         LiveCompetitors[4].ClassName = "PROTO";
+       }},
+      {"a car leaves the list", [] {
+         LiveCompetitors.erase(LiveCompetitors.begin() + 1);
+         OrderAsListed();
+         for (TClassLeader& cls : ClassList) cls.LeaderIndex = -1;
+       }},
+      {"a car joins", [] {
+         TCompetitorInfo& c = ClassCar("8", 1, "GTA");
+         c.Laps = 9;
+         c.ElapsedTime = 1001000;
+         c.LapTime = 100000;
+         PositionOrder.push_back(TScoreboard{int32_t(LiveCompetitors.size()) - 1, 9});
+         c.Rank = int32_t(PositionOrder.size()) - 1;
+       }},
+      {"texts replaced from outside (a loaded session)", [] {
+         LiveCompetitors[1].ClassGapToLeader = "stale";
+         LiveCompetitors[2].ClassGapToAhead.clear();
+         LiveCompetitors[0].ClassGapToLeader = "<1>";
+       }},
+      {"fewer session decimals", [] { LiveSession.Decimals = ViewSession.Decimals = 1; }},
+      {"fewer shown decimals", [] { TimeDecimals = 2; }},
+      {"a time factor", [] { LiveSession.TimeFactor = ViewSession.TimeFactor = 2; }},
+      {"times in minutes", [] { ShowMinutes = 1; }},
+      {"a car lapped by its class", [&] {
+         lap(0, 97000);
+         lap(0, 97000);
+       }},
+      {"practice", [] { LiveSession.RunType = ViewSession.RunType = "P"; }},
+      {"practice: a new best lap", [] { LiveCompetitors[3].FastTime = 90500; }},
+      {"practice: a car without a best lap", [] { LiveCompetitors[4].FastTime = 0; }},
+      {"seconds again", [] { ShowMinutes = 0; }},
+      {"a new session with the same cars", [&] {
+         LiveSession.Decimals = ViewSession.Decimals = 3;
+         LiveSession.TimeFactor = ViewSession.TimeFactor = 1;
+         TimeDecimals = 3;
+         field();
+         for (TCompetitorInfo& c : LiveCompetitors) c.ElapsedTime += 1234;
+       }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const Strings fresh = FreshClassStandings();
+    UpdateClassRanks();
+    EXPECT_EQ(ClassStandings(), fresh) << step.name;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "StandingsFixture.h"
 #include "model/GapTexts.h"
 #include "model/LiveCars.h"
@@ -58,6 +60,30 @@ TEST_F(GapTextsTest, FixedPointText) {
       {90, 1, "90.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(FixedPointText(c.value, 7, c.digits), c.text) << c.value;
+}
+
+// The fixed-point digits are those "%.*f" gives for the same double: on the
+// values the standings format (times in ms over k, near the rounding edges,
+// negative, hours long) and for every number of decimals.
+TEST_F(GapTextsTest, FixedPointDigitsAreThoseOfPrintf) {
+  const auto printed = [](double value, int decimals) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return std::string(buf);
+  };
+  const double edges[] = {0.0,      -0.0,       0.0005,    0.0015,     0.0025,   -0.0005,   0.125,
+                          -0.125,   0.5,        1.5,       2.5,        -2.5,     0.04999,   0.05,
+                          9.9995,   -9.9995,    99.95,     999999.95,  0.1 + 0.2, 1e-10,    -1e-10,
+                          3599.9995, 3600.0005, 86399.9995, 86400.5,   1234.5678, 12345.6789, -0.0004};
+  for (const double v : edges)
+    for (int d = 0; d <= 9; ++d) EXPECT_EQ(FixedPointText(v, 17, d), printed(v, d)) << v << " " << d;
+  // Millisecond times up to 30 hours, divided by the time factors in use.
+  for (const int64_t k : {1, 2, 3, 7}) {
+    for (int64_t t = -200000; t <= 108000000; t += t < 200000 ? 7 : 99991) {
+      const double v = double(t) / 1000.0 / double(k);
+      for (const int d : {0, 1, 2, 3, 4}) ASSERT_EQ(FixedPointText(v, 17, d), printed(v, d)) << t << "/" << k << " " << d;
+    }
+  }
 }
 
 TEST_F(GapTextsTest, RaceClassTexts) {
