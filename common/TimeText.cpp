@@ -251,8 +251,63 @@ int32_t TimeTextToMs(std::string_view text, char decimalSeparator) {
 
 double TimeTextToSeconds(std::string_view text) { return TimeTextToSeconds(text, LocaleDecimalSeparator()); }
 
+namespace {
+
+// The plain colon form, the one the feeds send: an optional leading "-",
+// up to two whole fields of at most nine digits each ending in ":", then
+// the seconds, digits with at most one separator, 15 digits in all. Read in
+// one pass without copies; the seconds are the quotient of two exactly held
+// integers, which IEEE division rounds as correctly as a decimal reader
+// does, so the value is the one the general reading gives. False (nothing
+// read) for every other text.
+bool ReadPlainColonForm(std::string_view text, char sep, double& seconds) {
+  if (sep != '.' && sep != ',') return false;
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) i = 1;
+  int64_t fields[3] = {0, 0, 0};
+  int colons = 0;
+  int64_t mantissa = 0;
+  int digits = 0;     // digits of the current field
+  int fraction = -1;  // digits after the separator; -1 while none
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + (c - '0');
+      ++digits;
+      if (fraction >= 0) ++fraction;
+      if (digits > 15) return false;
+    } else if (c == ':' && fraction < 0) {
+      if (digits == 0 || digits > 9 || colons == 2) return false;
+      fields[colons++] = mantissa;
+      mantissa = 0;
+      digits = 0;
+    } else if (c == sep && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  int64_t hours = 0, minutes = 0;
+  if (colons == 1) minutes = fields[0];
+  if (colons == 2) {
+    hours = fields[0];
+    minutes = fields[1];
+  }
+  const double secs = double(mantissa) / kPowersOfTen[fraction < 0 ? 0 : fraction];
+  const double result = static_cast<double>((hours * 60 + minutes) * 60) + secs;
+  seconds = negative ? -result : result;
+  return true;
+}
+
+}  // namespace
+
 double TimeTextToSeconds(std::string_view text, char decimalSeparator) {
   if (text.empty() || text == "N/A" || Contains(text, '<')) return 0.0;
+  if (double seconds = 0; ReadPlainColonForm(text, decimalSeparator, seconds)) return seconds;
   const bool negative = Contains(text, '-');
   std::string cleaned = CleanTimeText(text, true);
   if (cleaned.empty() || cleaned == ".") return 0.0;

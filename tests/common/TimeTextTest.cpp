@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include "CommaLocale.h"
 
@@ -136,6 +139,51 @@ TEST_F(TimeTextTest, TimeTextToSecondsTable) {
       {"1:2:3:4", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(TimeTextToSeconds(c.text), c.seconds) << '"' << c.text << '"';
+}
+
+// The colon form gives exactly the seconds a decimal reader gives for its
+// seconds field, plus the whole minutes and hours: for every length of
+// fraction, leading zeros, a leading "-", long fields, and with either
+// separator.
+TEST_F(TimeTextTest, ColonFormIsReadExactly) {
+  struct Case {
+    const char* hours;    // nullptr: no hours field
+    const char* minutes;  // nullptr: no minutes field
+    const char* seconds;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "0.1"},        {nullptr, nullptr, "83.456"},          {nullptr, "1", "23.456"},
+      {"1", "02", "03.5"},              {"00", "00", "05.100"},                {nullptr, nullptr, "12."},
+      {nullptr, "1", ".5"},             {nullptr, nullptr, "0.3"},             {nullptr, nullptr, "59.9996"},
+      {nullptr, nullptr, "1.23456789012345"}, {nullptr, nullptr, "123456789012345"}, {nullptr, nullptr, "0.000000000000001"},
+      {"999999999", "59", "59.999"},    {nullptr, "123456789", "0.7"},         {nullptr, nullptr, "1234567890123456"},
+      {nullptr, nullptr, "0.1234567890123456"}, {"25", "00", "00"},            {nullptr, nullptr, "000000000000.0001"},
+  };
+  for (const Case& c : cases) {
+    for (const bool negative : {false, true}) {
+      for (const char sep : {'.', ','}) {
+        std::string text = negative ? "-" : "";
+        if (c.hours) text += std::string(c.hours) + ":";
+        if (c.minutes) text += std::string(c.minutes) + ":";
+        std::string secs = c.seconds;
+        std::replace(secs.begin(), secs.end(), '.', sep);
+        text += secs;
+        const double whole = double(((c.hours ? std::atoll(c.hours) : 0) * 60 + (c.minutes ? std::atoll(c.minutes) : 0)) * 60);
+        const double expected = whole + std::strtod(c.seconds, nullptr);
+        EXPECT_EQ(TimeTextToSeconds(text, sep), negative ? -expected : expected) << '"' << text << '"';
+      }
+    }
+  }
+  // Every millisecond time of two minutes, as the feeds write them.
+  for (int64_t ms = 0; ms < 120000; ms += 7) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    char secs[32];
+    std::snprintf(secs, sizeof secs, "%lld.%03lld", static_cast<long long>(ms / 1000 % 60),
+                  static_cast<long long>(ms % 1000));
+    ASSERT_EQ(TimeTextToSeconds(text, '.'), double(ms / 60000 * 60) + std::strtod(secs, nullptr)) << text;
+  }
 }
 
 TEST_F(TimeTextTest, NormalizeTimeTextTable) {
