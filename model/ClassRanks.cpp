@@ -1,6 +1,7 @@
 #include "model/ClassRanks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "common/StringHelpers.h"
@@ -103,7 +104,7 @@ void UpdateClassRanks() {
     if (counters.size() < ClassList.size()) counters.resize(ClassList.size(), 0);
     ++counters[c.ClassIndex];
     if (c.ClassRank < 1) c.ClassRank = counters[c.ClassIndex];
-    if (c.ClassName == "GTA") {
+    if (c.ClassName.size() == 3 && std::memcmp(c.ClassName.data(), "GTA", 3) == 0) {
       findGt();
       if (gt >= 0 && size_t(gt) < counters.size()) ++counters[gt];
     }

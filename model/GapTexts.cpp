@@ -204,7 +204,12 @@ void SetGapText(std::string& text, const TGapRecipe& recipe, const TGapTextForma
     kept.Format = format;
     kept.Made = true;
   }
-  if (text != kept.Text) text = kept.Text;
+  // Most texts are unchanged and short: compared in place rather than
+  // through a library call.
+  const std::string& made = kept.Text;
+  bool same = text.size() == made.size();
+  for (size_t i = 0; same && i < made.size(); ++i) same = text[i] == made[i];
+  if (!same) text = made;
 }
 
 TGapRecipe ClassGapRecipe(TCompetitorInfo& c) {
