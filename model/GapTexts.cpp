@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "common/TimeText.h"
@@ -197,6 +198,33 @@ std::string GapRecipeText(const TGapRecipe& recipe, const TGapTextFormat& format
   return {};
 }
 
+namespace {
+
+// Equal texts, compared in at most two overlapping word loads for the short
+// texts gaps are, rather than through a library call or byte by byte.
+bool SameText(const std::string& a, const std::string& b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  const auto same = [&](size_t at, auto word) {
+    decltype(word) u, v;
+    std::memcpy(&u, x + at, sizeof u);
+    std::memcpy(&v, y + at, sizeof v);
+    return u == v;
+  };
+  if (n >= 8 && n <= 16) return same(0, uint64_t{}) && same(n - 8, uint64_t{});
+  if (n >= 4 && n < 8) return same(0, uint32_t{}) && same(n - 4, uint32_t{});
+  if (n < 4) {
+    for (size_t i = 0; i < n; ++i)
+      if (x[i] != y[i]) return false;
+    return true;
+  }
+  return a == b;
+}
+
+}  // namespace
+
 void SetGapText(std::string& text, const TGapRecipe& recipe, const TGapTextFormat& format, TKeptGapText& kept) {
   if (!kept.Made || !(kept.Recipe == recipe) || !(kept.Format == format)) {
     kept.Text = GapRecipeText(recipe, format);
@@ -204,12 +232,7 @@ void SetGapText(std::string& text, const TGapRecipe& recipe, const TGapTextForma
     kept.Format = format;
     kept.Made = true;
   }
-  // Most texts are unchanged and short: compared in place rather than
-  // through a library call.
-  const std::string& made = kept.Text;
-  bool same = text.size() == made.size();
-  for (size_t i = 0; same && i < made.size(); ++i) same = text[i] == made[i];
-  if (!same) text = made;
+  if (!SameText(text, kept.Text)) text = kept.Text;
 }
 
 TGapRecipe ClassGapRecipe(TCompetitorInfo& c) {

@@ -86,6 +86,38 @@ TEST_F(GapTextsTest, FixedPointDigitsAreThoseOfPrintf) {
   }
 }
 
+// A kept text replaces a car's text that differs from it anywhere, whatever
+// the lengths, and a text made anew follows a new recipe or format.
+TEST_F(GapTextsTest, KeptTextReplacesAnyDifferentText) {
+  TKeptGapText kept;
+  const TGapTextFormat format = ClassGapFormat();
+  for (int64_t laps = 1; laps <= 1000000000000000000; laps = laps * 10 + 1) {
+    const TGapRecipe recipe{TGapKind::MinusLaps, laps};
+    std::string text;
+    SetGapText(text, recipe, format, kept);
+    const std::string made = "-" + std::to_string(laps) + "L";
+    ASSERT_EQ(text, made);
+    for (size_t at = 0; at < made.size(); ++at) {
+      text = made;
+      text[at] = 'x';
+      SetGapText(text, recipe, format, kept);
+      EXPECT_EQ(text, made) << at;
+    }
+    for (const std::string& other : {made + "x", made.substr(1), std::string()}) {
+      text = other;
+      SetGapText(text, recipe, format, kept);
+      EXPECT_EQ(text, made) << other;
+    }
+  }
+  std::string text;
+  SetGapText(text, {TGapKind::PlusTime, 1500}, format, kept);
+  EXPECT_EQ(text, "+1.500");
+  TGapTextFormat fewer = format;
+  fewer.Decimals = 1;
+  SetGapText(text, {TGapKind::PlusTime, 1500}, fewer, kept);
+  EXPECT_EQ(text, "+1.5");
+}
+
 TEST_F(GapTextsTest, RaceClassTexts) {
   LiveSession.RunType = "R";
   struct Case {
