@@ -7,6 +7,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
+#include "model/CarCopy.h"
 #include "model/CarPicture.h"
 #include "model/KeptOrder.h"
 #include "model/LiveCars.h"
@@ -220,24 +221,9 @@ void UpdateTrackOrder(bool mergePitLane) {
 
 void RefreshTeamCarInfo(TCompetitorInfo& car) {
   if (&car == &TeamCarInfo) return;
-  // The lists step aside for the copy and come back, also when it throws.
-  struct TAside {
-    TCompetitorInfo& Car;
-    TLapTimesArray Laps;
-    TLapTimeOrder ByTime;
-    TLapTimesArray Rolling;
-    explicit TAside(TCompetitorInfo& c)
-        : Car(c), Laps(std::move(c.LapTimes)), ByTime(std::move(c.LapsByTime)), Rolling(std::move(c.QRollingLapList)) {}
-    ~TAside() {
-      Car.LapTimes = std::move(Laps);
-      Car.LapsByTime = std::move(ByTime);
-      Car.QRollingLapList = std::move(Rolling);
-    }
-  } aside(car);
-  car.LapTimes.clear();
-  car.LapsByTime.clear();
-  car.QRollingLapList.clear();
-  TeamCarInfo = car;
+  // Refreshed on every crossing of any car, the copy is mostly what it was:
+  // it is brought level with the car rather than copied afresh.
+  LevelCarCopy(TeamCarInfo, car);
 }
 
 void UpdateLiveGapToAhead(TCompetitorInfo& c) {
