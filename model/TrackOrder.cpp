@@ -173,7 +173,8 @@ void UpdateTrackOrder(bool mergePitLane) {
 
   CombinedOrder.assign(1, TScoreboard{});
   CombinedOrder.reserve(TrackOrder.size() + PitOrder.size() - 1);
-  std::vector<TScoreboard> beforeHead;
+  static std::vector<TScoreboard> beforeHead;
+  beforeHead.clear();
   bool headFound = false;
   auto append = [&cars](const TScoreboard& slot) {
     CombinedOrder.push_back(slot);
