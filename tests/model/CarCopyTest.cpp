@@ -102,6 +102,28 @@ TEST(CarCopyTest, LevelledCopyEqualsTheCarButItsLaps) {
   }
 }
 
+// A text as long as the one in the copy but different in any one place is
+// taken, at every length up to past the inline compare's reach; the car's
+// own texts and those of its list entries alike.
+TEST(CarCopyTest, TextsOfOneLengthDifferingAnywhere) {
+  TCompetitorInfo car{};
+  car.BestLap.Sections.resize(1);
+  TCompetitorInfo copy{};
+  for (size_t length = 1; length <= 20; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      const std::string before(length, 'a');
+      std::string after = before;
+      after[at] = 'b';
+      car.Status = car.BestLap.Sections[0].PriorCar = before;
+      LevelCarCopy(copy, car);
+      car.Status = car.BestLap.Sections[0].PriorCar = after;
+      LevelCarCopy(copy, car);
+      EXPECT_EQ(copy.Status, after) << length << " " << at;
+      EXPECT_EQ(copy.BestLap.Sections[0].PriorCar, after) << length << " " << at;
+    }
+  }
+}
+
 // What the record layout does not hold: the stint's tyres and the owned
 // objects, which the copy shares with the car.
 TEST(CarCopyTest, MembersOutsideTheStoredRecord) {
