@@ -1,5 +1,6 @@
 #include "model/Competitors.h"
 
+#include <cstring>
 #include <fstream>
 #include <unordered_set>
 
@@ -49,8 +50,17 @@ void ReleaseCarPicture(TCompetitorInfo& c) { ReleaseCarPictureImpl(c); }
 
 namespace {
 
+// Car numbers are short and mostly differ in their first character: that
+// test comes before the library compare.
+bool SameNumber(const std::string& a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n == 0) return true;
+  return a[0] == b[0] && std::memcmp(a.data() + 1, b.data() + 1, n - 1) == 0;
+}
+
 bool NumberMatches(const TCompetitorInfo& c, std::string_view number, int32_t classFilter) {
-  return c.Number == number && (classFilter < 0 || c.ClassIndex == -1 || c.ClassIndex == classFilter);
+  return SameNumber(c.Number, number) && (classFilter < 0 || c.ClassIndex == -1 || c.ClassIndex == classFilter);
 }
 
 void ReleaseCarPictureImpl(TCompetitorInfo& c) {
@@ -216,10 +226,14 @@ void RefuseCar(std::string_view number) {
 }  // namespace
 
 int32_t FindCompetitor(std::string_view number, int32_t classFilter, bool add, int32_t transponderID, bool reload) {
-  if (Trim(number).empty()) return -1;
+  if (TrimView(number).empty()) return -1;
+  // The last car with the number: the search runs from the end of the list.
   int32_t index = -1;
-  for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
-    if (NumberMatches(LiveCompetitors[i], number, classFilter)) index = int32_t(i);
+  for (size_t i = LiveCompetitors.size(); i-- > 0;) {
+    if (NumberMatches(LiveCompetitors[i], number, classFilter)) {
+      index = int32_t(i);
+      break;
+    }
   }
   bool appended = false;
   if (index < 0 && add && LiveCompetitors.size() >= kMaxLiveCars) {

@@ -5,6 +5,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeUnits.h"
 #include "model/GapTexts.h"
+#include "model/KeptOrder.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveOrders.h"
@@ -348,13 +349,41 @@ void BuildClassScoreboard() {
       --slot;
     }
   };
-  size_t filled = 0;
+  // The rules rank the cars strictly (a tie left to list order) unless, in a
+  // race, a car has no line yet, or, outside races, a mark is negative: then
+  // the cars are inserted one by one.
+  static std::vector<int32_t> members;
+  members.clear();
+  bool ranked = true;
   for (size_t i = 0; i < cars.size(); ++i) {
     const TCompetitorInfo& c = cars[i];
     if (c.CarNumber.empty()) continue;
     keys[i] = TKey{lapCount(c), c.Live.LastTimeLine, c.ClassOrderMark, c.LastLineTime, c.TOD};
-    order[++filled].CompetitorIndex = int32_t(i);
-    moveUp(filled);
+    if (race ? keys[i].Line < 0 : keys[i].Mark < 0) ranked = false;
+    members.push_back(int32_t(i));
+  }
+  size_t filled = 0;
+  if (ranked) {
+    static TKeptOrder kept;
+    const auto before = [race](int32_t x, int32_t y) {
+      const TKey& a = keys[size_t(x)];
+      const TKey& b = keys[size_t(y)];
+      if (race) {
+        if (a.Laps != b.Laps) return a.Laps > b.Laps;
+        if (a.Line != b.Line) return a.Line > b.Line;
+        if (a.LineTime != b.LineTime) return a.LineTime < b.LineTime;
+        if (a.TOD != b.TOD) return a.TOD < b.TOD;
+      } else if (a.Mark != b.Mark) {
+        return a.Mark != 0 && (b.Mark == 0 || a.Mark < b.Mark);
+      }
+      return x < y;
+    };
+    for (const int32_t i : kept.Sort(members, cars.size(), before)) order[++filled].CompetitorIndex = i;
+  } else {
+    for (const int32_t i : members) {
+      order[++filled].CompetitorIndex = i;
+      moveUp(filled);
+    }
   }
   order.resize(filled + 1);
 

@@ -1,11 +1,15 @@
 #include "model/TrackOrder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
+#include "model/CarCopy.h"
 #include "model/CarPicture.h"
+#include "model/KeptOrder.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveOrders.h"
@@ -20,6 +24,12 @@ int32_t LiveSectionsDecimals = 4;
 namespace {
 
 bool StartsWith(const std::string& text, char c) { return !text.empty() && text[0] == c; }
+
+// Exact text test with the length known at compile time (no library call).
+template <size_t N>
+bool IsText(const std::string& text, const char (&literal)[N]) {
+  return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
 
 void Swap(TArrayOfScoreboard& order, size_t slot) {
   std::swap(order[slot].CompetitorIndex, order[slot - 1].CompetitorIndex);
@@ -100,26 +110,58 @@ void UpdateTrackOrder(bool mergePitLane) {
   int32_t leadLap = 0;
   bool anyOnTrack = false;
   static std::vector<TTrackKey> keys;
+  static std::vector<int32_t> roadCars;
   keys.resize(cars.size());
+  roadCars.clear();
+  // The track rule ranks the cars on track strictly (a tie left to list
+  // order) unless a crossing time is not a number or cars that have not
+  // crossed carry different times; then the cars are inserted one by one.
+  bool ranked = true;
+  bool anyUncrossed = false;
+  double uncrossed = 0;
   for (size_t i = 0; i < cars.size(); ++i) {
     TCompetitorInfo& c = cars[i];
     c.TrackPosition = 0;
     if (c.CarNumber.empty()) continue;
-    const bool inPit = SameText(c.Status, "IN PIT");
-    const bool onTrack =
-        c.Status == "Active" || (inPit && !c.Live.LastLineName.empty() && c.Live.LastLineName == BlendLine);
+    const bool active = IsText(c.Status, "Active");
+    const bool inPit = !active && c.Status.size() == 6 && SameText(c.Status, "IN PIT");
+    const bool onTrack = active || (inPit && !c.Live.LastLineName.empty() && c.Live.LastLineName == BlendLine);
     if (onTrack) {
-      keys[i] = TTrackKey{c.Live.LastTrackLineIndex, c.Rank, c.Live.LastCrossingDateTime};
-      TrackOrder.push_back(TScoreboard{int32_t(i), 0});
-      PlaceOnTrack(TrackOrder, keys);
+      const double crossed = c.Live.LastCrossingDateTime;
+      keys[i] = TTrackKey{c.Live.LastTrackLineIndex, c.Rank, crossed};
+      if (std::isnan(crossed)) {
+        ranked = false;
+      } else if (crossed <= 0) {
+        if (anyUncrossed && crossed != uncrossed) ranked = false;
+        anyUncrossed = true;
+        uncrossed = crossed;
+      }
+      roadCars.push_back(int32_t(i));
       leadLap = anyOnTrack ? std::max(leadLap, c.CurrentLap) : c.CurrentLap;
       anyOnTrack = true;
-    } else if (c.Number != "PPS" && inPit) {
+    } else if (inPit && c.Number != "PPS") {
       PitOrder.push_back(TScoreboard{int32_t(i), 0});
       if (mergePitLane)
         PlaceInPitMerged(PitOrder, cars);
       else
         PlaceInPitByLine(PitOrder, cars);
+    }
+  }
+  if (ranked) {
+    static TKeptOrder kept;
+    const auto before = [](int32_t x, int32_t y) {
+      const TTrackKey& a = keys[size_t(x)];
+      const TTrackKey& b = keys[size_t(y)];
+      if (a.Line != b.Line) return a.Line > b.Line;
+      if (a.Crossed != b.Crossed) return a.Crossed < b.Crossed;
+      if (a.Crossed <= 0 && a.Rank != b.Rank) return a.Rank < b.Rank;
+      return x < y;
+    };
+    for (const int32_t i : kept.Sort(roadCars, cars.size(), before)) TrackOrder.push_back(TScoreboard{i, 0});
+  } else {
+    for (const int32_t i : roadCars) {
+      TrackOrder.push_back(TScoreboard{i, 0});
+      PlaceOnTrack(TrackOrder, keys);
     }
   }
 
@@ -131,7 +173,8 @@ void UpdateTrackOrder(bool mergePitLane) {
 
   CombinedOrder.assign(1, TScoreboard{});
   CombinedOrder.reserve(TrackOrder.size() + PitOrder.size() - 1);
-  std::vector<TScoreboard> beforeHead;
+  static std::vector<TScoreboard> beforeHead;
+  beforeHead.clear();
   bool headFound = false;
   auto append = [&cars](const TScoreboard& slot) {
     CombinedOrder.push_back(slot);
@@ -179,24 +222,9 @@ void UpdateTrackOrder(bool mergePitLane) {
 
 void RefreshTeamCarInfo(TCompetitorInfo& car) {
   if (&car == &TeamCarInfo) return;
-  // The lists step aside for the copy and come back, also when it throws.
-  struct TAside {
-    TCompetitorInfo& Car;
-    TLapTimesArray Laps;
-    TLapTimeOrder ByTime;
-    TLapTimesArray Rolling;
-    explicit TAside(TCompetitorInfo& c)
-        : Car(c), Laps(std::move(c.LapTimes)), ByTime(std::move(c.LapsByTime)), Rolling(std::move(c.QRollingLapList)) {}
-    ~TAside() {
-      Car.LapTimes = std::move(Laps);
-      Car.LapsByTime = std::move(ByTime);
-      Car.QRollingLapList = std::move(Rolling);
-    }
-  } aside(car);
-  car.LapTimes.clear();
-  car.LapsByTime.clear();
-  car.QRollingLapList.clear();
-  TeamCarInfo = car;
+  // Refreshed on every crossing of any car, the copy is mostly what it was:
+  // it is brought level with the car rather than copied afresh.
+  LevelCarCopy(TeamCarInfo, car);
 }
 
 void UpdateLiveGapToAhead(TCompetitorInfo& c) {

@@ -97,6 +97,28 @@ TEST_F(CompetitorsTest, SearchRules) {
   EXPECT_EQ(four[1], 3);
 }
 
+// Numbers that share their first character, or their length, stay apart; a
+// renamed car is found by its new number only.
+TEST_F(CompetitorsTest, NumbersAlikeAndRenamedCars) {
+  for (const char* number : {"71", "70", "7", "170", "17", "70"}) {
+    TCompetitorInfo c{};
+    c.Number = number;
+    c.CarNumber = number;
+    c.ClassIndex = -1;
+    LiveCompetitors.push_back(c);
+  }
+  const std::pair<const char*, int32_t> cases[] = {
+      {"71", 0}, {"70", 5}, {"7", 2}, {"170", 3}, {"17", 4}, {"1", -1}, {"07", -1}, {"710", -1}, {"", -1},
+  };
+  for (const auto& [number, index] : cases) EXPECT_EQ(FindCompetitor(number), index) << number;
+  LiveCompetitors[5].Number = "77";
+  EXPECT_EQ(FindCompetitor("70"), 1) << "the earlier car once the later one is renamed";
+  EXPECT_EQ(FindCompetitor("77"), 5);
+  LiveCompetitors[0].Number = "77";
+  EXPECT_EQ(FindCompetitor("77"), 5) << "the later of two cars renamed alike";
+  EXPECT_EQ(FindCompetitor("71"), -1);
+}
+
 TEST_F(CompetitorsTest, PlainLookUpReadsNoFile) {
   ASSERT_EQ(FindCompetitor("5", -1, true), 0);
   EXPECT_EQ(LiveCompetitors[0].PrevBestTime, 0);

@@ -320,6 +320,105 @@ TEST_F(OrdersTest, LastLapOrder) {
   EXPECT_EQ(LiveCompetitors[2].LastLapClassRank, 1);
 }
 
+// The live order built from nothing: each numbered car, in list order, moves
+// up past every car it runs ahead of (races: laps, line, line time, time of
+// day; other sessions: the smaller mark of 1 or more).
+std::vector<int32_t> LiveOrderFromNothing(bool race) {
+  const auto ahead = [race](const TCompetitorInfo& a, const TCompetitorInfo& b) {
+    if (!race) return a.ClassOrderMark >= 1 && (b.ClassOrderMark == 0 || b.ClassOrderMark > a.ClassOrderMark);
+    if (a.CurrentLap != b.CurrentLap) return a.CurrentLap > b.CurrentLap;
+    if (a.Live.LastTimeLine < 0 || b.Live.LastTimeLine < 0) return false;
+    if (a.Live.LastTimeLine != b.Live.LastTimeLine) return a.Live.LastTimeLine > b.Live.LastTimeLine;
+    if (a.LastLineTime != b.LastLineTime) return a.LastLineTime < b.LastLineTime;
+    return a.TOD < b.TOD;
+  };
+  std::vector<int32_t> order;
+  for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
+    if (LiveCompetitors[i].CarNumber.empty()) continue;
+    order.push_back(int32_t(i));
+    for (size_t j = order.size() - 1; j > 0 && ahead(LiveCompetitors[order[j]], LiveCompetitors[order[j - 1]]); --j)
+      std::swap(order[j], order[j - 1]);
+  }
+  return order;
+}
+
+// The live order is rebuilt on every crossing from the previous one; through
+// crossings, ties, cars joining, leaving and renamed, cars without a line and
+// negative marks, in races and other sessions, it stays the order built from
+// nothing.
+TEST_F(OrdersTest, LiveOrderAcrossRebuildsIsTheOrderBuiltFromNothing) {
+  std::mt19937 rng(18);
+  int next = 0;
+  const auto join = [&] {
+    TCompetitorInfo& c = AddCar(std::to_string(next++), 0, 100);
+    c.CurrentLap = int32_t(rng() % 3);
+    c.Live.LastTimeLine = int32_t(rng() % 4);
+    c.LastLineTime = int64_t(rng() % 5) * 100;
+    c.TOD = int64_t(rng() % 3);
+    c.ClassOrderMark = int32_t(rng() % 4);
+  };
+  for (int i = 0; i < 8; ++i) join();
+  enum Change { Cross, Tie, Mark, Join, Leave, Rename, NoLine, NegativeMark, Settle, SessionKind };
+  const Change changes[] = {Cross, Cross, Cross, Tie, Mark, Join, Leave, Rename, NoLine, NegativeMark, Settle, SessionKind};
+  bool race = true;
+  Session("R");
+  for (int step = 0; step < 600; ++step) {
+    const Change change = changes[rng() % std::size(changes)];
+    TCompetitorInfo& car = LiveCompetitors[rng() % LiveCompetitors.size()];
+    switch (change) {
+      case Cross:
+        if (++car.Live.LastTimeLine > 3) {
+          car.Live.LastTimeLine = 0;
+          ++car.CurrentLap;
+        }
+        car.LastLineTime += 100 * int64_t(1 + rng() % 3);
+        break;
+      case Tie: {
+        const TCompetitorInfo& other = LiveCompetitors[rng() % LiveCompetitors.size()];
+        car.CurrentLap = other.CurrentLap;
+        car.Live.LastTimeLine = std::max(other.Live.LastTimeLine, 0);
+        car.LastLineTime = other.LastLineTime;
+        car.TOD = other.TOD;
+        car.ClassOrderMark = other.ClassOrderMark;
+        break;
+      }
+      case Mark:
+        car.ClassOrderMark = int32_t(rng() % 4);
+        break;
+      case Join:
+        if (LiveCompetitors.size() < 12) join();
+        break;
+      case Leave:
+        if (LiveCompetitors.size() > 3) LiveCompetitors.erase(LiveCompetitors.begin() + long(rng() % LiveCompetitors.size()));
+        break;
+      case Rename:
+        car.CarNumber = rng() % 3 == 0 ? "" : std::to_string(next++);
+        car.Number = car.CarNumber;
+        break;
+      case NoLine:
+        car.Live.LastTimeLine = -1;
+        break;
+      case NegativeMark:
+        car.ClassOrderMark = -1;
+        break;
+      case Settle:
+        for (auto& c : LiveCompetitors) {
+          c.Live.LastTimeLine = std::max(c.Live.LastTimeLine, 0);
+          c.ClassOrderMark = std::max(c.ClassOrderMark, 0);
+        }
+        break;
+      case SessionKind:
+        race = !race;
+        Session(race ? "R" : "P");
+        break;
+    }
+    BuildClassScoreboard();
+    std::vector<int32_t> built;
+    for (size_t s = 1; s < ClassOrder.size(); ++s) built.push_back(ClassOrder[s].CompetitorIndex);
+    ASSERT_EQ(built, LiveOrderFromNothing(race)) << "step " << step << ", change " << change;
+  }
+}
+
 TEST_F(OrdersTest, LiveOrderAndClassLeaders) {
   FindClassesForTest();
   struct Spec {

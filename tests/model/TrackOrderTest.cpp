@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
 #include "StandingsFixture.h"
+#include "common/StringHelpers.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
@@ -185,6 +188,101 @@ TEST_F(TrackOrderTest, CombinedOrderHoldsEachCarOnceAtItsPosition) {
   }
   BlendLine.clear();
   PitInLineIndex = -1;
+}
+
+// The road order built from nothing: each car on the road, in list order,
+// moves up past every car it is further round the lap than.
+std::vector<int32_t> RoadOrderFromNothing() {
+  std::vector<int32_t> order;
+  for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
+    const TCompetitorInfo& c = LiveCompetitors[i];
+    if (c.CarNumber.empty()) continue;
+    const bool inPit = SameText(c.Status, "IN PIT");
+    if (!(c.Status == "Active" || (inPit && !c.Live.LastLineName.empty() && c.Live.LastLineName == BlendLine))) continue;
+    order.push_back(int32_t(i));
+    for (size_t j = order.size() - 1; j > 0; --j) {
+      const TTelemetryData& a = LiveCompetitors[order[j]].Live;
+      const TTelemetryData& b = LiveCompetitors[order[j - 1]].Live;
+      const int32_t aRank = LiveCompetitors[order[j]].Rank, bRank = LiveCompetitors[order[j - 1]].Rank;
+      const bool sameLine = a.LastTrackLineIndex == b.LastTrackLineIndex;
+      const bool ahead = a.LastTrackLineIndex > b.LastTrackLineIndex ||
+                         (sameLine && b.LastCrossingDateTime > a.LastCrossingDateTime) ||
+                         (sameLine && !(b.LastCrossingDateTime > a.LastCrossingDateTime) &&
+                          a.LastCrossingDateTime <= 0 && b.LastCrossingDateTime <= 0 && aRank < bRank);
+      if (!ahead) break;
+      std::swap(order[j], order[j - 1]);
+    }
+  }
+  return order;
+}
+
+// The road order is rebuilt on every crossing from the previous one; through
+// crossings, ties, status changes, cars joining, leaving and renamed, and
+// crossing times that cannot be ranked strictly, it stays the order built
+// from nothing.
+TEST_F(TrackOrderTest, RoadOrderAcrossRebuildsIsTheOrderBuiltFromNothing) {
+  BlendLine = "PO";
+  LiveSession.RunType = ViewSession.RunType = "P";
+  std::mt19937 rng(18);
+  int next = 0;
+  const auto join = [&] {
+    TCompetitorInfo& c = Road(std::to_string(next++), int32_t(rng() % 4), rng() % 4 == 0 ? 0.0 : 1.0 + rng() % 5,
+                              int32_t(rng() % 6));
+    c.Live.LastLineName = "T1";
+  };
+  for (int i = 0; i < 8; ++i) join();
+  const char* statuses[] = {"Active", "IN PIT", "in pit", "In Pit", "Retired"};
+  enum Change { Cross, Tie, Status, Join, Leave, Rename, Uncrossed, Unrankable, Settle };
+  const Change changes[] = {Cross, Cross, Cross, Cross, Tie, Status, Join, Leave, Rename, Uncrossed, Unrankable, Settle};
+  for (int step = 0; step < 600; ++step) {
+    const Change change = changes[rng() % std::size(changes)];
+    TCompetitorInfo& car = LiveCompetitors[rng() % LiveCompetitors.size()];
+    TTelemetryData& live = car.Live;
+    switch (change) {
+      case Cross:  // onto the next line of the lap, a little later
+        live.LastTrackLineIndex = (live.LastTrackLineIndex + 1) % 5;
+        live.LastCrossingDateTime = std::max(live.LastCrossingDateTime, 0.0) + 0.25 * double(1 + rng() % 4);
+        break;
+      case Tie: {  // the same line at the same moment as another car
+        const TCompetitorInfo& other = LiveCompetitors[rng() % LiveCompetitors.size()];
+        live.LastTrackLineIndex = other.Live.LastTrackLineIndex;
+        live.LastCrossingDateTime = other.Live.LastCrossingDateTime;
+        break;
+      }
+      case Status:
+        car.Status = statuses[rng() % std::size(statuses)];
+        live.LastLineName = rng() % 2 ? "PO" : "T1";
+        break;
+      case Join:
+        if (LiveCompetitors.size() < 12) join();
+        break;
+      case Leave:
+        if (LiveCompetitors.size() > 3) DeleteCompetitor(int32_t(rng() % LiveCompetitors.size()));
+        break;
+      case Rename:  // a new number, or none shown
+        car.CarNumber = rng() % 3 == 0 ? "" : std::to_string(next++);
+        car.Number = car.CarNumber;
+        break;
+      case Uncrossed:  // back before any crossing, ranked
+        live.LastCrossingDateTime = 0;
+        car.Rank = int32_t(rng() % 6);
+        break;
+      case Unrankable:  // before any crossing, with a time that is not 0 or not a number
+        live.LastCrossingDateTime = rng() % 3 ? -1.0 : std::numeric_limits<double>::quiet_NaN();
+        car.Rank = int32_t(rng() % 6);
+        break;
+      case Settle:  // the unrankable times end
+        for (auto& c : LiveCompetitors) {
+          if (!(c.Live.LastCrossingDateTime >= 0)) c.Live.LastCrossingDateTime = 0;
+        }
+        break;
+    }
+    UpdateTrackOrder(false);
+    std::vector<int32_t> built;
+    for (size_t s = 1; s < TrackOrder.size(); ++s) built.push_back(TrackOrder[s].CompetitorIndex);
+    ASSERT_EQ(built, RoadOrderFromNothing()) << "step " << step << ", change " << change;
+  }
+  BlendLine.clear();
 }
 
 TEST_F(TrackOrderTest, CurrentLapOfCarsWithoutALap) {
