@@ -1,0 +1,81 @@
+#pragma once
+// Section scans: the section averages look back through a car's laps, from a
+// given lap down to lap 1, for the last few entries of one section that pass a
+// filter and lie below the projection limit. The memo keeps, per section, the
+// time and the filters each entry of the car's older laps passes, with the
+// smallest passing time of every block of laps, so that a look-back costs the
+// few laps it takes plus a step per block it skips, not the whole race.
+//
+// The memo covers the laps below the car's last two (min(Laps, CurrentLap)
+// minus kLiveScanLaps); the newer laps, which the feed records still write,
+// are read from the car each time. It is built anew when the car's lap list
+// is replaced or reallocated, and is cut back when the car's lap count falls
+// (a reset, a correction). Code that rewrites entries or lap states of older
+// laps in place tells it with NoteSectionEntry (one entry) or
+// ForgetSectionScans (the whole car). A copy of a car starts with an empty
+// memo, which the first look-back fills.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct TCompetitorInfo;
+
+// The filters of the look-backs, one bit each.
+enum TSectionScanFilter : uint8_t {
+  // a time, the lap's state "T" or none, the flag green or none
+  kScanGreenLap = 1,
+  // a time, the entry's state "T" or "Active", the flag "G"
+  kScanGreenEntry = 2,
+  // a time, the entry's state "T", the flag "Y"
+  kScanYellowLap = 4,
+  // a time, the entry's state "T" or "Active", the flag "Y"
+  kScanYellowEntry = 8,
+};
+
+constexpr int32_t kLiveScanLaps = 2;
+constexpr int32_t kScanBlockLaps = 32;
+
+struct TSectionScanMemo {
+  struct TSection {
+    std::vector<int32_t> Time;   // lap -> section time (0 when no filter passes)
+    std::vector<uint8_t> Pass;   // lap -> the filters the entry passes
+    std::vector<std::array<int32_t, 4>> BlockMin;  // block -> smallest passing time per filter
+  };
+  const void* Laps = nullptr;      // the car's lap list the memo was built on
+  std::vector<TSection> Sections;  // section index -> its memo
+
+  TSectionScanMemo() = default;
+  TSectionScanMemo(const TSectionScanMemo&) {}
+  TSectionScanMemo& operator=(const TSectionScanMemo& other) {
+    if (this != &other) Clear();
+    return *this;
+  }
+  TSectionScanMemo(TSectionScanMemo&&) noexcept = default;
+  TSectionScanMemo& operator=(TSectionScanMemo&&) noexcept = default;
+
+  void Clear() {
+    Laps = nullptr;
+    Sections.clear();
+  }
+};
+
+// The sum and count of the first `wanted` entries of section s, from lap
+// `from` down to lap 1, that pass `filter` and (with projection > 0) lie below
+// 1.5 times the projection.
+struct TSectionScanResult {
+  int64_t Sum = 0;
+  int32_t Count = 0;
+};
+TSectionScanResult ScanSectionLaps(TCompetitorInfo& C, int32_t s, TSectionScanFilter filter, int32_t from,
+                                   int64_t projection, int32_t wanted);
+
+// The same, read from the laps alone (what the memo must equal).
+TSectionScanResult ScanSectionLapsFully(const TCompetitorInfo& C, int32_t s, TSectionScanFilter filter, int32_t from,
+                                        int64_t projection, int32_t wanted);
+
+// The entry of section s on lap `lap` (or its lap's state) was rewritten.
+void NoteSectionEntry(TCompetitorInfo& C, int32_t lap, int32_t s);
+
+// The car's older laps were rewritten: the memo is built anew.
+void ForgetSectionScans(TCompetitorInfo& C);

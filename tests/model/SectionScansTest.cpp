@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+#include "model/LiveCars.h"
+#include "model/SectionScans.h"
+
+namespace {
+
+constexpr int32_t kSections = 2;
+
+// A car's lap of the fixture: section times that vary, pit laps, laps without
+// a time, entries timed "Active", flags left empty, laps short of a section.
+void FillLap(TCompetitorInfo& car, int32_t lap, const std::string& flag) {
+  if (static_cast<int32_t>(car.LapTimes.size()) <= lap) car.LapTimes.resize(lap + 1);
+  TLapTimes& L = car.LapTimes[lap];
+  L.LapStatus = lap % 7 == 0 ? "P" : (lap % 9 == 0 ? "" : "T");
+  L.Sections.resize(lap % 17 == 0 ? 1 : kSections);
+  for (int32_t s = 0; s < static_cast<int32_t>(L.Sections.size()); ++s) {
+    TSectionTimes& e = L.Sections[s];
+    e.SectionTime = lap % 13 == 0 ? 0 : 20000 + (lap * 7919 + s * 104729) % 15000;
+    e.Status = lap % 11 == 0 ? "Active" : (lap % 19 == 0 ? "P" : "T");
+    e.TrackStatus = lap % 23 == 0 ? "" : flag;
+  }
+}
+
+// Laps 1..n of the fixture, the car at lap n.
+void RunLaps(TCompetitorInfo& car, int32_t first, int32_t last, const std::string& flag = "G") {
+  for (int32_t lap = first; lap <= last; ++lap) FillLap(car, lap, flag);
+  car.Laps = last;
+  car.CurrentLap = last + 1;
+}
+
+// Every look-back of the car (filters, starting laps, projection limits and
+// counts) gives what a scan of its laps gives.
+void ExpectFullScans(TCompetitorInfo& car) {
+  const TSectionScanFilter filters[] = {kScanGreenLap, kScanGreenEntry, kScanYellowLap, kScanYellowEntry};
+  const int32_t top = static_cast<int32_t>(car.LapTimes.size()) + 1;
+  for (int32_t s = 0; s < kSections; ++s)
+    for (TSectionScanFilter f : filters)
+      for (int32_t from : {top, top - 3, top / 2, 33, 32, 31, 1, 0})
+        for (int64_t projection : {0, 14000, 18000, 25000, 40000})
+          for (int32_t wanted : {1, 3, 8}) {
+            const TSectionScanResult memo = ScanSectionLaps(car, s, f, from, projection, wanted);
+            const TSectionScanResult full = ScanSectionLapsFully(car, s, f, from, projection, wanted);
+            ASSERT_EQ(memo.Count, full.Count) << "section " << s << " filter " << int(f) << " from " << from
+                                              << " projection " << projection << " wanted " << wanted;
+            ASSERT_EQ(memo.Sum, full.Sum) << "section " << s << " filter " << int(f) << " from " << from
+                                          << " projection " << projection << " wanted " << wanted;
+          }
+}
+
+class SectionScansTest : public SessionFixture {};
+
+TEST_F(SectionScansTest, LookBacksMatchAScanOfTheLaps) {
+  struct Case {
+    const char* Name;
+    void (*Change)(TCompetitorInfo& car);
+  };
+  const Case cases[] = {
+      {"the race goes on", [](TCompetitorInfo& car) { RunLaps(car, 101, 180); }},
+      {"the newest laps change without notice",
+       [](TCompetitorInfo& car) {
+         car.LapTimes[car.Laps].LapStatus = "P";
+         car.LapTimes[car.Laps - 1].Sections[0].SectionTime = 1000;
+         car.LapTimes[car.Laps - 1].Sections[1].TrackStatus = "Y";
+       }},
+      {"an older entry is rewritten and noted",
+       [](TCompetitorInfo& car) {
+         car.LapTimes[40].Sections[0].SectionTime = 9000;
+         car.LapTimes[40].Sections[0].TrackStatus = "G";
+         car.LapTimes[40].Sections[0].Status = "T";
+         car.LapTimes[40].LapStatus = "T";
+         NoteSectionEntry(car, 40, 0);
+         car.LapTimes[70].Sections[1].SectionTime = 0;
+         NoteSectionEntry(car, 70, 1);
+       }},
+      {"a yellow period is stamped on older laps",
+       [](TCompetitorInfo& car) {
+         for (int32_t lap = 20; lap <= 60; ++lap)
+           for (auto& e : car.LapTimes[lap].Sections) e.TrackStatus = "Y";
+         ForgetSectionScans(car);
+       }},
+      {"the yellow laps are the newest",
+       [](TCompetitorInfo& car) {
+         RunLaps(car, 101, 110, "Y");
+         RunLaps(car, 111, 140);
+       }},
+      {"a correction takes laps away",
+       [](TCompetitorInfo& car) {
+         car.Laps = 50;
+         car.CurrentLap = 51;
+         ExpectFullScans(car);
+         RunLaps(car, 51, 120, "G");
+       }},
+      {"a reset starts the car again",
+       [](TCompetitorInfo& car) {
+         car.LapTimes.clear();
+         car.Laps = 0;
+         car.CurrentLap = 1;
+         ExpectFullScans(car);
+         RunLaps(car, 1, 60, "Y");
+       }},
+      {"a loaded session replaces the car",
+       [](TCompetitorInfo& car) {
+         TCompetitorInfo loaded;
+         loaded.Number = car.Number;
+         RunLaps(loaded, 1, 90, "Y");
+         car = loaded;
+       }},
+      {"a loaded session moves its laps in",
+       [](TCompetitorInfo& car) {
+         TCompetitorInfo loaded;
+         RunLaps(loaded, 1, 90, "Y");
+         car.LapTimes = std::move(loaded.LapTimes);
+       }},
+      {"the lap list grows into new storage",
+       [](TCompetitorInfo& car) {
+         car.LapTimes.shrink_to_fit();
+         RunLaps(car, 101, 103);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetModel();
+    TCompetitorInfo& car = AddCar("7");
+    RunLaps(car, 1, 100);
+    ExpectFullScans(car);
+    c.Change(car);
+    ExpectFullScans(car);
+  }
+}
+
+TEST_F(SectionScansTest, ACopyOfACarStartsWithoutTheMemo) {
+  TCompetitorInfo& car = AddCar("7");
+  RunLaps(car, 1, 100);
+  ExpectFullScans(car);
+  ASSERT_FALSE(car.SectionScans.Sections.empty());
+  TCompetitorInfo copy = car;
+  EXPECT_TRUE(copy.SectionScans.Sections.empty());
+  // The copy's laps change where the original's memo would not see it.
+  for (auto& lap : copy.LapTimes)
+    for (auto& e : lap.Sections) e.TrackStatus = "Y";
+  ExpectFullScans(copy);
+  ExpectFullScans(car);
+}
+
+}  // namespace
