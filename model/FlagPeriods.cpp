@@ -15,7 +15,7 @@
 #include "model/LiveFlags.h"
 #include "model/LiveLaps.h"
 #include "model/LiveSessionRecord.h"
-#include "model/SectionScans.h"
+#include "model/LapScans.h"
 #include "model/GapTexts.h"
 #include "model/SessionLogs.h"
 
@@ -138,7 +138,7 @@ void ApplyFlagPeriods() {
       LeaderLaps(C, lap, static_cast<int32_t>(j), k, cars);
     }
     // The flags of the older laps changed in place.
-    ForgetSectionScans(C);
+    ForgetLapScans(C);
   }
   for (auto& lapDetails : CrossingsByLap)
     for (auto& line : lapDetails.Lines)

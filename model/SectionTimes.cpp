@@ -13,7 +13,7 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
-#include "model/SectionScans.h"
+#include "model/LapScans.h"
 #include "model/SessionLogs.h"
 #include "model/DriverStints.h"
 #include "model/Settings.h"
@@ -468,7 +468,7 @@ void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all) {
       }
     }
   }
-  ForgetSectionScans(C);
+  ForgetLapScans(C);
   ResumBestSectors(C);
   if (C.FastLap >= 0 && C.FastLap < static_cast<int32_t>(C.LapTimes.size())) C.BestLap = C.LapTimes[C.FastLap];
 }

@@ -29,7 +29,7 @@
 #include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/SectionBests.h"
-#include "model/SectionScans.h"
+#include "model/LapScans.h"
 #include "model/DriverStints.h"
 #include "model/Settings.h"
 #include "model/TrackSections.h"
@@ -872,7 +872,7 @@ void TApply::Recalculate() {
   LapPass();
   RaceRankPass();
   // The passes rewrote the cars' older laps in place.
-  for (auto& C : LiveCompetitors) ForgetSectionScans(C);
+  for (auto& C : LiveCompetitors) ForgetLapScans(C);
 }
 
 }  // namespace

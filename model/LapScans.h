@@ -1,4 +1,7 @@
 #pragma once
+// Lap scans: what a car remembers of its older laps so that the section
+// averages and the stint figures cost what they take, not the whole race.
+//
 // Section scans: the section averages look back through a car's laps, from a
 // given lap down to lap 1, for the last few entries of one section that pass a
 // filter and lie below the projection limit. The memo keeps, per section, the
@@ -12,8 +15,13 @@
 // is replaced or reallocated, and is cut back when the car's lap count falls
 // (a reset, a correction). Code that rewrites entries or lap states of older
 // laps in place tells it with NoteSectionEntry (one entry) or
-// ForgetSectionScans (the whole car). A copy of a car starts with an empty
+// ForgetLapScans (the whole car). A copy of a car starts with an empty
 // memo, which the first look-back fills.
+//
+// Stint scans: a stint's figures sum its laps' times and count its green and
+// yellow laps. The memo keeps the running sums over the older laps (the same
+// settled laps), with the fastest time of every block of laps, so a stint's
+// figures come from two sums, a few laps at its ends and a step per block.
 
 #include <array>
 #include <cstdint>
@@ -36,7 +44,21 @@ enum TSectionScanFilter : uint8_t {
 constexpr int32_t kLiveScanLaps = 2;
 constexpr int32_t kScanBlockLaps = 32;
 
-struct TSectionScanMemo {
+// What a lap gives to its stint: the lap's time (32 bits, wrapping as the
+// stint's sums do), whether it is a green lap, a green lap counted in the
+// green average (no pit lap on either side) or a yellow lap, and its time as
+// a fastest-lap candidate.
+struct TStintLapSums {
+  uint32_t Total = 0, GreenSum = 0, YellowSum = 0;
+  int32_t GreenLaps = 0, GreenCount = 0, YellowLaps = 0;
+};
+struct TStintScanResult {
+  TStintLapSums Sums;
+  int32_t Fastest = 2147483647;  // the fastest time, 2147483647 without one
+  int32_t FastLap = 0;           // the first lap with it, 0 without one
+};
+
+struct TLapScanMemo {
   struct TSection {
     std::vector<int32_t> Time;   // lap -> section time (0 when no filter passes)
     std::vector<uint8_t> Pass;   // lap -> the filters the entry passes
@@ -45,18 +67,27 @@ struct TSectionScanMemo {
   const void* Laps = nullptr;      // the car's lap list the memo was built on
   std::vector<TSection> Sections;  // section index -> its memo
 
-  TSectionScanMemo() = default;
-  TSectionScanMemo(const TSectionScanMemo&) {}
-  TSectionScanMemo& operator=(const TSectionScanMemo& other) {
+  const void* StintLaps = nullptr;       // the car's lap list the stint sums were built on
+  std::vector<TStintLapSums> StintSums;  // n -> the sums over laps 0 .. n-1 (one more than the laps kept)
+  std::vector<int32_t> LapFast;          // lap -> its time as a fastest-lap candidate (2147483647 for none)
+  std::vector<int32_t> BlockFastLap;     // block -> its first lap with the block's fastest time
+
+  TLapScanMemo() = default;
+  TLapScanMemo(const TLapScanMemo&) {}
+  TLapScanMemo& operator=(const TLapScanMemo& other) {
     if (this != &other) Clear();
     return *this;
   }
-  TSectionScanMemo(TSectionScanMemo&&) noexcept = default;
-  TSectionScanMemo& operator=(TSectionScanMemo&&) noexcept = default;
+  TLapScanMemo(TLapScanMemo&&) noexcept = default;
+  TLapScanMemo& operator=(TLapScanMemo&&) noexcept = default;
 
   void Clear() {
     Laps = nullptr;
     Sections.clear();
+    StintLaps = nullptr;
+    StintSums.clear();
+    LapFast.clear();
+    BlockFastLap.clear();
   }
 };
 
@@ -74,8 +105,16 @@ TSectionScanResult ScanSectionLaps(TCompetitorInfo& C, int32_t s, TSectionScanFi
 TSectionScanResult ScanSectionLapsFully(const TCompetitorInfo& C, int32_t s, TSectionScanFilter filter, int32_t from,
                                         int64_t projection, int32_t wanted);
 
+// A stint's sums over laps `from` to `to` (laps outside 1 .. the last lap of
+// the list give nothing), the fastest lap first among equal times.
+TStintScanResult ScanStintLaps(TCompetitorInfo& C, int32_t from, int32_t to);
+
+// The same, read from the laps alone.
+TStintScanResult ScanStintLapsFully(const TCompetitorInfo& C, int32_t from, int32_t to);
+
 // The entry of section s on lap `lap` (or its lap's state) was rewritten.
 void NoteSectionEntry(TCompetitorInfo& C, int32_t lap, int32_t s);
 
-// The car's older laps were rewritten: the memo is built anew.
-void ForgetSectionScans(TCompetitorInfo& C);
+// The car's older laps were rewritten: the memo (sections and stints) is
+// built anew.
+void ForgetLapScans(TCompetitorInfo& C);

@@ -2,18 +2,22 @@
 
 #include "SessionFixture.h"
 #include "model/LiveCars.h"
-#include "model/SectionScans.h"
+#include "model/LapScans.h"
 
 namespace {
 
 constexpr int32_t kSections = 2;
 
-// A car's lap of the fixture: section times that vary, pit laps, laps without
-// a time, entries timed "Active", flags left empty, laps short of a section.
+// A car's lap of the fixture: section and lap times that vary (some equal,
+// some missing or negative, one beyond 32 bits), pit laps, entries timed
+// "Active", flags left empty or unflagged, laps short of a section.
 void FillLap(TCompetitorInfo& car, int32_t lap, const std::string& flag) {
   if (static_cast<int32_t>(car.LapTimes.size()) <= lap) car.LapTimes.resize(lap + 1);
   TLapTimes& L = car.LapTimes[lap];
   L.LapStatus = lap % 7 == 0 ? "P" : (lap % 9 == 0 ? "" : "T");
+  L.LapTime = lap % 29 == 0 ? 0 : (lap % 31 == 0 ? -5 : 90000 + (lap * 7919) % 700);
+  if (lap == 77) L.LapTime = 5000000000;
+  L.TrackStatus = lap % 37 == 0 ? "U" : (lap % 41 == 0 ? "" : flag);
   L.Sections.resize(lap % 17 == 0 ? 1 : kSections);
   for (int32_t s = 0; s < static_cast<int32_t>(L.Sections.size()); ++s) {
     TSectionTimes& e = L.Sections[s];
@@ -47,11 +51,27 @@ void ExpectFullScans(TCompetitorInfo& car) {
             ASSERT_EQ(memo.Sum, full.Sum) << "section " << s << " filter " << int(f) << " from " << from
                                           << " projection " << projection << " wanted " << wanted;
           }
+  const std::pair<int32_t, int32_t> stints[] = {{1, top},  {0, 5},          {31, 64}, {32, 63},   {33, 95},
+                                                {40, 50},  {50, 40},        {-3, 2},  {64, 64},   {top - 4, top + 5},
+                                                {2, top / 2}, {top / 2, top}, {1, 1},   {96, 2000}, {5, 129}};
+  for (const auto& [from, to] : stints) {
+    const TStintScanResult memo = ScanStintLaps(car, from, to);
+    const TStintScanResult full = ScanStintLapsFully(car, from, to);
+    const std::string where = "stint " + std::to_string(from) + ".." + std::to_string(to);
+    ASSERT_EQ(memo.Sums.Total, full.Sums.Total) << where;
+    ASSERT_EQ(memo.Sums.GreenSum, full.Sums.GreenSum) << where;
+    ASSERT_EQ(memo.Sums.YellowSum, full.Sums.YellowSum) << where;
+    ASSERT_EQ(memo.Sums.GreenLaps, full.Sums.GreenLaps) << where;
+    ASSERT_EQ(memo.Sums.GreenCount, full.Sums.GreenCount) << where;
+    ASSERT_EQ(memo.Sums.YellowLaps, full.Sums.YellowLaps) << where;
+    ASSERT_EQ(memo.Fastest, full.Fastest) << where;
+    ASSERT_EQ(memo.FastLap, full.FastLap) << where;
+  }
 }
 
-class SectionScansTest : public SessionFixture {};
+class LapScansTest : public SessionFixture {};
 
-TEST_F(SectionScansTest, LookBacksMatchAScanOfTheLaps) {
+TEST_F(LapScansTest, LookBacksMatchAScanOfTheLaps) {
   struct Case {
     const char* Name;
     void (*Change)(TCompetitorInfo& car);
@@ -61,6 +81,8 @@ TEST_F(SectionScansTest, LookBacksMatchAScanOfTheLaps) {
       {"the newest laps change without notice",
        [](TCompetitorInfo& car) {
          car.LapTimes[car.Laps].LapStatus = "P";
+         car.LapTimes[car.Laps].LapTime = 1000;
+         car.LapTimes[car.Laps - 1].TrackStatus = "Y";
          car.LapTimes[car.Laps - 1].Sections[0].SectionTime = 1000;
          car.LapTimes[car.Laps - 1].Sections[1].TrackStatus = "Y";
        }},
@@ -76,9 +98,11 @@ TEST_F(SectionScansTest, LookBacksMatchAScanOfTheLaps) {
        }},
       {"a yellow period is stamped on older laps",
        [](TCompetitorInfo& car) {
-         for (int32_t lap = 20; lap <= 60; ++lap)
+         for (int32_t lap = 20; lap <= 60; ++lap) {
+           car.LapTimes[lap].TrackStatus = "Y";
            for (auto& e : car.LapTimes[lap].Sections) e.TrackStatus = "Y";
-         ForgetSectionScans(car);
+         }
+         ForgetLapScans(car);
        }},
       {"the yellow laps are the newest",
        [](TCompetitorInfo& car) {
@@ -130,13 +154,13 @@ TEST_F(SectionScansTest, LookBacksMatchAScanOfTheLaps) {
   }
 }
 
-TEST_F(SectionScansTest, ACopyOfACarStartsWithoutTheMemo) {
+TEST_F(LapScansTest, ACopyOfACarStartsWithoutTheMemo) {
   TCompetitorInfo& car = AddCar("7");
   RunLaps(car, 1, 100);
   ExpectFullScans(car);
-  ASSERT_FALSE(car.SectionScans.Sections.empty());
+  ASSERT_FALSE(car.LapScans.Sections.empty());
   TCompetitorInfo copy = car;
-  EXPECT_TRUE(copy.SectionScans.Sections.empty());
+  EXPECT_TRUE(copy.LapScans.Sections.empty());
   // The copy's laps change where the original's memo would not see it.
   for (auto& lap : copy.LapTimes)
     for (auto& e : lap.Sections) e.TrackStatus = "Y";
