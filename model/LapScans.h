@@ -60,8 +60,8 @@ struct TStintScanResult {
 
 struct TLapScanMemo {
   struct TSection {
-    std::vector<int32_t> Time;   // lap -> section time (0 when no filter passes)
-    std::vector<uint8_t> Pass;   // lap -> the filters the entry passes
+    std::vector<int32_t> Time;                     // lap -> section time (0 when no filter passes)
+    std::vector<uint8_t> Pass;                     // lap -> the filters the entry passes
     std::vector<std::array<int32_t, 4>> BlockMin;  // block -> smallest passing time per filter
   };
   const void* Laps = nullptr;      // the car's lap list the memo was built on

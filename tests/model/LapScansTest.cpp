@@ -51,8 +51,8 @@ void ExpectFullScans(TCompetitorInfo& car) {
             ASSERT_EQ(memo.Sum, full.Sum) << "section " << s << " filter " << int(f) << " from " << from
                                           << " projection " << projection << " wanted " << wanted;
           }
-  const std::pair<int32_t, int32_t> stints[] = {{1, top},  {0, 5},          {31, 64}, {32, 63},   {33, 95},
-                                                {40, 50},  {50, 40},        {-3, 2},  {64, 64},   {top - 4, top + 5},
+  const std::pair<int32_t, int32_t> stints[] = {{1, top},     {0, 5},         {31, 64}, {32, 63},   {33, 95},
+                                                {40, 50},     {50, 40},       {-3, 2},  {64, 64},   {top - 4, top + 5},
                                                 {2, top / 2}, {top / 2, top}, {1, 1},   {96, 2000}, {5, 129}};
   for (const auto& [from, to] : stints) {
     const TStintScanResult memo = ScanStintLaps(car, from, to);
