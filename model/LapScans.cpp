@@ -41,6 +41,27 @@ uint8_t PassesOf(const TCompetitorInfo& C, int32_t lap, int32_t s) {
   return pass;
 }
 
+// Whether the entry of section s on `lap` passes one filter (what PassesOf
+// gives for that bit, reading only what the filter looks at).
+bool Passes(const TCompetitorInfo& C, int32_t lap, int32_t s, TSectionScanFilter filter) {
+  if (lap < 1 || lap >= static_cast<int32_t>(C.LapTimes.size())) return false;
+  const TLapTimes& L = C.LapTimes[lap];
+  if (s >= static_cast<int32_t>(L.Sections.size())) return false;
+  const TSectionTimes& e = L.Sections[s];
+  if (e.SectionTime < 1) return false;
+  switch (filter) {
+    case kScanGreenLap:
+      return (e.TrackStatus.empty() || e.TrackStatus[0] == 'G') && (L.LapStatus.empty() || L.LapStatus == "T");
+    case kScanGreenEntry:
+      return e.TrackStatus == "G" && ActiveOrTimed(e.Status);
+    case kScanYellowLap:
+      return e.TrackStatus == "Y" && e.Status == "T";
+    case kScanYellowEntry:
+      return e.TrackStatus == "Y" && ActiveOrTimed(e.Status);
+  }
+  return false;
+}
+
 // Below the projection limit: 1.5 times the projection, no limit without one.
 bool BelowLimit(int64_t projection, int64_t time) {
   return projection <= 0 || static_cast<double>(time) < 1.5 * static_cast<double>(projection);
@@ -68,13 +89,29 @@ int32_t SettledLaps(const TCompetitorInfo& C) {
   return std::clamp<int32_t>(newest, 0, static_cast<int32_t>(C.LapTimes.size()));
 }
 
+// The section list of the car's lap 1, which marks its lap list: a list that
+// grows into new storage takes its laps' section lists along, another list
+// has lists of its own.
+const void* LapOneOf(const TCompetitorInfo& C) {
+  return C.LapTimes.size() > 1 && !C.LapTimes[1].Sections.empty() ? C.LapTimes[1].Sections.data() : nullptr;
+}
+
+// Whether a memo built on `laps` (lap 1 marked by `lapOne`) still stands for
+// the car's lap list.
+bool SameLapList(const TCompetitorInfo& C, const void* laps, const void* lapOne) {
+  if (laps == static_cast<const void*>(C.LapTimes.data())) return true;
+  return lapOne != nullptr && LapOneOf(C) == lapOne;
+}
+
 // The memo of section s, brought up to the car's settled laps.
 TLapScanMemo::TSection& MemoOf(TCompetitorInfo& C, int32_t s) {
   TLapScanMemo& memo = C.LapScans;
-  if (memo.Laps != static_cast<const void*>(C.LapTimes.data())) {
+  if (!SameLapList(C, memo.Laps, memo.LapOne)) {
     memo.Sections.clear();
-    memo.Laps = C.LapTimes.data();
+    memo.LapOne = nullptr;
   }
+  memo.Laps = C.LapTimes.data();
+  if (!memo.LapOne) memo.LapOne = LapOneOf(C);
   if (static_cast<int32_t>(memo.Sections.size()) <= s) memo.Sections.resize(s + 1);
   TLapScanMemo::TSection& m = memo.Sections[s];
   const size_t settled = static_cast<size_t>(SettledLaps(C));
@@ -165,12 +202,14 @@ void RecomputeFastBlock(TLapScanMemo& m, size_t b) {
 // The stint sums of the car, brought up to its settled laps.
 TLapScanMemo& StintMemoOf(TCompetitorInfo& C) {
   TLapScanMemo& m = C.LapScans;
-  if (m.StintLaps != static_cast<const void*>(C.LapTimes.data()) || m.StintSums.empty()) {
+  if (!SameLapList(C, m.StintLaps, m.StintLapOne) || m.StintSums.empty()) {
     m.StintSums.assign(1, TStintLapSums{});
     m.LapFast.clear();
     m.BlockFastLap.clear();
-    m.StintLaps = C.LapTimes.data();
+    m.StintLapOne = nullptr;
   }
+  m.StintLaps = C.LapTimes.data();
+  if (!m.StintLapOne) m.StintLapOne = LapOneOf(C);
   const size_t settled = static_cast<size_t>(SettledLaps(C));
   if (m.LapFast.size() > settled) {
     m.StintSums.resize(settled + 1);
@@ -242,7 +281,7 @@ TSectionScanResult ScanSectionLapsFully(const TCompetitorInfo& C, int32_t s, TSe
                                         int64_t projection, int32_t wanted) {
   TSectionScanResult r;
   for (int32_t i = from; i >= 1 && r.Count < wanted; --i) {
-    if (!(PassesOf(C, i, s) & filter)) continue;
+    if (!Passes(C, i, s, filter)) continue;
     const int32_t time = C.LapTimes[i].Sections[s].SectionTime;
     if (BelowLimit(projection, time)) Add(r, time);
   }
@@ -259,7 +298,7 @@ TSectionScanResult ScanSectionLaps(TCompetitorInfo& C, int32_t s, TSectionScanFi
   int32_t i = from;
   // The newer laps, read from the car.
   for (; i >= std::max(memorised, 1) && r.Count < wanted; --i) {
-    if (!(PassesOf(C, i, s) & filter)) continue;
+    if (!Passes(C, i, s, filter)) continue;
     const int32_t time = C.LapTimes[i].Sections[s].SectionTime;
     if (BelowLimit(projection, time)) Add(r, time);
   }

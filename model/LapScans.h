@@ -11,12 +11,14 @@
 //
 // The memo covers the laps below the car's last two (min(Laps, CurrentLap)
 // minus kLiveScanLaps); the newer laps, which the feed records still write,
-// are read from the car each time. It is built anew when the car's lap list
-// is replaced or reallocated, and is cut back when the car's lap count falls
-// (a reset, a correction). Code that rewrites entries or lap states of older
-// laps in place tells it with NoteSectionEntry (one entry) or
-// ForgetLapScans (the whole car). A copy of a car starts with an empty
-// memo, which the first look-back fills.
+// are read from the car each time. It is cut back when the car's lap count
+// falls (a reset, a correction) and built anew when the lap list is replaced.
+// A list that grows into new storage keeps its memo: it is known by the
+// section list of its lap 1, which moves with the lap. Code that rewrites
+// entries or lap states of older laps in place, or puts other laps in the
+// list, tells the memo with NoteSectionEntry (one entry) or ForgetLapScans
+// (the whole car). A copy of a car starts with an empty memo, which the first
+// look-back fills.
 //
 // Stint scans: a stint's figures sum its laps' times and count its green and
 // yellow laps. The memo keeps the running sums over the older laps (the same
@@ -65,9 +67,11 @@ struct TLapScanMemo {
     std::vector<std::array<int32_t, 4>> BlockMin;  // block -> smallest passing time per filter
   };
   const void* Laps = nullptr;      // the car's lap list the memo was built on
+  const void* LapOne = nullptr;    // the section list of its lap 1 (it moves with the lap into new storage)
   std::vector<TSection> Sections;  // section index -> its memo
 
   const void* StintLaps = nullptr;       // the car's lap list the stint sums were built on
+  const void* StintLapOne = nullptr;     // the section list of its lap 1
   std::vector<TStintLapSums> StintSums;  // n -> the sums over laps 0 .. n-1 (one more than the laps kept)
   std::vector<int32_t> LapFast;          // lap -> its time as a fastest-lap candidate (2147483647 for none)
   std::vector<int32_t> BlockFastLap;     // block -> its first lap with the block's fastest time
@@ -83,8 +87,10 @@ struct TLapScanMemo {
 
   void Clear() {
     Laps = nullptr;
+    LapOne = nullptr;
     Sections.clear();
     StintLaps = nullptr;
+    StintLapOne = nullptr;
     StintSums.clear();
     LapFast.clear();
     BlockFastLap.clear();
