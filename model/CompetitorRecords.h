@@ -14,6 +14,7 @@
 #include "model/LapOrder.h"
 #include "model/LapRecords.h"
 #include "model/RecordBasics.h"
+#include "model/LapScans.h"
 #include "model/TelemetryRecords.h"
 
 // One driver of an entry.
@@ -213,6 +214,8 @@ struct TCompetitorInfo {
   double FuelEconomyYellow = 0;           // fuel economy under yellow (default 7)
   double FuelCapacity = 0;                // tank capacity (default: the setting fuel capacity)
   std::vector<int32_t> PitWindowLaps;     // latest lap of each remaining fuel stop, last stop last
+  TLapScanMemo LapScans;          // what the section averages remember of the older laps (not stored; a
+                                          // copy starts empty)
   int32_t LineChartCursor = 0;            // read position of the line chart in the car's crossings; 0 at creation
   int32_t CurrentLap = 0;                 // lap in progress; 0 at creation
   std::array<uint8_t, 1> Reserved4257{};  // carried as raw bytes

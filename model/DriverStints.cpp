@@ -6,16 +6,13 @@
 #include "common/Numeric.h"
 #include "common/TimeUnits.h"
 #include "model/LapRecords.h"
+#include "model/LapScans.h"
 #include "model/LiveSessionRecord.h"
 #include "model/SessionLogs.h"
 
 namespace {
 
-constexpr int32_t kNoLapTime = 2147483647;
-
 int32_t Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
-
-bool IsGreen(const std::string& flag) { return !flag.empty() && flag[0] == 'G'; }
 
 // The date-time of an elapsed time (milliseconds) of the session.
 TDateTime TimeOfDayOf(int64_t elapsed) {
@@ -30,38 +27,19 @@ TDateTime StintStartTimeOfDay(int64_t elapsed) {
   return (static_cast<double>(LiveSession.StartTime) + static_cast<double>(elapsed)) / 1000.0 / Factor() / 86400.0;
 }
 
-// 32-bit sums wrap as the stored counters do.
-int32_t Add32(int32_t a, int64_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<int32_t>(b)));
-}
-
-void ScanStint(const TCompetitorInfo& car, TStint& stint, int32_t from, int32_t to, bool scan) {
-  int32_t total = 0, greenSum = 0, greenCount = 0, yellowSum = 0;
-  int32_t greenLaps = 0, yellowLaps = 0, fastest = kNoLapTime, fastLap = 0;
-  const auto& laps = car.LapTimes;
-  for (int32_t g = from; scan && g <= to; ++g) {
-    if (g <= 0 || g >= static_cast<int32_t>(laps.size())) continue;
-    const TLapTimes& lap = laps[g];
-    const TLapTimes& previous = laps[g - 1];
-    const int64_t t = lap.LapTime;
-    total = Add32(total, t);
-    const bool green =
-        IsGreen(lap.TrackStatus) && (previous.TrackStatus == "U" || IsGreen(previous.TrackStatus)) && t > 0;
-    if (green) {
-      ++greenLaps;
-      if (lap.LapStatus != "P" && previous.LapStatus != "P") {
-        greenSum = Add32(greenSum, t);
-        ++greenCount;
-      }
-    } else if (t > 0) {
-      ++yellowLaps;
-      yellowSum = Add32(yellowSum, t);
-    }
-    if (t > 0 && t < fastest) {
-      fastest = static_cast<int32_t>(t);
-      fastLap = g;
-    }
-  }
+// The stint's figures over laps from .. to: each lap's time in the total, a
+// green lap (green after a green or unflagged lap) in the green figures,
+// counted in the green average unless a pit lap is on either side, any other
+// timed lap in the yellow figures; the fastest lap is the first with the least
+// time. The sums wrap at 32 bits as the stored counters do.
+void ScanStint(TCompetitorInfo& car, TStint& stint, int32_t from, int32_t to, bool scan) {
+  TStintScanResult r;
+  if (scan) r = ScanStintLaps(car, from, to);
+  const int32_t total = static_cast<int32_t>(r.Sums.Total);
+  const int32_t greenSum = static_cast<int32_t>(r.Sums.GreenSum);
+  const int32_t yellowSum = static_cast<int32_t>(r.Sums.YellowSum);
+  const int32_t greenCount = r.Sums.GreenCount, greenLaps = r.Sums.GreenLaps, yellowLaps = r.Sums.YellowLaps;
+  const int32_t fastest = r.Fastest, fastLap = r.FastLap;
   const double factor = Factor();
   stint.GreenLaps = greenLaps;
   stint.YellowLaps = yellowLaps;

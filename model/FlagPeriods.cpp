@@ -15,6 +15,7 @@
 #include "model/LiveFlags.h"
 #include "model/LiveLaps.h"
 #include "model/LiveSessionRecord.h"
+#include "model/LapScans.h"
 #include "model/GapTexts.h"
 #include "model/SessionLogs.h"
 
@@ -136,6 +137,8 @@ void ApplyFlagPeriods() {
       for (auto& e : lap.Sections) Stamp(e.TrackStatus, periods.PeriodAt(e.ElapsedTime));
       LeaderLaps(C, lap, static_cast<int32_t>(j), k, cars);
     }
+    // The flags of the older laps changed in place.
+    ForgetLapScans(C);
   }
   for (auto& lapDetails : CrossingsByLap)
     for (auto& line : lapDetails.Lines)

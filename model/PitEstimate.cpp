@@ -34,9 +34,12 @@ double ComputePitWindowLaps(TCompetitorInfo& Competitor) {
   // At most one stop per lap of the race.
   const int64_t stops = std::min<int64_t>(Trunc(static_cast<double>(lastLap + LiveSession.PaceLaps) / lapsPerTank),
                                           std::max<int64_t>(lastLap, 0));
-  std::vector<int32_t> laps;
-  for (int64_t n = stops; n >= 1; --n) laps.push_back(static_cast<int32_t>(lastLap - n * wholeLaps));
-  Competitor.PitWindowLaps = std::move(laps);
+  // Filled in place: every car's list is refreshed on each new lap of any
+  // car, and keeps its storage from one refresh to the next.
+  std::vector<int32_t>& laps = Competitor.PitWindowLaps;
+  laps.resize(static_cast<size_t>(std::max<int64_t>(stops, 0)));
+  for (int64_t n = stops; n >= 1; --n)
+    laps[static_cast<size_t>(stops - n)] = static_cast<int32_t>(lastLap - n * wholeLaps);
   return lapsPerTank;
 }
 

@@ -9,6 +9,7 @@
 #include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/Housekeeping.h"
+#include "model/LapScans.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveFlags.h"
@@ -244,6 +245,8 @@ class TLentLaps {
     for (auto& [C, R] : FPairs) {
       C->LapTimes = std::move(R->LapTimes);
       C->LapsByTime = std::move(R->LapsByTime);
+      // The laps come back from the copy, which may have written them.
+      ForgetLapScans(*C);
       R->LapTimes.clear();
       R->LapsByTime.clear();
     }

@@ -13,6 +13,7 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
+#include "model/LapScans.h"
 #include "model/SessionLogs.h"
 #include "model/DriverStints.h"
 #include "model/Settings.h"
@@ -90,13 +91,6 @@ int64_t ProjectionTimeOf(const TCompetitorInfo& C, int32_t s) {
   return s < static_cast<int32_t>(C.ProjectionLap.Sections.size()) ? C.ProjectionLap.Sections[s].SectionTime : 0;
 }
 
-// Whether a time is plausible against the car's projection: below 1.5 times
-// the projected time of the section, any time while there is none.
-bool BelowProjectionLimit(const TCompetitorInfo& C, int32_t s, int64_t time) {
-  const int64_t p = ProjectionTimeOf(C, s);
-  return p <= 0 || static_cast<double>(time) < 1.5 * static_cast<double>(p);
-}
-
 void SetProjection(TCompetitorInfo& C, int32_t s, int64_t average) {
   if (static_cast<int32_t>(C.ProjectionLap.Sections.size()) <= s) C.ProjectionLap.Sections.resize(s + 1);
   C.ProjectionLap.Sections[s].SectionTime = static_cast<int32_t>(average);
@@ -115,17 +109,9 @@ void RunningAverages(TCompetitorInfo& C, int32_t s) {
   };
   const TSectionTimes* head = entryOf(A);
   if (head && head->TrackStatus == "G") {
-    int64_t sum = 0;
-    int32_t count = 0;
-    for (int32_t i = top; i >= 1 && count < LapsToAverage; --i) {
-      const TSectionTimes* e = entryOf(i);
-      if (!e || e->SectionTime < 1 || (e->Status != "T" && e->Status != "Active") || e->TrackStatus != "G") continue;
-      if (!BelowProjectionLimit(C, s, e->SectionTime)) continue;
-      sum += e->SectionTime;
-      ++count;
-    }
-    if (count > 0) {
-      const int64_t average = sum / count;
+    const TSectionScanResult r = ScanSectionLaps(C, s, kScanGreenEntry, top, ProjectionTimeOf(C, s), LapsToAverage);
+    if (r.Count > 0) {
+      const int64_t average = r.Sum / r.Count;
       SetProjection(C, s, average);
       AverageEntry(DefaultLap, s).SectionTime = static_cast<int32_t>(average);
     }
@@ -133,15 +119,8 @@ void RunningAverages(TCompetitorInfo& C, int32_t s) {
   }
   if (s < static_cast<int32_t>(YellowLap.Sections.size()) && YellowLap.Sections[s].SectionTime != 0 && C.Rank != 1)
     return;
-  int64_t sum = 0;
-  int32_t count = 0;
-  for (int32_t i = top; i >= 1 && count < YellowLapsToAverage; --i) {
-    const TSectionTimes* e = entryOf(i);
-    if (!e || e->SectionTime < 1 || (e->Status != "T" && e->Status != "Active") || e->TrackStatus != "Y") continue;
-    sum += e->SectionTime;
-    ++count;
-  }
-  if (count > 0) AverageEntry(YellowLap, s).SectionTime = static_cast<int32_t>(sum / count);
+  const TSectionScanResult r = ScanSectionLaps(C, s, kScanYellowEntry, top, 0, YellowLapsToAverage);
+  if (r.Count > 0) AverageEntry(YellowLap, s).SectionTime = static_cast<int32_t>(r.Sum / r.Count);
 }
 
 // The SectionLog row of a finished section, while database writing is on.
@@ -237,6 +216,7 @@ void StartBranch(TCompetitorInfo& C, int32_t s, const TSectionData& sec, const T
 
   if (S.EndElapsed != 0 && S.StartElapsed < S.EndElapsed) {
     S.SectionTime = SpanOf(S.StartElapsed, S.EndElapsed);
+    NoteSectionEntry(C, L, s);
     WriteLateStartRow(C, sec, S, X, L);
     ApplyPersonalBest(C, s, S, L);
     UpdateBestSection(C, s);
@@ -311,8 +291,10 @@ void EndBranch(TCompetitorInfo& C, int32_t s, const TSectionData& sec, const TCr
   // no section time to take: the end alone would give the time of day.
   if (E.StartElapsed == 0) {
     E.SectionTime = 0;
+    NoteSectionEntry(C, Lp, s);
   } else {
     E.SectionTime = SpanOf(E.StartElapsed, E.EndElapsed);
+    NoteSectionEntry(C, Lp, s);
     if (sec.Name == PitSectionName && LiveSession.ElapsedSeconds > 0 && BeginsWithAny(LiveSession.TrackStatus, "GRY"))
       PitExit(C, E, X, Lp);
     UpdateAverageSectionTimes(C, s);
@@ -406,37 +388,19 @@ void UpdateAverageSectionTimes(TCompetitorInfo& C, int32_t s) {
     // through the whole race when the yellow laps are few) would change
     // nothing.
     if (s < static_cast<int32_t>(YellowLap.Sections.size()) && YellowLap.Sections[s].SectionTime != 0) return;
-    int64_t sum = 0;
-    int32_t count = 0;
-    for (int32_t i = F; i >= 1 && count < YellowLapsToAverage; --i) {
-      const TSectionTimes* e = entryOf(i);
-      if (!e || e->SectionTime <= 0 || e->Status != "T" || e->TrackStatus != "Y") continue;
-      sum += e->SectionTime;
-      ++count;
-    }
-    if (count > 0) {
+    const TSectionScanResult r = ScanSectionLaps(C, s, kScanYellowLap, F, 0, YellowLapsToAverage);
+    if (r.Count > 0) {
       TSectionTimes& y = AverageEntry(YellowLap, s);
-      if (y.SectionTime == 0) y.SectionTime = static_cast<int32_t>(sum / count);
+      if (y.SectionTime == 0) y.SectionTime = static_cast<int32_t>(r.Sum / r.Count);
     }
     return;
   }
 
   // A pit section has no green average: nothing to scan the laps for.
   if (HasLetter(sec.SectionType, 'P')) return;
-  int64_t sum = 0;
-  int32_t count = 0;
-  for (int32_t i = F; i >= 1 && count < LapsToAverage; --i) {
-    const TSectionTimes* e = entryOf(i);
-    if (!e || e->SectionTime <= 0) continue;
-    const std::string& lapStatus = C.LapTimes[i].LapStatus;
-    if (!lapStatus.empty() && lapStatus != "T") continue;
-    if (!e->TrackStatus.empty() && e->TrackStatus[0] != 'G') continue;
-    if (!BelowProjectionLimit(C, s, e->SectionTime)) continue;
-    sum += e->SectionTime;
-    ++count;
-  }
-  if (count == 0) return;
-  const int64_t average = sum / count;
+  const TSectionScanResult r = ScanSectionLaps(C, s, kScanGreenLap, F, ProjectionTimeOf(C, s), LapsToAverage);
+  if (r.Count == 0) return;
+  const int64_t average = r.Sum / r.Count;
   SetProjection(C, s, average);
   TSectionTimes& d = AverageEntry(DefaultLap, s);
   // Only the leader replaces a default time once one is set.
@@ -504,6 +468,7 @@ void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all) {
       }
     }
   }
+  ForgetLapScans(C);
   ResumBestSectors(C);
   if (C.FastLap >= 0 && C.FastLap < static_cast<int32_t>(C.LapTimes.size())) C.BestLap = C.LapTimes[C.FastLap];
 }

@@ -29,6 +29,7 @@
 #include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/SectionBests.h"
+#include "model/LapScans.h"
 #include "model/DriverStints.h"
 #include "model/Settings.h"
 #include "model/TrackSections.h"
@@ -870,6 +871,8 @@ void TApply::Recalculate() {
   SectionPass();
   LapPass();
   RaceRankPass();
+  // The passes rewrote the cars' older laps in place.
+  for (auto& C : LiveCompetitors) ForgetLapScans(C);
 }
 
 }  // namespace
