@@ -6,6 +6,7 @@
 // (status, stints, pit stops, fuel at pit lines) run in the middle.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <exception>
@@ -285,6 +286,26 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
   table.Post();
 }
 
+// Room for one more crossing in a line's list. The list holds every crossing
+// of the line over the session: rather than doubling (each doubling moves the
+// whole list and holds it twice meanwhile), a full list grows to what the rest
+// of the session is expected to bring at the rate of crossings seen so far.
+void MakeRoom(std::vector<TCrossingInfo>& list) {
+  const size_t size = list.size();
+  if (size < list.capacity()) return;
+  size_t room = std::max<size_t>(64, size * 2);
+  const double elapsed = LiveSession.ElapsedSeconds;
+  const double toGo = LiveSession.TimeToGoSeconds;
+  if (size >= 1024 && elapsed >= 600 && toGo > 0 && std::isfinite(toGo) && std::isfinite(elapsed)) {
+    // A quarter over the expected count (a line's rate varies with the flags and
+    // the pit stops); at least an eighth more, at most four times as many.
+    const double expected = static_cast<double>(size) * (elapsed + toGo) / elapsed * 1.25 + 64.0;
+    const double least = static_cast<double>(size + size / 8), most = static_cast<double>(size) * 4.0;
+    room = static_cast<size_t>(std::clamp(expected, least, most));
+  }
+  list.reserve(room);
+}
+
 // The fields of a "$L" record as sent.
 struct TCrossingText {
   std::string number, name, type, date, time, classNr, className;
@@ -557,6 +578,7 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
       list.LastCar = x.number;
       list.TimeLine = x.name;
     }
+    MakeRoom(list.Crossings);
     auto at = std::upper_bound(list.Crossings.begin(), list.Crossings.end(), x.elapsed,
                                [](int64_t e, const TCrossingInfo& c) { return e < c.ElapsedTime; });
     list.Crossings.insert(at, std::move(crossing));
