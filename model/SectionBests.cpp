@@ -350,6 +350,9 @@ struct TSectionBestsMemo {
   // [record][car * (Sections + 1) + section]; the entry at Sections is the lap.
   std::vector<int64_t> Keys[3];
   std::vector<int32_t> Places[3];
+  // [record][section * Count + place]: the cars of each column in the order
+  // of their places, by time and then by list position.
+  std::vector<uint32_t> Orders[3];
   // [record][car]: where each record's section list stood and how long it
   // was when the last pass ended; a list that moved or changed its length
   // (a car copied over another, a record sized anew) is read again.
@@ -436,6 +439,7 @@ void RefreshSectionBests() {
     for (int r = 0; r < 3; ++r) {
       m.Keys[r].assign(cars * (n + 1), -1);
       m.Places[r].assign(cars * (n + 1), 0);
+      m.Orders[r].assign(cars * (n + 1), 0);
       m.Lists[r].assign(cars, nullptr);
       m.Lengths[r].assign(cars, 0);
     }
@@ -448,15 +452,19 @@ void RefreshSectionBests() {
   // no list to tell a moved record by, and the whole field is read.
   std::vector<uint8_t>& reread = m.Touched;
   if (n == 0) std::fill(reread.begin(), reread.end(), uint8_t{1});
+  static std::vector<uint32_t> readCars;  // the cars read again, in list order
+  readCars.clear();
   for (size_t c = 0; c < cars; ++c) {
-    if (reread[c]) continue;
-    for (int r = 0; r < 3; ++r) {
-      const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
-      if (lap.Sections.data() != m.Lists[r][c] || lap.Sections.size() != m.Lengths[r][c]) {
-        reread[c] = 1;
-        break;
+    if (!reread[c]) {
+      for (int r = 0; r < 3; ++r) {
+        const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
+        if (lap.Sections.data() != m.Lists[r][c] || lap.Sections.size() != m.Lengths[r][c]) {
+          reread[c] = 1;
+          break;
+        }
       }
     }
+    if (reread[c]) readCars.push_back(static_cast<uint32_t>(c));
   }
 
   // The field's records, sized and filled as RecalcSectionBests does, which
@@ -471,10 +479,9 @@ void RefreshSectionBests() {
   for (auto& list : stale) list.clear();
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
-    for (size_t c = 0; c < cars; ++c) {
-      // A car nothing wrote since the last pass holds the times and places
-      // the memo kept for it.
-      if (!reread[c]) continue;
+    // A car nothing wrote since the last pass holds the times and places the
+    // memo kept for it.
+    for (const size_t c : readCars) {
       TLapTimes& lap = LiveCompetitors[c].*record;
       GrowSections(lap, n);
       // The differences size the car's records to the track.
@@ -501,37 +508,51 @@ void RefreshSectionBests() {
     }
   }
 
-  // Places: a stable sort of a changed column gives the places of an
-  // insertion sort that keeps equal times in list order; an unchanged column
-  // keeps its places, put back where a copied record brought other ranks.
-  static std::vector<uint32_t> order;
+  // Places: the places of an insertion sort that keeps equal times in list
+  // order, which is the order by time and then by list position. A full pass
+  // sorts each column (a stable sort gives that order); after that a changed
+  // column re-sorts the order it kept, which moves only the cars whose times
+  // changed, and writes the places that moved. An unchanged column keeps its
+  // places, put back where a copied record brought other ranks.
   static std::vector<int64_t> key;
-  order.resize(cars);
   key.resize(cars);
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
+    int32_t* places = m.Places[r].data();
     for (size_t d = 0; d <= n; ++d) {
-      int32_t* places = &m.Places[r][0];
-      if (columnChanged[r * stride + d]) {
-        for (size_t c = 0; c < cars; ++c) {
-          const int64_t t = m.Keys[r][c * stride + d];
-          key[c] = d < n ? t : (t == 0 ? hour : t);
-        }
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
-        for (size_t place = 0; place < cars; ++place)
-          places[order[place] * stride + d] = static_cast<int32_t>(place + 1);
-      }
       auto putBack = [&](size_t c) {
         TLapTimes& lap = LiveCompetitors[c].*record;
         int32_t& rank = d < n ? lap.Sections[d].SectionRank : lap.Rank;
         rank = places[c * stride + d];
       };
       if (columnChanged[r * stride + d]) {
-        for (size_t c = 0; c < cars; ++c) putBack(c);
-      } else {
-        for (size_t c : stale[r]) putBack(c);
+        for (size_t c = 0; c < cars; ++c) {
+          const int64_t t = m.Keys[r][c * stride + d];
+          key[c] = d < n ? t : (t == 0 ? hour : t);
+        }
+        uint32_t* order = &m.Orders[r][d * cars];
+        if (all) {
+          std::iota(order, order + cars, 0u);
+          std::stable_sort(order, order + cars, [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+        } else {
+          auto ahead = [&](uint32_t a, uint32_t b) { return key[a] < key[b] || (key[a] == key[b] && a < b); };
+          for (size_t i = 1; i < cars; ++i) {
+            const uint32_t c = order[i];
+            size_t p = i;
+            for (; p > 0 && ahead(c, order[p - 1]); --p) order[p] = order[p - 1];
+            order[p] = c;
+          }
+        }
+        for (size_t place = 0; place < cars; ++place) {
+          const uint32_t c = order[place];
+          int32_t& kept = places[c * stride + d];
+          if (all || kept != static_cast<int32_t>(place + 1)) {
+            kept = static_cast<int32_t>(place + 1);
+            putBack(c);
+          }
+        }
       }
+      for (size_t c : stale[r]) putBack(c);
     }
   }
 
@@ -551,21 +572,37 @@ void RefreshSectionBests() {
   const bool referenceChanged = R >= 0 && static_cast<size_t>(R) < cars && carChanged[R];
 
   const int32_t reference = ReferenceCar();
-  for (size_t c = 0; c < cars; ++c) {
-    if (!(bestsChanged || referenceChanged || carChanged[c])) continue;
+  const bool wholeField = bestsChanged || referenceChanged;
+  bool anyDeltas = false;
+  auto deltas = [&](size_t c) {
     if (!m.Context) m.Context.emplace();
     Deltas(LiveCompetitors[c], reference, *m.Context);
+    anyDeltas = true;
+  };
+  if (wholeField) {
+    for (size_t c = 0; c < cars; ++c) deltas(c);
+  } else {
+    for (const size_t c : readCars)
+      if (carChanged[c]) deltas(c);
   }
 
-  // Where the records' lists stand now that the differences have sized them.
-  for (size_t c = 0; c < cars; ++c) {
+  // Where the records' lists stand now that the differences have sized them:
+  // the lists of the cars read again or compared anew and of the car they were
+  // compared with; the other cars' lists are where the pass found them.
+  auto keepLists = [&](size_t c) {
     for (int r = 0; r < 3; ++r) {
       const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
       m.Lists[r][c] = lap.Sections.data();
       m.Lengths[r][c] = lap.Sections.size();
     }
+  };
+  if (wholeField) {
+    for (size_t c = 0; c < cars; ++c) keepLists(c);
+  } else {
+    for (const size_t c : readCars) keepLists(c);
+    if (anyDeltas && R >= 0 && static_cast<size_t>(R) < cars) keepLists(static_cast<size_t>(R));
   }
-  std::fill(reread.begin(), reread.end(), uint8_t{0});
+  for (const size_t c : readCars) reread[c] = 0;
 }
 
 TLapTimes& LapDifference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio) {

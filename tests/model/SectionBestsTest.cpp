@@ -322,6 +322,29 @@ TEST_F(SectionBestsTest, RefreshAfterAChangeEqualsAFullPass) {
          SectionBestsChanged(car);
        }},
       {"two cars change places in the list", [] { std::swap(LiveCompetitors[0], LiveCompetitors[3]); }},
+      {"two cars pass each other in one section in one pass",
+       [] {
+         SetLapSection(LiveCompetitors[0], 2, 2, 29000);
+         UpdateSectionTimes(LiveCompetitors[0], 2);
+         SetLapSection(LiveCompetitors[3], 2, 2, 28900);
+         UpdateSectionTimes(LiveCompetitors[3], 2);
+       }},
+      {"the last car of the list ties the first",
+       [] {
+         TCompetitorInfo& first = LiveCompetitors.front();
+         TCompetitorInfo& last = LiveCompetitors.back();
+         last.BestRollingLap.LapTime = first.BestRollingLap.LapTime;
+         last.BestRollingLap.Sections[1].SectionTime = first.BestRollingLap.Sections[1].SectionTime;
+         SectionBestsChanged(last);
+       }},
+      {"a best that drops to the back",
+       [] {
+         TCompetitorInfo& car = LiveCompetitors[1];
+         car.BestRollingLap.LapTime = 0;
+         car.BestRollingLap.Sections[0].SectionTime = 0;
+         car.BestRollingLap.Sections[2].SectionTime = 99000;
+         SectionBestsChanged(car);
+       }},
       {"the reference car sets a new best lap",
        [] {
          TCompetitorInfo& car = LiveCompetitors[BestLapOrder[1].CompetitorIndex];
