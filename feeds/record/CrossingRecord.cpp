@@ -155,6 +155,7 @@ struct TCrossingFacts {
   int64_t tod = 0;
   int64_t elapsed = 0;
   std::string flag;
+  TDateTime now = 0;  // the computer clock when the crossing was taken in
 };
 
 TLapTimes* LapAt(TCompetitorInfo& car, int32_t n) {
@@ -281,7 +282,7 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
   row.LeaderLap = LiveSession.LeaderLap;
   row.GapOnTrack = car.GapOnTrack;
   row.PriorCar = prior;
-  row.TimeStamp = Now();
+  row.TimeStamp = x.now;
   SetColumns(table, std::move(row));
   table.Post();
 }
@@ -385,11 +386,11 @@ void ApplyNewerCrossing(TCompetitorInfo& car, int32_t index, const TCrossingText
       }
     car.Live.LastLineTime = static_cast<double>(x.ms) / 1000.0 / k;
     car.Live.LastCrossingDateTime = crossingDateTime;
-    car.Live.EstimateTime = Now();
+    car.Live.EstimateTime = x.now;
     timeLine.LastCar = x.number;
     if (x.ms > 0) timeLine.LastCrossingTOD = x.tod;
     timeLine.LastCrossingElapsed = static_cast<int32_t>(x.elapsed);
-    timeLine.LastPassingValue = Now();
+    timeLine.LastPassingValue = x.now;
     timeLine.CrossingCount = 0;
     timeLine.NewCrossing = true;
   }
@@ -437,15 +438,17 @@ int32_t ValidateLineCrossing(const TCrossingText& text, TCrossingFacts& x, bool&
   if (special) {
     RedefineLines(x.name, x.type, x.li);
     x.li = FindTimeLine(x.name, false);  // a rebuild may have renumbered the lines
+    // The car is found again after the track's lines were redefined.
+    index = FindCompetitor(x.number, -1, true, -1, false);
+    if (!rmon::ValidCar(index)) return TRMON::kCrossingIgnored;
   }
 
-  index = FindCompetitor(x.number, -1, true, -1, false);
-  if (!rmon::ValidCar(index)) return TRMON::kCrossingIgnored;
-
-  const TDateTime today = DateOf(Now());
+  // One reading of the clock serves the whole crossing.
+  x.now = Now();
+  const TDateTime today = DateOf(x.now);
   if (!ReadFeedDate(text.date, x.date))
     x.date = LiveSession.StartDate > 0 ? static_cast<TDateTime>(LiveSession.StartDate) : today;
-  if (x.date - Now() > 1.0) {
+  if (x.date - x.now > 1.0) {
     clockError = "Clock Error. Computer Clock (" + FormatDateTime("mm/dd/yyyy", today) +
                  ") does not match data feed.\r\nPlease check the computer clock, must be on or after " + text.date;
     return TRMON::kCrossingIgnored;
@@ -579,9 +582,15 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
       list.TimeLine = x.name;
     }
     MakeRoom(list.Crossings);
-    auto at = std::upper_bound(list.Crossings.begin(), list.Crossings.end(), x.elapsed,
-                               [](int64_t e, const TCrossingInfo& c) { return e < c.ElapsedTime; });
-    list.Crossings.insert(at, std::move(crossing));
+    // Crossings come in time order almost always: the newest goes at the end
+    // without a search through the list.
+    if (list.Crossings.empty() || list.Crossings.back().ElapsedTime <= x.elapsed) {
+      list.Crossings.push_back(std::move(crossing));
+    } else {
+      auto at = std::upper_bound(list.Crossings.begin(), list.Crossings.end(), x.elapsed,
+                                 [](int64_t e, const TCrossingInfo& c) { return e < c.ElapsedTime; });
+      list.Crossings.insert(at, std::move(crossing));
+    }
   }
 
   int32_t result = kCrossingIgnored;
