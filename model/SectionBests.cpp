@@ -300,28 +300,48 @@ TLapTimes& Difference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio, co
   return D;
 }
 
+// The difference records of a car, as bits: each is filled from its own
+// pair of records only.
+enum : uint8_t {
+  kLapDelta = 1,      // BestLapDelta: BestLap against the reference car's
+  kSectorsDelta = 2,  // BestSectorsDelta: BestSectors against the reference car's
+  kRollingDelta = 4,  // BestRollingLapDelta: BestRollingLap against the reference car's
+  kClassDelta = 8,    // BestSectorsClassDelta: BestSectors against the class or session bests
+  kAllDeltas = 15,
+};
+
 // Each difference record starts from an empty record of the track. Copying
 // the prepared empty record over it gives the same record as starting from
-// nothing and sizing it, and reuses the record's storage.
-void Deltas(TCompetitorInfo& C, int32_t R, const SectionRankContext& ctx) {
+// nothing and sizing it, and reuses the record's storage. which names the
+// records to fill; the others are left as they are.
+void Deltas(TCompetitorInfo& C, int32_t R, const SectionRankContext& ctx, uint8_t which = kAllDeltas) {
   const bool byRatio = SectionRankByPercent != 0;
-  C.BestSectorsClassDelta = ctx.Empty;
   if (ExcludeOtherClasses && TeamCarInfo.ClassIndex >= 0 &&
       TeamCarInfo.ClassIndex < static_cast<int32_t>(ClassList.size())) {
     TClassLeader& cls = ClassList[TeamCarInfo.ClassIndex];
     R = cls.LeaderIndex;
-    Difference(C.BestSectorsClassDelta, C.BestSectors, cls.BestSectors, byRatio, ctx);
-  } else {
+    if (which & kClassDelta) {
+      C.BestSectorsClassDelta = ctx.Empty;
+      Difference(C.BestSectorsClassDelta, C.BestSectors, cls.BestSectors, byRatio, ctx);
+    }
+  } else if (which & kClassDelta) {
+    C.BestSectorsClassDelta = ctx.Empty;
     Difference(C.BestSectorsClassDelta, C.BestSectors, SessionBestSectors, byRatio, ctx);
   }
   if (R < 0 || R >= static_cast<int32_t>(LiveCompetitors.size())) return;
   TCompetitorInfo& ref = LiveCompetitors[R];
-  C.BestLapDelta = ctx.Empty;
-  Difference(C.BestLapDelta, C.BestLap, ref.BestLap, byRatio, ctx);
-  C.BestSectorsDelta = ctx.Empty;
-  Difference(C.BestSectorsDelta, C.BestSectors, ref.BestSectors, byRatio, ctx);
-  C.BestRollingLapDelta = ctx.Empty;
-  Difference(C.BestRollingLapDelta, C.BestRollingLap, ref.BestRollingLap, byRatio, ctx);
+  if (which & kLapDelta) {
+    C.BestLapDelta = ctx.Empty;
+    Difference(C.BestLapDelta, C.BestLap, ref.BestLap, byRatio, ctx);
+  }
+  if (which & kSectorsDelta) {
+    C.BestSectorsDelta = ctx.Empty;
+    Difference(C.BestSectorsDelta, C.BestSectors, ref.BestSectors, byRatio, ctx);
+  }
+  if (which & kRollingDelta) {
+    C.BestRollingLapDelta = ctx.Empty;
+    Difference(C.BestRollingLapDelta, C.BestRollingLap, ref.BestRollingLap, byRatio, ctx);
+  }
 }
 
 }  // namespace
@@ -468,13 +488,15 @@ void RefreshSectionBests() {
   }
 
   // The field's records, sized and filled as RecalcSectionBests does, which
-  // of their times moved, and which records carry ranks other than the
-  // places kept for them (a lap copied over the record brought its own).
+  // of their times moved (per car a bit for each record that moved or is not
+  // sized to the track, bit r for kRankedRecords[r]), and which records carry
+  // ranks other than the places kept for them (a lap copied over the record
+  // brought its own).
   // Working lists of the pass, kept with the memo so that a crossing does not
   // allocate them anew.
   static std::vector<uint8_t> carChanged, columnChanged;
   static std::vector<size_t> stale[3];
-  carChanged.assign(cars, all ? 1 : 0);
+  carChanged.assign(cars, all ? 7 : 0);
   columnChanged.assign(3 * stride, all ? 1 : 0);
   for (auto& list : stale) list.clear();
   for (int r = 0; r < 3; ++r) {
@@ -485,7 +507,8 @@ void RefreshSectionBests() {
       TLapTimes& lap = LiveCompetitors[c].*record;
       GrowSections(lap, n);
       // The differences size the car's records to the track.
-      if (lap.Sections.size() != n) carChanged[c] = 1;
+      const uint8_t bit = static_cast<uint8_t>(1u << r);
+      if (lap.Sections.size() != n) carChanged[c] |= bit;
       int64_t* keys = &m.Keys[r][c * stride];
       const int32_t* kept = &m.Places[r][c * stride];
       bool ranksMoved = false;
@@ -494,14 +517,14 @@ void RefreshSectionBests() {
         if (e.SectionTime == 0) e.SectionTime = static_cast<int32_t>(hour);
         if (keys[d] != e.SectionTime) {
           keys[d] = e.SectionTime;
-          carChanged[c] = 1;
+          carChanged[c] |= bit;
           columnChanged[r * stride + d] = 1;
         }
         ranksMoved = ranksMoved || e.SectionRank != kept[d];
       }
       if (keys[n] != lap.LapTime) {
         keys[n] = lap.LapTime;
-        carChanged[c] = 1;
+        carChanged[c] |= bit;
         columnChanged[r * stride + n] = 1;
       }
       if (ranksMoved || lap.Rank != kept[n]) stale[r].push_back(c);
@@ -569,21 +592,27 @@ void RefreshSectionBests() {
       bestsChanged = true;
     }
   }
-  const bool referenceChanged = R >= 0 && static_cast<size_t>(R) < cars && carChanged[R];
+  // The records of the car the others are compared with that moved.
+  const uint8_t referenceChanged = R >= 0 && static_cast<size_t>(R) < cars ? carChanged[R] : uint8_t{0};
 
   const int32_t reference = ReferenceCar();
   const bool wholeField = bestsChanged || referenceChanged;
   bool anyDeltas = false;
+  // A difference record is filled again when either record it compares moved:
+  // the car's own record, the reference car's, or the bests.
   auto deltas = [&](size_t c) {
+    const uint8_t moved = carChanged[c] | referenceChanged;  // bit r: record r, the same bit as its delta
+    uint8_t which = moved & (kLapDelta | kSectorsDelta | kRollingDelta);
+    if (bestsChanged || (carChanged[c] & kSectorsDelta)) which |= kClassDelta;
+    if (which == 0) return;
     if (!m.Context) m.Context.emplace();
-    Deltas(LiveCompetitors[c], reference, *m.Context);
+    Deltas(LiveCompetitors[c], reference, *m.Context, which);
     anyDeltas = true;
   };
   if (wholeField) {
     for (size_t c = 0; c < cars; ++c) deltas(c);
   } else {
-    for (const size_t c : readCars)
-      if (carChanged[c]) deltas(c);
+    for (const size_t c : readCars) deltas(c);
   }
 
   // Where the records' lists stand now that the differences have sized them:

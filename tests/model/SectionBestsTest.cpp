@@ -352,6 +352,19 @@ TEST_F(SectionBestsTest, RefreshAfterAChangeEqualsAFullPass) {
          car.BestLap.Sections[0].SectionTime -= 5000;
          SectionBestsChanged(car);
        }},
+      {"the reference car's best rolling lap alone improves",
+       [] {
+         TCompetitorInfo& car = LiveCompetitors[BestLapOrder[1].CompetitorIndex];
+         car.BestRollingLap.LapTime -= 2000;
+         car.BestRollingLap.Sections[2].SectionTime -= 2000;
+         SectionBestsChanged(car);
+       }},
+      {"a session best of a car other than the reference",
+       [] {
+         TCompetitorInfo& car = LiveCompetitors[BestLapOrder[1].CompetitorIndex == 3 ? 2 : 3];
+         SetLapSection(car, 2, 0, 20000);
+         UpdateSectionTimes(car, 0);
+       }},
       {"a car that leaves", [] { DeleteCompetitor(2); }},
       {"a car that joins",
        [] {
