@@ -237,28 +237,45 @@ struct SectionRankContext {
   }
 };
 
+// What the ranking compares of one section, read once per ranking.
+struct TRankFacts {
+  int64_t Delta = 0;  // the time lost
+  int64_t Base = 0;   // the base lap's time, 0 without one
+  double Ratio = 0;   // Delta / Base, 0 without a base time
+  bool Standard = false, Split = false, Custom = false;
+};
+
 void RankDeltas(std::vector<TSectionTimes>& D, const std::vector<TSectionTimes>& A, bool byRatio,
                 const SectionRankContext& ctx) {
   const size_t n = D.size();
   if (n == 0) return;
-  auto standard = [&](size_t i) { return i < ctx.Standard.size() && ctx.Standard[i]; };
-  auto delta = [&](size_t i) -> int64_t { return D[i].SectionTime; };
-  auto base = [&](size_t i) -> int64_t { return i < A.size() ? A[i].SectionTime : 0; };
-  auto ratio = [&](size_t i) -> double {
-    const int64_t a = base(i);
-    return a == 0 ? 0.0 : static_cast<double>(delta(i)) / static_cast<double>(a);
-  };
+  TRankFacts local[64];
+  std::vector<TRankFacts> heapFacts;
+  TRankFacts* f = local;
+  if (n > 64) {
+    heapFacts.resize(n);
+    f = heapFacts.data();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    TRankFacts& x = f[i];
+    x.Delta = D[i].SectionTime;
+    x.Base = i < A.size() ? A[i].SectionTime : 0;
+    x.Ratio = x.Base == 0 ? 0.0 : static_cast<double>(x.Delta) / static_cast<double>(x.Base);
+    x.Standard = i < ctx.Standard.size() && ctx.Standard[i];
+    x.Split = i < ctx.Split.size() && ctx.Split[i];
+    x.Custom = i < ctx.Custom.size() && ctx.Custom[i];
+  }
   auto timeAhead = [&](size_t i, size_t j) {
-    if (byRatio) return base(i) > 0 && ratio(j) < ratio(i);
-    return delta(i) > 0 && delta(j) < delta(i);
+    if (byRatio) return f[i].Base > 0 && f[j].Ratio < f[i].Ratio;
+    return f[i].Delta > 0 && f[j].Delta < f[i].Delta;
   };
   auto firstPassAhead = [&](size_t i, size_t j) {
-    if (!standard(i)) return false;
-    if (!standard(j)) return true;
-    if (j < ctx.Split.size() && ctx.Split[j]) return true;
-    if (!byRatio && delta(i) > 0 && delta(j) < delta(i)) return true;
-    if (base(j) == 0) return true;
-    return byRatio && base(i) > 0 && ratio(j) < ratio(i);
+    if (!f[i].Standard) return false;
+    if (!f[j].Standard) return true;
+    if (f[j].Split) return true;
+    if (!byRatio && f[i].Delta > 0 && f[j].Delta < f[i].Delta) return true;
+    if (f[j].Base == 0) return true;
+    return byRatio && f[i].Base > 0 && f[j].Ratio < f[i].Ratio;
   };
 
   // Insertion: each section is placed last and moves ahead while it loses
@@ -279,7 +296,7 @@ void RankDeltas(std::vector<TSectionTimes>& D, const std::vector<TSectionTimes>&
 
   count = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (i >= ctx.Custom.size() || !ctx.Custom[i]) continue;
+    if (!f[i].Custom) continue;
     slots[count++] = i;
     for (size_t p = count - 1; p > 0 && timeAhead(i, slots[p - 1]); --p) std::swap(slots[p], slots[p - 1]);
   }
