@@ -529,8 +529,14 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   if (x.li >= 0) {
     GrowLaps(car, x.n);
     TLapTimes& lap = car.LapTimes[std::max(0, x.n)];
-    if (lap.Crossings.size() < TrackData.TimeLines.size()) lap.Crossings.resize(TrackData.TimeLines.size());
-    if (lap.Sections.size() < TrackData.SectionList.size()) lap.Sections.resize(TrackData.SectionList.size());
+    if (lap.Crossings.size() < TrackData.TimeLines.size()) {
+      lap.Crossings.reserve(TrackData.TimeLines.size());  // exactly the track's lines: a lap keeps them
+      lap.Crossings.resize(TrackData.TimeLines.size());
+    }
+    if (lap.Sections.size() < TrackData.SectionList.size()) {
+      lap.Sections.reserve(TrackData.SectionList.size());
+      lap.Sections.resize(TrackData.SectionList.size());
+    }
     if (static_cast<size_t>(x.li) < lap.Crossings.size()) {
       TCrossingInfo& c = lap.Crossings[x.li];
       c.Car = x.number;
