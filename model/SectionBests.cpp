@@ -390,11 +390,14 @@ struct TSectionBestsMemo {
   // [record][section * Count + place]: the cars of each column in the order
   // of their places, by time and then by list position.
   std::vector<uint32_t> Orders[3];
-  // [record][car]: where each record's section list stood and how long it
-  // was when the last pass ended; a list that moved or changed its length
-  // (a car copied over another, a record sized anew) is read again.
-  std::vector<const TSectionTimes*> Lists[3];
-  std::vector<size_t> Lengths[3];
+  // [car]: where each record's section list began and ended when the last
+  // pass ended; a list that moved or changed its length (a car copied over
+  // another, a record sized anew) is read again.
+  struct TListPlace {
+    const TSectionTimes* Begin[3] = {nullptr, nullptr, nullptr};
+    const TSectionTimes* End[3] = {nullptr, nullptr, nullptr};
+  };
+  std::vector<TListPlace> Lists;
   // Cars whose records were written since the last pass (SectionBestsChanged).
   std::vector<uint8_t> Touched;
   // The track's section facts the difference records rank by.
@@ -477,9 +480,8 @@ void RefreshSectionBests() {
       m.Keys[r].assign(cars * (n + 1), -1);
       m.Places[r].assign(cars * (n + 1), 0);
       m.Orders[r].assign(cars * (n + 1), 0);
-      m.Lists[r].assign(cars, nullptr);
-      m.Lengths[r].assign(cars, 0);
     }
+    m.Lists.assign(cars, TSectionBestsMemo::TListPlace{});
     m.Touched.assign(cars, 1);
   }
   const size_t stride = n + 1;
@@ -493,13 +495,14 @@ void RefreshSectionBests() {
   readCars.clear();
   for (size_t c = 0; c < cars; ++c) {
     if (!reread[c]) {
-      for (int r = 0; r < 3; ++r) {
-        const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
-        if (lap.Sections.data() != m.Lists[r][c] || lap.Sections.size() != m.Lengths[r][c]) {
-          reread[c] = 1;
-          break;
-        }
-      }
+      const TCompetitorInfo& car = LiveCompetitors[c];
+      const TSectionBestsMemo::TListPlace& kept = m.Lists[c];
+      auto stands = [&kept](const TLapTimes& lap, int r) {
+        const TSectionTimes* begin = lap.Sections.data();
+        return begin == kept.Begin[r] && begin + lap.Sections.size() == kept.End[r];
+      };
+      // The records in the order of kRankedRecords.
+      if (!stands(car.BestLap, 0) || !stands(car.BestSectors, 1) || !stands(car.BestRollingLap, 2)) reread[c] = 1;
     }
     if (reread[c]) readCars.push_back(static_cast<uint32_t>(c));
   }
@@ -638,8 +641,8 @@ void RefreshSectionBests() {
   auto keepLists = [&](size_t c) {
     for (int r = 0; r < 3; ++r) {
       const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
-      m.Lists[r][c] = lap.Sections.data();
-      m.Lengths[r][c] = lap.Sections.size();
+      m.Lists[c].Begin[r] = lap.Sections.data();
+      m.Lists[c].End[r] = lap.Sections.data() + lap.Sections.size();
     }
   };
   if (wholeField) {
