@@ -237,28 +237,45 @@ struct SectionRankContext {
   }
 };
 
+// What the ranking compares of one section, read once per ranking.
+struct TRankFacts {
+  int64_t Delta = 0;  // the time lost
+  int64_t Base = 0;   // the base lap's time, 0 without one
+  double Ratio = 0;   // Delta / Base, 0 without a base time
+  bool Standard = false, Split = false, Custom = false;
+};
+
 void RankDeltas(std::vector<TSectionTimes>& D, const std::vector<TSectionTimes>& A, bool byRatio,
                 const SectionRankContext& ctx) {
   const size_t n = D.size();
   if (n == 0) return;
-  auto standard = [&](size_t i) { return i < ctx.Standard.size() && ctx.Standard[i]; };
-  auto delta = [&](size_t i) -> int64_t { return D[i].SectionTime; };
-  auto base = [&](size_t i) -> int64_t { return i < A.size() ? A[i].SectionTime : 0; };
-  auto ratio = [&](size_t i) -> double {
-    const int64_t a = base(i);
-    return a == 0 ? 0.0 : static_cast<double>(delta(i)) / static_cast<double>(a);
-  };
+  TRankFacts local[64];
+  std::vector<TRankFacts> heapFacts;
+  TRankFacts* f = local;
+  if (n > 64) {
+    heapFacts.resize(n);
+    f = heapFacts.data();
+  }
+  for (size_t i = 0; i < n; ++i) {
+    TRankFacts& x = f[i];
+    x.Delta = D[i].SectionTime;
+    x.Base = i < A.size() ? A[i].SectionTime : 0;
+    x.Ratio = x.Base == 0 ? 0.0 : static_cast<double>(x.Delta) / static_cast<double>(x.Base);
+    x.Standard = i < ctx.Standard.size() && ctx.Standard[i];
+    x.Split = i < ctx.Split.size() && ctx.Split[i];
+    x.Custom = i < ctx.Custom.size() && ctx.Custom[i];
+  }
   auto timeAhead = [&](size_t i, size_t j) {
-    if (byRatio) return base(i) > 0 && ratio(j) < ratio(i);
-    return delta(i) > 0 && delta(j) < delta(i);
+    if (byRatio) return f[i].Base > 0 && f[j].Ratio < f[i].Ratio;
+    return f[i].Delta > 0 && f[j].Delta < f[i].Delta;
   };
   auto firstPassAhead = [&](size_t i, size_t j) {
-    if (!standard(i)) return false;
-    if (!standard(j)) return true;
-    if (j < ctx.Split.size() && ctx.Split[j]) return true;
-    if (!byRatio && delta(i) > 0 && delta(j) < delta(i)) return true;
-    if (base(j) == 0) return true;
-    return byRatio && base(i) > 0 && ratio(j) < ratio(i);
+    if (!f[i].Standard) return false;
+    if (!f[j].Standard) return true;
+    if (f[j].Split) return true;
+    if (!byRatio && f[i].Delta > 0 && f[j].Delta < f[i].Delta) return true;
+    if (f[j].Base == 0) return true;
+    return byRatio && f[i].Base > 0 && f[j].Ratio < f[i].Ratio;
   };
 
   // Insertion: each section is placed last and moves ahead while it loses
@@ -279,7 +296,7 @@ void RankDeltas(std::vector<TSectionTimes>& D, const std::vector<TSectionTimes>&
 
   count = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (i >= ctx.Custom.size() || !ctx.Custom[i]) continue;
+    if (!f[i].Custom) continue;
     slots[count++] = i;
     for (size_t p = count - 1; p > 0 && timeAhead(i, slots[p - 1]); --p) std::swap(slots[p], slots[p - 1]);
   }
@@ -300,28 +317,48 @@ TLapTimes& Difference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio, co
   return D;
 }
 
+// The difference records of a car, as bits: each is filled from its own
+// pair of records only.
+enum : uint8_t {
+  kLapDelta = 1,      // BestLapDelta: BestLap against the reference car's
+  kSectorsDelta = 2,  // BestSectorsDelta: BestSectors against the reference car's
+  kRollingDelta = 4,  // BestRollingLapDelta: BestRollingLap against the reference car's
+  kClassDelta = 8,    // BestSectorsClassDelta: BestSectors against the class or session bests
+  kAllDeltas = 15,
+};
+
 // Each difference record starts from an empty record of the track. Copying
 // the prepared empty record over it gives the same record as starting from
-// nothing and sizing it, and reuses the record's storage.
-void Deltas(TCompetitorInfo& C, int32_t R, const SectionRankContext& ctx) {
+// nothing and sizing it, and reuses the record's storage. which names the
+// records to fill; the others are left as they are.
+void Deltas(TCompetitorInfo& C, int32_t R, const SectionRankContext& ctx, uint8_t which = kAllDeltas) {
   const bool byRatio = SectionRankByPercent != 0;
-  C.BestSectorsClassDelta = ctx.Empty;
   if (ExcludeOtherClasses && TeamCarInfo.ClassIndex >= 0 &&
       TeamCarInfo.ClassIndex < static_cast<int32_t>(ClassList.size())) {
     TClassLeader& cls = ClassList[TeamCarInfo.ClassIndex];
     R = cls.LeaderIndex;
-    Difference(C.BestSectorsClassDelta, C.BestSectors, cls.BestSectors, byRatio, ctx);
-  } else {
+    if (which & kClassDelta) {
+      C.BestSectorsClassDelta = ctx.Empty;
+      Difference(C.BestSectorsClassDelta, C.BestSectors, cls.BestSectors, byRatio, ctx);
+    }
+  } else if (which & kClassDelta) {
+    C.BestSectorsClassDelta = ctx.Empty;
     Difference(C.BestSectorsClassDelta, C.BestSectors, SessionBestSectors, byRatio, ctx);
   }
   if (R < 0 || R >= static_cast<int32_t>(LiveCompetitors.size())) return;
   TCompetitorInfo& ref = LiveCompetitors[R];
-  C.BestLapDelta = ctx.Empty;
-  Difference(C.BestLapDelta, C.BestLap, ref.BestLap, byRatio, ctx);
-  C.BestSectorsDelta = ctx.Empty;
-  Difference(C.BestSectorsDelta, C.BestSectors, ref.BestSectors, byRatio, ctx);
-  C.BestRollingLapDelta = ctx.Empty;
-  Difference(C.BestRollingLapDelta, C.BestRollingLap, ref.BestRollingLap, byRatio, ctx);
+  if (which & kLapDelta) {
+    C.BestLapDelta = ctx.Empty;
+    Difference(C.BestLapDelta, C.BestLap, ref.BestLap, byRatio, ctx);
+  }
+  if (which & kSectorsDelta) {
+    C.BestSectorsDelta = ctx.Empty;
+    Difference(C.BestSectorsDelta, C.BestSectors, ref.BestSectors, byRatio, ctx);
+  }
+  if (which & kRollingDelta) {
+    C.BestRollingLapDelta = ctx.Empty;
+    Difference(C.BestRollingLapDelta, C.BestRollingLap, ref.BestRollingLap, byRatio, ctx);
+  }
 }
 
 }  // namespace
@@ -350,11 +387,17 @@ struct TSectionBestsMemo {
   // [record][car * (Sections + 1) + section]; the entry at Sections is the lap.
   std::vector<int64_t> Keys[3];
   std::vector<int32_t> Places[3];
-  // [record][car]: where each record's section list stood and how long it
-  // was when the last pass ended; a list that moved or changed its length
-  // (a car copied over another, a record sized anew) is read again.
-  std::vector<const TSectionTimes*> Lists[3];
-  std::vector<size_t> Lengths[3];
+  // [record][section * Count + place]: the cars of each column in the order
+  // of their places, by time and then by list position.
+  std::vector<uint32_t> Orders[3];
+  // [car]: where each record's section list began and ended when the last
+  // pass ended; a list that moved or changed its length (a car copied over
+  // another, a record sized anew) is read again.
+  struct TListPlace {
+    const TSectionTimes* Begin[3] = {nullptr, nullptr, nullptr};
+    const TSectionTimes* End[3] = {nullptr, nullptr, nullptr};
+  };
+  std::vector<TListPlace> Lists;
   // Cars whose records were written since the last pass (SectionBestsChanged).
   std::vector<uint8_t> Touched;
   // The track's section facts the difference records rank by.
@@ -436,9 +479,9 @@ void RefreshSectionBests() {
     for (int r = 0; r < 3; ++r) {
       m.Keys[r].assign(cars * (n + 1), -1);
       m.Places[r].assign(cars * (n + 1), 0);
-      m.Lists[r].assign(cars, nullptr);
-      m.Lengths[r].assign(cars, 0);
+      m.Orders[r].assign(cars * (n + 1), 0);
     }
+    m.Lists.assign(cars, TSectionBestsMemo::TListPlace{});
     m.Touched.assign(cars, 1);
   }
   const size_t stride = n + 1;
@@ -448,37 +491,44 @@ void RefreshSectionBests() {
   // no list to tell a moved record by, and the whole field is read.
   std::vector<uint8_t>& reread = m.Touched;
   if (n == 0) std::fill(reread.begin(), reread.end(), uint8_t{1});
+  static std::vector<uint32_t> readCars;  // the cars read again, in list order
+  readCars.clear();
   for (size_t c = 0; c < cars; ++c) {
-    if (reread[c]) continue;
-    for (int r = 0; r < 3; ++r) {
-      const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
-      if (lap.Sections.data() != m.Lists[r][c] || lap.Sections.size() != m.Lengths[r][c]) {
-        reread[c] = 1;
-        break;
-      }
+    if (!reread[c]) {
+      const TCompetitorInfo& car = LiveCompetitors[c];
+      const TSectionBestsMemo::TListPlace& kept = m.Lists[c];
+      auto stands = [&kept](const TLapTimes& lap, int r) {
+        const TSectionTimes* begin = lap.Sections.data();
+        return begin == kept.Begin[r] && begin + lap.Sections.size() == kept.End[r];
+      };
+      // The records in the order of kRankedRecords.
+      if (!stands(car.BestLap, 0) || !stands(car.BestSectors, 1) || !stands(car.BestRollingLap, 2)) reread[c] = 1;
     }
+    if (reread[c]) readCars.push_back(static_cast<uint32_t>(c));
   }
 
   // The field's records, sized and filled as RecalcSectionBests does, which
-  // of their times moved, and which records carry ranks other than the
-  // places kept for them (a lap copied over the record brought its own).
+  // of their times moved (per car a bit for each record that moved or is not
+  // sized to the track, bit r for kRankedRecords[r]), and which records carry
+  // ranks other than the places kept for them (a lap copied over the record
+  // brought its own).
   // Working lists of the pass, kept with the memo so that a crossing does not
   // allocate them anew.
   static std::vector<uint8_t> carChanged, columnChanged;
   static std::vector<size_t> stale[3];
-  carChanged.assign(cars, all ? 1 : 0);
+  carChanged.assign(cars, all ? 7 : 0);
   columnChanged.assign(3 * stride, all ? 1 : 0);
   for (auto& list : stale) list.clear();
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
-    for (size_t c = 0; c < cars; ++c) {
-      // A car nothing wrote since the last pass holds the times and places
-      // the memo kept for it.
-      if (!reread[c]) continue;
+    // A car nothing wrote since the last pass holds the times and places the
+    // memo kept for it.
+    for (const size_t c : readCars) {
       TLapTimes& lap = LiveCompetitors[c].*record;
       GrowSections(lap, n);
       // The differences size the car's records to the track.
-      if (lap.Sections.size() != n) carChanged[c] = 1;
+      const uint8_t bit = static_cast<uint8_t>(1u << r);
+      if (lap.Sections.size() != n) carChanged[c] |= bit;
       int64_t* keys = &m.Keys[r][c * stride];
       const int32_t* kept = &m.Places[r][c * stride];
       bool ranksMoved = false;
@@ -487,51 +537,65 @@ void RefreshSectionBests() {
         if (e.SectionTime == 0) e.SectionTime = static_cast<int32_t>(hour);
         if (keys[d] != e.SectionTime) {
           keys[d] = e.SectionTime;
-          carChanged[c] = 1;
+          carChanged[c] |= bit;
           columnChanged[r * stride + d] = 1;
         }
         ranksMoved = ranksMoved || e.SectionRank != kept[d];
       }
       if (keys[n] != lap.LapTime) {
         keys[n] = lap.LapTime;
-        carChanged[c] = 1;
+        carChanged[c] |= bit;
         columnChanged[r * stride + n] = 1;
       }
       if (ranksMoved || lap.Rank != kept[n]) stale[r].push_back(c);
     }
   }
 
-  // Places: a stable sort of a changed column gives the places of an
-  // insertion sort that keeps equal times in list order; an unchanged column
-  // keeps its places, put back where a copied record brought other ranks.
-  static std::vector<uint32_t> order;
+  // Places: the places of an insertion sort that keeps equal times in list
+  // order, which is the order by time and then by list position. A full pass
+  // sorts each column (a stable sort gives that order); after that a changed
+  // column re-sorts the order it kept, which moves only the cars whose times
+  // changed, and writes the places that moved. An unchanged column keeps its
+  // places, put back where a copied record brought other ranks.
   static std::vector<int64_t> key;
-  order.resize(cars);
   key.resize(cars);
   for (int r = 0; r < 3; ++r) {
     auto record = kRankedRecords[r];
+    int32_t* places = m.Places[r].data();
     for (size_t d = 0; d <= n; ++d) {
-      int32_t* places = &m.Places[r][0];
-      if (columnChanged[r * stride + d]) {
-        for (size_t c = 0; c < cars; ++c) {
-          const int64_t t = m.Keys[r][c * stride + d];
-          key[c] = d < n ? t : (t == 0 ? hour : t);
-        }
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
-        for (size_t place = 0; place < cars; ++place)
-          places[order[place] * stride + d] = static_cast<int32_t>(place + 1);
-      }
       auto putBack = [&](size_t c) {
         TLapTimes& lap = LiveCompetitors[c].*record;
         int32_t& rank = d < n ? lap.Sections[d].SectionRank : lap.Rank;
         rank = places[c * stride + d];
       };
       if (columnChanged[r * stride + d]) {
-        for (size_t c = 0; c < cars; ++c) putBack(c);
-      } else {
-        for (size_t c : stale[r]) putBack(c);
+        for (size_t c = 0; c < cars; ++c) {
+          const int64_t t = m.Keys[r][c * stride + d];
+          key[c] = d < n ? t : (t == 0 ? hour : t);
+        }
+        uint32_t* order = &m.Orders[r][d * cars];
+        if (all) {
+          std::iota(order, order + cars, 0u);
+          std::stable_sort(order, order + cars, [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+        } else {
+          auto ahead = [&](uint32_t a, uint32_t b) { return key[a] < key[b] || (key[a] == key[b] && a < b); };
+          for (size_t i = 1; i < cars; ++i) {
+            const uint32_t c = order[i];
+            size_t p = i;
+            for (; p > 0 && ahead(c, order[p - 1]); --p) order[p] = order[p - 1];
+            order[p] = c;
+          }
+        }
+        for (size_t place = 0; place < cars; ++place) {
+          const uint32_t c = order[place];
+          int32_t& kept = places[c * stride + d];
+          if (all || kept != static_cast<int32_t>(place + 1)) {
+            kept = static_cast<int32_t>(place + 1);
+            putBack(c);
+          }
+        }
       }
+      for (size_t c : stale[r]) putBack(c);
     }
   }
 
@@ -548,24 +612,46 @@ void RefreshSectionBests() {
       bestsChanged = true;
     }
   }
-  const bool referenceChanged = R >= 0 && static_cast<size_t>(R) < cars && carChanged[R];
+  // The records of the car the others are compared with that moved.
+  const uint8_t referenceChanged = R >= 0 && static_cast<size_t>(R) < cars ? carChanged[R] : uint8_t{0};
 
   const int32_t reference = ReferenceCar();
-  for (size_t c = 0; c < cars; ++c) {
-    if (!(bestsChanged || referenceChanged || carChanged[c])) continue;
+  const bool wholeField = bestsChanged || referenceChanged;
+  bool anyDeltas = false;
+  // A difference record is filled again when either record it compares moved:
+  // the car's own record, the reference car's, or the bests.
+  auto deltas = [&](size_t c) {
+    const uint8_t moved = carChanged[c] | referenceChanged;  // bit r: record r, the same bit as its delta
+    uint8_t which = moved & (kLapDelta | kSectorsDelta | kRollingDelta);
+    if (bestsChanged || (carChanged[c] & kSectorsDelta)) which |= kClassDelta;
+    if (which == 0) return;
     if (!m.Context) m.Context.emplace();
-    Deltas(LiveCompetitors[c], reference, *m.Context);
+    Deltas(LiveCompetitors[c], reference, *m.Context, which);
+    anyDeltas = true;
+  };
+  if (wholeField) {
+    for (size_t c = 0; c < cars; ++c) deltas(c);
+  } else {
+    for (const size_t c : readCars) deltas(c);
   }
 
-  // Where the records' lists stand now that the differences have sized them.
-  for (size_t c = 0; c < cars; ++c) {
+  // Where the records' lists stand now that the differences have sized them:
+  // the lists of the cars read again or compared anew and of the car they were
+  // compared with; the other cars' lists are where the pass found them.
+  auto keepLists = [&](size_t c) {
     for (int r = 0; r < 3; ++r) {
       const TLapTimes& lap = LiveCompetitors[c].*kRankedRecords[r];
-      m.Lists[r][c] = lap.Sections.data();
-      m.Lengths[r][c] = lap.Sections.size();
+      m.Lists[c].Begin[r] = lap.Sections.data();
+      m.Lists[c].End[r] = lap.Sections.data() + lap.Sections.size();
     }
+  };
+  if (wholeField) {
+    for (size_t c = 0; c < cars; ++c) keepLists(c);
+  } else {
+    for (const size_t c : readCars) keepLists(c);
+    if (anyDeltas && R >= 0 && static_cast<size_t>(R) < cars) keepLists(static_cast<size_t>(R));
   }
-  std::fill(reread.begin(), reread.end(), uint8_t{0});
+  for (const size_t c : readCars) reread[c] = 0;
 }
 
 TLapTimes& LapDifference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio) {

@@ -44,9 +44,17 @@ int32_t SpanOf(int32_t start, int32_t end) {
   return static_cast<int32_t>(t);
 }
 
+// A lap's lists are sized to the track exactly (a list that grows by
+// resizing would double its room), as every lap keeps them for the session.
 void GrowLap(TLapTimes& lap, size_t sections, size_t lines) {
-  if (lap.Sections.size() < sections) lap.Sections.resize(sections);
-  if (lap.Crossings.size() < lines) lap.Crossings.resize(lines);
+  if (lap.Sections.size() < sections) {
+    lap.Sections.reserve(sections);
+    lap.Sections.resize(sections);
+  }
+  if (lap.Crossings.size() < lines) {
+    lap.Crossings.reserve(lines);
+    lap.Crossings.resize(lines);
+  }
 }
 
 // The optimal lap: 0 until every standard section has a best time.

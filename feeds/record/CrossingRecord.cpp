@@ -6,6 +6,7 @@
 // (status, stints, pit stops, fuel at pit lines) run in the middle.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <exception>
@@ -154,6 +155,7 @@ struct TCrossingFacts {
   int64_t tod = 0;
   int64_t elapsed = 0;
   std::string flag;
+  TDateTime now = 0;  // the computer clock when the crossing was taken in
 };
 
 TLapTimes* LapAt(TCompetitorInfo& car, int32_t n) {
@@ -280,9 +282,29 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
   row.LeaderLap = LiveSession.LeaderLap;
   row.GapOnTrack = car.GapOnTrack;
   row.PriorCar = prior;
-  row.TimeStamp = Now();
+  row.TimeStamp = x.now;
   SetColumns(table, std::move(row));
   table.Post();
+}
+
+// Room for one more crossing in a line's list. The list holds every crossing
+// of the line over the session: rather than doubling (each doubling moves the
+// whole list and holds it twice meanwhile), a full list grows to what the rest
+// of the session is expected to bring at the rate of crossings seen so far.
+void MakeRoom(std::vector<TCrossingInfo>& list) {
+  const size_t size = list.size();
+  if (size < list.capacity()) return;
+  size_t room = std::max<size_t>(64, size * 2);
+  const double elapsed = LiveSession.ElapsedSeconds;
+  const double toGo = LiveSession.TimeToGoSeconds;
+  if (size >= 1024 && elapsed >= 600 && toGo > 0 && std::isfinite(toGo) && std::isfinite(elapsed)) {
+    // A quarter over the expected count (a line's rate varies with the flags and
+    // the pit stops); at least an eighth more, at most four times as many.
+    const double expected = static_cast<double>(size) * (elapsed + toGo) / elapsed * 1.25 + 64.0;
+    const double least = static_cast<double>(size + size / 8), most = static_cast<double>(size) * 4.0;
+    room = static_cast<size_t>(std::clamp(expected, least, most));
+  }
+  list.reserve(room);
 }
 
 // The fields of a "$L" record as sent.
@@ -364,11 +386,11 @@ void ApplyNewerCrossing(TCompetitorInfo& car, int32_t index, const TCrossingText
       }
     car.Live.LastLineTime = static_cast<double>(x.ms) / 1000.0 / k;
     car.Live.LastCrossingDateTime = crossingDateTime;
-    car.Live.EstimateTime = Now();
+    car.Live.EstimateTime = x.now;
     timeLine.LastCar = x.number;
     if (x.ms > 0) timeLine.LastCrossingTOD = x.tod;
     timeLine.LastCrossingElapsed = static_cast<int32_t>(x.elapsed);
-    timeLine.LastPassingValue = Now();
+    timeLine.LastPassingValue = x.now;
     timeLine.CrossingCount = 0;
     timeLine.NewCrossing = true;
   }
@@ -416,15 +438,17 @@ int32_t ValidateLineCrossing(const TCrossingText& text, TCrossingFacts& x, bool&
   if (special) {
     RedefineLines(x.name, x.type, x.li);
     x.li = FindTimeLine(x.name, false);  // a rebuild may have renumbered the lines
+    // The car is found again after the track's lines were redefined.
+    index = FindCompetitor(x.number, -1, true, -1, false);
+    if (!rmon::ValidCar(index)) return TRMON::kCrossingIgnored;
   }
 
-  index = FindCompetitor(x.number, -1, true, -1, false);
-  if (!rmon::ValidCar(index)) return TRMON::kCrossingIgnored;
-
-  const TDateTime today = DateOf(Now());
+  // One reading of the clock serves the whole crossing.
+  x.now = Now();
+  const TDateTime today = DateOf(x.now);
   if (!ReadFeedDate(text.date, x.date))
     x.date = LiveSession.StartDate > 0 ? static_cast<TDateTime>(LiveSession.StartDate) : today;
-  if (x.date - Now() > 1.0) {
+  if (x.date - x.now > 1.0) {
     clockError = "Clock Error. Computer Clock (" + FormatDateTime("mm/dd/yyyy", today) +
                  ") does not match data feed.\r\nPlease check the computer clock, must be on or after " + text.date;
     return TRMON::kCrossingIgnored;
@@ -505,8 +529,14 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   if (x.li >= 0) {
     GrowLaps(car, x.n);
     TLapTimes& lap = car.LapTimes[std::max(0, x.n)];
-    if (lap.Crossings.size() < TrackData.TimeLines.size()) lap.Crossings.resize(TrackData.TimeLines.size());
-    if (lap.Sections.size() < TrackData.SectionList.size()) lap.Sections.resize(TrackData.SectionList.size());
+    if (lap.Crossings.size() < TrackData.TimeLines.size()) {
+      lap.Crossings.reserve(TrackData.TimeLines.size());  // exactly the track's lines: a lap keeps them
+      lap.Crossings.resize(TrackData.TimeLines.size());
+    }
+    if (lap.Sections.size() < TrackData.SectionList.size()) {
+      lap.Sections.reserve(TrackData.SectionList.size());
+      lap.Sections.resize(TrackData.SectionList.size());
+    }
     if (static_cast<size_t>(x.li) < lap.Crossings.size()) {
       TCrossingInfo& c = lap.Crossings[x.li];
       c.Car = x.number;
@@ -557,9 +587,16 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
       list.LastCar = x.number;
       list.TimeLine = x.name;
     }
-    auto at = std::upper_bound(list.Crossings.begin(), list.Crossings.end(), x.elapsed,
-                               [](int64_t e, const TCrossingInfo& c) { return e < c.ElapsedTime; });
-    list.Crossings.insert(at, std::move(crossing));
+    MakeRoom(list.Crossings);
+    // Crossings come in time order almost always: the newest goes at the end
+    // without a search through the list.
+    if (list.Crossings.empty() || list.Crossings.back().ElapsedTime <= x.elapsed) {
+      list.Crossings.push_back(std::move(crossing));
+    } else {
+      auto at = std::upper_bound(list.Crossings.begin(), list.Crossings.end(), x.elapsed,
+                                 [](int64_t e, const TCrossingInfo& c) { return e < c.ElapsedTime; });
+      list.Crossings.insert(at, std::move(crossing));
+    }
   }
 
   int32_t result = kCrossingIgnored;

@@ -322,12 +322,48 @@ TEST_F(SectionBestsTest, RefreshAfterAChangeEqualsAFullPass) {
          SectionBestsChanged(car);
        }},
       {"two cars change places in the list", [] { std::swap(LiveCompetitors[0], LiveCompetitors[3]); }},
+      {"two cars pass each other in one section in one pass",
+       [] {
+         SetLapSection(LiveCompetitors[0], 2, 2, 29000);
+         UpdateSectionTimes(LiveCompetitors[0], 2);
+         SetLapSection(LiveCompetitors[3], 2, 2, 28900);
+         UpdateSectionTimes(LiveCompetitors[3], 2);
+       }},
+      {"the last car of the list ties the first",
+       [] {
+         TCompetitorInfo& first = LiveCompetitors.front();
+         TCompetitorInfo& last = LiveCompetitors.back();
+         last.BestRollingLap.LapTime = first.BestRollingLap.LapTime;
+         last.BestRollingLap.Sections[1].SectionTime = first.BestRollingLap.Sections[1].SectionTime;
+         SectionBestsChanged(last);
+       }},
+      {"a best that drops to the back",
+       [] {
+         TCompetitorInfo& car = LiveCompetitors[1];
+         car.BestRollingLap.LapTime = 0;
+         car.BestRollingLap.Sections[0].SectionTime = 0;
+         car.BestRollingLap.Sections[2].SectionTime = 99000;
+         SectionBestsChanged(car);
+       }},
       {"the reference car sets a new best lap",
        [] {
          TCompetitorInfo& car = LiveCompetitors[BestLapOrder[1].CompetitorIndex];
          car.BestLap.LapTime -= 5000;
          car.BestLap.Sections[0].SectionTime -= 5000;
          SectionBestsChanged(car);
+       }},
+      {"the reference car's best rolling lap alone improves",
+       [] {
+         TCompetitorInfo& car = LiveCompetitors[BestLapOrder[1].CompetitorIndex];
+         car.BestRollingLap.LapTime -= 2000;
+         car.BestRollingLap.Sections[2].SectionTime -= 2000;
+         SectionBestsChanged(car);
+       }},
+      {"a session best of a car other than the reference",
+       [] {
+         TCompetitorInfo& car = LiveCompetitors[BestLapOrder[1].CompetitorIndex == 3 ? 2 : 3];
+         SetLapSection(car, 2, 0, 20000);
+         UpdateSectionTimes(car, 0);
        }},
       {"a car that leaves", [] { DeleteCompetitor(2); }},
       {"a car that joins",
