@@ -1,11 +1,14 @@
 #include "store/SessionLogs.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "model/RefreshFlags.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
 #include "store/Stints.h"
+#include "store/TableColumns.h"
 
 namespace {
 
@@ -15,30 +18,46 @@ class TSectionLogRows : public ISectionLog {
 
   void Append(const TSectionLogRow& row, bool noteFailures) override {
     DbTable& t = *SectionLogTable;
+    static const std::vector<std::string> names = {"SessionCode", "Number",      "Driver",    "TransponderID",
+                                                   "Section",     "ElapsedTime", "TOD",       "SectionTime",
+                                                   "Lap",         "Status",      "TrackStatus", "GapOnTrack",
+                                                   "PriorCar",    "LapStatus"};
+    enum { SessionCode, Number, Driver, TransponderID, Section, ElapsedTime, TOD, SectionTime, Lap, Status,
+           TrackStatus, GapOnTrack, PriorCar, LapStatus };
     try {
       t.Insert();
-      t.Set("SessionCode", row.SessionCode);
-      t.Set("Number", row.Number);
+      const std::vector<int>& columns = columns_.Of(t, names);
+      // By column number; a column the table lacks is set by name, which
+      // refuses it as before.
+      auto set = [&](int which, DbValue value) {
+        if (columns[which] >= 0) {
+          t.SetAt(columns[which], std::move(value));
+        } else {
+          t.Set(names[which], std::move(value));
+        }
+      };
+      set(SessionCode, row.SessionCode);
+      set(Number, row.Number);
       try {
-        t.Set("Driver", row.Driver);
+        set(Driver, row.Driver);
       } catch (const std::exception&) {
         if (noteFailures) FeedMessage = row.Number;
       }
       try {
-        t.Set("TransponderID", row.TransponderID);
+        set(TransponderID, row.TransponderID);
       } catch (const std::exception&) {
         if (noteFailures) FeedMessage = row.Number;
       }
-      t.Set("Section", row.Section);
-      if (row.ElapsedTime) t.Set("ElapsedTime", *row.ElapsedTime);
-      if (row.TOD) t.Set("TOD", *row.TOD);
-      t.Set("SectionTime", row.SectionTime);
-      t.Set("Lap", row.Lap);
-      t.Set("Status", row.Status);
-      t.Set("TrackStatus", row.TrackStatus);
-      t.Set("GapOnTrack", row.GapOnTrack);
-      t.Set("PriorCar", row.PriorCar);
-      t.Set("LapStatus", row.LapStatus);
+      set(Section, row.Section);
+      if (row.ElapsedTime) set(ElapsedTime, *row.ElapsedTime);
+      if (row.TOD) set(TOD, *row.TOD);
+      set(SectionTime, row.SectionTime);
+      set(Lap, row.Lap);
+      set(Status, row.Status);
+      set(TrackStatus, row.TrackStatus);
+      set(GapOnTrack, row.GapOnTrack);
+      set(PriorCar, row.PriorCar);
+      set(LapStatus, row.LapStatus);
       t.Post();
     } catch (...) {
       try {
@@ -48,6 +67,9 @@ class TSectionLogRows : public ISectionLog {
       throw;
     }
   }
+
+ private:
+  TTableColumns columns_;
 };
 
 TPassCrossing CrossingOf(const DbQuery& q) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <optional>
@@ -416,6 +417,8 @@ void DbTable::ReadDefinitions() {
 // ---- DbTable: opening and order --------------------------------------------
 
 void DbTable::LoadColumns() {
+  static std::atomic<uint64_t> versions{0};
+  columnsVersion_ = ++versions;
   columns_.clear();
   columnSlots_.clear();
   rowIdColumn_ = -1;

@@ -209,6 +209,13 @@ class DbTable {
   // is reported once per column and opening of the table.
   DbValue Get(const std::string& name) { return FieldByName(name).Value(); }
   void Set(const std::string& name, DbValue value);
+  // For writers that set many rows: the column number of a field (-1 when
+  // the table has none) and a number that is new whenever the columns are
+  // read again (at each opening), so that numbers kept with it stay right.
+  // SetAt sets a value by column number, as Set does by name.
+  int ColumnIndex(std::string_view name) const { return FindColumn(name); }
+  uint64_t ColumnsVersion() const { return columnsVersion_; }
+  void SetAt(int column, DbValue value) { SetValueAt(column, std::move(value)); }
   // For writers of tables that may be older than their definitions: a row is
   // written with the columns the table has.
   void SetSkipMissingFields(bool skip) { skipMissing_ = skip; }
@@ -306,6 +313,7 @@ class DbTable {
   std::vector<DbIndexDef> indexDefs_;
 
   std::vector<Column> columns_;
+  uint64_t columnsVersion_ = 0;  // unique in the process, new at each LoadColumns
   // The columns by name without regard to case: open addressing on a cheap
   // hash of the name, slots hold the column number + 1 (0 is empty), the size
   // is a power of two at least twice the number of columns.

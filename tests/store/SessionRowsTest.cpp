@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/db/DbDatabase.h"
 
 namespace {
@@ -98,6 +101,41 @@ TEST_F(SessionRowsTest, SessionInfoWithoutTheNewerColumns) {
   info.Edit();
   EXPECT_THROW(SetColumns(info, std::move(other)), DbError);
   info.Cancel();
+}
+
+// Writers find each column by number, looked up once per opening of a table:
+// a table made again with its columns in another order, and two tables of
+// different orders written in turn, get every value in its own column.
+TEST_F(SessionRowsTest, ColumnsFollowTheTableTheyAreWrittenTo) {
+  auto make = [&](DbTable& table, const std::vector<const char*>& columns) {
+    table.Close();
+    table.FieldDefs().clear();
+    table.AddFieldDef("IDX", DbFieldType::AutoInc);
+    for (const char* column : columns) table.AddFieldDef(column, DbFieldType::Text, 50);
+    table.CreateTable();
+    table.Open();
+  };
+  auto write = [](DbTable& table, const std::string& number, const std::string& driver) {
+    TStintRow row;
+    row.Number = number;
+    row.DriverName = driver;
+    row.Status = "RUNNING";
+    table.Insert();
+    SetColumns(table, std::move(row));
+    table.Post();
+    EXPECT_EQ(table.Get("Number").AsString(), number);
+    EXPECT_EQ(table.Get("DriverName").AsString(), driver);
+    EXPECT_EQ(table.Get("Status").AsString(), "RUNNING");
+  };
+  DbTable first(&db, "First"), second(&db, "Second");
+  make(first, {"Number", "DriverName", "Status"});
+  make(second, {"Status", "Number", "DriverName"});
+  write(first, "7", "A. Driver");
+  write(second, "8", "B. Driver");
+  write(first, "9", "C. Driver");
+  make(first, {"DriverName", "Status", "Number"});  // the same handle, opened again
+  write(first, "10", "D. Driver");
+  write(second, "11", "E. Driver");
 }
 
 }  // namespace
