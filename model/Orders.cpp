@@ -62,18 +62,23 @@ int32_t RaceLapsBehind(const TCompetitorInfo& c, const TCompetitorInfo& aheadVie
 
 std::string GapText(int64_t t) { return StandingsTimeText(t, ViewFactor(), ViewSession.Decimals); }
 
+// A damaged session file can hold any times: a difference wraps round as
+// the processor's arithmetic does rather than overflowing.
+int64_t Minus(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
+int64_t Plus(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
+
 void RaceGaps(TCompetitorInfo& c, const TCompetitorInfo& l, int32_t li, const TCompetitorInfo* p, int32_t pi) {
   if (c.Laps == l.Laps) {
     c.GapToLeaderLaps = 0;
-    c.GapToLeaderTime = c.ElapsedTime - l.ElapsedTime;
+    c.GapToLeaderTime = Minus(c.ElapsedTime, l.ElapsedTime);
     c.GapToLeader = GapText(c.GapToLeaderTime);
   } else if (c.Laps == l.Laps - 1 && c.ElapsedTime < l.ElapsedTime) {
     c.GapToLeaderLaps = 0;
-    c.GapToLeaderTime = c.ElapsedTime - l.ElapsedTime + l.LapTime;
+    c.GapToLeaderTime = Plus(Minus(c.ElapsedTime, l.ElapsedTime), l.LapTime);
     c.GapToLeader = GapText(c.GapToLeaderTime);
   } else {
-    c.GapToLeaderTime =
-        c.ElapsedTime < l.ElapsedTime ? c.ElapsedTime - l.ElapsedTime - l.LapTime : c.ElapsedTime - l.ElapsedTime;
+    c.GapToLeaderTime = c.ElapsedTime < l.ElapsedTime ? Minus(Minus(c.ElapsedTime, l.ElapsedTime), l.LapTime)
+                                                      : Minus(c.ElapsedTime, l.ElapsedTime);
     c.GapToLeaderLaps = RaceLapsBehind(c, l, li);
     c.GapToLeader = std::to_string(c.GapToLeaderLaps) + "L";
   }
@@ -85,15 +90,16 @@ void RaceGaps(TCompetitorInfo& c, const TCompetitorInfo& l, int32_t li, const TC
   }
   if (c.Laps == p->Laps) {
     c.GapToAheadLaps = 0;
-    c.GapToAheadTime = c.ElapsedTime - p->ElapsedTime;
+    c.GapToAheadTime = Minus(c.ElapsedTime, p->ElapsedTime);
     c.GapToAhead = GapText(c.GapToAheadTime);
   } else if (c.Laps == p->Laps - 1 && c.ElapsedTime < p->ElapsedTime) {
     c.GapToAheadLaps = 0;
-    c.GapToAheadTime = c.ElapsedTime - p->ElapsedTime + p->LapTime;
+    c.GapToAheadTime = Plus(Minus(c.ElapsedTime, p->ElapsedTime), p->LapTime);
     c.GapToAhead = GapText(c.GapToAheadTime);
   } else {
-    c.GapToAheadTime = c.ElapsedTime < p->ElapsedTime ? c.ElapsedTime + c.LapTime - p->ElapsedTime - p->LapTime
-                                                      : c.ElapsedTime - p->ElapsedTime;
+    c.GapToAheadTime = c.ElapsedTime < p->ElapsedTime
+                           ? Minus(Minus(Plus(c.ElapsedTime, c.LapTime), p->ElapsedTime), p->LapTime)
+                           : Minus(c.ElapsedTime, p->ElapsedTime);
     c.GapToAheadLaps = RaceLapsBehind(c, *p, pi);
     c.GapToAhead = std::to_string(c.GapToAheadLaps) + "L";
   }
@@ -102,8 +108,8 @@ void RaceGaps(TCompetitorInfo& c, const TCompetitorInfo& l, int32_t li, const TC
 void OtherGaps(TCompetitorInfo& c, const TCompetitorInfo& l, const TCompetitorInfo* p) {
   c.GapToLeaderLaps = 0;
   c.GapToAheadLaps = 0;
-  c.GapToLeaderTime = p ? c.FastTime - l.FastTime : 0;
-  c.GapToAheadTime = p ? c.FastTime - p->FastTime : 0;
+  c.GapToLeaderTime = p ? Minus(c.FastTime, l.FastTime) : 0;
+  c.GapToAheadTime = p ? Minus(c.FastTime, p->FastTime) : 0;
   c.GapToLeader = c.GapToLeaderTime < 1 ? std::string() : GapText(c.GapToLeaderTime);
   c.GapToAhead = c.GapToAheadTime < 1 ? std::string() : GapText(c.GapToAheadTime);
 }

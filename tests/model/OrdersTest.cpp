@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <set>
 
@@ -189,6 +190,34 @@ TEST_F(OrdersTest, GapsOutsideRaces) {
   ShowMinutes = 1;
   BuildOverallScoreboard();
   EXPECT_EQ(LiveCompetitors[2].GapToLeader, "1:15.500");
+}
+
+// A damaged session file can carry any times: the gaps wrap round (as the
+// processor's arithmetic does) instead of overflowing.
+TEST_F(OrdersTest, GapsOfDamagedTimesWrapRound) {
+  const int64_t big = std::numeric_limits<int64_t>::max() - 5;
+  const int64_t small = std::numeric_limits<int64_t>::min() + 5;
+  const auto wrapped = [](int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+  };
+  Session("P");
+  AddCar("1", 5, 100).FastTime = small;
+  AddCar("2", 5, 100).FastTime = big;
+  BuildOverallScoreboard();
+  ASSERT_EQ(Numbers(PositionOrder), (Strings{"1", "2"}));
+  EXPECT_EQ(LiveCompetitors[1].GapToLeaderTime, wrapped(big, small));
+
+  ResetModel();
+  Session("R");
+  TCompetitorInfo& leader = AddCar("1", 10, big);
+  leader.LapTime = big;
+  leader.Live.LastTimeLine = 0;
+  TCompetitorInfo& second = AddCar("2", 9, small);
+  second.LapTime = small;
+  second.Live.LastTimeLine = 0;
+  BuildOverallScoreboard();
+  ASSERT_EQ(Numbers(PositionOrder), (Strings{"1", "2"}));
+  EXPECT_EQ(LiveCompetitors[1].GapToLeaderTime, small) << "a lap down, crossed before the leader: minus the gap plus a lap";
 }
 
 TEST_F(OrdersTest, EmptyRunTypeBecomesTest) {
