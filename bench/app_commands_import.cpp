@@ -2,6 +2,8 @@
 // through Process File and Apply with all four passes, and the lap CSV
 // export of the recorded Sebring session.
 
+#include "tests/support/TestPaths.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

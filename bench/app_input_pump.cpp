@@ -2,6 +2,7 @@
 // total time to decode and dispatch it, and the longest single drain (how
 // long the main thread is kept busy at most), with one session-database
 // transaction per drain.
+#include "tests/support/TestPaths.h"
 #include "app/input/DecoderAdapter.h"
 #include "app/input/MainCore.h"
 #include "feeds/record/RecordDecoder.h"

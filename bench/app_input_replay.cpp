@@ -2,6 +2,7 @@
 // the session tables off (Disable DB), and Get Session of the decoded Sebring
 // session over loopback (snapshot, compress, send, receive, load) with the
 // bytes that went over the wire.
+#include "tests/support/TestPaths.h"
 #include "app/input/DecoderAdapter.h"
 #include "app/input/MainCore.h"
 #include "app/input/RelayServer.h"

@@ -1,4 +1,6 @@
 // Field cutting and time reading over real record-feed lines.
+#include "tests/support/TestPaths.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

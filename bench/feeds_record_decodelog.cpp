@@ -2,6 +2,8 @@
 // decoder, as decode-log does it: with the session tables off (no session
 // database) and on (a real SQLite file, one transaction per drain).
 
+#include "tests/support/TestPaths.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

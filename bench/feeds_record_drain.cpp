@@ -6,6 +6,8 @@
 //                  the buffer after every call (the cost of shortening the
 //                  buffer per record, for comparison)
 
+#include "tests/support/TestPaths.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fstream>

@@ -8,15 +8,56 @@
 #     Qt Core and Network (input thread, processing thread, relay, Get Session,
 #     the shut-down's stop of the threads);
 #  3. a short run of each fuzz target, when clang is there.
+# Each stage's time is printed at the end, with the compiler cache's hits, and
+# the slowest tests of each test stage (ctest's own timing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+stages=()
+stage_began=$SECONDS
+# stage NAME: ends the stage under way, which is named NAME.
+stage() {
+  stages+=("$(printf '%-22s %5d s' "$1" $((SECONDS - stage_began)))")
+  stage_began=$SECONDS
+}
+# slowest DIR: the ten tests of the last ctest run in DIR that took longest.
+slowest() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  echo "Slowest tests in $1:"
+  awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3} /^Test time = /{print $4, name}' "$log" |
+    sort -rn | head -10 | awk '{printf "  %8.2f s  %s\n", $1, $2}'
+}
+summary() {
+  echo "Stage times:"
+  printf '  %s\n' "${stages[@]}"
+  slowest build
+  slowest build-asan
+  if command -v ccache >/dev/null; then
+    echo "Compiler cache:"
+    ccache --show-stats 2>/dev/null | grep -E "^(  )?(Hits|Misses|Cache size)" | sed 's/^ */  /'
+  fi
+}
+trap summary EXIT
+
 scripts/install-deps.sh
+stage "install"
+# The compiler cache is bounded, so that a machine that builds many clones
+# keeps the newest entries instead of filling its disk.
+if command -v ccache >/dev/null; then
+  ccache --max-size="${KORVANE_CCACHE_SIZE:-5G}" >/dev/null
+  ccache --zero-stats >/dev/null
+fi
 scripts/check-layers.sh
+stage "layering check"
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON >/dev/null
+stage "configure"
 cmake --build build -j "$jobs"
+stage "build"
 ctest --test-dir build --output-on-failure -j "$jobs"
+stage "tests"
 # The screenshot test's picture, collected by CI.
 [ -f artifacts/screenshot-test.png ] && echo "artifact: $(pwd)/artifacts/screenshot-test.png"
 
@@ -24,9 +65,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF -DKORVANE_WERROR=ON >/dev/null
+stage "sanitizer configure"
 cmake --build build-asan -j "$jobs"
+stage "sanitizer build"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+stage "sanitizer tests"
 
 if command -v clang++ >/dev/null && [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
   scripts/fuzz.sh "${KORVANE_FUZZ_SECONDS:-60}"
+  stage "fuzz build and runs"
 fi

@@ -132,10 +132,12 @@ bool TInputThread::Stop(int LimitMs) {
   FHoldWake.notify_all();
   if (!FStarted.load()) return true;
   const bool OnOwnerThread = QThread::currentThread() == thread();
-  QElapsedTimer Waited;
-  Waited.start();
+  QElapsedTimer Steady;
+  Steady.start();
+  const std::function<int64_t()> Clock = FStopClock ? FStopClock : [&Steady] { return int64_t(Steady.elapsed()); };
+  const int64_t Began = Clock();
   while (!FThread->isFinished()) {
-    if (LimitMs >= 0 && Waited.elapsed() >= LimitMs) return false;
+    if (LimitMs >= 0 && Clock() - Began >= LimitMs) return false;
     WakeThread();
     // The thread may be waiting for a call it handed to this thread.
     if (OnOwnerThread) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -74,6 +74,9 @@ class TInputThread : public QObject {
   // of 0 or more the wait ends after that long: false when the thread still
   // runs then (it goes on ending by itself).
   bool Stop(int LimitMs = -1);
+  // The clock the bounded wait of Stop reads: milliseconds from any start.
+  // Empty (the default): a steady clock.
+  void SetStopClock(std::function<int64_t()> Clock) { FStopClock = std::move(Clock); }
   bool Stopping() const { return FTerminated.load(); }
   bool Running() const;
 
@@ -148,6 +151,7 @@ class TInputThread : public QObject {
   int32_t FConnectHolds = 0;  // guarded by FHoldMutex
   int32_t FCommandHolds = 0;  // guarded by FHoldMutex
   const uint64_t FSerial;
+  std::function<int64_t()> FStopClock;  // owner thread only
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FStarted{false};
   mutable std::mutex FHoldMutex;

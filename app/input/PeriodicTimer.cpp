@@ -4,7 +4,35 @@
 
 #include <chrono>
 
-TSVATimer::TSVATimer(QObject* Owner) : QObject(Owner) {
+namespace {
+
+class TSteadyTimerClock : public TTimerClock {
+ public:
+  int64_t NowMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  }
+  bool WaitUntil(std::condition_variable& Wake, std::unique_lock<std::mutex>& Lock, int64_t DeadlineMs,
+                 const std::function<bool()>& Done) override {
+    if (DeadlineMs == kNever) {
+      Wake.wait(Lock, Done);
+      return true;
+    }
+    return Wake.wait_until(Lock, Clock::time_point(std::chrono::milliseconds(DeadlineMs)), Done);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+};
+
+}  // namespace
+
+TTimerClock& TTimerClock::Steady() {
+  static TSteadyTimerClock Clock;
+  return Clock;
+}
+
+TSVATimer::TSVATimer(QObject* Owner, TTimerClock* Clock)
+    : QObject(Owner), FClock(Clock ? *Clock : TTimerClock::Steady()) {
   FThread = std::thread([this] { Execute(); });
 }
 
@@ -67,17 +95,16 @@ uint64_t TSVATimer::TicksHandedOver() const {
 void TSVATimer::Restart() { ++FGeneration; }
 
 void TSVATimer::Execute() {
-  using Clock = std::chrono::steady_clock;
   std::unique_lock<std::mutex> Lock(FMutex);
   while (!FTerminated) {
-    FWake.wait(Lock, [this] { return FTerminated || (FRunning && FInterval != 0); });
+    FClock.WaitUntil(FWake, Lock, TTimerClock::kNever, [this] { return FTerminated || (FRunning && FInterval != 0); });
     if (FTerminated) break;
     const uint64_t Generation = FGeneration;
-    const auto Period = std::chrono::milliseconds(FInterval);
-    auto Deadline = Clock::now() + Period;
+    const int64_t Period = FInterval;
+    int64_t Deadline = FClock.NowMs() + Period;
     auto Changed = [this, Generation] { return FTerminated || !FRunning || FGeneration != Generation; };
     while (!Changed()) {
-      if (FWake.wait_until(Lock, Deadline, Changed)) break;
+      if (FClock.WaitUntil(FWake, Lock, Deadline, Changed)) break;
       // Hand the tick to the owner thread and wait until its event has run:
       // this is what keeps two events from ever overlapping.
       FTickPending = true;
@@ -89,7 +116,7 @@ void TSVATimer::Execute() {
       FWake.wait(Lock, [this] { return FTerminated || !FTickPending; });
       // Ticks that fell due while the event ran are merged into one late tick.
       Deadline += Period;
-      const auto Now = Clock::now();
+      const int64_t Now = FClock.NowMs();
       if (Deadline < Now) Deadline = Now;
     }
   }

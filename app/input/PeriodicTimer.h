@@ -12,11 +12,30 @@
 #include <mutex>
 #include <thread>
 
+// The clock the timer's periods run on: the steady clock, or a test's own.
+class TTimerClock {
+ public:
+  static constexpr int64_t kNever = INT64_MAX;  // a deadline no clock reaches
+
+  virtual ~TTimerClock() = default;
+  virtual int64_t NowMs() = 0;
+  // Waits on Wake (Lock held on entry and on return) until Done() or until
+  // NowMs() reaches DeadlineMs; Wake is notified whenever what Done() reads
+  // changes. Returns Done().
+  virtual bool WaitUntil(std::condition_variable& Wake, std::unique_lock<std::mutex>& Lock, int64_t DeadlineMs,
+                         const std::function<bool()>& Done) = 0;
+
+  // The steady clock (the default of every timer).
+  static TTimerClock& Steady();
+};
+
 class TSVATimer : public QObject {
  public:
   using TNotifyEvent = std::function<void(TSVATimer* Sender)>;
 
-  explicit TSVATimer(QObject* Owner = nullptr);
+  // Clock: the clock of the periods (must outlive the timer); null: the
+  // steady clock.
+  explicit TSVATimer(QObject* Owner = nullptr, TTimerClock* Clock = nullptr);
   ~TSVATimer() override;
 
   TSVATimer(const TSVATimer&) = delete;
@@ -44,6 +63,7 @@ class TSVATimer : public QObject {
   void RunTick();
   void Restart();  // caller holds FMutex
 
+  TTimerClock& FClock;
   TNotifyEvent FOnTimer;
   bool FEnabled = false;     // owner thread only
   bool FDestroying = false;  // owner thread only

@@ -6,7 +6,9 @@
 #include "StandingsFixture.h"
 #include "model/LiveFlags.h"
 #include "model/Orders.h"
+#include "model/RecordLayouts.h"
 #include "model/ReplayRecords.h"
+#include "common/MemoryStream.h"
 
 namespace {
 
@@ -150,22 +152,32 @@ TEST_F(ReplayCopyTest, CutsTheSessionBackToTheTarget) {
   EXPECT_EQ(ReplayState.Competitors[0].LapsLed, 4);
 }
 
+// The live model as the session snapshot streams it (track, session, cars
+// with every lap and crossing, flag periods), with the overall and best lap
+// orders after it: equal bytes, equal model.
+std::string LiveModelBytes() {
+  TMemoryStream S;
+  const TKBDynamicOptions O = kdoAnsiStringCodePage;
+  TKBDynamic::WriteTo(S, TrackData, KBTypeOf<TTrackData>(), 1, O);
+  TKBDynamic::WriteTo(S, LiveSession, KBTypeOf<TSessionInfo>(), 1, O);
+  TKBDynamic::WriteTo(S, LiveCompetitors, KBTypeOf<ArrayOfCompetitors>(), 1, O);
+  TKBDynamic::WriteTo(S, FlagPeriods, KBTypeOf<ArrayOfFlagInfo>(), 1, O);
+  for (const TArrayOfScoreboard* Order : {&PositionOrder, &BestLapOrder})
+    for (const TScoreboard& Row : *Order) TKBDynamic::WriteTo(S, Row, KBTypeOf<TScoreboard>(), 1, O);
+  return std::string(reinterpret_cast<const char*>(S.Memory()), size_t(S.Size()));
+}
+
 TEST_F(ReplayCopyTest, LeavesTheLiveModelAsItWas) {
-  const TSessionInfo Session = LiveSession;
-  const std::vector<TCompetitorInfo> Cars = LiveCompetitors;
+  const std::string Before = LiveModelBytes();
+  ASSERT_FALSE(Before.empty());
   for (const int64_t T : {0, 160000, 450000}) {
+    SCOPED_TRACE(T);
     BuildReplayCopy(T);
+    ASSERT_TRUE(ReplayState.Active);
     EXPECT_EQ(Numbers(PositionOrder), LiveOrder);
-    EXPECT_EQ(LiveSession.LeaderLap, Session.LeaderLap);
-    EXPECT_EQ(LiveSession.ElapsedSeconds, Session.ElapsedSeconds);
-    EXPECT_EQ(LiveSession.TrackStatus, Session.TrackStatus);
-    for (size_t i = 0; i < Cars.size(); ++i) {
-      EXPECT_EQ(LiveCompetitors[i].Laps, Cars[i].Laps);
-      EXPECT_EQ(LiveCompetitors[i].Status, Cars[i].Status);
-      EXPECT_EQ(LiveCompetitors[i].LapTimes.size(), Cars[i].LapTimes.size());
-      EXPECT_EQ(LiveCompetitors[i].LapsByTime.size(), Cars[i].LapsByTime.size());
+    EXPECT_TRUE(LiveModelBytes() == Before) << "the live model changed";
+    for (size_t i = 0; i < ReplayState.Competitors.size(); ++i)
       EXPECT_TRUE(ReplayState.Competitors[i].LapTimes.empty());
-    }
   }
   LeaveReplayCopy();
   EXPECT_FALSE(ReplayState.Active);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
@@ -843,9 +844,13 @@ void TfrmMainWindow::WireCore() {
     if (Banner) txtAnnouncements->setText(Q(Text));
   };
   FCore->OnAnnouncementsCleared = [this] { Announcements->Clear(); };
+  // The session clear keeps the display updates from working on the model
+  // and the grids while it empties them.
+  FCore->Hooks.ClearWindowsBefore = [this] { FCycle.SetDisplayBusy(true); };
   FCore->Hooks.ClearWindowsAfter = [this](bool) {
     sgdSessionResults->ClearCells();
     sgdLiveSections->ClearCells();
+    FCycle.SetDisplayBusy(false);
   };
 
   TShellHooks& H = FController->Hooks;
@@ -1143,6 +1148,11 @@ void TfrmMainWindow::showEvent(QShowEvent* Event) {
 
 bool TfrmMainWindow::event(QEvent* Event) {
   if (Event->type() == QEvent::WindowActivate && FShown && !FShutDown) FormActivate();
+  // The mouse entering the window shows the cursor once more when another
+  // window hid it (a blank cursor over the application): one hide undone.
+  if (Event->type() == QEvent::Enter && QApplication::overrideCursor() &&
+      QApplication::overrideCursor()->shape() == Qt::BlankCursor)
+    QApplication::restoreOverrideCursor();
   return QMainWindow::event(Event);
 }
 

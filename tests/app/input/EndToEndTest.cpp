@@ -144,7 +144,11 @@ TEST_F(EndToEndTest, SebringThroughSocketPumpAndDatabase) {
   };
   ASSERT_TRUE(
       PumpUntil([&] { return Server.Finished() && Thread.LinesReceived() == Lines.size() && Drained(); }, 120000));
-  PumpFor(300);  // a last tick
+  // A last tick of the pump: two more handed over, so the first has run.
+  {
+    const uint64_t Ticks = Main.tmrProcessInput.TicksHandedOver();
+    ASSERT_TRUE(PumpUntil([&] { return Main.tmrProcessInput.TicksHandedOver() >= Ticks + 2; }, 60000));
+  }
   Main.tmrProcessInput.SetEnabled(false);
   Thread.Stop();
   Main.InputThread = nullptr;
@@ -275,7 +279,11 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
         return Thread.LinesReceived() == Total && Decoder.PendingLength(FeedBuffer) <= 4;
       },
       30000 * kTestSlowdown));
-  PumpFor(300);
+  // A last tick of the pump: two more handed over, so the first has run.
+  {
+    const uint64_t Ticks = Main.tmrProcessInput.TicksHandedOver();
+    ASSERT_TRUE(PumpUntil([&] { return Main.tmrProcessInput.TicksHandedOver() >= Ticks + 2; }, 60000));
+  }
   Main.tmrProcessInput.SetEnabled(false);
   Thread.Stop();
   Main.InputThread = nullptr;

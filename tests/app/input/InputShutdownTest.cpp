@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -132,9 +131,9 @@ TEST_F(InputShutdownTest, StopsTheReadingInputThreadAndTheDecodingProcessingThre
       ASSERT_FALSE(LiveCompetitors.empty()) << "the processing thread decodes";
     }
 
-    const auto Began = std::chrono::steady_clock::now();
-    EXPECT_TRUE(StopInputThreads(Main, &Thread, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(5));
+    // The limit only keeps a broken stop from hanging the test: a stop that
+    // ends the thread returns true whatever the machine's load.
+    EXPECT_TRUE(StopInputThreads(Main, &Thread, 120000));
     EXPECT_FALSE(Main.ProcessInputThreadActive());
     EXPECT_FALSE(Main.tmrProcessInput.Enabled());
     EXPECT_FALSE(Thread.Running());
@@ -177,17 +176,25 @@ TEST_F(InputShutdownTest, WithoutARunningInputThreadEndsAtOnce) {
 }
 
 // The input thread stuck on the model's lock, which another thread holds:
-// the stop waits only as long as its limit, writes the diagnostic line and
-// returns; the thread ends by itself once the lock is free.
+// the stop waits only as long as its limit, on its own clock (here one that
+// moves 50 ms at every reading, so the machine's speed plays no part), writes
+// the diagnostic line and returns; the thread ends by itself once the lock is
+// free. With its socket open the thread cannot end while the lock is held:
+// its last status record reads the session under that lock.
 TEST_F(InputShutdownTest, StuckInputThreadIsWaitedForOnlyUntilTheLimit) {
   TDebugLines Debug;
   TFeedServer Server;
   Server.AddLines(Lines);
   Server.SetPace(5, 1);
   Server.Start();
+  std::vector<int64_t> Readings;  // outlives the thread, whose end stops it again
   TInputThread Thread(FeedSettings(Server), LiveFeedShared(), &Model);
+  Thread.SetStopClock([&Readings] {
+    Readings.push_back(int64_t(Readings.size()) * 50);
+    return Readings.back();
+  });
   Thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() > 200; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() > 200; }, 60000));
 
   std::mutex M;
   std::condition_variable Changed;
@@ -197,24 +204,14 @@ TEST_F(InputShutdownTest, StuckInputThreadIsWaitedForOnlyUntilTheLimit) {
     std::lock_guard<std::recursive_mutex> ModelLock(FeedBufferLock);
     Locked = true;
     Changed.notify_all();
-    Changed.wait_for(L, std::chrono::seconds(20), [&] { return Release; });
+    Changed.wait(L, [&] { return Release; });
   });
   {
     std::unique_lock<std::mutex> L(M);
     Changed.wait(L, [&] { return Locked; });
   }
-  // The thread stops taking lines once it waits for the lock.
-  uint64_t Seen = Thread.LinesReceived();
-  for (int Quiet = 0; Quiet < 10;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const uint64_t Now = Thread.LinesReceived();
-    Quiet = Now == Seen ? Quiet + 1 : 0;
-    Seen = Now;
-  }
-
-  const auto Began = std::chrono::steady_clock::now();
   const bool Ended = StopInputThreads(Main, &Thread, 300);
-  const auto Took = std::chrono::steady_clock::now() - Began;
+  const bool RunningAtTheLimit = Thread.Running();
   {
     std::lock_guard<std::mutex> L(M);
     Release = true;
@@ -222,12 +219,14 @@ TEST_F(InputShutdownTest, StuckInputThreadIsWaitedForOnlyUntilTheLimit) {
   Changed.notify_all();
   Holder.join();
   EXPECT_FALSE(Ended);
-  EXPECT_GE(Took, std::chrono::milliseconds(300));
-  EXPECT_LT(Took, std::chrono::seconds(5));
+  EXPECT_TRUE(RunningAtTheLimit);
+  // It gave up at the first reading that reached the limit, not before.
+  ASSERT_GE(Readings.size(), 2u);
+  EXPECT_EQ(Readings.back() - Readings.front(), 300);
   EXPECT_EQ(Debug.With("Shut-down"),
             std::vector<std::string>{
                 "*** Shut-down: the input thread did not end within 0.3 s; closing without waiting for it."});
-  EXPECT_TRUE(PumpUntil([&] { return !Thread.Running(); }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return !Thread.Running(); }, 60000));
   Server.Stop();
 }
 

@@ -573,9 +573,9 @@ TEST_F(InputThreadTest, HeldThreadReadsNothingUntilResumed) {
   Thread->Resume();
   ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
   Thread->Hold();
-  // Longer than the idle time-out (3 passes of 40 ms) and the stall.
-  PumpFor(1000);
-  EXPECT_TRUE(Server.Finished());
+  // Through the stall (longer than the idle time-out of 3 passes of 40 ms)
+  // and past the script's end.
+  EXPECT_TRUE(PumpUntil([&] { return Server.Finished(); }, 60000));
   EXPECT_EQ(Thread->LinesReceived(), 1u);
   {
     std::lock_guard<std::recursive_mutex> L(BufferLock);

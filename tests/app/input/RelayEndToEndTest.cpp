@@ -130,7 +130,11 @@ TEST(RelayEndToEnd, SecondCopyCatchesUpWithGetSession) {
                         120000 * kTestSlowdown));
   ASSERT_TRUE(PumpUntil([&] { return PeerOut.find("loaded") != std::string::npos; }, 20000 * kTestSlowdown))
       << "the second copy loaded the session; it wrote: " << PeerOut;
-  PumpFor(300);
+  // A last tick of the pump: two more handed over, so the first has run.
+  {
+    const uint64_t Ticks = Main.tmrProcessInput.TicksHandedOver();
+    ASSERT_TRUE(PumpUntil([&] { return Main.tmrProcessInput.TicksHandedOver() >= Ticks + 2; }, 60000));
+  }
   Main.tmrProcessInput.SetEnabled(false);
   Thread.Stop();
   Main.InputThread = nullptr;

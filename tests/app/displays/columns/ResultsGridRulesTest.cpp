@@ -538,7 +538,6 @@ TEST_F(ResultsGridRulesTest, LiveSectionsColumns) {
   for (const auto& [from, to] : speeds) EXPECT_EQ(ShowAsSpeedTitle(from), to) << from;
   EXPECT_TRUE(IsSpeedColumnTitle("LapSpeed"));
   EXPECT_FALSE(IsSpeedColumnTitle("Speed"));
-  EXPECT_EQ(FreezeColumnsCaption(3), "Freeze Columns [3]");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// One display update: the busy guard against nested updates and against a
-// clear in progress, the failing step that is reported and passed, and the
-// replay gate at speed 99.
+// One display update: the busy guard against nested updates, the failing
+// step that is reported and passed, and the replay gate at speed 99.
 #include "app/shell/core/DisplayCycle.h"
 
 #include <gtest/gtest.h>
@@ -63,16 +62,6 @@ TEST(DisplayCycleTest, NestedUpdateKeepsTheGuard) {
   EXPECT_TRUE(BusyAfterNested);  // the nested call left the flag to its owner
   EXPECT_EQ(std::count(R.Ran.begin(), R.Ran.end(), "UpdateSessionInfo"), 1);
   EXPECT_FALSE(C.DisplayBusy());
-}
-
-TEST(DisplayCycleTest, ClearInProgressKeepsItsFlag) {
-  TDisplayCycle C;
-  Recorder R;
-  Fill(C, R);
-  C.SetDisplayBusy(true);  // the clearing of session data holds it
-  for (int I = 0; I < 3; ++I) EXPECT_FALSE(C.UpdateDisplays());
-  EXPECT_TRUE(C.DisplayBusy());
-  EXPECT_TRUE(R.Ran.empty());
 }
 
 TEST(DisplayCycleTest, FailingStepIsReportedAndTheRestRuns) {

@@ -6,9 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDesktopServices>
-#include <QEnterEvent>
 #include <QUrl>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QLabel>
 #include <QMainWindow>
@@ -548,14 +546,6 @@ TEST_F(ShellWindowsTest, TimeCardsTakeThePendingCarsOneAtATime) {
   Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::InputQuery));
   PopUp("mnuTimeCard")->trigger();
   EXPECT_EQ(Lines.back(), "Error Adding TimeCard. Please try again");
-}
-
-TEST_F(ShellWindowsTest, TheMouseEnteringTheMainWindowChangesNothing) {
-  const Qt::CursorShape Before = Main->cursor().shape();
-  QEnterEvent Enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-  QApplication::sendEvent(Main.get(), &Enter);
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(Main->cursor().shape(), Before);
 }
 
 TEST_F(ShellWindowsTest, OpenersOfWindowsBuiltElsewhere) {

@@ -74,6 +74,8 @@ TEST(MainMenusTest, CaptionsShortcutsAndHints) {
   EXPECT_FALSE(RowOf("mnuLogTelemetry").Visible);
   EXPECT_FALSE(RowOf("mnuVsCarBestSplits").Visible);
   EXPECT_FALSE(RowOf("mnuVsCarBestSplits").Enabled);
+  EXPECT_TRUE(RowOf("mnuCalculateQRollingLapAverage").Checkable);
+  EXPECT_TRUE(RowOf("mnuAlignCenter").RadioGroup != 0);
 }
 
 TEST(MainMenusTest, RadioGroupsAreTheRaceKindAndTheDeltaReference) {
@@ -94,27 +96,48 @@ TEST(MainMenusTest, RadioGroupsAreTheRaceKindAndTheDeltaReference) {
   EXPECT_TRUE(IsChecked(Model, "mnuHideDeltas"));
 }
 
-TEST(MainMenusTest, CommandsRunTheirHandlers) {
-  const std::pair<const char*, TMenuHandler> Cases[] = {
-      {"mnuSetTeamCar", TMenuHandler::SetTeamCar},
-      {"mnuOverRideAverageLaptime", TMenuHandler::OverRideAverageLaptime},
-      {"mnuSetFuelEconomy", TMenuHandler::SetFuelEconomy},
-      {"mnuCalculateQRollingLapAverage", TMenuHandler::CalculateQRollingLapAverage},
-      {"mnuHideAllCars", TMenuHandler::HideAllCars},
-      {"mnuUnstickCars", TMenuHandler::UnstickCars},
-      {"mnuSetLapFactor", TMenuHandler::SetLapFactor},
-      {"mnuAllClasses", TMenuHandler::SelectAllClasses},
-      {"mnuLiveSectionsAllClasses", TMenuHandler::SelectAllClasses},
-      {"mnuMyClass", TMenuHandler::SelectMyClass},
-      {"mnuLiveSectionsMyClass", TMenuHandler::SelectMyClass},
-      {"mnuSaveSettings", TMenuHandler::SaveSettings},
-      {"mnuFilterSession", TMenuHandler::None},
-      {"mnuUpdateElapsedTime", TMenuHandler::None},
-      {"mnuTelemetryEnabled", TMenuHandler::None},
+// The command items, each triggered as the user clicks it, do their own
+// work: the class commands of the results popup choose its class items, the
+// save command writes the settings file, and the items whose work is
+// elsewhere run nothing here. (The other commands' work is in
+// CarCommandsTest.)
+using MainCommandsTest = ShellTest;
+
+TEST_F(MainCommandsTest, CommandsRunTheirHandlers) {
+  Main.LoadProgramSettings({});
+  AddCar("1", "GTP");
+  AddCar("2", "GTD");
+  Main.Settings.TeamCars = "2";
+  Main.setTeamCar(NoMenuItem);
+  Main.FillClassesSubMenu(Item(kResultsPopupRoot));
+  const auto Checks = [this] {
+    std::string Out;
+    for (TMenuItem I : Menu.Children(Item("mnuClasses")))
+      if (Menu.Caption(I) == "GTP" || Menu.Caption(I) == "GTD")
+        Out += std::string(Menu.Checked(I) ? "*" : "") + Menu.Caption(I) + " ";
+    return Out;
   };
-  for (const auto& [Name, Handler] : Cases) EXPECT_EQ(MenuHandlerOf(Name), Handler) << Name;
-  EXPECT_TRUE(RowOf("mnuCalculateQRollingLapAverage").Checkable);
-  EXPECT_TRUE(RowOf("mnuAlignCenter").RadioGroup != 0);
+  ASSERT_EQ(Checks(), "*GTP *GTD ");
+  Menu.Trigger("mnuMyClass");
+  EXPECT_EQ(Checks(), "GTP *GTD ") << "only the team car's class";
+  Menu.Trigger("mnuAllClasses");
+  EXPECT_EQ(Checks(), "*GTP *GTD ");
+
+  std::filesystem::remove(OwnFile());
+  TakeCalls();
+  Menu.Trigger("mnuSaveSettings");
+  EXPECT_TRUE(std::filesystem::exists(OwnFile()));
+
+  std::filesystem::remove(OwnFile());
+  for (const char* Name : {"mnuFilterSession", "mnuUpdateElapsedTime", "mnuTelemetryEnabled"}) {
+    TakeCalls();
+    Captions.clear();
+    Menu.Trigger(Name);
+    EXPECT_TRUE(TakeCalls().empty()) << Name;
+    EXPECT_TRUE(Captions.empty()) << Name;
+    EXPECT_TRUE(Prompts.Asked().empty()) << Name;
+    EXPECT_FALSE(std::filesystem::exists(OwnFile())) << Name;
+  }
 }
 
 using ClassItemTest = ShellTest;

@@ -7,6 +7,9 @@
 #include "model/LiveCars.h"
 #include "platform/ui/StringGrid.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QListView>
 #include <QSplitter>
@@ -39,6 +42,52 @@ TEST_F(DisplayTest, TowFilterCaptionStaysTheSameOverTicks) {
   for (int I = 0; I < 5; ++I) Main->triggerUpdateDisplays();
   EXPECT_EQ(Caption(), First);
   EXPECT_TRUE(Main->tmrDisplay->isActive());  // enabled again after its tick
+}
+
+// The session clear holds the display updates off while it clears: one
+// asked for meanwhile (message processing inside a clear step) does no
+// display work; once the clear is done the next one does.
+TEST_F(DisplayTest, SessionClearHoldsTheDisplayUpdatesOff) {
+  bool BusyDuring = false, UpdatedDuring = true;
+  const std::function<void()> Cleared = Main->Core().OnAnnouncementsCleared;
+  Main->Core().OnAnnouncementsCleared = [&] {
+    BusyDuring = Main->Cycle().DisplayBusy();
+    UpdatedDuring = Main->Cycle().UpdateDisplays();
+    if (Cleared) Cleared();
+  };
+  ASSERT_TRUE(Main->Core().Hooks.ClearData);
+  Main->Core().Hooks.ClearData();
+  Main->Core().OnAnnouncementsCleared = Cleared;
+  EXPECT_TRUE(BusyDuring);
+  EXPECT_FALSE(UpdatedDuring);
+  EXPECT_FALSE(Main->Cycle().DisplayBusy());
+  EXPECT_TRUE(Main->Cycle().UpdateDisplays());
+}
+
+// The mouse entering the main window shows a cursor another window hid (one
+// hide undone at each entry); a cursor shape set on purpose, such as the
+// wait cursor, stays.
+TEST_F(DisplayTest, TheMouseEnteringTheMainWindowShowsAHiddenCursor) {
+  const auto Enter = [this] {
+    QEnterEvent E(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(Main.get(), &E);
+  };
+  const auto Shape = [] {
+    const QCursor* C = QApplication::overrideCursor();
+    return C ? int(C->shape()) : -1;
+  };
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QApplication::setOverrideCursor(Qt::BlankCursor);
+  QApplication::setOverrideCursor(Qt::BlankCursor);
+  Enter();
+  EXPECT_EQ(Shape(), int(Qt::BlankCursor)) << "hidden twice, shown once";
+  Enter();
+  EXPECT_EQ(Shape(), int(Qt::WaitCursor));
+  Enter();
+  EXPECT_EQ(Shape(), int(Qt::WaitCursor));
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  Enter();
+  EXPECT_EQ(Shape(), -1);
 }
 
 TEST_F(DisplayTest, FailingStepNamesItselfAndTheRestRuns) {

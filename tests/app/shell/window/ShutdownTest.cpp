@@ -9,6 +9,7 @@
 
 #include <QTabWidget>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -154,18 +155,26 @@ TEST_F(ShutdownTest, WhileTheInputThreadReadsAndTheProcessingThreadDecodes) {
   Server.Stop();
 }
 
-// The input thread stuck on the model's lock (another thread holds it): the
-// shut-down waits for it only as long as its limit, writes a diagnostic line
-// and closes; the thread ends once the lock is free.
+// The input thread stuck on the model's lock (another thread holds it until
+// the diagnostic line is written): the shut-down waits for it only as long as
+// its limit, writes the diagnostic line while the thread still runs and
+// closes; the thread ends once the lock is free. With its socket open the
+// thread cannot end while the lock is held (its last status record reads the
+// session under that lock), so the order does not depend on the machine.
 TEST_F(ShutdownTest, HeldInputThreadIsWaitedForOnlyUntilTheLimit) {
   std::mutex M;
   std::condition_variable Changed;
-  bool Locked = false, Diagnosed = false;
+  bool Locked = false, Diagnosed = false, RunningWhenDiagnosed = false;
+  std::atomic<TInputThread*> Watched{nullptr};
   std::vector<std::string> Lines;
   const TDebugLogSink Old = SetDebugLogSink([&](std::string_view Line) {
     std::lock_guard<std::mutex> L(M);
     Lines.emplace_back(Line);
-    if (Lines.back().find("did not end within") != std::string::npos) Diagnosed = true;
+    if (Lines.back().find("did not end within") != std::string::npos) {
+      Diagnosed = true;
+      const TInputThread* T = Watched.load();
+      RunningWhenDiagnosed = T && T->Running();
+    }
     Changed.notify_all();
   });
   const auto Feed = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
@@ -180,35 +189,29 @@ TEST_F(ShutdownTest, HeldInputThreadIsWaitedForOnlyUntilTheLimit) {
   Show(*Main, 1000, 700);
   TInputThread* Thread = Main->Feed().FeedInputThread();
   ASSERT_NE(Thread, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Thread->LinesReceived() > 200; }, 20000));
+  Watched = Thread;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Thread->LinesReceived() > 200; }, 60000));
   Main->tmrDisplay->stop();
+  // The holder gives the lock back at the diagnostic line; its own limit only
+  // keeps a shut-down that waits without limit from hanging the test (the
+  // thread then ends first and no line is written).
   std::thread Holder([&] {
     std::unique_lock<std::mutex> L(M);
     std::lock_guard<std::recursive_mutex> Model(FeedBufferLock);
     Locked = true;
     Changed.notify_all();
-    Changed.wait_for(L, std::chrono::seconds(10), [&] { return Diagnosed; });
+    Changed.wait_for(L, std::chrono::minutes(2), [&] { return Diagnosed; });
   });
   {
     std::unique_lock<std::mutex> L(M);
     Changed.wait(L, [&] { return Locked; });
   }
-  // The thread stops taking lines once it waits for the lock.
-  uint64_t Seen = Thread->LinesReceived();
-  for (int Quiet = 0; Quiet < 10;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const uint64_t Now = Thread->LinesReceived();
-    Quiet = Now == Seen ? Quiet + 1 : 0;
-    Seen = Now;
-  }
-  const auto Began = std::chrono::steady_clock::now();
   CloseQuietly();
-  const auto Took = std::chrono::steady_clock::now() - Began;
   Holder.join();
   SetDebugLogSink(Old);
   EXPECT_TRUE(Main->ShutDownDone());
   EXPECT_TRUE(Diagnosed);
-  EXPECT_LT(Took, std::chrono::seconds(8));
+  EXPECT_TRUE(RunningWhenDiagnosed);
   {
     std::lock_guard<std::mutex> L(M);
     const auto It = std::find_if(Lines.begin(), Lines.end(), [](const std::string& X) {
@@ -218,7 +221,7 @@ TEST_F(ShutdownTest, HeldInputThreadIsWaitedForOnlyUntilTheLimit) {
     EXPECT_EQ(*It, "*** Shut-down: the input thread did not end within 0.3 s; closing without waiting for it.");
   }
   // Freed, the thread ends; the window's release does not hang.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !Thread->Running(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Thread->Running(); }, 60000));
   Main.reset();
   Server.Stop();
 }

@@ -133,14 +133,24 @@ TEST_F(StartupTest, ConnectingSocketGetsNoSecondAttempt) {
   TInputThread* Thread = Main->Feed().FeedInputThread();
   ASSERT_NE(Thread, nullptr);
   EXPECT_FALSE(Thread->Held());
-  // Activations while the thread connects or is connected start nothing new.
-  for (int I = 0; I < 3; ++I) {
-    Main->FormActivate();
-    QApplication::processEvents();
-  }
+  // Activations while the thread connects and once it is connected start
+  // nothing new: the server sees exactly the one connection, through passes
+  // of the thread's loop (where it would try again) that follow them.
+  const auto Activate = [&] {
+    for (int I = 0; I < 3; ++I) {
+      Main->FormActivate();
+      QApplication::processEvents();
+    }
+  };
+  Activate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Connections() >= 1 && Thread->SocketConnected(); }, 60000));
+  Activate();
   EXPECT_EQ(Main->Feed().FeedInputThread(), Thread);
-  QTest::qWait(300);
-  EXPECT_LE(Server.Connections(), 1);
+  const uint64_t Passes = Thread->Passes();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Thread->Passes() >= Passes + 3; }, 60000));
+  EXPECT_EQ(Main->Feed().FeedInputThread(), Thread);
+  EXPECT_EQ(Server.Connections(), 1);
+  EXPECT_TRUE(Server.ClientConnected());
   CloseQuietly();
   Server.Stop();
 }

@@ -4,6 +4,7 @@
 // forwarding the live lines to a loopback client.
 #include "MainWindowFixture.h"
 
+#include "app/displays/LiveSectionsView.h"
 #include "app/displays/ResultsGridView.h"
 #include "app/displays/columns/ResultsColouring.h"
 #include "app/input/FeedServer.h"
@@ -107,14 +108,42 @@ TEST_F(WiringTest, GeneratedRaceRowsFollowTheFinishOrder) {
       << Main->txtCarsInPit->text().toStdString();
 }
 
+// How a painted cell looks: the share of its pixels (inside a 2 pixel margin,
+// clear of the grid lines) in one colour, and whether anything else (the
+// text) is drawn on it.
+struct TPaintedCell {
+  double Share = 0;
+  bool Drawn = false;
+};
+TPaintedCell PaintedCell(const QImage& Picture, const QRect& Cell, QRgb Colour) {
+  const QRect Inner = Cell.adjusted(2, 2, -2, -2).intersected(Picture.rect());
+  TPaintedCell Out;
+  if (Inner.isEmpty()) return Out;
+  int Same = 0;
+  const QRgb First = Picture.pixel(Inner.topLeft()) & 0xFFFFFFu;
+  for (int Y = Inner.top(); Y <= Inner.bottom(); ++Y)
+    for (int X = Inner.left(); X <= Inner.right(); ++X) {
+      const QRgb P = Picture.pixel(X, Y) & 0xFFFFFFu;
+      Same += P == (Colour & 0xFFFFFFu);
+      Out.Drawn = Out.Drawn || P != First;
+    }
+  Out.Share = double(Same) / double(Inner.width() * Inner.height());
+  return Out;
+}
+
 // A recorded session part-way: the rows are the model's order, the team car
 // of the settings file is painted in the team colour, and a repaint while
-// the feed keeps writing the model paints every row.
+// the feed goes on writing the model paints every row in view.
 TEST_F(WiringTest, RecordedSessionRowsTeamCarAndRepaint) {
   const auto Feed = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
-  ASSERT_GT(Feed.size(), 6000u);
+  ASSERT_GT(Feed.size(), 12000u);
   const std::vector<std::string> First(Feed.begin(), Feed.begin() + 4000);
-  Serve(First);
+  Server = std::make_unique<TFeedServer>();
+  Server->AddLines(First);
+  Server->AddHold();
+  Server->AddLines(Feed, First.size(), 12000);
+  Server->SetPace(20, 1);
+  Server->Start();
   Seed("[Colors]\nTeamCar=255\n", std::to_string(Server->Port()));
   Start();
   ASSERT_TRUE(Drained(First.size()));
@@ -129,24 +158,51 @@ TEST_F(WiringTest, RecordedSessionRowsTeamCarAndRepaint) {
   ASSERT_GE(Nr, 0);
   EXPECT_EQ(G.CellLook(Nr, 3).Background, 0x000000FFu);
   EXPECT_NE(G.CellLook(Nr, 2).Background, 0x000000FFu);
-  const QImage Picture = Main->sgdSessionResults->Viewport()->grab().toImage();
-  EXPECT_FALSE(Picture.isNull());
+  // The picture: the team car's number cell in the team colour (red), the
+  // car above it not, and each with its number drawn.
+  const QRgb Red = qRgb(255, 0, 0);
+  const QImage Picture = G.Viewport()->grab().toImage();
+  ASSERT_FALSE(Picture.isNull());
+  const TPaintedCell Team = PaintedCell(Picture, G.CellRect(Nr, 3), Red);
+  const TPaintedCell Above = PaintedCell(Picture, G.CellRect(Nr, 2), Red);
+  EXPECT_GT(Team.Share, 0.5);
+  EXPECT_TRUE(Team.Drawn);
+  EXPECT_EQ(Above.Share, 0.0);
+  EXPECT_TRUE(Above.Drawn);
+
+  // The feed goes on; a repaint meanwhile paints every row in view.
+  Server->Release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Server->LinesSent() > First.size() + 2000; }, 60000));
+  Main->triggerUpdateDisplays();
+  const QImage During = G.Viewport()->grab().toImage();
+  const int Rows = std::min<int>(int(Order.size()), G.VisibleRowCount());
+  ASSERT_GE(Rows, 5);
+  for (int R = 1; R <= Rows; ++R) EXPECT_TRUE(PaintedCell(During, G.CellRect(Nr, R), Red).Drawn) << "row " << R;
 }
 
 // The options both grids paint with reach each of them from the same menu
-// items: "Grid borders" and "Shade Rows" checked show in the results and the
-// live sections grids' paint settings at the next display update.
+// items: "Grid borders" and "Shade Rows" show, checked and unchecked, in the
+// results and the live sections grids' paint settings at the next display
+// update.
 TEST_F(WiringTest, GridOptionsReachBothGrids) {
   Seed("", "1");
   Start({"-offline"});
-  for (const char* Name : {"mnuGridborders", "mnuShadeRows"}) {
-    QAction* A = Main->findChild<QAction*>(Name);
-    ASSERT_NE(A, nullptr) << Name;
-    A->setChecked(true);
+  for (const bool On : {false, true, false}) {
+    SCOPED_TRACE(On ? "checked" : "unchecked");
+    for (const char* Name : {"mnuGridborders", "mnuShadeRows"}) {
+      QAction* A = Main->findChild<QAction*>(Name);
+      ASSERT_NE(A, nullptr) << Name;
+      A->setChecked(On);
+    }
+    Main->triggerUpdateDisplays();
+    ASSERT_NE(Main->LiveSectionsView, nullptr);
+    const std::pair<const char*, const TGridPaintSettings*> Grids[] = {
+        {"results", &Main->ResultsView->Paint}, {"live sections", &Main->LiveSectionsView->Paint}};
+    for (const auto& [Grid, Paint] : Grids) {
+      EXPECT_EQ(Paint->GridBorders, On) << Grid;
+      EXPECT_EQ(Paint->ShadeRows, On) << Grid;
+    }
   }
-  Main->triggerUpdateDisplays();
-  EXPECT_TRUE(Main->ResultsView->Paint.GridBorders);
-  EXPECT_TRUE(Main->ResultsView->Paint.ShadeRows);
 }
 
 // A layout template that moves the "Nr" column: the results view looks car
