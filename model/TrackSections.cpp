@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/DataFolder.h"
 #include "common/FileNames.h"
@@ -27,6 +29,7 @@ std::string TrackMapFile;
 std::string CustomTrackDefinition;
 std::string StintStartLine;
 std::string StintEndLine;
+TRealignmentCounters RealignmentCounters;
 
 namespace {
 
@@ -45,9 +48,76 @@ void ResetCrossingState(TTimeLine& line) {
 
 bool ValidLine(int32_t index) { return index >= 0 && index < static_cast<int32_t>(TrackData.TimeLines.size()); }
 
+// ---- Name indexes of the build -------------------------------------------
+// A build looks lines and sections up by name many times for each section;
+// searched one by one that cost grows with the square of the track's size,
+// for every redefinition a feed sends. The build looks them up through
+// these indexes instead: each gives what FindTimeLine and FindSection give
+// (the first line of the name or AKS loop name; the first section of the
+// name without regard to case, else of the alias) and is made again from
+// the lists after anything the build does changes their order or names
+// (Dirty), and at the start of each build (the lists may have changed since).
+
+struct TNameIndex {
+  std::unordered_map<std::string, int32_t> Names, Others;
+  bool Valid = false;
+};
+
+TNameIndex LineIndex, SectionIndex;
+
+void LinesChanged() { LineIndex.Valid = false; }
+void SectionsChanged() { SectionIndex.Valid = false; }
+
+void IndexLine(int32_t i) {
+  const TTimeLine& line = TrackData.TimeLines[static_cast<size_t>(i)];
+  LineIndex.Names.emplace(line.Name, i);
+  LineIndex.Names.emplace(line.AKSLoopName, i);
+}
+
+// FindTimeLine through the line index.
+int32_t Line(std::string_view name, bool add) {
+  if (name.empty()) return -1;
+  if (!LineIndex.Valid) {
+    LineIndex.Names.clear();
+    for (size_t i = 0; i < TrackData.TimeLines.size(); ++i) IndexLine(static_cast<int32_t>(i));
+    LineIndex.Valid = true;
+  }
+  const std::string key(name);
+  const auto found = LineIndex.Names.find(key);
+  if (found != LineIndex.Names.end()) return found->second;
+  if (!add) return -1;
+  const size_t before = TrackData.TimeLines.size();
+  const int32_t added = FindTimeLine(name, true);
+  if (added >= 0 && TrackData.TimeLines.size() == before + 1 && static_cast<size_t>(added) == before) {
+    IndexLine(added);
+  } else {
+    LinesChanged();
+  }
+  return added;
+}
+
+// FindSection through the section index.
+int32_t Section(std::string_view name) {
+  const auto& sections = TrackData.SectionList;
+  if (sections.empty()) return -1;
+  if (!SectionIndex.Valid) {
+    SectionIndex.Names.clear();
+    SectionIndex.Others.clear();
+    for (size_t i = 0; i < sections.size(); ++i) {
+      SectionIndex.Names.emplace(UpperCase(sections[i].Name), static_cast<int32_t>(i));
+      SectionIndex.Others.emplace(sections[i].Alias, static_cast<int32_t>(i));
+    }
+    SectionIndex.Valid = true;
+  }
+  const auto upper = SectionIndex.Names.find(UpperCase(name));
+  if (upper != SectionIndex.Names.end()) return upper->second;
+  const auto alias = SectionIndex.Others.find(std::string(name));
+  return alias != SectionIndex.Others.end() ? alias->second : -1;
+}
+
 // The line's distance, or `def` when there is no such line.
 double LineDistance(const std::string& name, double def) {
-  const int32_t i = FindTimeLine(name, false);
+  const int32_t i = Line(name, false);
   return ValidLine(i) ? TrackData.TimeLines[i].LapDistance : def;
 }
 
@@ -93,7 +163,7 @@ std::string TwoDigits(int32_t n) {
 // acceleration sections.
 void AddStandardSections() {
   auto& sections = TrackData.SectionList;
-  if (FindSection(PitSectionName) < 0) {
+  if (Section(PitSectionName) < 0) {
     TSectionData pit{};
     pit.Name = PitSectionName;
     pit.Alias = PitSectionName;
@@ -104,16 +174,17 @@ void AddStandardSections() {
     pit.EndLine = PitOutLine;
     pit.SectionType = "LP";
     sections.push_back(std::move(pit));
+    SectionsChanged();
   }
-  PitSectionIndex = FindSection(PitSectionName);
+  PitSectionIndex = Section(PitSectionName);
   double pitLength = 0;
   if (PitSectionIndex >= 0) {
     PitInLine = sections[PitSectionIndex].StartLine;
     PitOutLine = sections[PitSectionIndex].EndLine;
     pitLength = sections[PitSectionIndex].Length;
   }
-  PitInLineIndex = FindTimeLine(PitInLine, false);
-  PitOutLineIndex = FindTimeLine(PitOutLine, false);
+  PitInLineIndex = Line(PitInLine, false);
+  PitOutLineIndex = Line(PitOutLine, false);
 
   TrackData.InLap = "IL";
   TrackData.OutLap = "OL";
@@ -122,7 +193,7 @@ void AddStandardSections() {
   const double h = lapPart * kMetresPerMile;
   const double pitInDistance = ValidLine(PitInLineIndex) ? TrackData.TimeLines[PitInLineIndex].LapDistance : h;
   const double pitOutDistance = ValidLine(PitOutLineIndex) ? TrackData.TimeLines[PitOutLineIndex].LapDistance : h;
-  if (FindSection("IL") < 0) {
+  if (Section("IL") < 0) {
     TSectionData s{};
     s.Name = "IL";
     s.Length = lapPart;
@@ -132,8 +203,9 @@ void AddStandardSections() {
     s.EndLine = PitInLine;
     s.SectionType = "LP";
     sections.push_back(std::move(s));
+    SectionsChanged();
   }
-  if (FindSection("OL") < 0) {
+  if (Section("OL") < 0) {
     TSectionData s{};
     s.Name = "OL";
     s.Length = lapPart;
@@ -143,8 +215,9 @@ void AddStandardSections() {
     s.EndLine = TrackData.ControlLine;
     s.SectionType = "LP";
     sections.push_back(std::move(s));
+    SectionsChanged();
   }
-  if (FindSection("ACC") < 0) {
+  if (Section("ACC") < 0) {
     TSectionData s{};
     s.Name = "ACC";
     s.Length = 0;
@@ -153,23 +226,24 @@ void AddStandardSections() {
     s.StartLine = PitOutLine;
     s.SectionType = "SP";
     sections.push_back(std::move(s));
+    SectionsChanged();
   }
 }
 
 // Step 4: the control line and the pit control line at 0 m.
 void PlaceControlLines() {
-  const int32_t lap = FindSection("LAP");
+  const int32_t lap = Section("LAP");
   if (lap >= 0) {
     TrackData.ControlLine = TrackData.SectionList[lap].StartLine;
     TrackData.PitControlLine = TrackData.SectionList[lap].EndLine;
   }
   const double zero = 0;
-  const int32_t control = FindTimeLine(TrackData.ControlLine, true);
+  const int32_t control = Line(TrackData.ControlLine, true);
   if (control >= 0) {
     MakeTrackLine(control, &zero);
     TrackData.ControlLineIndex = control;
   }
-  const int32_t pitControl = FindTimeLine(TrackData.PitControlLine, true);
+  const int32_t pitControl = Line(TrackData.PitControlLine, true);
   if (pitControl >= 0) {
     TTimeLine& line = TrackData.TimeLines[pitControl];
     line.TrackLine = TrackData.ControlLine;
@@ -184,16 +258,16 @@ void PlaceControlLines() {
 void PlaceIntermediateSections() {
   double total = 0;
   for (int32_t n = 1; n <= TrackData.SSections; ++n) {
-    int32_t k = FindSection("S" + TwoDigits(n));
-    if (k < 0) k = FindSection("IM" + std::to_string(n));
+    int32_t k = Section("S" + TwoDigits(n));
+    if (k < 0) k = Section("IM" + std::to_string(n));
     if (k < 0 || !HasLetter(TrackData.SectionList[k].SectionType, 'S')) continue;
     const std::string startLine = TrackData.SectionList[k].StartLine;
     const std::string endLine = TrackData.SectionList[k].EndLine;
-    MakeTrackLine(FindTimeLine(startLine, true), &total);
+    MakeTrackLine(Line(startLine, true), &total);
     total += TrackData.SectionList[k].Length * kMetresPerMile;
     TrackData.SectionList[k].EndDistance = total;
-    const bool isNew = FindTimeLine(endLine, false) < 0;
-    MakeTrackLine(FindTimeLine(endLine, true), isNew ? &total : nullptr);
+    const bool isNew = Line(endLine, false) < 0;
+    MakeTrackLine(Line(endLine, true), isNew ? &total : nullptr);
   }
 }
 
@@ -201,13 +275,13 @@ void PlaceIntermediateSections() {
 void PlaceSpeedTraps() {
   int32_t k = 0;
   for (int32_t t = 0; t < TrackData.SPSections; ++t) {
-    int32_t s = FindSection("SP" + HexDigits(k));
+    int32_t s = Section("SP" + HexDigits(k));
     while (s < 0 && k < TrackData.Sections) {
       ++k;
-      s = FindSection("SP" + HexDigits(k));
+      s = Section("SP" + HexDigits(k));
     }
     if (s >= 0) {
-      const int32_t end = FindTimeLine(TrackData.SectionList[s].EndLine, false);
+      const int32_t end = Line(TrackData.SectionList[s].EndLine, false);
       if (ValidLine(end)) TrackData.SectionList[s].EndDistance = TrackData.TimeLines[end].LapDistance;
     }
     ++k;
@@ -218,15 +292,15 @@ void PlaceSpeedTraps() {
 // track lines.
 void AddPitLines() {
   if (TrackData.PitSections.empty()) {
-    const int32_t pit = FindSection(PitSectionName);
+    const int32_t pit = Section(PitSectionName);
     if (pit >= 0) TrackData.PitSections.push_back(TrackData.SectionList[pit]);
   }
   for (size_t p = 0; p < TrackData.PitSections.size(); ++p) {
     for (const std::string& name : {TrackData.PitSections[p].StartLine, TrackData.PitSections[p].EndLine}) {
-      if (name.empty() || FindTimeLine(name, false) >= 0) continue;
+      if (name.empty() || Line(name, false) >= 0) continue;
       const std::string trackLine = MatchingTrackLine(name);
       const double distance = LineDistance(trackLine, 0);
-      const int32_t i = FindTimeLine(name, true);
+      const int32_t i = Line(name, true);
       if (!ValidLine(i)) continue;
       TTimeLine& line = TrackData.TimeLines[i];
       line.TrackLine = trackLine;
@@ -246,28 +320,28 @@ void DeriveDistances(double lapLength) {
     if (s.StartDistance < 0 && s.EndDistance >= 0 && s.EndDistance <= lm) s.StartDistance = s.EndDistance - lm;
     if (s.StartDistance >= 0 && s.Length > 0) s.EndDistance = s.StartDistance + lm;
     if (s.StartDistance <= 0) {
-      const int32_t start = FindTimeLine(s.StartLine, false);
+      const int32_t start = Line(s.StartLine, false);
       if (ValidLine(start) && TrackData.TimeLines[start].LapDistance > -1)
         s.StartDistance = TrackData.TimeLines[start].LapDistance;
     } else {
-      const int32_t start = FindTimeLine(s.StartLine, true);
+      const int32_t start = Line(s.StartLine, true);
       TSectionData& again = TrackData.SectionList[i];
       if (ValidLine(start) && TrackData.TimeLines[start].LapDistance < 0)
         TrackData.TimeLines[start].LapDistance = again.StartDistance;
     }
     TSectionData& t = TrackData.SectionList[i];
     if (t.EndDistance < 0) {
-      const int32_t end = FindTimeLine(t.EndLine, false);
+      const int32_t end = Line(t.EndLine, false);
       if (ValidLine(end) && TrackData.TimeLines[end].LapDistance > -1) {
         t.EndDistance = t.EndLine == TrackData.ControlLine ? lapLength : TrackData.TimeLines[end].LapDistance;
       } else if (t.StartDistance >= 0) {
         t.EndDistance = t.StartDistance + lm;
-        const int32_t added = FindTimeLine(t.EndLine, true);
+        const int32_t added = Line(t.EndLine, true);
         if (ValidLine(added) && TrackData.TimeLines[added].LapDistance < 0)
           TrackData.TimeLines[added].LapDistance = TrackData.SectionList[i].EndDistance;
       }
     } else {
-      const int32_t end = FindTimeLine(t.EndLine, true);
+      const int32_t end = Line(t.EndLine, true);
       if (ValidLine(end) && TrackData.TimeLines[end].LapDistance < 0)
         TrackData.TimeLines[end].LapDistance = TrackData.SectionList[i].EndDistance;
     }
@@ -280,7 +354,7 @@ void SortSections(double lapLength) {
   auto& sections = TrackData.SectionList;
   for (size_t i = 1; i < sections.size(); ++i) {
     if (SkippedName(sections[i].Name)) continue;
-    const int32_t start = FindTimeLine(sections[i].StartLine, false);
+    const int32_t start = Line(sections[i].StartLine, false);
     if (!ValidLine(start)) {
       sections[i].StartDistance = -1;
     } else {
@@ -299,12 +373,13 @@ void SortSections(double lapLength) {
     }
     sections[j] = std::move(moving);
   }
+  SectionsChanged();
 }
 
 // Step 10: a pit lane whose ends are not known is centred on the control line.
 void CentrePitLane() {
   if (!CustomTrackDefinition.empty()) return;
-  const int32_t pit = FindSection(PitSectionName);
+  const int32_t pit = Section(PitSectionName);
   if (pit < 0) return;
   TSectionData& s = TrackData.SectionList[pit];
   const double m = s.Length;
@@ -312,8 +387,8 @@ void CentrePitLane() {
   s.StartDistance = (TrackData.Length - m / 2) * kMetresPerMile;
   s.EndDistance = m / 2 * kMetresPerMile;
   const double startDistance = s.StartDistance, endDistance = s.EndDistance;
-  const int32_t in = FindTimeLine(s.StartLine, false);
-  const int32_t out = FindTimeLine(TrackData.SectionList[pit].EndLine, false);
+  const int32_t in = Line(s.StartLine, false);
+  const int32_t out = Line(TrackData.SectionList[pit].EndLine, false);
   if (ValidLine(in)) TrackData.TimeLines[in].LapDistance = startDistance;
   if (ValidLine(out)) TrackData.TimeLines[out].LapDistance = endDistance;
 }
@@ -344,17 +419,18 @@ void SortTimeLines(double lapLength) {
     }
     lines[j] = std::move(moving);
   }
+  LinesChanged();
 }
 
 // Step 13: the acceleration lane runs from the pit-out line to the next
 // track line.
 void PlaceAccelerationLane() {
-  TrackData.AccelLaneIndex = FindSection(TrackData.AccelLane);
+  TrackData.AccelLaneIndex = Section(TrackData.AccelLane);
   const int32_t acc = TrackData.AccelLaneIndex;
   if (TrackData.TimeLines.size() < 2 || acc < 0) return;
   TSectionData& s = TrackData.SectionList[acc];
   if (!s.EndLine.empty()) return;
-  const int32_t start = FindTimeLine(s.StartLine, false);
+  const int32_t start = Line(s.StartLine, false);
   if (!ValidLine(start)) return;
   s.StartDistance = TrackData.TimeLines[start].LapDistance;
   for (const TTimeLine& line : TrackData.TimeLines) {
@@ -370,8 +446,8 @@ void PlaceAccelerationLane() {
 void MeasureCustomSections(double lapLength) {
   for (TSectionData& s : TrackData.SectionList) {
     if (SkippedName(s.Name) || !HasLetter(s.SectionType, 'C')) continue;
-    const int32_t start = FindTimeLine(s.StartLine, false);
-    const int32_t end = FindTimeLine(s.EndLine, false);
+    const int32_t start = Line(s.StartLine, false);
+    const int32_t end = Line(s.EndLine, false);
     if (!ValidLine(start) || !ValidLine(end)) continue;
     s.StartDistance = TrackData.TimeLines[start].LapDistance;
     s.EndDistance = TrackData.TimeLines[end].LapDistance;
@@ -433,6 +509,7 @@ void BuildDerivedLists() {
     }
   }
   for (size_t c = 0; c < ClassList.size(); ++c) ClassList[c].SectionTemplate.LapTime = classLapTime[c];
+  SectionsChanged();  // aliases may have been read from the definition file
 
   const size_t lines = TrackData.TimeLines.size();
   DefaultLap.Crossings.assign(lines, TCrossingInfo{});
@@ -452,18 +529,18 @@ void BuildDerivedLists() {
 
 // Step 18: the names and indexes the rest of the program looks up.
 void ResolveIndexes() {
-  if (FindTimeLine(TrackData.ControlLine, false) < 0) TrackData.ControlLine = "T1";
-  if (FindTimeLine(TrackData.PitControlLine, false) < 0) TrackData.PitControlLine = "P1";
-  if (FindSection(PitSectionName) < 0) PitSectionName = "PIT";
-  TrackData.ControlLineIndex = std::max(0, FindTimeLine(TrackData.ControlLine, false));
-  TrackData.PitControlLineIndex = std::max(0, FindTimeLine(TrackData.PitControlLine, false));
-  PitInLineIndex = FindTimeLine(PitInLine, false);
-  PitOutLineIndex = FindTimeLine(PitOutLine, false);
-  PitSectionIndex = FindSection(PitSectionName);
-  if (!StintStartLine.empty()) FindTimeLine(StintStartLine, true);
-  if (!StintEndLine.empty()) FindTimeLine(StintEndLine, true);
-  TrackData.OutLapIndex = FindSection("OL");
-  TrackData.InLapIndex = FindSection("IL");
+  if (Line(TrackData.ControlLine, false) < 0) TrackData.ControlLine = "T1";
+  if (Line(TrackData.PitControlLine, false) < 0) TrackData.PitControlLine = "P1";
+  if (Section(PitSectionName) < 0) PitSectionName = "PIT";
+  TrackData.ControlLineIndex = std::max(0, Line(TrackData.ControlLine, false));
+  TrackData.PitControlLineIndex = std::max(0, Line(TrackData.PitControlLine, false));
+  PitInLineIndex = Line(PitInLine, false);
+  PitOutLineIndex = Line(PitOutLine, false);
+  PitSectionIndex = Section(PitSectionName);
+  if (!StintStartLine.empty()) Line(StintStartLine, true);
+  if (!StintEndLine.empty()) Line(StintEndLine, true);
+  TrackData.OutLapIndex = Section("OL");
+  TrackData.InLapIndex = Section("IL");
   TrackData.MinLapTime = static_cast<int32_t>(RoundHalfEven(
       TrackData.Length / 250.0 * 3600000.0 * static_cast<double>(TimeFactorOrOne(LiveSession.TimeFactor))));
 }
@@ -472,8 +549,8 @@ void ResolveIndexes() {
 // before its entry along the lap).
 void CheckPitLaneCrossing() {
   if (PitSectionIndex < 0 || !ValidLine(PitInLineIndex) || !ValidLine(PitOutLineIndex)) return;
-  const int32_t inMatch = FindTimeLine(MatchingTrackLine(PitInLine), false);
-  const int32_t outMatch = FindTimeLine(MatchingTrackLine(PitOutLine), false);
+  const int32_t inMatch = Line(MatchingTrackLine(PitInLine), false);
+  const int32_t outMatch = Line(MatchingTrackLine(PitOutLine), false);
   if (!ValidLine(outMatch)) {
     TrackData.PitLinesInOrder = true;
     return;
@@ -488,15 +565,24 @@ void RealignCompetitor(TCompetitorInfo& c) {
   SectionBestsChanged(c);
   for (TSectionTimes& best : c.BestSectors.Sections) best.SectionTime = 0;
   const size_t count = TrackData.SectionList.size();
+  const auto& list = TrackData.SectionList;
   for (TLapTimes& lap : c.LapTimes) {
     auto& entries = lap.Sections;
-    for (size_t i = 0; i < count && i < entries.size(); ++i) {
+    // A lap whose entries are all at their sections' places (the usual case:
+    // a redefinition that moved no section) is left as it is.
+    const size_t n = std::min(count, entries.size());
+    size_t first = 0;
+    while (first < n && (entries[first].Section.empty() || entries[first].Section == list[first].Name)) ++first;
+    ++RealignmentCounters.LapsLooked;
+    if (first == n) continue;
+    ++RealignmentCounters.LapsMoved;
+    for (size_t i = first; i < count && i < entries.size(); ++i) {
       // Every swap puts one entry at its own place, so a lap needs at
       // most as many swaps as it has entries.
       for (size_t guard = 0; guard <= entries.size(); ++guard) {
         const std::string name = entries[i].Section;
         if (name.empty() || name == TrackData.SectionList[i].Name) break;
-        const int32_t k = FindSection(name);
+        const int32_t k = Section(name);
         if (k == static_cast<int32_t>(i)) break;
         const bool beyond = k < 0 || static_cast<size_t>(k) >= entries.size();
         if (beyond || (static_cast<size_t>(k) <= i && !entries[k].Section.empty())) {
@@ -507,6 +593,7 @@ void RealignCompetitor(TCompetitorInfo& c) {
       }
     }
   }
+  ++RealignmentCounters.CarsRescanned;
   UpdateSectionTimes(c, -1);
 }
 
@@ -521,6 +608,8 @@ std::string DefaultLapFileName() { return DataFolder + CleanFileName(TrackData.T
 
 void BuildTrackSections(bool /*Rebuild*/) {
   LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
+  LinesChanged();
+  SectionsChanged();
   TrackData.SpeedTraps.clear();
   if (TrackData.SectionList.empty()) return;
   const double lapLength = TrackData.Length * kMetresPerMile;

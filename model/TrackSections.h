@@ -13,6 +13,7 @@
 // known yet); section and track lengths are miles. Call with FeedBufferLock
 // held: everything here changes the session model.
 
+#include <cstdint>
 #include <string>
 
 // Metres in a mile.
@@ -41,6 +42,16 @@ std::string DefaultLapFileName();
 // Rebuilds the sections of TrackData from its timing lines and realigns
 // every car's section times. Failures are raised to the caller.
 void BuildTrackSections(bool Rebuild = true);
+
+// The work of the realignments BuildTrackSections made, counted for tests
+// and benchmarks: laps looked at, laps whose entries had to move, and cars
+// whose section bests were worked out again from all their laps.
+struct TRealignmentCounters {
+  uint64_t LapsLooked = 0;
+  uint64_t LapsMoved = 0;
+  uint64_t CarsRescanned = 0;
+};
+extern TRealignmentCounters RealignmentCounters;
 
 // Adds the user's custom sections of the track from its definition file.
 void LoadCustomSections();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -54,6 +55,25 @@ int64_t TimeUnits(double Seconds) {
 }
 
 bool HasLetter(const std::string& Text, char Letter) { return Text.find(Letter) != std::string::npos; }
+
+// The longest time a line may carry, in seconds: a week, far beyond any
+// session, and within what a lap's millisecond fields hold.
+constexpr double kMaxImportSeconds = 7 * 86400.0;
+
+// A decimal number of the file: our own lap CSV writes "." whatever the
+// locale, other exports may write the user's separator. The separator the
+// text holds decides.
+char SeparatorOf(std::string_view Field) {
+  const char Locale = LocaleDecimalSeparator();
+  return Field.find('.') == std::string_view::npos && Field.find(Locale) != std::string_view::npos ? Locale : '.';
+}
+
+// A time field in seconds; false for a time that is not finite or lies
+// beyond kMaxImportSeconds either way ("1e300"), before any arithmetic on it.
+bool ReadImportTime(std::string_view Field, double& Seconds) {
+  Seconds = TimeTextToSeconds(Field, SeparatorOf(Field));
+  return std::isfinite(Seconds) && std::fabs(Seconds) <= kMaxImportSeconds;
+}
 
 // A table of the open session database that can be read and written.
 DbTable* Usable(DbTable* T) {
@@ -195,6 +215,12 @@ void ProcessHeader(const std::string& Line) {
 }
 
 bool ProcessLine(const std::string& Text, std::string& Error) {
+  std::string Notice;
+  return ProcessLine(Text, Error, Notice);
+}
+
+bool ProcessLine(const std::string& Text, std::string& Error, std::string& Notice) {
+  Notice.clear();
   std::string Rest = Text;
   std::string F[8];
   for (int I = 0; I < 8; ++I) {
@@ -207,6 +233,41 @@ bool ProcessLine(const std::string& Text, std::string& Error) {
     return false;
   }
   const size_t Lap = static_cast<size_t>(LapNo);
+  double LapSeconds = 0, Elapsed = 0;
+  for (const auto& [Field, Seconds] : {std::pair{&F[4], &LapSeconds}, std::pair{&F[5], &Elapsed}})
+    if (!ReadImportTime(*Field, *Seconds)) {
+      Error = "time \"" + *Field + "\" is not a time within " + FormatFixed(kMaxImportSeconds, 0, '.') + " seconds";
+      return false;
+    }
+  // The section fields are read before anything is changed, so a line with a
+  // field that is no time leaves the model as it was.
+  std::vector<std::string> Fields;
+  while (!Rest.empty()) {
+    std::string Field = NextToken(Rest, ",");
+    std::erase(Field, '"');
+    Fields.push_back(Trim(Field));
+  }
+  if (Fields.size() > ColumnSections.size()) {
+    // A field past the header names no section: it is left out, not put
+    // into whatever section the track build added at that position.
+    size_t Extra = 0;
+    for (size_t Column = ColumnSections.size(); Column < Fields.size(); ++Column) Extra += !Fields[Column].empty();
+    Fields.resize(ColumnSections.size());
+    if (Extra > 0)
+      Notice = std::to_string(Extra) + (Extra == 1 ? " field" : " fields") + " beyond the header ignored.";
+  }
+  for (size_t Column = 0; Column < Fields.size(); ++Column) {
+    const int32_t K = ColumnSections[Column];
+    if (Fields[Column].empty() || K < 0 || static_cast<size_t>(K) >= TrackData.SectionList.size() ||
+        HasLetter(TrackData.SectionList[K].SectionType, 'T'))
+      continue;
+    double Seconds = 0;
+    if (!ReadImportTime(Fields[Column], Seconds)) {
+      Error = "time \"" + Fields[Column] + "\" is not a time within " + FormatFixed(kMaxImportSeconds, 0, '.') +
+              " seconds";
+      return false;
+    }
+  }
   const int32_t Index = FindCompetitor(Number, -1, true);
   if (Index < 0 || Index >= static_cast<int32_t>(LiveCompetitors.size())) {
     Error = "car \"" + Number + "\" cannot be added";
@@ -224,9 +285,8 @@ bool ProcessLine(const std::string& Text, std::string& Error) {
     C.Drivers.push_back(D);
     C.LastName = C.Drivers.size() == 1 ? Driver : C.LastName + "/" + Driver;
   }
-  const double Elapsed = TimeTextToSeconds(F[5]);
   C.Laps = LapNo;
-  C.LapTime = TimeUnits(TimeTextToSeconds(F[4]));
+  C.LapTime = TimeUnits(LapSeconds);
   C.ElapsedTime = TimeUnits(Elapsed);
   C.TrackStatus = Flag;
   C.LapStatus = Location;
@@ -251,22 +311,24 @@ bool ProcessLine(const std::string& Text, std::string& Error) {
   if (SessionBestSectors.Sections.size() < N) SessionBestSectors.Sections.resize(N);
   const int64_t LapStart = L.ElapsedTime - L.LapTime;
   int64_t Sum = 0;
-  for (size_t Column = 0; !Rest.empty(); ++Column) {
-    std::string Field = NextToken(Rest, ",");
-    std::erase(Field, '"');
-    Field = Trim(Field);
+  for (size_t Column = 0; Column < Fields.size(); ++Column) {
+    const std::string& Field = Fields[Column];
     if (Field.empty()) continue;
-    const int32_t K = Column < ColumnSections.size() ? ColumnSections[Column] : static_cast<int32_t>(Column);
+    const int32_t K = ColumnSections[Column];
     if (K < 0 || static_cast<size_t>(K) >= N) continue;
     const TSectionData& Sec = List[K];
     int64_t T = 0;
     if (!HasLetter(Sec.SectionType, 'T')) {
-      T = TimeUnits(TimeTextToSeconds(Field));
+      double Seconds = 0;
+      ReadImportTime(Field, Seconds);  // checked above
+      T = TimeUnits(Seconds);
     } else {
       double Speed = 0;
-      if (!TryStrToFloat(Field, Speed, LocaleDecimalSeparator()) || Speed == 0) continue;  // this field only
+      if (!TryStrToFloat(Field, Speed, SeparatorOf(Field)) || !std::isfinite(Speed) || Speed <= 0) continue;
       const int32_t Factor = TimeFactorOrOne(LiveSession.TimeFactor);
-      T = RoundHalfEven(Sec.Length / Speed * 3600000.0 * Factor);
+      const double Ms = Sec.Length / Speed * 3600000.0 * Factor;
+      if (!(Ms <= kMaxImportSeconds * 1000.0)) continue;  // this field only
+      T = RoundHalfEven(Ms);
     }
     TSectionTimes& S = L.Sections[K];
     S.SectionTime = static_cast<int32_t>(T);
@@ -371,7 +433,9 @@ bool ProcessLine(const std::string& Text, std::string& Error) {
     DbTable* Crossings = Usable(LineCrossingLogTable);
     for (size_t K = 0; K < N; ++K) {
       const TSectionTimes& S = L.Sections[K];
-      if (S.ElapsedTime <= 0) continue;
+      // A section without a time (the export writes 0.000 for it) was not
+      // crossed: no row and no crossing for it.
+      if (S.ElapsedTime <= 0 || S.SectionTime <= 0) continue;
       try {
         if (Sections)
           Insert(Sections, {{"SessionCode", DbValue(LiveSession.SessionCode)},
@@ -464,9 +528,11 @@ TCsvProcessResult ProcessAnsweredLines(const std::vector<std::string>& Lines, co
   std::vector<std::string> Skipped;
   for (size_t I = 1; I < Count; ++I) {
     if (!Trim(Lines[I]).empty()) {
-      std::string Error;
-      if (!ProcessLine(Lines[I], Error))
+      std::string Error, Notice;
+      if (!ProcessLine(Lines[I], Error, Notice))
         Skipped.push_back("Line " + std::to_string(I + 1) + ": " + Error + "; skipped.");
+      else if (!Notice.empty())
+        Skipped.push_back("Line " + std::to_string(I + 1) + ": " + Notice);
     }
     if (I % 10 == 0) {
       Caption = "Processing CSV File " + Percent(double(I) / Count * 100, 1) + "%";
@@ -717,7 +783,9 @@ void TApply::SectionPass() {
         MinimumGap(L, Gap);
       }
       if (Row.HasTrackStatus) Status = Row.TrackStatus;
-      if (FP.PitStops && Name == PitSectionName && C && !Status.empty() &&
+      // A pit section without a time is no pass through the pit lane.
+      const bool Crossed = !Row.HasSectionTime || Row.SectionTime > 0;
+      if (FP.PitStops && Name == PitSectionName && C && Crossed && !Status.empty() &&
           (Status[0] == 'G' || Status[0] == 'R' || Status[0] == 'Y')) {
         const int32_t PitLap = TrackData.PitLinesInOrder ? Row.Lap - 1 : Row.Lap;
         if (PitLap > 0 && static_cast<size_t>(PitLap) < C->LapTimes.size()) {

@@ -63,7 +63,16 @@ void ProcessHeader(const std::string& Line);
 // One data line into the model and the tables. False with Error (the line
 // left out) when its lap is not a whole number from 0 to kMaxImportLap. Call
 // with FeedBufferLock held, after ProcessHeader.
+// Lap, lap time, elapsed time and section times are checked before anything
+// changes: a time that is not finite or lies beyond a week ("1e300") refuses
+// the line. Times and speeds are read with "." (what our own lap CSV
+// writes, on every locale) or, when a field holds no ".", with the locale's
+// separator. Fields past the header's columns are left out, and Notice
+// then says how many (empty otherwise); ProcessAnsweredLines reports it
+// with the line number. A section time of zero is no crossing: no
+// SectionLog or LineCrossingLog row is written for it.
 bool ProcessLine(const std::string& Line, std::string& Error);
+bool ProcessLine(const std::string& Line, std::string& Error, std::string& Notice);
 
 // The pass boxes of the importer window. Keep, when set, is asked between
 // rows with the pass's box name ("Crossings", "Sections", "Laps/PQRank",

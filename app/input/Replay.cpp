@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -176,21 +177,55 @@ void TReplay::CloseFile() {
   UpdateMainFlags();
 }
 
+// One line of the log without its line end. A line longer than any record
+// (a log cut off by a crash often ends in a long run of zero bytes) is
+// dropped up to its line end with one diagnostic line, as the input thread
+// drops it, and the next line is read: it is neither held whole in memory nor
+// sent to the relay clients.
 bool TReplay::ReadLine(std::string& Line) {
   Line.clear();
   if (!FFile) return false;
-  int C = 0;
-  bool Any = false;
-  while ((C = std::fgetc(FFile)) != EOF) {
-    Any = true;
-    ++FBytesRead;
-    if (C == '\n') break;
-    Line.push_back(char(C));
+  const size_t Longest = TInputThread::kMaxUnfinishedLine;
+  for (;;) {
+    int C = 0;
+    bool Any = false, TooLong = false;
+    while ((C = getc_unlocked(FFile)) != EOF) {
+      Any = true;
+      ++FBytesRead;
+      if (C == '\n') break;
+      if (Line.size() >= Longest) {
+        TooLong = true;
+        break;
+      }
+      Line.push_back(char(C));
+    }
+    if (!Any) return false;
+    if (!TooLong) {
+      if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+      ++FLines;
+      return true;
+    }
+    // The rest of the long line is skipped a block at a time.
+    uint64_t Dropped = Line.size() + 1;
+    Line.clear();
+    Line.shrink_to_fit();
+    bool Ended = false;
+    char Block[65536];
+    while (!Ended) {
+      const size_t N = std::fread(Block, 1, sizeof Block, FFile);
+      if (N == 0) break;
+      const void* End = std::memchr(Block, '\n', N);
+      const size_t Used = End ? static_cast<size_t>(static_cast<const char*>(End) - Block) + 1 : N;
+      if (End) {
+        Ended = true;
+        if (Used < N && ::fseeko(FFile, -static_cast<off_t>(N - Used), SEEK_CUR) != 0) return false;
+      }
+      FBytesRead += Used;
+      Dropped += Used;
+    }
+    Diagnostic("*** Replay line of " + std::to_string(Dropped) + " bytes dropped: longer than any record");
+    if (!Ended) return false;
   }
-  if (!Any) return false;
-  if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-  ++FLines;
-  return true;
 }
 
 std::string TReplay::ChooseFromArchive(const std::string& Archive) {

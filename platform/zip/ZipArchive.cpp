@@ -5,12 +5,15 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -144,8 +147,8 @@ bool TZipReader::Open(const std::string& FileName, std::string* Error) {
       const mode_t Mode = static_cast<mode_t>(Attr >> 16);
       if (S_ISLNK(Mode))
         E.IsLink = true;
-      else if (Mode != 0 && !S_ISREG(Mode) && !S_ISDIR(Mode))
-        E.IsSpecial = true;
+      else if ((Mode & S_IFMT) != 0 && !S_ISREG(Mode) && !S_ISDIR(Mode))
+        E.IsSpecial = true;  // no type bits at all is a plain file
       if (S_ISDIR(Mode)) E.IsFolder = true;
     }
     FEntries.push_back(std::move(E));
@@ -159,32 +162,63 @@ const TZipEntry* TZipReader::Find(std::string_view Mask) const {
   return nullptr;
 }
 
-bool TZipReader::Read(const std::string& Name, std::string& Bytes, std::string* Error) {
+namespace {
+
+std::string SizeText(uint64_t Bytes) { return std::to_string(Bytes) + " bytes"; }
+
+// Inflates one entry a block at a time into Sink(bytes, count), which
+// returns false to stop; refuses more than MaxBytes. Empty Why = done.
+template <class TSink>
+std::string StreamEntry(zip_t* Zip, const TZipEntry& Entry, uint64_t MaxBytes, TSink&& Sink) {
+  if (Entry.Size > MaxBytes) return "it unpacks to " + SizeText(Entry.Size) + ", more than " + SizeText(MaxBytes);
+  zip_file_t* F = zip_fopen_index(Zip, static_cast<zip_uint64_t>(Entry.Index), 0);
+  if (!F) return "cannot be read: " + ZipErrorText(Zip);
+  std::string Why;
+  uint64_t Total = 0;
+  std::vector<char> Buffer(65536);
+  for (;;) {
+    const zip_int64_t N = zip_fread(F, Buffer.data(), Buffer.size());
+    if (N < 0) {
+      Why = std::string("cannot be read: ") + zip_file_strerror(F);
+      break;
+    }
+    if (N == 0) break;
+    Total += static_cast<uint64_t>(N);
+    if (Total > MaxBytes) {
+      Why = "it unpacks to more than " + SizeText(MaxBytes);
+      break;
+    }
+    Why = Sink(Buffer.data(), static_cast<size_t>(N));
+    if (!Why.empty()) break;
+  }
+  if (zip_fclose(F) != 0 && Why.empty()) Why = "cannot be read: the archive is damaged";
+  return Why;
+}
+
+}  // namespace
+
+bool TZipReader::Read(const std::string& Name, std::string& Bytes, std::string* Error, uint64_t MaxBytes) {
   if (!FZip) return Fail(Error, "No archive is open");
   const TZipEntry* Entry = nullptr;
   for (const TZipEntry& E : FEntries)
     if (E.Name == Name) Entry = &E;
   if (!Entry || Entry->IsFolder) return Fail(Error, "The archive holds no file " + Name);
-  zip_file_t* F = zip_fopen_index(FZip, Entry->Index, 0);
-  if (!F) return Fail(Error, "Cannot read " + Name + ": " + ZipErrorText(FZip));
   std::string Out;
-  char Buffer[65536];
-  for (;;) {
-    const zip_int64_t N = zip_fread(F, Buffer, sizeof Buffer);
-    if (N < 0) {
-      const std::string Why = zip_file_strerror(F);
-      zip_fclose(F);
-      return Fail(Error, "Cannot read " + Name + ": " + Why);
-    }
-    if (N == 0) break;
-    Out.append(Buffer, static_cast<size_t>(N));
+  std::string Why;
+  try {
+    Why = StreamEntry(FZip, *Entry, MaxBytes, [&Out](const char* Data, size_t Count) {
+      Out.append(Data, Count);
+      return std::string();
+    });
+  } catch (const std::bad_alloc&) {
+    Why = "not enough memory to unpack it";
   }
-  if (zip_fclose(F) != 0) return Fail(Error, "Cannot read " + Name + ": the archive is damaged");
+  if (!Why.empty()) return Fail(Error, "Cannot read " + Name + ": " + Why);
   Bytes = std::move(Out);
   return true;
 }
 
-TExtractReport TZipReader::ExtractAll(const std::string& FolderIn, std::string_view Mask) {
+TExtractReport TZipReader::ExtractAll(const std::string& FolderIn, std::string_view Mask, const TZipLimits& Limits) {
   TExtractReport Report;
   if (!FZip) {
     Report.Error = "No archive is open";
@@ -198,8 +232,14 @@ TExtractReport TZipReader::ExtractAll(const std::string& FolderIn, std::string_v
     Report.Error = "Cannot create the folder " + Folder;
     return Report;
   }
+  uint64_t Total = 0;
+  size_t Seen = 0;
   for (const TZipEntry& E : FEntries) {
     if (!E.IsFolder && !MatchesFileMask(BaseName(E.Name), Mask)) continue;
+    if (++Seen > Limits.MaxEntries) {
+      Report.Error = "The archive holds more than " + std::to_string(Limits.MaxEntries) + " entries";
+      break;
+    }
     auto Refuse = [&](const std::string& Why) { Report.Refused.push_back(E.Name + ": " + Why); };
     if (E.IsLink) {
       Refuse("a link is not extracted");
@@ -234,32 +274,36 @@ TExtractReport TZipReader::ExtractAll(const std::string& FolderIn, std::string_v
       Refuse("something that is no plain file stands at its place");
       continue;
     }
-    std::string Bytes;
-    if (!Read(E.Name, Bytes, &Why)) {
-      Refuse(Why);
-      continue;
-    }
+    const uint64_t Left = Limits.MaxTotalBytes > Total ? Limits.MaxTotalBytes - Total : 0;
+    const uint64_t Cap = std::min(Limits.MaxEntryBytes, Left);
     const std::string Temp = Target + ".part~";
     ::unlink(Temp.c_str());
     const int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool Ok = Fd >= 0;
-    size_t Done = 0;
-    while (Ok && Done < Bytes.size()) {
-      const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-      if (N < 0 && errno == EINTR) continue;
-      if (N <= 0)
-        Ok = false;
-      else
-        Done += static_cast<size_t>(N);
-    }
-    if (Fd >= 0 && ::close(Fd) != 0) Ok = false;
-    if (Ok && std::rename(Temp.c_str(), Target.c_str()) != 0) Ok = false;
-    if (!Ok) {
-      const std::string Reason = std::strerror(errno);
-      ::unlink(Temp.c_str());
-      Refuse("cannot be written: " + Reason);
+    if (Fd < 0) {
+      Refuse(std::string("cannot be written: ") + std::strerror(errno));
       continue;
     }
+    uint64_t Written = 0;
+    Why = StreamEntry(FZip, E, Cap, [&](const char* Data, size_t Count) {
+      size_t Done = 0;
+      while (Done < Count) {
+        const ssize_t N = ::write(Fd, Data + Done, Count - Done);
+        if (N < 0 && errno == EINTR) continue;
+        if (N <= 0) return std::string("cannot be written: ") + std::strerror(N < 0 ? errno : ENOSPC);
+        Done += static_cast<size_t>(N);
+      }
+      Written += Count;
+      return std::string();
+    });
+    if (::close(Fd) != 0 && Why.empty()) Why = std::string("cannot be written: ") + std::strerror(errno);
+    if (Why.empty() && std::rename(Temp.c_str(), Target.c_str()) != 0)
+      Why = std::string("cannot be written: ") + std::strerror(errno);
+    if (!Why.empty()) {
+      ::unlink(Temp.c_str());
+      Refuse(Why);
+      continue;
+    }
+    Total += Written;
     Report.Written.push_back(E.Name);
   }
   return Report;

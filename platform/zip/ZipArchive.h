@@ -9,7 +9,13 @@
 //   folder: an absolute name, a name with ".." parts, a link or any other
 //   entry that is not a plain file or folder is refused and reported in
 //   TExtractReport::Refused; an existing file is replaced through a
-//   temporary name.
+//   temporary name. An entry with no file-type bits in its Unix attributes
+//   (mode 0600, as many ZIP writers store it) is a plain file.
+// - Entries are inflated a block at a time straight into their file, never
+//   whole into memory, and each use sets its caps (TZipLimits): an entry
+//   that unpacks to more than its cap, or an archive past its total or its
+//   count of entries, is refused before it costs more than the cap. Read
+//   holds one entry in memory and refuses one larger than its cap.
 // - TZipWriter::Create(path), AddFile / AddData / AddFolder, Close(): the
 //   archive is written to a temporary name and renamed when Close succeeds.
 // Errors are returned as false with a message; nothing throws.
@@ -31,6 +37,13 @@ struct TZipEntry {
   bool IsLink = false;     // a symbolic link (Unix attributes)
   bool IsSpecial = false;  // another kind that is no plain file (device, pipe)
   int64_t ModifiedUnix = 0;
+};
+
+// What one use of an archive lets it unpack.
+struct TZipLimits {
+  uint64_t MaxEntryBytes = uint64_t(512) << 20;  // one entry, unpacked
+  uint64_t MaxTotalBytes = uint64_t(2) << 30;    // every entry written, unpacked
+  size_t MaxEntries = 10000;                     // entries looked at
 };
 
 struct TExtractReport {
@@ -68,11 +81,17 @@ class TZipReader {
   // The first entry (in archive order) that is a file whose name without
   // folders matches the mask; nullptr when none.
   const TZipEntry* Find(std::string_view Mask) const;
-  // The bytes of the file entry of that exact name.
-  bool Read(const std::string& Name, std::string& Bytes, std::string* Error = nullptr);
+  // The bytes of the file entry of that exact name; false when it unpacks
+  // to more than MaxBytes (checked as it inflates, whatever the entry
+  // declares) or memory runs out.
+  bool Read(const std::string& Name, std::string& Bytes, std::string* Error = nullptr,
+            uint64_t MaxBytes = TZipLimits{}.MaxEntryBytes);
   // Extracts every entry whose name without folders matches Mask into
-  // Folder (created when missing), keeping the entries' folders.
-  TExtractReport ExtractAll(const std::string& Folder, std::string_view Mask = "*");
+  // Folder (created when missing), keeping the entries' folders. An entry
+  // past a cap is refused (its partial file removed); past the count of
+  // entries the extraction stops with an error.
+  TExtractReport ExtractAll(const std::string& Folder, std::string_view Mask = "*",
+                            const TZipLimits& Limits = TZipLimits{});
 
  private:
   zip* FZip = nullptr;

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 
 #include "app/updater/UpdateVersions.h"
+#include "platform/ini/IniFile.h"
 #include "platform/zip/ZipArchive.h"
 
 namespace fs = std::filesystem;
@@ -87,20 +89,77 @@ TSettingsArchiveResult ExportSettingsArchive(const std::string& Folder, const st
   return R;
 }
 
-TSettingsArchiveResult ImportSettingsArchive(const std::string& Archive, const std::string& Folder) {
+namespace {
+
+// The keys that point the updater at a server and the key its packages are
+// signed with: an archive made elsewhere never changes them, whatever it
+// holds. The local file's own values stay.
+constexpr const char* kUpdaterSection = "Application";
+constexpr const char* kLocalOnlyKeys[] = {"UpdateServer", "UpdatePublicKey"};
+
+// Bytes of an ".ini" entry without the local-only keys (the target file's own
+// values of them kept); each key left out is added to Skipped. An entry that
+// holds none of them is written as it came.
+std::string WithoutLocalOnlyKeys(const std::string& Target, const std::string& Name, const std::string& Bytes,
+                                 std::vector<std::string>& Skipped) {
+  if (!MatchesFileMask(Name, "*.ini")) return Bytes;
+  IniFile Imported;
+  Imported.LoadFromString(Bytes);
+  std::vector<std::string> Dropped;
+  for (const char* Key : kLocalOnlyKeys)
+    if (Imported.ValueExists(kUpdaterSection, Key)) Dropped.push_back(Key);
+  if (Dropped.empty()) return Bytes;
+  const IniFile Local(Target);
+  for (const std::string& Key : Dropped) {
+    Imported.DeleteKey(kUpdaterSection, Key);
+    if (Local.ValueExists(kUpdaterSection, Key))
+      Imported.WriteString(kUpdaterSection, Key, Local.ReadString(kUpdaterSection, Key, ""));
+    Skipped.push_back(Name + " " + Key);
+  }
+  return Imported.ToString();
+}
+
+}  // namespace
+
+TSettingsArchiveLimits::TSettingsArchiveLimits() {
+  MaxEntryBytes = uint64_t(16) << 20;
+  MaxTotalBytes = uint64_t(64) << 20;
+  MaxEntries = 1000;
+}
+
+TSettingsArchiveResult ImportSettingsArchive(const std::string& Archive, const std::string& Folder,
+                                             const TSettingsArchiveLimits& Limits) {
   TSettingsArchiveResult R;
-  const std::string Base = WithSlash(Folder);
-  TZipReader Zip;
-  if (!Zip.Open(Archive, &R.Error)) return R;
-  for (const TZipEntry& E : Zip.Entries()) {
-    if (!IsPlainFileEntry(E) || !IsSettingsFileName(E.Name)) {
-      R.Skipped.push_back(E.Name);
-      continue;
+  try {
+    const std::string Base = WithSlash(Folder);
+    TZipReader Zip;
+    if (!Zip.Open(Archive, &R.Error)) return R;
+    if (Zip.Entries().size() > Limits.MaxEntries) {
+      R.Error = "The archive " + Archive + " holds more than " + std::to_string(Limits.MaxEntries) + " entries";
+      return R;
     }
-    std::string Bytes;
-    if (!Zip.Read(E.Name, Bytes, &R.Error)) return R;
-    if (!WriteReplacing(Base, E.Name, Bytes, R.Error)) return R;
-    R.Written.push_back(E.Name);
+    // Every entry is read (within the caps) before any file is replaced: a
+    // damaged or oversized archive changes nothing.
+    std::vector<std::pair<std::string, std::string>> Files;
+    uint64_t Total = 0;
+    for (const TZipEntry& E : Zip.Entries()) {
+      if (!IsPlainFileEntry(E) || !IsSettingsFileName(E.Name)) {
+        R.Skipped.push_back(E.Name);
+        continue;
+      }
+      const uint64_t Left = Limits.MaxTotalBytes - std::min(Total, Limits.MaxTotalBytes);
+      std::string Bytes;
+      if (!Zip.Read(E.Name, Bytes, &R.Error, std::min(Limits.MaxEntryBytes, Left))) return R;
+      Total += Bytes.size();
+      Files.emplace_back(E.Name, std::move(Bytes));
+    }
+    for (auto& [Name, Bytes] : Files) {
+      const std::string Kept = WithoutLocalOnlyKeys(Base + Name, Name, Bytes, R.Skipped);
+      if (!WriteReplacing(Base, Name, Kept, R.Error)) return R;
+      R.Written.push_back(Name);
+    }
+  } catch (const std::exception& E) {
+    R.Error = "Could not import " + Archive + ": " + E.what();
   }
   return R;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "store/SessionDatabase.h"
 #include "support/RecordedFeed.h"
 #include "support/ScriptedPrompts.h"
+#include "CommaLocale.h"
 
 namespace fs = std::filesystem;
 
@@ -265,6 +267,103 @@ TEST_F(CsvImportTest, OptimalLapNeedsEverySectionAndCrossingsWithoutTimeOfDayKee
   EXPECT_GE(Before, 0);
 }
 
+// Fields past the header are left out with one line-numbered message (a
+// stray "0" there used to land in the pit section the track build added and
+// make a pit stop), and a time that is not finite or beyond any session
+// refuses its line before it changes anything.
+TEST_F(CsvImportTest, FieldsPastTheHeaderAndImpossibleTimes) {
+  const std::string Lap = "\"7\",\"GT\",\"A\",1,\"1:40.000\",\"1:40.000\",\"G\",\"T\",\"40.0\",\"60.0\"";
+  const TCsvProcessResult R = Process({
+      Header + ",\"S1\",\"S2\"",
+      Lap + ",\"0\"",
+      Lap + ",\"0\",\"5.000\",\"\"",
+      Lap + ",,",  // empty fields past the header say nothing
+      "\"9\",\"GT\",\"B\",1,\"1e300\",\"1:40.000\",\"G\",\"T\"",
+      "\"9\",\"GT\",\"B\",1,\"1:40.000\",\"99999999:00:00\",\"G\",\"T\"",
+      "\"9\",\"GT\",\"B\",1,\"1:40.000\",\"1:40.000\",\"G\",\"T\",\"1e300\",\"1.0\"",
+      "\"9\",\"GT\",\"B\",1,\"1:40.000\",\"1:40.000\",\"G\",\"T\",\"-1e300\",\"1.0\"",
+  });
+  ASSERT_TRUE(R.Processed);
+  EXPECT_EQ(std::vector<std::string>(R.Output.end() - 6, R.Output.end()),
+            (std::vector<std::string>{
+                "Line 2: 1 field beyond the header ignored.",
+                "Line 3: 2 fields beyond the header ignored.",
+                "Line 5: time \"1e300\" is not a time within 604800 seconds; skipped.",
+                "Line 6: time \"99999999:00:00\" is not a time within 604800 seconds; skipped.",
+                "Line 7: time \"1e300\" is not a time within 604800 seconds; skipped.",
+                "Line 8: time \"-1e300\" is not a time within 604800 seconds; skipped.",
+            }));
+  EXPECT_EQ(std::count_if(LiveCompetitors.begin(), LiveCompetitors.end(),
+                          [](const TCompetitorInfo& C) { return C.Number == "9"; }),
+            0)
+      << "a refused line adds no car";
+  const TCompetitorInfo& C = CarOf("7");
+  ASSERT_EQ(C.LapTimes.size(), 2u);
+  for (size_t K = 0; K < TrackData.SectionList.size(); ++K) {
+    const std::string& Name = TrackData.SectionList[K].Name;
+    const int32_t T = K < C.LapTimes[1].Sections.size() ? C.LapTimes[1].Sections[K].SectionTime : 0;
+    EXPECT_EQ(T, Name == "S1" ? 40000 : Name == "S2" ? 60000 : 0) << Name;
+  }
+  EXPECT_EQ(C.LapTimes[1].LapStatus, "T");
+  EXPECT_EQ(Query("SELECT COUNT(*) AS N FROM SectionLog WHERE Section NOT IN ('S1', 'S2')", {"N"})[0][0], "0");
+  TImportPasses P;
+  P.Sections = P.Crossings = true;
+  ApplyImport(P);
+  EXPECT_EQ(CarOf("7").PitStops, 0);
+}
+
+// What our own lap CSV writes ("." decimals) is read on every locale, and a
+// comma field written under a comma locale too.
+TEST_F(CsvImportTest, DotDecimalsReadOnACommaLocale) {
+  if (!UseCommaLocale()) GTEST_SKIP() << "no comma locale installed";
+  TrackData.SectionList.resize(3);
+  TrackData.SectionList[2].Length = 0.5;
+  TrackData.SectionList[2].SectionType = "LT";
+  const TCsvProcessResult R = Process({
+      Header + ",\"S1\",\"S2\",\"SP1\"",
+      "\"40\",\"GT\",\"A\",1,\"1:40.500\",\"1:40.500\",\"G\",\"T\",\"40.250\",\"60.250\",\"150.0\"",
+      "\"40\",\"GT\",\"A\",2,\"1:41,500\",\"3:22,000\",\"G\",\"T\",\"41,5\",\"60,0\",\"150,0\"",
+  });
+  std::setlocale(LC_NUMERIC, "C");
+  ASSERT_TRUE(R.Processed);
+  const TCompetitorInfo& C = CarOf("40");
+  ASSERT_EQ(C.LapTimes.size(), 3u);
+  EXPECT_EQ(C.LapTimes[1].LapTime, 100500);
+  EXPECT_EQ(C.LapTimes[1].ElapsedTime, 100500);
+  EXPECT_EQ(C.LapTimes[2].LapTime, 101500);
+  EXPECT_EQ(C.LapTimes[2].ElapsedTime, 202000);
+  EXPECT_EQ(Sec(C.LapTimes[1], "S1").SectionTime, 40250);
+  EXPECT_EQ(Sec(C.LapTimes[1], "SP1").SectionTime, 12000);
+  EXPECT_EQ(Sec(C.LapTimes[2], "S1").SectionTime, 41500);
+  EXPECT_EQ(Sec(C.LapTimes[2], "SP1").SectionTime, 12000);
+  EXPECT_EQ(C.FastTime, 100500);
+}
+
+// With the Sections pass, a pit section the export wrote as 0.000 is no
+// pass through the pit lane: only the lap with a pit time is a pit lap.
+TEST_F(CsvImportTest, AZeroSectionTimeIsNoCrossing) {
+  Process({
+      Header + ",\"S1\",\"S2\",\"PIT\"",
+      "\"7\",\"GT\",\"A\",1,\"1:40.000\",\"1:40.000\",\"G\",\"T\",\"40.000\",\"60.000\",\"0.000\"",
+      "\"7\",\"GT\",\"A\",2,\"1:40.000\",\"3:20.000\",\"G\",\"T\",\"40.000\",\"60.000\",\"0.000\"",
+      "\"7\",\"GT\",\"A\",3,\"2:10.000\",\"5:30.000\",\"G\",\"T\",\"40.000\",\"60.000\",\"30.000\"",
+      "\"7\",\"GT\",\"A\",4,\"1:40.000\",\"7:10.000\",\"G\",\"T\",\"40.000\",\"60.000\",\"0.000\"",
+  });
+  EXPECT_EQ(Query("SELECT Lap FROM SectionLog WHERE Section = 'PIT'", {"Lap"}),
+            (std::vector<std::vector<std::string>>{{"3"}}));
+  TImportPasses P;
+  P.Sections = true;
+  ApplyImport(P);
+  int PitLaps = 0;
+  for (const TLapTimes& L : CarOf("7").LapTimes) PitLaps += L.LapStatus == "P";
+  EXPECT_EQ(PitLaps, 1);
+  EXPECT_EQ(CarOf("7").PitStops, 1);
+}
+
+// The recorded Sebring session exported by our own lap CSV and imported again,
+// in the C locale and in a comma locale, with every pass the import window
+// offers: each car's laps come back with their lap and elapsed times, pit
+// laps and section times, the timed sections among them.
 TEST(CsvImportRoundTrip, TheSebringSessionComesBackThroughItsOwnLapCsv) {
   char Pattern[] = "/tmp/korvane_roundtrip_XXXXXX";
   const std::string Folder = std::string(mkdtemp(Pattern)) + "/";
@@ -282,6 +381,7 @@ TEST(CsvImportRoundTrip, TheSebringSessionComesBackThroughItsOwnLapCsv) {
     int64_t Fastest = 0;
   };
   std::map<std::string, TCar> Exported;
+  size_t Timed = 0;  // section times that are not zero
   for (const TCompetitorInfo& C : LiveCompetitors)
     for (size_t L = 1; L + 1 < C.LapTimes.size(); ++L) {
       const TLapTimes& Lap = C.LapTimes[L];
@@ -293,47 +393,72 @@ TEST(CsvImportRoundTrip, TheSebringSessionComesBackThroughItsOwnLapCsv) {
         if (TrackData.SectionList[K].Name != "LAP") {
           const int32_t T = K < Lap.Sections.size() ? Lap.Sections[K].SectionTime : 0;
           Splits.push_back(T == 3600000 ? 0 : T);
+          Timed += Splits.back() > 0;
         }
       if (E.Fastest == 0 || Lap.LapTime < E.Fastest) E.Fastest = Lap.LapTime;
     }
   ASSERT_GT(Exported.size(), 10u);
+  ASSERT_GT(Timed, 50u) << "the export holds real section times";
 
-  // Into an empty session.
-  ResetSessionModel();
-  OpenSessionDatabase(Folder + "database.abs", true);
-  std::vector<std::string> Lines;
-  ASSERT_TRUE(LoadCsvFile(Csv, Lines));
-  TScriptedPrompts Prompts;
-  Prompts.Expect(TPromptAnswer::Input("T"));
-  ASSERT_TRUE(ProcessCsvLines(Lines, Prompts).Processed);
-  ApplyImport(TImportPasses{});
-  std::vector<size_t> Columns;
-  for (const std::string& Name : Sections)
-    for (size_t K = 0; K < TrackData.SectionList.size(); ++K)
-      if (TrackData.SectionList[K].Name == Name) Columns.push_back(K);
-  ASSERT_EQ(Columns.size(), Sections.size());
-  for (const auto& [Number, E] : Exported) {
-    SCOPED_TRACE("car " + Number);
-    const auto It = std::find_if(LiveCompetitors.begin(), LiveCompetitors.end(),
-                                 [&](const TCompetitorInfo& C) { return C.Number == Number; });
-    ASSERT_NE(It, LiveCompetitors.end());
-    size_t Imported = 0;
-    for (size_t L = 0; L < It->LapTimes.size(); ++L) Imported += It->LapTimes[L].LapTime > 0;
-    EXPECT_EQ(Imported, E.Laps.size());
-    for (const auto& [Lap, Times] : E.Laps) {
-      ASSERT_LT(size_t(Lap), It->LapTimes.size());
-      const TLapTimes& L = It->LapTimes[Lap];
-      EXPECT_EQ(L.LapTime, std::get<0>(Times)) << "lap " << Lap;
-      EXPECT_EQ(L.ElapsedTime, std::get<1>(Times)) << "lap " << Lap;
-      EXPECT_EQ(L.LapStatus, std::get<2>(Times)) << "lap " << Lap;
-      const std::vector<int32_t>& Splits = E.Splits.at(Lap);
-      for (size_t I = 0; I < Columns.size(); ++I)
-        EXPECT_EQ(Columns[I] < L.Sections.size() ? L.Sections[Columns[I]].SectionTime : 0, Splits[I])
-            << "lap " << Lap << " " << Sections[I];
+  std::vector<std::string> Locales = {"C"};
+  if (UseCommaLocale()) Locales.push_back(std::setlocale(LC_NUMERIC, nullptr));
+  for (const std::string& Locale : Locales)
+  for (const bool AllPasses : {false, true}) {
+    SCOPED_TRACE("locale " + Locale + (AllPasses ? ", every pass" : ", the passes checked at first"));
+    std::setlocale(LC_NUMERIC, Locale.c_str());
+    size_t ExportedPitLaps = 0, ImportedPitLaps = 0;
+    // Into an empty session, with every pass of the import window.
+    ResetSessionModel();
+    fs::remove(Folder + "database.abs");
+    OpenSessionDatabase(Folder + "database.abs", true);
+    std::vector<std::string> Lines;
+    ASSERT_TRUE(LoadCsvFile(Csv, Lines));
+    TScriptedPrompts Prompts;
+    Prompts.Expect(TPromptAnswer::Input("T"));
+    ASSERT_TRUE(ProcessCsvLines(Lines, Prompts).Processed);
+    TImportPasses Passes;
+    if (AllPasses) Passes.Crossings = Passes.Sections = Passes.PitStops = Passes.Laps = Passes.RaceRank = true;
+    ApplyImport(Passes);
+    std::vector<size_t> Columns;
+    for (const std::string& Name : Sections)
+      for (size_t K = 0; K < TrackData.SectionList.size(); ++K)
+        if (TrackData.SectionList[K].Name == Name) Columns.push_back(K);
+    ASSERT_EQ(Columns.size(), Sections.size());
+    for (const auto& [Number, E] : Exported) {
+      SCOPED_TRACE("car " + Number);
+      const auto It = std::find_if(LiveCompetitors.begin(), LiveCompetitors.end(),
+                                   [&](const TCompetitorInfo& C) { return C.Number == Number; });
+      ASSERT_NE(It, LiveCompetitors.end());
+      size_t Imported = 0;
+      for (size_t L = 0; L < It->LapTimes.size(); ++L) Imported += It->LapTimes[L].LapTime > 0;
+      EXPECT_EQ(Imported, E.Laps.size());
+      for (const auto& [Lap, Times] : E.Laps) {
+        ASSERT_LT(size_t(Lap), It->LapTimes.size());
+        const TLapTimes& L = It->LapTimes[Lap];
+        EXPECT_EQ(L.LapTime, std::get<0>(Times)) << "lap " << Lap;
+        EXPECT_EQ(L.ElapsedTime, std::get<1>(Times)) << "lap " << Lap;
+        // The Sections pass also makes pit laps of the laps around a pass
+        // through the pit lane (the out-lap's row ends the stop): there a
+        // pit lap must stay one, and the field is counted below.
+        if (AllPasses)
+          EXPECT_TRUE(std::get<2>(Times) != "P" || L.LapStatus == "P") << "lap " << Lap;
+        else
+          EXPECT_EQ(L.LapStatus, std::get<2>(Times)) << "lap " << Lap;
+        ExportedPitLaps += std::get<2>(Times) == "P";
+        ImportedPitLaps += L.LapStatus == "P";
+        const std::vector<int32_t>& Splits = E.Splits.at(Lap);
+        for (size_t I = 0; I < Columns.size(); ++I)
+          EXPECT_EQ(Columns[I] < L.Sections.size() ? L.Sections[Columns[I]].SectionTime : 0, Splits[I])
+              << "lap " << Lap << " " << Sections[I];
+      }
+      EXPECT_EQ(It->BestLap.LapTime, E.Fastest);
+      EXPECT_EQ(It->FastTime, E.Fastest);
     }
-    EXPECT_EQ(It->BestLap.LapTime, E.Fastest);
+    EXPECT_GT(ExportedPitLaps, 10u);
+    EXPECT_LE(ImportedPitLaps, 3 * ExportedPitLaps) << "a section without a time is no pass through the pit lane";
+    CloseSessionDatabase();
   }
-  CloseSessionDatabase();
+  std::setlocale(LC_NUMERIC, "C");
   fs::remove_all(Folder);
 }
 

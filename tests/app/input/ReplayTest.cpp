@@ -3,6 +3,7 @@
 // named session fields; a "$F" line gives result 0, any other line 1.
 
 #include "QtTestApp.h"
+#include "app/input/InputThread.h"
 #include "app/input/MainCore.h"
 #include "app/input/Replay.h"
 #include "model/DebugLog.h"
@@ -192,6 +193,49 @@ TEST_F(ReplayTest, EndOfFile) {
   EXPECT_EQ(Items.Caption("mnuReplay"), "Replay");
   EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{"Replay took: 1:05"});
   EXPECT_EQ(Replay.ReplayStart(), 0);
+}
+
+// A line longer than any record (a crashed log's zero-filled tail) is
+// dropped up to its line end with one diagnostic line: it is neither decoded
+// nor relayed, and the lines after it play on.
+TEST_F(ReplayTest, OverlongLinesAreDroppedUpToTheirLineEnd) {
+  const std::string Zeros(3 * TInputThread::kMaxUnfinishedLine + 17, '\0');
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::string> Relayed;
+    int Drops;
+  } Cases[] = {
+      {"in the middle", "$F|Elapsed=1\r\n" + Zeros + "\r\n$F|Elapsed=2\r\n",
+       {"$F|Elapsed=1\r\n", "$F|Elapsed=2\r\n"},
+       1},
+      {"the tail without a line end", "$F|Elapsed=1\r\n" + Zeros, {"$F|Elapsed=1\r\n"}, 1},
+      {"just the longest kept", "$F|Elapsed=1\r\n" + std::string(TInputThread::kMaxUnfinishedLine, 'x') + "\n",
+       {"$F|Elapsed=1\r\n", std::string(TInputThread::kMaxUnfinishedLine, 'x') + "\r\n"},
+       0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Debug.clear();
+    Relayed.clear();
+    Decoder.Calls = 0;
+    {
+      std::ofstream Out(Path("long.log"), std::ios::binary);
+      Out << C.Bytes;
+    }
+    Prompts.Expect(TPromptAnswer::OpenFile(Path("long.log")));
+    Replay.LoadFile();
+    ASSERT_TRUE(Replay.FileOpen());
+    Speed("99");
+    Replay.replay();
+    ASSERT_TRUE(PlayToEnd());
+    EXPECT_EQ(Relayed, C.Relayed);
+    EXPECT_EQ(Decoder.Calls, static_cast<int>(C.Relayed.size()));
+    int Dropped = 0;
+    for (const std::string& L : Debug)
+      if (L.find("bytes dropped: longer than any record") != std::string::npos) ++Dropped;
+    EXPECT_EQ(Dropped, C.Drops);
+  }
 }
 
 TEST_F(ReplayTest, PlayUntilFlagPausesOnce) {

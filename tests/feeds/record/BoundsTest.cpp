@@ -3,6 +3,7 @@
 // section or crossing slots. Each case asserts the bounded figure (memory
 // taken, entries or slots kept, allocations made), never a time.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "model/LineRanking.h"
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"
+#include "model/LiveTrack.h"
+#include "model/TrackSections.h"
 
 namespace {
 
@@ -329,4 +332,76 @@ TEST_F(BoundsTest, ClassesAreFoundByNameWhateverChangedTheList) {
   Decode("$C,0,\"GTD\"");
   EXPECT_EQ(FindRaceClass("GTD", false), 0);
   EXPECT_EQ(LiveSession.Series, "GTD_GTD_");
+}
+
+// A "$L" that names another start/finish or pit control line rebuilds the
+// track: the realignment looks at each lap once and moves the entries only
+// of the laps whose sections changed places (sections found by name through
+// an index), so a feed that flaps its lines pays for what moved. Counted
+// through the realignment counters; the laps' entries stay at their
+// sections' places throughout.
+TEST_F(BoundsTest, ALineRedefinitionMovesOnlyWhatChangedPlace) {
+  constexpr int kSections = 40, kCars = 4, kLaps = 3;
+  // Sections of no standard type, end to end from T1 round to T1: their
+  // order follows the distances of their lines.
+  std::string track = "$T,\"Track\",\"Venue\",3.7," + std::to_string(kSections);
+  for (int i = 0; i < kSections; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "X%03d", i + 1);
+    track += std::string(",\"") + name + "\",\"T" + std::to_string(i + 1) + "\",\"T" +
+             std::to_string((i + 1) % kSections + 1) + "\",5860";
+  }
+  std::vector<std::string> records = {track, "$F,9999,\"00:00:00\",\"08:00:00\",\"00:00:00\",\"Green \""};
+  int s = 10;
+  for (int lap = 0; lap < kLaps; ++lap)
+    for (int line = 1; line <= kSections; ++line, ++s)
+      for (int car = 1; car <= kCars; ++car) {
+        const std::string name = "T" + std::to_string(line);
+        records.push_back(Crossing(name, line == 1 ? "SFT" : name, s, std::to_string(car)));
+      }
+  Run("R");
+  DecodeAll(records);
+  auto aligned = [] {
+    for (const TCompetitorInfo& car : LiveCompetitors)
+      for (const TLapTimes& lap : car.LapTimes)
+        for (size_t k = 0; k < lap.Sections.size() && k < TrackData.SectionList.size(); ++k)
+          if (!lap.Sections[k].Section.empty() && lap.Sections[k].Section != TrackData.SectionList[k].Name)
+            return false;
+    return true;
+  };
+  size_t named = 0;
+  for (const TCompetitorInfo& car : LiveCompetitors)
+    for (const TLapTimes& lap : car.LapTimes)
+      for (const TSectionTimes& entry : lap.Sections) named += !entry.Section.empty();
+  ASSERT_GE(named, size_t(kCars * kSections)) << "the laps hold timed sections";
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> lines;  // line and type, one record each
+  };
+  const Case cases[] = {
+      {"the control line again", {{"T2", "SFT"}, {"T2", "SFT"}}},
+      {"pit control lines in turn", {{"P1", "SFP"}, {"P2", "SFP"}, {"P1", "SFP"}, {"P2", "SFP"}}},
+      {"start/finish lines in turn", {{"T1", "SFT"}, {"T2", "SFT"}, {"T1", "SFT"}, {"T2", "SFT"}}},
+      {"a line far round the lap", {{"T21", "SFT"}}},
+  };
+  DecodeAll({Crossing("T2", "SFT", s++, "1")});
+  ASSERT_TRUE(aligned());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RealignmentCounters = TRealignmentCounters{};
+    for (const auto& [line, type] : c.lines) DecodeAll({Crossing(line, type, s++, "1")});
+    size_t laps = 0;
+    for (const TCompetitorInfo& car : LiveCompetitors) laps += car.LapTimes.size();
+    // Each rebuild looks at each lap once and moves the entries only of the
+    // laps whose sections changed places.
+    const uint64_t rebuilds = RealignmentCounters.CarsRescanned / LiveCompetitors.size();
+    EXPECT_LE(RealignmentCounters.LapsLooked, rebuilds * laps);
+    EXPECT_LE(RealignmentCounters.LapsMoved, RealignmentCounters.LapsLooked);
+    EXPECT_EQ(rebuilds == 0, c.lines[0].first == "T2") << "naming the control line again rebuilds nothing";
+    if (rebuilds > 0) {
+      EXPECT_GT(RealignmentCounters.LapsMoved, 0u);
+    }
+    EXPECT_TRUE(aligned());
+  }
 }

@@ -129,6 +129,71 @@ TEST_F(ZipArchiveTest, HostileEntriesAreReportedAndOnlyTheSafeFileIsWritten) {
   EXPECT_EQ(R.Find("link"), nullptr);
 }
 
+// Entries whose Unix attributes carry permissions but no file type (mode
+// 0600, as many writers store them) are plain files; links, devices and
+// pipes stay refused.
+TEST_F(ZipArchiveTest, EntriesWithoutFileTypeBitsArePlainFiles) {
+  const std::string Path = MakeRaw({
+      {"plain.log", "no type", 0600},
+      {"sub/also.txt", "no type either", 0644},
+      {"link", "/etc/passwd", S_IFLNK | 0600},
+      {"dev", "-", S_IFCHR | 0600},
+      {"fifo", "-", S_IFIFO | 0600},
+  });
+  TZipReader R;
+  std::string Error;
+  ASSERT_TRUE(R.Open(Path, &Error)) << Error;
+  ASSERT_NE(R.Find("plain.log"), nullptr);
+  EXPECT_TRUE(IsPlainFileEntry(*R.Find("plain.log")));
+  const TExtractReport Rep = R.ExtractAll((Dir / "out").string());
+  EXPECT_EQ(Rep.Written, (std::vector<std::string>{"plain.log", "sub/also.txt"}));
+  EXPECT_EQ(Rep.Refused.size(), 3u);
+  EXPECT_EQ(ReadFile(Dir / "out" / "plain.log"), "no type");
+  EXPECT_EQ(ReadFile(Dir / "out" / "sub" / "also.txt"), "no type either");
+  for (const char* N : {"link", "dev", "fifo"}) EXPECT_FALSE(std::filesystem::exists(Dir / "out" / N)) << N;
+}
+
+// Each use caps what an archive may unpack: an entry past its cap is
+// refused with its partial file removed, the total and the count of entries
+// are capped too, and Read refuses an entry larger than its cap.
+TEST_F(ZipArchiveTest, CapsRefuseOversizedEntriesAsTheyInflate) {
+  TZipWriter W;
+  const std::string Path = (Dir / "bomb.zip").string();
+  ASSERT_TRUE(W.Create(Path));
+  ASSERT_TRUE(W.AddData("a.log", std::string(400, 'a')));
+  ASSERT_TRUE(W.AddData("zeros.log", std::string(200000, '\0')));
+  ASSERT_TRUE(W.AddData("b.log", std::string(400, 'b')));
+  ASSERT_TRUE(W.AddData("c.log", std::string(400, 'c')));
+  ASSERT_TRUE(W.Close());
+  TZipReader R;
+  ASSERT_TRUE(R.Open(Path));
+
+  TZipLimits Limits;
+  Limits.MaxEntryBytes = 1000;
+  Limits.MaxTotalBytes = 1000;
+  const TExtractReport Rep = R.ExtractAll((Dir / "out").string(), "*", Limits);
+  EXPECT_TRUE(Rep.Ok()) << Rep.Error;
+  EXPECT_EQ(Rep.Written, (std::vector<std::string>{"a.log", "b.log"}));
+  ASSERT_EQ(Rep.Refused.size(), 2u);
+  EXPECT_EQ(Rep.Refused[0].rfind("zeros.log: it unpacks to", 0), 0u) << Rep.Refused[0];
+  EXPECT_EQ(Rep.Refused[1].rfind("c.log: it unpacks to", 0), 0u) << "past the total";
+  for (const char* N : {"zeros.log", "zeros.log.part~", "c.log", "c.log.part~"})
+    EXPECT_FALSE(std::filesystem::exists(Dir / "out" / N)) << N;
+
+  Limits = TZipLimits{};
+  Limits.MaxEntries = 2;
+  const TExtractReport Many = R.ExtractAll((Dir / "many").string(), "*", Limits);
+  EXPECT_FALSE(Many.Ok());
+  EXPECT_EQ(Many.Written.size(), 2u);
+
+  std::string Bytes = "untouched", Error;
+  EXPECT_FALSE(R.Read("zeros.log", Bytes, &Error, 1000));
+  EXPECT_EQ(Bytes, "untouched");
+  EXPECT_NE(Error.find("more than 1000 bytes"), std::string::npos) << Error;
+  EXPECT_TRUE(R.Read("zeros.log", Bytes, &Error, 200000));
+  EXPECT_EQ(Bytes.size(), 200000u);
+}
+
 TEST_F(ZipArchiveTest, ALinkAlreadyInTheTargetFolderIsNotFollowed) {
   std::filesystem::create_directories(Dir / "elsewhere");
   std::filesystem::create_directory_symlink(Dir / "elsewhere", Dir / "out" / "sub");

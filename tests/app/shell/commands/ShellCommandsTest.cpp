@@ -176,6 +176,72 @@ TEST_F(ShellCommandsTest, ImportOfABrokenArchiveChangesNothing) {
   EXPECT_EQ(ReadAll(Data + "x.ini"), "old x");
 }
 
+// An archive past one of its caps (one file, all files, entries) ends in an
+// error without an exception and replaces no file, however far it would
+// unpack.
+TEST_F(ShellCommandsTest, ImportPastACapChangesNothing) {
+  const std::string Data = Dir + "data/";
+  TSettingsArchiveLimits Small;
+  Small.MaxEntryBytes = 1000;
+  Small.MaxTotalBytes = 1500;
+  Small.MaxEntries = 3;
+  const struct {
+    const char* Name;
+    std::vector<std::pair<std::string, size_t>> Entries;  // name, bytes
+    const char* Says;
+  } Cases[] = {
+      {"one file too large", {{"a.ini", 10}, {"x.ini", 5000}}, "more than 1000 bytes"},
+      {"all files too large", {{"a.ini", 900}, {"x.ini", 900}}, "more than 600 bytes"},
+      {"too many entries", {{"a.ini", 1}, {"b.ini", 1}, {"c.ini", 1}, {"x.ini", 1}}, "more than 3 entries"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    WriteAll(Data + "a.ini", "old a");
+    WriteAll(Data + "x.ini", "old x");
+    const std::string Zip = Dir + "big.zip";
+    {
+      TZipWriter W;
+      ASSERT_TRUE(W.Create(Zip));
+      for (const auto& [Name, Size] : C.Entries) ASSERT_TRUE(W.AddData(Name, std::string(Size, '\0')));
+      ASSERT_TRUE(W.Close());
+    }
+    const TSettingsArchiveResult R = ImportSettingsArchive(Zip, Data, Small);
+    EXPECT_FALSE(R.Ok());
+    EXPECT_NE(R.Error.find(C.Says), std::string::npos) << R.Error;
+    EXPECT_TRUE(R.Written.empty());
+    EXPECT_EQ(ReadAll(Data + "a.ini"), "old a");
+    EXPECT_EQ(ReadAll(Data + "x.ini"), "old x");
+  }
+}
+
+// The updater's server and signing key are never taken from an archive: the
+// local values stay and the keys are listed as not imported.
+TEST_F(ShellCommandsTest, ImportNeverTakesTheUpdaterServerOrKey) {
+  const std::string Data = Dir + "data/";
+  WriteAll(Data + "Korvane.ini", "[Application]\r\nUpdateServer=https://ours.example\r\nTheme=1\r\n");
+  const std::string Zip = Dir + "settings.zip";
+  {
+    TZipWriter W;
+    ASSERT_TRUE(W.Create(Zip));
+    ASSERT_TRUE(W.AddData("Korvane.ini",
+                          "[Application]\r\nUpdateServer=https://theirs.example\r\nUpdatePublicKey=THEIR KEY\r\n"
+                          "Theme=2\r\n[Other]\r\nUpdateServer=kept\r\n"));
+    ASSERT_TRUE(W.AddData("Plain.ini", "[Application]\r\nTheme=3\r\n"));
+    ASSERT_TRUE(W.Close());
+  }
+  const TSettingsArchiveResult R = ImportSettingsArchive(Zip, Data);
+  ASSERT_TRUE(R.Ok()) << R.Error;
+  EXPECT_EQ(R.Written, (std::vector<std::string>{"Korvane.ini", "Plain.ini"}));
+  EXPECT_EQ(R.Skipped, (std::vector<std::string>{"Korvane.ini UpdateServer", "Korvane.ini UpdatePublicKey"}));
+  const IniFile Main(Data + "Korvane.ini");
+  EXPECT_EQ(Main.ReadString("Application", "UpdateServer", "(none)"), "https://ours.example");
+  EXPECT_EQ(Main.ReadString("Application", "UpdatePublicKey", "(none)"), "(none)");
+  EXPECT_EQ(Main.ReadString("Application", "Theme", ""), "2");
+  EXPECT_EQ(Main.ReadString("Other", "UpdateServer", ""), "kept");
+  EXPECT_EQ(ReadAll(Data + "Plain.ini"), "[Application]\r\nTheme=3\r\n") << "a file without the keys is written as it came";
+  EXPECT_EQ(ImportAnnouncement(R)[1], "Not imported: Korvane.ini UpdateServer, Korvane.ini UpdatePublicKey");
+}
+
 TEST_F(ShellCommandsTest, CleanRegistryKeepsFilesOnNo) {
   TRegistry Registry(Dir + "registry.ini");
   const std::string Title = "Korvane Test";
