@@ -366,7 +366,9 @@ TEST_F(TrackDefinitionTest, ForgedNamesAreNotWritten) {
     EXPECT_EQ(ini.ReadString("Sections", "Section_2", ""), "HAIR");
     EXPECT_EQ(ini.ReadInteger("CustomSections", "Count", 0), 1);
     EXPECT_EQ(DebugLines("not written"), 1u);
-    if (!IniNameProblem(name).empty()) EXPECT_EQ(ReadText(DefinitionFile()).find("[" + name), std::string::npos);
+    if (!IniNameProblem(name).empty()) {
+      EXPECT_EQ(ReadText(DefinitionFile()).find("[" + name), std::string::npos);
+    }
     // Reading: the forged section takes nothing from the file's own sections
     // (the "Track" section's "X" is 3), here nor in the section build.
     Debug.clear();
