@@ -80,7 +80,7 @@ using TCounterBlock = std::array<uint8_t, 32>;
   X(uint8_t, BestLapsChanged, 0) \
   X(uint8_t, ExcelExportPending, 0) \
   X(uint8_t, ClassesChanged, 0) \
-  X(std::string, TrackInfoOverride, {}) \
+  X(std::string, CustomTrackRecord, {}) \
   X(int32_t, PitStopRange, 5000) \
   X(int32_t, MinimumPitStopTime, 0) \
   X(int32_t, MinimumRequiredTime, 0) \
@@ -252,7 +252,6 @@ void ResetLiveModel() {
 #undef KORVANE_RESET_GLOBAL
   // Globals of the track and fuel units, defined with them.
   TrackMapFile.clear();
-  CustomTrackDefinition.clear();
   StintStartLine.clear();
   StintEndLine.clear();
   UseIndividualMaxLaps = false;

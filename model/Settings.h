@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 
-extern std::string TrackInfoOverride;  // 8-bit text; replaces the feed's track record when set
+// The user's replacement of the feed's track definition record (8-bit
+// text, "" when none): while set, the decoder applies it in place of every
+// "$T" record of the feed, and the pit lane is not centred on the control line.
+extern std::string CustomTrackRecord;
 extern int32_t PitStopRange;
 extern int32_t MinimumPitStopTime;  // shortest pit-lane time that counts as a stop
 extern int32_t MinimumRequiredTime;

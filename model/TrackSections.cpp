@@ -24,9 +24,9 @@
 #include "model/SectionBests.h"
 #include "model/Settings.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ini/IniNames.h"
 
 std::string TrackMapFile;
-std::string CustomTrackDefinition;
 std::string StintStartLine;
 std::string StintEndLine;
 TRealignmentCounters RealignmentCounters;
@@ -378,7 +378,7 @@ void SortSections(double lapLength) {
 
 // Step 10: a pit lane whose ends are not known is centred on the control line.
 void CentrePitLane() {
-  if (!CustomTrackDefinition.empty()) return;
+  if (!CustomTrackRecord.empty()) return;
   const int32_t pit = Section(PitSectionName);
   if (pit < 0) return;
   TSectionData& s = TrackData.SectionList[pit];
@@ -464,6 +464,11 @@ void BuildDerivedLists() {
   const IniFile defaultLap(DefaultLapFileName());
   const size_t count = TrackData.SectionList.size();
   const double timeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
+  // Label places come only from a file of this track (its venue and name, as
+  // the map's own reading of the file has it): another track's places would
+  // put the labels anywhere.
+  const bool sameTrack = definition.ReadString("Track", "Venue", "") == TrackData.Venue &&
+                         definition.ReadString("Track", "Name", "") == TrackData.TrackName;
 
   MinimumSectionTimes.assign(count, TSectionTimes{});
   YellowLap.Sections.assign(count, TSectionTimes{});
@@ -485,9 +490,15 @@ void BuildDerivedLists() {
     YellowLap.Sections[i].Lap = -1;
     YellowLap.Sections[i].Section = s.Name;
     YellowLap.Sections[i].SectionTime = static_cast<int32_t>(t50);
-    if (s.Alias.empty() || s.Alias == s.Name) s.Alias = definition.ReadString("Alias", s.Name, s.Name);
-    s.LabelX = definition.ReadInteger(s.Name, "X", 0);
-    s.LabelY = definition.ReadInteger(s.Name, "Y", 0);
+    // A name that cannot be a section of the file (one equal to the file's
+    // own "Track" would read its map offsets) reads nothing from it.
+    const bool inFile = TrackDefinitionNameProblem(s.Name).empty();
+    if (inFile && (s.Alias.empty() || s.Alias == s.Name)) s.Alias = definition.ReadString("Alias", s.Name, s.Name);
+    if (!inFile && s.Alias.empty()) s.Alias = s.Name;
+    if (sameTrack) {
+      s.LabelX = inFile ? definition.ReadInteger(s.Name, "X", 0) : 0;
+      s.LabelY = inFile ? definition.ReadInteger(s.Name, "Y", 0) : 0;
+    }
 
     const bool standard = s.SectionType == "S";
     TSectionTimes& entry = DefaultLap.Sections[i];
@@ -516,8 +527,10 @@ void BuildDerivedLists() {
   for (TClassLeader& cls : ClassList) cls.SectionTemplate.Crossings.assign(lines, TCrossingInfo{});
   for (size_t i = 0; i < lines; ++i) {
     TTimeLine& line = TrackData.TimeLines[i];
-    line.TempLocationX = definition.ReadInteger(line.Name, "TempLocation_X", line.TempLocationX);
-    line.TempLocationY = definition.ReadInteger(line.Name, "TempLocation_Y", line.TempLocationY);
+    if (TrackDefinitionNameProblem(line.Name).empty()) {
+      line.TempLocationX = definition.ReadInteger(line.Name, "TempLocation_X", line.TempLocationX);
+      line.TempLocationY = definition.ReadInteger(line.Name, "TempLocation_Y", line.TempLocationY);
+    }
     DefaultLap.Crossings[i].TimeLine = line.Name;
     DefaultLap.Crossings[i].ElapsedTime = defaultLap.ReadInt64(line.Name, "TimeToLine", 0);
     for (TClassLeader& cls : ClassList) {
@@ -599,10 +612,18 @@ void RealignCompetitor(TCompetitorInfo& c) {
 
 }  // namespace
 
-std::string TrackDefinitionFileName() {
-  if (TrackMapFile.empty()) return std::string();
-  return std::filesystem::path(TrackMapFile).replace_extension(".ini").string();
+std::string TrackDefinitionFileOf(const std::string& MapFile) {
+  if (MapFile.empty()) return std::string();
+  std::filesystem::path path(MapFile);
+  // Only the file name: a folder whose name holds "_Pit" stays as it is.
+  std::string name = path.filename().string();
+  const size_t pit = name.find("_Pit");
+  if (pit != std::string::npos) name.erase(pit, 4);
+  path.replace_filename(name);
+  return path.replace_extension(".ini").string();
 }
+
+std::string TrackDefinitionFileName() { return TrackDefinitionFileOf(TrackMapFile); }
 
 std::string DefaultLapFileName() { return DataFolder + CleanFileName(TrackData.TrackName + "_DefaultLap.lap"); }
 

@@ -22,16 +22,18 @@ constexpr double kMetresPerMile = 1609.344;
 // The track map's point file; its definition file is the same path with the
 // extension ".ini" (aliases, label places, custom sections).
 extern std::string TrackMapFile;
-// The user's replacement of the track definition record ("" when none); while
-// set, the pit lane is not centred on the control line.
-extern std::string CustomTrackDefinition;
 // Lines at which stints start and end ("" when not set); found or added by
 // every build.
 extern std::string StintStartLine;
 extern std::string StintEndLine;
 
-// The track definition file: TrackMapFile with its extension replaced by
-// ".ini" ("" when no track map file is set).
+// The track definition file of a map point file: the path with the first
+// "_Pit" of its file name removed (exact case), so that a pit-lane point file
+// shares the definition file of its track, and the extension replaced by
+// ".ini"; "" for an empty path. The one naming of the file for its readers
+// and writers.
+std::string TrackDefinitionFileOf(const std::string& MapFile);
+// The track definition file of TrackMapFile.
 std::string TrackDefinitionFileName();
 
 // The default-lap file of the current track: DataFolder + track name +

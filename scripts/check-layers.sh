@@ -34,6 +34,7 @@ check model 'Q[A-Za-z]' "Qt (the model is plain C++)"
 check store 'feeds/|app/|windows/|tools/|bench/|tests/' "the feeds or the program"
 check feeds 'app/|windows/|tools/|bench/|tests/' "the program"
 check app/input 'app/shell/|app/displays/|windows/|tools/|bench/|tests/' "the windows"
+check windows/maps/core 'app/|tools/|bench/|tests/|Q[A-Za-z]' "the program or Qt (the map core is plain C++)"
 
 if [ "$status" -eq 0 ]; then echo "check-layers: every layer includes only the layers below it"; fi
 exit "$status"

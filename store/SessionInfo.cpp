@@ -7,7 +7,9 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/TrackSections.h"
+#include "model/DebugLog.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ini/IniNames.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionRows.h"
 
@@ -26,6 +28,20 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
     if (i >= text.size() || std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
   }
   return true;
+}
+
+// A section's alias in the track definition file, unless its name cannot be a
+// key there (a name from the feed holding "=", a bracket or a control
+// character would break the file or forge another key): then one line in
+// the diagnostic log.
+void WriteAlias(IniFile& definition, const TSectionData& section) {
+  if (section.Name.empty()) return;
+  const std::string problem = TrackDefinitionNameProblem(section.Name);
+  if (!problem.empty()) {
+    DebugLog("Track definition: alias of \"" + IniNameForLog(section.Name) + "\" not written (the name " + problem + ")");
+    return;
+  }
+  definition.WriteString("Alias", section.Name, section.Alias);
 }
 
 }  // namespace
@@ -75,7 +91,7 @@ void SaveSessionInfo() {
     try {
       for (size_t i = 0; i < TrackData.SectionList.size(); ++i) {
         const TSectionData& section = TrackData.SectionList[i];
-        definition.WriteString("Alias", section.Name, section.Alias);
+        WriteAlias(definition, section);
         sections.Insert();
         TSectionInfoRow row;
         row.SessionCode = LiveSession.SessionCode;
@@ -95,7 +111,7 @@ void SaveSessionInfo() {
     }
     transaction.Commit();
   } else {
-    for (const auto& section : TrackData.SectionList) definition.WriteString("Alias", section.Name, section.Alias);
+    for (const auto& section : TrackData.SectionList) WriteAlias(definition, section);
   }
   if (!definitionFile.empty()) definition.UpdateFile();
 }

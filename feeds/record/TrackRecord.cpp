@@ -38,7 +38,7 @@ TSectionData LapSection(const std::string& name, const std::string& start, const
 }  // namespace
 
 int32_t TRMON::getTrackInfo(const std::string& record) {
-  const std::string text = TrackInfoOverride.empty() ? record : Trim(Cp1252ToUtf8(TrackInfoOverride));
+  const std::string text = CustomTrackRecord.empty() ? record : Trim(Cp1252ToUtf8(CustomTrackRecord));
   if (text == TrackData.TrackDefinition) return 0;
 
   std::string_view line = text;

@@ -165,7 +165,7 @@ TEST_F(TrackSectionsTest, UnknownPitLaneCentredOnControlLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.customDefinition);
     ResetStoreModel();
-    CustomTrackDefinition = c.customDefinition;
+    CustomTrackRecord = c.customDefinition;
     TrackData.Length = 2;
     TrackData.SectionList = {MakeSection("LAP", 2, "T1", "P1", "L"), MakeSection("PIT", 0.25, "", "", "LP")};
     BuildTrackSections();
@@ -300,6 +300,36 @@ TEST_F(TrackSectionsTest, TrackDefinitionFileGivesAliasesAndLabels) {
   EXPECT_EQ(Section("S01").LabelX, 120);
   EXPECT_EQ(Section("S01").LabelY, 45);
   EXPECT_EQ(Line("T2").TempLocationX, 7);
+}
+
+// Label places come only from a definition file of this track; aliases from
+// any.
+TEST_F(TrackSectionsTest, LabelPlacesOnlyFromAFileOfThisTrack) {
+  struct Case {
+    const char* venue;
+    const char* name;
+    int32_t labelX;
+  } cases[] = {{"R", "Club", 120}, {"O", "Club", 5}, {"R", "Other", 5}, {nullptr, nullptr, 5}};
+  TrackMapFile = File("track.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.venue ? c.venue : "no names");
+    IniFile def(File("track.ini"));
+    def.Clear();
+    if (c.venue) def.WriteString("Track", "Venue", c.venue);
+    if (c.name) def.WriteString("Track", "Name", c.name);
+    def.WriteString("Alias", "S01", "Turn 1");
+    def.WriteInteger("S01", "X", 120);
+    def.WriteInteger("S01", "Y", 45);
+    ASSERT_TRUE(def.UpdateFile());
+    TrackData.Venue = "R";
+    TrackData.TrackName = "Club";
+    TrackData.Length = 2;
+    TrackData.SectionList = {MakeSection("S01", 1, "T1", "T2", "S")};
+    TrackData.SectionList[0].LabelX = 5;
+    BuildTrackSections();
+    EXPECT_EQ(Section("S01").LabelX, c.labelX);
+    EXPECT_EQ(Section("S01").Alias, "Turn 1");
+  }
 }
 
 TEST_F(TrackSectionsTest, CarSectionTimesFollowTheirSections) {

@@ -145,6 +145,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   // on (the grid's menus are wired before).
   ResultsView->TeamCars = &FController->Settings.TeamCars;
   WireCore();
+  WireTrackMaps();
   WireReplayAndRelay();
   WireSessionCommands();
   MountLiveSections();

@@ -173,7 +173,7 @@ TEST_F(InitTrackTest, UserDefinedTrackKeepsItsSections) {
 }
 
 TEST_F(InitTrackTest, TrackOverride) {
-  TrackInfoOverride = "$T,\"Mine\",\"V\",2.0,0";
+  CustomTrackRecord = "$T,\"Mine\",\"V\",2.0,0";
   EXPECT_EQ(decoder.getTrackInfo("$T,\"Feed\",\"V\",3.7,0"), -99);
   EXPECT_EQ(TrackData.TrackName, "Mine");
 }
