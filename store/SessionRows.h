@@ -25,7 +25,8 @@
       X(std::string, HomeTown) X(std::string, Nation) X(std::string, Sponsor) X(std::string, Chassis)              \
           X(std::string, Engine) X(std::string, Tires) X(int64_t, Points) X(int64_t, PrevBestTime)                 \
               X(std::string, FullName) X(std::string, FirstName) X(std::string, LastName) X(std::string, TeamName) \
-                  X(std::string, AbreviatedName) X(int64_t, QualifyingPosition)
+                  X(std::string, AbreviatedName) X(int64_t, QualifyingPosition)                            \
+                      X(double, FuelEconomy_G) X(double, FuelEconomy_Y)
 
 #define KORVANE_SESSION_COLUMNS(X)                                                                                   \
   X(std::string, SessionCode)                                                                                        \
