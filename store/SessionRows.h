@@ -78,7 +78,7 @@
   X(std::string, TrackStatus)                                                                                        \
   X(double, TOD) X(double, ElapsedTime) X(std::string, Leader) X(int64_t, LeaderLap) X(int64_t, GreenTime)           \
       X(int64_t, GreenLaps) X(int64_t, YellowTime) X(int64_t, YellowLaps) X(int64_t, RedTime) X(int64_t, NumYellows) \
-          X(int64_t, LeadChanges) X(double, AverageSpeed) X(double, Duration)
+          X(int64_t, LeadChanges) X(double, AverageSpeed) X(double, Duration) X(std::string, Comment)
 
 #define KORVANE_ROW_FIELD(type, column) std::optional<type> column;
 

@@ -23,6 +23,8 @@ void TAKSContext::WriteVerboseMemo(const std::string& Line) const {
   if (!Background && Options.DisplayLog && Options.VerboseLog) Write(Memo, Line);
 }
 
+void TAKSContext::ShowCaption(const std::string& Text) const { Write(Caption, Text); }
+
 void TAKSContext::RaiseNewCrossing(int32_t lineIDX) const {
   if (FOnNewCrossing) FOnNewCrossing(lineIDX);
 }

@@ -79,6 +79,9 @@ struct TAKSContext {
   TAKSLogSink ParsedLog;
   TAKSLogSink ErrorLog;
   TAKSLogSink Memo;
+  // The window caption (window work: the owner hands it to the main thread
+  // when Background is set).
+  TAKSLogSink Caption;
 
   // The window's crossing event (the main window's crossing refresh group);
   // the owner hands it to the main thread when Background is set. Unset, no
@@ -91,6 +94,7 @@ struct TAKSContext {
   // The memo line, only on the main thread with "Display Log" and "Verbose".
   void WriteVerboseMemo(const std::string& Line) const;
   void RaiseNewCrossing(int32_t lineIDX) const;
+  void ShowCaption(const std::string& Text) const;
 };
 
 // Writes the structure of JSON that no reader expects to the processing log,

@@ -52,6 +52,9 @@ void ProcessStartingGrid(TAKSContext& aks, const TJson* value);
 // Standings and flag records; guarded by their caller.
 void ProcessStandings(TAKSContext& aks, const TJson* value);
 void ProcessFlags(TAKSContext& aks, const TJson* value);
+// One flag record, from the session's list or (fromLiveEvents) from the
+// live events; guarded by its caller.
+void ProcessFlag(TAKSContext& aks, const TJson* flag, bool fromLiveEvents);
 
 // The sector name of a sector number: "S" and the number padded on the left
 // with "0" to two characters ("S01", "S10", "S100").
