@@ -597,6 +597,10 @@ void RealignCompetitor(TCompetitorInfo& c) {
         if (name.empty() || name == TrackData.SectionList[i].Name) break;
         const int32_t k = Section(name);
         if (k == static_cast<int32_t>(i)) break;
+        // A section that moved past the end of a short list takes the list
+        // with it: its time is kept, not dropped.
+        if (k >= 0 && static_cast<size_t>(k) < count && static_cast<size_t>(k) >= entries.size())
+          entries.resize(static_cast<size_t>(k) + 1);
         const bool beyond = k < 0 || static_cast<size_t>(k) >= entries.size();
         if (beyond || (static_cast<size_t>(k) <= i && !entries[k].Section.empty())) {
           entries[i] = TSectionTimes{};

@@ -25,7 +25,8 @@
       X(std::string, HomeTown) X(std::string, Nation) X(std::string, Sponsor) X(std::string, Chassis)              \
           X(std::string, Engine) X(std::string, Tires) X(int64_t, Points) X(int64_t, PrevBestTime)                 \
               X(std::string, FullName) X(std::string, FirstName) X(std::string, LastName) X(std::string, TeamName) \
-                  X(std::string, AbreviatedName) X(int64_t, QualifyingPosition)
+                  X(std::string, AbreviatedName) X(int64_t, QualifyingPosition)                            \
+                      X(double, FuelEconomy_G) X(double, FuelEconomy_Y)
 
 #define KORVANE_SESSION_COLUMNS(X)                                                                                   \
   X(std::string, SessionCode)                                                                                        \
@@ -77,7 +78,7 @@
   X(std::string, TrackStatus)                                                                                        \
   X(double, TOD) X(double, ElapsedTime) X(std::string, Leader) X(int64_t, LeaderLap) X(int64_t, GreenTime)           \
       X(int64_t, GreenLaps) X(int64_t, YellowTime) X(int64_t, YellowLaps) X(int64_t, RedTime) X(int64_t, NumYellows) \
-          X(int64_t, LeadChanges) X(double, AverageSpeed) X(double, Duration)
+          X(int64_t, LeadChanges) X(double, AverageSpeed) X(double, Duration) X(std::string, Comment)
 
 #define KORVANE_ROW_FIELD(type, column) std::optional<type> column;
 

@@ -367,6 +367,31 @@ TEST_F(TrackSectionsTest, CarSectionTimesFollowTheirSections) {
   EXPECT_TRUE(sections[strayAt].Section.empty());
 }
 
+TEST_F(TrackSectionsTest, ShortSectionListGrowsWithItsSections) {
+  // A lap that holds only the first two entries, recorded before the build
+  // added the standard sections: its times move to their sections' new
+  // places beyond the end of the short list instead of being dropped.
+  TrackData.Length = 2;
+  TrackData.SectionList = {MakeSection("S01", 1, "T1", "T2", "S"), MakeSection("S02", 1, "T2", "T1", "S")};
+  TSectionTimes a{}, b{};
+  a.Section = "S01";
+  a.SectionTime = 1111;
+  b.Section = "S02";
+  b.SectionTime = 2222;
+  TLapTimes lap{};
+  lap.Sections = {a, b};
+  LiveCompetitors.resize(1);
+  LiveCompetitors[0].LapTimes = {TLapTimes{}, lap};
+  BuildTrackSections();
+
+  const int s1 = SectionIndex("S01"), s2 = SectionIndex("S02");
+  ASSERT_TRUE(s1 > 1 || s2 > 1) << "the build did not move the sections";
+  const auto& sections = LiveCompetitors[0].LapTimes[1].Sections;
+  ASSERT_GT(sections.size(), static_cast<size_t>(std::max(s1, s2)));
+  EXPECT_EQ(sections[s1].SectionTime, 1111);
+  EXPECT_EQ(sections[s2].SectionTime, 2222);
+}
+
 TEST_F(TrackSectionsTest, CustomSectionsFromDefinitionFile) {
   TrackMapFile = File("track.csv");
   {

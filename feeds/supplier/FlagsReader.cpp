@@ -1,0 +1,231 @@
+// The flag records: flag periods in time order with their running totals,
+// the session's flag state and the FlagTimes rows.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "common/Json.h"
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "common/TimeUnits.h"
+#include "feeds/supplier/JsonValues.h"
+#include "feeds/supplier/ReaderSupport.h"
+#include "feeds/supplier/SessionReaders.h"
+#include "model/LapData.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RefreshFlags.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionRows.h"
+
+using namespace aks;
+
+namespace {
+
+int32_t Clamp32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+double Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
+
+// Milliseconds of the period as seconds of the session's time units.
+double Seconds(int64_t ms) { return static_cast<double>(ms) / 1000.0 / Factor(); }
+
+// The leader of a lap of PerLapOrder, or nullptr when the lap has none.
+const TLapInfo* LapLeader(int64_t lap) {
+  if (lap < 0 || static_cast<size_t>(lap) >= PerLapOrder.size()) return nullptr;
+  const auto& order = PerLapOrder[static_cast<size_t>(lap)];
+  return order.size() > 1 ? &order[1] : nullptr;
+}
+
+// The running totals of every period, first to last: each holds the leader,
+// the leader's lap, the yellows, the lead changes and the green, yellow and
+// red time and laps reached when it began.
+void ComputeStatistics() {
+  if (PerLapOrder.size() < static_cast<size_t>(std::max(LiveSession.LeaderLap, 0))) UpdateLapsLed(false);
+  int64_t lap = 0, leadChanges = 0, yellows = 0;
+  int64_t greenTime = 0, greenLaps = 0, yellowTime = 0, yellowLaps = 0, redTime = 0;
+  for (size_t k = 0; k < FlagPeriods.size(); ++k) {
+    TFlagInfo& p = FlagPeriods[k];
+    // A period before the first lap's end leaves the count one below lap 0;
+    // the next period counts from lap 0 again.
+    if (lap < 0) lap = 0;
+    while (const TLapInfo* leader = LapLeader(lap)) {
+      if (!(p.TOD > leader->TimeStamp)) break;
+      if (lap > 1) {
+        const TLapInfo* before = LapLeader(lap - 1);
+        if (before && leader->Number != before->Number) ++leadChanges;
+      }
+      ++lap;
+    }
+    --lap;
+    const TLapInfo* leader = LapLeader(lap);
+    if (!leader || leader->Number.empty()) continue;  // the period keeps its values
+    if (!p.TrackStatus.empty() && p.TrackStatus[0] == 'Y') ++yellows;
+    p.LeaderLap = Clamp32(lap + 1);
+    p.Leader = leader->Number;
+    p.NumYellows = Clamp32(yellows);
+    p.LeadChanges = Clamp32(leadChanges);
+    if (k > 0) {
+      const TFlagInfo& previous = FlagPeriods[k - 1];
+      const int64_t elapsed = int64_t(p.ElapsedTime) - previous.ElapsedTime;
+      const int64_t laps = int64_t(p.LeaderLap) - previous.LeaderLap;
+      const char letter = previous.TrackStatus.empty() ? '\0' : previous.TrackStatus[0];
+      if (letter == 'G') {
+        greenTime += elapsed;
+        greenLaps += laps;
+      } else if (letter == 'R') {
+        redTime += elapsed;
+      } else if (letter == 'Y') {
+        yellowTime += elapsed;
+        yellowLaps += laps;
+      }
+    }
+    p.GreenTime = Clamp32(greenTime);
+    p.GreenLaps = Clamp32(greenLaps);
+    p.YellowTime = Clamp32(yellowTime);
+    p.YellowLaps = Clamp32(yellowLaps);
+    p.RedTime = Clamp32(redTime);
+  }
+}
+
+// The period's row of the FlagTimes table, and the Duration of its
+// predecessor's row (found by the predecessor's own time).
+void WriteFlagRows(TAKSContext& aks, size_t index) {
+  DbTable* table = StoredTable(FlagTimesTable);
+  if (!table) return;
+  try {
+    const TFlagInfo& period = FlagPeriods[index];
+    EditOrInsert(*table, "TOD", {DbValue(period.TOD)});
+    TFlagTimesRow row;
+    row.SessionCode = LiveSession.SessionCode;
+    row.TrackStatus = period.TrackStatus;
+    row.TOD = period.TOD;
+    row.ElapsedTime = Seconds(period.ElapsedTime);
+    row.Leader = period.Leader;
+    row.LeaderLap = period.LeaderLap;
+    row.GreenTime = period.GreenTime;
+    row.GreenLaps = period.GreenLaps;
+    row.YellowTime = period.YellowTime;
+    row.YellowLaps = period.YellowLaps;
+    row.RedTime = period.RedTime;
+    row.NumYellows = period.NumYellows;
+    row.LeadChanges = period.LeadChanges;
+    row.AverageSpeed = period.AverageSpeed;
+    if (index + 1 < FlagPeriods.size()) {
+      row.Duration = Seconds(int64_t(FlagPeriods[index + 1].ElapsedTime) - period.ElapsedTime);
+    }
+    row.Comment = period.Comment;
+    SetColumns(*table, std::move(row));
+    table->Post();
+
+    if (index > 0 && table->RecordCount() > 1) {
+      const TFlagInfo& predecessor = FlagPeriods[index - 1];
+      if (table->Locate("TOD", {DbValue(predecessor.TOD)})) {
+        table->Edit();
+        TFlagTimesRow before;
+        before.Duration = predecessor.TOD > 0 ? (period.TOD - predecessor.TOD) * 86400.0 : Seconds(period.ElapsedTime);
+        SetColumns(*table, std::move(before));
+        table->Post();
+      }
+    }
+  } catch (...) {
+    try {
+      table->Cancel();
+    } catch (...) {
+    }
+    aks.ShowCaption("Could not post Flag.");
+  }
+}
+
+}  // namespace
+
+void ProcessFlags(TAKSContext& aks, const TJson* value) {
+  TModelLock lock(FeedBufferLock);
+  const TJsonObject* flags = AsObject(value);
+  if (!flags) return;
+  aks.AKSProcessingChannel = "flags";
+  if (aks.Caches.flagscache.empty()) aks.Caches.flagscache = aks.Data;
+  FeedMessage = std::to_string(flags->MemberCount()) + " Flag records to process";
+  for (int32_t i = 0; i < flags->MemberCount(); ++i) {
+    const TJson* flag = flags->GetMemberValue(i);
+    if (flag && flag->IsObject()) ProcessFlag(aks, flag, false);
+  }
+}
+
+void ProcessFlag(TAKSContext& aks, const TJson* value, bool fromLiveEvents) {
+  TModelLock lock(FeedBufferLock);
+  aks.AKSProcessingChannel = "flag";
+  const TJsonObject* flag = AsObject(value);
+  if (!flag) return;
+  TSessionInfo& s = LiveSession;
+
+  TDateTime tod = 0;
+  if (const TJson* v = Member(*flag, "time")) tod = FeedTimeToLocal(TextInt64(v), s.UtcOffset);
+  std::string type;
+  if (const TJson* v = Member(*flag, "type")) type = TextOf(v);
+  if (type.rfind("FULL_", 0) == 0) type.erase(0, 5);
+  if (!(tod > 0)) return;
+
+  size_t index = 0;
+  const auto found = std::find_if(FlagPeriods.begin(), FlagPeriods.end(), [&](const TFlagInfo& p) { return p.TOD == tod; });
+  if (found != FlagPeriods.end()) {
+    index = static_cast<size_t>(found - FlagPeriods.begin());  // a repeated flag message changes no period
+  } else {
+    const auto at = std::upper_bound(FlagPeriods.begin(), FlagPeriods.end(), tod,
+                                     [](TDateTime t, const TFlagInfo& p) { return t < p.TOD; });
+    index = static_cast<size_t>(at - FlagPeriods.begin());
+    TFlagInfo period;
+    period.TOD = tod;
+    std::string info;
+    if (const TJson* v = Member(*flag, "info")) info = Trim(TextOf(v));
+    std::string where;
+    if (const TJson* v = Member(*flag, "sector")) where = "Sector: " + TextOf(v);
+    if (const TJson* v = Member(*flag, "section")) where += " Section: " + TextOf(v);
+    period.Comment = where.empty() ? info : info + "@" + where;
+    // Whole milliseconds first: both are date-times, whose difference comes
+    // out a hair short of the milliseconds between them (10 s as 9,999 ms)
+    // when it is cut toward zero directly.
+    if (s.StartDateTime > 0) {
+      const int64_t ms = RoundHalfEven((tod - s.StartDateTime) * 86400000.0);
+      period.ElapsedTime = Clamp32(Trunc(static_cast<double>(ms) * Factor()));
+    }
+    if (type == "SAFETY_CAR") {
+      period.Comment = "SAFETY_CAR";
+      period.TrackStatus = "YELLOW";
+    } else if (type == "FLAG_INFO") {
+      if (period.Comment.find("YELLOW") != std::string::npos) {
+        period.TrackStatus = "YELLOW";
+      } else if (period.Comment.find("RED") != std::string::npos) {
+        period.TrackStatus = "RED";
+      } else if (period.Comment.find("GREEN") != std::string::npos) {
+        period.TrackStatus = "GREEN";
+      } else if (index > 0) {
+        period.TrackStatus = FlagPeriods[index - 1].TrackStatus;
+      }
+      period.Comment = Trim("FLAG_INFO " + period.Comment);
+    } else {
+      period.TrackStatus = type;
+    }
+    FlagPeriods.insert(FlagPeriods.begin() + static_cast<std::ptrdiff_t>(index), std::move(period));
+    if (index > 0) ComputeStatistics();
+  }
+
+  const TFlagInfo& last = FlagPeriods.back();
+  if (fromLiveEvents && type == "ALL") {
+    s.TrackStatus = "ALL";
+    s.FlagStart = (tod - s.StartDateTime) * 86400.0;
+  } else {
+    s.TrackStatus = last.TrackStatus;
+    s.FlagStart = Seconds(last.ElapsedTime);
+  }
+  s.GreenTime = Seconds(last.GreenTime);
+  s.YellowTime = Seconds(last.YellowTime);
+  s.RedTime = Seconds(last.RedTime);
+  s.GreenLaps = last.GreenLaps;
+  s.YellowLaps = last.YellowLaps;
+
+  WriteFlagRows(aks, index);
+}

@@ -1,0 +1,28 @@
+#include "feeds/supplier/ReaderSupport.h"
+
+#include "platform/db/DbDatabase.h"
+
+namespace aks {
+
+DbTable* StoredTable(DbTable* table) {
+  if (!WriteToDatabase || !table || !table->Database() || !table->Database()->IsOpen()) return nullptr;
+  return table;
+}
+
+void EditOrInsert(DbTable& table, const std::string& fields, const std::vector<DbValue>& values) {
+  if (!table.Active()) table.Open();
+  if (table.State() == DbState::Edit || table.State() == DbState::Insert) table.Cancel();
+  if (table.Locate(fields, values)) {
+    table.Edit();
+  } else {
+    table.Insert();
+  }
+}
+
+std::string WithoutFirstFull(std::string text) {
+  const size_t at = text.find("FULL_");
+  if (at != std::string::npos) text.erase(at, 5);
+  return text;
+}
+
+}  // namespace aks

@@ -1,0 +1,53 @@
+#pragma once
+// Helpers of the session channel's readers (not part of their interface).
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/Json.h"
+#include "model/FeedBuffer.h"
+#include "platform/db/DbTable.h"
+
+namespace aks {
+
+// The reader's hold of the model lock.
+using TModelLock = std::lock_guard<std::recursive_mutex>;
+
+// The value as an object, or nullptr when it is another kind.
+inline const TJsonObject* AsObject(const TJson* value) {
+  return value && value->IsObject() ? static_cast<const TJsonObject*>(value) : nullptr;
+}
+
+// The member's value (the last of repeated names), or nullptr when absent.
+inline const TJson* Member(const TJsonObject& object, std::string_view name) { return object.GetMember(name); }
+
+// The session table while the session is being stored and the feeds may
+// write it; nullptr otherwise.
+DbTable* StoredTable(DbTable* table);
+
+// Puts the table on the row whose fields equal the values, in Edit, or on a
+// new row in Insert when none does. Opens the table when it is closed.
+void EditOrInsert(DbTable& table, const std::string& fields, const std::vector<DbValue>& values);
+
+// Posts the row; a failure cancels it and is swallowed (the tables are a
+// record of the model: a failed write never stops a reader).
+template <typename Fill>
+void WriteRow(DbTable* table, const std::string& fields, const std::vector<DbValue>& values, Fill fill) {
+  if (!table) return;
+  try {
+    EditOrInsert(*table, fields, values);
+    fill(*table);
+    table->Post();
+  } catch (...) {
+    try {
+      table->Cancel();
+    } catch (...) {
+    }
+  }
+}
+
+// The text with its first "FULL_" removed.
+std::string WithoutFirstFull(std::string text);
+
+}  // namespace aks
