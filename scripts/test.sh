@@ -16,6 +16,8 @@ scripts/check-layers.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
+# Qt 6 only: QCustomPlot's -dev package brings Qt 5 along, which must not be linked.
+if ldd build/app/shell/korvane | grep -E 'libQt5|libQCustomPlot\.so'; then echo "korvane links Qt 5"; exit 1; fi
 ctest --test-dir build --output-on-failure -j "$jobs"
 # The screenshot test's picture, collected by CI.
 [ -f artifacts/screenshot-test.png ] && echo "artifact: $(pwd)/artifacts/screenshot-test.png"
