@@ -109,6 +109,14 @@ void TChartModel::RemoveSeries(size_t Index) {
   if (Index < FSeries.size()) FSeries.erase(FSeries.begin() + static_cast<std::ptrdiff_t>(Index));
 }
 
+TChartSeries& TChartModel::ReplaceSeries(size_t Index, TSeriesKind Kind) {
+  if (Index >= FSeries.size()) return AddSeries(Kind);
+  auto New = std::make_unique<TChartSeries>(Kind);
+  New->Color = FSeries[Index]->Color;
+  FSeries[Index] = std::move(New);
+  return *FSeries[Index];
+}
+
 size_t TChartModel::BarSeriesCount() const {
   size_t N = 0;
   for (const auto& S : FSeries) N += S->Kind() == TSeriesKind::Bar;

@@ -175,6 +175,9 @@ class TChartModel {
   // A new series at the end; its colour is the next palette colour.
   TChartSeries& AddSeries(TSeriesKind Kind);
   void RemoveSeries(size_t Index);
+  // A new series of that kind in place of the one at Index (appended when
+  // Index is the count); it keeps the old one's colour.
+  TChartSeries& ReplaceSeries(size_t Index, TSeriesKind Kind);
   void ClearSeries() { FSeries.clear(); }
 
   // The ends an axis shows: its own where they are fixed, else the data's
