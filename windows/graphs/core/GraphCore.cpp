@@ -100,6 +100,11 @@ TGraphSession TGraphSession::Live() {
   S.ClassCount = [] { return static_cast<int32_t>(ClassList.size()); };
   S.DefaultCarColor = [] { return ::DefaultCarColor; };
   S.Colors = []() -> const std::vector<uint32_t>& { return ColorList; };
+  S.Unmark = [](const std::string& Number) {
+    const int32_t I = FindCompetitor(Number, -1, false);
+    if (ViewCompetitors && I >= 0 && static_cast<size_t>(I) < ViewCompetitors->size())
+      (*ViewCompetitors)[static_cast<size_t>(I)].Selected = false;
+  };
   return S;
 }
 
@@ -215,6 +220,16 @@ void TGraphCore::EditCarList(const std::string& Sender) {
 
 void TGraphCore::SynchronizeCarList(const std::string& Sender) {
   if (!Sender.empty()) SetChecked(FMenus, "mnuSynchronizeCarList", true);
+  RefreshChart(Sender);
+}
+
+void TGraphCore::ClearAllCars(const std::string& Sender) {
+  FSession.Locked([&] {
+    if (FSession.Unmark)
+      for (const std::string& Number : CarList) FSession.Unmark(Number);
+  });
+  CarList.clear();
+  for (const char* Item : {"mnuClearAllCars", "mnuSelectAllCars", "mnuMyClass"}) SetChecked(FMenus, Item, false);
   RefreshChart(Sender);
 }
 

@@ -111,6 +111,8 @@ struct TGraphSession {
   std::function<int32_t()> ClassCount;
   std::function<uint32_t()> DefaultCarColor;
   std::function<const std::vector<uint32_t>&()> Colors;
+  // Clears the graph check mark of the car of that number (held lock).
+  std::function<void(const std::string& Number)> Unmark;
   static TGraphSession Live();
 };
 
@@ -169,6 +171,10 @@ class TGraphCore {
   void EditCarList(const std::string& Sender);
   void SynchronizeCarList(const std::string& Sender);
   void AddVirtualCar(const std::string& Sender);
+  // "Clear All Cars": the list's cars lose their graph check marks, the
+  // list empties and "Clear All Cars", "All Cars" and "My Class" are
+  // unchecked; then the chart is redrawn.
+  void ClearAllCars(const std::string& Sender);
   // The answer of the offset prompt applied to VirtualCars (sorted after).
   void ApplyVirtualCarAnswer(const std::string& Car, const std::string& Answer);
 
