@@ -184,9 +184,12 @@ class TChartGraph : public QCPGraph {
       } else if (Paths) {
         DrawMarker(*Painter, Shape, At.x(), At.y(), W, H, C);
       } else {
+        // Whole pixels: the painter's quickest copy of a pixmap.
         const QPixmap& M = CachedMarker(Shape, W, H, C, Ratio);
-        const double Half = (M.width() / M.devicePixelRatio()) / 2.0;
-        Painter->drawPixmap(QPointF(std::round(At.x() - Half), std::round(At.y() - Half)), M);
+        const int Half = static_cast<int>(std::lround(M.width() / M.devicePixelRatio() / 2.0));
+        Painter->drawPixmap(QPoint(static_cast<int>(std::lround(At.x())) - Half,
+                                   static_cast<int>(std::lround(At.y())) - Half),
+                            M);
       }
     }
     Painter->restore();
@@ -477,9 +480,12 @@ void TChartView::Refresh() {
       Q->setTicker(T);
     }
   }
-  P.replot(QCustomPlot::rpQueuedRefresh);
+  // One replot, from the event loop: refreshes that follow each other are drawn once.
+  P.replot(QCustomPlot::rpQueuedReplot);
   ++FReplots;
 }
+
+void TChartView::ReplotNow() { F->Plot->replot(QCustomPlot::rpImmediateRefresh); }
 
 QRect TChartView::PlotRect() const { return F->Plot->axisRect()->rect(); }
 

@@ -48,6 +48,8 @@ class TChartView : public QWidget {
   // Maps the model onto the plot and replots once.
   void Refresh();
   uint64_t ReplotCount() const { return FReplots; }
+  // Draws the plot at once (a refresh's replot waits for the event loop).
+  void ReplotNow();
 
   // The plot rectangle and the pixel mapping of the axes (after a refresh).
   QRect PlotRect() const;
