@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+  qt6-base-dev libqt6opengl6-dev libqcustomplot-dev
   libsqlite3-dev zlib1g-dev libssl-dev libzip-dev libcurl4-openssl-dev
   libsimpleini-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -83,6 +83,7 @@
 #include "store/SessionLoad.h"
 #include "store/SnapshotFiles.h"
 #include "windows/replay/ReplayRemoteWindow.h"
+#include "app/shell/window/GraphsWiring.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   tmrStatus->setInterval(1000);
   connect(tmrStatus, &QTimer::timeout, this, [this] { FCore->StatusTimer(); });
   WireWindows();
+  WireGraphWindows(*FWindows, *FCore, *FController, *ResultsView, *FPrompts, *this,
+                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
 
   // 1. A second copy during an install or update hands over to the first.
   if (HasCmdLineText("INSTALLING") || HasCmdLineText("UPDATING")) {

@@ -1,0 +1,109 @@
+// The graph windows in the real main window: "Add Graph" opens them slot by
+// slot and names them, a hidden one comes back with its cars, and the lap
+// refresh, the graph check marks and the settings save reach them.
+#include "MainWindowFixture.h"
+
+#include "app/shell/popups/LayoutWidget.h"
+#include "app/shell/popups/ShellWindows.h"
+#include "windows/graphs/GraphWindow.h"
+
+#include <QAction>
+
+namespace {
+
+class GraphWindowsTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  std::vector<TfrmGraphAnalysis*> Graphs() {
+    std::vector<TfrmGraphAnalysis*> Out;
+    for (ILayoutWindow* W : Main->Windows().Registry.List(TWindowList::Graphs)) {
+      auto* L = dynamic_cast<TLayoutWidget*>(W);
+      Out.push_back(L ? dynamic_cast<TfrmGraphAnalysis*>(L->Widget()) : nullptr);
+    }
+    return Out;
+  }
+};
+
+TEST_F(GraphWindowsTest, AddGraphFillsTheFirstFreeSlotAndReusesAHiddenWindow) {
+  Seed("");
+  Start();
+  QAction* Add = Action("mnuAddGraph");
+  ASSERT_NE(Add, nullptr);
+  EXPECT_TRUE(Add->isEnabled());
+  Add->trigger();
+  Add->trigger();
+  std::vector<TfrmGraphAnalysis*> G = Graphs();
+  ASSERT_EQ(G.size(), 2u);
+  ASSERT_TRUE(G[0] && G[1]);
+  EXPECT_EQ(G[0]->objectName().toStdString(), "frmGraphAnalysis");
+  EXPECT_EQ(G[1]->objectName().toStdString(), "frmGraphAnalysis_1");
+  EXPECT_TRUE(G[0]->isVisible() && G[1]->isVisible());
+  EXPECT_EQ(G[1]->property("Tag").toInt(), 1);
+  // Without a window file: floating at the desktop's top left, the defaults.
+  EXPECT_TRUE(G[0]->isWindow());
+  EXPECT_EQ(G[0]->Core().GraphLineWidth, 1);
+  EXPECT_EQ(G[0]->Core().GraphPointSize, 3);
+  EXPECT_EQ(G[0]->Core().BaseLapColor, 8421504u);
+  Add->trigger();
+  ASSERT_EQ(Graphs().size(), 3u);
+  EXPECT_EQ(Graphs()[2]->objectName().toStdString(), "frmGraphAnalysis_2");
+  // Window 0 hidden with a custom list: the next "Add Graph" brings it back.
+  G[0]->Item("mnuCustomCarList")->setChecked(true);
+  G[0]->Core().CarList = {"12", "7"};
+  G[0]->hide();
+  Add->trigger();
+  ASSERT_EQ(Graphs().size(), 3u);
+  EXPECT_EQ(Graphs()[0], G[0]);
+  EXPECT_TRUE(G[0]->isVisible());
+  EXPECT_EQ(G[0]->Core().CarList, (std::vector<std::string>{"12", "7"}));
+  EXPECT_TRUE(G[0]->Checked("mnuCustomCarList"));
+}
+
+TEST_F(GraphWindowsTest, LapsAndCheckMarksRedrawTheWindows) {
+  Seed("");
+  Start();
+  Action("mnuAddGraph")->trigger();
+  Action("mnuAddGraph")->trigger();
+  std::vector<TfrmGraphAnalysis*> G = Graphs();
+  ASSERT_EQ(G.size(), 2u);
+  G[1]->hide();
+  const uint64_t Shown = G[0]->Core().Refreshes(), Hidden = G[1]->Core().Refreshes();
+  Main->Core().RefreshLapWindows();
+  EXPECT_EQ(G[0]->Core().Refreshes(), Shown + 1);
+  EXPECT_EQ(G[1]->Core().Refreshes(), Hidden);
+  // Crossings only with "Current Lap".
+  Main->Core().RefreshCrossingWindows();
+  EXPECT_EQ(G[0]->Core().Refreshes(), Shown + 1);
+  G[0]->Item("mnuCompareCurrentLap")->setChecked(true);
+  Main->Core().RefreshCrossingWindows();
+  EXPECT_EQ(G[0]->Core().Refreshes(), Shown + 2);
+  // A paused window ignores the lap refresh.
+  G[0]->Item("mnuPause")->setChecked(true);
+  Main->Core().RefreshLapWindows();
+  EXPECT_EQ(G[0]->Core().Refreshes(), Shown + 2);
+  EXPECT_TRUE(G[0]->windowTitle().endsWith(" (PAUSED)"));
+}
+
+TEST_F(GraphWindowsTest, TheSettingsSaveCountsAndWritesEveryWindow) {
+  Seed("");
+  Start();
+  Action("mnuAddGraph")->trigger();
+  Action("mnuAddGraph")->trigger();
+  Graphs()[1]->hide();
+  Main->Windows().SaveTemplate("");
+  // Shut down with "Save Settings": the main settings file holds both windows.
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Main->close();
+  const IniFile Ini(PathOf("korvane.ini"));
+  EXPECT_EQ(Ini.ReadInteger("Application", "Graphs", -1), 2);
+  EXPECT_TRUE(Ini.ReadBool("frmGraphAnalysis", "Visible", false));
+  EXPECT_FALSE(Ini.ReadBool("frmGraphAnalysis_1", "Visible", true));
+  EXPECT_EQ(Ini.ReadInteger("frmGraphAnalysis_1", "GraphLineWidth", 0), 1);
+  EXPECT_TRUE(std::filesystem::exists(PathOf("PopUpGraph.tee")));
+}
+
+}  // namespace

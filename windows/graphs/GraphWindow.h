@@ -1,0 +1,94 @@
+#pragma once
+// A graph window, "Graphing Analysis": one chart (dbcLapTimes, a chart view)
+// of one chart type for a list of cars, steered by the chart's popup menu
+// ppmChart (and ppmEditCar for one car's look). Any number of them exist,
+// made on demand; each is a tool window that floats or docks like the other
+// analysis windows and keeps its settings in a section named after it.
+//
+//   auto* W = new TfrmGraphAnalysis(Hooks);   // owned by the application
+//   W->setObjectName("frmGraphAnalysis");
+//   W->FormCreate(MainSettings);
+//   W->LoadSettings(IniFile(DataFolder + "Graph_0.ini"));
+//   W->show();
+//   W->RefreshChart("");   // the main window's lap refresh
+
+#include <QMenu>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/input/PeriodicTimer.h"
+#include "app/shell/menus/QtMenuItems.h"
+#include "platform/ui/Menus.h"
+#include "windows/graphs/core/GraphCore.h"
+
+class IniFile;
+class IUserPrompts;
+class QPrinter;
+class TChartView;
+class TDockSite;
+
+class TfrmGraphAnalysis : public QWidget {
+ public:
+  // What the window needs of the program; an empty hook is skipped.
+  struct THooks {
+    IUserPrompts* Prompts = nullptr;
+    std::function<std::string()> DataFolder;  // ends with "/"
+    // The dock site a saved "DockSite" names: "pgMain", "pgPageControl"
+    // (null while the dock host does not exist) or another page control.
+    std::function<TDockSite*(const std::string& DockSite)> Site;
+    std::function<bool()> DockingLocked;
+    std::function<void()> FocusMain;  // the main window, when visible, gets the focus
+    std::function<QRect()> Desktop;   // default: the primary screen's available area
+    // Whether the first command-line argument contains "detach".
+    std::function<bool()> Detach;
+    TGraphSession Session = TGraphSession::Live();
+  };
+
+  explicit TfrmGraphAnalysis(THooks Hooks, QWidget* Parent = nullptr);
+  ~TfrmGraphAnalysis() override;
+
+  TChartView* dbcLapTimes = nullptr;
+  QMenu ppmChart;
+  QMenu ppmEditCar;
+  TBuiltMenu ChartMenu;
+  TBuiltMenu EditCarMenu;
+  TSVATimer tmrUpdate;
+  QRect WindowPosition;
+
+  TGraphCore& Core() { return *FCore; }
+  IMenuItems& Menus() { return FItems; }
+  bool Checked(const std::string& Item) const;
+  QAction* Item(const std::string& Name) const { return ChartMenu.Item(Name); }
+
+  // Creation: the menu state of a new window, then its settings from the
+  // main settings file.
+  void FormCreate(const IniFile& MainSettings);
+  void LoadSettings(const IniFile& Ini);
+  void SaveSettings(IniFile& Ini);
+  void Undock();
+  void RefreshChart(const std::string& Sender);
+  // Prints the chart onto a printer (the print command's dialog aside).
+  bool PrintChart(QPrinter& Printer);
+  // A click on an item of ppmChart, as the menu makes it.
+  void MenuClick(const std::string& Item);
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
+
+ private:
+  bool CanDraw() const;
+  void ApplyStayOnTop();
+  std::string TemplateFile() const;
+
+  THooks FHooks;
+  TQtMenuItems FItems;
+  std::unique_ptr<TGraphCore> FCore;
+  bool FMenuBusy = false;
+};
