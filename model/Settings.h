@@ -9,6 +9,9 @@
 #include <string>
 
 extern std::string TrackInfoOverride;  // 8-bit text; replaces the feed's track record when set
+// The session code filter (8-bit text, upper case; empty: none), shown in
+// the main window's caption; set by the setup dialog, never saved.
+extern std::string SessionFilter;
 extern int32_t PitStopRange;
 extern int32_t MinimumPitStopTime;  // shortest pit-lane time that counts as a stop
 extern int32_t MinimumRequiredTime;
