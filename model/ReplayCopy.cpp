@@ -311,6 +311,15 @@ TReplayCopyResult BuildReplayCopy(int64_t T) {
       SelectViewModel(R);
       UpdateSectionTimes(R, -1);
     }
+    // Without a per-lap order (it is kept for races only) the leader's lap
+    // is, as the live session counts it, the furthest lap a car is on.
+    if (PerLapOrder.size() < 2 || PerLapOrder[1].size() < 2) {
+      int32_t Furthest = 1;
+      for (const TCompetitorInfo& R : Copy) Furthest = std::max(Furthest, R.CurrentLap);
+      TSessionInfo& S = ReplayState.Session;
+      S.LeaderLap = Furthest;
+      if (LiveSession.SessionLaps > 0) S.LapsToGo = std::max<int32_t>(LiveSession.SessionLaps - Furthest + 1, 0);
+    }
     ReplayState.PositionOrder.resize(Copy.size() + 1);
     ViewCompetitors = &Copy;
     ViewScoreboard = &ReplayState.PositionOrder;

@@ -12,6 +12,9 @@
 // text, "" when none): while set, the decoder applies it in place of every
 // "$T" record of the feed, and the pit lane is not centred on the control line.
 extern std::string CustomTrackRecord;
+// The session code filter (8-bit text, upper case; empty: none), shown in
+// the main window's caption; set by the setup dialog, never saved.
+extern std::string SessionFilter;
 extern int32_t PitStopRange;
 extern int32_t MinimumPitStopTime;  // shortest pit-lane time that counts as a stop
 extern int32_t MinimumRequiredTime;

@@ -476,7 +476,10 @@ void TReplay::JumpTo() {
   const std::string Answer = FMain.Prompts->InputBox("Jump to Point", kJumpPrompt, StopPointText(Stops));
   if (Answer.empty()) return;
   const TStopKind Kind = ReadStopPoint(Answer, Stops);
-  if (Playing()) replay();  // the jump runs paused
+  // The jump runs paused. The paused loop's step never comes (its timer
+  // stops below), so its run ends here: the map's timer runs again.
+  if (Playing()) replay();
+  EndRun();
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     switch (Kind) {

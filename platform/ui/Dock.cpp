@@ -232,6 +232,20 @@ bool LeaveSite(QWidget& Window) {
 
 }  // namespace
 
+QTabWidget* ReleaseFromSite(QWidget& Window) {
+  TDockSite* From = DockSiteOf(Window);
+  if (!From) return nullptr;
+  QTabWidget* Pages = From->Pages();
+  QWidget* Sheet = Window.parentWidget();
+  Window.hide();
+  Window.setParent(nullptr);
+  if (!Pages) return nullptr;
+  const int I = Pages->indexOf(Sheet);
+  if (I >= 0) Pages->removeTab(I);
+  if (Sheet) Sheet->deleteLater();
+  return Pages;
+}
+
 bool DockWindow(QWidget& Window, TDockSite& Site) {
   if (!Site.Widget() || !Site.Enabled || !Allows(Site.DockOver, Window)) return false;
   if (DockSiteOf(Window) == &Site) return true;

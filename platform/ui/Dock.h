@@ -83,6 +83,11 @@ QWidget* DockedWindowOn(const QWidget& Sheet);
 // The rectangle the window had while it floated last.
 QRect FloatingRect(const QWidget& Window);
 
+// Takes a window that is going away out of its site, whatever the site's
+// UnDock says: its tab and tab sheet go too. The page control it left, or
+// null when it sat in no tab site.
+QTabWidget* ReleaseFromSite(QWidget& Window);
+
 // The site (enabled, accepting the window) under a desktop point; the
 // innermost when sites lie in each other. Null when none.
 TDockSite* DockSiteAt(const QPoint& Global, QWidget& Window);

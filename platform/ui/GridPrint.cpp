@@ -20,20 +20,6 @@
 
 TPrintMargins PrintMargins;
 
-void ReadPrintMargins(const IniFile& Ini) {
-  PrintMargins.Top = Ini.ReadFloat("Print", "TopMargin", PrintMargins.Top);
-  PrintMargins.Left = Ini.ReadFloat("Print", "LeftMargin", PrintMargins.Left);
-  PrintMargins.Bottom = Ini.ReadFloat("Print", "BottomMargin", PrintMargins.Bottom);
-  PrintMargins.Right = Ini.ReadFloat("Print", "RightMargin", PrintMargins.Right);
-}
-
-void WritePrintMargins(IniFile& Ini) {
-  Ini.WriteFloat("Print", "TopMargin", PrintMargins.Top);
-  Ini.WriteFloat("Print", "LeftMargin", PrintMargins.Left);
-  Ini.WriteFloat("Print", "BottomMargin", PrintMargins.Bottom);
-  Ini.WriteFloat("Print", "RightMargin", PrintMargins.Right);
-}
-
 namespace {
 // A number as the locale writes it, in its shortest form.
 std::string LocaleNumber(double Value) {

@@ -2,8 +2,9 @@
 // prints into, and the string grid and data grid printouts.
 //
 // API note
-// - PrintMargins (inches): ReadPrintMargins / WritePrintMargins (section
-//   "Print" of the main settings file), SetPrintMargins(prompts).
+// - PrintMargins (inches): the margins every printout uses, SetPrintMargins
+//   (prompts). The main window loads them from the main settings file at
+//   start-up and saves them back with the program settings.
 // - TPrintJob: a page-by-page canvas in device pixels. TPrinterJob prints on
 //   a QPrinter (a PDF file in tests, QPrinter::PdfFormat); TImagePrintJob
 //   paints pages into QImages of a chosen size and resolution, so tests
@@ -35,17 +36,13 @@ class TStringGrid;
 class TDbGrid;
 
 struct TPrintMargins {
-  double Top = 0.5;
-  double Left = 0.5;
-  double Bottom = 0.5;
-  double Right = 0.5;
+  double Top = 0;
+  double Left = 0;
+  double Bottom = 0;
+  double Right = 0;
 };
 extern TPrintMargins PrintMargins;
 
-// Keys "TopMargin", "LeftMargin", "BottomMargin", "RightMargin" of section
-// "Print".
-void ReadPrintMargins(const IniFile& Ini);
-void WritePrintMargins(IniFile& Ini);
 // Four input boxes titled "Set Print Margins"; an answer that is not a
 // number ends the questions, the answers before it are kept.
 void SetPrintMargins(IUserPrompts& Prompts);

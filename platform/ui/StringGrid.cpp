@@ -303,6 +303,7 @@ void TGridView::PaintGridLines(const QRect& Dirty) {
   // As the table view places them: the last pixel row of every shown row
   // and the last pixel column of every shown column, no further than the
   // cells reach.
+  if (FGrid.FGridLineWidth <= 0) return;
   QStyleOptionViewItem Option;
   initViewItemOption(&Option);
   const QColor Color =
@@ -487,6 +488,13 @@ void TStringGrid::SetDefaultRowHeight(int Height) {
   std::fill(FRowHeights.begin(), FRowHeights.end(), FDefaultRowHeight);
   for (int R = 0; R < FRows; ++R) ApplyRowVisibility(R);
   UpdateScrollBars();
+}
+
+void TStringGrid::SetGridLineWidth(int Width) {
+  Width = std::clamp(Width, 0, 1);
+  if (Width == FGridLineWidth) return;
+  FGridLineWidth = Width;
+  FView->viewport()->update();
 }
 
 void TStringGrid::SetFixedRows(int Count) {

@@ -107,7 +107,9 @@ class TStringGrid : public QWidget, public IGridCells {
   int DefaultRowHeight() const { return FDefaultRowHeight; }
   void SetDefaultColWidth(int Width);    // applies to every column
   void SetDefaultRowHeight(int Height);  // applies to every row
-  int GridLineWidth() const { return 1; }
+  // The width of the lines between cells: 1, or 0 for none.
+  int GridLineWidth() const { return FGridLineWidth; }
+  void SetGridLineWidth(int Width);
 
   int FixedRows() const { return FFixedRows; }
   int FixedCols() const { return FFixedCols; }
@@ -194,6 +196,7 @@ class TStringGrid : public QWidget, public IGridCells {
   QScrollBar* FVBar = nullptr;
   QScrollBar* FHBar = nullptr;
   int FCols = 0;
+  int FGridLineWidth = 1;
   int FRows = 0;
   std::vector<std::string> FCells;  // row-major, FCols per row
   std::vector<int> FColWidths;

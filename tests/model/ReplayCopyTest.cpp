@@ -193,4 +193,22 @@ TEST_F(ReplayCopyTest, NoFlagPeriodsKeepsTheLiveFlag) {
   EXPECT_EQ(ReplayState.Session.TrackStatus, "K");
 }
 
+// Outside a race the per-lap order stays empty: the copy's leader lap is
+// then the furthest lap a car is on at the target, as the live session
+// counts it, not lap 1.
+TEST_F(ReplayCopyTest, LeaderLapWithoutAPerLapOrder) {
+  PerLapOrder.clear();
+  const struct {
+    int64_t T;
+    int32_t LeaderLap;
+  } Cases[] = {{0, 1}, {160000, 2}, {260000, 3}, {450000, 5}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.T);
+    BuildReplayCopy(C.T);
+    EXPECT_EQ(ReplayState.Session.LeaderLap, C.LeaderLap);
+    EXPECT_EQ(ReplayState.Session.LapsToGo, LiveSession.SessionLaps - C.LeaderLap + 1);
+    LeaveReplayCopy();
+  }
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The program and the feed simulator under Xvfb: a private data folder with
-# a seeded settings file, the simulator at speed 30, the program until its
-# session database holds lap rows, then a picture of the screen, checked for
-# the status grid's colours, the flag picture, the results grid's rows and the
-# announcement lines.
+# a seeded settings file (a team car, a window with room for twenty result
+# rows), the simulator at speed 30, the program until its session database
+# holds lap rows, then a picture of the screen, checked for what a user
+# sees: the status grid's colours and the flag picture, the results grid's
+# title row in the title colour with at least ten rows and the team car's
+# row in its colour, the live sections grid with its section columns filled,
+# and the announcement lines.
 # The picture stays as screenshots/screenshot-test.png in the build folder
 # and is copied to artifacts/screenshot-test.png in the source tree, the
 # path CI collects it from.
@@ -18,21 +21,30 @@ DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
 cp "$BUILD/app/shell/korvane" "$DIR/"
 PORT=$((20000 + RANDOM % 20000))
+# The team car: the first car of the simulator's race (its default seed).
+"$BUILD/tools/feed-sim/feed-sim" --write "$DIR/race.log" || exit 1
+TEAM=$(grep -m1 '^\$COMP,' "$DIR/race.log" | cut -d, -f2 | tr -d '"')
+rm -f "$DIR/race.log"
 cat >"$DIR/korvane.ini" <<INI
 [Primary]
 Addr=127.0.0.1
 Port=$PORT
+[Team]
+TeamCars=$TEAM
+[Layout]
+TopHeight=440
+MainPageTabIndex=0
 [frmMain]
 Left=0
 Top=0
 Width=1280
-Height=780
+Height=1000
 INI
 mkdir -p "$BUILD/screenshots"
 OUT="$BUILD/screenshots/screenshot-test.png"
 rm -f "$OUT"
 export DIR PORT OUT BUILD
-timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+timeout 90 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$BUILD/tools/feed-sim/feed-sim" --port "$PORT" --speed 30 2>/dev/null &
   SIM=$!
   "$DIR/korvane" >/dev/null 2>&1 &
@@ -49,12 +61,13 @@ timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   done
   echo "session database: $rows lap rows"
   # The results grid lists the cars once they have completed a lap, which at
-  # the simulator'"'"'s start can follow the first lap rows by several seconds:
-  # the picture is taken again (every 1.5 s, for up to 30 s) until it shows
-  # the live race.
+  # the simulator'"'"'s start can follow the first lap rows by several seconds,
+  # and the section columns fill as the cars complete laps after the program
+  # joined: the picture is taken again (every 1.5 s, for up to 30 s) until it
+  # shows the live race.
   for try in $(seq 1 20); do
     sleep 1.5
-    "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1280 800
+    "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1280 1000
     rc=$?
     [ "$rc" -eq 1 ] || break
   done

@@ -118,7 +118,7 @@ std::string TRaceGenerator::Flag() const {
   return "Green ";
 }
 
-void TRaceGenerator::Opening(std::vector<std::string>& Out) {
+void TRaceGenerator::Opening(std::vector<std::string>& Out) const {
   Out.push_back("$I," + Quote(Clock(kDayStartMs, false)) + ",\"24 May 26\"");
   Out.push_back("$B,1,\"Feed Simulator Race\"");
   // The sections of a 3-mile road course (lengths in inches): one from each
@@ -142,7 +142,13 @@ std::string TRaceGenerator::Driver(const TCar& Car, bool& First) const {
   return First ? Car.First : Car.SecondFirst;
 }
 
-void TRaceGenerator::Refresh(std::vector<std::string>& Out) {
+std::vector<std::string> TRaceGenerator::Header() const {
+  std::vector<std::string> Out;
+  if (FSecond >= 0) Opening(Out);
+  return Out;
+}
+
+void TRaceGenerator::Refresh(std::vector<std::string>& Out) const {
   for (const TCar& C : FCars) {
     bool FirstDriver;
     const std::string FirstName = Driver(C, FirstDriver);

@@ -42,6 +42,11 @@ class TRaceGenerator {
   // The standings after each completed lap since the last call, each as the
   // lines "position,number,class,laps,best lap ms,total ms".
   std::vector<std::vector<std::string>> TakeStandings();
+  // The session's header records as a client that joins now needs them,
+  // as a timing system sends them to each new client: "$I", the run, the
+  // track with its sections, the classes, then every car's entry and
+  // standing. Empty before the first second.
+  std::vector<std::string> Header() const;
   // The race is over: every car took the checkered flag.
   bool Finished() const { return FAllFinished; }
   int64_t FeedSecond() const { return FSecond; }
@@ -68,8 +73,8 @@ class TRaceGenerator {
     std::vector<std::pair<int64_t, int>> Pending;
   };
 
-  void Opening(std::vector<std::string>& Out);
-  void Refresh(std::vector<std::string>& Out);
+  void Opening(std::vector<std::string>& Out) const;
+  void Refresh(std::vector<std::string>& Out) const;
   void PlanLap(TCar& Car);
   void Cross(TCar& Car, int Line, int64_t AtMs, std::vector<std::string>& Out);
   void Rank();

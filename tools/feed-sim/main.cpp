@@ -18,11 +18,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,10 +97,18 @@ class TServer {
     fcntl(FListen, F_SETFL, O_NONBLOCK);
     return true;
   }
+  // The session's header records a client gets as it joins (empty: none).
+  std::function<std::string()> Greeting;
+
   void Accept() {
     for (;;) {
       const int C = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
       if (C < 0) return;
+      const std::string Header = Greeting ? Greeting() : std::string();
+      if (!Header.empty() && !SendAll(C, Header)) {
+        close(C);
+        continue;
+      }
       FClients.push_back(C);
       std::fprintf(stderr, "feed-sim: client connected (%zu)\n", FClients.size());
     }
@@ -106,17 +116,7 @@ class TServer {
   // Sends to every client; a client that cannot take the bytes is dropped.
   void Send(const std::string& Bytes) {
     for (size_t I = 0; I < FClients.size();) {
-      size_t Done = 0;
-      bool Ok = true;
-      while (Done < Bytes.size()) {
-        const ssize_t N = send(FClients[I], Bytes.data() + Done, Bytes.size() - Done, MSG_NOSIGNAL);
-        if (N <= 0) {
-          Ok = false;
-          break;
-        }
-        Done += static_cast<size_t>(N);
-      }
-      if (Ok) {
+      if (SendAll(FClients[I], Bytes)) {
         ++I;
         continue;
       }
@@ -124,6 +124,15 @@ class TServer {
       FClients.erase(FClients.begin() + static_cast<long>(I));
       std::fprintf(stderr, "feed-sim: client gone (%zu)\n", FClients.size());
     }
+  }
+  static bool SendAll(int Client, const std::string& Bytes) {
+    size_t Done = 0;
+    while (Done < Bytes.size()) {
+      const ssize_t N = send(Client, Bytes.data() + Done, Bytes.size() - Done, MSG_NOSIGNAL);
+      if (N <= 0) return false;
+      Done += static_cast<size_t>(N);
+    }
+    return true;
   }
   ~TServer() {
     for (int C : FClients) close(C);
@@ -144,6 +153,39 @@ void WaitUntil(TServer& Server, std::chrono::steady_clock::time_point At) {
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(At - Now, std::chrono::milliseconds(20)));
   }
 }
+
+// The header records of a recorded log sent so far: "$I" starts them
+// afresh; the run, track, classes, entries and extras follow, the latest
+// record of each (by its type and first field) in the order first seen.
+class TLogHeader {
+ public:
+  void Take(const std::string& Line) {
+    static const char* const kTypes[] = {"$B", "$T", "$C", "$COMP", "$A", "$E"};
+    const size_t Comma = Line.find(',');
+    const std::string Type = Line.substr(0, Comma);
+    if (Type == "$I") {
+      FLines.assign(1, {"$I", Line});
+      return;
+    }
+    if (std::find(std::begin(kTypes), std::end(kTypes), Type) == std::end(kTypes)) return;
+    const size_t Second = Comma == std::string::npos ? Comma : Line.find(',', Comma + 1);
+    const std::string Key = Type == "$T" || Type == "$B" ? Type : Line.substr(0, Second);
+    for (auto& [K, L] : FLines)
+      if (K == Key) {
+        L = Line;
+        return;
+      }
+    FLines.push_back({Key, Line});
+  }
+  std::string Text() const {
+    std::string B;
+    for (const auto& KL : FLines) B += KL.second + "\r\n";
+    return B;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> FLines;
+};
 
 std::string Joined(const std::vector<std::string>& Lines) {
   std::string B;
@@ -199,11 +241,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string Line, Pending;
+    // A client that joins gets the header records the others were sent.
+    TLogHeader Sent, Coming;
+    Server.Greeting = [&Sent] { return Sent.Text(); };
     while (!Stop && std::getline(In, Line)) {
       if (!Line.empty() && Line.back() == '\r') Line.pop_back();
       Pending += Line + "\r\n";
+      Coming.Take(Line);
       if (Line.rfind("$F", 0) == 0) {
         Server.Send(Pending);
+        Sent = Coming;
         Pending.clear();
         Step();
       }
@@ -222,6 +269,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // A client that joins gets the session's header records first.
+  Server.Greeting = [&Race] { return Joined(Race.Header()); };
   WaitUntil(Server, Next);
   while (!Stop) {
     Server.Send(Joined(Race.NextSecond()));

@@ -204,6 +204,21 @@ void SizeLiveSectionsColumns(TLiveGrid& Grid, TSizeSender Sender, const TLiveSec
     else if (E.Title == "Name")
       E.Width = Width("XXXXXXXXXXXXXXXXXXXX") + 5;
   }
+  // A shown column is never narrower than the texts it and the fastest
+  // splits grid above it (which takes its widths) put into it: a time, the
+  // splits' "P1 Time" and "P6 Time" titles and the gap threshold ("105%").
+  static constexpr std::string_view kTimes[] = {"Time",     "Proj.",     "Proj.*",  "FastTime",    "LapSpeed",
+                                                "FastSpeed", "QTotal+",   "Rolling", "\xC2\xB1 FLT", "\xC2\xB1 P1",
+                                                "\xC2\xB1 P6"};
+  for (TColumnEntry& E : Cols) {
+    if (E.Width <= 0) continue;
+    int32_t Least = 0;
+    if (std::find(std::begin(kTimes), std::end(kTimes), E.Title) != std::end(kTimes)) Least = TimeWidth;
+    if (E.Title == "\xC2\xB1 P1") Least = std::max(Least, Width("P1 Time") + 5);
+    if (E.Title == "\xC2\xB1 P6") Least = std::max(Least, Width("P6 Time") + 5);
+    if (E.Title == "Gap") Least = std::max(Least, Width("000%") + 5);
+    E.Width = std::max(E.Width, Least);
+  }
   ResetSectionColumns(Grid.Layout, O.Columns, TimeWidth);
   // The columns moved: the next refresh paints the rows again.
   Grid.Rows.clear();

@@ -46,6 +46,22 @@ class ITrackMapControls {
   virtual void FormResize() = 0;
   // Rebuilds its draggable labels for its image's size.
   virtual void BuildMapLabels() = 0;
+  // A resize of the main window is under way: the map skips its redraws
+  // until 250 ms after the last call.
+  virtual void MarkResizing() {}
+  // The look of the map's own texts, which the main window's texts over the
+  // map image take; false while the map has no label font.
+  struct TLabelLook {
+    std::string FontName;
+    int32_t FontSize = 0;
+    int32_t FontStyle = 0;     // 1 bold, 2 italic, 4 underline, 8 strike-out
+    uint32_t Background = 0;   // the map's background (0x00BBGGRR)
+    uint32_t PitColor = 0;     // the colour of the pit lane texts
+  };
+  virtual bool LabelLook(TLabelLook& Look) const {
+    (void)Look;
+    return false;
+  }
 };
 
 // The controls of a registered window when it is a track map, else null.

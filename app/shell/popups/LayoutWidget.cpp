@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "app/shell/popups/DockHost.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/FormState.h"
@@ -56,6 +57,12 @@ void TLayoutWidget::Release() {
   if (StopTimers) StopTimers();
   for (QTimer* T : FWindow->findChildren<QTimer*>()) T->stop();
   FWindow->hide();
+  // A docked window takes its tab with it; a dock host left without pages
+  // hides.
+  if (QTabWidget* Pages = ReleaseFromSite(*FWindow)) {
+    QWidget* Host = Pages->window();
+    if (Pages->count() == 0 && Host && Host != Pages && dynamic_cast<TfrmDockHost*>(Host)) Host->hide();
+  }
   FWindow->deleteLater();
 }
 

@@ -16,6 +16,13 @@ void TAnnouncementModel::AddLine(const std::string& Line) {
   endInsertRows();
 }
 
+void TAnnouncementModel::AppendLine(const std::string& Line) {
+  const int At = Count();
+  beginInsertRows(QModelIndex(), At, At);
+  FLines.push_back(QString::fromStdString(Line));
+  endInsertRows();
+}
+
 void TAnnouncementModel::Clear() {
   beginResetModel();
   FLines.clear();

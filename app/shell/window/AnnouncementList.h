@@ -19,6 +19,8 @@ class TAnnouncementModel : public QAbstractListModel {
 
   // Puts the line at index 0.
   void AddLine(const std::string& Line);
+  // Puts the line after the last one.
+  void AppendLine(const std::string& Line);
   void Clear();
   int Count() const { return static_cast<int>(FLines.size()); }
   std::string Line(int Index) const;

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -50,6 +51,9 @@
 #include "common/StringHelpers.h"
 #include "common/TimeUnits.h"
 #include "model/ColorSettings.h"
+#include "model/Orders.h"
+#include "model/LapValidity.h"
+#include "model/ClassRanks.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
@@ -73,6 +77,7 @@
 #include "platform/sys/SystemFacts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/FormState.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtPrompts.h"
@@ -167,9 +172,11 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                    [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
 
   // 1. A second copy during an install or update hands over to the first.
+  // The copy that goes on serves the later copies' requests to come forward.
   if (HasCmdLineText("INSTALLING") || HasCmdLineText("UPDATING")) {
-    static TSingleInstance Instance(kAppTitle);
-    SingleInstanceCheck(Instance);
+    FInstance = std::make_unique<TSingleInstance>(kAppTitle);
+    connect(FInstance.get(), &TSingleInstance::raiseRequested, this, [this](const QString&) { BringWindowToFront(this); });
+    SingleInstanceCheck(*FInstance);
   }
   // 2. The data folder.
   TDataFolderResult Folder;
@@ -194,12 +201,19 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   // 5. - 9. The settings file: the version, then the window's saved state.
   VersionText = ProgramVersionText();
   {
+    // The version goes into the own settings file only: the executable's
+    // file is only read, and an own file that exists but cannot be read is
+    // left as it is rather than replaced by one holding the version alone.
     IniFile Ini(MainSettingsFileForReading(::SettingsBase, FExecutableBase));
-    if (Ini.FileName() != OwnSettingsFile(::SettingsBase) && !std::filesystem::exists(Ini.FileName()))
-      Ini = IniFile(OwnSettingsFile(::SettingsBase));
-    Ini.WriteString("Application", "Version", VersionText);
-    std::string Error;
-    if (!Ini.UpdateFile(&Error)) DebugLine("*** The settings file could not be written: " + Error);
+    if (Ini.FileName() != OwnSettingsFile(::SettingsBase)) {
+      // The executable's file, read as it is.
+    } else if (!Ini.LoadError().empty()) {
+      DebugLine("*** The settings file could not be read, so it is not written: " + Ini.LoadError());
+    } else {
+      Ini.WriteString("Application", "Version", VersionText);
+      std::string Error;
+      if (!Ini.UpdateFile(&Error)) DebugLine("*** The settings file could not be written: " + Error);
+    }
     LoadFormState(*this, Ini);
     QRankLap = Ini.ReadInteger("QRank", "Lap", -1);
   }
@@ -214,6 +228,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   Id << QThread::currentThreadId();
   SetCaption("ThreadID:" + Id.str());
   InstallShellCommands();
+  WireShell();
 }
 
 TfrmMainWindow::~TfrmMainWindow() {
@@ -443,9 +458,14 @@ void TfrmMainWindow::WireResultsGrid() {
   H.ShowStatusTexts = [this](const TStatusText& CarsInPit, const TStatusText& Banner) {
     txtCarsInPit->setText(Q(CarsInPit.Text));
     SetBackground(txtCarsInPit, CarsInPit.Color);
-    // The banner keeps the last announcement unless the feed warning speaks.
+    // The banner keeps the last announcement unless the feed warning speaks;
+    // a warning it shows goes when the warning ends.
+    const QString Shown = txtAnnouncements->text();
     if (!Banner.Text.empty()) {
       txtAnnouncements->setText(Q(Banner.Text));
+      SetBackground(txtAnnouncements, Banner.Color);
+    } else if (Shown.contains("NO DATA FEED") || Shown.contains("NOT CONNECTED")) {
+      txtAnnouncements->clear();
       SetBackground(txtAnnouncements, Banner.Color);
     }
   };
@@ -463,6 +483,7 @@ void TfrmMainWindow::WireResultsGrid() {
   // The team car command takes up the new list without asking.
   H.TeamCarsChanged = [this] { FController->setTeamCar(NoMenuItem); };
   WindowHooks.UpdateScoreboard = [this] {
+    sgdSessionResults->SetGridLineWidth(Checked("mnuGridborders") ? 1 : 0);
     SyncResultsOptions();
     ResultsView->RefreshResults(FeedWarning());
   };
@@ -676,17 +697,8 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
   std::string File;
   if (!FPrompts->OpenFileDialog(R, File)) return;
   // 3. The alert.
-  if (!FAlert) {
-    FAlert = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    FAlert->setObjectName("frmAlert");
-    auto* Box = new QVBoxLayout(FAlert);
-    FAlertText = new QLabel(FAlert);
-    FAlertText->setObjectName("lblAlert");
-    FAlertText->setAlignment(Qt::AlignCenter);
-    FAlertText->installEventFilter(this);
-    Box->addWidget(FAlertText);
-    FAlert->resize(360, 120);
-  }
+  EnsureAlertWindow();
+  FAlertTimer->stop();
   SetBackground(FAlert, 0x00FFFFFF);
   FAlertClickHides = false;
   std::string Name = std::filesystem::path(File).stem().string();
@@ -809,7 +821,8 @@ TFeedWarningInput TfrmMainWindow::FeedWarning() const {
   TFeedWarningInput F;
   const QAction* Play = Item("mnuPlay");
   F.ReplayLoaded = Play && Play->isEnabled();
-  F.RemoteWindowHidden = FRemoteWindow && !FRemoteWindow->isVisible();
+  // No replay remote window counts as a hidden one.
+  F.RemoteWindowHidden = !FRemoteWindow || !FRemoteWindow->isVisible();
   if (const TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr) {
     F.HasSocket = !T->Held();
     F.Connected = T->SocketConnected();
@@ -1165,6 +1178,7 @@ void TfrmMainWindow::FormShow() {
   LoadSettings("frmMain");
   pgMaster->setCurrentIndex(0);
   FController->toggleMenuItem(NoMenuItem);
+  ShowStartupNotice();
   AddAnnouncement(std::string(kAppTitle) + " " + VersionText + " - started " + FormatDateTime("h:nn:ss", Now()));
   FCore->tmrProcessInput.SetInterval(125);
   FCore->tmrProcessInput.SetEnabled(true);
@@ -1255,6 +1269,9 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     if (!Ini.ValueExists("Colors", "Title")) Title = S.TitleColor = Theme.TitleColor;
   }
   QRankLap = S.QRankLap;
+  PrintMargins = {S.PrintTopMargin, S.PrintLeftMargin, S.PrintBottomMargin, S.PrintRightMargin};
+  // 11. The primary track map in the main window's map panel.
+  FWindows->EnableTrackMap();
   FRelay->ApplySettings({S.RelayAddress, S.RelayPort, S.RelayAllowedPeers});
   FReplay->ReplayFolder = S.ReplayFolder;
   FReplay->SetReplaySpeed(S.PlaybackSpeed);
@@ -1326,6 +1343,13 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     TrackData.OutLap = "OL";
     LiveSession.TimeOfDay = "0:00:00";
   }
+  // 29. A top panel that pushes the live sections off the screen gives way.
+  if (const QScreen* Screen = screen(); Screen && pgMain->height() > 0) {
+    const int ScreenHeight = Screen->geometry().height();
+    const QList<int> Sizes = splLiveSplits->sizes();
+    if (pgMain->mapTo(this, QPoint(0, 0)).y() > ScreenHeight && Sizes.size() == 2)
+      splLiveSplits->setSizes({std::max(0, ScreenHeight - pgMain->height()), Sizes[0] + Sizes[1]});
+  }
   pnlSessionResultsResize();
   // 33. - 34.
   const bool FeedWanted = FeedWantedByCommandLine(FSetup.Arguments);
@@ -1355,10 +1379,13 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     if (Checked("mnuDarkTheme"))
       for (uint32_t& C : ColorList) C = LightenColor(C, 50);
   }
+  // 38. No replay stop point.
+  FReplay->Stops = TReplayStops{};
 }
 
 void TfrmMainWindow::LoadSettings(const std::string& Sender) {
   const std::string SavedFolder = DataFolder, SavedBase = ::SettingsBase;
+  std::string Chosen = MainSettingsFileForReading(::SettingsBase, FExecutableBase);
   if (Sender != "frmMain") {
     TFileRequest R;
     R.Caption = "Load Settings";
@@ -1372,8 +1399,13 @@ void TfrmMainWindow::LoadSettings(const std::string& Sender) {
     ::SettingsBase = WithoutExtension(File);
     FController->SettingsBase = ::SettingsBase;
     InitForm(Sender);
+    Chosen = File;
   }
-  // The other windows reload from the file here as they come to exist.
+  // Every registered window reads its sections of the chosen file.
+  {
+    const IniFile Ini(Chosen);
+    ReloadWindows(Ini, Chosen);
+  }
   DataFolder = SavedFolder;
   ::SettingsBase = SavedBase;
   FController->SettingsBase = SavedBase;
@@ -1431,6 +1463,7 @@ std::string TfrmMainWindow::ComposeCaption() const {
     In.TimeFactor = LiveSession.TimeFactor;
     In.TowFilter = TowFilter != 0;
     In.TowThreshold = TowThreshold;
+    In.SessionFilter = SessionFilter;
   }
   if (const TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr) {
     In.HasSocket = !T->Held();
@@ -1526,6 +1559,17 @@ void TfrmMainWindow::PaintPitStatus() {
 }
 
 void TfrmMainWindow::refreshGrids(bool All) {
+  // The model's orders and ranks anew, each step on its own.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (void (*Step)() : {UpdateClassRankAll, BuildOverallScoreboard, BuildBestLapScoreboard, UpdateClassRanks,
+                           CheckLapValidity, RecalcAllSectionBests, BuildStatusScoreboard}) {
+      try {
+        Step();
+      } catch (...) {
+      }
+    }
+  }
   if (WindowHooks.UpdateScoreboard) try {
       WindowHooks.UpdateScoreboard();
     } catch (...) {
@@ -1538,8 +1582,9 @@ void TfrmMainWindow::refreshGrids(bool All) {
         W = std::max(W, M.horizontalAdvance(Q(sgdSessionResults->Cell(C, R))));
       sgdSessionResults->SetColWidth(C, W + 10);
     }
-    KeepFormOnScreen(*this);
   }
+  if (ITrackMapControls* Map = MapControlsOf(FWindows->Registry.Window("PrimaryTrackMap"))) Map->FormResize();
+  if (All) KeepFormOnScreen(*this);
 }
 
 void TfrmMainWindow::SetLapsToGoCaption(bool FromApplication) {
@@ -1701,6 +1746,7 @@ void TfrmMainWindow::setFont() {
   sgdSessionStatus->SetDefaultRowHeight(M.height());
   SizeStatusGrid();
   pnlSessionResultsResize();
+  ResultsView->SizeResultsColumns(true);
 }
 
 namespace {
@@ -1776,16 +1822,7 @@ bool TfrmMainWindow::FormCloseQuery() {
     const std::string Caption = pgMaster->tabText(Index).toStdString();
     const TPromptResult R =
         FPrompts->Confirm("", "Close Tab " + Caption + " (Yes)? or Close Application (All)?", TButtonSet::YesCancelAll);
-    if (R == TPromptResult::Yes) {
-      QWidget* Docked = pgMaster->widget(Index);
-      pgMaster->removeTab(Index);
-      if (Docked) {
-        const QSize Undocked = Docked->property("undockedSize").toSize();
-        Docked->setParent(nullptr);
-        if (Undocked.isValid()) Docked->resize(Undocked);
-        Docked->hide();
-      }
-    }
+    if (R == TPromptResult::Yes) CloseDockedTab(Index);
     CanClose = R == TPromptResult::All;
   }
   if (Playing && !CanClose) Play->trigger();

@@ -56,6 +56,7 @@ class TLogUploader;
 class TNetWorker;
 class TSessionRequest;
 class TfrmReplayRemote;
+class TSingleInstance;
 struct TFeedWarningInput;
 struct TGridPaintSettings;
 
@@ -259,6 +260,26 @@ class TfrmMainWindow : public QMainWindow {
   void est1Click();
   void FixMap();
   TZDWUpdater* Updater() const { return FUpdater; }
+
+  // ---- Window size, notices, docked tabs and the single copy (MainShell.cpp)
+  // The main window's resize: its maximum height, the map's redraw pause
+  // and the two map texts restyled; the map image's resize runs it too.
+  void FormResize();
+  void imgTrackmapResize();
+  void pnlTrackMapResize();
+  // The start-up notice in the alert window, shown for 10 s.
+  void ShowStartupNotice();
+  // A newer version: the alert line, the announcement list's last line and
+  // the caption's suffix.
+  void ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current);
+  // The alert window (made on first use) and its text.
+  QWidget* EnsureAlertWindow();
+  QLabel* AlertText() const { return FAlertText; }
+  QTimer* AlertTimer() const { return FAlertTimer; }
+  // "Close Tab ... Yes": the window docked on the tab closed, the tab removed.
+  void CloseDockedTab(int Index);
+  // The single-copy check's lock of an install or update start (or null).
+  TSingleInstance* SingleInstance() const { return FInstance.get(); }
   // The windows these commands reach, filled by the subsystems that own them.
   struct TShellViews {
     std::function<IMapView*()> PrimaryMap;
@@ -300,6 +321,9 @@ class TfrmMainWindow : public QMainWindow {
   void Closing(const std::string& Text);
   void DebugLine(const std::string& Line);
   void InstallShellCommands();
+  void WireShell();  // MainShell.cpp
+  // "Load Settings": the registered windows read their sections of the file.
+  void ReloadWindows(const IniFile& Ini, const std::string& File);
 
   TMainWindowSetup FSetup;
   std::unique_ptr<TQtPrompts> FOwnPrompts;
@@ -342,4 +366,8 @@ class TfrmMainWindow : public QMainWindow {
   bool FSaveWithoutAsking = false;
   bool FStartupDatabaseOpened = false;
   std::unique_ptr<TShellWindows> FWindows;
+  QTimer* FAlertTimer = nullptr;
+  std::unique_ptr<TSingleInstance> FInstance;
+  bool FInFormResize = false;
+  bool FMapPanelCollapsed = false;
 };

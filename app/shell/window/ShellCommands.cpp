@@ -4,15 +4,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <mutex>
 
 #include "app/shell/commands/Appearance.h"
@@ -20,6 +23,7 @@
 #include "app/shell/commands/SettingsArchive.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainSettings.h"
+#include "app/displays/ResultsGridView.h"
 #include "app/shell/window/MainWindow.h"
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
@@ -138,8 +142,10 @@ void TfrmMainWindow::InstallShellCommands() {
     FUpdater->NeedUpdate([this](bool Newer) {
       if (!Newer || !FUpdater) return;
       TUpdaterCore& C = FUpdater->Core();
-      AddAnnouncement("New version " + C.updateversion + " of " + FormatDateTime("mm/dd/yyyy", C.updatedate) +
-                      " is available (running " + C.currentversion + "): Help, About.");
+      // The date in the user's short date format.
+      const QDate Day = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(C.updatedate)));
+      ShowUpdateNotice(QLocale().toString(Day, QLocale::ShortFormat).toStdString(), C.updateversion,
+                       C.currentversion);
     });
   });
 }
@@ -187,11 +193,13 @@ void TfrmMainWindow::ResetFonts() {
   sgdSessionStatus->SetDefaultRowHeight(M.height());
   SizeStatusGrid();
   pnlSessionResultsResize();
+  ResultsView->SizeResultsColumns(true);
   lstAnnouncements->setFont(N);
   imgPitStatus->setFont(N);
   sgdLiveSections->setFont(N);
   sgdFastestSplits->setFont(N);
   pnlSplitsResize();
+  if (FCore->Hooks.SizeLiveSectionsColumns) FCore->Hooks.SizeLiveSectionsColumns();
   // Every other window and its grids; a grid's rows fit "Xg".
   const int RowHeight = M.boundingRect("Xg").height();
   for (QWidget* W : QApplication::topLevelWidgets()) {

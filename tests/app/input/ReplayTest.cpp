@@ -324,6 +324,33 @@ TEST_F(ReplayTest, JumpToFlagStopsThereAndPlayContinues) {
   EXPECT_EQ(Relayed, (std::vector<std::string>{"$F|Status=G\r\n", "$F|Elapsed=7\r\n"}));
 }
 
+// A fast replay stops the map's timer for its run; a Jump To pauses the
+// run, so the timer runs again at once (not only once Play ends).
+TEST_F(ReplayTest, JumpToDuringAFastReplayRestartsTheMapTimer) {
+  std::vector<std::string> Map;
+  Replay.Hooks.StopMapTimer = [&] { Map.push_back("stop"); };
+  Replay.Hooks.StartMapTimer = [&] { Map.push_back("start"); };
+  Replay.Hooks.SetMapReplaySpeed = [&](double S) { Map.push_back("speed " + std::to_string(int(S))); };
+  Open({"$F|Elapsed=1", "$F|Elapsed=2", "$F|Elapsed=3", "$F|Status=Y", "$F|Elapsed=5"});
+  Speed("99");
+  Map.clear();
+  Replay.replay();
+  ASSERT_TRUE(Replay.Playing());
+  EXPECT_EQ(Map, (std::vector<std::string>{"speed 99", "stop"}));
+  Prompts.Expect(TPromptAnswer::Input("Y"));
+  Replay.JumpTo();
+  EXPECT_FALSE(Replay.Playing());
+  EXPECT_EQ(Map, (std::vector<std::string>{"speed 99", "stop", "speed 1", "start", "speed 1"}));
+  ASSERT_TRUE(PumpUntil([&] { return !Replay.Jumping(); }, 3000));
+  EXPECT_EQ(Items.Caption("mnuPlay"), "Play");
+  // Play goes on from the point, its own run again.
+  Replay.replay();
+  ASSERT_TRUE(PlayToEnd());
+  EXPECT_EQ(Map.back(), "speed 1");
+  EXPECT_EQ(std::count(Map.begin(), Map.end(), "stop"), 2);
+  EXPECT_EQ(std::count(Map.begin(), Map.end(), "start"), 2);
+}
+
 class ReplayZipTest : public ReplayTest {
  protected:
   std::string Zip(const std::string& Name, const std::vector<std::pair<std::string, std::string>>& Entries) {

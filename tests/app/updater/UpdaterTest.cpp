@@ -22,6 +22,7 @@
 #include "app/updater/UpdateVersions.h"
 #include "app/updater/Updater.h"
 #include "platform/net/NetWorker.h"
+#include "platform/sys/Elevation.h"
 #include "platform/zip/ZipArchive.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/net/HttpsTestServer.h"
@@ -386,24 +387,39 @@ TEST_F(UpdaterTest, ReadOnlyProgramFolderAsksForElevation) {
                       "_V3.1.0.7 failed."));
   EXPECT_TRUE(Out.HasPart("*** Rename downloaded file from: "));
   EXPECT_TRUE(Out.Has("Restarting application in Administrator Mode."));
+  // The restart goes through the program's own elevated start, as the main
+  // window wires it; only the system's elevation program is a stand-in: a
+  // script named "pkexec" first on the search path, which notes what it was
+  // asked to start.
   bool Ended = false, Saved = false;
-  std::string Asked;
   TRestartHooks Hooks;
   Hooks.SaveBeforeRestart = [&] { Saved = true; };
-  Hooks.RunElevated = [&](const std::string& P, const std::string& A) {
-    Asked = P + " " + A;
-    return false;
-  };
+  Hooks.RunElevated = [](const std::string& P, const std::string& A) { return ::RunElevated(P, A); };
   Hooks.Terminate = [&] { Ended = true; };
+  const std::string SavedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  struct TRestorePath {
+    std::string Path;
+    ~TRestorePath() { ::setenv("PATH", Path.c_str(), 1); }
+  } RestorePath{SavedPath};
+  // No elevation program on the system: nothing starts, this copy runs on.
+  fs::create_directories(Root + "nobin");
+  ::setenv("PATH", (Root + "nobin").c_str(), 1);
   FinishInstall(TInstallEnd::RestartElevated, Core(), Hooks);
-  EXPECT_EQ(Asked, Exe + " INSTALLING");
   EXPECT_FALSE(Saved);
-  EXPECT_FALSE(Ended);  // the program keeps running as it was
-  // An elevated copy that starts: the settings are saved, this one ends.
-  Hooks.RunElevated = [](const std::string&, const std::string&) { return true; };
+  EXPECT_FALSE(Ended);
+  // One that starts the copy: the settings are saved, this one ends.
+  fs::create_directories(Root + "bin");
+  const std::string Asked = Root + "asked.txt";
+  WriteAll(Root + "bin/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + Asked + ".tmp\" && mv \"" + Asked +
+                                    ".tmp\" \"" + Asked + "\"\n");
+  fs::permissions(Root + "bin/pkexec", fs::perms::owner_all);
+  ::setenv("PATH", (Root + "bin:/usr/bin:/bin").c_str(), 1);
   FinishInstall(TInstallEnd::RestartElevated, Core(), Hooks);
   EXPECT_TRUE(Saved);
   EXPECT_TRUE(Ended);
+  // The stand-in runs as a process of its own: its note is waited for.
+  for (int I = 0; I < 1000 && !fs::exists(Asked); ++I) ::usleep(10000);
+  EXPECT_EQ(ReadAll(Asked), Exe + "\nINSTALLING\n");
   EXPECT_EQ(ReadAll(Exe), "old program");
 }
 

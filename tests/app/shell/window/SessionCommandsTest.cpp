@@ -3,6 +3,8 @@
 // status grid's double click.
 #include "MainWindowFixture.h"
 
+#include <QLabel>
+
 #include "app/input/FeedServer.h"
 #include "model/LiveCars.h"
 #include "platform/ui/StringGrid.h"
@@ -94,7 +96,10 @@ TEST_F(SessionCommandsTest, CancelledRestoreChangesNothingAndReleasesTheThread) 
   Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
   Action("mnuRestoreSession")->trigger();
   EXPECT_TRUE(Cars().empty());
-  EXPECT_EQ(Main->AlertWindow(), nullptr);
+  // The start-up notice's alert is put away; no load shows in it.
+  ASSERT_NE(Main->AlertWindow(), nullptr);
+  EXPECT_FALSE(Main->AlertWindow()->isVisible());
+  EXPECT_FALSE(Main->AlertText()->text().startsWith("Loading Session"));
   if (Thread) {
     EXPECT_EQ(Thread->Holds(), Holds);
   }

@@ -7,9 +7,14 @@
 #include "model/DebugLog.h"
 #include "model/LiveCars.h"
 
+#include <QPointer>
 #include <QTabWidget>
 
 #include <atomic>
+
+#include "app/shell/popups/ShellWindows.h"
+#include "platform/ui/Dock.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -103,23 +108,43 @@ TEST_F(ShutdownTest, SessionWithCarsIsSavedOnlyWhenSeen) {
 TEST_F(ShutdownTest, DockedTabYesClosesOnlyTheTabAllShutsDown) {
   Seed("");
   Start({"-offline"});
-  auto* Docked = new QWidget;
-  Docked->setProperty("undockedSize", QSize(300, 200));
-  Main->pgMaster->addTab(Docked, "Running Order");
-  Main->pgMaster->setCurrentWidget(Docked);
+  if (Action("mnuDisableDocking")->isChecked()) Action("mnuDisableDocking")->trigger();
+  // A real tool window, docked by the docking layer into a tab of its own.
+  const auto NewWindow = [](const char* Name, const char* Caption) {
+    auto* W = new QWidget;
+    W->setObjectName(Name);
+    W->setWindowTitle(Caption);
+    W->resize(300, 200);
+    MakeToolWindow(*W);
+    W->show();
+    return W;
+  };
+  std::unique_ptr<QWidget> Docked(NewWindow("frmRunningOrder", "Running Order"));
+  ASSERT_TRUE(DockWindow(*Docked, Main->Windows().MasterSite()));
+  ASSERT_EQ(Main->pgMaster->count(), 2);
+  QPointer<QWidget> Sheet = Main->pgMaster->currentWidget();
+  ASSERT_NE(Sheet.data(), Main->tabDefault);
+  ASSERT_EQ(Docked->parentWidget(), Sheet.data());
   Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
   Main->close();
   EXPECT_FALSE(Main->ShutDownDone());
+  EXPECT_EQ(Prompts.Asked().back().Text, "Close Tab Running Order (Yes)? or Close Application (All)?");
+  // The window itself is closed, floating at its undocked size; its tab
+  // and tab sheet are gone.
   EXPECT_EQ(Main->pgMaster->count(), 1);
-  EXPECT_EQ(Docked->parent(), nullptr);
+  EXPECT_EQ(Docked->parentWidget(), nullptr);
+  EXPECT_TRUE(Docked->isWindow());
   EXPECT_FALSE(Docked->isVisible());
   EXPECT_EQ(Docked->size(), QSize(300, 200));
-  EXPECT_EQ(Prompts.Asked().back().Text, "Close Tab Running Order (Yes)? or Close Application (All)?");
-  delete Docked;
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Sheet.isNull());
+  // Shown again it floats; "Undock All" has nothing to bring back.
+  Docked->show();
+  EXPECT_TRUE(Docked->isWindow());
 
-  auto* Other = new QWidget;
-  Main->pgMaster->addTab(Other, "Pit Lane");
-  Main->pgMaster->setCurrentWidget(Other);
+  // Still docked when the window goes, it goes with it.
+  QPointer<QWidget> Other = NewWindow("frmPitLaneMonitor", "Pit Lane");
+  ASSERT_TRUE(DockWindow(*Other, Main->Windows().MasterSite()));
   Prompts.Expect(TPromptAnswer::Button(TPromptResult::Cancel));
   Main->close();
   EXPECT_EQ(Main->pgMaster->count(), 2);
@@ -127,6 +152,8 @@ TEST_F(ShutdownTest, DockedTabYesClosesOnlyTheTabAllShutsDown) {
   Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
   Main->close();
   EXPECT_TRUE(Main->ShutDownDone());
+  Main.reset();
+  delete Other.data();
 }
 
 TEST_F(ShutdownTest, WhileTheInputThreadReadsAndTheProcessingThreadDecodes) {

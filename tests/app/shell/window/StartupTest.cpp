@@ -30,13 +30,16 @@ TEST_F(StartupTest, CreationWritesTheVersionIntoANewSettingsFile) {
   EXPECT_TRUE(Main->ContinueStartup);
 }
 
-TEST_F(StartupTest, OnlyTheExecutablesFileIsWrittenWhenItIsTheOneThatExists) {
+// The executable's file is only read: the start writes no version into it
+// and makes no own file beside the data folder's base.
+TEST_F(StartupTest, OnlyTheExecutablesFileIsReadWhenItIsTheOneThatExists) {
   fs::create_directories(PathOf("bin"));
-  std::ofstream(PathOf("bin/korvane.ini")) << "[QRank]\nLap=7\n";
+  const std::string Beside = "[QRank]\nLap=7\n";
+  std::ofstream(PathOf("bin/korvane.ini")) << Beside;
   Create();
   EXPECT_FALSE(fs::exists(PathOf("korvane.ini")));
-  const IniFile Ini(PathOf("bin/korvane.ini"));
-  EXPECT_EQ(Ini.ReadString("Application", "Version", ""), Main->VersionText);
+  std::ifstream In(PathOf("bin/korvane.ini"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Beside);
   EXPECT_EQ(Main->QRankLap, 7);
 }
 
