@@ -82,6 +82,7 @@
 #include "store/SessionLoad.h"
 #include "store/SnapshotFiles.h"
 #include "windows/replay/ReplayRemoteWindow.h"
+#include "windows/updater/UpdaterWindow.h"
 
 namespace {
 
@@ -1794,6 +1795,9 @@ void TfrmMainWindow::FormClose() {
   tmrDisplay->stop();
   FCore->tmrProcessInput.SetEnabled(false);
   tmrStatus->stop();
+  // The updater's transfer, if one runs, is aborted: the shut-down never
+  // waits for an update server.
+  if (FUpdater) FUpdater->Stop();
   // 4. - 7. The processing thread stops, then the input thread ends: its
   // hand-offs to this thread are served while it ends, and its socket is
   // released with it.

@@ -11,9 +11,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
@@ -367,7 +369,10 @@ TEST_F(UpdaterTest, ProgramOfAnotherNameIsLeftWhereItLies) {
   EXPECT_EQ(ReadAll(Exe), "old program");
 }
 
-TEST_F(UpdaterTest, ReadOnlyProgramFolderAsksForElevation) {
+// A program folder this user cannot write: the install says so and ends;
+// no elevated copy is started (it could not find this user's download,
+// settings and key) and the program runs on as it was.
+TEST_F(UpdaterTest, ReadOnlyProgramFolderEndsTheInstallWithAMessage) {
   if (::geteuid() == 0) {
     // An administrator writes anywhere: the folder refuses through the seam.
     Settings.Rename = [this](const char* From, const char*) {
@@ -381,30 +386,105 @@ TEST_F(UpdaterTest, ReadOnlyProgramFolderAsksForElevation) {
     fs::permissions(Root + "prog", fs::perms::owner_read | fs::perms::owner_exec);
   }
   Offer("prog", NewProgramBytes());
-  EXPECT_EQ(Install(), TInstallEnd::RestartElevated);
+  EXPECT_EQ(Install(), TInstallEnd::Ended);
   EXPECT_TRUE(Out.Has("*** Previous version found. Rename previous version to backup file from: " + Exe + " to " + Exe +
                       "_V3.1.0.7 failed."));
   EXPECT_TRUE(Out.HasPart("*** Rename downloaded file from: "));
-  EXPECT_TRUE(Out.Has("Restarting application in Administrator Mode."));
+  EXPECT_TRUE(Out.Has("Please Run As administrator to update the software."));
+  EXPECT_FALSE(Out.HasPart("Restarting application"));
+  ASSERT_EQ(Out.Messages.size(), 1u);
+  EXPECT_EQ(Out.Messages[0], "The update could not be put in place: " + Root +
+                                 "prog cannot be written by this user. Start the program as a user who may write that "
+                                 "folder and install the update again.");
+  EXPECT_EQ(ReadAll(Exe), "old program");
+  EXPECT_TRUE(fs::is_empty(Root + "staging"));
   bool Ended = false, Saved = false;
-  std::string Asked;
   TRestartHooks Hooks;
   Hooks.SaveBeforeRestart = [&] { Saved = true; };
-  Hooks.RunElevated = [&](const std::string& P, const std::string& A) {
-    Asked = P + " " + A;
+  Hooks.Terminate = [&] { Ended = true; };
+  FinishInstall(TInstallEnd::Ended, Core(), Hooks);
+  EXPECT_FALSE(Saved);
+  EXPECT_FALSE(Ended);
+}
+
+// Every request ends at its time limit or its size cap, however the server
+// answers; what a refused download left is removed.
+TEST_F(UpdaterTest, TransfersEndAtTheirLimits) {
+  const std::string Version = VersionFile("3.2.0.0", "prog");
+  const struct {
+    const char* Name;
+    std::function<void()> Serve;
+    bool Checked;     // the check reads the version file
+    const char* Why;  // part of the download's message ("" = no download)
+  } Cases[] = {
+      {"stalled version file", [&] { Server.ServeStalled("/updates/prog.txt", "[Updater]\r\n", 5000); }, false, ""},
+      {"huge version file", [&] { ServeVersionFile(Version + std::string(70000, ';') + "\r\n"); }, false, ""},
+      {"stalled download",
+       [&] {
+         ServeVersionFile(Version);
+         Server.ServeStalled("/files/prog", "part", 100000);
+       },
+       true, "Could not download "},
+      {"huge download",
+       [&] {
+         ServeVersionFile(Version);
+         Server.Serve("/files/prog", 200, std::string(3000, 'a'));
+       },
+       true, "larger than 2000 bytes"},
+      {"huge download without a length",
+       [&] {
+         ServeVersionFile(Version);
+         Server.ServeWithoutLength("/files/prog", std::string(3000, 'a'));
+       },
+       true, "larger than 2000 bytes"},
+  };
+  Settings.RequestTimeoutMs = 700;
+  Settings.MaxDownloadBytes = 2000;
+  Settings.Net.StallTimeoutMs = 60000;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FCore.reset();
+    Out = {};
+    C.Serve();
+    EXPECT_EQ(Run<bool>([&] { return Core().CheckUpdate(false); }), C.Checked);
+    if (!C.Checked) {
+      EXPECT_TRUE(Out.HasPart("Could not reach update server: "));
+      continue;
+    }
+    EXPECT_FALSE(Run<bool>([&] { return Core().DownloadUpdate(); }));
+    ASSERT_FALSE(Out.Messages.empty());
+    EXPECT_NE(Out.Messages.back().find(C.Why), std::string::npos) << Out.Messages.back();
+    EXPECT_FALSE(fs::exists(Root + "downloads/prog.tmp"));
+    EXPECT_FALSE(fs::exists(Root + "downloads/prog"));
+  }
+}
+
+// The abort flag ends a running transfer at once, long before any limit.
+TEST_F(UpdaterTest, AbortEndsARunningDownload) {
+  Settings.RequestTimeoutMs = 3600000;
+  Settings.Net.StallTimeoutMs = 3600000;
+  ServeVersionFile(VersionFile("3.2.0.0", "prog"));
+  Server.ServeStalled("/files/prog", "part", 100000);
+  ASSERT_TRUE(Run<bool>([&] { return Core().CheckUpdate(false); }));
+  std::atomic<bool> Abort{false};
+  Core().SetAbort(&Abort);
+  std::optional<bool> Done;
+  Worker.Run<bool>([&](const std::atomic<bool>&) { return Core().DownloadUpdate(); }, [&](bool R) { Done = R; });
+  QElapsedTimer T;
+  T.start();
+  const auto Asked = [&] {
+    for (const std::string& R : Server.Requests())
+      if (R == "/files/prog") return true;
     return false;
   };
-  Hooks.Terminate = [&] { Ended = true; };
-  FinishInstall(TInstallEnd::RestartElevated, Core(), Hooks);
-  EXPECT_EQ(Asked, Exe + " INSTALLING");
-  EXPECT_FALSE(Saved);
-  EXPECT_FALSE(Ended);  // the program keeps running as it was
-  // An elevated copy that starts: the settings are saved, this one ends.
-  Hooks.RunElevated = [](const std::string&, const std::string&) { return true; };
-  FinishInstall(TInstallEnd::RestartElevated, Core(), Hooks);
-  EXPECT_TRUE(Saved);
-  EXPECT_TRUE(Ended);
-  EXPECT_EQ(ReadAll(Exe), "old program");
+  while (!Asked() && T.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(Asked()) << "the download did not start";
+  for (int I = 0; I < 20; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Abort = true;
+  while (!Done && T.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(Done.has_value());
+  EXPECT_FALSE(*Done);
+  EXPECT_FALSE(fs::exists(Root + "downloads/prog.tmp"));
 }
 
 TEST_F(UpdaterTest, NewFileMissingAfterTheRenamesRestoresTheBackup) {
