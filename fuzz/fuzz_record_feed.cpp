@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,18 +43,24 @@ const char* const kWords[] = {"\"00:00:00\"", "9999", "\"Green \"", "GREEN", "Fi
 
 bool KnownResult(int32_t r) { return r == -1 || (r >= 0 && r <= 9) || (r >= 100 && r <= 1999); }
 
+// The private folder, kept in plain memory: the exit handler that removes it
+// runs after every static object is gone.
+char GStoreFolder[4096];
+
 // A private folder for the session database files and the settings file
 // that asks for in-memory tables; made at the first input, removed at exit.
 const std::string& StoreFolder() {
   static const std::string Folder = [] {
     std::string Pattern = (std::filesystem::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
-    if (!::mkdtemp(Pattern.data())) std::abort();
+    if (Pattern.size() >= sizeof GStoreFolder || !::mkdtemp(Pattern.data())) std::abort();
+    std::snprintf(GStoreFolder, sizeof GStoreFolder, "%s", Pattern.c_str());
     const std::string F = Pattern + "/";
     std::ofstream(F + "fuzz.ini") << "[Database]\nInMemory=1\n";
+    // Registered before the store's own objects are made, so it runs after
+    // they closed their files.
     std::atexit([] {
-      CloseSessionDatabase();
       std::error_code Ec;
-      std::filesystem::remove_all(StoreFolder(), Ec);
+      std::filesystem::remove_all(GStoreFolder, Ec);
     });
     DataFolder = F;
     SettingsBase = F + "fuzz";
