@@ -221,13 +221,18 @@ std::string FormatSeconds(double seconds, bool compact, int decimals, char decim
 int32_t TimeTextToMs(std::string_view text) { return TimeTextToMs(text, LocaleDecimalSeparator()); }
 
 int32_t TimeTextToMs(std::string_view text, char decimalSeparator) {
+  int32_t ms = 0;
+  return TryTimeTextToMs(text, decimalSeparator, ms) ? ms : 0;
+}
+
+bool TryTimeTextToMs(std::string_view text, char decimalSeparator, int32_t& out) {
   const bool negative = Contains(text, '-');
   std::string cleaned = CleanTimeText(text, false);
-  if (cleaned.empty() || cleaned == ".") return 0;
+  if (cleaned.empty() || cleaned == ".") return false;
 
   std::string_view rest = cleaned;
   int64_t hours = 0, minutes = 0;
-  if (!ReadHoursMinutes(rest, hours, minutes)) return 0;
+  if (!ReadHoursMinutes(rest, hours, minutes)) return false;
 
   const std::string_view sep(&decimalSeparator, 1);
   std::string withFraction;
@@ -238,15 +243,16 @@ int32_t TimeTextToMs(std::string_view text, char decimalSeparator) {
     rest = withFraction;
   }
   int32_t secs = 0, ms = 0;
-  if (!TryStrToInt(CutField(rest, sep), secs)) return 0;
-  if (!ReadMilliseconds(rest, ms)) return 0;
+  if (!TryStrToInt(CutField(rest, sep), secs)) return false;
+  if (!ReadMilliseconds(rest, ms)) return false;
 
   int64_t result = ((hours * 60 + minutes) * 60 + secs) * 1000 + ms;
   if (negative) result = -result;
   // Beyond about 596 hours the count does not fit: treat as unreadable
   // rather than hand back a wrapped-around time.
-  if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min()) return 0;
-  return static_cast<int32_t>(result);
+  if (result > std::numeric_limits<int32_t>::max() || result < std::numeric_limits<int32_t>::min()) return false;
+  out = static_cast<int32_t>(result);
+  return true;
 }
 
 double TimeTextToSeconds(std::string_view text) { return TimeTextToSeconds(text, LocaleDecimalSeparator()); }

@@ -32,6 +32,9 @@ std::string FormatSeconds(double seconds, bool compact, int decimals, char decim
 // int32 millisecond range, give 0.
 int32_t TimeTextToMs(std::string_view text);
 int32_t TimeTextToMs(std::string_view text, char decimalSeparator);
+// The same reading, telling unreadable text (false, ms untouched) from a
+// time of 0.
+bool TryTimeTextToMs(std::string_view text, char decimalSeparator, int32_t& ms);
 
 // Seconds from the colon form ([[h:]m:]s.fff) or from unit letters
 // ("1H30M15.5S", "1.5H", "2M30"). "N/A", empty text, text containing "<" and

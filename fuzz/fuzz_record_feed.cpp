@@ -2,13 +2,21 @@
 // decoder the way the feed pump does: appended in pieces, drained while more
 // than 4 characters wait and the result is not -1. Checks that every result
 // is a code the dispatch knows and that the buffer holds exactly the
-// undecoded text when a drain ends.
+// undecoded text when a drain ends. A session database with in-memory
+// tables is open (emptied for every input), so the readers' database
+// branches (rows written, looked up and updated) run too.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <stdlib.h>
+
+#include "common/DataFolder.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveFlags.h"
@@ -17,6 +25,8 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "model/Settings.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
 
 namespace {
 
@@ -32,6 +42,40 @@ const char* const kWords[] = {"\"00:00:00\"", "9999", "\"Green \"", "GREEN", "Fi
                               "\"00:01:40.000\"", "\"00:00:01.000\"", "X2", "0", "1"};
 
 bool KnownResult(int32_t r) { return r == -1 || (r >= 0 && r <= 9) || (r >= 100 && r <= 1999); }
+
+// The private folder, kept in plain memory: the exit handler that removes it
+// runs after every static object is gone.
+char GStoreFolder[4096];
+
+// A private folder for the session database files and the settings file
+// that asks for in-memory tables; made at the first input, removed at exit.
+const std::string& StoreFolder() {
+  static const std::string Folder = [] {
+    std::string Pattern = (std::filesystem::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
+    if (Pattern.size() >= sizeof GStoreFolder || !::mkdtemp(Pattern.data())) std::abort();
+    std::snprintf(GStoreFolder, sizeof GStoreFolder, "%s", Pattern.c_str());
+    const std::string F = Pattern + "/";
+    std::ofstream(F + "fuzz.ini") << "[Database]\nInMemory=1\n";
+    // Registered before the store's own objects are made, so it runs after
+    // they closed their files.
+    std::atexit([] {
+      std::error_code Ec;
+      std::filesystem::remove_all(GStoreFolder, Ec);
+    });
+    DataFolder = F;
+    SettingsBase = F + "fuzz";
+    DatabasesFolder = F;
+    ConnectSessionStore();
+    return F;
+  }();
+  return Folder;
+}
+
+// The session database of one input: in-memory tables, empty.
+void OpenStore() {
+  StoreFolder();
+  if (!OpenSessionDatabase("fuzz.abs", true) || !SessionTable || !SessionTable->InMemory()) std::abort();
+}
 
 void ResetModel() {
   ResetLiveModel();
@@ -81,6 +125,7 @@ std::string BuildRecords(const uint8_t* data, size_t size, const std::string& de
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   ResetModel();
+  OpenStore();
   TRMON decoder;
   decoder.CreateFilters(std::string());
   const uint8_t mode = data[0];

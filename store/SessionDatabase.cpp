@@ -743,16 +743,27 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
         EnsureAddedIndexes(table);
       }
       table.SetIndexName(DefaultIndexName(names[i]));
-      if (Empty) {
-        table.Close();
-        try {
-          table.EmptyTable();
-        } catch (const DbError&) {
-          // The table keeps its rows.
+    }
+    if (Empty) {
+      // The tables are emptied together or not at all: a table that keeps
+      // its rows (another program holds a write lock on the file) fails the
+      // open, so a new session is never written on top of the old one's.
+      std::string table = names.front();
+      try {
+        DbTransaction emptying(objects->session);
+        for (size_t i = 0; i < names.size(); ++i) {
+          table = names[i];
+          objects->tables[i].Close();
+          objects->tables[i].EmptyTable();
         }
+        emptying.Commit();
+      } catch (const DbError& e) {
+        return fail(file, "the tables could not be emptied (" + table + "): " + ReasonText(e.Failure(), e.what()));
       }
-      table.Open();
-      table.First();
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      objects->tables[i].Open();
+      objects->tables[i].First();
     }
   } catch (const DbError& e) {
     return fail(file, ReasonText(e.Failure(), e.what()));
@@ -798,6 +809,10 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
 
 bool OpenSessionDatabase(const std::string& FileName, bool Empty) {
   return OpenDatabase(FileName, Empty, false, nullptr);
+}
+
+bool OpenExactSessionDatabase(const std::string& FileName, bool Empty, std::string* Error) {
+  return OpenDatabase(FileName, Empty, true, Error);
 }
 
 bool RetryOpenSessionDatabase() {

@@ -58,6 +58,13 @@ extern DbQuery* SessionQuery;
 // the session tables usable.
 bool OpenSessionDatabase(const std::string& FileName, bool Empty);
 
+// Opens exactly FileName, an existing file, as the session database (its
+// tables emptied when Empty), for a caller that chose the path: no other
+// folder or name is tried, no session database file is made, and a failure
+// is not announced; false with the reason in Error, the session database
+// closed and nothing this call made left behind.
+bool OpenExactSessionDatabase(const std::string& FileName, bool Empty, std::string* Error);
+
 // Opens the file the last OpenSessionDatabase was asked for, as it was asked.
 bool RetryOpenSessionDatabase();
 // Whether the session database is open (the session is being stored), and,

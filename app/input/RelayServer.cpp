@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -98,26 +99,23 @@ const std::vector<TMenuRow>& RelayMenuRows() {
   return Rows;
 }
 
-size_t TakeSessionSlot(std::vector<std::unique_ptr<TMemoryStream>>& Streams) {
-  if (Streams.size() < 2) Streams.resize(2);
-  size_t Slot = 1;
-  while (Slot < Streams.size() && Streams[Slot]) ++Slot;
-  if (Slot == Streams.size()) Streams.resize(Slot + 1);
-  return Slot;
-}
-
 // ---------------------------------------------------------------- server
 
 struct TRelayServer::TClient {
   std::unique_ptr<QTcpSocket> Socket;
   std::string Peer;
   int32_t Tag = -1;
-  int64_t Written = 0;       // bytes written so far
-  int64_t SentStart = 0;     // Written when the snapshot began to go out
-  int64_t SnapshotEnd = -1;  // Written once the snapshot has gone (-1 = none)
-  int64_t SnapshotSize = 0;
+  int64_t Written = 0;    // bytes written so far
+  int64_t SentStart = 0;  // Written when the snapshot began to go out
+  bool Waiting = false;   // asked for a snapshot that is not built yet
+  // The snapshot being sent (shared with the other clients of its moment),
+  // how much of it the send buffer was handed, and the lines that follow it.
+  std::shared_ptr<const std::string> Snapshot;
+  size_t Offset = 0;
+  std::string After;
   QElapsedTimer TransferStart;
   bool Gone = false;
+  bool Sending() const { return Waiting || Snapshot != nullptr; }
 };
 
 TRelayServer::TRelayServer(TfrmMain& Main, TMenuItemStates& Items, QObject* Parent)
@@ -168,6 +166,8 @@ void TRelayServer::Close() {
   FClients.clear();
   FClientCount.store(0);
   for (auto& S : FSessionStreams) S.reset();
+  std::string().swap(FLastRaw);
+  FLastPacked.reset();
   if (FServer) {
     FServer->close();
     FServer.reset();
@@ -241,6 +241,13 @@ void TRelayServer::OnNewConnection() {
       S->deleteLater();
       continue;
     }
+    if (FClientCount.load() >= MaxClients) {
+      Diagnostic("*** RelayServer refused peer " + Peer + ": " + std::to_string(MaxClients) +
+                 " clients connected already @ " + Stamp("yyyy-mm-dd hh:nn:ss"));
+      S->abort();
+      S->deleteLater();
+      continue;
+    }
     auto C = std::make_unique<TClient>();
     C->Socket.reset(S);
     C->Peer = std::move(Peer);
@@ -257,10 +264,7 @@ void TRelayServer::OnNewConnection() {
       const int I = int(State);
       FMain.SetBannerText(std::string("Get Session - ") + (I >= 0 && I < 7 ? Names[I] : "Invalid State"));
       // Only the slot of a snapshot this client is still being sent.
-      if (State == QAbstractSocket::UnconnectedState && Raw->SnapshotEnd >= 0) {
-        ReleaseSlot(Raw->Tag);
-        Raw->SnapshotEnd = -1;
-      }
+      if (State == QAbstractSocket::UnconnectedState && Raw->Sending()) EndSnapshot(Raw);
     });
     Send(Raw, std::string(kBanner) + "\r\n");
     UpdateCaption();
@@ -272,8 +276,7 @@ void TRelayServer::OnClientGone(TClient* C) {
   C->Gone = true;
   FItems.SetCaption("mnuRelayServer", "Relay Server (Port " + FPort + ") - " + std::to_string(FClientCount.load() - 1));
   FClientCount.fetch_sub(1);
-  if (C->Tag >= 1 && C->SnapshotEnd >= 0) ReleaseSlot(C->Tag);
-  C->SnapshotEnd = -1;
+  if (C->Sending()) EndSnapshot(C);
   // The record goes from the event loop: callers up the stack may still
   // hold it.
   QMetaObject::invokeMethod(
@@ -297,18 +300,42 @@ void TRelayServer::Purge() {
 
 void TRelayServer::ReleaseSlot(int32_t Tag) {
   if (Tag >= 1 && size_t(Tag) < FSessionStreams.size()) FSessionStreams[size_t(Tag)].reset();
+  // Nobody is sent the last snapshot any more: its copy goes too.
+  if (FLastPacked.expired()) std::string().swap(FLastRaw);
+}
+
+// The client is no longer sent a snapshot (sent, or gone before the end).
+void TRelayServer::EndSnapshot(TClient* C) {
+  C->Waiting = false;
+  C->Snapshot.reset();
+  C->Offset = 0;
+  std::string().swap(C->After);
+  ReleaseSlot(C->Tag);
+}
+
+void TRelayServer::WriteNow(TClient* C, const char* Data, int64_t Size) {
+  if (C->Gone || !C->Socket || C->Socket->state() != QAbstractSocket::ConnectedState || Size <= 0) return;
+  C->Socket->write(Data, qint64(Size));
+  FLargestBacklog = std::max<int64_t>(FLargestBacklog, C->Socket->bytesToWrite());
 }
 
 bool TRelayServer::Send(TClient* C, const std::string& Bytes) {
   if (C->Gone || !C->Socket || C->Socket->state() != QAbstractSocket::ConnectedState) return false;
-  const int64_t Allowed = SendCap + (C->SnapshotEnd >= 0 || C->Tag >= 1 ? C->SnapshotSize : 0);
-  if (C->Socket->bytesToWrite() + int64_t(Bytes.size()) > Allowed) {
-    Diagnostic("*** RelayServer closed " + C->Peer + ": " + std::to_string(C->Socket->bytesToWrite()) +
-               " bytes not taken @ " + Stamp("yyyy-mm-dd hh:nn:ss"));
+  const int64_t Unsent = C->Socket->bytesToWrite() + int64_t(C->After.size());
+  if (Unsent + int64_t(Bytes.size()) > SendCap) {
+    Diagnostic("*** RelayServer closed " + C->Peer + ": " + std::to_string(Unsent) + " bytes not taken @ " +
+               Stamp("yyyy-mm-dd hh:nn:ss"));
     C->Socket->abort();
     return false;
   }
-  return C->Socket->write(Bytes.data(), qint64(Bytes.size())) == qint64(Bytes.size());
+  // A client being sent a snapshot gets the lines after it.
+  if (C->Sending()) {
+    C->After += Bytes;
+    return true;
+  }
+  const bool Ok = C->Socket->write(Bytes.data(), qint64(Bytes.size())) == qint64(Bytes.size());
+  FLargestBacklog = std::max<int64_t>(FLargestBacklog, C->Socket->bytesToWrite());
+  return Ok;
 }
 
 void TRelayServer::ForwardLive(const std::string& Line) {
@@ -343,55 +370,117 @@ void TRelayServer::RelayServerDataAvailable(TClient* C, const std::string& Line)
   if (C->Tag >= 1) return;
   if (!FAllowed.Allows(C->Socket->peerAddress())) return;
   const std::string P = C->Peer;
+  // One request per peer at a time.
+  for (const auto& Other : FClients)
+    if (Other.get() != C && !Other->Gone && Other->Peer == P && Other->Sending()) {
+      Diagnostic("*** RelayServer refused a session request of " + P + ": its last one is still being served @ " +
+                 Stamp("yyyy-mm-dd hh:nn:ss"));
+      C->Socket->disconnectFromHost();
+      return;
+    }
+  Announce("Session requested by: " + P + " Creating Snapshot " + Stamp("yyyy-mm-dd h:nn:ss"));
+  C->Tag = int32_t(TakeSessionSlot(FSessionStreams));
+  C->Waiting = true;
+  // The requests of this turn of the event loop are served together.
+  if (!FServeQueued) {
+    FServeQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ServeSessionRequests(); }, Qt::QueuedConnection);
+  }
+}
+
+void TRelayServer::ServeSessionRequests() {
+  FServeQueued = false;
+  std::vector<TClient*> Waiting;
+  for (const auto& C : FClients)
+    if (!C->Gone && C->Waiting) Waiting.push_back(C.get());
+  if (Waiting.empty()) return;
   QElapsedTimer Started;
   Started.start();
-  Announce("Session requested by: " + P + " Creating Snapshot " + Stamp("yyyy-mm-dd h:nn:ss"));
-  const size_t Slot = TakeSessionSlot(FSessionStreams);
-  C->Tag = int32_t(Slot);
-
   TMemoryStream Snapshot;
-  std::string Error;
   if (!SaveSessionSnapshot(Snapshot)) {
-    Diagnostic("*** RelayServer: session snapshot for " + P + " failed");
-    Announce("Session Save: " + P + " Session Save failed @ " + Stamp("h:nn:ss"));
-    C->Socket->disconnectFromHost();
+    for (TClient* C : Waiting) {
+      Diagnostic("*** RelayServer: session snapshot for " + C->Peer + " failed");
+      Announce("Session Save: " + C->Peer + " Session Save failed @ " + Stamp("h:nn:ss"));
+      EndSnapshot(C);
+      C->Socket->disconnectFromHost();
+    }
     return;
   }
-  Announce("Session Save: " + P + " Session Saved (" + std::to_string(Snapshot.Size()) + " bytes @ " +
-           Stamp("h:nn:ss") + " (" + Seconds3(Started.elapsed()) + ")");
-  auto Compressed = std::make_unique<TMemoryStream>();
-  try {
-    CompressStream(Snapshot, *Compressed);
-  } catch (const std::exception& E) {
-    Diagnostic(std::string("*** RelayServer: compressing the snapshot failed: ") + E.what());
-    C->Socket->disconnectFromHost();
-    return;
-  }
-  Announce("Session Save: " + P + " Session Compressed " + Stamp("h:nn:ss") + " (" + Seconds3(Started.elapsed()) + ")");
-  const int64_t Size = Compressed->Size();
-  C->SnapshotSize = Size;
-  Send(C, "SIZE:" + std::to_string(Size) + "\r\n");
-  C->TransferStart.start();
-  C->SentStart = C->Written;
-  const TMemoryStream& Held = *(FSessionStreams[Slot] = std::move(Compressed));
-  const std::string Bytes(reinterpret_cast<const char*>(Held.Memory()), size_t(Size));
-  Send(C, Bytes);
-  C->SnapshotEnd = C->Written + C->Socket->bytesToWrite();
+  for (TClient* C : Waiting)
+    Announce("Session Save: " + C->Peer + " Session Saved (" + std::to_string(Snapshot.Size()) + " bytes @ " +
+             Stamp("h:nn:ss") + " (" + Seconds3(Started.elapsed()) + ")");
+  std::string Raw(reinterpret_cast<const char*>(Snapshot.Memory()), size_t(Snapshot.Size()));
   Snapshot.Clear();
-  Announce("Session requested by: " + P + " Sending " + std::to_string(Size) + " bytes @ " + Stamp("h:nn:ss"));
+  // The model has not changed since the snapshot still being sent: it is
+  // sent again as it is.
+  std::shared_ptr<const std::string> Packed = FLastPacked.lock();
+  if (!Packed || Raw != FLastRaw) {
+    TMemoryStream In(std::vector<uint8_t>(Raw.begin(), Raw.end())), Out;
+    try {
+      CompressStream(In, Out);
+    } catch (const std::exception& E) {
+      Diagnostic(std::string("*** RelayServer: compressing the snapshot failed: ") + E.what());
+      for (TClient* C : Waiting) {
+        EndSnapshot(C);
+        C->Socket->disconnectFromHost();
+      }
+      return;
+    }
+    ++FCompressed;
+    Packed = std::make_shared<const std::string>(reinterpret_cast<const char*>(Out.Memory()), size_t(Out.Size()));
+    FLastRaw = std::move(Raw);
+    FLastPacked = Packed;
+  }
+  for (TClient* C : Waiting)
+    Announce("Session Save: " + C->Peer + " Session Compressed " + Stamp("h:nn:ss") + " (" +
+             Seconds3(Started.elapsed()) + ")");
+  const std::string Size = std::to_string(Packed->size());
+  for (TClient* C : Waiting) {
+    if (C->Gone || !C->Socket) continue;
+    C->Waiting = false;
+    const std::string SizeLine = "SIZE:" + Size + "\r\n";
+    WriteNow(C, SizeLine.data(), int64_t(SizeLine.size()));
+    C->TransferStart.start();
+    C->SentStart = C->Written;
+    C->Snapshot = Packed;
+    C->Offset = 0;
+    FSessionStreams[size_t(C->Tag)] = Packed;
+    FeedSnapshot(C);
+    Announce("Session requested by: " + C->Peer + " Sending " + Size + " bytes @ " + Stamp("h:nn:ss"));
+  }
+}
+
+// Hands the send buffer the next part of the snapshot while it holds less
+// than a chunk; after the last part, the lines that waited.
+void TRelayServer::FeedSnapshot(TClient* C) {
+  if (!C->Snapshot || C->Gone || !C->Socket) return;
+  const std::string& Bytes = *C->Snapshot;
+  const int64_t Chunk = std::max<int64_t>(1, SnapshotChunk);
+  while (C->Offset < Bytes.size() && C->Socket->bytesToWrite() < Chunk &&
+         C->Socket->state() == QAbstractSocket::ConnectedState) {
+    const size_t N = std::min<size_t>(size_t(Chunk), Bytes.size() - C->Offset);
+    WriteNow(C, Bytes.data() + C->Offset, int64_t(N));
+    C->Offset += N;
+  }
+  if (C->Offset == Bytes.size() && !C->After.empty() && C->Socket->bytesToWrite() < Chunk) {
+    const std::string Lines = std::move(C->After);
+    C->After.clear();
+    WriteNow(C, Lines.data(), int64_t(Lines.size()));
+  }
 }
 
 void TRelayServer::OnBytesWritten(TClient* C, int64_t Bytes) {
   C->Written += Bytes;
-  if (C->SnapshotEnd >= 0 && C->Written >= C->SnapshotEnd && C->Socket && C->Socket->bytesToWrite() == 0)
-    OnSessionSent(C);
+  if (!C->Snapshot || !C->Socket) return;
+  FeedSnapshot(C);
+  if (C->Offset == C->Snapshot->size() && C->After.empty() && C->Socket->bytesToWrite() == 0) OnSessionSent(C);
 }
 
 void TRelayServer::OnSessionSent(TClient* C) {
   const int64_t Sent = C->Written - C->SentStart;
-  C->SnapshotEnd = -1;
+  EndSnapshot(C);
   C->Socket->write("TRANSFER COMPLETE.\r\n");
-  ReleaseSlot(C->Tag);
   Announce("Session Sent to: " + C->Peer + " (" + std::to_string(Sent) + " bytes in " +
            Seconds3(C->TransferStart.elapsed()) + " s) @ " + Stamp("h:nn:ss"));
   // The closing line is flushed before the connection ends.

@@ -6,9 +6,18 @@
 // Each client carries a tag: -1 a live client, i >= 1 a client being sent
 // the snapshot in slot i of SessionStreams (the live forwarding skips it).
 // Only peers of the allowed list are served: any other is closed at connect
-// with a diagnostic line and an announcement. A client whose unsent data
-// passes SendCap (beyond a snapshot it is being sent) is closed, so a
+// with a diagnostic line and an announcement; so is a client beyond
+// MaxClients. A client whose unsent data passes SendCap is closed, so a
 // stalled peer cannot grow memory without end.
+//
+// Session requests: a peer (an address) has one request at a time; a
+// second one while its first is served closes that connection. The
+// requests that arrive in one turn of the event loop are served by one
+// snapshot, built and compressed once; a later request for an unchanged
+// model reuses the compressed snapshot still being sent. The clients share
+// that one buffer: each is handed the next SnapshotChunk bytes as its send
+// buffer empties, and the lines replayed to it meanwhile wait until the
+// snapshot has gone.
 #pragma once
 
 #include "app/input/MenuItemStates.h"
@@ -62,7 +71,14 @@ void WriteRelaySettings(IniFile& Ini, const TRelaySettings& Settings);
 // The slot a new snapshot goes in: the first free one from 1, the list
 // created with two slots when first needed and grown by one when every slot
 // from 1 up is taken. Slot 0 is never used.
-size_t TakeSessionSlot(std::vector<std::unique_ptr<TMemoryStream>>& Streams);
+template <class TBuffer>
+size_t TakeSessionSlot(std::vector<TBuffer>& Streams) {
+  if (Streams.size() < 2) Streams.resize(2);
+  size_t Slot = 1;
+  while (Slot < Streams.size() && Streams[Slot]) ++Slot;
+  if (Slot == Streams.size()) Streams.resize(Slot + 1);
+  return Slot;
+}
 
 // The relay's menu items: File's "mnuRelayServer" (a check item) and
 // "mnuGetSession".
@@ -84,6 +100,10 @@ class TRelayServer : public QObject {
   std::function<std::pair<std::string, std::string>()> FeedAddress;
   // The largest unsent amount a client may have beyond its snapshot.
   int64_t SendCap = int64_t(8) << 20;
+  // The most clients connected at once; a connection beyond is closed.
+  int32_t MaxClients = 32;
+  // How much of a snapshot a client's send buffer is handed at a time.
+  int64_t SnapshotChunk = 64 * 1024;
 
   // The Relay Server command after the click toggled the check mark;
   // FromMenu asks for the listen address and port.
@@ -105,6 +125,10 @@ class TRelayServer : public QObject {
   bool SlotInUse(size_t Slot) const { return Slot < FSessionStreams.size() && FSessionStreams[Slot] != nullptr; }
   // The tags of the connected clients, in connection order.
   std::vector<int32_t> ClientTags() const;
+  // Snapshots compressed since the server was made.
+  int64_t SnapshotsCompressed() const { return FCompressed; }
+  // The most unsent bytes any client's send buffer held at once.
+  int64_t LargestBacklog() const { return FLargestBacklog; }
 
  private:
   struct TClient;
@@ -115,9 +139,13 @@ class TRelayServer : public QObject {
   void Purge();
   void OnBytesWritten(TClient* C, int64_t Bytes);
   void RelayServerDataAvailable(TClient* C, const std::string& Line);
+  void ServeSessionRequests();
+  void FeedSnapshot(TClient* C);
   void OnSessionSent(TClient* C);
   void ReleaseSlot(int32_t Tag);
+  void EndSnapshot(TClient* C);
   bool Send(TClient* C, const std::string& Bytes);
+  void WriteNow(TClient* C, const char* Data, int64_t Size);
   void UpdateCaption();
   void Diagnostic(const std::string& Line);
   void Announce(const std::string& Text);
@@ -131,5 +159,12 @@ class TRelayServer : public QObject {
   std::unique_ptr<QTcpServer> FServer;
   std::vector<std::unique_ptr<TClient>> FClients;
   std::atomic<int32_t> FClientCount{0};
-  std::vector<std::unique_ptr<TMemoryStream>> FSessionStreams;
+  std::vector<std::shared_ptr<const std::string>> FSessionStreams;
+  bool FServeQueued = false;
+  // The last snapshot built, uncompressed, while its compressed form is
+  // still being sent to someone.
+  std::string FLastRaw;
+  std::weak_ptr<const std::string> FLastPacked;
+  int64_t FCompressed = 0;
+  int64_t FLargestBacklog = 0;
 };

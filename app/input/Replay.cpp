@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 
 #include <cstring>
+#include <stdlib.h>
+
 #include <filesystem>
 #include <mutex>
 
@@ -174,7 +176,15 @@ void TReplay::CloseFile() {
   FFileName.clear();
   FFileSize = 0;
   FBytesRead = 0;
+  RemoveExtracted();
   UpdateMainFlags();
+}
+
+void TReplay::RemoveExtracted() {
+  if (FExtracted.empty()) return;
+  std::error_code Ec;
+  std::filesystem::remove_all(FExtracted, Ec);
+  FExtracted.clear();
 }
 
 // One line of the log without its line end. A line longer than any record
@@ -228,15 +238,15 @@ bool TReplay::ReadLine(std::string& Line) {
   }
 }
 
-std::string TReplay::ChooseFromArchive(const std::string& Archive) {
+std::string TReplay::ChooseFromArchive(const std::string& Archive, std::string& Extracted) {
   TZipReader Zip;
   std::string Error;
   if (!Zip.Open(Archive, &Error)) {
     Diagnostic("*** Replay archive " + Archive + ": " + Error);
     return Archive;
   }
-  // The log must be a plain file whose name stays inside the archive's
-  // folder; an entry that is not is passed over.
+  // The log must be a plain file with a safe name; an entry that is not is
+  // passed over.
   const TZipEntry* Chosen = nullptr;
   for (const char* Mask : {"*.log", "*.txt"}) {
     for (const TZipEntry& E : Zip.Entries()) {
@@ -249,17 +259,30 @@ std::string TReplay::ChooseFromArchive(const std::string& Archive) {
     if (Chosen) break;
   }
   if (!Chosen) return Archive;
-  const std::string Folder = FolderOf(Archive);
-  const std::string Entry = Chosen->Name;
-  const TExtractReport Report = Zip.ExtractAll(Folder);
-  for (const std::string& R : Report.Refused) Diagnostic("*** Replay archive " + Archive + " entry refused: " + R);
-  if (!Report.Ok()) {
-    Diagnostic("*** Replay archive " + Archive + ": " + Report.Error);
+  // Only the chosen log is unpacked, into a folder of its own that no other
+  // user can enter: nothing beside the archive is written or replaced.
+  std::error_code Ec;
+  std::string Parent = ExtractFolder;
+  if (Parent.empty()) Parent = std::filesystem::temp_directory_path(Ec).string();
+  while (Parent.size() > 1 && Parent.back() == '/') Parent.pop_back();
+  std::string Folder = Parent + "/korvane-replay-XXXXXX";
+  if (!::mkdtemp(Folder.data())) {
+    Diagnostic("*** Replay archive " + Archive + ": no folder to unpack it in below " + Parent);
     return Archive;
   }
-  std::string Path = Folder + Entry;
-  for (char& C : Path)
+  std::string Entry = Chosen->Name;
+  for (char& C : Entry)
     if (C == '\\') C = '/';
+  const size_t Slash = Entry.find_last_of('/');
+  const TExtractReport Report = Zip.ExtractAll(Folder, Slash == std::string::npos ? Entry : Entry.substr(Slash + 1));
+  for (const std::string& R : Report.Refused) Diagnostic("*** Replay archive " + Archive + " entry refused: " + R);
+  const std::string Path = Folder + "/" + Entry;
+  if (!Report.Ok() || !std::filesystem::is_regular_file(Path, Ec)) {
+    Diagnostic("*** Replay archive " + Archive + ": " + (Report.Ok() ? Entry + " was not unpacked" : Report.Error));
+    std::filesystem::remove_all(Folder, Ec);
+    return Archive;
+  }
+  Extracted = Folder;
   return Path;
 }
 
@@ -271,11 +294,12 @@ void TReplay::LoadFile() {
   Request.Caption = "Open Replay File";
   Request.Filter = kReplayFileFilter;
   Request.Folder = ReplayFolder;
-  std::string Name;
+  std::string Name, Picked, Extracted;
   for (;;) {
     if (!FMain.Prompts->OpenFileDialog(Request, Name)) return;
+    Picked = Name;
     if (std::filesystem::path(Name).extension().string() != ".zip") break;
-    const std::string Chosen = ChooseFromArchive(Name);
+    const std::string Chosen = ChooseFromArchive(Name, Extracted);
     if (Chosen != Name) {
       Name = Chosen;
       break;
@@ -283,13 +307,17 @@ void TReplay::LoadFile() {
     // Neither a ".log" nor a ".txt": the dialog again.
   }
   FItems.SetCaption("mnuPlay", "Play");
-  ReplayFolder = FolderOf(Name);
+  // The dialog starts next time where the user picked the file (the
+  // archive's folder, not the one it was unpacked in).
+  ReplayFolder = FolderOf(Picked);
   if (FileOpen()) {
     CloseFile();
     SetReplayCommands(false);
     WriteToDatabase = 1;
   }
+  FExtracted = Extracted;
   if (!OpenFile(Name)) {
+    RemoveExtracted();
     FMain.Prompts->ShowMessage("Unable to open file:" + Name, TMessageKind::Error);
     return;
   }

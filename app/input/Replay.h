@@ -70,6 +70,10 @@ class TReplay : public QObject {
   TReplayStops Stops;
   // Folder the open dialog starts in ("Playback" "Path").
   std::string ReplayFolder;
+  // Where the log chosen from a ZIP archive is unpacked: a private folder
+  // (0700) made below this one for the archive, removed when the file is
+  // closed ("" = the system's temporary folder).
+  std::string ExtractFolder;
   // Wall clock (local date-time) and a steady millisecond clock; tests may
   // replace them.
   std::function<TDateTime()> Clock = [] { return Now(); };
@@ -129,13 +133,17 @@ class TReplay : public QObject {
   void EndOfFile();
   void JumpStep();
   void EndJump();
-  std::string ChooseFromArchive(const std::string& Archive);
+  // The log of a ZIP archive, unpacked into a private folder (Extracted);
+  // the archive's own name when it holds none or it cannot be unpacked.
+  std::string ChooseFromArchive(const std::string& Archive, std::string& Extracted);
+  void RemoveExtracted();
   void Diagnostic(const std::string& Line);
 
   TfrmMain& FMain;
   TMenuItemStates& FItems;
   std::FILE* FFile = nullptr;
   std::string FFileName;
+  std::string FExtracted;  // the private folder the open file was unpacked in
   uint64_t FFileSize = 0;
   uint64_t FBytesRead = 0;
   uint64_t FLines = 0;

@@ -72,6 +72,14 @@ TSessionRequest::TSessionRequest(TfrmMain& Main, QObject* Parent) : QObject(Pare
     else if (FSocket)
       FSocket->abort();
   });
+  // The idle timer starts again with every byte; this one does not.
+  FDeadline.setSingleShot(true);
+  QObject::connect(&FDeadline, &QTimer::timeout, this, [this] {
+    if (Transferring())
+      Abort("Error: the session did not arrive within " + std::to_string(DeadlineMs) + " ms");
+    else if (FSocket)
+      FSocket->abort();
+  });
 }
 
 TSessionRequest::~TSessionRequest() {
@@ -140,6 +148,7 @@ void TSessionRequest::mnuGetSessionClick() {
   QObject::connect(S, &QTcpSocket::errorOccurred, this, [this] { OnError(); });
   QObject::connect(S, &QTcpSocket::disconnected, this, [this] { OnClosed(); });
   FIdle.start(IdleMs);
+  FDeadline.start(DeadlineMs);
   S->connectToHost(QString::fromStdString(Addr), quint16(PortNumber));
 }
 
@@ -167,6 +176,7 @@ void TSessionRequest::OnError() {
 
 void TSessionRequest::OnClosed() {
   FIdle.stop();
+  FDeadline.stop();
   if (Transferring()) Abort("Error: the connection closed before the session was complete");
 }
 
@@ -250,6 +260,7 @@ void TSessionRequest::Complete() {
   const std::string Processed = "Session Processed: " + Figures() + " @ " + Stamp();
   std::string().swap(FBuffer);
   FDone = true;
+  FDeadline.stop();
   FPause.reset();
   Announce(Processed);
   if (AfterLoad) AfterLoad();
@@ -257,6 +268,7 @@ void TSessionRequest::Complete() {
 
 void TSessionRequest::Abort(const std::string& Reason) {
   FIdle.stop();
+  FDeadline.stop();
   std::unique_ptr<TPumpPause> Pause = std::move(FPause);
   Diagnostic("*** Get Session aborted: " + Reason + " @ " + Stamp());
   if (Reason.rfind("Error", 0) == 0) Announce("Get Session - " + Reason);

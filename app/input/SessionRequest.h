@@ -7,7 +7,8 @@
 // FeedBuffer and are decoded on top of the loaded snapshot.
 //
 // Any end of a transfer before the load (the connection closed, a socket
-// error, a size refused, a corrupt stream, no byte for IdleMs) releases the
+// error, a size refused, a corrupt stream, no byte for IdleMs, the whole
+// request not done within DeadlineMs however the bytes trickle) releases the
 // buffers, frees the pump, sets the banner "Get Session - Aborted: ..." and
 // announces "Get Session Aborted @ ...".
 #pragma once
@@ -51,6 +52,8 @@ class TSessionRequest : public QObject {
   // Where "instream.bin" is written ("" = DataFolder).
   std::string Folder;
   int32_t IdleMs = 30000;
+  // The longest a request may take from the connection to the load.
+  int32_t DeadlineMs = 300000;
   // After a load: the stored team-car list is applied again.
   std::function<void()> setTeamCar;
   // After a load and the pump freed: the waiting lines are decoded.
@@ -83,6 +86,7 @@ class TSessionRequest : public QObject {
   std::unique_ptr<QTcpSocket> FSocket;
   std::unique_ptr<TPumpPause> FPause;
   QTimer FIdle;
+  QTimer FDeadline;
   int64_t FExpected = -1;
   int64_t FReceived = 0;
   std::string FBuffer;

@@ -156,9 +156,12 @@ std::string TUpdaterCore::Query() const {
          "&version=" + PercentEncode(currentversion);
 }
 
-TNetResult TUpdaterCore::Get(const std::string& Url, const std::string& File, bool Progress) {
+TNetResult TUpdaterCore::Get(const std::string& Url, const std::string& File, bool Progress, int64_t MaxBytes) {
   TNetOptions O = FSettings.Net;
   O.MaxRedirects = 5;
+  O.TimeoutMs = FSettings.RequestTimeoutMs;
+  O.MaxBytes = MaxBytes;
+  if (const std::atomic<bool>* Abort = FAbort.load()) O.Abort = Abort;
   if (Progress) {
     O.OnHeaderLine = [this](std::string_view Line) { HeaderLine(Line); };
     O.OnData = [this](size_t Length) { DocData(Length); };
@@ -178,14 +181,15 @@ bool TUpdaterCore::CheckUpdate(bool ReportErrors) {
 
     const std::string Register = UrlPath(checkurl, "/") + "Register/?" + Query();
     const std::string Discard = FSettings.CacheFolder + "/register.tmp";
-    if (!Get(Register, Discard, false).Ok) FOut.Log("Could not register version info: " + Register);
+    if (!Get(Register, Discard, false, FSettings.MaxVersionFileBytes).Ok)
+      FOut.Log("Could not register version info: " + Register);
     ::unlink(Discard.c_str());
 
     FOut.Log("Connecting to server: " + checkurl);
     const std::string Request = checkurl + "?" + Query();
     const std::string Local = FSettings.CacheFolder + "/" + UrlFileName(checkurl, "/");
     const std::string Temp = Local + ".tmp";
-    if (!Get(Request, Temp, false).Ok) {
+    if (!Get(Request, Temp, false, FSettings.MaxVersionFileBytes).Ok) {
       ::unlink(Temp.c_str());
       FOut.Log("Could not reach update server: " + Request);
       return false;
@@ -271,14 +275,14 @@ bool TUpdaterCore::DownloadUpdate() {
   // The length of an earlier answer says nothing about this one.
   bytesin = 0;
   bytestotal = 0;
-  const TNetResult R = Get(updateurl, Tmp, true);
+  const TNetResult R = Get(updateurl, Tmp, true, FSettings.MaxDownloadBytes);
   if (!R.Ok) {
     ::unlink(Tmp.c_str());
     FOut.Message("Could not download " + updateurl + ": " + R.Error);
     return false;
   }
   const std::string SigTmp = Sig + ".tmp";
-  const TNetResult SigResult = Get(updateurl + ".sig", SigTmp, false);
+  const TNetResult SigResult = Get(updateurl + ".sig", SigTmp, false, FSettings.MaxSignatureBytes);
   if (!SigResult.Ok) {
     ::unlink(SigTmp.c_str());
     FOut.Log("No signature for " + N + ": " + SigResult.Error);
@@ -410,10 +414,15 @@ TInstallEnd TUpdaterCore::Install(bool Elevated) {
     if (!Exists(E) && Exists(B) && FSettings.Rename(B.c_str(), E.c_str()) == 0)
       FOut.Log("Previous version restored: " + E);
     if (!Elevated) {
+      // An elevated copy would run with another user's home: it would find
+      // neither this download nor this user's settings and key. The user
+      // installs as someone who may write the program's folder instead.
       FOut.Log("Please Run As administrator to update the software.");
-      FOut.Log("Restarting application in Administrator Mode.");
+      FOut.Message("The update could not be put in place: " + FolderOf(E) +
+                   " cannot be written by this user. Start the program as a user who may write that folder "
+                   "and install the update again.");
       RemoveFolder(Staging);
-      return TInstallEnd::RestartElevated;
+      return TInstallEnd::Ended;
     }
   }
   RemoveFolder(Staging);
@@ -430,14 +439,6 @@ TInstallEnd TUpdaterCore::Install(bool Elevated) {
 void FinishInstall(TInstallEnd End, TUpdaterCore& Core, const TRestartHooks& Hooks) {
   if (End == TInstallEnd::Ended) return;
   const std::string& E = Core.Settings().ExePath;
-  if (End == TInstallEnd::RestartElevated) {
-    // The elevated copy waits for this one to end, so the saving follows
-    // its start; when it does not start, this program goes on untouched.
-    if (!Hooks.RunElevated || !Hooks.RunElevated(E, "INSTALLING")) return;
-    if (Hooks.SaveBeforeRestart) Hooks.SaveBeforeRestart();
-    if (Hooks.Terminate) Hooks.Terminate();
-    return;
-  }
   if (Hooks.SaveBeforeRestart) Hooks.SaveBeforeRestart();
   if (Hooks.StartProgram) Hooks.StartProgram(E, "-UPDATING", FolderOf(E));
   Core.Output().Log("If this window does not close within 30 seconds, please close the program manually.");

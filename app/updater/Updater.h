@@ -18,10 +18,14 @@
 //   staging folder, and only the program's own entry of a ZIP archive is
 //   ever unpacked. Without a key or a signature, or with a bad one, nothing
 //   is unpacked, started or replaced.
+// - Every request ends within RequestTimeoutMs and takes at most its size
+//   cap; SetAbort's flag ends a running one at once (shut-down).
 // - Install answers how the step ended; FinishInstall (main thread) then
-//   saves what the shut-down saves, starts the new program or the elevated
-//   copy, and ends this one through the hooks; an elevated copy that does
-//   not start leaves this program running as it was.
+//   saves what the shut-down saves, starts the new program and ends this
+//   one through the hooks. When the program folder cannot be written the
+//   install ends with a message and the program runs on as it was: no
+//   elevated copy is started (it would not find this user's download,
+//   settings and key).
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +61,13 @@ struct TUpdaterSettings {
   // Renames a file (::rename semantics: 0, or -1 with errno); empty =
   // ::rename. Tests give one that refuses, as a read-only folder would.
   std::function<int(const char* From, const char* To)> Rename;
+  // Every request ends within this time, whatever the server does.
+  long RequestTimeoutMs = 30000;
+  // The largest answers taken: the registration and the version file, the
+  // signature, and the download itself.
+  int64_t MaxVersionFileBytes = 64 * 1024;
+  int64_t MaxSignatureBytes = 64 * 1024;
+  int64_t MaxDownloadBytes = int64_t(512) << 20;
 };
 
 // The state of the transfer, for the status label.
@@ -77,7 +88,10 @@ enum class TClientState {
 // WaitingBody (the label keeps the download progress).
 std::string ClientStateText(TClientState State);
 
-enum class TInstallEnd { Ended, Restart, RestartElevated };
+// How an install ended: nothing more to do, or the new program is in
+// place and this one restarts. A program folder that this user cannot write
+// ends the install with a message: no elevated copy is started here.
+enum class TInstallEnd { Ended, Restart };
 
 class TUpdaterCore {
  public:
@@ -93,6 +107,10 @@ class TUpdaterCore {
   // file is in place.
   bool DownloadUpdate();
   TInstallEnd Install(bool Elevated);
+
+  // The flag that ends a running request (the window's worker raises it
+  // when the updater stops); null = the settings' own.
+  void SetAbort(const std::atomic<bool>* Abort) { FAbort = Abort; }
 
   // The transfer's header lines and body blocks (called during a request).
   void HeaderLine(std::string_view Line);
@@ -123,19 +141,18 @@ class TUpdaterCore {
  private:
   bool BuildCheckUrl();
   void CompleteDownloadPath();
-  TNetResult Get(const std::string& Url, const std::string& File, bool Progress);
+  TNetResult Get(const std::string& Url, const std::string& File, bool Progress, int64_t MaxBytes);
   std::string Query() const;
 
   TUpdaterSettings FSettings;
   IUpdaterOutput& FOut;
+  std::atomic<const std::atomic<bool>*> FAbort{nullptr};
 };
 
 struct TRestartHooks {
   // The shut-down's saving steps without asking (the session snapshot when a
   // session was seen, the settings), the threads stopped.
   std::function<void()> SaveBeforeRestart;
-  // Starts Path elevated with Params; false when it was not started.
-  std::function<bool(const std::string& Path, const std::string& Params)> RunElevated;
   // Starts Path with Params in Folder (a failure is ignored).
   std::function<void(const std::string& Path, const std::string& Params, const std::string& Folder)> StartProgram;
   // Ends this program.

@@ -341,20 +341,32 @@ bool DbDatabase::CreateDatabaseFile(const std::string& path, std::string* messag
   return FileExists(path);
 }
 
+namespace {
+
+// Removes a journal file beside a database ("-wal", "-shm"): only a regular
+// file of that name, never a folder or a link and what it points to.
+void RemoveJournalFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+}
+
+}  // namespace
+
 bool DbDatabase::RenameDatabaseFile(const std::string& from, const std::string& to) {
   if (!FileExists(from)) return false;
-  std::remove((to + "-wal").c_str());
-  std::remove((to + "-shm").c_str());
+  RemoveJournalFile(to + "-wal");
+  RemoveJournalFile(to + "-shm");
   if (std::rename(from.c_str(), to.c_str()) != 0) return false;
   if (FileExists(from + "-wal")) std::rename((from + "-wal").c_str(), (to + "-wal").c_str());
-  std::remove((from + "-shm").c_str());
+  RemoveJournalFile(from + "-shm");
   return true;
 }
 
 bool DbDatabase::DeleteDatabaseFile(const std::string& path) {
-  bool removed = std::remove(path.c_str()) == 0;
-  std::remove((path + "-wal").c_str());
-  std::remove((path + "-shm").c_str());
+  // unlink, not remove: a folder of that name is never taken away.
+  bool removed = ::unlink(path.c_str()) == 0;
+  RemoveJournalFile(path + "-wal");
+  RemoveJournalFile(path + "-shm");
   return removed;
 }
 

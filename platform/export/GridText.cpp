@@ -4,6 +4,7 @@
 #include "common/StringHelpers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -52,8 +53,23 @@ bool WriteCsvFile(const std::string& FileName, std::string_view Utf8Text, std::s
     ::unlink(Temp.c_str());
     return false;
   };
-  const int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (Fd < 0) return Fail(std::strerror(errno));
+  // The temporary file is always made anew: a link planted under its name
+  // is never written through, and a left-over file or link of that name
+  // (never a folder) is removed first.
+  const int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int Fd = ::open(Temp.c_str(), Flags, 0644);
+  if (Fd < 0 && errno == EEXIST) {
+    struct stat St {};
+    if (::lstat(Temp.c_str(), &St) == 0 && (S_ISREG(St.st_mode) || S_ISLNK(St.st_mode)) && ::unlink(Temp.c_str()) == 0)
+      Fd = ::open(Temp.c_str(), Flags, 0644);
+    else
+      errno = EEXIST;
+  }
+  if (Fd < 0) {
+    const std::string Why = std::strerror(errno);
+    if (Error) *Error = "Cannot write " + Name + ": " + Why;
+    return false;
+  }
   size_t Done = 0;
   while (Done < Bytes.size()) {
     const ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);

@@ -34,10 +34,18 @@ int AbortCheck(void* Data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 struct TGetSink {
   FILE* File = nullptr;
   const TNetOptions* Options = nullptr;
+  int64_t Received = 0;
+  bool TooLarge = false;
 };
 
 size_t WriteToSink(char* Data, size_t Size, size_t Count, void* Sink) {
   auto* S = static_cast<TGetSink*>(Sink);
+  const int64_t Block = static_cast<int64_t>(Size * Count);
+  if (S->Options->MaxBytes > 0 && S->Received + Block > S->Options->MaxBytes) {
+    S->TooLarge = true;
+    return 0;  // ends the transfer
+  }
+  S->Received += Block;
   const size_t Written = std::fwrite(Data, Size, Count, S->File) * Size;
   if (S->Options->OnData && Written > 0) S->Options->OnData(Written);
   return Written;
@@ -87,6 +95,7 @@ void CommonOptions(CURL* C, const TNetOptions& O, char* ErrorBuffer) {
   curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT_MS, O.ConnectTimeoutMs);
   curl_easy_setopt(C, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(C, CURLOPT_LOW_SPEED_TIME, std::max(1L, O.StallTimeoutMs / 1000));
+  if (O.TimeoutMs > 0) curl_easy_setopt(C, CURLOPT_TIMEOUT_MS, O.TimeoutMs);
   curl_easy_setopt(C, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!O.CaFile.empty()) {
@@ -208,6 +217,7 @@ TNetResult HttpsGetToFile(const std::string& Url, const std::string& File, const
   curl_easy_setopt(C.get(), CURLOPT_FOLLOWLOCATION, Options.MaxRedirects > 0 ? 1L : 0L);
   curl_easy_setopt(C.get(), CURLOPT_MAXREDIRS, Options.MaxRedirects);
   TGetSink Sink{Out.get(), &Options};
+  if (Options.MaxBytes > 0) curl_easy_setopt(C.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(Options.MaxBytes));
   curl_easy_setopt(C.get(), CURLOPT_WRITEFUNCTION, WriteToSink);
   curl_easy_setopt(C.get(), CURLOPT_WRITEDATA, &Sink);
   curl_easy_setopt(C.get(), CURLOPT_HEADERFUNCTION, HeaderToSink);
@@ -215,7 +225,9 @@ TNetResult HttpsGetToFile(const std::string& Url, const std::string& File, const
   const CURLcode Code = curl_easy_perform(C.get());
   curl_easy_getinfo(C.get(), CURLINFO_RESPONSE_CODE, &R.Status);
   const bool Flushed = std::fflush(Out.get()) == 0;
-  if (Code != CURLE_OK) {
+  if (Sink.TooLarge || Code == CURLE_FILESIZE_EXCEEDED) {
+    R.Error = "The answer is larger than " + std::to_string(Options.MaxBytes) + " bytes";
+  } else if (Code != CURLE_OK) {
     R.Error = ErrorText(Code, ErrorBuffer);
   } else if (R.Status < 200 || R.Status > 299) {
     R.Error = "The server answered " + std::to_string(R.Status);

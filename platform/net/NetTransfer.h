@@ -26,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,12 @@ struct TNetOptions {
   long ConnectTimeoutMs = 15000;
   // A transfer slower than 1 byte/s for this long is given up.
   long StallTimeoutMs = 60000;
+  // The longest a whole transfer may take, however the bytes come (0 = no
+  // limit but the stall rule).
+  long TimeoutMs = 0;
+  // HTTPS GET only: the largest body taken; a longer (or longer announced)
+  // one fails the transfer (0 = no limit).
+  int64_t MaxBytes = 0;
   const std::atomic<bool>* Abort = nullptr;
   // HTTPS GET only: redirections followed, to https addresses only (0 =
   // none followed, the redirect answer fails the transfer).

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,20 @@ bool IsOtherProgramCopy(const std::string& Location, const std::string& ExePath)
   struct stat Own {};
   if (::stat(ExePath.c_str(), &Own) == 0 && Own.st_dev == St.st_dev && Own.st_ino == St.st_ino) return false;
   return true;
+}
+
+// The backup that replacing version Version kept: a regular file (no link)
+// named like the running program with "_V" + Version before its extension,
+// as VisitVersion names it, and not the running program itself.
+bool IsProgramBackup(const std::string& Location, const std::string& ExePath, const std::string& Version) {
+  const fs::path Exe(ExePath);
+  if (Version.empty() ||
+      fs::path(Location).filename() != Exe.stem().string() + "_V" + Version + Exe.extension().string())
+    return false;
+  struct stat St {};
+  if (::lstat(Location.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
+  struct stat Own {};
+  return !(::stat(ExePath.c_str(), &Own) == 0 && Own.st_dev == St.st_dev && Own.st_ino == St.st_ino);
 }
 
 // Copies the running program over Target through a temporary name in the
@@ -202,8 +217,13 @@ bool CleanVersionRegistrations(const TDataFolderSetup& S, bool DeleteOldFiles) {
     if (SameText(*It, "Application")) continue;
     const std::string Key = Versions + "\\" + *It;
     if (DeleteOldFiles) {
+      // The copy a version names, or the "_V" backup that replacing it
+      // kept. When that file stays (it cannot be deleted) its entry stays
+      // too, so no program file is left that the registry no longer names.
       const std::string Location = Reg.ReadString(Key, "FileLocation");
-      if (!Location.empty() && IsOtherProgramCopy(Location, S.ExePath)) ::unlink(Location.c_str());
+      if (!Location.empty() && (IsOtherProgramCopy(Location, S.ExePath) || IsProgramBackup(Location, S.ExePath, *It)) &&
+          ::unlink(Location.c_str()) != 0 && errno != ENOENT)
+        continue;
     }
     Reg.DeleteKey(Key);
   }

@@ -14,7 +14,10 @@
 //   copy and the program must end.
 // - CleanVersionRegistrations(setup, delete old files).
 // Only a regular file (no link) named like this program's executable, other
-// than the running one, is ever renamed, overwritten, deleted or started.
+// than the running one, is ever renamed, overwritten, deleted or started;
+// cleaning also deletes the "_V" + version backups that replacing a version
+// kept (named like the executable with "_V" + that version before its
+// extension).
 #pragma once
 
 #include <functional>
@@ -48,6 +51,7 @@ TDataFolderSetup DefaultDataFolderSetup(const std::string& AppTitle, TRegistry& 
 TDataFolderResult SetupDataFolder(const TDataFolderSetup& Setup);
 
 // Erases every version subkey but "Application" (with DeleteOldFiles, also
-// the program files they name, the running one excepted) and registers the
-// running copy again. Always true.
+// the program files and "_V" backups they name, the running one excepted; a
+// subkey whose file cannot be deleted is kept) and registers the running
+// copy again. Always true.
 bool CleanVersionRegistrations(const TDataFolderSetup& Setup, bool DeleteOldFiles);

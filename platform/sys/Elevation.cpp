@@ -3,10 +3,6 @@
 #include <grp.h>
 #include <unistd.h>
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
-
 #include <vector>
 
 bool IsElevated() { return ::geteuid() == 0; }
@@ -26,12 +22,4 @@ bool IsAdminGroupMember() {
       if (Id == G->gr_gid) return true;
   }
   return false;
-}
-
-bool RunElevated(const std::string& Path, const std::string& Params) {
-  const QString Pkexec = QStandardPaths::findExecutable("pkexec");
-  if (Pkexec.isEmpty()) return false;
-  QStringList Args{QString::fromStdString(Path)};
-  if (!Params.empty()) Args << QString::fromStdString(Params);
-  return QProcess::startDetached(Pkexec, Args);
 }

@@ -1,6 +1,7 @@
 #include "store/SessionDatabase.h"
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,37 @@ TEST_F(SessionDatabaseTest, RowsAreKeptUnlessEmptiedAndWeatherIsNeverEmptied) {
   OpenSessionDatabase("session.abs", true);
   for (DbTable* table : tables) EXPECT_EQ(table->RecordCount(), 0) << table->TableName();
   EXPECT_EQ(WeatherTable->RecordCount(), 1);
+}
+
+// Another program writing the file keeps the tables from being emptied:
+// the open fails, no table loses a row (none is emptied while another keeps
+// its rows) and the database is not taken for an emptied one; once the
+// other program is done, the next open empties them all.
+TEST_F(SessionDatabaseTest, TablesThatCannotBeEmptiedFailTheOpen) {
+  const std::string file = DatabasesFolder + "held.abs";
+  ASSERT_TRUE(OpenSessionDatabase(file, true));
+  DbTable* tables[] = {CompetitorsTable, SessionTable,         SessionLogTable, SessionInfoTable, SectionInfoTable,
+                       SectionLogTable,  LineCrossingLogTable, StintsTable,     FlagTimesTable};
+  for (DbTable* table : tables) AddRow(table, "SessionCode", "R1");
+  CloseSessionDatabase();
+  const uint64_t opened = SessionDatabaseOpening();
+
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(OpenSessionDatabase(file, true));
+  EXPECT_FALSE(SessionDatabaseStored());
+  EXPECT_EQ(SessionDatabaseOpening(), opened);
+  EXPECT_TRUE(AnyHas(announcements, {file, "could not be emptied", "the session is NOT being stored"}))
+      << (announcements.empty() ? "" : announcements.back());
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  ASSERT_TRUE(OpenSessionDatabase(file, false));
+  for (DbTable* table : tables) EXPECT_EQ(table->RecordCount(), 1) << table->TableName();
+
+  ASSERT_TRUE(OpenSessionDatabase(file, true));
+  EXPECT_TRUE(SessionDatabaseOpenedEmptied());
+  for (DbTable* table : tables) EXPECT_EQ(table->RecordCount(), 0) << table->TableName();
 }
 
 TEST_F(SessionDatabaseTest, KeysAndStatusesAreStoredWhole) {

@@ -169,11 +169,43 @@ TEST_F(DecodeLogTest, ADatabaseInUseIsReportedNotReplacedElsewhere) {
   const int fd = ::open(Path("session.abs").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+  const std::string before = ReadAll(Path("session.abs"));
   const TRun run = Run("--replace log.txt session.abs");
   ::close(fd);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(Path("session.abs")), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("the store opened " + Path("session_")), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("in use"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadAll(Path("session.abs")), before);
+  // No file of its own beside it ("session_<pid>.abs").
+  for (const auto& entry : fs::directory_iterator(folder_))
+    EXPECT_EQ(entry.path().filename().string().rfind("session_", 0), std::string::npos) << entry.path();
+}
+
+// A path that passes the checks but cannot be created (a link to a folder
+// that does not exist) fails the run: the store does not fall back to the
+// program's "databases" folder.
+TEST_F(DecodeLogTest, DatabaseThatCannotBeCreatedIsNotMadeElsewhere) {
+  const std::string name = "unmade_" + std::to_string(::getpid()) + ".abs";
+  const std::string fallback = fs::path(kTool).parent_path().string() + "/databases/" + name;
+  fs::create_symlink(Path("nowhere/" + name), Path(name));
+  const TRun run = Run("log.txt " + name);
+  const bool madeElsewhere = fs::exists(fallback);
+  std::error_code ec;
+  fs::remove(fallback, ec);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(Path(name)), std::string::npos) << run.err;
+  EXPECT_FALSE(madeElsewhere) << fallback;
+  EXPECT_FALSE(fs::exists(Path("nowhere")));
+}
+
+// A folder given as the log is an error, not an empty log.
+TEST_F(DecodeLogTest, FolderAsTheLogFailsTheRun) {
+  fs::create_directory(Path("logs"));
+  const TRun run = Run("logs session.abs");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("the log is a folder: logs"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(Path("session.abs")));
 }
 
 TEST_F(DecodeLogTest, OutputAndUnreadableLines) {

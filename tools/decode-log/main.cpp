@@ -9,8 +9,10 @@
 //
 // The session database is written at DATABASE and nowhere else: a path that
 // cannot take it (a folder, a read-only file, a file in a read-only folder,
-// a file that is not a session database) ends the tool with exit code 1 and
-// a message naming the path, and so does a store that opened another file.
+// a file that is not a session database, a file another program holds)
+// ends the tool with exit code 1 and a message naming the path, leaving no
+// file that the run made; no other folder or name is ever used. A LOG that
+// is a folder is an error too.
 // An existing session database is emptied only with --replace. The weather
 // database goes in the tool's data folder (the folder of the program).
 // Exit codes: 0 done, 1 failed, 2 wrong arguments.
@@ -136,6 +138,11 @@ int main(int argc, char** argv) {
   }
 
   std::string text, error;
+  struct stat logInfo {};
+  if (::stat(paths[0].c_str(), &logInfo) == 0 && !S_ISREG(logInfo.st_mode)) {
+    Say((S_ISDIR(logInfo.st_mode) ? "the log is a folder: " : "the log is not a file: ") + paths[0]);
+    return 1;
+  }
   if (!ReadLogFile(paths[0], text, error)) {
     Say(error);
     return 1;
@@ -161,28 +168,42 @@ int main(int argc, char** argv) {
     Say(message);
   });
   TRMON decoder;
+  // A database file this run made goes again when the run fails: a refused
+  // run leaves nothing behind.
+  bool created = false;
+  auto failed = [&](const std::string& message) {
+    Say(message);
+    CloseSessionDatabase();
+    if (created) DbDatabase::DeleteDatabaseFile(database);
+    return 1;
+  };
   try {
     decoder.CreateFilters(std::string());
-    if (withDatabase) OpenSessionDatabase(database, true);
+    if (withDatabase) {
+      // Exactly the chosen file: made here when missing, then opened as it
+      // is, never another folder or name.
+      std::string why;
+      if (!DbDatabase::FileExists(database)) {
+        if (!DbDatabase::CreateDatabaseFile(database, &why))
+          return failed("cannot create the session database " + database + ": " + why);
+        created = true;
+      }
+      if (!OpenExactSessionDatabase(database, true, &why))
+        return failed("the session database could not be opened at " + database + ": " + why);
+    }
   } catch (const std::exception& failure) {
-    Say("cannot open the session database " + database + ": " + failure.what());
-    return 1;
+    return failed("cannot open the session database " + database + ": " + failure.what());
   }
   if (withDatabase) {
     const std::string opened = SessionDatabase ? SamePath(SessionDatabase->FileName()) : std::string();
-    if (storeComplained || !SessionDatabase || !SessionDatabase->IsOpen() || !SessionTable || opened != database) {
-      Say("the session database could not be opened at " + database +
-          (opened.empty() || opened == database ? std::string() : "; the store opened " + opened));
-      CloseSessionDatabase();
-      return 1;
-    }
+    if (storeComplained || !SessionDatabase || !SessionDatabase->IsOpen() || !SessionTable || opened != database)
+      return failed("the session database could not be opened at " + database +
+                    (opened.empty() || opened == database ? std::string() : "; the store opened " + opened));
     try {
       // Another program writing the file would refuse every drain's rows.
       DbTransaction probe(*SessionDatabase);
     } catch (const std::exception& failure) {
-      Say("the session database is in use: " + database + ": " + failure.what());
-      CloseSessionDatabase();
-      return 1;
+      return failed("the session database is in use: " + database + ": " + failure.what());
     }
     Say("session database " + opened);
   }
@@ -194,5 +215,6 @@ int main(int argc, char** argv) {
   std::printf("%lld records decoded in %.3f s, %.0f records/s\n", static_cast<long long>(result.Records),
               result.Seconds, perSecond);
   CloseSessionDatabase();
+  if (result.DatabaseFailed && created) DbDatabase::DeleteDatabaseFile(database);
   return result.DatabaseFailed ? 1 : 0;
 }

@@ -131,9 +131,13 @@ TZDWUpdater::TZDWUpdater(TUpdaterSettings Settings, IUserPrompts& Prompts, TRest
   FormCreate();
 }
 
-TZDWUpdater::~TZDWUpdater() {
-  // The worker ends its running step first; its output is dropped.
+TZDWUpdater::~TZDWUpdater() { Stop(); }
+
+void TZDWUpdater::Stop() {
+  // The worker raises its abort flag, which ends the running request at
+  // once, and waits for the step; its output is dropped.
   FWorker.reset();
+  tmrUpdate->stop();
 }
 
 void TZDWUpdater::FormCreate() {
@@ -177,28 +181,34 @@ void TZDWUpdater::mouseDoubleClickEvent(QMouseEvent* Event) {
   QTimer::singleShot(1000, this, [this, Old] { setWindowTitle(Old); });
 }
 
-bool TZDWUpdater::Idle() const { return !FBusy && FWorker->Idle(); }
+bool TZDWUpdater::Idle() const { return !FWorker || (!FBusy && FWorker->Idle()); }
 
 void TZDWUpdater::Step(std::function<int()> Work, std::function<void(int)> Done) {
-  if (FBusy) return;
+  if (FBusy || !FWorker) return;
   FBusy = true;
   btnCheckUpdate->setEnabled(false);
   btnDownloadUpdate->setEnabled(false);
   btnInstallUpdate->setEnabled(false);
-  FWorker->Run<int>([Work = std::move(Work)](const std::atomic<bool>&) { return Work(); },
-                    [this, Done = std::move(Done)](int Result) {
-                      // The step's own output is queued before this: let it
-                      // land first.
-                      QMetaObject::invokeMethod(
-                          this,
-                          [this, Done, Result] {
-                            FBusy = false;
-                            ShowState();
-                            if (Done) Done(Result);
-                          },
-                          Qt::QueuedConnection);
-                    },
-                    [](const std::string&) { return 0; });
+  TUpdaterCore* C = FCore.get();
+  FWorker->Run<int>(
+      [C, Work = std::move(Work)](const std::atomic<bool>& Abort) {
+        // The worker's flag reaches every request of the step.
+        C->SetAbort(&Abort);
+        return Work();
+      },
+      [this, Done = std::move(Done)](int Result) {
+        // The step's own output is queued before this: let it
+        // land first.
+        QMetaObject::invokeMethod(
+            this,
+            [this, Done, Result] {
+              FBusy = false;
+              ShowState();
+              if (Done) Done(Result);
+            },
+            Qt::QueuedConnection);
+      },
+      [](const std::string&) { return 0; });
 }
 
 void TZDWUpdater::ShowState() {

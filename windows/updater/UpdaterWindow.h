@@ -52,6 +52,9 @@ class TZDWUpdater : public QWidget {
   TUpdaterCore& Core() { return *FCore; }
   // No step is running.
   bool Idle() const;
+  // Ends a running step (its request is aborted) and waits for it; no step
+  // runs afterwards. The shut-down calls it, so it never waits for a server.
+  void Stop();
 
  protected:
   void showEvent(QShowEvent* Event) override;

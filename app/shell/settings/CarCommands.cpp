@@ -96,6 +96,19 @@ bool TMainController::IsFixedClassItem(TMenuItem Item) const {
   return false;
 }
 
+bool TMainController::IsClassItem(TMenuItem Item) const {
+  return Item != NoMenuItem && IsClassesMenu(FMenu.Parent(Item)) && !IsFixedClassItem(Item);
+}
+
+std::string TMainController::FreeClassItemName(const std::string& ClassName) const {
+  std::string Name = ClassItemName(ClassName);
+  for (;;) {
+    const TMenuItem Found = FMenu.Find(Name);
+    if (Found == NoMenuItem || IsClassItem(Found)) return Name;
+    Name += "_Class";
+  }
+}
+
 std::vector<TMenuItem> TMainController::ClassItems(TMenuItem Classes) const {
   std::vector<TMenuItem> Out;
   for (TMenuItem Item : FMenu.Children(Classes))
@@ -159,7 +172,7 @@ void TMainController::FillClassesSubMenu(TMenuItem Popup) {
         FMenu.SetVisible(*It, true);
         continue;
       }
-      const std::string ItemName = ClassItemName(ClassName);
+      const std::string ItemName = FreeClassItemName(ClassName);
       Items.push_back(FMenu.AddItem(Classes, ItemName, ClassName, Ini.ReadBool(kMainWindowSection, ItemName, true)));
     }
   }
@@ -230,7 +243,9 @@ void TMainController::mnuOverRideAverageLaptimeClick(TMenuItem Sender) {
                                                       "Custom Team Average Laptime (m:ss.nnn or ss.nnnn), 0 to clear",
                                                       FormatFixed(Preset / 1000.0 / TimeFactor, Decimals, Separator)));
     if (Answer.find(':') != std::string::npos) {
-      Value = ClampToInt32(int64_t(TimeTextToMs(Answer, Separator)) * TimeFactor);
+      int32_t Ms = 0;
+      if (!TryTimeTextToMs(Answer, Separator, Ms)) return;
+      Value = ClampToInt32(int64_t(Ms) * TimeFactor);
     } else {
       double Seconds;
       if (!TryStrToFloat(Answer, Seconds, Separator)) return;

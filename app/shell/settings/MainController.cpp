@@ -72,14 +72,16 @@ void TMainController::LoadProgramSettings(const TLayoutLimits& Limits) {
 void TMainController::LoadMenuChecks(const IniFile& Ini, const std::string& Section) {
   if (!Ini.SectionExists(Section)) return;
   for (TMenuItem Item : FMenu.NamedItems()) {
-    if (!FMenu.Checkable(Item)) continue;
+    // The class items' checks live in "ClassMenus.ini" only.
+    if (!FMenu.Checkable(Item) || IsClassItem(Item)) continue;
     const std::string Name = FMenu.Name(Item);
     if (Ini.ValueExists(Section, Name)) FMenu.SetChecked(Item, Ini.ReadBool(Section, Name, FMenu.Checked(Item)));
   }
 }
 
 void TMainController::SaveMenuChecks(IniFile& Ini, const std::string& Section) const {
-  for (TMenuItem Item : FMenu.NamedItems()) Ini.WriteBool(Section, FMenu.Name(Item), FMenu.Checked(Item));
+  for (TMenuItem Item : FMenu.NamedItems())
+    if (!IsClassItem(Item)) Ini.WriteBool(Section, FMenu.Name(Item), FMenu.Checked(Item));
 }
 
 void TMainController::HandleMenuItem(TMenuItem Item) {

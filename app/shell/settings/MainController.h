@@ -96,6 +96,12 @@ class TMainController {
   std::vector<TMenuItem> ClassItems(TMenuItem Classes) const;
   bool IsFixedClassItem(TMenuItem Item) const;
   bool IsClassesMenu(TMenuItem Item) const;
+  // An item that a class sub-menu made for a class.
+  bool IsClassItem(TMenuItem Item) const;
+  // ClassItemName, unless another item of the menus has that name: then
+  // "_Class" is appended until none has, so a class item never stands for
+  // (or is saved as) an option.
+  std::string FreeClassItemName(const std::string& ClassName) const;
   void CheckClassItems(TMenuItem Classes, const std::function<bool(const std::string& Caption)>& Check);
   void WriteClassChecks();
   // Looks the team car up and copies it; an empty list clears the number.

@@ -89,6 +89,7 @@
 #include "store/SnapshotFiles.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
+#include "windows/updater/UpdaterWindow.h"
 
 namespace {
 
@@ -1845,6 +1846,9 @@ void TfrmMainWindow::FormClose() {
   tmrDisplay->stop();
   FCore->tmrProcessInput.SetEnabled(false);
   tmrStatus->stop();
+  // The updater's transfer, if one runs, is aborted: the shut-down never
+  // waits for an update server.
+  if (FUpdater) FUpdater->Stop();
   // 4. - 7. The processing thread stops, then the input thread ends: its
   // hand-offs to this thread are served while it ends, and its socket is
   // released with it.

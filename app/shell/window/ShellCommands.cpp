@@ -126,7 +126,6 @@ void TfrmMainWindow::InstallShellCommands() {
     FSaveWithoutAsking = true;
     FormClose();
   };
-  Hooks.RunElevated = [](const std::string& Path, const std::string& Params) { return ::RunElevated(Path, Params); };
   Hooks.StartProgram = [](const std::string& Path, const std::string& Params, const std::string& Folder) {
     QProcess::startDetached(QString::fromStdString(Path), {QString::fromStdString(Params)},
                             QString::fromStdString(Folder));

@@ -17,6 +17,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,11 @@ struct TRawClient {
   QTcpSocket Socket;
   std::string Received;
   bool Closed = false;
-  explicit TRawClient(uint16_t Port) {
+  // From Local (another loopback address stands for another peer).
+  explicit TRawClient(uint16_t Port, const char* Local = nullptr) {
     QObject::connect(&Socket, &QTcpSocket::readyRead, [this] { Received += Socket.readAll().toStdString(); });
     QObject::connect(&Socket, &QTcpSocket::disconnected, [this] { Closed = true; });
+    if (Local) Socket.bind(QHostAddress(QString(Local)));
     Socket.connectToHost(QHostAddress::LocalHost, Port);
   }
   void Send(const std::string& Text) { Socket.write(Text.data(), qint64(Text.size())); }
@@ -94,8 +97,8 @@ class RelayTest : public LoadTest {
     Relay.toggleRelayServer(false);
     ASSERT_TRUE(Relay.Listening());
   }
-  std::unique_ptr<TRawClient> Connect() {
-    auto C = std::make_unique<TRawClient>(Relay.ServerPort());
+  std::unique_ptr<TRawClient> Connect(const char* Local = nullptr) {
+    auto C = std::make_unique<TRawClient>(Relay.ServerPort(), Local);
     const int Before = Relay.ClientCount();
     EXPECT_TRUE(PumpUntil([&] { return C->Received.find("\r\n") != std::string::npos || C->Closed; }, 5000));
     (void)Before;
@@ -216,6 +219,99 @@ TEST_F(RelayTest, StalledClientIsClosedAtTheCap) {
   bool Logged = false;
   for (const auto& D : Debug) Logged |= D.rfind("*** RelayServer closed 127.0.0.1", 0) == 0;
   EXPECT_TRUE(Logged);
+}
+
+bool Logged(const std::vector<std::string>& Debug, const std::string& Prefix) {
+  for (const auto& D : Debug)
+    if (D.rfind(Prefix, 0) == 0) return true;
+  return false;
+}
+
+// Requests from three peers in one turn of the event loop: one snapshot,
+// compressed once, goes to all three.
+TEST_F(RelayTest, RequestsOfOneMomentShareOneSnapshot) {
+  Listen();
+  TMemoryStream Expected;
+  ASSERT_TRUE(SaveSessionSnapshot(Expected));
+  std::vector<std::unique_ptr<TRawClient>> Peers;
+  for (const char* Local : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) Peers.push_back(Connect(Local));
+  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 3; }, 2000));
+  for (auto& P : Peers) P->Send("$GETSESSION COMPRESSED\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return Peers[0]->Closed && Peers[1]->Closed && Peers[2]->Closed; }, 5000));
+  std::string First;
+  for (auto& P : Peers) {
+    int64_t Size = 0;
+    const std::string Packed = SnapshotOf(P->Received, Size);
+    ASSERT_EQ(int64_t(Packed.size()), Size);
+    if (First.empty()) First = Packed;
+    EXPECT_EQ(Packed, First);
+    EXPECT_EQ(P->Received.substr(P->Received.size() - 20), "TRANSFER COMPLETE.\r\n");
+  }
+  TMemoryStream In(std::vector<uint8_t>(First.begin(), First.end())), Out;
+  DecompressStream(In, Out);
+  EXPECT_EQ(Out.Bytes(), Expected.Bytes());
+  EXPECT_EQ(Relay.SnapshotsCompressed(), 1);
+  for (size_t Slot = 1; Slot < Relay.SessionStreamSlots(); ++Slot) EXPECT_FALSE(Relay.SlotInUse(Slot));
+}
+
+// A peer gets one request served at a time: a second connection asking
+// while the first is sent is closed unanswered; the first goes on.
+TEST_F(RelayTest, OneRequestPerPeerAtATime) {
+  Listen();
+  Relay.SnapshotChunk = 16;
+  auto A = Connect();
+  auto B = Connect();
+  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 2; }, 2000));
+  // Both at once: the first one read is served, the other refused.
+  A->Send("$GETSESSION COMPRESSED\r\n");
+  B->Send("$GETSESSION COMPRESSED\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return A->Closed && B->Closed; }, 5000));
+  if (A->Received.find("SIZE:") == std::string::npos) std::swap(A, B);
+  EXPECT_TRUE(B->Received == "Korvane Relay Server\r\n") << B->Received.size() << " bytes";
+  EXPECT_TRUE(Logged(Debug, "*** RelayServer refused a session request of 127.0.0.1"));
+  EXPECT_NE(A->Received.find("TRANSFER COMPLETE.\r\n"), std::string::npos);
+  // Once served, the peer may ask again.
+  auto C = Connect();
+  C->Send("$GETSESSION COMPRESSED\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return C->Closed; }, 5000));
+  EXPECT_NE(C->Received.find("TRANSFER COMPLETE.\r\n"), std::string::npos);
+}
+
+// The snapshot goes out a chunk at a time from the one shared buffer, so a
+// client's send buffer never holds it whole; lines replayed meanwhile follow
+// it intact.
+TEST_F(RelayTest, SnapshotGoesInChunksWithReplayedLinesAfterIt) {
+  Listen();
+  Relay.SnapshotChunk = 16;
+  auto A = Connect();
+  A->Send("$GETSESSION COMPRESSED\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return A->Received.find("SIZE:") != std::string::npos; }, 3000));
+  Relay.ForwardAll("$F,replayed\r\n");
+  Relay.ForwardLive("$F,live\r\n");  // the live forwarding skips it
+  ASSERT_TRUE(PumpUntil([&] { return A->Closed; }, 5000));
+  int64_t Size = 0;
+  const std::string Packed = SnapshotOf(A->Received, Size);
+  ASSERT_EQ(int64_t(Packed.size()), Size);
+  TMemoryStream In(std::vector<uint8_t>(Packed.begin(), Packed.end())), Out;
+  EXPECT_NO_THROW(DecompressStream(In, Out));
+  const size_t End = A->Received.find("SIZE:") + std::to_string(Size).size() + 7 + size_t(Size);
+  EXPECT_EQ(A->Received.substr(End), "$F,replayed\r\nTRANSFER COMPLETE.\r\n");
+  EXPECT_GT(Size, 64);
+  EXPECT_LE(Relay.LargestBacklog(), 64);
+}
+
+// Clients beyond the cap are closed at connect.
+TEST_F(RelayTest, ClientsBeyondTheCapAreRefused) {
+  Listen();
+  Relay.MaxClients = 2;
+  auto A = Connect();
+  auto B = Connect();
+  auto C = std::make_unique<TRawClient>(Relay.ServerPort());
+  ASSERT_TRUE(PumpUntil([&] { return C->Closed; }, 3000));
+  EXPECT_EQ(C->Received, "");
+  EXPECT_EQ(Relay.ClientCount(), 2);
+  EXPECT_FALSE(A->Closed);
+  EXPECT_TRUE(Logged(Debug, "*** RelayServer refused peer 127.0.0.1: 2 clients connected already"));
 }
 
 TEST_F(RelayTest, RelayPortEqualToALocalFeedTurnsItOff) {
@@ -385,6 +481,30 @@ TEST_F(SessionRequestTest, HostileServerFreesThePump) {
     EXPECT_EQ(LiveCompetitors.size(), 3u);
     PumpFor(20);
   }
+}
+
+// A server that sends a byte now and then keeps the idle timer from ever
+// running out: the whole request still ends at its deadline.
+TEST_F(SessionRequestTest, TricklingServerMeetsTheDeadline) {
+  TScriptedServer Server;
+  Server.Chunks = {"SIZE:100000\r\n"};
+  Server.CloseAfter = false;
+  Client.IdleMs = 300;
+  Client.DeadlineMs = 600;
+  QTimer Drip;
+  QObject::connect(&Drip, &QTimer::timeout, [&] {
+    if (Server.Peer) Server.Peer->write("x");
+  });
+  Request(Server);
+  Drip.start(50);
+  ASSERT_TRUE(PumpUntil([&] { return !Client.Transferring(); }, 5000));
+  Drip.stop();
+  EXPECT_GT(Client.ReceivedSize(), 0);
+  EXPECT_LT(Client.ReceivedSize(), 100000);
+  EXPECT_FALSE(Main.ProcessingInput());
+  EXPECT_TRUE(HasAnnouncement("Get Session - Error: the session did not arrive within 600 ms"));
+  EXPECT_TRUE(HasAnnouncement("Get Session Aborted @ "));
+  EXPECT_EQ(Loads, 0);
 }
 
 TEST_F(SessionRequestTest, AbortWhileReceiving) {

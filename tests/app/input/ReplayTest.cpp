@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -353,6 +356,11 @@ TEST_F(ReplayTest, JumpToDuringAFastReplayRestartsTheMapTimer) {
 
 class ReplayZipTest : public ReplayTest {
  protected:
+  void SetUp() override {
+    ReplayTest::SetUp();
+    ASSERT_TRUE(Unpacked.isValid());
+    Replay.ExtractFolder = Unpacked.path().toStdString();
+  }
   std::string Zip(const std::string& Name, const std::vector<std::pair<std::string, std::string>>& Entries) {
     TZipWriter W;
     EXPECT_TRUE(W.Create(Path(Name)));
@@ -360,8 +368,24 @@ class ReplayZipTest : public ReplayTest {
     EXPECT_TRUE(W.Close());
     return Path(Name);
   }
+  // The names in the archives' folder, archives left out.
+  std::vector<std::string> BesideTheArchives() const {
+    std::vector<std::string> Names;
+    for (const auto& E : std::filesystem::directory_iterator(Dir.path().toStdString()))
+      if (E.path().extension() != ".zip") Names.push_back(E.path().filename().string());
+    return Names;
+  }
+  size_t UnpackFolders() const {
+    size_t N = 0;
+    for (const auto& E : std::filesystem::directory_iterator(Replay.ExtractFolder)) N += E.is_directory() ? 1 : 0;
+    return N;
+  }
+  QTemporaryDir Unpacked;
 };
 
+// The chosen log is unpacked alone into a private folder of its own, which
+// goes when the file is closed; the dialog comes back to the archive's
+// folder.
 TEST_F(ReplayZipTest, OpensTheLogEntry) {
   const struct {
     std::vector<std::pair<std::string, std::string>> Entries;
@@ -380,16 +404,54 @@ TEST_F(ReplayZipTest, OpensTheLogEntry) {
     if (!*C.Opened) Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
     Replay.LoadFile();
     EXPECT_TRUE(Prompts.AllAnswered());
+    EXPECT_TRUE(BesideTheArchives().empty());
     if (*C.Opened) {
       ASSERT_TRUE(Replay.FileOpen());
-      EXPECT_EQ(Replay.FileName(), Path(C.Opened));
+      const std::string Name = Replay.FileName();
+      const std::string Folder = Name.substr(0, Name.size() - std::strlen(C.Opened) - 1);
+      EXPECT_EQ(Name.substr(Folder.size() + 1), C.Opened);
+      EXPECT_EQ(std::filesystem::path(Folder).parent_path().string(), Replay.ExtractFolder);
+      EXPECT_EQ(std::filesystem::status(Folder).permissions(), std::filesystem::perms::owner_all);
       EXPECT_EQ(Prompts.Asked(TPromptKind::OpenFile)[0].Caption, "Open Replay File");
+      EXPECT_EQ(Replay.ReplayFolder, Path(""));
+      // Only the log was unpacked.
+      size_t Files = 0;
+      for (const auto& E : std::filesystem::recursive_directory_iterator(Folder)) Files += E.is_regular_file();
+      EXPECT_EQ(Files, 1u);
       Replay.ClosePlaybackFile();
+      EXPECT_FALSE(std::filesystem::exists(Folder));
     } else {
       EXPECT_FALSE(Replay.FileOpen());
       EXPECT_EQ(Prompts.Asked(TPromptKind::OpenFile).size(), 2u);
     }
+    EXPECT_EQ(UnpackFolders(), 0u);
   }
+}
+
+// Files of the archive named like the program's own never replace those
+// beside the archive.
+TEST_F(ReplayZipTest, NothingBesideTheArchiveIsReplaced) {
+  {
+    std::ofstream(Path("Korvane.ini")) << "[Application]\r\nmine=1\r\n";
+    std::ofstream(Path("logging.config")) << "[FTP]\r\nHost=mine\r\n";
+  }
+  const std::string Archive = Zip("theirs.zip", {{"Korvane.ini", "[Application]\r\ntheirs=1\r\n"},
+                                                 {"logging.config", "[FTP]\r\nHost=theirs\r\n"},
+                                                 {"race.log", "$F|Elapsed=4\r\n"}});
+  Prompts.Expect(TPromptAnswer::OpenFile(Archive));
+  Replay.LoadFile();
+  ASSERT_TRUE(Replay.FileOpen());
+  std::ifstream Ini(Path("Korvane.ini")), Config(Path("logging.config"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Ini), {}), "[Application]\r\nmine=1\r\n");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Config), {}), "[FTP]\r\nHost=mine\r\n");
+  // Another file opened: the first one's folder goes.
+  const std::string First = Replay.FileName();
+  const std::string Plain = WriteLog("plain.log", {"$F|Elapsed=5"});
+  Prompts.Expect(TPromptAnswer::OpenFile(Plain));
+  Replay.LoadFile();
+  EXPECT_EQ(Replay.FileName(), Plain);
+  EXPECT_FALSE(std::filesystem::exists(First));
+  EXPECT_EQ(UnpackFolders(), 0u);
 }
 
 // Names that leave the folder are never written nor opened.
@@ -399,11 +461,10 @@ TEST_F(ReplayZipTest, HostileNamesAreRefused) {
   Prompts.Expect(TPromptAnswer::OpenFile(Archive));
   Replay.LoadFile();
   ASSERT_TRUE(Replay.FileOpen());
-  EXPECT_EQ(Replay.FileName(), Path("good.txt"));
+  EXPECT_EQ(std::filesystem::path(Replay.FileName()).filename(), "good.txt");
   EXPECT_FALSE(std::filesystem::exists(Dir.path().toStdString() + "/../escape.log"));
-  bool Reported = false;
-  for (const auto& D : Debug) Reported |= D.find("refused") != std::string::npos;
-  EXPECT_TRUE(Reported);
+  EXPECT_FALSE(std::filesystem::exists(Replay.ExtractFolder + "/../escape.log"));
+  EXPECT_TRUE(BesideTheArchives().empty());
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
@@ -368,7 +370,10 @@ TEST_F(UpdaterTest, ProgramOfAnotherNameIsLeftWhereItLies) {
   EXPECT_EQ(ReadAll(Exe), "old program");
 }
 
-TEST_F(UpdaterTest, ReadOnlyProgramFolderAsksForElevation) {
+// A program folder this user cannot write: the install says so and ends;
+// no elevated copy is started (it could not find this user's download,
+// settings and key) and the program runs on as it was.
+TEST_F(UpdaterTest, ReadOnlyProgramFolderEndsTheInstallWithAMessage) {
   if (::geteuid() == 0) {
     // An administrator writes anywhere: the folder refuses through the seam.
     Settings.Rename = [this](const char* From, const char*) {
@@ -382,45 +387,105 @@ TEST_F(UpdaterTest, ReadOnlyProgramFolderAsksForElevation) {
     fs::permissions(Root + "prog", fs::perms::owner_read | fs::perms::owner_exec);
   }
   Offer("prog", NewProgramBytes());
-  EXPECT_EQ(Install(), TInstallEnd::RestartElevated);
+  EXPECT_EQ(Install(), TInstallEnd::Ended);
   EXPECT_TRUE(Out.Has("*** Previous version found. Rename previous version to backup file from: " + Exe + " to " + Exe +
                       "_V3.1.0.7 failed."));
   EXPECT_TRUE(Out.HasPart("*** Rename downloaded file from: "));
-  EXPECT_TRUE(Out.Has("Restarting application in Administrator Mode."));
-  // The restart goes through the program's own elevated start, as the main
-  // window wires it; only the system's elevation program is a stand-in: a
-  // script named "pkexec" first on the search path, which notes what it was
-  // asked to start.
+  EXPECT_TRUE(Out.Has("Please Run As administrator to update the software."));
+  EXPECT_FALSE(Out.HasPart("Restarting application"));
+  ASSERT_EQ(Out.Messages.size(), 1u);
+  EXPECT_EQ(Out.Messages[0], "The update could not be put in place: " + Root +
+                                 "prog cannot be written by this user. Start the program as a user who may write that "
+                                 "folder and install the update again.");
+  EXPECT_EQ(ReadAll(Exe), "old program");
+  EXPECT_TRUE(fs::is_empty(Root + "staging"));
   bool Ended = false, Saved = false;
   TRestartHooks Hooks;
   Hooks.SaveBeforeRestart = [&] { Saved = true; };
-  Hooks.RunElevated = [](const std::string& P, const std::string& A) { return ::RunElevated(P, A); };
   Hooks.Terminate = [&] { Ended = true; };
-  const std::string SavedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  struct TRestorePath {
-    std::string Path;
-    ~TRestorePath() { ::setenv("PATH", Path.c_str(), 1); }
-  } RestorePath{SavedPath};
-  // No elevation program on the system: nothing starts, this copy runs on.
-  fs::create_directories(Root + "nobin");
-  ::setenv("PATH", (Root + "nobin").c_str(), 1);
-  FinishInstall(TInstallEnd::RestartElevated, Core(), Hooks);
+  FinishInstall(TInstallEnd::Ended, Core(), Hooks);
   EXPECT_FALSE(Saved);
   EXPECT_FALSE(Ended);
-  // One that starts the copy: the settings are saved, this one ends.
-  fs::create_directories(Root + "bin");
-  const std::string Asked = Root + "asked.txt";
-  WriteAll(Root + "bin/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + Asked + ".tmp\" && mv \"" + Asked +
-                                    ".tmp\" \"" + Asked + "\"\n");
-  fs::permissions(Root + "bin/pkexec", fs::perms::owner_all);
-  ::setenv("PATH", (Root + "bin:/usr/bin:/bin").c_str(), 1);
-  FinishInstall(TInstallEnd::RestartElevated, Core(), Hooks);
-  EXPECT_TRUE(Saved);
-  EXPECT_TRUE(Ended);
-  // The stand-in runs as a process of its own: its note is waited for.
-  for (int I = 0; I < 1000 && !fs::exists(Asked); ++I) ::usleep(10000);
-  EXPECT_EQ(ReadAll(Asked), Exe + "\nINSTALLING\n");
-  EXPECT_EQ(ReadAll(Exe), "old program");
+}
+
+// Every request ends at its time limit or its size cap, however the server
+// answers; what a refused download left is removed.
+TEST_F(UpdaterTest, TransfersEndAtTheirLimits) {
+  const std::string Version = VersionFile("3.2.0.0", "prog");
+  const struct {
+    const char* Name;
+    std::function<void()> Serve;
+    bool Checked;     // the check reads the version file
+    const char* Why;  // part of the download's message ("" = no download)
+  } Cases[] = {
+      {"stalled version file", [&] { Server.ServeStalled("/updates/prog.txt", "[Updater]\r\n", 5000); }, false, ""},
+      {"huge version file", [&] { ServeVersionFile(Version + std::string(70000, ';') + "\r\n"); }, false, ""},
+      {"stalled download",
+       [&] {
+         ServeVersionFile(Version);
+         Server.ServeStalled("/files/prog", "part", 100000);
+       },
+       true, "Could not download "},
+      {"huge download",
+       [&] {
+         ServeVersionFile(Version);
+         Server.Serve("/files/prog", 200, std::string(3000, 'a'));
+       },
+       true, "larger than 2000 bytes"},
+      {"huge download without a length",
+       [&] {
+         ServeVersionFile(Version);
+         Server.ServeWithoutLength("/files/prog", std::string(3000, 'a'));
+       },
+       true, "larger than 2000 bytes"},
+  };
+  Settings.RequestTimeoutMs = 700;
+  Settings.MaxDownloadBytes = 2000;
+  Settings.Net.StallTimeoutMs = 60000;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FCore.reset();
+    Out = {};
+    C.Serve();
+    EXPECT_EQ(Run<bool>([&] { return Core().CheckUpdate(false); }), C.Checked);
+    if (!C.Checked) {
+      EXPECT_TRUE(Out.HasPart("Could not reach update server: "));
+      continue;
+    }
+    EXPECT_FALSE(Run<bool>([&] { return Core().DownloadUpdate(); }));
+    ASSERT_FALSE(Out.Messages.empty());
+    EXPECT_NE(Out.Messages.back().find(C.Why), std::string::npos) << Out.Messages.back();
+    EXPECT_FALSE(fs::exists(Root + "downloads/prog.tmp"));
+    EXPECT_FALSE(fs::exists(Root + "downloads/prog"));
+  }
+}
+
+// The abort flag ends a running transfer at once, long before any limit.
+TEST_F(UpdaterTest, AbortEndsARunningDownload) {
+  Settings.RequestTimeoutMs = 3600000;
+  Settings.Net.StallTimeoutMs = 3600000;
+  ServeVersionFile(VersionFile("3.2.0.0", "prog"));
+  Server.ServeStalled("/files/prog", "part", 100000);
+  ASSERT_TRUE(Run<bool>([&] { return Core().CheckUpdate(false); }));
+  std::atomic<bool> Abort{false};
+  Core().SetAbort(&Abort);
+  std::optional<bool> Done;
+  Worker.Run<bool>([&](const std::atomic<bool>&) { return Core().DownloadUpdate(); }, [&](bool R) { Done = R; });
+  QElapsedTimer T;
+  T.start();
+  const auto Asked = [&] {
+    for (const std::string& R : Server.Requests())
+      if (R == "/files/prog") return true;
+    return false;
+  };
+  while (!Asked() && T.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(Asked()) << "the download did not start";
+  for (int I = 0; I < 20; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Abort = true;
+  while (!Done && T.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(Done.has_value());
+  EXPECT_FALSE(*Done);
+  EXPECT_FALSE(fs::exists(Root + "downloads/prog.tmp"));
 }
 
 TEST_F(UpdaterTest, NewFileMissingAfterTheRenamesRestoresTheBackup) {

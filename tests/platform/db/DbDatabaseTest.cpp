@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 #include "platform/db/DbQuery.h"
@@ -409,6 +410,40 @@ TEST(DbDatabaseFiles, RenameMovesTheFileWithItsLogAndKeepsEveryRow) {
   db.Close();
   EXPECT_TRUE(DbDatabase::DeleteDatabaseFile(to));
   EXPECT_FALSE(DbDatabase::FileExists(to));
+}
+
+// Only regular journal files go with a deleted database: a folder or a link
+// of that name, and what the link points to, stay.
+TEST(DbDatabaseFiles, DeleteTakesOnlyPlainJournalFiles) {
+  TempDir dir;
+  const std::string db = dir.File("old.abs"), outside = dir.File("outside.txt");
+  std::ofstream(outside) << "not ours";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    bool removed;
+  } cases[] = {
+      {"plain files", [](const std::string& p) { std::ofstream(p) << "journal"; }, true},
+      {"empty folders", [](const std::string& p) { std::filesystem::create_directory(p); }, false},
+      {"links", [&](const std::string& p) { std::filesystem::create_symlink(outside, p); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(DbDatabase::CreateDatabaseFile(db));
+    for (const char* suffix : {"-wal", "-shm"}) c.make(db + suffix);
+    EXPECT_TRUE(DbDatabase::DeleteDatabaseFile(db));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(db)));
+    for (const char* suffix : {"-wal", "-shm"}) {
+      EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(db + suffix)), c.removed) << suffix;
+      std::error_code ec;
+      std::filesystem::remove(db + suffix, ec);
+    }
+    EXPECT_TRUE(std::filesystem::exists(outside));
+  }
+  // A folder named like the database is no database file to delete.
+  std::filesystem::create_directory(db);
+  EXPECT_FALSE(DbDatabase::DeleteDatabaseFile(db));
+  EXPECT_TRUE(std::filesystem::is_directory(db));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -94,6 +95,41 @@ TEST(GridCsv, FileNameGetsCsvAndTextIsWindows1252) {
     EXPECT_EQ(ReadFile(Dir.Path + "/results.csv"), "Caf\xe9,1\r\n");
   }
   ::chmod(Dir.Path.c_str(), 0700);
+}
+
+// Whatever lies under the temporary name: a link is never written through,
+// a left-over file is replaced, and a folder refuses the write untouched.
+TEST(GridCsv, TemporaryNameIsMadeAnew) {
+  TempDir Dir;
+  const std::string Victim = Dir.Path + "/victim.txt";
+  const std::string Temp = Dir.Path + "/results.csv.tmp~";
+  std::ofstream(Victim) << "keep me";
+  const struct {
+    const char* Name;
+    std::function<void()> Plant;
+    bool Written;
+  } Cases[] = {
+      {"link to another file", [&] { std::filesystem::create_symlink(Victim, Temp); }, true},
+      {"dangling link", [&] { std::filesystem::create_symlink(Dir.Path + "/nowhere/x", Temp); }, true},
+      {"left-over file", [&] { std::ofstream(Temp) << "old part"; }, true},
+      {"folder", [&] { std::filesystem::create_directory(Temp); }, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove(Dir.Path + "/results.csv");
+    C.Plant();
+    std::string Error;
+    EXPECT_EQ(WriteCsvFile(Dir.Path + "/results", "a,b\r\n", &Error), C.Written) << Error;
+    EXPECT_EQ(ReadFile(Victim), "keep me");
+    if (C.Written) {
+      EXPECT_EQ(ReadFile(Dir.Path + "/results.csv"), "a,b\r\n");
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Temp)));
+    } else {
+      EXPECT_NE(Error.find("results.csv"), std::string::npos);
+      EXPECT_TRUE(std::filesystem::is_directory(Temp));
+      std::filesystem::remove(Temp);
+    }
+  }
 }
 
 TEST(CellMarkers, DataCellsOfDigitsLoseTheirMarkerLettersOnce) {

@@ -226,4 +226,43 @@ TEST_F(DataFolderSetupTest, CleaningErasesVersionsButApplicationAndSparesTheRunn
   EXPECT_EQ(Registry->ReadString(Versions + "\\Application", "MapPath"), "/maps");
 }
 
+// The "_V" backup that replacing a version kept is that version's program
+// file too: cleaning with Yes deletes it. A "_V" file of another version's
+// number is no backup of that entry and stays; a backup that cannot be
+// deleted keeps its entry.
+TEST_F(DataFolderSetupTest, CleaningDeletesTheBackupsOfReplacedVersions) {
+  const std::string Exe = Dir + "/new/korvane";
+  WriteFile(Dir + "/a/korvane_V1.0.0.0", "backup 1.0");
+  WriteFile(Dir + "/b/korvane_V9.9.9.9", "not this entry's backup");
+  WriteFile(Dir + "/c/korvane", "copy 1.2");
+  Register("1.0.0.0", Dir + "/a/korvane_V1.0.0.0");
+  Register("1.1.0.0", Dir + "/b/korvane_V9.9.9.9");
+  Register("1.2.0.0", Dir + "/c/korvane");
+  const bool CanSeal = ::geteuid() != 0;  // root deletes in a read-only folder
+  if (CanSeal) {
+    WriteFile(Dir + "/d/korvane_V1.3.0.0", "backup 1.3");
+    Register("1.3.0.0", Dir + "/d/korvane_V1.3.0.0");
+    ::chmod((Dir + "/d").c_str(), 0500);
+  }
+  const TDataFolderSetup S = SetupFor(Exe);
+  Register("2.0.0.0", Exe);
+  EXPECT_TRUE(CleanVersionRegistrations(S, true));
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/a/korvane_V1.0.0.0"));
+  EXPECT_TRUE(std::filesystem::exists(Dir + "/b/korvane_V9.9.9.9"));
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/c/korvane"));
+  std::vector<std::string> Kept{"2.0.0.0"};
+  if (CanSeal) {
+    ::chmod((Dir + "/d").c_str(), 0700);
+    EXPECT_TRUE(std::filesystem::exists(Dir + "/d/korvane_V1.3.0.0"));
+    Kept = {"1.3.0.0", "2.0.0.0"};
+  }
+  EXPECT_EQ(Registry->SubKeys(Versions), Kept);
+  // Answered No: the backups stay, and so the entries go.
+  WriteFile(Dir + "/a/korvane_V1.0.0.0", "backup 1.0");
+  Register("1.0.0.0", Dir + "/a/korvane_V1.0.0.0");
+  EXPECT_TRUE(CleanVersionRegistrations(S, false));
+  EXPECT_TRUE(std::filesystem::exists(Dir + "/a/korvane_V1.0.0.0"));
+  EXPECT_EQ(Registry->SubKeys(Versions), std::vector<std::string>{"2.0.0.0"});
+}
+
 }  // namespace

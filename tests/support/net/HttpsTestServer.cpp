@@ -38,6 +38,12 @@ void THttpsTestServer::ServeWithoutLength(const std::string& Path, const std::st
   FAnswers[Path] = TAnswer{200, Body, false};
 }
 
+void THttpsTestServer::ServeStalled(const std::string& Path, const std::string& Body, int64_t Length) {
+  TAnswer A{200, Body};
+  A.Stall = Length;
+  FAnswers[Path] = A;
+}
+
 void THttpsTestServer::Answer(QSslSocket* Socket) {
   QByteArray Request = Socket->property("request").toByteArray() + Socket->readAll();
   Socket->setProperty("request", Request);
@@ -56,6 +62,11 @@ void THttpsTestServer::Answer(QSslSocket* Socket) {
                                : QByteArray()) +
                      "\r\n" + QByteArray::fromStdString(A.Body);
   Socket->setProperty("request", QByteArray());
+  if (A.Stall >= 0) {
+    Socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(A.Stall) +
+                  "\r\n\r\n" + QByteArray::fromStdString(A.Body));
+    return;
+  }
   Socket->write(Reply);
   Socket->disconnectFromHost();
 }

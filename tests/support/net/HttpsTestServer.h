@@ -12,6 +12,7 @@
 
 #include <QSslServer>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ class THttpsTestServer : public QObject {
   // The same without a "Content-Length" header (the body ends with the
   // connection).
   void ServeWithoutLength(const std::string& Path, const std::string& Body);
+  // Announces Length bytes, sends Body and then holds the connection
+  // without sending more (a server that stalls).
+  void ServeStalled(const std::string& Path, const std::string& Body, int64_t Length);
   int Port() const { return FPort; }
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(FPort); }
   const std::vector<std::string>& Requests() const { return FRequests; }
@@ -38,6 +42,7 @@ class THttpsTestServer : public QObject {
     int Status = 404;
     std::string Body;
     bool Length = true;
+    int64_t Stall = -1;  // the announced length of a stalled answer (-1 = none)
   };
   void Answer(QSslSocket* Socket);
 

@@ -100,4 +100,38 @@ TEST_F(UpdaterWindowTest, FailedCheckShowsNoMessage) {
   EXPECT_TRUE(W.mmoUpdate->toPlainText().contains("Could not reach update server: "));
 }
 
+// Stopping the updater (as the shut-down does) while a download stalls
+// ends the transfer: Stop returns without waiting for any limit, and the
+// half-received file is gone.
+TEST_F(UpdaterWindowTest, StopEndsAStalledDownload) {
+  Server->Serve("/updates/prog.txt", 200,
+                "[Updater]\r\nVersion=1.2.0.0\r\ndate=03/04/2026\r\nURL=" + Server->BaseUrl() + "/files/prog\r\n");
+  Server->ServeStalled("/files/prog", "part of a program", 1000000);
+  S.RequestTimeoutMs = 3600000;
+  S.Net.StallTimeoutMs = 3600000;
+  TZDWUpdater W(S, Prompts, {});
+  W.CheckUpdate();
+  WaitIdle(W);
+  ASSERT_TRUE(W.btnDownloadUpdate->isEnabled());
+  W.btnDownloadUpdate->click();
+  QElapsedTimer T;
+  T.start();
+  const auto Asked = [&] {
+    for (const std::string& R : Server->Requests())
+      if (R == "/files/prog") return true;
+    return false;
+  };
+  while (!Asked() && T.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(Asked());
+  for (int I = 0; I < 20; ++I) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(W.Idle());
+  W.Stop();
+  EXPECT_TRUE(W.Idle());
+  EXPECT_FALSE(std::filesystem::exists(PathOf("downloads/prog.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("downloads/prog")));
+  // No step runs after the stop.
+  W.CheckUpdate();
+  EXPECT_TRUE(W.Idle());
+}
+
 }  // namespace

@@ -107,6 +107,43 @@ TEST_F(CarCommandsTest, ClassItemNames) {
   for (const auto& [Class, Name] : Cases) EXPECT_EQ(TMainController::ClassItemName(Class), Name);
 }
 
+// A class named like an option ("ShowMinutes" makes "mnuShowMinutes") gets
+// an item name of its own: clicking it never flips the option, its check is
+// kept in "ClassMenus.ini" only, and the main settings neither save nor
+// restore it.
+TEST_F(CarCommandsTest, ClassNamedLikeAnOptionNeverTakesTheOptionsItem) {
+  AddCar("1", "ShowMinutes");
+  AddCar("2", "GTD");
+  const TMenuItem Option = Item("mnuShowMinutes");
+  ASSERT_NE(Option, NoMenuItem);
+  const bool Before = Menu.Checked(Option);
+  for (const char* Popup : {kResultsPopupRoot, kLiveSectionsPopupRoot}) Main.FillClassesSubMenu(Item(Popup));
+  const TMenuItem Class = Menu.Children(Item("mnuClasses")).at(2);
+  EXPECT_EQ(Menu.Caption(Class), "ShowMinutes");
+  EXPECT_EQ(Menu.Name(Class), "mnuShowMinutes_Class");
+  EXPECT_EQ(Menu.Name(Menu.Children(Item("mnuLiveSectionClasses")).at(2)), "mnuShowMinutes_Class");
+  EXPECT_EQ(Item("mnuShowMinutes"), Option);
+
+  Menu.Trigger(Class);
+  EXPECT_FALSE(Menu.Checked(Class));
+  EXPECT_EQ(Menu.Checked(Option), Before);
+  const IniFile Classes(Folder.File("ClassMenus.ini"));
+  EXPECT_TRUE(Classes.ValueExists("frmMain", "mnuShowMinutes_Class"));
+  EXPECT_FALSE(Classes.ReadBool("frmMain", "mnuShowMinutes_Class", true));
+  EXPECT_FALSE(Classes.ValueExists("frmMain", "mnuShowMinutes"));
+
+  IniFile Saved(Folder.File("saved.ini"));
+  Main.SaveMenuChecks(Saved, "frmMain");
+  EXPECT_EQ(Saved.ReadBool("frmMain", "mnuShowMinutes", !Before), Before);
+  EXPECT_FALSE(Saved.ValueExists("frmMain", "mnuShowMinutes_Class"));
+  EXPECT_FALSE(Saved.ValueExists("frmMain", "mnuGTD"));
+  // A main settings file that names a class item does not check it.
+  Saved.WriteBool("frmMain", "mnuShowMinutes_Class", true);
+  Main.LoadMenuChecks(Saved, "frmMain");
+  EXPECT_FALSE(Menu.Checked(Class));
+  EXPECT_EQ(Menu.Checked(Option), Before);
+}
+
 TEST_F(CarCommandsTest, ClassMenusFollowTheClassesOfARecordedWeekend) {
   TRecordedFeed Feed("club_weekend_session_changes.txt");
   ASSERT_TRUE(Feed.Open());
@@ -205,6 +242,10 @@ TEST_F(CarCommandsTest, OverRideAverageLaptime) {
       {"95.250", "96.500", 95250, "OverRide Average Laptime [95.250]"},
       {" 1:35.5 ", "95.250", 95500, "OverRide Average Laptime [95.500]"},
       {"not a time", "95.500", 95500, "OverRide Average Laptime [95.500]"},
+      // Unreadable answers with ":" keep the value too.
+      {"1:xx", "95.500", 95500, "OverRide Average Laptime [95.500]"},
+      {"a:b:c", "95.500", 95500, "OverRide Average Laptime [95.500]"},
+      {"1:", "95.500", 95500, "OverRide Average Laptime [95.500]"},
       {"0", "95.500", 0, "OverRide Average Laptime"},
       // The box offers the rolling average again; an answer that is no number
       // leaves the value as it was before the command, not at the preset.

@@ -144,7 +144,7 @@ using ClassItemTest = ShellTest;
 
 TEST_F(ClassItemTest, AClassNamedLikeAMenuItemStillFiltersTheClass) {
   Main.LoadProgramSettings({});
-  AddCar("1", "Classes");  // its item is named "mnuClasses", like the sub-menu
+  AddCar("1", "Classes");  // "mnuClasses" is the sub-menu's name: the item gets another
   AddCar("2", "GTD");
   Main.FillClassesSubMenu(Item(kResultsPopupRoot));
   const std::vector<TMenuItem> Children = Menu.Children(Item("mnuClasses"));
@@ -152,5 +152,6 @@ TEST_F(ClassItemTest, AClassNamedLikeAMenuItemStillFiltersTheClass) {
   TakeCalls();
   Menu.Trigger(Children[2]);
   EXPECT_FALSE(Menu.Checked(Children[2]));
-  EXPECT_EQ(TakeCalls().front(), "SetLapsToGoCaption(mnuClasses)") << "the option handler ran";
+  EXPECT_EQ(Menu.Name(Children[2]), "mnuClasses_Class");
+  EXPECT_EQ(TakeCalls().front(), "SetLapsToGoCaption(mnuClasses_Class)") << "the option handler ran";
 }
