@@ -640,7 +640,7 @@ int32_t TimeToLine(const TLapTimes& lap, const TCrossingInfo& crossing) {
 
 }  // namespace
 
-void SaveDefaultLapFile() {
+bool SaveDefaultLapFile(std::string* Error) {
   const TLapTimes& lap = ChooseDefaultLap();
   IniFile file(DefaultLapFileName());
   const size_t sectionCount = TrackData.SectionList.size();
@@ -668,5 +668,5 @@ void SaveDefaultLapFile() {
         file.WriteInteger(name, cls.Name, TimeToLine(*best, best->Crossings[i]));
     }
   }
-  file.UpdateFile();
+  return file.UpdateFile(Error);
 }

@@ -34,6 +34,7 @@
 #include "app/input/RelayServer.h"
 #include "app/input/Replay.h"
 #include "app/input/ReplayRemote.h"
+#include "app/input/SessionFiles.h"
 #include "app/input/SessionRequest.h"
 #include "app/shell/core/MainTexts.h"
 #include "app/shell/core/SessionStatus.h"
@@ -160,6 +161,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   tmrStatus->setInterval(1000);
   connect(tmrStatus, &QTimer::timeout, this, [this] { FCore->StatusTimer(); });
   WireWindows();
+  WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.
   if (HasCmdLineText("INSTALLING") || HasCmdLineText("UPDATING")) {
@@ -554,7 +556,7 @@ void TfrmMainWindow::WireReplayAndRelay() {
   On("mnuNewLogfile", [&R] { R.mnuNewLogfileClick(); });
   On("mnuRemoteControl", [this] { mnuRemoteControlClick(); });
   On("mnuRelayServer", [this] { FRelay->toggleRelayServer(true); });
-  On("mnuGetSession", [this] { FSessionRequest->mnuGetSessionClick(); });
+  On("mnuGetSession", [this] { mnuGetSessionClick(); });
 }
 
 void TfrmMainWindow::WireSessionCommands() {
@@ -1824,20 +1826,10 @@ void TfrmMainWindow::FormClose() {
   }
   if (HasCars && FCore->SessionSeen) {
     Closing("Korvane closing... Saving settings... Saving Session - ");
-    try {
-      if (WindowHooks.SaveSessionStream)
-        WindowHooks.SaveSessionStream();
-      else
-        SaveSessionFile(::DatabasesFolder + AutomaticSessionFileName());
-      if (WindowHooks.SaveDefaultLapFile)
-        WindowHooks.SaveDefaultLapFile();
-      else {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        SaveDefaultLapFile();
-      }
-    } catch (const std::exception& E) {
-      DebugLine(std::string("*** Error in SaveSessionStream: ") + E.what());
-    }
+    // The automatic name is a whole path already; each save logs and
+    // announces its own failure.
+    SaveSessionStream(false);
+    SaveDefaultLap();
   }
   // 12. - 18. No other thread uses the model, the buffer or the decoder now.
   FCore->PendingTimeCards.clear();
