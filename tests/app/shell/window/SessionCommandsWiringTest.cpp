@@ -17,6 +17,7 @@
 #include "app/displays/ResultsGridView.h"
 #include "app/importer/CsvImporterDialog.h"
 #include "app/input/InputThread.h"
+#include "app/input/RelayServer.h"
 #include "app/input/SessionRequest.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
@@ -188,9 +189,33 @@ TEST_F(SessionCommandsWiringTest, GetSessionOffersAndKeepsTheSavedServer) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Main->SessionRequest().Busy(); }, 5000));
   Main->Controller().saveProgramSettings();
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("ClientSocket", "Port", ""), "1");
-  EXPECT_TRUE(Main->SessionRequest().setTeamCar);
-  EXPECT_TRUE(Main->SessionRequest().AfterLoad);
   CloseQuietly();
+}
+
+// A whole session from this window's own relay: loaded, then the stored
+// team-car list applied to it.
+TEST_F(SessionCommandsWiringTest, GetSessionLoadsTheSnapshotAndTakesUpTheTeamCar) {
+  Seed("");
+  Start({"-offline"});
+  SeedSession();
+  Prompts.Expect(TPromptAnswer::Input("127.0.0.1"));
+  Prompts.Expect(TPromptAnswer::Input("0"));
+  Action("mnuRelayServer")->trigger();
+  ASSERT_TRUE(Main->Relay().Listening());
+  const std::string Port = std::to_string(Main->Relay().ServerPort());
+  Main->Controller().Settings.TeamCars = "7";
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TeamCarIndex = -1;
+  }
+  Prompts.Expect(TPromptAnswer::Query("127.0.0.1"));
+  Prompts.Expect(TPromptAnswer::Query(Port));
+  Action("mnuGetSession")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Announced("Session Processed: "); }, 20000)) << Said();
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  ASSERT_EQ(LiveCompetitors.size(), 1u);
+  EXPECT_EQ(TeamCarIndex, 0);
+  EXPECT_FALSE(Main->SessionRequest().Transferring());
 }
 
 TEST_F(SessionCommandsWiringTest, EntryListsAreSavedAndAskedForFromTheMenu) {
