@@ -754,7 +754,7 @@ int32_t TimeToLine(const TLapTimes& lap, const TCrossingInfo& crossing) {
 
 }  // namespace
 
-void SaveDefaultLapFile() {
+bool SaveDefaultLapFile(std::string* Error) {
   const TLapTimes& lap = ChooseDefaultLap();
   IniFile file(DefaultLapFileName());
   const size_t sectionCount = TrackData.SectionList.size();
@@ -782,5 +782,5 @@ void SaveDefaultLapFile() {
         file.WriteInteger(name, cls.Name, TimeToLine(*best, best->Crossings[i]));
     }
   }
-  file.UpdateFile();
+  return file.UpdateFile(Error);
 }

@@ -407,3 +407,52 @@ void TLiveSectionsView::DrawSplits(int Col, int Row, TCellLook& Look) {
   }
   ApplyCellStyle(S, FSplitsGrid.font().pointSize(), Look);
 }
+
+// ---- The popup's column commands -----------------------------------------
+
+void TLiveSectionsView::ResetSectionColumns() {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ::ResetSectionColumns(FLive.Layout, Options.Columns, TimeWidthForDigits(Options.Digits, Measure()));
+    FLive.Rows.clear();
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+  FLiveGrid.Invalidate();
+}
+
+void TLiveSectionsView::ShowColumnAsSpeed(int32_t Col, bool FromMenu) {
+  ReadOptions();
+  if (Col < 0 || Col >= FLive.ColCount()) return;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TColumnEntry& E = FLive.Layout.Columns[size_t(Col)];
+    E.Title = ShowAsSpeedTitle(E.Title);
+    FLive.Rows.clear();
+    if (FromMenu) SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+}
+
+void TLiveSectionsView::HideColumn(int32_t Col) {
+  ReadOptions();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (Col >= 0 && Col < FLive.ColCount()) FLive.Layout.Columns[size_t(Col)].Width = 0;
+    SetupFastestSplitsColumns(FSplits, FLive, Options);
+  }
+  SyncGrids();
+}
+
+int32_t TLiveSectionsView::FreezeColumns(int32_t Col) {
+  if (Col < 0 || Col >= FLiveGrid.ColCount()) return -1;
+  FLiveGrid.SetFixedCols(Col);
+  FSplitsGrid.SetFixedCols(Col);
+  return Col;
+}
+
+std::string TLiveSectionsView::ShowAsSpeedCaption(int32_t Col) const {
+  const bool Speed = Col >= 0 && Col < FLiveGrid.ColCount() && IsSpeedColumnTitle(FLiveGrid.Cell(Col, 0));
+  return Speed ? "Show Column As Time" : "Show Column As Speed";
+}

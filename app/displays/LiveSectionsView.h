@@ -78,6 +78,22 @@ class TLiveSectionsView : public QObject {
   int32_t LiveSectionsColumns() const { return FLive.ColCount(); }
   void SetLiveSectionsColumns(int32_t Count);
 
+  // The popup's column commands on the column the last press hit (Col < 0:
+  // nothing but the fastest splits columns again, where the command says so).
+  // "Reset Section Columns": the section columns rebuilt for the track.
+  void ResetSectionColumns();
+  // "Show Column as Speed": the title in its other form; from the menu item
+  // the fastest splits columns follow.
+  void ShowColumnAsSpeed(int32_t Col, bool FromMenu);
+  // "Hide Column": its width 0; the fastest splits columns in any case.
+  void HideColumn(int32_t Col);
+  // "Freeze Columns": the columns left of Col become fixed; the count, or
+  // -1 when nothing changed.
+  int32_t FreezeColumns(int32_t Col);
+  // The caption "Show Column as Speed" takes for a press on column Col:
+  // "Show Column As Time" on a speed column, "Show Column As Speed" else.
+  std::string ShowAsSpeedCaption(int32_t Col) const;
+
   const TLiveGrid& LiveModel() const { return FLive; }
   const TTextGrid& SplitsModel() const { return FSplits; }
 

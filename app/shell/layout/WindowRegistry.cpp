@@ -62,13 +62,18 @@ std::string ToggledClass(const std::string& Item) {
 }
 
 void TWindowRegistry::SetWindow(const std::string& Class, ILayoutWindow* Window) {
+  bool Known = false;
   for (auto& [C, W] : FWindows)
     if (C == Class) {
       W = Window;
-      return;
+      Known = true;
+      break;
     }
-  FWindows.emplace_back(Class, Window);
+  if (!Known) FWindows.emplace_back(Class, Window);
+  if (OnChanged) OnChanged();
 }
+
+bool TWindowRegistry::HasFactory(TWindowList L) const { return bool(FFactories[static_cast<size_t>(L)]); }
 
 ILayoutWindow* TWindowRegistry::Window(const std::string& Class) const {
   for (const auto& [C, W] : FWindows)
@@ -78,6 +83,7 @@ ILayoutWindow* TWindowRegistry::Window(const std::string& Class) const {
 
 void TWindowRegistry::SetFactory(TWindowList L, TFactory Factory) {
   FFactories[static_cast<size_t>(L)] = std::move(Factory);
+  if (OnChanged) OnChanged();
 }
 
 ILayoutWindow* TWindowRegistry::Create(TWindowList L, int32_t Tag) const {

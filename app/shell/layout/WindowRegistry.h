@@ -82,6 +82,9 @@ class TWindowRegistry {
   void SetWindow(const std::string& Class, ILayoutWindow* Window);
   ILayoutWindow* Window(const std::string& Class) const;
   void SetFactory(TWindowList List, TFactory Factory);
+  bool HasFactory(TWindowList List) const;
+  // Runs after a window or a factory was registered (or unregistered).
+  std::function<void()> OnChanged;
   // A new window of the kind (null without a factory or when it fails).
   ILayoutWindow* Create(TWindowList List, int32_t Tag) const;
   std::vector<ILayoutWindow*>& List(TWindowList L) { return FLists[static_cast<size_t>(L)]; }

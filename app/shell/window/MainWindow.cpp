@@ -36,6 +36,7 @@
 #include "app/input/RelayServer.h"
 #include "app/input/Replay.h"
 #include "app/input/ReplayRemote.h"
+#include "app/input/SessionFiles.h"
 #include "app/input/SessionRequest.h"
 #include "app/shell/core/MainTexts.h"
 #include "app/shell/core/SessionStatus.h"
@@ -171,6 +172,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   WireWindows();
   WireGraphWindows(*FWindows, *FCore, *FController, *ResultsView, *FPrompts, *this,
                    [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.
   // The copy that goes on serves the later copies' requests to come forward.
@@ -581,7 +583,7 @@ void TfrmMainWindow::WireReplayAndRelay() {
   On("mnuNewLogfile", [&R] { R.mnuNewLogfileClick(); });
   On("mnuRemoteControl", [this] { mnuRemoteControlClick(); });
   On("mnuRelayServer", [this] { FRelay->toggleRelayServer(true); });
-  On("mnuGetSession", [this] { FSessionRequest->mnuGetSessionClick(); });
+  On("mnuGetSession", [this] { mnuGetSessionClick(); });
 }
 
 void TfrmMainWindow::WireSessionCommands() {
@@ -1879,20 +1881,10 @@ void TfrmMainWindow::FormClose() {
   }
   if (HasCars && FCore->SessionSeen) {
     Closing("Korvane closing... Saving settings... Saving Session - ");
-    try {
-      if (WindowHooks.SaveSessionStream)
-        WindowHooks.SaveSessionStream();
-      else
-        SaveSessionFile(::DatabasesFolder + AutomaticSessionFileName());
-      if (WindowHooks.SaveDefaultLapFile)
-        WindowHooks.SaveDefaultLapFile();
-      else {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        SaveDefaultLapFile();
-      }
-    } catch (const std::exception& E) {
-      DebugLine(std::string("*** Error in SaveSessionStream: ") + E.what());
-    }
+    // The automatic name is a whole path already; each save logs and
+    // announces its own failure.
+    SaveSessionStream(false);
+    SaveDefaultLap();
   }
   // 12. - 18. No other thread uses the model, the buffer or the decoder now.
   FCore->PendingTimeCards.clear();

@@ -55,6 +55,8 @@ class TResultsGridView;
 class TLogUploader;
 class TNetWorker;
 class TSessionRequest;
+class TSessionFiles;
+class TProblemReporter;
 class TfrmReplayRemote;
 class TSingleInstance;
 struct TFeedWarningInput;
@@ -118,6 +120,24 @@ class TfrmMainWindow : public QMainWindow {
   void mnuRestoreSessionClick();
   // Help, "Populate Lap Data": laps led, then the flag periods.
   void PopulateLapData();
+  // ---- Session files and the session commands (CommandWiring.cpp) ---------
+  // "Load Session", "Save Session", "Load Telemetry".
+  TSessionFiles& SessionFiles() { return *FSessionFiles; }
+  // The session saved: from the menu with the save dialog, else (a session's
+  // close, the shut-down) under the automatic name. A failure is logged and
+  // announced; true when the session was saved.
+  bool SaveSessionStream(bool FromMenu);
+  // The default lap file of the track; a failure is logged and announced.
+  bool SaveDefaultLap();
+  // File, "Get Session" with the "ClientSocket" address and port of the
+  // settings, which take up what the user typed.
+  void mnuGetSessionClick();
+  // The items whose window (or the part that serves them) does not exist
+  // are disabled, the others enabled; run when a window registers, when a
+  // menu opens and with the display timer.
+  void UpdateItemAvailability();
+  // Why an item is disabled now ("" when it is enabled by this rule).
+  std::string MissingWindowOf(const std::string& Item) const;
   // The alert window of the restore ("Loading Session ..."), or null.
   QWidget* AlertWindow() const { return FAlert; }
   QAction* Item(const std::string& Name) const;
@@ -222,8 +242,6 @@ class TfrmMainWindow : public QMainWindow {
     std::function<void()> DisplayTimeCard;
     std::function<void(const std::string& Item)> LoadTemplate;  // "" = the main file as the layout
     std::function<void()> SaveTemplate;                         // empty: the main settings file is saved
-    std::function<void()> SaveSessionStream;
-    std::function<void()> SaveDefaultLapFile;
     // The replay reader: whether a log is open, its position and size, the
     // speed, and whether a replay is positioned.
     std::function<bool(int64_t& Position, int64_t& Size)> ReplayFile;
@@ -238,6 +256,10 @@ class TfrmMainWindow : public QMainWindow {
     // take the fastest splits reference chosen in "ppmFastestSplits": each
     // checks its "vs P1" item for "vs P1 Optimal" and applies its menu.
     std::function<void(bool VsP1)> SetMapsVsP1;
+    // The supplier feed window: whether its socket is connected, and a
+    // command sent through it ("Track Status" asks for the session status).
+    std::function<bool()> SupplierConnected;
+    std::function<void(const std::string& Command)> SupplierSendCommand;
   } WindowHooks;
   // The map's own "vs P1" item chose the fastest splits reference: it
   // checks "vs P1 Optimal" (VsP1) or "vs Session Optimal" here, and the
@@ -301,6 +323,7 @@ class TfrmMainWindow : public QMainWindow {
   void WireResultsGrid();
   void WireReplayAndRelay();
   void WireSessionCommands();
+  void WireCommands();  // CommandWiring.cpp
   void MirrorCommandItem(const std::string& Name, const TMenuItemStates::TState& State);
   void RecordPopupSource(TStringGrid& Grid, QPoint ViewportPos);
   void WireCore();
@@ -343,6 +366,8 @@ class TfrmMainWindow : public QMainWindow {
   // The session close's log upload; the worker goes first when the window
   // is released, so no finished transfer reaches a released uploader.
   std::unique_ptr<TLogUploader> FUploader;
+  std::unique_ptr<TProblemReporter> FReporter;
+  std::unique_ptr<TSessionFiles> FSessionFiles;
   std::unique_ptr<TNetWorker> FNetWorker;
   QWidget* FAlert = nullptr;
   QLabel* FAlertText = nullptr;

@@ -87,6 +87,18 @@ std::vector<TMenuRow> MainWindowMenuRows() {
       Row("mnuHelp", 12, "mnuLaunchDocumentation", "Documentation"),
       Row("mnuHelp", 60, "mnuRecalculatePasses", "Recalculate Passes"),
       Row("mnuHelp", 70, "mnuPopulateLapData", "Populate Lap Data"),
+      // Session files, the timing CSV import, entry lists and uploads.
+      Row("mnuFile", 45, "mnuLoadStream", "Load Session", false, "Ctrl+L"),
+      Row("mnuFile", 46, "mnuImport", "Import"),
+      Row("mnuFile", 47, "mnuGetEntryList", "Get Entry List"),
+      Row("mnuFile", 58, "mnuUploadLogfile", "Upload Logfile"),
+      Row("mnuSave", 20, "mnuSaveStream", "Save Session", false, "Ctrl+S"),
+      Row("mnuSave", 30, "mnuSaveEntryList", "Save Entry List"),
+      Row("mnuSave", 40, "mnuBasicCSV", "Basic CSV", true),
+      Row("mnuSave", 50, "mnuAutoSaveCSV", "AutoSave CSV", true),
+      Row("mnuTelemetryPopup", 80, "mnuLoadTelemetry", "Load Telemetry"),
+      Row("mnuTelemetryPopup", 81, "mnuSaveTelemetry", "Save Telemetry"),
+      Row("mnuHelp", 80, "mnuPackagefilesforVelmor", "Package and Send configuration and log files"),
   };
   // The replay's and the relay's own rows after the window's (the Replay
   // menu keeps its place in the bar, "Disable DB" its place in File).
@@ -121,6 +133,10 @@ std::vector<TMenuRow> ResultsPopupRows() {
 std::vector<TMenuRow> LiveSectionsPopupRows() {
   static const std::vector<TMenuRow> Own = {
       Row("", 400, "mnuHideCompetitor", "Hide Competitor", false, "Ctrl+H"),
+      Row("", 410, "mnuResetSectionColumns", "Reset Section Columns"),
+      Row("", 420, "mnuShowColumnAsSpeed", "Show Column as Speed"),
+      Row("", 430, "mnuHideColumn", "Hide Column"),
+      Row("", 440, "mnuFreezeColumns", "Freeze Columns"),
   };
   return Merge(MenuRows(LiveSectionsPopupItems()), Own);
 }

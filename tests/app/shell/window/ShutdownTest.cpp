@@ -6,6 +6,8 @@
 #include "app/input/FeedServer.h"
 #include "model/DebugLog.h"
 #include "model/LiveCars.h"
+#include "app/shell/window/AnnouncementList.h"
+#include "store/SnapshotFiles.h"
 
 #include <QPointer>
 #include <QTabWidget>
@@ -81,28 +83,83 @@ TEST_F(ShutdownTest, YesRestartsTheSecondsAndWritesTheSettings) {
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("frmMain", "mnuTowFilter", ""), "1");
 }
 
+// The shut-down's own save path: the snapshot under the automatic name
+// beside the open session database and the track's default lap, only for a
+// session that saw a green or yellow flag.
 TEST_F(ShutdownTest, SessionWithCarsIsSavedOnlyWhenSeen) {
   for (const bool Seen : {false, true}) {
     SCOPED_TRACE(Seen ? "seen" : "not seen");
     Seed("");
     Start({"-offline"});
-    int Saved = 0;
-    Main->WindowHooks.SaveSessionStream = [&] { ++Saved; };
-    Main->WindowHooks.SaveDefaultLapFile = [] {};
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       LiveCompetitors.resize(1);
+      LiveCompetitors[0].Number = LiveCompetitors[0].CarNumber = "7";
+      LiveCompetitors[0].LastName = "Lee";
+      LiveSession.EventName = "Twelve Hours";
+      LiveSession.RunName = "Race";
+      TrackData.Venue = "SEB";
+      TrackData.TrackName = "Sebring";
     }
+    const std::string File = PathOf("Databases/Twelve Hours_SEB_Race.bin");
+    const std::string Lap = PathOf("Sebring_DefaultLap.lap");
+    std::filesystem::remove(File);
+    std::filesystem::remove(Lap);
     Main->Core().SessionSeen = Seen;
     CloseQuietly();
-    EXPECT_EQ(Saved, Seen ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(File), Seen);
+    EXPECT_EQ(std::filesystem::exists(Lap), Seen);
+    const std::string Said = Main->Announcements->Text();
+    EXPECT_EQ(Said.find("Session Saved " + File + " (") != std::string::npos, Seen) << Said;
+    EXPECT_EQ(Said.find("NOT Saved"), std::string::npos) << Said;
     const std::vector<std::string> C = ClosingCaptions();
     EXPECT_EQ(std::any_of(C.begin(), C.end(),
                           [](const std::string& T) { return T.find("Saving Session - ") != std::string::npos; }),
               Seen);
+    if (Seen) {
+      // The file is the session: it loads back with its car.
+      Main.reset();
+      ResetModel();
+      ASSERT_TRUE(LoadSessionFile(File, nullptr).Ok);
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      ASSERT_EQ(LiveCompetitors.size(), 1u);
+      EXPECT_EQ(LiveCompetitors[0].Number, "7");
+    }
     Main.reset();
     ResetModel();
   }
+}
+
+// A save that cannot write its file is announced and logged, and the
+// shut-down goes on to its end.
+TEST_F(ShutdownTest, AFailedSessionSaveIsAnnouncedAndLogged) {
+  std::vector<std::string> Lines;
+  const TDebugLogSink Old = SetDebugLogSink([&](std::string_view Line) { Lines.emplace_back(Line); });
+  Seed("");
+  Start({"-offline"});
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveCompetitors.resize(1);
+    LiveSession.RunName = "Race";
+    TrackData.TrackName = "Sebring";
+  }
+  // Directories where the two files should go: neither can be replaced.
+  const std::string File = PathOf("Databases/Race.bin");
+  std::filesystem::create_directories(File + "/inside");
+  std::filesystem::create_directories(PathOf("Sebring_DefaultLap.lap/inside"));
+  Main->Core().SessionSeen = true;
+  CloseQuietly();
+  SetDebugLogSink(Old);
+  EXPECT_TRUE(Main->ShutDownDone());
+  const std::string Said = Main->Announcements->Text();
+  EXPECT_NE(Said.find("Session NOT Saved " + File), std::string::npos) << Said;
+  EXPECT_NE(Said.find("ERROR: Default Lap NOT Saved " + PathOf("Sebring_DefaultLap.lap")), std::string::npos) << Said;
+  const auto Logged = [&](const std::string& Text) {
+    return std::any_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.find(Text) != std::string::npos; });
+  };
+  EXPECT_TRUE(Logged("*** Save Session " + File));
+  EXPECT_TRUE(Logged("*** Error in SaveDefaultLapFile"));
+  EXPECT_TRUE(Main->Core().SessionSeen);  // a failed save leaves it set
 }
 
 TEST_F(ShutdownTest, DockedTabYesClosesOnlyTheTabAllShutsDown) {
