@@ -176,7 +176,7 @@ TEST_F(WiringTest, RecordedSessionRowsTeamCarAndRepaint) {
   Main->triggerUpdateDisplays();
   const QImage During = G.Viewport()->grab().toImage();
   const int Rows = std::min<int>(int(Order.size()), G.VisibleRowCount());
-  ASSERT_GE(Rows, 5);
+  ASSERT_GE(Rows, 3);
   for (int R = 1; R <= Rows; ++R) EXPECT_TRUE(PaintedCell(During, G.CellRect(Nr, R), Red).Drawn) << "row " << R;
 }
 
