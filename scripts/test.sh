@@ -20,13 +20,14 @@ stage() {
   stages+=("$(printf '%-22s %5d s' "$1" $((SECONDS - stage_began)))")
   stage_began=$SECONDS
 }
-# slowest DIR: the ten tests of the last ctest run in DIR that took longest.
+# slowest DIR: the ten tests of DIR that took longest (ctest's own record of
+# each test's time).
 slowest() {
-  local log="$1/Testing/Temporary/LastTest.log"
-  [ -f "$log" ] || return 0
+  local costs="$1/Testing/Temporary/CTestCostData.txt"
+  [ -f "$costs" ] || return 0
   echo "Slowest tests in $1:"
-  awk '/^[0-9]+\/[0-9]+ Testing: /{name=$3} /^Test time = /{print $4, name}' "$log" |
-    sort -rn | head -10 | awk '{printf "  %8.2f s  %s\n", $1, $2}'
+  awk 'NF == 3 && $2 ~ /^[0-9]+$/ {print $3, $1}' "$costs" | sort -rn | head -10 |
+    awk '{printf "  %8.2f s  %s\n", $1, $2}'
 }
 summary() {
   echo "Stage times:"

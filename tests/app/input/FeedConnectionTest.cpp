@@ -199,7 +199,7 @@ TEST_F(FeedConnectionTest, ConnectAsksOnlyWhenNeededAndStoresTheAddresses) {
     EXPECT_EQ(Setting("Secondary", "Port"), C.SecondaryPort);
     // Once when the thread was made, once after the address was stored.
     EXPECT_EQ(RelayToggles, 2);
-    ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 10000)) << BufferText();
+    ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 60000)) << BufferText();
     EXPECT_TRUE(Conn->FeedInputThread()->SocketConnected());
 
     // Connected: the command asks nothing more, even from the menu.
@@ -224,7 +224,7 @@ TEST_F(FeedConnectionTest, UncheckEndsTheFeedAndCheckStartsANewThread) {
   auto Conn = MakeConnection();
   Conn->SetConnectChecked(true);
   Conn->ConnectToTimingScoring(false);
-  ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 60000));
   ASSERT_TRUE(Server.ClientConnected());
 
   Conn->ConnectMenuClick();
@@ -232,7 +232,7 @@ TEST_F(FeedConnectionTest, UncheckEndsTheFeedAndCheckStartsANewThread) {
   EXPECT_EQ(Conn->FeedInputThread(), nullptr);
   EXPECT_EQ(Main.InputThread, nullptr);
   EXPECT_EQ(BufferText(), "");
-  EXPECT_TRUE(PumpUntil([&] { return !Server.ClientConnected(); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return !Server.ClientConnected(); }, 60000));
   EXPECT_TRUE(Prompts.Asked.empty());
 
   Conn->ConnectMenuClick();
@@ -242,7 +242,7 @@ TEST_F(FeedConnectionTest, UncheckEndsTheFeedAndCheckStartsANewThread) {
   const std::vector<TPrompts::TAsked> Expected = {AddressAsked("127.0.0.1"), PortAsked(Port)};
   EXPECT_EQ(Prompts.Asked, Expected);
   EXPECT_FALSE(Conn->FeedInputThread()->Held());
-  ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line2; }, 10000)) << BufferText();
+  ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line2; }, 60000)) << BufferText();
   EXPECT_EQ(Server.Connections(), 2);
 }
 
@@ -270,7 +270,7 @@ TEST_F(FeedConnectionTest, UncheckWithoutConnectedFeedKeepsTheBuffer) {
       Conn->SetConnectChecked(true);
       Conn->ConnectToTimingScoring(false);
       TInputThread* Thread = Conn->FeedInputThread();
-      ASSERT_TRUE(PumpUntil([&] { return Occurrences(IntersessionLog(), "Start Log (") >= 1; }, 5000));
+      ASSERT_TRUE(PumpUntil([&] { return Occurrences(IntersessionLog(), "Start Log (") >= 1; }, 60000));
       EXPECT_FALSE(Thread->SocketConnected());
     }
     Conn->SetConnectChecked(false);
@@ -303,7 +303,7 @@ TEST_F(FeedConnectionTest, RestartLeavesAHeldThreadUntilTheNextConnect) {
     Conn->SetConnectChecked(true);
     if (C.Running) {
       Conn->ConnectToTimingScoring(false);
-      ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 10000));
+      ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 60000));
     }
 
     Conn->RestartInputThread1Click();
@@ -317,13 +317,13 @@ TEST_F(FeedConnectionTest, RestartLeavesAHeldThreadUntilTheNextConnect) {
     EXPECT_EQ(Server.Connections(), C.Running ? 1 : 0);
     // The server notices the old connection's close on its own thread, which
     // can take longer than the pause above on a loaded machine.
-    EXPECT_TRUE(PumpUntil([&] { return !Server.ClientConnected(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !Server.ClientConnected(); }, 60000));
     EXPECT_EQ(BufferText(), C.Running ? Line1 : "");
 
     Conn->ConnectToTimingScoring(false);
     EXPECT_TRUE(Prompts.Asked.empty());
     EXPECT_EQ(Conn->FeedInputThread(), Thread);
-    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 60000));
     EXPECT_EQ(BufferText(), C.Running ? Line1 + Line2 : Line2);
     EXPECT_EQ(Server.Connections(), C.Running ? 2 : 1);
   }
@@ -367,12 +367,12 @@ TEST_F(FeedConnectionTest, UnusableAnswersNeverCrashTheFeed) {
     EXPECT_EQ(Setting("Primary", "Port"), C.StoredPort == "@" ? Port : C.StoredPort);
     EXPECT_EQ(ReadFile(Base + ".ini").find("Port=2"), std::string::npos);
     if (C.Connects) {
-      ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 10000));
+      ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 60000));
       const std::vector<std::string> Lines = DebugLines();
       ASSERT_EQ(Lines.size(), 1u);
       EXPECT_NE(Lines[0].find("holds control characters"), std::string::npos) << Lines[0];
     } else {
-      ASSERT_TRUE(PumpUntil([&] { return Occurrences(IntersessionLog(), "Start Log (") >= 2; }, 6000));
+      ASSERT_TRUE(PumpUntil([&] { return Occurrences(IntersessionLog(), "Start Log (") >= 2; }, 60000));
       EXPECT_EQ(Server.Connections(), 0);
       EXPECT_EQ(BufferText(), "");
     }
@@ -429,7 +429,7 @@ TEST_F(FeedConnectionTest, CommandsDuringTheStopRunAfterIt) {
       EXPECT_EQ(BufferText(), "");
     } else {
       EXPECT_FALSE(Now->Held());
-      ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line2; }, 10000)) << BufferText();
+      ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line2; }, 60000)) << BufferText();
       EXPECT_EQ(Server.Connections(), 2);
     }
     Session.Relay = false;

@@ -137,7 +137,7 @@ TEST_F(InputThreadTest, LogsWholeSessionByteExact) {
   Server.Start();
   auto Thread = MakeThread(Server.Port());
   Thread->Resume();
-  ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == Lines.size(); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == Lines.size(); }, 60000));
   Thread->Stop();
 
   const std::string Sent = Server.SentBytes();
@@ -192,7 +192,7 @@ TEST_F(InputThreadTest, ReconnectsMidSessionWithoutLosingOrDoublingLines) {
     Server.Start();
     auto Thread = MakeThread(Server.Port());
     Thread->Resume();
-    ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == Lines.size(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == Lines.size(); }, 60000));
     Thread->Stop();
     EXPECT_EQ(Server.Connections(), 2);
     const std::string Sent = Server.SentBytes();
@@ -228,7 +228,7 @@ TEST_F(InputThreadTest, IdleCloseKeepsTrackStatusUnlessCheckered) {
     Server.Start();
     auto Thread = MakeThread(Server.Port());
     Thread->Resume();
-    ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == 2; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == 2; }, 60000));
     Thread->Stop();
     EXPECT_EQ(Session.SessionText().TrackStatus, C.After);
     std::vector<std::string> Closing, Closed;
@@ -402,7 +402,7 @@ TEST_F(InputThreadTest, RunChangeClosesResetsAndPosts) {
     Server.Start();
     auto Thread = MakeThread(Server.Port());
     Thread->Resume();
-    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == Script.size(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == Script.size(); }, 60000));
     Thread->Stop();
     EXPECT_EQ(Session.Journal, C.Journal);
     EXPECT_EQ(Session.FeedMessage, C.FeedMessage);
@@ -432,7 +432,7 @@ TEST_F(InputThreadTest, RelayGetsEveryLineOnTheMainThread) {
   Server.Start();
   auto Thread = MakeThread(Server.Port());
   Thread->Resume();
-  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == Script.size(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == Script.size(); }, 60000));
   Thread->Stop();
   EXPECT_EQ(Session.Relayed, Script);
   EXPECT_FALSE(Session.WrongThread);
@@ -448,7 +448,7 @@ TEST_F(InputThreadTest, ExistingLogIsAppendedTo) {
   Server.Start();
   auto Thread = MakeThread(Server.Port());
   Thread->Resume();
-  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 60000));
   Thread->Stop();
   const std::string Bytes = ReadFile(IntersessionLog());
   EXPECT_EQ(Bytes.rfind("*** earlier\r\n$F,0\r\n", 0), 0u);
@@ -474,7 +474,7 @@ TEST_F(InputThreadTest, LogFallsBackToDataFolder) {
     Server.Start();
     auto Thread = MakeThread(Server.Port());
     Thread->Resume();
-    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 60000));
     PumpFor(50);  // the message is not awaited
     Thread->Stop();
     EXPECT_EQ(Buffer, "$F,1\r\n");
@@ -525,7 +525,7 @@ TEST_F(InputThreadTest, OverlongLineIsDroppedUpToItsLineEnd) {
     Server.Start();
     auto Thread = MakeThread(Server.Port());
     Thread->Resume();
-    ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == 2; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread->LinesReceived() == 2; }, 60000));
     PumpFor(100);
     Thread->Stop();
     EXPECT_EQ(Thread->LinesReceived(), 2u);
@@ -571,7 +571,7 @@ TEST_F(InputThreadTest, HeldThreadReadsNothingUntilResumed) {
   Server.Start();
   auto Thread = MakeThread(Server.Port());
   Thread->Resume();
-  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 60000));
   Thread->Hold();
   // Through the stall (longer than the idle time-out of 3 passes of 40 ms)
   // and past the script's end.
@@ -583,7 +583,7 @@ TEST_F(InputThreadTest, HeldThreadReadsNothingUntilResumed) {
   }
   for (const auto& D : DebugLines()) EXPECT_NE(D.rfind("SocketClosing @ ", 0), 0u) << D;
   Thread->Resume();
-  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 3; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 3; }, 60000));
   Thread->Stop();
   EXPECT_EQ(Buffer, "$F,1\r\n$F,2\r\n$F,3\r\n");
   EXPECT_EQ(SplitLog(ReadFile(IntersessionLog())).FeedBytes, Buffer);

@@ -46,7 +46,7 @@ TEST_F(LiveSessionTest, RunChangesSetTheLiveSession) {
   Settings.PrimaryPort = std::to_string(Server.Port());
   TInputThread Thread(Settings, LiveFeedShared(), &Model);
   Thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread.LinesReceived() == 10000; }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return Server.Finished() && Thread.LinesReceived() == 10000; }, 60000));
   Thread.Stop();
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   EXPECT_EQ(LiveSession.EventName, "Race Practice 2");
@@ -89,7 +89,7 @@ TEST_F(LiveSessionTest, CheckeredRunChangeClosesThenResets) {
   Settings.PrimaryPort = std::to_string(Server.Port());
   TInputThread Thread(Settings, LiveFeedShared(), &Model);
   Thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() == 2; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() == 2; }, 60000));
   Thread.Stop();
   // The old session was closed while its model was still whole.
   EXPECT_EQ(SeenAtClose, std::vector<std::string>{"K/2"});

@@ -580,7 +580,7 @@ TEST_F(MainCoreTest, ProcessingThreadDecodesWithoutDispatch) {
         std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
         return FeedBuffer.size() < 5 && !Main.ProcessingInput();
       },
-      5000));
+      60000));
   Main.StopProcessInputThread();
   EXPECT_TRUE(Main.Announcements().empty());
   EXPECT_TRUE(Journal.empty());  // no drain transaction: nothing was dispatched

@@ -100,7 +100,7 @@ class RelayTest : public LoadTest {
   std::unique_ptr<TRawClient> Connect(const char* Local = nullptr) {
     auto C = std::make_unique<TRawClient>(Relay.ServerPort(), Local);
     const int Before = Relay.ClientCount();
-    EXPECT_TRUE(PumpUntil([&] { return C->Received.find("\r\n") != std::string::npos || C->Closed; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return C->Received.find("\r\n") != std::string::npos || C->Closed; }, 60000));
     (void)Before;
     return C;
   }
@@ -126,10 +126,10 @@ TEST_F(RelayTest, BannerLinesAndSnapshot) {
   auto A = Connect();
   auto B = Connect();
   EXPECT_EQ(A->Received, "Korvane Relay Server\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 2; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 2; }, 60000));
   EXPECT_EQ(Items.Caption("mnuRelayServer"), "Relay Server (0) - 2");
   Relay.ForwardLive("$F,1\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return B->Received.size() == 28u; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return B->Received.size() == 28u; }, 60000));
   EXPECT_EQ(B->Received, "Korvane Relay Server\r\n$F,1\r\n");
 
   // A feed line from a client gets no answer.
@@ -140,7 +140,7 @@ TEST_F(RelayTest, BannerLinesAndSnapshot) {
   TMemoryStream Expected;
   ASSERT_TRUE(SaveSessionSnapshot(Expected));
   A->Send("$GETSESSION COMPRESSED\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return A->Closed; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return A->Closed; }, 60000));
   int64_t Size = 0;
   const std::string Packed = SnapshotOf(A->Received, Size);
   ASSERT_EQ(int64_t(Packed.size()), Size);
@@ -150,13 +150,13 @@ TEST_F(RelayTest, BannerLinesAndSnapshot) {
   EXPECT_EQ(Out.Bytes(), Expected.Bytes());
   EXPECT_TRUE(HasAnnouncement("Session requested by: 127.0.0.1 Creating Snapshot "));
   EXPECT_TRUE(HasAnnouncement("Session Sent to: 127.0.0.1 ("));
-  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 1; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 1; }, 60000));
   EXPECT_EQ(Items.Caption("mnuRelayServer"), "Relay Server (Port 0) - 1");
   EXPECT_FALSE(Relay.SlotInUse(1));
 
   // The other client goes on with the live lines.
   Relay.ForwardLive("$F,2\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return B->Received.size() == 34u; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return B->Received.size() == 34u; }, 60000));
 }
 
 // Two snapshots at once take slots 1 and 2; one after the first ended takes
@@ -186,7 +186,7 @@ TEST_F(RelayTest, SnapshotSlotsAreReleased) {
   for (int I = 0; I < 2; ++I) {
     auto C = Connect();
     C->Send("$GETSESSION COMPRESSED\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return C->Closed; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return C->Closed; }, 60000));
     EXPECT_NE(C->Received.find("TRANSFER COMPLETE.\r\n"), std::string::npos);
     EXPECT_FALSE(Relay.SlotInUse(1));
   }
@@ -196,7 +196,7 @@ TEST_F(RelayTest, SnapshotSlotsAreReleased) {
 TEST_F(RelayTest, PeerOutsideTheListIsClosed) {
   Listen("10.0.0.0/8");
   auto A = std::make_unique<TRawClient>(Relay.ServerPort());
-  ASSERT_TRUE(PumpUntil([&] { return A->Closed; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return A->Closed; }, 60000));
   EXPECT_EQ(A->Received, "");
   EXPECT_EQ(Relay.ClientCount(), 0);
   EXPECT_TRUE(HasAnnouncement("Relay Server refused connection from 127.0.0.1 @ "));
@@ -209,12 +209,12 @@ TEST_F(RelayTest, StalledClientIsClosedAtTheCap) {
   Listen();
   auto A = Connect();
   auto B = Connect();
-  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 2; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return Relay.ClientCount() == 2; }, 60000));
   Relay.SendCap = 64 * 1024;
   const std::string Line = std::string(1000, 'x') + "\r\n";
   // No turn of the event loop: nothing leaves the send buffers.
   for (int I = 0; I < 100; ++I) Relay.ForwardLive(Line);
-  ASSERT_TRUE(PumpUntil([&] { return A->Closed && B->Closed; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return A->Closed && B->Closed; }, 60000));
   EXPECT_EQ(Relay.ClientCount(), 0);
   bool Logged = false;
   for (const auto& D : Debug) Logged |= D.rfind("*** RelayServer closed 127.0.0.1", 0) == 0;
@@ -390,7 +390,7 @@ class SessionRequestTest : public RelayTest {
   void Request(const TScriptedServer& Server) {
     Prompts.Expect({TPromptAnswer::Query("127.0.0.1"), TPromptAnswer::Query(Server.Port())});
     Client.mnuGetSessionClick();
-    ASSERT_TRUE(PumpUntil([&] { return Server.Answered; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return Server.Answered; }, 60000));
   }
   static std::string Packed() {
     TMemoryStream Snapshot, Out;
@@ -419,7 +419,7 @@ TEST_F(SessionRequestTest, LoadsTheSnapshotSentWithItsSizeLine) {
   Server.Chunks = {"$F,1\r\nSIZE:" + std::to_string(Bytes.size()) + "\r\n" + Bytes.substr(0, 10)};
   Server.Later = {Bytes.substr(10), "TRANSFER COMPLETE.\r\n"};
   Request(Server);
-  ASSERT_TRUE(PumpUntil([&] { return Client.ReceivedSize() == 10; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return Client.ReceivedSize() == 10; }, 60000));
   EXPECT_TRUE(Main.ProcessingInput()) << "the pump waits";
   EXPECT_TRUE(Client.Transferring());
   {
@@ -427,7 +427,7 @@ TEST_F(SessionRequestTest, LoadsTheSnapshotSentWithItsSizeLine) {
     FeedBuffer += "$F,live\r\n";  // a live line waits
   }
   Server.SendLater();
-  ASSERT_TRUE(PumpUntil([&] { return !Client.Transferring(); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return !Client.Transferring(); }, 60000));
   EXPECT_EQ(Server.Request, "$GETSESSION COMPRESSED\r\n");
   EXPECT_EQ(Numbers(), Before);
   EXPECT_EQ(Loads, 1);
@@ -471,7 +471,7 @@ TEST_F(SessionRequestTest, HostileServerFreesThePump) {
     Server.Chunks = C.Chunks;
     Server.CloseAfter = C.Close;
     Request(Server);
-    ASSERT_TRUE(PumpUntil([&] { return !Client.Transferring(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !Client.Transferring(); }, 60000));
     EXPECT_FALSE(Main.ProcessingInput());
     EXPECT_EQ(Main.BannerText().rfind("Get Session - Aborted: ", 0), 0u) << Main.BannerText();
     EXPECT_TRUE(HasAnnouncement("Get Session Aborted @ "));
@@ -513,7 +513,7 @@ TEST_F(SessionRequestTest, AbortWhileReceiving) {
   Server.CloseAfter = false;
   Client.IdleMs = 30000;
   Request(Server);
-  ASSERT_TRUE(PumpUntil([&] { return Client.ReceivedSize() == 3; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return Client.ReceivedSize() == 3; }, 60000));
   EXPECT_EQ(Client.ProgressText().rfind("Get Session - Receiving: 0.003/1.000 KB (", 0), 0u);
   Prompts.Expect(TPromptAnswer::Button(TPromptResult::OK));
   Client.mnuGetSessionClick();

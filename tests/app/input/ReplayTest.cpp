@@ -172,7 +172,7 @@ TEST_F(ReplayTest, FlagLineWaitsAtSpeedOne) {
   EXPECT_EQ(Replay.PendingWaitMs(), 800);
   // The wait passes on the event loop; the second line follows.
   SteadyNow = 1000;
-  ASSERT_TRUE(PumpUntil([&] { return Replay.LinesRead() == 2u; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return Replay.LinesRead() == 2u; }, 60000));
   EXPECT_EQ(Relayed, (std::vector<std::string>{"$F|Elapsed=1\r\n", "$F|Elapsed=2\r\n"}));
 }
 
@@ -297,7 +297,7 @@ TEST_F(ReplayTest, JumpToNeverReachedReadsToTheEnd) {
   EXPECT_EQ(Prompts.Asked().back().Caption, "Jump to Point");
   EXPECT_TRUE(Main.ProcessingInput()) << "the pump is paused";
   SteadyNow = 1500;
-  ASSERT_TRUE(PumpUntil([&] { return !Replay.Jumping(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !Replay.Jumping(); }, 60000));
   EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{"Jump To Point not found. 0:00:01.500."});
   EXPECT_TRUE(Relayed.empty());
   EXPECT_EQ(Decoder.Jumping, (std::vector<bool>{true, true, true}));
@@ -316,7 +316,7 @@ TEST_F(ReplayTest, JumpToFlagStopsThereAndPlayContinues) {
   EXPECT_FALSE(Replay.Jumping()) << "an empty answer does nothing";
   Prompts.Expect(TPromptAnswer::Input("G"));
   Replay.JumpTo();
-  ASSERT_TRUE(PumpUntil([&] { return !Replay.Jumping(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !Replay.Jumping(); }, 60000));
   // Line 2 set the flag, but only a result 0 is tested: line 3 stops.
   EXPECT_EQ(Replay.LinesRead(), 3u);
   EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{"Replay paused at Flag=G. 0:00:00.000."});

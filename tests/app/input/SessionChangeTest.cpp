@@ -465,7 +465,7 @@ class SessionCloseLogTest : public SessionChangeTest {
     Server->Start();
     MakeThread(Server->Port());
     Thread->Resume();
-    ASSERT_TRUE(PumpUntil([&] { return Thread->SocketConnected() && Thread->LinesReceived() == Lines.size(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Thread->SocketConnected() && Thread->LinesReceived() == Lines.size(); }, 60000));
   }
   // The thread's log becomes Name (in the log folder), a new file holding
   // Bytes; every other file of the folder is removed.

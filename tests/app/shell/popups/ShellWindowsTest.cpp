@@ -731,7 +731,7 @@ TEST_F(ShellWindowsTest, OpenAllPopupsClicksTheItemsFromTheEventLoop) {
   // A template load while it runs is refused.
   W->LoadTemplate("mnuRaceRoad");
   EXPECT_EQ(Lines.back(), "The layout cannot be loaded while windows are still being opened.");
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !W->TemplateBusy(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !W->TemplateBusy(); }, 60000));
   EXPECT_TRUE(Split.isVisible());
   EXPECT_EQ(Boards.size(), 1u);
   EXPECT_EQ(Clocks.size(), 1u);

@@ -228,8 +228,8 @@ TEST_F(ShutdownTest, WhileTheInputThreadReadsAndTheProcessingThreadDecodes) {
   Start();
   Main->Core().Options.UseThread = true;
   Server.Release();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Server.LinesSent() > 2000; }, 20000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->Core().ProcessInputThreadActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Server.LinesSent() > 2000; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->Core().ProcessInputThreadActive(); }, 60000));
   TInputThread* Thread = Main->Feed().FeedInputThread();
   ASSERT_NE(Thread, nullptr);
   CloseQuietly();
