@@ -27,6 +27,13 @@ EKBDynamicInvalidType::EKBDynamicInvalidType(TTypeKind Kind)
 EKBDynamicLimit::EKBDynamicLimit(int64_t Size, int64_t Max)
     : EKBDynamic("Invalid dynamic array size " + std::to_string(Size) + " (max " + std::to_string(Max) + ")") {}
 
+namespace {
+thread_local TKBReadBounds::TBound ReadBound = nullptr;
+}  // namespace
+
+TKBReadBounds::TKBReadBounds(TBound Bound) : FPrevious(ReadBound) { ReadBound = Bound; }
+TKBReadBounds::~TKBReadBounds() { ReadBound = FPrevious; }
+
 // ---- UTF-8 / UTF-16 -------------------------------------------------------
 
 namespace {
@@ -601,6 +608,13 @@ void ReadAny(TIn& s, void* v, const TKBTypeInfo& t, TKBDynamicOptions o) {
       int64_t min = MinSizeOf(e, o);
       int64_t max = Remaining(s) / (min > 0 ? min : 1);
       if (n < 0 || n > max) throw EKBDynamicLimit(n, max);
+      if (ReadBound) {
+        const char* what = "A list";
+        const int64_t bound = ReadBound(e, what);
+        if (bound >= 0 && n > bound)
+          throw EKBDynamic(std::string(what) + " holds " + std::to_string(n) + " entries, more than " +
+                           std::to_string(bound));
+      }
       t.SetLength(v, n);
       if (n == 0) return;
       auto* data = static_cast<uint8_t*>(t.Data(v));

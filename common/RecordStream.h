@@ -167,6 +167,23 @@ struct TKBTypeInfo {
   int64_t MinSize[2][2] = {{0, 0}, {0, 0}};
 };
 
+// Bounds on the counts of the dynamic arrays a thread reads, by element type
+// (a bound below 0: none but what the rest of the stream can hold), with
+// what such a list is called. While a TKBReadBounds is alive, an array
+// whose count passes its bound is refused (EKBDynamic "<What> holds <count>
+// entries, more than <bound>") before the array is sized; scopes nest.
+class TKBReadBounds {
+ public:
+  using TBound = int64_t (*)(const TKBTypeInfo& Element, const char*& What);
+  explicit TKBReadBounds(TBound Bound);
+  ~TKBReadBounds();
+  TKBReadBounds(const TKBReadBounds&) = delete;
+  TKBReadBounds& operator=(const TKBReadBounds&) = delete;
+
+ private:
+  TBound FPrevious;
+};
+
 // Builds a record description from its field table: the fields must follow
 // each other without gaps and end at Size, and each member's C++ type must
 // match its slot's type; otherwise std::logic_error names the bad field.

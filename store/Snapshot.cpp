@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <typeinfo>
 #include <mutex>
 #include <utility>
 
@@ -165,7 +166,37 @@ std::string SnapshotProblem(const TLoadedSnapshot& loaded) {
   return check.Problem;
 }
 
+// The most entries a list of each kind may hold in a snapshot: the largest
+// bound SnapshotProblem holds any list of that element to, so a count beyond
+// it is refused while the stream is read, before the list is sized. Lists
+// of other elements are held only to what the rest of the stream can hold.
+int64_t SnapshotListBound(const TKBTypeInfo& element, const char*& what) {
+  if (!element.CppType) return -1;
+  const std::type_info& type = *element.CppType;
+  const struct {
+    const std::type_info& type;
+    const char* what;
+    int64_t most;
+  } bounds[] = {
+      {typeid(TLapTimes), "A lap list", kMaxSessionLaps + 1},
+      {typeid(TSectionTimes), "A list of lap sections or pit stops", kMaxSessionLaps + 1},
+      {typeid(TStint), "A stint list", kMaxSessionLaps + 1},
+      {typeid(TTeamDriver), "A driver list", kMaxSessionLaps + 1},
+      {typeid(TFlagInfo), "The flag period list", kMaxSessionLaps + 1},
+      {typeid(TCompetitorInfo), "The car list", kMaxSessionCars},
+      {typeid(TSectionData), "A section list", kMaxTrackSections},
+      {typeid(TTimeLine), "The timing line list", kMaxTrackTimeLines},
+  };
+  for (const auto& bound : bounds)
+    if (type == bound.type) {
+      what = bound.what;
+      return bound.most;
+    }
+  return -1;
+}
+
 bool ReadSnapshot(TStream& stream, TLoadedSnapshot& loaded, std::string* error) {
+  const TKBReadBounds bounds(SnapshotListBound);
   try {
     if (!(ReadBlock(stream, loaded.Track, "track", error) && ReadBlock(stream, loaded.Session, "session", error) &&
           ReadBlock(stream, loaded.Competitors, "competitors", error) &&

@@ -180,34 +180,48 @@ class TPackedFileStream : public TStream {
   std::string fileError_;
 };
 
-// Inflates the packed bytes of a session file into Dest (position 0), as
-// DecompressStream does, with its limit and its errors; the output is made
-// in slices and copied once into a stream reserved to its size, instead of
-// a buffer that is zero-filled and copied each time it doubles.
-void UnpackSessionFile(const TMemoryStream& Packed, TMemoryStream& Dest) {
-  const int64_t count = Packed.Size();
-  if (count == 0) {
+}  // namespace
+
+int64_t SnapshotUnpackLimit(int64_t PackedBytes) {
+  const int64_t byRatio = PackedBytes > kMaxDecompressedSize / kSnapshotUnpackRatio
+                              ? kMaxDecompressedSize
+                              : PackedBytes * kSnapshotUnpackRatio;
+  return std::min(kMaxDecompressedSize, std::max(kSnapshotUnpackFloor, byRatio));
+}
+
+// The output is made in slices and copied once into a stream reserved to its
+// size (each slice freed as it is copied), instead of a buffer that is
+// zero-filled and copied each time it doubles. The first block's header is
+// checked as soon as its bytes are out, before anything more is inflated.
+void UnpackSessionSnapshot(const uint8_t* Packed, int64_t Count, TMemoryStream& Dest, int64_t Limit) {
+  if (Count <= 0) {
     Dest.SetPosition(0);
     return;
   }
+  const int64_t limit = Limit >= 0 ? Limit : SnapshotUnpackLimit(Count);
   TZInflate inflater;
   z_stream& zs = inflater.zs;
   constexpr size_t kOutSlice = size_t(8) << 20;
+  constexpr size_t kHeaderBytes = 4;
+  static constexpr uint8_t kBlockHeader[kHeaderBytes] = {0x02, 0x09, 0x01, 0x00};
   constexpr int64_t kInSlice = std::numeric_limits<uInt>::max() / 2;
   std::vector<std::unique_ptr<uint8_t[]>> slices;
   size_t lastUsed = kOutSlice;  // bytes of the last slice in use
   int64_t produced = 0, consumed = 0;
+  bool headerChecked = false;
   for (;;) {
-    if (produced >= kMaxDecompressedSize)
-      throw EZDecompressionError("Compressed data unpacks to more than " + std::to_string(kMaxDecompressedSize) +
-                                 " bytes");
+    if (produced >= limit)
+      throw EZDecompressionError("Compressed data unpacks to more than " + std::to_string(limit) +
+                                 " bytes, more than a session snapshot of its size holds");
     if (lastUsed == kOutSlice) {
       slices.emplace_back(new uint8_t[kOutSlice]);
       lastUsed = 0;
     }
-    const int64_t inSlice = std::min<int64_t>(count - consumed, kInSlice);
-    const size_t room = std::min<size_t>(kOutSlice - lastUsed, static_cast<size_t>(kMaxDecompressedSize - produced));
-    zs.next_in = const_cast<Bytef*>(Packed.Memory() + consumed);
+    const int64_t inSlice = std::min<int64_t>(Count - consumed, kInSlice);
+    // Only the header's bytes until they are checked.
+    const size_t want = headerChecked ? kOutSlice - lastUsed : kHeaderBytes - lastUsed;
+    const size_t room = std::min<size_t>(want, static_cast<size_t>(limit - produced));
+    zs.next_in = const_cast<Bytef*>(Packed + consumed);
     zs.avail_in = static_cast<uInt>(inSlice);
     zs.next_out = slices.back().get() + lastUsed;
     zs.avail_out = static_cast<uInt>(room);
@@ -216,6 +230,12 @@ void UnpackSessionFile(const TMemoryStream& Packed, TMemoryStream& Dest) {
     const size_t made = room - zs.avail_out;
     lastUsed += made;
     produced += static_cast<int64_t>(made);
+    if (!headerChecked && (produced >= static_cast<int64_t>(kHeaderBytes) || rc == Z_STREAM_END)) {
+      if (produced < static_cast<int64_t>(kHeaderBytes) ||
+          std::memcmp(slices.front().get(), kBlockHeader, kHeaderBytes) != 0)
+        throw EZDecompressionError("Not a session snapshot: the unpacked data does not begin with a snapshot block");
+      headerChecked = true;
+    }
     if (rc == Z_STREAM_END) break;
     if (rc == Z_OK) continue;
     if (rc == Z_BUF_ERROR) {
@@ -230,9 +250,17 @@ void UnpackSessionFile(const TMemoryStream& Packed, TMemoryStream& Dest) {
   }
   Dest.Clear();
   Dest.Reserve(produced);
-  for (size_t i = 0; i < slices.size(); ++i)
+  for (size_t i = 0; i < slices.size(); ++i) {
     Dest.WriteBuffer(slices[i].get(), static_cast<int64_t>(i + 1 == slices.size() ? lastUsed : kOutSlice));
+    slices[i].reset();
+  }
   Dest.SetPosition(0);
+}
+
+namespace {
+
+void UnpackSessionFile(const TMemoryStream& Packed, TMemoryStream& Dest) {
+  UnpackSessionSnapshot(Packed.Memory(), Packed.Size(), Dest);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // the window shows; the dialogs, the team-car refresh and the class menus
 // stay with the window. They run on the main thread.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "model/RecordBasics.h"
 
 class TSessionLoadUi;
+class TMemoryStream;
 
 struct TSessionFileResult {
   bool Ok = false;
@@ -55,6 +57,20 @@ TSessionFileResult LoadSessionFile(const std::string& FileName, TSessionLoadUi* 
 
 // Reads the telemetry logs of all live cars from FileName (LoadTelemetryLog).
 TSessionFileResult LoadTelemetryFile(const std::string& FileName);
+
+// The most a packed session snapshot of PackedBytes may unpack to: 64 times
+// its size (a real session packs to about a ninth), at least 256 MiB and
+// at most kMaxDecompressedSize. A larger answer is no session snapshot.
+inline constexpr int64_t kSnapshotUnpackRatio = 64;
+inline constexpr int64_t kSnapshotUnpackFloor = int64_t(256) << 20;
+int64_t SnapshotUnpackLimit(int64_t PackedBytes);
+
+// Inflates a packed session snapshot (a session file's bytes, a relay's
+// answer) into Dest at position 0. The unpacked data must begin with a
+// snapshot block header, checked before anything more is inflated, and stay
+// within Limit (SnapshotUnpackLimit(Count) when below 0);
+// EZDecompressionError otherwise, and for damaged or cut-short data.
+void UnpackSessionSnapshot(const uint8_t* Packed, int64_t Count, TMemoryStream& Dest, int64_t Limit = -1);
 
 // "yyyy-mm-dd h:nn:ss" of the given time, and the seconds since Start with
 // three decimals: the two parts of every announcement here.

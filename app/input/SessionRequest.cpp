@@ -9,6 +9,7 @@
 #include "common/Streams.h"
 #include "model/DebugLog.h"
 #include "store/Snapshot.h"
+#include "store/SnapshotFiles.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDateTime>
@@ -232,16 +233,17 @@ void TSessionRequest::Complete() {
   FMain.SetBannerText("Get Session - Receiving: " + Figures());
   const std::string Target = (Folder.empty() ? DataFolder : Folder) + "instream.bin";
   if (!ReplaceFile(Target, FBuffer)) Diagnostic("*** Get Session: could not write " + Target);
-  TMemoryStream Packed(std::vector<uint8_t>(FBuffer.begin(), FBuffer.end()));
   TMemoryStream Stream;
   try {
-    DecompressStream(Packed, Stream, kMaxUnpacked);
+    // The answer must begin as a snapshot does and unpack to no more than a
+    // snapshot of its size holds.
+    UnpackSessionSnapshot(reinterpret_cast<const uint8_t*>(FBuffer.data()), static_cast<int64_t>(FBuffer.size()),
+                          Stream);
   } catch (const std::exception& E) {
     FMain.SetBannerText("Get Session - Error");
     Abort(std::string("Error: the session stream is corrupt (") + E.what() + ")");
     return;
   }
-  Packed.Clear();
   FMain.SetBannerText("Get Session - Received: " + Figures());
   Announce("Session Received from: " + Addr + ":" + Port + " - " + Figures() + " @ " + Stamp());
   bool Loaded = false;

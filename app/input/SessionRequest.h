@@ -37,10 +37,9 @@ void WriteSessionClientSettings(IniFile& Ini, const TSessionClientSettings& Sett
 
 class TSessionRequest : public QObject {
  public:
-  // The largest snapshot a server may announce, and the largest it may
-  // unpack to.
+  // The largest snapshot a server may announce; what it may unpack to is
+  // SnapshotUnpackLimit of its size (store/SnapshotFiles.h).
   static constexpr int64_t kMaxSize = int64_t(512) << 20;
-  static constexpr int64_t kMaxUnpacked = int64_t(2) << 30;
 
   explicit TSessionRequest(TfrmMain& Main, QObject* Parent = nullptr);
   ~TSessionRequest() override;

@@ -16,6 +16,7 @@
 #include "common/MemoryStream.h"
 #include "common/RecordStream.h"
 #include "common/Streams.h"
+#include "model/Limits.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
@@ -349,6 +350,86 @@ TEST_F(SnapshotFilesTest, TelemetryFile) {
   EXPECT_FALSE(missing.Ok);
   EXPECT_FALSE(missing.Error.empty());
   EXPECT_TRUE(missing.Announcements.empty());
+}
+
+// A packed file that does not unpack to a snapshot block is refused once
+// its first bytes are out, not after everything it holds was inflated; one
+// that unpacks to more than its limit is refused at the limit.
+TEST_F(SnapshotFilesTest, UnpackingChecksTheHeaderFirstAndStopsAtTheLimit) {
+  BuildSampleSession();
+  TMemoryStream plain;
+  ASSERT_TRUE(SaveSessionSnapshot(plain));
+  auto pack = [](std::vector<uint8_t> bytes) {
+    TMemoryStream in(std::move(bytes)), out;
+    CompressStream(in, out);
+    return out.Bytes();
+  };
+  std::vector<uint8_t> padded = plain.Bytes();
+  padded.resize(padded.size() + (8 << 20), 0);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> packed;
+    int64_t limit;
+    const char* says;  // nullptr: unpacks
+  } cases[] = {
+      {"zeros", pack(std::vector<uint8_t>(64 << 20, 0)), -1, "does not begin with a snapshot block"},
+      {"text", pack(std::vector<uint8_t>(4096, 'x')), -1, "does not begin with a snapshot block"},
+      {"three bytes", pack({0x02, 0x09, 0x01}), -1, "does not begin with a snapshot block"},
+      {"a snapshot and a long tail", pack(padded), int64_t(1) << 20, "unpacks to more than 1048576 bytes"},
+      {"a snapshot within its limit", pack(plain.Bytes()), plain.Size(), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream out;
+    try {
+      UnpackSessionSnapshot(c.packed.data(), static_cast<int64_t>(c.packed.size()), out, c.limit);
+      EXPECT_EQ(c.says, nullptr) << "unpacked";
+      EXPECT_EQ(out.Bytes(), plain.Bytes());
+    } catch (const EZDecompressionError& e) {
+      ASSERT_NE(c.says, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_EQ(out.Size(), 0);
+    }
+  }
+  // The file command says so too, and the live session stays.
+  WriteAll(File("zeros.bin"), cases[0].packed);
+  const TSessionFileResult loaded = LoadSessionFile(File("zeros.bin"), nullptr);
+  EXPECT_FALSE(loaded.Ok);
+  EXPECT_NE(loaded.Error.find("does not begin with a snapshot block"), std::string::npos) << loaded.Error;
+}
+
+TEST(SnapshotUnpackLimit, FollowsThePackedSizeBetweenItsFloorAndItsCeiling) {
+  const struct {
+    int64_t packed, limit;
+  } cases[] = {
+      {1, kSnapshotUnpackFloor},
+      {1 << 20, kSnapshotUnpackFloor},
+      {int64_t(2) << 20, kSnapshotUnpackFloor},
+      {int64_t(8) << 20, int64_t(512) << 20},
+      {int64_t(100) << 20, kMaxDecompressedSize},
+      {int64_t(1) << 40, kMaxDecompressedSize},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SnapshotUnpackLimit(c.packed), c.limit) << c.packed;
+}
+
+// Each list's count is held to its bound while the snapshot is read, before
+// the list is sized: a car with more laps than a session can reach is
+// refused there.
+TEST_F(SnapshotFilesTest, ListCountsAreBoundedWhileTheyAreRead) {
+  BuildSampleSession();
+  LiveCompetitors[0].LapTimes.resize(kMaxSessionLaps + 2);
+  TMemoryStream plain;
+  ASSERT_TRUE(SaveSessionSnapshot(plain));
+  ResetStoreModel();
+  BuildSampleSession({1, 2, "LIVE"});
+  plain.SetPosition(0);
+  std::string error;
+  EXPECT_FALSE(LoadSessionSnapshotIntoModel(plain, &error));
+  EXPECT_NE(error.find("A lap list holds " + std::to_string(kMaxSessionLaps + 2) + " entries, more than " +
+                       std::to_string(kMaxSessionLaps + 1)),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(LiveSession.SessionCode, "LIVE");
 }
 
 }  // namespace

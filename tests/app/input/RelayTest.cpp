@@ -452,6 +452,14 @@ struct THostileCase {
 
 TEST_F(SessionRequestTest, HostileServerFreesThePump) {
   const std::string Bytes = Packed();
+  // A small answer that unpacks to many megabytes of anything but a
+  // snapshot is refused once its first bytes are out.
+  std::string Bomb;
+  {
+    TMemoryStream Zeros(std::vector<uint8_t>(32 << 20, 0)), Out;
+    CompressStream(Zeros, Out);
+    Bomb.assign(reinterpret_cast<const char*>(Out.Memory()), size_t(Out.Size()));
+  }
   const THostileCase Cases[] = {
       {"no number", {"SIZE:abc\r\n"}, false, "Get Session - Error: refused size \"abc\""},
       {"zero", {"SIZE: 0\r\n"}, false, "Get Session - Error: refused size \"0\""},
@@ -461,6 +469,10 @@ TEST_F(SessionRequestTest, HostileServerFreesThePump) {
        true,
        "Get Session - Error: the connection closed before the session was complete"},
       {"corrupt zlib", {"SIZE:6\r\nabcdef"}, false, "Get Session - Error: the session stream is corrupt"},
+      {"no snapshot inside",
+       {"SIZE:" + std::to_string(Bomb.size()) + "\r\n" + Bomb},
+       false,
+       "Get Session - Error: the session stream is corrupt (Not a session snapshot"},
       {"silence", {}, false, "Get Session - Error: no data for 300 ms"},
       {"endless line", {std::string(1100000, 'x')}, false, "Get Session - Error: a line longer than"},
   };
