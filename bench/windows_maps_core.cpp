@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,8 +105,8 @@ void BM_SetMapControlLines(benchmark::State& State) {
   TrackPoints.resize(6000);
   PitPoints.resize(6000);
   for (size_t i = 0; i < 6000; ++i) {
-    TrackPoints[i] = {static_cast<double>(i), std::cos(i / 955.0) * 950, std::sin(i / 955.0) * 950, 0, 0};
-    PitPoints[i] = {static_cast<double>(i), std::cos(i / 955.0) * 900, std::sin(i / 955.0) * 900, 0, 0};
+    TrackPoints[i] = TTrackArray{static_cast<double>(i), std::cos(i / 955.0) * 950, std::sin(i / 955.0) * 950, 0, 0};
+    PitPoints[i] = TTrackArray{static_cast<double>(i), std::cos(i / 955.0) * 900, std::sin(i / 955.0) * 900, 0, 0};
   }
   std::vector<TTimeLine> Lines(4);
   Lines[0].Name = "T1";

@@ -96,6 +96,25 @@ TEST_F(SessionInfoTest, SavedSectionsAndAliasesReadBack) {
   EXPECT_TRUE(TrackData.SectionsSaved);
 }
 
+// A section name from the feed that cannot be a key of the definition file
+// (it would break the file or forge a key) gets no alias there, with one
+// diagnostic line; its row is stored all the same.
+TEST_F(SessionInfoTest, ForgedSectionNamesGetNoAlias) {
+  TrackData.SectionList = {Section("S01", 1, "SFT", "T1", "Turn 1"), Section("S=1", 1, "T1", "T2", "Forged"),
+                           Section("S02\n[Track]", 1, "T2", "SFT", "Forged")};
+  SaveSessionInfo();
+  const IniFile definition(dir.File("track.ini"));
+  EXPECT_EQ(definition.ReadSectionValues("Alias"),
+            (std::vector<std::pair<std::string, std::string>>{{"S01", "Turn 1"}}));
+  EXPECT_FALSE(definition.SectionExists("Track"));
+  size_t refused = 0;
+  for (const std::string& line : debugLines) refused += line.find("not written") != std::string::npos;
+  EXPECT_EQ(refused, 2u);
+  DbQuery rows(SessionDatabase, "SELECT count(*) FROM SectionInfo");
+  rows.Open();
+  EXPECT_EQ(rows.Field(0).AsInt32(), 3);
+}
+
 TEST_F(SessionInfoTest, SectionWithoutEndLineIsStoredButLeavesTheTrackUnsaved) {
   TrackData.SectionList = {Section("S01", 1, "SFT", "T1"), Section("S02", 1, "T1", "")};
   SaveSessionInfo();

@@ -6,6 +6,7 @@
 
 #include "app/shell/window/MainWindow.h"
 #include "platform/prompts/UserPrompts.h"
+#include "platform/ui/QtPrompts.h"
 #include "windows/maps/core/ControlLines.h"
 #include "windows/maps/core/TrackDefinition.h"
 #include "windows/maps/core/TrackMapData.h"

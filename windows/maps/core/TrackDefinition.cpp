@@ -1,6 +1,7 @@
 #include "windows/maps/core/TrackDefinition.h"
 
 #include <algorithm>
+#include <utility>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -110,7 +111,7 @@ void ReadFont(const IniFile& ini, const std::string& section, TLabelFont& font) 
   font.Style = ini.ReadInteger(section, "FontStyle", font.Style);
 }
 
-void WriteTrackSection(IniFile& ini, TMapViewState& View) {
+void WriteTrackSection(IniFile& ini, const TMapViewState& View) {
   const char* T = "Track";
   ini.WriteString(T, "Venue", TrackData.Venue);
   ini.WriteString(T, "Name", TrackData.TrackName);
@@ -221,7 +222,7 @@ bool IsOneTrackRecord(const std::string& Text) {
   return Text.find_first_of("\r\n") == std::string::npos;
 }
 
-bool SaveTrackDefinition(TMapViewState& View) {
+bool SaveTrackDefinition(const TMapViewState& View) {
   std::string mapFile;
   {
     Lock lock(FeedBufferLock);
@@ -366,7 +367,7 @@ void ReadTrackFromFile(const IniFile& ini, TNameCheck& names, std::vector<std::s
 
 // Step 9: the primary map's control lines and the names it resets, written
 // back into the file.
-void ResetSpecialLines(const std::string& fileName) {
+void ResetSpecialLines(const IniFile& read, const std::string& fileName) {
   if (!TrackData.CustomDefined || TrackData.ControlLine.empty()) {
     TrackData.ControlLine = "T1";
     TrackData.ControlLineIndex = std::max(0, FindTimeLine(TrackData.ControlLine, false));
@@ -381,14 +382,21 @@ void ResetSpecialLines(const std::string& fileName) {
   TrackData.OutLapIndex = FindSection(TrackData.OutLap);
   TrackData.InLapIndex = FindSection(TrackData.InLap);
   if (fileName.empty()) return;
+  const std::pair<const char*, const std::string*> keys[] = {{"ControlLine", &TrackData.ControlLine},
+                                                             {"PitControlLine", &TrackData.PitControlLine},
+                                                             {"PitLane", &PitSectionName},
+                                                             {"InLap", &TrackData.InLap},
+                                                             {"OutLap", &TrackData.OutLap}};
+  // A file that holds these already (every load after the first) is left
+  // as it is: nothing else here writes it.
+  bool same = true;
+  for (const auto& [key, value] : keys)
+    same = same && read.ValueExists("Track", key) && read.ReadString("Track", key, "") == *value;
+  if (same) return;
   // Straight into the file as it is now (LoadCustomSections and the section
   // build read it meanwhile; nothing here is kept from the first reading).
   IniFile file(fileName);
-  file.WriteString("Track", "ControlLine", TrackData.ControlLine);
-  file.WriteString("Track", "PitControlLine", TrackData.PitControlLine);
-  file.WriteString("Track", "PitLane", PitSectionName);
-  file.WriteString("Track", "InLap", TrackData.InLap);
-  file.WriteString("Track", "OutLap", TrackData.OutLap);
+  for (const auto& [key, value] : keys) file.WriteString("Track", key, *value);
   std::string error;
   if (!file.UpdateFile(&error)) DebugLog("Track definition: control lines not written back: " + error);
 }
@@ -452,7 +460,7 @@ void LoadTrackDefinition(TMapViewState& View) {
   {
     Lock lock(FeedBufferLock);
     if (!readSections) LoadCustomSections();
-    if (View.Primary) ResetSpecialLines(fileName);
+    if (View.Primary) ResetSpecialLines(ini, fileName);
     if (View.Scale <= 0 || View.AutoResize) View.Scale = ini.ReadFloat("Track", "Scale", View.Scale);
     View.OffsetX = ini.ReadInteger("Track", "X", View.OffsetX);
     View.OffsetY = ini.ReadInteger("Track", "Y", View.OffsetY);

@@ -26,7 +26,7 @@ inline constexpr const char* kUseTrackDefinitionQuestion = "Track Definition fou
 // calibration and the window's scale, offsets and custom labels; keys and
 // sections it does not write stay in the file. Nothing is written when the
 // map file does not exist. False when the file could not be written.
-bool SaveTrackDefinition(TMapViewState& View);
+bool SaveTrackDefinition(const TMapViewState& View);
 
 // Reads the file into TrackData, the line globals, the calibration and the
 // window; the primary map also takes the track's special lines and writes

@@ -296,6 +296,21 @@ TEST_F(TrackDefinitionTest, MissingFileCreatedByThePrimaryWriteBack) {
   EXPECT_FALSE(std::filesystem::exists(DefinitionFile()));
 }
 
+// Once the file holds the names the primary map resets, later loads leave
+// the file as it is.
+TEST_F(TrackDefinitionTest, WriteBackOnlyWhatDiffers) {
+  FeedTrack();
+  const std::string text =
+      "[Track]\nControlLine=T1\nPitControlLine=P1\nPitLane=PIT\nInLap=IL\nOutLap=OL\n\n\n\n[Other]\nA=1\n";
+  WriteText(DefinitionFile(), text);
+  LoadTrackDefinition(PrimaryMapView);
+  EXPECT_EQ(ReadText(DefinitionFile()), text);
+  WriteText(DefinitionFile(), "[Track]\nControlLine=T1\nPitControlLine=P1\nPitLane=PIT\nInLap=IL\n");
+  FeedTrack();
+  LoadTrackDefinition(PrimaryMapView);
+  EXPECT_EQ(Definition().ReadString("Track", "OutLap", ""), "OL");
+}
+
 TEST_F(TrackDefinitionTest, GpsCalibration) {
   struct Case {
     const char* gps;
