@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -18,6 +19,17 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/MenuChecks.h"
+
+namespace {
+
+QPointer<TfrmGraphAnalysis>& LastWindow() {
+  static QPointer<TfrmGraphAnalysis> Last;
+  return Last;
+}
+
+}  // namespace
+
+TfrmGraphAnalysis* TfrmGraphAnalysis::LastActivated() { return LastWindow().data(); }
 
 TfrmGraphAnalysis::TfrmGraphAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Parent), FHooks(std::move(Hooks)) {
   setObjectName(kGraphWindowName);
@@ -54,6 +66,8 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Pa
   M.BackColor = kWhite;
   M.MarginLeft = 24, M.MarginTop = 15, M.MarginRight = 24, M.MarginBottom = 15;
   dbcLapTimes->OnContextMenu = [this](QPoint At) { ppmChart.popup(At); };
+  // A docked window is never the active window: a click on its chart counts.
+  dbcLapTimes->OnClick = [this](const TChartMouse&) { LastWindow() = this; };
   tmrUpdate.SetInterval(30000);
   tmrUpdate.SetOnTimer([this](TSVATimer*) { RefreshChart("tmrUpdate"); });
   resize(547, 521);
@@ -250,6 +264,11 @@ void TfrmGraphAnalysis::hideEvent(QHideEvent* Event) {
 void TfrmGraphAnalysis::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   if (isWindow()) WindowPosition = geometry();
+}
+
+void TfrmGraphAnalysis::changeEvent(QEvent* Event) {
+  QWidget::changeEvent(Event);
+  if (Event->type() == QEvent::ActivationChange && isActiveWindow() && isWindow()) LastWindow() = this;
 }
 
 void TfrmGraphAnalysis::moveEvent(QMoveEvent* Event) {

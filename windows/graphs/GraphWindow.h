@@ -75,12 +75,15 @@ class TfrmGraphAnalysis : public QWidget {
   bool PrintChart(QPrinter& Printer);
   // A click on an item of ppmChart, as the menu makes it.
   void MenuClick(const std::string& Item);
+  // The graph window activated (or clicked) last; null when none lives.
+  static TfrmGraphAnalysis* LastActivated();
 
  protected:
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void moveEvent(QMoveEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
  private:
   bool CanDraw() const;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,9 +39,16 @@ void WireGraphWindows(TShellWindows& Windows, TfrmMain& Core, TMainController& C
   // The window management goes before the controller at the end: while it
   // lives, the controller's save list does too.
   auto Alive = std::make_shared<bool>(true);
-  QObject::connect(&Windows, &QObject::destroyed, [Alive] { *Alive = false; });
+  // The windows belong to the application; they go with the window
+  // management, their timers stopped.
+  auto Made = std::make_shared<std::vector<QPointer<TfrmGraphAnalysis>>>();
+  QObject::connect(&Windows, &QObject::destroyed, [Alive, Made] {
+    *Alive = false;
+    for (QPointer<TfrmGraphAnalysis>& W : *Made) delete W.data();
+    Made->clear();
+  });
   Windows.Registry.SetFactory(TWindowList::Graphs, [&Windows, &Controller, &Prompts, MainWindow, MainSettingsFile,
-                                                    Alive](int32_t Tag) -> ILayoutWindow* {
+                                                    Alive, Made](int32_t Tag) -> ILayoutWindow* {
     std::vector<std::string> Taken;
     for (ILayoutWindow* W : Windows.Registry.List(TWindowList::Graphs))
       if (W) Taken.push_back(W->Name());
@@ -60,6 +68,7 @@ void WireGraphWindows(TShellWindows& Windows, TfrmMain& Core, TMainController& C
     // Owned by the application: freed by the registry's release or at the end.
     auto* W = new TfrmGraphAnalysis(std::move(H));
     W->setObjectName(QString::fromStdString(GraphWindowName(Taken)));
+    Made->push_back(W);
     W->setProperty("Tag", Tag);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     QPointer<TfrmGraphAnalysis> G(W);
@@ -104,4 +113,16 @@ void WireGraphWindows(TShellWindows& Windows, TfrmMain& Core, TMainController& C
     if (Clear) Clear();
     for (TfrmGraphAnalysis* G : GraphWindows(Windows)) G->MenuClick("mnuClearAllCars");
   };
+}
+
+TfrmGraphAnalysis* CommandGraphWindow(TShellWindows& Windows, bool OpenWhenNone) {
+  std::vector<TfrmGraphAnalysis*> All = GraphWindows(Windows);
+  if (TfrmGraphAnalysis* Last = TfrmGraphAnalysis::LastActivated())
+    if (std::find(All.begin(), All.end(), Last) != All.end()) return Last;
+  const auto& List = Windows.Registry.List(TWindowList::Graphs);
+  if (!List.empty() && GraphOf(List.front())) return GraphOf(List.front());
+  if (!OpenWhenNone) return nullptr;
+  Windows.AddGraph();
+  const auto& Now = Windows.Registry.List(TWindowList::Graphs);
+  return Now.empty() ? nullptr : GraphOf(Now.front());
 }

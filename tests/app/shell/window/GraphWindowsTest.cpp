@@ -5,9 +5,13 @@
 
 #include "app/shell/popups/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
+#include "app/shell/window/GraphsWiring.h"
 #include "windows/graphs/GraphWindow.h"
 
 #include <QAction>
+#include <QTest>
+
+#include "platform/chartview/ChartView.h"
 
 namespace {
 
@@ -104,6 +108,26 @@ TEST_F(GraphWindowsTest, TheSettingsSaveCountsAndWritesEveryWindow) {
   EXPECT_FALSE(Ini.ReadBool("frmGraphAnalysis_1", "Visible", true));
   EXPECT_EQ(Ini.ReadInteger("frmGraphAnalysis_1", "GraphLineWidth", 0), 1);
   EXPECT_TRUE(std::filesystem::exists(PathOf("PopUpGraph.tee")));
+}
+
+TEST_F(GraphWindowsTest, OtherWindowsCommandsReachTheLastActivatedGraphElseSlotZero) {
+  Seed("");
+  Start();
+  EXPECT_EQ(CommandGraphWindow(Main->Windows(), false), nullptr);
+  // "Add To LapTime Chart" opens one when none exists.
+  TfrmGraphAnalysis* First = CommandGraphWindow(Main->Windows(), true);
+  ASSERT_NE(First, nullptr);
+  EXPECT_TRUE(First->isVisible());
+  Action("mnuAddGraph")->trigger();
+  ASSERT_EQ(Graphs().size(), 2u);
+  EXPECT_EQ(CommandGraphWindow(Main->Windows(), false), First);
+  // A click on the second window's chart makes it the one.
+  TfrmGraphAnalysis* Second = Graphs()[1];
+  Second->dbcLapTimes->Refresh();
+  QTest::mouseClick(Second->dbcLapTimes->PlotWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(CommandGraphWindow(Main->Windows(), false), Second);
+  Second->Core().AddCarToList("12");
+  EXPECT_EQ(Second->Core().CarList, std::vector<std::string>{"12"});
 }
 
 }  // namespace
