@@ -32,7 +32,7 @@ Port=$PORT
 [Team]
 TeamCars=$TEAM
 [Layout]
-TopHeight=440
+TopHeight=600
 MainPageTabIndex=0
 [frmMain]
 Left=0

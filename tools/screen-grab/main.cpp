@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,20 +44,69 @@ int DarkPixels(const QImage& Image, const QRect& Area) {
   return N;
 }
 
-// The rows (top to bottom) of Area where at least Share of the pixels have
-// the colour.
-std::vector<int> BandRows(const QImage& Image, const QRect& Area, QRgb Colour, double Share) {
-  std::vector<int> Rows;
-  for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
-    if (CountColour(Image, QRect(Area.left(), Y, Area.width(), 1), Colour) >= Share * Area.width()) Rows.push_back(Y);
+// The longest run of the colour on line Y between Left and Right, allowing
+// gaps of up to 3 pixels (grid lines): its first and last x, or {-1, -1}.
+std::pair<int, int> Run(const QImage& Image, int Y, int Left, int Right, QRgb Colour) {
+  std::pair<int, int> Best{-1, -1};
+  int From = -1, Last = -1;
+  for (int X = Left; X <= Right; ++X) {
+    if ((Image.pixel(X, Y) & 0xFFFFFF) != (Colour & 0xFFFFFF)) continue;
+    if (From < 0 || X - Last > 4) From = X;
+    Last = X;
+    if (Last - From > Best.second - Best.first) Best = {From, Last};
+  }
+  return Best;
+}
+
+struct TTitleRow {
+  int Top = -1, Bottom = -1, Left = -1, Right = -1;
+};
+
+// The title rows (bands of lines with a run of the title colour at least
+// MinWidth long) between Top and Bottom, top to bottom.
+std::vector<TTitleRow> TitleRows(const QImage& Image, const QRect& Area, QRgb Colour, int MinWidth) {
+  std::vector<TTitleRow> Rows;
+  for (int Y = Area.top(); Y <= Area.bottom(); ++Y) {
+    const auto [L, R] = Run(Image, Y, Area.left(), Area.right(), Colour);
+    if (L < 0 || R - L < MinWidth) continue;
+    if (!Rows.empty() && Rows.back().Bottom == Y - 1) {
+      Rows.back().Bottom = Y;
+      continue;
+    }
+    Rows.push_back({Y, Y, L, R});
+  }
   return Rows;
 }
 
-// The first row of each band of rows that follow each other.
-std::vector<int> Bands(const std::vector<int>& Rows) {
-  std::vector<int> Out;
-  for (size_t I = 0; I < Rows.size(); ++I)
-    if (I == 0 || Rows[I] != Rows[I - 1] + 1) Out.push_back(Rows[I]);
+// The grid rows below a title row: the stretches of one background colour
+// down the grid's first column (a pixel inside it), each at least 8 pixels
+// high and holding text somewhere along the grid's width, up to the first
+// stretch much taller than a row (the grid's empty part) or Bottom.
+struct TGridRows {
+  int Count = 0;
+  int Bottom = 0;
+};
+TGridRows GridRows(const QImage& Image, const TTitleRow& Title, int Bottom) {
+  TGridRows Out;
+  Out.Bottom = Title.Bottom;
+  const int X = Title.Left + 5;
+  int From = Title.Bottom + 1;
+  std::vector<std::pair<int, int>> Stretches;
+  for (int Y = From + 1; Y <= Bottom + 1; ++Y) {
+    const bool End = Y > Bottom || (Image.pixel(X, Y) & 0xFFFFFF) != (Image.pixel(X, From) & 0xFFFFFF);
+    if (!End) continue;
+    if (Y - From >= 8) Stretches.push_back({From, Y - 1});
+    From = Y;
+  }
+  int Height = 0;
+  for (const auto& [T, B] : Stretches) {
+    const int H = B - T + 1;
+    if (Height == 0) Height = H;
+    if (H > 2 * Height + 4) break;
+    if (DarkPixels(Image, QRect(Title.Left, T, Title.Right - Title.Left, H)) < 4) break;
+    ++Out.Count;
+    Out.Bottom = B;
+  }
   return Out;
 }
 
@@ -121,38 +171,29 @@ int main(int argc, char** argv) {
   const int Text = DarkPixels(Image, Bottom & Image.rect());
 
   // The results grid: right of the track map, in the upper part of the
-  // window; its title row is the first band of the title colour there.
-  const QRect Right(Window.left() + Window.width() / 2, Window.top(), Window.width() / 2 - 20, Window.height() / 2);
-  const std::vector<int> ResultsTitles = Bands(BandRows(Image, Right & Image.rect(), TitleColour, 0.5));
+  // window; its title row is the first row of the title colour there. Its
+  // car rows hold text; one of them is in the team car's colour.
+  const QRect Upper(Window.left() + Window.width() / 2, Window.top(), Window.width() / 2 - 1, Window.height() / 2);
+  const std::vector<TTitleRow> ResultsTitles = TitleRows(Image, Upper & Image.rect(), TitleColour, Window.width() / 5);
   int ResultRows = 0, Team = 0, ResultsEnd = Window.top() + Window.height() / 2;
   if (!ResultsTitles.empty()) {
-    int Top = ResultsTitles.front();
-    while (Top < Right.bottom() && CountColour(Image, QRect(Right.left(), Top, Right.width(), 1), TitleColour) >
-                                       Right.width() / 2)
-      ++Top;
-    ResultRows = TextRows(Image, Right.left(), Right.width(), Top, Window.bottom(), 12);
-    // The rows end at the first text-free stretch.
-    int Y = Top, Gap = 0;
-    for (; Y < Window.bottom() && Gap <= 12; ++Y)
-      Gap = DarkPixels(Image, QRect(Right.left(), Y, Right.width(), 1)) >= 2 ? 0 : Gap + 1;
-    ResultsEnd = Y;
-    Team = CountColour(Image, QRect(Right.left(), Top, Right.width(), ResultsEnd - Top) & Image.rect(), TeamColour);
+    const TTitleRow& T = ResultsTitles.front();
+    const TGridRows Rows = GridRows(Image, T, Window.bottom() - Window.height() / 8);
+    ResultRows = Rows.Count;
+    ResultsEnd = std::max(Rows.Bottom, T.Bottom) + 1;
+    Team = CountColour(Image, QRect(T.Left, T.Bottom, T.Right - T.Left, ResultsEnd - T.Bottom) & Image.rect(), TeamColour);
   }
-  // The live sections grid below the results: the last band of the title
-  // colour across most of the window's width (the fastest splits grid above
-  // it has one too), then its rows; the section columns are the grid's
-  // right part.
+  // The live sections grid below the results: the last row of the title
+  // colour (the fastest splits grid above it has one too), then its rows;
+  // the section columns are the last quarter of the grid's width.
   const QRect Lower(Window.left(), ResultsEnd, Window.width(), Window.bottom() - Window.height() / 8 - ResultsEnd);
-  const std::vector<int> LowerTitles = Bands(BandRows(Image, Lower & Image.rect(), TitleColour, 0.5));
+  const std::vector<TTitleRow> LowerTitles = TitleRows(Image, Lower & Image.rect(), TitleColour, Window.width() / 3);
   int LiveRows = 0, SectionText = 0;
   if (!LowerTitles.empty()) {
-    int Top = LowerTitles.back();
-    while (Top < Lower.bottom() && CountColour(Image, QRect(Lower.left(), Top, Lower.width(), 1), TitleColour) >
-                                       Lower.width() / 2)
-      ++Top;
-    const int SectionsLeft = Window.left() + Window.width() * 60 / 100, SectionsWidth = Window.width() * 35 / 100;
-    LiveRows = TextRows(Image, SectionsLeft, SectionsWidth, Top, Lower.bottom(), 12);
-    SectionText = DarkPixels(Image, QRect(SectionsLeft, Top, SectionsWidth, Lower.bottom() - Top) & Image.rect());
+    const TTitleRow& T = LowerTitles.back();
+    const int Width = (T.Right - T.Left) / 4, Left = T.Right - Width;
+    LiveRows = TextRows(Image, Left, Width, T.Bottom + 1, Lower.bottom(), 12);
+    SectionText = DarkPixels(Image, QRect(Left, T.Bottom + 1, Width, Lower.bottom() - T.Bottom) & Image.rect());
   }
   std::printf(
       "lime %d, yellow %d, red %d, dark pixels in the bottom band %d; results title rows %zu, result rows %d, "
@@ -171,7 +212,7 @@ int main(int argc, char** argv) {
   Fail(ResultRows < 10, "fewer than ten result rows");
   Fail(Team < 200, "no row in the team car's colour");
   Fail(LowerTitles.empty(), "no live sections title row");
-  Fail(LiveRows < 5 || SectionText < 500, "the live sections' section columns are empty");
+  Fail(LiveRows < 5 || SectionText < 300, "the live sections' section columns are empty");
   if (!Ok) std::fprintf(stderr, "screen-grab: the picture does not show a live race\n");
   return Ok ? 0 : 1;
 }

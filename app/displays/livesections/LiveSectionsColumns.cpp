@@ -216,7 +216,8 @@ void SizeLiveSectionsColumns(TLiveGrid& Grid, TSizeSender Sender, const TLiveSec
     if (std::find(std::begin(kTimes), std::end(kTimes), E.Title) != std::end(kTimes)) Least = TimeWidth;
     if (E.Title == "\xC2\xB1 P1") Least = std::max(Least, Width("P1 Time") + 5);
     if (E.Title == "\xC2\xB1 P6") Least = std::max(Least, Width("P6 Time") + 5);
-    if (E.Title == "Gap") Least = std::max(Least, Width("000%") + 5);
+    // The gap column holds gaps and, in the splits, a time.
+    if (E.Title == "Gap") Least = std::max({Least, TimeWidth, Width("000%") + 5});
     E.Width = std::max(E.Width, Least);
   }
   ResetSectionColumns(Grid.Layout, O.Columns, TimeWidth);

@@ -213,6 +213,9 @@ void TfrmMainWindow::ShowStartupNotice() {
   F.setPointSize(12);
   FAlertText->setFont(F);
   FAlertTimer->setInterval(10000);
+  // Over the middle of the main window, clear of its menus.
+  FAlert->adjustSize();
+  FAlert->move(geometry().center() - QPoint(FAlert->width() / 2, FAlert->height() / 2));
   FAlert->show();
   FAlertTimer->start();
 }

@@ -180,6 +180,19 @@ TEST_F(LiveSectionsTest, SizingRules) {
   EXPECT_EQ(TimeWidthForDigits(1, Width), Width("0:00.0") + 5);
 }
 
+// The time columns and the columns the fastest splits grid labels above
+// them are never narrower than their texts; a hidden column stays hidden.
+TEST_F(LiveSectionsTest, TimeColumnsHoldTheirTexts) {
+  Sections(false);
+  Build();
+  const int32_t Time = TimeWidthForDigits(O.Digits, Width);
+  for (const char* T : {"Proj.", "Time", "FastTime", "Rolling", kFLT, kP1, "Gap"}) EXPECT_GE(WidthOf(T), Time) << T;
+  EXPECT_GE(WidthOf(kP1), Width("P1 Time") + 5);
+  G.Layout.Columns[size_t(G.Find("Proj."))].Width = 0;
+  SizeLiveSectionsColumns(G, TSizeSender::None, O, Width, 13);
+  EXPECT_EQ(WidthOf("Proj."), 0);
+}
+
 // Moving a column changes nothing but its place: title, width and cells go
 // with it, the others close up, and the columns are found by title after.
 TEST_F(LiveSectionsTest, MovedColumnKeepsItsTitleWidthAndCells) {
