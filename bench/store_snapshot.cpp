@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -71,6 +72,31 @@ void BM_SaveSessionFile(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 BENCHMARK(BM_SaveSessionFile)->Unit(benchmark::kMillisecond);
+
+// The snapshot of a 24-hour-like race (60 cars, 700 laps each) packed in one
+// call at the zlib level of the argument: the time and the size that decide
+// the level of the session files.
+void BM_PackLongRaceSnapshot(benchmark::State& state) {
+  Folder();
+  static const std::vector<uint8_t> snapshot = [] {
+    ResetStoreModel();
+    BuildSampleSession({60, 700, "R24"});
+    TMemoryStream stream;
+    SaveSessionSnapshot(stream);
+    return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
+  }();
+  const int level = static_cast<int>(state.range(0));
+  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(snapshot.size())));
+  uLongf size = 0;
+  for (auto _ : state) {
+    size = static_cast<uLongf>(packed.size());
+    if (compress2(packed.data(), &size, snapshot.data(), static_cast<uLong>(snapshot.size()), level) != Z_OK)
+      state.SkipWithError("compress failed");
+  }
+  state.counters["snapshot_bytes"] = static_cast<double>(snapshot.size());
+  state.counters["packed_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PackLongRaceSnapshot)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LoadSessionSnapshot(benchmark::State& state) {
   Folder();

@@ -754,7 +754,7 @@ int32_t TimeToLine(const TLapTimes& lap, const TCrossingInfo& crossing) {
 
 }  // namespace
 
-bool SaveDefaultLapFile(std::string* Error) {
+void SaveDefaultLapFile() {
   const TLapTimes& lap = ChooseDefaultLap();
   IniFile file(DefaultLapFileName());
   const size_t sectionCount = TrackData.SectionList.size();
@@ -782,5 +782,5 @@ bool SaveDefaultLapFile(std::string* Error) {
         file.WriteInteger(name, cls.Name, TimeToLine(*best, best->Crossings[i]));
     }
   }
-  return file.UpdateFile(Error);
+  file.UpdateFile();
 }

@@ -58,6 +58,5 @@ extern TRealignmentCounters RealignmentCounters;
 // Adds the user's custom sections of the track from its definition file.
 void LoadCustomSections();
 
-// Writes DefaultLap to the current track's default-lap file. False, with
-// the reason in Error, when the file could not be written.
-bool SaveDefaultLapFile(std::string* Error = nullptr);
+// Writes DefaultLap to the current track's default-lap file.
+void SaveDefaultLapFile();

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -343,12 +344,17 @@ bool TfrmMainWindow::SaveSessionStream(bool FromMenu) {
 }
 
 bool TfrmMainWindow::SaveDefaultLap() {
-  std::string Error, File;
+  std::string Error = "the file could not be written", File;
   bool Ok = false;
   try {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     File = DefaultLapFileName();
-    Ok = SaveDefaultLapFile(&Error);
+    // The file is replaced as a whole: a save that took is a regular file
+    // written from now on.
+    const auto Before = std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(50);
+    SaveDefaultLapFile();
+    std::error_code Ec;
+    Ok = std::filesystem::is_regular_file(File, Ec) && std::filesystem::last_write_time(File, Ec) >= Before && !Ec;
   } catch (const std::exception& E) {
     Error = E.what();
   }

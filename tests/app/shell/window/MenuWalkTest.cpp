@@ -244,6 +244,11 @@ class MenuWalkTest : public TMainWindowTest {
     QTest::mouseRelease(G.Viewport(), Qt::RightButton, {}, R.center());
   }
 
+  void TearDown() override {
+    for (const char* Scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(Scheme);
+    TMainWindowTest::TearDown();
+  }
+
   TLinkCatcher Links;
 };
 
@@ -402,7 +407,6 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
   Prompts.Expect(A::Button(TPromptResult::No));
   Exit->trigger();
   EXPECT_TRUE(Main->ShutDownDone());
-  for (const char* Scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(Scheme);
 }
 
 }  // namespace
