@@ -19,7 +19,7 @@ void TfrmMainWindow::WireTrackMaps() {
   TrackMapHooks.InjectRecord = [this](const std::string& Record) { FCore->InjectRecord(Record); };
   TrackMapHooks.AskYesNo = [this](const std::string& Question) {
     // Prompts given to the window (tests) answer themselves.
-    if (FPrompts != FOwnPrompts.get()) return FPrompts->AskYesNo(Question);
+    if (!FOwnPrompts) return FPrompts->AskYesNo(Question);
     // The window's own box closes itself after 5 s, which counts as No: the
     // timer belongs to the box, so it closes this box and nothing else.
     QMessageBox Box(QMessageBox::Question, windowTitle(), QString::fromStdString(Question),
