@@ -83,9 +83,10 @@ struct TAKSContext {
   // when Background is set).
   TAKSLogSink Caption;
 
-  // The window's crossing event (the main window's crossing refresh group);
-  // the owner hands it to the main thread when Background is set. Unset, no
-  // event is raised.
+  // The window's crossing event (the main window's crossing refresh group).
+  // It is raised with FeedBufferLock held, so the owner queues the refresh
+  // for the main thread rather than running window work inside it (and
+  // always does so when Background is set). Unset, no event is raised.
   std::function<void(int32_t lineIDX)> FOnNewCrossing;
 
   // Writes to the ports; failures of a port are ignored.

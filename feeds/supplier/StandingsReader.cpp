@@ -384,10 +384,10 @@ void Block(Read read) {
 
 void ProcessStandings(TAKSContext& aks, const TJson* value) {
   TModelLock lock(FeedBufferLock);
+  const TJsonObject* standings = AsObject(value);
+  if (!standings) return;  // no standings to relay or read
   aks.AKSProcessingChannel = "standings";
   if (aks.Caches.standingscache.empty()) aks.Caches.standingscache = aks.Data;
-  const TJsonObject* standings = AsObject(value);
-  if (!standings) return;
 
   if (const TJsonObject* overall = AsObject(Member(*standings, "overall"))) {
     if (const TJsonObject* finishLine = AsObject(Member(*overall, "finishLine"))) {

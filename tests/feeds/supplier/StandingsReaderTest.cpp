@@ -1,6 +1,8 @@
 // The standings: finish-line and live order, participant details and the
 // class orders.
 
+#include <clocale>
+
 #include "SupplierTest.h"
 #include "model/Competitors.h"
 #include "model/RefreshFlags.h"
@@ -12,6 +14,7 @@ class StandingsReaderTest : public SupplierTest {
  protected:
   void SetUp() override {
     SupplierTest::SetUp();
+    std::setlocale(LC_NUMERIC, "C");  // gap texts use the locale's separator
     LiveSession.Decimals = 3;
     LiveSession.TimeFactor = 1;
     ShowMinutes = 0;
