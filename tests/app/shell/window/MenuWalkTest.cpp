@@ -341,9 +341,11 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
       EXPECT_TRUE(kDisabledByState.count(Name)) << "disabled, but its window exists and no state holds it";
   }
   // The windows of later subsystems are not there: their items wait.
-  for (const char* Name : {"mnuConfiguration", "mnuTrackEditor", "mnuAddGraph", "mnuAddMap", "mnuScoreboard",
+  for (const char* Name : {"mnuConfiguration", "mnuTrackEditor", "mnuAddMap", "mnuScoreboard",
                            "mnuFastestSplits", "mnuRunningOrder", "mnuBestLapMap", "mnuMapLegend", "mnuQuickPrint"})
     EXPECT_NE(std::find(Waiting.begin(), Waiting.end(), Name), Waiting.end()) << Name;
+  // The graph windows are registered: their item does not wait.
+  EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), "mnuAddGraph"), Waiting.end());
 
   // 3. Every enabled item is clicked.
   const auto Asked = Answers();

@@ -362,15 +362,18 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
     EXPECT_FALSE(A->isEnabled());
   }
   // A list window's item waits for its factory.
-  QAction* Graph = Action("mnuAddGraph");
-  EXPECT_FALSE(Graph->isEnabled());
+  QAction* Map = Action("mnuAddMap");
+  EXPECT_FALSE(Map->isEnabled());
   TFakeRegistry Fakes;
-  Main->Windows().Registry.SetFactory(TWindowList::Graphs, [&](int32_t Tag) { return Fakes.R.Create(TWindowList::Graphs, Tag); });
-  EXPECT_TRUE(Graph->isEnabled());
-  Graph->trigger();
-  EXPECT_EQ(Main->Windows().Registry.List(TWindowList::Graphs).size(), 1u);
-  Main->Windows().Registry.List(TWindowList::Graphs).clear();
-  Main->Windows().Registry.SetFactory(TWindowList::Graphs, {});
+  Main->Windows().Registry.SetFactory(TWindowList::Maps, [&](int32_t Tag) { return Fakes.R.Create(TWindowList::Maps, Tag); });
+  EXPECT_TRUE(Map->isEnabled());
+  Map->trigger();
+  EXPECT_EQ(Main->Windows().Registry.List(TWindowList::Maps).size(), 1u);
+  Main->Windows().Registry.List(TWindowList::Maps).clear();
+  Main->Windows().Registry.SetFactory(TWindowList::Maps, {});
+  EXPECT_FALSE(Map->isEnabled());
+  // The graph windows are there: their item is enabled from the start.
+  EXPECT_TRUE(Action("mnuAddGraph")->isEnabled());
   CloseQuietly();
 }
 
