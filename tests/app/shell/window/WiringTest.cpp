@@ -29,10 +29,13 @@ class WiringTest : public TMainWindowTest {
     if (Server) Server->Stop();
     TMainWindowTest::TearDown();
   }
-  void Serve(const std::vector<std::string>& Lines, int StallMs = 0) {
+  // KeepOpen: the connection stays open after the last line, so the feed
+  // warning ("NOT CONNECTED") never replaces the cars-in-pit text.
+  void Serve(const std::vector<std::string>& Lines, int StallMs = 0, bool KeepOpen = false) {
     Server = std::make_unique<TFeedServer>();
     if (StallMs > 0) Server->AddStall(StallMs);
     Server->AddLines(Lines);
+    if (KeepOpen) Server->AddStallUntilClosed();
     Server->SetPace(200, 1);
     Server->Start();
   }
@@ -90,7 +93,7 @@ TEST_F(WiringTest, GeneratedRaceRowsFollowTheFinishOrder) {
   }
   ASSERT_TRUE(Race.Finished());
   ASSERT_EQ(Final.size(), 20u);
-  Serve(Lines);
+  Serve(Lines, 0, true);
   Seed("", std::to_string(Server->Port()));
   Start();
   ASSERT_TRUE(Drained(Lines.size()));
