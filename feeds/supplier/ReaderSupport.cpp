@@ -9,15 +9,6 @@ DbTable* StoredTable(DbTable* table) {
   return table;
 }
 
-void EditOrInsert(DbTable& table, const std::string& fields, const std::vector<DbValue>& values) {
-  if (!table.Active()) table.Open();
-  if (table.State() == DbState::Edit || table.State() == DbState::Insert) table.Cancel();
-  if (table.Locate(fields, values)) {
-    table.Edit();
-  } else {
-    table.Insert();
-  }
-}
 
 std::string WithoutFirstFull(std::string text) {
   const size_t at = text.find("FULL_");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Json.h"
+#include "feeds/record/ReaderHelpers.h"
 #include "model/FeedBuffer.h"
 #include "platform/db/DbTable.h"
 
@@ -27,8 +28,10 @@ inline const TJson* Member(const TJsonObject& object, std::string_view name) { r
 DbTable* StoredTable(DbTable* table);
 
 // Puts the table on the row whose fields equal the values, in Edit, or on a
-// new row in Insert when none does. Opens the table when it is closed.
-void EditOrInsert(DbTable& table, const std::string& fields, const std::vector<DbValue>& values);
+// new row in Insert when none does, as the record decoder's readers do.
+inline void EditOrInsert(DbTable& table, const std::string& fields, const std::vector<DbValue>& values) {
+  rmon::EditRow(table, fields, values);
+}
 
 // Posts the row; a failure cancels it and is swallowed (the tables are a
 // record of the model: a failed write never stops a reader).

@@ -1,4 +1,5 @@
 #include "platform/ini/IniFile.h"
+#include "platform/ini/IniNames.h"
 
 // Debian ships the template bodies behind SI_IMPLEMENTATION; this is the one
 // file that includes them.
@@ -74,16 +75,6 @@ bool ParseFloat(std::string_view text, char separator, double& out) {
   return ec == std::errc() && ptr == v.data() + v.size();
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string SystemError(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
@@ -149,8 +140,8 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
   const char* v = impl_->ini.GetValue(Str(section).c_str(), Str(key).c_str(), nullptr);
   if (!v) return def;
   const std::string_view text = TrimBlanks(v);
-  if (EqualsNoCase(text, "True")) return true;
-  if (EqualsNoCase(text, "False")) return false;
+  if (IniNamesEqual(text, "True")) return true;
+  if (IniNamesEqual(text, "False")) return false;
   int64_t n = 0;
   return ParseInt(text, n) ? n != 0 : def;
 }

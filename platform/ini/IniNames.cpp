@@ -4,16 +4,6 @@
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool AllDigits(std::string_view v) {
   if (v.empty()) return false;
@@ -28,6 +18,18 @@ bool Control(char c) {
 }
 
 }  // namespace
+
+bool IniNamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 
 std::string IniNameProblem(std::string_view Name) {
   if (Name.empty()) return "empty name";
@@ -46,9 +48,9 @@ std::string IniNameProblem(std::string_view Name, const TIniReservedNames& Reser
   std::string Problem = IniNameProblem(Name);
   if (!Problem.empty()) return Problem;
   for (std::string_view Section : Reserved.Sections)
-    if (EqualsNoCase(Name, Section)) return "is a section of the file itself";
+    if (IniNamesEqual(Name, Section)) return "is a section of the file itself";
   for (std::string_view Prefix : Reserved.NumberedPrefixes)
-    if (Name.size() > Prefix.size() && EqualsNoCase(Name.substr(0, Prefix.size()), Prefix) &&
+    if (Name.size() > Prefix.size() && IniNamesEqual(Name.substr(0, Prefix.size()), Prefix) &&
         AllDigits(Name.substr(Prefix.size())))
       return "is a section of the file itself";
   return {};

@@ -21,6 +21,10 @@ struct TIniReservedNames {
   std::vector<std::string_view> NumberedPrefixes;
 };
 
+// Whether two section or key names are the same name: ASCII letters match
+// without regard to case, as the settings files compare them.
+bool IniNamesEqual(std::string_view a, std::string_view b);
+
 // Why Name cannot be a section or key name of a settings file; empty when it
 // can.
 std::string IniNameProblem(std::string_view Name);
