@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -91,22 +93,30 @@ void BM_GraphRefresh60x300(benchmark::State& State) {
 }
 BENCHMARK(BM_GraphRefresh60x300)->Unit(benchmark::kMillisecond);
 
-// The refresh through the chart view and one offscreen replot at 1280 x 800.
-void BM_GraphRefreshAndReplot60x300(benchmark::State& State) {
-  App();
+// The field drawn through a chart view shown offscreen at 1280 x 800.
+struct TViewBench {
   TField Field;
   TChartView View;
-  View.resize(1280, 800);
-  View.show();
-  QApplication::processEvents();
   TMenuModel Menus;
-  Menus.AddRoot("ppmChart", ChartMenuRows());
-  TGraphCore Core(View.Model(), Menus, Field.Session());
-  Core.Host.Replot = [&View] { View.Refresh(); };
-  Core.SetBuilder("BuildLapTimeAnalysis", LapTimeBuilder);
+  std::unique_ptr<TGraphCore> Core;
+  TViewBench() {
+    View.resize(1280, 800);
+    View.show();
+    QApplication::processEvents();
+    Menus.AddRoot("ppmChart", ChartMenuRows());
+    Core = std::make_unique<TGraphCore>(View.Model(), Menus, Field.Session());
+    Core->Host.Replot = [this] { View.Refresh(); };
+    Core->SetBuilder("BuildLapTimeAnalysis", LapTimeBuilder);
+  }
+};
+
+// The refresh through the chart view and one offscreen replot.
+void BM_GraphRefreshAndReplot60x300(benchmark::State& State) {
+  App();
+  TViewBench B;
   for (auto _ : State) {
-    Core.RefreshChart("");
-    View.ReplotNow();
+    B.Core->RefreshChart("");
+    B.View.ReplotNow();
   }
   State.counters["points"] = 60 * 300;
 }
@@ -115,18 +125,9 @@ BENCHMARK(BM_GraphRefreshAndReplot60x300)->Unit(benchmark::kMillisecond);
 // The replot alone (the markers drawn from their cache).
 void BM_GraphReplot60x300(benchmark::State& State) {
   App();
-  TField Field;
-  TChartView View;
-  View.resize(1280, 800);
-  View.show();
-  QApplication::processEvents();
-  TMenuModel Menus;
-  Menus.AddRoot("ppmChart", ChartMenuRows());
-  TGraphCore Core(View.Model(), Menus, Field.Session());
-  Core.Host.Replot = [&View] { View.Refresh(); };
-  Core.SetBuilder("BuildLapTimeAnalysis", LapTimeBuilder);
-  Core.RefreshChart("");
-  for (auto _ : State) View.ReplotNow();
+  TViewBench B;
+  B.Core->RefreshChart("");
+  for (auto _ : State) B.View.ReplotNow();
 }
 BENCHMARK(BM_GraphReplot60x300)->Unit(benchmark::kMillisecond);
 

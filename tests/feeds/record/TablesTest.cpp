@@ -11,21 +11,12 @@
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
 #include "store/SessionDatabase.h"
+#include "tests/support/TableRows.h"
 
 namespace {
 
 // Every row of the table in its current index order, as texts.
-std::vector<std::map<std::string, std::string>> Rows(DbTable& table) {
-  std::vector<std::map<std::string, std::string>> rows;
-  if (!table.Active()) table.Open();
-  table.Refresh();
-  for (table.First(); !table.Eof(); table.Next()) {
-    std::map<std::string, std::string> row;
-    for (const std::string& name : table.FieldNames()) row[name] = table.Get(name).AsString();
-    rows.push_back(row);
-  }
-  return rows;
-}
+std::vector<std::map<std::string, std::string>> Rows(DbTable& table) { return TableRows(table); }
 
 void AddSessionRow(const std::string& className, const std::string& number, int64_t best) {
   DbTable& t = *SessionTable;

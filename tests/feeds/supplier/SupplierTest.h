@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TableRows.h"
 #include "common/DataFolder.h"
 #include "common/Json.h"
 #include "feeds/supplier/AKSContext.h"
@@ -90,17 +91,7 @@ class SupplierTest : public ::testing::Test {
   }
 
   // Every row of the table, as texts by column name.
-  static std::vector<std::map<std::string, std::string>> Rows(DbTable& table) {
-    std::vector<std::map<std::string, std::string>> rows;
-    if (!table.Active()) table.Open();
-    table.Refresh();
-    for (table.First(); !table.Eof(); table.Next()) {
-      std::map<std::string, std::string> row;
-      for (const std::string& name : table.FieldNames()) row[name] = table.Get(name).AsString();
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  static std::vector<std::map<std::string, std::string>> Rows(DbTable& table) { return TableRows(table); }
 
   SupplierFolder folder;
   TAKSContext aks;
