@@ -26,10 +26,14 @@ slowest() {
   local costs="$1/Testing/Temporary/CTestCostData.txt"
   [ -f "$costs" ] || return 0
   echo "Slowest tests in $1:"
-  awk 'NF == 3 && $2 ~ /^[0-9]+$/ {print $3, $1}' "$costs" | sort -rn | head -10 |
-    awk '{printf "  %8.2f s  %s\n", $1, $2}'
+  # awk reads to the end (head would close the pipe on sort: SIGPIPE).
+  awk 'NF == 3 && $2 ~ /^[0-9]+$/ {print $3, $1}' "$costs" | sort -rn |
+    awk 'NR <= 10 {printf "  %8.2f s  %s\n", $1, $2}'
 }
+# Runs at exit: the script's exit status stays the one it ended with.
 summary() {
+  local rc=$?
+  set +e
   echo "Stage times:"
   printf '  %s\n' "${stages[@]}"
   slowest build
@@ -38,6 +42,7 @@ summary() {
     echo "Compiler cache:"
     ccache --show-stats 2>/dev/null | grep -E "^(  )?(Hits|Misses|Cache size)" | sed 's/^ */  /'
   fi
+  exit $rc
 }
 trap summary EXIT
 

@@ -323,8 +323,10 @@ TEST_F(FeedConnectionTest, RestartLeavesAHeldThreadUntilTheNextConnect) {
     Conn->ConnectToTimingScoring(false);
     EXPECT_TRUE(Prompts.Asked.empty());
     EXPECT_EQ(Conn->FeedInputThread(), Thread);
-    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1; }, 60000));
-    EXPECT_EQ(BufferText(), C.Running ? Line1 + Line2 : Line2);
+    // The thread counts a line before it reaches the feed buffer: wait for both.
+    const std::string Want = C.Running ? Line1 + Line2 : Line2;
+    ASSERT_TRUE(PumpUntil([&] { return Thread->LinesReceived() == 1 && BufferText() == Want; }, 60000));
+    EXPECT_EQ(BufferText(), Want);
     EXPECT_EQ(Server.Connections(), C.Running ? 2 : 1);
   }
 }
