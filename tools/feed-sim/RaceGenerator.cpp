@@ -200,7 +200,15 @@ void TRaceGenerator::PlanLap(TCar& Car) {
 void TRaceGenerator::Cross(TCar& C, int Line, int64_t AtMs, std::vector<std::string>& Out) {
   Out.push_back("$L," + Quote(C.Number) + "," + Quote(LineName(Line)) + "," + Quote(LineType(Line)) + "," +
                 Quote(kDate) + "," + Quote(TimeOfDay(AtMs, true)));
-  if (Line != LineT1 && Line != PitFinish()) return;
+  TCrossing Crossing;
+  Crossing.Car = static_cast<size_t>(&C - FCars.data());
+  Crossing.Line = Line;
+  Crossing.AtMs = AtMs;
+  if (Line != LineT1 && Line != PitFinish()) {
+    if (FObserver) FObserver(*this, Crossing);
+    return;
+  }
+  Crossing.LapEnd = true;
   // A lap ends at the line or at the pit lane's finish line.
   ++C.Laps;
   C.LastLapMs = AtMs - C.LapStartMs;
@@ -220,6 +228,7 @@ void TRaceGenerator::Cross(TCar& C, int Line, int64_t AtMs, std::vector<std::str
   if (C.ChangeDriver && Line == PitFinish()) {
     // The driver change shows in the car's entry.
     ++C.Changes;
+    Crossing.DriverChange = true;
     bool FirstDriver = true;
     const std::string First = FOptions.PitEvery > 0 ? Driver(C, FirstDriver) : C.SecondFirst;
     const std::string Last = FOptions.PitEvery > 0 && FirstDriver ? C.Last : C.SecondLast;
@@ -233,7 +242,10 @@ void TRaceGenerator::Cross(TCar& C, int Line, int64_t AtMs, std::vector<std::str
   if (!FCheckered && C.Position == 1 && Done) FCheckered = true;
   if (FCheckered) C.Finished = true;
   FStandings.push_back(StandingsCsv());
+  if (FObserver) FObserver(*this, Crossing);
 }
+
+int64_t TRaceGenerator::DayStartMs() { return kDayStartMs; }
 
 void TRaceGenerator::Rank() {
   std::vector<TCar*> Order;

@@ -9,6 +9,7 @@
 // Deterministic from its seed.
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ class TRaceGenerator {
   bool Finished() const { return FAllFinished; }
   int64_t FeedSecond() const { return FSecond; }
 
- private:
+  // One car of the race as it stands.
   struct TCar {
     std::string Number;
     int Class = 1;
@@ -73,6 +74,40 @@ class TRaceGenerator {
     std::vector<std::pair<int64_t, int>> Pending;
   };
 
+  // A crossing of a timing line, for the writer of another feed of the same
+  // race: the car (its index in Cars()), the line, the elapsed ms, whether
+  // it ended a lap (the line or the pit lane's finish line) and whether the
+  // car's driver changed at it.
+  struct TCrossing {
+    size_t Car = 0;
+    int Line = 0;
+    int64_t AtMs = 0;
+    bool LapEnd = false;
+    bool DriverChange = false;
+  };
+  // Called at every crossing, after the race took it in (laps, positions,
+  // drivers); it only reads the race, so the records are the same with or
+  // without it.
+  using TCrossingObserver = std::function<void(const TRaceGenerator& Race, const TCrossing& Crossing)>;
+  void SetCrossingObserver(TCrossingObserver Observer) { FObserver = std::move(Observer); }
+
+  const TRaceOptions& Options() const { return FOptions; }
+  const std::vector<TCar>& Cars() const { return FCars; }
+  // Feed seconds of the start and of the yellows (from, to), and the time of
+  // day (ms) at feed second 0; elapsed ms count from the start.
+  int64_t GreenSecond() const { return FGreenSecond; }
+  const std::vector<std::pair<int64_t, int64_t>>& Yellows() const { return FYellows; }
+  static int64_t DayStartMs();
+  // The checkered flag is out (the leader finished).
+  bool Checkered() const { return FCheckered; }
+  std::string ClassName(int Class) const;
+  // The kinds of timing line: the start/finish line (0), the intermediates
+  // (1 .. Lines - 1), then pit in, the pit lane's finish line and pit out.
+  int PitIn() const { return FOptions.Lines; }
+  int PitFinish() const { return FOptions.Lines + 1; }
+  int PitOut() const { return FOptions.Lines + 2; }
+
+ private:
   void Opening(std::vector<std::string>& Out) const;
   void Refresh(std::vector<std::string>& Out) const;
   void PlanLap(TCar& Car);
@@ -81,13 +116,9 @@ class TRaceGenerator {
   std::string Flag() const;
   std::string TimeOfDay(int64_t ElapsedMs, bool Millis) const;
   std::vector<std::string> StandingsCsv() const;
-  std::string ClassName(int Class) const;
   std::string Driver(const TCar& Car, bool& First) const;
   bool PitLapOf(const TCar& Car, int Lap) const;
   bool Yellow(int64_t Second) const;
-  int PitIn() const { return FOptions.Lines; }
-  int PitFinish() const { return FOptions.Lines + 1; }
-  int PitOut() const { return FOptions.Lines + 2; }
   std::string LineName(int Line) const;
   std::string LineType(int Line) const;
 
@@ -100,6 +131,7 @@ class TRaceGenerator {
   bool FCheckered = false;
   bool FAllFinished = false;
   std::vector<std::vector<std::string>> FStandings;
+  TCrossingObserver FObserver;
 };
 
 // The name of the track's section of 0-based index Section: "S01", "S02",

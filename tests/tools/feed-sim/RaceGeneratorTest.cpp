@@ -169,4 +169,40 @@ TEST(RaceGeneratorTest, SameSeedSameFeed) {
   EXPECT_NE(Generate(5, 6).Lines, Generate(6, 6).Lines);
 }
 
+// A writer of another feed watches the crossings: it sees each one once, in
+// feed order, and the records are the same as without it.
+TEST(RaceGeneratorTest, CrossingObserverSeesEveryCrossingAndChangesNoRecord) {
+  TRaceOptions O;
+  O.Seed = 3;
+  O.Laps = 6;
+  TRaceGenerator Race(O);
+  std::vector<std::string> Seen;
+  size_t LapEnds = 0, Changes = 0;
+  int64_t Last = -1;
+  Race.SetCrossingObserver([&](const TRaceGenerator& R, const TRaceGenerator::TCrossing& C) {
+    EXPECT_GE(C.AtMs, Last);
+    Last = C.AtMs;
+    Seen.push_back(R.Cars().at(C.Car).Number);
+    LapEnds += C.LapEnd ? 1 : 0;
+    Changes += C.DriverChange ? 1 : 0;
+    if (C.LapEnd) {
+      EXPECT_GT(R.Cars()[C.Car].Laps, 0);
+    }
+  });
+  std::string Text;
+  std::vector<std::string> Crossed;
+  size_t Laps = 0;
+  while (!Race.Finished()) {
+    for (const std::string& L : Race.NextSecond()) {
+      Text += L + "\r\n";
+      if (L.rfind("$L,", 0) == 0) Crossed.push_back(L.substr(4, L.find('"', 4) - 4));
+      if (L.rfind("$J,", 0) == 0) ++Laps;
+    }
+  }
+  EXPECT_EQ(Text, RaceLogText(O));
+  EXPECT_EQ(Seen, Crossed);
+  EXPECT_EQ(LapEnds, Laps);
+  EXPECT_EQ(Changes, 1u);  // the first car's, at its stop
+}
+
 }  // namespace
