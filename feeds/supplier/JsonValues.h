@@ -41,11 +41,13 @@ int32_t ToInt32(std::string_view text);
 int64_t ToInt64(std::string_view text);
 
 // An integer read from the value's text (quotes removed) or from its JSON
-// text (quotes kept: a JSON string is refused).
-inline int32_t TextInt32(const TJson* value) { return ToInt32(TextOf(value)); }
-inline int64_t TextInt64(const TJson* value) { return ToInt64(TextOf(value)); }
-inline int32_t JsonInt32(const TJson* value) { return ToInt32(JsonText(value)); }
-inline int64_t JsonInt64(const TJson* value) { return ToInt64(JsonText(value)); }
+// text (quotes kept: a JSON string is refused). A whole JSON number and a
+// plain string are read without writing their text first; the result and
+// the errors are those of the text.
+int32_t TextInt32(const TJson* value);
+int64_t TextInt64(const TJson* value);
+int32_t JsonInt32(const TJson* value);
+int64_t JsonInt64(const TJson* value);
 
 // A decimal number in JSON's own form ("." separator, optional exponent),
 // whatever the user's locale; anything else raises ESupplierConvertError.

@@ -261,3 +261,41 @@ TEST_F(SessionReaderTest, ReadingFunctions) {
   EXPECT_EQ(aks::FeedTimeOfDay(-1, 0), 86399999);
   EXPECT_DOUBLE_EQ(aks::msecstodatetime(0), 25569);
 }
+
+// Whole numbers and plain strings are read without writing their JSON text
+// first: the values and the refusals are those of the text, also at the
+// edges of 32 and 64 bits and where the writer turns to an exponent.
+TEST_F(SessionReaderTest, DirectReadsEqualTheReadsOfTheText) {
+  const char* const values[] = {"0",          "-0",         "-5",      "2147483647", "2147483648",
+                                "-2147483648", "-2147483649", "999999999999999", "1e15", "-1e15",
+                                "1e16",       "2.5",        "1E3",     "\"12\"",   "\" 12 \"",
+                                "\"1\\\"2\"", "\"a\\nb\"", "\"\"", "null", "true"};
+  for (const char* json : values) {
+    SCOPED_TRACE(json);
+    const TJson* v = Json(json);
+    const std::string jsonText = v->ToString(true, false, 2);
+    std::string text;
+    for (char c : jsonText)
+      if (c != '"') text += c;
+    EXPECT_EQ(aks::JsonText(v), jsonText);
+    EXPECT_EQ(aks::TextOf(v), text);
+    auto same = [](auto direct, auto ofText) {
+      std::string a, b;
+      try {
+        a = std::to_string(direct());
+      } catch (const ESupplierConvertError& e) {
+        a = std::string("refused: ") + e.what();
+      }
+      try {
+        b = std::to_string(ofText());
+      } catch (const ESupplierConvertError& e) {
+        b = std::string("refused: ") + e.what();
+      }
+      EXPECT_EQ(a, b);
+    };
+    same([&] { return aks::TextInt32(v); }, [&] { return aks::ToInt32(text); });
+    same([&] { return aks::TextInt64(v); }, [&] { return aks::ToInt64(text); });
+    same([&] { return aks::JsonInt32(v); }, [&] { return aks::ToInt32(jsonText); });
+    same([&] { return aks::JsonInt64(v); }, [&] { return aks::ToInt64(jsonText); });
+  }
+}

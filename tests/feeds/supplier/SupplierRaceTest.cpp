@@ -122,14 +122,15 @@ TEST_F(SupplierRaceTest, GeneratedRaceGivesItsStandingsAfterEveryLapAndItsFlagPe
     EXPECT_NEAR(Number(row.at("TOD")), period.TOD, 1e-9);
     EXPECT_NEAR(Number(row.at("ElapsedTime")), race.Flags[k].ElapsedMs / 1000.0, 1e-6);
     EXPECT_EQ(row.at("Leader"), period.Leader);
-    for (const auto& [column, value] : std::vector<std::pair<std::string, int32_t>>{{"LeaderLap", period.LeaderLap},
-                                                                                   {"GreenTime", period.GreenTime},
-                                                                                   {"GreenLaps", period.GreenLaps},
-                                                                                   {"YellowTime", period.YellowTime},
-                                                                                   {"YellowLaps", period.YellowLaps},
-                                                                                   {"RedTime", period.RedTime},
-                                                                                   {"NumYellows", period.NumYellows},
-                                                                                   {"LeadChanges", period.LeadChanges}}) {
+    for (const auto& [column, value] :
+         std::vector<std::pair<std::string, int32_t>>{{"LeaderLap", period.LeaderLap},
+                                                      {"GreenTime", period.GreenTime},
+                                                      {"GreenLaps", period.GreenLaps},
+                                                      {"YellowTime", period.YellowTime},
+                                                      {"YellowLaps", period.YellowLaps},
+                                                      {"RedTime", period.RedTime},
+                                                      {"NumYellows", period.NumYellows},
+                                                      {"LeadChanges", period.LeadChanges}}) {
       EXPECT_EQ(Number(row.at(column)), value) << column;
     }
     if (k + 1 < rows.size()) {

@@ -307,8 +307,14 @@ class TSupplierRaceWriter {
         int64_t ll = 0, lm = 0, al = 0, am = 0;
         LiveGap(c, leader, ll, lm);
         LiveGap(c, ahead, al, am);
-        if (ll > 0) e.Add("gapFirstLaps", ll); else e.Add("gapFirstTime", lm);
-        if (al > 0) e.Add("gapPreviousLaps", al); else e.Add("gapPreviousTime", am);
+        if (ll > 0)
+          e.Add("gapFirstLaps", ll);
+        else
+          e.Add("gapFirstTime", lm);
+        if (al > 0)
+          e.Add("gapPreviousLaps", al);
+        else
+          e.Add("gapPreviousTime", am);
       }
     }
     return e.Add("lapNumber", car.Laps).Add("lapTime", car.LastLapMs).Add("elapsedTime", state_[c].At.back()).Text();
@@ -551,7 +557,8 @@ TSupplierStandings SupplierTruthOfModel(const std::vector<std::string>& classNam
         t.Classes.push_back(name + ",-");
         continue;
       }
-      const TArrayOfScoreboard& order = pass == 0 ? ClassList[size_t(cls)].ClassStandings : ClassList[size_t(cls)].LiveStandings;
+      const TArrayOfScoreboard& order =
+          pass == 0 ? ClassList[size_t(cls)].ClassStandings : ClassList[size_t(cls)].LiveStandings;
       for (size_t p = 1; p < order.size(); ++p) {
         const std::string slot = N(int64_t(p));
         const TCompetitorInfo* c = car(order, p);
