@@ -54,6 +54,15 @@ TScoreboard& Slot(TArrayOfScoreboard& order, int32_t p) {
   return order[static_cast<size_t>(p)];
 }
 
+// The class order slot p, the order grown to hold it. Slots grown here
+// name no car (index -1): the class orders are written only by these
+// standings, and a grown slot holding index 0 would hand the entry of a
+// position nobody took to the first car of the list, whatever its class.
+TScoreboard& ClassSlot(TArrayOfScoreboard& order, int32_t p) {
+  if (order.size() < static_cast<size_t>(p) + 1) order.resize(static_cast<size_t>(p) + 1, TScoreboard{-1, 0});
+  return order[static_cast<size_t>(p)];
+}
+
 bool ValidCar(int32_t idx) { return idx >= 0 && static_cast<size_t>(idx) < LiveCompetitors.size(); }
 
 // The car of a standings entry with a "participant", found or added.
@@ -135,8 +144,7 @@ void ReadFinishLine(const TJsonObject& finishLine) {
     const TJsonObject* entry = AsObject(finishLine.GetMemberValue(i));
     if (!entry) continue;
     int32_t rank = 0;
-    const int32_t idx =
-        OverallCar(finishLine.GetMemberName(i), *entry, PositionOrder, rank, &TCompetitorInfo::Rank);
+    const int32_t idx = OverallCar(finishLine.GetMemberName(i), *entry, PositionOrder, rank, &TCompetitorInfo::Rank);
     if (idx < 0) continue;
     TCompetitorInfo& car = LiveCompetitors[static_cast<size_t>(idx)];
     ReadGap(*entry, "gapFirstTime", car.GapToLeaderTime);
@@ -267,7 +275,8 @@ void ReadParticipant(TAKSContext& aks, const std::string& key, const TJsonObject
     const TJsonObject* best = AsObject(look(p, "bestLap"));
     if (!best) return;
     TLapTimes& record = car.BestLap;
-    if (const TJson* v = look(*best, "dayTime")) record.TimeStamp = FeedTimeToLocal(JsonInt64(v), LiveSession.UtcOffset);
+    if (const TJson* v = look(*best, "dayTime"))
+      record.TimeStamp = FeedTimeToLocal(JsonInt64(v), LiveSession.UtcOffset);
     if (const TJson* v = look(*best, "time")) {
       record.LapTime = JsonInt32(v);
       car.FastTime = record.LapTime;
@@ -343,7 +352,7 @@ void ReadClassStandings(const TJsonObject& byClass, bool finishLine) {
       if (!entry) throw ESupplierConvertError("a class standings entry is not an object");
       int32_t p = 0;
       if (!ReadBoundedKey(standings->GetMemberName(i), kMaxPosition, p)) continue;
-      Slot(order(), p);
+      ClassSlot(order(), p);
       int32_t idx = -1;
       if (const TJson* participant = Member(*entry, "participant")) {
         idx = ParticipantCar(participant);
@@ -365,7 +374,7 @@ void ReadClassStandings(const TJsonObject& byClass, bool finishLine) {
       }
       if (!ReadLapMembers(*entry, car)) continue;
       const int32_t position = car.*field;
-      if (position >= 0 && position <= kMaxPosition) Slot(order(), position).Value = car.Laps;
+      if (position >= 0 && position <= kMaxPosition) ClassSlot(order(), position).Value = car.Laps;
       if (finishLine && car.ClassRank == 1) CountClassLapsLed(car);
     }
   }

@@ -298,11 +298,21 @@ TEST_F(StandingsReaderTest, ClassStandingsWithoutOverall) {
   EXPECT_EQ(PositionOrder.size(), 1u);
 
   // Without a participant: the car of the class slot; a class position
-  // past the order grows it.
+  // past the order grows it with slots that name no car, so its entry
+  // changes no car (not the first of the list, car 7).
   Standings(R"({"byClass": {"finishLine": {"GTD": {"standings": {"2": {"lapNumber": 7}, "4": {"lapNumber": 1}}}}}})");
   EXPECT_EQ(CarOf("8").Laps, 7);
-  EXPECT_EQ(ClassList[static_cast<size_t>(gtd)].ClassStandings.size(), 5u);
-  EXPECT_EQ(CarOf("7").ClassRank, 4);  // slot 4 was empty: it holds car index 0
+  const TClassLeader& grown = ClassList[static_cast<size_t>(gtd)];
+  ASSERT_EQ(grown.ClassStandings.size(), 5u);
+  EXPECT_EQ(grown.ClassStandings[4].CompetitorIndex, -1);
+  EXPECT_EQ(CarOf("7").ClassRank, 1);
+  EXPECT_EQ(CarOf("7").Laps, 5);
+  // A live class entry at a position past the order likewise.
+  Standings(R"({"byClass": {"active": {"GTD": {"standings": {"3": {"lapNumber": 9}}}}}})");
+  EXPECT_EQ(grown.LiveStandings.at(3).CompetitorIndex, -1);
+  EXPECT_EQ(CarOf("7").LiveClassPosition, 2);
+  EXPECT_EQ(CarOf("7").Laps, 5);
+  EXPECT_EQ(CarOf("8").Laps, 7);
 }
 
 TEST_F(StandingsReaderTest, CacheKeepsTheFirstMessage) {
