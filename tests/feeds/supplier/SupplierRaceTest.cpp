@@ -107,7 +107,8 @@ TEST_F(SupplierRaceTest, GeneratedRaceGivesItsStandingsAfterEveryLapAndItsFlagPe
   EXPECT_EQ(LiveSession.StatusText, "Finished");
 
   // One FlagTimes row a period, each the period's, its Duration the seconds
-  // to the next period.
+  // to the next period. (The periods' leaders and totals come from the
+  // laps' ranks, which the analysis channel gives, not these standings.)
   auto rows = Rows(*FlagTimesTable);
   ASSERT_EQ(rows.size(), FlagPeriods.size());
   std::sort(rows.begin(), rows.end(),
@@ -157,11 +158,12 @@ TEST_F(SupplierRaceTest, GeneratedRaceGivesItsStandingsAfterEveryLapAndItsFlagPe
 }
 
 TEST(SupplierRaceWriterTest, TheSeedMakesTheRace) {
-  const TSupplierRace a = GenerateSupplierRace(TSupplierRaceOptions());
-  const TSupplierRace b = GenerateSupplierRace(TSupplierRaceOptions());
-  TSupplierRaceOptions other;
-  other.Seed = 2;
-  const TSupplierRace c = GenerateSupplierRace(other);
+  TSupplierRaceOptions options;
+  options.Laps = 8;
+  const TSupplierRace a = GenerateSupplierRace(options);
+  const TSupplierRace b = GenerateSupplierRace(options);
+  options.Seed = 2;
+  const TSupplierRace c = GenerateSupplierRace(options);
   EXPECT_EQ(a.Lines, b.Lines);
   ASSERT_EQ(a.Laps.size(), b.Laps.size());
   EXPECT_EQ(a.Laps.back().Truth, b.Laps.back().Truth);

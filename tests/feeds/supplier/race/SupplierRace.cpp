@@ -27,7 +27,11 @@ std::string N(int64_t value) { return std::to_string(value); }
 class TObject {
  public:
   TObject& Add(const std::string& name, const std::string& value) {
-    text_ += (text_.empty() ? "" : ",") + Q(name) + ":" + value;
+    if (!text_.empty()) text_ += ',';
+    text_ += '"';
+    text_ += name;
+    text_ += "\":";
+    text_ += value;
     return *this;
   }
   TObject& Add(const std::string& name, int64_t value) { return Add(name, N(value)); }
