@@ -1,9 +1,8 @@
 // The generated race as supplier lines, played in order through the session
 // readers into a real session database: after every lap the finish-line,
 // live and class orders, the laps and the gap texts equal the race's own,
-// and at the end the flag periods and their FlagTimes rows equal the race's
-// flag records, the stops and the driver change are in the model and the
-// Competitors rows.
+// and the crossing car's lap, sectors, best lap and stops its own; at the end the flag periods and their FlagTimes rows
+// equal the race's flag records, the stops and the driver change are in the model and the Competitors rows.
 
 #include <clocale>
 #include <cmath>
@@ -77,10 +76,14 @@ TEST_F(SupplierRaceTest, GeneratedRaceGivesItsStandingsAfterEveryLapAndItsFlagPe
     }
     SCOPED_TRACE("car " + lap.Car + " lap " + std::to_string(lap.Lap) + " after line " + std::to_string(lap.Lines));
     TSupplierStandings model;
+    std::string car;
     {
       std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
       model = SupplierTruthOfModel(classes);
+      car = SupplierCarOfModel(lap.Car, lap.Lap, 3);
     }
+    // The car that crossed: its lap with the lap's sectors, best lap, stops.
+    EXPECT_EQ(car, lap.CarTruth);
     EXPECT_EQ(model.Overall, lap.Truth.Overall);
     EXPECT_EQ(model.Live, lap.Truth.Live);
     EXPECT_EQ(model.Classes, lap.Truth.Classes);

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "model/Classes.h"
+#include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveFlags.h"
@@ -413,6 +414,10 @@ class TSupplierRaceWriter {
     lap.Car = car.Number;
     lap.Lap = car.Laps;
     lap.Truth = Truth();
+    lap.CarTruth = car.Number + "," + N(car.Laps) + "," + N(car.LastLapMs);
+    for (size_t k = 1; k <= size_t(Lines()); ++k) lap.CarTruth += "," + N(s.At[base + k] - s.At[base + k - 1]);
+    lap.CarTruth += "," + N(car.BestLap) + "," + N(car.BestLapMs) + "," + N(s.PitStops) + "," +
+                    (s.Status == "BOX" ? "In Pit" : "Active");
     out_.Laps.push_back(std::move(lap));
   }
 
@@ -528,6 +533,25 @@ std::string SupplierGapText(int64_t laps, int64_t ms) {
 }
 
 std::string SupplierLiveGapText(int64_t laps, int64_t ms) { return laps > 0 ? N(laps) + " L" : Seconds3(ms); }
+
+std::string SupplierCarOfModel(const std::string& number, int lap, int sectors) {
+  const int32_t idx = FindCompetitor(number, -1, false);
+  if (idx < 0 || size_t(idx) >= LiveCompetitors.size()) return number + ",-";
+  const TCompetitorInfo& c = LiveCompetitors[size_t(idx)];
+  std::string text = number + "," + N(c.Laps) + ",";
+  if (lap < 0 || size_t(lap) >= c.LapTimes.size()) return text + "-";
+  const TLapTimes& record = c.LapTimes[size_t(lap)];
+  text += N(record.LapTime);
+  for (int k = 1; k <= sectors; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%02d", k);
+    const int32_t section = FindSection(name);
+    text += ",";
+    text += section >= 0 && size_t(section) < record.Sections.size() ? N(record.Sections[size_t(section)].SectionTime)
+                                                                     : std::string("-");
+  }
+  return text + "," + N(c.FastLap) + "," + N(c.FastTime) + "," + N(c.PitStops) + "," + c.Status;
+}
 
 std::vector<std::string> SupplierRaceClasses() { return {"P", "GT", "GTC"}; }
 

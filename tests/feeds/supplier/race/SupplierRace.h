@@ -54,6 +54,9 @@ struct TSupplierLap {
   std::string Car;  // the car whose crossing ended the lap
   int Lap = 0;      // the car's laps after it
   TSupplierStandings Truth;
+  // The car after it: "number,laps,lap time,sector times of the lap...,best
+  // lap,best time,pit stops,status" (the lap's record in its lap list).
+  std::string CarTruth;
 };
 
 // A flag period as the flag records give it.
@@ -80,6 +83,11 @@ TSupplierRace GenerateSupplierRace(const TSupplierRaceOptions& options);
 // The live model's standings in the truth's form, the class orders of the
 // classes `classNames` in that order (the caller holds FeedBufferLock).
 TSupplierStandings SupplierTruthOfModel(const std::vector<std::string>& classNames);
+
+// A car of the live model in the form of TSupplierLap::CarTruth, its lap
+// `lap` and the sectors S01 .. of the track (the caller holds
+// FeedBufferLock).
+std::string SupplierCarOfModel(const std::string& number, int lap, int sectors);
 
 // The classes of the generated race, by name.
 std::vector<std::string> SupplierRaceClasses();
