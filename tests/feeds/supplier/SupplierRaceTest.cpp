@@ -1,8 +1,10 @@
 // The generated race as supplier lines, played in order through the session
 // readers into a real session database: after every lap the finish-line,
 // live and class orders, the laps and the gap texts equal the race's own,
-// and the crossing car's lap, sectors, best lap and stops its own; at the end the flag periods and their FlagTimes rows
-// equal the race's flag records, the stops and the driver change are in the model and the Competitors rows.
+// and the crossing car's lap, sectors, best lap and stops its own; at the
+// end the flag periods and their FlagTimes rows equal the race's flag
+// records, and the stops and the driver change are in the model and the
+// Competitors rows.
 
 #include <clocale>
 #include <cmath>
