@@ -93,31 +93,31 @@ int32_t IndexOfCar(const std::string& Nr, const TRunningOrderArray& Order) {
   return -1;
 }
 
-void TTextGrid::SetColCount(int Count) {
+void TOrderTextGrid::SetColCount(int Count) {
   FCols = std::max(0, Count);
   for (auto& R : FCells) R.resize(static_cast<size_t>(FCols));
   FWidths.resize(static_cast<size_t>(FCols), 64);
 }
 
-void TTextGrid::SetRowCount(int Count) {
+void TOrderTextGrid::SetRowCount(int Count) {
   FCells.resize(static_cast<size_t>(std::max(0, Count)), std::vector<std::string>(static_cast<size_t>(FCols)));
 }
 
-std::string TTextGrid::Cell(int Col, int Row) const {
+std::string TOrderTextGrid::Cell(int Col, int Row) const {
   if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= FCols) return {};
   return FCells[static_cast<size_t>(Row)][static_cast<size_t>(Col)];
 }
 
-void TTextGrid::SetCell(int Col, int Row, const std::string& Text) {
+void TOrderTextGrid::SetCell(int Col, int Row, const std::string& Text) {
   if (Row < 0 || Col < 0 || Row >= RowCount() || Col >= FCols) return;
   FCells[static_cast<size_t>(Row)][static_cast<size_t>(Col)] = Text;
 }
 
-int TTextGrid::ColWidth(int Col) const {
+int TOrderTextGrid::ColWidth(int Col) const {
   return Col >= 0 && Col < FCols ? FWidths[static_cast<size_t>(Col)] : 0;
 }
 
-void TTextGrid::SetColWidth(int Col, int Width) {
+void TOrderTextGrid::SetColWidth(int Col, int Width) {
   if (Col >= 0 && Col < FCols) FWidths[static_cast<size_t>(Col)] = Width;
 }
 
@@ -755,11 +755,12 @@ void TRunningOrder::UpdateTitles(bool Defaults) {
   // 1. - 2.
   FGrid.SetColCount(22);
   if (FGrid.RowCount() < 1) FGrid.SetRowCount(1);
+  const TColumnList Files = Columns();
   std::vector<std::string> T = Titles();
-  if (!Defaults && FColumns.Exists())
-    FColumns.Read(T, Host.Today ? Host.Today() : std::string("0000-00-00"));
+  if (!Defaults && Files.Exists())
+    Files.Read(T, Host.Today ? Host.Today() : std::string("0000-00-00"));
   else
-    T = FColumns.DefaultTitles();
+    T = Files.DefaultTitles();
   T.resize(22);
   // 3.
   const bool Frozen = HasRows(FrozenOrder);
@@ -798,13 +799,17 @@ void TRunningOrder::UpdateTitles(bool Defaults) {
   Set("LastLap", Details, "0:00.0000");
   Set("Driver", Checked("mnuShowDriver"), "XXXXXXXXXXXXXXX");
   // 4.
-  FColumns.Write(T);
+  Files.Write(T);
   int Width = 0;
   for (int C = 0; C < FGrid.ColCount(); ++C) Width += FGrid.ColWidth(C) + FGrid.GridLineWidth();
   if (Host.SetClientWidth) Host.SetClientWidth(Width);
 }
 
-void TRunningOrder::SaveColumnList() const { FColumns.Write(Titles()); }
+TColumnList TRunningOrder::Columns() const {
+  return Host.FieldsFile ? TColumnList(Host.FieldsFile(), RunningOrderTitles()) : FColumns;
+}
+
+void TRunningOrder::SaveColumnList() const { Columns().Write(Titles()); }
 
 std::string TRunningOrder::GapText(int64_t Ms) const {
   return ShowMinutes ? FormatSeconds(Seconds(Ms), true, DisplayPrecision)

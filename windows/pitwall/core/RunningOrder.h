@@ -5,7 +5,7 @@
 // from pit-in and blend-line crossings, the grid texts with their marker
 // letters and the cell looks drawn from them.
 //
-//   TTextGrid Grid;                        // or the window's grid through ITextGrid
+//   TOrderTextGrid Grid;                        // or the window's grid through ITextGrid
 //   TRunningOrder RO(Grid, DataFolder + "RunningOrder.fields");
 //   RO.Host.TextWidth = ...;               // the grid font's text widths
 //   RO.UpdateTitles(false);
@@ -56,7 +56,7 @@ using TRunningOrderArray = std::vector<TRunningOrderDetail>;
 int32_t IndexOfCar(const std::string& Nr, const TRunningOrderArray& Order);
 
 // The grid texts the order writes and reads, by column and row (row 0 the
-// titles). The window's string grid and TTextGrid implement it.
+// titles). The window's string grid and TOrderTextGrid implement it.
 class ITextGrid {
  public:
   virtual ~ITextGrid() = default;
@@ -71,7 +71,7 @@ class ITextGrid {
   virtual int GridLineWidth() const { return 1; }
 };
 
-class TTextGrid : public ITextGrid {
+class TOrderTextGrid : public ITextGrid {
  public:
   int ColCount() const override { return FCols; }
   int RowCount() const override { return static_cast<int>(FCells.size()); }
@@ -175,6 +175,9 @@ class TRunningOrder {
     std::function<void(int32_t Interval)> TimerChanged;
     std::function<std::string()> Today;  // "yyyy-mm-dd"
     std::function<TRunningOrderSettings()> Settings;
+    // The column-list file when it follows the data folder (default: the
+    // name given at construction).
+    std::function<std::string()> FieldsFile;
   };
 
   TRunningOrder(ITextGrid& Grid, std::string FieldsFile);
@@ -251,7 +254,7 @@ class TRunningOrder {
   void FillFrozenColumns();
   // The title row written back to the column-list file (a column drag).
   void SaveColumnList() const;
-  const TColumnList& Columns() const { return FColumns; }
+  TColumnList Columns() const;
   // What painting needs, as of the last fill.
   const TRunningOrderPaint& Paint() const { return FPaint; }
 

@@ -123,7 +123,7 @@ class RunningOrderTest : public ::testing::Test {
 
   std::string Dir;
   std::string Caption = "Running Order";
-  TTextGrid Grid;
+  TOrderTextGrid Grid;
   std::unique_ptr<TRunningOrder> RO;
 };
 
