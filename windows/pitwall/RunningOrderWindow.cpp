@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,7 +28,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
-#include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
@@ -192,7 +192,8 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
     if (isVisible()) sgdResults->Invalidate();
   };
   H.SetClientWidth = [this](int W) {
-    if (isWindow()) resize(W + (width() - sgdResults->width()) + 4, height());
+    // The grid's columns and its vertical scroll bar.
+    if (isWindow()) resize(W + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4, height());
   };
   H.CheckChanged = [this](const std::string& Name, bool On) {
     if (QAction* A = Item(Name); A && A->isChecked() != On) A->setChecked(On);
@@ -506,10 +507,14 @@ void TfrmRunningOrder::Undock() {
 
 void TfrmRunningOrder::KeepOnDesktop() {
   if (!isWindow()) return;
-  if (FHooks.Desktop)
-    KeepFormOnScreen(*this, FHooks.Desktop());
-  else
-    KeepFormOnScreen(*this);
+  // The whole window on the desktop (KeepFormOnScreen only pulls back a
+  // window whose corner left it).
+  const QRect D = FHooks.Desktop                    ? FHooks.Desktop()
+                  : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                     : QRect(0, 0, 1920, 1080);
+  const int L = std::max(D.left(), std::min(x(), D.left() + D.width() - width()));
+  const int T = std::max(D.top(), std::min(y(), D.top() + D.height() - height()));
+  if (L != x() || T != y()) move(L, T);
 }
 
 void TfrmRunningOrder::LoadSettings(const IniFile& Ini) {
