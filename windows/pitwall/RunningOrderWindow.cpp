@@ -502,7 +502,10 @@ void TfrmRunningOrder::Undock() {
   if (isWindow()) return;
   UndockWindow(*this);
   if (!WindowPosition.isNull()) setGeometry(WindowPosition);
+  // A change of the flags hides the window: shown again as it was.
+  const bool Shown = isVisible();
   setWindowFlag(::Qt::WindowStaysOnTopHint, true);
+  if (Shown) show();
 }
 
 void TfrmRunningOrder::KeepOnDesktop() {
