@@ -431,6 +431,7 @@ void TfrmRunningOrder::HighlightGap() {
     A->setText(QString::fromStdString("Highlight Gap (" + Text(FCore->GapThreshold) + ")"));
     A->setChecked(FCore->GapThreshold > 0 || FCore->CautionGapThreshold > 0);
   }
+  if (FCore->Host.SetupPage) FCore->Host.SetupPage();
 }
 
 void TfrmRunningOrder::SetLSPThreshold(const std::string& Caption) {

@@ -712,6 +712,7 @@ void TRunningOrder::ToggleMenuItem(const std::string& Item) {
   UpdateTitles(false);
   UpdateRunningOrder();
   FillGrid();
+  if (Host.SetupPage) Host.SetupPage();
 }
 
 void TRunningOrder::ppmMenuPopup() {

@@ -178,6 +178,10 @@ class TRunningOrder {
     // The column-list file when it follows the data folder (default: the
     // name given at construction).
     std::function<std::string()> FieldsFile;
+    // The setup dialog's running order page copies "Show Details",
+    // "Highlight Gap" and "Shaded  Rows" (after an option toggle and after
+    // "Highlight Gap").
+    std::function<void()> SetupPage;
   };
 
   TRunningOrder(ITextGrid& Grid, std::string FieldsFile);
