@@ -404,6 +404,38 @@ TEST_F(RunningOrderTest, PitMarkersAgainstTheFrozenOrder) {
   EXPECT_EQ(Look("Nr", 1).FrameWidth, 0);
 }
 
+TEST_F(RunningOrderTest, PostPitRejoinMarkersAroundTheTeamCar) {
+  ViewSession.TrackStatus = "G";
+  for (const char* Nr : {"1", "2", "7", "4", "5", "6"}) AddCar(Nr).Live.LastLineFlag = "";
+  LiveCompetitors[2].LapTime = 100000;
+  TeamCarIndex = 2;
+  TeamCarInfo = LiveCompetitors[2];
+  RO->Host.Settings = [] {
+    TRunningOrderSettings S;
+    S.PitTime = 2500;
+    return S;
+  };
+  RO->SetChecked("mnuGap2Us", true);
+  RO->SetChecked("mnuPostPitCar", true);
+  RO->SetChecked("mnuShadedRows", false);
+  RO->UpdateTitles(false);
+  RO->UpdateRunningOrder();
+  const struct {
+    int Row;
+    const char* Gap2Us;
+    const char* BehindUs;
+  } Rows[] = {{1, "-2.000", "98.000"}, {2, "-1.000", "99.000"}, {3, "-.---", "-.---"},
+              {4, "1.000", "1.000"},   {5, "+2.000", "+2.000"}, {6, "--3.000", "--3.000"}};
+  for (const auto& R : Rows) {
+    EXPECT_EQ(Cell("Gap2Us", R.Row), R.Gap2Us) << R.Row;
+    EXPECT_EQ(Cell("BehindUs", R.Row), R.BehindUs) << R.Row;
+  }
+  EXPECT_EQ(Look("Gap2Us", 6).Background, kRed);
+  EXPECT_EQ(Look("Gap2Us", 6).Text, "3.000");
+  EXPECT_EQ(Look("BehindUs", 5).Background, kLime);
+  EXPECT_EQ(Look("BehindUs", 5).Text, "2.000");
+}
+
 TEST_F(RunningOrderTest, SafetyCarInRowOneMovesTheFrozenColumnsDown) {
   ViewSession.TrackStatus = "Y";
   AddCar("SC", "Active", 0, "Safety");
