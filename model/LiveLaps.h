@@ -17,3 +17,7 @@ extern std::vector<TSectionTimes> MinimumSectionTimes;
 extern std::vector<TLapDetails> CrossingsByLap;      // per lap, the crossings by line
 extern std::vector<TLineCrossings> CrossingsByLine;  // per line, in elapsed-time order
 extern TLapTimesArray LeaderLapList;                 // per lap, the leader's lap record when it completed it
+// Per lap slot, per timing line: the crossings of that line on that lap in
+// crossing order. Only the line chart writes it; the running order and the
+// pit lane monitor read it. Empty until the line chart fills it.
+extern std::vector<TLapDetails> LineCrossingOrder;

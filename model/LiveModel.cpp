@@ -57,6 +57,7 @@ using TCounterBlock = std::array<uint8_t, 32>;
   X(std::vector<TSectionTimes>, MinimumSectionTimes, {}) \
   X(std::vector<TLapDetails>, CrossingsByLap, {}) \
   X(std::vector<TLineCrossings>, CrossingsByLine, {}) \
+  X(std::vector<TLapDetails>, LineCrossingOrder, {}) \
   X(TLapTimesArray, LeaderLapList, {}) \
   X(int32_t, ProjectionLapTime, 0) \
   X(std::string, TeamCarNumbers, {}) \

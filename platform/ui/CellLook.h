@@ -40,6 +40,9 @@ struct TCellLook {
   // A line down the cell's right edge (the main window's "Grid borders").
   bool RightLine = false;
   TColor RightLineColor = 0x00C0C0C0;
+  // A frame just inside the cell's edges, FrameWidth pixels wide (0 = none).
+  int FrameWidth = 0;
+  TColor FrameColor = 0;
 };
 
 // What the handler is told about the cell besides its place.

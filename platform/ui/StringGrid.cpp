@@ -100,6 +100,14 @@ class TGridDelegate : public QStyledItemDelegate {
       P->setPen(ToQColor(Look.RightLineColor));
       P->drawLine(R.right(), R.top(), R.right(), R.bottom());
     }
+    if (Look.FrameWidth > 0) {
+      const int F = std::min({Look.FrameWidth, R.width() / 2, R.height() / 2});
+      const QColor C = ToQColor(Look.FrameColor);
+      P->fillRect(QRect(R.left(), R.top(), R.width(), F), C);
+      P->fillRect(QRect(R.left(), R.bottom() + 1 - F, R.width(), F), C);
+      P->fillRect(QRect(R.left(), R.top(), F, R.height()), C);
+      P->fillRect(QRect(R.right() + 1 - F, R.top(), F, R.height()), C);
+    }
     if (Look.BarHeight > 0) {
       const int W = R.width() * std::clamp(Look.BarPercent, 0, 100) / 100;
       const int H = std::min(Look.BarHeight, R.height());

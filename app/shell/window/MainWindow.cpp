@@ -90,6 +90,7 @@
 #include "store/SnapshotFiles.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
+#include "app/shell/window/RunningOrderWiring.h"
 #include "windows/updater/UpdaterWindow.h"
 
 namespace {
@@ -171,6 +172,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   connect(tmrStatus, &QTimer::timeout, this, [this] { FCore->StatusTimer(); });
   WireWindows();
   WireGraphWindows(*FWindows, *FCore, *FController, *ResultsView, *FPrompts, *this,
+                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireRunningOrder(*FWindows, *FCore, *FController, *FPrompts, *this, *pnlTop,
                    [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireCommands();
 

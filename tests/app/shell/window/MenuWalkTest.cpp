@@ -342,10 +342,11 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
   }
   // The windows of later subsystems are not there: their items wait.
   for (const char* Name : {"mnuConfiguration", "mnuTrackEditor", "mnuAddMap", "mnuScoreboard",
-                           "mnuFastestSplits", "mnuRunningOrder", "mnuBestLapMap", "mnuMapLegend", "mnuQuickPrint"})
+                           "mnuFastestSplits", "mnuBestLapMap", "mnuMapLegend", "mnuQuickPrint"})
     EXPECT_NE(std::find(Waiting.begin(), Waiting.end(), Name), Waiting.end()) << Name;
-  // The graph windows are registered: their item does not wait.
+  // The graph windows and the running order are registered: their items do not wait.
   EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), "mnuAddGraph"), Waiting.end());
+  EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), "mnuRunningOrder"), Waiting.end());
 
   // 3. Every enabled item is clicked.
   const auto Asked = Answers();

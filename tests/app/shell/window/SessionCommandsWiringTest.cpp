@@ -343,7 +343,6 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
     const char* Class;
   };
   const TCase Cases[] = {{"mnuFastestSplits", "TF1"},
-                         {"mnuRunningOrder", "TfrmRunningOrder"},
                          {"mnuConfiguration", "TfrmSetup"},
                          {"mnuTrackEditor", "TfrmSetup"},
                          {"mnuQuickPrint", "TfrmQuickPrint"},
