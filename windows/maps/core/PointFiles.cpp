@@ -366,7 +366,12 @@ void LoadMap(TMapViewState& View, const TMapFileHooks& Hooks) {
     const std::string MapFile = FileName;
     Failed = !LoadTrackFile(View, MapFile, Hooks) && !LoadTrackFile(View, MapFile, Hooks);
     if (!Failed) {
-      if (Hooks.SaveMapSettings) Hooks.SaveMapSettings(FileNamePartOf(MapFile), Folder);
+      std::string Loaded;
+      {
+        Lock L(FeedBufferLock);
+        Loaded = TrackMapFile;
+      }
+      if (Hooks.SaveMapSettings) Hooks.SaveMapSettings(FileNamePartOf(Loaded), Folder);
       if (!View.Primary) {
         PrimaryMapView.OpenDialogFileName = MapFile;
         Failed = !LoadTrackFile(PrimaryMapView, MapFile, Hooks) && !LoadTrackFile(PrimaryMapView, MapFile, Hooks);
