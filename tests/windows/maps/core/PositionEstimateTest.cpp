@@ -355,6 +355,25 @@ TEST_F(PositionEstimateTest, APositionedReplayInterpolatesTheRecordedSection) {
   EXPECT_EQ(car.Live.DisplayDistance, 7);
 }
 
+TEST_F(PositionEstimateTest, TheMenuFillsTheOptionsByItemName) {
+  struct Case {
+    const char* item;
+    bool TMapOptions::*option;
+  } cases[] = {
+      {"mnuTelemetryCarSpeed", &TMapOptions::TelemetryCarSpeed}, {"mnuFreeFlow", &TMapOptions::FreeFlow},
+      {"mnuHidePitCars", &TMapOptions::HidePitCars},             {"mnuPitEntryOrder", &TMapOptions::PitEntryOrder},
+      {"mnuSpacing", &TMapOptions::Spacing},                     {"mnuSideBySide", &TMapOptions::SideBySide},
+      {"mnuDisplayPostPitCar", &TMapOptions::DisplayPostPitCar},
+  };
+  for (const Case& c : cases) {
+    const TMapOptions O = MapOptionsFrom([&](const std::string& Name) { return Name == c.item; });
+    TMapOptions Expected;
+    Expected.*c.option = true;
+    EXPECT_EQ(O, Expected) << c.item;
+  }
+  EXPECT_EQ(MapOptionsFrom(nullptr), TMapOptions{});
+}
+
 // A race from two tables: the timing lines, and the cars with their lap
 // times and gaps at the start. Every car crosses each line when its own lap
 // time says; between crossings the pass runs at 10 Hz over the track order
