@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/DataFolder.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/Tokens.h"
@@ -322,7 +323,7 @@ void LoadMap(TMapViewState& View, const TMapFileHooks& Hooks) {
   TFileRequest Request;
   Request.Caption = kLoadTrackMapCaption;
   Request.Filter = kMapFileFilter;
-  Request.Folder = IsFolder(Folder) ? Folder : std::string();
+  Request.Folder = IsFolder(Folder) ? Folder : DataFolder;
   std::string FileName = View.OpenDialogFileName;
   if (FileName == Folder) FileName = Folder + "map.csv";
   if (!IsFile(FileName)) FileName.clear();

@@ -397,6 +397,7 @@ TEST_F(PointFilesTest, AMissingFileOpensLoadMap) {
   EXPECT_EQ(TrackPoints.size(), 1u);
   ASSERT_EQ(Prompts.Asked(TPromptKind::OpenFile).size(), 1u);
   EXPECT_EQ(Prompts.Asked(TPromptKind::OpenFile)[0].Caption, "Load Track Map");
+  EXPECT_EQ(Prompts.Asked(TPromptKind::OpenFile)[0].Shown, "") << "no file proposed that does not exist";
   // Chosen: the chosen file is loaded.
   Prompts.Expect(TPromptAnswer::OpenFile(MapFile("road_Pit.csv")));
   WriteText(MapFile("road_Pit.csv"), Points(5));
