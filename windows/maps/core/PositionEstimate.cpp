@@ -227,7 +227,7 @@ void UpdateCarPositions(const TMapViewState& View, const TArrayOfScoreboard& Ord
       }
       continue;
     }
-    if (IsCompetitorIndex(i, LiveCompetitors) &&
+    if (PitOutLineIndex >= 0 && IsCompetitorIndex(i, LiveCompetitors) &&
         LiveCompetitors[static_cast<size_t>(i)].Live.LastTimeLine == PitOutLineIndex) {
       // Leaving the pit lane: not held back by the cars on the track.
       try {

@@ -6,7 +6,7 @@
 #include "model/LiveTrack.h"
 #include "model/TrackSections.h"
 #include "app/shell/settings/MainSettings.h"
-#include "common/DataFolder.h"
+#include "store/SessionDatabase.h"
 #include "platform/sys/Registry.h"
 #include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"

@@ -332,6 +332,15 @@ TEST_F(PositionEstimateTest, PitLane) {
   UpdateCarPositions(View, Order({0, 1}));
   EXPECT_EQ(LiveCompetitors[0].Live.DisplayDistance, 150);
   EXPECT_EQ(LiveCompetitors[1].Live.DisplayDistance, 120);
+
+  // A car just out of the pit lane is not held back and holds no one back;
+  // it runs to the first line after the pit-out line (T1 at 600 m).
+  LiveCompetitors = {Car("1", 500), Car("2", 590), Car("3", 520)};
+  LiveCompetitors[1].Live.LastTimeLine = 7;
+  Clock = At(10000);
+  UpdateCarPositions(View, Order({0, 1, 2}));
+  EXPECT_EQ(LiveCompetitors[1].Live.DisplayDistance, 600);
+  EXPECT_EQ(LiveCompetitors[2].Live.DisplayDistance, LiveCompetitors[0].Live.DisplayDistance);
 }
 
 TEST_F(PositionEstimateTest, APositionedReplayInterpolatesTheRecordedSection) {
