@@ -179,7 +179,9 @@ void Level(TTelemetryData& to, const TTelemetryData& from) {
   to.Reserved306 = from.Reserved306;
   to.EstimatedDistance = from.EstimatedDistance;
   to.EstimateTime = from.EstimateTime;
-  to.Reserved330 = from.Reserved330;
+  to.DisplayDistance = from.DisplayDistance;
+  to.Reserved338 = from.Reserved338;
+  to.BrakeFullScale = from.BrakeFullScale;
   to.CurrentSection = from.CurrentSection;
   to.LastTimeLine = from.LastTimeLine;
   to.LastTrackLineIndex = from.LastTrackLineIndex;
@@ -192,8 +194,11 @@ void Level(TTelemetryData& to, const TTelemetryData& from) {
   to.Reserved410 = from.Reserved410;
   to.SampleTOD = from.SampleTOD;
   to.Reserved458 = from.Reserved458;
+  to.DistanceTime = from.DistanceTime;
+  to.SampleTime = from.SampleTime;
   to.MapPosition = from.MapPosition;
-  to.Reserved486 = from.Reserved486;
+  to.RPMTime = from.RPMTime;
+  to.Reserved494 = from.Reserved494;
   Level(to.Source, from.Source);
   to.Altitude = from.Altitude;
   to.Latitude = from.Latitude;

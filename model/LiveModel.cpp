@@ -83,7 +83,9 @@ using TCounterBlock = std::array<uint8_t, 32>;
   X(uint8_t, ClassesChanged, 0) \
   X(std::string, CustomTrackRecord, {}) \
   X(std::string, SessionFilter, {}) \
+  X(int32_t, PitStopTime, 15000) \
   X(int32_t, PitStopRange, 5000) \
+  X(double, FuelFlowRate, 0) \
   X(int32_t, MinimumPitStopTime, 0) \
   X(int32_t, MinimumRequiredTime, 0) \
   X(int32_t, PitBoxToPitOutTime, 0) \

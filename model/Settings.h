@@ -15,7 +15,9 @@ extern std::string CustomTrackRecord;
 // The session code filter (8-bit text, upper case; empty: none), shown in
 // the main window's caption; set by the setup dialog, never saved.
 extern std::string SessionFilter;
-extern int32_t PitStopRange;
+extern int32_t PitStopTime;   // time a pit stop costs: the post-pit projection's default loss
+extern int32_t PitStopRange;  // width of the post-pit band
+extern double FuelFlowRate;   // refuelling rate, fuel units per second; 0 or less: refuelling takes no time
 extern int32_t MinimumPitStopTime;  // shortest pit-lane time that counts as a stop
 extern int32_t MinimumRequiredTime;
 extern int32_t PitBoxToPitOutTime;

@@ -62,7 +62,10 @@ struct TTelemetryData {
   std::array<uint8_t, 8> Reserved306{};   // carried as raw bytes
   double EstimatedDistance = 0;           // estimated distance along the lap, metres
   double EstimateTime = 0;                // time of the estimate
-  std::array<uint8_t, 24> Reserved330{};  // carried as raw bytes
+  double DisplayDistance = 0;            // lap distance at which the track map draws the car, metres; written only by
+                                         // the map's position estimate
+  std::array<uint8_t, 8> Reserved338{};  // carried as raw bytes
+  double BrakeFullScale = 0;             // full-scale value of the brake channel
   int32_t CurrentSection = 0;             // section the car is in
   int32_t LastTimeLine = 0;               // index of the last timing line crossed
   int32_t LastTrackLineIndex =
@@ -75,9 +78,12 @@ struct TTelemetryData {
   double MaxValue = 0;                    // maximum shown beside the altitude
   std::array<uint8_t, 40> Reserved410{};  // carried as raw bytes
   double SampleTOD = 0;                   // time of day of the applied position sample, milliseconds ("TOD")
-  std::array<uint8_t, 20> Reserved458{};  // carried as raw bytes
+  std::array<uint8_t, 4> Reserved458{};   // carried as raw bytes
+  TDateTime DistanceTime = 0;             // when the telemetry lap distance last arrived
+  TDateTime SampleTime = 0;               // when the telemetry channels last arrived
   double MapPosition = 0;                 // value read by the linear map when it places the car
-  std::array<uint8_t, 32> Reserved486{};  // carried as raw bytes
+  TDateTime RPMTime = 0;                  // when the engine speed last arrived
+  std::array<uint8_t, 24> Reserved494{};  // carried as raw bytes
   std::string Source;                     // text naming the position source ("LoA", "X2", "Ostra")
   double Altitude = 0;                    // GPS altitude
   double Latitude = 0;                    // GPS latitude

@@ -433,7 +433,9 @@ void ApplySettingsToModel(const TMainSettings& S) {
   ::UseSectionTime = S.UseSectionTime;
   ::FastLapMargin = S.FastLapMargin;
   ::RowsToShade = S.RowsToShade;
+  ::PitStopTime = S.PitStopTime;
   ::PitStopRange = S.PitStopRange;
+  ::FuelFlowRate = S.FuelFlowRate;
   ::FuelCapacity = S.FuelCapacity;
   ::MinimumPitStopTime = S.PitMinimumTime;
   ::MaxLapTime = S.MaxLapTime;

@@ -1,13 +1,21 @@
 // The main window's part in the track map's core: the feed dispatch's hooks
-// for new control lines and for saving the track definition, and the
-// questions, messages and record injection the track routines ask for.
+// for new control lines and for saving the track definition, the questions,
+// messages and record injection the track routines ask for, and what the
+// map loading needs of the program: the prompts, the maps folder, the
+// registry's "MapPath" and the main settings' map file.
 #include <QMessageBox>
 #include <QTimer>
 
+#include "app/input/MainCore.h"
+#include "app/shell/settings/MainSettings.h"
 #include "app/shell/window/MainWindow.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sys/Registry.h"
+#include "store/SessionDatabase.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/QtPrompts.h"
 #include "windows/maps/core/ControlLines.h"
+#include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"
 #include "windows/maps/core/TrackMapData.h"
 
@@ -31,4 +39,20 @@ void TfrmMainWindow::WireTrackMaps() {
     SetMapControlLines(ControlLine, PitControlLine);
   };
   FCore->Hooks.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+
+  MapFileHooks = TMapFileHooks{};
+  MapFileHooks.Prompts = FPrompts;
+  MapFileHooks.MapsFolder = &MapsFolder;
+  // Where the maps folder's registry value is read at start-up (RegistryMapPath).
+  MapFileHooks.WriteMapPath = [this](const std::string& Folder) {
+    TRegistry Registry;
+    Registry.WriteString(VersionsKey(FCore->AppTitle) + "\\Application", "MapPath", Folder);
+    Registry.Save();
+  };
+  MapFileHooks.SaveMapSettings = [](const std::string& FileName, const std::string& Folder) {
+    IniFile Ini(OwnSettingsFile(::SettingsBase));
+    Ini.WriteString("TrackMap", "filename", FileName);
+    Ini.WriteString("TrackMap", "Path", Folder);
+    Ini.UpdateFile();
+  };
 }

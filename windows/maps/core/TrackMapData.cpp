@@ -21,3 +21,16 @@ TMapViewState PrimaryMapView = [] {
 }();
 
 TTrackMapHooks TrackMapHooks;
+
+TMapOptions MapOptionsFrom(const std::function<bool(const std::string& ItemName)>& Checked) {
+  TMapOptions O;
+  if (!Checked) return O;
+  O.TelemetryCarSpeed = Checked("mnuTelemetryCarSpeed");
+  O.FreeFlow = Checked("mnuFreeFlow");
+  O.HidePitCars = Checked("mnuHidePitCars");
+  O.PitEntryOrder = Checked("mnuPitEntryOrder");
+  O.Spacing = Checked("mnuSpacing");
+  O.SideBySide = Checked("mnuSideBySide");
+  O.DisplayPostPitCar = Checked("mnuDisplayPostPitCar");
+  return O;
+}

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "common/DateTime.h"
+#include "common/Geometry.h"
+
 // One map point.
 struct TTrackArray {
   double Distance = 0;  // metres along the lap
@@ -75,12 +78,30 @@ struct TLabelLocations {
   std::optional<TLabelFont> Font;  // the label's own font; none: the window's custom label font
 };
 
+// The checkable map commands the position estimate and the post-pit
+// projection follow. The window fills it from its menu by the items' names
+// (MapOptionsFrom).
+struct TMapOptions {
+  bool TelemetryCarSpeed = false;  // "mnuTelemetryCarSpeed": a fresh telemetry speed moves the car
+  bool FreeFlow = false;           // "mnuFreeFlow": cars may be drawn past the car ahead (not under yellow)
+  bool HidePitCars = false;        // "mnuHidePitCars": cars in the pit lane are not moved on the drawing
+  bool PitEntryOrder = false;      // "mnuPitEntryOrder": pit cars are kept inside the pit lane section
+  bool Spacing = false;            // "mnuSpacing": a gap is kept between drawn cars
+  bool SideBySide = false;         // "mnuSideBySide": the automatic gap is a third of a car label
+  bool DisplayPostPitCar = false;  // "mnuDisplayPostPitCar": post-pit projections are drawn
+  bool operator==(const TMapOptions&) const = default;
+};
+
+// The options as the menu holds them: Checked(name) of each item above.
+TMapOptions MapOptionsFrom(const std::function<bool(const std::string& ItemName)>& Checked);
+
 // What a map window keeps of its view and labels.
 struct TMapViewState {
   bool Primary = false;     // the map inside the main window
-  double Scale = 0;         // screen pixels per map unit; 0 or less: not set yet
-  int32_t OffsetX = 0;      // screen offsets of the map origin
-  int32_t OffsetY = 0;
+  double Scale = 0;         // screen pixels per map metre; 0 or less: not set yet
+  int32_t OffsetX = 0;      // pixels added to a scaled X
+  int32_t OffsetY = 0;      // pixels in the flipped Y direction: image Y = -(OffsetY + scaled Y)
+  double Angle = 0;         // map rotation in degrees; positive turns the drawing clockwise
   bool AutoResize = false;  // "Auto resize"
   bool CircleTrack = false;       // "Circle Track"
   bool CounterClockwise = false;  // "Counter Clockwise"
@@ -88,6 +109,43 @@ struct TMapViewState {
   std::vector<TLabelLocations> CustomLabels;
   TLabelFont CustomLabelFont;  // the font a new custom label copies
   std::string SetSFCaption;    // the caption of "mnuSetSF"
+
+  // The image the map is drawn into: its size is the fit's default size.
+  int32_t ImageWidth = 0;
+  int32_t ImageHeight = 0;
+  // Above 0 only while the map is laid out on a printer page (the room the
+  // page header takes); the fit then uses the printer layout with
+  // PrintTextHeight, the height of "X" on the printer's canvas.
+  int32_t PrintHeaderHeight = 0;
+  int32_t PrintTextHeight = 0;
+  // Image position of every point of the active track and pit lane lists,
+  // filled by the fit (one entry per point).
+  std::vector<TPoint> TrackScreenPoints;
+  std::vector<TPoint> PitScreenPoints;
+  TPoint StartFinishPoint;  // image position of track point 0 after a load
+
+  double CautionSpeed = 50;    // mph of cars under a full-course caution
+  double PlaybackSpeed = 1.0;  // replay speed factor; 1 when live
+  double MinSpacing = 0;       // metres between drawn cars; 5 or less: the width of a car label
+  double GPSSpeedThreshold = 0;  // mph below which a telemetry speed moves the car
+  int32_t SmoothFactor = 10;   // track points per drawn step
+  int32_t PostPitSize = 5;     // post-pit marker width, pixels
+  uint32_t PostPitCarColor = 0;  // post-pit colour (0x00BBGGRR)
+  TMapOptions Options;
+  // The width in pixels of a text in the window's car font (the spacing of
+  // drawn cars); none: 0.
+  std::function<int32_t(const std::string& Text)> CarTextWidth;
+
+  // Busy flags: a refresh tick or a map load runs; a resize or a renderer
+  // runs; a resize is waiting (since ResizeTime); the track layer must be
+  // rendered again.
+  bool Refreshing = false;
+  bool Resizing = false;
+  bool ResizePending = false;
+  TDateTime ResizeTime = 0;
+  bool RedrawTrack = false;
+  // The map file this window last loaded (its open dialog's file name).
+  std::string OpenDialogFileName;
 };
 
 // The primary map window's state (the map windows' issue gives the window

@@ -297,6 +297,8 @@ TEST_F(MainSettingsFileTest, TheModelReadsTheSettingsItNeeds) {
                         "FastLapMargin=120",
                         "[PitStops]",
                         "PitStopRange=2500",
+                        "Time=21000",
+                        "FuelFlowRate=0.75",
                         "FuelCapacity=20",
                         "WarningTheshold=28",
                         "AlertTheshold=31",
@@ -319,6 +321,8 @@ TEST_F(MainSettingsFileTest, TheModelReadsTheSettingsItNeeds) {
   EXPECT_EQ(BoldFont, 1);
   EXPECT_EQ(FastLapMargin, 120);
   EXPECT_EQ(PitStopRange, 2500);
+  EXPECT_EQ(PitStopTime, 21000);
+  EXPECT_EQ(FuelFlowRate, 0.75);
   EXPECT_EQ(FuelCapacity, 20);
   EXPECT_EQ(LiveSession.WarningThreshold, 28);
   EXPECT_EQ(LiveSession.AlertThreshold, 31);

@@ -5,6 +5,10 @@
 
 #include "model/LiveTrack.h"
 #include "model/TrackSections.h"
+#include "app/shell/settings/MainSettings.h"
+#include "store/SessionDatabase.h"
+#include "platform/sys/Registry.h"
+#include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"
 #include "windows/maps/core/TrackMapData.h"
 
@@ -14,6 +18,7 @@ class TrackMapWiringTest : public TMainWindowTest {
  protected:
   void TearDown() override {
     TrackMapHooks = TTrackMapHooks{};
+    MapFileHooks = TMapFileHooks{};
     TMainWindowTest::TearDown();
   }
 };
@@ -50,6 +55,28 @@ TEST_F(TrackMapWiringTest, FeedHooksReachTheMapCore) {
   EXPECT_FALSE(TrackMapHooks.AskYesNo(kUseTrackDefinitionQuestion));
   EXPECT_EQ(Prompts.Asked().back().Text, kUseTrackDefinitionQuestion);
   EXPECT_TRUE(Prompts.AllAnswered());
+}
+
+// "Load Map" through the window: its file dialog, then the maps folder in
+// the window and in the registry value the start-up reads, and the map file
+// in the main settings.
+TEST_F(TrackMapWiringTest, LoadMapReachesTheWindowTheRegistryAndTheSettings) {
+  Create();
+  ASSERT_EQ(MapFileHooks.Prompts, &Prompts);
+  const std::string Folder = PathOf("maps") + "/";
+  std::filesystem::create_directories(Folder);
+  std::ofstream(Folder + "road.csv") << "a,0,0,0\nb,1,1,0\nc,2,1,1\nd,3,0,1\ne,4,0,0\n";
+  Prompts.Expect(TPromptAnswer::OpenFile(Folder + "road.csv"));
+  LoadMap(PrimaryMapView);
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_EQ(TrackPoints.size(), 4u);
+  EXPECT_EQ(Main->MapsFolder, Folder);
+  EXPECT_EQ(TRegistry().ReadString(VersionsKey(Main->Core().AppTitle) + "\\Application", "MapPath", ""), Folder);
+  const IniFile Settings(OwnSettingsFile(::SettingsBase));
+  EXPECT_EQ(Settings.ReadString("TrackMap", "filename", ""), "road.csv");
+  EXPECT_EQ(Settings.ReadString("TrackMap", "Path", ""), Folder);
+  TrackPoints.clear();
+  PitPoints.clear();
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+#include "windows/maps/core/PositionEstimate.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "model/Classes.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveOrders.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
+#include "model/TrackSections.h"
+#include "model/ViewAccess.h"
+
+std::function<TDateTime()> MapClock = [] { return Now(); };
+
+namespace {
+
+
+constexpr double kMphToMetresPerMs = kMetresPerMile / 3600000.0;
+
+char FlagLetter() { return ViewSession.TrackStatus.empty() ? '\0' : ViewSession.TrackStatus[0]; }
+
+bool Usable(int32_t Index, size_t Count) { return Index >= 0 && static_cast<size_t>(Index) < Count; }
+
+// A section's reference time in a lap record; -1 when the lap has no entry.
+int64_t SectionTimeOf(const TLapTimes& Lap, int32_t Section) {
+  if (!Usable(Section, Lap.Sections.size())) return -1;
+  return Lap.Sections[static_cast<size_t>(Section)].SectionTime;
+}
+
+double Truncated(double V) { return static_cast<double>(Trunc(V)); }
+
+}  // namespace
+
+bool GreenRunning(const TCompetitorInfo& Car) {
+  if (ViewSession.TrackStatus.empty() || Car.Status != "Active") return false;
+  const char Flag = FlagLetter();
+  if (Flag == 'G') return true;
+  const std::string& State = ViewSession.SessionState;
+  if ((Flag == 'C' || Flag == 'K' || Flag == 'W') && (State == "G" || State.empty() || State == "U")) return true;
+  return TrackData.OvalTrack && ViewSession.RunType == "Q";
+}
+
+double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, double Limit, TDateTime NowTime) {
+  TTelemetryData& T = Car.Live;
+  const std::vector<TSectionData>& Sections = TrackData.SectionList;
+  const int32_t s = T.CurrentSection;
+  const bool SectionKnown = Usable(s, Sections.size());
+  auto Length = [&](int32_t i) { return Sections[static_cast<size_t>(i)].Length * kMetresPerMile; };
+  auto Start = [&](int32_t i) { return Sections[static_cast<size_t>(i)].StartDistance; };
+  auto End = [&](int32_t i) { return Sections[static_cast<size_t>(i)].EndDistance; };
+
+  if (ReplayState.Active) {
+    // A positioned replay: where the recorded section time puts the car.
+    if (!SectionKnown || !Usable(Car.CurrentLap, Car.LapTimes.size())) return 0;
+    const int64_t t = SectionTimeOf(Car.LapTimes[static_cast<size_t>(Car.CurrentLap)], s);
+    if (t <= 0) return 0;
+    const double E = Start(s) + Length(s) * (ViewSession.ElapsedSeconds * 1000 - static_cast<double>(Car.LastLineTime)) /
+                                    static_cast<double>(t);
+    T.EstimatedDistance = E;
+    T.EstimateTime = NowTime;
+    T.DisplayDistance = E;
+    return E;
+  }
+
+  const double E0 = T.EstimatedDistance;
+  double E = E0;
+  const int32_t L = T.LastTimeLine;
+  const size_t Lines = TrackData.TimeLines.size();
+  const double LapLength = TrackData.Length * kMetresPerMile;
+  const double TrackLengthM = Truncated(LapLength);
+  const double TrackMax = static_cast<double>(View.TrackScreenPoints.size()) - 1;
+  const double PointMax = static_cast<double>(TrackPoints.size()) - 1;
+  const double Caution = View.CautionSpeed * kMphToMetresPerMs;
+  const bool Green = GreenRunning(Car);
+
+  // 1. The field's reference speed.
+  double v = Caution;
+  const int64_t g = SectionKnown ? SectionTimeOf(DefaultLap, s) : -1;
+  const int64_t c = SectionKnown ? SectionTimeOf(YellowLap, s) : -1;
+  if (Green && SectionKnown && g > 0)
+    v = Length(s) / static_cast<double>(g);
+  else if (SectionKnown && c >= 0)
+    v = c > 0 ? Length(s) / static_cast<double>(c) : Caution;
+  // 2. The car's own pace.
+  const int64_t o = SectionKnown ? SectionTimeOf(Car.ProjectionLap, s) : -1;
+  if (Green && SectionKnown && o > 0) {
+    v = std::max(Length(s) / static_cast<double>(o), Caution);
+  } else if (Green && s <= 0 && Car.FastTime > 0) {
+    if (static_cast<double>(Car.LapTime) > 1.1 * static_cast<double>(Car.FastTime))
+      v = LapLength / static_cast<double>(Car.FastTime);
+    else if (Car.LapTime > 0)
+      v = LapLength / static_cast<double>(Car.LapTime);
+  } else if (Green && s <= 0 && Car.RollingLapTime > 0) {
+    v = LapLength / Car.RollingLapTime;
+  }
+  // 3. The cap.
+  v = std::min(v, kMaxEstimateSpeed);
+  if (Car.Status != "Active") v = std::min(v, Caution);
+  // 4. A fresh telemetry speed.
+  const double Age = (NowTime - T.SampleTime) * 86400.0;
+  const bool Fresh = Age < std::max(180.0, 3.0 * static_cast<double>(Car.LapTime) / 1000.0);
+  if (Fresh && T.Speed > -1 && (View.Options.TelemetryCarSpeed || T.Speed < View.GPSSpeedThreshold))
+    v = T.Speed * kMphToMetresPerMs;
+  // 5. Advance.
+  const double dt = T.EstimateTime > 0 ? (NowTime - T.EstimateTime) * 86400000.0 : 0;
+  T.EstimateTime = NowTime;
+  if (dt > 0) E += v * dt * View.PlaybackSpeed;
+  // 6. Never backwards between the lines of a lap.
+  if (E0 < LapLength && E < E0 && L > 0 && static_cast<size_t>(L) + 1 < Lines) E = E0;
+  // 7. A car in the pit lane waits at the pit-out line.
+  if (Car.Status == "In Pit" && Usable(PitInLineIndex, Lines) && Usable(PitOutLineIndex, Lines)) {
+    const double dIn = TrackData.TimeLines[static_cast<size_t>(PitInLineIndex)].LapDistance;
+    const double dOut = TrackData.TimeLines[static_cast<size_t>(PitOutLineIndex)].LapDistance;
+    if (RoundHalfEven(dIn) == RoundHalfEven(dOut)) {
+      E = dOut;
+    } else if (dIn > dOut) {
+      if (dOut < E && E < dIn && (L < PitOutLineIndex || L > PitInLineIndex)) E = dOut;
+    } else if (PitOutLineIndex < L && L < PitInLineIndex && E > dOut) {
+      E = dOut;
+    }
+  }
+  // 8. Wrap.
+  if (E < 0) E += TrackMax;
+  // 9. The section's bounds.
+  double Lo = 0, Hi = TrackLengthM;
+  if (SectionKnown) {
+    Lo = Truncated(Start(s));
+    Hi = Truncated(End(s));
+    if (Hi == 0) Hi = TrackLengthM;
+  }
+  // 10. Track or pit lane.
+  const bool PitMode = UpperCase(Trim(Car.Status)) == "IN PIT" && !View.PitScreenPoints.empty();
+  const bool HoldsNoOneBack = Car.Number.find('E') != std::string::npos;
+  if (!PitMode) {
+    // 11. Lap bounds; a car just out of the pit lane runs to the next line.
+    if (Truncated(E) > PointMax) E = PointMax;
+    if (L == PitOutLineIndex && Usable(PitOutLineIndex, Lines)) {
+      if (SectionKnown) {
+        Lo = Start(s);
+        Hi = End(s);
+      } else {
+        const double Out = TrackData.TimeLines[static_cast<size_t>(PitOutLineIndex)].LapDistance;
+        Hi = TrackLengthM;
+        for (const TTimeLine& Line : TrackData.TimeLines)
+          if (Line.LapDistance > Out) {
+            Hi = Truncated(Line.LapDistance);
+            break;
+          }
+      }
+    }
+    if (Hi <= 0) Hi = TrackLengthM;
+    // 12. Clamp: the car waits at the end of its section.
+    if (E < Lo && s >= 0) E = Lo;
+    if (E > Hi) E = Hi;
+    if (E < 0 && s >= 0) E = 0;
+    if (E > PointMax) E = PointMax;
+    T.EstimatedDistance = E;
+    // 13. Not past the car ahead.
+    T.DisplayDistance = E;
+    if (Limit > 0 && T.DisplayDistance > Limit && (!View.Options.FreeFlow || FlagLetter() == 'Y'))
+      T.DisplayDistance = Limit;
+    return HoldsNoOneBack ? Limit : T.DisplayDistance;
+  }
+  // 14. Pit lane.
+  if (View.Options.HidePitCars) {
+    T.EstimatedDistance = E;
+    return E0;
+  }
+  if (Car.Status == "IN PIT" && L != PitInLineIndex) {
+    T.LastTimeLine = PitInLineIndex;
+    T.LastLineName = PitInLine;
+  }
+  if (View.Options.PitEntryOrder && Usable(PitSectionIndex, Sections.size())) {
+    Lo = Truncated(Start(PitSectionIndex));
+    Hi = Truncated(End(PitSectionIndex));
+  }
+  if (E <= 0 || RoundHalfEven(E) >= static_cast<int64_t>(View.PitScreenPoints.size()) ||
+      (s >= 0 && static_cast<size_t>(s) >= Sections.size()))
+    E = Hi;
+  else if (E < Lo || E > Hi)
+    E = Hi;
+  T.EstimatedDistance = E;
+  // 15. Display.
+  T.DisplayDistance = E;
+  if (Limit > 0 && T.DisplayDistance > Limit) T.DisplayDistance = Limit;
+  return HoldsNoOneBack ? Limit : Truncated(T.DisplayDistance);
+}
+
+void UpdateCarPositions(const TMapViewState& View, const TArrayOfScoreboard& Order) {
+  const TDateTime NowTime = MapClock ? MapClock() : Now();
+  const double Scale = View.Scale;
+  auto Metres = [&](const char* Text) {
+    const int32_t Pixels = View.CarTextWidth ? View.CarTextWidth(Text) : 0;
+    return Scale > 0 ? Pixels / Scale : 0.0;
+  };
+  const double ThreeWide = Metres("XXX");
+  const double TwoWide = Metres("XX");
+  const double TrackMax = static_cast<double>(View.TrackScreenPoints.size()) - 1;
+
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  double TrackLimit = TrackMax, PitLimit = TrackMax;
+  const int32_t p = FindSection(PitSectionName);
+  double PitSpacing = 0;
+  if (p >= 0 && !PitOrder.empty())
+    PitSpacing = std::min(ThreeWide, TrackData.SectionList[static_cast<size_t>(p)].Length * kMetresPerMile /
+                                         static_cast<double>(PitOrder.size()));
+  auto Wrapped = [&](double Limit) { return Limit < 0 ? std::max(0.0, Limit + TrackMax) : Limit; };
+
+  ArrayOfCompetitors& Cars = ViewList();
+  const char Flag = FlagLetter();
+  for (size_t k = 1; k < Order.size(); ++k) {
+    const int32_t i = Order[k].CompetitorIndex;
+    if (!IsCompetitorIndex(i, Cars)) continue;
+    TCompetitorInfo& Car = Cars[static_cast<size_t>(i)];
+    // Safety car and emergency vehicles keep their place under green.
+    if (Flag == 'G' && (Car.Number.starts_with("SC") || Car.Number.starts_with("E"))) continue;
+    if (UpperCase(Car.Status) == "IN PIT") {
+      try {
+        PitLimit = Wrapped(EstimateTrackPosition(View, Car, PitLimit, NowTime) - PitSpacing);
+      } catch (const std::exception&) {
+      }
+      continue;
+    }
+    if (PitOutLineIndex >= 0 && IsCompetitorIndex(i, LiveCompetitors) &&
+        LiveCompetitors[static_cast<size_t>(i)].Live.LastTimeLine == PitOutLineIndex) {
+      // Leaving the pit lane: not held back by the cars on the track.
+      try {
+        EstimateTrackPosition(View, Car, -1, NowTime);
+      } catch (const std::exception&) {
+      }
+      continue;
+    }
+    double r = 0;
+    try {
+      r = EstimateTrackPosition(View, Car, TrackLimit, NowTime);
+    } catch (const std::exception&) {
+      r = 0;
+    }
+    if (View.Options.Spacing) {
+      const double sp = View.MinSpacing > 5 ? View.MinSpacing : (View.Options.SideBySide ? TwoWide / 3 : TwoWide);
+      TrackLimit = Wrapped(r - sp);
+    } else {
+      TrackLimit = r;
+    }
+  }
+}
