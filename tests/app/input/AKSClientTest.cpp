@@ -516,3 +516,27 @@ TEST_F(AKSClientTest, RefreshLeavesAndRejoins) {
   ASSERT_TRUE(ServerLines(Server, Conn, Sent + Expected.size()));
   ResetLiveModel();
 }
+
+// A LOGIN reply met by "AKSThread": the ping period and the subscriptions
+// are handed to the main thread, which sends them when its events run.
+// Checking "AKS" again while connected does nothing.
+TEST_F(AKSClientTest, BackgroundLoginReplyIsHandedToTheMainThread) {
+  TSupplierServer Server;
+  Core->Settings.ckWeather = true;
+  Core->Settings.ckThread = true;
+  Connect(Server.Port());
+  ASSERT_TRUE(Until([&] { return Core->Waiting() > 0; }));
+  Core->toggleAKS();
+  Core->tmrHealthTimer();
+  Core->WaitForThread();
+  ASSERT_EQ(SeenLines().size(), 1u);
+  EXPECT_TRUE(SeenLines()[0].Background);
+  EXPECT_EQ(Core->tmrPing.Interval(), 10000u);  // not yet: queued for the main thread
+  ASSERT_TRUE(ServerLines(Server, 1, 2));
+  EXPECT_EQ(Core->tmrPing.Interval(), 5000u);
+  EXPECT_EQ(Server.Lines(1)[1], "JOIN:3000:weather:");
+  EXPECT_EQ(Server.Connections(), 1);
+  EXPECT_EQ(std::count_if(Memo.begin(), Memo.end(),
+                          [](const std::string& L) { return L.rfind("toggleAKS - connect", 0) == 0; }),
+            1);
+}
