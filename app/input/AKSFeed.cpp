@@ -482,42 +482,45 @@ void TfrmAKS::OnReadyRead() {
   for (;;) {
     const QByteArray Bytes = FSocket->readAll();
     if (Bytes.isEmpty()) return;
-    const auto Start = std::chrono::steady_clock::now();
-    AKSTimestamp = CurrentTime();
-    const std::string_view Chunk(Bytes.constData(), size_t(Bytes.size()));
-    size_t Dropped = 0;
-    {
-      std::lock_guard<std::mutex> Lock(LockInputStream);
-      const size_t Old = inputstream.size();
-      inputstream.append(Chunk);
-      // The last line end of the new text (a CR may have ended the last chunk).
-      for (size_t I = inputstream.size(); I >= Old + 1 && I >= 2; --I) {
-        if (inputstream[I - 2] == '\r' && inputstream[I - 1] == '\n') {
-          FPartial = std::max(FPartial, I);
-          break;
-        }
-      }
-      if (inputstream.size() - FPartial > kMaxIncompleteLine) {
-        // A line this long is no line of the protocol: drop it rather than
-        // let the buffer grow without end.
-        Dropped = inputstream.size() - FPartial;
-        inputstream.resize(FPartial);
-        FScan = std::min(FScan, FPartial);
-      }
-    }
-    if (Dropped)
-      ErrorLine("Incomplete line of " + std::to_string(Dropped) + " characters dropped: no line end within " +
-                std::to_string(kMaxIncompleteLine) + " characters");
-    ++incount;
-    if (FContext.Options.DisplayLog && FContext.Options.VerboseLog) Memo(std::string(Chunk));
-    // A failed raw write (a closed log) skips the activity line too.
-    if (FLogs.Raw.Write(Chunk)) FLogs.Activity.WriteLine(AKSChunkActivityLine(CurrentTime(), Chunk, SecondsSince(Start)));
-    if (Ports.StatusPanel) {
-      Ports.StatusPanel(0, std::to_string(incount.load()));
-      Ports.StatusPanel(1, AKSProcessedPanel(proccount, AKSStartParsingTime, CurrentTime()));
-    }
-    if (Ports.RelayForward) Ports.RelayForward(std::string(Chunk));
+    Receive(std::string_view(Bytes.constData(), size_t(Bytes.size())));
   }
+}
+
+void TfrmAKS::Receive(std::string_view Chunk) {
+  const auto Start = std::chrono::steady_clock::now();
+  AKSTimestamp = CurrentTime();
+  size_t Dropped = 0;
+  {
+    std::lock_guard<std::mutex> Lock(LockInputStream);
+    const size_t Old = inputstream.size();
+    inputstream.append(Chunk);
+    // The last line end of the new text (a CR may have ended the last chunk).
+    for (size_t I = inputstream.size(); I >= Old + 1 && I >= 2; --I) {
+      if (inputstream[I - 2] == '\r' && inputstream[I - 1] == '\n') {
+        FPartial = std::max(FPartial, I);
+        break;
+      }
+    }
+    if (inputstream.size() - FPartial > kMaxIncompleteLine) {
+      // A line this long is no line of the protocol: drop it rather than
+      // let the buffer grow without end.
+      Dropped = inputstream.size() - FPartial;
+      inputstream.resize(FPartial);
+      FScan = std::min(FScan, FPartial);
+    }
+  }
+  if (Dropped)
+    ErrorLine("Incomplete line of " + std::to_string(Dropped) + " characters dropped: no line end within " +
+              std::to_string(kMaxIncompleteLine) + " characters");
+  ++incount;
+  if (FContext.Options.DisplayLog && FContext.Options.VerboseLog) Memo(std::string(Chunk));
+  // A failed raw write (a closed log) skips the activity line too.
+  if (FLogs.Raw.Write(Chunk)) FLogs.Activity.WriteLine(AKSChunkActivityLine(CurrentTime(), Chunk, SecondsSince(Start)));
+  if (Ports.StatusPanel) {
+    Ports.StatusPanel(0, std::to_string(incount.load()));
+    Ports.StatusPanel(1, AKSProcessedPanel(proccount, AKSStartParsingTime, CurrentTime()));
+  }
+  if (Ports.RelayForward) Ports.RelayForward(std::string(Chunk));
 }
 
 void TfrmAKS::DropIncompleteLine(const char* Why) {

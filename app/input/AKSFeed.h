@@ -116,6 +116,9 @@ class TfrmAKS : public IAKSClient {
   void tmrPingTimer();
   void tmrHealthTimer();
   void tmrProcessAKSTimer();
+  // The receiving step of one chunk (the socket's data event runs it for
+  // each chunk it reads).
+  void Receive(std::string_view Chunk);
   // The background pass, run on the calling thread (the health tick starts
   // it on "AKSThread").
   void processAKSThreadRun();
