@@ -111,12 +111,12 @@ void TfrmAKS::Queue(std::function<void()> Work) {
 }
 
 std::string TfrmAKS::AKSStatus() const {
-  Guard Lock(FeedBufferLock);
+  std::lock_guard<std::mutex> Lock(FStatusMutex);
   return FAKSStatus;
 }
 
 void TfrmAKS::SetAKSStatus(const std::string& Status) {
-  Guard Lock(FeedBufferLock);
+  std::lock_guard<std::mutex> Lock(FStatusMutex);
   FAKSStatus = Status;
 }
 
@@ -637,10 +637,10 @@ void TfrmAKS::WaitForThread() {
 void TfrmAKS::ChooseConsumer() {
   const size_t Size = Waiting();
   const bool Background = !Settings.ckDisplayJSON && (Settings.ckThread || Size > 1024);
-  std::string Status, Channel;
+  const std::string Status = AKSStatus();
+  std::string Channel;
   {
-    Guard Lock(FeedBufferLock);
-    Status = FAKSStatus;
+    Guard Lock(FeedBufferLock);  // held by the health tick already
     Channel = FContext.AKSProcessingChannel;
   }
   if (Background) {
@@ -677,16 +677,20 @@ void TfrmAKS::Statistics() {
 }
 
 void TfrmAKS::tmrHealthTimer() {
-  std::string Result;
-  bool SaveEntries = false;
+  // The tick works with the model's lock; while another thread holds it
+  // for long (a slow dispatch, a shut-down's wait) the tick is left out
+  // rather than stall the event loop, and the next one catches up.
+  std::unique_lock<std::recursive_mutex> Model(FeedBufferLock, std::try_to_lock);
+  if (!Model.owns_lock()) return;
   {
-    Guard Lock(FeedBufferLock);
+    std::lock_guard<std::mutex> Lock(FStatusMutex);
     if (FAKSStatus == "Receiving Data" && (CurrentTime() - AKSTimestamp) * 86400000.0 > 2.0 * tmrPing.Interval())
       FAKSStatus = "Idle";
-    Result.swap(FContext.AKSResult);
-    SaveEntries = FContext.NewEntryList;
-    FContext.NewEntryList = false;
   }
+  std::string Result;
+  Result.swap(FContext.AKSResult);
+  const bool SaveEntries = FContext.NewEntryList;
+  FContext.NewEntryList = false;
   if (!Result.empty()) Memo(Result);
   ChooseConsumer();
   const std::string Status = AKSStatus();

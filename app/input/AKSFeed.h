@@ -9,6 +9,8 @@
 // what comes through the ports.
 //
 // Threads: everything runs on the main thread except the background pass.
+// The health tick skips a turn rather than wait while another thread holds
+// FeedBufferLock.
 // inputstream is touched only under LockInputStream, which is never held
 // while a line is dispatched; each dispatch holds FeedBufferLock. Window
 // work of a dispatch (events, the LOGIN reply's commands) is queued for the
@@ -196,7 +198,10 @@ class TfrmAKS : public IAKSClient {
   TAKSLogs FLogs;
   TAKSContext FContext;
   TAKSChannelStamps FStamps;
-  std::string FAKSStatus;  // guarded by FeedBufferLock
+  // AKSStatus: a dispatch sets it with FeedBufferLock held; its own lock
+  // lets the main thread read and set it without waiting for the model.
+  mutable std::mutex FStatusMutex;
+  std::string FAKSStatus;
 
   // The input buffer: inputstream[FHead..] waits; FScan is where the search
   // for the next CR LF goes on; FPartial is where the last incomplete line

@@ -540,3 +540,35 @@ TEST_F(AKSClientTest, BackgroundLoginReplyIsHandedToTheMainThread) {
                           [](const std::string& L) { return L.rfind("toggleAKS - connect", 0) == 0; }),
             1);
 }
+
+// While another thread holds the model's lock the health tick is left out
+// instead of stalling the event loop; the next tick catches up.
+TEST_F(AKSClientTest, HealthTickDoesNotWaitForTheModel) {
+  std::mutex M;
+  std::condition_variable Changed;
+  bool Locked = false, Release = false;
+  std::thread Holder([&] {
+    std::lock_guard<std::recursive_mutex> Model(FeedBufferLock);
+    std::unique_lock<std::mutex> L(M);
+    Locked = true;
+    Changed.notify_all();
+    Changed.wait(L, [&] { return Release; });
+  });
+  {
+    std::unique_lock<std::mutex> L(M);
+    Changed.wait(L, [&] { return Locked; });
+  }
+  Core->Context().AKSResult = "LOGIN:::{}\r\n";
+  Core->tmrHealthTimer();
+  EXPECT_TRUE(Captions.empty());
+  EXPECT_TRUE(Memo.empty());
+  {
+    std::lock_guard<std::mutex> L(M);
+    Release = true;
+  }
+  Changed.notify_all();
+  Holder.join();
+  Core->tmrHealthTimer();
+  EXPECT_EQ(Memo, std::vector<std::string>{"LOGIN:::{}\r\n"});
+  EXPECT_EQ(Captions.size(), 1u);
+}
