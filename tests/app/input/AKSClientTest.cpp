@@ -164,11 +164,16 @@ TEST_F(AKSClientTest, ServerCloseReconnectsOnThePingTick) {
   EXPECT_TRUE(Core->SocketClosed());
   EXPECT_EQ(Server.Connections(), 1);
   Replaying = false;
+  // The counters as the new connection opens (the LOGIN reply may follow at
+  // once).
+  std::vector<int32_t> AtConnect;
+  Core->Ports.Memo = [&](const std::string& L) {
+    Memo.push_back(L);
+    if (L == "Connected     ") AtConnect = {Core->messagecount, Core->incount, Core->proccount};
+  };
   Core->tmrPingTimer();
-  ASSERT_TRUE(Until([&] { return Core->SocketConnected(); }));
-  EXPECT_EQ(Core->messagecount, 0);
-  EXPECT_EQ(Core->incount, 0);
-  EXPECT_EQ(Core->proccount, 0);
+  ASSERT_TRUE(Until([&] { return !AtConnect.empty(); }));
+  EXPECT_EQ(AtConnect, (std::vector<int32_t>{0, 0, 0}));
   // The first connection's acknowledgements are still waiting; the second
   // LOGIN reply follows them.
   ASSERT_TRUE(Until([&] {
@@ -178,6 +183,7 @@ TEST_F(AKSClientTest, ServerCloseReconnectsOnThePingTick) {
   }));
   ASSERT_TRUE(ServerLines(Server, 2, 15));
   EXPECT_EQ(Server.Lines(2), Join({kLogin}, kTimingJoin));
+  EXPECT_EQ(Core->messagecount, 14);
   const std::string Raw = ReadFileBytes(Core->Logs().Raw.Path());
   EXPECT_EQ(Count(Raw, "--- AKS v2 Log --- 2024-05-01 14:20:00\r\n"), 3u);  // toggleAKS, Login, reconnect
 }
