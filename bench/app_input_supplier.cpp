@@ -127,7 +127,8 @@ void BM_MainStallWhileThreadDrains5MB(benchmark::State& State) {
       const auto T0 = std::chrono::steady_clock::now();
       if (++Chunks <= 200) Core.Receive(Small);  // live data meanwhile, a bounded amount
       Core.tmrHealthTimer();
-      Longest = std::max(Longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
+      Longest =
+          std::max(Longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
     }
     Core.WaitForThread();
   }

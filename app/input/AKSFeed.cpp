@@ -347,12 +347,11 @@ void TfrmAKS::SendCommand(const std::string& Command) {
 
 void TfrmAKS::toggleTiming() {
   if (Settings.ckTiming) {
-    for (const char* C : {"JOIN:1000:timing.session.info:", "JOIN:1000:timing.session.track:",
-                          "JOIN:1000:timing.session.classes:", "JOIN:1000:timing.session.entry:",
-                          "LEAVE:9001:timing.session.info:", "LEAVE:9002:timing.session.track:",
-                          "LEAVE:9003:timing.session.classes:", "LEAVE:9004:timing.session.entry:",
-                          "JOIN:1000:timing.session.standings:", "JOIN:1000:timing.session.flags:",
-                          "JOIN:1000:timing.session:"})
+    for (const char* C :
+         {"JOIN:1000:timing.session.info:", "JOIN:1000:timing.session.track:", "JOIN:1000:timing.session.classes:",
+          "JOIN:1000:timing.session.entry:", "LEAVE:9001:timing.session.info:", "LEAVE:9002:timing.session.track:",
+          "LEAVE:9003:timing.session.classes:", "LEAVE:9004:timing.session.entry:",
+          "JOIN:1000:timing.session.standings:", "JOIN:1000:timing.session.flags:", "JOIN:1000:timing.session:"})
       SendCommand(C);
     if (FContext.Options.LiveEvents) SendCommand("JOIN:1000:timing.liveEvents:");
     for (const char* C :
@@ -370,9 +369,7 @@ void TfrmAKS::toggleRaceControl() {
 }
 void TfrmAKS::togglegps() { SendCommand(Settings.ckGPS ? "JOIN:5000:gps:" : "LEAVE:9000:gps:"); }
 void TfrmAKS::toggleRGPS() { SendCommand(Settings.ckRGPS ? "JOIN:6000:rgps:" : "LEAVE:9000:rgps:"); }
-void TfrmAKS::toggleTelemEvent() {
-  SendCommand(Settings.ckTelem ? "JOIN:7000:telemEvent:" : "LEAVE:9000:telemEvent:");
-}
+void TfrmAKS::toggleTelemEvent() { SendCommand(Settings.ckTelem ? "JOIN:7000:telemEvent:" : "LEAVE:9000:telemEvent:"); }
 
 void TfrmAKS::LoginReplied(std::optional<double> PingRateSeconds, bool Background) {
   auto Apply = [this, PingRateSeconds] {
@@ -411,8 +408,7 @@ void TfrmAKS::RaiseNewLap() {
 
 void TfrmAKS::RefreshAKS(bool FromButton) {
   const auto Start = std::chrono::steady_clock::now();
-  if (FromButton && Prompts &&
-      Prompts->Confirm("", "Clear data?", TButtonSet::YesNo) == TPromptResult::Yes) {
+  if (FromButton && Prompts && Prompts->Confirm("", "Clear data?", TButtonSet::YesNo) == TPromptResult::Yes) {
     Guard Lock(FeedBufferLock);
     FreeCompetitorObjects();
     ResetSessionInfo();
@@ -665,10 +661,14 @@ void TfrmAKS::Statistics() {
   }
   if (Ports.BoxColor) {
     const std::pair<const char*, TDateTime> Boxes[] = {
-        {"Timing", S.timingTimestamp},     {"Weather", S.weatherTimestamp},
-        {"Race Control", S.raceControlTimestamp}, {"GPS", S.gpsTimestamp},
-        {"RGPS", S.rgpsTimestamp},         {"telem", S.telemEventTimestamp},
-        {"Pit In/Out", S.timingPitInOutTimestamp}, {"Stints", S.timingStintsTimestamp},
+        {"Timing", S.timingTimestamp},
+        {"Weather", S.weatherTimestamp},
+        {"Race Control", S.raceControlTimestamp},
+        {"GPS", S.gpsTimestamp},
+        {"RGPS", S.rgpsTimestamp},
+        {"telem", S.telemEventTimestamp},
+        {"Pit In/Out", S.timingPitInOutTimestamp},
+        {"Stints", S.timingStintsTimestamp},
         {"Live Events", S.liveEventsTimestamp},
     };
     for (const auto& [Box, Stamp] : Boxes) Ports.BoxColor(Box, AKSStampColor(Stamp, When));

@@ -40,8 +40,8 @@ class IUserPrompts;
 // readers' own boxes ("Live Events", "Display Log", "Verbose", ...) are in
 // Context().Options.
 struct TAKSSettings {
-  std::string cbxAKSServer = "127.0.0.1";        // the server address
-  std::vector<std::string> cbxAKSServer_Items;   // the combo box's list
+  std::string cbxAKSServer = "127.0.0.1";       // the server address
+  std::vector<std::string> cbxAKSServer_Items;  // the combo box's list
   std::string edtAKSPort = "11001";
   std::string edtUserName;
   std::string edtPassword;
@@ -68,12 +68,12 @@ struct TAKSPorts {
   // A channel box's colour ("Timing", "Weather", "Race Control", "GPS",
   // "RGPS", "telem", "Pit In/Out", "Stints", "Live Events").
   std::function<void(const std::string& Box, uint32_t Color)> BoxColor;
-  std::function<bool()> StatsVisible;                     // the Stats tab is shown
-  std::function<void(const std::string& Text)> Stats;     // its memo
-  std::function<void()> AKSUnchecked;                     // the core unchecked "AKS"
-  std::function<void()> ServerListChanged;                // cbxAKSServer_Items changed
-  std::function<bool()> ReplayRunning;                    // the "Replay" button is not "REPLAY"
-  std::function<void()> RelayUpkeep;                      // the health tick's relay step
+  std::function<bool()> StatsVisible;                         // the Stats tab is shown
+  std::function<void(const std::string& Text)> Stats;         // its memo
+  std::function<void()> AKSUnchecked;                         // the core unchecked "AKS"
+  std::function<void()> ServerListChanged;                    // cbxAKSServer_Items changed
+  std::function<bool()> ReplayRunning;                        // the "Replay" button is not "REPLAY"
+  std::function<void()> RelayUpkeep;                          // the health tick's relay step
   std::function<void(const std::string& Text)> RelayForward;  // a received chunk for the relay peers
   // The three events (the main window's announcement, lap and crossing
   // refresh groups), and the entry list save of the health tick.
@@ -142,7 +142,7 @@ class TfrmAKS : public IAKSClient {
   std::atomic<int32_t> proccount{0};
   TDateTime AKSTimestamp = 0;
   std::atomic<double> AKSStartParsingTime{0};
-  size_t Waiting() const;            // characters of inputstream
+  size_t Waiting() const;  // characters of inputstream
   bool ThreadRunning() const { return FWorkerRunning.load(); }
   // Joins a finished or running background pass (tests and shut-down).
   void WaitForThread();

@@ -71,8 +71,7 @@ std::string AKSLogHeader(TAKSLogKind Kind, TDateTime When, bool FromReplay) {
   return {};
 }
 
-std::string AKSConsumerCaption(bool Background, const std::string& Status, size_t Waiting,
-                               const std::string& Channel) {
+std::string AKSConsumerCaption(bool Background, const std::string& Status, size_t Waiting, const std::string& Channel) {
   std::string Size;
   if (!Background || Waiting <= 1024)
     Size = std::to_string(Waiting) + " bytes) ";

@@ -32,8 +32,7 @@ std::string AKSLogHeader(TAKSLogKind Kind, TDateTime When, bool FromReplay = fal
 
 // The caption of the chosen consumer: "AKSThread - " or "AKS - ", the
 // status, " (buffer: ", the size and unit, and the channel being handled.
-std::string AKSConsumerCaption(bool Background, const std::string& Status, size_t Waiting,
-                               const std::string& Channel);
+std::string AKSConsumerCaption(bool Background, const std::string& Status, size_t Waiting, const std::string& Channel);
 
 // Colours (0x00BBGGRR) of a channel box: red for a stamp more than 30 s old
 // (or never set), yellow for more than 5 s, else lime.

@@ -19,12 +19,10 @@ const char* const kLogin =
     "\"protocol\":\"AKS V2 Protocol\",\"protocol_ver\":\"1.0.5\"}";
 
 const std::vector<std::string> kTimingJoin = {
-    "JOIN:1000:timing.session.info:",      "JOIN:1000:timing.session.track:",
-    "JOIN:1000:timing.session.classes:",   "JOIN:1000:timing.session.entry:",
-    "LEAVE:9001:timing.session.info:",     "LEAVE:9002:timing.session.track:",
-    "LEAVE:9003:timing.session.classes:",  "LEAVE:9004:timing.session.entry:",
-    "JOIN:1000:timing.session.standings:", "JOIN:1000:timing.session.flags:",
-    "JOIN:1000:timing.session:",           "JOIN:1001:timing.analysis:",
+    "JOIN:1000:timing.session.info:",       "JOIN:1000:timing.session.track:",  "JOIN:1000:timing.session.classes:",
+    "JOIN:1000:timing.session.entry:",      "LEAVE:9001:timing.session.info:",  "LEAVE:9002:timing.session.track:",
+    "LEAVE:9003:timing.session.classes:",   "LEAVE:9004:timing.session.entry:", "JOIN:1000:timing.session.standings:",
+    "JOIN:1000:timing.session.flags:",      "JOIN:1000:timing.session:",        "JOIN:1001:timing.analysis:",
     "LEAVE:9005:timing.session.standings:", "LEAVE:9006:timing.session.flags:",
 };
 
@@ -90,8 +88,8 @@ TEST_F(AKSClientTest, LoginSubscriptionsAndPings) {
   ASSERT_TRUE(ServerLines(Server, 1, 21));
   const auto L = Server.Lines(1);
   EXPECT_EQ(std::vector<std::string>(L.begin() + 18, L.end()),
-            (std::vector<std::string>{"LEAVE:9007:timing.session:", "LEAVE:9008:timing.analysis:",
-                                      "LEAVE:9009:timing.liveEvents:"}));
+            (std::vector<std::string>{
+                "LEAVE:9007:timing.session:", "LEAVE:9008:timing.analysis:", "LEAVE:9009:timing.liveEvents:"}));
 }
 
 TEST_F(AKSClientTest, PingBeforeTheReplyCarriesZero) {

@@ -31,8 +31,8 @@ TSupplierServer::TSupplierServer(const TTls* Tls) {
     BIO* KeyBio = BIO_new_mem_buf(Tls->KeyPem.data(), int(Tls->KeyPem.size()));
     X509* Cert = PEM_read_bio_X509(CertBio, nullptr, nullptr, nullptr);
     EVP_PKEY* Key = PEM_read_bio_PrivateKey(KeyBio, nullptr, nullptr, nullptr);
-    const bool Ok = FCtx && Cert && Key && SSL_CTX_use_certificate(FCtx, Cert) == 1 &&
-                    SSL_CTX_use_PrivateKey(FCtx, Key) == 1;
+    const bool Ok =
+        FCtx && Cert && Key && SSL_CTX_use_certificate(FCtx, Cert) == 1 && SSL_CTX_use_PrivateKey(FCtx, Key) == 1;
     X509_free(Cert);
     EVP_PKEY_free(Key);
     BIO_free(CertBio);
