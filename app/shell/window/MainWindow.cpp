@@ -28,10 +28,12 @@
 #include <sstream>
 
 #include "app/commands/DatabaseCommands.h"
+#include "app/commands/EntryLists.h"
 #include "app/commands/LapCsv.h"
 #include "app/commands/LogUploads.h"
 #include "app/commands/SessionTiming.h"
 #include "app/displays/ResultsGridView.h"
+#include "app/input/AKSFeed.h"
 #include "app/input/InputShutdown.h"
 #include "app/input/RelayServer.h"
 #include "app/input/Replay.h"
@@ -145,6 +147,23 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
 
   FCore = std::make_unique<TfrmMain>(&FDecoder, this);
   FCore->Prompts = FPrompts;
+  // The supplier-feed window's core, right after the main window's: its
+  // events and its socket's state reach the main window through these.
+  FAKS = std::make_unique<TfrmAKS>();
+  FAKS->Prompts = FPrompts;
+  FAKS->Ports.FOnNewMessage = [this](const std::string& Text, TDateTime When) { ShowAnnouncement(Text, When); };
+  FAKS->Ports.FOnNewLap = [this] { FCore->RefreshLapWindows(); };
+  FAKS->Ports.FOnNewCrossing = [this](int32_t) { FCore->RefreshCrossingWindows(); };
+  FAKS->Ports.SaveEntryList = [this] {
+    try {
+      ::SaveEntryList(nullptr);
+    } catch (const std::exception& E) {
+      AddAnnouncement(std::string("ERROR: Entry List NOT Saved - ") + E.what() + " @ " + AnnouncementTimeStamp(Now()));
+    }
+  };
+  WindowHooks.SupplierConnected = [this] { return FAKS->SocketConnected(); };
+  WindowHooks.SupplierSendCommand = [this](const std::string& Command) { FAKS->SendCommand(Command); };
+  FCore->Hooks.SupplierSocketText = [this] { return FAKS->SocketText(); };
   FCore->AppTitle = kAppTitle;
   BuildControls();
   BuildMenus();
@@ -244,6 +263,7 @@ TfrmMainWindow::~TfrmMainWindow() {
   tmrStatus->stop();
   FCore->tmrProcessInput.SetEnabled(false);
   FCore->StopProcessInputThread();
+  FAKS.reset();  // its timers stop, its background pass ends, its socket closes
   // An input thread the shut-down could not wait for gets one more short
   // wait; one that still runs is left to the end of the process rather
   // than waited for without limit.
@@ -836,6 +856,7 @@ TFeedWarningInput TfrmMainWindow::FeedWarning() const {
     F.Address = T->SocketAddr();
     F.Port = T->SocketPort();
   }
+  F.SupplierConnected = FAKS && FAKS->SocketConnected();
   F.Second = QTime::currentTime().second();
   return F;
 }
@@ -1188,6 +1209,8 @@ void TfrmMainWindow::FormShow() {
   AddAnnouncement(std::string(kAppTitle) + " " + VersionText + " - started " + FormatDateTime("h:nn:ss", Now()));
   FCore->tmrProcessInput.SetInterval(125);
   FCore->tmrProcessInput.SetEnabled(true);
+  FAKS->LogFolder = FController->Settings.LogFolder;
+  FAKS->tmrHealth.SetEnabled(true);
   for (const char* T :
        {"mnuRaceOval", "mnuPracticeOval", "mnuQualifyingOval", "mnuRaceRoad", "mnuPracticeRoad", "mnuQualifyingRoad"}) {
     if (Checked(T)) {
@@ -1476,6 +1499,7 @@ std::string TfrmMainWindow::ComposeCaption() const {
     In.SocketConnected = T->SocketConnected();
     In.SocketAddress = T->SocketAddr();
   }
+  In.SupplierConnected = FAKS && FAKS->SocketConnected();
   return ComposeMainCaption(In);
 }
 

@@ -49,6 +49,7 @@ class TZDWUpdater;
 class IMapView;
 class ICustomWindowView;
 class TRelayServer;
+class TfrmAKS;
 class TReplay;
 class TReplayRemote;
 class TResultsGridView;
@@ -100,6 +101,8 @@ class TfrmMainWindow : public QMainWindow {
   TfrmMain& Core() { return *FCore; }
   TMainController& Controller() { return *FController; }
   TFeedConnection& Feed() { return *FFeed; }
+  // The supplier-feed window's core (its window binds to it).
+  TfrmAKS& AKS() { return *FAKS; }
   TQtMenuItems& MenuItems() { return FMenuItems; }
   TDisplayCycle& Cycle() { return FCycle; }
   // Dock sites, PopUps and Windows menus, layout templates, window openers.
@@ -354,6 +357,7 @@ class TfrmMainWindow : public QMainWindow {
   TRMON FParser;
   TDecoderAdapter<TRMON> FDecoder{FParser};
   std::unique_ptr<TfrmMain> FCore;
+  std::unique_ptr<TfrmAKS> FAKS;
   TLiveSessionModel FSessionModel;
   TSessionChange FSessionChange;
   std::unique_ptr<TFeedConnection> FFeed;

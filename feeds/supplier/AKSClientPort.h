@@ -1,0 +1,59 @@
+#pragma once
+// What the dispatcher of received supplier-feed lines reaches of the feed
+// client: the readers' shared state, the status text, the channel time
+// stamps, the LOGIN reply's ping period and re-subscription, and the
+// window events. The client (the supplier-feed window's core) implements it;
+// the dispatcher stays plain C++ and never sees the socket or a timer.
+//
+// Every call is made while the line's dispatch holds FeedBufferLock, on the
+// main thread or on the background consumer "AKSThread". What reaches the
+// window (the ping timer, commands, events) is queued for the main thread by
+// the client; none of these calls waits for the main thread.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/DateTime.h"
+#include "feeds/supplier/AKSContext.h"
+
+// When the last message of each kind was handled (0 until then).
+struct TAKSChannelStamps {
+  TDateTime timingTimestamp = 0;
+  TDateTime weatherTimestamp = 0;
+  TDateTime raceControlTimestamp = 0;
+  TDateTime gpsTimestamp = 0;
+  TDateTime rgpsTimestamp = 0;
+  TDateTime telemEventTimestamp = 0;
+  TDateTime liveEventsTimestamp = 0;
+  TDateTime timingPitInOutTimestamp = 0;
+  TDateTime timingStintsTimestamp = 0;
+};
+
+class IAKSClient {
+ public:
+  virtual ~IAKSClient() = default;
+
+  virtual TAKSContext& Context() = 0;
+  virtual TAKSChannelStamps& Stamps() = 0;
+  // The time stamps' clock (the current date-time).
+  virtual TDateTime NowStamp() = 0;
+
+  // AKSStatus: "Logged In", "Receiving Data", "ACK", "ERROR".
+  virtual void SetAKSStatus(const std::string& Status) = 0;
+  // A LOGIN reply: with a numeric "pingRate" (seconds) the ping period
+  // becomes its whole milliseconds and the ping timer runs; then every
+  // checked channel box is subscribed again. Queued for the main thread when
+  // Background is set.
+  virtual void LoginReplied(std::optional<double> PingRateSeconds, bool Background) = 0;
+
+  // Window events, always queued for the main thread.
+  virtual void RaiseNewMessage(const std::string& Text, TDateTime When) = 0;
+  virtual void RaiseNewLap() = 0;
+};
+
+// The dispatcher of one received line (without its CR LF); background is
+// true on "AKSThread". The client holds FeedBufferLock around the call,
+// keeps AKSStartParsingTime and counts proccount; a failure is caught there.
+using TAKSPacketHandler = std::function<void(IAKSClient& Client, std::string_view Line, bool background)>;

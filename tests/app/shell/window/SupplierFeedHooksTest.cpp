@@ -1,0 +1,42 @@
+// The supplier-feed client as the real main window holds it: its socket
+// state in the status timer's caption, its announcement event in the
+// announcement list, its new entry list saved without a dialog, and its
+// health timer running once the window is shown.
+#include "MainWindowFixture.h"
+
+#include "app/input/AKSFeed.h"
+#include "app/shell/window/AnnouncementList.h"
+
+#include <filesystem>
+
+namespace {
+
+class SupplierFeedHooksTest : public TMainWindowTest {};
+
+TEST_F(SupplierFeedHooksTest, ClientReachesTheMainWindow) {
+  Seed("");
+  Start({"-offline"});
+  TfrmAKS& AKS = Main->AKS();
+  EXPECT_TRUE(AKS.tmrHealth.Enabled());
+
+  // "AKS" and a main channel checked, the socket closed: the caption says so.
+  Main->Core().StatusTimer();
+  EXPECT_EQ(Main->Core().Caption().find(" - AKS "), std::string::npos);
+  AKS.Settings.ckAKS = true;
+  AKS.Settings.ckTiming = true;
+  Main->Core().StatusTimer();
+  EXPECT_NE(Main->Core().Caption().find(" - AKS Closed        "), std::string::npos);
+  AKS.Settings.ckAKS = false;
+
+  // A race-control message is announced.
+  AKS.Ports.FOnNewMessage("Debris in turn 3", 0);
+  EXPECT_NE(Main->Announcements->Text().find("Debris in turn 3"), std::string::npos);
+
+  // A new entry list from the feed is written to the data folder.
+  AKS.Context().NewEntryList = true;
+  AKS.tmrHealthTimer();
+  EXPECT_TRUE(std::filesystem::exists(PathOf("EntryList.txt")));
+  CloseQuietly();
+}
+
+}  // namespace
