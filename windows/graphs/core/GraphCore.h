@@ -47,6 +47,10 @@ void ApplyCreationMenuState(IMenuItems& Menus);
 
 // The builder named for the checked chart type ("" when the type has none).
 std::string ChartTypeBuilder(const IMenuItems& Menus);
+// Disables every chart-type item whose builder Core does not have, so that
+// a chart type not built cannot be chosen ("Telemetry" and "Weather", which
+// draw through other means, stay as they are).
+void DisableUnbuiltChartTypes(IMenuItems& Menus, const TGraphCore& Core);
 // The chart title of an empty car list, by the first checked chart type.
 std::string EmptyListTitle(const IMenuItems& Menus);
 
@@ -156,6 +160,10 @@ class TGraphCore {
   } Host;
 
   void SetBuilder(const std::string& Name, TGraphBuilder Builder) { FBuilders[Name] = std::move(Builder); }
+  bool HasBuilder(const std::string& Name) const {
+    auto It = FBuilders.find(Name);
+    return It != FBuilders.end() && It->second;
+  }
   // A weather overlay, by its item ("mnuAmbientTemp" ...).
   void SetOverlay(const std::string& Item, TGraphBuilder Overlay) { FOverlays[Item] = std::move(Overlay); }
 

@@ -1,0 +1,90 @@
+#pragma once
+// The chart types over a car's laps and sections: lap times (against lap,
+// time of day or elapsed time, and against laps since pit), section times
+// and running average laps, each per car from the session model or, with
+// "By Driver", per driver of each car from the session database's lap and
+// section tables. Each builder fills the chart model from position
+// SeriesCount on and is registered in the core's dispatch table:
+//
+//   TGraphCore Core(Chart, Menus);
+//   RegisterLapCharts(Core);
+//   Core.RefreshChart("");
+//
+// The shared pieces below (units, titles, point colours, values, the range
+// test, series closing) are used by every builder here.
+
+#include <cstdint>
+#include <string>
+
+#include "windows/graphs/core/GraphCore.h"
+
+class DbDatabase;
+
+// ---- What the builders read of the session ----------------------------------
+
+struct TChartUnits {
+  bool Metric = false;
+  double TrackLength = 0;  // miles
+  int32_t TimeFactor = 1;  // times count 1/(1000 k) s
+  int32_t StartTime = 0;   // session start, time of day in time units
+  int32_t TowThreshold = 0;
+};
+// The live session's units and the tow threshold (a time factor below 1
+// counts as 1).
+TChartUnits CurrentChartUnits();
+
+// ---- Shared pieces -------------------------------------------------------------
+
+// Number, then "-" + last name with "Driver Name", then "-" + engine with "Make".
+std::string CarSeriesTitle(const IMenuItems& Menus, const TCompetitorInfo& Car);
+// Number + "-" + driver, then "-" + engine with "Make".
+std::string DriverSeriesTitle(const IMenuItems& Menus, const TCompetitorInfo& Car, const std::string& Driver);
+// The series' own colour; yellow (65535) for a caution lap with "Yellow Laps";
+// red (255) for a pit lap with "Pit Stops", red winning.
+uint32_t LapPointColor(const IMenuItems& Menus, bool Caution, bool Pit);
+// A time in time units as seconds; with "Graph Speed" and a track length
+// above 0, Distance miles covered in that time as mph (km/h when metric).
+double LapValue(const IMenuItems& Menus, const TChartUnits& Units, double Distance, int64_t Time);
+// Whether the speed form of LapValue applies.
+bool ChartsSpeed(const IMenuItems& Menus, const TChartUnits& Units);
+// A point is kept with "Include Out Of Range", on an automatic left axis, or
+// when Value lies within the fixed axis's ends (both included).
+bool InLeftRange(const IMenuItems& Menus, const TChartAxis& Left, double Value);
+// A time in time units as a date-time value (days).
+double ChartDays(int64_t Time, const TChartUnits& Units);
+// The point label of a time: compact without decimals, except for speeds in
+// mph, which take the full form with three decimals.
+std::string TimeLabel(const IMenuItems& Menus, const TChartUnits& Units, int64_t Time);
+
+enum class TSeriesClose {
+  Plain,   // sorting or date-time flag, bottom axis automatic unless locked
+  Driver,  // the same (a driver's series of a By Driver chart)
+  Full,    // Plain, and the window's time range applied to the bottom axis
+};
+// Closes a series: with "Sort By Times" its points are ordered by value
+// (descending for speeds) and numbered 0, 1, 2 ... along X, X is no time,
+// and the bottom axis runs 0..MaxLapsToGraph with "Max Laps" or is automatic
+// unless "Lock Scale"; without sorting X is a time with "vs Time Of Day" or
+// "vs ElapsedTime" and the bottom axis is automatic unless "Lock Scale" (or,
+// Full, a time range end is set, which then fixes the ends). Then MaxY and
+// SeriesCount move on.
+void CloseLapSeries(TRefreshContext& Context, TChartSeries& Series, TSeriesClose Mode, const TChartUnits& Units);
+
+// The section the window charts: the caption, without its first "&", of
+// the last ticked item under "Select Section" ("" when none is ticked).
+std::string ChosenSection(const IMenuItems& Menus);
+
+// ---- The builders ------------------------------------------------------------
+
+// Where By Driver reads its rows; the live session database by default.
+// Tests point it at a database of their own.
+void SetChartDatabase(DbDatabase* Database);
+DbDatabase* ChartDatabase();
+
+void BuildLapTimeAnalysis(TRefreshContext& Context);
+void BuildLapTimeVsLSP(TRefreshContext& Context);
+void BuildSectionAnalysis(TRefreshContext& Context);
+void BuildAverageLapTimes(TRefreshContext& Context);
+
+// Registers the builders above under their names.
+void RegisterLapCharts(TGraphCore& Core);
