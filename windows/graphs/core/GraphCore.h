@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ uint32_t GraphSeriesColor(const TCompetitorInfo& Car, uint32_t DefaultCarColor, 
 
 // ---- Refresh ----------------------------------------------------------------
 
+struct TWeatherRows;
+
 struct TRefreshContext {
   TGraphCore* Window = nullptr;
   std::string Sender;
@@ -99,6 +102,9 @@ struct TRefreshContext {
   double MinY = 0;
   double MaxY = 0;
   int32_t SectionIndex = -1;
+  // The weather table as the first overlay of this refresh read it, shared
+  // by the overlays after it; null until then.
+  std::shared_ptr<const TWeatherRows> Weather;
 };
 
 // The model the refresh reads, handed in so that tests need no globals. By

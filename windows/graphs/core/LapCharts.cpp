@@ -28,25 +28,6 @@ void SetAutomatic(TChartAxis& A) { A.Automatic = A.AutomaticMinimum = A.Automati
 
 TChartAxis& Bottom(TRefreshContext& C) { return C.Window->Chart().Axis(TAxisSide::Bottom); }
 
-// Removes every series that is not of Kind and starts the count at 0.
-void KeepOnly(TRefreshContext& C, TSeriesKind Kind) {
-  TChartModel& Chart = C.Window->Chart();
-  for (size_t I = 0; I < Chart.SeriesCount();) {
-    if (Chart.Series(I).Kind() == Kind)
-      ++I;
-    else
-      Chart.RemoveSeries(I);
-  }
-  C.SeriesCount = 0;
-}
-
-TChartSeries& StartSeries(TRefreshContext& C, TSeriesKind Kind, const TCompetitorInfo& Car, std::string Title) {
-  TChartSeries& S = C.Window->NextSeries(C, Kind, Car);
-  S.Title = std::move(Title);
-  S.LineVisible = true;
-  return S;
-}
-
 // The point's X and label from a lap's (or a row's) times and number.
 struct TPlace {
   double X = 0;
@@ -83,7 +64,7 @@ bool DriverSeries(TRefreshContext& C, DbQuery& Q, const TCompetitorInfo& Car, TS
       const std::string RowDriver = Text(Q, "Driver");
       if (!S || RowDriver != Driver) {
         if (S) CloseLapSeries(C, *S, TSeriesClose::Driver, U);
-        S = &StartSeries(C, TSeriesKind::Line, Car, DriverSeriesTitle(M, Car, RowDriver));
+        S = &StartCarSeries(C, TSeriesKind::Line, Car, DriverSeriesTitle(M, Car, RowDriver));
         Driver = RowDriver;
         NewDriver();
       }
@@ -203,6 +184,24 @@ void CloseLapSeries(TRefreshContext& C, TChartSeries& S, TSeriesClose Mode, cons
   C.Window->FinishSeries(C, S);
 }
 
+void KeepSeriesOfKind(TRefreshContext& C, TSeriesKind Kind) {
+  TChartModel& Chart = C.Window->Chart();
+  for (size_t I = 0; I < Chart.SeriesCount();) {
+    if (Chart.Series(I).Kind() == Kind)
+      ++I;
+    else
+      Chart.RemoveSeries(I);
+  }
+  C.SeriesCount = 0;
+}
+
+TChartSeries& StartCarSeries(TRefreshContext& C, TSeriesKind Kind, const TCompetitorInfo& Car, std::string Title) {
+  TChartSeries& S = C.Window->NextSeries(C, Kind, Car);
+  S.Title = std::move(Title);
+  S.LineVisible = true;
+  return S;
+}
+
 std::string ChosenSection(const IMenuItems& M) {
   std::string Chosen;
   if (TMenuItem Parent = M.Find("mnuSelectSection"))
@@ -260,7 +259,7 @@ void BuildLapTimeAnalysis(TRefreshContext& C) {
     B.LabelStyle = TLabelStyle::Values;
     B.LabelAngle = 0;
   }
-  KeepOnly(C, TSeriesKind::Line);
+  KeepSeriesOfKind(C, TSeriesKind::Line);
   const TChartAxis& Left = Chart.Axis(TAxisSide::Left);
   const bool Limit = On(M, "mnuMaxLaps") && W.MaxLapsToGraph > 0;
   const bool ExcludeTow = On(M, "mnuExcludeTow");
@@ -268,7 +267,7 @@ void BuildLapTimeAnalysis(TRefreshContext& C) {
 
   if (!On(M, "mnuByDriver")) {
     W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
-      TChartSeries& S = StartSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
+      TChartSeries& S = StartCarSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
       int32_t Counted = 0;
       const int32_t Last = std::min<int32_t>(static_cast<int32_t>(Car.LapTimes.size()) - 1, Car.Laps);
       for (int32_t J = Last; J >= 1; --J) {
@@ -325,11 +324,11 @@ void BuildLapTimeVsLSP(TRefreshContext& C) {
   B.LabelStyle = TLabelStyle::Values;
   B.Title = "Laps Since Pit";
   B.LabelAngle = 0;
-  KeepOnly(C, TSeriesKind::Point);
+  KeepSeriesOfKind(C, TSeriesKind::Point);
   const TChartAxis& Left = Chart.Axis(TAxisSide::Left);
   const bool ExcludeTow = On(M, "mnuExcludeTow");
   W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
-    TChartSeries& S = StartSeries(C, TSeriesKind::Point, Car, CarSeriesTitle(M, Car));
+    TChartSeries& S = StartCarSeries(C, TSeriesKind::Point, Car, CarSeriesTitle(M, Car));
     int32_t PitLap = 0;
     const int32_t Last = std::min<int32_t>(static_cast<int32_t>(Car.LapTimes.size()) - 1, Car.Laps);
     for (int32_t J = 1; J <= Last; ++J) {
@@ -384,14 +383,14 @@ void BuildSectionAnalysis(TRefreshContext& C) {
   }
   B.Increment = 1;
   Chart.SetTitle(Title);
-  KeepOnly(C, TSeriesKind::Line);
+  KeepSeriesOfKind(C, TSeriesKind::Line);
   const bool ExcludeTow = On(M, "mnuExcludeTow");
   const bool Speed = ChartsSpeed(M, U);
   const size_t At = static_cast<size_t>(Index);
 
   if (!On(M, "mnuByDriver")) {
     W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
-      TChartSeries& S = StartSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
+      TChartSeries& S = StartCarSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
       const int32_t Last = std::min<int32_t>(static_cast<int32_t>(Car.LapTimes.size()) - 1, Car.Laps);
       for (int32_t J = 1; J <= Last; ++J) {
         const TLapTimes& L = Car.LapTimes[static_cast<size_t>(J)];
@@ -484,7 +483,7 @@ void BuildAverageLapTimes(TRefreshContext& C) {
   Chart.SetTitle(Title);
   TChartAxis& B = Chart.Axis(TAxisSide::Bottom);
   B.LabelStyle = TLabelStyle::Values;
-  KeepOnly(C, TSeriesKind::Line);
+  KeepSeriesOfKind(C, TSeriesKind::Line);
   const bool ExcludeTow = On(M, "mnuExcludeTow");
   const bool Descending = On(M, "mnuGraphAsSpeed");
   const auto Counts = [&](const TLapTimes& L) {
@@ -504,7 +503,7 @@ void BuildAverageLapTimes(TRefreshContext& C) {
 
   if (!On(M, "mnuByDriver")) {
     W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
-      TChartSeries& S = StartSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
+      TChartSeries& S = StartCarSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
       C.PointColor = kSeriesColor;
       int32_t N = 0;
       int64_t Total = 0;
@@ -578,7 +577,7 @@ void BuildAverageLapTimes(TRefreshContext& C) {
         if (!S || RowDriver != Driver) {
           if (S) Finish();
           N = 0, Total = 0;
-          S = &StartSeries(C, TSeriesKind::Line, Car, DriverSeriesTitle(M, Car, RowDriver));
+          S = &StartCarSeries(C, TSeriesKind::Line, Car, DriverSeriesTitle(M, Car, RowDriver));
           Driver = RowDriver;
         }
         const int64_t Time = Int(Q, "LapTime");
@@ -611,4 +610,15 @@ void RegisterLapCharts(TGraphCore& Core) {
   Core.SetBuilder("BuildLapTimeVsLSP", BuildLapTimeVsLSP);
   Core.SetBuilder("BuildSectionAnalysis", BuildSectionAnalysis);
   Core.SetBuilder("BuildAverageLapTimes", BuildAverageLapTimes);
+  Core.SetBuilder("BuildTowAnalysis", BuildTowAnalysis);
+  Core.SetBuilder("BuildP2PRemaining", BuildP2PRemaining);
+  Core.SetBuilder("BuildP2PUsed", BuildP2PUsed);
+  Core.SetBuilder("BuildP2PUsedPerSection", BuildP2PUsedPerSection);
+  Core.SetBuilder("BuildPassesPerSection", BuildPassesPerSection);
+  Core.SetBuilder("BuildPassesPerLap", BuildPassesPerLap);
+  Core.SetOverlay("mnuAmbientTemp", AddAmbientTemperature);
+  Core.SetOverlay("mnuTrackTemp", AddTrackTemperature);
+  Core.SetOverlay("mnuPressure", AddPressure);
+  Core.SetOverlay("mnuWindSpeed", AddWindSpeed);
+  Core.SetOverlay("mnuHumidity", AddHumidity);
 }

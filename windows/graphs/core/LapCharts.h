@@ -70,6 +70,13 @@ enum class TSeriesClose {
 // SeriesCount move on.
 void CloseLapSeries(TRefreshContext& Context, TChartSeries& Series, TSeriesClose Mode, const TChartUnits& Units);
 
+// Removes every series not of Kind (the others keep their places) and
+// starts the count at 0.
+void KeepSeriesOfKind(TRefreshContext& Context, TSeriesKind Kind);
+// The series at SeriesCount (made or restyled for the car), emptied, titled
+// and with its line on.
+TChartSeries& StartCarSeries(TRefreshContext& Context, TSeriesKind Kind, const TCompetitorInfo& Car, std::string Title);
+
 // The section the window charts: the caption, without its first "&", of
 // the last ticked item under "Select Section" ("" when none is ticked).
 std::string ChosenSection(const IMenuItems& Menus);
@@ -86,5 +93,30 @@ void BuildLapTimeVsLSP(TRefreshContext& Context);
 void BuildSectionAnalysis(TRefreshContext& Context);
 void BuildAverageLapTimes(TRefreshContext& Context);
 
-// Registers the builders above under their names.
+// Lap or section times against the gap to the car ahead (points only).
+void BuildTowAnalysis(TRefreshContext& Context);
+// Push-to-pass left per lap (lines), used per lap and per standard section (bars).
+void BuildP2PRemaining(TRefreshContext& Context);
+void BuildP2PUsed(TRefreshContext& Context);
+void BuildP2PUsedPerSection(TRefreshContext& Context);
+// Passes per track section and per lap (bars), as the last pass recount left them.
+void BuildPassesPerSection(TRefreshContext& Context);
+void BuildPassesPerLap(TRefreshContext& Context);
+
+// The tow chart's point label: the gap rounded to three significant digits
+// with two decimals ("12.30"); from 1000 s on in exponent form ("1.23E+003").
+std::string TowGapLabel(double Seconds);
+
+// ---- Weather overlays ---------------------------------------------------------
+
+// Where the overlays read the "Weather" table; the weather database by default.
+void SetWeatherDatabase(DbDatabase* Database);
+
+void AddAmbientTemperature(TRefreshContext& Context);
+void AddTrackTemperature(TRefreshContext& Context);
+void AddPressure(TRefreshContext& Context);
+void AddWindSpeed(TRefreshContext& Context);
+void AddHumidity(TRefreshContext& Context);
+
+// Registers the builders and overlays above under their names and items.
 void RegisterLapCharts(TGraphCore& Core);
