@@ -1,6 +1,8 @@
 #include "windows/graphs/core/LapCharts.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <exception>
 
 #include "common/TimeText.h"
@@ -22,8 +24,6 @@ constexpr double kMilesToKm = 1.609344;
 
 DbDatabase* GChartDatabase = nullptr;
 
-bool On(const IMenuItems& M, std::string_view Item) { return IsChecked(M, Item); }
-
 void SetAutomatic(TChartAxis& A) { A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = true; }
 
 TChartAxis& Bottom(TRefreshContext& C) { return C.Window->Chart().Axis(TAxisSide::Bottom); }
@@ -33,42 +33,68 @@ struct TPlace {
   double X = 0;
   std::string Label;
 };
-TPlace PlaceOf(const IMenuItems& M, const TChartUnits& U, int64_t TOD, int64_t Elapsed, int32_t Lap,
+TPlace PlaceOf(const TChartOptions& M, const TChartUnits& U, int64_t TOD, int64_t Elapsed, int32_t Lap,
                bool EmptyTimeAsLap) {
-  if (On(M, "mnuvsTimeOfDay") && !(EmptyTimeAsLap && TOD == 0)) return {ChartDays(TOD, U), TimeLabel(M, U, TOD)};
-  if (On(M, "mnuvsElapsedTime") && !(EmptyTimeAsLap && Elapsed == 0))
+  if (M.VsTimeOfDay && !(EmptyTimeAsLap && TOD == 0)) return {ChartDays(TOD, U), TimeLabel(M, U, TOD)};
+  if (M.VsElapsed && !(EmptyTimeAsLap && Elapsed == 0))
     return {ChartDays(Elapsed, U), TimeLabel(M, U, Elapsed)};
   return {static_cast<double>(Lap), std::to_string(Lap)};
 }
 
 bool Caution(const std::string& TrackStatus) { return !TrackStatus.empty() && TrackStatus[0] == 'Y'; }
 
-int64_t Int(const DbQuery& Q, const char* Name) { return Q.FieldByName(Name).AsInt64(); }
-std::string Text(const DbQuery& Q, const char* Name) { return Q.FieldByName(Name).AsString(); }
+// The columns of a query's rows, each looked up by name once (a lookup by
+// name compares every column name of the result).
+class TColumns {
+ public:
+  explicit TColumns(const DbQuery& Query) : Q(Query) {}
+  const DbValue& operator()(const char* Name) {
+    for (const auto& [N, I] : Known)
+      if (std::strcmp(N, Name) == 0) return Q.Field(I);
+    const std::vector<std::string>& Names = Q.FieldNames();
+    int Index = -1;
+    for (size_t I = 0; I < Names.size() && Index < 0; ++I)
+      if (Names[I].size() == std::strlen(Name) &&
+          std::equal(Names[I].begin(), Names[I].end(), Name,
+                     [](char A, char B) { return std::tolower(static_cast<unsigned char>(A)) == std::tolower(static_cast<unsigned char>(B)); }))
+        Index = static_cast<int>(I);
+    if (Index < 0) return Q.FieldByName(Name);  // throws, naming the column
+    Known.emplace_back(Name, Index);
+    return Q.Field(Index);
+  }
+
+ private:
+  const DbQuery& Q;
+  std::vector<std::pair<const char*, int>> Known;
+};
+
+int64_t Int(TColumns& R, const char* Name) { return R(Name).AsInt64(); }
+std::string Text(TColumns& R, const char* Name) { return R(Name).AsString(); }
 
 // By Driver: one query per refresh, rebound per car; each run of rows of
 // one driver becomes a series. Row(Series, Query) adds what the row gives.
 // False when the query failed (logged once; the series so far stay).
 bool DriverSeries(TRefreshContext& C, DbQuery& Q, const TCompetitorInfo& Car, TSeriesClose LastClose,
                   const TChartUnits& U,
-                  const std::function<void(TChartSeries&, const DbQuery&)>& Row,
+                  const std::function<void(TChartSeries&, TColumns&)>& Row,
                   const std::function<void()>& NewDriver) {
-  const IMenuItems& M = C.Window->Menus();
+  const TChartOptions M = ReadChartOptions(C.Window->Menus());
   try {
     Q.Close();
     Q.SetParam(1, DbValue(Car.Number));
     Q.Open();
+    TColumns R(Q);
     TChartSeries* S = nullptr;
     std::string Driver;
     for (Q.First(); !Q.Eof(); Q.Next()) {
-      const std::string RowDriver = Text(Q, "Driver");
+      const std::string RowDriver = Text(R, "Driver");
       if (!S || RowDriver != Driver) {
         if (S) CloseLapSeries(C, *S, TSeriesClose::Driver, U);
         S = &StartCarSeries(C, TSeriesKind::Line, Car, DriverSeriesTitle(M, Car, RowDriver));
         Driver = RowDriver;
         NewDriver();
       }
-      Row(*S, Q);
+      Row(*S, R);
     }
     if (S) CloseLapSeries(C, *S, LastClose, U);
     return true;
@@ -82,6 +108,24 @@ bool DriverSeries(TRefreshContext& C, DbQuery& Q, const TCompetitorInfo& Car, TS
 
 // ---- Units and shared pieces ----------------------------------------------------
 
+TChartOptions ReadChartOptions(const IMenuItems& M) {
+  TChartOptions O;
+  O.GraphSpeed = IsChecked(M, "mnuGraphAsSpeed");
+  O.VsTimeOfDay = IsChecked(M, "mnuvsTimeOfDay");
+  O.VsElapsed = IsChecked(M, "mnuvsElapsedTime");
+  O.ByDriver = IsChecked(M, "mnuByDriver");
+  O.SortByTimes = IsChecked(M, "mnuSortByLapTimes");
+  O.MaxLaps = IsChecked(M, "mnuMaxLaps");
+  O.LockScale = IsChecked(M, "mnuLockScale");
+  O.ExcludeTow = IsChecked(M, "mnuExcludeTow");
+  O.YellowLaps = IsChecked(M, "mnuYellowLaps");
+  O.PitStops = IsChecked(M, "mnuPitStops");
+  O.DriverName = IsChecked(M, "mnuChartDriverName");
+  O.Make = IsChecked(M, "mnuChartMake");
+  O.IncludeOutOfRange = IsChecked(M, "mnuIncludeOutOfRange");
+  return O;
+}
+
 TChartUnits CurrentChartUnits() {
   TChartUnits U;
   U.Metric = LiveSession.Metric;
@@ -92,29 +136,29 @@ TChartUnits CurrentChartUnits() {
   return U;
 }
 
-std::string CarSeriesTitle(const IMenuItems& M, const TCompetitorInfo& Car) {
+std::string CarSeriesTitle(const TChartOptions& M, const TCompetitorInfo& Car) {
   std::string T = Car.Number;
-  if (On(M, "mnuChartDriverName")) T += "-" + Car.LastName;
-  if (On(M, "mnuChartMake")) T += "-" + Car.Engine;
+  if (M.DriverName) T += "-" + Car.LastName;
+  if (M.Make) T += "-" + Car.Engine;
   return T;
 }
 
-std::string DriverSeriesTitle(const IMenuItems& M, const TCompetitorInfo& Car, const std::string& Driver) {
+std::string DriverSeriesTitle(const TChartOptions& M, const TCompetitorInfo& Car, const std::string& Driver) {
   std::string T = Car.Number + "-" + Driver;
-  if (On(M, "mnuChartMake")) T += "-" + Car.Engine;
+  if (M.Make) T += "-" + Car.Engine;
   return T;
 }
 
-uint32_t LapPointColor(const IMenuItems& M, bool CautionLap, bool Pit) {
+uint32_t LapPointColor(const TChartOptions& M, bool CautionLap, bool Pit) {
   uint32_t Color = kSeriesColor;
-  if (On(M, "mnuYellowLaps") && CautionLap) Color = kYellow;
-  if (On(M, "mnuPitStops") && Pit) Color = kRed;
+  if (M.YellowLaps && CautionLap) Color = kYellow;
+  if (M.PitStops && Pit) Color = kRed;
   return Color;
 }
 
-bool ChartsSpeed(const IMenuItems& M, const TChartUnits& U) { return On(M, "mnuGraphAsSpeed") && U.TrackLength > 0; }
+bool ChartsSpeed(const TChartOptions& M, const TChartUnits& U) { return M.GraphSpeed && U.TrackLength > 0; }
 
-double LapValue(const IMenuItems& M, const TChartUnits& U, double Distance, int64_t Time) {
+double LapValue(const TChartOptions& M, const TChartUnits& U, double Distance, int64_t Time) {
   const double T = static_cast<double>(Time);
   if (ChartsSpeed(M, U) && Time != 0) {
     const double D = U.Metric ? Distance * kMilesToKm : Distance;
@@ -123,8 +167,8 @@ double LapValue(const IMenuItems& M, const TChartUnits& U, double Distance, int6
   return T / 1000.0 / U.TimeFactor;
 }
 
-bool InLeftRange(const IMenuItems& M, const TChartAxis& Left, double Value) {
-  if (On(M, "mnuIncludeOutOfRange") || Left.Automatic) return true;
+bool InLeftRange(const TChartOptions& M, const TChartAxis& Left, double Value) {
+  if (M.IncludeOutOfRange || Left.Automatic) return true;
   return Value >= Left.Minimum() && Value <= Left.Maximum();
 }
 
@@ -132,41 +176,41 @@ double ChartDays(int64_t Time, const TChartUnits& U) {
   return static_cast<double>(Time) / 86400000.0 / U.TimeFactor;
 }
 
-std::string TimeLabel(const IMenuItems& M, const TChartUnits& U, int64_t Time) {
+std::string TimeLabel(const TChartOptions& M, const TChartUnits& U, int64_t Time) {
   const double Seconds = static_cast<double>(Time) / 1000.0 / U.TimeFactor;
   const bool MphSpeed = ChartsSpeed(M, U) && !U.Metric;
   return MphSpeed ? FormatSeconds(Seconds, false, 3) : FormatSeconds(Seconds, true, 0);
 }
 
 void CloseLapSeries(TRefreshContext& C, TChartSeries& S, TSeriesClose Mode, const TChartUnits& U) {
-  const IMenuItems& M = C.Window->Menus();
+  const TChartOptions M = ReadChartOptions(C.Window->Menus());
   TChartAxis& B = Bottom(C);
-  const bool Locked = On(M, "mnuLockScale");
-  if (On(M, "mnuSortByLapTimes")) {
+  const bool Locked = M.LockScale;
+  if (M.SortByTimes) {
     S.XIsDateTime = false;
     std::vector<TChartPoint> P = S.Points();
-    const bool Descending = On(M, "mnuGraphAsSpeed");
+    const bool Descending = M.GraphSpeed;
     std::stable_sort(P.begin(), P.end(), [Descending](const TChartPoint& A, const TChartPoint& Z) {
       return Descending ? A.Y > Z.Y : A.Y < Z.Y;
     });
     S.Clear();
     for (size_t I = 0; I < P.size(); ++I) S.Add(static_cast<double>(I), P[I].Y, P[I].Label, P[I].Color);
-    if (On(M, "mnuMaxLaps")) {
+    if (M.MaxLaps) {
       B.Automatic = B.AutomaticMinimum = B.AutomaticMaximum = false;
       B.SetMinMax(0, std::max(0, C.Window->MaxLapsToGraph));
     } else if (!Locked) {
       SetAutomatic(B);
     }
   } else {
-    const bool Times = On(M, "mnuvsTimeOfDay") || On(M, "mnuvsElapsedTime");
+    const bool Times = M.VsTimeOfDay || M.VsElapsed;
     S.XIsDateTime = Times;
     B.DateTime = Times;
     const double From = C.Window->TimeRangeStart, To = C.Window->TimeRangeEnd;
     const bool Ranged = Mode == TSeriesClose::Full && (From > 0 || To > 0);
     if (!Locked && !Ranged) SetAutomatic(B);
-    if (Ranged && (On(M, "mnuvsTimeOfDay") || On(M, "mnuvsElapsedTime"))) {
+    if (Ranged && (M.VsTimeOfDay || M.VsElapsed)) {
       // The ends are times of the day in seconds; elapsed from the session start.
-      const double Start = On(M, "mnuvsElapsedTime") ? static_cast<double>(U.StartTime) / 1000.0 : 0;
+      const double Start = M.VsElapsed ? static_cast<double>(U.StartTime) / 1000.0 : 0;
       const double Lo = From > 0 ? std::abs(From - Start) / 86400.0 : 0;
       const double Hi = To > 0 ? std::abs(To - Start) / 86400.0 : 0;
       B.Automatic = false;
@@ -222,10 +266,10 @@ DbDatabase* ChartDatabase() { return GChartDatabase ? GChartDatabase : SessionDa
 namespace {
 
 void LapTitles(TRefreshContext& C, const TChartUnits& U) {
-  const IMenuItems& M = C.Window->Menus();
+  const TChartOptions M = ReadChartOptions(C.Window->Menus());
   TChartModel& Chart = C.Window->Chart();
   std::string Title;
-  if (On(M, "mnuGraphAsSpeed")) {
+  if (M.GraphSpeed) {
     Title = U.Metric ? "Lap Speed (Kph)" : "Lap Speed (mph)";
     Chart.Axis(TAxisSide::Left).Title = Title;
   } else {
@@ -239,13 +283,13 @@ void LapTitles(TRefreshContext& C, const TChartUnits& U) {
 
 void BuildLapTimeAnalysis(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
   TChartModel& Chart = W.Chart();
   LapTitles(C, U);
   TChartAxis& B = Chart.Axis(TAxisSide::Bottom);
-  if (On(M, "mnuvsTimeOfDay") || On(M, "mnuvsElapsedTime")) {
-    B.Title = On(M, "mnuvsTimeOfDay") ? "Time Of Day" : "Elapsed Time";
+  if (M.VsTimeOfDay || M.VsElapsed) {
+    B.Title = M.VsTimeOfDay ? "Time Of Day" : "Elapsed Time";
     B.DateTimeFormat = "h:nn:ss";
     B.LabelAngle = 45;
     B.Increment = 5.0 / 1440.0;
@@ -254,18 +298,18 @@ void BuildLapTimeAnalysis(TRefreshContext& C) {
     B.LabelAngle = 0;
     B.Increment = 1;
   }
-  if (On(M, "mnuSortByLapTimes")) {
+  if (M.SortByTimes) {
     Chart.Title.back() += " (Sorted)";
     B.LabelStyle = TLabelStyle::Values;
     B.LabelAngle = 0;
   }
   KeepSeriesOfKind(C, TSeriesKind::Line);
   const TChartAxis& Left = Chart.Axis(TAxisSide::Left);
-  const bool Limit = On(M, "mnuMaxLaps") && W.MaxLapsToGraph > 0;
-  const bool ExcludeTow = On(M, "mnuExcludeTow");
+  const bool Limit = M.MaxLaps && W.MaxLapsToGraph > 0;
+  const bool ExcludeTow = M.ExcludeTow;
   const bool Speed = ChartsSpeed(M, U);
 
-  if (!On(M, "mnuByDriver")) {
+  if (!M.ByDriver) {
     W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
       TChartSeries& S = StartCarSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
       int32_t Counted = 0;
@@ -296,7 +340,7 @@ void BuildLapTimeAnalysis(TRefreshContext& C) {
     int32_t Counted = 0;
     Failed = !DriverSeries(
         C, Q, Car, TSeriesClose::Full, U,
-        [&](TChartSeries& S, const DbQuery& R) {
+        [&](TChartSeries& S, TColumns& R) {
           if (Limit && Counted >= W.MaxLapsToGraph) return;
           const int64_t Time = Int(R, "LapTime");
           if (Time <= 0) return;
@@ -315,7 +359,7 @@ void BuildLapTimeAnalysis(TRefreshContext& C) {
 
 void BuildLapTimeVsLSP(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
   TChartModel& Chart = W.Chart();
   LapTitles(C, U);
@@ -326,7 +370,7 @@ void BuildLapTimeVsLSP(TRefreshContext& C) {
   B.LabelAngle = 0;
   KeepSeriesOfKind(C, TSeriesKind::Point);
   const TChartAxis& Left = Chart.Axis(TAxisSide::Left);
-  const bool ExcludeTow = On(M, "mnuExcludeTow");
+  const bool ExcludeTow = M.ExcludeTow;
   W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
     TChartSeries& S = StartCarSeries(C, TSeriesKind::Point, Car, CarSeriesTitle(M, Car));
     int32_t PitLap = 0;
@@ -343,7 +387,7 @@ void BuildLapTimeVsLSP(TRefreshContext& C) {
     }
     S.XIsDateTime = false;
     B.DateTime = false;
-    if (!On(M, "mnuLockScale")) SetAutomatic(B);
+    if (!M.LockScale) SetAutomatic(B);
     W.FinishSeries(C, S);
   });
 }
@@ -352,10 +396,10 @@ void BuildLapTimeVsLSP(TRefreshContext& C) {
 
 void BuildSectionAnalysis(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
   TChartModel& Chart = W.Chart();
-  const std::string Alias = ChosenSection(M);
+  const std::string Alias = ChosenSection(W.Menus());
   const int32_t Index = Alias.empty() ? -1 : FindSectionExact(Alias);
   // A caption that names no section of the current track charts nothing,
   // as when no section is ticked.
@@ -368,7 +412,7 @@ void BuildSectionAnalysis(TRefreshContext& C) {
   const TSectionData& Section = TrackData.SectionList[static_cast<size_t>(Index)];
   std::string Title;
   TChartAxis& Left = Chart.Axis(TAxisSide::Left);
-  if (On(M, "mnuGraphAsSpeed")) {
+  if (M.GraphSpeed) {
     Title = Alias + (U.Metric ? " Section Speed (Kph)" : " Section Speed (mph)");
     Left.Title = U.Metric ? "Section Average Speed (Kph)" : "Section Average Speed (mph)";
   } else {
@@ -376,19 +420,19 @@ void BuildSectionAnalysis(TRefreshContext& C) {
     Left.Title = "Section Time (s)";
   }
   TChartAxis& B = Chart.Axis(TAxisSide::Bottom);
-  B.Title = On(M, "mnuvsTimeOfDay") ? "TOD" : On(M, "mnuvsElapsedTime") ? "ElapsedTime" : "Lap";
-  if (On(M, "mnuSortByLapTimes")) {
+  B.Title = M.VsTimeOfDay ? "TOD" : M.VsElapsed ? "ElapsedTime" : "Lap";
+  if (M.SortByTimes) {
     Title += " (Sorted)";
     B.LabelStyle = TLabelStyle::Values;
   }
   B.Increment = 1;
   Chart.SetTitle(Title);
   KeepSeriesOfKind(C, TSeriesKind::Line);
-  const bool ExcludeTow = On(M, "mnuExcludeTow");
+  const bool ExcludeTow = M.ExcludeTow;
   const bool Speed = ChartsSpeed(M, U);
   const size_t At = static_cast<size_t>(Index);
 
-  if (!On(M, "mnuByDriver")) {
+  if (!M.ByDriver) {
     W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
       TChartSeries& S = StartCarSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
       const int32_t Last = std::min<int32_t>(static_cast<int32_t>(Car.LapTimes.size()) - 1, Car.Laps);
@@ -402,9 +446,9 @@ void BuildSectionAnalysis(TRefreshContext& C) {
         const double V = LapValue(M, U, Section.Length, L.Sections[At].SectionTime);
         TPlace P{static_cast<double>(J), std::to_string(J)};
         const auto Full = [&](int64_t T) { return FormatSeconds(static_cast<double>(T) / 1000.0 / U.TimeFactor, false, 3); };
-        if (On(M, "mnuvsTimeOfDay"))
+        if (M.VsTimeOfDay)
           P = {ChartDays(L.TOD, U), Full(L.TOD)};
-        else if (On(M, "mnuvsElapsedTime"))
+        else if (M.VsElapsed)
           P = {ChartDays(L.ElapsedTime, U), Full(L.ElapsedTime)};
         S.Add(P.X, V, P.Label, C.PointColor);
       }
@@ -423,7 +467,7 @@ void BuildSectionAnalysis(TRefreshContext& C) {
     if (Failed) return;
     Failed = !DriverSeries(
         C, Q, Car, TSeriesClose::Plain, U,
-        [&](TChartSeries& S, const DbQuery& R) {
+        [&](TChartSeries& S, TColumns& R) {
           const int64_t Time = Int(R, "SectionTime");
           if (Time <= 0) return;
           C.PointColor = LapPointColor(M, Text(R, "TrackStatus") == "Y", Text(R, "LapStatus") == "P");
@@ -443,7 +487,7 @@ void BuildSectionAnalysis(TRefreshContext& C) {
 namespace {
 
 // The plotted value of n laps of total time T (time units).
-double AverageValue(const IMenuItems& M, const TChartUnits& U, int32_t N, int64_t Total) {
+double AverageValue(const TChartOptions& M, const TChartUnits& U, int32_t N, int64_t Total) {
   if (ChartsSpeed(M, U)) {
     const double L = U.Metric ? U.TrackLength * kMilesToKm : U.TrackLength;
     return L * N / (static_cast<double>(Total) / 1000.0 / U.TimeFactor) * 3600.0;
@@ -452,12 +496,12 @@ double AverageValue(const IMenuItems& M, const TChartUnits& U, int32_t N, int64_
 }
 
 void ScaleSortedBottom(TGraphCore& W) {
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   TChartAxis& B = W.Chart().Axis(TAxisSide::Bottom);
-  if (On(M, "mnuMaxLaps")) {
+  if (M.MaxLaps) {
     B.Automatic = B.AutomaticMinimum = B.AutomaticMaximum = false;
     B.SetMinMax(0, std::max(0, W.MaxLapsToGraph));
-  } else if (!On(M, "mnuLockScale")) {
+  } else if (!M.LockScale) {
     SetAutomatic(B);
   }
 }
@@ -466,26 +510,26 @@ void ScaleSortedBottom(TGraphCore& W) {
 
 void BuildAverageLapTimes(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
   TChartModel& Chart = W.Chart();
   TChartAxis& Left = Chart.Axis(TAxisSide::Left);
   std::string Title;
-  if (On(M, "mnuGraphAsSpeed")) {
+  if (M.GraphSpeed) {
     Title = U.Metric ? "Average Lap Speed (Kph)" : "Average Lap Speed (mph)";
     Left.Title = Title;
   } else {
     Title = "Average Lap Times (s)";
     Left.Title = "Average Lap Time (s)";
   }
-  const bool Sorted = On(M, "mnuSortByLapTimes");
+  const bool Sorted = M.SortByTimes;
   if (Sorted) Title += " (Sorted)";
   Chart.SetTitle(Title);
   TChartAxis& B = Chart.Axis(TAxisSide::Bottom);
   B.LabelStyle = TLabelStyle::Values;
   KeepSeriesOfKind(C, TSeriesKind::Line);
-  const bool ExcludeTow = On(M, "mnuExcludeTow");
-  const bool Descending = On(M, "mnuGraphAsSpeed");
+  const bool ExcludeTow = M.ExcludeTow;
+  const bool Descending = M.GraphSpeed;
   const auto Counts = [&](const TLapTimes& L) {
     return L.LapTime > 0 && L.LapTime < kLongestLap && !(ExcludeTow && L.GapOnTrack <= U.TowThreshold);
   };
@@ -501,7 +545,7 @@ void BuildAverageLapTimes(TRefreshContext& C) {
     S.XIsDateTime = false;
   };
 
-  if (!On(M, "mnuByDriver")) {
+  if (!M.ByDriver) {
     W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
       TChartSeries& S = StartCarSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
       C.PointColor = kSeriesColor;
@@ -556,6 +600,7 @@ void BuildAverageLapTimes(TRefreshContext& C) {
       Q.Close();
       Q.SetParam(1, DbValue(Car.Number));
       Q.Open();
+      TColumns Cols(Q);
       TChartSeries* S = nullptr;
       std::string Driver;
       int32_t N = 0;
@@ -565,31 +610,31 @@ void BuildAverageLapTimes(TRefreshContext& C) {
           SortPoints(*S, true);
           ScaleSortedBottom(W);
         } else {
-          const bool Times = On(M, "mnuvsTimeOfDay") || On(M, "mnuvsElapsedTime");
+          const bool Times = M.VsTimeOfDay || M.VsElapsed;
           S->XIsDateTime = Times;
           B.DateTime = Times;
-          if (!On(M, "mnuLockScale")) SetAutomatic(B);
+          if (!M.LockScale) SetAutomatic(B);
         }
         W.FinishSeries(C, *S);
       };
       for (Q.First(); !Q.Eof(); Q.Next()) {
-        const std::string RowDriver = Text(Q, "Driver");
+        const std::string RowDriver = Text(Cols, "Driver");
         if (!S || RowDriver != Driver) {
           if (S) Finish();
           N = 0, Total = 0;
           S = &StartCarSeries(C, TSeriesKind::Line, Car, DriverSeriesTitle(M, Car, RowDriver));
           Driver = RowDriver;
         }
-        const int64_t Time = Int(Q, "LapTime");
+        const int64_t Time = Int(Cols, "LapTime");
         if (Time <= 0) continue;
-        C.PointColor = LapPointColor(M, Text(Q, "TrackStatus") == "Y", Text(Q, "LapStatus") == "P");
-        if (ExcludeTow && Int(Q, "GapOnTrack") <= U.TowThreshold) continue;
+        C.PointColor = LapPointColor(M, Text(Cols, "TrackStatus") == "Y", Text(Cols, "LapStatus") == "P");
+        if (ExcludeTow && Int(Cols, "GapOnTrack") <= U.TowThreshold) continue;
         ++N;
         Total += Time;
         const double V = AverageValue(M, U, N, Total);
         if (!InLeftRange(M, Left, V)) continue;
-        if (On(M, "mnuvsTimeOfDay") || On(M, "mnuvsElapsedTime")) {
-          const int64_t T = On(M, "mnuvsTimeOfDay") ? Int(Q, "TOD") : Int(Q, "ElapsedTime");
+        if (M.VsTimeOfDay || M.VsElapsed) {
+          const int64_t T = M.VsTimeOfDay ? Int(Cols, "TOD") : Int(Cols, "ElapsedTime");
           S->Add(ChartDays(T, U), V, TimeLabel(M, U, T), C.PointColor);
         } else {
           S->Add(N, V, std::to_string(N), C.PointColor);

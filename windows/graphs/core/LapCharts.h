@@ -35,26 +35,44 @@ TChartUnits CurrentChartUnits();
 
 // ---- Shared pieces -------------------------------------------------------------
 
+// The chart options the builders read, taken from the menu once per refresh.
+struct TChartOptions {
+  bool GraphSpeed = false;   // "Graph Speed"
+  bool VsTimeOfDay = false;  // "vs Time Of Day"
+  bool VsElapsed = false;    // "vs ElapsedTime"
+  bool ByDriver = false;
+  bool SortByTimes = false;
+  bool MaxLaps = false;
+  bool LockScale = false;
+  bool ExcludeTow = false;
+  bool YellowLaps = false;
+  bool PitStops = false;
+  bool DriverName = false;  // "Driver Name"
+  bool Make = false;
+  bool IncludeOutOfRange = false;
+};
+TChartOptions ReadChartOptions(const IMenuItems& Menus);
+
 // Number, then "-" + last name with "Driver Name", then "-" + engine with "Make".
-std::string CarSeriesTitle(const IMenuItems& Menus, const TCompetitorInfo& Car);
+std::string CarSeriesTitle(const TChartOptions& Menus, const TCompetitorInfo& Car);
 // Number + "-" + driver, then "-" + engine with "Make".
-std::string DriverSeriesTitle(const IMenuItems& Menus, const TCompetitorInfo& Car, const std::string& Driver);
+std::string DriverSeriesTitle(const TChartOptions& Menus, const TCompetitorInfo& Car, const std::string& Driver);
 // The series' own colour; yellow (65535) for a caution lap with "Yellow Laps";
 // red (255) for a pit lap with "Pit Stops", red winning.
-uint32_t LapPointColor(const IMenuItems& Menus, bool Caution, bool Pit);
+uint32_t LapPointColor(const TChartOptions& Menus, bool Caution, bool Pit);
 // A time in time units as seconds; with "Graph Speed" and a track length
 // above 0, Distance miles covered in that time as mph (km/h when metric).
-double LapValue(const IMenuItems& Menus, const TChartUnits& Units, double Distance, int64_t Time);
+double LapValue(const TChartOptions& Menus, const TChartUnits& Units, double Distance, int64_t Time);
 // Whether the speed form of LapValue applies.
-bool ChartsSpeed(const IMenuItems& Menus, const TChartUnits& Units);
+bool ChartsSpeed(const TChartOptions& Menus, const TChartUnits& Units);
 // A point is kept with "Include Out Of Range", on an automatic left axis, or
 // when Value lies within the fixed axis's ends (both included).
-bool InLeftRange(const IMenuItems& Menus, const TChartAxis& Left, double Value);
+bool InLeftRange(const TChartOptions& Menus, const TChartAxis& Left, double Value);
 // A time in time units as a date-time value (days).
 double ChartDays(int64_t Time, const TChartUnits& Units);
 // The point label of a time: compact without decimals, except for speeds in
 // mph, which take the full form with three decimals.
-std::string TimeLabel(const IMenuItems& Menus, const TChartUnits& Units, int64_t Time);
+std::string TimeLabel(const TChartOptions& Menus, const TChartUnits& Units, int64_t Time);
 
 enum class TSeriesClose {
   Plain,   // sorting or date-time flag, bottom axis automatic unless locked

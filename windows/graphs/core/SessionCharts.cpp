@@ -14,8 +14,6 @@
 
 namespace {
 
-bool On(const IMenuItems& M, std::string_view Item) { return IsChecked(M, Item); }
-
 void SetAutomatic(TChartAxis& A) { A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = true; }
 
 void SetTitles(TRefreshContext& C, const char* Title, const char* Left, const char* Bottom) {
@@ -32,13 +30,13 @@ int32_t LastLap(const TCompetitorInfo& Car) {
 
 // X and label of a lap of the per-lap bar and line charts: a time of day or
 // an elapsed time (full form, three decimals), else the lap number.
-void LapPlace(const IMenuItems& M, const TChartUnits& U, const TLapTimes& L, int32_t Lap, double& X,
+void LapPlace(const TChartOptions& M, const TChartUnits& U, const TLapTimes& L, int32_t Lap, double& X,
               std::string& Label) {
   const auto Full = [&](int64_t T) { return FormatSeconds(static_cast<double>(T) / 1000.0 / U.TimeFactor, false, 3); };
-  if (On(M, "mnuvsTimeOfDay")) {
+  if (M.VsTimeOfDay) {
     X = ChartDays(L.TOD, U);
     Label = Full(L.TOD);
-  } else if (On(M, "mnuvsElapsedTime")) {
+  } else if (M.VsElapsed) {
     X = ChartDays(L.ElapsedTime, U);
     Label = Full(L.ElapsedTime);
   } else {
@@ -50,13 +48,13 @@ void LapPlace(const IMenuItems& M, const TChartUnits& U, const TLapTimes& L, int
 // Ends a car's series of these charts: X a time or a plain number, the
 // bottom axis automatic unless locked, the next slot.
 void CloseCarSeries(TRefreshContext& C, TChartSeries& S, bool Times) {
-  const IMenuItems& M = C.Window->Menus();
+  const TChartOptions M = ReadChartOptions(C.Window->Menus());
   S.XIsDateTime = Times;
-  if (!On(M, "mnuLockScale")) SetAutomatic(C.Window->Chart().Axis(TAxisSide::Bottom));
+  if (!M.LockScale) SetAutomatic(C.Window->Chart().Axis(TAxisSide::Bottom));
   C.Window->FinishSeries(C, S);
 }
 
-bool XIsTime(const IMenuItems& M) { return On(M, "mnuvsTimeOfDay") || On(M, "mnuvsElapsedTime"); }
+bool XIsTime(const TChartOptions& M) { return M.VsTimeOfDay || M.VsElapsed; }
 
 std::string SectionLabel(const TSectionData& S) { return S.Alias.empty() ? S.Name : S.Alias; }
 
@@ -96,13 +94,13 @@ std::string TowGapLabel(double Seconds) {
 
 void BuildTowAnalysis(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
   TChartModel& Chart = W.Chart();
-  const std::string Text = ChosenSection(M);
+  const std::string Text = ChosenSection(W.Menus());
   const int32_t Found = Text.empty() ? -1 : FindSectionExact(Text);
   const int32_t Section = Found >= 0 && static_cast<size_t>(Found) < TrackData.SectionList.size() ? Found : -1;
-  const bool Speed = On(M, "mnuGraphAsSpeed");
+  const bool Speed = M.GraphSpeed;
   if (Section < 0) {
     SetTitles(C, Speed ? "Tow Analysis -  Lap Speed vs. Minimum Gap" : "Tow Analysis -  Lap Time vs. Minimum Gap",
               Speed ? "Speed" : "Time", "Tow (minimum Gap during lap)");
@@ -141,7 +139,7 @@ void BuildTowAnalysis(TRefreshContext& C) {
 
 void BuildP2PRemaining(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
   SetTitles(C, "P2P Remaining", "P2P Remaining (s)", "Lap");
   KeepSeriesOfKind(C, TSeriesKind::Line);
@@ -165,7 +163,7 @@ void BuildP2PRemaining(TRefreshContext& C) {
 
 void BuildP2PUsed(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
   SetTitles(C, "P2P Usage", "P2P Used (s)", "Lap");
   KeepSeriesOfKind(C, TSeriesKind::Bar);
@@ -190,7 +188,7 @@ void BuildP2PUsed(TRefreshContext& C) {
 
 void BuildP2PUsedPerSection(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   SetTitles(C, "P2P Usage Per Section", "P2P Used (s)", "Section");
   KeepSeriesOfKind(C, TSeriesKind::Bar);
   const TChartAxis& Left = W.Chart().Axis(TAxisSide::Left);
@@ -206,7 +204,7 @@ void BuildP2PUsedPerSection(TRefreshContext& C) {
       if (InLeftRange(M, Left, Y)) S.Add(K, Y, SectionLabel(Section), kSeriesColor);
     }
     S.XIsDateTime = false;
-    if (!On(M, "mnuLockScale")) SetAutomatic(W.Chart().Axis(TAxisSide::Bottom));
+    if (!M.LockScale) SetAutomatic(W.Chart().Axis(TAxisSide::Bottom));
     W.FinishSeries(C, S);
   });
 }
@@ -215,7 +213,7 @@ void BuildP2PUsedPerSection(TRefreshContext& C) {
 
 void BuildPassesPerSection(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   SetTitles(C, "Passes Per Section", "Passes", "Section");
   KeepSeriesOfKind(C, TSeriesKind::Bar);
   const TChartAxis& Left = W.Chart().Axis(TAxisSide::Left);
@@ -228,14 +226,14 @@ void BuildPassesPerSection(TRefreshContext& C) {
         S.Add(static_cast<double>(I + 1), Y, SectionLabel(TrackData.SectionList[I]), kSeriesColor);
     }
     S.XIsDateTime = false;
-    if (!On(M, "mnuLockScale")) SetAutomatic(W.Chart().Axis(TAxisSide::Bottom));
+    if (!M.LockScale) SetAutomatic(W.Chart().Axis(TAxisSide::Bottom));
     W.FinishSeries(C, S);
   });
 }
 
 void BuildPassesPerLap(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
-  const IMenuItems& M = W.Menus();
+  const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
   SetTitles(C, "Passes Per Lap", "Passes", "Lap");
   KeepSeriesOfKind(C, TSeriesKind::Bar);

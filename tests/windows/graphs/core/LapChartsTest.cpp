@@ -130,7 +130,7 @@ TEST(LapChartPieces, PointColourRedWinsOverYellow) {
   for (const Case& C : Cases) {
     SetChecked(M, "mnuYellowLaps", C.Yellow);
     SetChecked(M, "mnuPitStops", C.Pit);
-    EXPECT_EQ(LapPointColor(M, C.Caution, C.PitLap), C.Want) << C.Yellow << C.Pit << C.Caution << C.PitLap;
+    EXPECT_EQ(LapPointColor(ReadChartOptions(M), C.Caution, C.PitLap), C.Want) << C.Yellow << C.Pit << C.Caution << C.PitLap;
   }
 }
 
@@ -141,31 +141,31 @@ TEST(LapChartPieces, TitlesValuesAndRange) {
   Car.Number = "12";
   Car.LastName = "Smith";
   Car.Engine = "Ford";
-  EXPECT_EQ(CarSeriesTitle(M, Car), "12");
+  EXPECT_EQ(CarSeriesTitle(ReadChartOptions(M), Car), "12");
   SetChecked(M, "mnuChartDriverName", true);
   SetChecked(M, "mnuChartMake", true);
-  EXPECT_EQ(CarSeriesTitle(M, Car), "12-Smith-Ford");
-  EXPECT_EQ(DriverSeriesTitle(M, Car, "Jones"), "12-Jones-Ford");
+  EXPECT_EQ(CarSeriesTitle(ReadChartOptions(M), Car), "12-Smith-Ford");
+  EXPECT_EQ(DriverSeriesTitle(ReadChartOptions(M), Car, "Jones"), "12-Jones-Ford");
 
   TChartUnits U;
   U.TrackLength = 2;
-  EXPECT_DOUBLE_EQ(LapValue(M, U, 2, 60000), 60.0);
+  EXPECT_DOUBLE_EQ(LapValue(ReadChartOptions(M), U, 2, 60000), 60.0);
   SetChecked(M, "mnuGraphAsSpeed", true);
-  EXPECT_DOUBLE_EQ(LapValue(M, U, 2, 60000), 120.0);
+  EXPECT_DOUBLE_EQ(LapValue(ReadChartOptions(M), U, 2, 60000), 120.0);
   U.Metric = true;
-  EXPECT_NEAR(LapValue(M, U, 2, 60000), 120.0 * 1.609344, 1e-9);
+  EXPECT_NEAR(LapValue(ReadChartOptions(M), U, 2, 60000), 120.0 * 1.609344, 1e-9);
   U.TrackLength = 0;  // no track length: times under the speed titles
-  EXPECT_DOUBLE_EQ(LapValue(M, U, 2, 60000), 60.0);
+  EXPECT_DOUBLE_EQ(LapValue(ReadChartOptions(M), U, 2, 60000), 60.0);
 
   TChartAxis Left;
-  EXPECT_TRUE(InLeftRange(M, Left, 1e9));
+  EXPECT_TRUE(InLeftRange(ReadChartOptions(M), Left, 1e9));
   Left.Automatic = false;
   Left.SetMinMax(80, 90);
-  EXPECT_TRUE(InLeftRange(M, Left, 80));
-  EXPECT_TRUE(InLeftRange(M, Left, 90));
-  EXPECT_FALSE(InLeftRange(M, Left, 95));
+  EXPECT_TRUE(InLeftRange(ReadChartOptions(M), Left, 80));
+  EXPECT_TRUE(InLeftRange(ReadChartOptions(M), Left, 90));
+  EXPECT_FALSE(InLeftRange(ReadChartOptions(M), Left, 95));
   SetChecked(M, "mnuIncludeOutOfRange", true);
-  EXPECT_TRUE(InLeftRange(M, Left, 95));
+  EXPECT_TRUE(InLeftRange(ReadChartOptions(M), Left, 95));
 }
 
 // ---- Lap time analysis ---------------------------------------------------------------
