@@ -120,7 +120,7 @@ void BM_ByDriverLapTimes18000Rows(benchmark::State& State) {
 }
 BENCHMARK(BM_ByDriverLapTimes18000Rows)->Unit(benchmark::kMillisecond);
 
-void BM_WeatherOverlays20000Rows(benchmark::State& State) {
+void Weather(benchmark::State& State, std::vector<const char*> Channels) {
   DbDatabase Db("Weather", ":memory:");
   Db.Open();
   DbQuery(&Db,
@@ -141,13 +141,18 @@ void BM_WeatherOverlays20000Rows(benchmark::State& State) {
   B.Core->CarList.clear();
   SetChecked(B.Menus, "mnuSynchronizeCarList", true);
   SetChecked(B.Menus, "mnuvsTimeOfDay", true);
-  for (const char* I : {"mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuWindSpeed", "mnuHumidity"})
-    SetChecked(B.Menus, I, true);
+  for (const char* I : Channels) SetChecked(B.Menus, I, true);
   for (auto _ : State) B.Core->RefreshChart("Chart");
   State.counters["series"] = double(B.Chart.SeriesCount());
   SetWeatherDatabase(nullptr);
 }
+void BM_WeatherOverlays20000Rows(benchmark::State& S) {
+  Weather(S, {"mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuWindSpeed", "mnuHumidity"});
+}
+// One channel: the table's reading and one series.
+void BM_WeatherOneOverlay20000Rows(benchmark::State& S) { Weather(S, {"mnuAmbientTemp"}); }
 BENCHMARK(BM_WeatherOverlays20000Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeatherOneOverlay20000Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -279,7 +279,23 @@ DbDatabase* WeatherSource() {
   return WeatherTable ? WeatherTable->Database() : nullptr;
 }
 
-const char* const kWeatherColumns[5] = {"AmbientTemp", "TrackTemp", "Pressure", "WindSpeed", "Humidity"};
+// The time part of a date-time as "h:nn:ss" (whole seconds, rounded).
+std::string TimeOfDayText(double DateTime) {
+  const double Ms = std::round((DateTime - std::floor(DateTime)) * 86400000.0);
+  long long Seconds = std::isfinite(Ms) ? static_cast<long long>(Ms) / 1000 % 86400 : 0;
+  const int H = static_cast<int>(Seconds / 3600), N = static_cast<int>(Seconds / 60 % 60), S = static_cast<int>(Seconds % 60);
+  std::string Out;
+  if (H >= 10) Out += static_cast<char>('0' + H / 10);
+  Out += static_cast<char>('0' + H % 10);
+  Out += ':';
+  Out += static_cast<char>('0' + N / 10);
+  Out += static_cast<char>('0' + N % 10);
+  Out += ':';
+  Out += static_cast<char>('0' + S / 10);
+  Out += static_cast<char>('0' + S % 10);
+  return Out;
+}
+
 
 std::shared_ptr<const TWeatherRows> ReadWeather() {
   auto Out = std::make_shared<TWeatherRows>();
@@ -297,8 +313,7 @@ std::shared_ptr<const TWeatherRows> ReadWeather() {
       if (T.IsNull()) continue;
       TWeatherRows::TRow R;
       R.TOD = T.AsFloat();
-      const double Day = R.TOD - std::floor(R.TOD);
-      R.Label = FormatDayTime(Day, "h:nn:ss");
+      R.Label = TimeOfDayText(R.TOD);
       for (int I = 0; I < 5; ++I) {
         const DbValue& V = Q.Field(I + 1);
         R.Has[I] = !V.IsNull();
