@@ -129,8 +129,9 @@ void Weather(benchmark::State& State, std::vector<const char*> Channels) {
       .ExecSQL();
   DbQuery(&Db, "CREATE INDEX \"TOD\" ON \"Weather\" (\"TOD\")").ExecSQL();
   DbQuery(&Db, "BEGIN").ExecSQL();
-  DbQuery Insert(&Db, "INSERT INTO \"Weather\" (\"TOD\", \"AmbientTemp\", \"TrackTemp\", \"Pressure\", "
-                      "\"Humidity\", \"WindSpeed\") VALUES (?1, 20, 30, 1013, 0.45, 5)");
+  DbQuery Insert(&Db,
+                 "INSERT INTO \"Weather\" (\"TOD\", \"AmbientTemp\", \"TrackTemp\", \"Pressure\", "
+                 "\"Humidity\", \"WindSpeed\") VALUES (?1, 20, 30, 1013, 0.45, 5)");
   for (int I = 0; I < 20000; ++I) {
     Insert.SetParam(1, DbValue(0.3 + I / 100000.0));
     Insert.ExecSQL();

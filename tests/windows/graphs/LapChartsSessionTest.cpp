@@ -45,8 +45,7 @@ class LapChartsSessionTest : public ::testing::Test {
     ASSERT_TRUE(DbDatabase::CreateDatabaseFile(File, &Why)) << Why;
     ASSERT_TRUE(OpenExactSessionDatabase(File, true, &Why)) << Why;
     std::string Text, Error;
-    ASSERT_TRUE(ReadLogFile(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt", Text, Error))
-        << Error;
+    ASSERT_TRUE(ReadLogFile(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt", Text, Error)) << Error;
     TRMON Decoder;
     Decoder.CreateFilters(std::string());
     const TLogDecodeResult R = DecodeLogText(Decoder, Text);

@@ -36,8 +36,7 @@ struct TPlace {
 TPlace PlaceOf(const TChartOptions& M, const TChartUnits& U, int64_t TOD, int64_t Elapsed, int32_t Lap,
                bool EmptyTimeAsLap) {
   if (M.VsTimeOfDay && !(EmptyTimeAsLap && TOD == 0)) return {ChartDays(TOD, U), TimeLabel(M, U, TOD)};
-  if (M.VsElapsed && !(EmptyTimeAsLap && Elapsed == 0))
-    return {ChartDays(Elapsed, U), TimeLabel(M, U, Elapsed)};
+  if (M.VsElapsed && !(EmptyTimeAsLap && Elapsed == 0)) return {ChartDays(Elapsed, U), TimeLabel(M, U, Elapsed)};
   return {static_cast<double>(Lap), std::to_string(Lap)};
 }
 
@@ -55,8 +54,9 @@ class TColumns {
     int Index = -1;
     for (size_t I = 0; I < Names.size() && Index < 0; ++I)
       if (Names[I].size() == std::strlen(Name) &&
-          std::equal(Names[I].begin(), Names[I].end(), Name,
-                     [](char A, char B) { return std::tolower(static_cast<unsigned char>(A)) == std::tolower(static_cast<unsigned char>(B)); }))
+          std::equal(Names[I].begin(), Names[I].end(), Name, [](char A, char B) {
+            return std::tolower(static_cast<unsigned char>(A)) == std::tolower(static_cast<unsigned char>(B));
+          }))
         Index = static_cast<int>(I);
     if (Index < 0) return Q.FieldByName(Name);  // throws, naming the column
     Known.emplace_back(Name, Index);
@@ -75,8 +75,7 @@ std::string Text(TColumns& R, const char* Name) { return R(Name).AsString(); }
 // one driver becomes a series. Row(Series, Query) adds what the row gives.
 // False when the query failed (logged once; the series so far stay).
 bool DriverSeries(TRefreshContext& C, DbQuery& Q, const TCompetitorInfo& Car, TSeriesClose LastClose,
-                  const TChartUnits& U,
-                  const std::function<void(TChartSeries&, TColumns&)>& Row,
+                  const TChartUnits& U, const std::function<void(TChartSeries&, TColumns&)>& Row,
                   const std::function<void()>& NewDriver) {
   const TChartOptions M = ReadChartOptions(C.Window->Menus());
   try {
@@ -172,9 +171,7 @@ bool InLeftRange(const TChartOptions& M, const TChartAxis& Left, double Value) {
   return Value >= Left.Minimum() && Value <= Left.Maximum();
 }
 
-double ChartDays(int64_t Time, const TChartUnits& U) {
-  return static_cast<double>(Time) / 86400000.0 / U.TimeFactor;
-}
+double ChartDays(int64_t Time, const TChartUnits& U) { return static_cast<double>(Time) / 86400000.0 / U.TimeFactor; }
 
 std::string TimeLabel(const TChartOptions& M, const TChartUnits& U, int64_t Time) {
   const double Seconds = static_cast<double>(Time) / 1000.0 / U.TimeFactor;
@@ -349,8 +346,8 @@ void BuildLapTimeAnalysis(TRefreshContext& C) {
           if (ExcludeTow && Int(R, "GapOnTrack") <= U.TowThreshold) return;
           const double V = LapValue(M, U, U.TrackLength, Time);
           if (!InLeftRange(M, Left, V)) return;
-          const TPlace P = PlaceOf(M, U, Int(R, "TOD"), Int(R, "ElapsedTime"), static_cast<int32_t>(Int(R, "Laps")),
-                                   !Speed);
+          const TPlace P =
+              PlaceOf(M, U, Int(R, "TOD"), Int(R, "ElapsedTime"), static_cast<int32_t>(Int(R, "Laps")), !Speed);
           S.Add(P.X, V, P.Label, C.PointColor);
         },
         [&] { Counted = 0; });
@@ -445,7 +442,9 @@ void BuildSectionAnalysis(TRefreshContext& C) {
         // Every point is drawn here, whatever the left axis's range.
         const double V = LapValue(M, U, Section.Length, L.Sections[At].SectionTime);
         TPlace P{static_cast<double>(J), std::to_string(J)};
-        const auto Full = [&](int64_t T) { return FormatSeconds(static_cast<double>(T) / 1000.0 / U.TimeFactor, false, 3); };
+        const auto Full = [&](int64_t T) {
+          return FormatSeconds(static_cast<double>(T) / 1000.0 / U.TimeFactor, false, 3);
+        };
         if (M.VsTimeOfDay)
           P = {ChartDays(L.TOD, U), Full(L.TOD)};
         else if (M.VsElapsed)
@@ -474,8 +473,8 @@ void BuildSectionAnalysis(TRefreshContext& C) {
           if (ExcludeTow && Int(R, "GapOnTrack") <= U.TowThreshold) return;
           const double V = LapValue(M, U, Section.Length, Time);
           if (!InLeftRange(M, Left, V)) return;
-          const TPlace P = PlaceOf(M, U, Int(R, "TOD"), Int(R, "ElapsedTime"), static_cast<int32_t>(Int(R, "Lap")),
-                                   !Speed);
+          const TPlace P =
+              PlaceOf(M, U, Int(R, "TOD"), Int(R, "ElapsedTime"), static_cast<int32_t>(Int(R, "Lap")), !Speed);
           S.Add(P.X, V, P.Label, C.PointColor);
         },
         [] {});
@@ -541,7 +540,8 @@ void BuildAverageLapTimes(TRefreshContext& C) {
     std::vector<double> Xs;
     for (const TChartPoint& Pt : S.Points()) Xs.push_back(Pt.X);
     S.Clear();
-    for (size_t I = 0; I < P.size(); ++I) S.Add(Renumber ? static_cast<double>(I) : Xs[I], P[I].Y, P[I].Label, P[I].Color);
+    for (size_t I = 0; I < P.size(); ++I)
+      S.Add(Renumber ? static_cast<double>(I) : Xs[I], P[I].Y, P[I].Label, P[I].Color);
     S.XIsDateTime = false;
   };
 

@@ -283,7 +283,8 @@ DbDatabase* WeatherSource() {
 std::string TimeOfDayText(double DateTime) {
   const double Ms = std::round((DateTime - std::floor(DateTime)) * 86400000.0);
   long long Seconds = std::isfinite(Ms) ? static_cast<long long>(Ms) / 1000 % 86400 : 0;
-  const int H = static_cast<int>(Seconds / 3600), N = static_cast<int>(Seconds / 60 % 60), S = static_cast<int>(Seconds % 60);
+  const int H = static_cast<int>(Seconds / 3600), N = static_cast<int>(Seconds / 60 % 60),
+            S = static_cast<int>(Seconds % 60);
   std::string Out;
   if (H >= 10) Out += static_cast<char>('0' + H / 10);
   Out += static_cast<char>('0' + H % 10);
@@ -295,7 +296,6 @@ std::string TimeOfDayText(double DateTime) {
   Out += static_cast<char>('0' + S % 10);
   return Out;
 }
-
 
 std::shared_ptr<const TWeatherRows> ReadWeather() {
   auto Out = std::make_shared<TWeatherRows>();

@@ -124,13 +124,18 @@ TEST(LapChartPieces, PointColourRedWinsOverYellow) {
     bool Yellow, Pit, Caution, PitLap;
     uint32_t Want;
   } Cases[] = {
-      {false, false, true, true, kSeriesColor}, {true, false, true, false, kYellow}, {true, false, false, false, kSeriesColor},
-      {false, true, false, true, kRed},         {true, true, true, true, kRed},      {true, true, true, false, kYellow},
+      {false, false, true, true, kSeriesColor},
+      {true, false, true, false, kYellow},
+      {true, false, false, false, kSeriesColor},
+      {false, true, false, true, kRed},
+      {true, true, true, true, kRed},
+      {true, true, true, false, kYellow},
   };
   for (const Case& C : Cases) {
     SetChecked(M, "mnuYellowLaps", C.Yellow);
     SetChecked(M, "mnuPitStops", C.Pit);
-    EXPECT_EQ(LapPointColor(ReadChartOptions(M), C.Caution, C.PitLap), C.Want) << C.Yellow << C.Pit << C.Caution << C.PitLap;
+    EXPECT_EQ(LapPointColor(ReadChartOptions(M), C.Caution, C.PitLap), C.Want)
+        << C.Yellow << C.Pit << C.Caution << C.PitLap;
   }
 }
 
@@ -403,9 +408,10 @@ struct TDriverFixture : TSectionFixture {
   DbDatabase Db{"VnK", ":memory:"};
   TDriverFixture() {
     Db.Open();
-    DbQuery(&Db,
-            "CREATE TABLE \"SessionLog\" (\"Number\" TEXT, \"Driver\" TEXT, \"Laps\" INTEGER, \"LapTime\" INTEGER, "
-            "\"ElapsedTime\" INTEGER, \"TOD\" INTEGER, \"LapStatus\" TEXT, \"TrackStatus\" TEXT, \"GapOnTrack\" INTEGER)")
+    DbQuery(
+        &Db,
+        "CREATE TABLE \"SessionLog\" (\"Number\" TEXT, \"Driver\" TEXT, \"Laps\" INTEGER, \"LapTime\" INTEGER, "
+        "\"ElapsedTime\" INTEGER, \"TOD\" INTEGER, \"LapStatus\" TEXT, \"TrackStatus\" TEXT, \"GapOnTrack\" INTEGER)")
         .ExecSQL();
     DbQuery(&Db,
             "CREATE TABLE \"SectionLog\" (\"Number\" TEXT, \"Driver\" TEXT, \"Section\" TEXT, \"SectionTime\" INTEGER, "

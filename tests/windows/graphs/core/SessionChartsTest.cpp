@@ -113,8 +113,8 @@ TEST_F(TSessionChartFixture, TowPlotsGreenTrackLapsOnlyUpToTheCompletedLaps) {
 }
 
 TEST(TowLabels, ThreeSignificantDigitsWithTwoDecimals) {
-  const std::pair<double, const char*> Cases[] = {
-      {0, "0.00"}, {1.5, "1.50"}, {1.234, "1.23"}, {12.345, "12.30"}, {123.456, "123.00"}, {1234.5, "1.23E+003"}};
+  const std::pair<double, const char*> Cases[] = {{0, "0.00"},       {1.5, "1.50"},       {1.234, "1.23"},
+                                                  {12.345, "12.30"}, {123.456, "123.00"}, {1234.5, "1.23E+003"}};
   for (const auto& [X, Want] : Cases) EXPECT_EQ(TowGapLabel(X), Want) << X;
 }
 
@@ -213,8 +213,9 @@ struct TWeatherFixture : TSessionChartFixture {
     Type("mnuvsTimeOfDay");
   }
   void Row(double TOD, double Value) {
-    DbQuery Q(&Db, "INSERT INTO \"Weather\" (\"TOD\", \"AmbientTemp\", \"TrackTemp\", \"Pressure\", \"Humidity\", "
-                   "\"WindSpeed\") VALUES (?1, ?2, ?2, ?2, ?2, ?3)");
+    DbQuery Q(&Db,
+              "INSERT INTO \"Weather\" (\"TOD\", \"AmbientTemp\", \"TrackTemp\", \"Pressure\", \"Humidity\", "
+              "\"WindSpeed\") VALUES (?1, ?2, ?2, ?2, ?2, ?3)");
     Q.SetParams({DbValue(TOD), DbValue(Value), DbValue(int64_t(Value))});
     Q.ExecSQL();
   }
