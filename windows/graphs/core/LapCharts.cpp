@@ -256,7 +256,11 @@ std::string ChosenSection(const IMenuItems& M) {
 }
 
 void SetChartDatabase(DbDatabase* Database) { GChartDatabase = Database; }
-DbDatabase* ChartDatabase() { return GChartDatabase ? GChartDatabase : SessionDatabase; }
+DbDatabase* ChartDatabase() {
+  if (GChartDatabase) return GChartDatabase;
+  // The database the lap table is bound to.
+  return SessionLogTable && SessionLogTable->Database() ? SessionLogTable->Database() : SessionDatabase;
+}
 
 // ---- Lap time analysis -------------------------------------------------------------
 
