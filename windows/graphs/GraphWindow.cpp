@@ -19,6 +19,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/MenuChecks.h"
+#include "windows/graphs/core/LapCharts.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Pa
   H.SetCaption = [this](const std::string& C) { setWindowTitle(QString::fromStdString(C)); };
   H.Replot = [this] { dbcLapTimes->Refresh(); };
   H.Prompts = FHooks.Prompts;
+  RegisterLapCharts(*FCore);
+  DisableUnbuiltChartTypes(FItems, *FCore);
   // The chart's design look.
   TChartModel& M = dbcLapTimes->Model();
   M.SetTitle("Lap Times");
@@ -89,6 +92,7 @@ std::string TfrmGraphAnalysis::TemplateFile() const {
 
 void TfrmGraphAnalysis::FormCreate(const IniFile& MainSettings) {
   ApplyCreationMenuState(FItems);
+  DisableUnbuiltChartTypes(FItems, *FCore);
   LoadSettings(MainSettings);
   ApplyStayOnTop();
   if (!Checked("mnuLockScale"))

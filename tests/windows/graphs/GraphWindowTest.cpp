@@ -243,3 +243,47 @@ TEST_F(GraphWindowTest, ClearAllCarsUnmarksTheCarsOfTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphWindowTest, TheChartTypeItemsRunTheirBuildersAndTypesNotBuiltAreDisabled) {
+  DecodeRecordedFeed(KORVANE_FEEDS_DIR, "2009_Sebring_ALMS_Session_4.txt");
+  TfrmGraphAnalysis& W = NewWindow();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (TCompetitorInfo& C : LiveCompetitors) C.Selected = true;
+  }
+  Show(W, 800, 600);
+  const TChartModel& M = W.dbcLapTimes->Model();
+  const std::pair<const char*, const char*> Types[] = {
+      {"mnuAverageLaptimes", "Average Lap Times (s)"},
+      {"mnuSectionAnalysis", "Section Analysis - please select section"},
+      {"mnuLapTimeAnalysis", "Lap Times (s)"},
+  };
+  for (const auto& [Item, Title] : Types) {
+    QAction* A = W.Item(Item);
+    ASSERT_NE(A, nullptr) << Item;
+    EXPECT_TRUE(A->isEnabled()) << Item;
+    A->trigger();
+    EXPECT_TRUE(A->isChecked()) << Item;
+    EXPECT_EQ(M.TitleText(), Title) << Item;
+  }
+  EXPECT_EQ(M.SeriesCount(), 24u);
+  W.Item("mnuvsLSP")->trigger();
+  EXPECT_EQ(M.TitleText(), "Lap Times (s) (vs LSP)");
+  EXPECT_EQ(M.Series(0).Kind(), TSeriesKind::Point);
+  // A chart type can be chosen exactly when the window has its builder.
+  const std::pair<const char*, const char*> Builders[] = {{"mnuGapAnalysis", "BuildGapAnalysis"},
+                                                          {"mnuGapOnTrackAnalysis", "BuildGapOnTrack"},
+                                                          {"mnuGapToLeaderAnalysis", "BuildGapToLeader"},
+                                                          {"mnuLapDiffAnalysis", "BuildLapDiffAnalysis"},
+                                                          {"mnuLapAnalysis", "BuildLapSectionAnalysis"},
+                                                          {"mnuAverageLaptimes", "BuildAverageLapTimes"},
+                                                          {"mnuSectionAnalysis", "BuildSectionAnalysis"},
+                                                          {"mnuLapTimeAnalysis", "BuildLapTimeAnalysis"}};
+  for (const auto& [Item, Builder] : Builders)
+    EXPECT_EQ(W.Item(Item)->isEnabled(), W.Core().HasBuilder(Builder)) << Item;
+  ResetSessionModel();
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ void ApplyCreationMenuState(IMenuItems& Menus);
 
 // The builder named for the checked chart type ("" when the type has none).
 std::string ChartTypeBuilder(const IMenuItems& Menus);
+// Disables every chart-type item whose builder Core does not have, so that
+// a chart type not built cannot be chosen ("Telemetry" and "Weather", which
+// draw through other means, stay as they are).
+void DisableUnbuiltChartTypes(IMenuItems& Menus, const TGraphCore& Core);
 // The chart title of an empty car list, by the first checked chart type.
 std::string EmptyListTitle(const IMenuItems& Menus);
 
@@ -86,6 +91,8 @@ uint32_t GraphSeriesColor(const TCompetitorInfo& Car, uint32_t DefaultCarColor, 
 
 // ---- Refresh ----------------------------------------------------------------
 
+struct TWeatherRows;
+
 struct TRefreshContext {
   TGraphCore* Window = nullptr;
   std::string Sender;
@@ -95,6 +102,9 @@ struct TRefreshContext {
   double MinY = 0;
   double MaxY = 0;
   int32_t SectionIndex = -1;
+  // The weather table as the first overlay of this refresh read it, shared
+  // by the overlays after it; null until then.
+  std::shared_ptr<const TWeatherRows> Weather;
 };
 
 // The model the refresh reads, handed in so that tests need no globals. By
@@ -156,6 +166,10 @@ class TGraphCore {
   } Host;
 
   void SetBuilder(const std::string& Name, TGraphBuilder Builder) { FBuilders[Name] = std::move(Builder); }
+  bool HasBuilder(const std::string& Name) const {
+    auto It = FBuilders.find(Name);
+    return It != FBuilders.end() && It->second;
+  }
   // A weather overlay, by its item ("mnuAmbientTemp" ...).
   void SetOverlay(const std::string& Item, TGraphBuilder Overlay) { FOverlays[Item] = std::move(Overlay); }
 

@@ -223,6 +223,27 @@ std::string ChartTypeBuilder(const IMenuItems& M) {
   return "";
 }
 
+void DisableUnbuiltChartTypes(IMenuItems& M, const TGraphCore& Core) {
+  const std::pair<const char*, const char*> Types[] = {{"mnuGapAnalysis", "BuildGapAnalysis"},
+                                                       {"mnuGapOnTrackAnalysis", "BuildGapOnTrack"},
+                                                       {"mnuGapToLeaderAnalysis", "BuildGapToLeader"},
+                                                       {"mnuGapToClassLeaderAnalysis", "BuildGapToLeader"},
+                                                       {"mnuLapDiffAnalysis", "BuildLapDiffAnalysis"},
+                                                       {"mnuLapAnalysis", "BuildLapSectionAnalysis"},
+                                                       {"mnuAverageLaptimes", "BuildAverageLapTimes"},
+                                                       {"mnuTowAnalysis", "BuildTowAnalysis"},
+                                                       {"mnuSectionAnalysis", "BuildSectionAnalysis"},
+                                                       {"mnuLapTimeAnalysis", "BuildLapTimeAnalysis"},
+                                                       {"mnuP2PRemaining", "BuildP2PRemaining"},
+                                                       {"mnuP2PUsed", "BuildP2PUsed"},
+                                                       {"mnuP2PUsedPerSection", "BuildP2PUsedPerSection"},
+                                                       {"mnuPassesPerSection", "BuildPassesPerSection"},
+                                                       {"mnuPassesPerLap", "BuildPassesPerLap"}};
+  for (const auto& [Item, Builder] : Types)
+    if (!Core.HasBuilder(Builder))
+      if (TMenuItem I = M.Find(Item)) M.SetEnabled(I, false);
+}
+
 std::string EmptyListTitle(const IMenuItems& M) {
   const std::pair<const char*, const char*> Titles[] = {
       {"mnuGapAnalysis", "Gap Analysis - no cars selected."},
