@@ -61,8 +61,10 @@ endfunction()
 # process, so ctest runs them in parallel. The source, build and feed folders
 # are KORVANE_SOURCE_DIR, KORVANE_BINARY_DIR and KORVANE_FEEDS_DIR
 # (tests/support/TestPaths.h), not compile definitions: no compile command
-# names the clone's folder. The test sources are compiled at -O1 (the
-# libraries they test keep the build's level) with a precompiled header of
+# names the clone's folder. The test sources are compiled without
+# optimisation (the libraries they test keep the build's level: the work a test
+# runs is theirs; -O1 cost the test sources twice the compile time) with a
+# precompiled header of
 # GoogleTest, the standard library and those paths, which every test source
 # includes.
 function(korvane_tests name)
@@ -73,11 +75,21 @@ function(korvane_tests name)
   endif()
   korvane_test_paths_library()
   add_executable(${name} ${sources})
+  # moc runs only for the programs that declare a Q_OBJECT class of their own.
+  set(_moc OFF)
+  file(GLOB _headers ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.h)
+  foreach(_file ${sources} ${_headers})
+    file(STRINGS ${_file} _qobject REGEX "Q_OBJECT" LIMIT_COUNT 1)
+    if(_qobject)
+      set(_moc ON)
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES AUTOMOC ${_moc})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvane_test_paths GTest::gtest GTest::gmock GTest::gtest_main
                                         Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  # At -O1 GCC 12 reports out-of-bounds copies in std::string concatenations
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  # Optimised, GCC 12 reports out-of-bounds copies in std::string concatenations
   # it has inlined (-Warray-bounds and -Wstringop-overflow on
   # char_traits::copy); the warnings say nothing about the test code there.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -90,6 +102,15 @@ function(korvane_tests name)
     list(APPEND pch <QCoreApplication> <QObject> <QString> <QTemporaryDir>)
   endif()
   target_precompile_headers(${name} PRIVATE ${pch})
+  # The sources of a test program compile in batches (one translation unit a
+  # batch): the headers and the templates they share are parsed and
+  # instantiated once a batch instead of once a file.
+  # A batch includes its sources, so GCC takes a fixture in a source's
+  # anonymous namespace for one in a header (-Wsubobject-linkage).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # The listing of a program's tests may take more than the default 5 s
   # in the sanitizer build on a busy machine.
   gtest_discover_tests(${name}

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<uint8_t> B(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> BytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 TEST(MemoryStream, ReadStopsAtTheEndAndReadBufferRefusesShortReads) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(MemoryStream, ReadStopsAtTheEndAndReadBufferRefusesShortReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TMemoryStream s(B(c.content));
+    TMemoryStream s(BytesOf(c.content));
     s.SetPosition(c.position);
     std::string out(16, '\0');
     EXPECT_EQ(s.Read(out.data(), c.ask), c.expectRead);
@@ -44,7 +44,7 @@ TEST(MemoryStream, ReadStopsAtTheEndAndReadBufferRefusesShortReads) {
     EXPECT_EQ(s.Position(), c.expectPosition);
   }
 
-  TMemoryStream s(B("abc"));
+  TMemoryStream s(BytesOf("abc"));
   char buf[4];
   s.SetPosition(1);
   EXPECT_THROW(s.ReadBuffer(buf, 3), EReadError);
@@ -73,7 +73,7 @@ TEST(MemoryStream, WritesOverwriteExtendAndFillGapsWithZeros) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TMemoryStream s(B(c.content));
+    TMemoryStream s(BytesOf(c.content));
     s.SetPosition(c.position);
     s.WriteBuffer(c.written.data(), static_cast<int64_t>(c.written.size()));
     EXPECT_EQ(s.AsString(), c.expect);
@@ -83,7 +83,7 @@ TEST(MemoryStream, WritesOverwriteExtendAndFillGapsWithZeros) {
 }
 
 TEST(MemoryStream, SeekAndSize) {
-  TMemoryStream s(B("0123456789"));
+  TMemoryStream s(BytesOf("0123456789"));
   EXPECT_EQ(s.Seek(3, TSeekOrigin::soBeginning), 3);
   EXPECT_EQ(s.Seek(2, TSeekOrigin::soCurrent), 5);
   EXPECT_EQ(s.Seek(-1, TSeekOrigin::soEnd), 9);
@@ -108,7 +108,7 @@ TEST(MemoryStream, SeekAndSize) {
 }
 
 TEST(MemoryStream, CopyFromAndLoadFromStream) {
-  TMemoryStream src(B("hello world"));
+  TMemoryStream src(BytesOf("hello world"));
   src.SetPosition(6);
   TMemoryStream dst;
   EXPECT_EQ(dst.CopyFrom(src, 5), 5);
@@ -127,7 +127,7 @@ TEST(MemoryStream, CopyFromAndLoadFromStream) {
 
   // LoadFromStream takes the rest of the source and starts at 0.
   src.SetPosition(6);
-  TMemoryStream rest(B("old"));
+  TMemoryStream rest(BytesOf("old"));
   rest.SetPosition(2);
   rest.LoadFromStream(src);
   EXPECT_EQ(rest.AsString(), "world");
@@ -177,7 +177,7 @@ TEST_F(MemoryStreamFile, SaveReplacesTheFileAndLoadReadsItBack) {
     f << "old content that is longer";
   }
   std::string payload("a\0b\xff", 4);
-  TMemoryStream out(B(payload));
+  TMemoryStream out(BytesOf(payload));
   out.SaveToFile(name);
 
   // Only the target is left in the folder: the temporary file was renamed.
@@ -185,7 +185,7 @@ TEST_F(MemoryStreamFile, SaveReplacesTheFileAndLoadReadsItBack) {
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1);
 
-  TMemoryStream in(B("xx"));
+  TMemoryStream in(BytesOf("xx"));
   in.SetPosition(2);
   in.LoadFromFile(name);
   EXPECT_EQ(in.AsString(), payload);
@@ -197,7 +197,7 @@ TEST_F(MemoryStreamFile, SaveReplacesTheFileAndLoadReadsItBack) {
 }
 
 TEST_F(MemoryStreamFile, FailuresRaiseAndKeepOldContent) {
-  TMemoryStream s(B("keep"));
+  TMemoryStream s(BytesOf("keep"));
   EXPECT_THROW(s.LoadFromFile((dir / "missing.bin").string()), EFileStreamError);
   EXPECT_EQ(s.AsString(), "keep");
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-TLapTimesArray LapsOf(const std::vector<int64_t>& times) {
+TLapTimesArray LapsFromZero(const std::vector<int64_t>& times) {
   TLapTimesArray laps;
   for (size_t i = 0; i < times.size(); ++i) {
     TLapTimes lap{};
@@ -55,7 +55,7 @@ TEST(LapOrderTest, BuiltOrderIsTheOrderOfTheSortedCopy) {
   for (int round = 0; round < 300; ++round) {
     std::vector<int64_t> times(rng() % 40);
     for (auto& t : times) t = rng() % 5 == 0 ? 0 : (rng() % 7 == 0 ? kNoTime : 80000 + int64_t(rng() % 6));
-    const TLapTimesArray laps = LapsOf(times);
+    const TLapTimesArray laps = LapsFromZero(times);
     TLapTimesArray copy = laps;
     SortLapsByTime(copy);
     TLapTimeOrder order;
@@ -70,13 +70,13 @@ TEST(LapOrderTest, NewLapsTakeTheirPlaceAsTheRaceGoesOn) {
   // As in a race: the lap in progress has no time yet, gets one when it
   // ends, and the next lap in progress follows.
   std::mt19937 rng(3);
-  TLapTimesArray laps = LapsOf({0, 0});
+  TLapTimesArray laps = LapsFromZero({0, 0});
   TLapTimeOrder order;
   RefreshLapTimeOrder(order, laps);
   ExpectOrdered(order, laps);
   for (int lap = 1; lap < 200; ++lap) {
     laps[size_t(lap)].LapTime = 90000 + int64_t(rng() % 40) - (lap % 17 == 0 ? 5000 : 0);
-    laps.push_back(LapsOf({0}).front());
+    laps.push_back(LapsFromZero({0}).front());
     laps.back().Lap = lap + 1;
     RefreshLapTimeOrder(order, laps);
     ExpectOrdered(order, laps);
@@ -87,17 +87,17 @@ TEST(LapOrderTest, NewLapsTakeTheirPlaceAsTheRaceGoesOn) {
 }
 
 TEST(LapOrderTest, EqualTimesStandInTheOrderTheyCame) {
-  TLapTimesArray laps = LapsOf({0, 91000, 90000});
+  TLapTimesArray laps = LapsFromZero({0, 91000, 90000});
   TLapTimeOrder order;
   RefreshLapTimeOrder(order, laps);
-  laps.push_back(LapsOf({0, 0, 0, 90000}).back());
+  laps.push_back(LapsFromZero({0, 0, 0, 90000}).back());
   laps.back().Lap = 3;
   RefreshLapTimeOrder(order, laps);
   EXPECT_EQ(Places(order, laps), (std::vector<std::pair<int32_t, int64_t>>{{2, 90000}, {3, 90000}, {1, 91000}, {0, 0}}));
 }
 
 TEST(LapOrderTest, ACorrectedLapTimeMovesAtTheNextRefresh) {
-  TLapTimesArray laps = LapsOf({0, 91000, 92000, 93000});
+  TLapTimesArray laps = LapsFromZero({0, 91000, 92000, 93000});
   TLapTimeOrder order;
   RefreshLapTimeOrder(order, laps);
   struct Case {
@@ -126,7 +126,7 @@ TEST(LapOrderTest, ACorrectedLapTimeMovesAtTheNextRefresh) {
 }
 
 TEST(LapOrderTest, AShorterLapListIsOrderedAnew) {
-  TLapTimesArray laps = LapsOf({0, 91000, 90000, 92000});
+  TLapTimesArray laps = LapsFromZero({0, 91000, 90000, 92000});
   TLapTimeOrder order;
   RefreshLapTimeOrder(order, laps);
   laps.resize(2);
@@ -139,7 +139,7 @@ TEST(LapOrderTest, AShorterLapListIsOrderedAnew) {
 }
 
 TEST(LapOrderTest, CopiesInOrderAreWholeLaps) {
-  TLapTimesArray laps = LapsOf({0, 91000, 90000});
+  TLapTimesArray laps = LapsFromZero({0, 91000, 90000});
   laps[2].Driver = "B";
   laps[2].Sections.resize(3);
   TLapTimeOrder order;

@@ -32,13 +32,9 @@
 
 #include <fstream>
 #include <iterator>
+#include "tests/support/FileText.h"
 
 namespace {
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 void ResetModel() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

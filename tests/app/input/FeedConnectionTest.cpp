@@ -17,17 +17,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include "tests/support/FileText.h"
+#include "ProgramTitle.h"
 
 namespace {
 
-const std::string Title = "Korvane V&K Analysis Module (ORVA Vestral)";
 const std::string Line1 = "$F,9999,\"00:00:00\",\"07:59:36\",\"00:59:59\",\"Green \"\r\n";
 const std::string Line2 = "$F,9999,\"00:00:00\",\"07:59:37\",\"00:59:59\",\"Green \"\r\n";
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 int Occurrences(const std::string& Text, const std::string& Part) {
   int N = 0;
@@ -72,8 +68,6 @@ class TRelaySession : public TFakeSession {
     }
   }
 };
-
-void WriteText(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
 
 class FeedConnectionTest : public ::testing::Test {
  protected:
@@ -124,7 +118,7 @@ class FeedConnectionTest : public ::testing::Test {
   }
 
   std::string IntersessionLog() {
-    return ReadFile(LogDir + Title + "_" + QDate::currentDate().toString("yyyy-MM-dd").toStdString() + ".log");
+    return ReadFile(LogDir + ProgramTitle + "_" + QDate::currentDate().toString("yyyy-MM-dd").toStdString() + ".log");
   }
 
   QTemporaryDir Dir;
@@ -351,7 +345,7 @@ TEST_F(FeedConnectionTest, UnusableAnswersNeverCrashTheFeed) {
     SCOPED_TRACE(C.Name);
     Buffer.clear();
     Debug.clear();
-    QFile::remove(QString::fromStdString(LogDir + Title + "_" +
+    QFile::remove(QString::fromStdString(LogDir + ProgramTitle + "_" +
                                          QDate::currentDate().toString("yyyy-MM-dd").toStdString() + ".log"));
     TFeedServer Server;
     Server.AddLine(Line1);

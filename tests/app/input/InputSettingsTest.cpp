@@ -8,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include "tests/support/FileText.h"
 
 namespace {
-
-void WriteText(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
 
 TEST(InputSettings, FileChoiceAndValues) {
   struct Case {

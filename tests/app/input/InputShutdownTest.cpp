@@ -31,7 +31,7 @@
 
 namespace {
 
-void ResetModel() {
+void ResetShutdownModel() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   ResetLiveModel();
   ResetSessionInfo();
@@ -68,7 +68,7 @@ class InputShutdownTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQtApp();
-    ResetModel();
+    ResetShutdownModel();
     DataFolder = Dir.path().toStdString() + "/";
     DatabasesFolder = DataFolder;
     SettingsBase = DataFolder + "Korvane";
@@ -80,7 +80,7 @@ class InputShutdownTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseSessionDatabase();
-    ResetModel();
+    ResetShutdownModel();
   }
   TInputSettings FeedSettings(const TFeedServer& Server) const {
     TInputSettings Settings;
@@ -108,7 +108,7 @@ class InputShutdownTest : public ::testing::Test {
 TEST_F(InputShutdownTest, StopsTheReadingInputThreadAndTheDecodingProcessingThread) {
   for (const bool Relaying : {false, true}) {
     SCOPED_TRACE(Relaying ? "relaying" : "not relaying");
-    ResetModel();
+    ResetShutdownModel();
     OpenSessionDatabase(Relaying ? "relaying.abs" : "plain.abs", true);
     ASSERT_NE(SessionDatabase, nullptr);
     TDebugLines Debug;

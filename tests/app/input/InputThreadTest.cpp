@@ -22,16 +22,12 @@
 #include <fstream>
 #include <map>
 #include <iterator>
+#include "tests/support/FileText.h"
+#include "ProgramTitle.h"
 
 namespace {
 
-const std::string Title = "Korvane V&K Analysis Module (ORVA Vestral)";
 const std::string Bar = "\xA6";
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 std::string Feed(const char* Name) { return std::string(KORVANE_FEEDS_DIR) + "/" + Name; }
 
@@ -102,7 +98,7 @@ class InputThreadTest : public ::testing::Test {
     return Debug;
   }
 
-  std::string IntersessionLog() { return LogDir + Title + "_" + Today() + ".log"; }
+  std::string IntersessionLog() { return LogDir + ProgramTitle + "_" + Today() + ".log"; }
 
   QTemporaryDir Dir;
   std::string LogDir;
@@ -157,7 +153,7 @@ TEST_F(InputThreadTest, LogsWholeSessionByteExact) {
   EXPECT_EQ(Count(Log.Status, "Closed"), 1);
   ASSERT_FALSE(Log.Comments.empty());
   EXPECT_EQ(Log.Comments[0].rfind(
-                "*** New Session -  () (127.0.0.1:" + std::to_string(Server.Port()) + ") : " + Title + " 0.1 @", 0),
+                "*** New Session -  () (127.0.0.1:" + std::to_string(Server.Port()) + ") : " + ProgramTitle + " 0.1 @", 0),
             0u)
       << Log.Comments[0];
   // Run 32 and then the placeholder 95: no run change.
@@ -332,7 +328,7 @@ TEST_F(InputThreadTest, RunChangesOpenOneLogPerRun) {
   std::string AllFeed;
   std::map<std::string, std::string> ByName;
   for (const auto& F : Files) ByName[F.substr(LogDir.size())] = ReadFile(F);
-  std::vector<std::string> Order = {Title + "_" + Today() + ".log"};
+  std::vector<std::string> Order = {ProgramTitle + "_" + Today() + ".log"};
   for (const TRunApply& A : Session.Applied) {
     std::string Name = A.EventName + "()-" + A.RunName + "_(RMON)_" + Today() + ".log";
     for (char& C : Name)
@@ -478,8 +474,8 @@ TEST_F(InputThreadTest, LogFallsBackToDataFolder) {
     PumpFor(50);  // the message is not awaited
     Thread->Stop();
     EXPECT_EQ(Buffer, "$F,1\r\n");
-    const std::string Fallback = Settings.DataFolder + "logfiles/" + Title + "_" + Today() + ".log";
-    EXPECT_EQ(Thread->CurrentLogName(), Settings.LogFolder + Title + "_" + Today() + ".log");
+    const std::string Fallback = Settings.DataFolder + "logfiles/" + ProgramTitle + "_" + Today() + ".log";
+    EXPECT_EQ(Thread->CurrentLogName(), Settings.LogFolder + ProgramTitle + "_" + Today() + ".log");
     if (C.DataFolderWritable) {
       const TLogParts Log = SplitLog(ReadFile(Fallback));
       EXPECT_EQ(Log.FeedBytes, "$F,1\r\n");

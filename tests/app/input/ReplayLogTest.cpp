@@ -9,13 +9,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include "tests/support/FileText.h"
 
 namespace {
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 TEST(ReplayLog, NameFollowsTheSession) {
   struct Case {

@@ -36,6 +36,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/FileText.h"
+#include "ProgramTitle.h"
 
 namespace fs = std::filesystem;
 
@@ -375,12 +377,6 @@ TEST_F(SessionChangeTest, TrackSwitchKeepsExistingLinesAndDefaultsMissingOnes) {
 
 // ---------------------------------------------------------------- the replay log at the close
 
-const std::string Title = "Korvane V&K Analysis Module (ORVA Vestral)";
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 // Records the uploads; can fail like an upload whose server is down. Notes
 // whether the close held a lock while it waited for the upload.
@@ -499,14 +495,14 @@ class SessionCloseLogTest : public SessionChangeTest {
   }
   static std::string CloseLine(const std::string& Event, const std::string& Code) {
     const QDateTime At(QDate(2026, 5, 24), QTime(12, 0, 0));
-    return "*** Close Session - " + Event + " (" + Code + ") " + Title + " 0.1 @" + InputText::SystemDateTime(At) +
+    return "*** Close Session - " + Event + " (" + Code + ") " + ProgramTitle + " 0.1 @" + InputText::SystemDateTime(At) +
            "\r\n";
   }
   static std::string IntersessionLine(const std::string& Event, const std::string& Run, const std::string& Code) {
     return "*** Log Intersession - " + Event + " - " + Run + " (" + Code +
            ") @2026-05-24 12:00:00 Thread:" + std::to_string(static_cast<long long>(::gettid())) + " ***\r\n";
   }
-  std::string Intersession() const { return LogDir + Title + "_2026-05-24.log"; }
+  std::string Intersession() const { return LogDir + ProgramTitle + "_2026-05-24.log"; }
 
   std::string LogDir;
   TLiveSessionModel Model;

@@ -26,8 +26,6 @@
 
 namespace {
 
-QCoreApplication* App() { return NetTestApp(); }
-
 std::string ReadAll(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   std::stringstream S;
@@ -38,7 +36,7 @@ std::string ReadAll(const std::string& Path) {
 class EntryListDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    NetTestApp();
     ResetLiveModel();
     Folder = TestRootFolder() + "/data/entry/";
     std::filesystem::remove_all(Folder);

@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QCoreApplication* App() { return NetTestApp(); }
-
 std::vector<std::string> Entries(const std::string& Archive) {
   TZipReader Zip;
   std::vector<std::string> Names;
@@ -41,7 +39,7 @@ std::vector<std::string> Entries(const std::string& Archive) {
 class UploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    NetTestApp();
     Root = TestRootFolder() + "/data/upload/";
     fs::remove_all(Root);
     fs::create_directories(Root + "logs");

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string F(const std::string& laps, const std::string& toGo, const std::string& tod, const std::string& race,
-              const std::string& flag) {
-  return "$F," + laps + ",\"" + toGo + "\",\"" + tod + "\",\"" + race + "\",\"" + flag + "\"";
-}
-
 std::string L(const std::string& date, const std::string& tod, const std::string& line = "T1",
               const std::string& type = "SFT") {
   return "$L,\"12\",\"" + line + "\",\"" + type + "\",\"" + date + "\",\"" + tod + "\",1,\"GT\"";

@@ -97,3 +97,9 @@ class DecoderTest : public ::testing::Test {
   std::vector<std::string> debugLines;
   TDebugLogSink previousSink;
 };
+
+// A flag record "$F" of laps, time to go, time of day, race time and flag.
+inline std::string F(const std::string& laps, const std::string& toGo, const std::string& tod,
+                     const std::string& race, const std::string& flag) {
+  return "$F," + laps + ",\"" + toGo + "\",\"" + tod + "\",\"" + race + "\",\"" + flag + "\"";
+}

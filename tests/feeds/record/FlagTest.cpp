@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string F(const std::string& laps, const std::string& toGo, const std::string& tod, const std::string& race,
-              const std::string& flag) {
-  return "$F," + laps + ",\"" + toGo + "\",\"" + tod + "\",\"" + race + "\",\"" + flag + "\"";
-}
-
 // The status text without its time-of-day prefix.
 std::string Message(const TRMON& d) {
   const size_t at = d.StatsMessage.find(" - ");

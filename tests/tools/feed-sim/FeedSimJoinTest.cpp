@@ -31,7 +31,7 @@ extern char** environ;
 
 namespace {
 
-size_t Count(const std::vector<std::string>& Lines, const std::string& Start) {
+size_t CountStarting(const std::vector<std::string>& Lines, const std::string& Start) {
   return size_t(std::count_if(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Start, 0) == 0; }));
 }
 
@@ -94,7 +94,7 @@ class TClient {
   // Reads until Count lines that begin with Start have come; false when the
   // feed ends first.
   bool ReadUntil(const std::string& Start, size_t Wanted) {
-    while (::Count(Lines, Start) < Wanted) {
+    while (::CountStarting(Lines, Start) < Wanted) {
       pollfd P{FSocket, POLLIN, 0};
       if (poll(&P, 1, 10000) <= 0) return false;
       char Buffer[65536];
@@ -135,12 +135,12 @@ TEST(FeedSimJoinTest, AClientThatJoinsLateGetsTheHeaderFirst) {
   const std::vector<std::string> Header(Late.Lines.begin(), FirstSecond);
   ASSERT_FALSE(Header.empty());
   EXPECT_EQ(Header.front().rfind("$I,", 0), 0u) << Header.front();
-  EXPECT_EQ(Count(Header, "$T,"), 1u);
-  EXPECT_EQ(Count(Header, "$C,"), 3u * 2);  // with the run's and the refresh's
-  EXPECT_EQ(Count(Header, "$COMP,"), 20u);
-  EXPECT_EQ(Count(Header, "$G,"), 20u);
+  EXPECT_EQ(CountStarting(Header, "$T,"), 1u);
+  EXPECT_EQ(CountStarting(Header, "$C,"), 3u * 2);  // with the run's and the refresh's
+  EXPECT_EQ(CountStarting(Header, "$COMP,"), 20u);
+  EXPECT_EQ(CountStarting(Header, "$G,"), 20u);
   // The first client got them once, at its start only.
-  EXPECT_EQ(Count(First.Lines, "$I,"), 1u);
+  EXPECT_EQ(CountStarting(First.Lines, "$I,"), 1u);
 
   // Decoded from the join on: the track's sections and every car, and the
   // laps completed since hold section times.
@@ -192,7 +192,7 @@ TEST(FeedSimJoinTest, HeaderFollowsTheRace) {
   EXPECT_EQ(Later.front().rfind("$I,", 0), 0u);
   // The standings of the moment: laps in the cars' "$G" records.
   EXPECT_NE(Later, AtStart);
-  EXPECT_EQ(Count(Later, "$G,"), 20u);
+  EXPECT_EQ(CountStarting(Later, "$G,"), 20u);
 }
 
 }  // namespace

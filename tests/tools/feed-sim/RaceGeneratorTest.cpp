@@ -40,7 +40,7 @@ TRun Generate(uint32_t Seed, int Laps) {
   return R;
 }
 
-size_t Count(const std::vector<std::string>& Lines, const std::string& Part) {
+size_t CountContaining(const std::vector<std::string>& Lines, const std::string& Part) {
   return static_cast<size_t>(std::count_if(Lines.begin(), Lines.end(),
                                            [&](const std::string& L) { return L.find(Part) != std::string::npos; }));
 }
@@ -81,13 +81,13 @@ TEST(RaceGeneratorTest, DecodedStandingsEqualTheGeneratorsOwn) {
 
 TEST(RaceGeneratorTest, TheRaceHasWhatANewcomerSees) {
   const TRun Run = Generate(1, 12);
-  EXPECT_GT(Count(Run.Lines, "\"Yellow\""), 60u);
-  EXPECT_GT(Count(Run.Lines, "\"Finish\""), 0u);
-  EXPECT_EQ(Count(Run.Lines, "\"PIP\""), 20u);  // one stop a car
-  EXPECT_EQ(Count(Run.Lines, "\"POP\""), 20u);
-  EXPECT_GT(Count(Run.Lines, "$T,"), 0u);
-  EXPECT_EQ(Count(Run.Lines, "\"Finish\""), Count(Run.Lines, "$F,") - Count(Run.Lines, "\"Yellow\"") -
-                                                Count(Run.Lines, "\"Green \"") - Count(Run.Lines, "\"      \""));
+  EXPECT_GT(CountContaining(Run.Lines, "\"Yellow\""), 60u);
+  EXPECT_GT(CountContaining(Run.Lines, "\"Finish\""), 0u);
+  EXPECT_EQ(CountContaining(Run.Lines, "\"PIP\""), 20u);  // one stop a car
+  EXPECT_EQ(CountContaining(Run.Lines, "\"POP\""), 20u);
+  EXPECT_GT(CountContaining(Run.Lines, "$T,"), 0u);
+  EXPECT_EQ(CountContaining(Run.Lines, "\"Finish\""), CountContaining(Run.Lines, "$F,") - CountContaining(Run.Lines, "\"Yellow\"") -
+                                                CountContaining(Run.Lines, "\"Green \"") - CountContaining(Run.Lines, "\"      \""));
   // The driver change: the first car's entry names a second driver.
   const std::string FirstCar = Run.Standings.front().front();
   std::vector<std::string> Drivers;

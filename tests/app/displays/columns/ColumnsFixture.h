@@ -148,3 +148,12 @@ class ColumnsTest : public ::testing::Test {
 
   TResultColumnOptions options;
 };
+
+// A stint from its first to its last lap (0: under way) on the given tyres.
+inline TStint Stint(int32_t start, int32_t end, const char* tires = "") {
+  TStint s{};
+  s.StartLap = start;
+  s.EndLap = end;
+  s.Tires = tires;
+  return s;
+}

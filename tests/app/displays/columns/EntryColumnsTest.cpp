@@ -17,14 +17,6 @@ TTeamDriver Driver(const char* name, int32_t fastLap, int32_t fastTime, const ch
   return d;
 }
 
-TStint Stint(int32_t start, int32_t end, const char* tires) {
-  TStint s{};
-  s.StartLap = start;
-  s.EndLap = end;
-  s.Tires = tires;
-  return s;
-}
-
 }  // namespace
 
 TEST_F(EntryColumnsTest, EntryTextsAndDriver) {

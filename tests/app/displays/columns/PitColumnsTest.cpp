@@ -22,14 +22,6 @@ void FlaggedLaps(TCompetitorInfo& c, const std::string& flags) {
   c.CurrentLap = c.Laps + 1;
 }
 
-TStint Stint(int32_t start, int32_t end, const char* tires = "") {
-  TStint s{};
-  s.StartLap = start;
-  s.EndLap = end;
-  s.Tires = tires;
-  return s;
-}
-
 // A pit passage of the car: its section time and, for one under way, its
 // entry time.
 TSectionTimes Stop(int32_t sectionTime, int32_t startElapsed = 0) {

@@ -8,14 +8,9 @@
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/TestEnvironment.h"
+#include "IniText.h"
 
 namespace {
-
-IniFile IniOf(const std::string& Text) {
-  IniFile I;
-  I.LoadFromString(Text);
-  return I;
-}
 
 std::vector<TLayoutColumn> Numbered(int Count) {
   std::vector<TLayoutColumn> C;

@@ -7,14 +7,9 @@
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/TestEnvironment.h"
+#include "IniText.h"
 
 namespace {
-
-IniFile IniOf(const std::string& Text) {
-  IniFile I;
-  I.LoadFromString(Text);
-  return I;
-}
 
 const char* const kColoured =
     "[Colors]\nTeamCar=1\nHighlight=2\nTitle=3\nFlash=4\nLappedCar=5\nShaded=6\nWarn=7\nAlert=8\n"

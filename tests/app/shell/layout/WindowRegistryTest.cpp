@@ -7,14 +7,9 @@
 
 #include "tests/app/shell/layout/FakeWindows.h"
 #include "tests/support/TestEnvironment.h"
+#include "IniText.h"
 
 namespace {
-
-IniFile IniOf(const std::string& Text) {
-  IniFile I;
-  I.LoadFromString(Text);
-  return I;
-}
 
 bool Logged(const std::vector<std::string>& Log, const std::string& Line) {
   return std::find(Log.begin(), Log.end(), Line) != Log.end();
