@@ -18,7 +18,7 @@
 namespace {
 
 // n point lines "p<i>,<i>,<10 i>,<-i>" (the lap distance is the index).
-std::string Points(int n, int from = 0) {
+std::string PointLines(int n, int from = 0) {
   std::string Text;
   for (int i = from; i < from + n; ++i)
     Text += "p" + std::to_string(i) + "," + std::to_string(i) + "," + std::to_string(10 * i) + "," +
@@ -86,13 +86,13 @@ TEST_F(PointFilesTest, LinesAreReadOneAheadAndPaddedToThreeKPlusOne) {
     size_t read;    // points read
     size_t padded;  // after the padding
   } cases[] = {
-      {"7 lines, no empty line at the end", Points(7), 6, 7},
-      {"7 lines, no line break at the end", Points(7).substr(0, Points(7).size() - 1), 6, 7},
-      {"7 lines and a final empty line", Points(7) + "\n", 7, 7},
-      {"5 points read (L = 4)", Points(6), 5, 7},
-      {"1 point read", Points(2), 1, 1},
-      {"4 points read", Points(5), 4, 4},
-      {"empty lines are skipped and not counted", "\n" + Points(3) + "\n\n" + Points(3, 3), 5, 7},
+      {"7 lines, no empty line at the end", PointLines(7), 6, 7},
+      {"7 lines, no line break at the end", PointLines(7).substr(0, PointLines(7).size() - 1), 6, 7},
+      {"7 lines and a final empty line", PointLines(7) + "\n", 7, 7},
+      {"5 points read (L = 4)", PointLines(6), 5, 7},
+      {"1 point read", PointLines(2), 1, 1},
+      {"4 points read", PointLines(5), 4, 4},
+      {"empty lines are skipped and not counted", "\n" + PointLines(3) + "\n\n" + PointLines(3, 3), 5, 7},
       {"CR LF line ends", "a,0,0,0\r\nb,1,1,1\r\nc,2,2,2\r\n", 2, 4},
       {"one line: never read", "a,0,0,0\n", 0, 0},
       {"nothing", "", 0, 0},
@@ -157,7 +157,7 @@ TEST_F(PointFilesTest, FieldsOfALine) {
 
 TEST_F(PointFilesTest, ABadLineIsReportedWithThePointNumber) {
   // The twelfth point is bad, with empty lines before it.
-  WriteText(MapFile("road.csv"), "\n\n" + Points(5) + "\n" + Points(6, 5) + "x,1,2\n" + Points(3, 20));
+  WriteText(MapFile("road.csv"), "\n\n" + PointLines(5) + "\n" + PointLines(6, 5) + "x,1,2\n" + PointLines(3, 20));
   TrackPoints = {TTrackArray{}};
   PitPoints = {TTrackArray{}};
   PrimaryMapView.PitScreenPoints = {TPoint{1, 1}};
@@ -170,8 +170,8 @@ TEST_F(PointFilesTest, ABadLineIsReportedWithThePointNumber) {
 }
 
 TEST_F(PointFilesTest, ABadPitLineKeepsTheTrackAndThePitPointsReadSoFar) {
-  WriteText(MapFile("road.csv"), Points(11));
-  WriteText(MapFile("road_Pit.csv"), Points(3) + "x,y\n" + Points(2));
+  WriteText(MapFile("road.csv"), PointLines(11));
+  WriteText(MapFile("road_Pit.csv"), PointLines(3) + "x,y\n" + PointLines(2));
   EXPECT_TRUE(Load(MapFile("road.csv")));
   EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{"error in Pitmap:" + MapFile("road.csv") + " on line 4"});
   EXPECT_EQ(TrackPoints.size(), 10u);
@@ -182,10 +182,10 @@ TEST_F(PointFilesTest, ABadPitLineKeepsTheTrackAndThePitPointsReadSoFar) {
 }
 
 TEST_F(PointFilesTest, TheChosenFileNamesTheTrackAndItsPitLane) {
-  WriteText(MapFile("road.csv"), Points(8));
-  WriteText(MapFile("road_Pit.csv"), Points(5, 100));
+  WriteText(MapFile("road.csv"), PointLines(8));
+  WriteText(MapFile("road_Pit.csv"), PointLines(5, 100));
   WriteText(MapFile("road.ini"), "[Track]\nName=Road\n");
-  WriteText(MapFile("lone.csv"), Points(5));
+  WriteText(MapFile("lone.csv"), PointLines(5));
   struct Case {
     const char* chosen;
     const char* map;
@@ -211,7 +211,7 @@ TEST_F(PointFilesTest, TheChosenFileNamesTheTrackAndItsPitLane) {
   }
   EXPECT_EQ(PitFileOf("/m/road.csv"), "/m/road_Pit.csv");
   // The folder alone means its "map.csv".
-  WriteText(MapFile("map.csv"), Points(5));
+  WriteText(MapFile("map.csv"), PointLines(5));
   ASSERT_TRUE(Load(Folder));
   EXPECT_EQ(TrackMapFile, MapFile("map.csv"));
   EXPECT_EQ(TrackPoints.size(), 4u);
@@ -224,7 +224,7 @@ TEST_F(PointFilesTest, TheLapLengthComesFromThePointsWhenTheTrackHasNone) {
     double miles;
   } cases[] = {{4024, 4024, 2.5004}, {5001, 5002, 3.1081}};
   for (const Case& c : cases) {
-    WriteText(MapFile("long.csv"), Points(c.lines));
+    WriteText(MapFile("long.csv"), PointLines(c.lines));
     TrackData.Length = 0;
     ASSERT_TRUE(Load(MapFile("long.csv")));
     ASSERT_EQ(TrackPoints.size(), c.points) << c.lines;
@@ -273,7 +273,7 @@ TEST_F(PointFilesTest, ACommaLocaleReadsTheSamePoints) {
 }
 
 TEST_F(PointFilesTest, NewControlLinesVoidTheOldLinesAndSections) {
-  WriteText(MapFile("road.csv"), Points(8));
+  WriteText(MapFile("road.csv"), PointLines(8));
   struct Case {
     const char* what;
     std::string before;  // the control line before the load
@@ -305,7 +305,7 @@ TEST_F(PointFilesTest, NewControlLinesVoidTheOldLinesAndSections) {
 }
 
 TEST_F(PointFilesTest, AUserDefinedTrackTakesItsSectionDistancesFromItsLines) {
-  WriteText(MapFile("road.csv"), Points(8));
+  WriteText(MapFile("road.csv"), PointLines(8));
   WriteText(MapFile("road.ini"),
             "[Track]\nCustomDefined=1\nControlLine=T1\nPitControlLine=P1\nSections=2\nLength=2\n"
             "[Sections]\nSection_0=S1\nSection_1=S2\n"
@@ -339,14 +339,14 @@ TEST_F(PointFilesTest, ArchivesAreExtractedSafely) {
     size_t points;                      // 0: the previous map stays
     const char* mapFile;                // under the maps folder
   } cases[] = {
-      {"a map and its pit lane", {{"road.csv", Points(8)}, {"road_Pit.csv", Points(5, 50)}}, {}, 7, "road.csv"},
+      {"a map and its pit lane", {{"road.csv", PointLines(8)}, {"road_Pit.csv", PointLines(5, 50)}}, {}, 7, "road.csv"},
       {"no CSV", {{"readme.txt", "x"}}, {"No mapfile in archive. Please select another file."}, 0, nullptr},
       {"a name out of the folder",
-       {{"../outside/evil.csv", Points(5)}, {"good.csv", Points(5)}},
+       {{"../outside/evil.csv", PointLines(5)}, {"good.csv", PointLines(5)}},
        {"Entries of "},
        4,
        "good.csv"},
-      {"an absolute name", {{Outside + "/abs.csv", Points(5)}, {"good.csv", Points(5)}}, {"Entries of "}, 4, "good.csv"},
+      {"an absolute name", {{Outside + "/abs.csv", PointLines(5)}, {"good.csv", PointLines(5)}}, {"Entries of "}, 4, "good.csv"},
       {"a link", {{"link.csv", Outside + "/target.csv", S_IFLNK | 0777}}, {"Entries of ", "No mapfile"}, 0, nullptr},
   };
   for (const Case& c : cases) {
@@ -367,7 +367,7 @@ TEST_F(PointFilesTest, ArchivesAreExtractedSafely) {
   }
   // The refused entries are named.
   Prompts.Clear();
-  Load(Zip("pack.zip", {{"../outside/evil.csv", Points(5)}, {"good.csv", Points(5)}}));
+  Load(Zip("pack.zip", {{"../outside/evil.csv", PointLines(5)}, {"good.csv", PointLines(5)}}));
   ASSERT_FALSE(Prompts.Messages().empty());
   EXPECT_NE(Prompts.Messages()[0].find("../outside/evil.csv"), std::string::npos) << Prompts.Messages()[0];
   Prompts.Clear();
@@ -379,7 +379,7 @@ TEST_F(PointFilesTest, ArchivesAreExtractedSafely) {
 
 TEST_F(PointFilesTest, AFileThatCannotBeOpenedFailsTheLoad) {
   const std::string Locked = MapFile("locked.csv");
-  WriteText(Locked, Points(5));
+  WriteText(Locked, PointLines(5));
   std::filesystem::permissions(Locked, std::filesystem::perms::none);
   if (std::ifstream(Locked).good()) GTEST_SKIP() << "running with rights that read any file";
   TrackPoints = {TTrackArray{}};
@@ -390,7 +390,7 @@ TEST_F(PointFilesTest, AFileThatCannotBeOpenedFailsTheLoad) {
 
 TEST_F(PointFilesTest, AMissingFileOpensLoadMap) {
   TrackPoints = {TTrackArray{}};
-  WriteText(MapFile("road.csv"), Points(8));
+  WriteText(MapFile("road.csv"), PointLines(8));
   // Cancelled: the previous map stays.
   Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
   EXPECT_TRUE(Load(MapFile("gone.csv")));
@@ -400,7 +400,7 @@ TEST_F(PointFilesTest, AMissingFileOpensLoadMap) {
   EXPECT_EQ(Prompts.Asked(TPromptKind::OpenFile)[0].Shown, "") << "no file proposed that does not exist";
   // Chosen: the chosen file is loaded.
   Prompts.Expect(TPromptAnswer::OpenFile(MapFile("road_Pit.csv")));
-  WriteText(MapFile("road_Pit.csv"), Points(5));
+  WriteText(MapFile("road_Pit.csv"), PointLines(5));
   EXPECT_TRUE(Load(MapFile("gone.csv")));
   EXPECT_EQ(TrackMapFile, MapFile("road.csv"));
   EXPECT_EQ(TrackPoints.size(), 7u);
@@ -409,8 +409,8 @@ TEST_F(PointFilesTest, AMissingFileOpensLoadMap) {
 
 TEST_F(PointFilesTest, LoadMapMakesTheChoiceTheNewDefault) {
   std::filesystem::create_directories(MapFile("other"));
-  WriteText(MapFile("other/road.csv"), Points(8));
-  WriteText(MapFile("other/road_Pit.csv"), Points(5));
+  WriteText(MapFile("other/road.csv"), PointLines(8));
+  WriteText(MapFile("other/road_Pit.csv"), PointLines(5));
   CustomTrackRecord = "$T,old";
   TrackData.SectionList = {Section("S1", 0.3, "T1", "T2", "S")};
   TrackData.SectionList[0].LabelX = 5;
@@ -439,7 +439,7 @@ TEST_F(PointFilesTest, LoadMapMakesTheChoiceTheNewDefault) {
 }
 
 TEST_F(PointFilesTest, LoadMapOfAZipExtractsItBesideTheArchive) {
-  const std::string Archive = Zip("pack.zip", {{"road.csv", Points(11)}, {"road_Pit.csv", Points(5)}});
+  const std::string Archive = Zip("pack.zip", {{"road.csv", PointLines(11)}, {"road_Pit.csv", PointLines(5)}});
   Prompts.Expect(TPromptAnswer::OpenFile(Archive));
   LoadMap(PrimaryMapView, Hooks);
   EXPECT_EQ(TrackMapFile, MapFile("road.csv"));
@@ -454,7 +454,7 @@ TEST_F(PointFilesTest, LoadMapOfAZipExtractsItBesideTheArchive) {
 }
 
 TEST_F(PointFilesTest, LoadMapFromAnotherWindowReloadsThePrimaryMap) {
-  WriteText(MapFile("road.csv"), Points(8));
+  WriteText(MapFile("road.csv"), PointLines(8));
   TMapViewState Extra;
   Extra.ImageWidth = 400;
   Extra.ImageHeight = 300;

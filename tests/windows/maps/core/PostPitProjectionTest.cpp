@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kLap = 2 * kMetresPerMile;
+constexpr double kProjectionLap = 2 * kMetresPerMile;
 
 class PostPitProjectionTest : public MapCoreTest {
  public:
@@ -29,7 +29,7 @@ class PostPitProjectionTest : public MapCoreTest {
     DefaultLap.Sections.resize(6);
     for (int i = 0; i < 6; ++i) {
       TrackData.TimeLines.push_back(Line("T" + std::to_string(i), 600.0 * i));
-      const double start = 600.0 * i, end = i < 5 ? 600.0 * (i + 1) : kLap;
+      const double start = 600.0 * i, end = i < 5 ? 600.0 * (i + 1) : kProjectionLap;
       TSectionData s = Section("S" + std::to_string(i), (end - start) / kMetresPerMile, "T" + std::to_string(i),
                                "T" + std::to_string((i + 1) % 6), "S", end);
       s.StartDistance = start;
@@ -75,7 +75,7 @@ TEST_F(PostPitProjectionTest, TheRejoinPoint) {
   } cases[] = {
       {"40 % into a 20 s section, 5 s lost: 15 % in", 1, 0.4, 5000, 600 + 0.15 * 600},
       {"10 % in, the previous section 30 s: 27 s into it", 1, 0.1, 5000, 27.0 / 30 * 600},
-      {"back across the control line into the last section", 0, 0.1, 5000, 3000 + 6000.0 / 8000 * (kLap - 3000)},
+      {"back across the control line into the last section", 0, 0.1, 5000, 3000 + 6000.0 / 8000 * (kProjectionLap - 3000)},
       {"the default loss is the pit stop time", 1, 0.4, -1, 690},
       {"250 s on a 100 s lap count as 50 s", 4, 0.5, 250000, -1},
       {"ahead by 5 s", 1, 0.4, -5000, 990},
@@ -166,7 +166,7 @@ TEST_F(PostPitProjectionTest, Bands) {
   R = Project(2000, 5000);
   ASSERT_TRUE(R.Shown);
   EXPECT_NEAR(R.P1, 20, 1e-9);
-  EXPECT_NEAR(R.P2, 3000 + 4000.0 / 8000 * (kLap - 3000), 1e-9);
+  EXPECT_NEAR(R.P2, 3000 + 4000.0 / 8000 * (kProjectionLap - 3000), 1e-9);
   ASSERT_EQ(R.Band.Lines.size(), 2u);
   const std::vector<TPoint>& First = R.Band.Lines[0];
   const std::vector<TPoint>& Second = R.Band.Lines[1];
