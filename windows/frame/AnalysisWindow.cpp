@@ -108,9 +108,12 @@ bool TAnalysisWindow::CMDockClient(QWidget& Dropped) {
 
 void TAnalysisWindow::Undock() {
   if (isWindow()) return;
+  // The float itself moves the window (and records that place): the place
+  // it had before it docked is taken first.
+  const QRect Place = WindowPosition;
   UndockWindow(*this);
-  if (!WindowPosition.isNull()) setGeometry(WindowPosition);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (!Place.isNull()) setGeometry(Place);
 }
 
 void TAnalysisWindow::KeepPosition() {
@@ -169,8 +172,8 @@ void TAnalysisWindow::LoadSettings(const IniFile* Ini, const std::string& FileNa
   if (FTraits.Clamp && isWindow()) {
     const QRect D = DesktopRect();
     const TFrameRect R =
-        ClampToDesktop({x(), y(), width(), height()}, {D.x(), D.y(), D.width(), D.height()});
-    move(R.Left, R.Top);
+        ClampToDesktop({geometry().x(), geometry().y(), width(), height()}, {D.x(), D.y(), D.width(), D.height()});
+    setGeometry(R.Left, R.Top, width(), height());
   }
 }
 
@@ -189,7 +192,8 @@ void TAnalysisWindow::SaveSettings(IniFile* Ini, const std::string& FileName) {
       St.DockSite = Site->Widget()->objectName().toStdString();
     if (parentWidget()) St.DockParentClass = parentWidget()->metaObject()->className();
   } else {
-    St.Left = x(), St.Top = y(), St.Width = width(), St.Height = height();
+    const QRect G = geometry();
+    St.Left = G.x(), St.Top = G.y(), St.Width = G.width(), St.Height = G.height();
   }
   St.Visible = isVisible();
   WriteFrameDockState(*Ini, S, St, FTraits.WritesDockParentClass, FTraits.WritesPlacement);

@@ -98,7 +98,7 @@ class TAnalysisWindow : public QWidget {
   TSortState Sort;
 
   const TTraits& Traits() const { return FTraits; }
-  IMenuItems& Menus() { return FItems; }
+  TQtMenuItems& Menus() { return FItems; }
   bool Checked(const std::string& Item) const;
   // Builds ppmMenu from the window's rows (once); its clicks go to MenuClick.
   void SetMenuRows(const std::vector<TMenuRow>& Rows);

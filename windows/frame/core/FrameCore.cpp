@@ -1,5 +1,7 @@
 #include "windows/frame/core/FrameCore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "common/DateTime.h"
@@ -14,6 +16,8 @@
 bool DetachRequested(const std::vector<std::string>& Arguments) {
   return Arguments.size() > 1 && Arguments[1].find("detach") != std::string::npos;
 }
+
+std::string ResultTableName(const std::string& Base) { return "T" + std::to_string(::getpid()) + Base; }
 
 // ---- Settings file -------------------------------------------------------------
 

@@ -27,6 +27,11 @@ struct TFileRequest;
 // the program path first, as CommandLine() gives it.
 bool DetachRequested(const std::vector<std::string>& Arguments);
 
+// The name of a window's in-memory result table: the process id in it, so
+// two running copies never share one ("T" + id + Base; a table name begins
+// with a letter).
+std::string ResultTableName(const std::string& Base);
+
 // ---- Settings file -------------------------------------------------------------
 
 // The file LoadSettings and SaveSettings open when they are given no open

@@ -39,6 +39,17 @@ TEST(FrameCreationTest, DetachCountsOnlyInTheFirstArgument) {
   for (const Case& C : Cases) EXPECT_EQ(DetachRequested(C.Args), C.Detach) << C.Args.back();
 }
 
+TEST(FrameCreationTest, ResultTablesCarryTheProcessId) {
+  const std::string Name = ResultTableName("AverageTimes");
+  EXPECT_EQ(Name, "T" + std::to_string(::getpid()) + "AverageTimes");
+  DbDatabase Db("Names", ":memory:");
+  Db.Open();
+  DbTable T(&Db, Name);
+  T.SetInMemory(true);
+  T.AddFieldDef("Number", DbFieldType::Text, 4);
+  EXPECT_NO_THROW(T.CreateTable());
+}
+
 TEST(FrameSettingsFileTest, GivenNameThenOwnFileThenExecutablesThenOwn) {
   struct Case {
     std::string Given;
