@@ -80,6 +80,8 @@ void TAnalysisWindow::SetMenuRows(const std::vector<TMenuRow>& Rows) {
 
 // ---- Frame -------------------------------------------------------------------
 
+void TAnalysisWindow::SetGrip(QWidget& Grip) { SetDockGrip(*this, Grip); }
+
 bool TAnalysisWindow::RefreshGuard() {
   const bool Locked = FHooks.DockingLocked && FHooks.DockingLocked();
   FDockSite = isWindow() && (FTraits.DockSiteIgnoresLock || !Locked);

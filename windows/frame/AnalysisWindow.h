@@ -107,6 +107,9 @@ class TAnalysisWindow : public QWidget {
 
   // ---- Frame -------------------------------------------------------------------
   bool Docked() const { return !isWindow(); }
+  // Dragging Grip (the window's grid or title panel) moves the window and
+  // drops it on a dock site or on another window.
+  void SetGrip(QWidget& Grip);
   bool IsDockSite() const { return FDockSite; }
   // The refresh guard; false when a docked window's page is not shown.
   bool RefreshGuard();
