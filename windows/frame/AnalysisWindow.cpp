@@ -5,9 +5,11 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPrinter>
 #include <QScreen>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -256,6 +258,7 @@ std::string TAnalysisWindow::PrintTitle() const {
 void TAnalysisWindow::PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGrid, int Decimals) {
   const int X = static_cast<int>(std::nearbyint(PrintMargins.Left * Job.DpiX()));
   int Y = static_cast<int>(std::nearbyint(PrintMargins.Top * Job.DpiX()));
+  if (Grid && FTraits.PrintTitleRowOnly) Grid->SetFixedRows(1);
   if (!Job.BeginDoc(windowTitle().toStdString())) return;
   const QString Head = Q(PrintHeadText());
   PrepareCanvas(Job.Canvas());
@@ -275,6 +278,22 @@ void TAnalysisWindow::PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGr
   const int FootY = Job.PageHeight() - Job.OffsetY() - Line;
   Job.Canvas().drawText(QRect(X, FootY, Job.PageWidth() - X, Line), Qt::AlignLeft | Qt::AlignTop, Head);
   Job.EndDoc();
+  if (Grid && FTraits.PrintTitleRowOnly) Grid->SetFixedRows(std::max(0, FixedRowsAfterPrint(Grid->RowCount())));
+}
+
+bool TAnalysisWindow::mnuPrintClick(TStringGrid* Grid, TDbGrid* DbGrid, int Decimals) {
+  QPrinter& Printer = CurrentPrinter();
+  if (!FHooks.Prompts || !FHooks.Prompts->PrintDialog(Printer)) return false;
+  TPrinterJob Job(Printer);
+  PrintGrid(Job, Grid, DbGrid, Decimals);
+  return true;
+}
+
+void TAnalysisWindow::CopyToClipboard(TStringGrid* Grid, TDbGrid* DbGrid, bool StripMarkers, int Decimals) {
+  if (DbGrid)
+    CopyDbGridToClipboard(*DbGrid, Options.ShowMinutes, Decimals);
+  else if (Grid)
+    CopyGridToClipboard(*Grid, StripMarkers, "");
 }
 
 bool TAnalysisWindow::SaveCSV(TStringGrid* Grid, TDbGrid* DbGrid) {

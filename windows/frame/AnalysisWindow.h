@@ -63,6 +63,9 @@ class TAnalysisWindow : public QWidget {
     bool HasClassMenu = false;
     TClassMenuWindow ClassMenu = TClassMenuWindow::DriveTimes;
     TCsvWindow Csv = TCsvWindow::Other;
+    // The lap times window prints with its title row alone fixed, and keeps
+    // min(8, rows - 1) fixed rows after.
+    bool PrintTitleRowOnly = false;
   };
   // What the frame needs of the program; an empty hook is skipped.
   struct THooks {
@@ -140,6 +143,12 @@ class TAnalysisWindow : public QWidget {
   // "Print": head line, title, the grid, foot line; the document ends also
   // when the rows fail. String grids or data grids.
   void PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGrid, int Decimals);
+  // "Print" (mnuPrintClick): the print dialog, then PrintGrid on the
+  // program's printer; false when the dialog was cancelled.
+  bool mnuPrintClick(TStringGrid* Grid, TDbGrid* DbGrid, int Decimals);
+  // "Copy To Clipboard": a data grid with the times as the options show
+  // them, a string grid with or without its marker letters.
+  void CopyToClipboard(TStringGrid* Grid, TDbGrid* DbGrid, bool StripMarkers, int Decimals);
   std::string PrintTitle() const;
   // "Save CSV": the window's dialog, then the export.
   bool SaveCSV(TStringGrid* Grid, TDbGrid* DbGrid);

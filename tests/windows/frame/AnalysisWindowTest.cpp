@@ -5,6 +5,8 @@
 #include "windows/frame/AnalysisWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -427,6 +429,57 @@ TEST_F(AnalysisGridTest, PrintWritesHeadTitleGridAndFoot) {
     EXPECT_GT(InkIn(Page, 40, 300), 0) << "title and rows";
     EXPECT_GT(InkIn(Job.Pages().back(), 1100 - 30, 1100), 0) << "foot line";
   }
+}
+
+TEST_F(AnalysisGridTest, LapTimesPrintKeepsFourOrEightFixedRowsAfter) {
+  TAnalysisWindow::TTraits T;
+  T.PrintTitleRowOnly = true;
+  TAnalysisWindow& F3 = Make("F3", T);
+  struct Case {
+    int Rows, FixedAfter;
+  } const Cases[] = {{5, 4}, {30, 8}};
+  for (const Case& C : Cases) {
+    TStringGrid G;
+    G.SetColCount(2);
+    G.SetRowCount(C.Rows);
+    G.SetFixedRows(3);
+    TImagePrintJob Job(QSize(850, 1100), 100);
+    F3.PrintGrid(Job, &G, nullptr, 3);
+    EXPECT_EQ(G.FixedRows(), C.FixedAfter) << C.Rows;
+  }
+}
+
+TEST_F(AnalysisGridTest, PrintAsksFirstAndPrintsToThePrinter) {
+  TAnalysisWindow& W = Make("frmDriverPerformance");
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(PathOf("print.pdf")));
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Print));
+  EXPECT_FALSE(W.mnuPrintClick(nullptr, DbG.get(), 3));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("print.pdf")));
+  Prompts.Expect(TPromptAnswer::Print());
+  EXPECT_TRUE(W.mnuPrintClick(nullptr, DbG.get(), 3));
+  ASSERT_TRUE(std::filesystem::exists(PathOf("print.pdf")));
+  EXPECT_GT(std::filesystem::file_size(PathOf("print.pdf")), 1000u);
+  std::ifstream In(PathOf("print.pdf"), std::ios::binary);
+  std::string Head(5, ' ');
+  In.read(Head.data(), 5);
+  EXPECT_EQ(Head, "%PDF-");
+}
+
+TEST_F(AnalysisGridTest, CopyToClipboardPutsTheRowsOnTheClipboard) {
+  TAnalysisWindow& W = Make("frmDriverPerformance");
+  W.CopyToClipboard(nullptr, DbG.get(), false, 3);
+  const std::string Text = QApplication::clipboard()->text().toStdString();
+  EXPECT_NE(Text.find("Number"), std::string::npos);
+  EXPECT_NE(Text.find("71"), std::string::npos);
+  TStringGrid G;
+  G.SetColCount(2);
+  G.SetRowCount(2);
+  G.SetCell(0, 1, "12P");
+  G.SetCell(1, 1, "1:23.456");
+  W.CopyToClipboard(&G, nullptr, false, 3);
+  EXPECT_NE(QApplication::clipboard()->text().toStdString().find("12P\t1:23.456"), std::string::npos);
 }
 
 TEST_F(AnalysisGridTest, SaveCsvAsksWithTheWindowsDialogAndWritesTheTable) {
