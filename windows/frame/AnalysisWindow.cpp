@@ -216,6 +216,22 @@ void TAnalysisWindow::mnuCloseClick() {
   if (WasDocked && FHooks.FocusMain) FHooks.FocusMain();
 }
 
+void TAnalysisWindow::Savelayout1Click(TDbGrid& Grid, const std::string& LayoutFile) {
+  SaveSettings(nullptr, "");
+  if (Grid.Columns().size() <= 2) return;
+  const std::string Path = LayoutFilePath(LayoutFile, FHooks.SettingsBase ? FHooks.SettingsBase() : std::string());
+  std::string Error;
+  if (!Grid.SaveColumns(Path, &Error) && FHooks.Prompts) FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+}
+
+int TAnalysisWindow::LoadLayout1Click(TDbGrid& Grid, const std::string& LayoutFile) {
+  const std::string Path = LayoutFilePath(LayoutFile, FHooks.SettingsBase ? FHooks.SettingsBase() : std::string());
+  std::error_code Ec;
+  // A file that does not read is ignored: the grid keeps its columns.
+  if (std::filesystem::exists(Path, Ec)) Grid.LoadColumns(Path);
+  return static_cast<int>(Grid.Columns().size());
+}
+
 // ---- Grid commands ----------------------------------------------------------
 
 void TAnalysisWindow::ppmMenuPopup() {

@@ -132,6 +132,20 @@ class TAnalysisWindow : public QWidget {
   // The shell's copy of the options.
   void TakeOptions(const TAnalysisOptions& O) { Options = O; }
 
+  // "Save layout": the settings (no file), then the grid's columns to
+  // LayoutFile when the grid has more than 2. "Load Layout": the columns
+  // from LayoutFile when it exists (a file that does not read leaves them);
+  // the grid's column count after it (the window resets its columns below 6).
+  void Savelayout1Click(TDbGrid& Grid, const std::string& LayoutFile);
+  int LoadLayout1Click(TDbGrid& Grid, const std::string& LayoutFile);
+
+  // The setup dialog's pages that mirror a window's options; empty until
+  // the setup dialog exists.
+  struct TSetupPageHooks {
+    std::function<void()> tabF3Show, tabF4Show, tabF6Show, tabF8Show, tabStintsShow;
+    std::function<void(const std::string& Sender)> tabDriverPerformanceShow;
+  } SetupPages;
+
   // ---- Grid commands ----------------------------------------------------------
   // The popup's open and the shell's rebuild of the class sub-menus.
   void ppmMenuPopup();

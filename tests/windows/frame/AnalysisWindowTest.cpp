@@ -431,6 +431,25 @@ TEST_F(AnalysisGridTest, PrintWritesHeadTitleGridAndFoot) {
   }
 }
 
+TEST_F(AnalysisGridTest, LayoutFilesKeepTheGridsColumns) {
+  TAnalysisWindow& W = Make("frmDriverPerformance");
+  std::vector<TDbGridColumn> Columns = DbG->Columns();
+  Columns[1].Width = 0;
+  Columns[2].Title = "Time";
+  DbG->SetColumns(Columns);
+  W.Savelayout1Click(*DbG, "DriverPerformanceReport.dbg");
+  EXPECT_TRUE(std::filesystem::exists(PathOf("DriverPerformanceReport.dbg")));
+  EXPECT_TRUE(IniFile(PathOf("korvane.ini")).ValueExists("frmDriverPerformance", "Docked"));
+  DbG->DefaultColumns();
+  EXPECT_EQ(W.LoadLayout1Click(*DbG, "DriverPerformanceReport.dbg"), 3);
+  EXPECT_EQ(DbG->Columns(), Columns);
+  // A file that does not read, or none: the columns stay.
+  std::ofstream(PathOf("Broken.dbg")) << "\x01\x02 not a layout";
+  EXPECT_EQ(W.LoadLayout1Click(*DbG, "Broken.dbg"), 3);
+  EXPECT_EQ(W.LoadLayout1Click(*DbG, "Missing.dbg"), 3);
+  EXPECT_EQ(DbG->Columns(), Columns);
+}
+
 TEST_F(AnalysisGridTest, LapTimesPrintKeepsFourOrEightFixedRowsAfter) {
   TAnalysisWindow::TTraits T;
   T.PrintTitleRowOnly = true;

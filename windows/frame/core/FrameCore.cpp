@@ -31,6 +31,12 @@ std::string AnalysisSettingsFile(const std::string& GivenName, const std::string
   return Main;
 }
 
+std::string LayoutFilePath(const std::string& Name, const std::string& SettingsBase) {
+  if (Name.find('/') != std::string::npos) return Name;
+  const size_t Slash = SettingsBase.rfind('/');
+  return (Slash == std::string::npos ? std::string() : SettingsBase.substr(0, Slash + 1)) + Name;
+}
+
 // ---- Docking -----------------------------------------------------------------
 
 TDockTarget DockTargetFor(const std::string& DockSite) {

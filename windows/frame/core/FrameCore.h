@@ -41,6 +41,11 @@ std::string AnalysisSettingsFile(const std::string& GivenName, const std::string
                                  const std::string& ExecutableIni,
                                  const std::function<bool(const std::string&)>& Exists);
 
+// A grid layout file (".dbg"): a name without a folder lies in the settings
+// folder (the folder of SettingsBase), the current folder the main window
+// sets before it saves settings.
+std::string LayoutFilePath(const std::string& Name, const std::string& SettingsBase);
+
 // ---- Docking -----------------------------------------------------------------
 
 // The page controls a window docks into.

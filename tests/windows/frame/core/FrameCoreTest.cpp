@@ -69,6 +69,12 @@ TEST(FrameSettingsFileTest, GivenNameThenOwnFileThenExecutablesThenOwn) {
   }
 }
 
+TEST(FrameSettingsFileTest, LayoutFilesWithoutAFolderLieInTheSettingsFolder) {
+  EXPECT_EQ(LayoutFilePath("DriverPerformanceReport.dbg", "/data/korvane"), "/data/DriverPerformanceReport.dbg");
+  EXPECT_EQ(LayoutFilePath("/tmp/x.dbg", "/data/korvane"), "/tmp/x.dbg");
+  EXPECT_EQ(LayoutFilePath("x.dbg", "korvane"), "x.dbg");
+}
+
 TEST(FrameDockingTest, SavedDockSiteNamesItsPageControl) {
   struct Case {
     std::string Site;
