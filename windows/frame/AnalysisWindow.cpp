@@ -102,6 +102,18 @@ void TAnalysisWindow::FormShow() {
   if (Refresh) Refresh();
 }
 
+void TAnalysisWindow::QueueRefresh() {
+  if (FRefreshQueued) return;
+  FRefreshQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FRefreshQueued = false;
+        FormShow();
+      },
+      Qt::QueuedConnection);
+}
+
 bool TAnalysisWindow::CMDockClient(QWidget& Dropped) {
   if (!FTraits.DropTarget) return false;
   const bool Locked = FHooks.DockingLocked && FHooks.DockingLocked();

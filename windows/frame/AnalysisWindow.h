@@ -119,6 +119,9 @@ class TAnalysisWindow : public QWidget {
   // The window's refresh: the guard, then Refresh.
   void FormShow();
   std::function<void()> Refresh;
+  // The refresh once control is back in the event loop (after a table was
+  // dropped, instead of waiting); several requests before it runs give one.
+  void QueueRefresh();
   // A window dropped on this one; false when nothing happened.
   bool CMDockClient(QWidget& Dropped);
   void Undock();
@@ -183,4 +186,5 @@ class TAnalysisWindow : public QWidget {
   THooks FHooks;
   TQtMenuItems FItems;
   bool FDockSite = false;
+  bool FRefreshQueued = false;
 };

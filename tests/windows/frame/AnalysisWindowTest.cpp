@@ -302,6 +302,33 @@ TEST_F(AnalysisWindowTest, TheRefreshWaitsForADockedWindowsPageToShow) {
   EXPECT_FALSE(A.IsDockSite());
 }
 
+TEST_F(AnalysisWindowTest, AQueuedRefreshRunsOnceBackInTheEventLoop) {
+  TAnalysisWindow& A = Make("frmDriverPerformance");
+  int Refreshes = 0;
+  A.Refresh = [&] { ++Refreshes; };
+  A.QueueRefresh();
+  A.QueueRefresh();
+  EXPECT_EQ(Refreshes, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(Refreshes, 1);
+  A.QueueRefresh();
+  QApplication::processEvents();
+  EXPECT_EQ(Refreshes, 2);
+}
+
+TEST_F(AnalysisWindowTest, AWindowThatTakesNoDropsDocksNothing) {
+  TAnalysisWindow::TTraits T;
+  T.DropTarget = false;
+  TAnalysisWindow& LineChart = Make("frmLineChart", T);
+  TAnalysisWindow& B = Make("frmDriverPerformance");
+  Show(LineChart, 400, 300);
+  Show(B, 400, 300);
+  EXPECT_FALSE(LineChart.CMDockClient(B));
+  EXPECT_EQ(Host, nullptr);
+  EXPECT_TRUE(LineChart.property("NoDockDrop").toBool());
+  EXPECT_FALSE(B.property("NoDockDrop").toBool());
+}
+
 TEST_F(AnalysisWindowTest, CloseHidesOnlyAFloatingWindowUnlessItHidesAlways) {
   TAnalysisWindow& A = Make("frmDriveTimesReport");
   TAnalysisWindow::TTraits T;
