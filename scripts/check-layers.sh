@@ -35,6 +35,10 @@ check store 'feeds/|app/|windows/|tools/|bench/|tests/' "the feeds or the progra
 check feeds 'app/|windows/|tools/|bench/|tests/' "the program"
 check app/input 'app/shell/|app/displays/|windows/|tools/|bench/|tests/' "the windows"
 check windows/maps/core 'app/|tools/|bench/|tests/|Q[A-Za-z]' "the program or Qt (the map core is plain C++)"
+# The windows sit below the shell: they get what they need of it through
+# hooks and the platform layer, never its headers.
+check windows 'app/shell/' "the shell"
+check windows/frame/core 'app/|tools/|bench/|tests/|Q[A-Za-z]' "the program or Qt (the frame core is plain C++)"
 
 if [ "$status" -eq 0 ]; then echo "check-layers: every layer includes only the layers below it"; fi
 exit "$status"

@@ -28,6 +28,8 @@ namespace {
 using EntryList = CSimpleIniA::TNamesDepend;
 
 std::string Str(std::string_view v) { return std::string(v); }
+// Every key passes the file's one reversible key escape.
+std::string Key(std::string_view v) { return IniEscapeKey(v); }
 
 // A value must stay on its own line of the file.
 std::string OneLine(std::string_view v) {
@@ -120,24 +122,24 @@ std::string IniFile::ToString() const {
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-  const char* v = impl_->ini.GetValue(Str(section).c_str(), Str(key).c_str(), nullptr);
+  const char* v = impl_->ini.GetValue(Str(section).c_str(), Key(key).c_str(), nullptr);
   return v ? std::string(v) : std::string(def);
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
-  const char* v = impl_->ini.GetValue(Str(section).c_str(), Str(key).c_str(), nullptr);
+  const char* v = impl_->ini.GetValue(Str(section).c_str(), Key(key).c_str(), nullptr);
   int32_t n = 0;
   return v && ParseInt(v, n) ? n : def;
 }
 
 int64_t IniFile::ReadInt64(std::string_view section, std::string_view key, int64_t def) const {
-  const char* v = impl_->ini.GetValue(Str(section).c_str(), Str(key).c_str(), nullptr);
+  const char* v = impl_->ini.GetValue(Str(section).c_str(), Key(key).c_str(), nullptr);
   int64_t n = 0;
   return v && ParseInt(v, n) ? n : def;
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
-  const char* v = impl_->ini.GetValue(Str(section).c_str(), Str(key).c_str(), nullptr);
+  const char* v = impl_->ini.GetValue(Str(section).c_str(), Key(key).c_str(), nullptr);
   if (!v) return def;
   const std::string_view text = TrimBlanks(v);
   if (IniNamesEqual(text, "True")) return true;
@@ -147,7 +149,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
 }
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
-  const char* v = impl_->ini.GetValue(Str(section).c_str(), Str(key).c_str(), nullptr);
+  const char* v = impl_->ini.GetValue(Str(section).c_str(), Key(key).c_str(), nullptr);
   if (!v) return def;
   double d = 0;
   if (ParseFloat(v, '.', d) || ParseFloat(v, ',', d)) return d;
@@ -155,7 +157,7 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key, double
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  impl_->ini.SetValue(Str(section).c_str(), Str(key).c_str(), OneLine(value).c_str());
+  impl_->ini.SetValue(Str(section).c_str(), Key(key).c_str(), OneLine(value).c_str());
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -179,7 +181,7 @@ void IniFile::WriteFloat(std::string_view section, std::string_view key, double 
 bool IniFile::SectionExists(std::string_view section) const { return impl_->ini.SectionExists(Str(section).c_str()); }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-  return impl_->ini.KeyExists(Str(section).c_str(), Str(key).c_str());
+  return impl_->ini.KeyExists(Str(section).c_str(), Key(key).c_str());
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
@@ -188,16 +190,19 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
   keys.sort(CSimpleIniA::Entry::LoadOrder());
   std::vector<std::string> out;
   out.reserve(keys.size());
-  for (const auto& k : keys) out.emplace_back(k.pItem);
+  for (const auto& k : keys) out.emplace_back(IniUnescapeKey(k.pItem));
   return out;
 }
 
 std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> out;
   const std::string name = Str(section);
-  for (const std::string& key : ReadSection(section)) {
-    const char* v = impl_->ini.GetValue(name.c_str(), key.c_str(), "");
-    out.emplace_back(key, v ? v : "");
+  EntryList keys;
+  impl_->ini.GetAllKeys(name.c_str(), keys);
+  keys.sort(CSimpleIniA::Entry::LoadOrder());
+  for (const auto& k : keys) {
+    const char* v = impl_->ini.GetValue(name.c_str(), k.pItem, "");
+    out.emplace_back(IniUnescapeKey(k.pItem), v ? v : "");
   }
   return out;
 }
@@ -215,7 +220,7 @@ std::vector<std::string> IniFile::ReadSections() const {
 void IniFile::EraseSection(std::string_view section) { impl_->ini.Delete(Str(section).c_str(), nullptr); }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-  impl_->ini.Delete(Str(section).c_str(), Str(key).c_str());
+  impl_->ini.Delete(Str(section).c_str(), Key(key).c_str());
 }
 
 void IniFile::Clear() { impl_->ini.Reset(); }

@@ -81,3 +81,49 @@ std::string IniNameForLog(std::string_view Name) {
   }
   return Out;
 }
+
+namespace {
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  return -1;
+}
+bool HexPairAt(std::string_view S, size_t I) {
+  return I + 2 < S.size() && HexValue(S[I + 1]) >= 0 && HexValue(S[I + 2]) >= 0;
+}
+}  // namespace
+
+std::string IniEscapeKey(std::string_view Name) {
+  static const char* const Hex = "0123456789ABCDEF";
+  std::string Out;
+  Out.reserve(Name.size());
+  for (size_t I = 0; I < Name.size(); ++I) {
+    const auto C = static_cast<unsigned char>(Name[I]);
+    const bool Leading = I == 0 && (C == '[' || C == ';' || C == '#');
+    const bool EdgeBlank = C == ' ' && (I == 0 || I + 1 == Name.size());
+    const bool Escape = C == '=' || C < 32 || C == 127 || Leading || EdgeBlank || (C == '%' && HexPairAt(Name, I));
+    if (Escape) {
+      Out += '%';
+      Out += Hex[C >> 4];
+      Out += Hex[C & 15];
+    } else {
+      Out += static_cast<char>(C);
+    }
+  }
+  return Out;
+}
+
+std::string IniUnescapeKey(std::string_view Key) {
+  std::string Out;
+  Out.reserve(Key.size());
+  for (size_t I = 0; I < Key.size(); ++I) {
+    if (Key[I] == '%' && HexPairAt(Key, I)) {
+      Out += static_cast<char>(HexValue(Key[I + 1]) * 16 + HexValue(Key[I + 2]));
+      I += 2;
+    } else {
+      Out += Key[I];
+    }
+  }
+  return Out;
+}

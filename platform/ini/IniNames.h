@@ -39,6 +39,17 @@ const TIniReservedNames& TrackDefinitionSections();
 // the session info) use as a section or key name.
 std::string TrackDefinitionNameProblem(std::string_view Name);
 
+// The one reversible escape every key of a settings file passes (IniFile
+// applies it on each read and write, and undoes it in the keys it lists), so
+// that a name from outside stays one key on one line: "=", "%" before two
+// hex digits, control characters (line breaks), a leading "[", ";" or "#"
+// and blanks at either end are written as "%" and two hex digits. A plain
+// name passes unchanged.
+std::string IniEscapeKey(std::string_view Name);
+// The name a key written by IniEscapeKey stands for: every "%" followed by
+// two hex digits is that byte.
+std::string IniUnescapeKey(std::string_view Key);
+
 // The name as a log line can show it: control characters (below 32, and
 // 127) as "\xNN".
 std::string IniNameForLog(std::string_view Name);

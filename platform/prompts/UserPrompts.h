@@ -29,6 +29,7 @@ enum class TButtonSet {
   YesNoCancel,
   YesCancelAll,
   OKAbort,
+  YesAbort,
   OKCancelIgnoreAll,
 };
 

@@ -30,26 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/core/MenuRow.h"
+
 class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
-
-// Every member has an initializer: a row written with designated initializers
-// leaves the others at these values.
-struct TMenuRow {
-  std::string Parent{};
-  int Position = 0;
-  std::string Name{};
-  std::string Caption{};
-  std::string ShortCut{};
-  std::string Hint{};
-  bool Checkable = false;
-  int RadioGroup = 0;
-  bool Checked = false;
-  bool Visible = true;
-  bool Enabled = true;
-};
 
 class TBuiltMenu {
  public:

@@ -44,6 +44,8 @@ std::vector<std::pair<QMessageBox::StandardButton, TPromptResult>> ButtonsOf(TBu
       return {{B::Yes, R::Yes}, {B::Cancel, R::Cancel}, {B::YesToAll, R::All}};
     case TButtonSet::OKAbort:
       return {{B::Ok, R::OK}, {B::Abort, R::Abort}};
+    case TButtonSet::YesAbort:
+      return {{B::Yes, R::Yes}, {B::Abort, R::Abort}};
     case TButtonSet::OKCancelIgnoreAll:
       return {{B::Ok, R::OK}, {B::Cancel, R::Cancel}, {B::Ignore, R::Ignore}, {B::YesToAll, R::All}};
   }

@@ -198,6 +198,8 @@ class TScriptedPrompts : public IUserPrompts {
         return B == R::Yes || B == R::All;
       case TButtonSet::OKAbort:
         return B == R::OK || B == R::Abort;
+      case TButtonSet::YesAbort:
+        return B == R::Yes || B == R::Abort;
       case TButtonSet::OKCancelIgnoreAll:
         return B == R::OK || B == R::Ignore || B == R::All;
     }

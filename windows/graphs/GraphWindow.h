@@ -21,7 +21,7 @@
 #include <string>
 
 #include "app/input/PeriodicTimer.h"
-#include "app/shell/menus/QtMenuItems.h"
+#include "platform/ui/QtMenuItems.h"
 #include "platform/ui/Menus.h"
 #include "windows/graphs/core/GraphCore.h"
 

@@ -68,7 +68,8 @@ TShellWindows::TShellWindows(TShellWindowsSetup Setup) : S(std::move(Setup)) {
   };
   for (TDockSite* Site : {FMaster.get(), FMain.get(), FRight.get()}) AddDockSite(*Site);
   SetDockClient([this](QWidget& Target, QWidget& Dropped) {
-    if (DockingLocked()) return false;
+    // A window that takes no drops (the line chart) docks nothing.
+    if (DockingLocked() || Target.property("NoDockDrop").toBool()) return false;
     return TfrmDockHost::DockClient(Target, Dropped, FHost, [this] { return &EnsureDockHost(); });
   });
   BuildMenus();

@@ -64,14 +64,7 @@ void TMainController::setTeamCar(TMenuItem Sender) {
 
 // ---- Class sub-menus ----------------------------------------------------
 
-std::string TMainController::ClassItemName(const std::string& ClassName) {
-  std::string Name = "mnu";
-  for (char C : ClassName) {
-    if (C == ' ') continue;
-    Name += C == '-' ? '_' : C;
-  }
-  return CleanFileName(Name);
-}
+std::string TMainController::ClassItemName(const std::string& ClassName) { return ::ClassItemName(ClassName); }
 
 TMenuItem TMainController::ClassesItem(TMenuItem Popup) const {
   TMenuItem Found = NoMenuItem;

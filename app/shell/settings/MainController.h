@@ -19,7 +19,7 @@
 #include <string>
 
 #include "app/shell/settings/MainSettings.h"
-#include "app/shell/settings/MenuItems.h"
+#include "platform/ui/core/MenuItems.h"
 #include "app/shell/settings/SaveParticipants.h"
 #include "app/shell/settings/ShellHooks.h"
 

@@ -7,7 +7,7 @@
 // (BuildMenuBar / BuildPopupMenu); the headless TMenuModel is built from the
 // same rows.
 
-#include "app/shell/settings/MenuItems.h"
+#include "platform/ui/core/MenuItems.h"
 
 #include <string_view>
 #include <vector>

@@ -119,6 +119,7 @@ void TfrmMainWindow::WireCommands() {
     FCore->Hooks.FillClassesSubMenus = [this] {
       FController->FillClassesSubMenu(FMenuItems.Find(kResultsPopupRoot));
       FController->FillClassesSubMenu(FMenuItems.Find(kLiveSectionsPopupRoot));
+      AnalysisWindows.FillClassesSubMenus();
     };
   On("mnuLoadStream", [this] {
     FSessionFiles->LoadSessionStream();

@@ -93,6 +93,7 @@
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
+#include "windows/frame/core/DriverClassFile.h"
 #include "windows/updater/UpdaterWindow.h"
 
 namespace {
@@ -222,7 +223,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   FController->Settings.DatabasesFolder = DataFolder + "Databases/";
   ::DatabasesFolder = FController->Settings.DatabasesFolder;
   // 4. The drivers file.
-  FDriversFile = std::make_unique<IniFile>(DataFolder + "Drivers.txt");
+  OpenDriverClassFile(DataFolder);
   // 5. - 9. The settings file: the version, then the window's saved state.
   VersionText = ProgramVersionText();
   {
@@ -258,7 +259,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
 
 TfrmMainWindow::~TfrmMainWindow() {
   // FormDestroy: the drivers file goes back to disk, the input thread ends.
-  if (FDriversFile) FDriversFile->UpdateFile();
+  std::string DriversError;
+  if (!CloseDriverClassFile(&DriversError)) DebugLine("*** The drivers file could not be written: " + DriversError);
   tmrDisplay->stop();
   tmrStatus->stop();
   FCore->tmrProcessInput.SetEnabled(false);
@@ -802,7 +804,23 @@ void TfrmMainWindow::CopyGridPaintSettings(TGridPaintSettings& P) const {
   P.VsP1Lap = Checked("mnuVsP1");
 }
 
+IniFile* TfrmMainWindow::DriversFile() const { return DriverClassFile ? &DriverClassFile->Ini() : nullptr; }
+
+TAnalysisOptions TfrmMainWindow::AnalysisOptions() const {
+  const TMainSettings& S = FController->Settings;
+  TAnalysisOptions O;
+  CopyGridPaintSettings(O.Paint);
+  O.Paint.UseAlternateSectionNames = Checked("mnuUseAlternateSectionNames");
+  O.Paint.ExcludeOtherClasses = S.ExcludeOtherClasses != 0;
+  O.ReportsDigits = S.ReportsDigits;
+  O.DeltaPercentage = S.DeltaPercentage != 0;
+  O.UseAlternateSectionNames = O.Paint.UseAlternateSectionNames;
+  O.ShowMinutes = S.ShowMinutes != 0;
+  return O;
+}
+
 void TfrmMainWindow::SyncResultsOptions() {
+  AnalysisWindows.CopyOptions(AnalysisOptions());
   const TMainSettings& S = FController->Settings;
   TGridPaintSettings& P = ResultsView->Paint;
   CopyGridPaintSettings(P);
@@ -956,6 +974,7 @@ void TfrmMainWindow::WireCore() {
     ClassesChanged = 0;
     FController->FillClassesSubMenu(FMenuItems.Find(kResultsPopupRoot));
     FController->FillClassesSubMenu(FMenuItems.Find(kLiveSectionsPopupRoot));
+    AnalysisWindows.FillClassesSubMenus();
   };
 }
 

@@ -30,6 +30,7 @@
 #include "app/shell/core/DisplayCycle.h"
 #include "app/shell/menus/QtMenuItems.h"
 #include "app/shell/settings/MainController.h"
+#include "app/shell/window/AnalysisWiring.h"
 #include "feeds/record/RecordDecoder.h"
 #include "platform/sys/DataFolderSetup.h"
 
@@ -108,7 +109,13 @@ class TfrmMainWindow : public QMainWindow {
   // Dock sites, PopUps and Windows menus, layout templates, window openers.
   TShellWindows& Windows() { return *FWindows; }
   TRMON& Parser() { return FParser; }
-  IniFile* DriversFile() const { return FDriversFile.get(); }
+  // The driver classification store (DriverClassFile), opened as the window
+  // is made and written back as it goes.
+  IniFile* DriversFile() const;
+  // The analysis windows: their class sub-menus follow the class list and
+  // they take the options after each change.
+  TAnalysisWindows AnalysisWindows;
+  TAnalysisOptions AnalysisOptions() const;
   // The replay of feed logs, the feed relay and Get Session, with the states
   // of their menu items (mirrored onto the QActions).
   TReplay& Replay() { return *FReplay; }
@@ -379,7 +386,6 @@ class TfrmMainWindow : public QMainWindow {
   TQtMenuItems FMenuItems;
   std::unique_ptr<TMainController> FController;
   TDisplayCycle FCycle;
-  std::unique_ptr<IniFile> FDriversFile;
   std::string FExecutableBase;
   bool FShown = false;
   bool FShutDown = false;

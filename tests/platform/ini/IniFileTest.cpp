@@ -209,3 +209,50 @@ TEST_F(IniFileTest, StringRoundTrip) {
 }
 
 }  // namespace
+
+// Names from the feed (drivers, classes) become keys: each must stay one key
+// on one line of the written file and read back as the same name, while a
+// plain name is written as it is.
+TEST_F(IniFileTest, KeysFromOutsideStayOneKeyAndReadBack) {
+  struct Case {
+    std::string Name;
+    std::string Written;  // the key as it stands in the file
+  } const Cases[] = {
+      {"Smith John", "Smith John"},
+      {"GT-D Pro", "GT-D Pro"},
+      {"50%", "50%"},
+      {"a=b", "a%3Db"},
+      {"Line\nBreak", "Line%0ABreak"},
+      {"CR\r", "CR%0D"},
+      {"[Evil]", "%5BEvil]"},
+      {";comment", "%3Bcomment"},
+      {"#hash", "%23hash"},
+      {"mid;dle[", "mid;dle["},
+      {" padded ", "%20padded%20"},
+      {"%41", "%2541"},
+  };
+  IniFile ini(PathOf("k.ini"));
+  for (size_t I = 0; I < std::size(Cases); ++I)
+    ini.WriteString("Driver Classification", Cases[I].Name, "class" + std::to_string(I));
+  ini.WriteString("Driver Classification", "last", "end");
+  ASSERT_TRUE(ini.UpdateFile());
+  const std::string Text = ReadText("k.ini");
+  for (const Case& C : Cases) EXPECT_NE(Text.find("\n" + C.Written + "="), std::string::npos) << C.Written;
+
+  IniFile back(PathOf("k.ini"));
+  EXPECT_EQ(back.ReadSections(), std::vector<std::string>{"Driver Classification"});
+  std::vector<std::string> Expected;
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    Expected.push_back(Cases[I].Name);
+    EXPECT_TRUE(back.ValueExists("Driver Classification", Cases[I].Name)) << Cases[I].Written;
+    EXPECT_EQ(back.ReadString("Driver Classification", Cases[I].Name, "?"), "class" + std::to_string(I));
+  }
+  Expected.push_back("last");
+  EXPECT_EQ(back.ReadSection("Driver Classification"), Expected);
+  EXPECT_EQ(back.ReadString("Driver Classification", "last", ""), "end");
+  const auto Values = back.ReadSectionValues("Driver Classification");
+  ASSERT_EQ(Values.size(), Expected.size());
+  EXPECT_EQ(Values[3].first, "a=b");
+  back.DeleteKey("Driver Classification", "a=b");
+  EXPECT_FALSE(back.ValueExists("Driver Classification", "a=b"));
+}

@@ -47,6 +47,8 @@ TEST_F(PromptsTest, QtConfirmationsAnswerWithTheButtonClicked) {
       {TButtonSet::YesCancelAll, B::YesToAll, R::All, 3},
       {TButtonSet::YesCancelAll, B::Cancel, R::Cancel, 3},
       {TButtonSet::OKAbort, B::Abort, R::Abort, 2},
+      {TButtonSet::YesAbort, B::Yes, R::Yes, 2},
+      {TButtonSet::YesAbort, B::Abort, R::Abort, 2},
       {TButtonSet::OKCancelIgnoreAll, B::Ignore, R::Ignore, 4},
       {TButtonSet::OKCancelIgnoreAll, B::YesToAll, R::All, 4},
   };

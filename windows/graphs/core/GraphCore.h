@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/settings/MenuItems.h"
+#include "platform/ui/core/MenuItems.h"
 #include "model/CompetitorRecords.h"
 #include "platform/chart/ChartModel.h"
 

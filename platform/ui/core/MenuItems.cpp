@@ -1,9 +1,11 @@
-#include "app/shell/settings/MenuItems.h"
+#include "platform/ui/core/MenuItems.h"
 
 #include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <unordered_set>
+
+#include "common/FileNames.h"
 
 bool IsChecked(const IMenuItems& Items, std::string_view Name) {
   const TMenuItem Item = Items.Find(Name);
@@ -28,6 +30,15 @@ std::string PlainCaption(std::string_view Caption) {
   for (char C : Caption)
     if (C != '&') Out += C;
   return Out;
+}
+
+std::string ClassItemName(const std::string& ClassName) {
+  std::string Name = "mnu";
+  for (char C : ClassName) {
+    if (C == ' ') continue;
+    Name += C == '-' ? '_' : C;
+  }
+  return CleanFileName(Name);
 }
 
 struct TMenuModel::TNode {

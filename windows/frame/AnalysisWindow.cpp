@@ -1,0 +1,361 @@
+#include "windows/frame/AnalysisWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include "common/DateTime.h"
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/sys/SystemFacts.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Dock.h"
+#include "platform/ui/GridOutput.h"
+#include "platform/ui/GridPrint.h"
+#include "platform/ui/MenuChecks.h"
+#include "platform/ui/StringGrid.h"
+
+namespace {
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+// The page control a docked window's tab sheet sits in (null when none).
+QTabWidget* PagesOf(const QWidget& Window) {
+  for (QWidget* P = Window.parentWidget(); P; P = P->parentWidget())
+    if (auto* Pages = qobject_cast<QTabWidget*>(P)) return Pages;
+  return nullptr;
+}
+
+QFont PrintFont() {
+  QFont F("DejaVu Sans");
+  F.setPointSize(10);
+  return F;
+}
+
+void PrepareCanvas(QPainter& P) {
+  P.setBrush(Qt::white);
+  P.setPen(Qt::black);
+  P.setFont(PrintFont());
+}
+}  // namespace
+
+TAnalysisWindow::TAnalysisWindow(TTraits Traits, THooks Hooks, QWidget* Parent)
+    : QWidget(Parent), FTraits(std::move(Traits)), FHooks(std::move(Hooks)) {
+  setObjectName(Q(FTraits.FormName));
+  setWindowTitle(Q(FTraits.Caption));
+  ppmMenu.setObjectName("ppmMenu");
+  MakeToolWindow(*this);
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // "detach" in the first argument: a top-level window with a taskbar
+  // button of its own and no owner; else a tool window of the main window.
+  if (FTraits.Detachable) {
+    const std::vector<std::string> Args = FHooks.Arguments ? FHooks.Arguments() : CommandLine();
+    if (DetachRequested(Args)) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+  }
+  setProperty("NoDockDrop", !FTraits.DropTarget);
+  QObject::connect(&ppmMenu, &QMenu::aboutToShow, this, [this] { ppmMenuPopup(); });
+  FItems.SetTriggerHandler([this](TMenuItem Item) {
+    if (MenuClick) MenuClick(FItems.Name(Item));
+  });
+}
+
+TAnalysisWindow::~TAnalysisWindow() { ReleaseFromSite(*this); }
+
+bool TAnalysisWindow::Checked(const std::string& Item) const { return IsChecked(FItems, Item); }
+
+void TAnalysisWindow::SetMenuRows(const std::vector<TMenuRow>& Rows) {
+  // Once per window: the actions are connected to the trigger handler as
+  // the menu becomes a root of the items.
+  if (!Menu.Items().empty()) throw std::logic_error("The menu of " + FTraits.FormName + " is built already");
+  Menu = BuildPopupMenu(ppmMenu, Rows, this);
+  FItems.AddRoot("ppmMenu", &ppmMenu);
+}
+
+// ---- Frame -------------------------------------------------------------------
+
+void TAnalysisWindow::SetGrip(QWidget& Grip) { SetDockGrip(*this, Grip); }
+
+bool TAnalysisWindow::RefreshGuard() {
+  const bool Locked = FHooks.DockingLocked && FHooks.DockingLocked();
+  FDockSite = isWindow() && (FTraits.DockSiteIgnoresLock || !Locked);
+  if (isWindow()) return true;
+  QWidget* Sheet = parentWidget();
+  QTabWidget* Pages = PagesOf(*this);
+  if (!Sheet || !Sheet->isVisible()) return false;
+  if (Pages && (!Pages->isVisible() || !Pages->parentWidget() || !Pages->parentWidget()->isVisible())) return false;
+  move(0, 0);
+  resize(Sheet->size());
+  return true;
+}
+
+void TAnalysisWindow::FormShow() {
+  if (!RefreshGuard()) return;
+  if (Refresh) Refresh();
+}
+
+void TAnalysisWindow::QueueRefresh() {
+  if (FRefreshQueued) return;
+  FRefreshQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FRefreshQueued = false;
+        FormShow();
+      },
+      Qt::QueuedConnection);
+}
+
+bool TAnalysisWindow::CMDockClient(QWidget& Dropped) {
+  if (!FTraits.DropTarget) return false;
+  const bool Locked = FHooks.DockingLocked && FHooks.DockingLocked();
+  if (!PlanDrop(Docked(), Locked, true, 1).Dock) return false;
+  FDockSite = false;
+  return FHooks.DockClient && FHooks.DockClient(*this, Dropped);
+}
+
+void TAnalysisWindow::Undock() {
+  if (isWindow()) return;
+  // The float itself moves the window (and records that place): the place
+  // it had before it docked is taken first.
+  const QRect Place = WindowPosition;
+  UndockWindow(*this);
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (!Place.isNull()) setGeometry(Place);
+}
+
+void TAnalysisWindow::KeepPosition() {
+  if (isWindow()) WindowPosition = geometry();
+}
+
+void TAnalysisWindow::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  KeepPosition();
+}
+
+void TAnalysisWindow::moveEvent(QMoveEvent* Event) {
+  QWidget::moveEvent(Event);
+  KeepPosition();
+}
+
+void TAnalysisWindow::hideEvent(QHideEvent* Event) {
+  QWidget::hideEvent(Event);
+  if (FHooks.FocusMain) FHooks.FocusMain();
+}
+
+std::string TAnalysisWindow::SettingsFile(const std::string& FileName) const {
+  return AnalysisSettingsFile(FileName, FHooks.SettingsBase ? FHooks.SettingsBase() : std::string(),
+                              FHooks.ExecutableIni ? FHooks.ExecutableIni() : std::string(),
+                              [](const std::string& F) {
+                                std::error_code Ec;
+                                return std::filesystem::exists(F, Ec);
+                              });
+}
+
+QRect TAnalysisWindow::DesktopRect() const {
+  if (FHooks.Desktop) return FHooks.Desktop();
+  QScreen* S = QGuiApplication::primaryScreen();
+  return S ? S->virtualGeometry() : QRect(0, 0, 1920, 1080);
+}
+
+void TAnalysisWindow::LoadSettings(const IniFile* Ini, const std::string& FileName) {
+  std::unique_ptr<IniFile> Own;
+  if (!Ini) {
+    Own = std::make_unique<IniFile>(SettingsFile(FileName));
+    Ini = Own.get();
+  }
+  const std::string S = FTraits.FormName;
+  const QRect G = isWindow() ? geometry() : WindowPosition;
+  const TFrameDockState V = ReadFrameDockState(*Ini, S, {false, "", "", G.x(), G.y(), G.width(), G.height(), false});
+  ::LoadMenuChecks(&ppmMenu, *Ini, S);
+  if (LoadOwnSettings) LoadOwnSettings(*Ini, S);
+  if (V.Docked) {
+    TDockSite* Site = FHooks.Site ? FHooks.Site(DockTargetFor(V.DockSite)) : nullptr;
+    if (Site && (DockSiteOf(*this) == Site || DockWindow(*this, *Site))) show();
+  } else {
+    if (!isWindow()) Undock();
+    if (FTraits.WritesPlacement && V.Width > 0 && V.Height > 0) setGeometry(V.Left, V.Top, V.Width, V.Height);
+    setVisible(V.Visible);
+  }
+  if (FTraits.Clamp && isWindow()) {
+    const QRect D = DesktopRect();
+    const TFrameRect R =
+        ClampToDesktop({geometry().x(), geometry().y(), width(), height()}, {D.x(), D.y(), D.width(), D.height()});
+    setGeometry(R.Left, R.Top, width(), height());
+  }
+}
+
+void TAnalysisWindow::SaveSettings(IniFile* Ini, const std::string& FileName) {
+  std::unique_ptr<IniFile> Own;
+  if (!Ini) {
+    Own = std::make_unique<IniFile>(SettingsFile(FileName));
+    Ini = Own.get();
+  }
+  const std::string S = FTraits.FormName;
+  TFrameDockState St;
+  St.Docked = Docked();
+  if (St.Docked) {
+    if (QTabWidget* Pages = PagesOf(*this)) St.DockSite = Pages->objectName().toStdString();
+    else if (TDockSite* Site = DockSiteOf(*this); Site && Site->Widget())
+      St.DockSite = Site->Widget()->objectName().toStdString();
+    if (parentWidget()) St.DockParentClass = parentWidget()->metaObject()->className();
+  } else {
+    const QRect G = geometry();
+    St.Left = G.x(), St.Top = G.y(), St.Width = G.width(), St.Height = G.height();
+  }
+  St.Visible = isVisible();
+  WriteFrameDockState(*Ini, S, St, FTraits.WritesDockParentClass, FTraits.WritesPlacement);
+  ::SaveMenuChecks(&ppmMenu, *Ini, S);
+  if (SaveOwnSettings) SaveOwnSettings(*Ini, S);
+  if (Own) {
+    std::string Error;
+    if (!Own->UpdateFile(&Error) && FHooks.Prompts) FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+  }
+}
+
+void TAnalysisWindow::mnuCloseClick() {
+  const bool WasDocked = Docked();
+  if (WasDocked && !FTraits.CloseHidesWhenDocked) return;
+  hide();
+  if (WasDocked && FHooks.FocusMain) FHooks.FocusMain();
+}
+
+void TAnalysisWindow::Savelayout1Click(TDbGrid& Grid, const std::string& LayoutFile) {
+  SaveSettings(nullptr, "");
+  if (Grid.Columns().size() <= 2) return;
+  const std::string Path = LayoutFilePath(LayoutFile, FHooks.SettingsBase ? FHooks.SettingsBase() : std::string());
+  std::string Error;
+  if (!Grid.SaveColumns(Path, &Error) && FHooks.Prompts) FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+}
+
+int TAnalysisWindow::LoadLayout1Click(TDbGrid& Grid, const std::string& LayoutFile) {
+  const std::string Path = LayoutFilePath(LayoutFile, FHooks.SettingsBase ? FHooks.SettingsBase() : std::string());
+  std::error_code Ec;
+  // A file that does not read is ignored: the grid keeps its columns.
+  if (std::filesystem::exists(Path, Ec)) Grid.LoadColumns(Path);
+  return static_cast<int>(Grid.Columns().size());
+}
+
+// ---- Grid commands ----------------------------------------------------------
+
+void TAnalysisWindow::ppmMenuPopup() {
+  if (!FTraits.HasClassMenu) return;
+  TClassMenuContext C;
+  C.Window = FTraits.ClassMenu;
+  C.FormName = FTraits.FormName;
+  if (FHooks.Classes) C.Classes = FHooks.Classes();
+  if (FHooks.TeamClassName) C.TeamClassName = FHooks.TeamClassName();
+  // Read only: the class choices are written by the windows' option handlers.
+  const IniFile ClassMenus((FHooks.DataFolder ? FHooks.DataFolder() : std::string()) + "ClassMenus.ini");
+  C.ClassMenus = &ClassMenus;
+  FillClassesSubMenu(FItems, C);
+}
+
+bool TAnalysisWindow::SelectIndex(DbTable& Table, const std::string& Field, TDbGrid* Grid) {
+  if (!::SelectIndex(Table, Sort, Field)) return false;
+  if (Grid) Grid->Refresh();
+  return true;
+}
+
+void TAnalysisWindow::HideColumn(TStringGrid& Grid) {
+  if (ActiveColumn < 0 || ActiveColumn >= Grid.ColCount()) return;
+  if (auto* Db = qobject_cast<TDbGrid*>(&Grid)) {
+    std::vector<TDbGridColumn> Columns = Db->Columns();
+    if (ActiveColumn < static_cast<int>(Columns.size())) {
+      Columns[static_cast<size_t>(ActiveColumn)].Width = 0;
+      Db->SetColumns(Columns);
+    }
+    return;
+  }
+  Grid.SetColWidth(ActiveColumn, 0);
+}
+
+std::string TAnalysisWindow::PrintTitle() const {
+  const auto Names = FHooks.EventAndTrack ? FHooks.EventAndTrack() : std::pair<std::string, std::string>{};
+  return ::PrintTitle(windowTitle().toStdString(), Names.first, Names.second, FHooks.Now ? FHooks.Now() : Now());
+}
+
+void TAnalysisWindow::PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGrid, int Decimals) {
+  const int X = static_cast<int>(std::nearbyint(PrintMargins.Left * Job.DpiX()));
+  int Y = static_cast<int>(std::nearbyint(PrintMargins.Top * Job.DpiX()));
+  if (Grid && FTraits.PrintTitleRowOnly) Grid->SetFixedRows(1);
+  if (!Job.BeginDoc(windowTitle().toStdString())) return;
+  const QString Head = Q(PrintHeadText());
+  PrepareCanvas(Job.Canvas());
+  const int Line = QFontMetrics(PrintFont(), Job.Device()).height();
+  Job.Canvas().drawText(QRect(X, Y, Job.PageWidth() - X, Line), Qt::AlignLeft | Qt::AlignTop, Head);
+  Y += Line;
+  const std::string Title = PrintTitle();
+  try {
+    if (DbGrid)
+      PrintDbGrid(Job, *DbGrid, Title, Y, 0, Options.ShowMinutes, Decimals, false, FHooks.Prompts);
+    else if (Grid)
+      PrintStringGrid(Job, *Grid, Title, Y, 0, false, 3, false);
+  } catch (const std::exception&) {
+    if (FHooks.Prompts) FHooks.Prompts->ShowMessage("Error Printing!", TMessageKind::Error);
+  }
+  PrepareCanvas(Job.Canvas());
+  const int FootY = Job.PageHeight() - Job.OffsetY() - Line;
+  Job.Canvas().drawText(QRect(X, FootY, Job.PageWidth() - X, Line), Qt::AlignLeft | Qt::AlignTop, Head);
+  Job.EndDoc();
+  if (Grid && FTraits.PrintTitleRowOnly) Grid->SetFixedRows(std::max(0, FixedRowsAfterPrint(Grid->RowCount())));
+}
+
+bool TAnalysisWindow::mnuPrintClick(TStringGrid* Grid, TDbGrid* DbGrid, int Decimals) {
+  QPrinter& Printer = CurrentPrinter();
+  if (!FHooks.Prompts || !FHooks.Prompts->PrintDialog(Printer)) return false;
+  TPrinterJob Job(Printer);
+  PrintGrid(Job, Grid, DbGrid, Decimals);
+  return true;
+}
+
+void TAnalysisWindow::CopyToClipboard(TStringGrid* Grid, TDbGrid* DbGrid, bool StripMarkers, int Decimals) {
+  if (DbGrid)
+    CopyDbGridToClipboard(*DbGrid, Options.ShowMinutes, Decimals);
+  else if (Grid)
+    CopyGridToClipboard(*Grid, StripMarkers, "");
+}
+
+bool TAnalysisWindow::SaveCSV(TStringGrid* Grid, TDbGrid* DbGrid) {
+  if (!FHooks.Prompts) return false;
+  std::string Name;
+  if (!FHooks.Prompts->SaveFileDialog(CsvSaveRequest(FTraits.Csv), Name)) return false;
+  try {
+    if (DbGrid)
+      ExportDbGridToCsv(DbGrid->Dataset(), Name);
+    else if (Grid)
+      ExportGridToCsv(*Grid, Name);
+  } catch (const std::exception& E) {
+    FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
+    return false;
+  }
+  return true;
+}
+
+bool TAnalysisWindow::SetFont(QWidget& Grid) {
+  if (!FHooks.Prompts) return false;
+  const QFont Current = font();
+  TFontChoice F;
+  F.Name = Current.family().toStdString();
+  F.Size = Current.pointSize() > 0 ? Current.pointSize() : 9;
+  F.Style = (Current.bold() ? fsBold : 0) | (Current.italic() ? fsItalic : 0) | (Current.underline() ? fsUnderline : 0) |
+            (Current.strikeOut() ? fsStrikeOut : 0);
+  if (!FHooks.Prompts->FontDialog(F)) return false;
+  QFont Chosen(Q(F.Name), F.Size);
+  Chosen.setBold(F.Style & fsBold);
+  Chosen.setItalic(F.Style & fsItalic);
+  Chosen.setUnderline(F.Style & fsUnderline);
+  Chosen.setStrikeOut(F.Style & fsStrikeOut);
+  setFont(Chosen);
+  Grid.setFont(Chosen);
+  FormShow();
+  return true;
+}
