@@ -360,23 +360,10 @@ bool TResultsGridView::PrintResults(TPrintJob& Job, const std::string& Stamp) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     Title = ResultsPrintTitle(LiveSession.EventName, LiveSession.TrackName, Stamp);
   }
-  const int Dpi = Job.DpiX() > 0 ? Job.DpiX() : 96;
-  const int X = int(RoundHalfEven(PrintMargins.Left * Dpi)), Y = int(RoundHalfEven(PrintMargins.Top * Dpi));
-  if (!Job.BeginDoc(Title)) return false;
-  QPainter& P = Job.Canvas();
-  QFont F = P.font();
-  F.setPointSize(10);
-  P.setFont(F);
-  P.setPen(Qt::black);
-  const QString Head = QApplication::applicationName() + " - Results";
-  const int Line = QFontMetrics(F, Job.Device()).height();
-  P.drawText(X, Y + Line, Head);
-  PrintStringGrid(Job, *FGrid, Title, Y + Line + Line, 0, false, 3, false);
-  Job.Canvas().drawText(X, Job.PageHeight() - Job.OffsetY() - Line, Head);
-  Job.EndDoc();
+  const bool Printed = PrintGridUnderHead(Job, *FGrid, Title, QApplication::applicationName() + " - Results");
   FGrid->SetTopRow(Top);
   FGrid->SetLeftCol(Left);
-  return true;
+  return Printed;
 }
 
 void TResultsGridView::PrintResults() {

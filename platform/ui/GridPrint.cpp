@@ -354,3 +354,19 @@ void PrintDbGrid(TPrintJob& Job, TDbGrid& Grid, const std::string& TitleText, in
   }
   Job.SetPenPos(QPoint(X, Y));
 }
+
+bool PrintGridUnderHead(TPrintJob& Job, TStringGrid& Grid, const std::string& Title, const QString& Head) {
+  const int Dpi = Job.DpiX() > 0 ? Job.DpiX() : 96;
+  const int X = int(RoundHalfEven(PrintMargins.Left * Dpi)), Y = int(RoundHalfEven(PrintMargins.Top * Dpi));
+  if (!Job.BeginDoc(Title)) return false;
+  QPainter& P = Job.Canvas();
+  QFont F = P.font();
+  F.setPointSize(10);
+  P.setFont(F);
+  P.setPen(Qt::black);
+  const int Line = QFontMetrics(F, Job.Device()).height();
+  P.drawText(X, Y + Line, Head);
+  PrintStringGrid(Job, Grid, Title, Y + Line + Line, 0, false, 3, false);
+  Job.Canvas().drawText(X, Job.PageHeight() - Job.OffsetY() - Line, Head);
+  return Job.EndDoc();
+}

@@ -127,5 +127,9 @@ int PrinterOffsetY();
 
 int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& Title, int StartY, int FontSize, bool Times,
                     int Decimals, bool Blank);
+// One document of the whole grid (times as texts, 3 decimals) under a head
+// line in 10-point black at the margins' top left, the head repeated as the
+// foot of the page; false when the document cannot begin or end.
+bool PrintGridUnderHead(TPrintJob& Job, TStringGrid& Grid, const std::string& Title, const QString& Head);
 void PrintDbGrid(TPrintJob& Job, TDbGrid& Grid, const std::string& Title, int StartY, int FontSize, bool Times,
                  int Decimals, bool Blank, IUserPrompts* Prompts);

@@ -469,21 +469,7 @@ std::string TfrmRunningOrder::PrintTitle(const std::string& Stamp) const {
 }
 
 bool TfrmRunningOrder::PrintGrid(TPrintJob& Job, const std::string& Stamp) {
-  const std::string Title = PrintTitle(Stamp);
-  const int Dpi = Job.DpiX() > 0 ? Job.DpiX() : 96;
-  const int X = int(RoundHalfEven(PrintMargins.Left * Dpi)), Y = int(RoundHalfEven(PrintMargins.Top * Dpi));
-  if (!Job.BeginDoc(Title)) return false;
-  QPainter& P = Job.Canvas();
-  QFont F = P.font();
-  F.setPointSize(10);
-  P.setFont(F);
-  P.setPen(::Qt::black);
-  const QString Head = QApplication::applicationName() + " - Running Order";
-  const int Line = QFontMetrics(F, Job.Device()).height();
-  P.drawText(X, Y + Line, Head);
-  PrintStringGrid(Job, *sgdResults, Title, Y + Line + Line, 0, false, 3, false);
-  Job.Canvas().drawText(X, Job.PageHeight() - Job.OffsetY() - Line, Head);
-  return Job.EndDoc();
+  return PrintGridUnderHead(Job, *sgdResults, PrintTitle(Stamp), QApplication::applicationName() + " - Running Order");
 }
 
 void TfrmRunningOrder::DocktoMain(const std::string& Sender) {

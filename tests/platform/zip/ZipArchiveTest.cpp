@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RawZip.h"
+
 namespace {
 
 std::string ReadFile(const std::filesystem::path& Path) {
@@ -29,28 +31,8 @@ class ZipArchiveTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
 
-  // An archive made with libzip itself, so that it can hold what our writer
-  // never writes: hostile names and links.
-  struct TRawEntry {
-    std::string Name;
-    std::string Data;
-    mode_t Mode = S_IFREG | 0644;
-  };
-  std::string MakeRaw(const std::vector<TRawEntry>& Entries) {
-    const std::string Path = (Dir / "raw.zip").string();
-    int Err = 0;
-    zip_t* Z = zip_open(Path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Err);
-    EXPECT_NE(Z, nullptr);
-    for (const TRawEntry& E : Entries) {
-      void* Copy = std::malloc(E.Data.size() + 1);
-      std::memcpy(Copy, E.Data.data(), E.Data.size());
-      zip_source_t* S = zip_source_buffer(Z, Copy, E.Data.size(), 1);
-      const zip_int64_t I = zip_file_add(Z, E.Name.c_str(), S, ZIP_FL_ENC_RAW);
-      EXPECT_GE(I, 0) << E.Name;
-      zip_file_set_external_attributes(Z, I, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(E.Mode) << 16);
-    }
-    EXPECT_EQ(zip_close(Z), 0);
-    return Path;
+  std::string MakeRaw(const std::vector<TRawZipEntry>& Entries) {
+    return WriteRawZip((Dir / "raw.zip").string(), Entries);
   }
 
   std::filesystem::path Dir;

@@ -12,6 +12,7 @@
 #include "MapCoreFixture.h"
 #include "model/Settings.h"
 #include "tests/CommaLocale.h"
+#include "tests/support/RawZip.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "windows/maps/core/PointFiles.h"
 
@@ -49,26 +50,9 @@ class PointFilesTest : public MapCoreTest {
 
   // An archive made with libzip itself, so that it can hold hostile names
   // and links.
-  struct TEntry {
-    std::string Name;
-    std::string Data;
-    mode_t Mode = S_IFREG | 0644;
-  };
+  using TEntry = TRawZipEntry;
   std::string Zip(const std::string& Name, const std::vector<TEntry>& Entries) {
-    const std::string Path = MapFile(Name);
-    int Err = 0;
-    zip_t* Z = zip_open(Path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &Err);
-    EXPECT_NE(Z, nullptr);
-    for (const TEntry& E : Entries) {
-      void* Copy = std::malloc(E.Data.size() + 1);
-      std::memcpy(Copy, E.Data.data(), E.Data.size());
-      zip_source_t* S = zip_source_buffer(Z, Copy, E.Data.size(), 1);
-      const zip_int64_t I = zip_file_add(Z, E.Name.c_str(), S, ZIP_FL_ENC_RAW);
-      EXPECT_GE(I, 0) << E.Name;
-      zip_file_set_external_attributes(Z, I, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(E.Mode) << 16);
-    }
-    EXPECT_EQ(zip_close(Z), 0);
-    return Path;
+    return WriteRawZip(MapFile(Name), Entries);
   }
 
   TScriptedPrompts Prompts;
