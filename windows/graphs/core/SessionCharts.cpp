@@ -137,53 +137,52 @@ void BuildTowAnalysis(TRefreshContext& C) {
 
 // ---- Push-to-pass -------------------------------------------------------------------
 
-void BuildP2PRemaining(TRefreshContext& C) {
+namespace {
+
+// A chart of one value per completed lap of each car, in the left axis's
+// range: Value gives the lap's value from the lap before it and the lap, or
+// false to leave the lap out. TimeX: the bottom axis follows the time modes.
+template <class TValue>
+void BuildPerLapChart(TRefreshContext& C, const char* Title, const char* LeftTitle, TSeriesKind Kind, bool TimeX,
+                      TValue Value) {
   TGraphCore& W = *C.Window;
   const TChartOptions M = ReadChartOptions(W.Menus());
   const TChartUnits U = CurrentChartUnits();
-  SetTitles(C, "P2P Remaining", "P2P Remaining (s)", "Lap");
-  KeepSeriesOfKind(C, TSeriesKind::Line);
+  SetTitles(C, Title, LeftTitle, "Lap");
+  KeepSeriesOfKind(C, Kind);
   const TChartAxis& Left = W.Chart().Axis(TAxisSide::Left);
   W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
-    TChartSeries& S = StartCarSeries(C, TSeriesKind::Line, Car, CarSeriesTitle(M, Car));
+    TChartSeries& S = StartCarSeries(C, Kind, Car, CarSeriesTitle(M, Car));
     const int32_t Last = LastLap(Car);
     for (int32_t J = 1; J <= Last; ++J) {
       const TLapTimes& L = Car.LapTimes[static_cast<size_t>(J)];
-      if (L.PushToPassRemaining <= 0) continue;
-      const double Y = L.PushToPassRemaining;
-      if (!InLeftRange(M, Left, Y)) continue;
+      double Y = 0;
+      if (!Value(Car.LapTimes[static_cast<size_t>(J - 1)], L, Y) || !InLeftRange(M, Left, Y)) continue;
       double X = 0;
       std::string Label;
       LapPlace(M, U, L, J, X, Label);
       S.Add(X, Y, Label, kSeriesColor);
     }
-    CloseCarSeries(C, S, XIsTime(M));
+    CloseCarSeries(C, S, TimeX && XIsTime(M));
   });
 }
 
+}  // namespace
+
+void BuildP2PRemaining(TRefreshContext& C) {
+  BuildPerLapChart(C, "P2P Remaining", "P2P Remaining (s)", TSeriesKind::Line, true,
+                   [](const TLapTimes&, const TLapTimes& L, double& Y) {
+                     Y = L.PushToPassRemaining;
+                     return L.PushToPassRemaining > 0;
+                   });
+}
+
 void BuildP2PUsed(TRefreshContext& C) {
-  TGraphCore& W = *C.Window;
-  const TChartOptions M = ReadChartOptions(W.Menus());
-  const TChartUnits U = CurrentChartUnits();
-  SetTitles(C, "P2P Usage", "P2P Used (s)", "Lap");
-  KeepSeriesOfKind(C, TSeriesKind::Bar);
-  const TChartAxis& Left = W.Chart().Axis(TAxisSide::Left);
-  W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
-    TChartSeries& S = StartCarSeries(C, TSeriesKind::Bar, Car, CarSeriesTitle(M, Car));
-    const int32_t Last = LastLap(Car);
-    for (int32_t J = 1; J <= Last; ++J) {
-      const TLapTimes& Before = Car.LapTimes[static_cast<size_t>(J - 1)];
-      const TLapTimes& L = Car.LapTimes[static_cast<size_t>(J)];
-      if (Before.PushToPassRemaining <= 0) continue;
-      const double Y = static_cast<double>(int64_t{Before.PushToPassRemaining} - L.PushToPassRemaining);
-      if (!InLeftRange(M, Left, Y)) continue;
-      double X = 0;
-      std::string Label;
-      LapPlace(M, U, L, J, X, Label);
-      S.Add(X, Y, Label, kSeriesColor);
-    }
-    CloseCarSeries(C, S, XIsTime(M));
-  });
+  BuildPerLapChart(C, "P2P Usage", "P2P Used (s)", TSeriesKind::Bar, true,
+                   [](const TLapTimes& Before, const TLapTimes& L, double& Y) {
+                     Y = static_cast<double>(int64_t{Before.PushToPassRemaining} - L.PushToPassRemaining);
+                     return Before.PushToPassRemaining > 0;
+                   });
 }
 
 void BuildP2PUsedPerSection(TRefreshContext& C) {
@@ -232,28 +231,13 @@ void BuildPassesPerSection(TRefreshContext& C) {
 }
 
 void BuildPassesPerLap(TRefreshContext& C) {
-  TGraphCore& W = *C.Window;
-  const TChartOptions M = ReadChartOptions(W.Menus());
-  const TChartUnits U = CurrentChartUnits();
-  SetTitles(C, "Passes Per Lap", "Passes", "Lap");
-  KeepSeriesOfKind(C, TSeriesKind::Bar);
-  const TChartAxis& Left = W.Chart().Axis(TAxisSide::Left);
-  W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
-    TChartSeries& S = StartCarSeries(C, TSeriesKind::Bar, Car, CarSeriesTitle(M, Car));
-    const int32_t Last = LastLap(Car);
-    for (int32_t J = 1; J <= Last; ++J) {
-      const TLapTimes& L = Car.LapTimes[static_cast<size_t>(J)];
-      const double Y = L.Passes;
-      if (!InLeftRange(M, Left, Y)) continue;
-      double X = 0;
-      std::string Label;
-      LapPlace(M, U, L, J, X, Label);
-      S.Add(X, Y, Label, kSeriesColor);
-    }
-    // Plain numbers in every mode: in the time modes the bars stand at day
-    // fractions and the labels carry the times.
-    CloseCarSeries(C, S, false);
-  });
+  // Plain numbers in every mode: in the time modes the bars stand at day
+  // fractions and the labels carry the times.
+  BuildPerLapChart(C, "Passes Per Lap", "Passes", TSeriesKind::Bar, false,
+                   [](const TLapTimes&, const TLapTimes& L, double& Y) {
+                     Y = L.Passes;
+                     return true;
+                   });
 }
 
 // ---- Weather overlays ----------------------------------------------------------------
