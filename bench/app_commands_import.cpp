@@ -86,6 +86,39 @@ void BM_ImportCsvAllPasses(benchmark::State& State) {
 }
 BENCHMARK(BM_ImportCsvAllPasses)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A small file naming a late lap: 60 cars each with one row at lap 10,000.
+// What it costs should follow its 60 rows, not the lap number (run it alone
+// under /usr/bin/time -v for the memory it takes).
+void BM_ImportCsvLateLaps(benchmark::State& State) {
+  std::vector<std::string> Lines{std::string(kCsvImportHeader)};
+  for (int Car = 0; Car < 60; ++Car)
+    Lines.push_back("\"" + std::to_string(Car + 1) + "\",\"GT\",\"Driver\",10000,\"1:40.000\",\"" +
+                    FormatSeconds(500000.0 + Car, true, 3, '.') + "\",\"Green\",\"Track\"");
+  TNoPrompts Prompts;
+  size_t Bytes = 0;
+  for (const std::string& L : Lines) Bytes += L.size() + 2;
+  for (auto _ : State) {
+    State.PauseTiming();
+    FreshSession();
+    std::remove((Folder() + "database.abs").c_str());
+    OpenSessionDatabase(Folder() + "database.abs", true);
+    LiveSession.RunType = "R";
+    State.ResumeTiming();
+    const TCsvProcessResult R = ProcessCsvLines(Lines, Prompts);
+    TImportPasses P;
+    P.Crossings = P.Sections = P.PitStops = P.Laps = P.RaceRank = true;
+    const std::vector<std::string> Log = ApplyImport(P);
+    benchmark::DoNotOptimize(R.Processed);
+    benchmark::DoNotOptimize(Log.size());
+    State.PauseTiming();
+    CloseSessionDatabase();
+    for (const auto& E : std::filesystem::directory_iterator(Folder())) std::filesystem::remove_all(E.path());
+    State.ResumeTiming();
+  }
+  State.counters["bytes"] = static_cast<double>(Bytes);
+}
+BENCHMARK(BM_ImportCsvLateLaps)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_SaveCsvSebring(benchmark::State& State) {
   FreshSession();
   DecodeRecordedFeed(KORVANE_FEEDS_DIR, "2009_Sebring_ALMS_Session_4.txt");

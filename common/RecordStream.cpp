@@ -421,8 +421,12 @@ void WriteAny(TOut& s, const void* v, const TKBTypeInfo& t, TKBDynamicOptions o)
       CheckArrayLimit(n, o);
       WriteCount(s, n, ArrayCountWidth(o));
       if (n == 0) return;
-      auto* data = static_cast<const uint8_t*>(t.Data(const_cast<void*>(v)));
       const TKBTypeInfo& e = *t.ElementType;
+      if (t.ConstAt) {
+        for (int64_t i = 0; i < n; ++i) WriteAny(s, t.ConstAt(v, i), e, o);
+        return;
+      }
+      auto* data = static_cast<const uint8_t*>(t.Data(const_cast<void*>(v)));
       if (IsVerbatim(e)) {
         s.WriteBuffer(data, n * e.Size);
       } else {
@@ -483,6 +487,10 @@ int64_t SizeAny(const void* v, const TKBTypeInfo& t, TKBDynamicOptions o) {
       const TKBTypeInfo& e = *t.ElementType;
       if (n == 0) return size;
       if (!e.Managed && e.Rep != TKBRep::Unsupported) return size + n * e.Size;
+      if (t.ConstAt) {
+        for (int64_t i = 0; i < n; ++i) size += SizeAny(t.ConstAt(v, i), e, o);
+        return size;
+      }
       auto* data = static_cast<const uint8_t*>(t.Data(const_cast<void*>(v)));
       for (int64_t i = 0; i < n; ++i) size += SizeAny(data + i * t.Stride, e, o);
       return size;
@@ -617,6 +625,10 @@ void ReadAny(TIn& s, void* v, const TKBTypeInfo& t, TKBDynamicOptions o) {
       }
       t.SetLength(v, n);
       if (n == 0) return;
+      if (t.At) {
+        for (int64_t i = 0; i < n; ++i) ReadAny(s, t.At(v, i), e, o);
+        return;
+      }
       auto* data = static_cast<uint8_t*>(t.Data(v));
       if (IsVerbatim(e)) {
         s.ReadBuffer(data, n * e.Size);
@@ -656,6 +668,11 @@ bool CompareAny(const void* a, const void* b, const TKBTypeInfo& t) {
       int64_t na = t.Length(a), nb = t.Length(b);
       if (na == 0 && nb == 0) return true;
       if (na != nb || na == 0 || nb == 0) return false;
+      if (t.ConstAt) {
+        for (int64_t i = 0; i < na; ++i)
+          if (!CompareAny(t.ConstAt(a, i), t.ConstAt(b, i), *t.ElementType)) return false;
+        return true;
+      }
       auto* da = static_cast<const uint8_t*>(t.Data(const_cast<void*>(a)));
       auto* db = static_cast<const uint8_t*>(t.Data(const_cast<void*>(b)));
       const TKBTypeInfo& e = *t.ElementType;
@@ -781,6 +798,15 @@ TKBTypeInfo KBMakeDynArrayType(const TKBTypeInfo& Element, const std::type_info&
   t.MinSize[0][0] = 8;
   t.MinSize[0][1] = 4;
   t.MinSize[1][0] = t.MinSize[1][1] = 2;
+  return t;
+}
+
+TKBTypeInfo KBMakeIndexedArrayType(const TKBTypeInfo& Element, const std::type_info& CppType,
+                                   int64_t (*Length)(const void*), void (*SetLength)(void*, int64_t),
+                                   void* (*At)(void*, int64_t), const void* (*ConstAt)(const void*, int64_t)) {
+  TKBTypeInfo t = KBMakeDynArrayType(Element, CppType, 0, Length, SetLength, nullptr);
+  t.At = At;
+  t.ConstAt = ConstAt;
   return t;
 }
 

@@ -158,6 +158,11 @@ struct TKBTypeInfo {
   int64_t (*Length)(const void* Value) = nullptr;
   void (*SetLength)(void* Value, int64_t Count) = nullptr;
   void* (*Data)(void* Value) = nullptr;
+  // Lists whose entries are not contiguous (Data nullptr): the entry at an
+  // index, to fill when reading and to look at when writing or comparing (a
+  // look makes nothing, so a list can hand out a shared empty entry).
+  void* (*At)(void* Value, int64_t Index) = nullptr;
+  const void* (*ConstAt)(const void* Value, int64_t Index) = nullptr;
 
   // Object references.
   const void* (*Target)(const void* Value) = nullptr;
@@ -244,6 +249,11 @@ struct TKBTypeOf<std::string> {
 TKBTypeInfo KBMakeRawBytesType(int32_t Size, const std::type_info& CppType);
 TKBTypeInfo KBMakeDynArrayType(const TKBTypeInfo& Element, const std::type_info& CppType, int32_t Stride,
                                int64_t (*Length)(const void*), void (*SetLength)(void*, int64_t), void* (*Data)(void*));
+// A dynamic array whose entries are reached one by one rather than as one
+// span: the same encoding as a std::vector of the element.
+TKBTypeInfo KBMakeIndexedArrayType(const TKBTypeInfo& Element, const std::type_info& CppType,
+                                   int64_t (*Length)(const void*), void (*SetLength)(void*, int64_t),
+                                   void* (*At)(void*, int64_t), const void* (*ConstAt)(const void*, int64_t));
 TKBTypeInfo KBMakeStaticArrayType(const TKBTypeInfo& Element, int32_t Count, const std::type_info& CppType,
                                   int32_t Stride, void* (*Data)(void*));
 TKBTypeInfo KBMakeObjectRefType(const std::type_info& CppType, const void* (*Target)(const void*),

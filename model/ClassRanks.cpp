@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
@@ -222,8 +223,10 @@ void UpdateClassRankAll() {
 
 void ComputeLapClassRanks(int32_t lap) {
   if (lap < 1 || size_t(lap) >= PerLapOrder.size()) return;
+  // A lap the car holds no data for has no class rank to clear.
   for (auto& c : LiveCompetitors) {
-    if (size_t(lap) < c.LapTimes.size()) c.LapTimes[lap].ClassRank = 0;
+    if (size_t(lap) >= c.LapTimes.size()) continue;
+    if (TLapTimes* held = c.LapTimes.Held(size_t(lap))) held->ClassRank = 0;
   }
   std::vector<int32_t> counters(ClassList.size(), 0);
   const int32_t gt = FindRaceClass("GT", false);
@@ -310,7 +313,7 @@ void RebuildPerLapOrder(bool byElapsedTime) {
       if (slots.size() <= slot) slots.resize(slot + 1);
       slots[slot] = LapInfoOf(c, lap);
       highest = std::max(highest, slot);
-      if (slot == 1 && LeaderLapList[k].LapTime == 0) LeaderLapList[k] = lap;
+      if (slot == 1 && std::as_const(LeaderLapList)[k].LapTime == 0) LeaderLapList[k] = lap;
     }
     for (size_t s = highest + 1; s < slots.size(); ++s) slots[s] = TLapInfo{};
     ComputeLapClassRanks(int32_t(k));
@@ -319,12 +322,13 @@ void RebuildPerLapOrder(bool byElapsedTime) {
 
 void CountClassLapsLed(TCompetitorInfo& c) {
   int64_t led = 0;
-  for (size_t l = 1; l < c.LapTimes.size(); ++l) {
-    const TLapTimes& lap = c.LapTimes[l];
+  const TLapTimesArray& laps = c.LapTimes;  // read only: makes no lap entry
+  for (size_t l = 1; l < laps.size(); ++l) {
+    const TLapTimes& lap = laps[l];
     if (lap.ClassRank == 1 || (lap.ClassRank == 0 && lap.Rank == 1)) ++led;
   }
-  if (c.Laps >= 0 && size_t(c.Laps) < c.LapTimes.size()) {
-    const TLapTimes& current = c.LapTimes[c.Laps];
+  if (c.Laps >= 0 && size_t(c.Laps) < laps.size()) {
+    const TLapTimes& current = laps[c.Laps];
     if (current.ClassRank == 0 && current.Rank == 0 && (c.ClassRank == 1 || (c.ClassRank == 0 && c.Rank == 1))) ++led;
   }
   c.LapsLed = led;

@@ -1,6 +1,7 @@
 #include "model/LapData.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/ChampionshipPoints.h"
 #include "model/ClassRanks.h"
@@ -23,7 +24,7 @@ void UpdateLapsLed(bool Rebuild) {
     if (I < 0 || size_t(I) >= LiveCompetitors.size()) continue;
     TCompetitorInfo& Leader = LiveCompetitors[size_t(I)];
     Most = std::max(Most, ++Leader.LapsLed);
-    if (K < Leader.LapTimes.size()) LeaderLapList[K] = Leader.LapTimes[K];
+    if (K < Leader.LapTimes.size()) LeaderLapList[K] = std::as_const(Leader.LapTimes)[K];
   }
   MaxLapsLed = int32_t(Most);
 }

@@ -90,11 +90,16 @@ const TLapTimes& LapAtPlace(const TLapTimeOrder& order, const TLapTimesArray& la
 }
 
 TLapTimesArray LapsInTimeOrder(const TLapTimeOrder& order, const TLapTimesArray& laps) {
+  // A lap the car has no data for (an entry not made, placed without a
+  // time) stays an unmade empty entry in the copy too.
   TLapTimesArray copy;
-  copy.reserve(order.size());
+  copy.resize(order.size());
   for (size_t place = 0; place < order.size(); ++place) {
-    copy.push_back(LapAtPlace(order, laps, place));
-    copy.back().LapTime = order.TimeAt(place);
+    const int32_t i = order.Index[place];
+    const bool held = i >= 0 && size_t(i) < laps.size() && laps.Held(size_t(i)) != nullptr;
+    if (!held && order.TimeAt(place) == 0) continue;
+    copy[place] = LapAtPlace(order, laps, place);
+    copy[place].LapTime = order.TimeAt(place);
   }
   return copy;
 }

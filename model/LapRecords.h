@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/BlockList.h"
 #include "model/RecordBasics.h"
 
 // One section time of a car.
@@ -113,8 +114,11 @@ struct TLapTimes {
   TDateTime TimeStamp = 0;                // when the lap was recorded
 };
 
-// A car's laps, indexed by lap number (entry 0 is lap 0, the start).
-using TLapTimesArray = std::vector<TLapTimes>;
+// A car's laps, indexed by lap number (entry 0 is lap 0, the start). The
+// laps are held in blocks made when one of their laps is first written, so a
+// car first seen at a late lap holds only the laps it has data for; the laps
+// before read as empty entries (see model/BlockList.h).
+using TLapTimesArray = TBlockList<TLapTimes, 16>;
 
 // The crossings of one timing line.
 struct TLineCrossings {

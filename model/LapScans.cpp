@@ -99,7 +99,7 @@ const void* LapOneOf(const TCompetitorInfo& C) {
 // Whether a memo built on `laps` (lap 1 marked by `lapOne`) still stands for
 // the car's lap list.
 bool SameLapList(const TCompetitorInfo& C, const void* laps, const void* lapOne) {
-  if (laps == static_cast<const void*>(C.LapTimes.data())) return true;
+  if (laps == static_cast<const void*>(C.LapTimes.Storage())) return true;
   return lapOne != nullptr && LapOneOf(C) == lapOne;
 }
 
@@ -110,7 +110,7 @@ TLapScanMemo::TSection& MemoOf(TCompetitorInfo& C, int32_t s) {
     memo.Sections.clear();
     memo.LapOne = nullptr;
   }
-  memo.Laps = C.LapTimes.data();
+  memo.Laps = C.LapTimes.Storage();
   if (!memo.LapOne) memo.LapOne = LapOneOf(C);
   if (static_cast<int32_t>(memo.Sections.size()) <= s) memo.Sections.resize(s + 1);
   TLapScanMemo::TSection& m = memo.Sections[s];
@@ -208,7 +208,7 @@ TLapScanMemo& StintMemoOf(TCompetitorInfo& C) {
     m.BlockFastLap.clear();
     m.StintLapOne = nullptr;
   }
-  m.StintLaps = C.LapTimes.data();
+  m.StintLaps = C.LapTimes.Storage();
   if (!m.StintLapOne) m.StintLapOne = LapOneOf(C);
   const size_t settled = static_cast<size_t>(SettledLaps(C));
   if (m.LapFast.size() > settled) {

@@ -236,7 +236,7 @@ void FreeCompetitorObjects() {
     DropTelemetry(c.TelemetryLapB.Telemetry);
     DropTelemetry(c.LastLapTelemetry);
     DropTelemetry(c.TelemetryLapA.Telemetry);
-    for (TLapTimes& lap : c.LapTimes) DropTelemetry(lap.Telemetry);
+    c.LapTimes.ForEachHeld([](size_t, TLapTimes& lap) { DropTelemetry(lap.Telemetry); });
   }
   LiveCompetitors.clear();
   ForgetSectionBests();

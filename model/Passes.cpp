@@ -150,15 +150,16 @@ void UpdatePasses(TCompetitorInfo& C, int64_t fromElapsed, const std::string& fr
 }
 
 void ZeroPassCounts() {
+  // A lap entry not made holds no counts.
   for (auto& car : LiveCompetitors)
-    for (auto& lap : car.LapTimes) {
+    car.LapTimes.ForEachHeld([](size_t, TLapTimes& lap) {
       lap.Passes = 0;
       lap.PassedCount = 0;
       for (auto& e : lap.Sections) {
         e.Passes = 0;
         e.PassedCount = 0;
       }
-    }
+    });
 }
 
 void RecalculatePasses(const std::vector<TPassCrossing>& log) {
@@ -166,10 +167,11 @@ void RecalculatePasses(const std::vector<TPassCrossing>& log) {
   const PassIndex index(log);
   std::vector<const TCrossingInfo*> crossings;
   for (auto& C : LiveCompetitors) {
-    for (size_t j = 0; j < C.LapTimes.size(); ++j) {
-      if (j > 0 && C.LapTimes[j - 1].TrackStatus == "K") continue;
+    const TLapTimesArray& laps = C.LapTimes;  // read only: makes no lap entry
+    for (size_t j = 0; j < laps.size(); ++j) {
+      if (j > 0 && laps[j - 1].TrackStatus == "K") continue;
       crossings.clear();
-      for (const auto& x : C.LapTimes[j].Crossings)
+      for (const auto& x : laps[j].Crossings)
         if (x.ElapsedTime > 0 && !x.TimeLine.empty()) crossings.push_back(&x);
       std::stable_sort(crossings.begin(), crossings.end(),
                        [](auto a, auto b) { return a->ElapsedTime < b->ElapsedTime; });

@@ -7,8 +7,9 @@
 //   TKBDynamic::WriteTo(stream, LiveCompetitors, KBTypeOf<ArrayOfCompetitors>(), 1,
 //                       kdoAnsiStringCodePage);
 //
-// Lists of these records (ArrayOfCompetitors, TLapTimesArray, ArrayOfFlagInfo...)
-// take their descriptions from the std::vector rule of common/RecordStream.h.
+// Lists of these records (ArrayOfCompetitors, ArrayOfFlagInfo...) take their
+// descriptions from the std::vector rule of common/RecordStream.h; lap lists
+// (TLapTimesArray, a TBlockList) are encoded the same way, entry by entry.
 
 #include "common/RecordStream.h"
 #include "model/ClassRecords.h"
@@ -21,6 +22,23 @@
 #include "model/SessionRecords.h"
 #include "model/TelemetryRecords.h"
 #include "model/TrackRecords.h"
+
+// A block list streams like a std::vector of its entries. Writing looks at
+// the entries through a const reference, so the empty entries of blocks not
+// made are written without making them.
+template <class E, size_t N>
+struct TKBTypeOf<TBlockList<E, N>> {
+  static const TKBTypeInfo& Get() {
+    using V = TBlockList<E, N>;
+    static const TKBTypeInfo info = KBMakeIndexedArrayType(
+        KBTypeOf<E>(), typeid(V),
+        [](const void* v) -> int64_t { return static_cast<int64_t>(static_cast<const V*>(v)->size()); },
+        [](void* v, int64_t n) { static_cast<V*>(v)->resize(static_cast<size_t>(n)); },
+        [](void* v, int64_t i) -> void* { return &(*static_cast<V*>(v))[static_cast<size_t>(i)]; },
+        [](const void* v, int64_t i) -> const void* { return &(*static_cast<const V*>(v))[static_cast<size_t>(i)]; });
+    return info;
+  }
+};
 
 // The variant of a name/value pair: 24 bytes that the streaming refuses.
 template <>

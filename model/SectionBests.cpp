@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "common/TimeUnits.h"
 #include "model/LiveCars.h"
@@ -107,7 +108,7 @@ bool UpdateOneSection(TCompetitorInfo& C, int32_t s, bool flagSplits) {
   int32_t lap = 0;
   const int32_t last = std::min<int32_t>(C.CurrentLap, static_cast<int32_t>(C.LapTimes.size()) - 1);
   for (int32_t i = 1; i <= last; ++i) {
-    const TLapTimes& L = C.LapTimes[i];
+    const TLapTimes& L = std::as_const(C.LapTimes)[i];
     if (IgnoreInLapSectionTimes && L.LapStatus != "T") continue;
     if (s >= static_cast<int32_t>(L.Sections.size())) continue;
     const TSectionTimes& e = L.Sections[s];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "common/Numeric.h"
 #include "common/TimeUnits.h"
@@ -65,7 +66,7 @@ void ApplyPersonalBest(TCompetitorInfo& C, int32_t s, const TSectionTimes& T, in
   if (M < 1) return;
   if (IgnoreInLapSectionTimes) {
     const int32_t prev = M - 1;
-    if (prev >= static_cast<int32_t>(C.LapTimes.size()) || C.LapTimes[prev].LapStatus != "T") return;
+    if (prev >= static_cast<int32_t>(C.LapTimes.size()) || std::as_const(C.LapTimes)[prev].LapStatus != "T") return;
   }
   if (T.SectionTime < 1 || !BeginsWithAny(T.TrackStatus, "GKWY")) return;
   if (s >= static_cast<int32_t>(C.BestSectors.Sections.size())) C.BestSectors.Sections.resize(s + 1);
@@ -112,7 +113,7 @@ void RunningAverages(TCompetitorInfo& C, int32_t s) {
   const int32_t top = std::min<int32_t>(A, static_cast<int32_t>(C.LapTimes.size()) - 1);
   auto entryOf = [&](int32_t lap) -> const TSectionTimes* {
     if (lap < 0 || lap >= static_cast<int32_t>(C.LapTimes.size())) return nullptr;
-    const auto& secs = C.LapTimes[lap].Sections;
+    const auto& secs = std::as_const(C.LapTimes)[lap].Sections;
     return s < static_cast<int32_t>(secs.size()) ? &secs[s] : nullptr;
   };
   const TSectionTimes* head = entryOf(A);
@@ -262,15 +263,18 @@ void PitExit(TCompetitorInfo& C, TSectionTimes& E, const TCrossingInfo& X, int32
   P.Status = X.CrossingStatus;
   if (P.TrackStatus.empty()) P.TrackStatus = X.TrackStatus;
   if (C.Laps >= 0 && C.Laps < static_cast<int32_t>(C.LapTimes.size()) && E.TrackStatus != "R" &&
-      E.SectionTime > MinimumPitStopTime && C.LapTimes[Lp].FuelUsed > 0)
+      E.SectionTime > MinimumPitStopTime && std::as_const(C.LapTimes)[Lp].FuelUsed > 0)
     C.LapTimes[Lp].FuelUsed = 0;
   if (Lp > C.LastPitLap) C.LastPitLap = Lp;
 }
 
 void EndBranch(TCompetitorInfo& C, int32_t s, const TSectionData& sec, const TCrossingInfo& X, int32_t L) {
+  // The lap the section started on: read only, so that walking back over
+  // laps the car holds no data for makes no entry.
+  const TLapTimesArray& laps = C.LapTimes;
   int32_t Lp = L;
-  while (Lp >= 1 && Lp < static_cast<int32_t>(C.LapTimes.size()) &&
-         (s >= static_cast<int32_t>(C.LapTimes[Lp].Sections.size()) || C.LapTimes[Lp].Sections[s].StartElapsed == 0))
+  while (Lp >= 1 && Lp < static_cast<int32_t>(laps.size()) &&
+         (s >= static_cast<int32_t>(laps[Lp].Sections.size()) || laps[Lp].Sections[s].StartElapsed == 0))
     --Lp;
   if (Lp < 0) return;
   if (static_cast<int32_t>(C.LapTimes.size()) <= Lp) C.LapTimes.resize(Lp + 1);
@@ -381,7 +385,7 @@ void UpdateAverageSectionTimes(TCompetitorInfo& C, int32_t s) {
   const TSectionData& sec = TrackData.SectionList[s];
   auto entryOf = [&](int32_t lap) -> const TSectionTimes* {
     if (lap < 0 || lap >= static_cast<int32_t>(C.LapTimes.size())) return nullptr;
-    const auto& secs = C.LapTimes[lap].Sections;
+    const auto& secs = std::as_const(C.LapTimes)[lap].Sections;
     return s < static_cast<int32_t>(secs.size()) ? &secs[s] : nullptr;
   };
   int32_t F = static_cast<int32_t>(C.LapTimes.size()) - 1;
@@ -442,11 +446,14 @@ void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all) {
     const int32_t endLine = FindTimeLine(sec.EndLine, false);
     if (startLine < 0 || endLine < 0) continue;
     const bool endsAtControl = endLine == TrackData.ControlLineIndex;
-    for (size_t i = 0; i < C.LapTimes.size(); ++i) {
-      TLapTimes& lap = C.LapTimes[i];
+    // The laps are looked at read only; a lap's entry is made only when it
+    // takes a section time.
+    const TLapTimesArray& laps = C.LapTimes;
+    for (size_t i = 0; i < laps.size(); ++i) {
+      const TLapTimes& held = laps[i];
       const TCrossingInfo* start =
-          startLine < static_cast<int32_t>(lap.Crossings.size()) ? &lap.Crossings[startLine] : nullptr;
-      const TLapTimes* endLap = endsAtControl ? (i + 1 < C.LapTimes.size() ? &C.LapTimes[i + 1] : nullptr) : &lap;
+          startLine < static_cast<int32_t>(held.Crossings.size()) ? &held.Crossings[startLine] : nullptr;
+      const TLapTimes* endLap = endsAtControl ? (i + 1 < laps.size() ? &laps[i + 1] : nullptr) : &held;
       const TCrossingInfo* end =
           endLap && endLine < static_cast<int32_t>(endLap->Crossings.size()) ? &endLap->Crossings[endLine] : nullptr;
       int64_t o = start ? start->ElapsedTime : -1;
@@ -455,6 +462,7 @@ void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all) {
       // time 0.
       if (i == 1 && o < 0) o = 0;
       if (!((i == 1 || o > 0) && a > 0)) continue;
+      TLapTimes& lap = C.LapTimes[i];
       if (lap.Sections.size() != N) lap.Sections.resize(N);
       TSectionTimes& e = lap.Sections[si];
       e.Lap = static_cast<int32_t>(i);

@@ -27,14 +27,16 @@ void UpdateRollingAverage(TCompetitorInfo& c) {
   c.RollingAverage = 0;
   int64_t sum = 0;
   int32_t taken = 0;
-  const auto green = [&c](int32_t i) {
-    const TLapTimes& lap = c.LapTimes[i];
+  // Read only: laps the car has no data for stay unmade.
+  const TLapTimesArray& laps = c.LapTimes;
+  const auto green = [&laps](int32_t i) {
+    const TLapTimes& lap = laps[i];
     return StartsWith(lap.TrackStatus, 'G') && lap.LapStatus == "T";
   };
   for (int32_t i = c.Laps; i >= 1 && taken < LapsToAverage; --i) {
-    if (size_t(i) >= c.LapTimes.size()) continue;
+    if (size_t(i) >= laps.size()) continue;
     if (green(i) && green(i - 1)) {
-      sum += c.LapTimes[i].LapTime;
+      sum += laps[i].LapTime;
       ++taken;
     }
   }
@@ -139,15 +141,15 @@ void BestRollingLapAverage(TCompetitorInfo& c, int32_t start) {
   if (start == 0 || start > c.Laps - 4) start = c.Laps >= runLength ? c.Laps - runLength + 1 : 1;
   const auto clean = [&c](int64_t i) {
     if (i < 0 || size_t(i) >= c.LapTimes.size()) return false;
-    const TLapTimes& lap = c.LapTimes[i];
+    const TLapTimes& lap = std::as_const(c.LapTimes)[i];
     return lap.LapTime > 0 && lap.LapStatus == "T" && lap.TrackStatus == "G" && lap.GapOnTrack > TowThreshold;
   };
   for (int64_t a = std::max(start, 0); a <= c.Laps && size_t(a) < c.LapTimes.size(); ++a) {
     if (!clean(a)) continue;
-    int64_t total = c.LapTimes[a].LapTime;
+    int64_t total = std::as_const(c.LapTimes)[a].LapTime;
     int32_t count = 1;
     for (int64_t b = a + 1; count < runLength && clean(b); ++b) {
-      total += c.LapTimes[b].LapTime;
+      total += std::as_const(c.LapTimes)[b].LapTime;
       ++count;
     }
     if (count == runLength && (c.QRollingTotal == 0 || c.QRollingTotal > total)) {
@@ -167,7 +169,7 @@ void BestRollingLapAverage(TCompetitorInfo& c, int32_t start) {
       c.QRollingFirstLap = 0;
       continue;
     }
-    c.QRollingLapList[f] = c.LapTimes[lap];
+    c.QRollingLapList[f] = std::as_const(c.LapTimes)[lap];
   }
   c.QRollingText = "Calc.";
 }

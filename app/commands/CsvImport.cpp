@@ -677,8 +677,8 @@ void TApply::BestSplits() {
       }
     }
     C.BestSectors.Sections.resize(N);
-    for (size_t J = 0; J < C.LapTimes.size(); ++J) {
-      TLapTimes& L = C.LapTimes[J];
+    // Only laps that hold data have sections or crossings to look at.
+    C.LapTimes.ForEachHeld([&](size_t J, TLapTimes& L) {
       for (size_t K = 0; K < L.Sections.size() && K < N; ++K) {
         const TSectionTimes& S = L.Sections[K];
         TSectionTimes& Best = C.BestSectors.Sections[K];
@@ -703,7 +703,7 @@ void TApply::BestSplits() {
       if (LiveSession.StartTime > 0)
         for (TCrossingInfo& X : L.Crossings)
           if (X.TOD > 0) X.ElapsedTime = X.TOD - LiveSession.StartTime;
-    }
+    });
     if (C.Laps > 0 && static_cast<size_t>(C.Laps) < C.LapTimes.size()) {
       C.LastName = C.LapTimes[C.Laps].Driver;
       C.BestSectors.LapTime = OptimalLapTime(C.BestSectors);
@@ -891,8 +891,20 @@ void TApply::RaceRankPass() {
     if (I >= 0 && I < static_cast<int32_t>(LiveCompetitors.size())) LeaderLaps = LiveCompetitors[I].Laps;
   }
   std::vector<int32_t> ClassCount(ClassList.size());
+  // Only the laps that have rows: a file naming a late lap costs its rows,
+  // not one query per lap before it.
+  std::vector<int32_t> Laps;
+  {
+    DbQuery Q(T->Database(), "SELECT DISTINCT Laps FROM " + DbQuoteIdentifier(T->TableName()) +
+                                 " WHERE Laps >= 1 AND Laps <= ?1 AND ElapsedTime >= LapTime ORDER BY Laps");
+    Q.SetParams({DbValue(LeaderLaps)});
+    Q.Open();
+    for (Q.First(); !Q.Eof(); Q.Next()) Laps.push_back(Q.FieldByName("Laps").AsInt32());
+    Q.Close();
+  }
   bool Stopped = false;
-  for (int32_t Lap = 1; Lap <= LeaderLaps && !Stopped; ++Lap) {
+  for (size_t N = 0; N < Laps.size() && !Stopped; ++N) {
+    const int32_t Lap = Laps[N];
     std::fill(ClassCount.begin(), ClassCount.end(), 0);
     const std::vector<TRow> All =
         Rows(*T, "TOD", "ElapsedTime", "Laps = ?1 AND ElapsedTime >= LapTime", {DbValue(Lap)}, "Laps");

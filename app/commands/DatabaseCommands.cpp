@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 #include "app/commands/PathNames.h"
 #include "common/TimeText.h"
@@ -88,8 +89,9 @@ std::string RecalculatePassesCommand() {
       int64_t PreviousTime = 0;
       for (size_t F = 1; F < C.LapTimes.size(); ++F) {
         // Copied: counting a stretch may grow this car's section lists.
-        const std::vector<TCrossingInfo> Crossings = C.LapTimes[F].Crossings;
-        const bool AfterFinish = C.LapTimes[F - 1].TrackStatus == "K";
+        // Read only: a lap the car holds no data for is not made.
+        const std::vector<TCrossingInfo> Crossings = std::as_const(C.LapTimes)[F].Crossings;
+        const bool AfterFinish = std::as_const(C.LapTimes)[F - 1].TrackStatus == "K";
         for (size_t I = 0; I < Crossings.size(); ++I) {
           const TCrossingInfo& X = Crossings[I];
           if (X.ElapsedTime <= 0) continue;

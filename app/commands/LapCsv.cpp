@@ -1,6 +1,7 @@
 #include "app/commands/LapCsv.h"
 
 #include <mutex>
+#include <utility>
 
 #include "common/Cp1252.h"
 #include "common/FileNames.h"
@@ -71,8 +72,8 @@ std::string LapCsvText(bool Basic) {
   Out += "\r\n";
   for (TCompetitorInfo& C : LiveCompetitors) {
     for (size_t L = 1; L + 1 < C.LapTimes.size(); ++L) {
+      if (std::as_const(C.LapTimes)[L].LapTime <= 0) continue;  // looked at read only: makes no lap entry
       TLapTimes& Lap = C.LapTimes[L];
-      if (Lap.LapTime <= 0) continue;
       if (Lap.Sections.size() != List.size()) Lap.Sections.resize(List.size());
       Out += Quoted(C.Number) + "," + Quoted(C.ClassName) + "," + Quoted(Lap.Driver) + "," + std::to_string(L) + "," +
              Quoted(FormatSeconds(Seconds(Lap.LapTime), true, Decimals, '.')) + "," +

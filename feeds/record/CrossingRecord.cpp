@@ -517,9 +517,10 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   } else {
     // An older crossing goes into the lap it belongs to: the first lap that
     // ended after it.
+    const TLapTimesArray& laps = car.LapTimes;  // read only: makes no lap entry
     int32_t n = std::max(0, car.CurrentLap);
-    while (n >= 1 && static_cast<size_t>(n) < car.LapTimes.size() &&
-           (car.LapTimes[n].ElapsedTime == 0 || car.LapTimes[n].ElapsedTime > x.elapsed))
+    while (n >= 1 && static_cast<size_t>(n) < laps.size() &&
+           (laps[n].ElapsedTime == 0 || laps[n].ElapsedTime > x.elapsed))
       --n;
     x.n = n + 1;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
@@ -77,16 +78,21 @@ bool YellowLap(int32_t lap) {
 // Fuel used per lap: laps without a lap time since the last pit stop get
 // their share first, then the lap in progress.
 void KeepFuel(TCompetitorInfo& car) {
-  std::vector<TLapTimes>& laps = car.LapTimes;
+  TLapTimesArray& laps = car.LapTimes;
   const double length = LiveSession.TrackLength;
   const int32_t current = car.CurrentLap;
   auto lapAt = [&laps](int32_t n) -> TLapTimes* {
     return n >= 0 && static_cast<size_t>(n) < laps.size() ? &laps[n] : nullptr;
   };
 
-  if (car.FuelEconomyGreen > 0 && current > 0 && lapAt(current - 1) && lapAt(current - 1)->LapTime == 0) {
+  // Looks at laps read only: only the laps that take fuel are made.
+  const auto timeOf = [&laps](int32_t n) -> int64_t {
+    return n >= 0 && static_cast<size_t>(n) < laps.size() ? std::as_const(laps)[n].LapTime : 0;
+  };
+  if (car.FuelEconomyGreen > 0 && current > 0 && static_cast<size_t>(current - 1) < laps.size() &&
+      timeOf(current - 1) == 0) {
     int32_t m = current;
-    while (m >= 1 && (!lapAt(m) || lapAt(m)->LapTime == 0)) --m;
+    while (m >= 1 && timeOf(m) == 0) --m;
     if (m < car.LastPitLap) m = static_cast<int32_t>(car.LastPitLap);
     ++m;
     for (; m < current; ++m) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
@@ -181,7 +182,8 @@ void BookLapFuel(TCompetitorInfo& car, int32_t oldLaps, int32_t oldCurrentLap, i
   double economy = 0;
   if (StartsWithAny(flag, "GWK") && laps >= 1 &&
       (laps == 1 || (static_cast<size_t>(laps - 1) < car.LapTimes.size() &&
-                     !car.LapTimes[laps - 1].TrackStatus.empty() && car.LapTimes[laps - 1].TrackStatus[0] == 'G')) &&
+                     !std::as_const(car.LapTimes)[laps - 1].TrackStatus.empty() &&
+                     std::as_const(car.LapTimes)[laps - 1].TrackStatus[0] == 'G')) &&
       car.FuelEconomyGreen > 0) {
     economy = car.FuelEconomyGreen;
   } else if (car.CurrentLap > 0 && car.FuelEconomyYellow > 0) {
@@ -247,8 +249,8 @@ void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
   row.TransponderID = car.TransponderID;
   FillRaceStanding(row, car);
   if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < car.LapTimes.size()) {
-    row.LeaderLap = car.LapTimes[car.Laps].LeaderLap;
-    row.ClassLeaderLap = car.LapTimes[car.Laps].ClassLeaderLap;
+    row.LeaderLap = std::as_const(car.LapTimes)[car.Laps].LeaderLap;
+    row.ClassLeaderLap = std::as_const(car.LapTimes)[car.Laps].ClassLeaderLap;
   }
   row.TimeStamp = Now();
   SetColumns(table, std::move(row));
@@ -426,7 +428,7 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
     const int32_t oldCurrentLap = car.CurrentLap;
     const int64_t oldElapsed = car.ElapsedTime;
     if (oldElapsed < T && oldLaps < L && static_cast<size_t>(L) < car.LapTimes.size() &&
-        T != car.LapTimes[L].ElapsedTime) {
+        T != std::as_const(car.LapTimes)[L].ElapsedTime) {
       car.LapTime = T - oldElapsed;
       car.LastRecordElapsed = T;
       BookLapFuel(car, oldLaps, oldCurrentLap, L);
@@ -437,11 +439,11 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
     car.RaceRecordLaps = oldLaps;
 
     const int32_t R0 = car.Rank;
-    if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < car.LapTimes.size() && car.LapTimes[car.Laps].Rank >= 1)
-      car.PreviousRank = car.LapTimes[car.Laps].Rank;
-    else if (car.Laps >= 1 && static_cast<size_t>(car.Laps - 1) < car.LapTimes.size() &&
-             car.LapTimes[car.Laps - 1].Rank >= 1)
-      car.PreviousRank = car.LapTimes[car.Laps - 1].Rank;
+    const TLapTimesArray& laps = car.LapTimes;  // read only: makes no lap entry
+    if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < laps.size() && laps[car.Laps].Rank >= 1)
+      car.PreviousRank = laps[car.Laps].Rank;
+    else if (car.Laps >= 1 && static_cast<size_t>(car.Laps - 1) < laps.size() && laps[car.Laps - 1].Rank >= 1)
+      car.PreviousRank = laps[car.Laps - 1].Rank;
     else
       car.PreviousRank = car.Rank;
     car.Rank = P;

@@ -48,7 +48,8 @@ void Fill(void* value, const TKBTypeInfo& type, int& n, int64_t length) {
     case TKBRep::DynArray:
       type.SetLength(value, length);
       for (int64_t k = 0; k < length; ++k)
-        Fill(static_cast<char*>(type.Data(value)) + k * type.Stride, *type.ElementType, n, length);
+        Fill(type.At ? type.At(value, k) : static_cast<char*>(type.Data(value)) + k * type.Stride, *type.ElementType,
+             n, length);
       break;
     case TKBRep::StaticArray:
       for (int32_t k = 0; k < type.ElementCount; ++k)

@@ -254,6 +254,34 @@ TEST_F(CsvImportTest, ApplyRecalculatesRanksAndNamesTheDatabase) {
   EXPECT_EQ(SessionDatabase->FileName(), Folder + "Sebring_Race_RRON.abs");
 }
 
+TEST_F(CsvImportTest, AFileNamingALateLapCostsItsRowsNotTheLapNumber) {
+  // 60 cars with one row each at lap 10,000 (about 4 KB): each car's lap
+  // list reaches the lap, but only the block of laps the rows wrote is made,
+  // and the race ranks are taken for the laps that have rows.
+  std::vector<std::string> Lines{Header};
+  for (int Car = 1; Car <= 60; ++Car)
+    Lines.push_back("\"" + std::to_string(Car) + "\",\"GT\",\"D\",10000,\"1:40.000\",\"" +
+                    std::to_string(500000 + Car) + ".000\",\"G\",\"T\"");
+  Lines.push_back("\"1\",\"GT\",\"D\",9999,\"1:40.000\",\"499900.000\",\"G\",\"T\"");
+  ASSERT_TRUE(Process(Lines).Processed);
+  TImportPasses P;
+  P.Crossings = P.Sections = P.PitStops = P.Laps = P.RaceRank = true;
+  ApplyImport(P);
+  size_t Cars = 0, Held = 0;
+  for (const TCompetitorInfo& C : LiveCompetitors) {
+    if (C.LapTimes.size() < 10001) continue;
+    ++Cars;
+    Held += C.LapTimes.HeldEntries();
+  }
+  EXPECT_EQ(Cars, 60u);
+  EXPECT_LE(Held, 2 * Cars * TLapTimesArray::kBlockSize);
+  EXPECT_EQ(CarOf("1").LapTimes[10000].Rank, 1);
+  EXPECT_EQ(CarOf("60").LapTimes[10000].Rank, 60);
+  EXPECT_EQ(Query("SELECT Number, Rank FROM SessionLog WHERE Laps >= 9999 AND Rank <= 2 ORDER BY Laps, Rank",
+                  {"Number", "Rank"}),
+            (std::vector<std::vector<std::string>>{{"1", "1"}, {"1", "1"}, {"2", "2"}}));
+}
+
 TEST_F(CsvImportTest, OptimalLapNeedsEverySectionAndCrossingsWithoutTimeOfDayKeepTheirTimes) {
   TrackData.SectionList.resize(2);
   Process({Header + ",\"S1\",\"S2\"", "\"7\",\"GT\",\"A\",1,\"1:40.000\",\"1:40.000\",\"G\",\"T\",\"40.0\",\"\""});

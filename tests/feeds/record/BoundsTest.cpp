@@ -212,6 +212,33 @@ TEST_F(BoundsTest, ACarJoiningLateTakesEmptyLapEntries) {
   for (size_t lap = 1; lap < 499; ++lap) ASSERT_TRUE(after.LapTimes[lap].Sections.empty()) << lap;
 }
 
+TEST_F(BoundsTest, CarsFirstSeenAtALateLapCostTheirRecordsNotTheLapNumber) {
+  // 120 race records (4 KB) of cars first seen at lap 10,000: each car's lap
+  // list reaches lap 10,000, but only the laps the records wrote are made,
+  // a block of them per car and per list (the car's laps, the leader's lap
+  // list), instead of 10,001 full entries per car.
+  Run("R");
+  std::string text;
+  for (int i = 1; i <= 120; ++i)
+    text += "$G," + std::to_string(i) + ",\"" + std::to_string(i) + "\",10000,\"01:00:00.000\"\r\n";
+  const TAllocationFigures figures = MeasureAllocations([&] { Feed(text); });
+  size_t cars = 0, held = 0;
+  for (const TCompetitorInfo& car : LiveCompetitors) {
+    if (car.LapTimes.size() != 10001) continue;
+    ++cars;
+    held += car.LapTimes.HeldEntries();
+  }
+  ASSERT_GE(cars, 90u);  // those the bound on the live lap entries let in
+  EXPECT_EQ(Car("1").Laps, 10000);
+  EXPECT_EQ(Car("1").LapTimes[10000].Rank, 1);
+  EXPECT_LE(held, 2 * cars * TLapTimesArray::kBlockSize);
+  EXPECT_LE(LeaderLapList.HeldEntries(), TLapTimesArray::kBlockSize);
+  // The lap-time order keeps 12 bytes per lap index; every lap as a full
+  // entry would take over 590.
+  const int64_t perLap = 32;
+  EXPECT_LE(figures.PeakBytes, static_cast<int64_t>(cars * 10001) * perLap + (8 << 20));
+}
+
 TEST_F(BoundsTest, TheLiveListHoldsAtMostTheAddressableCars) {
   std::string text;
   for (int i = 0; i < 1000; ++i) {
