@@ -125,8 +125,9 @@ TEST_F(AKSSupplierRaceTest, GeneratedRaceThroughBothConsumersGivesItsStandingsAf
     const bool Worker = (K / 3) % 2 == 1;
     ++Turns[Worker ? 1 : 0];
     ASSERT_TRUE(DispatchUpTo(Lap.Lines, Worker)) << "lap " << K << ": " << Dispatched.load() << " lines";
-    ASSERT_EQ(Dispatched.load(), Lap.Lines) << "lap " << K;  // the part of the next line waits
-    if (!ExpectSupplierLapTruth(Lap, Classes)) break;  // the first lap that differs tells it
+    // The part of the next line waits; the first lap that differs tells it.
+    ASSERT_EQ(Dispatched.load(), Lap.Lines) << "lap " << K;
+    if (!ExpectSupplierLapTruth(Lap, Classes)) break;
   }
   SendUpTo(Bytes.size());
   ASSERT_TRUE(DispatchUpTo(Race.Lines.size(), false));
