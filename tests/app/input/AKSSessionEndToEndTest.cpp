@@ -2,57 +2,15 @@
 // server, cut at odd offsets, through the client's background consumer
 // into the session readers and a real session database: the model, the
 // tables and the entry list's save follow.
-#include "AKSTestSupport.h"
+#include "AKSSessionSupport.h"
 #include "SupplierServer.h"
 #include "support/TableRows.h"
 #include "support/TestPaths.h"
 
-#include "common/DataFolder.h"
-#include "feeds/supplier/SessionReaders.h"
 #include "model/LiveCars.h"
-#include "model/LiveModel.h"
-#include "model/LiveSessionRecord.h"
-#include "model/LiveOrders.h"
-#include "store/ConnectedStore.h"
-#include "store/SessionDatabase.h"
-
-namespace {
-
-// The stub dispatcher of the client tests, with a JSON message's
-// "timing"."session" handed to the session reader.
-void SessionDispatch(IAKSClient& Client, std::string_view Line, bool background) {
-  StubDispatch(Client, Line, background);
-  std::string_view Data = Line;
-  if (CutField(Data, ":") != "JSON") return;
-  CutField(Data, ":");
-  CutField(Data, ":");
-  TJsonPtr Tree = TJsonParser().Parse(Data);
-  const TJson* Timing = Tree && Tree->IsObject() ? static_cast<TJsonObject*>(Tree.get())->GetMember("timing") : nullptr;
-  const TJson* Session =
-      Timing && Timing->IsObject() ? static_cast<const TJsonObject*>(Timing)->GetMember("session") : nullptr;
-  if (!Session) return;
-  TAKSContext& Aks = Client.Context();
-  Aks.Data = std::string(Data);
-  Aks.Background = background;
-  Client.Stamps().timingTimestamp = Client.NowStamp();
-  ProcessSession(Aks, Session);
-}
-
-}  // namespace
 
 TEST_F(AKSClientTest, SessionChannelReachesModelAndDatabase) {
-  CloseSessionDatabase();
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  DataFolder = Dir.path().toStdString() + "/";
-  DatabasesFolder = DataFolder;
-  SettingsBase = DataFolder + "Korvane";
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    LiveSession.SessionCode = "AKS1";
-  }
-  ASSERT_TRUE(OpenSessionDatabase("session.abs", true));
+  ASSERT_TRUE(OpenSupplierSession(Dir.path().toStdString() + "/"));
   std::vector<std::string> Errors;
   int Saves = 0;
   Core->ProcessPacket = [this](IAKSClient& C, std::string_view Line, bool background) {
@@ -97,6 +55,5 @@ TEST_F(AKSClientTest, SessionChannelReachesModelAndDatabase) {
   EXPECT_EQ(Info[0].at("EventName"), "Spring Sprint");
   const auto Competitors = TableRows(*CompetitorsTable);
   EXPECT_EQ(Competitors.size(), 2u);
-  CloseSessionDatabase();
-  ResetLiveModel();
+  CloseSupplierSession();
 }
