@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/DataFolder.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
@@ -48,6 +49,8 @@ class PitLaneMonitorTest : public ::testing::Test {
     Dir = TestRootFolder() + "/plm_" + Info->name();
     std::filesystem::remove_all(Dir);
     std::filesystem::create_directories(Dir);
+    // Class colours are kept in the data folder.
+    DataFolder = Dir + "/";
     M = std::make_unique<TPitLaneMonitor>(Grid, Dir + "/PitLaneMonitor.fields");
     M->Host.Caption = [this] { return Caption; };
     M->Host.SetCaption = [this](const std::string& C) { Caption = C; };
@@ -58,6 +61,7 @@ class PitLaneMonitorTest : public ::testing::Test {
   void TearDown() override {
     M.reset();
     ResetSessionModel();
+    DataFolder.clear();
     MinimumRequiredTime = PitBoxToPitOutTime = 0;
     PitInLineIndex = PitOutLineIndex = -1;
     std::error_code Ec;
