@@ -283,6 +283,17 @@ TEST_F(PitLaneMonitorTest, RowLooks) {
   EXPECT_TRUE(Look("Nr", 4).Default);
 }
 
+TEST_F(PitLaneMonitorTest, AStopBegunUnderYellowColoursItsPitIn) {
+  TCompetitorInfo& C = AddCar("5", true, 100000);
+  C.PitStopList.back().TrackStatus = "Y";
+  AddCar("6", true, 100000);
+  M->SetChecked("mnuShadedRows", false);
+  M->UpdatePitLane();
+  EXPECT_EQ(Look("PitIn", 1).Background, kYellow);
+  EXPECT_EQ(Look("Lap", 1).Background, kWhite);
+  EXPECT_EQ(Look("PitIn", 2).Background, kWhite);
+}
+
 TEST_F(PitLaneMonitorTest, HidingAndUndo) {
   TCompetitorInfo& A = AddCar("3", true, 100000);
   A.Status = "Active";  // still counted in the lane by the order
