@@ -1,0 +1,468 @@
+#include "windows/pitwall/PitLaneMonitorWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <mutex>
+
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "model/Classes.h"
+#include "model/ColorSettings.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveSessionRecord.h"
+#include "model/Settings.h"
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/Dock.h"
+#include "platform/ui/GridOutput.h"
+#include "platform/ui/GridPrint.h"
+#include "platform/ui/MenuChecks.h"
+#include "platform/ui/StringGrid.h"
+
+namespace {
+
+constexpr const char* kSection = "frmPitLaneMonitor";
+constexpr const char* kCaption = "Pit Lane Monitor";
+
+// The items whose click runs the option toggle.
+constexpr const char* kToggled[] = {"mnuShowDetails",  "mnuShowDriver",  "mnuShadedRows",
+                                    "mnuHideInactive", "mnuExcludeOtherClasses", "mnuAllClasses",
+                                    "mnuShowAllCars",  "mnuShowLastStops"};
+
+}  // namespace
+
+class TfrmPitLaneMonitor::TCells : public ITextGrid {
+ public:
+  explicit TCells(TStringGrid& G) : FG(G) {}
+  int ColCount() const override { return FG.ColCount(); }
+  int RowCount() const override { return FG.RowCount(); }
+  void SetColCount(int Count) override { FG.SetColCount(Count); }
+  void SetRowCount(int Count) override { FG.SetRowCount(Count); }
+  std::string Cell(int Col, int Row) const override { return FG.Cell(Col, Row); }
+  void SetCell(int Col, int Row, const std::string& Text) override {
+    if (FG.Cell(Col, Row) != Text) FG.SetCell(Col, Row, Text);
+  }
+  int ColWidth(int Col) const override { return FG.ColWidth(Col); }
+  void SetColWidth(int Col, int Width) override {
+    if (FG.ColWidth(Col) != Width) FG.SetColWidth(Col, Width);
+  }
+  int GridLineWidth() const override { return FG.GridLineWidth(); }
+
+ private:
+  TStringGrid& FG;
+};
+
+const std::vector<TMenuRow>& PitLaneMonitorMenuRows() {
+  static const std::vector<TMenuRow> Rows = [] {
+    std::vector<TMenuRow> R;
+    const auto Cmd = [&R](const char* Name, const char* Caption, const char* Key = "") {
+      R.push_back({.Name = Name, .Caption = Caption, .ShortCut = Key});
+    };
+    const auto Check = [&R](const char* Name, const char* Caption, const char* Key = "", bool On = false) {
+      R.push_back({.Name = Name, .Caption = Caption, .ShortCut = Key, .Checkable = true, .Checked = On});
+    };
+    Cmd("mnuUndo", "Undo", "Ctrl+Z");
+    Check("mnuPause", "Pause", "P");
+    Check("mnuShowDetails", "Show Details", "D", true);
+    Check("mnuShowDriver", "Driver Name", "N");
+    Check("mnuShadedRows", "Shaded  Rows", "", true);
+    Check("mnuHideInactive", "Hide Inactive");
+    Check("mnuSortbyPitInTime", "Sort by Pit In Time");
+    R.push_back({.Name = "N1", .Caption = "-"});
+    Check("mnuExcludeOtherClasses", "Exclude Other Classes", "X");
+    R.push_back({.Name = "mnuClasses", .Caption = "Classes"});
+    R.push_back({.Parent = "mnuClasses", .Name = "mnuAllClasses", .Caption = "All"});
+    Check("mnuShowAllCars", "Show All Cars", "", true);
+    Check("mnuShowLastStops", "Show Last Stops", "", true);
+    R.push_back({.Name = "N2", .Caption = "-"});
+    Cmd("mnuFont", "Font");
+    Cmd("mnuTimedRefreshes", "Refresh Rate");
+    Cmd("mnuSaveCSV", "Save CSV", "Ctrl+S");
+    Cmd("mnuCopyToClipboard", "Copy To Clipboard", "Ctrl+C");
+    Cmd("mnuCopyImageToClipboard", "Copy Image To Clipboard", "Shift+Ctrl+C");
+    Cmd("mnuPrint", "Print", "Ctrl+P");
+    Cmd("mnuClose", "Close", "F9");
+    Cmd("mnuRefresh", "Refresh", "F5");
+    Cmd("mnuResetColumns", "Reset Columns");
+    R.push_back({.Name = "N3", .Caption = "-"});
+    Cmd("mnuMinimumRequiredTime", "Minimum Required Pit Stop Time");
+    R.push_back({.Name = "mnuPitBoxToPitOutTime", .Caption = "PitBox to Pit Out Time", .Hint = "Launch time"});
+    return R;
+  }();
+  return Rows;
+}
+
+TfrmPitLaneMonitor::TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent) : QWidget(Parent), FHooks(std::move(Hooks)) {
+  setObjectName(kSection);
+  setWindowTitle(kCaption);
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  sgdResults = new TStringGrid(this);
+  sgdResults->setObjectName("sgdResults");
+  sgdResults->SetFixedRows(1);
+  sgdResults->SetFixedCols(1);
+  sgdResults->SetColMoving(true);
+  Layout->addWidget(sgdResults);
+  FCells = std::make_unique<TCells>(*sgdResults);
+  FCore = std::make_unique<TPitLaneMonitor>(*FCells, DataFolder() + "PitLaneMonitor.fields");
+  ppmMenu.setObjectName("ppmMenu");
+  Menu = BuildPopupMenu(ppmMenu, PitLaneMonitorMenuRows(), this);
+  for (const auto& [Name, A] : Menu.Items()) {
+    if (!A->shortcut().isEmpty()) {
+      A->setShortcutContext(::Qt::WidgetWithChildrenShortcut);
+      addAction(A);
+    }
+    const std::string N = Name;
+    QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
+    if (A->isCheckable())
+      QObject::connect(A, &QAction::toggled, this, [this, N](bool On) { FCore->SetChecked(N, On); });
+  }
+  QObject::connect(&ppmMenu, &QMenu::aboutToShow, this, [this] { ppmMenuPopup(); });
+  AttachPopupMenu(*sgdResults, ppmMenu);
+
+  TPitLaneMonitor::THost& H = FCore->Host;
+  H.Caption = [this] { return windowTitle().toStdString(); };
+  H.SetCaption = [this](const std::string& C) { setWindowTitle(QString::fromStdString(C)); };
+  H.SetWindowColor = [this](TColor C) {
+    FCore->WindowColor = C;
+    sgdResults->Invalidate();
+  };
+  H.Visible = [this] { return isVisible(); };
+  H.Docked = [this] { return !isWindow(); };
+  H.TextWidth = [this](const std::string& S) {
+    return QFontMetrics(sgdResults->font()).horizontalAdvance(QString::fromStdString(S));
+  };
+  H.CheckChanged = [this](const std::string& Name, bool On) {
+    if (QAction* A = Item(Name); A && A->isChecked() != On) A->setChecked(On);
+  };
+  H.TimerChanged = [this](int32_t Ms) {
+    if (Ms > 0)
+      tmrUpdate.start(Ms);
+    else
+      tmrUpdate.stop();
+  };
+  H.Today = [] { return QDate::currentDate().toString("yyyy-MM-dd").toStdString(); };
+  H.FieldsFile = [this] { return DataFolder() + "PitLaneMonitor.fields"; };
+  H.TeamCarColor = [this] { return FHooks.TeamCarColor ? FHooks.TeamCarColor() : TColor(0x0000A5FF); };
+  H.ClassesChanged = [this] { ppmMenuPopup(); };
+  FCore->ClassItemDefault = [this](const std::string& Name) {
+    IniFile Ini(DataFolder() + "ClassMenus.ini");
+    const std::string S = Ini.SectionExists(kSection) ? kSection : "frmMain";
+    return Ini.ReadBool(S, Name, true);
+  };
+
+  // Painting reads only what the last fill copied.
+  sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
+    try {
+      const TOrderCellLook L = sgdResultsDrawCell(FCore->Paint(), *FCells, Col, Row, Look.Text);
+      if (L.Default) return;
+      Look.Background = L.Background;
+      Look.TextColor = L.TextColor;
+      Look.Text = L.Text;
+      Look.Alignment = L.Alignment == TOrderAlign::Center  ? TCellAlign::Center
+                       : L.Alignment == TOrderAlign::Right ? TCellAlign::Right
+                                                           : TCellAlign::Left;
+      Look.Indent = L.Indent;
+      Look.FrameWidth = L.FrameWidth;
+      Look.FrameColor = L.FrameColor;
+    } catch (const std::exception&) {
+      if (FHooks.DebugMode && FHooks.DebugMode()) {
+        const QRect R = sgdResults->CellRect(Col, Row);
+        setWindowTitle(QString("DrawCell error: [%1,%2 RECT(%3,%4,%5,%6)")
+                           .arg(Col).arg(Row).arg(R.left()).arg(R.top()).arg(R.right()).arg(R.bottom()));
+      }
+    }
+  });
+  QObject::connect(sgdResults, &TStringGrid::cellDoubleClicked, this, [this](int Col, int Row) {
+    FCore->ClickedCol = Col;
+    FCore->ClickedRow = Row;
+    const std::string Car = FCore->CarAtClick();
+    if (Car.empty() || !FHooks.Prompts) return;
+    if (FHooks.Prompts->Confirm(kCaption, "Hide Car " + Car + "?", TButtonSet::YesNo) == TPromptResult::Yes)
+      FCore->HideCar(Car);
+  });
+  QObject::connect(sgdResults, &TStringGrid::columnMoved, this, [this](int, int) { FCore->SaveColumnList(); });
+  sgdResults->Viewport()->installEventFilter(this);
+  tmrUpdate.setObjectName("tmrUpdate");
+  QObject::connect(&tmrUpdate, &QTimer::timeout, this, [this] { FCore->OnTimer(); });
+  tmrUpdate.start(FCore->TimerInterval());
+
+  resize(349, 349);
+  MakeToolWindow(*this);
+  setWindowFlag(::Qt::WindowStaysOnTopHint, true);
+  FCore->UpdateTitles(false);
+  sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+}
+
+TfrmPitLaneMonitor::~TfrmPitLaneMonitor() { tmrUpdate.stop(); }
+
+std::string TfrmPitLaneMonitor::DataFolder() const { return FHooks.DataFolder ? FHooks.DataFolder() : std::string(); }
+
+QAction* TfrmPitLaneMonitor::Item(const std::string& Name) const {
+  if (QAction* A = Menu.Item(Name)) return A;
+  for (QAction* A : findChildren<QAction*>())
+    if (A->objectName().toStdString() == Name) return A;
+  return nullptr;
+}
+
+void TfrmPitLaneMonitor::ppmMenuPopup() {
+  FCore->ppmMenuPopup();
+  QMenu* Classes = Menu.SubMenu("mnuClasses");
+  if (!Classes) return;
+  Classes->menuAction()->setVisible(FCore->ClassesVisible);
+  for (const TRunningOrder::TClassItem& I : FCore->ClassItems) {
+    QAction* A = nullptr;
+    for (QAction* Child : Classes->actions())
+      if (Child->objectName().toStdString() == I.Name) A = Child;
+    if (!A) {
+      A = new QAction(QString::fromStdString(I.Caption), this);
+      A->setObjectName(QString::fromStdString(I.Name));
+      A->setCheckable(true);
+      A->setChecked(I.Checked);
+      Classes->addAction(A);
+      const std::string N = I.Name;
+      QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
+    }
+    A->setVisible(I.Visible);
+  }
+}
+
+void TfrmPitLaneMonitor::AskTime(const char* Caption, const char* Prompt, int32_t& Value) {
+  if (!FHooks.Prompts) return;
+  int32_t Factor = 1, Current = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Factor = LiveSession.TimeFactor;
+    Current = Value;
+  }
+  // The question is asked without the lock.
+  const std::string Answer = FHooks.Prompts->InputBox(Caption, Prompt, TimeProposal(Current, Factor));
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Value = TimeAnswer(Answer, Factor);
+  }
+  FCore->UpdateTitles(false);
+  FCore->FillGrid();
+}
+
+void TfrmPitLaneMonitor::MenuClick(const std::string& Name) {
+  if (FMenuBusy) return;
+  FMenuBusy = true;
+  try {
+    QAction* A = Item(Name);
+    const bool Toggled = std::any_of(std::begin(kToggled), std::end(kToggled), [&](const char* N) { return Name == N; });
+    auto ClassIt = std::find_if(FCore->ClassItems.begin(), FCore->ClassItems.end(),
+                                [&](const TRunningOrder::TClassItem& I) { return I.Name == Name; });
+    if (ClassIt != FCore->ClassItems.end()) {
+      ClassIt->Checked = A && A->isChecked();
+      FCore->ToggleMenuItem(Name);
+    } else if (Toggled) {
+      if (Name == "mnuAllClasses") FCore->SetChecked(Name, true);
+      FCore->ToggleMenuItem(Name);
+      if (Name == "mnuAllClasses")
+        for (const TRunningOrder::TClassItem& I : FCore->ClassItems)
+          if (QAction* C = Item(I.Name)) C->setChecked(I.Checked);
+    } else if (Name == "mnuUndo") {
+      FCore->Undo();
+    } else if (Name == "mnuRefresh") {
+      FCore->Refresh();
+    } else if (Name == "mnuResetColumns") {
+      FCore->UpdateTitles(true);
+    } else if (Name == "mnuMinimumRequiredTime") {
+      AskTime("Minimum REQUIRED Pit Stop Time", "Enter Minimum Required Pit Stop Time", MinimumRequiredTime);
+    } else if (Name == "mnuPitBoxToPitOutTime") {
+      AskTime("Pit Box To Pit Out Time", "Pit Box To Pit Out Time", PitBoxToPitOutTime);
+    } else if (Name == "mnuTimedRefreshes" && FHooks.Prompts) {
+      int32_t V = 0;
+      if (TryStrToInt(FHooks.Prompts->InputBox("Update Interval", "Update Interval (ms), 0=event driven",
+                                               std::to_string(FCore->TimerInterval())), V))
+        FCore->SetTimerInterval(V);
+    } else if (Name == "mnuFont" && FHooks.Prompts) {
+      TFontChoice F;
+      F.Name = sgdResults->font().family().toStdString();
+      F.Size = sgdResults->font().pointSize();
+      if (FHooks.Prompts->FontDialog(F)) {
+        QFont Font(QString::fromStdString(F.Name), F.Size);
+        Font.setBold(F.Style & 1);
+        Font.setItalic(F.Style & 2);
+        sgdResults->setFont(Font);
+        sgdResults->SetDefaultRowHeight(QFontMetrics(Font).height() + 2);
+        show();
+      }
+    } else if (Name == "mnuSaveCSV" && FHooks.Prompts) {
+      TFileRequest R{"Save CSV", {}, {}, "CSV (*.csv);;All Files (*.*)", "csv"};
+      std::string File;
+      if (FHooks.Prompts->SaveFileDialog(R, File)) {
+        try {
+          ExportGridToCsv(*sgdResults, File);
+        } catch (const std::exception& E) {
+          FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
+        }
+      }
+    } else if (Name == "mnuPrint" && FHooks.Prompts) {
+      QPrinter& Printer = CurrentPrinter();
+      if (FHooks.Prompts->PrintDialog(Printer)) {
+        TPrinterJob Job(Printer);
+        PrintGrid(Job, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
+      }
+    } else if (Name == "mnuCopyToClipboard") {
+      CopyGridToClipboard(*sgdResults, false, "\t");
+    } else if (Name == "mnuCopyImageToClipboard") {
+      CopyToClipboard(sgdResults, FHooks.Prompts);
+    } else if (Name == "mnuClose") {
+      close();
+    }
+  } catch (const std::exception&) {
+  }
+  FMenuBusy = false;
+}
+
+bool TfrmPitLaneMonitor::PrintGrid(TPrintJob& Job, const std::string& Stamp) {
+  std::string Title;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Title = windowTitle().toStdString() + " " + LiveSession.EventName + "-" + LiveSession.TrackName +
+            " (Printed at:" + Stamp + ")";
+  }
+  const int Dpi = Job.DpiX() > 0 ? Job.DpiX() : 96;
+  const int X = int(RoundHalfEven(PrintMargins.Left * Dpi)), Y = int(RoundHalfEven(PrintMargins.Top * Dpi));
+  if (!Job.BeginDoc(Title)) return false;
+  QPainter& P = Job.Canvas();
+  QFont F = P.font();
+  F.setPointSize(10);
+  P.setFont(F);
+  P.setPen(::Qt::black);
+  const QString Head = QApplication::applicationName() + " - " + kCaption;
+  const int Line = QFontMetrics(F, Job.Device()).height();
+  P.drawText(X, Y + Line, Head);
+  PrintStringGrid(Job, *sgdResults, Title, Y + Line + Line, 0, false, 3, false);
+  Job.Canvas().drawText(X, Job.PageHeight() - Job.OffsetY() - Line, Head);
+  return Job.EndDoc();
+}
+
+void TfrmPitLaneMonitor::Undock() {
+  if (isWindow()) return;
+  UndockWindow(*this);
+  if (!WindowPosition.isNull()) setGeometry(WindowPosition);
+  const bool Shown = isVisible();
+  setWindowFlag(::Qt::WindowStaysOnTopHint, true);
+  if (Shown) show();
+}
+
+void TfrmPitLaneMonitor::KeepOnDesktop() {
+  if (!isWindow()) return;
+  const QRect D = FHooks.Desktop                    ? FHooks.Desktop()
+                  : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                     : QRect(0, 0, 1920, 1080);
+  const int L = std::max(D.left(), std::min(x(), D.left() + D.width() - width()));
+  const int T = std::max(D.top(), std::min(y(), D.top() + D.height() - height()));
+  if (L != x() || T != y()) move(L, T);
+}
+
+void TfrmPitLaneMonitor::LoadSettings(const IniFile& Ini) {
+  const std::string S = kSection;
+  if (isWindow()) {
+    move(Ini.ReadInteger(S, "Left", x()), Ini.ReadInteger(S, "Top", y()));
+    resize(Ini.ReadInteger(S, "Width", width()), Ini.ReadInteger(S, "Height", height()));
+  }
+  QFont F = sgdResults->font();
+  F.setFamily(QString::fromStdString(Ini.ReadString(S, "Font", F.family().toStdString())));
+  F.setPointSize(std::max(1, Ini.ReadInteger(S, "FontSize", F.pointSize())));
+  sgdResults->setFont(F);
+  sgdResults->SetDefaultRowHeight(QFontMetrics(F).height() + 2);
+  ::LoadMenuChecks(&ppmMenu, Ini, S);
+  for (const auto& [Name, A] : Menu.Items())
+    if (A->isCheckable()) FCore->SetChecked(Name, A->isChecked());
+  FCore->GapThreshold = Ini.ReadInteger(S, "GapThreshold", 0);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    PassAroundColor = static_cast<uint32_t>(Ini.ReadInteger(S, "PassAroundColor", 255));
+    PitBoxToPitOutTime = Ini.ReadInteger(S, "PitBoxToPitOutTime", 0);
+  }
+  if (Ini.ReadBool(S, "Docked", false)) {
+    const std::string Site = Ini.ReadString(S, "DockSite", "");
+    if (TDockSite* D = FHooks.Site ? FHooks.Site(Site) : nullptr; D && DockWindow(*this, *D)) show();
+  } else {
+    if (!isWindow()) Undock();
+    setVisible(Ini.ReadBool(S, "Visible", false));
+  }
+  FCore->UpdateTitles(false);
+  KeepOnDesktop();
+}
+
+void TfrmPitLaneMonitor::SaveSettings(IniFile& Ini) {
+  const std::string S = kSection;
+  Ini.WriteBool(S, "Docked", !isWindow());
+  if (!isWindow()) {
+    std::string Site;
+    if (TDockSite* D = DockSiteOf(*this); D && D->Widget()) Site = D->Widget()->objectName().toStdString();
+    Ini.WriteString(S, "DockSite", Site);
+  } else {
+    Ini.WriteInteger(S, "Left", x());
+    Ini.WriteInteger(S, "Top", y());
+    Ini.WriteInteger(S, "Width", width());
+    Ini.WriteInteger(S, "Height", height());
+  }
+  Ini.WriteBool(S, "Visible", isVisible());
+  Ini.WriteString(S, "Font", sgdResults->font().family().toStdString());
+  Ini.WriteInteger(S, "FontSize", sgdResults->font().pointSize());
+  ::SaveMenuChecks(&ppmMenu, Ini, S);
+  Ini.WriteInteger(S, "GapThreshold", FCore->GapThreshold);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  Ini.WriteInteger(S, "PassAroundColor", static_cast<int32_t>(PassAroundColor));
+  Ini.WriteInteger(S, "PitBoxToPitOutTime", PitBoxToPitOutTime);
+}
+
+void TfrmPitLaneMonitor::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  setProperty("DockSiteEnabled", isWindow() && !(FHooks.DockingLocked && FHooks.DockingLocked()));
+  if (!isWindow()) {
+    const QWidget* P = parentWidget();
+    if (P && !P->isVisible()) return;
+  }
+  sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+  ppmMenuPopup();
+  FCore->UpdatePitLane();
+}
+
+void TfrmPitLaneMonitor::hideEvent(QHideEvent* Event) {
+  QWidget::hideEvent(Event);
+  if (FHooks.FocusMain) FHooks.FocusMain();
+}
+
+void TfrmPitLaneMonitor::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  if (isWindow()) WindowPosition = geometry();
+}
+
+bool TfrmPitLaneMonitor::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == sgdResults->Viewport() && Event->type() == QEvent::MouseButtonRelease) {
+    auto* M = static_cast<QMouseEvent*>(Event);
+    const TGridCoord C = sgdResults->MouseToCell(M->position().toPoint());
+    FCore->ClickedCol = C.Col;
+    FCore->ClickedRow = C.Row;
+    if (M->button() == ::Qt::LeftButton && C.Col >= 0 && sgdResults->Cell(C.Col, 0) == "CLS" && FHooks.Prompts) {
+      const std::string Class = Trim(sgdResults->Cell(C.Col, C.Row));
+      uint32_t Color = 0;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        Color = GetClassColor(Class);
+      }
+      if (FHooks.Prompts->ColorDialog(Color)) {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        SetClassColor(Class, Color);
+      }
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
