@@ -202,8 +202,11 @@ void ProcessRCMessage(IAKSClient& Client, const TJson* value) {
     } else if (name == "backgroundColor") {
       // a background that does not convert is taken as 0
     } else if (name == "foregroundColor") {
+      // "#RRGGBB"
+      const std::string text = TextOf(v);
       TColor color = 0;
-      if (!TryHtmlColorToColor(TextOf(v), color)) throw ESupplierConvertError("'" + TextOf(v) + "' is not a colour");
+      if (text.size() != 7 || text[0] != '#' || !TryHtmlColorToColor(std::string_view(text).substr(1), color))
+        throw ESupplierConvertError("'" + text + "' is not a colour");
     } else if (name == "blinkTime" || name == "line" || name == "id") {
       (void)TextInt32(v);
     } else if (name == "groupText" || name == "blink" || name == "isNull") {
