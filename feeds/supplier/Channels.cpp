@@ -34,7 +34,7 @@ std::string ScalarLine(const TJson* value) {
 // A decimal member in JSON's own form, whatever the user's locale.
 double Decimal(const TJson* value) { return ToDecimal(TextOf(value)); }
 
-TDateTime SupplierTime(const TJson* value) { return FeedTimeToLocal(TextInt64(value), LiveSession.UtcOffset); }
+TDateTime SupplierTime(const TJson* value) { return SupplierDateTime(value); }
 
 // A position member's car: its name is the car number (added when unknown).
 TCompetitorInfo* PositionCar(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "common/DateTime.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/supplier/JsonValues.h"
+#include "model/LiveSessionRecord.h"
 
 namespace aks {
 
@@ -22,6 +23,16 @@ inline int64_t TodMs(TDateTime t) {
   int64_t ms = static_cast<int64_t>(std::llround((t - day) * 86400000.0));
   if (ms >= 86400000) ms -= 86400000;
   return ms;
+}
+
+// A supplier time stamp (ms since 1970-01-01 UTC) as a local date-time of
+// the session. A stamp beyond the year 9999 (or before 1970) does not
+// convert: no date-time text or day count is made from it.
+inline TDateTime SupplierDateTime(const TJson* value) {
+  const int64_t ms = TextInt64(value);
+  if (ms < 0 || ms > 253402300799999LL)
+    throw ESupplierConvertError("'" + std::to_string(ms) + "' is not a supplier time");
+  return FeedTimeToLocal(ms, LiveSession.UtcOffset);
 }
 
 // A car number as sent; one over 10 characters or with a control

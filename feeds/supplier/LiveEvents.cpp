@@ -16,6 +16,7 @@
 #include "feeds/supplier/SessionReaders.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
+#include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LineRanking.h"
 #include "model/LiveCars.h"
@@ -187,7 +188,7 @@ TCompetitorInfo* EventCar(const TJsonObject& event) {
   return &LiveCompetitors[static_cast<size_t>(index)];
 }
 
-TDateTime EventTime(const TJson* v) { return FeedTimeToLocal(TextInt64(v), LiveSession.UtcOffset); }
+TDateTime EventTime(const TJson* v) { return SupplierDateTime(v); }
 
 void FinishLine(IAKSClient& Client, const TJsonObject& event) {
   TAKSContext& aks = Client.Context();
@@ -217,7 +218,7 @@ void FinishLine(IAKSClient& Client, const TJsonObject& event) {
       if (haveElapsed) {
         const TDateTime start = t - static_cast<double>(car->ElapsedTime) / 86400000.0;
         LiveSession.StartDateTime = start;
-        LiveSession.StartDate = static_cast<int32_t>(std::floor(start));
+        LiveSession.StartDate = static_cast<int32_t>(std::clamp(std::floor(start), -2.0e9, 2.0e9));
         LiveSession.StartTime = static_cast<int32_t>(TodMs(start));
       }
       AdvanceElapsedSeconds(t);
@@ -383,7 +384,7 @@ void ApplyLineCrossing(IAKSClient& Client, TCompetitorInfo& car, const TAKSCross
                        : std::nullopt);
   } catch (const std::exception&) {
     CancelRow();
-    aks.WriteError("Error in LineCrossingLog: " + aks.Data);
+    DebugLog("Error in LineCrossingLog: " + aks.Data);
   }
   TCrossingInfo crossing;
   const bool flagged = LiveSession.TrackStatus != "U" && LiveSession.TrackStatus != "UNFLAGGED";

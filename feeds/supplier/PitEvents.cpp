@@ -180,7 +180,7 @@ void ProcessLivePitIn(IAKSClient& Client, const TJson* value) {
   if (n >= car.Laps) car.Status = "In Pit";
   TLapTimes& lap = PitLap(car, n);
   std::optional<TDateTime> t;
-  if (const TJson* v = Member(event, "dayTime")) t = FeedTimeToLocal(TextInt64(v), LiveSession.UtcOffset);
+  if (const TJson* v = Member(event, "dayTime")) t = SupplierDateTime(v);
   DriverOfLap(car, lap, event);
   if (t) CrossPitLine(Client.Context(), car, *t, PitInLineIndex, PitInLine);
 }
@@ -200,7 +200,7 @@ void ProcessLivePitOut(IAKSClient& Client, const TJson* value) {
   TSectionTimes& pit = lap.Sections[static_cast<size_t>(PitSectionIndex)];
   std::optional<TDateTime> t;
   if (const TJson* v = Member(event, "dayTime")) {
-    t = FeedTimeToLocal(TextInt64(v), LiveSession.UtcOffset);
+    t = SupplierDateTime(v);
     pit.LoopTime = *t;
     pit.ElapsedTime = MsSince(*t, LiveSession.StartDateTime);
     pit.EndElapsed = pit.ElapsedTime;

@@ -285,3 +285,11 @@ TEST_F(PitEventsTest, NoPitSectionChangesOnlyChannelAndStamp) {
   EXPECT_TRUE(CarOf("3").LapTimes.size() < 2u);
   EXPECT_EQ(CarOf("3").Live.LastLineName, "");
 }
+
+TEST_F(LiveEventsTest, TimeStampBeyondTheCalendarDoesNotConvert) {
+  Timing(Loop("1", "T2", 253402300800000));  // 10000-01-01
+  EXPECT_THAT(errors, ElementsAre("ERROR processing timing.liveEvents:", ::testing::_));
+  EXPECT_EQ(LiveSession.TimeOfDay, "0:00:00");
+  ASSERT_GE(Car("1"), 0);
+  EXPECT_EQ(CarOf("1").Live.LastCrossingDateTime, 0);
+}
