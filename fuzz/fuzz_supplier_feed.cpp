@@ -4,7 +4,8 @@
 // next line follows). A track with timing lines and a pit section is set
 // up for every input, and a session database with in-memory tables is open
 // so the crossing-log rows are written too. Checks that the model stays
-// within its bounds: every car's lap list within the lap range.
+// within its bounds: every car's lap list within the lap range and the
+// lap in progress after it.
 
 #include <cstddef>
 #include <cstdint>
@@ -178,6 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest.remove_prefix(end + 1);
   }
   for (const TCompetitorInfo& car : LiveCompetitors)
-    if (car.LapTimes.size() > static_cast<size_t>(rmon::kMaxLap) + 1) std::abort();
+    if (car.LapTimes.size() > static_cast<size_t>(rmon::kMaxLap) + 2) std::abort();  // laps 0 .. kMaxLap + the lap in progress
   return 0;
 }
