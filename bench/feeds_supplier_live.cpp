@@ -100,7 +100,8 @@ void BM_LiveLoopLinesWithCrossingLog(benchmark::State& state) {
     for (const std::string& line : lines) {
       const auto t0 = std::chrono::steady_clock::now();
       ProcessPacket(client, line, false);
-      slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      slowest =
+          std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     transaction.Commit();
   }
@@ -135,8 +136,8 @@ void BM_CrossingIntoLongLineList(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string line = "JSON:1:timing:{\"timing\":{\"liveEvents\":{\"loop\":{\"participant\":\"" +
-                             std::to_string(n++ % kCars + 1) + "\",\"loopName\":\"L1\",\"dayTime\":" +
-                             std::to_string(dayTime += 50) + "}}}}";
+                             std::to_string(n++ % kCars + 1) +
+                             "\",\"loopName\":\"L1\",\"dayTime\":" + std::to_string(dayTime += 50) + "}}}}";
     state.ResumeTiming();
     ProcessPacket(client, line, false);
   }

@@ -119,9 +119,31 @@ const char* const kTemplates[] = {
     R"(LOGIN:1::{"name":"@","pingRate":@})",
     R"(JSON:1:timing:{"timing":{"liveEvents":{"sector":{"participant":"@"},"section":@,"bogus":@}}})",
 };
-const char* const kWords[] = {"1", "2", "12", "0", "-1", "2147483647", "10000", "10001", "1768046400000",
-                              "1768089599500", "1768089600500", "SF", "T2", "PI", "PO", "1.5", "-0.0", "1e308",
-                              "\"x\"", "null", "#FF0000", "77.5", "45", "270.9", "99999999999999999999"};
+const char* const kWords[] = {"1",
+                              "2",
+                              "12",
+                              "0",
+                              "-1",
+                              "2147483647",
+                              "10000",
+                              "10001",
+                              "1768046400000",
+                              "1768089599500",
+                              "1768089600500",
+                              "SF",
+                              "T2",
+                              "PI",
+                              "PO",
+                              "1.5",
+                              "-0.0",
+                              "1e308",
+                              "\"x\"",
+                              "null",
+                              "#FF0000",
+                              "77.5",
+                              "45",
+                              "270.9",
+                              "99999999999999999999"};
 
 // Supplier-shaped lines: each byte picks a template, then each "@" a word
 // or a piece of raw input.
@@ -179,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest.remove_prefix(end + 1);
   }
   for (const TCompetitorInfo& car : LiveCompetitors)
-    if (car.LapTimes.size() > static_cast<size_t>(rmon::kMaxLap) + 2) std::abort();  // laps 0 .. kMaxLap + the lap in progress
+    if (car.LapTimes.size() > static_cast<size_t>(rmon::kMaxLap) + 2)
+      std::abort();  // laps 0 .. kMaxLap + the lap in progress
   return 0;
 }

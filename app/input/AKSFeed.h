@@ -156,7 +156,8 @@ class TfrmAKS : public IAKSClient {
   TAKSChannelStamps& Stamps() override { return FStamps; }
   TDateTime NowStamp() override { return CurrentTime(); }
   TAKSChannelBoxes ChannelBoxes() const override {
-    return {Settings.ckProcessAKS, Settings.ckTiming, Settings.ckWeather, Settings.ckRaceControl, Settings.ckGPS, Settings.ckRGPS};
+    return {Settings.ckProcessAKS,  Settings.ckTiming, Settings.ckWeather,
+            Settings.ckRaceControl, Settings.ckGPS,    Settings.ckRGPS};
   }
   void SetAKSStatus(const std::string& Status) override;
   void LoginReplied(std::optional<double> PingRateSeconds, bool Background) override;

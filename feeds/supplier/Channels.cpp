@@ -115,7 +115,8 @@ void processweather(IAKSClient& Client, const TJson* value) {
     } else if (name == "sessionData") {
       const TJsonObject* history = AsObject(v);
       if (!history) throw ESupplierConvertError("sessionData is no object");
-      for (int32_t h = 0; h < history->MemberCount(); ++h) ProcessWeatherData(Client, history->GetMemberValue(h), false);
+      for (int32_t h = 0; h < history->MemberCount(); ++h)
+        ProcessWeatherData(Client, history->GetMemberValue(h), false);
     }
   }
 }
@@ -131,13 +132,20 @@ void ProcessWeatherData(IAKSClient& Client, const TJson* value, bool live) {
   for (int32_t m = 0; m < report->MemberCount(); ++m) {
     const std::string& name = report->GetMemberName(m);
     const TJson* v = report->GetMemberValue(m);
-    if (name == "dayTime") time = SupplierTime(v);
-    else if (name == "ambientTemperatureF") amb = Decimal(v);
-    else if (name == "trackTemperatureF") track = Decimal(v);
-    else if (name == "humidity") humidity = Decimal(v);
-    else if (name == "pressureInHg") pressure = Decimal(v);
-    else if (name == "windSpeedMi") wind = Decimal(v);
-    else if (name == "windDirection") direction = Decimal(v);
+    if (name == "dayTime")
+      time = SupplierTime(v);
+    else if (name == "ambientTemperatureF")
+      amb = Decimal(v);
+    else if (name == "trackTemperatureF")
+      track = Decimal(v);
+    else if (name == "humidity")
+      humidity = Decimal(v);
+    else if (name == "pressureInHg")
+      pressure = Decimal(v);
+    else if (name == "windSpeedMi")
+      wind = Decimal(v);
+    else if (name == "windDirection")
+      direction = Decimal(v);
     else if (name == "ambientTemperature" || name == "trackTemperature" || name == "pressure" || name == "windSpeed") {
     } else {
       aks.WriteParsed("Unknown Weather message:" + name + " - " + Indented(v));

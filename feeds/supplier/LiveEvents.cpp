@@ -57,9 +57,7 @@ void AdvanceElapsedSeconds(TDateTime t) {
 }
 
 // The session time as a 32-bit field value.
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 TLapTimes& LapRecord(TCompetitorInfo& car, int32_t lap) {
   if (!rmon::RoomForLap(car, lap)) throw ESupplierConvertError("no room for lap " + std::to_string(lap));

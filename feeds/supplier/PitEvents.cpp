@@ -71,7 +71,8 @@ TLapTimes& PitLap(TCompetitorInfo& car, int32_t n) {
 void DriverOfLap(const TCompetitorInfo& car, TLapTimes& lap, const TJsonObject& event) {
   if (const TJson* v = Member(event, "driver")) {
     const int32_t d = TextInt32(v);
-    if (d >= 1 && static_cast<size_t>(d) <= car.Drivers.size()) lap.Driver = car.Drivers[static_cast<size_t>(d - 1)].DisplayName;
+    if (d >= 1 && static_cast<size_t>(d) <= car.Drivers.size())
+      lap.Driver = car.Drivers[static_cast<size_t>(d - 1)].DisplayName;
   }
 }
 

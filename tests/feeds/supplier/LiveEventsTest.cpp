@@ -68,12 +68,12 @@ TEST(GapOnTrack, OnlyMidnightAddsADay) {
     int32_t gap;
   };
   const Case cases[] = {
-      {43200000, 0, 0},                   // first car over the line
-      {43201234, 43200000, 1234},         // 1.234 s behind
-      {43200000, 43200000, 0},            // equal times: no gap, not a day
-      {43199000, 43200000, 0},            // a late report: not a day
-      {500, 86399500, 1000},              // 0.5 s either side of midnight
-      {1000, 86400000 - 12 * 3600000, 0}, // exactly 12 h below is no midnight
+      {43200000, 0, 0},                    // first car over the line
+      {43201234, 43200000, 1234},          // 1.234 s behind
+      {43200000, 43200000, 0},             // equal times: no gap, not a day
+      {43199000, 43200000, 0},             // a late report: not a day
+      {500, 86399500, 1000},               // 0.5 s either side of midnight
+      {1000, 86400000 - 12 * 3600000, 0},  // exactly 12 h below is no midnight
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tod) + " behind " + std::to_string(c.last));
@@ -132,7 +132,10 @@ TEST_F(LiveEventsTest, OldLoopIsLoggedOnceAndChangesNothing) {
   parsed.clear();
   Timing(Loop("1", "SF", kNoon + 4000, 2000));
   EXPECT_EQ(ParsedStarting("liveEvent (old) - Car# ").size(), 1u);
-  EXPECT_EQ(ParsedStarting("liveEvent (old) - Car# 1 Loop:0 (1 - T2 @ 12:00:05.000) accumTime:00:00:02.000 @ 12:00:04.000").size(), 1u);
+  EXPECT_EQ(
+      ParsedStarting("liveEvent (old) - Car# 1 Loop:0 (1 - T2 @ 12:00:05.000) accumTime:00:00:02.000 @ 12:00:04.000")
+          .size(),
+      1u);
   EXPECT_EQ(CarOf("1").Live.LastLineName, "T2");
   EXPECT_EQ(Rows(*LineCrossingLogTable).size(), 1u);
 }
@@ -145,8 +148,8 @@ TEST_F(LiveEventsTest, LoopWithoutNameKeepsTheSupplierLoopNumber) {
 }
 
 TEST_F(LiveEventsTest, FinishLineSetsLapsDriverAndSessionStart) {
-  Timing(Live("fl", R"("participant":"9","lapNumber":4,"elapsedTime":600000,"lapTime":91234,"dayTime":)" +
-                         Ms(kNoon) + R"(,"lapTimeValid":true)"));
+  Timing(Live("fl", R"("participant":"9","lapNumber":4,"elapsedTime":600000,"lapTime":91234,"dayTime":)" + Ms(kNoon) +
+                        R"(,"lapTimeValid":true)"));
   TCompetitorInfo& car = CarOf("9");
   EXPECT_EQ(car.Laps, 4);
   EXPECT_EQ(car.CurrentLap, 5);
