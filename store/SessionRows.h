@@ -63,7 +63,8 @@
   X(int64_t, TransponderID)                                                                       \
   X(std::string, TimeLine) X(int64_t, ElapsedTime) X(int64_t, TOD) X(std::string, TrackStatus)    \
       X(std::string, CrossingStatus) X(std::string, Driver) X(int64_t, Lap) X(int64_t, LeaderLap) \
-          X(int64_t, GapOnTrack) X(std::string, PriorCar) X(double, TimeStamp)
+          X(int64_t, GapOnTrack) X(std::string, PriorCar) X(double, TimeStamp) X(std::string, Source) \
+              X(int64_t, TimeToLine)
 
 #define KORVANE_STINT_COLUMNS(X)                                                                                      \
   X(std::string, SessionCode)                                                                                         \

@@ -155,6 +155,10 @@ class TfrmAKS : public IAKSClient {
   TAKSContext& Context() override { return FContext; }
   TAKSChannelStamps& Stamps() override { return FStamps; }
   TDateTime NowStamp() override { return CurrentTime(); }
+  TAKSChannelBoxes ChannelBoxes() const override {
+    return {Settings.ckProcessAKS,  Settings.ckTiming, Settings.ckWeather,
+            Settings.ckRaceControl, Settings.ckGPS,    Settings.ckRGPS};
+  }
   void SetAKSStatus(const std::string& Status) override;
   void LoginReplied(std::optional<double> PingRateSeconds, bool Background) override;
   void RaiseNewMessage(const std::string& Text, TDateTime When) override;

@@ -31,6 +31,18 @@ struct TAKSChannelStamps {
   TDateTime timingStintsTimestamp = 0;
 };
 
+// The window's boxes that decide which members of a data message are
+// decoded ("Process AKS", "Timing", "Weather", "Race Control", "GPS",
+// "RGPS").
+struct TAKSChannelBoxes {
+  bool ProcessAKS = true;
+  bool Timing = false;
+  bool Weather = false;
+  bool RaceControl = false;
+  bool GPS = false;
+  bool RGPS = false;
+};
+
 class IAKSClient {
  public:
   virtual ~IAKSClient() = default;
@@ -39,6 +51,9 @@ class IAKSClient {
   virtual TAKSChannelStamps& Stamps() = 0;
   // The time stamps' clock (the current date-time).
   virtual TDateTime NowStamp() = 0;
+
+  // The boxes as they are now (the defaults for a client without them).
+  virtual TAKSChannelBoxes ChannelBoxes() const { return {}; }
 
   // AKSStatus: "Logged In", "Receiving Data", "ACK", "ERROR".
   virtual void SetAKSStatus(const std::string& Status) = 0;

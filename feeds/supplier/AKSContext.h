@@ -61,6 +61,9 @@ struct TAKSContext {
   TAKSOptions Options;
   TAKSRelayCaches Caches;
 
+  // The "name" of the last LOGIN reply.
+  std::string ProtocolName;
+
   // The part of a message being handled (shown in the window caption).
   std::string AKSProcessingChannel;
   // Text waiting for the log memo; lines end with CR LF. The health tick

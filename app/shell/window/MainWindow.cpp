@@ -34,6 +34,7 @@
 #include "app/commands/SessionTiming.h"
 #include "app/displays/ResultsGridView.h"
 #include "app/input/AKSFeed.h"
+#include "feeds/supplier/AKSDispatch.h"
 #include "app/input/InputShutdown.h"
 #include "app/input/RelayServer.h"
 #include "app/input/Replay.h"
@@ -153,6 +154,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   // events and its socket's state reach the main window through these.
   FAKS = std::make_unique<TfrmAKS>();
   FAKS->Prompts = FPrompts;
+  FAKS->ProcessPacket = ::ProcessPacket;
   FAKS->Ports.FOnNewMessage = [this](const std::string& Text, TDateTime When) { ShowAnnouncement(Text, When); };
   FAKS->Ports.FOnNewLap = [this] { FCore->RefreshLapWindows(); };
   FAKS->Ports.FOnNewCrossing = [this](int32_t) { FCore->RefreshCrossingWindows(); };

@@ -1,0 +1,67 @@
+#pragma once
+// A recording client of the supplier dispatcher: the fixture's reader
+// context, a clock the test steps, the boxes the test sets, and every port
+// call written down in order.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SupplierTest.h"
+#include "feeds/supplier/AKSDispatch.h"
+
+class TRecordingClient : public IAKSClient {
+ public:
+  explicit TRecordingClient(TAKSContext& aks) : aks_(aks) {}
+
+  TAKSContext& Context() override { return aks_; }
+  TAKSChannelStamps& Stamps() override { return stamps; }
+  // Each reading of the clock advances it by Step (days).
+  TDateTime NowStamp() override {
+    const TDateTime t = now;
+    now += step;
+    return t;
+  }
+  TAKSChannelBoxes ChannelBoxes() const override { return boxes; }
+  void SetAKSStatus(const std::string& Status) override { calls.push_back("status " + Status); }
+  void LoginReplied(std::optional<double> rate, bool background) override {
+    calls.push_back("login " + (rate ? std::to_string(*rate) : std::string("-")) + (background ? " bg" : ""));
+  }
+  void RaiseNewMessage(const std::string& Text, TDateTime When) override {
+    calls.push_back("message " + Text);
+    messageTimes.push_back(When);
+  }
+  void RaiseNewLap() override { calls.push_back("lap"); }
+
+  TAKSChannelStamps stamps;
+  TAKSChannelBoxes boxes{true, true, true, true, true, true};
+  TDateTime now = 46000.5;
+  TDateTime step = 0;
+  std::vector<std::string> calls;
+  std::vector<TDateTime> messageTimes;
+
+ private:
+  TAKSContext& aks_;
+};
+
+class DispatchTest : public SupplierTest {
+ protected:
+  void Packet(const std::string& line, bool background = false) { ProcessPacket(client, line, background); }
+  // The memo text as lines (without their CR LF).
+  std::vector<std::string> MemoLines() const {
+    std::vector<std::string> lines;
+    std::string text = aks.AKSResult;
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) {
+        lines.push_back(text.substr(at));
+        break;
+      }
+      lines.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+  TRecordingClient client{aks};
+};
