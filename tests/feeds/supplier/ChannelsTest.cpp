@@ -9,7 +9,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr int64_t kNoon = 1768046400000;  // 2026-01-10 12:00:00 UTC
 
 std::string Report(int64_t dayTime, const std::string& fields) {
   return R"({"dayTime":)" + std::to_string(dayTime) + "," + fields + "}";

@@ -10,6 +10,9 @@
 #include "SupplierTest.h"
 #include "feeds/supplier/AKSDispatch.h"
 
+// Noon of the sessions the supplier tests time their messages by.
+inline constexpr int64_t kNoon = 1768046400000;  // 2026-01-10 12:00:00 UTC
+
 class TRecordingClient : public IAKSClient {
  public:
   explicit TRecordingClient(TAKSContext& aks) : aks_(aks) {}

@@ -15,7 +15,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr int64_t kNoon = 1768046400000;  // 2026-01-10 12:00:00 UTC
 constexpr int64_t kMidnight = kNoon + 12 * 3600000LL;
 
 std::string Ms(int64_t v) { return std::to_string(v); }

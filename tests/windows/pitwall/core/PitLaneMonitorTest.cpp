@@ -24,10 +24,10 @@
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPaths.h"
+#include "PitwallColours.h"
 
 namespace {
 
-constexpr TColor kRed = 255, kLime = 65280, kYellow = 65535, kWhite = 16777215;
 
 class PitLaneMonitorTest : public ::testing::Test {
  protected:

@@ -21,11 +21,10 @@
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPaths.h"
+#include "PitwallColours.h"
 
 namespace {
 
-constexpr TColor kRed = 255, kLime = 65280, kYellow = 65535, kBlue = 16711680, kFuchsia = 16711935,
-                 kWhite = 16777215;
 
 TCrossingInfo Crossing(const char* Car, int64_t Elapsed, const char* Flag, const char* Status = "T", int32_t Lap = 0,
                        int64_t Gap = 0) {
