@@ -6,6 +6,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
 #include "tests/support/TestEnvironment.h"
+#include "bench/BenchApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,18 +18,7 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* A = [] {
-    UsePrivateTestFolders();
-    static int Argc = 1;
-    static char Name[] = "bench_platform_ui";
-    static char* Argv[] = {Name, nullptr};
-    auto* App = new QApplication(Argc, Argv);
-    QApplication::setFont(QFont("DejaVu Sans", 9));
-    return App;
-  }();
-  return *A;
-}
+QApplication& App() { return BenchApp("bench_platform_ui", false); }
 
 void BM_GridFillAndRepaint(benchmark::State& State) {
   App();

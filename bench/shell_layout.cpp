@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "tests/app/shell/layout/FakeWindows.h"
 #include "tests/support/TestEnvironment.h"
+#include "bench/BenchApp.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,16 +21,7 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* A = [] {
-    UsePrivateTestFolders();
-    static int Argc = 1;
-    static char Name[] = "bench_shell_layout";
-    static char* Argv[] = {Name, nullptr};
-    return new QApplication(Argc, Argv);
-  }();
-  return *A;
-}
+QApplication& App() { return BenchApp("bench_shell_layout", false, false); }
 
 std::string TemplateFile() {
   const std::string Dir = TestRootFolder() + "/bench_layout";

@@ -10,6 +10,7 @@
 #include "store/SessionDatabase.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "bench/BenchApp.h"
 
 #include <QApplication>
 #include <QListView>
@@ -22,18 +23,7 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* A = [] {
-    UsePrivateTestFolders();
-    static int Argc = 1;
-    static char Name[] = "bench_shell_window";
-    static char* Argv[] = {Name, nullptr};
-    auto* App = new QApplication(Argc, Argv);
-    QApplication::setFont(QFont("DejaVu Sans", 9));
-    return App;
-  }();
-  return *A;
-}
+QApplication& App() { return BenchApp("bench_shell_window", false); }
 
 // Answers every question: Yes to closing, No to saving the settings.
 class TAnswers : public TQtPrompts {

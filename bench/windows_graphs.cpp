@@ -6,6 +6,7 @@
 #include "platform/chartview/ChartView.h"
 #include "tests/support/TestEnvironment.h"
 #include "windows/graphs/core/GraphCore.h"
+#include "bench/BenchApp.h"
 
 #include <QApplication>
 
@@ -18,19 +19,7 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* A = [] {
-    UsePrivateTestFolders();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Argc = 1;
-    static char Name[] = "bench_windows_graphs";
-    static char* Argv[] = {Name, nullptr};
-    auto* App = new QApplication(Argc, Argv);
-    QApplication::setFont(QFont("DejaVu Sans", 9));
-    return App;
-  }();
-  return *A;
-}
+QApplication& App() { return BenchApp("bench_windows_graphs", true); }
 
 // 60 selected cars of 300 laps, lap times around 100 s; a yellow lap in ten.
 struct TField {

@@ -11,6 +11,7 @@
 #include "platform/ui/StringGrid.h"
 #include "tests/support/TestEnvironment.h"
 #include "windows/pitwall/RunningOrderWindow.h"
+#include "bench/BenchApp.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -23,19 +24,7 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* A = [] {
-    UsePrivateTestFolders();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Argc = 1;
-    static char Name[] = "bench_windows_pitwall";
-    static char* Argv[] = {Name, nullptr};
-    auto* App = new QApplication(Argc, Argv);
-    QApplication::setFont(QFont("DejaVu Sans", 9));
-    return App;
-  }();
-  return *A;
-}
+QApplication& App() { return BenchApp("bench_windows_pitwall", true); }
 
 // 60 cars in three classes under yellow, the safety car at position 20, a
 // team car at 30.

@@ -10,6 +10,7 @@
 #include "platform/ui/StringGrid.h"
 #include "tests/support/TestEnvironment.h"
 #include "windows/pitwall/PitLaneMonitorWindow.h"
+#include "bench/BenchApp.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -21,19 +22,7 @@
 
 namespace {
 
-QApplication& App() {
-  static QApplication* A = [] {
-    UsePrivateTestFolders();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Argc = 1;
-    static char Name[] = "bench_windows_pitwall_pitlane";
-    static char* Argv[] = {Name, nullptr};
-    auto* App = new QApplication(Argc, Argv);
-    QApplication::setFont(QFont("DejaVu Sans", 9));
-    return App;
-  }();
-  return *A;
-}
+QApplication& App() { return BenchApp("bench_windows_pitwall_pitlane", true); }
 
 void SeedField() {
   LiveCompetitors.clear();
