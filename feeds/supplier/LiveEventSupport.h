@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/supplier/JsonValues.h"
 #include "model/LiveSessionRecord.h"
+
+struct TCompetitorInfo;
 
 namespace aks {
 
@@ -65,5 +68,12 @@ inline std::string ShortestDecimal(double v) {
   const auto result = std::to_chars(text, text + sizeof text, v);
   return std::string(text, result.ptr);
 }
+
+// Appends one supplier crossing of the car over the line to the crossing
+// log, while the session is written (WriteToDatabase) and the table is there;
+// a failing write throws, and the caller cancels the row.
+void WriteCrossingLogRow(const TCompetitorInfo& car, const std::string& line, int32_t elapsed, int64_t todMs,
+                         const std::string& status, const std::string& prior, TDateTime t,
+                         std::optional<int32_t> timeToLine);
 
 }  // namespace aks

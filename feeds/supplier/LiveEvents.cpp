@@ -136,33 +136,6 @@ std::string CrossLine(TCompetitorInfo& car, int32_t i, int64_t todMs, TDateTime 
   return prior;
 }
 
-void WriteLogRow(const TCompetitorInfo& car, const std::string& line, int32_t elapsed, int64_t todMs,
-                 const std::string& status, const std::string& prior, TDateTime t, std::optional<int32_t> timeToLine) {
-  DbTable* table = LineCrossingLogTable;
-  if (!WriteToDatabase || !table) return;
-  if (!table->Active()) table->Open();
-  table->Insert();
-  TLineCrossingRow row;
-  row.SessionCode = LiveSession.SessionCode;
-  row.Number = car.Number;
-  row.TransponderID = car.TransponderID;
-  row.Driver = car.DriverName;
-  row.TimeLine = line;
-  row.Source = std::string("AKS");
-  row.ElapsedTime = elapsed;
-  row.TOD = todMs;
-  row.TrackStatus = LiveSession.TrackStatus;
-  row.CrossingStatus = status;
-  row.Lap = car.CurrentLap;
-  row.LeaderLap = LiveSession.LeaderLap;
-  row.GapOnTrack = car.GapOnTrack;
-  row.PriorCar = prior;
-  row.TimeStamp = t;
-  if (timeToLine) row.TimeToLine = *timeToLine;
-  SetColumns(*table, std::move(row));
-  table->Post();
-}
-
 void CancelRow() {
   try {
     if (LineCrossingLogTable) LineCrossingLogTable->Cancel();
@@ -377,7 +350,7 @@ void ApplyLineCrossing(IAKSClient& Client, TCompetitorInfo& car, const TAKSCross
   if (valid) prior = CrossLine(car, x.i, todMs, x.t);
   if (x.Loop) aks.WriteParsed("liveEvent - Car# " + car.Number + LoopLogTail(x.LoopNumber, car, x.t, x.W, x.t));
   try {
-    WriteLogRow(car, x.L, car.Live.LastLineElapsed, todMs, x.S, prior, x.t,
+    WriteCrossingLogRow(car, x.L, car.Live.LastLineElapsed, todMs, x.S, prior, x.t,
                 x.Loop ? std::optional<int32_t>(car.TimeToLine > INT32_MAX ? INT32_MAX : int32_t(car.TimeToLine))
                        : std::nullopt);
   } catch (const std::exception&) {
@@ -443,4 +416,31 @@ void ProcessLiveEvents(IAKSClient& Client, const TJson* value) {
       UnknownMember(aks, name, v);
     }
   }
+}
+
+void aks::WriteCrossingLogRow(const TCompetitorInfo& car, const std::string& line, int32_t elapsed, int64_t todMs,
+                 const std::string& status, const std::string& prior, TDateTime t, std::optional<int32_t> timeToLine) {
+  DbTable* table = LineCrossingLogTable;
+  if (!WriteToDatabase || !table) return;
+  if (!table->Active()) table->Open();
+  table->Insert();
+  TLineCrossingRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.Number = car.Number;
+  row.TransponderID = car.TransponderID;
+  row.Driver = car.DriverName;
+  row.TimeLine = line;
+  row.Source = std::string("AKS");
+  row.ElapsedTime = elapsed;
+  row.TOD = todMs;
+  row.TrackStatus = LiveSession.TrackStatus;
+  row.CrossingStatus = status;
+  row.Lap = car.CurrentLap;
+  row.LeaderLap = LiveSession.LeaderLap;
+  row.GapOnTrack = car.GapOnTrack;
+  row.PriorCar = prior;
+  row.TimeStamp = t;
+  if (timeToLine) row.TimeToLine = *timeToLine;
+  SetColumns(*table, std::move(row));
+  table->Post();
 }

@@ -110,27 +110,7 @@ void CrossPitLine(TAKSContext& aks, TCompetitorInfo& car, TDateTime t, int32_t i
   if (WriteToDatabase && LineCrossingLogTable) {
     DbTable& table = *LineCrossingLogTable;
     try {
-      if (!table.Active()) table.Open();
-      table.Insert();
-      TLineCrossingRow row;
-      row.SessionCode = LiveSession.SessionCode;
-      row.Number = car.Number;
-      row.TransponderID = car.TransponderID;
-      row.Driver = car.DriverName;
-      row.TimeLine = L;
-      row.Source = std::string("AKS");
-      row.ElapsedTime = E;
-      row.TOD = todMs;
-      row.TrackStatus = LiveSession.TrackStatus;
-      row.CrossingStatus = std::string("P");
-      row.Lap = car.CurrentLap;
-      row.LeaderLap = LiveSession.LeaderLap;
-      row.GapOnTrack = car.GapOnTrack;
-      row.PriorCar = prior;
-      row.TimeStamp = t;
-      row.TimeToLine = car.TimeToLine;
-      SetColumns(table, std::move(row));
-      table.Post();
+      WriteCrossingLogRow(car, L, E, todMs, "P", prior, t, car.TimeToLine);
     } catch (...) {
       // a pit line's row that cannot be written is dropped
       try {
