@@ -95,7 +95,8 @@ void TTrackMapRenderer::DrawRoundMarker(QImage& Bitmap, int32_t X, int32_t Y, in
     Caption("error");
     return;
   }
-  if (Edge || (FlashEdge && First)) StrokeBand(MapBitmap, Polygon_, true, Look.EdgeWidth, MapColor(Outline, OutlineAlpha));
+  if (Edge || (FlashEdge && First))
+    StrokeBand(MapBitmap, Polygon_, true, Look.EdgeWidth, MapColor(Outline, OutlineAlpha));
 }
 
 void TTrackMapRenderer::DrawDiamondMarker(QImage& Bitmap, int32_t X, int32_t Y, int32_t W, int32_t H, TColor Outline,
@@ -205,7 +206,8 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
       Caption("Error setting Pit Position:" + std::to_string(Trunc(T.DisplayDistance)));
       return false;
     }
-    Centre = Fresh ? Pit[Limited(Trunc(T.Distance), 1, Pit.size())] : Pit[Limited(Trunc(T.DisplayDistance), 0, Pit.size())];
+    Centre =
+        Fresh ? Pit[Limited(Trunc(T.Distance), 1, Pit.size())] : Pit[Limited(Trunc(T.DisplayDistance), 0, Pit.size())];
   } else {
     if (Track.empty()) return false;
     OnTrack = true;
@@ -327,7 +329,8 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     if (!Begins(ViewSession.TrackStatus, 'G')) {
       DrawRoundMarker(MapBitmap, X, Y, MarkerSize / 2, MarkerSize / 2, kYellow, Look.CarAlpha, kRed, Look.CarAlpha,
                       false, false, false);
-      LastCar_ = TCarDrawing{TMarkerShape::Round, kRed, kYellow, MarkerSize / 2, false, false, false, Centre, "", false};
+      LastCar_ =
+          TCarDrawing{TMarkerShape::Round, kRed, kYellow, MarkerSize / 2, false, false, false, Centre, "", false};
     }
     return true;
   }
@@ -382,13 +385,14 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     if ((Run == "P" || Run == "Q") && PreviousLap()) H = true;
   }
   // The leader, the contrast outline, the pass-around outline.
-  const bool Leader = (ViewSession.RunType == "R" && O.LeaderOnTrack &&
-                       (Car.LivePosition == 1 || Car.LiveClassPosition == 1)) ||
-                      (!O.LeaderOnTrack && (Car.Rank == 1 || Car.ClassRank == 1));
+  const bool Leader =
+      (ViewSession.RunType == "R" && O.LeaderOnTrack && (Car.LivePosition == 1 || Car.LiveClassPosition == 1)) ||
+      (!O.LeaderOnTrack && (Car.Rank == 1 || Car.ClassRank == 1));
   auto ContrastOutline = [&] {
     if (Fill != Look.LeaderColor && !O.TireType) Outline = ContrastColor(Look.BGColor, kBlack);
   };
-  const bool PassAround = LiveSession.RunType == "R" && LiveSession.TrackStatus == "Y" && O.PassAround && Car.PassAround;
+  const bool PassAround =
+      LiveSession.RunType == "R" && LiveSession.TrackStatus == "Y" && O.PassAround && Car.PassAround;
   const bool TT = O.TireType, HL = O.HighlightLeaders, TDP = O.TrackDataPoints;
   const bool CautionFlash = O.FlashLeaderUnderCaution && Begins(ViewSession.TrackStatus, 'Y');
   const int32_t S = GpsMode ? Look.GPSSize : MarkerSize;
@@ -482,8 +486,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   P.setFont(Look.CarFont);
   P.setPen(MapColor(ContrastColor(Fill, Car.PenColor)));
   const QString Shown = GpsMode ? Text + "*" : Text;
-  P.drawText(QRect(X - w / 2, Y - h / 2, Metrics.horizontalAdvance(Shown) + 1, h), Qt::AlignLeft | Qt::AlignTop,
-             Shown);
+  P.drawText(QRect(X - w / 2, Y - h / 2, Metrics.horizontalAdvance(Shown) + 1, h), Qt::AlignLeft | Qt::AlignTop, Shown);
   D.LabelDrawn = true;
   LastCar_ = D;
   return true;

@@ -168,8 +168,8 @@ void TTrackMapRenderer::DrawDefaultMap() {
       break;
     case 'K':
     case 'W':
-      BandColor_ = !ViewSession.SessionState.empty() && ViewSession.SessionState[0] == 'Y' ? Look.CautionColor
-                                                                                            : Look.TrackColor;
+      BandColor_ =
+          !ViewSession.SessionState.empty() && ViewSession.SessionState[0] == 'Y' ? Look.CautionColor : Look.TrackColor;
       break;
     case 'Y':
       BandColor_ = Look.CautionColor;
@@ -260,8 +260,8 @@ void TTrackMapRenderer::DrawTimeLines() {
     TPoint P1 = RotatePointAbout(Screen[static_cast<size_t>(i + 25)], kQuarterTurn, Centre);
     TPoint P2 = RotatePointAbout(P1, kHalfTurn, Second);
     int32_t x1 = P1.X + OffsetX_, y1 = P1.Y + OffsetY_, x2 = P2.X + OffsetX_, y2 = P2.Y + OffsetY_;
-    const std::string Error = "Error drawing " + L.Name + " (" + std::to_string(x1) + "," + std::to_string(y1) +
-                              ")-(" + std::to_string(x2) + "," + std::to_string(y2) + ")";
+    const std::string Error = "Error drawing " + L.Name + " (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" +
+                              std::to_string(x2) + "," + std::to_string(y2) + ")";
     try {
       P.setRenderHint(QPainter::Antialiasing, false);
       P.setPen(QPen(MapColor(Look.LabelColor), 1));
@@ -364,8 +364,7 @@ void TTrackMapRenderer::MarkTrapLabels(TPoint StartFinishP1) {
   }
 }
 
-void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t OffsetY, int32_t Width,
-                                     int32_t Height) {
+void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t OffsetY, int32_t Width, int32_t Height) {
   // 1-3.
   if (View.TrackScreenPoints.empty()) return;
   if (!TargetImage) {

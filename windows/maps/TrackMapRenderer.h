@@ -35,58 +35,58 @@
 // The menu checks the track layer reads.
 struct TTrackLayerOptions {
   // Display types, the first checked in this order wins.
-  bool Compare2Laps = false;       // "Compare 2 Laps"
-  bool Summary = false;            // "Summary Format"
-  bool VsBestLap = false;          // "Vs. Best Lap"
-  bool VsBestSplits = false;       // "Vs. Best Splits"
-  bool VsBestRollingLap = false;   // "Vs. Best Rolling Lap"
-  bool Default = true;             // "Default"
-  bool Telemetry = false;          // "Telemetry"
-  bool TrackFlag = false;          // "Track Color=Flag"
-  bool SectionLabels = false;      // "Sections"
-  bool HideSpeedTraps = false;     // "Hide Speed Traps"
-  bool StandardSections = false;   // "Standard"
-  bool CustomSections = false;     // "Custom"
-  bool IntermediateSections = false;  // "Intermediate"
-  bool TimeLineLabels = false;     // "Time Lines"
-  bool FlipTimelineLabels = false;  // "Flip Timeline Labels"
-  bool ShowCustomLabels = false;   // "Custom Labels"
-  bool TrapSpeeds = false;         // "Trap Speeds"
-  bool TelemetryCarSpeed = false;  // "Telemetry Car Speed" (caption of the telemetry display)
+  bool Compare2Laps = false;              // "Compare 2 Laps"
+  bool Summary = false;                   // "Summary Format"
+  bool VsBestLap = false;                 // "Vs. Best Lap"
+  bool VsBestSplits = false;              // "Vs. Best Splits"
+  bool VsBestRollingLap = false;          // "Vs. Best Rolling Lap"
+  bool Default = true;                    // "Default"
+  bool Telemetry = false;                 // "Telemetry"
+  bool TrackFlag = false;                 // "Track Color=Flag"
+  bool SectionLabels = false;             // "Sections"
+  bool HideSpeedTraps = false;            // "Hide Speed Traps"
+  bool StandardSections = false;          // "Standard"
+  bool CustomSections = false;            // "Custom"
+  bool IntermediateSections = false;      // "Intermediate"
+  bool TimeLineLabels = false;            // "Time Lines"
+  bool FlipTimelineLabels = false;        // "Flip Timeline Labels"
+  bool ShowCustomLabels = false;          // "Custom Labels"
+  bool TrapSpeeds = false;                // "Trap Speeds"
+  bool TelemetryCarSpeed = false;         // "Telemetry Car Speed" (caption of the telemetry display)
   bool UseAlternateSectionNames = false;  // the main window's "Use Alternate Section Names"
 };
 
 // The menu checks the car markers read.
 struct TCarMarkerOptions {
-  bool GPS = false;                     // "Draw GPS Cars"
-  bool DisplayWhenTrackCOLD = false;    // "Display When Track COLD"
-  bool HidePitCars = false;             // "Hide Pit Cars"
-  bool HideInactive = false;            // "Hide Inactive"
-  bool GPSInPit = false;                // "GPS In Pit"
-  bool TelemetryLapDistance = false;    // "Telemetry Lap Distance"
-  bool Spacing = false;                 // "Spacing"
-  bool SideBySide = false;              // "Side By Side"
-  bool HighlightTeamCar = false;        // "Highlight Team Car"
-  bool HighlightTeamCars = false;       // "Highlight Follow Cars"
-  bool UseCustomColors = false;         // "Use Custom Colors"
-  bool UseClassColor = false;           // "Use Class Color"
-  bool HighlightYellowPitStop = false;  // "Highlight Yellow Pit Stop"
-  bool Telemetry = false;               // "Telemetry" (the display type)
-  bool TrackDataPoints = false;         // "Track Data Points"
-  bool TelemetryGear = false;           // "Gear"
-  bool TelemetrySpeed = false;          // "Speed"
-  bool TelemetryThrottle = false;       // "Throttle"
-  bool TelemetryBrake = false;          // "Brake"
+  bool GPS = false;                         // "Draw GPS Cars"
+  bool DisplayWhenTrackCOLD = false;        // "Display When Track COLD"
+  bool HidePitCars = false;                 // "Hide Pit Cars"
+  bool HideInactive = false;                // "Hide Inactive"
+  bool GPSInPit = false;                    // "GPS In Pit"
+  bool TelemetryLapDistance = false;        // "Telemetry Lap Distance"
+  bool Spacing = false;                     // "Spacing"
+  bool SideBySide = false;                  // "Side By Side"
+  bool HighlightTeamCar = false;            // "Highlight Team Car"
+  bool HighlightTeamCars = false;           // "Highlight Follow Cars"
+  bool UseCustomColors = false;             // "Use Custom Colors"
+  bool UseClassColor = false;               // "Use Class Color"
+  bool HighlightYellowPitStop = false;      // "Highlight Yellow Pit Stop"
+  bool Telemetry = false;                   // "Telemetry" (the display type)
+  bool TrackDataPoints = false;             // "Track Data Points"
+  bool TelemetryGear = false;               // "Gear"
+  bool TelemetrySpeed = false;              // "Speed"
+  bool TelemetryThrottle = false;           // "Throttle"
+  bool TelemetryBrake = false;              // "Brake"
   bool HighlightSlowCarsInSection = false;  // "Highlight Slow Cars in Section"
-  bool FlashTeamCar = false;            // "Flash Team Car"
-  bool HighlightSlowCars = false;       // "Highlight Slow Cars"
-  bool SlowCarIgnoreClass = false;      // "- Ignore Class (Overall Lapped Car)"
-  bool LeaderOnTrack = false;           // "Leader On Track"
-  bool FlashLeaderUnderCaution = false;  // "Flash Leader Under Caution"
-  bool HighlightLeaderInPQ = false;     // "Highlight Leader in PQ"
-  bool PassAround = false;              // "Pass Around Eligible"
-  bool TireType = false;                // "Tire Type"
-  bool HighlightLeaders = false;        // "Highlight Leaders"
+  bool FlashTeamCar = false;                // "Flash Team Car"
+  bool HighlightSlowCars = false;           // "Highlight Slow Cars"
+  bool SlowCarIgnoreClass = false;          // "- Ignore Class (Overall Lapped Car)"
+  bool LeaderOnTrack = false;               // "Leader On Track"
+  bool FlashLeaderUnderCaution = false;     // "Flash Leader Under Caution"
+  bool HighlightLeaderInPQ = false;         // "Highlight Leader in PQ"
+  bool PassAround = false;                  // "Pass Around Eligible"
+  bool TireType = false;                    // "Tire Type"
+  bool HighlightLeaders = false;            // "Highlight Leaders"
 };
 
 // A custom label's control as placed on the image (its rectangle is filled
@@ -104,16 +104,16 @@ struct TTrackMapLook {
   TColor LabelColor = 0xFF0000;
   TColor CautionColor = 0x00FFFF;
   TColor PitColor = 0xFF0000;         // shared by all map windows
-  TColor DefaultCarColor = 0xFFFFFF;  // the car colour that counts as none of its own
-  TColor LeaderColor = 0x00FFFF;
-  TColor SlowColor = 0x808080;
-  TColor TeamCarColor = 0x00FF00;
+  TColor DefaultCarColor = 0x008000;  // the car colour that counts as none of its own
+  TColor LeaderColor = 0x00FF00;
+  TColor SlowColor = 0x00FFFF;
+  TColor TeamCarColor = 0x00A5FF;
   TColor HighlightColor = 0x0000A5FF;  // the main settings' colour of the team list cars
   TColor PassAroundColor = 0x0000FF;
   int32_t TrackWidth = 5;
-  int32_t CarAlpha = 255;
+  int32_t CarAlpha = 191;
   int32_t EdgeWidth = 1;
-  int32_t GPSSize = 4;
+  int32_t GPSSize = 8;
   double SlowThreshold = 1.5;
   QFont MapFont{"DejaVu Sans", 8};
   TColor MapFontColor = 0xFFFFFF;
@@ -207,8 +207,8 @@ class TTrackMapRenderer {
   TColor BandColor_ = 0;
   bool ShownDirectly_ = false;
 
-  QPolygon Polygon_;    // reused for every marker
-  QPainterPath Path_;   // reused for every band
+  QPolygon Polygon_;   // reused for every marker
+  QPainterPath Path_;  // reused for every band
   TCarDrawing LastCar_;
 };
 

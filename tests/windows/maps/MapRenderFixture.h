@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -108,9 +109,10 @@ class MapRenderTest : public TWidgetTest {
 
   static TColor PixelOf(const QImage& Image, int x, int y) { return FromQColor(Image.pixelColor(x, y)); }
 
-  // Saves the frame when a check of the calling test failed.
+  // Saves the frame when a check of the calling test failed (always while
+  // KORVANE_KEEP_FRAMES is set, to look at them).
   void KeepOnFailure(const QImage& Image, const std::string& Name) {
-    if (!HasFailure()) return;
+    if (!HasFailure() && !std::getenv("KORVANE_KEEP_FRAMES")) return;
     const std::string Dir = std::string(KORVANE_BINARY_DIR) + "/artifacts";
     std::filesystem::create_directories(Dir);
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
