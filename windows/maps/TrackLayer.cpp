@@ -11,6 +11,7 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
@@ -371,7 +372,7 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
     Caption("No where to draw.");
     return;
   }
-  if (ViewSession.TimeFactor < 1) ViewSession.TimeFactor = 1;
+  ViewSession.TimeFactor = TimeFactorOrOne(ViewSession.TimeFactor);
   if (View.Resizing) return;
   View.Resizing = true;
   TBusyGuard Busy{View.Resizing};

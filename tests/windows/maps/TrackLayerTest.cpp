@@ -270,3 +270,50 @@ TEST_F(TrackLayerTest, CustomLabelsAndTrapLabelPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+class TrackLayerLookTest : public MapRenderTest {};
+
+TEST_F(TrackLayerLookTest, AFlagColouredBandOfWidthZeroIsStillFivePixelsWide) {
+  TrackPoints = StraightPoints(200, 50, 150);
+  Fit();
+  R->Look.TrackWidth = 0;
+  struct Case {
+    const char* Status;
+    TColor Expected;
+  } Cases[] = {{"Y", 0x00FFFF}, {"R", 0x0000FF}, {"", 0}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Status);
+    ViewSession.TrackStatus = C.Status;
+    Redraw();
+    for (int y = 148; y <= 151; ++y) EXPECT_EQ(PixelOf(R->TrackLayer, 150, y), C.Expected) << y;
+    EXPECT_EQ(PixelOf(R->TrackLayer, 150, 146), 0u);
+  }
+}
+
+TEST_F(TrackLayerLookTest, TheDisplaysCaption) {
+  TrackPoints = StraightPoints(200, 50, 150);
+  Fit();
+  struct Case {
+    bool Default, Telemetry, CarSpeed, Gear, Brake;
+    const char* Caption;
+  } Cases[] = {
+      {true, true, true, false, false, "Track Map"},        {false, true, true, true, false, "Telemetry - Car Speed"},
+      {false, true, false, true, true, "Telemetry - Gear"}, {false, true, false, false, true, "Telemetry - Braking"},
+      {false, true, false, false, false, "Telemetry"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Caption);
+    Captions.clear();
+    R->LayerOptions.Default = C.Default;
+    R->LayerOptions.Telemetry = C.Telemetry;
+    R->LayerOptions.TelemetryCarSpeed = C.CarSpeed;
+    R->CarOptions.TelemetryGear = C.Gear;
+    R->CarOptions.TelemetryBrake = C.Brake;
+    Redraw();
+    EXPECT_EQ(Captions, std::vector<std::string>{C.Caption});
+  }
+}
+
+}  // namespace
