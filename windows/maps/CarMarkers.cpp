@@ -1,6 +1,13 @@
 // Car markers on the frame: whether a car is shown, where it stands (by
 // distance along the track or the pit lane, or by GPS), its fill and outline,
 // its shape and flashing, and its number; and the post-pit bands.
+//
+// The model's names for what the markers read: the car's slot in the
+// combined order is TrackPosition, its live rank LivePosition, its pit entry
+// status (flag and pit-lane letter) PitInCommitFlag, its GPS flag
+// HasPosition; the green and caution reference laps are DefaultLap and
+// YellowLap, the pit-out line's name PitOutLine, the team list
+// TeamCarNumbers.
 
 #include <QFontMetrics>
 #include <QPainter>

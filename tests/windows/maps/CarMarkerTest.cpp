@@ -4,7 +4,10 @@
 
 #include <QFontMetrics>
 
+#include <functional>
+
 #include "common/Numeric.h"
+#include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
 #include "tests/windows/maps/MapRenderFixture.h"
 
@@ -351,6 +354,168 @@ TEST_F(CarMarkerTest, PostPitBandsNeedTwoTrackPoints) {
     R->DrawTrackBand(10, -5, 0x0000FF);
     EXPECT_EQ(R->MapBitmap, Before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class CarLookTest : public CarMarkerTest {};
+
+// One car "7" at 100 m on a black map in the first half of a second; each
+// case changes the car, the session or the options and names what is drawn.
+TEST_F(CarLookTest, ColourRulesAndShapes) {
+  using TSetup = std::function<void(TCompetitorInfo&, TTrackMapRenderer&)>;
+  constexpr TColor Red = 0x0000FF, Yellow = 0x00FFFF, White = 0xFFFFFF, Black = 0;
+  const TTrackMapLook L;
+  struct Case {
+    const char* Name;
+    TSetup Setup;
+    TMarkerShape Shape;
+    TColor Fill;
+    TColor Outline;
+    bool Flash = false;
+    bool Edge = false;
+    bool FlashEdge = false;
+  } Cases[] = {
+      {"default", [](TCompetitorInfo&, TTrackMapRenderer&) {}, TMarkerShape::Round, L.DefaultCarColor, White},
+      {"team car",
+       [](TCompetitorInfo&, TTrackMapRenderer& R) {
+         TeamCarInfo.Number = "7";
+         R.CarOptions.HighlightTeamCar = true;
+       },
+       TMarkerShape::Round, L.TeamCarColor, ContrastColor(L.TeamCarColor, White)},
+      {"flashing team car",
+       [](TCompetitorInfo&, TTrackMapRenderer& R) {
+         TeamCarInfo.Number = "7";
+         R.CarOptions.FlashTeamCar = true;
+       },
+       TMarkerShape::Round, L.DefaultCarColor, White, true},
+      {"team list car",
+       [](TCompetitorInfo&, TTrackMapRenderer& R) {
+         TeamCarNumbers = "3,7";
+         R.CarOptions.HighlightTeamCars = true;
+         R.CarOptions.FlashTeamCar = true;
+       },
+       TMarkerShape::Round, L.HighlightColor, ContrastColor(L.HighlightColor, White), true},
+      {"custom colours",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         C.CarColor = 0x112233;
+         C.PenColor = 0x445566;
+         R.CarOptions.UseCustomColors = true;
+       },
+       TMarkerShape::Round, 0x112233, 0x445566},
+      {"class colour",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         TClassLeader GT{}, P1{};
+         GT.Name = "GT";
+         GT.Color = 0x202020;
+         P1.Name = "P1";
+         P1.Color = 0x303030;
+         ClassList = {GT, P1};
+         C.ClassName = "P1";
+         C.PenColor = 0x445566;
+         R.CarOptions.UseClassColor = true;
+       },
+       TMarkerShape::Round, 0x303030, 0x445566},
+      {"race leader",
+       [](TCompetitorInfo& C, TTrackMapRenderer&) {
+         ViewSession.RunType = "R";
+         C.Rank = 1;
+       },
+       TMarkerShape::Diamond, L.LeaderColor, White},
+      {"leader under caution, flashing",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         ViewSession.TrackStatus = "Y";
+         C.ClassRank = 1;
+         C.Rank = 4;
+         R.CarOptions.FlashLeaderUnderCaution = true;
+       },
+       TMarkerShape::Diamond, Red, Yellow, true},
+      {"leader on track in practice",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         ViewSession.RunType = "P";
+         C.Rank = 1;
+         R.CarOptions.LeaderOnTrack = true;
+         R.CarOptions.HighlightLeaderInPQ = true;
+       },
+       TMarkerShape::Diamond, L.LeaderColor, White},
+      {"rank 1 behind on track",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         ViewSession.RunType = "R";
+         C.Rank = 1;
+         C.LivePosition = 3;
+         R.CarOptions.LeaderOnTrack = true;
+         R.CarOptions.HighlightLeaders = true;
+       },
+       TMarkerShape::Round, L.LeaderColor, White, false, false, true},
+      {"lapped car",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         ViewSession.RunType = "R";
+         C.GapToLeaderLaps = 1;
+         C.ClassGapToLeaderLaps = 1;
+         R.CarOptions.HighlightSlowCars = true;
+       },
+       TMarkerShape::Square, L.DefaultCarColor, White},
+      {"lapped overall only, class ignored",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         ViewSession.RunType = "R";
+         C.GapToLeaderLaps = 1;
+         R.CarOptions.HighlightSlowCars = true;
+         R.CarOptions.SlowCarIgnoreClass = true;
+       },
+       TMarkerShape::Square, L.DefaultCarColor, White},
+      {"lapped overall only",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         ViewSession.RunType = "R";
+         C.GapToLeaderLaps = 1;
+         R.CarOptions.HighlightSlowCars = true;
+       },
+       TMarkerShape::Round, L.DefaultCarColor, White},
+      {"out lap in practice",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         ViewSession.RunType = "P";
+         TrackData.ControlLine = "SF";
+         TrackData.PitControlLine = "PSF";
+         C.Laps = 0;
+         R.CarOptions.HighlightSlowCars = true;
+       },
+       TMarkerShape::Square, L.SlowColor, Black},
+      {"pass around",
+       [](TCompetitorInfo& C, TTrackMapRenderer& R) {
+         LiveSession.RunType = "R";
+         LiveSession.TrackStatus = "Y";
+         C.PassAround = true;
+         R.CarOptions.PassAround = true;
+       },
+       TMarkerShape::Round, L.DefaultCarColor, L.PassAroundColor, false, true},
+      {"special vehicle", [](TCompetitorInfo& C, TTrackMapRenderer&) { C.Number = "X1"; }, TMarkerShape::Round, Red,
+       White},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    LiveCompetitors.clear();
+    TeamCarInfo = TCompetitorInfo{};
+    TeamCarNumbers.clear();
+    ClassList.clear();
+    LiveSession.RunType.clear();
+    LiveSession.TrackStatus.clear();
+    ViewSession.RunType.clear();
+    ViewSession.TrackStatus = "G";
+    TrackData.ControlLine = TrackData.PitControlLine = "SF";
+    R->CarOptions = TCarMarkerOptions{};
+    const size_t i = AddCar("7", 100);
+    C.Setup(LiveCompetitors[i], *R);
+    Draw(i);
+    const TCarDrawing& D = R->LastCar();
+    EXPECT_EQ(D.Shape, C.Shape);
+    EXPECT_EQ(D.Fill, C.Fill);
+    EXPECT_EQ(D.Outline, C.Outline);
+    EXPECT_EQ(D.Flash, C.Flash);
+    EXPECT_EQ(D.Edge, C.Edge);
+    EXPECT_EQ(D.FlashEdge, C.FlashEdge);
+  }
+  ClassList.clear();
 }
 
 }  // namespace
