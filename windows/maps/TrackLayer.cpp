@@ -380,6 +380,8 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
   OffsetY_ = OffsetY;
   // 4.
   if (View.RedrawTrack || TrackLayer.isNull()) {
+    // 6.
+    if (StyleMainTicker) StyleMainTicker(Look.CarFont, Look.PitColor);
     // 5, 7.
     if (!Target) {
       TrackLayer = QImage(std::max(1, TargetImage->width()), std::max(1, TargetImage->height()),

@@ -157,6 +157,9 @@ class TTrackMapRenderer {
   // freshness of telemetry.
   std::function<void(const std::string&)> SetCaption;
   std::function<TDateTime()> Clock;
+  // Each redraw of the layer restyles the main window's "IN PIT: " ticker
+  // with the car font and the pit colour (set while both windows exist).
+  std::function<void(const QFont& CarFont, TColor PitColor)> StyleMainTicker;
 
   // The background into the layer (Target null) or into a caller's image.
   void DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t OffsetY, int32_t Width, int32_t Height);

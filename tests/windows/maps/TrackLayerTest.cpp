@@ -24,6 +24,8 @@ TEST_F(TrackLayerTest, NothingWithoutTrackPointsAndACaptionWithoutATarget) {
 TEST_F(TrackLayerTest, TheLayerIsCachedAndANestedRunReturnsAtOnce) {
   TrackPoints = StraightPoints(200, 50, 150);
   Fit();
+  std::vector<TColor> Tickers;
+  R->StyleMainTicker = [&](const QFont&, TColor Pit) { Tickers.push_back(Pit); };
   Redraw();
   ASSERT_FALSE(R->TrackLayer.isNull());
   EXPECT_FALSE(View.RedrawTrack);
@@ -38,6 +40,7 @@ TEST_F(TrackLayerTest, TheLayerIsCachedAndANestedRunReturnsAtOnce) {
   R->Look.TrackColor = 0x0000FF;
   R->DrawTrackMap(nullptr, 0, 0, kWidth, kHeight);
   EXPECT_EQ(PixelOf(R->MapBitmap, 150, 150), 0xC0C0C0u);
+  EXPECT_EQ(Tickers, std::vector<TColor>{R->Look.PitColor});
   // A run while another is in progress returns at once.
   View.Resizing = true;
   View.RedrawTrack = true;
