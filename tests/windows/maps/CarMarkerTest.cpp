@@ -519,3 +519,48 @@ TEST_F(CarLookTest, ColourRulesAndShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+class PostPitDrawingTest : public CarMarkerTest {};
+
+// One standard section over the whole 300 m lap, 100 s at green pace; car 7
+// at 200 m loses 10 s: it rejoins at 170 m (image x 220).
+TEST_F(PostPitDrawingTest, TheProjectionIsDrawnOnlyWhenItIsShown) {
+  TSectionData S{};
+  S.Name = S.Alias = "S1";
+  S.SectionType = "S";
+  S.Active = true;
+  S.StartLine = S.EndLine = "SF";
+  S.StartDistance = 0;
+  S.EndDistance = 300;
+  S.Length = MilesOf(300);
+  TrackData.SectionList = {S};
+  TrackData.ControlLine = "SF";
+  DefaultLap.Sections.assign(1, TSectionTimes{});
+  DefaultLap.Sections[0].SectionTime = 100000;
+  const size_t i = AddCar("7", 200);
+  LiveCompetitors[i].LapTime = 100000;
+  LiveCompetitors[i].Live.CurrentSection = 0;
+  LiveCompetitors[i].Live.LastLineName = "SF";
+  View.Options.DisplayPostPitCar = true;
+  View.PostPitSize = 5;
+  struct Case {
+    const char* Flag;
+    int32_t Range;
+    std::vector<int> Coloured, Clear;  // image columns on the track's row
+  } Cases[] = {{"G", 0, {218, 220, 222}, {200, 240}}, {"R", 0, {}, {220}}, {"G", 20000, {165, 190, 215}, {150, 230}}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.Flag) + " " + std::to_string(C.Range));
+    ViewSession.TrackStatus = C.Flag;
+    R->MapBitmap.fill(Qt::black);
+    R->ProjectCarPosition("7", 10000, C.Range, 0x00FF00);
+    auto Green = [&](int x) { return (PixelOf(R->MapBitmap, x, 150) >> 8) & 0xFF; };
+    for (int x : C.Coloured) EXPECT_GT(Green(x), 150u) << x;
+    for (int x : C.Clear) EXPECT_EQ(Green(x), 0u) << x;
+    KeepOnFailure(R->MapBitmap, C.Flag);
+  }
+  DefaultLap.Sections.clear();
+}
+
+}  // namespace
