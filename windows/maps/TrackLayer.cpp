@@ -246,7 +246,7 @@ void TTrackMapRenderer::DrawTimeLines() {
   QPainter P(Run_);
   P.setFont(Look.MapFont);
   const QFontMetrics M(Look.MapFont);
-  for (const TTimeLine& L : TrackData.TimeLines) {
+  for (TTimeLine& L : TrackData.TimeLines) {
     double d = L.LapDistance;
     if (d >= Lap * 2) d = 0;
     if (d < 0) continue;
@@ -254,7 +254,6 @@ void TTrackMapRenderer::DrawTimeLines() {
     const std::vector<TPoint>& Screen = TrackLine ? View.TrackScreenPoints : View.PitScreenPoints;
     const int64_t i = TrackLine ? RoundHalfEven(d) : Trunc(d);
     if (!(i + 25 < static_cast<int64_t>(Screen.size()) - 1)) continue;
-    if (!L.NewCrossing) continue;
     const TPoint Centre = Screen[static_cast<size_t>(i)];
     const int64_t Round = RoundHalfEven(d);
     const TPoint Second = TrackLine || !Inside(Round, Screen.size()) ? Centre : Screen[static_cast<size_t>(Round)];
@@ -263,6 +262,8 @@ void TTrackMapRenderer::DrawTimeLines() {
     int32_t x1 = P1.X + OffsetX_, y1 = P1.Y + OffsetY_, x2 = P2.X + OffsetX_, y2 = P2.Y + OffsetY_;
     const std::string Error = "Error drawing " + L.Name + " (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" +
                               std::to_string(x2) + "," + std::to_string(y2) + ")";
+    if (LayerOptions.TrackTemperatures) DrawTemperature(P, L, P1);
+    if (!L.NewCrossing) continue;
     try {
       P.setRenderHint(QPainter::Antialiasing, false);
       P.setPen(QPen(MapColor(Look.LabelColor), 1));
@@ -298,6 +299,32 @@ void TTrackMapRenderer::DrawTimeLines() {
       Caption(Error);
     }
   }
+}
+
+void TTrackMapRenderer::DrawTemperature(QPainter& P, TTimeLine& L, TPoint P1) {
+  if (!LineTemperature) return;
+  const std::optional<double> Celsius = LineTemperature(L);
+  if (!Celsius) return;
+  TPoint At;
+  if (L.TempLocationX == 0 && L.TempLocationY == 0) {
+    At = P1;
+    // The place is kept with the track definition from now on.
+    const TMapPoint Place = ScreenToMap(View, P1);
+    L.TempLocationX = Place.X;
+    L.TempLocationY = Place.Y;
+  } else {
+    At = MapPointToScreen(View, TMapPoint{L.TempLocationX, L.TempLocationY});
+  }
+  const std::string Text =
+      ViewSession.Metric ? FormatFixed(*Celsius, 1) + "\u00B0C" : FormatFixed(*Celsius * 9 / 5 + 32, 1) + "\u00B0F";
+  const QFontMetrics M(Look.TemperatureFont);
+  const QString T = QString::fromStdString(Text);
+  P.save();
+  P.setFont(Look.TemperatureFont);
+  P.setPen(MapColor(Look.TemperatureFontColor));
+  const int Top = At.Y - M.height() / 2;
+  P.drawText(QRect(At.X, Top, M.horizontalAdvance(T) + 1, M.height()), Qt::AlignLeft | Qt::AlignTop, T);
+  P.restore();
 }
 
 TPoint TTrackMapRenderer::DrawStartFinish() {

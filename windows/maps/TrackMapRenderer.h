@@ -15,6 +15,7 @@
 // session's time factor, a car's pass-around mark).
 
 #include <QFont>
+#include <QPainter>
 #include <QImage>
 #include <QPainterPath>
 #include <QPolygon>
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "common/DateTime.h"
 #include "common/Geometry.h"
 #include "model/CompetitorRecords.h"
+#include "model/TrackRecords.h"
 #include "windows/maps/core/PostPitProjection.h"
 #include "windows/maps/core/TrackMapData.h"
 
@@ -52,6 +55,7 @@ struct TTrackLayerOptions {
   bool FlipTimelineLabels = false;        // "Flip Timeline Labels"
   bool ShowCustomLabels = false;          // "Custom Labels"
   bool TrapSpeeds = false;                // "Trap Speeds"
+  bool TrackTemperatures = false;         // "Track Temperatures"
   bool TelemetryCarSpeed = false;         // "Telemetry Car Speed" (caption of the telemetry display)
   bool UseAlternateSectionNames = false;  // the main window's "Use Alternate Section Names"
 };
@@ -118,6 +122,7 @@ struct TTrackMapLook {
   QFont MapFont{"DejaVu Sans", 8};
   TColor MapFontColor = 0xFFFFFF;
   QFont TemperatureFont{"DejaVu Sans", 8};
+  TColor TemperatureFontColor = 0xFFFFFF;
   QFont CustomFont{"DejaVu Sans", 9};
   TColor CustomFontColor = 0xFFFFFF;
   QFont CarFont{"DejaVu Sans", 8};
@@ -157,6 +162,9 @@ class TTrackMapRenderer {
   // freshness of telemetry.
   std::function<void(const std::string&)> SetCaption;
   std::function<TDateTime()> Clock;
+  // A timing line's track temperature in degrees Celsius, while one was
+  // measured (its source lies outside the map); none: no temperature label.
+  std::function<std::optional<double>(const TTimeLine& Line)> LineTemperature;
   // Each redraw of the layer restyles the main window's "IN PIT: " ticker
   // with the car font and the pit colour (set while both windows exist).
   std::function<void(const QFont& CarFont, TColor PitColor)> StyleMainTicker;
@@ -197,6 +205,7 @@ class TTrackMapRenderer {
   void DrawDefaultMap();
   void DrawSectionLabel(const std::string& Text, TPoint At);
   void DrawTimeLines();
+  void DrawTemperature(QPainter& P, TTimeLine& Line, TPoint P1);
   TPoint DrawStartFinish();
   void DrawCustomLabels();
   void MarkTrapLabels(TPoint StartFinishP1);

@@ -320,3 +320,42 @@ TEST_F(TrackLayerLookTest, TheDisplaysCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+class TrackTemperatureTest : public MapRenderTest {};
+
+TEST_F(TrackTemperatureTest, ATemperatureIsLabelledAtItsPlaceWhichIsKeptOnTheLine) {
+  TrackPoints = StraightPoints(100, 100, 150);
+  Fit();
+  TrackData.Length = MilesOf(100);
+  TrackData.TimeLines = {TimingLine("T1", 50, false), TimingLine("T2", 60, false)};
+  TrackData.TimeLines[1].TempLocationX = 300;
+  TrackData.TimeLines[1].TempLocationY = 250;  // image (300, 50)
+  R->LineTemperature = [](const TTimeLine& L) -> std::optional<double> {
+    if (L.Name == "T1" || L.Name == "T2") return 25.0;
+    return std::nullopt;
+  };
+  auto Inked = [&](int x0, int y0) {
+    for (int x = x0; x < x0 + 30; ++x)
+      for (int y = y0 - 4; y <= y0 + 4; ++y)
+        if (PixelOf(R->TrackLayer, x, y) == 0xFFFFFFu) return true;
+    return false;
+  };
+  Redraw();
+  EXPECT_FALSE(Inked(300, 50));
+  EXPECT_EQ(TrackData.TimeLines[0].TempLocationX, 0);
+
+  R->LayerOptions.TrackTemperatures = true;
+  Redraw();
+  // The first line had no place: it takes the tick's end, 25 m across the
+  // track from its point (image (150, 125)), and keeps it.
+  EXPECT_EQ(TrackData.TimeLines[0].TempLocationX, 150);
+  EXPECT_EQ(TrackData.TimeLines[0].TempLocationY, kHeight - 125);
+  EXPECT_TRUE(Inked(150, 125));
+  EXPECT_TRUE(Inked(300, 50));
+  EXPECT_EQ(TrackData.TimeLines[1].TempLocationX, 300);
+  KeepOnFailure(R->TrackLayer, "temperature");
+}
+
+}  // namespace
