@@ -564,3 +564,39 @@ TEST_F(PostPitDrawingTest, TheProjectionIsDrawnOnlyWhenItIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+class SlowCarPhaseTest : public CarMarkerTest {};
+
+// A stopped car (fresh telemetry at speed 0) alternates its colours with
+// the half second; with a fresh engine speed of 0 as well it shows red.
+TEST_F(SlowCarPhaseTest, ASlowCarsColoursAlternate) {
+  ViewSession.StartTime = 1;
+  ViewSession.TrackStatus = "G";
+  R->CarOptions.HighlightSlowCarsInSection = true;
+  const TColor Slow = R->Look.SlowColor, Red = 0x0000FF, White = 0xFFFFFF;
+  struct Case {
+    bool FirstHalf;
+    bool Stalled;
+    TColor Fill, Outline;
+  } Cases[] = {
+      {true, false, Slow, White}, {false, false, White, Slow}, {true, true, Slow, Red}, {false, true, Red, Slow}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::string(C.FirstHalf ? "first" : "second") + (C.Stalled ? " stalled" : ""));
+    ClockNow = C.FirstHalf ? kMapNoonFirstHalf : kMapNoonSecondHalf;
+    LiveCompetitors.clear();
+    const size_t i = AddCar("7", 100);
+    TTelemetryData& T = LiveCompetitors[i].Live;
+    T.SampleTime = ClockNow;
+    T.Speed = 0;
+    T.HasPosition = C.Stalled;
+    T.RPMTime = ClockNow;
+    T.RPM = 0;
+    Draw(i);
+    EXPECT_EQ(R->LastCar().Fill, C.Fill);
+    EXPECT_EQ(R->LastCar().Outline, C.Outline);
+  }
+}
+
+}  // namespace
