@@ -152,8 +152,9 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
   const char* Unit = Metric ? "(Kph)" : "(mph)";
   std::string Left;
   if (Lines)
-    Left = Speed ? (Base.Zero ? "Average Speed up to timeline " : "Delta Average Speed to timeline ") + std::string(Unit)
-                 : (Base.Zero ? "Time to timeline (s)" : "Delta Time to timeline (s)");
+    Left = Speed
+               ? (Base.Zero ? "Average Speed up to timeline " : "Delta Average Speed to timeline ") + std::string(Unit)
+               : (Base.Zero ? "Time to timeline (s)" : "Delta Time to timeline (s)");
   else
     Left = Speed ? (Base.Zero ? "Section Speed " : "Delta Section Speed ") + std::string(Unit)
                  : (Base.Zero ? "Section Time (s)" : "Delta Section Time (s)");
@@ -223,8 +224,7 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
         } else if (Base.Zero) {
           if (Cv > 0) S.Add(X, Sec.Length * Factor * K / static_cast<double>(Cv), Sec.Alias);
         } else if (Within(Cv - B) && Cv > 0 && B > 0) {
-          S.Add(X, Sec.Length * Factor * K * (1.0 / static_cast<double>(B) - 1.0 / static_cast<double>(Cv)),
-                Sec.Alias);
+          S.Add(X, Sec.Length * Factor * K * (1.0 / static_cast<double>(B) - 1.0 / static_cast<double>(Cv)), Sec.Alias);
         }
       }
     }

@@ -252,9 +252,9 @@ void GreenAverage(TGapWork& G) {
     ++G.GreenLapCount;
     G.GreenLapSum += LT(Car, Lap);
   }
-  G.GreenLapAverage = G.GreenLapCount < 1 ? 0
-                                          : static_cast<int32_t>(RoundHalfEven(static_cast<double>(G.GreenLapSum) /
-                                                                              G.GreenLapCount));
+  G.GreenLapAverage = G.GreenLapCount < 1
+                          ? 0
+                          : static_cast<int32_t>(RoundHalfEven(static_cast<double>(G.GreenLapSum) / G.GreenLapCount));
 }
 
 void CautionOffsets(TGapWork& G) {
@@ -286,8 +286,8 @@ void AverageLapLine(TGapWork& G, TChartModel& Chart) {
   const char Sep = LocaleDecimalSeparator();
   const int Decimals = LiveSession.Decimals;
   const double K = static_cast<double>(G.K);
-  const bool User = G.W.AverageLapTime > 0 || G.GreenLapCount < 1 || !G.InView(G.GapReference) ||
-                    G.Car(G.GapReference).Laps < 1;
+  const bool User =
+      G.W.AverageLapTime > 0 || G.GreenLapCount < 1 || !G.InView(G.GapReference) || G.Car(G.GapReference).Laps < 1;
   if (User) {
     G.GapAverageLap = G.W.AverageLapTime;
     Chart.Title.push_back("(User:" + FixedSignificant(G.GapAverageLap / 1000.0 / K, 6, Decimals, Sep) + " s)");
@@ -305,8 +305,7 @@ void AverageLapLine(TGapWork& G, TChartModel& Chart) {
 // The gap of a recorded lap b of car i whose end time is Ei (E(i, b), or
 // E(i, b + d) for a lap-down line) against reference r or the average line
 // at offset Offset; false when the point is not drawn.
-bool RecordedGap(const TGapWork& G, int32_t Ref, int64_t B, int64_t Ei, int64_t Offset, bool OffsetHeld,
-                 int64_t& D) {
+bool RecordedGap(const TGapWork& G, int32_t Ref, int64_t B, int64_t Ei, int64_t Offset, bool OffsetHeld, int64_t& D) {
   if (G.Average()) {
     if (!OffsetHeld) return false;
     D = Ei - G.Line(B, Offset);
@@ -436,7 +435,8 @@ void CarLapDownLines(TGapWork& G, const std::string& Entry) {
       G.C.PointColor = AddBrightness(S.Color, 50);
       for (int64_t B = N(Car); B <= N(Car) + G.W.ExtrapolateLaps; ++B) {
         int64_t D = 0;
-        if (ProjectedGap(G, Ref, Car, B, P(Car, B + Dn), true, true, D)) G.Add(S, B, PT(Car, B + Dn), P(Car, B + Dn), D);
+        if (ProjectedGap(G, Ref, Car, B, P(Car, B + Dn), true, true, D))
+          G.Add(S, B, PT(Car, B + Dn), P(Car, B + Dn), D);
       }
     }
     G.W.FinishSeries(G.C, S, false);
@@ -500,15 +500,13 @@ void LeaderLapDownLines(TGapWork& G, int32_t Leader) {
         Lapping = I;
         const TCompetitorInfo& Car = G.Car(I);
         if (!HasLap(Car, B) || LT(Car, B) <= 0) continue;
-        G.C.PointColor = StatusShown && G.HasCars(B) &&
-                                 BeginsWithY(PerLapOrder[static_cast<size_t>(B)][1].TrackStatus)
+        G.C.PointColor = StatusShown && G.HasCars(B) && BeginsWithY(PerLapOrder[static_cast<size_t>(B)][1].TrackStatus)
                              ? kBlackLine
                              : kSeriesColor;
         if (!G.LapReference(B, Ref)) continue;
         if (!HasLap(Car, B + F)) continue;
         int64_t D = 0;
-        if (RecordedGap(G, Ref, B, E(Car, B + F), G.HasOffset(B) ? G.CautionOffsets[size_t(B)] : 0, G.HasOffset(B),
-                        D))
+        if (RecordedGap(G, Ref, B, E(Car, B + F), G.HasOffset(B) ? G.CautionOffsets[size_t(B)] : 0, G.HasOffset(B), D))
           G.Add(S, B, T(Car, B), E(Car, B), D);
       }
     }
@@ -555,7 +553,8 @@ void BuildGapAnalysis(TRefreshContext& C) {
   const TCompetitorInfo& Team = W.Session().TeamCar();
   G.TeamClass = Team.ClassIndex;
   G.TeamClassName = Team.ClassName;
-  G.ClassFilter = ExcludeOtherClasses && Team.ClassIndex >= 0 && static_cast<size_t>(Team.ClassIndex) < ClassList.size();
+  G.ClassFilter =
+      ExcludeOtherClasses && Team.ClassIndex >= 0 && static_cast<size_t>(Team.ClassIndex) < ClassList.size();
   // 2.
   if (ScoreboardSize() < 2)
     G.GapReference = 0;
@@ -678,10 +677,10 @@ void MaxLapsBottom(TGraphCore& W, TXMode X, int64_t Highest) {
 }
 
 // A point at a time (time units) on the time axes, or at X on the lap axis.
-void AddOnTrack(TChartSeries& S, TXMode X, int64_t Time, double K, double LapX, const std::string& LapLabel, double Y,
+void AddOnTrack(TChartSeries& S, TXMode X, int64_t Time, double K, double LapX, std::string LapLabel, double Y,
                 uint32_t Colour) {
   if (X == TXMode::Lap) {
-    S.Add(LapX, Y, LapLabel, Colour);
+    S.Add(LapX, Y, std::move(LapLabel), Colour);
   } else {
     const double Days = static_cast<double>(Time) / 1000.0 / K / 86400.0;
     S.Add(Days, Y, DaysAsClock(Days), Colour);
@@ -705,6 +704,8 @@ void BuildGapOnTrack(TRefreshContext& C) {
   const double K = std::max<int32_t>(1, LiveSession.TimeFactor);
   const std::vector<TTimeLine>& Lines = TrackData.TimeLines;
   const bool EachLine = Lines.size() > 3 && W.Checked("mnuGapAtEachLine");
+  std::vector<std::string> LineSuffix;
+  for (const TTimeLine& Line : Lines) LineSuffix.push_back("-" + Line.Name);
   W.SweepToLineSeries();
   C.SeriesCount = 0;
   int64_t Highest = 0;
@@ -718,13 +719,18 @@ void BuildGapOnTrack(TRefreshContext& C) {
       const uint32_t Colour = OnTrackColour(M, L);
       if (EachLine) {
         const double Steps = static_cast<double>(Lines.size() - 1);
+        const std::string Lap = std::to_string(L.LeaderLap);
         for (size_t J = 0; J < Lines.size() && J < L.Crossings.size(); ++J) {
           const TCrossingInfo& Cr = L.Crossings[J];
           if (Cr.GapOnTrack <= 0) continue;
+          std::string Label;
+          if (X == TXMode::Lap) {
+            Label.reserve(Lap.size() + LineSuffix[J].size());
+            Label.append(Lap).append(LineSuffix[J]);
+          }
           AddOnTrack(S, X, X == TXMode::TimeOfDay ? Cr.TOD : Cr.ElapsedTime, K,
-                     L.LeaderLap + static_cast<double>(J) / Steps,
-                     std::to_string(L.LeaderLap) + "-" + Lines[J].Name, static_cast<double>(Cr.GapOnTrack) / 1000.0 / K,
-                     Colour);
+                     L.LeaderLap + static_cast<double>(J) / Steps, std::move(Label),
+                     static_cast<double>(Cr.GapOnTrack) / 1000.0 / K, Colour);
         }
       } else if (L.LapTime > 0) {
         AddOnTrack(S, X, X == TXMode::TimeOfDay ? L.TOD : L.ElapsedTime, K, L.LeaderLap, std::to_string(L.LeaderLap),

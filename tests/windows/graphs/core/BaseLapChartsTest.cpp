@@ -39,7 +39,9 @@ struct TBaseLapFixture : TGapChartFixture {
       const char* Name;
       const char* Alias;
       double End, Length;
-    } Sections[] = {{"S1", "First", 1609.344, 1}, {"SP1", "Trap", 1700, 0.1}, {"S2", "Second", 3218.688, 1},
+    } Sections[] = {{"S1", "First", 1609.344, 1},
+                    {"SP1", "Trap", 1700, 0.1},
+                    {"S2", "Second", 3218.688, 1},
                     {"PIT", "Pit", 500, 0.3}};
     for (const auto& S : Sections) {
       TSectionData D;
@@ -56,7 +58,7 @@ struct TBaseLapFixture : TGapChartFixture {
     Car("B").BestLap = BaseTestLap(0, 88000, 29000, 58000, {29000, 2000, 29000, 5000});
     for (int32_t L = 1; L <= 3; ++L)
       Car("A").LapTimes[size_t(L)] = BaseTestLap(90000 * (L - 1), 90000 + L * 1000, 30000 + L * 1000, 60000,
-                                                {30000 + L * 1000, 2000, 30000, 5000});
+                                                 {30000 + L * 1000, 2000, 30000, 5000});
     BuildOrders();
     BestLapOrder = {TScoreboard{}, TScoreboard{1, 0}, TScoreboard{0, 0}};  // B has the best lap
     Graph({"A"});
@@ -73,7 +75,8 @@ TEST_F(TBaseLapFixture, ZeroBaseShowsTheCompareLapsOwnLineTimes) {
   On("mnuBaseLapZero");
   On("mnuCompareBestLap");
   Refresh();
-  EXPECT_EQ(Chart.Title, (std::vector<std::string>{"Lap Analysis -  Lap Diff at line vs. Distance into Lap", " Best Lap"}));
+  EXPECT_EQ(Chart.Title,
+            (std::vector<std::string>{"Lap Analysis -  Lap Diff at line vs. Distance into Lap", " Best Lap"}));
   EXPECT_EQ(Chart.Axis(TAxisSide::Left).Title, "Time to timeline (s)");
   EXPECT_EQ(BottomAxis().Title, "Lap Distance (Section/TimeLine)");
   ASSERT_EQ(Chart.SeriesCount(), 1u);
@@ -164,9 +167,11 @@ TEST_F(TBaseLapFixture, MissingChoicesAndInvalidBaseLapsDrawNothing) {
     std::function<void()> Set;
     std::vector<std::string> Title;
   } Cases[] = {
-      {"no base lap", [this] { On("mnuBaseLapZero", false); },
+      {"no base lap",
+       [this] { On("mnuBaseLapZero", false); },
        {"Lap Analysis -  Lap Diff at line vs. Distance into Lap", "Base Lap not selected"}},
-      {"no compare lap", [this] { On("mnuCompareBestLap", false); },
+      {"no compare lap",
+       [this] { On("mnuCompareBestLap", false); },
        {"Lap Analysis -  Lap Diff at line vs. Distance into Lap", "Compare Lap not selected."}},
       {"base lap number 0",
        [this] {

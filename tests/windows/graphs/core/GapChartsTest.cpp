@@ -24,8 +24,12 @@ TEST(GapChartTexts, SignificantDigitsThenFixedDecimals) {
     int Precision, Decimals;
     const char* Want;
   } Cases[] = {
-      {92.345, 6, 3, "92.345"},    {1234.567, 6, 3, "1234.570"}, {0, 6, 3, "0.000"},
-      {90, 6, 0, "90"},            {1234567.0, 6, 3, "1.23457E+06"}, {-2.5, 7, 1, "-2.5"},
+      {92.345, 6, 3, "92.345"},
+      {1234.567, 6, 3, "1234.570"},
+      {0, 6, 3, "0.000"},
+      {90, 6, 0, "90"},
+      {1234567.0, 6, 3, "1.23457E+06"},
+      {-2.5, 7, 1, "-2.5"},
       {123.4567891, 7, 4, "123.4568"},
   };
   for (const Case& C : Cases) EXPECT_EQ(FixedSignificant(C.Value, C.Precision, C.Decimals, '.'), C.Want) << C.Value;
@@ -118,14 +122,34 @@ TEST_F(TGapChartFixture, AgainstTheAverageLap) {
     std::string Second;  // second title line
   } Cases[] = {
       {"user average, no cautions", 90000, {90000, 90000, 90000}, false, {}, {0, 0, 0}, "(User:90.000 s)"},
-      {"150 s yellow lap, no offset", 90000, {90000, 90000, 150000, 90000}, false, {3}, {0, 0, 60, 60},
+      {"150 s yellow lap, no offset",
+       90000,
+       {90000, 90000, 150000, 90000},
+       false,
+       {3},
+       {0, 0, 60, 60},
        "(User:90.000 s)"},
-      {"150 s yellow lap taken off", 90000, {90000, 90000, 150000, 90000, 90000}, true, {3}, {0, 0, 0, 0, 0},
+      {"150 s yellow lap taken off",
+       90000,
+       {90000, 90000, 150000, 90000, 90000},
+       true,
+       {3},
+       {0, 0, 0, 0, 0},
        "(User:90.000 s)"},
-      {"110 s yellow lap adds nothing", 90000, {90000, 90000, 110000, 90000}, true, {3}, {0, 0, 20, 20},
+      {"110 s yellow lap adds nothing",
+       90000,
+       {90000, 90000, 110000, 90000},
+       true,
+       {3},
+       {0, 0, 20, 20},
        "(User:90.000 s)"},
       {"no green lap, no user average", 0, {90000, 90000}, false, {1, 2}, {90, 180}, "(User:0.000 s)"},
-      {"the leader's own average", 0, {90000, 91000, 92000}, false, {}, {-1, -1, 0},
+      {"the leader's own average",
+       0,
+       {90000, 91000, 92000},
+       false,
+       {},
+       {-1, -1, 0},
        "(Car 1:91.000 s, Green Lap Average=91.000 s)"},
   };
   for (const Case& C : Cases) {
@@ -194,8 +218,7 @@ TEST_F(TGapChartFixture, MaxLapsProjectionsAndTheirAxis) {
   // Car 1: laps 15-25 and three projected laps in a lighter shade.
   EXPECT_EQ(Xs(0), LapRun(15, 28));
   const uint32_t Light = AddBrightness(Chart.Series(0).Color, 50);
-  for (const TChartPoint& P : Chart.Series(0).Points())
-    EXPECT_EQ(P.Color, P.X > 25 ? Light : kSeriesColor) << P.X;
+  for (const TChartPoint& P : Chart.Series(0).Points()) EXPECT_EQ(P.Color, P.X > 25 ? Light : kSeriesColor) << P.X;
   // The retired car is not projected.
   EXPECT_EQ(Xs(1), LapRun(15, 25));
   EXPECT_EQ(Ys(1).back(), 25.0);
@@ -290,7 +313,9 @@ TEST_F(TGapChartFixture, OffsetCarsLieBesideTheirCar) {
     bool LeaderOnTop;
     double Shift;
     const char* Title;
-  } Cases[] = {{"12G5", false, 5, "12-5s"}, {"12G5", true, -5, "12-5s"}, {"12G-5", false, -5, "12--5s"},
+  } Cases[] = {{"12G5", false, 5, "12-5s"},
+               {"12G5", true, -5, "12-5s"},
+               {"12G-5", false, -5, "12--5s"},
                {"12Gabc", false, 0, "12-abcs"}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Entry);
