@@ -230,6 +230,23 @@ TEST_F(TGapChartFixture, MaxLapsProjectionsAndTheirAxis) {
   EXPECT_EQ(BottomAxis().Maximum(), 28);
 }
 
+TEST_F(TGapChartFixture, ProjectionsAgainstTheLapLeaderBeyondTheOrderUseTheSessionLeader) {
+  AddCar("A", Steady(5, 90000));
+  AddCar("B", Steady(5, 90000, 2000));
+  BuildOrders();
+  Graph({"B"});
+  On("mnuGapAnalysis");
+  On("mnuvsLapLeader");
+  Core->ExtrapolateLaps = 3;
+  Refresh();
+  EXPECT_EQ(Xs(0), LapRun(1, 8));
+  EXPECT_EQ(Ys(0), Repeated(8, 2));
+  // Beyond the order the session's leader is the reference: B itself.
+  LiveSession.Leader = "B";
+  Refresh();
+  EXPECT_EQ(Ys(0), (std::vector<double>{2, 2, 2, 2, 2, 0, 0, 0}));
+}
+
 TEST_F(TGapChartFixture, PointColoursAndTheTimeAxes) {
   AddCar("1", Steady(4, 90000));
   Car("1").LapTimes[2].TrackStatus = "Y";
@@ -366,6 +383,14 @@ TEST_F(TGapChartFixture, LapDownLinesOfACarCoverTheLargestGap) {
   EXPECT_EQ(Ys(2), Repeated(9, 90));
   EXPECT_EQ(Xs(3), LapRun(1, 8));
   EXPECT_EQ(Ys(3), Repeated(8, 180));
+  // Projected, a line starts at the car's last lap itself.
+  Core->ExtrapolateLaps = 2;
+  Refresh();
+  ASSERT_EQ(Chart.SeriesCount(), 4u);
+  EXPECT_EQ(Xs(2), LapRun(1, 12));
+  EXPECT_EQ(Ys(2), Repeated(12, 90));
+  EXPECT_EQ(Chart.Series(2).Points()[9].Color, AddBrightness(Chart.Series(0).Color, 50));
+  Core->ExtrapolateLaps = 0;
   // The lines leave the chart's range as it was.
   Core->VirtualCars = {};
   Refresh();
