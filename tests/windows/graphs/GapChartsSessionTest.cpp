@@ -2,9 +2,9 @@
 // the live model as the feed pump drains them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "model/Competitors.h"
@@ -48,45 +48,60 @@ class GapChartsSessionTest : public ::testing::Test {
   const TCompetitorInfo& CarOfSeries(size_t S) const {
     return LiveCompetitors[size_t(FindCompetitor(Core->CarList[S], -1, false))];
   }
-  // Per series, lap -> Y.
-  std::vector<std::map<int, double>> PointsByLap() const {
-    std::vector<std::map<int, double>> Out(Chart.SeriesCount());
-    for (size_t S = 0; S < Chart.SeriesCount(); ++S)
-      for (const TChartPoint& P : Chart.Series(S).Points()) Out[S][int(P.X)] = P.Y;
-    return Out;
-  }
-
   TChartModel Chart;
   TMenuModel Menus;
   std::unique_ptr<TGraphCore> Core;
 };
 
-TEST_F(GapChartsSessionTest, EnduranceStartEachLapsLeaderIsAtZero) {
-  Decode("club_endurance_start.txt", true);
+// "vs Lap Leader": each lap's leader (slot 1 of the per-lap order) lies at
+// 0, every other car behind it.
+void ExpectLapLeadersAtZero(TGraphCore& Core, TChartModel& Chart, TMenuModel& Menus) {
   ASSERT_EQ(LiveSession.RunType, "R");
-  ASSERT_GE(Core->CarList.size(), 40u);
   ASSERT_GT(PerLapOrder.size(), 3u);
-  Type("mnuGapAnalysis");
-  Type("mnuvsLapLeader");
-  Core->RefreshChart("Chart");
-  ASSERT_EQ(Chart.SeriesCount(), Core->CarList.size());
+  SetChecked(Menus, "mnuGapAnalysis", true);
+  SetChecked(Menus, "mnuvsLapLeader", true);
+  Core.RefreshChart("Chart");
+  ASSERT_EQ(Chart.SeriesCount(), Core.CarList.size());
   EXPECT_EQ(Chart.Title.front(), "Gap Analysis vs. Lap Leader");
-  const auto Points = PointsByLap();
   int Leaders = 0;
   for (size_t S = 0; S < Chart.SeriesCount(); ++S) {
-    const std::string& Number = Core->CarList[S];
-    for (const auto& [Lap, Y] : Points[S]) {
-      ASSERT_LT(size_t(Lap), PerLapOrder.size());
-      const std::vector<TLapInfo>& Order = PerLapOrder[size_t(Lap)];
+    const std::string& Number = Core.CarList[S];
+    for (const TChartPoint& P : Chart.Series(S).Points()) {
+      const size_t Lap = size_t(P.X);
+      ASSERT_LT(Lap, PerLapOrder.size());
+      const std::vector<TLapInfo>& Order = PerLapOrder[Lap];
       if (Order.size() > 1 && Order[1].Number == Number) {
-        EXPECT_EQ(Y, 0) << "car " << Number << " lap " << Lap;
+        EXPECT_EQ(P.Y, 0) << "car " << Number << " lap " << Lap;
         ++Leaders;
       } else {
-        EXPECT_GT(Y, 0) << "car " << Number << " lap " << Lap;  // behind the lap's leader
+        EXPECT_GT(P.Y, 0) << "car " << Number << " lap " << Lap;
       }
     }
   }
-  EXPECT_GE(Leaders, int(PerLapOrder.size()) - 2);
+  // Every lap whose leader is graphed and has the lap timed gives it its
+  // point at 0 (the per-lap order may still hold laps of an earlier run
+  // whose leader has no such lap now: those laps draw nothing).
+  int Expected = 0;
+  for (size_t B = 1; B < PerLapOrder.size(); ++B) {
+    if (PerLapOrder[B].size() < 2) continue;
+    const std::string& Number = PerLapOrder[B][1].Number;
+    if (std::find(Core.CarList.begin(), Core.CarList.end(), Number) == Core.CarList.end()) continue;
+    const TCompetitorInfo& C = LiveCompetitors[size_t(FindCompetitor(Number, -1, false))];
+    if (int32_t(B) <= C.Laps && B < C.LapTimes.size() && C.LapTimes[B].LapTime > 0) ++Expected;
+  }
+  EXPECT_GE(Expected, 2);
+  EXPECT_EQ(Leaders, Expected);
+}
+
+TEST_F(GapChartsSessionTest, EnduranceStartEachLapsLeaderIsAtZero) {
+  Decode("club_endurance_start.txt", true);
+  ASSERT_GE(Core->CarList.size(), 40u);
+  ExpectLapLeadersAtZero(*Core, Chart, Menus);
+}
+
+TEST_F(GapChartsSessionTest, WeekendRaceRunEachLapsLeaderIsAtZero) {
+  Decode("club_weekend_session_changes.txt");
+  ExpectLapLeadersAtZero(*Core, Chart, Menus);
 }
 
 // The caution offsets grow on and just after the leader's yellow laps and
