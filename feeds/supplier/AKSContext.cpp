@@ -25,6 +25,12 @@ void TAKSContext::WriteVerboseMemo(const std::string& Line) const {
 
 void TAKSContext::ShowCaption(const std::string& Text) const { Write(Caption, Text); }
 
+void TAKSContext::ShowNotice(const std::string& Text) {
+  WriteError(Text);
+  if (!NoticesShown.insert(Text).second) return;
+  Write(Notice, Text);
+}
+
 void TAKSContext::RaiseNewCrossing(int32_t lineIDX) const {
   if (FOnNewCrossing) FOnNewCrossing(lineIDX);
 }
