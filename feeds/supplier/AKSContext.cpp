@@ -27,7 +27,8 @@ void TAKSContext::ShowCaption(const std::string& Text) const { Write(Caption, Te
 
 void TAKSContext::ShowNotice(const std::string& Text) {
   WriteError(Text);
-  if (!NoticesShown.insert(Text).second) return;
+  // A feed that sends ever new texts gets no more than kMaxNotices shown.
+  if (NoticesShown.size() >= kMaxNotices || !NoticesShown.insert(Text).second) return;
   Write(Notice, Text);
 }
 

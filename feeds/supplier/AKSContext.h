@@ -14,6 +14,7 @@
 // Every reader runs with FeedBufferLock held (each takes it again; the lock
 // is recursive).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -94,6 +95,7 @@ struct TAKSContext {
   // message cannot flood the window.
   TAKSLogSink Notice;
   std::set<std::string> NoticesShown;
+  static constexpr size_t kMaxNotices = 100;
 
   // The window's crossing event (the main window's crossing refresh group).
   // It is raised with FeedBufferLock held, so the owner queues the refresh

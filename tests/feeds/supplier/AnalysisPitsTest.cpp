@@ -186,4 +186,7 @@ TEST(AnalysisNotices, EachDistinctTextIsShownOnce) {
     context.ShowNotice(text);
   EXPECT_THAT(shown, ElementsAre("Should not get here: 1", "Should not get here: 2"));
   EXPECT_EQ(logged.size(), 3u);
+  for (size_t i = 0; i < 2 * TAKSContext::kMaxNotices; ++i) context.ShowNotice("text " + std::to_string(i));
+  EXPECT_EQ(shown.size(), TAKSContext::kMaxNotices) << "ever new texts stop being shown";
+  EXPECT_EQ(logged.size(), 3 + 2 * TAKSContext::kMaxNotices) << "but are all logged";
 }
