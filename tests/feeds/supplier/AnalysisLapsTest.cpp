@@ -341,3 +341,16 @@ TEST_F(AnalysisLapsTest, TopSpeedIsLoggedOnly) {
   Analysis(CarLaps("7", {AnalysisLap(1) + R"(,"topSpeed":"201.5")"}));
   EXPECT_THAT(errors, ElementsAre("lap topSpeed found 201.5"));
 }
+
+TEST_F(AnalysisLapsTest, RowsShareTheConsumersTransaction) {
+  OpenDatabase();
+  {
+    DbTransaction drain(*SessionDatabase);
+    Analysis(CarLaps("7", {AnalysisLap(1), AnalysisLap(2)}));
+    EXPECT_EQ(SqlOne("SELECT COUNT(*) FROM SessionLog"), "2");
+    drain.Rollback();
+  }
+  EXPECT_EQ(SqlOne("SELECT COUNT(*) FROM SessionLog"), "0") << "the drain's rollback takes the rows with it";
+  Analysis(CarLaps("7", {AnalysisLap(3)}));
+  EXPECT_EQ(SqlOne("SELECT COUNT(*) FROM SessionLog"), "1") << "without a drain the message commits its own";
+}
