@@ -19,6 +19,7 @@
 #include "model/LiveTrack.h"
 #include "model/SectionTimes.h"
 #include "model/Settings.h"
+#include "model/TrackOrder.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionRows.h"
 
@@ -145,6 +146,7 @@ void CrossPitLine(TAKSContext& aks, TCompetitorInfo& car, TDateTime t, int32_t i
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), crossing);
   }
   ProcessSectionTime(car, crossing);
+  UpdateTrackPosition(car);
 }
 
 // The car's pit stop list gets the stop's exit: the entry the pit entry on

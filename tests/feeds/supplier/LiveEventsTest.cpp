@@ -111,6 +111,18 @@ TEST_F(LiveEventsTest, CrossingsGiveGapsPriorCarsAndLogRows) {
   EXPECT_EQ(rows[1].at("TOD"), std::to_string(43201234));
 }
 
+TEST_F(LiveEventsTest, ACrossingGivesTheCarsOnTrackGapText) {
+  LiveSession.Decimals = 3;
+  for (const char* number : {"1", "2"})
+    LiveCompetitors.at(static_cast<size_t>(FindCompetitor(number, -1, true))).Status = "Active";
+  Timing(Loop("1", "T2", kNoon));
+  Timing(Loop("2", "T2", kNoon + 1234));
+  EXPECT_EQ(CarOf("2").LiveGapToAhead, "1.234");
+  Timing(Loop("1", "SF", kNoon + 60000));
+  Timing(Loop("2", "SF", kNoon + 60200));
+  EXPECT_EQ(CarOf("2").LiveGapToAhead, "+0.200");
+}
+
 TEST_F(LiveEventsTest, MidnightGapAndUnflaggedCrossings) {
   OpenDatabase();
   Timing(Loop("1", "T2", kMidnight - 500));
