@@ -101,8 +101,14 @@ void ComputeStintFuel(TCompetitorInfo& Car, double TrackLength, int32_t PaceLaps
 }
 
 TCompetitorInfo getFuelEconomy(const TCompetitorInfo& Competitor) {
-  TCompetitorInfo copy = Competitor;
-  if (!(LiveSession.TrackLength > 0)) return copy;
+  TCompetitorInfo copy;
+  getFuelEconomy(Competitor, copy);
+  return copy;
+}
+
+void getFuelEconomy(const TCompetitorInfo& Competitor, TCompetitorInfo& copy) {
+  copy = Competitor;
+  if (!(LiveSession.TrackLength > 0)) return;
   const IniFile ini(FuelEconomyFilePath());
   const TFuelValues v = ReadCarFuelValues(ini, copy.Number);
   copy.FuelEconomyGreen = v.Green;
@@ -110,7 +116,6 @@ TCompetitorInfo getFuelEconomy(const TCompetitorInfo& Competitor) {
   copy.FuelCapacity = v.Capacity;
   PlanPitLaps(copy, LiveSession.TrackLength, LiveSession.SessionLaps, LiveSession.PaceLaps);
   ComputeStintFuel(copy, LiveSession.TrackLength, LiveSession.PaceLaps, TStintFuelVariant::Copy);
-  return copy;
 }
 
 // ---- CSV -----------------------------------------------------------------

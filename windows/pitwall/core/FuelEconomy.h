@@ -85,6 +85,9 @@ void ComputeStintFuel(TCompetitorInfo& Car, double TrackLength, int32_t PaceLaps
 // stint fuel recomputed; with no track length the copy comes back as it was.
 // The live car is not changed.
 TCompetitorInfo getFuelEconomy(const TCompetitorInfo& Competitor);
+// The same into a copy the caller keeps from pass to pass: its lap list's
+// storage is reused, where a fresh copy of a long race costs a new block.
+void getFuelEconomy(const TCompetitorInfo& Competitor, TCompetitorInfo& Copy);
 
 // ---- CSV -----------------------------------------------------------------
 
