@@ -64,6 +64,16 @@ int64_t TimeUnits(const std::string& Text) {
 }
 int64_t Ceil(double V) { return int64_t(std::ceil(V)); }
 
+// A stored number text as typed, its decimal separator the user's: a file
+// written under the other separator (and the built-in "3.2" and "8.0") still
+// reads as a number in the box.
+std::string LocaleNumberText(std::string Text) {
+  const char sep = LocaleDecimalSeparator();
+  for (char& ch : Text)
+    if (ch == '.' || ch == ',') ch = sep;
+  return Text;
+}
+
 }  // namespace
 
 const char* FuelFieldName(TFuelField Field) {
@@ -93,8 +103,8 @@ void tabPitStopsShow(TFuelEconomyPage& Page, IUserPrompts& Prompts) {
       Page[TFuelField::FuelEconomy_G] = FuelFixedText(kEconomyFactor / g, 4, 2);
       Page[TFuelField::FuelEconomy_Y] = FuelFixedText(kEconomyFactor / y, 4, 2);
     } else {
-      Page[TFuelField::FuelEconomy_G] = ini.ReadString("FuelEconomy", "Green", "3.2");
-      Page[TFuelField::FuelEconomy_Y] = ini.ReadString("FuelEconomy", "Yellow", "8.0");
+      Page[TFuelField::FuelEconomy_G] = LocaleNumberText(ini.ReadString("FuelEconomy", "Green", "3.2"));
+      Page[TFuelField::FuelEconomy_Y] = LocaleNumberText(ini.ReadString("FuelEconomy", "Yellow", "8.0"));
     }
     Page[TFuelField::FuelEconomyTrackLength] = FuelFixedText(u.LengthShown(LiveSession.TrackLength), 4, 3);
     Page[TFuelField::Capacity] = FuelGeneralText(u.FuelShown(FuelCapacity));

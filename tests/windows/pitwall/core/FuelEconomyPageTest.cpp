@@ -267,6 +267,25 @@ TEST_F(FuelPageTest, ExportOfTheGridReadsBackAtTheShownPrecision) {
   }
 }
 
+TEST_F(FuelPageTest, ACommaLocaleWritesTextsTheModelReadsBack) {
+  if (!UseCommaLocale()) GTEST_SKIP() << "no comma locale";
+  AddCar("12");
+  LiveSession.TrackLength = 2.5;
+  Fill();
+  EXPECT_EQ(Page[FF::FuelEconomy_G], "3,2000");
+  EXPECT_EQ(Page[FF::FuelEconomyTrackLength], "2,500");
+  EXPECT_EQ(Page.Grid[1][3], "3,25");
+  Page[FF::PerTank_G] = "10";
+  Page.changed = true;
+  validateField(Page, FF::PerTank_G, Prompts);
+  EXPECT_EQ(Page[FF::FuelEconomy_G], "1,3514");
+  EXPECT_EQ(File().ReadString("FuelEconomy", "Green", ""), "1,3514");
+  // A car added now reads the file's defaults as numbers.
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_DOUBLE_EQ(AddCar("13").FuelEconomyGreen, 1.3514);
+  EXPECT_DOUBLE_EQ(AddCar("12").FuelEconomyGreen, 3.25);
+}
+
 // ---- The calculator --------------------------------------------------------
 
 class PitCalculatorTest : public FuelPageTest {
