@@ -229,7 +229,7 @@ void validateField(TFuelEconomyPage& Page, TFuelField Sender, IUserPrompts& Prom
     }
   } else {
     for (TFuelField f : {TFuelField::PerLap_G, TFuelField::PerLap_Y, TFuelField::PerTank_G, TFuelField::PerTank_Y})
-      Page[f] = "0.0";
+      Page[f] = LocaleNumberText("0.0");
   }
   Page.changed = false;
   SaveFuelEconomy(Page);
@@ -408,7 +408,7 @@ void calculatePitWindows(TFuelEconomyPage& Page, IUserPrompts& Prompts) {
     }
     if (L == 0) {
       L = u.LengthInside(Num(Prompts.InputBox("Track Length", metric ? "Track Length (km)" : "Track Length (miles)",
-                                              "0.0")));
+                                              LocaleNumberText("0.0"))));
       {
         TModelLock lock(FeedBufferLock);
         LiveSession.TrackLength = L;
@@ -417,7 +417,7 @@ void calculatePitWindows(TFuelEconomyPage& Page, IUserPrompts& Prompts) {
     }
     if (C == 0) {
       C = u.FuelInside(Num(Prompts.InputBox(
-          "Fuel Tank Capacity", metric ? "Fuel Tank Capacity (L)" : "Fuel Tank Capacity (gallons)", "0.0")));
+          "Fuel Tank Capacity", metric ? "Fuel Tank Capacity (L)" : "Fuel Tank Capacity (gallons)", LocaleNumberText("0.0"))));
       setCapacity(C);
       Page[TFuelField::Capacity] = FuelGeneralText(u.FuelShown(C));
     }
