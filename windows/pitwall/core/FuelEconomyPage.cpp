@@ -57,10 +57,9 @@ double Div(double A, double B) {
   if (B == 0 || !std::isfinite(B)) throw TCalcStop{};
   return A / B;
 }
+// Time texts read as TimeTextToMs reads them: unreadable text is 0.
 int64_t TimeUnits(const std::string& Text) {
-  int32_t ms = 0;
-  if (!TryTimeTextToMs(Text, LocaleDecimalSeparator(), ms)) throw TCalcStop{};
-  return int64_t(ms) * TimeFactor();
+  return int64_t(TimeTextToMs(Text, LocaleDecimalSeparator())) * TimeFactor();
 }
 int64_t Ceil(double V) { return int64_t(std::ceil(V)); }
 
@@ -458,8 +457,7 @@ void calculatePitWindows(TFuelEconomyPage& Page, IUserPrompts& Prompts) {
         return;
       }
     }
-    int32_t pitMs = 0;
-    if (!TryTimeTextToMs(Page[TFuelField::PitTime], LocaleDecimalSeparator(), pitMs)) return;
+    const int32_t pitMs = TimeTextToMs(Page[TFuelField::PitTime], LocaleDecimalSeparator());
     const double T = pitMs;
     {
       TModelLock lock(FeedBufferLock);

@@ -384,6 +384,7 @@ TEST_F(PitCalculatorTest, MessagesThatEndTheCalculation) {
       {"green economy", FF::FuelEconomy_G, "0", {"abc"}, "Invalid Green Fuel Economy abc"},
       {"yellow economy", FF::FuelEconomy_Y, "0", {"q"}, "Invalid Yellow Fuel Economy q"},
       {"green lap time", FF::GreenLapTime, "0", {"2:00:00", "0"}, "Green Lap Time must be entered"},
+      {"green lap time left empty", FF::GreenLapTime, "", {"2:00:00", ""}, "Green Lap Time must be entered"},
   };
   for (const Case& c : cases) {
     SetUp();
