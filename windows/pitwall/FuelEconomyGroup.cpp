@@ -87,8 +87,8 @@ TFuelEconomyGroup::TFuelEconomyGroup(IUserPrompts& Prompts, QWidget* Parent)
   line("Race Duration", {Edit(F::RaceDuration), new QLabel("Pit Time", this), Edit(F::PitTime),
                          new QLabel("Average Lap", this), Edit(F::AverageLapTime)});
   line("Green Lap Time", {Edit(F::GreenLapTime), new QLabel("Yellow Lap Time", this), Edit(F::YellowLapTime)});
-  line("Thresholds", {labWarnThreshold, Edit(F::WarnThreshold), labAlertThreshold, Edit(F::AlertThreshold),
-                      labFuelFlowRateUnits});
+  line("Thresholds",
+       {labWarnThreshold, Edit(F::WarnThreshold), labAlertThreshold, Edit(F::AlertThreshold), labFuelFlowRateUnits});
   ckUseIndividualMaxLaps = new QCheckBox("Use Individual MaxLaps", this);
   ckUseIndividualMaxLaps->setObjectName("ckUseIndividualMaxLaps");
   txtStopsRequired = label("txtStopsRequired", "");
@@ -110,11 +110,10 @@ TFuelEconomyGroup::TFuelEconomyGroup(IUserPrompts& Prompts, QWidget* Parent)
   sgdFuelEconomy->setToolTip(
       "Edit individual Fuel Economy values. Double click on Car Number to set Custom Car Color .");
   Outer->addWidget(sgdFuelEconomy, 1);
-  connect(sgdFuelEconomy, &TStringGrid::mousePressed, this,
-          [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint P) {
-            const TGridCoord C = sgdFuelEconomy->MouseToCell(P);
-            setActiveCell(C.Col, C.Row);
-          });
+  connect(sgdFuelEconomy, &TStringGrid::mousePressed, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint P) {
+    const TGridCoord C = sgdFuelEconomy->MouseToCell(P);
+    setActiveCell(C.Col, C.Row);
+  });
   connect(sgdFuelEconomy, &TStringGrid::cellDoubleClicked, this, [this](int, int) { setCarColor(); });
   sgdFuelEconomy->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
     const TFuelCellLook L = sgdFuelEconomyCellLook(FPage, Col, Row, Look.TextColor);

@@ -22,12 +22,12 @@ struct TBusy {
 };
 
 const char* BoxName(PF F) {
-  static constexpr const char* kNames[] = {
-      "edtPostPitStart",       "edtPostPitRange",       "edtPostPitEnd",          "edtPostPit2Car",
-      "edtPostPit2Start",      "edtPostPit2Range",      "edtPostPit2End",         "edtPostPitCar",
-      "",                      "edtCustomFuelCapacity", "edtCustomFuelUsed",      "edtCustomFuelAvailable",
-      "edtCustomGreenEconomy", "edtCustomGreenPerLap",  "edtCustomGreenPerTank",  "edtCustomYellowEconomy",
-      "edtCustomYellowPerLap", "edtCustomYellowPerTank"};
+  static constexpr const char* kNames[] = {"edtPostPitStart",        "edtPostPitRange",       "edtPostPitEnd",
+                                           "edtPostPit2Car",         "edtPostPit2Start",      "edtPostPit2Range",
+                                           "edtPostPit2End",         "edtPostPitCar",         "",
+                                           "edtCustomFuelCapacity",  "edtCustomFuelUsed",     "edtCustomFuelAvailable",
+                                           "edtCustomGreenEconomy",  "edtCustomGreenPerLap",  "edtCustomGreenPerTank",
+                                           "edtCustomYellowEconomy", "edtCustomYellowPerLap", "edtCustomYellowPerTank"};
   return kNames[size_t(F)];
 }
 
@@ -89,22 +89,28 @@ TfrmPostPitCar::TfrmPostPitCar(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   line({{"Team Car", Edit(PF::PostPitCar)}, {nullptr, labPPS}, {nullptr, shpPPS}});
   line({{"Post Pit Time", Edit(PF::PostPitStart)}, {"Range", Edit(PF::PostPitRange)}, {"End", Edit(PF::PostPitEnd)}});
   line({{"Post Pit Car", Edit(PF::PostPit2Car)}, {nullptr, Label1}, {nullptr, shpPPS2}});
-  line({{"Post Pit Time", Edit(PF::PostPit2Start)}, {"Range", Edit(PF::PostPit2Range)}, {"End", Edit(PF::PostPit2End)}});
+  line(
+      {{"Post Pit Time", Edit(PF::PostPit2Start)}, {"Range", Edit(PF::PostPit2Range)}, {"End", Edit(PF::PostPit2End)}});
   auto* labCustomCar = new QLabel("Car #", this);
   labCustomCar->setObjectName("labCustomCar");
   line({{nullptr, labCustomCar}, {nullptr, cbxCarNumber}, {nullptr, btnApply}});
-  line({{"Capacity", Edit(PF::CustomFuelCapacity)}, {"Used", Edit(PF::CustomFuelUsed)},
+  line({{"Capacity", Edit(PF::CustomFuelCapacity)},
+        {"Used", Edit(PF::CustomFuelUsed)},
         {"Available", Edit(PF::CustomFuelAvailable)}});
   auto unitLabel = [this](const char* Name, const std::string& Text) {
     auto* L = new QLabel(Q(Text), this);
     L->setObjectName(Name);
     return L;
   };
-  line({{nullptr, nullptr}, {nullptr, unitLabel("labMPG", FState.labMPG)}, {nullptr, unitLabel("labGPL", FState.labGPL)},
+  line({{nullptr, nullptr},
+        {nullptr, unitLabel("labMPG", FState.labMPG)},
+        {nullptr, unitLabel("labGPL", FState.labGPL)},
         {nullptr, unitLabel("labLPT", FState.labLPT)}});
-  line({{"Green", Edit(PF::CustomGreenEconomy)}, {nullptr, Edit(PF::CustomGreenPerLap)},
+  line({{"Green", Edit(PF::CustomGreenEconomy)},
+        {nullptr, Edit(PF::CustomGreenPerLap)},
         {nullptr, Edit(PF::CustomGreenPerTank)}});
-  line({{"Yellow", Edit(PF::CustomYellowEconomy)}, {nullptr, Edit(PF::CustomYellowPerLap)},
+  line({{"Yellow", Edit(PF::CustomYellowEconomy)},
+        {nullptr, Edit(PF::CustomYellowPerLap)},
         {nullptr, Edit(PF::CustomYellowPerTank)}});
 
   ppmPPS.setObjectName("ppmPPS");
@@ -145,7 +151,8 @@ void TfrmPostPitCar::FromState() {
   for (size_t i = 0; i < FEdits.size(); ++i)
     if (FEdits[i] && FEdits[i]->text() != Q(FState.Fields[i])) FEdits[i]->setText(Q(FState.Fields[i]));
   if (cbxCarNumber->currentText() != Q(FState[PF::CarNumber])) cbxCarNumber->setEditText(Q(FState[PF::CarNumber]));
-  for (auto [Name, Text] : {std::pair{"labMPG", &FState.labMPG}, {"labGPL", &FState.labGPL}, {"labLPT", &FState.labLPT}})
+  for (auto [Name, Text] :
+       {std::pair{"labMPG", &FState.labMPG}, {"labGPL", &FState.labGPL}, {"labLPT", &FState.labLPT}})
     if (auto* L = findChild<QLabel*>(Name)) L->setText(Q(*Text));
   FWriting = false;
 }

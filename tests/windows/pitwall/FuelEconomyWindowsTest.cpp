@@ -114,8 +114,7 @@ TEST_F(FuelWindowsTest, CsvExportAndImportThroughThePopup) {
   G.tabPitStopsShow();
   Prompts.Expect(TPromptAnswer::SaveFile(PathOf("out.csv")));
   G.Item("mnuExportFuelEconomy")->trigger();
-  EXPECT_EQ(Read("out.csv"),
-            "CLS,Car,Driver,GREEN(MPG),YELLOW(MPG),Capacity\r\n,7,Ann,3.25,7.00,18.50\r\n");
+  EXPECT_EQ(Read("out.csv"), "CLS,Car,Driver,GREEN(MPG),YELLOW(MPG),Capacity\r\n,7,Ann,3.25,7.00,18.50\r\n");
   EXPECT_EQ(Prompts.Asked().back().Caption, "Export Fuel Economy List");
 
   {

@@ -52,8 +52,8 @@ struct TFuelUnits {
 
 // ---- The file ------------------------------------------------------------
 
-std::string FuelEconomyFilePath();        // "FuelEconomy.ini" in the data folder
-std::string FuelEconomyBackupFilePath();  // "FuelEconomy.bak"
+std::string FuelEconomyFilePath();                        // "FuelEconomy.ini" in the data folder
+std::string FuelEconomyBackupFilePath();                  // "FuelEconomy.bak"
 std::string FuelEconomySection(std::string_view number);  // "Car_" + number
 
 struct TFuelValues {

@@ -77,10 +77,11 @@ std::string LocaleNumberText(std::string Text) {
 
 const char* FuelFieldName(TFuelField Field) {
   static constexpr const char* kNames[kFuelFieldCount] = {
-      "edtFuelEconomy_G", "edtFuelEconomy_Y", "edtPerLap_G",       "edtPerLap_Y",        "edtPerTank_G",
-      "edtPerTank_Y",     "edtCapacity",      "edtFuelEconomyTrackLength", "edtTotalLaps", "edtPaceLaps",
-      "edtYellowLaps",    "edtRaceDuration",  "edtPitTime",        "edtAverageLapTime",  "edtGreenLapTime",
-      "edtYellowLapTime", "edtWarnThreshold", "edtAlertThreshold"};
+      "edtFuelEconomy_G", "edtFuelEconomy_Y",  "edtPerLap_G",     "edtPerLap_Y",
+      "edtPerTank_G",     "edtPerTank_Y",      "edtCapacity",     "edtFuelEconomyTrackLength",
+      "edtTotalLaps",     "edtPaceLaps",       "edtYellowLaps",   "edtRaceDuration",
+      "edtPitTime",       "edtAverageLapTime", "edtGreenLapTime", "edtYellowLapTime",
+      "edtWarnThreshold", "edtAlertThreshold"};
   return Field == TFuelField::None ? "" : kNames[int(Field)];
 }
 
@@ -134,8 +135,9 @@ void tabPitStopsShow(TFuelEconomyPage& Page, IUserPrompts& Prompts) {
       if (car.FuelEconomyGreen == 0) car.FuelEconomyGreen = defaultGreen;
       if (car.FuelEconomyYellow == 0) car.FuelEconomyYellow = defaultYellow;
       const std::string section = FuelEconomySection(car.Number);
-      const std::string& driver =
-          !car.LastName.empty() ? car.LastName : !car.DriverName.empty() ? car.DriverName : car.FirstName;
+      const std::string& driver = !car.LastName.empty()     ? car.LastName
+                                  : !car.DriverName.empty() ? car.DriverName
+                                                            : car.FirstName;
       Page.Grid.push_back({car.ClassName, car.Number, driver,
                            EconomyCell(ini.ReadFloat(section, "Green", car.FuelEconomyGreen)),
                            EconomyCell(ini.ReadFloat(section, "Yellow", car.FuelEconomyYellow)),
@@ -222,8 +224,7 @@ void validateField(TFuelEconomyPage& Page, TFuelField Sender, IUserPrompts& Prom
     Page[TFuelField::PerTank_Y] = FuelFixedText(Y * C / L, 4, 2);
     double shownGreen = 0;
     if (ReadNumber(Page[TFuelField::FuelEconomy_G], shownGreen) && shownGreen > 0) {
-      const double stops =
-          double(LiveSession.SessionLaps + LiveSession.PaceLaps) / (C / (L / G)) - 1;
+      const double stops = double(LiveSession.SessionLaps + LiveSession.PaceLaps) / (C / (L / G)) - 1;
       Page.StopsRequired = FuelFixedText(stops, 3, 1) + " stops";
     }
   } else {
@@ -415,8 +416,9 @@ void calculatePitWindows(TFuelEconomyPage& Page, IUserPrompts& Prompts) {
       Page[TFuelField::FuelEconomyTrackLength] = FuelFixedText(u.LengthShown(L), 6, 3);
     }
     if (C == 0) {
-      C = u.FuelInside(Num(Prompts.InputBox(
-          "Fuel Tank Capacity", metric ? "Fuel Tank Capacity (L)" : "Fuel Tank Capacity (gallons)", LocaleNumberText("0.0"))));
+      C = u.FuelInside(
+          Num(Prompts.InputBox("Fuel Tank Capacity", metric ? "Fuel Tank Capacity (L)" : "Fuel Tank Capacity (gallons)",
+                               LocaleNumberText("0.0"))));
       setCapacity(C);
       Page[TFuelField::Capacity] = FuelGeneralText(u.FuelShown(C));
     }
@@ -438,7 +440,8 @@ void calculatePitWindows(TFuelEconomyPage& Page, IUserPrompts& Prompts) {
           Prompts.InputBox("Race Duration", "Race Duration (hh:mm:ss)", Page[TFuelField::RaceDuration]);
       D = double(TimeUnits(Page[TFuelField::RaceDuration]));
       if (D == 0) {
-        Page[TFuelField::TotalLaps] = Prompts.InputBox("Race Length", "Race Length (Laps)", Page[TFuelField::TotalLaps]);
+        Page[TFuelField::TotalLaps] =
+            Prompts.InputBox("Race Length", "Race Length (Laps)", Page[TFuelField::TotalLaps]);
         N = Int(Page[TFuelField::TotalLaps]);
       }
       if (D == 0 && N == 0) {

@@ -173,8 +173,7 @@ void setCustomGreenEconomy(TPostPitCar& W, TPostPitField Sender, IUserPrompts& P
   if (Sender == economyBox) {
     if (!(v > 0)) return;
     const double E = u.EconomyInside(v);
-    if (u.Metric && green)
-      Prompts.ShowMessage(W[Sender] + "L/100Km=" + Fixed(E) + "mpg");
+    if (u.Metric && green) Prompts.ShowMessage(W[Sender] + "L/100Km=" + Fixed(E) + "mpg");
     if (E == 0) return;
     W[perLapBox] = Fixed(u.FuelShown(L / E));
     if (L != 0) W[perTankBox] = Fixed(C / (L / E));

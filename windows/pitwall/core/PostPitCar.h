@@ -40,10 +40,8 @@ struct TPostPitCar {
   std::array<std::string, size_t(TPostPitField::Count)> Fields = [] {
     std::array<std::string, size_t(TPostPitField::Count)> f;
     f[size_t(TPostPitField::CarNumber)] = "Select Car";
-    for (auto i : {TPostPitField::CustomGreenPerLap, TPostPitField::CustomYellowPerLap})
-      f[size_t(i)] = "0.000";
-    for (auto i : {TPostPitField::CustomGreenPerTank, TPostPitField::CustomYellowPerTank})
-      f[size_t(i)] = "00.00";
+    for (auto i : {TPostPitField::CustomGreenPerLap, TPostPitField::CustomYellowPerLap}) f[size_t(i)] = "0.000";
+    for (auto i : {TPostPitField::CustomGreenPerTank, TPostPitField::CustomYellowPerTank}) f[size_t(i)] = "00.00";
     return f;
   }();
   std::string& operator[](TPostPitField F) { return Fields[size_t(F)]; }

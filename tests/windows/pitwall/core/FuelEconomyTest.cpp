@@ -185,15 +185,15 @@ TEST_F(FuelEconomyTest, NumberTextsFollowTheLocale) {
 }
 
 TEST_F(FuelEconomyTest, ExportWritesTitlesAndShownTexts) {
-  const std::vector<std::vector<std::string>> Imperial = {
-      {"CLS", "Car", "Driver", "(mpg)", "(mpg)", "Capacity"}, {"GTD", "12", "Müller", "3.25", "7.00", "18.50"}};
+  const std::vector<std::vector<std::string>> Imperial = {{"CLS", "Car", "Driver", "(mpg)", "(mpg)", "Capacity"},
+                                                          {"GTD", "12", "Müller", "3.25", "7.00", "18.50"}};
   EXPECT_EQ(FuelCsvText(Imperial),
             "CLS,Car,Driver,GREEN(MPG),YELLOW(MPG),Capacity\r\nGTD,12,M\xFCller,3.25,7.00,18.50\r\n");
   const std::vector<std::vector<std::string>> Metric = {{"CLS", "Car", "Driver", "(L/100Km)", "(L/100Km)", "Capacity"}};
   EXPECT_EQ(FuelCsvText(Metric), "CLS,Car,Driver,Green(L/100KM),Yellow(L/100KM),Capacity\r\n");
   // A comma decimal separator would split a value in two; such a field is quoted.
   const std::vector<std::vector<std::string>> Comma = {{"CLS", "Car", "Driver", "(mpg)", "(mpg)", "Capacity"},
-                                                        {"", "3", "", "3,25", "7,00", "18,50"}};
+                                                       {"", "3", "", "3,25", "7,00", "18,50"}};
   EXPECT_EQ(FuelCsvText(Comma),
             "CLS,Car,Driver,GREEN(MPG),YELLOW(MPG),Capacity\r\n,3,,\"3,25\",\"7,00\",\"18,50\"\r\n");
 }
@@ -215,14 +215,18 @@ TEST_F(FuelEconomyTest, ImportReadsHeaderAliasesAndUnits) {
     TImported car;
   };
   const Case cases[] = {
-      {"exported imperial file", "CLS,Car,Driver,GREEN(MPG),YELLOW(MPG),Capacity\r\nGTD,12,Ann,3.25,7.00,18.50\r\n",
+      {"exported imperial file",
+       "CLS,Car,Driver,GREEN(MPG),YELLOW(MPG),Capacity\r\nGTD,12,Ann,3.25,7.00,18.50\r\n",
        {"12", "Ann", "GTD", 3.25, 7, 18.5}},
-      {"lower-case header, quotes", "cls,car,driver,green(mpg),yellow(mpg),capacity\n\"P2\",\"12\",\"Lee, Jo\",4,8,20\n",
+      {"lower-case header, quotes",
+       "cls,car,driver,green(mpg),yellow(mpg),capacity\n\"P2\",\"12\",\"Lee, Jo\",4,8,20\n",
        {"12", "Lee, Jo", "P2", 4, 8, 20}},
-      {"aliases", "NR,CLASS,GREENECONOMY,YELLOWECONOMY,FUELCAPACITY\r\n12,GTLM,3.5,6.5,19\r\n",
+      {"aliases",
+       "NR,CLASS,GREENECONOMY,YELLOWECONOMY,FUELCAPACITY\r\n12,GTLM,3.5,6.5,19\r\n",
        {"12", "", "GTLM", 3.5, 6.5, 19}},
       {"plain names", "ClassName,Car,Green,Yellow,Capacity\r\n12,12,3.1,6.1,17\r\n", {"12", "", "12", 3.1, 6.1, 17}},
-      {"metric file", "CLS,Car,Driver,Green(L/100KM),Yellow(L/100KM),Capacity\r\nGTD,12,,72.37,33.60,70.03\r\n",
+      {"metric file",
+       "CLS,Car,Driver,Green(L/100KM),Yellow(L/100KM),Capacity\r\nGTD,12,,72.37,33.60,70.03\r\n",
        {"12", "", "GTD", 235.21458432752723 / 72.37, 235.21458432752723 / 33.60, 70.03 / 3.7854118}},
       {"missing and blank values", "Car,Green,Yellow\r\n12,,x\r\n", {"12", "", "", -1, -1, -1}},
       {"car field with a blank", "Car,Green\r\n 12,5\r\n", {"12", "", "", 5, -1, -1}},

@@ -82,7 +82,7 @@ TEST_F(PostPitCarTest, TheTeamCarGoesInFront) {
     const char* number;
     const char* result;
   };
-  const Case cases[] = {{"5,12,7", "12", "12,5,7"}, {"12,7", "12", "12,7"}, {"5,12", " 12 ", "12,5"},
+  const Case cases[] = {{"5,12,7", "12", "12,5,7"}, {"12,7", "12", "12,7"},     {"5,12", " 12 ", "12,5"},
                         {"", "12", "12"},           {"112,12", "12", "12,112"}, {"5", "", "5"}};
   for (const Case& c : cases) EXPECT_EQ(TeamCarsWithFirst(c.list, c.number), c.result) << c.list;
   TeamCarNumbers = "5,12,7";
@@ -128,7 +128,7 @@ TEST_F(PostPitCarTest, FuelCrossComputations) {
 TEST_F(PostPitCarTest, MetricBoxesShowAndTakeLitres) {
   LiveSession.Metric = true;
   W[PF::CustomFuelCapacity] = FuelFixedText(18.5 * kLitresPerGallon, 12, 3);  // 70.030
-  W[PF::CustomGreenEconomy] = "72.374";                                          // 3.25 mpg
+  W[PF::CustomGreenEconomy] = "72.374";                                       // 3.25 mpg
   setCustomGreenEconomy(W, PF::CustomGreenEconomy, Prompts);
   ASSERT_EQ(Prompts.Asked().size(), 1u);
   EXPECT_EQ(Prompts.Asked()[0].Text, "72.374L/100Km=3.250mpg");
