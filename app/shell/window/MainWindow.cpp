@@ -93,6 +93,7 @@
 #include "store/SnapshotFiles.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
+#include "app/shell/window/LinearMapWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
@@ -200,6 +201,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                    [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WirePitLaneMonitor(*FWindows, *FController, *FPrompts, *this,
                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
+                [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.
