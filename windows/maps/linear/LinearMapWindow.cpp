@@ -6,10 +6,10 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "common/Numeric.h"
@@ -42,26 +42,95 @@ constexpr const char* kToggled[] = {"mnuHorizontal",        "mnuVertical",      
                                     "mnuHighlightSlowCars", "mnuHighlightSlowCarsInSection",
                                     "mnuHighlightTeamCars", "mnuShowOverTake"};
 
-void PaintText(QPainter& P, const QFontMetrics& M, const TSceneText& T) {
+void PaintText(QPainter& P, TLinearMapPaintCache& Cache, const QFontMetrics& M, const TSceneText& T) {
   const QString S = QString::fromStdString(T.Text);
+  auto It = Cache.Texts.find(S);
+  if (It == Cache.Texts.end()) {
+    // Bounded: the texts of one session are car numbers and a few labels.
+    if (Cache.Texts.size() > 2000) Cache.Texts.clear();
+    QStaticText Laid(S);
+    Laid.setTextFormat(Qt::PlainText);
+    Laid.prepare(QTransform(), Cache.Font);
+    It = Cache.Texts.insert(S, Laid);
+  }
   const int Width = M.horizontalAdvance(S);
   int X = T.X;
   if (T.Align == TSceneAlign::Right) X -= Width;
   if (T.Align == TSceneAlign::Center) X -= Width / 2;
   const int Top = T.Middle ? T.Y - M.height() / 2 : T.Y;
   P.setPen(ToQColor(T.Color));
-  P.drawText(X, Top + M.ascent(), S);
+  P.drawStaticText(X, Top, *It);
 }
 
 void PaintLine(QPainter& P, const TSceneLine& L) {
+  // The map's lines run along the pixel rows and columns: a one-pixel fill,
+  // which the raster engine does far faster than an antialiased line.
+  if (L.From.X == L.To.X || L.From.Y == L.To.Y) {
+    const QRect R(QPoint(std::min(L.From.X, L.To.X), std::min(L.From.Y, L.To.Y)),
+                  QPoint(std::max(L.From.X, L.To.X), std::max(L.From.Y, L.To.Y)));
+    P.fillRect(R, ToQColor(L.Color, L.Alpha));
+    return;
+  }
   P.setPen(QPen(ToQColor(L.Color, L.Alpha), 1));
   P.drawLine(QPointF(L.From.X + 0.5, L.From.Y + 0.5), QPointF(L.To.X + 0.5, L.To.Y + 0.5));
+}
+
+// The convex polygon with every edge moved outwards by D (inwards when
+// negative): each vertex moves along the bisector of its two edges'
+// outward normals.
+QPolygonF OffsetPolygon(const std::vector<TScenePoint>& Points, double D) {
+  const size_t N = Points.size();
+  QPolygonF Out;
+  Out.reserve(static_cast<qsizetype>(N));
+  // The orientation decides which side is outside.
+  double Area = 0;
+  for (size_t I = 0; I < N; ++I) {
+    const TScenePoint& A = Points[I];
+    const TScenePoint& B = Points[(I + 1) % N];
+    Area += static_cast<double>(A.X) * B.Y - static_cast<double>(B.X) * A.Y;
+  }
+  const double Side = Area > 0 ? 1.0 : -1.0;
+  const auto Normal = [&](const TScenePoint& A, const TScenePoint& B) {
+    const double Dx = B.X - A.X, Dy = B.Y - A.Y;
+    const double L = std::hypot(Dx, Dy);
+    return L > 0 ? QPointF(Side * Dy / L, -Side * Dx / L) : QPointF(0, 0);
+  };
+  for (size_t I = 0; I < N; ++I) {
+    const TScenePoint& V = Points[I];
+    const QPointF N1 = Normal(Points[(I + N - 1) % N], V), N2 = Normal(V, Points[(I + 1) % N]);
+    const double Dot = 1 + N1.x() * N2.x() + N1.y() * N2.y();
+    const QPointF Move = Dot > 0.1 ? (N1 + N2) * (D / Dot) : N1 * D;
+    Out << QPointF(V.X + Move.x(), V.Y + Move.y());
+  }
+  return Out;
+}
+
+// The ring of a marker: the band between its shape grown and shrunk by
+// half the edge width, filled as one convex piece per edge (the raster
+// engine fills convex pieces many times faster than a band with a hole or
+// a wide stroke).
+void PaintRing(QPainter& P, const std::vector<TScenePoint>& Shape, double Half, const QColor& Color) {
+  if (Shape.size() < 3) return;
+  const QPolygonF Outer = OffsetPolygon(Shape, Half), Inner = OffsetPolygon(Shape, -Half);
+  P.setPen(Qt::NoPen);
+  P.setBrush(Color);
+  const qsizetype N = Outer.size();
+  for (qsizetype I = 0; I < N; ++I) {
+    const qsizetype J = (I + 1) % N;
+    const QPointF Piece[4] = {Outer[I], Outer[J], Inner[J], Inner[I]};
+    P.drawConvexPolygon(Piece, 4);
+  }
 }
 
 }  // namespace
 
 void PaintLinearMapScene(const TLinearMapScene& Scene, const QFont& Font, int32_t EdgeWidth, QImage& Image,
-                         QPainterPath& Path) {
+                         TLinearMapPaintCache& Cache) {
+  if (Cache.Font != Font) {
+    Cache.Font = Font;
+    Cache.Texts.clear();
+  }
+  QPainterPath& Path = Cache.Path;
   const QSize Size(std::max(1, Scene.Width), std::max(1, Scene.Height));
   if (Image.size() != Size || Image.format() != QImage::Format_ARGB32_Premultiplied)
     Image = QImage(Size, QImage::Format_ARGB32_Premultiplied);
@@ -73,26 +142,25 @@ void PaintLinearMapScene(const TLinearMapScene& Scene, const QFont& Font, int32_
   for (const TSceneLine& L : Scene.Lines) PaintLine(P, L);
   for (const TSceneBand& B : Scene.Bands)
     P.fillRect(QRect(QPoint(B.Area.Left, B.Area.Top), QPoint(B.Area.Right, B.Area.Bottom)), ToQColor(B.Color, B.Alpha));
-  for (const TSceneText& T : Scene.Texts) PaintText(P, M, T);
-  QPainterPathStroker Ring;
-  Ring.setWidth(std::max(1, EdgeWidth));
-  Ring.setJoinStyle(Qt::MiterJoin);
+  for (const TSceneText& T : Scene.Texts) PaintText(P, Cache, M, T);
   for (const TSceneCar& C : Scene.Cars) {
+    if (C.Polygon.size() < 3) continue;
+    // Every shape is convex: filled, with a one-pixel (cosmetic) outline.
     Path.clear();
-    if (C.Polygon.empty()) continue;
     Path.moveTo(C.Polygon[0].X, C.Polygon[0].Y);
     for (size_t I = 1; I < C.Polygon.size(); ++I) Path.lineTo(C.Polygon[I].X, C.Polygon[I].Y);
     Path.closeSubpath();
-    P.setPen(QPen(ToQColor(C.Outline, C.OutlineAlpha), 1));
+    QPen Outline(ToQColor(C.Outline, C.OutlineAlpha), 0);
+    P.setPen(Outline);
     P.setBrush(ToQColor(C.Fill, C.FillAlpha));
-    P.drawPath(Path);
-    if (C.Ring) P.fillPath(Ring.createStroke(Path), ToQColor(C.Outline, C.OutlineAlpha));
-    if (!C.Label.empty()) PaintText(P, M, {C.Label, C.X, C.Y, TSceneAlign::Center, true, C.LabelColor});
+    P.drawConvexPolygon(Path.toFillPolygon());
+    if (C.Ring) PaintRing(P, C.Polygon, std::max(1, EdgeWidth) / 2.0, ToQColor(C.Outline, C.OutlineAlpha));
+    if (!C.Label.empty()) PaintText(P, Cache, M, {C.Label, C.X, C.Y, TSceneAlign::Center, true, C.LabelColor});
   }
   P.setBrush(Qt::NoBrush);
   for (const TScenePostPit& Post : Scene.PostPits) {
     PaintLine(P, Post.Line);
-    PaintText(P, M, Post.Label);
+    PaintText(P, Cache, M, Post.Label);
   }
 }
 
@@ -314,7 +382,7 @@ void TfrmLinearMap::RefreshDisplay() {
   // Painted without the lock, from the scene's own copy.
   if (!FScene.Drawn) return;
   setWindowTitle(QString::fromStdString(FScene.Caption));
-  PaintLinearMapScene(FScene, font(), Fields.EdgeWidth, FBuffer, FPath);
+  PaintLinearMapScene(FScene, font(), Fields.EdgeWidth, FBuffer, FPaint);
   imgGapMap->update();
 }
 

@@ -12,10 +12,13 @@
 //   W->LoadSettings(MainSettings);
 //   W->show();
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QMenu>
 #include <QPainterPath>
 #include <QRect>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,10 +39,18 @@ struct TLinearMapMapColors {
   TColor Leader = 0, Slow = 0, Top6 = 0, NonTop6 = 0, ProjP1 = 0, Bump = 0;
 };
 
+// What the painter keeps from one picture to the next: the one shape path
+// and the laid-out texts of the font (car numbers repeat every draw).
+struct TLinearMapPaintCache {
+  QPainterPath Path;
+  QFont Font;
+  QHash<QString, QStaticText> Texts;
+};
+
 // The picture of a scene: drawn into the image (resized to the scene, ARGB32
-// premultiplied, reused) with one reused path, antialiased.
+// premultiplied, reused), antialiased.
 void PaintLinearMapScene(const TLinearMapScene& Scene, const QFont& Font, int32_t EdgeWidth, QImage& Image,
-                         QPainterPath& Path);
+                         TLinearMapPaintCache& Cache);
 
 class TfrmLinearMap : public QWidget {
  public:
@@ -116,7 +127,7 @@ class TfrmLinearMap : public QWidget {
   THooks FHooks;
   TLinearMapScene FScene;
   QImage FBuffer;
-  QPainterPath FPath;
+  TLinearMapPaintCache FPaint;
   bool FMenuBusy = false;
   bool FDetached = false;
 };

@@ -369,7 +369,7 @@ TEST(LinearMapPainterTest, PixelsOfTheScene) {
   C.Ring = true;
   S.Cars.push_back(C);
   QImage Image;
-  QPainterPath Path;
+  TLinearMapPaintCache Path;
   PaintLinearMapScene(S, QFont("DejaVu Sans", 8), 4, Image, Path);
   ASSERT_EQ(Image.size(), QSize(200, 100));
   EXPECT_EQ(Image.format(), QImage::Format_ARGB32_Premultiplied);
