@@ -618,6 +618,7 @@ void TfrmLinearMap::changeEvent(QEvent* Event) {
   QWidget::changeEvent(Event);
   if (Event->type() != QEvent::ParentChange) return;
   if (QAction* A = Item("mnuUndock")) A->setVisible(!isWindow());
+  setProperty("NoDockDrop", !isWindow() || (FHooks.DockingLocked && FHooks.DockingLocked()));
   if (isWindow() && FHooks.RightSideWidth && FHooks.SetRightSideWidth && FHooks.RightSideWidth() > 0)
     FHooks.SetRightSideWidth(0);
 }
