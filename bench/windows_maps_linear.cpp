@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
-#include <QPainterPath>
 
 #include <mutex>
 
@@ -90,7 +89,7 @@ void LinearMapDraws(benchmark::State& State, bool Paint) {
   In.Now = 45000.5;
   std::vector<THitZone> Zones;
   QImage Wide, High;
-  TLinearMapPaintCache Path;
+  TLinearMapPaintCache Cache;
   size_t Cars = 0;
   for (auto _ : State) {
     for (bool Horizontal : {true, false}) {
@@ -102,7 +101,7 @@ void LinearMapDraws(benchmark::State& State, bool Paint) {
         std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
         S = BuildLinearMapScene(In, Zones);
       }
-      if (Paint) PaintLinearMapScene(S, Font, 2, Horizontal ? Wide : High, Path);
+      if (Paint) PaintLinearMapScene(S, Font, 2, Horizontal ? Wide : High, Cache);
       Cars = S.Cars.size();
     }
     benchmark::DoNotOptimize(Wide.constBits());

@@ -53,7 +53,7 @@ void PaintText(QPainter& P, TLinearMapPaintCache& Cache, const QFontMetrics& M, 
     Laid.prepare(QTransform(), Cache.Font);
     It = Cache.Texts.insert(S, Laid);
   }
-  const int Width = M.horizontalAdvance(S);
+  const int Width = static_cast<int>(std::lround(It->size().width()));
   int X = T.X;
   if (T.Align == TSceneAlign::Right) X -= Width;
   if (T.Align == TSceneAlign::Center) X -= Width / 2;
@@ -130,7 +130,6 @@ void PaintLinearMapScene(const TLinearMapScene& Scene, const QFont& Font, int32_
     Cache.Font = Font;
     Cache.Texts.clear();
   }
-  QPainterPath& Path = Cache.Path;
   const QSize Size(std::max(1, Scene.Width), std::max(1, Scene.Height));
   if (Image.size() != Size || Image.format() != QImage::Format_ARGB32_Premultiplied)
     Image = QImage(Size, QImage::Format_ARGB32_Premultiplied);
@@ -146,14 +145,13 @@ void PaintLinearMapScene(const TLinearMapScene& Scene, const QFont& Font, int32_
   for (const TSceneCar& C : Scene.Cars) {
     if (C.Polygon.size() < 3) continue;
     // Every shape is convex: filled, with a one-pixel (cosmetic) outline.
-    Path.clear();
-    Path.moveTo(C.Polygon[0].X, C.Polygon[0].Y);
-    for (size_t I = 1; I < C.Polygon.size(); ++I) Path.lineTo(C.Polygon[I].X, C.Polygon[I].Y);
-    Path.closeSubpath();
-    QPen Outline(ToQColor(C.Outline, C.OutlineAlpha), 0);
-    P.setPen(Outline);
+    QPolygonF& Shape = Cache.Shape;
+    Shape.resize(static_cast<qsizetype>(C.Polygon.size()));
+    for (size_t I = 0; I < C.Polygon.size(); ++I)
+      Shape[static_cast<qsizetype>(I)] = QPointF(C.Polygon[I].X, C.Polygon[I].Y);
+    P.setPen(QPen(ToQColor(C.Outline, C.OutlineAlpha), 0));
     P.setBrush(ToQColor(C.Fill, C.FillAlpha));
-    P.drawConvexPolygon(Path.toFillPolygon());
+    P.drawConvexPolygon(Shape);
     if (C.Ring) PaintRing(P, C.Polygon, std::max(1, EdgeWidth) / 2.0, ToQColor(C.Outline, C.OutlineAlpha));
     if (!C.Label.empty()) PaintText(P, Cache, M, {C.Label, C.X, C.Y, TSceneAlign::Center, true, C.LabelColor});
   }

@@ -16,7 +16,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMenu>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QRect>
 #include <QStaticText>
 #include <QTimer>
@@ -39,10 +39,10 @@ struct TLinearMapMapColors {
   TColor Leader = 0, Slow = 0, Top6 = 0, NonTop6 = 0, ProjP1 = 0, Bump = 0;
 };
 
-// What the painter keeps from one picture to the next: the one shape path
-// and the laid-out texts of the font (car numbers repeat every draw).
+// What the painter keeps from one picture to the next: the one shape
+// polygon and the laid-out texts of the font (car numbers repeat every draw).
 struct TLinearMapPaintCache {
-  QPainterPath Path;
+  QPolygonF Shape;
   QFont Font;
   QHash<QString, QStaticText> Texts;
 };

@@ -369,8 +369,8 @@ TEST(LinearMapPainterTest, PixelsOfTheScene) {
   C.Ring = true;
   S.Cars.push_back(C);
   QImage Image;
-  TLinearMapPaintCache Path;
-  PaintLinearMapScene(S, QFont("DejaVu Sans", 8), 4, Image, Path);
+  TLinearMapPaintCache Cache;
+  PaintLinearMapScene(S, QFont("DejaVu Sans", 8), 4, Image, Cache);
   ASSERT_EQ(Image.size(), QSize(200, 100));
   EXPECT_EQ(Image.format(), QImage::Format_ARGB32_Premultiplied);
   EXPECT_EQ(Image.pixelColor(10, 10), QColor(255, 0, 0));    // the band
@@ -378,7 +378,7 @@ TEST(LinearMapPainterTest, PixelsOfTheScene) {
   EXPECT_EQ(Image.pixelColor(120, 50), QColor(0, 0, 255));   // the car's fill
   EXPECT_EQ(Image.pixelColor(120, 39), QColor(255, 255, 255));  // its ring, outside the box
   const uchar* Before = Image.constBits();
-  PaintLinearMapScene(S, QFont("DejaVu Sans", 8), 4, Image, Path);
+  PaintLinearMapScene(S, QFont("DejaVu Sans", 8), 4, Image, Cache);
   EXPECT_EQ(Image.constBits(), Before);  // the same image again
 }
 
