@@ -380,8 +380,8 @@ TSceneRect TSceneBuilder::DrawCar(int32_t Index, const TCompetitorInfo& Car, int
   const bool Slow = SlowCar(Car);
   const bool Race = ViewSession.RunType == "R";
   const bool Diamond = Race && (Car.LivePosition == 1 || Car.LiveClassPosition == 1);
-  const bool PassAround = !InPit && LiveSession.RunType == "R" && LiveSession.TrackStatus == "Y" && O.PassAround &&
-                          Car.PassAround;
+  const bool PassAround =
+      !InPit && LiveSession.RunType == "R" && LiveSession.TrackStatus == "Y" && O.PassAround && Car.PassAround;
   M.FillAlpha = M.OutlineAlpha = Alpha;
   M.Ring = O.TireType;
   M.Size = Sz;
@@ -486,8 +486,9 @@ void TSceneBuilder::Cars() {
       const TSceneRect R = At(V, true, ImageDrawn);
       if (ImageDrawn) Zone.Zone = R;
     }
-    const bool Wanted = (O.PostPitForMyClass && !TeamCarInfo.Number.empty() && Car.ClassName == TeamCarInfo.ClassName) ||
-                        (O.PostPitForSelected && Car.Selected);
+    const bool Wanted =
+        (O.PostPitForMyClass && !TeamCarInfo.Number.empty() && Car.ClassName == TeamCarInfo.ClassName) ||
+        (O.PostPitForSelected && Car.Selected);
     if (Wanted && Drawn && !InPitStatus(Car)) {
       const double Gap = Wrap(Used + I.Settings.PitStopTime + FuelTerm(Car));
       const int32_t V = C - TruncTo(Gap * K);

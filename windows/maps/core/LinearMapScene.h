@@ -73,11 +73,11 @@ struct TLinearMapOptions {
 
 // The window's own colours, sizes, thresholds and bands.
 struct TLinearMapFields {
-  TColor bgcolor = 0;             // black
-  TColor fgcolor = 0x00FFFFFF;    // white
-  TColor FontColor = 0;           // the window font's colour
-  double customscale = 0;         // seconds either side of the centre car; 0 = none
-  int32_t flashrate = 300;        // ms
+  TColor bgcolor = 0;           // black
+  TColor fgcolor = 0x00FFFFFF;  // white
+  TColor FontColor = 0;         // the window font's colour
+  double customscale = 0;       // seconds either side of the centre car; 0 = none
+  int32_t flashrate = 300;      // ms
   std::vector<TTimeRange> CustomTimeRanges;
   int32_t EdgeWidth = 2;
   int32_t CarAlpha = 200;
@@ -91,7 +91,7 @@ struct TLinearMapSettings {
   TColor TeamCarColor = 42495;
   TColor HighlightColor = 42495;
   TColor PitColor = 16711680;
-  std::string TeamCars;  // comma list: the team car first, then the followed cars
+  std::string TeamCars;         // comma list: the team car first, then the followed cars
   int32_t PitStopTime = 15000;  // time units a pit stop costs
   double FuelFlowRate = 0;      // fuel units per second; 0 or less: refuelling takes no time
   // Reference section times under green and under caution (null: none).
@@ -110,9 +110,9 @@ struct TLinearMapInput {
   TLinearMapFields Fields;
   TLinearMapSettings Settings;
   TLinearMapMetrics Metrics;
-  int32_t Width = 0;   // picture (client) size
+  int32_t Width = 0;  // picture (client) size
   int32_t Height = 0;
-  TDateTime Now = 0;   // the clock: flash phases and telemetry age
+  TDateTime Now = 0;  // the clock: flash phases and telemetry age
 };
 
 struct TScenePoint {
@@ -153,15 +153,15 @@ struct TSceneCar {
   int32_t CompetitorIndex = -1;
   std::string Number;
   TCarShape Shape = TCarShape::Circle;
-  int32_t X = 0, Y = 0;    // centre
-  int32_t Size = 0;        // s: the radius, half side or half diagonal it was made from
+  int32_t X = 0, Y = 0;  // centre
+  int32_t Size = 0;      // s: the radius, half side or half diagonal it was made from
   std::vector<TScenePoint> Polygon;
   TColor Fill = 0, Outline = 0;
   uint8_t FillAlpha = 255, OutlineAlpha = 255;
   bool Ring = false;
-  bool Flash = false;      // drawn in flash mode (the flashing leader diamond)
-  bool LapImage = false;   // the car's image one lap away
-  std::string Label;       // empty: no number label
+  bool Flash = false;     // drawn in flash mode (the flashing leader diamond)
+  bool LapImage = false;  // the car's image one lap away
+  std::string Label;      // empty: no number label
   TColor LabelColor = 0;
   TSceneRect Zone;
 };
@@ -172,15 +172,15 @@ struct TScenePostPit {
 };
 
 struct TLinearMapScene {
-  bool Drawn = false;       // false: nothing to draw (no cars, no time factor)
-  bool Cleared = false;     // no centre car: the picture is cleared
+  bool Drawn = false;    // false: nothing to draw (no cars, no time factor)
+  bool Cleared = false;  // no centre car: the picture is cleared
   int32_t Width = 0, Height = 0;
   TColor Background = 0;
   std::string Caption;
-  std::vector<TSceneLine> Lines;   // line, centre marker, end lines, ticks
+  std::vector<TSceneLine> Lines;  // line, centre marker, end lines, ticks
   std::vector<TSceneBand> Bands;
-  std::vector<TSceneText> Texts;   // end labels, band descriptions
-  std::vector<TSceneCar> Cars;     // in drawing order
+  std::vector<TSceneText> Texts;  // end labels, band descriptions
+  std::vector<TSceneCar> Cars;    // in drawing order
   std::vector<TScenePostPit> PostPits;
   double Range = 0;  // time units from the centre to an end
   double Scale = 0;  // k, pixels per time unit (signed)

@@ -36,11 +36,19 @@ TColor FromQColor(const QColor& C) {
 }
 
 // Items whose click runs toggleMenuItem.
-constexpr const char* kToggled[] = {"mnuHorizontal",        "mnuVertical",          "mnuTimeGap",
-                                    "mnuDistanceGap",       "mnu1Lap",              "mnuHalfLap",
-                                    "mnuStayOnTop",         "mnuHideBorders",       "mnuFast6Colors",
-                                    "mnuHighlightSlowCars", "mnuHighlightSlowCarsInSection",
-                                    "mnuHighlightTeamCars", "mnuShowOverTake"};
+constexpr const char* kToggled[] = {"mnuHorizontal",
+                                    "mnuVertical",
+                                    "mnuTimeGap",
+                                    "mnuDistanceGap",
+                                    "mnu1Lap",
+                                    "mnuHalfLap",
+                                    "mnuStayOnTop",
+                                    "mnuHideBorders",
+                                    "mnuFast6Colors",
+                                    "mnuHighlightSlowCars",
+                                    "mnuHighlightSlowCarsInSection",
+                                    "mnuHighlightTeamCars",
+                                    "mnuShowOverTake"};
 
 void PaintText(QPainter& P, TLinearMapPaintCache& Cache, const QFontMetrics& M, const TSceneText& T) {
   const QString S = QString::fromStdString(T.Text);
@@ -203,18 +211,21 @@ const std::vector<TMenuRow>& LinearMapMenuRows() {
     Check("mnuVertical", "Vertical", false, 1);
     Sep("N1");
     Check("mnuTimeGap", "Time Gap", true, 2);
-    R.push_back({.Name = "mnuDistanceGap", .Caption = "Distance Gap", .Checkable = true, .RadioGroup = 2,
-                 .Enabled = false});
+    R.push_back(
+        {.Name = "mnuDistanceGap", .Caption = "Distance Gap", .Checkable = true, .RadioGroup = 2, .Enabled = false});
     Sep("N2");
-    R.push_back({.Name = "mnu1Lap", .Caption = "± 1 Lap", .Hint = "Display ±1 Lap instead of ±1/2 Lap",
-                 .Checkable = true, .RadioGroup = 3});
+    R.push_back({.Name = "mnu1Lap",
+                 .Caption = "± 1 Lap",
+                 .Hint = "Display ±1 Lap instead of ±1/2 Lap",
+                 .Checkable = true,
+                 .RadioGroup = 3});
     Check("mnuHalfLap", "± 1/2 Lap", true, 3);
     Check("mnuCustomScale", "Custom Scale", false, 3);
     Sep("N4");
     Check("mnuStayOnTop", "Stay On Top", true);
     Check("mnuHideBorders", "Hide Borders");
-    R.push_back({.Name = "mnuFast6Colors", .Caption = "Fast 6 Colors", .Checkable = true, .Visible = false,
-                 .Enabled = false});
+    R.push_back(
+        {.Name = "mnuFast6Colors", .Caption = "Fast 6 Colors", .Checkable = true, .Visible = false, .Enabled = false});
     Check("mnuHighlightSlowCars", "Highlight Slow Cars");
     Check("mnuSlowCarIgnoreClass", "- Ignore Class (Overall)");
     Check("mnuHighlightSlowCarsInSection", "Highlight Slow Cars In Section");
@@ -222,11 +233,10 @@ const std::vector<TMenuRow>& LinearMapMenuRows() {
     Check("mnuFlashLeaderunderCaution", "Flash Leader under Caution");
     Check("mnuPostPitforMyClass", "Post Pit for My Class");
     Check("mnuPostPitforSelected", "Post Pit for Selected");
-    R.push_back({.Name = "mnuShowOverTake", .Caption = "Show OverTake", .Checkable = true, .Visible = false,
-                 .Enabled = false});
+    R.push_back(
+        {.Name = "mnuShowOverTake", .Caption = "Show OverTake", .Checkable = true, .Visible = false, .Enabled = false});
     Check("mnuPassAround", "Pass Around Eligible");
-    R.push_back({.Name = "mnuTireType", .Caption = "Tire Type", .Checkable = true, .Visible = false,
-                 .Enabled = false});
+    R.push_back({.Name = "mnuTireType", .Caption = "Tire Type", .Checkable = true, .Visible = false, .Enabled = false});
     Check("mnuTicks", "Ticks", true);
     Check("mnuLeaderOnTop", "Leader On Top");
     Check("mnuReverseScale", "Reverse Direction");
@@ -472,7 +482,8 @@ void TfrmLinearMap::MenuClick(const std::string& Name) {
   if (FMenuBusy) return;
   FMenuBusy = true;
   try {
-    const bool Toggled = std::any_of(std::begin(kToggled), std::end(kToggled), [&](const char* N) { return Name == N; });
+    const bool Toggled =
+        std::any_of(std::begin(kToggled), std::end(kToggled), [&](const char* N) { return Name == N; });
     if (Toggled) {
       toggleMenuItem(Item(Name));
     } else if (Name == "mnuUndock") {

@@ -67,9 +67,9 @@ class TfrmLinearMap : public QWidget {
     std::function<std::optional<TLinearMapMapColors>()> PrimaryMapColors;
     std::function<TLinearMapSettings()> Settings;
     std::function<void(TColor)> SetTeamCarColor;
-    std::function<QRect()> Desktop;           // default: DesktopRect()
-    std::function<QStringList()> Arguments;   // the command line's parameters, without the program
-    std::function<TDateTime()> Clock;         // default: the computer's clock
+    std::function<QRect()> Desktop;             // default: DesktopRect()
+    std::function<QStringList()> Arguments;     // the command line's parameters, without the program
+    std::function<TDateTime()> Clock;           // default: the computer's clock
     std::function<std::string()> SettingsFile;  // the file LoadSettings and SaveSettings open without an ini
   };
 

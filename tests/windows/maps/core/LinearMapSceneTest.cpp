@@ -124,8 +124,8 @@ TEST_F(LinearMapSceneTest, GapsAddUpBehindTheTeamCarAndRoundTheLap) {
   };
   // Cars behind run towards the left end; those round the lap come back
   // from the right after the wrap (18 s behind is 2 s ahead).
-  const TCase Cases[] = {{"5", 0, 300},      {"6", 2000, 242},  {"7", 4000, 184},  {"10", 10000, 10},
-                         {"1", 12000, 532}, {"4", 18000, 358}};
+  const TCase Cases[] = {{"5", 0, 300},     {"6", 2000, 242},  {"7", 4000, 184},
+                         {"10", 10000, 10}, {"1", 12000, 532}, {"4", 18000, 358}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Number);
     EXPECT_DOUBLE_EQ(ZoneOf(C.Number).Gap2Us, C.Gap);
@@ -263,8 +263,8 @@ TEST_F(LinearMapSceneTest, SafetyAndEmergencyCars) {
     const char* Flag;
     bool Drawn;
   };
-  const TCase Cases[] = {{"SC", "G", false}, {"SC", "Y", true}, {"SC", "", true}, {"E1", "Y", false},
-                         {"E1", "G", false}};
+  const TCase Cases[] = {
+      {"SC", "G", false}, {"SC", "Y", true}, {"SC", "", true}, {"E1", "Y", false}, {"E1", "G", false}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Number) + " under " + C.Flag);
     LiveCompetitors[1].Number = LiveCompetitors[1].CarNumber = C.Number;
@@ -399,7 +399,8 @@ TEST_F(LinearMapSceneTest, TimeBands) {
       EXPECT_EQ(S.Bands[I].Alpha, C.Alpha);
       EXPECT_EQ(S.Bands[I].Color, 0x000000FFu);
     }
-    const bool Described = std::any_of(S.Texts.begin(), S.Texts.end(), [](const TSceneText& T) { return T.Text == "Pit window"; });
+    const bool Described =
+        std::any_of(S.Texts.begin(), S.Texts.end(), [](const TSceneText& T) { return T.Text == "Pit window"; });
     EXPECT_EQ(Described, !C.Areas.empty());
   }
 }
@@ -560,8 +561,7 @@ TEST(LinearMapShapesTest, Vertices) {
     ASSERT_EQ(P.size(), C.Count);
     EXPECT_EQ(P[0], (TScenePoint{100, 50 + C.R}));
   }
-  EXPECT_EQ(LinearMapDiamond(100, 50, 9, 9),
-            (std::vector<TScenePoint>{{100, 39}, {112, 50}, {100, 62}, {89, 50}}));
+  EXPECT_EQ(LinearMapDiamond(100, 50, 9, 9), (std::vector<TScenePoint>{{100, 39}, {112, 50}, {100, 62}, {89, 50}}));
   EXPECT_EQ(LinearMapDiamond(100, 50, 1, 1), (std::vector<TScenePoint>{{100, 49}, {101, 50}, {100, 51}, {99, 50}}));
   EXPECT_EQ(LinearMapBox(100, 50, 3, 4), (std::vector<TScenePoint>{{97, 46}, {103, 46}, {103, 54}, {97, 54}}));
 }
@@ -591,9 +591,9 @@ TEST(LinearMapHitZonesTest, DirectAndShiftedSearch) {
     int32_t Hit;
   };
   const TCase Cases[] = {
-      {105, 45, true, 1},  {418, 58, true, 2},  {0, 0, true, -1},
-      {120, 45, true, 2},    // left half: x + 300 - 10 finds the right car
-      {395, 45, true, 1},    // right half: x - 300 + 10
+      {105, 45, true, 1},  {418, 58, true, 2},
+      {0, 0, true, -1},    {120, 45, true, 2},  // left half: x + 300 - 10 finds the right car
+      {395, 45, true, 1},                       // right half: x - 300 + 10
       {800, 45, true, -1},
   };
   for (const TCase& C : Cases) {

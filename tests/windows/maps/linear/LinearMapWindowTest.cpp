@@ -129,8 +129,8 @@ TEST_F(LinearMapWindowTest, AFreshWindow) {
   EXPECT_EQ(W.Fields.fgcolor, 0x00FFFFFFu);
   for (const char* On : {"mnuHorizontal", "mnuTimeGap", "mnuHalfLap", "mnuStayOnTop", "mnuTicks"})
     EXPECT_TRUE(W.Checked(On)) << On;
-  for (const char* Hidden : {"mnuUndock", "mnuFast6Colors", "mnuShowOverTake", "mnuTireType",
-                             "mnuSectorstoAverageforClosingSpeed"})
+  for (const char* Hidden :
+       {"mnuUndock", "mnuFast6Colors", "mnuShowOverTake", "mnuTireType", "mnuSectorstoAverageforClosingSpeed"})
     EXPECT_FALSE(W.Item(Hidden)->isVisible()) << Hidden;
   for (const char* Disabled : {"mnuDistanceGap", "mnuFast6Colors", "mnuShowOverTake", "mnuTireType"})
     EXPECT_FALSE(W.Item(Disabled)->isEnabled()) << Disabled;
@@ -373,9 +373,9 @@ TEST(LinearMapPainterTest, PixelsOfTheScene) {
   PaintLinearMapScene(S, QFont("DejaVu Sans", 8), 4, Image, Cache);
   ASSERT_EQ(Image.size(), QSize(200, 100));
   EXPECT_EQ(Image.format(), QImage::Format_ARGB32_Premultiplied);
-  EXPECT_EQ(Image.pixelColor(10, 10), QColor(255, 0, 0));    // the band
-  EXPECT_EQ(Image.pixelColor(180, 10), QColor(0, 0, 0));     // background
-  EXPECT_EQ(Image.pixelColor(120, 50), QColor(0, 0, 255));   // the car's fill
+  EXPECT_EQ(Image.pixelColor(10, 10), QColor(255, 0, 0));       // the band
+  EXPECT_EQ(Image.pixelColor(180, 10), QColor(0, 0, 0));        // background
+  EXPECT_EQ(Image.pixelColor(120, 50), QColor(0, 0, 255));      // the car's fill
   EXPECT_EQ(Image.pixelColor(120, 39), QColor(255, 255, 255));  // its ring, outside the box
   const uchar* Before = Image.constBits();
   PaintLinearMapScene(S, QFont("DejaVu Sans", 8), 4, Image, Cache);
