@@ -93,6 +93,7 @@
 #include "store/SnapshotFiles.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
+#include "app/shell/window/LinearMapWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
 #include "app/shell/window/FuelEconomyWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
@@ -205,6 +206,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireFuelEconomy(*FWindows, *FCore, *FController, *FPrompts, *this,
                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
+                [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.
