@@ -263,6 +263,13 @@ TEST_F(AKSWindowTest, ClearTrackEmptiesSectionsAndLines) {
   EXPECT_EQ(TrackData.TrackDefinition, "");
   EXPECT_EQ(TrackData.SpareDefinition, "");
   EXPECT_EQ(TrackData.Sections + TrackData.LSections + TrackData.SPSections, 0);
+  // The next track message of the feed builds the track again.
+  Window->ckProcessAKS->click();
+  Core->DispatchReplayLine(
+      R"(JSON:5:timing.session.track:{"timing":{"session":{"track":{"info":{"name":"Road Course","length":5.8,)"
+      R"("numberOfTimingLoops":2,"timingLoops":{"0":{"name":"FL","index":0},"1":{"name":"IM1","index":1}}}}}}})");
+  EXPECT_EQ(TrackData.TrackName, "Road Course");
+  EXPECT_FALSE(TrackData.TimeLines.empty());
   TrackData = TTrackData();
 }
 
