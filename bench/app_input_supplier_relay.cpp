@@ -64,10 +64,11 @@ void BM_ForwardChunkToEightPeersAndRelayConnection(benchmark::State& State) {
   Relay.Settings.ckAKSRelayServer = true;
   Relay.toggleAKSRelayServer();
   std::vector<std::unique_ptr<QTcpSocket>> Peers;
+  std::vector<int64_t> Taken(9, 0);  // bytes each peer and the far end read
   for (int I = 0; I < 8; ++I) {
     auto P = std::make_unique<QTcpSocket>();
     QTcpSocket* Raw = P.get();
-    QObject::connect(Raw, &QTcpSocket::readyRead, [Raw] { Raw->readAll(); });
+    QObject::connect(Raw, &QTcpSocket::readyRead, [Raw, &Taken, I] { Taken[size_t(I)] += Raw->readAll().size(); });
     Raw->connectToHost(QHostAddress::LocalHost, Relay.ServerPort());
     Peers.push_back(std::move(P));
   }
@@ -77,15 +78,30 @@ void BM_ForwardChunkToEightPeersAndRelayConnection(benchmark::State& State) {
   while ((Relay.PeerCount() < 8 || !Relay.ClientConnected() || !Host.hasPendingConnections()) && Wait.elapsed() < 5000)
     QCoreApplication::processEvents();
   std::unique_ptr<QTcpSocket> Far(Host.nextPendingConnection());
-  if (Far) QObject::connect(Far.get(), &QTcpSocket::readyRead, [&Far] { Far->readAll(); });
+  if (Far) QObject::connect(Far.get(), &QTcpSocket::readyRead, [&Far, &Taken] { Taken[8] += Far->readAll().size(); });
+  // Everything sent so far taken by every peer (the banner too).
+  const int64_t Banner = int64_t(std::string(kAKSRelayBanner).size()) + 2;
+  int64_t Sent = 0;
+  auto Settle = [&] {
+    QElapsedTimer T;
+    T.start();
+    auto Done = [&] {
+      for (size_t I = 0; I < 9; ++I)
+        if (Taken[I] < Sent + (I < 8 ? Banner : 0)) return false;
+      return true;
+    };
+    while (!Done() && T.elapsed() < 5000) QCoreApplication::processEvents();
+  };
+  Settle();
   const std::string Chunk(1024, 'x');
   for (auto _ : State) {
     for (int I = 0; I < 1000; ++I) {
       Relay.Forward(Chunk);
+      Sent += int64_t(Chunk.size());
       if (I % 50 == 49) {
         // The peers take what was sent, outside the measured time.
         State.PauseTiming();
-        QCoreApplication::processEvents();
+        Settle();
         State.ResumeTiming();
       }
     }
@@ -95,6 +111,7 @@ void BM_ForwardChunkToEightPeersAndRelayConnection(benchmark::State& State) {
       benchmark::Counter(double(State.iterations()) * 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                          benchmark::Counter::kIs1000);
   State.counters["peers"] = Relay.PeerCount();
+  State.counters["relay_connection"] = Relay.ClientConnected() ? 1 : 0;
 }
 BENCHMARK(BM_ForwardChunkToEightPeersAndRelayConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
