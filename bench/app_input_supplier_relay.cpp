@@ -120,8 +120,7 @@ void BM_ReplayRawLog20MB(benchmark::State& State) {
   const std::string Path = Dir.path().toStdString() + "/raw.log";
   size_t Lines = 0;
   {
-    std::ifstream In(std::string(KorvaneSourceDir()) + "/tests/feeds/supplier/data/session_feed.txt",
-                     std::ios::binary);
+    std::ifstream In(std::string(KorvaneSourceDir()) + "/tests/feeds/supplier/data/session_feed.txt", std::ios::binary);
     const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     size_t PerCopy = 0;
     for (size_t P = Text.find("\r\n"); P != std::string::npos; P = Text.find("\r\n", P + 2)) ++PerCopy;

@@ -116,7 +116,20 @@ void TAKSRelay::toggleAKSRelayServer() {
       FServer.reset();
       Settings.ckAKSRelayServer = false;
       if (Ports.Unchecked) Ports.Unchecked();
-      if (Ports.Message) Ports.Message(kAKSRelayPortInUse);
+      if (Ports.Message) {
+        if (FInUpkeep) {
+          // The health tick holds the model's lock: the message waits for
+          // the event loop rather than block the feed behind a dialog.
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                if (Ports.Message) Ports.Message(kAKSRelayPortInUse);
+              },
+              Qt::QueuedConnection);
+        } else {
+          Ports.Message(kAKSRelayPortInUse);
+        }
+      }
     }
     return;
   }
@@ -316,7 +329,11 @@ void TAKSRelay::Upkeep() {
     if (Ports.Caption) Ports.Caption("Relay");
     return;
   }
-  if (!Listening()) toggleAKSRelayServer();
+  if (!Listening()) {
+    FInUpkeep = true;
+    toggleAKSRelayServer();
+    FInUpkeep = false;
+  }
   if (!Settings.ckAKSRelayServer) {
     if (Ports.Caption) Ports.Caption("Relay");
     return;

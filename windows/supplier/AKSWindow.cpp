@@ -376,12 +376,14 @@ void TfrmAKSWindow::FormCreate(const IniFile& Ini) {
     LoadFormState(*this, Content);
   }
   FAKS.Settings.cbxAKSServer_Items.clear();
-  for (int I = 0; I < cbxAKSServer->count(); ++I) FAKS.Settings.cbxAKSServer_Items.push_back(S(cbxAKSServer->itemText(I)));
+  for (int I = 0; I < cbxAKSServer->count(); ++I)
+    FAKS.Settings.cbxAKSServer_Items.push_back(S(cbxAKSServer->itemText(I)));
   // A LOGIN never stays in the command history.
   for (int I = cbxCommand->count() - 1; I >= 0; --I)
     if (IsLogin(S(cbxCommand->itemText(I)))) cbxCommand->removeItem(I);
   if (IsLogin(S(cbxCommand->currentText()))) cbxCommand->setEditText("");
-  FAKS.tmrPing.SetInterval(uint32_t(std::max(1, Ini.ReadInteger("frmAKS", "tmrPing", int32_t(FAKS.tmrPing.Interval())))));
+  FAKS.tmrPing.SetInterval(
+      uint32_t(std::max(1, Ini.ReadInteger("frmAKS", "tmrPing", int32_t(FAKS.tmrPing.Interval())))));
   FAKS.tmrProcessAKS.SetInterval(
       uint32_t(std::max(0, Ini.ReadInteger("frmAKS", "tmrProcessAKS", int32_t(FAKS.tmrProcessAKS.Interval())))));
   FAKS.tmrHealth.SetInterval(1000);

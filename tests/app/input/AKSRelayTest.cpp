@@ -263,6 +263,16 @@ TEST_F(AKSRelayCoreTest, RelayOffClosesPeersAndPortInUseUnchecks) {
   EXPECT_EQ(Messages, std::vector<std::string>{kAKSRelayPortInUse});
   Relay->Upkeep();
   EXPECT_FALSE(Relay->Listening()) << "no retry until checked again";
+
+  // Saved checked, the health tick starts the server: a port in use is
+  // reported after the tick, from the event loop.
+  Messages.clear();
+  Relay->Settings.ckAKSRelayServer = true;
+  Relay->Upkeep();
+  EXPECT_FALSE(Relay->Settings.ckAKSRelayServer);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_TRUE(Until([&] { return Messages.size() == 1; }));
+  EXPECT_EQ(RelayCaption, "Relay");
 }
 
 // A peer that takes nothing, or talks without end, is closed.

@@ -61,8 +61,8 @@ TEST_F(AKSReplayCoreTest, WholeLogIsDispatchedAndTheLastPartLineToo) {
   Replayer->Replay();
   EXPECT_EQ(Replayer->Caption(), "PAUSE");
   ASSERT_TRUE(Until([&] { return Replayer->Caption() == "Replay"; }));
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"** AKS V2 raw log **", "JSON:1:timing:{}", "ACK:2:x:",
-                                               "JSON:3:timing:{\"a\""}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"** AKS V2 raw log **", "JSON:1:timing:{}", "ACK:2:x:", "JSON:3:timing:{\"a\""}));
   EXPECT_FALSE(SeenLines()[0].Background);
   EXPECT_FALSE(Replayer->FileOpen());
   EXPECT_EQ(ReplayCaptions, (std::vector<std::string>{"PAUSE", "Replay"}));
@@ -107,8 +107,7 @@ TEST_F(AKSReplayCoreTest, PauseResumeAndAbort) {
   EXPECT_FALSE(Replayer->FileOpen());
   PumpFor(10);
   EXPECT_EQ(Count, 200u);
-  EXPECT_EQ(ReplayCaptions,
-            (std::vector<std::string>{"PAUSE", "RESUME", "PAUSE", "RESUME", "STOPPING", "Replay"}));
+  EXPECT_EQ(ReplayCaptions, (std::vector<std::string>{"PAUSE", "RESUME", "PAUSE", "RESUME", "STOPPING", "Replay"}));
 }
 
 TEST_F(AKSReplayCoreTest, AbortWhileRunningEndsAtOnce) {

@@ -80,9 +80,9 @@ TEST_F(AKSWindowTest, FirstStartDefaults) {
   for (QCheckBox* Off : {Window->ckAKS, Window->ckSSL, Window->ckProcessAKS, Window->ckAKSThread,
                          Window->ckAKSRelayServer, Window->ckDisplayLog, Window->ckVerboseLog, Window->ckDisplayJSON})
     EXPECT_FALSE(Off->isChecked()) << Off->objectName().toStdString();
-  for (QCheckBox* On : {Window->ckTiming, Window->ckTimingLoops, Window->ckTimingPitInOut, Window->ckTimingStints,
-                        Window->ckLiveEvents, Window->ckWeather, Window->ckRaceControl, Window->ckGPS, Window->ckRGPS,
-                        Window->cktelemEvent})
+  for (QCheckBox* On :
+       {Window->ckTiming, Window->ckTimingLoops, Window->ckTimingPitInOut, Window->ckTimingStints, Window->ckLiveEvents,
+        Window->ckWeather, Window->ckRaceControl, Window->ckGPS, Window->ckRGPS, Window->cktelemEvent})
     EXPECT_TRUE(On->isChecked()) << On->objectName().toStdString();
   EXPECT_EQ(Window->edtAKSPort->text(), "11001");
   EXPECT_EQ(Window->edtAKSRelayServerPort->text(), "11001");
