@@ -231,6 +231,28 @@ TEST_F(AKSWindowTest, CommandsTypedByHand) {
   EXPECT_EQ(Window->cbxCommand->count(), 0);
 }
 
+// Ctrl+Delete in the server box takes the shown address off the list and
+// shows the first one; an address the list does not hold changes nothing.
+TEST_F(AKSWindowTest, ServerHistory) {
+  IniFile Ini(SettingsPath());
+  Ini.WriteString("frmAKS", "cbxAKSServer_Items", "10.0.0.1,10.0.0.2,10.0.0.3");
+  Ini.WriteString("frmAKS", "cbxAKSServer_Text", "10.0.0.2");
+  Window->FormCreate(Ini);
+  ASSERT_EQ(Window->cbxAKSServer->count(), 3);
+  EXPECT_EQ(Core->Settings.cbxAKSServer, "10.0.0.2");
+  QLineEdit* Edit = Window->cbxAKSServer->lineEdit();
+  Window->cbxAKSServer->setEditText("10.9.9.9");
+  QTest::keyClick(Edit, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(Window->cbxAKSServer->count(), 3);
+  EXPECT_EQ(Window->cbxAKSServer->currentText(), "10.9.9.9");
+  Window->cbxAKSServer->setEditText("10.0.0.2");
+  QTest::keyClick(Edit, Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_EQ(Window->cbxAKSServer->count(), 2);
+  EXPECT_EQ(Window->cbxAKSServer->currentText(), "10.0.0.1");
+  EXPECT_EQ(Core->Settings.cbxAKSServer, "10.0.0.1");
+  EXPECT_EQ(Core->Settings.cbxAKSServer_Items, (std::vector<std::string>{"10.0.0.1", "10.0.0.3"}));
+}
+
 TEST_F(AKSWindowTest, ClearTrackEmptiesSectionsAndLines) {
   IniFile Empty(SettingsPath());
   Window->FormCreate(Empty);
