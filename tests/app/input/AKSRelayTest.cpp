@@ -5,6 +5,8 @@
 #include "SupplierServer.h"
 
 #include "app/input/AKSRelay.h"
+#include "feeds/supplier/AKSDispatch.h"
+#include "support/TestPaths.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveTrack.h"
@@ -13,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -107,6 +111,42 @@ TEST_F(AKSRelayCoreTest, NewPeerGetsTheSnapshotsThenTheBanner) {
             "JSON:0::{\"t\":1}\r\nJSON:0::{\"s\":2}\r\nJSON:0::{\"c\":3}\r\nJSON:0::{\"e\":4}\r\n"
             "JSON:0::{\"f\":5}\r\nJSON:0::{\"a\":6}\r\nJSON:0::{\"f\":5}\r\nJSON:0::{\"st\":7}\r\n" +
                 kRelayBannerLine);
+}
+
+// The caches filled by the real readers from the supplier's snapshot
+// messages reach a new peer as snapshot lines, before the banner.
+TEST_F(AKSRelayCoreTest, ReadersFillTheSnapshotsANewPeerGets) {
+  std::ifstream In(std::string(KorvaneSourceDir()) + "/tests/feeds/supplier/data/session_feed.txt", std::ios::binary);
+  const std::string Feed((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(Feed.empty());
+  std::vector<std::string> Data;  // the DATA of the feed's messages
+  for (size_t P = 0; P < Feed.size();) {
+    const size_t End = Feed.find("\r\n", P);
+    const std::string Line = Feed.substr(P, End - P);
+    P = End == std::string::npos ? Feed.size() : End + 2;
+    size_t Colon = 0;
+    for (int I = 0; I < 3 && Colon != std::string::npos; ++I) Colon = Line.find(':', I ? Colon + 1 : 0);
+    Data.push_back(Colon == std::string::npos ? "" : Line.substr(Colon + 1));
+  }
+  Core->ProcessPacket = ::ProcessPacket;
+  Core->Settings.ckProcessAKS = true;
+  TSupplierServer Server;
+  Server.SetAutoAck(false);
+  ConnectToSupplier(Server);
+  Core->Settings.ckTiming = true;
+  Server.Send(Feed);
+  ASSERT_TRUE(Until([&] { return Core->incount.load() >= 2 && Core->Waiting() >= Feed.size(); }));
+  Drain();
+  const uint16_t Port = StartRelay();
+  auto P = Peer(Port);
+  ASSERT_TRUE(Until([&] { return P->Got.find(kRelayBannerLine) != std::string::npos; }));
+  // Session info, classes, entry list (the feed holds no track, flags,
+  // analysis or standings), then the banner.
+  EXPECT_EQ(P->Got, "JSON:0::" + Data[0] + "\r\nJSON:0::" + Data[1] + "\r\nJSON:0::" + Data[2] + "\r\n" +
+                        kRelayBannerLine);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FreeCompetitorObjects();
+  ResetSessionInfo();
 }
 
 TEST_F(AKSRelayCoreTest, PeerOutsideTheAllowedListIsClosedAtConnect) {
