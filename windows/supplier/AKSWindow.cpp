@@ -139,6 +139,7 @@ void TfrmAKSWindow::BuildControls() {
   edtUserName = Edit("edtUserName", "username", 415, 4, 95);
   edtPassword = Edit("edtPassword", "", 515, 4, 95);
   edtPassword->setEchoMode(QLineEdit::Password);
+  edtPassword->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");  // masked with "*"
   ckPassword = Box("ckPassword", "Password", false, 615, 5, 85);
   ckPassword->setToolTip("Show/Hide password");
   btnLogin = Button("btnLogin", "Login", 3);

@@ -90,8 +90,11 @@ TEST_F(AKSWindowTest, FirstStartDefaults) {
   EXPECT_EQ(Window->pgMain->tabText(Window->pgMain->currentIndex()), "JSON");
   EXPECT_EQ(Window->btnReplay->text(), "Replay");
   EXPECT_EQ(Window->edtPassword->echoMode(), QLineEdit::Password);
+  Window->edtPassword->setText("abc");
+  EXPECT_EQ(Window->edtPassword->displayText(), "***");
   Window->ckPassword->click();
   EXPECT_EQ(Window->edtPassword->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(Window->edtPassword->displayText(), "abc");
   Window->ckPassword->click();
   EXPECT_EQ(Window->edtPassword->echoMode(), QLineEdit::Password);
   // The client got the boxes: "Process AKS" off, the channels on.
