@@ -397,9 +397,9 @@ void TfrmAKS::LoginReplied(std::optional<double> PingRateSeconds, bool Backgroun
     Apply();
 }
 
-void TfrmAKS::RaiseNewMessage(const std::string& Text, TDateTime When) {
-  Queue([this, Text, When] {
-    if (Ports.FOnNewMessage) Ports.FOnNewMessage(Text, When);
+void TfrmAKS::RaiseNewMessage(const TRCMessage& Message) {
+  Queue([this, Message] {
+    if (Ports.FOnNewMessage) Ports.FOnNewMessage(Message);
   });
 }
 

@@ -157,7 +157,9 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   FAKS = std::make_unique<TfrmAKS>();
   FAKS->Prompts = FPrompts;
   FAKS->ProcessPacket = ::ProcessPacket;
-  FAKS->Ports.FOnNewMessage = [this](const std::string& Text, TDateTime When) { ShowAnnouncement(Text, When); };
+  // The announcement takes the text and the time stamp; the colours, blink,
+  // show and hide times, group, line and id are not shown.
+  FAKS->Ports.FOnNewMessage = [this](const TRCMessage& M) { ShowAnnouncement(M.Text, M.When); };
   FAKS->Ports.FOnNewLap = [this] { FCore->RefreshLapWindows(); };
   FAKS->Ports.FOnNewCrossing = [this](int32_t) { FCore->RefreshCrossingWindows(); };
   FAKS->Ports.SaveEntryList = [this] {
