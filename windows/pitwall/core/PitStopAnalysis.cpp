@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
@@ -93,10 +95,21 @@ const std::vector<TPitStopField>& PitStopFields() {
 }
 
 int PitStopFieldIndex(const std::string& Name) {
-  const std::string U = UpperText(Name);
-  const auto& Fields = PitStopFields();
-  for (size_t I = 0; I < Fields.size(); ++I)
-    if (UpperText(Fields[I].Name) == U || UpperText(Fields[I].Column) == U) return static_cast<int>(I);
+  // Rows set every field by name: the names are looked up in a map, exact
+  // spelling first.
+  static const auto Index = [] {
+    std::unordered_map<std::string, int> M;
+    const auto& Fields = PitStopFields();
+    for (size_t I = 0; I < Fields.size(); ++I) {
+      for (const char* N : {Fields[I].Name, Fields[I].Column}) {
+        M.emplace(N, static_cast<int>(I));
+        M.emplace(UpperText(N), static_cast<int>(I));
+      }
+    }
+    return M;
+  }();
+  if (auto It = Index.find(Name); It != Index.end()) return It->second;
+  if (auto It = Index.find(UpperText(Name)); It != Index.end()) return It->second;
   return -1;
 }
 
@@ -422,6 +435,8 @@ std::optional<double> BaseLaptimeValue(const std::string& Text) {
 TPitStopAnalysis::TPitStopAnalysis(int32_t Tag)
     : FDb("PitStops", ":memory:"), FTableName("T" + std::to_string(getpid()) + "_PitStop_" + std::to_string(Tag)) {
   FDb.Open();
+  // The table is a temporary one: it stays in memory, never in a scratch file.
+  FDb.Execute("PRAGMA temp_store = MEMORY");
 }
 
 TPitStopAnalysis::~TPitStopAnalysis() { DropTable(); }
@@ -459,12 +474,11 @@ std::string TPitStopAnalysis::ApplyFilter(const TPitStopOptions& Options) {
   return Filter.Error;
 }
 
-void TPitStopAnalysis::WriteRow(const TPitStopRow& Row) {
+void TPitStopAnalysis::WriteRow(const TPitStopRow& Row, bool CanExist) {
   DbTable& T = *FTable;
   if (!T.Active()) T.Open();
-  T.First();
   const DbValue Car = Row.Get("Car"), Lap = Row.Get("Lap");
-  if (T.Locate("Car;Lap", {Car, Lap})) {
+  if (CanExist && T.Locate("Car;Lap", {Car, Lap})) {
     if (!T.Get("PitP4").IsNull()) return;
     T.Edit();
   } else {
@@ -533,8 +547,18 @@ bool TPitStopAnalysis::RefreshPitStops(const TPitStopOptions& Options) {
     Host.SetCaption(Caption);
   }
   try {
-    for (const TPitStopRow& Row : Rows.Rows) WriteRow(Row);
+    // One transaction for the whole rebuild: the grid sees it at once.
+    DbTransaction Transaction(FDb);
+    // A table that starts empty holds only the rows written here: a key is
+    // looked up only when this refresh has written it before.
+    const bool Empty = FTable->IsEmpty();
+    std::set<std::pair<std::string, int32_t>> Written;
+    for (const TPitStopRow& Row : Rows.Rows) {
+      const bool Seen = !Written.emplace(Row.Get("Car").AsString(), Row.Get("Lap").AsInt32()).second;
+      WriteRow(Row, !Empty || Seen);
+    }
     ApplyTotals(Rows.SeparatePitControl);
+    Transaction.Commit();
     FilterError = ApplyFilter(Options);
     FTable->Refresh();
     if (!Keep || !FTable->Locate("Car;Lap", *Keep)) FTable->Last();

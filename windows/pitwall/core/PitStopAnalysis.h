@@ -176,7 +176,8 @@ class TPitStopAnalysis {
 
  private:
   void CreateTable();
-  void WriteRow(const TPitStopRow& Row);
+  // CanExist: the row may be in the table already (looked up by "Car;Lap").
+  void WriteRow(const TPitStopRow& Row, bool CanExist);
   void ApplyTotals(bool SeparatePitControl);
 
   DbDatabase FDb;
