@@ -157,7 +157,11 @@ TfrmPitStopAnalysis::TfrmPitStopAnalysis(THooks Hooks, QWidget* Parent) : QWidge
 
   // Painting reads only the rows copied at the last refresh.
   dbgResults->SetDrawCellHandler([this](int Col, int Row, const TCellState& State, TCellLook& Look) {
-    if (State.Fixed || Row < 1 || FSuspended) return;
+    if (State.Fixed || Row < 1) {
+      Look.Background = FTitleColor;  // the title row in the main settings' title colour
+      return;
+    }
+    if (FSuspended) return;
     try {
       const int Field = dbgResults->FieldIndex(Col);
       if (Field < 0 || static_cast<size_t>(Row) > FRows.size()) return;
@@ -242,7 +246,22 @@ TPitStopOptions TfrmPitStopAnalysis::Options() const {
 }
 
 TPitStopColumnOptions TfrmPitStopAnalysis::ColumnOptions() const {
-  return {Checked("mnuShowPrePitLaptimes"), Checked("mnuShowPostPitLaptimes"), Checked("mnuEngine")};
+  TPitStopColumnOptions O;
+  O.ShowPrePitLaptimes = Checked("mnuShowPrePitLaptimes");
+  O.ShowPostPitLaptimes = Checked("mnuShowPostPitLaptimes");
+  O.Engine = Checked("mnuEngine");
+  O.LogicalSections = Checked("mnuShowLn");
+  O.PhysicalSections = Checked("mnuShowSn");
+  O.IntermediateSections = Checked("mnuShowIn");
+  O.CustomSections = Checked("mnuShowCustomSections");
+  O.SectionType = [](const std::string& Name) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const int32_t I = FindSection(Name);
+    return I >= 0 && static_cast<size_t>(I) < TrackData.SectionList.size()
+               ? TrackData.SectionList[static_cast<size_t>(I)].SectionType
+               : std::string();
+  };
+  return O;
 }
 
 void TfrmPitStopAnalysis::BindTable() {
@@ -284,6 +303,7 @@ void TfrmPitStopAnalysis::BuildPaint() {
     P.TimeFactor = LiveSession.TimeFactor;
     P.Decimals = LiveSession.Decimals;
     P.Minutes = ShowMinutes != 0;
+    FTitleColor = Title;
   }
   P.WindowColor = FHooks.MainColor ? FHooks.MainColor() : TColor(0x00FFFFFF);
   if (FHooks.TeamCarColor) P.TeamCarColor = FHooks.TeamCarColor();

@@ -109,6 +109,7 @@ class TfrmPitStopAnalysis : public QWidget {
   std::unique_ptr<TPitStopAnalysis> FCore;
   std::unique_ptr<TDataset> FDataset;
   TPitStopPaint FPaint;
+  TColor FTitleColor = 0x00C0C0C0;
   // What the grid shows, read at each refresh: per record the values of
   // every field, so painting never reads the table.
   std::vector<std::vector<DbValue>> FRows;

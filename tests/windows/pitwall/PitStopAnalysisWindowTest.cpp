@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/ColorSettings.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
@@ -160,6 +161,9 @@ TEST_F(PitStopWindowTest, ShownItListsTheStopsAndTitleClicksSort) {
   EXPECT_EQ(W.dbgResults->Cell(0, 0), "P");
   EXPECT_GE(ColOf("Pit+4"), 0);
   EXPECT_GT(W.dbgResults->ColWidth(ColOf("Pit+4")), 0);
+  EXPECT_EQ(W.dbgResults->CellLook(0, 0).Background, Title);
+  // Cells as the pit stop looks give them: a green flag is lime.
+  EXPECT_EQ(W.dbgResults->CellLook(ColOf("Flag"), 2).Background, 0x0000FF00u);
   // The active index is the elapsed time.
   EXPECT_EQ(Column("Car"), "9,7,8");
   EXPECT_EQ(Column("PitLane"), "20.000,25.000,35.000");

@@ -764,9 +764,24 @@ int PitStopColumnWidth(const std::string& Field, const TPitStopColumnOptions& O,
   return W("000.0000");
 }
 
+bool PitStopSectionHidden(const std::string& T, const TPitStopColumnOptions& O) {
+  const auto Has = [&T](char C) { return T.find(C) != std::string::npos; };
+  return ((Has('L') || Has('P')) && !O.LogicalSections) || ((Has('S') || (Has('T') && !Has('P'))) && !O.PhysicalSections) ||
+         (Has('I') && !O.IntermediateSections) || (Has('C') && !O.CustomSections);
+}
+
 bool PitStopColumnHidden(const std::string& Field, const TPitStopColumnOptions& O) {
   if (Field.starts_with("Pit+")) return !O.ShowPostPitLaptimes;
   if (Field.starts_with("Pit-")) return !O.ShowPrePitLaptimes;
   if (Field == "Engine") return !O.Engine;
+  if (O.SectionType) {
+    std::string Type = O.SectionType(Field);
+    if (Type.empty()) {
+      const std::string U = UpperText(Field);
+      if (U.starts_with("IN-")) Type = O.SectionType(Field.substr(3));
+      else if (U.starts_with("OUT-")) Type = O.SectionType(Field.substr(4));
+    }
+    if (!Type.empty()) return PitStopSectionHidden(Type, O);
+  }
   return false;
 }

@@ -236,9 +236,18 @@ struct TPitStopColumnOptions {
   bool ShowPrePitLaptimes = true;
   bool ShowPostPitLaptimes = true;
   bool Engine = true;
+  bool LogicalSections = false;       // "Show All Logical Sections"
+  bool PhysicalSections = false;      // "Show Physical Sections"
+  bool IntermediateSections = false;  // "Show Intermediate Sections"
+  bool CustomSections = false;        // "Show Custom Sections"
+  // The type letters of the track section a field name (or the name without
+  // a first "IN-" or "OUT-") names; empty when it names none.
+  std::function<std::string(const std::string& Name)> SectionType;
 };
+// Whether the options hide a section of these type letters.
+bool PitStopSectionHidden(const std::string& Type, const TPitStopColumnOptions& Options);
 int PitStopColumnWidth(const std::string& Field, const TPitStopColumnOptions& Options,
                        const std::function<int(const std::string&)>& TextWidth);
-// Whether the options hide a column of a loaded layout (the section rule
-// aside: the table's fields are not section names).
+// Whether the options hide a column: the lap-time and engine options, and
+// the section rule for a field that names a track section.
 bool PitStopColumnHidden(const std::string& Field, const TPitStopColumnOptions& Options);

@@ -601,4 +601,36 @@ TEST(PitStopCells, ColumnWidthsFollowTheOptions) {
   for (const auto& C : Cases) EXPECT_EQ(PitStopColumnWidth(C.Field, O, W), C.Width) << C.Field;
 }
 
+TEST(PitStopCells, SectionColumnsFollowTheirKind) {
+  struct TCase {
+    const char* Type;
+    bool Logical, Physical, Intermediate, Custom;
+    bool Hidden;
+  };
+  const TCase Cases[] = {
+      {"L", false, false, false, false, true},  {"L", true, false, false, false, false},
+      {"PT", true, false, false, false, false},  // "T" with "P" is no physical section
+      {"T", true, false, false, false, true},   {"S", false, true, false, false, false},
+      {"I", false, false, false, false, true},  {"I", false, false, true, false, false},
+      {"C", true, true, true, false, true},     {"C", false, false, false, true, false},
+      {"SP", false, false, false, false, true}, {"SP", true, true, false, false, false},
+  };
+  for (const TCase& C : Cases) {
+    TPitStopColumnOptions O;
+    O.LogicalSections = C.Logical;
+    O.PhysicalSections = C.Physical;
+    O.IntermediateSections = C.Intermediate;
+    O.CustomSections = C.Custom;
+    EXPECT_EQ(PitStopSectionHidden(C.Type, O), C.Hidden) << C.Type << C.Logical << C.Physical;
+  }
+  // A field named like a section, also after "IN-" or "OUT-", follows the rule.
+  TPitStopColumnOptions O;
+  O.SectionType = [](const std::string& N) { return N == "TimeLost" ? std::string("I") : std::string(); };
+  EXPECT_TRUE(PitStopColumnHidden("TimeLost", O));
+  EXPECT_TRUE(PitStopColumnHidden("OUT-TimeLost", O));
+  EXPECT_FALSE(PitStopColumnHidden("Total", O));
+  O.IntermediateSections = true;
+  EXPECT_FALSE(PitStopColumnHidden("in-TimeLost", O));
+}
+
 }  // namespace
