@@ -321,4 +321,26 @@ TEST_F(PitStopWindowTest, ClassesSubMenuAndClassMenusIni) {
   EXPECT_EQ(Column("Car"), "9,31,32,7,8");
 }
 
+TEST_F(PitStopWindowTest, SettingsComeBackAndTheWindowStaysOnTheDesktop) {
+  {
+    TfrmPitStopAnalysis& W = NewWindow();
+    W.CustomFilter = "Lap > 3";
+    W.Item("mnuShowAll")->setChecked(true);
+    W.SaveSettings(static_cast<const std::string*>(nullptr));
+  }
+  IniFile Ini(PathOf("Korvane.ini"));
+  EXPECT_EQ(Ini.ReadString("frmPitStopAnalysis", "CustomFilter", ""), "Lap > 3");
+  EXPECT_EQ(Ini.ReadInteger("frmPitStopAnalysis", "FontSize", 0), 8);
+  Ini.WriteInteger("frmPitStopAnalysis", "Left", 5000);
+  Ini.WriteInteger("frmPitStopAnalysis", "Top", -300);
+  ASSERT_TRUE(Ini.UpdateFile());
+  TfrmPitStopAnalysis& W = NewWindow();
+  W.LoadSettings(static_cast<const std::string*>(nullptr));
+  EXPECT_EQ(W.CustomFilter, "Lap > 3");
+  EXPECT_TRUE(W.Checked("mnuShowAll"));
+  EXPECT_GE(W.x(), 0);
+  EXPECT_LE(W.x() + W.width(), 1280);
+  EXPECT_EQ(W.y(), 0);
+}
+
 }  // namespace

@@ -439,8 +439,10 @@ TEST_F(PitStopTableTest, FiltersOfTheOptions) {
   AddCar("SC10", 12, {StopTestEntry(5, 25000)});
   AddCar("SC1", 12, {StopTestEntry(5, 25000)});
   ASSERT_TRUE(A.RefreshPitStops(O));
-  // "SC10" and "SC1" on one lap are two rows.
+  // "SC10" and "SC1" on one lap are two rows: a text is never cut to its field's size.
   EXPECT_EQ(A.Table()->RecordCount(), 5);
+  A.Table()->SetIndexName("");
+  EXPECT_EQ(Column("Car"), "7,7,7,SC10,SC1");
   struct TCase {
     const char* What;
     bool Green, Custom;
