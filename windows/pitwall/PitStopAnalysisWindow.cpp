@@ -491,9 +491,8 @@ void TfrmPitStopAnalysis::LoadLayout() {
 }
 
 void TfrmPitStopAnalysis::Savelayout() {
+  // The grid's columns go with the shared window state, beside the settings file.
   SaveSettings(static_cast<const std::string*>(nullptr));
-  std::string Error;
-  dbgResults->SaveColumns(DataFolder() + kLayoutFile, &Error);
 }
 
 bool TfrmPitStopAnalysis::PrintGrid(TPrintJob& Job, const std::string& Stamp) {

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -266,17 +267,25 @@ TEST_F(PitStopWindowTest, LayoutFilesAndHiddenColumns) {
   EXPECT_EQ(W.dbgResults->Columns().size(), PitStopFields().size());
   W.MenuClick("mnuLoadLayout");
   EXPECT_EQ(W.dbgResults->Columns().size(), PitStopFields().size());
-  // Options hide their columns; "Save layout" writes the file that loads again.
+  // Options hide their columns and save the settings.
   W.Item("mnuEngine")->trigger();
   EXPECT_EQ(W.dbgResults->ColWidth(ColOf("Engine")), 0);
   W.Item("mnuShowPostPitLaptimes")->trigger();
   EXPECT_EQ(W.dbgResults->ColWidth(ColOf("Pit+1")), 0);
   EXPECT_GT(W.dbgResults->ColWidth(ColOf("Pit-1")), 0);
   EXPECT_GE(SetupPageShown, 2);
+  EXPECT_FALSE(IniFile(PathOf("Korvane.ini")).ReadBool("frmPitStopAnalysis", "mnuEngine", true));
+  // "Save layout": the settings with the grid's own column file beside them.
   W.MenuClick("Savelayout1");
-  IniFile Saved(PathOf("Korvane.ini"));
-  EXPECT_FALSE(Saved.ReadBool("frmPitStopAnalysis", "mnuEngine", true));
+  EXPECT_TRUE(IniFile(PathOf("Korvane.ini")).ValueExists("frmPitStopAnalysis", "CustomFilter"));
+  EXPECT_TRUE(std::filesystem::exists(PathOf("frmPitStopAnalysis_dbgResults.dbg")));
+  // A layout of every column loads with its widths, and again at each rebuild.
+  ASSERT_TRUE(W.dbgResults->SaveColumns(PathOf("ZU2_PitStops.dbg")));
+  W.Item("mnuEngine")->trigger();
+  EXPECT_GT(W.dbgResults->ColWidth(ColOf("Engine")), 0);
   W.MenuClick("mnuLoadLayout");
+  EXPECT_EQ(W.dbgResults->ColWidth(ColOf("Engine")), 0);
+  W.MenuClick("mnuRefresh");
   EXPECT_EQ(W.dbgResults->ColWidth(ColOf("Engine")), 0);
   // "Hide Column" hides the column of the last right-button press.
   const QRect R = W.dbgResults->CellRect(ColOf("Driver"), 1);
