@@ -86,7 +86,8 @@ std::vector<Token> Tokenize(const std::string& text) {
       if (end == std::string::npos) throw FilterSyntaxError("unterminated field name" + At(start + 1));
       t.Text = text.substr(i + 1, end - i - 1);
       i = end + 1;
-    } else if (Digit(c) || c == '.' || ((c == '-' || c == '+') && i + 1 < n && (Digit(text[i + 1]) || text[i + 1] == '.'))) {
+    } else if (Digit(c) || c == '.' ||
+               ((c == '-' || c == '+') && i + 1 < n && (Digit(text[i + 1]) || text[i + 1] == '.'))) {
       t.Kind = TokenKind::Number;
       if (c == '-' || c == '+') t.Text += text[i++];
       bool point = false;
@@ -130,12 +131,14 @@ DbCompare Mirrored(DbCompare op) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, const std::vector<std::string>& fields) : tokens_(std::move(tokens)), fields_(fields) {}
+  Parser(std::vector<Token> tokens, const std::vector<std::string>& fields)
+      : tokens_(std::move(tokens)), fields_(fields) {}
 
   DbFilterNode Parse() {
     if (Peek().Kind == TokenKind::End) throw FilterSyntaxError("empty filter");
     DbFilterNode node = ParseOr();
-    if (Peek().Kind != TokenKind::End) throw FilterSyntaxError("unexpected '" + Describe(Peek()) + "'" + At(Peek().Position));
+    if (Peek().Kind != TokenKind::End)
+      throw FilterSyntaxError("unexpected '" + Describe(Peek()) + "'" + At(Peek().Position));
     return node;
   }
 

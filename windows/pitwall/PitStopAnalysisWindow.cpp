@@ -105,8 +105,9 @@ const std::vector<TMenuRow>& PitStopAnalysisMenuRows() {
     R.push_back({.Name = "N3", .Caption = "-"});
     Check("mnuExcludenonGreenStops", "Exclude non-Green Stops");
     Check("mnuCustomFilter", "Custom Filter");
-    R.push_back(
-        {.Name = "mnuDeleteEmptyPITLANEstops", .Caption = "Delete Empty PITLANE stops", .Hint = "Delete Empty PitStops"});
+    R.push_back({.Name = "mnuDeleteEmptyPITLANEstops",
+                 .Caption = "Delete Empty PITLANE stops",
+                 .Hint = "Delete Empty PitStops"});
     return R;
   }();
   return Rows;
@@ -168,9 +169,9 @@ TfrmPitStopAnalysis::TfrmPitStopAnalysis(THooks Hooks, QWidget* Parent) : QWidge
       const auto& Fields = PitStopFields();
       if (static_cast<size_t>(Field) >= Fields.size()) return;
       const std::vector<DbValue>& Values = FRows[static_cast<size_t>(Row - 1)];
-      const TPitStopCellLook L = FormatCell(FPaint, Fields[static_cast<size_t>(Field)].Name,
-                                            Fields[static_cast<size_t>(Field)].Type,
-                                            Values[static_cast<size_t>(Field)], Row, Values[1].AsString());
+      const TPitStopCellLook L =
+          FormatCell(FPaint, Fields[static_cast<size_t>(Field)].Name, Fields[static_cast<size_t>(Field)].Type,
+                     Values[static_cast<size_t>(Field)], Row, Values[1].AsString());
       if (!L.Draw) return;
       Look.Background = State.Selected ? Look.Background : L.Background;
       Look.TextColor = State.Selected ? Look.TextColor : L.TextColor;
@@ -421,7 +422,8 @@ void TfrmPitStopAnalysis::SetBaseLaptime() {
 void TfrmPitStopAnalysis::setCustomFilter() {
   if (Checked("mnuCustomFilter") && FHooks.Prompts) {
     std::string Value = CustomFilter;
-    if (FHooks.Prompts->InputQuery("Set Custom Filter", "Enter Filter. Times in seconds. (" + CustomFilter + ")", Value))
+    if (FHooks.Prompts->InputQuery("Set Custom Filter", "Enter Filter. Times in seconds. (" + CustomFilter + ")",
+                                   Value))
       CustomFilter = Value;
   }
   FormShow();
@@ -528,8 +530,8 @@ void TfrmPitStopAnalysis::MenuClick(const std::string& Name) {
   if (FMenuBusy) return;
   FMenuBusy = true;
   try {
-    if (OneOf(Name, {"mnuTimelostvsLeader", "mnuShowAll", "mnuExcludeOtherClasses", "mnuCarColorRows",
-                     "mnuAllClasses"})) {
+    if (OneOf(Name,
+              {"mnuTimelostvsLeader", "mnuShowAll", "mnuExcludeOtherClasses", "mnuCarColorRows", "mnuAllClasses"})) {
       updateMenuItem(Name);
     } else if (OneOf(Name, {"mnuResetColumns", "mnuShowLn", "mnuShowSn", "mnuShowIn", "mnuShowCustomSections",
                             "mnuShowPrePitLaptimes", "mnuShowPostPitLaptimes", "mnuEngine"})) {
@@ -618,7 +620,7 @@ void TfrmPitStopAnalysis::Undock() {
 
 void TfrmPitStopAnalysis::KeepOnDesktop() {
   if (!isWindow()) return;
-  const QRect D = FHooks.Desktop                    ? FHooks.Desktop()
+  const QRect D = FHooks.Desktop                     ? FHooks.Desktop()
                   : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                      : QRect(0, 0, 1920, 1080);
   const int L = std::max(D.left(), std::min(x(), D.left() + D.width() - width()));

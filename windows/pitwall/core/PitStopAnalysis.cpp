@@ -156,8 +156,7 @@ std::optional<double> StopOutLap(const TLapTimesArray& Laps, int32_t L, const TS
 
 std::optional<double> StopBaseLap(const TCompetitorInfo& Car, int32_t L, bool VsLeader,
                                   const std::vector<std::vector<TLapInfo>>& Order,
-                                  const std::function<const TCompetitorInfo*(const std::string&)>& Find,
-                                  int32_t K) {
+                                  const std::function<const TCompetitorInfo*(const std::string&)>& Find, int32_t K) {
   const TLapTimesArray& Laps = Car.LapTimes;
   if (!VsLeader) {
     if (L > 1 && HasLap(Laps, L - 1)) return StopSeconds(Laps[static_cast<size_t>(L - 1)].LapTime, K);
@@ -751,8 +750,8 @@ int PitStopColumnWidth(const std::string& Field, const TPitStopColumnOptions& O,
                        const std::function<int(const std::string&)>& TextWidth) {
   const auto W = [&](const char* T) { return TextWidth(T) + 10; };
   static const char* const kTimes[] = {"TOD", "ElapsedTime", "OutElapsedTime", "StintTime"};
-  static const char* const kSmall[] = {"Lap", "P",  "Car", "Flag", "Stop",      "InRank",
-                                       "OutRank", "LSP", "GL", "YL", "ClsInRank", "ClsOutRank"};
+  static const char* const kSmall[] = {"Lap",     "P",   "Car", "Flag", "Stop",      "InRank",
+                                       "OutRank", "LSP", "GL",  "YL",   "ClsInRank", "ClsOutRank"};
   const auto In = [&](const auto& List) {
     return std::any_of(std::begin(List), std::end(List), [&](const char* N) { return Field == N; });
   };
@@ -766,8 +765,9 @@ int PitStopColumnWidth(const std::string& Field, const TPitStopColumnOptions& O,
 
 bool PitStopSectionHidden(const std::string& T, const TPitStopColumnOptions& O) {
   const auto Has = [&T](char C) { return T.find(C) != std::string::npos; };
-  return ((Has('L') || Has('P')) && !O.LogicalSections) || ((Has('S') || (Has('T') && !Has('P'))) && !O.PhysicalSections) ||
-         (Has('I') && !O.IntermediateSections) || (Has('C') && !O.CustomSections);
+  return ((Has('L') || Has('P')) && !O.LogicalSections) ||
+         ((Has('S') || (Has('T') && !Has('P'))) && !O.PhysicalSections) || (Has('I') && !O.IntermediateSections) ||
+         (Has('C') && !O.CustomSections);
 }
 
 bool PitStopColumnHidden(const std::string& Field, const TPitStopColumnOptions& O) {
@@ -778,8 +778,10 @@ bool PitStopColumnHidden(const std::string& Field, const TPitStopColumnOptions& 
     std::string Type = O.SectionType(Field);
     if (Type.empty()) {
       const std::string U = UpperText(Field);
-      if (U.starts_with("IN-")) Type = O.SectionType(Field.substr(3));
-      else if (U.starts_with("OUT-")) Type = O.SectionType(Field.substr(4));
+      if (U.starts_with("IN-"))
+        Type = O.SectionType(Field.substr(3));
+      else if (U.starts_with("OUT-"))
+        Type = O.SectionType(Field.substr(4));
     }
     if (!Type.empty()) return PitStopSectionHidden(Type, O);
   }
