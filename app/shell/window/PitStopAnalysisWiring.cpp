@@ -8,6 +8,7 @@
 #include "app/shell/popups/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
+#include "app/shell/settings/SaveParticipants.h"
 #include "common/DataFolder.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
@@ -53,8 +54,16 @@ void WirePitStopAnalysis(TShellWindows& Windows, TMainController& Controller, IU
     L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
       if (W) W->SaveSettings(Ini);
     };
-    QObject::connect(W, &QObject::destroyed, [&Windows, Alive] {
-      if (*Alive) Windows.Registry.SetWindow("TfrmPitStopAnalysis", nullptr);
+    // The program's settings save writes its section.
+    const int Id = Controller.Participants.Add(TSaveSlot::PitStopAnalysis,
+                                               {[W] { return W && W->isVisible(); },
+                                                [W](IniFile& Content, const std::string&) {
+                                                  if (W) W->SaveSettings(Content);
+                                                }});
+    QObject::connect(W, &QObject::destroyed, [&Windows, &Controller, Id, Alive] {
+      if (!*Alive) return;
+      Controller.Participants.Remove(Id);
+      Windows.Registry.SetWindow("TfrmPitStopAnalysis", nullptr);
     });
     if (MainSettingsFile) {
       const std::string File = MainSettingsFile();

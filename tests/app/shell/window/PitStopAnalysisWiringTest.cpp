@@ -7,6 +7,8 @@
 
 #include "app/shell/popups/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
+#include "app/shell/settings/MainController.h"
+#include "app/shell/settings/SaveParticipants.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
@@ -53,6 +55,8 @@ TEST_F(PitStopAnalysisWiringTest, TheFirstToggleMakesAndShowsTheWindow) {
   EXPECT_TRUE(W->isVisible());
   ASSERT_EQ(W->dbgResults->RowCount(), 2);
   EXPECT_EQ(W->dbgResults->Cell(1, 1), "7");
+  // The program's settings save calls it.
+  EXPECT_EQ(Main->Controller().Participants.Of(TSaveSlot::PitStopAnalysis).size(), 1u);
   Item->trigger();
   EXPECT_FALSE(W->isVisible());
 }
