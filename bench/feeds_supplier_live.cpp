@@ -41,7 +41,7 @@ class TBenchClient : public IAKSClient {
   TAKSChannelBoxes ChannelBoxes() const override { return {true, true, false, false, false, false}; }
   void SetAKSStatus(const std::string&) override {}
   void LoginReplied(std::optional<double>, bool) override {}
-  void RaiseNewMessage(const std::string&, TDateTime) override {}
+  void RaiseNewMessage(const TRCMessage&) override {}
   void RaiseNewLap() override {}
   TAKSContext aks;
   TAKSChannelStamps stamps;

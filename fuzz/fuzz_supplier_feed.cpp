@@ -65,8 +65,8 @@ class TFuzzClient : public IAKSClient {
   TAKSChannelBoxes ChannelBoxes() const override { return boxes; }
   void SetAKSStatus(const std::string&) override {}
   void LoginReplied(std::optional<double>, bool) override {}
-  void RaiseNewMessage(const std::string& Text, TDateTime) override {
-    if (Text.size() > (1u << 20)) std::abort();
+  void RaiseNewMessage(const TRCMessage& Message) override {
+    if (Message.Text.size() > (1u << 20) || Message.GroupText.size() > (1u << 20)) std::abort();
   }
   void RaiseNewLap() override {}
 

@@ -241,6 +241,22 @@ void UpdateLiveGapToAhead(TCompetitorInfo& c) {
   c.LiveGapToAhead = mark + time;
 }
 
+void UpdateTrackPosition(TCompetitorInfo& c) {
+  const int32_t line = c.Live.LastTimeLine;
+  if (line >= 0 && size_t(line) < TrackData.TimeLines.size()) c.Live.Distance = TrackData.TimeLines[size_t(line)].LapDistance;
+  // The orders hold indexes into the view; the car is found there by its key.
+  const ArrayOfCompetitors& cars = ViewList();
+  c.TrackPosition = 0;
+  for (size_t slot = 1; slot < CombinedOrder.size(); ++slot) {
+    const int32_t index = CombinedOrder[slot].CompetitorIndex;
+    if (IsCompetitorIndex(index, cars) && cars[size_t(index)].Number == c.Number) {
+      c.TrackPosition = int32_t(slot);
+      break;
+    }
+  }
+  UpdateLiveGapToAhead(c);
+}
+
 int32_t BiggestMover() {
   if (LiveCompetitors.empty()) return -1;
   int32_t best = 0;

@@ -28,6 +28,11 @@ void RefreshTeamCarInfo(TCompetitorInfo& car);
 // The car's LiveGapToAhead text: its gap on track with a closeness mark.
 void UpdateLiveGapToAhead(TCompetitorInfo& c);
 
+// The car's place on the road from its last timing line: its lap distance
+// at that line (when the line is known), its slot in `CombinedOrder`
+// (TrackPosition, 0 when it is in no order) and its on-track gap text.
+void UpdateTrackPosition(TCompetitorInfo& c);
+
 // Index in `LiveCompetitors` of the car that gained most places since the
 // start; -1 for an empty list.
 int32_t BiggestMover();

@@ -320,6 +320,8 @@ const std::vector<AddedIndexSpec>& AddedIndexes() {
   static const std::vector<AddedIndexSpec> added = {
       // The practice and qualifying log row of a car's lap.
       {"SessionLog", {"NumberLaps", "Number;Laps", 0, ""}},
+      // A car's stint row, found by its laps.
+      {"Stints", {"NumberStartEnd", "Number;StartLap;EndLap", 0, ""}},
   };
   return added;
 }

@@ -37,7 +37,8 @@
           X(int64_t, TimeBLeader) X(int64_t, LapsBLeader) X(int64_t, TimeBPrec) X(int64_t, LapsBPrec)                \
               X(int64_t, OverallRank) X(int64_t, OverallBestTime) X(std::string, Status) X(std::string, TrackStatus) \
                   X(int64_t, PitStops) X(int64_t, LastPitLap) X(int64_t, StartPosition) X(int64_t, LapsLed)          \
-                      X(int64_t, LeaderLap) X(double, TimeStamp)
+                      X(int64_t, LeaderLap) X(double, TimeStamp) X(double, TrackTemp) X(double, AmbTemp)         \
+                          X(double, Humidity) X(double, Pressure) X(double, WindSpeed) X(std::string, WindDirection)
 
 // A session log row: the Session columns and the car's place on the road.
 #define KORVANE_SESSION_LOG_COLUMNS(X) \

@@ -64,6 +64,10 @@ TfrmAKS::TfrmAKS(TTimerClock* Clock, std::function<TDateTime()> NowFn)
       if (Ports.Caption) Ports.Caption(Text);
     });
   };
+  // A reader's notice goes to the Log memo on the main thread.
+  FContext.Notice = [this](const std::string& Text) {
+    Queue([this, Text] { Memo(Text); });
+  };
   FContext.FOnNewCrossing = [this](int32_t lineIDX) {
     Queue([this, lineIDX] {
       if (Ports.FOnNewCrossing) Ports.FOnNewCrossing(lineIDX);
@@ -394,9 +398,9 @@ void TfrmAKS::LoginReplied(std::optional<double> PingRateSeconds, bool Backgroun
     Apply();
 }
 
-void TfrmAKS::RaiseNewMessage(const std::string& Text, TDateTime When) {
-  Queue([this, Text, When] {
-    if (Ports.FOnNewMessage) Ports.FOnNewMessage(Text, When);
+void TfrmAKS::RaiseNewMessage(const TRCMessage& Message) {
+  Queue([this, Message] {
+    if (Ports.FOnNewMessage) Ports.FOnNewMessage(Message);
   });
 }
 

@@ -77,7 +77,7 @@ struct TAKSPorts {
   std::function<void(const std::string& Text)> RelayForward;  // a received chunk for the relay peers
   // The three events (the main window's announcement, lap and crossing
   // refresh groups), and the entry list save of the health tick.
-  std::function<void(const std::string& Text, TDateTime When)> FOnNewMessage;
+  std::function<void(const TRCMessage& Message)> FOnNewMessage;
   std::function<void()> FOnNewLap;
   std::function<void(int32_t lineIDX)> FOnNewCrossing;
   std::function<void()> SaveEntryList;
@@ -161,7 +161,7 @@ class TfrmAKS : public IAKSClient {
   }
   void SetAKSStatus(const std::string& Status) override;
   void LoginReplied(std::optional<double> PingRateSeconds, bool Background) override;
-  void RaiseNewMessage(const std::string& Text, TDateTime When) override;
+  void RaiseNewMessage(const TRCMessage& Message) override;
   void RaiseNewLap() override;
 
  private:

@@ -15,8 +15,24 @@
 #include <string>
 #include <string_view>
 
+#include "common/Colors.h"
 #include "common/DateTime.h"
 #include "feeds/supplier/AKSContext.h"
+
+// One race-control message as the supplier sends it; what a member does not
+// give stays empty or 0.
+struct TRCMessage {
+  std::string Text;
+  TDateTime When = 0;  // its time stamp, a local date-time of the session
+  TColor Background = 0;
+  TColor Foreground = 0;
+  int32_t BlinkTime = 0;
+  TDateTime ShowTime = 0;
+  TDateTime HideTime = 0;
+  std::string GroupText;
+  int32_t Line = 0;
+  int32_t Id = 0;
+};
 
 // When the last message of each kind was handled (0 until then).
 struct TAKSChannelStamps {
@@ -64,7 +80,7 @@ class IAKSClient {
   virtual void LoginReplied(std::optional<double> PingRateSeconds, bool Background) = 0;
 
   // Window events, always queued for the main thread.
-  virtual void RaiseNewMessage(const std::string& Text, TDateTime When) = 0;
+  virtual void RaiseNewMessage(const TRCMessage& Message) = 0;
   virtual void RaiseNewLap() = 0;
 };
 

@@ -25,6 +25,13 @@ void TAKSContext::WriteVerboseMemo(const std::string& Line) const {
 
 void TAKSContext::ShowCaption(const std::string& Text) const { Write(Caption, Text); }
 
+void TAKSContext::ShowNotice(const std::string& Text) {
+  WriteError(Text);
+  // A feed that sends ever new texts gets no more than kMaxNotices shown.
+  if (NoticesShown.size() >= kMaxNotices || !NoticesShown.insert(Text).second) return;
+  Write(Notice, Text);
+}
+
 void TAKSContext::RaiseNewCrossing(int32_t lineIDX) const {
   if (FOnNewCrossing) FOnNewCrossing(lineIDX);
 }

@@ -14,8 +14,10 @@
 // Every reader runs with FeedBufferLock held (each takes it again; the lock
 // is recursive).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 class TJson;
@@ -86,6 +88,15 @@ struct TAKSContext {
   // when Background is set).
   TAKSLogSink Caption;
 
+  // A message for the user about content the readers could not place. The
+  // owner shows it on the main thread, never while FeedBufferLock is held
+  // (it queues the text). ShowNotice writes each distinct text to the error
+  // log and hands it to this port once, so a bad member repeated in every
+  // message cannot flood the window.
+  TAKSLogSink Notice;
+  std::set<std::string> NoticesShown;
+  static constexpr size_t kMaxNotices = 100;
+
   // The window's crossing event (the main window's crossing refresh group).
   // It is raised with FeedBufferLock held, so the owner queues the refresh
   // for the main thread rather than running window work inside it (and
@@ -99,6 +110,7 @@ struct TAKSContext {
   void WriteVerboseMemo(const std::string& Line) const;
   void RaiseNewCrossing(int32_t lineIDX) const;
   void ShowCaption(const std::string& Text) const;
+  void ShowNotice(const std::string& Text);
 };
 
 // Writes the structure of JSON that no reader expects to the processing log,

@@ -7,6 +7,7 @@
 #include "common/Json.h"
 #include "common/TimeText.h"
 #include "common/Tokens.h"
+#include "feeds/supplier/AnalysisReaders.h"
 #include "feeds/supplier/JsonValues.h"
 #include "feeds/supplier/SessionReaders.h"
 #include "model/FeedBuffer.h"
@@ -156,7 +157,7 @@ void processtiming(IAKSClient& Client, const TJson* value) {
   if (const TJson* analysis = timing->GetMember("analysis")) {
     try {
       if (!analysis->IsObject()) throw std::runtime_error("analysis is no object");
-      ProcessAnalysis(aks, *static_cast<const TJsonObject*>(analysis));
+      ProcessAnalysis(Client, *static_cast<const TJsonObject*>(analysis));
     } catch (const std::exception&) {
       LogFailure(aks, "ERROR processing timing.analysis:", value);
     }
@@ -176,4 +177,3 @@ void processtiming(IAKSClient& Client, const TJson* value) {
   }
 }
 
-void ProcessAnalysis(TAKSContext&, const TJsonObject&) {}

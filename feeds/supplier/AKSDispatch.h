@@ -40,8 +40,7 @@ void ProcessPacket(IAKSClient& Client, std::string_view Line, bool fromThread);
 // guards every call).
 void processtiming(IAKSClient& Client, const TJson* value);
 void ProcessLiveEvents(IAKSClient& Client, const TJson* value);
-// The lap analysis of a timing message (decoded elsewhere; nothing yet).
-void ProcessAnalysis(TAKSContext& aks, const TJsonObject& value);
+// The lap analysis of a timing message: feeds/supplier/AnalysisReaders.h.
 
 // The crossing of a timing line by a car at the local date-time t: line
 // index i (-1: none) and name L, session time E (ms), crossing status S and

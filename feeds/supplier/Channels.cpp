@@ -196,33 +196,45 @@ void ProcessRCMessage(IAKSClient& Client, const TJson* value) {
   aks.AKSProcessingChannel = "RCMessage";
   const TJsonObject* message = AsObject(value);
   if (!message) return;
-  std::string text;
-  TDateTime when = 0;
+  TRCMessage rc;
   for (int32_t m = 0; m < message->MemberCount(); ++m) {
     const std::string& name = message->GetMemberName(m);
     const TJson* v = message->GetMemberValue(m);
     if (name == "text") {
-      text = TextOf(v);
+      rc.Text = TextOf(v);
     } else if (name == "dayTime") {
-      when = SupplierTime(v);
-    } else if (name == "showTime" || name == "hideTime") {
-      (void)SupplierTime(v);
-    } else if (name == "backgroundColor") {
-      // a background that does not convert is taken as 0
-    } else if (name == "foregroundColor") {
-      // "#RRGGBB"
+      rc.When = SupplierTime(v);
+    } else if (name == "showTime") {
+      rc.ShowTime = SupplierTime(v);
+    } else if (name == "hideTime") {
+      rc.HideTime = SupplierTime(v);
+    } else if (name == "backgroundColor" || name == "foregroundColor") {
+      // "#RRGGBB"; a background that does not convert is taken as 0, a
+      // foreground fails the rest of the member.
       const std::string text = TextOf(v);
       TColor color = 0;
-      if (text.size() != 7 || text[0] != '#' || !TryHtmlColorToColor(std::string_view(text).substr(1), color))
-        throw ESupplierConvertError("'" + text + "' is not a colour");
-    } else if (name == "blinkTime" || name == "line" || name == "id") {
-      (void)TextInt32(v);
-    } else if (name == "groupText" || name == "blink" || name == "isNull") {
+      const bool ok =
+          text.size() == 7 && text[0] == '#' && TryHtmlColorToColor(std::string_view(text).substr(1), color);
+      if (name == "backgroundColor") {
+        rc.Background = ok ? color : 0;
+      } else {
+        if (!ok) throw ESupplierConvertError("'" + text + "' is not a colour");
+        rc.Foreground = color;
+      }
+    } else if (name == "blinkTime") {
+      rc.BlinkTime = TextInt32(v);
+    } else if (name == "line") {
+      rc.Line = TextInt32(v);
+    } else if (name == "id") {
+      rc.Id = TextInt32(v);
+    } else if (name == "groupText") {
+      rc.GroupText = TextOf(v);
+    } else if (name == "blink" || name == "isNull") {
     } else {
       MemoLine(aks, "Unknown Message field:" + name + "=" + Indented(v));
     }
   }
-  if (when > 0) Client.RaiseNewMessage(text, when);
+  if (rc.When > 0) Client.RaiseNewMessage(rc);
 }
 
 void ProcessGPS(IAKSClient& Client, const TJson* value) {

@@ -35,6 +35,13 @@ std::string JsonText(const TJson* value);
 // The JSON text with every double quote removed.
 std::string TextOf(const TJson* value);
 
+// The two readings of a member's value: its field text, the JSON text with
+// the quotes removed (so the string "12" and the number 12 read alike), and
+// its raw text, the JSON text as it stands (only a JSON number reads as a
+// number that way).
+inline std::string FieldText(const TJson* value) { return TextOf(value); }
+inline std::string RawText(const TJson* value) { return JsonText(value); }
+
 // Decimal integer texts; anything else raises ESupplierConvertError
 // ("'x' is not a valid integer value").
 int32_t ToInt32(std::string_view text);

@@ -364,6 +364,7 @@ void ApplyLineCrossing(IAKSClient& Client, TCompetitorInfo& car, const TAKSCross
     RecordInLine(x.i, TCrossingInfo(crossing));
   }
   ProcessSectionTime(car, crossing);
+  UpdateTrackPosition(car);
   int32_t section = -1;
   for (size_t s = 0; s < TrackData.SectionList.size(); ++s)
     if (TrackData.SectionList[s].StartLine == x.L && TrackData.SectionList[s].SectionType == "S") {

@@ -19,6 +19,7 @@
 #include "model/LiveTrack.h"
 #include "model/SectionTimes.h"
 #include "model/Settings.h"
+#include "model/TrackOrder.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionRows.h"
 
@@ -145,6 +146,35 @@ void CrossPitLine(TAKSContext& aks, TCompetitorInfo& car, TDateTime t, int32_t i
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), crossing);
   }
   ProcessSectionTime(car, crossing);
+  UpdateTrackPosition(car);
+}
+
+// The car's pit stop list gets the stop's exit: the entry the pit entry on
+// lap n - 1 made (the first whose elapsed time is that lap's pit record's),
+// else a new one, takes the pit record R of lap n.
+void RepairPitStopEntry(TCompetitorInfo& car, int32_t n, const TSectionTimes& R) {
+  const TCompetitorInfo& reader = car;  // reading lap n - 1 makes no block
+  const TSectionTimes* entry = nullptr;
+  if (n >= 1 && static_cast<size_t>(n - 1) < reader.LapTimes.size()) {
+    const TLapTimes& before = reader.LapTimes[static_cast<size_t>(n - 1)];
+    if (static_cast<size_t>(PitSectionIndex) < before.Sections.size()) entry = &before.Sections[PitSectionIndex];
+  }
+  TSectionTimes* target = nullptr;
+  if (entry) {
+    for (TSectionTimes& s : car.PitStopList)
+      if (s.ElapsedTime == entry->ElapsedTime) {
+        target = &s;
+        break;
+      }
+  }
+  if (!target) target = &car.PitStopList.emplace_back();
+  target->EndElapsed = R.EndElapsed;
+  target->SectionTime = R.SectionTime;
+  target->ElapsedTime = R.ElapsedTime;
+  target->TOD = R.TOD;
+  target->LoopTime = R.LoopTime;
+  target->Lap = n;
+  if (target->StartElapsed == 0) target->StartElapsed = target->EndElapsed - target->SectionTime;
 }
 
 }  // namespace
@@ -190,5 +220,6 @@ void ProcessLivePitOut(IAKSClient& Client, const TJson* value) {
   }
   if (const TJson* v = Member(event, "pitTime")) pit.SectionTime = TextInt32(v);
   DriverOfLap(car, lap, event);
+  RepairPitStopEntry(car, n, pit);
   if (t) CrossPitLine(Client.Context(), car, *t, PitOutLineIndex, PitOutLine);
 }

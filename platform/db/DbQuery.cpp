@@ -52,7 +52,7 @@ void DbQuery::ClearParams() {
   named_.clear();
 }
 
-void DbQuery::Run(bool keepRows) {
+void DbQuery::Run(bool keepRows, const std::function<void(const DbRowView&)>* OnRow) {
   if (!db_ || !db_->IsOpen()) throw DbError("Database of the query is not open");
   sqlite3_stmt* stmt = db_->Statement(sql_);
   dbinternal::StatementScope scope(stmt);
@@ -70,7 +70,12 @@ void DbQuery::Run(bool keepRows) {
     const char* name = sqlite3_column_name(stmt, i);
     names_.push_back(name ? name : "");
   }
+  const DbRowView View(stmt, columns);
   while (dbinternal::Step(*db_, stmt, "query")) {
+    if (OnRow) {
+      (*OnRow)(View);
+      continue;
+    }
     if (!keepRows) continue;
     std::vector<DbValue> row;
     row.reserve(columns);
@@ -101,6 +106,48 @@ int64_t DbQuery::ExecSQL() {
   Close();
   Run(false);
   return sqlite3_changes64(db_->Handle());
+}
+
+void DbQuery::ForEachRow(const std::function<void(const DbRowView&)>& Row) {
+  Close();
+  Run(false, &Row);
+  names_.clear();
+}
+
+void DbRowView::Check(int index) const {
+  if (index < 0 || index >= columns_) throw DbError("Field out of range");
+}
+
+DbValue DbRowView::Field(int index) const {
+  Check(index);
+  return dbinternal::Column(stmt_, index);
+}
+
+bool DbRowView::IsNull(int index) const {
+  Check(index);
+  return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+
+double DbRowView::AsFloat(int index) const {
+  double value = 0;
+  Float(index, value);
+  return value;
+}
+
+bool DbRowView::Float(int index, double& value) const {
+  Check(index);
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      value = sqlite3_column_double(stmt_, index);
+      return true;
+    case SQLITE_NULL:
+      value = 0;
+      return false;
+    default:
+      value = Field(index).AsFloat();  // a text reads as DbValue reads it
+      return true;
+  }
 }
 
 void DbQuery::Close() {

@@ -2,16 +2,40 @@
 // An SQL statement run on a database with bound parameters. Open runs a
 // SELECT and keeps its whole result in memory, so it can be walked in both
 // directions and counted; ExecSQL runs a statement without rows (UPDATE ...
-// SET ... WHERE, DELETE, INSERT) and gives the number of rows changed.
+// SET ... WHERE, DELETE, INSERT) and gives the number of rows changed;
+// ForEachRow runs a SELECT and hands its rows over one at a time, keeping
+// none, for reading a large result once in order.
 //
 // The text is SQLite's dialect: names in double quotes or square brackets,
 // LIMIT n in place of TOP n. Values belong in parameters (?1, ?2 or :name),
 // never pasted into the text.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/db/DbDatabase.h"
+
+struct sqlite3_stmt;
+
+// The current row of DbQuery::ForEachRow, read straight from the statement;
+// valid only during the call that gets it.
+class DbRowView {
+ public:
+  explicit DbRowView(sqlite3_stmt* stmt, int columns) : stmt_(stmt), columns_(columns) {}
+  int FieldCount() const { return columns_; }
+  // Throws DbError for an index that is not a result column.
+  DbValue Field(int index) const;
+  bool IsNull(int index) const;
+  double AsFloat(int index) const;  // a null or a text that is not a number reads as 0
+  // False for a null; else true with the value as AsFloat reads it.
+  bool Float(int index, double& value) const;
+
+ private:
+  void Check(int index) const;
+  sqlite3_stmt* stmt_;
+  int columns_;
+};
 
 class DbQuery {
  public:
@@ -30,6 +54,9 @@ class DbQuery {
 
   void Open();
   int64_t ExecSQL();
+  // Runs the query and calls Row for each result row in turn. The query holds
+  // no rows afterwards (it is closed); an exception from Row ends the run.
+  void ForEachRow(const std::function<void(const DbRowView&)>& Row);
   void Close();
   bool Active() const { return active_; }
 
@@ -53,7 +80,9 @@ class DbQuery {
 
  private:
   int FindField(const std::string& name) const;
-  void Run(bool keepRows);
+  // Runs the statement; each row goes to OnRow when given, else to the kept
+  // rows when keepRows.
+  void Run(bool keepRows, const std::function<void(const DbRowView&)>* OnRow = nullptr);
 
   DbDatabase* db_ = nullptr;
   std::string sql_;

@@ -128,7 +128,10 @@ bool SingleInstanceCheck(TSingleInstance& Instance, const TSingleInstanceOptions
   if (!Held && !Instance.LockRefused()) return true;
   if (!Held && (HasCmdLineText("UPDATING") || HasCmdLineText("INSTALLING"))) {
     // The copy being replaced may still be closing.
-    for (int I = 0; I < Options.Retries && !Held; ++I) Held = Instance.TryLock(Options.RetryWaitMs);
+    for (int I = 0; I < Options.Retries && !Held; ++I) {
+      Held = Instance.TryLock(Options.RetryWaitMs);
+      if (!Held && Options.Retried) Options.Retried(I + 1);
+    }
   }
   if (Held) {
     Instance.Listen();

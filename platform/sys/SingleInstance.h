@@ -67,6 +67,8 @@ struct TSingleInstanceOptions {
   std::string WindowClass = "TfrmMain";
   // Called when another copy goes on; by default the process ends at once.
   std::function<void()> Exit;
+  // Called after each retry that did not get the lock, with its number (1 on).
+  std::function<void(int Attempt)> Retried;
 };
 
 bool SingleInstanceCheck(TSingleInstance& Instance, const TSingleInstanceOptions& Options = {});

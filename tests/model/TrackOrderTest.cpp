@@ -312,6 +312,35 @@ TEST_F(TrackOrderTest, TeamCarCopyFollowsTheRebuild) {
   EXPECT_EQ(TeamCarInfo.TrackPosition, 1);
 }
 
+TEST_F(TrackOrderTest, TrackPositionFromTheLastLine) {
+  TTimeLine a{}, b{};
+  a.Name = "SF";
+  b.Name = "T2";
+  b.LapDistance = 1500;
+  TrackData.TimeLines = {a, b};
+  LiveSession.Decimals = 3;
+  LiveSession.RunType = ViewSession.RunType = "P";
+  Road("a", 1, 10.0);
+  Road("b", 1, 11.0).GapOnTrack = 300;
+  UpdateTrackOrder(false);
+  // The car is copied out of the list, as the live sections read it.
+  TCompetitorInfo b2 = LiveCompetitors[1];
+  b2.TrackPosition = 0;
+  b2.LiveGapToAhead.clear();
+  UpdateTrackPosition(b2);
+  EXPECT_EQ(b2.TrackPosition, 2);
+  EXPECT_EQ(b2.LiveGapToAhead, "*0.300");
+  EXPECT_DOUBLE_EQ(b2.Live.Distance, 1500);
+
+  TCompetitorInfo stranger = LiveCompetitors[1];
+  stranger.Number = "x";
+  stranger.Status = "IN PIT";
+  stranger.LiveGapToAhead = "old";
+  UpdateTrackPosition(stranger);
+  EXPECT_EQ(stranger.TrackPosition, 0) << "a car in no order";
+  EXPECT_EQ(stranger.LiveGapToAhead, "") << "a car off the road has no gap text";
+}
+
 TEST_F(TrackOrderTest, LiveGapToAheadMarks) {
   TTimeLine line{};
   line.Name = "T1";

@@ -103,7 +103,10 @@ TEST_F(SessionDatabaseTest, FirstStartCreatesAllTablesWithTheirIndexes) {
       {StintsTable,
        "Stints",
        "Primary",
-       {{"Primary", "IDX unique"}, {"Number", "Number"}, {"Car", "Number,StartTime,EndTime"}},
+       {{"Primary", "IDX unique"},
+        {"Number", "Number"},
+        {"Car", "Number,StartTime,EndTime"},
+        {"NumberStartEnd", "Number,StartLap,EndLap"}},
        15},
       {FlagTimesTable, "FlagTimes", "TOD", {{"Primary", "IDX unique"}, {"Flag", "TrackStatus"}, {"TOD", "TOD"}}, 17},
       {WeatherTable, "Weather", "TOD", {{"Primary", "IDX unique"}, {"TOD", "TOD"}}, 12},
@@ -392,6 +395,9 @@ TEST_F(SessionDatabaseTest, OlderFileGetsTheLookupIndexAndKeepsItsRows) {
     db.Open();
     db.Execute("CREATE TABLE SessionLog (IDX INTEGER PRIMARY KEY, Number TEXT(4), Laps INT32, Rank INT32)");
     db.Execute("CREATE INDEX \"SessionLog:Rank\" ON SessionLog (Rank)");
+    db.Execute("CREATE TABLE Stints (IDX INTEGER PRIMARY KEY, Number TEXT(4), StartLap INT32, EndLap INT32, "
+               "StartTime INT32, EndTime INT32)");
+    db.Execute("CREATE UNIQUE INDEX \"Stints:Primary\" ON Stints (IDX)");
     DbTransaction transaction(db);
     for (int lap = 1; lap <= 300; ++lap) {
       for (int car = 1; car <= 30; ++car)
@@ -411,6 +417,9 @@ TEST_F(SessionDatabaseTest, OlderFileGetsTheLookupIndexAndKeepsItsRows) {
     ASSERT_TRUE(SessionLogTable->Locate("Number;Laps", {"17", 250}));
     EXPECT_EQ(SessionLogTable->Get("IDX").AsInt64(), 249 * 30 + 17);
     EXPECT_FALSE(SessionLogTable->Locate("Number;Laps", {"17", 301}));
+    // The stint rows, found by car and laps.
+    EXPECT_EQ(IndexesOf(*StintsTable),               (std::map<std::string, std::string>{{"Primary", "IDX unique"},
+                                                  {"NumberStartEnd", "Number,StartLap,EndLap"}}));
   }
   EXPECT_FALSE(AnyHas(debugLines, {"NumberLaps"}));
 }

@@ -19,6 +19,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/MenuChecks.h"
+#include "windows/graphs/core/GapCharts.h"
 #include "windows/graphs/core/LapCharts.h"
 
 namespace {
@@ -61,6 +62,7 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Pa
   H.Replot = [this] { dbcLapTimes->Refresh(); };
   H.Prompts = FHooks.Prompts;
   RegisterLapCharts(*FCore);
+  RegisterGapCharts(*FCore);
   DisableUnbuiltChartTypes(FItems, *FCore);
   // The chart's design look.
   TChartModel& M = dbcLapTimes->Model();

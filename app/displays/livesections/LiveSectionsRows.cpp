@@ -244,7 +244,7 @@ void TRow::Common() {
     PutAt(C, T.Time(Car.LapTime));
   else if (const int32_t S = G.Find("LapSpeed"); S >= 0)
     PutAt(S, Car.LapTime > 0 ? T.Speed(ViewSession.TrackLength, Car.LapTime) : T.Time(Car.LapTime));
-  if (Car.LiveGapToAhead.empty()) UpdateLiveGapToAhead(Car);
+  if (Car.LiveGapToAhead.empty()) UpdateTrackPosition(Car);
   std::string M;
   if (Car.GapToLeader.find('L') != std::string::npos) M = "*";
   if (Car.Rank == 1) M = "**";

@@ -81,7 +81,7 @@ struct TWindowNeed {
 };
 constexpr TWindowNeed kWindowNeeds[] = {
     {"mnuConfiguration", "TfrmSetup"},      {"mnuTrackEditor", "TfrmSetup"},
-    {"mnuSetFuelEconomy", "TfrmSetup"},     {"mnuQuickPrint", "TfrmQuickPrint"},
+    {"mnuQuickPrint", "TfrmQuickPrint"},
     {"mnuExcelExport", "TfrmExcelInterface"}, {"mnuPostPitSettings", "TfrmPostPitCar"},
 };
 

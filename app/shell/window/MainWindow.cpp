@@ -95,6 +95,7 @@
 #include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
 #include "app/shell/window/PitStopAnalysisWiring.h"
+#include "app/shell/window/FuelEconomyWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/updater/UpdaterWindow.h"
@@ -156,7 +157,9 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   FAKS = std::make_unique<TfrmAKS>();
   FAKS->Prompts = FPrompts;
   FAKS->ProcessPacket = ::ProcessPacket;
-  FAKS->Ports.FOnNewMessage = [this](const std::string& Text, TDateTime When) { ShowAnnouncement(Text, When); };
+  // The announcement takes the text and the time stamp; the colours, blink,
+  // show and hide times, group, line and id are not shown.
+  FAKS->Ports.FOnNewMessage = [this](const TRCMessage& M) { ShowAnnouncement(M.Text, M.When); };
   FAKS->Ports.FOnNewLap = [this] { FCore->RefreshLapWindows(); };
   FAKS->Ports.FOnNewCrossing = [this](int32_t) { FCore->RefreshCrossingWindows(); };
   FAKS->Ports.SaveEntryList = [this] {
@@ -203,6 +206,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WirePitStopAnalysis(*FWindows, *FController, *FPrompts, *this,
                       [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireFuelEconomy(*FWindows, *FCore, *FController, *FPrompts, *this,
+                  [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.

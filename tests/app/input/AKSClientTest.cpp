@@ -5,6 +5,7 @@
 #include "AKSTestSupport.h"
 #include "SupplierServer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
 #include "support/net/TestCertificates.h"
 
 #include "model/LiveCars.h"
@@ -195,7 +196,7 @@ TEST_F(AKSClientTest, ErrorsUncheckAndDoNotRetry) {
     std::string Address = "127.0.0.1";
     bool Tls = false;
   };
-  const TTestCertificates& Certs = TestCertificates(Dir.path().toStdString());
+  const TTestCertificates& Certs = TestCertificates(TestRootFolder());
   const Case Cases[] = {
       {"refused",
        [](std::unique_ptr<TSupplierServer>& S) {
@@ -248,7 +249,7 @@ TEST_F(AKSClientTest, ErrorsUncheckAndDoNotRetry) {
 // host name; the LOGIN goes out only once the handshake is done, and no
 // warning is written.
 TEST_F(AKSClientTest, TlsLoginAndFeed) {
-  const TTestCertificates& Certs = TestCertificates(Dir.path().toStdString());
+  const TTestCertificates& Certs = TestCertificates(TestRootFolder());
   TSupplierServer::TTls T{Certs.ServerCertPem, Certs.ServerKeyPem};
   TSupplierServer Server(&T);
   Core->Settings.ckSSL = true;

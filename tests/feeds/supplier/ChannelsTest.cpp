@@ -77,6 +77,31 @@ TEST_F(ChannelsTest, RaceControlMessagesRaiseTheEvent) {
   EXPECT_NEAR(client.messageTimes[0], 46032.5, 1e-9);
   EXPECT_THAT(MemoLines(), ElementsAre("Unknown raceControl message:odd=3"));
   EXPECT_THAT(errors, IsEmpty());
+  EXPECT_EQ(client.messages[0].Foreground, 0x0000FFu);  // red, in the low byte
+  EXPECT_EQ(client.messages[0].Background, 0u);
+
+  // Every member reaches the event; a background that is no colour is 0.
+  client.calls.clear();
+  client.messages.clear();
+  Packet(R"(JSON:3:raceControl:{"raceControl":{"currentMessages":{"7":{"text":"FCY","dayTime":)" +
+         std::to_string(kNoon) + R"(,"showTime":)" + std::to_string(kNoon + 1000) + R"(,"hideTime":)" +
+         std::to_string(kNoon + 61000) +
+         R"(,"backgroundColor":"#00FF80","foregroundColor":"#102030","blinkTime":3,"groupText":"Track",)"
+         R"("line":2,"id":77,"isNull":false},"8":{"text":"x","dayTime":)" +
+         std::to_string(kNoon) + R"(,"backgroundColor":"green"}}}})");
+  ASSERT_EQ(client.messages.size(), 2u);
+  const TRCMessage& m = client.messages[0];
+  EXPECT_EQ(m.Text, "FCY");
+  EXPECT_EQ(m.Background, 0x80FF00u);
+  EXPECT_EQ(m.Foreground, 0x302010u);
+  EXPECT_EQ(m.BlinkTime, 3);
+  EXPECT_NEAR((m.ShowTime - m.When) * 86400000.0, 1000, 1e-3);
+  EXPECT_NEAR((m.HideTime - m.When) * 86400000.0, 61000, 1e-3);
+  EXPECT_EQ(m.GroupText, "Track");
+  EXPECT_EQ(m.Line, 2);
+  EXPECT_EQ(m.Id, 77);
+  EXPECT_EQ(client.messages[1].Background, 0u);
+  EXPECT_THAT(errors, IsEmpty());
 
   // A foreground that is no colour fails the rest of the member.
   client.calls.clear();

@@ -30,9 +30,10 @@ class TRecordingClient : public IAKSClient {
   void LoginReplied(std::optional<double> rate, bool background) override {
     calls.push_back("login " + (rate ? std::to_string(*rate) : std::string("-")) + (background ? " bg" : ""));
   }
-  void RaiseNewMessage(const std::string& Text, TDateTime When) override {
-    calls.push_back("message " + Text);
-    messageTimes.push_back(When);
+  void RaiseNewMessage(const TRCMessage& Message) override {
+    calls.push_back("message " + Message.Text);
+    messageTimes.push_back(Message.When);
+    messages.push_back(Message);
   }
   void RaiseNewLap() override { calls.push_back("lap"); }
 
@@ -42,6 +43,7 @@ class TRecordingClient : public IAKSClient {
   TDateTime step = 0;
   std::vector<std::string> calls;
   std::vector<TDateTime> messageTimes;
+  std::vector<TRCMessage> messages;
 
  private:
   TAKSContext& aks_;

@@ -111,6 +111,18 @@ TEST_F(LiveEventsTest, CrossingsGiveGapsPriorCarsAndLogRows) {
   EXPECT_EQ(rows[1].at("TOD"), std::to_string(43201234));
 }
 
+TEST_F(LiveEventsTest, ACrossingGivesTheCarsOnTrackGapText) {
+  LiveSession.Decimals = 3;
+  for (const char* number : {"1", "2"})
+    LiveCompetitors.at(static_cast<size_t>(FindCompetitor(number, -1, true))).Status = "Active";
+  Timing(Loop("1", "T2", kNoon));
+  Timing(Loop("2", "T2", kNoon + 1234));
+  EXPECT_EQ(CarOf("2").LiveGapToAhead, "1.234");
+  Timing(Loop("1", "SF", kNoon + 60000));
+  Timing(Loop("2", "SF", kNoon + 60200));
+  EXPECT_EQ(CarOf("2").LiveGapToAhead, "+0.200");
+}
+
 TEST_F(LiveEventsTest, MidnightGapAndUnflaggedCrossings) {
   OpenDatabase();
   Timing(Loop("1", "T2", kMidnight - 500));
@@ -286,6 +298,56 @@ TEST_F(PitEventsTest, NoPitSectionChangesOnlyChannelAndStamp) {
   ASSERT_GE(Car("3"), 0);  // the car is found or added before the section is looked up
   EXPECT_TRUE(CarOf("3").LapTimes.size() < 2u);
   EXPECT_EQ(CarOf("3").Live.LastLineName, "");
+}
+
+// The pit exit completes the stop list's entry that the entry lap's pit
+// record names, or adds one when there is none.
+TEST_F(PitEventsTest, PitOutCompletesTheStopListEntryOfTheEntryLap) {
+  struct Case {
+    const char* name;
+    bool entryLapRecord;  // lap 4 holds a pit record with elapsed time 500,000
+    int32_t listElapsed;  // the stop list's one entry before the exit
+    int32_t listStart;
+    size_t entries;       // entries after the exit
+    int32_t start;        // the completed entry's start
+  };
+  const Case cases[] = {
+      {"matching entry without start", true, 500000, 0, 1, 560000 - 30000},
+      {"matching entry keeps its start", true, 500000, 123, 1, 123},
+      {"no entry matches", true, 400000, 0, 2, 560000 - 30000},
+      {"entry lap without pit record", false, 500000, 0, 2, 560000 - 30000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveCompetitors.clear();
+    LiveSession.StartDateTime = aks::FeedTimeToLocal(kNoon - 560000, LiveSession.UtcOffset);
+    const int32_t idx = FindCompetitor("9", -1, true);
+    TCompetitorInfo& car = LiveCompetitors[idx];
+    car.Laps = 5;
+    car.LapTimes.resize(6);
+    if (c.entryLapRecord) {
+      car.LapTimes[4].Sections.resize(1);
+      car.LapTimes[4].Sections[0].ElapsedTime = 500000;
+    }
+    TSectionTimes entry;
+    entry.ElapsedTime = c.listElapsed;
+    entry.StartElapsed = c.listStart;
+    entry.Lap = 4;
+    car.PitStopList.push_back(entry);
+    Timing(Live("pitOut", R"("participant":"9","lapNumber":5,"pitTime":30000,"dayTime":)" + Ms(kNoon)));
+    const TCompetitorInfo& after = CarOf("9");
+    ASSERT_EQ(after.PitStopList.size(), c.entries);
+    const TSectionTimes& done = c.entries == 1 ? after.PitStopList[0] : after.PitStopList[1];
+    EXPECT_EQ(done.Lap, 5);
+    EXPECT_EQ(done.ElapsedTime, 560000);
+    EXPECT_EQ(done.EndElapsed, 560000);
+    EXPECT_EQ(done.SectionTime, 30000);
+    EXPECT_EQ(done.StartElapsed, c.start);
+    EXPECT_GT(done.LoopTime, 0);
+    if (c.entries == 2) {
+      EXPECT_EQ(after.PitStopList[0].Lap, 4);  // the unmatched entry is left alone
+    }
+  }
 }
 
 TEST_F(LiveEventsTest, TimeStampBeyondTheCalendarDoesNotConvert) {

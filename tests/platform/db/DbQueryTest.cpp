@@ -86,6 +86,47 @@ TEST_F(QueryTest, BadStatementsAreErrors) {
   EXPECT_THROW(query.Open(), DbError);
 }
 
+// Rows handed over one at a time read as the kept rows do, the statement is
+// free for the next run, and an exception from the caller ends the run and
+// leaves the query usable.
+TEST_F(QueryTest, RowsHandedOverOneAtATime) {
+  DbQuery query(&db, "SELECT Number, Laps, Class, Laps / 2.0 FROM Session WHERE Laps >= ?1 ORDER BY Laps DESC");
+  query.SetParams({1});
+  std::vector<std::string> seen;
+  query.ForEachRow([&](const DbRowView& row) {
+    ASSERT_EQ(row.FieldCount(), 4);
+    seen.push_back(row.Field(0).AsString() + "/" + std::to_string(row.AsFloat(1)) + "/" +
+                   (row.IsNull(2) ? "null" : row.Field(2).AsString()) + "/" + std::to_string(row.AsFloat(3)));
+    EXPECT_THROW(row.Field(4), DbError);
+    EXPECT_THROW(row.IsNull(-1), DbError);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"1/50.000000/GTP/25.000000", "2/49.000000/GTP/24.500000",
+                                            "3/45.000000/GTD/22.500000"}));
+  EXPECT_FALSE(query.Active());
+  EXPECT_EQ(query.RecordCount(), 0);
+
+  // A text that is not a number reads as 0; a null as 0.
+  DbQuery texts(&db, "SELECT Class, NULL FROM Session WHERE Number = '1'");
+  texts.ForEachRow([&](const DbRowView& row) {
+    EXPECT_EQ(row.AsFloat(0), 0);
+    EXPECT_EQ(row.AsFloat(1), 0);
+    double value = -1;
+    EXPECT_TRUE(row.Float(0, value));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(row.Float(1, value));
+  });
+
+  int calls = 0;
+  EXPECT_THROW(query.ForEachRow([&](const DbRowView&) {
+    ++calls;
+    throw std::runtime_error("stop");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(calls, 1);
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 3);
+}
+
 TEST_F(QueryTest, RequiredColumnsAreCheckedAgainstTheTable) {
   EXPECT_TRUE(db.HasColumn("Session", "laps"));
   EXPECT_FALSE(db.HasColumn("Session", "Lap"));

@@ -50,13 +50,12 @@ TEST_F(SingleInstanceTest, UpdatingCopyRetriesThenRaisesTheFirstAndEnds) {
   QByteArray FirstOut, SecondOut;
   Start(First, {"first"});
   ASSERT_TRUE(WaitFor(First, FirstOut, "locked")) << FirstOut.constData();
-  QElapsedTimer T;
-  T.start();
   Start(Second, {"second", "3", "100", "UPDATING"});
   ASSERT_TRUE(Second.waitForFinished(10000));
   SecondOut = Second.readAll();
-  // Three retries of 100 ms before it gave up.
-  EXPECT_GE(T.elapsed(), 300);
+  // Three retries before it gave up.
+  EXPECT_TRUE(SecondOut.startsWith("retry 1\nretry 2\nretry 3\n")) << SecondOut.constData();
+  EXPECT_FALSE(SecondOut.contains("retry 4"));
   EXPECT_EQ(Second.exitCode(), 0);
   EXPECT_FALSE(SecondOut.contains("going on")) << SecondOut.constData();
   EXPECT_FALSE(SecondOut.contains("check returned"));
@@ -81,12 +80,11 @@ TEST_F(SingleInstanceTest, WithoutUpdatingTheSecondCopyDoesNotWait) {
   QByteArray FirstOut;
   Start(First, {"first"});
   ASSERT_TRUE(WaitFor(First, FirstOut, "locked"));
-  QElapsedTimer T;
-  T.start();
   Start(Second, {"second", "30", "1000"});
   ASSERT_TRUE(Second.waitForFinished(10000));
-  EXPECT_LT(T.elapsed(), 5000);
-  EXPECT_FALSE(Second.readAll().contains("going on"));
+  const QByteArray SecondOut = Second.readAll();
+  EXPECT_FALSE(SecondOut.contains("retry")) << SecondOut.constData();
+  EXPECT_FALSE(SecondOut.contains("going on"));
   EXPECT_TRUE(WaitFor(First, FirstOut, "raised"));
   First.waitForFinished(5000);
 }

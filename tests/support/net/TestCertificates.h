@@ -16,5 +16,6 @@ struct TTestCertificates {
   std::string WrongHostKeyPem;
 };
 
-// Made once per test program, in Folder (a private temporary folder).
+// Made once per test program, in the Folder of the first call (a private
+// temporary folder that lasts as long as the program: TestRootFolder()).
 const TTestCertificates& TestCertificates(const std::string& Folder);

@@ -258,6 +258,11 @@ TEST_F(GraphWindowTest, TheChartTypeItemsRunTheirBuildersAndTypesNotBuiltAreDisa
   const std::pair<const char*, const char*> Types[] = {
       {"mnuAverageLaptimes", "Average Lap Times (s)"},
       {"mnuSectionAnalysis", "Section Analysis - please select section"},
+      {"mnuGapAnalysis", "Gap Analysis - Not available for non-Race sessions"},
+      {"mnuGapOnTrackAnalysis", "Gap On Track Analysis - Not available for non-Race sessions"},
+      {"mnuGapToLeaderAnalysis", "Gap To Leader Analysis - Not available for non-Race sessions"},
+      {"mnuLapDiffAnalysis", "Lap Analysis -  Lap Diff at line vs. Distance into Lap\nCompare Lap not selected."},
+      {"mnuLapAnalysis", "Lap Analysis - Section Details\nCompare Lap not selected."},
       {"mnuLapTimeAnalysis", "Lap Times (s)"},
   };
   for (const auto& [Item, Title] : Types) {

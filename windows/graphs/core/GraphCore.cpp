@@ -95,6 +95,7 @@ TGraphSession TGraphSession::Live() {
     Work();
   };
   S.View = []() -> const std::vector<TCompetitorInfo>& { return ViewCompetitors ? *ViewCompetitors : LiveCompetitors; };
+  S.Searched = []() -> const std::vector<TCompetitorInfo>& { return LiveCompetitors; };
   S.FindOrAdd = [](const std::string& Number) { return FindCompetitor(Number, -1, true, -1, false); };
   S.TeamCar = []() -> const TCompetitorInfo& { return TeamCarInfo; };
   S.ClassCount = [] { return static_cast<int32_t>(ClassList.size()); };

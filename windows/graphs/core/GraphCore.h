@@ -115,6 +115,8 @@ struct TGraphSession {
   // Runs Work holding the model's lock.
   std::function<void(const std::function<void()>& Work)> Locked;
   std::function<const std::vector<TCompetitorInfo>&()> View;
+  // The list FindOrAdd searches (LiveCompetitors); the view list when unset.
+  std::function<const std::vector<TCompetitorInfo>&()> Searched;
   // FindCompetitor with any class, adding the car (held lock).
   std::function<int32_t(const std::string& Number)> FindOrAdd;
   std::function<const TCompetitorInfo&()> TeamCar;

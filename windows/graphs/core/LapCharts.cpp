@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
+#include "common/Numeric.h"
 #include "common/TimeText.h"
 #include "model/Classes.h"
 #include "model/DebugLog.h"
@@ -169,6 +173,21 @@ double LapValue(const TChartOptions& M, const TChartUnits& U, double Distance, i
 bool InLeftRange(const TChartOptions& M, const TChartAxis& Left, double Value) {
   if (M.IncludeOutOfRange || Left.Automatic) return true;
   return Value >= Left.Minimum() && Value <= Left.Maximum();
+}
+
+std::string FixedSignificant(double Value, int Precision, int Decimals, char Sep) {
+  Precision = std::clamp(Precision, 1, 17);
+  if (!std::isfinite(Value)) Value = 0;
+  char Buffer[64];
+  const double Magnitude = std::fabs(Value);
+  if (Magnitude >= 1 && std::floor(std::log10(Magnitude)) + 1 > Precision) {
+    std::snprintf(Buffer, sizeof Buffer, "%.*E", Precision - 1, Value);
+    std::string T = Buffer;
+    if (size_t P = T.find('.'); P != std::string::npos) T[P] = Sep;
+    return T;
+  }
+  std::snprintf(Buffer, sizeof Buffer, "%.*e", Precision - 1, Value);
+  return FormatFixed(std::strtod(Buffer, nullptr), Decimals, Sep);
 }
 
 double ChartDays(int64_t Time, const TChartUnits& U) { return static_cast<double>(Time) / 86400000.0 / U.TimeFactor; }

@@ -68,6 +68,11 @@ bool ChartsSpeed(const TChartOptions& Menus, const TChartUnits& Units);
 // A point is kept with "Include Out Of Range", on an automatic left axis, or
 // when Value lies within the fixed axis's ends (both included).
 bool InLeftRange(const TChartOptions& Menus, const TChartAxis& Left, double Value);
+// Value in fixed notation with Decimals decimals after rounding it to
+// Precision significant digits (1234.567 with 6 and 3: "1234.570"); in
+// exponent form when more than Precision digits stand before the decimal
+// point. Used for the chart's title numbers and its exported values.
+std::string FixedSignificant(double Value, int Precision, int Decimals, char DecimalSeparator);
 // A time in time units as a date-time value (days).
 double ChartDays(int64_t Time, const TChartUnits& Units);
 // The point label of a time: compact without decimals, except for speeds in

@@ -289,22 +289,16 @@ std::shared_ptr<const TWeatherRows> ReadWeather() {
     DbQuery Q(Db,
               "SELECT \"TOD\", \"AmbientTemp\", \"TrackTemp\", \"Pressure\", \"WindSpeed\", \"Humidity\" FROM "
               "\"Weather\" ORDER BY \"TOD\"");
-    Q.Open();
     Out->Exists = true;
-    Out->Rows.reserve(static_cast<size_t>(Q.RecordCount()));
-    for (Q.First(); !Q.Eof(); Q.Next()) {
-      const DbValue& T = Q.Field(0);
-      if (T.IsNull()) continue;
+    // Read row by row: a day's weather is tens of thousands of rows, kept
+    // only as the overlays need them.
+    Q.ForEachRow([&](const DbRowView& Row) {
       TWeatherRows::TRow R;
-      R.TOD = T.AsFloat();
+      if (!Row.Float(0, R.TOD)) return;
       R.Label = TimeOfDayText(R.TOD);
-      for (int I = 0; I < 5; ++I) {
-        const DbValue& V = Q.Field(I + 1);
-        R.Has[I] = !V.IsNull();
-        R.Value[I] = R.Has[I] ? V.AsFloat() : 0;
-      }
+      for (int I = 0; I < 5; ++I) R.Has[I] = Row.Float(I + 1, R.Value[I]);
       Out->Rows.push_back(std::move(R));
-    }
+    });
   } catch (const std::exception& E) {
     DebugLog(std::string("Graph weather: the weather table could not be read: ") + E.what());
     Out->Exists = false;

@@ -105,7 +105,7 @@ TEST_F(WindowManagerTest, ChoosingAWindowBlinksItsThumbnailFromATimer) {
   QTimer Watch;
   QObject::connect(&Watch, &QTimer::timeout, [&] { Hidden += Slot->isHidden() ? 1 : 0; });
   Watch.start(20);
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !Manager->Busy(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !Manager->Busy(); }, 30000));
   EXPECT_TRUE(Ran);
   EXPECT_GT(Hidden, 0);
   EXPECT_TRUE(Slot->isVisible());

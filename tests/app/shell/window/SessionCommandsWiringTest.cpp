@@ -345,8 +345,7 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
   const TCase Cases[] = {{"mnuFastestSplits", "TF1"},
                          {"mnuConfiguration", "TfrmSetup"},
                          {"mnuTrackEditor", "TfrmSetup"},
-                         {"mnuQuickPrint", "TfrmQuickPrint"},
-                         {"mnuPostPitSettings", "TfrmPostPitCar"}};
+                         {"mnuQuickPrint", "TfrmQuickPrint"}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Item);
     QAction* A = Action(C.Item);
@@ -371,8 +370,11 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
   Main->Windows().Registry.List(TWindowList::Maps).clear();
   Main->Windows().Registry.SetFactory(TWindowList::Maps, {});
   EXPECT_FALSE(Map->isEnabled());
-  // The graph windows are there: their item is enabled from the start.
+  // The graph windows and the post-pit window are there: their items are
+  // enabled from the start.
   EXPECT_TRUE(Action("mnuAddGraph")->isEnabled());
+  EXPECT_TRUE(Action("mnuPostPitSettings")->isEnabled());
+  EXPECT_TRUE(Action("mnuSetFuelEconomy")->isEnabled());
   CloseQuietly();
 }
 

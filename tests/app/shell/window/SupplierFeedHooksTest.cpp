@@ -29,7 +29,9 @@ TEST_F(SupplierFeedHooksTest, ClientReachesTheMainWindow) {
   AKS.Settings.ckAKS = false;
 
   // A race-control message is announced.
-  AKS.Ports.FOnNewMessage("Debris in turn 3", 0);
+  TRCMessage Debris;
+  Debris.Text = "Debris in turn 3";
+  AKS.Ports.FOnNewMessage(Debris);
   EXPECT_NE(Main->Announcements->Text().find("Debris in turn 3"), std::string::npos);
 
   // A new entry list from the feed is written to the data folder.

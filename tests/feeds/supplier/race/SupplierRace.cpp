@@ -60,6 +60,8 @@ struct TCarState {
   int Driver = 1;
   int BestDriver = 1;
   std::vector<int64_t> BestSectors;  // per sector; 0 none yet
+  int64_t PitInMs = 0;  // elapsed ms of the last pit entry
+  int PitInLap = 0;     // the lap the analysis reported it on
   size_t Progress() const { return At.size() - 1; }
 };
 
@@ -125,6 +127,89 @@ class TSupplierRaceWriter {
   }
   void Session(const std::string& channel, const std::string& member, const std::string& value) {
     Line(channel, TObject().Add(member, value).Text());
+  }
+
+  // An analysis message.
+  void AnalysisLine(const std::string& analysis) {
+    out_.AnalysisLines.push_back(out_.Lines.size());
+    out_.Lines.push_back("JSON:" + N(++messages_) + ":timing.analysis:" +
+                         TObject().Add("timing", TObject().Add("analysis", analysis).Text()).Text());
+  }
+  // Lap n of a car (n >= 1, completed) as an analysis lap object.
+  std::string AnalysisLap(size_t c, int n, int64_t position) const {
+    const TCarState& s = state_[c];
+    const size_t base = size_t(n - 1) * size_t(Lines());
+    return TObject()
+        .Add("lapNum", n)
+        .Add("position", position)
+        .Add("driver", s.Driver)
+        .Add("time", LapEnd(c, n) - LapEnd(c, n - 1))
+        .Add("startTime", FeedMs(LapEnd(c, n - 1)))
+        .Add("sectors", Sectors(s, base, base + size_t(Lines()), false))
+        .Text();
+  }
+  // Position of a car at the end of its lap n: the cars that ended lap n
+  // before it, plus one.
+  int64_t PositionAtLap(size_t c, int n) const {
+    int64_t before = 0;
+    for (size_t i = 0; i < Cars().size(); ++i)
+      if (i != c && Cars()[i].Laps >= n && LapEnd(i, n) < LapEnd(c, n)) ++before;
+    return before + 1;
+  }
+  // The message of a car's lap, or on joining every lap so far and a
+  // running stint of every car.
+  void AnalysisAtLap(size_t car) {
+    if (options_.AnalysisFrom <= 0) return;
+    if (!analysisJoined_) {
+      if (Cars()[car].Position != 1 || Cars()[car].Laps < options_.AnalysisFrom) return;
+      analysisJoined_ = true;
+      TObject laps, stints;
+      for (size_t c = 0; c < Cars().size(); ++c) {
+        TObject list;
+        for (int n = 1; n <= Cars()[c].Laps; ++n) list.Add(N(n), AnalysisLap(c, n, PositionAtLap(c, n)));
+        laps.Add(N(int64_t(c) + 1), TObject().Add("participant", Q(Cars()[c].Number)).Add("laps", list.Text()).Text());
+        const int64_t start = FeedMs(LapEnd(c, 0));
+        const std::string stint = TObject()
+                                      .Add("startTime", start)
+                                      .Add("type", Q("TRACK"))
+                                      .Add("openLapNumber", 1)
+                                      .Add("finishTime", Q("0"))
+                                      .Add("driver", 1)
+                                      .Text();
+        stints.Add(Cars()[c].Number, TObject().Add("stints", TObject().Add(N(start), stint).Text()).Text());
+      }
+      AnalysisLine(TObject().Add("stints", stints.Text()).Add("laps", laps.Text()).Text());
+      return;
+    }
+    const int n = Cars()[car].Laps;
+    TObject list;
+    list.Add(N(n), AnalysisLap(car, n, Cars()[car].Position));
+    AnalysisLine(
+        TObject()
+            .Add("laps",
+                 TObject().Add("1", TObject().Add("participant", Q(Cars()[car].Number)).Add("laps", list.Text()).Text())
+                     .Text())
+            .Text());
+  }
+  // A pit entry or exit of a car once the channel is joined.
+  void AnalysisPit(size_t car, bool entry, int64_t atMs) {
+    if (!analysisJoined_) return;
+    TCarState& s = state_[car];
+    TObject pit;
+    if (entry) {
+      s.PitInMs = atMs;
+      s.PitInLap = Cars()[car].Laps;
+      pit.Add("lapNumber", s.PitInLap).Add("dayTime", FeedMs(atMs)).Add("driver", s.Driver);
+    } else {
+      if (s.PitInLap <= 0) return;  // the entry came before the channel was joined
+      pit.Add("lapNumber", s.PitInLap + 1)
+          .Add("dayTime", FeedMs(atMs))
+          .Add("pitTime", atMs - s.PitInMs)
+          .Add("driver", s.Driver);
+    }
+    const std::string member =
+        TObject().Add("participant", Q(Cars()[car].Number)).Add("pits", TObject().Add("1", pit.Text()).Text()).Text();
+    AnalysisLine(TObject().Add(entry ? "pitIn" : "pitOut", TObject().Add("1", member).Text()).Text());
   }
 
   void Opening() {
@@ -344,12 +429,14 @@ class TSupplierRaceWriter {
       ++s.PitStops;
       details.Add("status", Q(s.Status)).Add("pitStops", s.PitStops);
       Standings(x.Car, details.Text(), false, false);
+      AnalysisPit(x.Car, true, x.AtMs);
       return;
     }
     if (x.Line == race_.PitOut()) {
       s.Status = "OUT_LAP";
       details.Add("status", Q(s.Status));
       Standings(x.Car, details.Text(), false, false);
+      AnalysisPit(x.Car, false, x.AtMs);
       return;
     }
     s.At.push_back(x.AtMs);
@@ -393,6 +480,7 @@ class TSupplierRaceWriter {
                             .Text())
         .Add("bestSectors", bestSectors.Text());
     Standings(x.Car, details.Text(), true, true);
+    AnalysisAtLap(x.Car);
 
     if (x.DriverChange) {
       s.Driver = s.Driver == 1 ? 2 : 1;
@@ -522,6 +610,7 @@ class TSupplierRaceWriter {
   std::vector<std::string> records_;  // the flag records so far
   int64_t messages_ = 0;
   bool checkered_ = false;
+  bool analysisJoined_ = false;
 };
 
 }  // namespace

@@ -29,6 +29,11 @@ struct TSupplierRaceOptions {
   uint32_t Seed = 1;
   int Laps = 30;
   int Cars = 20;
+  // The analysis channel: 0 writes none; else it is joined when the leader
+  // completes this lap. The first analysis message then holds every car's
+  // laps so far (with their sectors) and a running stint of every car;
+  // later ones one lap each, and a pit entry or exit each.
+  int AnalysisFrom = 0;
 };
 
 // Standings as texts, in the form the truth and the model are compared in.
@@ -69,6 +74,7 @@ struct TSupplierFlagPeriod {
 
 struct TSupplierRace {
   std::vector<std::string> Lines;  // without line ends
+  std::vector<size_t> AnalysisLines;  // the places in Lines of the analysis messages
   std::vector<TSupplierLap> Laps;
   std::vector<TSupplierFlagPeriod> Flags;  // in time order
   int32_t UtcOffset = 0;                   // the session's, in hours

@@ -6,7 +6,8 @@
 //                             with release-after-ms it gives the lock up
 //                             after that time and keeps running a moment.
 //   second <retries> <wait-ms> [UPDATING]
-//                             runs the start-up check; prints "going on"
+//                             runs the start-up check; prints "retry <n>"
+//                             after each retry that failed, "going on"
 //                             when it may start; the check itself ends the
 //                             process otherwise.
 #include "platform/sys/SingleInstance.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
     TSingleInstanceOptions Options;
     Options.Retries = argc > 2 ? std::atoi(argv[2]) : 30;
     Options.RetryWaitMs = argc > 3 ? std::atoi(argv[3]) : 1000;
+    Options.Retried = [](int Attempt) {
+      std::printf("retry %d\n", Attempt);
+      std::fflush(stdout);
+    };
     if (SingleInstanceCheck(Instance, Options)) {
       std::printf("going on\n");
       return 0;
