@@ -604,30 +604,105 @@ void DbTable::SetFiltered(bool filtered) {
   }
 }
 
+namespace {
+
+// One condition's SQL, its value (when it takes one) added to the parameters.
+void ConditionSql(const DbCondition& condition, std::string& sql, std::vector<DbValue>& params) {
+  sql += DbQuoteIdentifier(condition.Field);
+  DbCompare op = condition.Op;
+  if (condition.Value.IsNull() && op == DbCompare::Equal) op = DbCompare::IsNull;
+  if (condition.Value.IsNull() && op == DbCompare::NotEqual) op = DbCompare::IsNotNull;
+  sql += CompareSql(op);
+  if (TakesParameter(condition)) {
+    params.push_back(condition.Value);
+    sql += "?" + std::to_string(params.size());
+  }
+}
+
+void TreeFields(const DbFilterNode& node, std::vector<const std::string*>& fields) {
+  if (node.Type == DbFilterNode::Kind::Condition) fields.push_back(&node.Condition.Field);
+  for (const auto& child : node.Children) TreeFields(child, fields);
+}
+
+}  // namespace
+
+void DbTable::TreeSql(const DbFilterNode& node, std::string& sql, std::vector<DbValue>& params) const {
+  switch (node.Type) {
+    case DbFilterNode::Kind::Condition:
+      ColumnOrThrow(node.Condition.Field);
+      ConditionSql(node.Condition, sql, params);
+      return;
+    case DbFilterNode::Kind::Not:
+      if (node.Children.size() != 1) throw DbError("Filter on " + tableName_ + ": NOT takes one condition");
+      sql += "NOT (";
+      TreeSql(node.Children[0], sql, params);
+      sql += ")";
+      return;
+    case DbFilterNode::Kind::And:
+    case DbFilterNode::Kind::Or:
+      if (node.Children.empty()) {
+        sql += node.Type == DbFilterNode::Kind::And ? "1" : "0";
+        return;
+      }
+      for (size_t i = 0; i < node.Children.size(); ++i) {
+        if (i > 0) sql += node.Type == DbFilterNode::Kind::And ? " AND " : " OR ";
+        sql += "(";
+        TreeSql(node.Children[i], sql, params);
+        sql += ")";
+      }
+      return;
+  }
+}
+
+void DbTable::CheckTreeFields(const DbFilterNode& node) const {
+  std::vector<const std::string*> fields;
+  TreeFields(node, fields);
+  for (const std::string* field : fields) ColumnOrThrow(*field);
+}
+
+void DbTable::SetFilterTree(std::optional<DbFilterNode> tree) {
+  if (tree && Active()) CheckTreeFields(*tree);
+  if (Active()) CheckBrowseMode();
+  DropPlans();
+  filterTree_ = std::move(tree);
+  if (Active()) {
+    rowsValid_ = false;
+    if (filtered_) First();
+  }
+}
+
 std::string DbTable::WhereClause(std::vector<DbValue>& params) const {
   std::string sql;
   if (!filtered_) return sql;
   for (const auto& condition : filter_) {
     ColumnOrThrow(condition.Field);
     sql += sql.empty() ? " WHERE " : " AND ";
-    sql += DbQuoteIdentifier(condition.Field);
-    DbCompare op = condition.Op;
-    if (condition.Value.IsNull() && op == DbCompare::Equal) op = DbCompare::IsNull;
-    if (condition.Value.IsNull() && op == DbCompare::NotEqual) op = DbCompare::IsNotNull;
-    sql += CompareSql(op);
-    if (TakesParameter(condition)) {
-      params.push_back(condition.Value);
-      sql += "?" + std::to_string(params.size());
-    }
+    ConditionSql(condition, sql, params);
+  }
+  if (filterTree_) {
+    sql += sql.empty() ? " WHERE (" : " AND (";
+    TreeSql(*filterTree_, sql, params);
+    sql += ")";
   }
   return sql;
 }
 
 int DbTable::BindFilter(sqlite3_stmt* stmt) const {
+  // The same values in the same order as WhereClause gives them.
   int n = 0;
   if (!filtered_) return n;
   for (const auto& condition : filter_) {
     if (TakesParameter(condition)) BindKept(*db_, stmt, ++n, condition.Value);
+  }
+  if (filterTree_) {
+    std::vector<const DbFilterNode*> pending{&*filterTree_};
+    while (!pending.empty()) {
+      const DbFilterNode* node = pending.back();
+      pending.pop_back();
+      if (node->Type == DbFilterNode::Kind::Condition && TakesParameter(node->Condition))
+        BindKept(*db_, stmt, ++n, node->Condition.Value);
+      for (auto it = node->Children.rbegin(); it != node->Children.rend(); ++it) pending.push_back(&*it);
+    }
   }
   return n;
 }
@@ -1065,6 +1140,12 @@ bool DbTable::OrderOrFilterColumn(int column) const {
   if (filtered_) {
     for (const auto& condition : filter_) {
       if (SameName(condition.Field, name)) return true;
+    }
+    if (filterTree_) {
+      std::vector<const std::string*> fields;
+      TreeFields(*filterTree_, fields);
+      for (const std::string* field : fields)
+        if (SameName(*field, name)) return true;
     }
   }
   return columns_[column].IsRowId;

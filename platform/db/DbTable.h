@@ -80,6 +80,22 @@ inline DbCondition DbEq(std::string field, DbValue value) {
   return DbCondition{std::move(field), DbCompare::Equal, std::move(value)};
 }
 
+// A filter as a tree: a condition, or the AND, OR or NOT of its children
+// (NOT takes one). Every value is bound like the flat filter's; the tree is
+// turned into a WHERE clause whose only texts are the quoted field names.
+struct DbFilterNode {
+  enum class Kind { Condition, And, Or, Not };
+  Kind Type = Kind::Condition;
+  DbCondition Condition;
+  std::vector<DbFilterNode> Children;
+};
+inline DbFilterNode DbFilterLeaf(DbCondition condition) {
+  return DbFilterNode{DbFilterNode::Kind::Condition, std::move(condition), {}};
+}
+inline DbFilterNode DbFilterJoin(DbFilterNode::Kind kind, std::vector<DbFilterNode> children) {
+  return DbFilterNode{kind, {}, std::move(children)};
+}
+
 enum class DbState { Inactive, Browse, Edit, Insert };
 
 class DbTable;
@@ -166,6 +182,11 @@ class DbTable {
 
   void SetFilter(DbFilter filter);
   const DbFilter& Filter() const { return filter_; }
+  // A condition tree applied besides the flat filter (both must hold) while
+  // Filtered; an empty optional removes it. Throws DbError, keeping the
+  // previous tree, when it names a field the open table lacks.
+  void SetFilterTree(std::optional<DbFilterNode> tree);
+  const std::optional<DbFilterNode>& FilterTree() const { return filterTree_; }
   void SetFiltered(bool filtered);
   bool Filtered() const { return filtered_; }
 
@@ -256,6 +277,8 @@ class DbTable {
   void LoadColumns();
   void BuildOrder(const std::vector<DbIndexColumn>& columns);
   std::string WhereClause(std::vector<DbValue>& params) const;
+  void TreeSql(const DbFilterNode& node, std::string& sql, std::vector<DbValue>& params) const;
+  void CheckTreeFields(const DbFilterNode& node) const;
   void EnsureList();
   void SyncPosition();
   void MoveTo(int position);
@@ -326,6 +349,7 @@ class DbTable {
   std::vector<DbIndexColumn> orderColumns_;
   std::string orderSql_;
   DbFilter filter_;
+  std::optional<DbFilterNode> filterTree_;
   bool filtered_ = false;
 
   // The ids of the visible rows in order, built when needed; valid while the

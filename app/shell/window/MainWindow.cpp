@@ -96,6 +96,7 @@
 #include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/LinearMapWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
+#include "app/shell/window/PitStopAnalysisWiring.h"
 #include "app/shell/window/FuelEconomyWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
@@ -211,6 +212,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                    [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WirePitLaneMonitor(*FWindows, *FController, *FPrompts, *this,
                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WirePitStopAnalysis(*FWindows, *FController, *FPrompts, *this,
+                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireFuelEconomy(*FWindows, *FCore, *FController, *FPrompts, *this,
                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
