@@ -94,6 +94,7 @@
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
+#include "app/shell/window/PitWindowsWiring.h"
 #include "app/shell/window/FuelEconomyWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
@@ -205,6 +206,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireFuelEconomy(*FWindows, *FCore, *FController, *FPrompts, *this,
                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WirePitWindows(*FWindows, *FController, *FPrompts, *this, WindowHooks.RefreshPitStops,
+                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.

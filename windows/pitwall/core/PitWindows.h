@@ -154,7 +154,7 @@ struct TPitCellPaint {
   TColor Shaded = 0x00C0C0C0;
   TColor TeamCarColor = 0x0000A5FF;
   TColor HighlightColor = 0x0000A5FF;
-  TColor TableColor = clWindow;
+  TColor TableColor = 0xFFFFFF;
   TColor DefaultCarColor = 0x008000;
   int32_t RowsToShade = 1;
   int32_t GrowFont = 0;
