@@ -28,13 +28,15 @@ void DrawBackground(QPainter& P, const QImage& I, const TPitChart& C) {
   const TPitBackground& B = C.Background;
   const QFontMetrics M = P.fontMetrics();
   P.fillRect(I.rect(), ToQColor(B.FormColor));
-  for (const TPitBackground::TStripe& S : B.Stripes) P.fillRect(QRect(0, S.Top, I.width(), S.Height), ToQColor(S.Color));
+  for (const TPitBackground::TStripe& S : B.Stripes)
+    P.fillRect(QRect(0, S.Top, I.width(), S.Height), ToQColor(S.Color));
   const int Th = M.height();
   P.fillRect(QRect(0, 0, I.width(), Th), kSilverQ);
   const double U = B.Scale.u;
   if (B.Scale.F == 0)
     for (int32_t L : B.YellowLaps)
-      if (L >= 1) P.fillRect(QRect(Rounded(L * U), 0, std::max(1, Rounded((L + 1) * U) - Rounded(L * U)), Th), ::Qt::yellow);
+      if (L >= 1)
+        P.fillRect(QRect(Rounded(L * U), 0, std::max(1, Rounded((L + 1) * U) - Rounded(L * U)), Th), ::Qt::yellow);
   P.setPen(::Qt::black);
   P.drawLine(0, Th + 1, I.width(), Th + 1);
   if (B.Scale.Step <= 0 || U <= 0) return;
@@ -43,8 +45,8 @@ void DrawBackground(QPainter& P, const QImage& I, const TPitChart& C) {
     P.fillRect(QRect(X, Th, 1, I.height() - Th), kSilverQ);
     const int32_t Lap = B.Scale.F + K * B.Scale.Step;
     const QString S = QString::number(Lap);
-    const bool Yellow = B.Scale.F == 0 && std::find(B.YellowLaps.begin(), B.YellowLaps.end(), K * B.Scale.Step) !=
-                                              B.YellowLaps.end();
+    const bool Yellow =
+        B.Scale.F == 0 && std::find(B.YellowLaps.begin(), B.YellowLaps.end(), K * B.Scale.Step) != B.YellowLaps.end();
     const int W = M.horizontalAdvance(S);
     P.fillRect(QRect(X - W / 2, 0, W, Th), Yellow ? QColor(::Qt::yellow) : kSilverQ);
     Text(P, X - W / 2, 0, S, ::Qt::black);

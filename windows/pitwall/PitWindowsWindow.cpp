@@ -299,8 +299,7 @@ void TfrmPitWindows::UpdateDisplay() {
 
 void TfrmPitWindows::RefreshPitStops() {
   if (tmrDisplay.isActive() || tmrDisplay.interval() != 0) return;
-  if (isWindow())
-    setProperty("DockSiteEnabled", !(FHooks.DockingLocked && FHooks.DockingLocked()));
+  if (isWindow()) setProperty("DockSiteEnabled", !(FHooks.DockingLocked && FHooks.DockingLocked()));
   if (!CanBeSeen()) return;
   RunPass();
 }

@@ -191,11 +191,11 @@ TEST_F(PitWindowsWindowTest, DoubleClickOpensTheFuelPage) {
 
 TEST_F(PitWindowsWindowTest, MenuHasThePartsItemsAndKeepsChecksInItsSettings) {
   TfrmPitWindows& W = NewWindow();
-  for (const char* N : {"mnuDrawAllPitStops", "mnuDrawDriver", "mnuDrawPitLap", "mnuIncludeStintlength",
-                        "mnuShowAllPitWindows", "mnuUseIndividualMaxLaps", "mnuShadeRows", "mnuFullName",
-                        "mnuCarColorRows", "mnuPitWindowsExcludeOtherClasses", "mnuZoomInPitWindows", "mnuSetFont",
-                        "mnuCopyCharttoClipboard", "mnuCopyTabletoClipboard", "mnuDeletePitStop",
-                        "mnuDeleteLastPitStops", "mnuSetMinimumPitStopTime", "mnuRecalculate"})
+  for (const char* N :
+       {"mnuDrawAllPitStops", "mnuDrawDriver", "mnuDrawPitLap", "mnuIncludeStintlength", "mnuShowAllPitWindows",
+        "mnuUseIndividualMaxLaps", "mnuShadeRows", "mnuFullName", "mnuCarColorRows", "mnuPitWindowsExcludeOtherClasses",
+        "mnuZoomInPitWindows", "mnuSetFont", "mnuCopyCharttoClipboard", "mnuCopyTabletoClipboard", "mnuDeletePitStop",
+        "mnuDeleteLastPitStops", "mnuSetMinimumPitStopTime", "mnuRecalculate"})
     EXPECT_NE(W.Item(N), nullptr) << N;
   ASSERT_NE(W.Item("mnuDrawTireType"), nullptr);
   EXPECT_FALSE(W.Item("mnuDrawTireType")->isVisible());

@@ -62,7 +62,7 @@ int TeamPosition(const std::string& List, const std::string& Number) {
 
 double LapFuel(const TCompetitorInfo& Car, int32_t Lap) {
   return Lap >= 0 && static_cast<size_t>(Lap) < Car.LapTimes.size() ? Car.LapTimes[static_cast<size_t>(Lap)].FuelUsed
-                                                                     : 0.0;
+                                                                    : 0.0;
 }
 
 // The index of the car's driver of that lap, as the driver list would give
@@ -76,8 +76,7 @@ int32_t DriverIndex(const TCompetitorInfo& Car, const std::string& Name) {
 
 TCompetitorInfo* LiveCarByNumber(const std::string& Number) {
   const int32_t I = FindCompetitor(Trim(Number), -1, false);
-  return I >= 0 && static_cast<size_t>(I) < LiveCompetitors.size() ? &LiveCompetitors[static_cast<size_t>(I)]
-                                                                    : nullptr;
+  return I >= 0 && static_cast<size_t>(I) < LiveCompetitors.size() ? &LiveCompetitors[static_cast<size_t>(I)] : nullptr;
 }
 
 // The last stop reached walking back from the car's last stop while Cond
@@ -186,8 +185,7 @@ TPitCellLook PitCellLook(const TPitCellPaint& P, const ITextGrid& Grid, int Col,
     return L;
   }
   L.Text = Text;
-  L.Background =
-      P.ShadeRows && P.RowsToShade > 0 && ((Row - 1) / P.RowsToShade) % 2 == 1 ? P.Shaded : P.TableColor;
+  L.Background = P.ShadeRows && P.RowsToShade > 0 && ((Row - 1) / P.RowsToShade) % 2 == 1 ? P.Shaded : P.TableColor;
   int NrCol = 2;
   for (int C = 0; C < Grid.ColCount(); ++C)
     if (Grid.Cell(C, 0) == "Nr") {
@@ -532,8 +530,8 @@ void TPitWindows::Pass() {
   FChart.rh = Host.DefaultRowHeight ? Host.DefaultRowHeight() : 16;
   if (S.SessionLaps > 0 && S.TrackLength > 0 && !Cars.empty() && Cars[0].FuelCapacity > 0 &&
       Cars[0].FuelEconomyGreen > 0) {
-    const int Cols = static_cast<int>(std::trunc((S.SessionLaps + S.PaceLaps) /
-                                                 (Cars[0].FuelCapacity * Cars[0].FuelEconomyGreen / S.TrackLength)));
+    const int Cols = static_cast<int>(
+        std::trunc((S.SessionLaps + S.PaceLaps) / (Cars[0].FuelCapacity * Cars[0].FuelEconomyGreen / S.TrackLength)));
     if (FGrid.ColCount() < Cols) {
       FGrid.SetColCount(Cols);
       DrawPitStopTitles();
@@ -631,15 +629,13 @@ void TPitWindows::Pass() {
       const int32_t Prev = K > 0 ? Car.PitStopList[K - 1].Lap : 0;
       if (Stop.SectionTime <= Stop.ElapsedTime) Total += Stop.SectionTime;
       const std::string Tire = L >= 1 ? "P" : "";
-      if (Checked("mnuDrawAllPitStops"))
-        Request(R, Car.Number, Prev, -1, -1, StopRefuelled(Car, Stop), L - Prev, Tire);
+      if (Checked("mnuDrawAllPitStops")) Request(R, Car.Number, Prev, -1, -1, StopRefuelled(Car, Stop), L - Prev, Tire);
       const int C = static_cast<int>(Stops - K) * 2 + 4;
       if (C > FGrid.ColCount() - 2) {
         FGrid.SetColCount(C + 2);
         DrawPitStopTitles();
       }
-      FGrid.SetCell(C, R,
-                    Checked("mnuIncludeStintlength") ? IntText(L) + "(" + IntText(L - Prev) + ")" : IntText(L));
+      FGrid.SetCell(C, R, Checked("mnuIncludeStintlength") ? IntText(L) + "(" + IntText(L - Prev) + ")" : IntText(L));
       FGrid.SetCell(C + 1, R, PitTimeText(static_cast<double>(Stop.SectionTime) / 1000.0 / Factor));
     }
     for (int C = static_cast<int>(Stops) * 2 + 6; C < FGrid.ColCount(); ++C) FGrid.SetCell(C, R, "");
@@ -673,9 +669,9 @@ void TPitWindows::Pass() {
       const double Cap = Car.FuelCapacity;
       const double G = Car.FuelEconomyGreen;
       if (HasLap && Cap > 0 && G > 0)
-        FGrid.SetCell(4, R,
-                      S.Metric ? FuelFixedText((Cap - U) * kLitresPerGallon, 3, 1) + " L"
-                               : FuelFixedText(Cap - U, 3, 1) + " g");
+        FGrid.SetCell(
+            4, R,
+            S.Metric ? FuelFixedText((Cap - U) * kLitresPerGallon, 3, 1) + " L" : FuelFixedText(Cap - U, 3, 1) + " g");
       else
         FGrid.SetCell(4, R, "");
       int32_t E = N;

@@ -58,8 +58,8 @@ struct TLapScaleInput {
   bool Race = false;
   bool DrawAllPitStops = true;
   bool DrawTireType = false;
-  bool HasLeader = false;   // slot 1 names a car of the view
-  int32_t LeaderLaps = 0;   // that car's completed laps
+  bool HasLeader = false;  // slot 1 names a car of the view
+  int32_t LeaderLaps = 0;  // that car's completed laps
   int32_t ChartWidth = 0;
 };
 

@@ -326,7 +326,6 @@ TEST(PitWindowsLapScale, BackgroundAndElementsDifferOnTheFirstLapAndShortSpans) 
   EXPECT_EQ(B.F, 50);
   EXPECT_EQ(B.Step, 1);
   EXPECT_EQ(BackgroundLapScale(In, 40).Step, 5);  // "000" wider than one lap of 30 pixels
-
 }
 
 // ---- Element looks -----------------------------------------------------------
@@ -361,7 +360,9 @@ TEST_F(PitWindowsTest, CurrentLapCircleColourFollowsTheStatus) {
   struct TCase {
     const char* Status;
     TColor Brush, Font;
-  } Cases[] = {{"", 0xC0C0C0, 0x000000}, {"In Pit", 0x0000FF, 0xFFFFFF}, {"Active", 0x008000, 0xFFFFFF},
+  } Cases[] = {{"", 0xC0C0C0, 0x000000},
+               {"In Pit", 0x0000FF, 0xFFFFFF},
+               {"Active", 0x008000, 0xFFFFFF},
                {"Retired", 0x000000, 0xFFFFFF}};
   Car("7", 10, 1);
   for (const TCase& K : Cases) {
