@@ -20,6 +20,7 @@
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -595,6 +596,51 @@ TEST_F(PitWindowsTest, NoTrackLengthLeavesTableAndChartAsTheyWere) {
   EXPECT_EQ(Cell(1, 1), "7");
   EXPECT_EQ(W->Chart().Requests.size(), Requests);
   EXPECT_FALSE(W->Updating());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The recorded session ------------------------------------------------------
+
+TEST_F(PitWindowsTest, RecordedSessionWithFuelFiguresInOnePass) {
+  DecodeRecordedFeed(KORVANE_FEEDS_DIR, "2009_Sebring_ALMS_Session_4.txt");
+  ASSERT_GT(LiveCompetitors.size(), 10u) << "the recorded feed is missing";
+  for (TCompetitorInfo& C : LiveCompetitors) {
+    C.FuelEconomyGreen = 3.25;
+    C.FuelEconomyYellow = 7;
+    C.FuelCapacity = 18.5;
+  }
+  if (LiveSession.TrackLength <= 0) LiveSession.TrackLength = 3.7;
+  LiveSession.RunType = "R";
+  const size_t Cars = LiveCompetitors.size();
+  Pass();
+  EXPECT_EQ(LiveCompetitors.size(), Cars) << "no car is added";
+  int Filled = 0;
+  for (int Row = 1; Row < Grid.RowCount(); ++Row) {
+    if (Cell(1, Row).empty()) continue;
+    ++Filled;
+    const size_t Slot = std::stoul(Cell(0, Row));
+    ASSERT_LT(Slot, PositionOrder.size());
+    const TCompetitorInfo& C = LiveCompetitors[size_t(PositionOrder[Slot].CompetitorIndex)];
+    EXPECT_EQ(Cell(1, Row), C.Number);
+    std::vector<int32_t> Laps;
+    for (const TSectionTimes& S : C.PitStopList)
+      if (S.Lap <= C.Laps) Laps.push_back(S.Lap);
+    if (!Laps.empty() && C.Status != "In Pit") {
+      EXPECT_EQ(Cell(6, Row).substr(0, Cell(6, Row).find('(')), std::to_string(Laps.back())) << C.Number;
+    }
+    if (C.LapTimes.size() > size_t(C.Laps)) {
+      EXPECT_GE(C.GreenFlagStops, C.Laps) << C.Number;
+    }
+  }
+  EXPECT_GT(Filled, 10);
+  int32_t LastY = 0;
+  for (const TPitWindowRequest& R : W->Chart().Requests) {
+    EXPECT_GE(R.Y, LastY) << "requests come row by row";
+    LastY = R.Y;
+  }
 }
 
 }  // namespace
