@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench/BenchSupplierClient.h"
 #include "common/DataFolder.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "model/FeedBuffer.h"
@@ -30,25 +31,6 @@ namespace {
 constexpr int64_t kStart = 1768046400000;  // 2026-01-10 12:00:00 UTC
 constexpr int kCars = 60;
 constexpr int kLaps = 300;
-
-class TAnalysisBenchClient : public IAKSClient {
- public:
-  TAKSContext& Context() override { return aks; }
-  TAKSChannelStamps& Stamps() override { return stamps; }
-  TDateTime NowStamp() override { return 46000.5; }
-  TAKSChannelBoxes ChannelBoxes() const override { return {true, true, false, false, false, false}; }
-  void SetAKSStatus(const std::string&) override {}
-  void LoginReplied(std::optional<double>, bool) override {}
-  void RaiseNewMessage(const TRCMessage&) override {}
-  void RaiseNewLap() override {}
-  TAKSContext aks;
-  TAKSChannelStamps stamps;
-};
-
-std::string AnalysisFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane_bench_analysis_XXXXXX").string();
-  return std::string(mkdtemp(pattern.data())) + "/";
-}
 
 // A fresh session stored in an emptied file.
 void FreshSession(const std::string& folder) {
@@ -96,13 +78,13 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
 // range(0): 1 inside the consumer's transaction, 0 without one.
 void BM_FirstAnalysisMessage(benchmark::State& state) {
   ConnectSessionStore();
-  const std::string folder = AnalysisFolder();
+  const std::string folder = BenchTempFolder("korvane_bench_analysis");
   const std::string line = LapsLine(1, kLaps, kCars);
   double longest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     FreshSession(folder);
-    TAnalysisBenchClient client;
+    TBenchSupplierClient client;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     {
@@ -130,9 +112,9 @@ BENCHMARK(BM_FirstAnalysisMessage)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmar
 // One lap of one car into a session that holds 300 laps of 60 cars.
 void BM_OneLapAnalysisMessage(benchmark::State& state) {
   ConnectSessionStore();
-  const std::string folder = AnalysisFolder();
+  const std::string folder = BenchTempFolder("korvane_bench_analysis");
   FreshSession(folder);
-  TAnalysisBenchClient client;
+  TBenchSupplierClient client;
   ProcessPacket(client, LapsLine(1, kLaps, kCars), false);
   int lap = kLaps;
   double longest = 0;

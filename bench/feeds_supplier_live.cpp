@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupplierClient.h"
 #include "common/DataFolder.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "model/Classes.h"
@@ -32,25 +33,6 @@ namespace {
 constexpr int64_t kStart = 1768046400000;  // 2026-01-10 12:00:00 UTC
 constexpr int kCars = 60;
 constexpr int kLines = 20;
-
-class TBenchClient : public IAKSClient {
- public:
-  TAKSContext& Context() override { return aks; }
-  TAKSChannelStamps& Stamps() override { return stamps; }
-  TDateTime NowStamp() override { return 46000.5; }
-  TAKSChannelBoxes ChannelBoxes() const override { return {true, true, false, false, false, false}; }
-  void SetAKSStatus(const std::string&) override {}
-  void LoginReplied(std::optional<double>, bool) override {}
-  void RaiseNewMessage(const TRCMessage&) override {}
-  void RaiseNewLap() override {}
-  TAKSContext aks;
-  TAKSChannelStamps stamps;
-};
-
-std::string TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane_bench_live_XXXXXX").string();
-  return std::string(mkdtemp(pattern.data())) + "/";
-}
 
 void SetUpSession(const std::string& folder) {
   ConnectSessionStore();
@@ -85,9 +67,9 @@ std::string LoopLine(int64_t n) {
 }
 
 void BM_LiveLoopLinesWithCrossingLog(benchmark::State& state) {
-  const std::string folder = TempFolder();
+  const std::string folder = BenchTempFolder("korvane_bench_live");
   SetUpSession(folder);
-  TBenchClient client;
+  TBenchSupplierClient client;
   int64_t n = 0;
   double slowest = 0;
   std::vector<std::string> lines(100);
@@ -116,10 +98,10 @@ BENCHMARK(BM_LiveLoopLinesWithCrossingLog)->Unit(benchmark::kMillisecond);
 // One crossing of line L1 by a car, with the line's list holding range(0)
 // crossings before it (no database: the list insertion and the orders).
 void BM_CrossingIntoLongLineList(benchmark::State& state) {
-  const std::string folder = TempFolder();
+  const std::string folder = BenchTempFolder("korvane_bench_live");
   SetUpSession(folder);
   CloseSessionDatabase();
-  TBenchClient client;
+  TBenchSupplierClient client;
   for (int64_t n = 0; n < kCars * kLines; ++n) ProcessPacket(client, LoopLine(n), false);
   CrossingsByLine.resize(TrackData.TimeLines.size());
   std::vector<TCrossingInfo>& list = CrossingsByLine[1].Crossings;

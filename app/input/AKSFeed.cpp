@@ -68,6 +68,9 @@ TfrmAKS::TfrmAKS(TTimerClock* Clock, std::function<TDateTime()> NowFn)
   FContext.Notice = [this](const std::string& Text) {
     Queue([this, Text] { Memo(Text); });
   };
+  FContext.DisplayJSON = [this](const std::string& Name, const TJson* Value) {
+    if (Settings.ckDisplayJSON && Ports.AddJSONNode) Ports.AddJSONNode(Name, Value);
+  };
   FContext.FOnNewCrossing = [this](int32_t lineIDX) {
     Queue([this, lineIDX] {
       if (Ports.FOnNewCrossing) Ports.FOnNewCrossing(lineIDX);
@@ -410,6 +413,17 @@ void TfrmAKS::RaiseNewLap() {
   });
 }
 
+void TfrmAKS::EmptyFeedTrack() {
+  Guard Lock(FeedBufferLock);
+  if (TrackData.TrackDefinition != "X") return;
+  TrackData.TrackName.clear();
+  TrackData.SSections = 0;
+  TrackData.LSections = 0;
+  TrackData.Sections = 0;
+  TrackData.SectionList.clear();
+  TrackData.TimeLines.clear();
+}
+
 void TfrmAKS::RefreshAKS(bool FromButton) {
   const auto Start = std::chrono::steady_clock::now();
   if (FromButton && Prompts && Prompts->Confirm("", "Clear data?", TButtonSet::YesNo) == TPromptResult::Yes) {
@@ -420,14 +434,7 @@ void TfrmAKS::RefreshAKS(bool FromButton) {
   SendCommand("LEAVE:9000:timing.session.track.info:");
   {
     Guard Lock(FeedBufferLock);
-    if (TrackData.TrackDefinition == "X") {
-      TrackData.TrackName.clear();
-      TrackData.SSections = 0;
-      TrackData.LSections = 0;
-      TrackData.Sections = 0;
-      TrackData.SectionList.clear();
-      TrackData.TimeLines.clear();
-    }
+    EmptyFeedTrack();
     FContext.Caches.trackcache.clear();
   }
   SendCommand("JOIN:1000:timing.session.track.info:");
@@ -567,16 +574,34 @@ bool TfrmAKS::CutLine(std::string& Line, size_t MoreThan) {
   return true;
 }
 
-void TfrmAKS::Dispatch(std::string_view Line, bool background) {
+bool TfrmAKS::Dispatch(std::string_view Line, bool background) {
   Guard Lock(FeedBufferLock);
   AKSStartParsingTime = CurrentTime();
+  bool Ok = true;
   try {
     if (ProcessPacket) ProcessPacket(*this, Line, background);
   } catch (...) {
     // A line whose dispatch fails is dropped; the next one follows.
+    Ok = false;
   }
   ++proccount;
   AKSStartParsingTime = 0;
+  return Ok;
+}
+
+void TfrmAKS::OpenReplayLogs() {
+  const TDateTime When = CurrentTime();
+  auto Fail = [this](const char* Text) {
+    if (Ports.Caption) Ports.Caption(Text);
+  };
+  if (!FLogs.Error.Open(LogFolder, When, true)) Fail("Error opening ErrorFile logfile.");
+  if (!FLogs.Parsed.Open(LogFolder, When)) Fail("Error opening OutputFile.");
+  if (!FLogs.Activity.Open(LogFolder, When)) Fail("Error opening Activity logfile.");
+}
+
+bool TfrmAKS::DispatchReplayLine(std::string_view Line) {
+  ++incount;
+  return Dispatch(Line, false);
 }
 
 void TfrmAKS::tmrProcessAKSTimer() {

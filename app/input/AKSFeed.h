@@ -34,6 +34,7 @@
 #include "feeds/supplier/AKSClientPort.h"
 
 class QSslSocket;
+class TJson;
 class IUserPrompts;
 
 // The window's boxes and edits that the core reads, by control name. The
@@ -81,6 +82,9 @@ struct TAKSPorts {
   std::function<void()> FOnNewLap;
   std::function<void(int32_t lineIDX)> FOnNewCrossing;
   std::function<void()> SaveEntryList;
+  // A top-level member of a displayed message for the JSON tree (main
+  // thread, FeedBufferLock held); called only while "Display JSON" is checked.
+  std::function<void(const std::string& Name, const TJson* Value)> AddJSONNode;
 };
 
 class TfrmAKS : public IAKSClient {
@@ -125,6 +129,18 @@ class TfrmAKS : public IAKSClient {
   // it on "AKSThread").
   void processAKSThreadRun();
   static TDateTime msecstodatetime(int64_t Msecs) { return AKSMsecsToDateTime(Msecs); }
+  // Empties the live track when the supplier feed built it (definition
+  // "X"): its name, section counts, sections and timing lines. The caller
+  // holds FeedBufferLock.
+  static void EmptyFeedTrack();
+
+  // ---- Replay of a raw log (main thread)
+  // Opens the error (with its replay header), parsed and activity logs again;
+  // the raw log is left as it is.
+  void OpenReplayLogs();
+  // Dispatches one replayed line as the timer consumer would, counting it in
+  // incount; false when the dispatcher failed on it.
+  bool DispatchReplayLine(std::string_view Line);
 
   // ---- Timers (started by the window and the main window)
   TSVATimer tmrPing;
@@ -183,7 +199,7 @@ class TfrmAKS : public IAKSClient {
   void UncheckAKS();
   void DropIncompleteLine(const char* Why);
   bool CutLine(std::string& Line, size_t MoreThan);
-  void Dispatch(std::string_view Line, bool background);
+  bool Dispatch(std::string_view Line, bool background);
   void ContinueTimerPass();
   void FinishTimerPass();
   void StartThread();

@@ -6,6 +6,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -123,4 +124,48 @@ std::string AKSProcessedPanel(int32_t proccount, TDateTime ParsingSince, TDateTi
 std::string AKSLastChunkPanel(TDateTime AKSTimestamp, TDateTime Now) {
   return FormatDateTime("h:nn:ss.zzz", AKSTimestamp) + " (" + FormatSeconds(AgeSeconds(AKSTimestamp, Now), true, 0) +
          "s)";
+}
+
+std::string AKSJsonNumberText(double Value) {
+  if (!std::isfinite(Value)) return Value != Value ? "NAN" : (Value > 0 ? "INF" : "-INF");
+  char Buffer[40];
+  std::snprintf(Buffer, sizeof Buffer, "%.15G", Value);
+  // "1E+20" as "1E20"; "1E-05" as "1E-5".
+  std::string Text = Buffer;
+  const size_t E = Text.find('E');
+  if (E == std::string::npos) return Text;
+  std::string Mantissa = Text.substr(0, E);
+  std::string Exponent = Text.substr(E + 1);
+  bool Negative = false;
+  if (!Exponent.empty() && (Exponent[0] == '+' || Exponent[0] == '-')) {
+    Negative = Exponent[0] == '-';
+    Exponent.erase(0, 1);
+  }
+  while (Exponent.size() > 1 && Exponent[0] == '0') Exponent.erase(0, 1);
+  return Mantissa + "E" + (Negative ? "-" : "") + Exponent;
+}
+
+TAKSJsonNode AKSJsonNode(const std::string& Prefix, const TJson* Value) {
+  TAKSJsonNode Node;
+  if (!Value || Value->IsNull()) {
+    Node.Text = Prefix + "null";
+  } else if (Value->IsBoolean()) {
+    Node.Text = Prefix + (Value->AsBoolean() ? "true" : "false");
+  } else if (Value->IsNumber()) {
+    Node.Text = Prefix + AKSJsonNumberText(Value->AsNumber());
+  } else if (Value->IsString()) {
+    Node.Text = Prefix + "\"" + Value->AsString() + "\"";
+  } else if (Value->IsArray()) {
+    Node.Text = Prefix + "[]";
+    for (int32_t I = 0; I < Value->ElementCount(); ++I)
+      Node.Children.push_back(AKSJsonNode("[" + std::to_string(I) + "] ", Value->GetAt(I)));
+  } else if (Value->IsObject()) {
+    Node.Text = Prefix + "{}";
+    const auto* Object = static_cast<const TJsonObject*>(Value);
+    for (int32_t I = 0; I < Object->MemberCount(); ++I)
+      Node.Children.push_back(AKSJsonNode(Object->GetMemberName(I) + ": ", Object->GetMemberValue(I)));
+  } else {
+    Node.Text = Prefix + Value->ToString(false);
+  }
+  return Node;
 }

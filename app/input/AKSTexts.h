@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/DateTime.h"
 #include "feeds/supplier/AKSClientPort.h"
@@ -53,3 +54,18 @@ std::string AKSChunkActivityLine(TDateTime When, std::string_view Chunk, double 
 std::string AKSProcessedPanel(int32_t proccount, TDateTime ParsingSince, TDateTime Now);
 // Status bar panel 2: the time of the last chunk and its age.
 std::string AKSLastChunkPanel(TDateTime AKSTimestamp, TDateTime Now);
+
+// A node of the window's JSON tree: its text and the nodes under it.
+struct TAKSJsonNode {
+  std::string Text;
+  std::vector<TAKSJsonNode> Children;
+  bool operator==(const TAKSJsonNode&) const = default;
+};
+class TJson;
+// The node of a value with its prefix: "null", "false", "true", a number in
+// its general form (up to 15 significant digits), a text in double quotes,
+// "[]" for an array (its elements below, "[i] " before each) or "{}" for an
+// object (its members below, "name: " before each).
+TAKSJsonNode AKSJsonNode(const std::string& Prefix, const TJson* Value);
+// A number in its general decimal form, up to 15 significant digits.
+std::string AKSJsonNumberText(double Value);

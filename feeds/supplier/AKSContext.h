@@ -102,6 +102,9 @@ struct TAKSContext {
   // for the main thread rather than running window work inside it (and
   // always does so when Background is set). Unset, no event is raised.
   std::function<void(int32_t lineIDX)> FOnNewCrossing;
+  // The JSON tree of the window: each top-level member of a data message,
+  // called only for dispatches on the main thread. Unset, nothing is shown.
+  std::function<void(const std::string& name, const TJson* value)> DisplayJSON;
 
   // Writes to the ports; failures of a port are ignored.
   void WriteParsed(const std::string& Line) const;

@@ -54,6 +54,13 @@ void ProcessData(IAKSClient& Client, const TAKSMessage& m) {
   for (int32_t i = 0; i < object->MemberCount(); ++i) {
     const std::string& name = object->GetMemberName(i);
     const TJson* value = object->GetMemberValue(i);
+    if (!aks.Background && aks.DisplayJSON) {
+      try {
+        aks.DisplayJSON(name, value);
+      } catch (...) {
+        // The tree is a view: its failure leaves the message's decoding alone.
+      }
+    }
     if (name == "timing") {
       if (boxes.ProcessAKS && boxes.Timing)
         Guarded(aks, "ERROR processtiming:", value, [&] { processtiming(Client, value); });

@@ -121,6 +121,7 @@ void TfrmMainWindow::WireCommands() {
       FController->FillClassesSubMenu(FMenuItems.Find(kLiveSectionsPopupRoot));
       AnalysisWindows.FillClassesSubMenus();
     };
+  On("mnuAKSV2", [this] { DisplayAKS(); });
   On("mnuLoadStream", [this] {
     FSessionFiles->LoadSessionStream();
     SetCaption(ComposeCaption());

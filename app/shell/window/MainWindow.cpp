@@ -34,6 +34,7 @@
 #include "app/commands/SessionTiming.h"
 #include "app/displays/ResultsGridView.h"
 #include "app/input/AKSFeed.h"
+#include "app/input/AKSRelay.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "app/input/InputShutdown.h"
 #include "app/input/RelayServer.h"
@@ -93,12 +94,14 @@
 #include "store/SnapshotFiles.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
+#include "app/shell/window/LinearMapWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
 #include "app/shell/window/PitWindowsWiring.h"
 #include "app/shell/window/FuelEconomyWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/updater/UpdaterWindow.h"
+#include "windows/supplier/AKSWindow.h"
 
 namespace {
 
@@ -169,6 +172,11 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
       AddAnnouncement(std::string("ERROR: Entry List NOT Saved - ") + E.what() + " @ " + AnnouncementTimeStamp(Now()));
     }
   };
+  // Its relay and its window, which lives as long as the main window
+  // (closing it hides it).
+  FAKSRelay = std::make_unique<TAKSRelay>(*FAKS);
+  FAKSRelay->Attach();
+  FAKSWindow = std::make_unique<TfrmAKSWindow>(*FAKS, *FAKSRelay, *FPrompts);
   WindowHooks.SupplierConnected = [this] { return FAKS->SocketConnected(); };
   WindowHooks.SupplierSendCommand = [this](const std::string& Command) { FAKS->SendCommand(Command); };
   FCore->Hooks.SupplierSocketText = [this] { return FAKS->SocketText(); };
@@ -208,6 +216,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WirePitWindows(*FWindows, *FController, *FPrompts, *this, WindowHooks.RefreshPitStops,
                  [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
+                [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.
@@ -278,6 +288,12 @@ TfrmMainWindow::~TfrmMainWindow() {
   tmrStatus->stop();
   FCore->tmrProcessInput.SetEnabled(false);
   FCore->StopProcessInputThread();
+  if (FAKSWindow && FAKSWindowCreated) {
+    IniFile Own(OwnSettingsFile(::SettingsBase));
+    FAKSWindow->FormDestroy(Own);
+  }
+  FAKSWindow.reset();
+  FAKSRelay.reset();
   FAKS.reset();  // its timers stop, its background pass ends, its socket closes
   // An input thread the shut-down could not wait for gets one more short
   // wait; one that still runs is left to the end of the process rather
@@ -1242,6 +1258,11 @@ void TfrmMainWindow::FormShow() {
   FCore->tmrProcessInput.SetInterval(125);
   FCore->tmrProcessInput.SetEnabled(true);
   FAKS->LogFolder = FController->Settings.LogFolder;
+  {
+    IniFile Settings(MainSettingsFileForReading(::SettingsBase, FExecutableBase));
+    FAKSWindow->FormCreate(Settings);
+    FAKSWindowCreated = true;
+  }
   FAKS->tmrHealth.SetEnabled(true);
   for (const char* T :
        {"mnuRaceOval", "mnuPracticeOval", "mnuQualifyingOval", "mnuRaceRoad", "mnuPracticeRoad", "mnuQualifyingRoad"}) {

@@ -51,6 +51,8 @@ class IMapView;
 class ICustomWindowView;
 class TRelayServer;
 class TfrmAKS;
+class TAKSRelay;
+class TfrmAKSWindow;
 class TReplay;
 class TReplayRemote;
 class TResultsGridView;
@@ -104,6 +106,11 @@ class TfrmMainWindow : public QMainWindow {
   TFeedConnection& Feed() { return *FFeed; }
   // The supplier-feed window's core (its window binds to it).
   TfrmAKS& AKS() { return *FAKS; }
+  // The supplier-feed window ("AKS V2") and its relay.
+  TfrmAKSWindow* AKSWindow() const { return FAKSWindow.get(); }
+  TAKSRelay& AKSRelay() { return *FAKSRelay; }
+  // "AKS V2": shows the supplier-feed window and brings it to the front.
+  void DisplayAKS();
   TQtMenuItems& MenuItems() { return FMenuItems; }
   TDisplayCycle& Cycle() { return FCycle; }
   // Dock sites, PopUps and Windows menus, layout templates, window openers.
@@ -365,6 +372,9 @@ class TfrmMainWindow : public QMainWindow {
   TDecoderAdapter<TRMON> FDecoder{FParser};
   std::unique_ptr<TfrmMain> FCore;
   std::unique_ptr<TfrmAKS> FAKS;
+  std::unique_ptr<TAKSRelay> FAKSRelay;
+  std::unique_ptr<TfrmAKSWindow> FAKSWindow;
+  bool FAKSWindowCreated = false;  // its settings were read (and are written back)
   TLiveSessionModel FSessionModel;
   TSessionChange FSessionChange;
   std::unique_ptr<TFeedConnection> FFeed;

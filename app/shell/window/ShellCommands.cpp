@@ -37,6 +37,7 @@
 #include "platform/sys/SystemFacts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/FormState.h"
+#include "windows/supplier/AKSWindow.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
 #include "windows/updater/UpdaterWindow.h"
@@ -264,6 +265,12 @@ void TfrmMainWindow::mnuMapLegendClick() {
 }
 
 void TfrmMainWindow::mnuMinimizeClick() { showMinimized(); }
+
+void TfrmMainWindow::DisplayAKS() {
+  if (!FAKSWindow) return;
+  FAKSWindow->show();
+  BringWindowToFront(FAKSWindow.get());
+}
 
 void TfrmMainWindow::DisplayAbout() {
   if (QWidget* Alert = ShellViews.AlertWindow ? ShellViews.AlertWindow() : nullptr) Alert->hide();

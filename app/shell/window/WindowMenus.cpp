@@ -41,6 +41,7 @@ constexpr int kTemplates = 11;
 std::vector<TMenuRow> MainWindowMenuRows() {
   static const std::vector<TMenuRow> Own = {
       Row("mnuFile", 20, "mnuConnecttoTimingScoring", "Connect V&&K", true),
+      Row("mnuFile", 21, "mnuAKSV2", "AKS V2"),
       Row("mnuFile", 40, "mnuLoadSettings", "Load Settings"),
       Row("mnuFile", 70, "mnuUseThread", "Use ProcessInputThread", true, "", false, false),
       Row("mnuFile", 80, "mnuOpenAllPopups", "Open all popups", false, "", false),

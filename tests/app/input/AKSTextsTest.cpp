@@ -95,3 +95,18 @@ TEST(AKSTexts, StampColoursAndPanels) {
   EXPECT_EQ(AKSChunkActivityLine(Now, "  JSON:1:timing.session:{\"abcdefgh\"}\r\n", 0.0126),
             "14:00:00.000 - JSON:1:timing.session:{... - 0.013");
 }
+
+TEST(AKSTexts, JsonTreeNodes) {
+  TJsonPtr Message = TJsonParser().Parse(R"({"a":[1,"x",null],"b":{"c":true}})");
+  const auto* Object = static_cast<const TJsonObject*>(Message.get());
+  const TAKSJsonNode A = AKSJsonNode(Object->GetMemberName(0), Object->GetMemberValue(0));
+  const TAKSJsonNode B = AKSJsonNode(Object->GetMemberName(1), Object->GetMemberValue(1));
+  EXPECT_EQ(A, (TAKSJsonNode{"a[]", {{"[0] 1", {}}, {"[1] \"x\"", {}}, {"[2] null", {}}}}));
+  EXPECT_EQ(B, (TAKSJsonNode{"b{}", {{"c: true", {}}}}));
+
+  const std::pair<double, const char*> Numbers[] = {
+      {1, "1"},         {-2.5, "-2.5"},           {0.1, "0.1"},     {1.0 / 3, "0.333333333333333"},
+      {1e20, "1E20"},   {1.5e-7, "1.5E-7"},       {123456789012345.0, "123456789012345"},
+  };
+  for (const auto& [Value, Text] : Numbers) EXPECT_EQ(AKSJsonNumberText(Value), Text) << Value;
+}

@@ -94,7 +94,7 @@ std::string Pem(EVP_PKEY* Key) {
 }  // namespace
 
 const TTestCertificates& TestCertificates(const std::string& Folder) {
-  static const TTestCertificates Made = [&] {
+  static TTestCertificates Made = [&] {
     TTestCertificates T;
     TKey CaKey = NewKey();
     TCert Ca = MakeCert(CaKey.get(), "Korvane test CA", nullptr, CaKey.get(), 1, true, nullptr);
@@ -109,9 +109,11 @@ const TTestCertificates& TestCertificates(const std::string& Folder) {
     T.ServerKeyPem = Pem(ServerKey.get());
     T.WrongHostCertPem = Pem(Wrong.get());
     T.WrongHostKeyPem = Pem(WrongKey.get());
-    T.CaFile = Folder + "/korvane-test-ca.pem";
-    std::ofstream(T.CaFile, std::ios::binary) << T.CaPem;
     return T;
   }();
+  // The certificates are made once; the CA file goes into each caller's
+  // folder, which may be a test's temporary folder removed after it.
+  Made.CaFile = Folder + "/korvane-test-ca.pem";
+  std::ofstream(Made.CaFile, std::ios::binary) << Made.CaPem;
   return Made;
 }

@@ -16,6 +16,6 @@ struct TTestCertificates {
   std::string WrongHostKeyPem;
 };
 
-// Made once per test program, in the Folder of the first call (a private
-// temporary folder that lasts as long as the program: TestRootFolder()).
+// Made once per test program; each call writes the CA file into Folder (a
+// private temporary folder) and CaFile names that copy.
 const TTestCertificates& TestCertificates(const std::string& Folder);

@@ -27,6 +27,7 @@
 #include "platform/ui/Controls.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WidgetFixture.h"
+#include "tests/windows/maps/core/MapGeometryReset.h"
 #include "windows/maps/TrackMapRenderer.h"
 #include "windows/maps/core/ViewTransform.h"
 
@@ -47,13 +48,7 @@ class MapRenderTest : public TWidgetTest {
     ViewSession.TrackStatus.clear();
     ViewSession.SessionState.clear();
     ViewSession.PitLaneOpen = 0;
-    TrackPoints.clear();
-    PitPoints.clear();
-    CircleTrackPoints.clear();
-    CirclePitPoints.clear();
-    SFLongitude = SFLatitude = RotationAdjustment = 0;
-    LongitudeScale = LatitudeScale = kMetresPerDegree;
-    GPSReferencePoint = 0;
+    ResetMapGeometry();
     TeamCarInfo = TCompetitorInfo{};
     TeamCarNumbers.clear();
     View = TMapViewState{};

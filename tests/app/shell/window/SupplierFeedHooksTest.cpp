@@ -5,6 +5,10 @@
 #include "MainWindowFixture.h"
 
 #include "app/input/AKSFeed.h"
+#include "tests/support/FileText.h"
+#include "windows/supplier/AKSWindow.h"
+
+#include <QLineEdit>
 #include "app/shell/window/AnnouncementList.h"
 
 #include <filesystem>
@@ -39,6 +43,37 @@ TEST_F(SupplierFeedHooksTest, ClientReachesTheMainWindow) {
   AKS.tmrHealthTimer();
   EXPECT_TRUE(std::filesystem::exists(PathOf("EntryList.txt")));
   CloseQuietly();
+}
+
+}  // namespace
+
+namespace {
+
+// File > "AKS V2" shows the supplier-feed window, which closing only hides;
+// the window's state goes back to the main settings file at the end.
+TEST_F(SupplierFeedHooksTest, AKSV2ShowsTheSupplierWindow) {
+  Seed("");
+  Start({"-offline"});
+  QAction* Item = Action("mnuAKSV2");
+  ASSERT_NE(Item, nullptr);
+  EXPECT_EQ(Item->text(), "AKS V2");
+  EXPECT_TRUE(Item->isEnabled());
+  TfrmAKSWindow* W = Main->AKSWindow();
+  ASSERT_NE(W, nullptr);
+  EXPECT_FALSE(W->isVisible());
+  Item->trigger();
+  EXPECT_TRUE(W->isVisible());
+  EXPECT_EQ(W->windowTitle().toStdString().substr(0, 3), "AKS");
+  W->close();
+  EXPECT_FALSE(W->isVisible());
+  Item->trigger();
+  EXPECT_TRUE(W->isVisible());
+  W->edtUserName->setText("pit-wall");
+  CloseQuietly();
+  Main.reset();
+  const std::string Text = ReadFile(PathOf("korvane.ini"));
+  EXPECT_NE(Text.find("[frmAKS]"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("edtUserName=pit-wall"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SeriesValues.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
@@ -168,20 +169,8 @@ struct TGapChartFixture : ::testing::Test {
   void On(const std::string& Item, bool Checked = true) { SetChecked(Menus, Item, Checked); }
   void Graph(std::vector<std::string> L) { Core->CarList = std::move(L); }
   void Refresh() { Core->RefreshChart("Chart"); }
-  std::vector<double> Ys(size_t S) const {
-    std::vector<double> Out;
-    for (const TChartPoint& P : Chart.Series(S).Points()) Out.push_back(P.Y);
-    return Out;
-  }
-  std::vector<double> Xs(size_t S) const {
-    std::vector<double> Out;
-    for (const TChartPoint& P : Chart.Series(S).Points()) Out.push_back(P.X);
-    return Out;
-  }
-  std::vector<std::string> Titles() const {
-    std::vector<std::string> Out;
-    for (size_t I = 0; I < Chart.SeriesCount(); ++I) Out.push_back(Chart.Series(I).Title);
-    return Out;
-  }
+  std::vector<double> Ys(size_t S) const { return SeriesYs(Chart, S); }
+  std::vector<double> Xs(size_t S) const { return SeriesXs(Chart, S); }
+  std::vector<std::string> Titles() const { return SeriesTitles(Chart); }
   const TChartAxis& BottomAxis() const { return Chart.Axis(TAxisSide::Bottom); }
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "SeriesValues.h"
 #include "model/DebugLog.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
@@ -93,21 +94,9 @@ struct TLapChartFixture : ::testing::Test {
   void On(const std::string& Item) { SetChecked(Menus, Item, true); }
   void Cars_(std::vector<std::string> L) { Core->CarList = std::move(L); }
   void Refresh() { Core->RefreshChart("Chart"); }
-  std::vector<double> Ys(size_t S) const {
-    std::vector<double> Out;
-    for (const TChartPoint& P : Chart.Series(S).Points()) Out.push_back(P.Y);
-    return Out;
-  }
-  std::vector<double> Xs(size_t S) const {
-    std::vector<double> Out;
-    for (const TChartPoint& P : Chart.Series(S).Points()) Out.push_back(P.X);
-    return Out;
-  }
-  std::vector<std::string> Titles() const {
-    std::vector<std::string> Out;
-    for (size_t I = 0; I < Chart.SeriesCount(); ++I) Out.push_back(Chart.Series(I).Title);
-    return Out;
-  }
+  std::vector<double> Ys(size_t S) const { return SeriesYs(Chart, S); }
+  std::vector<double> Xs(size_t S) const { return SeriesXs(Chart, S); }
+  std::vector<std::string> Titles() const { return SeriesTitles(Chart); }
   void FixLeft(double Lo, double Hi) {
     TChartAxis& L = Chart.Axis(TAxisSide::Left);
     L.Automatic = L.AutomaticMinimum = L.AutomaticMaximum = false;

@@ -24,6 +24,7 @@
 #include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "tests/platform/db/TempDir.h"
+#include "tests/windows/maps/core/MapGeometryReset.h"
 #include "windows/maps/core/TrackMapData.h"
 
 // Whether another thread finds FeedBufferLock taken.
@@ -42,13 +43,7 @@ class MapCoreTest : public ::testing::Test {
     DataFolder = dir_.Path() + "/";
     ResetLiveModel();
     LiveSession.TimeFactor = 1;
-    TrackPoints.clear();
-    PitPoints.clear();
-    CircleTrackPoints.clear();
-    CirclePitPoints.clear();
-    SFLongitude = SFLatitude = RotationAdjustment = 0;
-    LongitudeScale = LatitudeScale = kMetresPerDegree;
-    GPSReferencePoint = 0;
+    ResetMapGeometry();
     BlendTrack.clear();
     PrimaryMapView = TMapViewState{};
     PrimaryMapView.Primary = true;
