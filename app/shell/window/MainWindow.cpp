@@ -97,6 +97,7 @@
 #include "app/shell/window/LinearMapWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
 #include "app/shell/window/PitStopAnalysisWiring.h"
+#include "app/shell/window/PitWindowsWiring.h"
 #include "app/shell/window/FuelEconomyWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
@@ -216,6 +217,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                       [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireFuelEconomy(*FWindows, *FCore, *FController, *FPrompts, *this,
                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WirePitWindows(*FWindows, *FController, *FPrompts, *this, WindowHooks.RefreshPitStops,
+                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireCommands();
