@@ -93,6 +93,7 @@
 #include "store/SnapshotFiles.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
+#include "app/shell/window/MapWindowsWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
@@ -202,6 +203,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                    [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WirePitLaneMonitor(*FWindows, *FController, *FPrompts, *this,
                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireMapWindows(*FWindows, *FController, *FPrompts, *this, *imgTrackmap,
+                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.

@@ -69,11 +69,12 @@ std::string CarsInPitText(const std::vector<std::string>& PitNumbers, int32_t Ca
   return Text;
 }
 
-std::string CarsInPitTicker() {
+std::optional<std::string> CarsInPitTicker() {
   std::vector<std::string> Numbers;
   int32_t Active = 0;
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::try_to_lock);
+    if (!Lock.owns_lock()) return std::nullopt;
     if (!ViewCompetitors) return CarsInPitText({}, 0);
     const ArrayOfCompetitors& Cars = *ViewCompetitors;
     for (size_t i = 1; i < PitOrder.size(); ++i)

@@ -8,6 +8,7 @@
 // without a screen. The model readers hold FeedBufferLock while they read.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ std::string FlagImageFile(const std::string& FlagLetter);
 // characters that begin with a digit; the bracket only with active cars.
 std::string CarsInPitText(const std::vector<std::string>& PitNumbers, int32_t CarsOnTrack);
 // The ticker from the model: the pit order's numbers and the active cars
-// of the view's scoreboard that are not of the class "Safety".
-std::string CarsInPitTicker();
+// of the view's scoreboard that are not of the class "Safety". None while
+// another thread holds FeedBufferLock (the main thread does not wait).
+std::optional<std::string> CarsInPitTicker();
 
 // "Refresh (250 ms)".
 std::string RefreshIntervalCaption(int32_t Interval);

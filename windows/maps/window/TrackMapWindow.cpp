@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <mutex>
+#include <optional>
 
 #include "app/input/PeriodicTimer.h"
 #include "common/Colors.h"
@@ -239,6 +240,12 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   TargetImage = imgWTrack;
 }
 
+// The model for one redraw: the main thread never waits for the feed, so
+// a redraw the feed holds up is skipped (the next tick draws).
+std::unique_lock<std::recursive_mutex> TryModel() {
+  return std::unique_lock<std::recursive_mutex>(FeedBufferLock, std::try_to_lock);
+}
+
 TfrmCarTracker::~TfrmCarTracker() {
   DisplayTimer->SetEnabled(false);
   tmrUpdateCarsInPit.stop();
@@ -373,6 +380,8 @@ void TfrmCarTracker::LoadWindowSettings(const IniFile& Ini, const std::string& S
   View().PostPitSize = Settings.PostPitSize;
   View().PostPitCarColor = Settings.PostPitCarColor;
   View().GPSSpeedThreshold = Settings.GPSSpeedThreshold;
+  View().Primary = Primary;
+  if (Primary && FHooks.LoadTrack) FHooks.LoadTrack(View(), MapShared.MapFileName);
   SetChecked("mnuHidePitCars", Settings.HidePitCars);
   if (!Settings.BackgroundImage.empty())
     Renderer().BackgroundBitmap = QImage(QString::fromStdString(Settings.BackgroundImage));
@@ -497,11 +506,13 @@ void TfrmCarTracker::LoadFlagImages() {
     imgFlag->hide();
     return;
   }
-  std::string Letter;
+  std::string Letter = "U";
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (ViewSession.TrackStatus.empty()) ViewSession.TrackStatus = "U";
-    Letter = ViewSession.TrackStatus;
+    auto Lock = TryModel();
+    if (Lock.owns_lock()) {
+      if (ViewSession.TrackStatus.empty()) ViewSession.TrackStatus = "U";
+      Letter = ViewSession.TrackStatus;
+    }
   }
   const std::string Folder = FHooks.DataFolder ? FHooks.DataFolder() : std::string();
   const QString File = QString::fromStdString(Folder + FlagImageFile(Letter));
@@ -528,13 +539,15 @@ void TfrmCarTracker::refreshmap() {
   std::string Status;
   char16_t Pit = 0;
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    auto Lock = TryModel();
+    if (!Lock.owns_lock()) return;
     Status = ViewSession.TrackStatus;
     Pit = ViewSession.PitLaneOpen;
   }
   if (FlagNeedsReload(Status, Pit, LastTrackStatus, LastPitLaneState)) {
     LoadFlagImages();
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    auto Lock = TryModel();
+    if (!Lock.owns_lock()) return;
     LastTrackStatus = ViewSession.TrackStatus;
     LastPitLaneState = ViewSession.PitLaneOpen;
     View().RedrawTrack = true;
@@ -546,7 +559,8 @@ void TfrmCarTracker::refreshmap() {
   if (FTarget.size() != Size) FTarget = QImage(Size, QImage::Format_ARGB32_Premultiplied);
   DrawnCars = 0;
   {
-    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock);
+    auto Lock = TryModel();
+    if (!Lock.owns_lock()) return;
     // 4.
     if (!Checked("mnuTrackDataPoints")) {
       try {
@@ -598,7 +612,8 @@ void TfrmCarTracker::ShowFrame() {
     double Length = 0;
     bool Metric = false;
     {
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      auto Lock = TryModel();
+      if (!Lock.owns_lock()) return;
       Name = TrackData.TrackName;
       Length = TrackData.Length;
       Metric = ViewSession.Metric;
@@ -663,7 +678,7 @@ void TfrmCarTracker::DrawGPSCars() {
 }
 
 void TfrmCarTracker::UpdateCarsInPit() {
-  txtCarsInPit->setText(QString::fromStdString(CarsInPitTicker()));
+  if (const std::optional<std::string> Text = CarsInPitTicker()) txtCarsInPit->setText(QString::fromStdString(*Text));
   txtCarsInPit->raise();
   const QAction* DisplayType = Menu.Item("mnuDisplayType");
   const std::string Text = FHooks.Announcement ? FHooks.Announcement() : std::string();
@@ -753,9 +768,8 @@ void TfrmCarTracker::FormResize() {
     if (View().AutoResize) BuildMapLabels(Size.width(), Size.height() - 20);
     View().Resizing = false;
     ApplyOptions();
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     View().RedrawTrack = true;
-    Renderer().DrawTrackMap(nullptr, 0, 0, Size.width(), Size.height());
+    if (auto Lock = TryModel(); Lock.owns_lock()) Renderer().DrawTrackMap(nullptr, 0, 0, Size.width(), Size.height());
   }
   if (FHooks.IsPrimary && FHooks.IsPrimary(*this)) {
     StyleTickers();
@@ -921,10 +935,9 @@ void TfrmCarTracker::MapMouseMoveEvent(QMouseEvent& Event) {
   const QPoint P = Event.position().toPoint();
   const TMapMoveResult R =
       MapMouseMove(View(), Mouse, KeysOf(Event.modifiers()), P.x(), P.y(), TargetImage->width(), TargetImage->height());
-  if (R.DrawTrack) {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    Renderer().DrawTrackMap(nullptr, 0, 0, TargetImage->width(), TargetImage->height());
-  }
+  if (R.DrawTrack)
+    if (auto Lock = TryModel(); Lock.owns_lock())
+      Renderer().DrawTrackMap(nullptr, 0, 0, TargetImage->width(), TargetImage->height());
 }
 
 void TfrmCarTracker::MapMouseRelease(QMouseEvent& Event) {

@@ -72,6 +72,8 @@ class TfrmCarTracker : public QWidget {
         InputBox;
     // A message box (the GPS read-out).
     std::function<void(const std::string& Text)> ShowMessage;
+    // The primary map's load of its map file after its settings were read.
+    std::function<void(TMapViewState& View, const std::string& MapFile)> LoadTrack;
     // The main window's "Hide Inactive" follows the map's.
     std::function<void(bool Checked)> HideInactiveChanged;
     // Writes the track definition file (a dropped temperature label).

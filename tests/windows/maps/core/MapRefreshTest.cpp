@@ -1,3 +1,6 @@
+#include <future>
+#include <thread>
+
 #include "MapCoreFixture.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
@@ -154,6 +157,17 @@ TEST_F(MapDrawPlanTest, TickerFromTheModel) {
   TArrayOfScoreboard Board = Order;
   ViewScoreboard = &Board;
   EXPECT_EQ(CarsInPitTicker(), "IN PIT: 7 [1 cars on track]");
+  // While the feed holds the model the ticker keeps its text.
+  std::promise<void> Held, Done;
+  std::thread Feed([&] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Held.set_value();
+    Done.get_future().wait();
+  });
+  Held.get_future().wait();
+  EXPECT_FALSE(CarsInPitTicker().has_value());
+  Done.set_value();
+  Feed.join();
   ViewCompetitors = nullptr;
   ViewScoreboard = nullptr;
 }
