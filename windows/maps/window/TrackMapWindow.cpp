@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -561,6 +562,12 @@ void TfrmCarTracker::refreshmap() {
   {
     auto Lock = TryModel();
     if (!Lock.owns_lock()) return;
+    const auto Held = std::chrono::steady_clock::now();
+    struct THoldTimer {
+      std::chrono::steady_clock::time_point Since;
+      double& Out;
+      ~THoldTimer() { Out = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Since).count(); }
+    } HoldTimer{Held, LastLockHoldMs};
     // 4.
     if (!Checked("mnuTrackDataPoints")) {
       try {

@@ -113,6 +113,7 @@ class TfrmCarTracker : public QWidget {
   std::vector<QLabel*> MapLabels;
   std::vector<QLabel*> CustomLabelControls;
   int32_t DrawnCars = 0;  // cars the last tick drew
+  double LastLockHoldMs = 0;  // how long the last tick held FeedBufferLock
 
   // ---- Creation and naming ----------------------------------------------
   // Names the window (its settings section) and runs the creation once.
