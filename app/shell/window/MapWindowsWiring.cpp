@@ -191,3 +191,8 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
            if (W && W->Visible()) W->SaveSettings(Content, Section, "");
        }});
 }
+
+TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class) {
+  auto* L = dynamic_cast<TLayoutWidget*>(Windows.Registry.Window(Class));
+  return L ? dynamic_cast<TfrmCarTracker*>(L->Widget()) : nullptr;
+}

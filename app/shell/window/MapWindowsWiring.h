@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
+class ILayoutWindow;
 class QLabel;
+class TfrmCarTracker;
 class QWidget;
 class TMainController;
 class TShellWindows;
@@ -15,3 +17,6 @@ class IUserPrompts;
 
 void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPrompts& Prompts, QWidget& Main,
                     QLabel& MainImage, std::function<std::string()> MainSettingsFile);
+
+// The map window a registry entry holds ("PrimaryTrackMap", "BestSplits"), null when none.
+TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class);
