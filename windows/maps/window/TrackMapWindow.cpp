@@ -534,6 +534,7 @@ void TfrmCarTracker::LoadFlagImages() {
 }
 
 void TfrmCarTracker::refreshmap() {
+  DrawnCars = 0;
   // 1.
   if (ResizePauseHolds(View(), Now())) return;
   // 2.
@@ -558,7 +559,6 @@ void TfrmCarTracker::refreshmap() {
   ApplyOptions();
   const QSize Size = TargetImage->size();
   if (FTarget.size() != Size) FTarget = QImage(Size, QImage::Format_ARGB32_Premultiplied);
-  DrawnCars = 0;
   {
     auto Lock = TryModel();
     if (!Lock.owns_lock()) return;

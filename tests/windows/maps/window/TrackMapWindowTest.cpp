@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include <fstream>
+#include <future>
+#include <thread>
 #include <mutex>
 
 #include "app/input/PeriodicTimer.h"
@@ -280,6 +282,49 @@ TEST_F(TrackMapWindowTest, MenuItemsShownByTheDisplayType) {
   EXPECT_FALSE(W->Item("mnuHidePercent")->isVisible());
   W->Item("mnuDisplayTypeTelemetry")->trigger();
   EXPECT_TRUE(W->Item("mnuTelemetryGear")->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrackMapWindowTest, ATickWhileTheFeedHoldsTheModelIsSkippedNotWaitedFor) {
+  AddCar("7", 100);
+  ShowMap();
+  W->refreshmap();
+  ASSERT_EQ(W->DrawnCars, 1);
+  std::promise<void> Held, Done;
+  std::thread Feed([&] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Held.set_value();
+    Done.get_future().wait();
+  });
+  Held.get_future().wait();
+  W->imgWTrack->clear();
+  ClockNow += 100 * kMapWindowMs;
+  W->refreshmap();
+  W->UpdateCarsInPit();
+  Done.set_value();
+  Feed.join();
+  EXPECT_EQ(W->DrawnCars, 0);
+  EXPECT_TRUE(W->imgWTrack->pixmap().isNull());
+  EXPECT_EQ(W->txtCarsInPit->text().toStdString(), "IN PIT: ");  // kept as it was
+  W->refreshmap();
+  EXPECT_EQ(W->DrawnCars, 1);
+}
+
+TEST_F(TrackMapWindowTest, EveryShowReloadsTheFlagAndTheCreationSetsTheMenuDefaults) {
+  W->LastTrackStatus = "G";
+  W->LastPitLaneState = u'O';
+  W->FormShow();
+  EXPECT_EQ(W->LastTrackStatus, "X");
+  EXPECT_EQ(W->LastPitLaneState, 88);
+  EXPECT_TRUE(W->Checked("mnuAutoResize") || !W->Item("mnuAutoResize")->isVisible());
+  EXPECT_FALSE(W->Item("mnuTrackDataPoints")->isVisible());
+  EXPECT_FALSE(W->Item("mnuTireType")->isChecked());
+  EXPECT_TRUE(W->Item("mnuGPS")->isVisible());
+  EXPECT_EQ(W->RefreshInterval, 100);
+  EXPECT_DOUBLE_EQ(W->PlaybackSpeed, 1.0);
 }
 
 }  // namespace
