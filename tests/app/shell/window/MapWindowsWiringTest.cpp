@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
 
 #include "app/shell/popups/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
@@ -42,6 +44,16 @@ TEST_F(MapWindowsWiringTest, ThePrimaryMapDrawsIntoTheMainWindowsImage) {
   EXPECT_EQ(P->TargetImage->objectName().toStdString(), "imgTrackmap");
   EXPECT_FALSE(P->DrawsIntoOwnImage());
   EXPECT_EQ(P->RefreshInterval, 100);
+  // The main window's image takes the map's mouse: a Ctrl drag turns the primary map.
+  P->SetChecked("mnuAutoResize", false);
+  P->View().Angle = 0;
+  QLabel* Image = P->TargetImage;
+  QTest::mousePress(Image, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 20));
+  QMouseEvent Move(QEvent::MouseMove, QPointF(20, 40), Image->mapToGlobal(QPointF(20, 40)), Qt::LeftButton,
+                   Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(Image, &Move);
+  QTest::mouseRelease(Image, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 40));
+  EXPECT_DOUBLE_EQ(P->View().Angle, 2.0);
 }
 
 TEST_F(MapWindowsWiringTest, AddMapReopensTheFirstClosedMapWithItsSettings) {
