@@ -76,11 +76,18 @@ QFont QtFont(const TLabelFont& F) {
   return Font;
 }
 
+// Colours through the palette: style sheets cost a style pass per label.
+void ColourLabel(QLabel& Label, TColor Background, TColor Text) {
+  QPalette P = Label.palette();
+  P.setColor(QPalette::Window, ToQColor(Background));
+  P.setColor(QPalette::WindowText, ToQColor(Text));
+  Label.setPalette(P);
+  Label.setAutoFillBackground(true);
+}
+
 void StyleTicker(QLabel& Ticker, TColor Background, TColor Text, const QFont& Font) {
-  Ticker.setAutoFillBackground(true);
+  ColourLabel(Ticker, Background, Text);
   Ticker.setFont(Font);
-  Ticker.setStyleSheet(QString("background-color: %1; color: %2;")
-                           .arg(ToQColor(Background).name(), ToQColor(Text).name()));
   Ticker.setFixedHeight(QFontMetrics(Font).height() + 4);
 }
 
@@ -814,9 +821,7 @@ void TfrmCarTracker::BuildMapLabels(int32_t Width, int32_t Height) {
       L->setProperty("Tag", P.SectionIndex);
       L->setFont(Font);
       const TColor Back = P.SpeedTrap ? 0x800080 : Settings.LabelColor;
-      L->setAutoFillBackground(true);
-      L->setStyleSheet(QString("background-color: %1; color: %2;")
-                           .arg(ToQColor(Back).name(), ToQColor(P.SpeedTrap ? 0xFFFFFF : Text).name()));
+      ColourLabel(*L, Back, P.SpeedTrap ? 0xFFFFFF : Text);
       L->adjustSize();
       L->move(P.Left, P.Top);
       L->setVisible(P.Visible);
