@@ -95,6 +95,9 @@
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/LinearMapWiring.h"
+#include "app/shell/window/MapWindowsWiring.h"
+#include "app/input/PeriodicTimer.h"
+#include "windows/maps/window/TrackMapWindow.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
 #include "app/shell/window/PitStopAnalysisWiring.h"
 #include "app/shell/window/PitWindowsWiring.h"
@@ -221,6 +224,28 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                  [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireMapWindows(*FWindows, *FController, *FPrompts, *this, *imgTrackmap,
+                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  // The replay's speed and pauses, the fastest splits reference and "Hide Inactive" reach the maps.
+  WindowHooks.SetMapReplaySpeed = [this](double Speed) {
+    if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->SetPlaybackSpeed(Speed);
+  };
+  WindowHooks.StopMapTimer = [this] {
+    if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->DisplayTimer->SetEnabled(false);
+  };
+  WindowHooks.StartMapTimer = [this] {
+    if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->DisplayTimer->SetEnabled(true);
+  };
+  WindowHooks.SetMapsVsP1 = [this](bool VsP1) {
+    for (const char* Class : {"PrimaryTrackMap", "BestSplits"})
+      if (TfrmCarTracker* M = MapWindowOf(*FWindows, Class)) {
+        M->SetChecked("mnuVsP1", VsP1);
+        M->UpdateMenuItems();
+      }
+  };
+  FController->Hooks.SetMapHideInactive = [this](bool Checked) {
+    if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->SetChecked("mnuHideInactive", Checked);
+  };
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.

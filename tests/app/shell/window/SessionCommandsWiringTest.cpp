@@ -361,6 +361,7 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
   }
   // A list window's item waits for its factory.
   QAction* Map = Action("mnuAddMap");
+  Main->Windows().Registry.SetFactory(TWindowList::Maps, nullptr);
   EXPECT_FALSE(Map->isEnabled());
   TFakeRegistry Fakes;
   Main->Windows().Registry.SetFactory(TWindowList::Maps, [&](int32_t Tag) { return Fakes.R.Create(TWindowList::Maps, Tag); });

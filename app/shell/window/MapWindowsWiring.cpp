@@ -1,0 +1,198 @@
+#include "app/shell/window/MapWindowsWiring.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+#include "app/input/PeriodicTimer.h"
+#include "app/shell/layout/Openers.h"
+#include "app/shell/popups/DockHost.h"
+#include "app/shell/popups/LayoutWidget.h"
+#include "app/shell/popups/ShellWindows.h"
+#include "app/shell/settings/MainController.h"
+#include "common/DataFolder.h"
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/Dock.h"
+#include "windows/maps/core/PointFiles.h"
+#include "windows/maps/core/TrackDefinition.h"
+#include "windows/maps/window/TrackMapWindow.h"
+
+namespace {
+
+QString PlainCaption(const QAction& A) { return A.text().remove('&'); }
+
+// What the main window's openers change inside one map window.
+class TMapControls : public ITrackMapControls {
+ public:
+  TMapControls(TfrmCarTracker& W, std::function<std::string()> File) : FW(&W), FFile(std::move(File)) {}
+  void SetCaption(const std::string& Caption) override {
+    if (FW) FW->SetCaption(Caption);
+  }
+  void FormCreate() override {
+    if (!FW) return;
+    FW->FormCreate();
+    if (FFile) FW->LoadWindowSettings(IniFile(FFile()), FW->objectName().toStdString());
+  }
+  void StopDisplayTimer() override {
+    if (!FW) return;
+    FW->Comparison = true;
+    FW->DisplayTimer->SetEnabled(false);
+  }
+  void CheckItem(const std::string& Caption, bool Checked) override {
+    if (QAction* A = Find(Caption)) A->setChecked(Checked);
+  }
+  void HideItem(const std::string& Caption) override {
+    if (QAction* A = Find(Caption)) A->setVisible(false);
+  }
+  void HideTexts() override {
+    if (!FW) return;
+    FW->txtAnnouncements->hide();
+    FW->txtCarsInPit->hide();
+    FW->txtLappedCars->hide();
+  }
+  void UpdateMenuItems() override {
+    if (FW) FW->UpdateMenuItems();
+  }
+  bool DrawsIntoOwnImage() const override { return FW && FW->DrawsIntoOwnImage(); }
+  void DrawIntoOwnImage(bool Own) override {
+    if (FW) FW->DrawIntoOwnImage(Own);
+  }
+  void FormResize() override {
+    if (FW) FW->FormResize();
+  }
+  void BuildMapLabels() override {
+    if (FW && FW->TargetImage) FW->BuildMapLabels(FW->TargetImage->width(), FW->TargetImage->height());
+  }
+  void MarkResizing() override {
+    if (FW) FW->MarkResizing();
+  }
+  bool LabelLook(TLabelLook& Look) const override {
+    if (!FW || !FW->Settings.MapFont) return false;
+    Look.FontName = FW->Settings.MapFont->Name;
+    Look.FontSize = FW->Settings.MapFont->Size;
+    Look.FontStyle = FW->Settings.MapFont->Style;
+    Look.Background = FW->Settings.BGColor;
+    Look.PitColor = MapShared.PitColor;
+    return true;
+  }
+
+ private:
+  QAction* Find(const std::string& Caption) const {
+    if (!FW) return nullptr;
+    for (const auto& [Name, A] : FW->Menu.Items())
+      if (A && PlainCaption(*A).toStdString() == Caption) return A;
+    return nullptr;
+  }
+  QPointer<TfrmCarTracker> FW;
+  std::function<std::string()> FFile;
+};
+
+}  // namespace
+
+void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPrompts& Prompts, QWidget& Main,
+                    QLabel& MainImage, std::function<std::string()> MainSettingsFile) {
+  (void)Main;
+  QPointer<QLabel> Image(&MainImage);
+  auto Alive = std::make_shared<bool>(true);
+  auto Made = std::make_shared<std::vector<QPointer<TfrmCarTracker>>>();
+  QObject::connect(&Windows, &QObject::destroyed, [Alive, Made] {
+    *Alive = false;
+    for (QPointer<TfrmCarTracker>& W : *Made) delete W.data();
+    Made->clear();
+  });
+  // One map window, named Name before its creation runs.
+  auto Make = [&Windows, &Prompts, Image, MainSettingsFile, Made](const std::string& Name) -> TLayoutWidget* {
+    // The window is the primary map while the registry holds its adapter there.
+    auto Self = std::make_shared<TLayoutWidget*>(nullptr);
+    TfrmCarTracker::THooks H;
+    H.IsPrimary = [&Windows, Self](const TfrmCarTracker&) {
+      return *Self && Windows.Registry.Window("PrimaryTrackMap") == *Self;
+    };
+    H.DataFolder = [] { return ::DataFolder; };
+    H.Site = [&Windows](const std::string& Site) -> TDockSite* {
+      if (Site == "pgMain") return &Windows.MainSite();
+      if (Site == "pgPageControl") return &Windows.EnsureDockHost().Site();
+      return &Windows.MasterSite();
+    };
+    H.MainImage = [Image]() -> QLabel* { return Image.data(); };
+    H.DockingLocked = [&Windows] { return Windows.DockingLocked(); };
+    H.MoveClocks = [&Windows] {
+      for (ILayoutWindow* C : Windows.Registry.List(TWindowList::Clocks))
+        if (C && C->Visible() && Windows.MoveWithTrackMap) Windows.MoveWithTrackMap(*C);
+    };
+    H.PrimaryExists = [&Windows] { return Windows.Registry.Window("PrimaryTrackMap") != nullptr; };
+    H.InputBox = [&Prompts](const std::string& C, const std::string& P, const std::string& D) {
+      return Prompts.InputBox(C, P, D);
+    };
+    H.ShowMessage = [&Prompts](const std::string& T) { Prompts.ShowMessage(T); };
+    H.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+    // A map file that is not there is left to "Load Map"; the start-up asks nothing.
+    H.LoadTrack = [](TMapViewState& View, const std::string& File) {
+      if (QFileInfo(QString::fromStdString(File)).isFile()) LoadTrackFile(View, File);
+    };
+    auto* W = new TfrmCarTracker(H);
+    W->setObjectName(QString::fromStdString(Name));
+    Made->push_back(W);
+    TLayoutWidget& L = LayoutWidgetOf(*W);
+    *Self = &L;
+    QPointer<TfrmCarTracker> G(W);
+    auto* Controls = new TMapControls(*W, MainSettingsFile);
+    QObject::connect(W, &QObject::destroyed, [Controls] { delete Controls; });
+    L.Map = Controls;
+    L.Load = [G](const IniFile& Ini, const std::string& Section, const std::string&) {
+      if (G) G->LoadWindowSettings(Ini, Section);
+    };
+    L.Save = [G](IniFile& Ini, const std::string&, const std::string&) {
+      if (G) G->SaveWindowSettings(Ini);
+    };
+    L.StopTimers = [G] {
+      if (!G) return;
+      G->DisplayTimer->SetEnabled(false);
+      G->tmrUpdateCarsInPit.stop();
+    };
+    W->FormCreate();
+    return &L;
+  };
+  Windows.NewTrackMap = [Make]() -> ILayoutWindow* { return Make("frmCarTracker"); };
+  Windows.Registry.SetFactory(TWindowList::Maps,
+                              [Make](int32_t Tag) -> ILayoutWindow* { return Make("Map_" + std::to_string(Tag)); });
+  Windows.PrimaryMapInMain = [&Windows] {
+    ITrackMapControls* M = MapControlsOf(Windows.Registry.Window("PrimaryTrackMap"));
+    return M && !M->DrawsIntoOwnImage();
+  };
+
+  // The program's settings save writes every map window's sections.
+  auto Saver = [&Windows](const char* Class) {
+    return TSaveParticipant{[&Windows, Class] { return Windows.Registry.Window(Class) != nullptr; },
+                            [&Windows, Class](IniFile& Content, const std::string& Section) {
+                              if (ILayoutWindow* W = Windows.Registry.Window(Class))
+                                W->SaveSettings(Content, Section, "");
+                            }};
+  };
+  Controller.Participants.Add(TSaveSlot::PrimaryMap, Saver("PrimaryTrackMap"));
+  Controller.Participants.Add(TSaveSlot::BestLapMap, Saver("BestLap"));
+  Controller.Participants.Add(TSaveSlot::BestSplitsMap, Saver("BestSplits"));
+  Controller.Participants.Add(TSaveSlot::BestRollingLapMap, Saver("BestRollingLap"));
+  Controller.Participants.Add(
+      TSaveSlot::MapWindow,
+      {[&Windows] {
+         for (ILayoutWindow* W : Windows.Registry.List(TWindowList::Maps))
+           if (W && W->Visible()) return true;
+         return false;
+       },
+       [&Windows](IniFile& Content, const std::string& Section) {
+         for (ILayoutWindow* W : Windows.Registry.List(TWindowList::Maps))
+           if (W && W->Visible()) W->SaveSettings(Content, Section, "");
+       }});
+}
+
+TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class) {
+  auto* L = dynamic_cast<TLayoutWidget*>(Windows.Registry.Window(Class));
+  return L ? dynamic_cast<TfrmCarTracker*>(L->Widget()) : nullptr;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The track map windows in the program: the primary map ("PrimaryTrackMap",
+// made by the start-up's EnableTrackMap), the best-time maps and the extra
+// maps of "Add Map" (the registry's map list), each a TfrmCarTracker behind
+// the registry's adapter, with the controls the main window's openers use.
+
+#include <functional>
+#include <string>
+
+class ILayoutWindow;
+class QLabel;
+class TfrmCarTracker;
+class QWidget;
+class TMainController;
+class TShellWindows;
+class IUserPrompts;
+
+void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPrompts& Prompts, QWidget& Main,
+                    QLabel& MainImage, std::function<std::string()> MainSettingsFile);
+
+// The map window a registry entry holds ("PrimaryTrackMap", "BestSplits"), null when none.
+TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class);

@@ -1,0 +1,980 @@
+#include "windows/maps/window/TrackMapWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "app/input/PeriodicTimer.h"
+#include "common/Colors.h"
+#include "model/ColorSettings.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/Settings.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dock.h"
+#include "platform/ui/MenuChecks.h"
+#include "windows/maps/core/MapRefresh.h"
+#include "windows/maps/core/PositionEstimate.h"
+#include "windows/maps/core/ViewTransform.h"
+
+TMapSharedSettings MapShared;
+
+namespace {
+
+TMenuRow Check(const std::string& Parent, const std::string& Name, const std::string& Caption, bool On = false,
+               int Group = 0) {
+  TMenuRow R;
+  R.Parent = Parent;
+  R.Name = Name;
+  R.Caption = Caption;
+  R.Checkable = true;
+  R.Checked = On;
+  R.RadioGroup = Group;
+  return R;
+}
+TMenuRow Hidden(TMenuRow R) {
+  R.Visible = false;
+  return R;
+}
+TMenuRow Sub(const std::string& Name, const std::string& Caption) {
+  TMenuRow R;
+  R.Name = Name;
+  R.Caption = Caption;
+  return R;
+}
+TMenuRow Command(const std::string& Parent, const std::string& Name, const std::string& Caption, bool Enabled = true) {
+  TMenuRow R;
+  R.Parent = Parent;
+  R.Name = Name;
+  R.Caption = Caption;
+  R.Enabled = Enabled;
+  return R;
+}
+
+QFont QtFont(const TLabelFont& F) {
+  QFont Font(QString::fromStdString(F.Name));
+  Font.setPointSize(std::max(1, F.Size));
+  Font.setBold(F.Style & 1);
+  Font.setItalic(F.Style & 2);
+  Font.setUnderline(F.Style & 4);
+  Font.setStrikeOut(F.Style & 8);
+  return Font;
+}
+
+// Colours through the palette: style sheets cost a style pass per label.
+void ColourLabel(QLabel& Label, TColor Background, TColor Text) {
+  QPalette P = Label.palette();
+  P.setColor(QPalette::Window, ToQColor(Background));
+  P.setColor(QPalette::WindowText, ToQColor(Text));
+  Label.setPalette(P);
+  Label.setAutoFillBackground(true);
+}
+
+void StyleTicker(QLabel& Ticker, TColor Background, TColor Text, const QFont& Font) {
+  ColourLabel(Ticker, Background, Text);
+  Ticker.setFont(Font);
+  Ticker.setFixedHeight(QFontMetrics(Font).height() + 4);
+}
+
+// The image that forwards its mouse and keys to the map window.
+class TMapImage : public QLabel {
+ public:
+  explicit TMapImage(QWidget* Parent) : QLabel(Parent) {
+    setObjectName("imgWTrack");
+    setMinimumSize(1, 1);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+  }
+};
+
+}  // namespace
+
+const std::vector<TMenuRow>& TrackMapMenuRows() {
+  static const std::vector<TMenuRow> Rows = [] {
+    std::vector<TMenuRow> R;
+    R.push_back(Sub("mnuDisplayType", "Display Type"));
+    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeDefault", "Default", true, 1));
+    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestLap", "Vs. Best Lap", false, 1));
+    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestSplits", "Vs. Best Splits", false, 1));
+    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestRollingLap", "Vs. Best Rolling Lap", false, 1));
+    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeTelemetry", "Telemetry", false, 1));
+    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeSummary", "Summary Format", false, 1));
+    R.push_back(Hidden(Check("mnuDisplayType", "mnuVsP1", "vs P1")));
+    R.push_back(Hidden(Check("mnuDisplayType", "mnuHidePercent", "Hide %")));
+    R.push_back(Hidden(Check("mnuDisplayType", "mnuShowSpeed", "Show Speed")));
+    R.push_back(Check("mnuDisplayType", "mnuShowOverTake", "Show OverTake"));
+    R.push_back(Hidden(Check("mnuDisplayType", "mnuCompare2Cars", "Compare 2 cars")));
+    R.push_back(Sub("mnuCars", "Cars"));
+    R.push_back(Check("mnuCars", "mnuHideAllCars", "Hide All Cars"));
+    R.push_back(Check("mnuCars", "mnuHidePitCars", "Hide Pit Cars"));
+    R.push_back(Check("mnuCars", "mnuHideInactive", "Hide Inactive"));
+    R.push_back(Check("mnuCars", "mnuPitEntryOrder", "Pit Entry Order"));
+    R.push_back(Check("mnuCars", "mnuSideBySide", "Side By Side"));
+    R.push_back(Check("mnuCars", "mnuSpacing", "Spacing"));
+    R.push_back(Check("mnuCars", "mnuFreeFlow", "Free Flow"));
+    R.push_back(Check("mnuCars", "mnuUseClassColor", "Use Class Color"));
+    R.push_back(Check("mnuCars", "mnuShowPaceCars", "Show Pace Cars"));
+    R.push_back(Check("mnuCars", "mnuDisplayPostPitCar", "Display Post Pit Car"));
+    R.push_back(Check("mnuCars", "mnuHighlightTeamCars", "Highlight Follow Cars"));
+    R.push_back(Check("mnuCars", "mnuDisplayWhenTrackCold", "Display When Track COLD"));
+    R.push_back(Check("mnuCars", "mnuBlueFlagEligible", "Blue Flag Eligible"));
+    R.push_back(Check("mnuCars", "mnuTireType", "Tire Type"));
+    R.push_back(Check("mnuCars", "mnuQualifyingColors", "Qualifying Colors"));
+    // Its command belongs to the map's car commands, not built into this window yet.
+    R.push_back(Command("mnuCars", "mnuHideCar", "Hide Car", false));
+    R.push_back(Sub("mnuGPSMenu", "GPS"));
+    R.push_back(Check("mnuGPSMenu", "mnuGPS", "Draw GPS Cars"));
+    R.push_back(Check("mnuGPSMenu", "mnuGPSAllCars", "GPS All Cars"));
+    R.push_back(Check("mnuGPSMenu", "mnuGPSInPit", "GPS In Pit"));
+    R.push_back(Command("mnuGPSMenu", "mnuGPSCarSize", "GPS Car Size", false));
+    R.push_back(Command("mnuGPSMenu", "mnuGPSSpeedThreshold", "GPS Speed Threshold", false));
+    R.push_back(Sub("mnuLabels", "Labels"));
+    R.push_back(Check("mnuLabels", "mnuSectionLabels", "Sections"));
+    R.push_back(Check("mnuLabels", "mnuTimeLineLabels", "Time Lines"));
+    R.push_back(Check("mnuLabels", "mnuTrackTemperatures", "Track Temperatures"));
+    R.push_back(Check("mnuLabels", "mnuHideSpeedTraps", "Hide Speed Traps"));
+    R.push_back(Check("mnuLabels", "mnuStandardSections", "Standard", true));
+    R.push_back(Check("mnuLabels", "mnuIntermediateSections", "Intermediate"));
+    R.push_back(Check("mnuLabels", "mnuCustomSections", "Custom"));
+    R.push_back(Command("mnuLabels", "mnuTrackTemperatureFont", "Track Temperature Font", false));
+    R.push_back(Sub("mnuTrack", "Track"));
+    R.push_back(Check("mnuTrack", "mnuTrackFlag", "Track Color=Flag"));
+    R.push_back(Check("mnuTrack", "mnuTrackDataPoints", "Track Data Points"));
+    R.push_back(Check("mnuTrack", "mnuAutoResize", "Auto resize", true));
+    R.push_back(Sub("mnuTrackStatus", "Track Status"));
+    R.push_back(Check("mnuTrackStatus", "mnuEnableTrackStatusFlag", "Enable", true));
+    R.push_back(Check("mnuTrackStatus", "mnuCenterTrackStatusFlag", "Center"));
+    R.push_back(Sub("mnuTelemetry", "Telemetry Options"));
+    R.push_back(Check("mnuTelemetry", "mnuTelemetryLapDistance", "Telemetry Lap Distance"));
+    R.push_back(Check("mnuTelemetry", "mnuTelemetryCarSpeed", "Telemetry Car Speed"));
+    R.push_back(Hidden(Command("mnuTelemetry", "mnuTelemetryDivider", "-")));
+    R.push_back(Hidden(Command("mnuTelemetry", "mnuTelemetryCar", "Telemetry Car", false)));
+    R.push_back(Hidden(Check("mnuTelemetry", "mnuTelemetryGear", "Gear")));
+    R.push_back(Hidden(Check("mnuTelemetry", "mnuTelemetrySpeed", "Speed")));
+    R.push_back(Hidden(Check("mnuTelemetry", "mnuTelemetryBrake", "Brake")));
+    R.push_back(Hidden(Check("mnuTelemetry", "mnuTelemetryThrottle", "Throttle")));
+    R.push_back(Check("", "mnuStayOnTop", "StayOnTop", true));
+    R.push_back(Check("", "mnuHideBorders", "Hide Borders"));
+    R.push_back(Command("", "mnuRefreshInterval", "Refresh (100 ms)"));
+    return R;
+  }();
+  return Rows;
+}
+
+const std::vector<std::string>& TrackMapDisplayItems() {
+  static const std::vector<std::string> Items = {
+      "mnuStayOnTop", "mnuDisplayTypeDefault", "mnuDisplayTypeVsBestLap", "mnuDisplayTypeVsBestSplits",
+      "mnuDisplayTypeVsBestRollingLap", "mnuDisplayTypeTelemetry", "mnuUseClassColor", "mnuSideBySide", "mnuSpacing",
+      "mnuDisplayPostPitCar", "mnuShowPaceCars", "mnuSectionLabels", "mnuTimeLineLabels", "mnuTrackTemperatures",
+      "mnuTrackFlag", "mnuTrackDataPoints", "mnuEnableTrackStatusFlag", "mnuCenterTrackStatusFlag", "mnuHideInactive",
+      "mnuHideSpeedTraps", "mnuHidePitCars", "mnuHideAllCars", "mnuHidePercent", "mnuVsP1", "mnuShowSpeed",
+      "mnuDisplayTypeSummary", "mnuStandardSections", "mnuIntermediateSections", "mnuCustomSections",
+      "mnuShowOverTake"};
+  return Items;
+}
+
+TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent), FHooks(std::move(Hooks)) {
+  setObjectName("frmCarTracker");
+  setWindowTitle("Track Map");
+  resize(933, 413);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  imgWTrack = new TMapImage(this);
+  Layout->addWidget(imgWTrack);
+  auto* TickerLayout = new QVBoxLayout(imgWTrack);
+  TickerLayout->setContentsMargins(0, 0, 0, 0);
+  TickerLayout->setSpacing(0);
+  auto Ticker = [this](const char* Name, const char* Text) {
+    auto* L = new QLabel(QString::fromLatin1(Text), imgWTrack);
+    L->setObjectName(Name);
+    L->setFrameShape(QFrame::Panel);
+    L->setFrameShadow(QFrame::Sunken);
+    return L;
+  };
+  txtCarsInPit = Ticker("txtCarsInPit", "IN PIT: ");
+  txtLappedCars = Ticker("txtLappedCars", "LAPPED:");
+  txtAnnouncements = Ticker("txtAnnouncements", "ANNOUNCEMENTS:");
+  txtLappedCars->hide();
+  txtAnnouncements->hide();
+  TickerLayout->addWidget(txtCarsInPit);
+  TickerLayout->addWidget(txtLappedCars);
+  TickerLayout->addStretch(1);
+  TickerLayout->addWidget(txtAnnouncements);
+  imgFlag = new QLabel(imgWTrack);
+  imgFlag->setObjectName("imgFlag");
+  imgFlag->hide();
+  for (QLabel* L : {static_cast<QLabel*>(imgWTrack), txtCarsInPit}) L->installEventFilter(this);
+
+  Menu = BuildPopupMenu(ppmMenu, TrackMapMenuRows(), this);
+  AttachPopupMenu(*imgWTrack, ppmMenu);
+  for (const std::string& Name : TrackMapDisplayItems())
+    if (QAction* A = Menu.Item(Name)) QObject::connect(A, &QAction::triggered, this, [this, Name] { UpdateMenuItems(Name); });
+  if (QAction* A = Menu.Item("mnuRefreshInterval"))
+    QObject::connect(A, &QAction::triggered, this, [this] { mnuRefreshIntervalClick(true); });
+  CustomLabelMenu = BuildPopupMenu(mnuCustomLabel,
+                                   {Command("", "mnuEditLabel", "Edit", false), Command("", "mnuLabelFont", "Font", false),
+                                    Command("", "mnuDeleteLabel", "Delete", false),
+                                    Command("", "mnuGPSLocation", "GPS Location", false)},
+                                   this);
+
+  FRenderer = std::make_unique<TTrackMapRenderer>(*FView);
+  FRenderer->TargetImage = &FTarget;
+  FRenderer->SetCaption = [this](const std::string& Text) { SetCaption(Text); };
+  FRenderer->Clock = [this] { return Now(); };
+
+  DisplayTimer = std::make_unique<TSVATimer>(this, FHooks.TimerClock);
+  DisplayTimer->SetOnTimer([this](TSVATimer*) { DisplayTimerTimer(); });
+  tmrUpdateCarsInPit.setInterval(1000);
+  QObject::connect(&tmrUpdateCarsInPit, &QTimer::timeout, this, [this] {
+    if (isVisible() || (TargetImage && TargetImage->isVisible())) UpdateCarsInPit();
+  });
+  tmrUpdateCarsInPit.start();
+  TargetImage = imgWTrack;
+}
+
+// The model for one redraw: the main thread never waits for the feed, so
+// a redraw the feed holds up is skipped (the next tick draws).
+std::unique_lock<std::recursive_mutex> TryModel() {
+  return std::unique_lock<std::recursive_mutex>(FeedBufferLock, std::try_to_lock);
+}
+
+TfrmCarTracker::~TfrmCarTracker() {
+  DisplayTimer->SetEnabled(false);
+  tmrUpdateCarsInPit.stop();
+  if (TargetImage && TargetImage != imgWTrack) TargetImage->removeEventFilter(this);
+}
+
+TDateTime TfrmCarTracker::Now() const { return FHooks.Clock ? FHooks.Clock() : ::Now(); }
+
+void TfrmCarTracker::SetCaption(const std::string& Caption) { setWindowTitle(QString::fromStdString(Caption)); }
+
+bool TfrmCarTracker::Checked(const std::string& Name) const {
+  const QAction* A = Menu.Item(Name);
+  return A && A->isChecked();
+}
+
+void TfrmCarTracker::SetChecked(const std::string& Name, bool Value) {
+  if (QAction* A = Menu.Item(Name)) A->setChecked(Value);
+}
+
+void TfrmCarTracker::SetMapName(const std::string& Name) {
+  setObjectName(QString::fromStdString(Name));
+  FCreated = false;
+  FormCreate();
+}
+
+void TfrmCarTracker::FormCreate() {
+  hide();
+  Settings.GPSSize = 4;
+  Settings.SmoothFactor = 10;
+  Settings.EdgeWidth = 1;
+  if (objectName().contains("frmCarTracker_")) return;
+  // The primary map shares its view with the map core's routines.
+  if (FHooks.IsPrimary && FHooks.IsPrimary(*this) && FView != &PrimaryMapView) {
+    FView = &PrimaryMapView;
+    FRenderer = std::make_unique<TTrackMapRenderer>(*FView);
+    FRenderer->TargetImage = &FTarget;
+    FRenderer->SetCaption = [this](const std::string& Text) { SetCaption(Text); };
+    FRenderer->Clock = [this] { return Now(); };
+  }
+  View().ResizePending = false;
+  View().PrintHeaderHeight = 0;
+  View().MinSpacing = 0;
+  Mouse = TMapMouse{};
+  for (const char* Hidden : {"mnuTrackDataPoints", "mnuDisplayWhenTrackCold", "mnuBlueFlagEligible",
+                             "mnuShowOverTake", "mnuTrackTemperatures", "mnuTireType", "mnuQualifyingColors",
+                             "mnuTrackTemperatureFont", "mnuAutoResize"})
+    if (QAction* A = Menu.Item(Hidden)) A->setVisible(false);
+  for (const char* Off : {"mnuShowOverTake", "mnuTrackTemperatures", "mnuTireType", "mnuQualifyingColors"})
+    SetChecked(Off, false);
+  SetChecked("mnuAutoResize", true);
+  for (const char* Shown : {"mnuTelemetryLapDistance", "mnuTelemetryCarSpeed", "mnuGPS", "mnuGPSCarSize",
+                            "mnuGPSAllCars", "mnuGPSSpeedThreshold", "mnuGPSInPit"})
+    if (QAction* A = Menu.Item(Shown)) A->setVisible(true);
+  // The settings are read by the creator once the window is named.
+  PlaybackSpeed = 1.0;
+  View().PlaybackSpeed = 1.0;
+  RefreshInterval = 100;
+  FCreated = true;
+}
+
+QWidget* TfrmCarTracker::ImageParent() const { return TargetImage ? TargetImage->parentWidget() : nullptr; }
+
+void TfrmCarTracker::DrawIntoOwnImage(bool Own) {
+  QLabel* Main = FHooks.MainImage ? FHooks.MainImage() : nullptr;
+  QLabel* Next = Own || !Main ? imgWTrack : Main;
+  if (Next == TargetImage) return;
+  if (TargetImage && TargetImage != imgWTrack) TargetImage->removeEventFilter(this);
+  TargetImage = Next;
+  if (TargetImage != imgWTrack) TargetImage->installEventFilter(this);
+  View().RedrawTrack = true;
+}
+
+void TfrmCarTracker::MarkResizing() {
+  View().ResizePending = true;
+  View().ResizeTime = Now();
+}
+
+// ---- Settings --------------------------------------------------------------
+
+void TfrmCarTracker::LoadWindowSettings(const IniFile& Ini, const std::string& SectionIn) {
+  const std::string Name = objectName().toStdString();
+  const std::string Section = SectionIn.empty() ? Name : SectionIn;
+  const bool Primary = FHooks.IsPrimary && FHooks.IsPrimary(*this);
+  TMapLoadContext C;
+  C.Primary = Primary;
+  C.DefaultDocked = Primary;
+  C.DefaultDockSite = Primary || (Name == "frmCarTracker" && !(FHooks.PrimaryExists && FHooks.PrimaryExists()))
+                          ? "pnlTrackMap"
+                          : "";
+  const QRect Desktop = FHooks.Desktop ? FHooks.Desktop()
+                        : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                           : QRect(0, 0, 1920, 1080);
+  C.DesktopLeft = Desktop.left();
+  C.DesktopTop = Desktop.top();
+  C.DesktopWidth = Desktop.width();
+  C.DesktopHeight = Desktop.height();
+  C.FolderExists = [](const std::string& P) { return QFile::exists(QString::fromStdString(P)); };
+  C.FileExists = C.FolderExists;
+  Settings.Left = x();
+  Settings.Top = y();
+  Settings.Width = width();
+  Settings.Height = height();
+  Settings.RefreshInterval = RefreshInterval;
+  Settings.Angle = View().Angle;
+  Settings.FlagLeft = imgFlag->x();
+  Settings.FlagTop = imgFlag->y();
+  const TMapLoadResult R = LoadMapSettings(Ini, Section, Name, C, Settings, MapShared);
+  setGeometry(R.RestoreLeft, R.RestoreTop, Settings.Width, Settings.Height);
+  WindowPosition = QRect(Settings.Left, Settings.Top, Settings.Width, Settings.Height);
+  RestoreLeft = R.RestoreLeft;
+  RestoreTop = R.RestoreTop;
+  LoadMenuChecks(&ppmMenu, Ini, Name);
+  imgFlag->move(Settings.FlagLeft, Settings.FlagTop);
+
+  TargetImage = imgWTrack;
+  if (Settings.Docked) {
+    if (Settings.DockSite == "pnlTrackMap" && FHooks.MainImage && FHooks.MainImage()) {
+      DrawIntoOwnImage(false);
+      hide();
+    } else if (FHooks.Site) {
+      if (TDockSite* S = FHooks.Site(Settings.DockSite)) DockWindow(*this, *S);
+    }
+  } else {
+    Undock();
+    setVisible(Settings.Visible);
+  }
+  RefreshInterval = Settings.RefreshInterval;
+  View().Angle = Settings.Angle;
+  View().SmoothFactor = Settings.SmoothFactor;
+  View().CautionSpeed = Settings.CautionSpeed;
+  View().MinSpacing = Settings.MinSpacing;
+  View().PostPitSize = Settings.PostPitSize;
+  View().PostPitCarColor = Settings.PostPitCarColor;
+  View().GPSSpeedThreshold = Settings.GPSSpeedThreshold;
+  View().Primary = Primary;
+  if (Primary && FHooks.LoadTrack) FHooks.LoadTrack(View(), MapShared.MapFileName);
+  SetChecked("mnuHidePitCars", Settings.HidePitCars);
+  if (!Settings.BackgroundImage.empty())
+    Renderer().BackgroundBitmap = QImage(QString::fromStdString(Settings.BackgroundImage));
+  // The model's copies of the shared colours.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    AlternateTireColor = MapShared.AlternateTireColor;
+  }
+  if (R.DefaultCarColorChanged) RecolourDefaultCars(R.OldDefaultCarColor, MapShared.DefaultCarColor);
+  ApplyOptions();
+  StyleTickers();
+  if (Menu.Item("mnuRefreshInterval"))
+    Menu.Item("mnuRefreshInterval")->setText(QString::fromStdString(RefreshIntervalCaption(RefreshInterval)));
+  UpdateMenuItems();
+}
+
+void TfrmCarTracker::SaveWindowSettings(IniFile& Ini) {
+  DisplayTimer->SetEnabled(false);
+  const bool Primary = FHooks.IsPrimary && FHooks.IsPrimary(*this);
+  Settings.Visible = isVisible();
+  Settings.Left = x();
+  Settings.Top = y();
+  Settings.Width = width();
+  Settings.Height = height();
+  Settings.DockSite.clear();
+  if (parentWidget()) {
+    QWidget* Pages = parentWidget()->parentWidget();
+    while (Pages && !qobject_cast<QTabWidget*>(Pages)) Pages = Pages->parentWidget();
+    Settings.DockSite = Pages ? Pages->objectName().toStdString() : std::string("pgMaster");
+  } else if (TargetImage != imgWTrack) {
+    Settings.DockSite = "pnlTrackMap";
+  }
+  Settings.RefreshInterval = RefreshInterval;
+  Settings.Angle = View().Angle;
+  Settings.Spacing = Checked("mnuSpacing");
+  Settings.HidePitCars = Checked("mnuHidePitCars");
+  Settings.FlagLeft = imgFlag->x();
+  Settings.FlagTop = imgFlag->y();
+  const std::string Name = objectName().toStdString();
+  SaveMapSettings(Ini, Name, Primary, Settings, MapShared, true);
+  SaveMenuChecks(&ppmMenu, Ini, Name);
+  Ini.UpdateFile();
+  DisplayTimer->SetInterval(static_cast<uint32_t>(TimerInterval()));
+  DisplayTimer->SetEnabled(true);
+}
+
+// ---- Refresh ---------------------------------------------------------------
+
+void TfrmCarTracker::ApplyOptions() {
+  TTrackMapRenderer& R = Renderer();
+  R.Look.TrackColor = Settings.TrackColor;
+  R.Look.BGColor = Settings.BGColor;
+  R.Look.LabelColor = Settings.LabelColor;
+  R.Look.CautionColor = Settings.CautionColor;
+  R.Look.PitColor = MapShared.PitColor;
+  R.Look.DefaultCarColor = MapShared.DefaultCarColor;
+  R.Look.LeaderColor = Settings.LeaderColor;
+  R.Look.SlowColor = Settings.SlowColor;
+  R.Look.TeamCarColor = Settings.TeamCarColor;
+  R.Look.TrackWidth = Settings.TrackWidth;
+  R.Look.CarAlpha = Settings.CarAlpha;
+  R.Look.EdgeWidth = Settings.EdgeWidth;
+  R.Look.GPSSize = Settings.GPSSize;
+  R.Look.SlowThreshold = Settings.SlowThreshold;
+  if (Settings.MapFont) R.Look.MapFont = QtFont(*Settings.MapFont);
+  if (Settings.CarFont) R.Look.CarFont = QtFont(*Settings.CarFont);
+  if (Settings.CustomFont) R.Look.CustomFont = QtFont(*Settings.CustomFont);
+  if (Settings.TemperatureFont) R.Look.TemperatureFont = QtFont(*Settings.TemperatureFont);
+  TTrackLayerOptions& L = R.LayerOptions;
+  L.VsBestLap = Checked("mnuDisplayTypeVsBestLap");
+  L.VsBestSplits = Checked("mnuDisplayTypeVsBestSplits");
+  L.VsBestRollingLap = Checked("mnuDisplayTypeVsBestRollingLap");
+  L.Summary = Checked("mnuDisplayTypeSummary");
+  L.Default = Checked("mnuDisplayTypeDefault");
+  L.Telemetry = Checked("mnuDisplayTypeTelemetry");
+  L.TrackFlag = Checked("mnuTrackFlag");
+  L.SectionLabels = Checked("mnuSectionLabels");
+  L.HideSpeedTraps = Checked("mnuHideSpeedTraps");
+  L.StandardSections = Checked("mnuStandardSections");
+  L.CustomSections = Checked("mnuCustomSections");
+  L.IntermediateSections = Checked("mnuIntermediateSections");
+  L.TimeLineLabels = Checked("mnuTimeLineLabels");
+  L.TrackTemperatures = Checked("mnuTrackTemperatures");
+  TCarMarkerOptions& O = R.CarOptions;
+  O.GPS = Checked("mnuGPS");
+  O.HidePitCars = Checked("mnuHidePitCars");
+  O.HideInactive = Checked("mnuHideInactive");
+  O.GPSInPit = Checked("mnuGPSInPit");
+  O.TelemetryLapDistance = Checked("mnuTelemetryLapDistance");
+  O.Spacing = Checked("mnuSpacing");
+  O.SideBySide = Checked("mnuSideBySide");
+  O.HighlightTeamCars = Checked("mnuHighlightTeamCars");
+  O.UseClassColor = Checked("mnuUseClassColor");
+  O.Telemetry = L.Telemetry;
+  O.TireType = Checked("mnuTireType");
+  View().Options = MapOptionsFrom([this](const std::string& Name) { return Checked(Name); });
+  View().AutoResize = Checked("mnuAutoResize");
+}
+
+int32_t TfrmCarTracker::TimerInterval() const { return DisplayTimerInterval(PlaybackSpeed, RefreshInterval); }
+
+void TfrmCarTracker::SetPlaybackSpeed(double Speed) {
+  PlaybackSpeed = Speed;
+  View().PlaybackSpeed = Speed;
+  DisplayTimer->SetInterval(static_cast<uint32_t>(TimerInterval()));
+}
+
+void TfrmCarTracker::DisplayTimerTimer() {
+  DisplayTimer->SetInterval(static_cast<uint32_t>(TimerInterval()));
+  if (Comparison || !TargetImage || !TargetImage->isVisible() || View().Refreshing) return;
+  View().Refreshing = true;
+  try {
+    refreshmap();
+  } catch (const std::exception&) {
+    SetCaption(kRefreshErrorCaption);
+  }
+  View().Refreshing = false;
+}
+
+void TfrmCarTracker::LoadFlagImages() {
+  if (!Checked("mnuEnableTrackStatusFlag")) {
+    imgFlag->hide();
+    return;
+  }
+  std::string Letter = "U";
+  {
+    auto Lock = TryModel();
+    if (Lock.owns_lock()) {
+      if (ViewSession.TrackStatus.empty()) ViewSession.TrackStatus = "U";
+      Letter = ViewSession.TrackStatus;
+    }
+  }
+  const std::string Folder = FHooks.DataFolder ? FHooks.DataFolder() : std::string();
+  const QString File = QString::fromStdString(Folder + FlagImageFile(Letter));
+  if (!QFile::exists(File)) {
+    imgFlag->hide();
+    return;
+  }
+  imgFlag->setPixmap(QPixmap(File));
+  imgFlag->setObjectName("imgFlag");
+  imgFlag->setProperty("FlagFile", File);
+  imgFlag->adjustSize();
+  imgFlag->raise();
+  imgFlag->show();
+  if (Checked("mnuCenterTrackStatusFlag") && imgFlag->parentWidget()) {
+    const QWidget* P = imgFlag->parentWidget();
+    imgFlag->move((P->width() - imgFlag->width()) / 2, (P->height() - imgFlag->height()) / 2);
+  }
+}
+
+void TfrmCarTracker::refreshmap() {
+  DrawnCars = 0;
+  // 1.
+  if (ResizePauseHolds(View(), Now())) return;
+  // 2.
+  std::string Status;
+  char16_t Pit = 0;
+  {
+    auto Lock = TryModel();
+    if (!Lock.owns_lock()) return;
+    Status = ViewSession.TrackStatus;
+    Pit = ViewSession.PitLaneOpen;
+  }
+  if (FlagNeedsReload(Status, Pit, LastTrackStatus, LastPitLaneState)) {
+    LoadFlagImages();
+    auto Lock = TryModel();
+    if (!Lock.owns_lock()) return;
+    LastTrackStatus = ViewSession.TrackStatus;
+    LastPitLaneState = ViewSession.PitLaneOpen;
+    View().RedrawTrack = true;
+  }
+  // 3.
+  if (View().Scale <= 0 || (FHooks.PrimaryExists && !FHooks.PrimaryExists()) || !TargetImage) return;
+  ApplyOptions();
+  const QSize Size = TargetImage->size();
+  if (FTarget.size() != Size) FTarget = QImage(Size, QImage::Format_ARGB32_Premultiplied);
+  {
+    auto Lock = TryModel();
+    if (!Lock.owns_lock()) return;
+    const auto Held = std::chrono::steady_clock::now();
+    struct THoldTimer {
+      std::chrono::steady_clock::time_point Since;
+      double& Out;
+      ~THoldTimer() { Out = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Since).count(); }
+    } HoldTimer{Held, LastLockHoldMs};
+    // 4.
+    if (!Checked("mnuTrackDataPoints")) {
+      try {
+        Renderer().DrawTrackMap(nullptr, 0, 0, Size.width(), Size.height());
+      } catch (const std::exception&) {
+        DebugLog("Error DrawTrackMap");
+      }
+    }
+    if (Renderer().MapBitmap.size() != Size) {
+      Renderer().MapBitmap = QImage(Size, QImage::Format_ARGB32_Premultiplied);
+      Renderer().MapBitmap.fill(ToQColor(Settings.BGColor));
+    }
+    // 5.
+    if (!Checked("mnuHideAllCars") && !Checked("mnuHidePitCars") && PitOrder.size() > 1) {
+      try {
+        UpdateCarPositions(View(), PitOrder);
+        DrawCars(PitOrder);
+      } catch (const std::exception&) {
+        DebugLog("Error UpdateCarPositions(PitPosition)");
+      }
+    }
+    // 6.
+    if (Checked("mnuGPS")) DrawGPSCars();
+    // 7.
+    if (!Checked("mnuHideAllCars")) {
+      try {
+        UpdateCarPositions(View(), TrackOrder);
+        DrawCars(ViewSession.RunType == "R" ? CombinedOrder : TrackOrder);
+      } catch (const std::exception&) {
+        DebugLog("Error UpdateCarPositions(TrackPosition)");
+      }
+    }
+  }
+  // 8. The frame is shown with the lock let go.
+  ShowFrame();
+}
+
+void TfrmCarTracker::ShowFrame() {
+  if (!TargetImage) return;
+  const QImage& Frame = Renderer().MapBitmap;
+  if (Frame.isNull()) {
+    SetCaption(kCopyErrorCaption);
+    DebugLog(kCopyErrorCaption);
+    return;
+  }
+  TargetImage->setPixmap(QPixmap::fromImage(Frame));
+  if (Caption() == kCopyErrorCaption) {
+    std::string Name;
+    double Length = 0;
+    bool Metric = false;
+    {
+      auto Lock = TryModel();
+      if (!Lock.owns_lock()) return;
+      Name = TrackData.TrackName;
+      Length = TrackData.Length;
+      Metric = ViewSession.Metric;
+    }
+    SetCaption(TrackMapCaption(Name, Length, Metric));
+  }
+}
+
+void TfrmCarTracker::DrawCars(const TArrayOfScoreboard& Order) {
+  if (!ViewCompetitors) return;
+  ArrayOfCompetitors& Cars = *ViewCompetitors;
+  TCarDrawInput In;
+  In.Order = &Order;
+  In.Cars = &Cars;
+  In.TeamCarNumber = TeamCarInfo.Number;
+  In.TeamCarList = TeamCarNumbers;
+  In.SideBySide = Checked("mnuSideBySide");
+  In.HighlightFollowCars = Checked("mnuHighlightTeamCars");
+  In.DisplayPostPitCar = Checked("mnuDisplayPostPitCar");
+  In.FlagLetter = ViewSession.TrackStatus;
+  if (Order.size() > 1) Renderer().SideBySideCount = 0;
+  int32_t TeamCount = 0;
+  for (const TCarDrawStep& Step : PlanCarDrawing(In)) {
+    TCompetitorInfo& Car = Cars[static_cast<size_t>(Step.Index)];
+    try {
+      switch (Step.Kind) {
+        case TCarDrawStep::RememberTeamCar:
+          TeamCarIndex = Step.Index;
+          TeamCount = Renderer().SideBySideCount;
+          break;
+        case TCarDrawStep::SkipCaption:
+          SetCaption("Skipping team car " + Car.Number);
+          break;
+        case TCarDrawStep::DrawTeamCar:
+          Renderer().SideBySideCount = TeamCount;
+          [[fallthrough]];
+        case TCarDrawStep::Draw:
+          DrawnCars += Renderer().DrawCar(Car, false) ? 1 : 0;
+          break;
+        case TCarDrawStep::ProjectTeamCar:
+          Renderer().ProjectCarPosition("", -1, -1, -1);
+          break;
+      }
+    } catch (const std::exception&) {
+      SetCaption("Error DrawCar " + Car.Number);
+    }
+  }
+}
+
+void TfrmCarTracker::DrawGPSCars() {
+  const bool All = Checked("mnuGPSAllCars") || LiveSession.TrackStatus == "C" || LiveSession.TrackStatus == "COLD";
+  for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
+    TCompetitorInfo& Car = LiveCompetitors[i];
+    try {
+      if (!All && Car.TransponderID >= 0 && Car.Live.Speed > View().GPSSpeedThreshold) continue;
+      if (Car.Live.Latitude != 0 || Car.Live.Longitude != 0) Renderer().DrawCar(Car, true);
+    } catch (const std::exception&) {
+      const std::string Number = ViewCompetitors && i < ViewCompetitors->size() ? (*ViewCompetitors)[i].Number : "";
+      SetCaption("Error DrawCar " + Number);
+    }
+  }
+}
+
+void TfrmCarTracker::UpdateCarsInPit() {
+  if (const std::optional<std::string> Text = CarsInPitTicker()) txtCarsInPit->setText(QString::fromStdString(*Text));
+  txtCarsInPit->raise();
+  const QAction* DisplayType = Menu.Item("mnuDisplayType");
+  const std::string Text = FHooks.Announcement ? FHooks.Announcement() : std::string();
+  if (DisplayType && DisplayType->isVisible() && !Text.empty()) {
+    txtAnnouncements->setText(QString::fromStdString(Text));
+    txtAnnouncements->show();
+  } else {
+    txtAnnouncements->hide();
+  }
+}
+
+void TfrmCarTracker::UpdateMenuItems(const std::string& Sender) {
+  imgFlag->setVisible(Checked("mnuEnableTrackStatusFlag") && !imgFlag->pixmap().isNull());
+  if (QAction* A = Menu.Item("mnuVsP1")) A->setVisible(Checked("mnuDisplayTypeVsBestSplits"));
+  const bool Default = Checked("mnuDisplayTypeDefault");
+  for (const char* Name : {"mnuHidePercent", "mnuShowSpeed", "mnuCompare2Cars"})
+    if (QAction* A = Menu.Item(Name)) A->setVisible(!Default);
+  if (Sender == "mnuEnableTrackStatusFlag" && Checked("mnuEnableTrackStatusFlag")) LoadFlagImages();
+  if (Sender == "mnuCenterTrackStatusFlag" && imgFlag->parentWidget()) {
+    const QWidget* P = imgFlag->parentWidget();
+    imgFlag->move((P->width() - imgFlag->width()) / 2, (P->height() - imgFlag->height()) / 2);
+  }
+  if (!parentWidget() && TargetImage == imgWTrack) {
+    const bool OnTop = Checked("mnuStayOnTop");
+    if (OnTop != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
+      const bool WasVisible = isVisible();
+      setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
+      if (WasVisible) show();
+    }
+  }
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    HideInactive = Checked("mnuHideInactive") ? 1 : 0;
+  }
+  if (FHooks.HideInactiveChanged) FHooks.HideInactiveChanged(Checked("mnuHideInactive"));
+  const bool Telemetry = Checked("mnuDisplayTypeTelemetry");
+  for (const char* Name : {"mnuTelemetryDivider", "mnuTelemetryCar", "mnuTelemetryGear", "mnuTelemetrySpeed",
+                           "mnuTelemetryBrake", "mnuTelemetryThrottle"})
+    if (QAction* A = Menu.Item(Name)) A->setVisible(Telemetry);
+  ApplyOptions();
+  View().RedrawTrack = true;
+}
+
+void TfrmCarTracker::mnuRefreshIntervalClick(bool WithSender) {
+  if (WithSender && FHooks.InputBox) {
+    const std::string Answer = FHooks.InputBox("Refresh Rate", "Refresh Rate (ms)", std::to_string(RefreshInterval));
+    try {
+      size_t Used = 0;
+      const int32_t Value = std::stoi(Answer, &Used);
+      if (Used != Answer.size()) throw std::invalid_argument(Answer);
+      RefreshInterval = Value;
+    } catch (const std::exception&) {
+      if (FHooks.ShowMessage) FHooks.ShowMessage("'" + Answer + "' is not a valid integer value");
+      return;
+    }
+  }
+  if (QAction* A = Menu.Item("mnuRefreshInterval"))
+    A->setText(QString::fromStdString(RefreshIntervalCaption(RefreshInterval)));
+  DisplayTimer->SetInterval(static_cast<uint32_t>(TimerInterval()));
+}
+
+// ---- Layout ----------------------------------------------------------------
+
+void TfrmCarTracker::StyleTickers() {
+  const QFont CarFont = Settings.CarFont ? QtFont(*Settings.CarFont) : font();
+  const TColor FontColor = Settings.CarFont ? Settings.CarFont->Color : 0xFFFFFF;
+  StyleTicker(*txtCarsInPit, MapShared.PitColor, ContrastColor(MapShared.PitColor, FontColor), CarFont);
+  StyleTicker(*txtLappedCars, Settings.SlowColor, ContrastColor(Settings.SlowColor, FontColor), CarFont);
+  StyleTicker(*txtAnnouncements, Settings.BGColor, ContrastColor(Settings.BGColor, 0xFFFFFF), CarFont);
+}
+
+void TfrmCarTracker::FormResize() {
+  WindowPosition = QRect(x(), y(), width(), height());
+  if (TargetImage) {
+    View().Resizing = true;
+    const QSize Size = TargetImage->size();
+    View().ImageWidth = Size.width();
+    View().ImageHeight = Size.height();
+    FTarget = QImage(Size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    Renderer().MapBitmap = QImage(Size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    Renderer().MapBitmap.fill(ToQColor(Settings.BGColor));
+    if (Checked("mnuCenterTrackStatusFlag") && imgFlag->parentWidget()) {
+      const QWidget* P = imgFlag->parentWidget();
+      imgFlag->move((P->width() - imgFlag->width()) / 2, (P->height() - imgFlag->height()) / 2);
+    }
+    View().AutoResize = Checked("mnuAutoResize");
+    if (View().AutoResize) BuildMapLabels(Size.width(), Size.height() - 20);
+    View().Resizing = false;
+    ApplyOptions();
+    View().RedrawTrack = true;
+    if (auto Lock = TryModel(); Lock.owns_lock()) Renderer().DrawTrackMap(nullptr, 0, 0, Size.width(), Size.height());
+  }
+  if (FHooks.IsPrimary && FHooks.IsPrimary(*this)) {
+    StyleTickers();
+    MarkResizing();
+  }
+  if (RefreshInterval <= 0) RefreshInterval = 100;
+  DisplayTimer->SetInterval(static_cast<uint32_t>(TimerInterval()));
+  DisplayTimer->SetEnabled(!Comparison);
+}
+
+void TfrmCarTracker::BuildMapLabels(int32_t Width, int32_t Height) {
+  if (ActiveTrackPoints(View()).empty() || !TargetImage || !TargetImage->parentWidget()) return;
+  for (size_t i = MapLabels.size(); i-- > 0;) delete MapLabels[i];
+  MapLabels.clear();
+  if (Width == 0) Width = TargetImage->width();
+  if (Height == 0) Height = TargetImage->height();
+  FitMapToView(View(), Width, Height);
+  const bool Primary = FHooks.IsPrimary && FHooks.IsPrimary(*this);
+  if (!Primary) {
+    const QFont Font = Settings.MapFont ? QtFont(*Settings.MapFont) : TargetImage->font();
+    const QFontMetrics Metrics(Font);
+    TMapLabelOptions O;
+    O.Standard = Checked("mnuStandardSections");
+    O.Custom = Checked("mnuCustomSections");
+    O.Intermediate = Checked("mnuIntermediateSections");
+    O.HideSpeedTraps = Checked("mnuHideSpeedTraps");
+    O.DefaultDisplay = Checked("mnuDisplayTypeDefault");
+    O.SectionLabels = Checked("mnuSectionLabels");
+    O.TextWidth = [&](const std::string& T) { return Metrics.horizontalAdvance(QString::fromStdString(T)); };
+    O.TextHeight = [&](const std::string&) { return Metrics.height(); };
+    const TColor Text = ContrastColor(Settings.LabelColor, Settings.MapFont ? Settings.MapFont->Color : 0xFFFFFF);
+    for (const TMapLabelPlace& P : PlaceMapLabels(View(), O)) {
+      auto* L = new QLabel(QString::fromStdString(P.Caption), TargetImage);
+      L->setObjectName(P.SpeedTrap ? "lblTrap" : "lblSection");
+      L->setProperty("Tag", P.SectionIndex);
+      L->setFont(Font);
+      const TColor Back = P.SpeedTrap ? 0x800080 : Settings.LabelColor;
+      ColourLabel(*L, Back, P.SpeedTrap ? 0xFFFFFF : Text);
+      L->adjustSize();
+      L->move(P.Left, P.Top);
+      L->setVisible(P.Visible);
+      L->raise();
+      MapLabels.push_back(L);
+    }
+  } else {
+    const auto& Labels = View().CustomLabels;
+    for (int32_t i : SurplusCustomLabels(static_cast<int32_t>(CustomLabelControls.size()),
+                                         static_cast<int32_t>(Labels.size())))
+      delete CustomLabelControls[static_cast<size_t>(i)];
+    CustomLabelControls.resize(Labels.size(), nullptr);
+    for (size_t i = 0; i < Labels.size(); ++i) {
+      QLabel*& L = CustomLabelControls[i];
+      if (!L) {
+        L = new QLabel(QString::fromStdString(Labels[i].Caption), imgWTrack);
+        L->setObjectName(QString::fromStdString("CustomLabel_" + std::to_string(i) + "_" + objectName().toStdString()));
+        L->setProperty("Tag", static_cast<int>(i));
+        if (Labels[i].Font) L->setFont(QtFont(*Labels[i].Font));
+        else if (Settings.CustomFont) L->setFont(QtFont(*Settings.CustomFont));
+        AttachPopupMenu(*L, mnuCustomLabel);
+        L->adjustSize();
+        L->show();
+        L->raise();
+      }
+      const TPoint P = MapPointToScreen(View(), Labels[i].Position);
+      L->move(P.X - L->width() / 2, P.Y - L->height() / 2);
+    }
+  }
+  const int32_t Control = TrackData.ControlLineIndex;
+  if (Control >= 0 && static_cast<size_t>(Control) < View().TrackScreenPoints.size())
+    View().StartFinishPoint = View().TrackScreenPoints[static_cast<size_t>(Control)];
+  View().RedrawTrack = true;
+}
+
+void TfrmCarTracker::Undock() {
+  const QPoint At = WindowPosition.topLeft();
+  if (parentWidget()) UndockWindow(*this, &At);
+  if (!WindowPosition.isEmpty()) setGeometry(WindowPosition);
+  TargetImage = imgWTrack;
+}
+
+void TfrmCarTracker::FormShow() {
+  LastTrackStatus = "X";
+  LastPitLaneState = u'X';
+  if (QAction* A = Menu.Item("mnuVsP1")) A->setVisible(Checked("mnuDisplayTypeVsBestSplits"));
+  if (!parentWidget() && RestoreLeft != 0 && RestoreTop != 0 && !FFirstShowDone) move(RestoreLeft, RestoreTop);
+  FFirstShowDone = true;
+  FormResize();
+}
+
+// ---- Events ----------------------------------------------------------------
+
+void TfrmCarTracker::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  if (FCreated) {
+    MarkResizing();
+    FormResize();
+  }
+}
+
+void TfrmCarTracker::moveEvent(QMoveEvent* Event) {
+  QWidget::moveEvent(Event);
+  if (FHooks.MoveClocks) FHooks.MoveClocks();
+}
+
+void TfrmCarTracker::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  // A docked window whose tab is not the active one is not laid out yet.
+  if (TTabSheet* Sheet = DockSheetOf(*this)) {
+    (void)Sheet;
+    if (!isVisibleTo(window())) return;
+  }
+  FormShow();
+}
+
+bool TfrmCarTracker::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == txtCarsInPit && Event->type() == QEvent::MouseButtonDblClick) {
+    TextToClipboard(txtCarsInPit);
+    return true;
+  }
+  if (Watched == TargetImage || Watched == imgWTrack) {
+    switch (Event->type()) {
+      case QEvent::MouseButtonPress:
+        MapMousePress(*static_cast<QMouseEvent*>(Event));
+        break;
+      case QEvent::MouseMove:
+        MapMouseMoveEvent(*static_cast<QMouseEvent*>(Event));
+        break;
+      case QEvent::MouseButtonRelease:
+        MapMouseRelease(*static_cast<QMouseEvent*>(Event));
+        break;
+      case QEvent::KeyPress:
+        imgWTrackKeyDown(*static_cast<QKeyEvent*>(Event));
+        break;
+      case QEvent::Resize:
+        if (Watched == imgWTrack) MarkResizing();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TfrmCarTracker::TextToClipboard(QLabel* Sender) {
+  if (Sender != txtCarsInPit && Sender != txtLappedCars && Sender != txtAnnouncements) return;
+  QApplication::clipboard()->setText(Sender->text());
+}
+
+namespace {
+TMapKeys KeysOf(Qt::KeyboardModifiers M) {
+  return TMapKeys{bool(M & Qt::ShiftModifier), bool(M & Qt::ControlModifier), bool(M & Qt::AltModifier)};
+}
+}  // namespace
+
+void TfrmCarTracker::MapMousePress(QMouseEvent& Event) {
+  const QPoint P = Event.position().toPoint();
+  MapMouseDown(View(), Mouse, Event.button() == Qt::LeftButton, P.x(), P.y());
+}
+
+void TfrmCarTracker::MapMouseMoveEvent(QMouseEvent& Event) {
+  const QPoint P = Event.position().toPoint();
+  const TMapMoveResult R =
+      MapMouseMove(View(), Mouse, KeysOf(Event.modifiers()), P.x(), P.y(), TargetImage->width(), TargetImage->height());
+  if (R.DrawTrack)
+    if (auto Lock = TryModel(); Lock.owns_lock())
+      Renderer().DrawTrackMap(nullptr, 0, 0, TargetImage->width(), TargetImage->height());
+}
+
+void TfrmCarTracker::MapMouseRelease(QMouseEvent& Event) {
+  const QPoint P = Event.position().toPoint();
+  const TMapUpResult R = MapMouseUp(View(), Mouse, KeysOf(Event.modifiers()), P.x(), P.y());
+  if (R.SaveTrackDefinition && FHooks.SaveTrackDefinition) FHooks.SaveTrackDefinition();
+  if (R.Refit) FitMapToView(View(), TargetImage->width(), TargetImage->height());
+  if (R.Resize) FormResize();
+  if (R.GpsReadOut && FHooks.ShowMessage) FHooks.ShowMessage(*R.GpsReadOut);
+}
+
+void TfrmCarTracker::imgWTrackKeyDown(QKeyEvent& Event) {
+  const Qt::KeyboardModifiers M = Event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  const bool Ctrl = M == Qt::ControlModifier, Alt = M == Qt::AltModifier,
+             CtrlAlt = M == (Qt::ControlModifier | Qt::AltModifier);
+  auto Toggle = [this](const char* Name) { SetChecked(Name, !Checked(Name)); };
+  if (CtrlAlt && Event.key() == Qt::Key_G) {
+    Toggle("mnuGPSAllCars");
+  } else if (Ctrl && Event.key() == Qt::Key_H) {
+    if (QAction* A = Menu.Item("mnuHideCar"); A && A->isEnabled()) A->trigger();
+  } else if (Ctrl && Event.key() == Qt::Key_S) {
+    if (QAction* A = Menu.Item("mnuSideBySide")) A->trigger();
+  } else if (Alt && Event.key() == Qt::Key_G) {
+    Toggle("mnuGPS");
+  } else if (Alt && Event.key() == Qt::Key_T) {
+    Toggle("mnuHighlightTeamCars");
+  }
+}

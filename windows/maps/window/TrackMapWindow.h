@@ -1,0 +1,184 @@
+#pragma once
+// The track map window, "Track Map": shows the frames the map renderer draws
+// (the cached track layer with the cars on it) in its own image imgWTrack or
+// in the main window's map image, ten times a second by default. One class
+// serves the primary map, the extra maps of "Add Map" ("Map_" + slot) and the
+// three comparison maps ("BestLap", "BestSplits", "BestRollingLap").
+//
+//   TfrmCarTracker::THooks H;            // what the window needs of the program
+//   auto* W = new TfrmCarTracker(H);
+//   W->SetMapName("Map_0");              // names it, then runs its creation
+//   W->LoadWindowSettings(Ini, "Map_0");
+//
+// The tick holds FeedBufferLock while it moves and draws the cars and lets
+// go of it before the frame is shown. The rules it follows (pauses, flag
+// files, ticker text, drawing order, settings keys, drags) are the map
+// core's plain functions.
+
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Menus.h"
+#include "model/OrderRecords.h"
+#include "windows/maps/TrackMapRenderer.h"
+#include "windows/maps/core/MapMouse.h"
+#include "windows/maps/core/MapWindowSettings.h"
+#include "windows/maps/core/TrackMapData.h"
+
+class IniFile;
+class TDockSite;
+class TSVATimer;
+class TTimerClock;
+
+// The settings every map window shares (pit lane colour, default car colour ...).
+extern TMapSharedSettings MapShared;
+
+// The map window's popup menu as rows.
+const std::vector<TMenuRow>& TrackMapMenuRows();
+// The display items whose click runs UpdateMenuItems.
+const std::vector<std::string>& TrackMapDisplayItems();
+
+class TfrmCarTracker : public QWidget {
+ public:
+  struct THooks {
+    std::function<std::string()> DataFolder;  // ends with "/"
+    // The dock site a saved "DockSite" names ("pgMain", "pgPageControl", else the master).
+    std::function<TDockSite*(const std::string& Site)> Site;
+    // The main window's map image (the primary map draws there while docked in its panel).
+    std::function<QLabel*()> MainImage;
+    std::function<bool()> DockingLocked;
+    // The clocks linked to the map follow it when a map window moves.
+    std::function<void()> MoveClocks;
+    // The main window's announcement line.
+    std::function<std::string()> Announcement;
+    // Whether this window is the primary map, and whether a primary map exists.
+    std::function<bool(const TfrmCarTracker&)> IsPrimary;
+    std::function<bool()> PrimaryExists;
+    std::function<QRect()> Desktop;
+    // "Now" (TDateTime); default: the wall clock.
+    std::function<TDateTime()> Clock;
+    // The clock the display timer's periods run on (tests); null: steady.
+    TTimerClock* TimerClock = nullptr;
+    // An input box (the refresh interval); the answer, or Default when cancelled.
+    std::function<std::string(const std::string& Caption, const std::string& Prompt, const std::string& Default)>
+        InputBox;
+    // A message box (the GPS read-out).
+    std::function<void(const std::string& Text)> ShowMessage;
+    // The primary map's load of its map file after its settings were read.
+    std::function<void(TMapViewState& View, const std::string& MapFile)> LoadTrack;
+    // The main window's "Hide Inactive" follows the map's.
+    std::function<void(bool Checked)> HideInactiveChanged;
+    // Writes the track definition file (a dropped temperature label).
+    std::function<void()> SaveTrackDefinition;
+  };
+
+  explicit TfrmCarTracker(THooks Hooks, QWidget* Parent = nullptr);
+  ~TfrmCarTracker() override;
+
+  // ---- Components -------------------------------------------------------
+  QLabel* imgWTrack = nullptr;
+  QLabel* imgFlag = nullptr;
+  QLabel* txtCarsInPit = nullptr;
+  QLabel* txtLappedCars = nullptr;
+  QLabel* txtAnnouncements = nullptr;
+  QMenu ppmMenu;
+  TBuiltMenu Menu;
+  QMenu mnuCustomLabel;
+  TBuiltMenu CustomLabelMenu;
+  std::unique_ptr<TSVATimer> DisplayTimer;
+  QTimer tmrUpdateCarsInPit;
+
+  // ---- State -------------------------------------------------------------
+  TMapViewState& View() { return *FView; }
+  TTrackMapRenderer& Renderer() { return *FRenderer; }
+  TMapWindowSettings Settings;
+  TMapMouse Mouse;
+  int32_t RefreshInterval = 100;
+  double PlaybackSpeed = 1.0;
+  std::string LastTrackStatus = "X";
+  char16_t LastPitLaneState = u'X';
+  QRect WindowPosition;
+  int32_t RestoreLeft = 0, RestoreTop = 0;
+  bool Comparison = false;  // a best-time map: its own timer never refreshes it
+  // The image the frame goes to: imgWTrack, or the main window's map image.
+  QLabel* TargetImage = nullptr;
+  std::vector<QLabel*> MapLabels;
+  std::vector<QLabel*> CustomLabelControls;
+  int32_t DrawnCars = 0;  // cars the last tick drew
+  double LastLockHoldMs = 0;  // how long the last tick held FeedBufferLock
+
+  // ---- Creation and naming ----------------------------------------------
+  // Names the window (its settings section) and runs the creation once.
+  void SetMapName(const std::string& Name);
+  void FormCreate();
+  void FormShow();
+
+  // ---- Settings -----------------------------------------------------------
+  void LoadWindowSettings(const IniFile& Ini, const std::string& Section);
+  void SaveWindowSettings(IniFile& Ini);
+
+  // ---- Refresh ------------------------------------------------------------
+  void DisplayTimerTimer();
+  void refreshmap();
+  void UpdateCarsInPit();
+  void LoadFlagImages();
+  void UpdateMenuItems(const std::string& Sender = "");
+  // With a sender the interval is asked for; the caption and the timer follow.
+  void mnuRefreshIntervalClick(bool WithSender);
+  void SetPlaybackSpeed(double Speed);
+  int32_t TimerInterval() const;
+
+  // ---- Layout ------------------------------------------------------------
+  void FormResize();
+  void BuildMapLabels(int32_t Width = 0, int32_t Height = 0);
+  // Draws into the window's own image (else into the main window's).
+  void DrawIntoOwnImage(bool Own);
+  bool DrawsIntoOwnImage() const { return TargetImage == imgWTrack; }
+  void MarkResizing();
+  // Floats the window back to WindowPosition.
+  void Undock();
+
+  // ---- Mouse and keys (on imgWTrack or the main window's image) ----------
+  void MapMousePress(QMouseEvent& Event);
+  void MapMouseMoveEvent(QMouseEvent& Event);
+  void MapMouseRelease(QMouseEvent& Event);
+  void imgWTrackKeyDown(QKeyEvent& Event);
+
+  bool Checked(const std::string& Item) const;
+  void SetChecked(const std::string& Item, bool Value);
+  QAction* Item(const std::string& Name) const { return Menu.Item(Name); }
+  void SetCaption(const std::string& Caption);
+  std::string Caption() const { return windowTitle().toStdString(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void ApplyOptions();
+  void DrawCars(const TArrayOfScoreboard& Order);
+  void DrawGPSCars();
+  void ShowFrame();
+  void StyleTickers();
+  void TextToClipboard(QLabel* Sender);
+  TDateTime Now() const;
+  QWidget* ImageParent() const;
+
+  THooks FHooks;
+  TMapViewState FOwnView;
+  TMapViewState* FView = &FOwnView;
+  std::unique_ptr<TTrackMapRenderer> FRenderer;
+  QImage FTarget;
+  bool FCreated = false;
+  bool FFirstShowDone = false;
+};
