@@ -94,6 +94,7 @@
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/PitLaneMonitorWiring.h"
+#include "app/shell/window/TrackEditorWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/updater/UpdaterWindow.h"
@@ -202,6 +203,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                    [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WirePitLaneMonitor(*FWindows, *FController, *FPrompts, *this,
                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireTrackEditor(*FWindows, *FCore, *FPrompts);
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.
