@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -103,15 +104,9 @@ std::string EditorFixedText(double Value, int32_t Precision, int32_t Decimals) {
   // Rounded to Precision significant digits first.
   char Buf[64];
   std::snprintf(Buf, sizeof Buf, "%.*e", static_cast<int>(Precision - 1), Value);
-  double Rounded = 0;
-  TryStrToFloat(Buf, Rounded, '.');
-  if (Rounded != 0 && std::fabs(Rounded) >= std::pow(10.0, Precision)) {
-    std::string Text = Buf;
-    if (Sep != '.')
-      for (char& C : Text)
-        if (C == '.') C = Sep;
-    return Text;
-  }
+  // Both the text and its reading follow the C library's numeric locale.
+  const double Rounded = std::strtod(Buf, nullptr);
+  if (Rounded != 0 && std::fabs(Rounded) >= std::pow(10.0, Precision)) return Buf;
   return FormatFixed(Rounded, Decimals, Sep);
 }
 

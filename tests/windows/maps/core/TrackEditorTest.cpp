@@ -8,6 +8,7 @@
 #include "model/LiveLaps.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
+#include "tests/CommaLocale.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "windows/maps/core/TrackDefinition.h"
 #include "windows/maps/core/TrackEditor.h"
@@ -253,6 +254,19 @@ TEST_F(TrackEditorTest, EnterStoresTheTypedDistanceInMetres) {
   Editor->setActiveTimeLine(1, 3);
   Editor->sgdTimeLinesKeyUp(TTrackEditor::TGridKey::Enter);
   EXPECT_DOUBLE_EQ(TimeLine("T3")->LapDistance, 1200);
+}
+
+TEST_F(TrackEditorTest, NumbersFollowTheUsersDecimalSeparator) {
+  if (!UseCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma installed";
+  SmallTrack();
+  Editor->tabTrackEditorShow(true);
+  EXPECT_EQ(Editor->Page.sgdTimeLines.Cell(1, 2), "804,6720");
+  EXPECT_EQ(Editor->Page.edtTrackLength, "2,5000");
+  Editor->Page.sgdTimeLines.SetCell(1, 3, "1234,5");
+  Editor->setActiveTimeLine(1, 3);
+  Editor->sgdTimeLinesKeyUp(TTrackEditor::TGridKey::Enter);
+  EXPECT_DOUBLE_EQ(TimeLine("T3")->LapDistance, 1234.5);
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST_F(TrackEditorTest, DeleteTimingLineAsksFirst) {
