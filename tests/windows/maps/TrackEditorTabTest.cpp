@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <clocale>
 #include <fstream>
 
@@ -187,6 +188,29 @@ TEST_F(TrackEditorTabTest, PopupCommandsActOnThePressedRow) {
   Tab->TrackEditorMenu.Item("mnuRenameTrack")->trigger();
   EXPECT_EQ(TrackData.SectionList.size(), 2u);
   EXPECT_EQ(Tab->sgdSections->Cell(11, 2), "Y");  // shown as custom
+}
+
+TEST_F(TrackEditorTabTest, DeleteKeyAndApplyTimelineReachTheModel) {
+  Press(*Tab->sgdTimeLines, 0, 2);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  QTest::keyClick(Tab->sgdTimeLines->View(), Qt::Key_Delete);
+  EXPECT_EQ(FindTimeLine("T1", false), -1);
+  EXPECT_EQ(Tab->sgdTimeLines->RowCount(), 2);
+  EXPECT_EQ(Prompts.Asked(TPromptKind::Confirm).back().Text, "Delete Timeline?");
+
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackData.TimeLines.push_back(Line("T2", 1000));
+  }
+  Tab->TrackEditorMenu.Item("mnuApplyTimelinetoSections")->trigger();
+  std::vector<std::string> Names;
+  for (int R = 1; R < Tab->sgdSections->RowCount(); ++R) Names.push_back(Tab->sgdSections->Cell(0, R));
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "S01"), Names.end());
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "PIT"), Names.end());
+  // S01 and S02 of the feed were physical sections: replaced by the derived ones.
+  const int32_t S01 = FindSection("S01");
+  ASSERT_GE(S01, 0);
+  EXPECT_EQ(TrackData.SectionList[static_cast<size_t>(S01)].EndLine, "T2");
 }
 
 }  // namespace
