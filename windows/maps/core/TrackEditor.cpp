@@ -48,22 +48,15 @@ bool ReadNumber(const std::string& Text, double& Value) {
   return TryStrToFloat(Trim(Text), Value, LocaleDecimalSeparator());
 }
 
-// A distance in metres as the grids show it in the chosen unit.
-std::string DistanceText(double Metres, int32_t Units) {
-  switch (Units) {
-    case UnitsInches: return EditorFixedText(Metres * kInchesPerMile / kMetresPerMile, 7, 0);
-    case UnitsMiles: return EditorFixedText(Metres / kMetresPerMile, 7, 6);
-    default: return EditorFixedText(Metres, 7, 4);
-  }
-}
+// The grids' decimals per unit: metres 4, inches 0, miles 6 (precision 7).
+int32_t UnitDecimals(int32_t Units) { return Units == UnitsInches ? 0 : (Units == UnitsMiles ? 6 : 4); }
 
+// A length in miles, and a distance in metres, as the grids show them in the
+// chosen unit.
 std::string LengthText(double Miles, int32_t Units) {
-  switch (Units) {
-    case UnitsInches: return EditorFixedText(Miles * kInchesPerMile, 7, 0);
-    case UnitsMiles: return EditorFixedText(Miles, 7, 6);
-    default: return EditorFixedText(Miles * kMetresPerMile, 7, 4);
-  }
+  return EditorFixedText(MilesToUnits(Miles, Units), 7, UnitDecimals(Units));
 }
+std::string DistanceText(double Metres, int32_t Units) { return LengthText(Metres / kMetresPerMile, Units); }
 
 double UnitsToMetres(double Value, int32_t Units) { return UnitsToMiles(Value, Units) * kMetresPerMile; }
 
