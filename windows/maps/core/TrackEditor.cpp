@@ -513,7 +513,7 @@ void TTrackEditor::AddSection() {
   }
   if (!StartFound || !EndFound) {
     const TPromptResult Answer = H.Prompts->Confirm(
-        {}, MissingTimeLinesMessage(StartLabel, EndLabel, StartFound, EndFound), TButtonSet::OKCancelIgnoreAll,
+        {}, MissingTimeLinesMessage(StartLabel, EndLabel, StartFound, EndFound), TButtonSet::CancelIgnore,
         TMessageKind::Warning);
     if (Answer != TPromptResult::Ignore) return;
   }

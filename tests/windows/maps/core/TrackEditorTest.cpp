@@ -433,6 +433,7 @@ TEST_F(TrackEditorTest, AddSectionWithMissingLinesAsksCancelOrIgnore) {
     Editor->AddSection();
     ASSERT_EQ(Prompts.Asked(TPromptKind::Confirm).size(), 1u);
     EXPECT_EQ(Prompts.Asked(TPromptKind::Confirm)[0].Text, C.Text);
+    EXPECT_EQ(Prompts.Asked(TPromptKind::Confirm)[0].Buttons, TButtonSet::CancelIgnore);
     const TSectionData* S = Sec("NEW");
     if (C.Answer == TPromptResult::Ignore) {
       ASSERT_NE(S, nullptr);
