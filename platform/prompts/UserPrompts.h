@@ -31,6 +31,7 @@ enum class TButtonSet {
   OKAbort,
   YesAbort,
   OKCancelIgnoreAll,
+  CancelIgnore,
 };
 
 // The button a confirmation was answered with; Cancel also when the box was

@@ -48,6 +48,8 @@ std::vector<std::pair<QMessageBox::StandardButton, TPromptResult>> ButtonsOf(TBu
       return {{B::Yes, R::Yes}, {B::Abort, R::Abort}};
     case TButtonSet::OKCancelIgnoreAll:
       return {{B::Ok, R::OK}, {B::Cancel, R::Cancel}, {B::Ignore, R::Ignore}, {B::YesToAll, R::All}};
+    case TButtonSet::CancelIgnore:
+      return {{B::Cancel, R::Cancel}, {B::Ignore, R::Ignore}};
   }
   return {{B::Ok, R::OK}};
 }

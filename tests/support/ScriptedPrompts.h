@@ -202,6 +202,8 @@ class TScriptedPrompts : public IUserPrompts {
         return B == R::Yes || B == R::Abort;
       case TButtonSet::OKCancelIgnoreAll:
         return B == R::OK || B == R::Ignore || B == R::All;
+      case TButtonSet::CancelIgnore:
+        return B == R::Ignore;
     }
     return false;
   }

@@ -294,6 +294,9 @@ std::string TfrmMainWindow::MissingWindowOf(const std::string& Name) const {
     if (Name == N) return "no window";
   for (const TWindowNeed& N : kWindowNeeds)
     if (Name == N.Item) return R.Window(N.Class) ? std::string() : N.Class;
+  // "Set Fuel Economy" opens the setup dialog's pit stop page, not only the dialog.
+  if (Name == "mnuSetFuelEconomy")
+    return FController && FController->Hooks.ShowSetupPitStops ? std::string() : "the setup dialog's pit stop page";
   if (const std::string Map = ClassOfBestMap(Name); !Map.empty())
     return R.Window(Map) || W.NewTrackMap ? std::string() : Map;
   const std::pair<const char*, TWindowList> Lists[] = {{"mnuScoreboard", TWindowList::Scoreboards},
@@ -327,7 +330,7 @@ void TfrmMainWindow::UpdateItemAvailability() {
     bool Ruled = false;
     for (const char* N : kNoWindow) Ruled = Ruled || Name == N;
     for (const TWindowNeed& N : kWindowNeeds) Ruled = Ruled || Name == N.Item;
-    Ruled = Ruled || !ClassOfBestMap(Name).empty() || FWindows->PopUpsMenu.Item(Name) || Name == "mnuLapGraph" ||
+    Ruled = Ruled || Name == "mnuSetFuelEconomy" || !ClassOfBestMap(Name).empty() || FWindows->PopUpsMenu.Item(Name) || Name == "mnuLapGraph" ||
             Name == "est1" || Name == "mnuFixMap" || Name == "mnuMapLegend";
     if (!Ruled) continue;
     const bool Enabled = MissingWindowOf(Name).empty();

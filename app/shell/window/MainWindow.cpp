@@ -102,6 +102,7 @@
 #include "app/shell/window/PitStopAnalysisWiring.h"
 #include "app/shell/window/PitWindowsWiring.h"
 #include "app/shell/window/FuelEconomyWiring.h"
+#include "app/shell/window/TrackEditorWiring.h"
 #include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/updater/UpdaterWindow.h"
@@ -246,6 +247,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   FController->Hooks.SetMapHideInactive = [this](bool Checked) {
     if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->SetChecked("mnuHideInactive", Checked);
   };
+  WireTrackEditor(*FWindows, *FCore, *FPrompts);
   WireCommands();
 
   // 1. A second copy during an install or update hands over to the first.

@@ -51,6 +51,8 @@ TEST_F(PromptsTest, QtConfirmationsAnswerWithTheButtonClicked) {
       {TButtonSet::YesAbort, B::Abort, R::Abort, 2},
       {TButtonSet::OKCancelIgnoreAll, B::Ignore, R::Ignore, 4},
       {TButtonSet::OKCancelIgnoreAll, B::YesToAll, R::All, 4},
+      {TButtonSet::CancelIgnore, B::Ignore, R::Ignore, 2},
+      {TButtonSet::CancelIgnore, B::Cancel, R::Cancel, 2},
   };
   TQtPrompts Prompts(nullptr, "Korvane");
   for (const auto& C : Cases) {

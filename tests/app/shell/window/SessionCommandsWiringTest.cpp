@@ -346,6 +346,9 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
                          {"mnuConfiguration", "TfrmSetup"},
                          {"mnuTrackEditor", "TfrmSetup"},
                          {"mnuQuickPrint", "TfrmQuickPrint"}};
+  // The track editor's dialog registers at start-up: it steps aside here.
+  ILayoutWindow* Setup = Main->Windows().Registry.Window("TfrmSetup");
+  Main->Windows().Registry.SetWindow("TfrmSetup", nullptr);
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Item);
     QAction* A = Action(C.Item);
@@ -359,6 +362,8 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
     Main->Windows().Registry.SetWindow(C.Class, nullptr);
     EXPECT_FALSE(A->isEnabled());
   }
+  Main->Windows().Registry.SetWindow("TfrmSetup", Setup);
+  EXPECT_TRUE(Action("mnuTrackEditor")->isEnabled());
   // A list window's item waits for its factory.
   QAction* Map = Action("mnuAddMap");
   Main->Windows().Registry.SetFactory(TWindowList::Maps, nullptr);

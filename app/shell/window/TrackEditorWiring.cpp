@@ -1,0 +1,63 @@
+#include "app/shell/window/TrackEditorWiring.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <mutex>
+
+#include "app/input/MainCore.h"
+#include "app/shell/popups/LayoutWidget.h"
+#include "app/shell/popups/ShellWindows.h"
+#include "model/FeedBuffer.h"
+#include "windows/maps/TrackEditorTab.h"
+#include "windows/maps/core/PointFiles.h"
+#include "windows/maps/core/TrackDefinition.h"
+#include "windows/maps/core/TrackMapData.h"
+
+void WireTrackEditor(TShellWindows& Windows, TfrmMain& Core, IUserPrompts& Prompts) {
+  TTrackEditorTab::THooks H;
+  H.Editor.Prompts = &Prompts;
+  H.Editor.TrackRecordsOn = [&Core] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    return Core.Decoder() ? Core.Decoder()->TrackDefinitionFilter() : true;
+  };
+  H.SetTrackRecords = [&Core](bool On) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (Core.Decoder()) Core.Decoder()->SetTrackDefinitionFilter(On);
+  };
+  H.Editor.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+  H.Editor.LoadMap = [] { LoadMap(PrimaryMapView); };
+
+  QPointer<QDialog> Dialog(new QDialog);
+  Dialog->setObjectName("frmSetup");
+  Dialog->setWindowTitle("Setup");
+  auto* Pages = new QTabWidget(Dialog);
+  Pages->setObjectName("pgSetup");
+  auto* Tab = new TTrackEditorTab(std::move(H), Pages);
+  Pages->addTab(Tab, "Track Editor");
+  auto* Layout = new QVBoxLayout(Dialog);
+  Layout->addWidget(Pages);
+  QPointer<TTrackEditorTab> Page(Tab);
+
+  auto Alive = std::make_shared<bool>(true);
+  QObject::connect(&Windows, &QObject::destroyed, [Dialog, Alive] {
+    *Alive = false;
+    delete Dialog.data();
+  });
+  TLayoutWidget& L = LayoutWidgetOf(*Dialog);
+  Windows.Registry.SetWindow("TfrmSetup", &L);
+  QObject::connect(Dialog, &QObject::destroyed, [&Windows, Alive] {
+    if (*Alive) Windows.Registry.SetWindow("TfrmSetup", nullptr);
+  });
+  Windows.ShowTrackEditorPage = [Pages = QPointer<QTabWidget>(Pages), Page] {
+    if (!Pages || !Page) return;
+    Pages->setCurrentWidget(Page);
+    Page->tabTrackEditorShow(true);
+  };
+  Core.Hooks.RefreshTrackEditor = [Dialog, Page] {
+    if (Dialog && Page && Dialog->isVisible()) Page->tabTrackEditorShow(false);
+  };
+}
