@@ -245,7 +245,7 @@ void TAnalysisDisplays::DrawBestLapMap() {
     return -1;
   };
   const TArrayOfScoreboard& Board = *ViewScoreboard;
-  if (ViewSession.RunType == "R" && BestLapOrder.size() > 2 && ValidCar(BestLapOrder[1].CompetitorIndex)) {
+  if (ViewSession.RunType == "R" && BestLapOrder.size() > 1 && ValidCar(BestLapOrder[1].CompetitorIndex)) {
     if (ClassRule)
       Reference = FirstOfClass(BestLapOrder);
     else if (TeamCarInfo.OverallRank == 1 && BestLapOrder.size() > 2 && ValidCar(BestLapOrder[2].CompetitorIndex))
@@ -317,7 +317,7 @@ void TAnalysisDisplays::DrawBestSplitsMap() {
   const TArrayOfScoreboard& Board = *ViewScoreboard;
   if (ClassRule) {
     Candidate = ClassList[static_cast<size_t>(TeamCarInfo.ClassIndex)].LeaderIndex;
-  } else if (Board.size() > 2 && ValidCar(Board[1].CompetitorIndex)) {
+  } else if (Board.size() > 1 && ValidCar(Board[1].CompetitorIndex)) {
     const int32_t i = Board[1].CompetitorIndex;
     if (Printed_ || FullLap(Cars[static_cast<size_t>(i)].BestSectors)) Candidate = i;
   }
@@ -378,7 +378,7 @@ void TAnalysisDisplays::DrawBestRollingLapMap() {
   const std::string Team = TeamCarInfo.Number;
   const TArrayOfScoreboard& Board = *ViewScoreboard;
   int32_t Reference = -1;
-  if (Board.size() > 3 && ValidCar(Board[1].CompetitorIndex)) Reference = Board[1].CompetitorIndex;
+  if (Board.size() > 2 && ValidCar(Board[1].CompetitorIndex)) Reference = Board[1].CompetitorIndex;
   if (Printed_) {
     // The print compares with the car at index 0 when the order is short.
     if (!ValidCar(Reference)) Reference = ValidCar(0) ? 0 : -1;
@@ -574,8 +574,8 @@ void TAnalysisDisplays::DrawSummaryMap() {
     L.push_back(Splits ? Car.BestSectors : Car.BestLap);
     L.back().Driver = Car.LastName;
   };
-  if (Board.size() > 2) {
-    const int32_t Reference = LiveSession.RunType == "R" && BestLapOrder.size() > 2 ? BestLapOrder[1].CompetitorIndex
+  if (Board.size() > 1) {
+    const int32_t Reference = LiveSession.RunType == "R" && BestLapOrder.size() > 1 ? BestLapOrder[1].CompetitorIndex
                                                                                      : Board[1].CompetitorIndex;
     if (ValidCar(Reference)) {
       Append(Reference);

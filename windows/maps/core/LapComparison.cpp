@@ -173,7 +173,7 @@ std::string NotAvailableCaption(TComparisonKind Kind, const std::string& TeamNum
 }
 
 int32_t CompareCarIndex(const std::string& Text) {
-  if ((Text == "P1" || Text == "X") && PositionOrder.size() > 2) return PositionOrder[1].CompetitorIndex;
+  if ((Text == "P1" || Text == "X") && PositionOrder.size() > 1) return PositionOrder[1].CompetitorIndex;
   return FindCompetitor(Text);
 }
 
