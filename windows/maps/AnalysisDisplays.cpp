@@ -642,6 +642,15 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
   const int32_t W0 = R.Width_, H0 = R.Height_, X0 = R.OffsetX_, Y0 = R.OffsetY_;
   QPainter P(R.Run_);
   P.setFont(R.Look.MapFont);
+  // The bands paint the image with a painter of their own.
+  auto Band = [&](int64_t Start, int64_t End, TColor Color) {
+    if (!SectionPoints(Start, End)) return;
+    P.end();
+    R.BandColor_ = Color;
+    R.FillPolyline(R.Look.TrackWidth);
+    P.begin(R.Run_);
+    P.setFont(R.Look.MapFont);
+  };
   auto Keep = [&](TAnalysisLabel& Lb, int H) {
     if (Lb.Top + Y0 + 2 * H > H0 + Y0 - 5) Lb.Top = H0 + Y0 - 2 * H - 5;
     if (Lb.Left + X0 < 0) Lb.Left = X0;
@@ -691,10 +700,7 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
       Color = RowColor(D, Second, si);
     else if (L.size() > 1 && si < L[0].Sections.size() && si < L[1].Sections.size() && L[1].Sections[si].SectionTime > 0)
       Color = L[1].Sections[si].SectionTime < L[0].Sections[si].SectionTime ? Delta.R : Delta.G;
-    if (SectionPoints(Start, End)) {
-      R.BandColor_ = Color;
-      R.FillPolyline(R.Look.TrackWidth);
-    }
+    Band(Start, End, Color);
     const TPoint Mid = MidPoint(Start + (End - Start) / 2);
     const std::string Name = LabelName(R, S);
     const QString QName = QString::fromStdString(Name);
@@ -723,10 +729,7 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
       else if (L.size() > 1 && si < L[0].Sections.size() && si < L[1].Sections.size() &&
                L[1].Sections[si].SectionTime > 0)
         Color = L[1].Sections[si].SectionTime < L[0].Sections[si].SectionTime ? 0x0000FF : 0x008000;
-      if (SectionPoints(Start, End)) {
-        R.BandColor_ = Color;
-        R.FillPolyline(R.Look.TrackWidth);
-      }
+      Band(Start, End, Color);
       const TPoint Mid = MidPoint(Start + (End - Start) / 2);
       const std::string Name = LabelName(R, S);
       PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0, Mid.Y - M.height() + Y0,
