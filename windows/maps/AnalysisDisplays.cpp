@@ -13,6 +13,7 @@
 #include "common/TimeText.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
@@ -188,6 +189,7 @@ void TAnalysisDisplays::DrawCompare2Laps() {
 // an invalid one is reported after the render and unchecks the option.
 bool TAnalysisDisplays::TwoCars(int32_t& First, int32_t& Second) {
   TAnalysisState& S = R.Analysis;
+  const std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);  // a new number joins the field
   First = FindCompetitor(S.RegNr1, -1, true);
   Second = FindCompetitor(S.RegNr2, -1, true);
   const bool FirstValid = ValidCar(First), SecondValid = ValidCar(Second);

@@ -11,6 +11,7 @@
 #include "common/Numeric.h"
 #include "common/TimeText.h"
 #include "model/Classes.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
 #include "model/SectionBests.h"
@@ -366,6 +367,9 @@ void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32
     return;
   }
   if (View.Resizing) return;
+  // The print reads the model and writes repaired section distances, label
+  // places and a typed car into it; nothing here waits for the user.
+  const std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   View.Resizing = true;
   TPrintGuard Guard{View, R.Look.TrackColor, R.Look.TrackColor};
   // 3.
