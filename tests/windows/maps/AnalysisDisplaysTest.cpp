@@ -400,3 +400,32 @@ TEST_F(PrintedAnalysisMapTest, PrintsIntoARealPdf) {
   EXPECT_TRUE(Pdf.read(4) == "%PDF");
   EXPECT_EQ(LastCaption(), "Best Splits: Car #7 (64.400) vs. Optimal Lap (63.000)");
 }
+
+TEST_F(AnalysisMapTest, VsBestLapReferenceByRunTypeAndClass) {
+  R->LayerOptions.VsBestLap = true;
+  // Best-lap order: 3 (index 2) ahead of 12 (index 1).
+  BestLapOrder = {TScoreboard{}, TScoreboard{2, 0}, TScoreboard{1, 0}, TScoreboard{0, 0}};
+  struct Case {
+    const char* RunType;
+    bool Exclude;
+    int32_t OverallRank;
+    const char* Caption;
+  } Cases[] = {
+      {"R", false, 3, "Best LapTimes: Car #7 (64.400) vs. Car #3 (65.200)"},
+      {"R", false, 1, "Best LapTimes: Car #7 (64.400) vs. Car #12 (64.000)"},   // the team car leads: position 2
+      {"R", true, 3, "Best LapTimes: Car #7 (64.400) vs. Car #3 (65.200)"},     // the first GT car
+      {"P", false, 3, "Best LapTimes: Car #7 (64.400) vs. Car #12 (64.000)"},   // the overall order
+      {"P", true, 3, "Best LapTimes: Car #7 (64.400) vs. Car #7 (64.400)"},     // its own class's first: itself
+  };
+  ClassList.resize(1);
+  ClassList[0].Name = "GT";
+  for (const Case& C : Cases) {
+    ViewSession.RunType = C.RunType;
+    ExcludeOtherClasses = C.Exclude;
+    TeamCarInfo.ClassIndex = 0;
+    TeamCarInfo.OverallRank = C.OverallRank;
+    Redraw();
+    EXPECT_EQ(LastCaption(), C.Caption) << C.RunType << C.Exclude << C.OverallRank;
+  }
+  ExcludeOtherClasses = 0;
+}
