@@ -146,9 +146,11 @@ void TAnalysisDisplays::DrawPrintDefaultMap() {
     const QFontMetrics M = C.fontMetrics();
     const int64_t Lap = Trunc(TrackData.Length * kMetresPerMile);
     const std::vector<TSectionData>& List = TrackData.SectionList;
-    auto Label = [&](const TSectionData& S, TColor Box, TColor Font) {
+    // A trap's end that is not above 0 stands for the lap's end, a
+    // section's only when it is 0 (a negative one is kept).
+    auto Label = [&](const TSectionData& S, TColor Box, TColor Font, bool Trap) {
       int64_t End = Trunc(S.EndDistance);
-      if (End <= 0) End = Lap;
+      if (End == 0 || (Trap && End < 0)) End = Lap;
       const int64_t Start = Trunc(static_cast<double>(End) - S.Length * kMetresPerMile);
       const int64_t Mid = Start + (End - Start) / 2;
       if (!InPrintList(Mid, Screen.size())) return;
@@ -164,15 +166,14 @@ void TAnalysisDisplays::DrawPrintDefaultMap() {
       for (const TSectionData& Trap : TrackData.SpeedTraps) {
         if (Trap.Name.size() >= 2 && Trap.Name[0] == 'P') continue;
         const int32_t i = FindSection(Trap.Name);
-        if (InPrintList(i, List.size())) Label(List[static_cast<size_t>(i)], kPrintPurple, kPrintWhite);
+        if (InPrintList(i, List.size())) Label(List[static_cast<size_t>(i)], kPrintPurple, kPrintWhite, true);
       }
     for (const TSectionData& Entry : List) {
       if (!PrintSelected(O, Entry.SectionType)) continue;
       const int32_t i = FindSection(Entry.Name);
       if (!InPrintList(i, List.size())) continue;
       const TSectionData& S = List[static_cast<size_t>(i)];
-      // A zero end distance stands for the lap's end here; a negative one is kept.
-      Label(S, R.Look.LabelColor, ContrastColor(R.Look.LabelColor, R.Look.MapFontColor));
+      Label(S, R.Look.LabelColor, ContrastColor(R.Look.LabelColor, R.Look.MapFontColor), false);
     }
   }
   // 4. The caption.
