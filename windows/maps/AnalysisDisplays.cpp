@@ -120,6 +120,9 @@ bool TAnalysisDisplays::ValidCar(int32_t Index) const {
 void TAnalysisDisplays::Caption(const std::string& Text) { R.Caption(Text); }
 
 bool TAnalysisDisplays::Draw() {
+  // The displays write into the model (label places, repaired distances, a
+  // typed car); the render holds the lock already, this makes it explicit.
+  const std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   const TTrackLayerOptions& O = R.LayerOptions;
   if (O.Compare2Laps) {
     DrawCompare2Laps();

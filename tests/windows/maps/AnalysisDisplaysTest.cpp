@@ -429,3 +429,16 @@ TEST_F(AnalysisMapTest, VsBestLapReferenceByRunTypeAndClass) {
   }
   ExcludeOtherClasses = 0;
 }
+
+TEST_F(AnalysisMapTest, SummaryRepairsANegativeEndFromItsEndLine) {
+  R->LayerOptions.Summary = true;
+  TrackData.TimeLines = {TimingLine("L2", 200, false)};
+  TrackData.SectionList[kS2].EndDistance = -5;
+  TrackData.SectionList[kS2].EndLine = "L2";
+  Redraw();
+  EXPECT_EQ(BandAt(110), 0x000000u);  // no band this time
+  EXPECT_DOUBLE_EQ(TrackData.SectionList[kS2].EndDistance, 200);
+  EXPECT_NEAR(TrackData.SectionList[kS2].StartDistance, 100, 1e-9);
+  Redraw();
+  EXPECT_NE(BandAt(110), 0x000000u);
+}
