@@ -45,9 +45,7 @@ bool Selected(const TTrackLayerOptions& O, const std::string& Type) {
 // A trap named "P..." (two or more characters) is a pit lane stretch.
 bool ShownTrap(const std::string& Name) { return !(Name.size() >= 2 && Name[0] == 'P'); }
 
-bool FullLap(const TLapTimes& Lap) {
-  return Lap.LapTime > 0 && Lap.Sections.size() == TrackData.SectionList.size();
-}
+bool FullLap(const TLapTimes& Lap) { return Lap.LapTime > 0 && Lap.Sections.size() == TrackData.SectionList.size(); }
 
 int64_t LapMetres() { return Trunc(TrackData.Length * kMetresPerMile); }
 
@@ -161,7 +159,8 @@ void TAnalysisDisplays::DrawCompare2Laps() {
   const int32_t Second = CompareCarIndex(S.RegNr2);
   bool On = !S.CompareLap1.empty() && !S.CompareLap2.empty() && ValidCar(First) && ValidCar(Second);
   if (On) {
-    const std::optional<TLapTimes> A = CompareLap(S.RegNr1, (*ViewCompetitors)[static_cast<size_t>(First)], S.CompareLap1);
+    const std::optional<TLapTimes> A =
+        CompareLap(S.RegNr1, (*ViewCompetitors)[static_cast<size_t>(First)], S.CompareLap1);
     const std::optional<TLapTimes> B =
         CompareLap(S.RegNr2, (*ViewCompetitors)[static_cast<size_t>(Second)], S.CompareLap2);
     On = A && B;
@@ -581,7 +580,7 @@ void TAnalysisDisplays::DrawSummaryMap() {
   };
   if (Board.size() > 1) {
     const int32_t Reference = LiveSession.RunType == "R" && BestLapOrder.size() > 1 ? BestLapOrder[1].CompetitorIndex
-                                                                                     : Board[1].CompetitorIndex;
+                                                                                    : Board[1].CompetitorIndex;
     if (ValidCar(Reference)) {
       Append(Reference);
       Text = Splits ? "Summary vs Best Splits" : "Summary vs Best Lap";
@@ -625,8 +624,7 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
   auto RowColor = [&](const TLapTimes& Dk, const TLapTimes& Lk, size_t i) {
     if (Dk.Sections.size() == Count) {
       if (i < Count && Dk.Sections[i].SectionTime <= 0) return Delta.G;
-      if (i < Count)
-        switch (Dk.Sections[i].SectionRank) {
+      if (i < Count) switch (Dk.Sections[i].SectionRank) {
           case 1:
             return Delta.R1;
           case 2:
@@ -703,7 +701,8 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
     TColor Color = Track;
     if (D.Sections.size() == Count)
       Color = RowColor(D, Second, si);
-    else if (L.size() > 1 && si < L[0].Sections.size() && si < L[1].Sections.size() && L[1].Sections[si].SectionTime > 0)
+    else if (L.size() > 1 && si < L[0].Sections.size() && si < L[1].Sections.size() &&
+             L[1].Sections[si].SectionTime > 0)
       Color = L[1].Sections[si].SectionTime < L[0].Sections[si].SectionTime ? Delta.R : Delta.G;
     Band(Start, End, Color);
     const TPoint Mid = MidPoint(Start + (End - Start) / 2);
@@ -752,7 +751,8 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
   if (R.Look.TrackWidth == 0) R.Look.TrackWidth = 5;
   // 5, 6. The tables.
   int NameWidth = 0;
-  for (const TLapTimes& Lap : L) NameWidth = std::max(NameWidth, M.horizontalAdvance(QString::fromStdString(Lap.Driver)));
+  for (const TLapTimes& Lap : L)
+    NameWidth = std::max(NameWidth, M.horizontalAdvance(QString::fromStdString(Lap.Driver)));
   NameWidth += 5;
   const int RankWidth = M.horizontalAdvance("XXX");
   const int TimeWidth = M.horizontalAdvance("XXX.XXXX");
@@ -761,8 +761,7 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
   const int32_t TF = std::max(1, ViewSession.TimeFactor);
   const bool VsBestLap = O.VsBestLap, Splits = O.VsBestSplits;
   std::vector<TLapTimes> Diffs(L.size());
-  for (size_t k = 1; k <= Last && k < L.size(); ++k)
-    LapDifference(Diffs[k], L[k], VsBestLap ? L[1] : L[0], false);
+  for (size_t k = 1; k <= Last && k < L.size(); ++k) LapDifference(Diffs[k], L[k], VsBestLap ? L[1] : L[0], false);
   std::vector<TLapTimes> TrapDiffs(L.size());
   for (size_t k = 1; k <= Last && k < L.size(); ++k) LapDifference(TrapDiffs[k], L[k], L[0], false);
   auto Row = [&](const TAnalysisLabel& Lb, size_t r, TColor Box, const std::string& Name, const std::string& Rank,
@@ -777,7 +776,9 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
     P.drawText(QRect(X + NameWidth + RankWidth, Y, TimeWidth, RowHeight), Qt::AlignRight | Qt::AlignTop,
                QString::fromStdString(Value));
   };
-  auto Seconds = [&](int64_t Time) { return FormatFixed(static_cast<double>(Time) / 1000.0 / TF, std::max(0, ViewSession.Decimals), Sep); };
+  auto Seconds = [&](int64_t Time) {
+    return FormatFixed(static_cast<double>(Time) / 1000.0 / TF, std::max(0, ViewSession.Decimals), Sep);
+  };
   auto RankText = [](const TLapTimes& Lap, size_t i) {
     return i < Lap.Sections.size() ? std::to_string(Lap.Sections[i].SectionRank) : std::string();
   };

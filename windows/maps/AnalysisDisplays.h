@@ -33,10 +33,10 @@ struct TAnalysisLabel {
 
 // The analysis options and fields of one map window.
 struct TAnalysisState {
-  bool Compare2Cars = false;  // "Compare 2 cars"
-  bool VsP1 = false;          // "vs P1"
-  bool ShowSpeed = false;     // "Show Speed"
-  bool HidePercent = false;   // "Hide %"
+  bool Compare2Cars = false;             // "Compare 2 cars"
+  bool VsP1 = false;                     // "vs P1"
+  bool ShowSpeed = false;                // "Show Speed"
+  bool HidePercent = false;              // "Hide %"
   std::string RegNr1, RegNr2;            // the two cars typed for the comparisons
   std::string CompareLap1, CompareLap2;  // Compare 2 Laps: lap number, "BL", "OPT" or "RL"
   TLapTimes CompareLapA, CompareLapB;    // the laps Compare 2 Laps last found

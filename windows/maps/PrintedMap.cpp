@@ -90,9 +90,7 @@ void TAnalysisDisplays::DrawPrintPitLane() {
   for (size_t i = 0; i < Count; ++i) R.Points_.push_back(Pit[i * Step]);
   R.Points_.back() = Pit.back();
   const char16_t Lane = ViewSession.PitLaneOpen;
-  const TColor Color = Lane == u'C'                  ? kPrintRed
-                       : Lane == u'M' || Lane == u'P' ? R.Look.CautionColor
-                                                      : R.Look.PitColor;
+  const TColor Color = Lane == u'C' ? kPrintRed : Lane == u'M' || Lane == u'P' ? R.Look.CautionColor : R.Look.PitColor;
   Print_->Canvas->setPen(PrintPen(Color, std::max(3, R.Look.TrackWidth / 2)));
   DrawBezierPath();
 }
@@ -312,14 +310,14 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
     const TPoint Mid = MidPoint(Start + (End - Start) / 2);
     const std::string Name = R.LayerOptions.UseAlternateSectionNames ? S.Alias : S.Name;
     const TLabelLines Lines = SectionLabelLines(Name, A, B, D, si, S.Length, Format);
-    PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0, Mid.Y - M.height() + Y0,
-               Color, Name);
+    PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0, Mid.Y - M.height() + Y0, Color,
+               Name);
     TAnalysisLabel& L = R.Analysis.MapLabels[n++];
     const TCorner K = Corner(L, Lines);
     if (End > 0) LeaderLine(K, Mid);
     try {
-      C.fillRect(QRect(QPoint(K.X1, K.Y1), QPoint(std::min(K.X1 + K.W, Width + X0 - 2),
-                                                   std::min(K.Y1 + 2 * K.H, Height + Y0 - 2))),
+      C.fillRect(QRect(QPoint(K.X1, K.Y1),
+                       QPoint(std::min(K.X1 + K.W, Width + X0 - 2), std::min(K.Y1 + 2 * K.H, Height + Y0 - 2))),
                  MapColor(Color));
       Text(K.X1, K.Y1, Lines.Line1, L.FontColor);
       Text(K.X1, std::min(K.Y1 + K.H, Height + Y0 - 2), Lines.Line2, L.FontColor);
@@ -348,8 +346,9 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
       try {
         const int Y2 = std::min(K.Y1 + K.H, Height + Y0 - 2);
         const int W2 = M.horizontalAdvance(QString::fromStdString(Lines.Line2));
-        C.fillRect(QRect(QPoint(K.X1, Y2), QPoint(std::min(K.X1 + W2, Width + X0 - 2), std::min(Y2 + K.H, Height + Y0 - 2))),
-                   MapColor(kPrintPurple));
+        C.fillRect(
+            QRect(QPoint(K.X1, Y2), QPoint(std::min(K.X1 + W2, Width + X0 - 2), std::min(Y2 + K.H, Height + Y0 - 2))),
+            MapColor(kPrintPurple));
         Text(K.X1, Y2, Lines.Line2, kPrintWhite);
       } catch (const std::exception&) {
       }
@@ -358,8 +357,7 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
   R.OffsetY_ = SavedY;
 }
 
-void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32_t Y0, int32_t Width,
-                       int32_t Height) {
+void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32_t Y0, int32_t Width, int32_t Height) {
   TMapViewState& View = R.View;
   // 2.
   if (View.TrackScreenPoints.empty()) return;
@@ -379,8 +377,8 @@ void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32
   R.TrackLayer.fill(Qt::transparent);
   // 4. The pen scale: the canvas's height of "X" against the screen's.
   const int32_t PrintHeight = Canvas.fontMetrics().height();
-  const int32_t ScreenHeight =
-      R.MapBitmap.isNull() ? QFontMetrics(R.Look.MapFont).height() : QFontMetrics(R.Look.MapFont, &R.MapBitmap).height();
+  const int32_t ScreenHeight = R.MapBitmap.isNull() ? QFontMetrics(R.Look.MapFont).height()
+                                                    : QFontMetrics(R.Look.MapFont, &R.MapBitmap).height();
   TPrintRun Run;
   Run.Canvas = &Canvas;
   Run.X0 = X0;

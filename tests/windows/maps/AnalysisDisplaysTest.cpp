@@ -53,9 +53,8 @@ class AnalysisMapTest : public MapRenderTest {
     Fit();
     TrackData.Length = MilesOf(300);
     TrackData.SectionList = {
-        AnalysisSection("S1", "S", 100, 100),  AnalysisSection("S2", "S", 200, 100),
-        AnalysisSection("X1", "I", 30, 60),    AnalysisSection("S3", "C", 0, 100),
-        AnalysisSection("T3", "T", 170, 20),   AnalysisSection("P", "T", 50, 40),
+        AnalysisSection("S1", "S", 100, 100), AnalysisSection("S2", "S", 200, 100), AnalysisSection("X1", "I", 30, 60),
+        AnalysisSection("S3", "C", 0, 100),   AnalysisSection("T3", "T", 170, 20),  AnalysisSection("P", "T", 50, 40),
         AnalysisSection("PI", "T", 240, 30),
     };
     // Labels stand high above the track (image row 20), clear of the bands.
@@ -108,11 +107,11 @@ class AnalysisMapTest : public MapRenderTest {
 TEST_F(AnalysisMapTest, VsBestLapColoursEachSectionByTheLossToTheLeader) {
   R->LayerOptions.VsBestLap = true;
   Redraw();
-  EXPECT_EQ(BandAt(5), DeltaR1);     // S1: the biggest loss of the track sections
-  EXPECT_EQ(BandAt(110), DeltaR2);   // S2: the second
-  EXPECT_EQ(BandAt(260), DeltaG);    // S3: equal times
-  EXPECT_EQ(BandAt(20), DeltaR);     // trap "P" lost time: drawn over S1
-  EXPECT_EQ(BandAt(220), DeltaG);    // trap "PI" is not drawn
+  EXPECT_EQ(BandAt(5), DeltaR1);    // S1: the biggest loss of the track sections
+  EXPECT_EQ(BandAt(110), DeltaR2);  // S2: the second
+  EXPECT_EQ(BandAt(260), DeltaG);   // S3: equal times
+  EXPECT_EQ(BandAt(20), DeltaR);    // trap "P" lost time: drawn over S1
+  EXPECT_EQ(BandAt(220), DeltaG);   // trap "PI" is not drawn
   EXPECT_EQ(LastCaption(), "Best LapTimes: Car #7 (64.400) vs. Car #12 (64.000)");
   KeepOnFailure(R->TrackLayer, "vsbestlap");
 }
@@ -412,10 +411,10 @@ TEST_F(AnalysisMapTest, VsBestLapReferenceByRunTypeAndClass) {
     const char* Caption;
   } Cases[] = {
       {"R", false, 3, "Best LapTimes: Car #7 (64.400) vs. Car #3 (65.200)"},
-      {"R", false, 1, "Best LapTimes: Car #7 (64.400) vs. Car #12 (64.000)"},   // the team car leads: position 2
-      {"R", true, 3, "Best LapTimes: Car #7 (64.400) vs. Car #3 (65.200)"},     // the first GT car
-      {"P", false, 3, "Best LapTimes: Car #7 (64.400) vs. Car #12 (64.000)"},   // the overall order
-      {"P", true, 3, "Best LapTimes: Car #7 (64.400) vs. Car #7 (64.400)"},     // its own class's first: itself
+      {"R", false, 1, "Best LapTimes: Car #7 (64.400) vs. Car #12 (64.000)"},  // the team car leads: position 2
+      {"R", true, 3, "Best LapTimes: Car #7 (64.400) vs. Car #3 (65.200)"},    // the first GT car
+      {"P", false, 3, "Best LapTimes: Car #7 (64.400) vs. Car #12 (64.000)"},  // the overall order
+      {"P", true, 3, "Best LapTimes: Car #7 (64.400) vs. Car #7 (64.400)"},    // its own class's first: itself
   };
   ClassList.resize(1);
   ClassList[0].Name = "GT";

@@ -44,8 +44,10 @@ TEST_F(RecordedFeedAnalysisTest, EverySebringDisplayAndItsPrintDrawWithoutAFailu
   struct Case {
     bool TTrackLayerOptions::*Type;
     const char* Name;
-  } Cases[] = {{&TTrackLayerOptions::Compare2Laps, "compare"},   {&TTrackLayerOptions::Summary, "summary"},
-               {&TTrackLayerOptions::VsBestLap, "bestlap"},      {&TTrackLayerOptions::VsBestSplits, "splits"},
+  } Cases[] = {{&TTrackLayerOptions::Compare2Laps, "compare"},
+               {&TTrackLayerOptions::Summary, "summary"},
+               {&TTrackLayerOptions::VsBestLap, "bestlap"},
+               {&TTrackLayerOptions::VsBestSplits, "splits"},
                {&TTrackLayerOptions::VsBestRollingLap, "rolling"}};
   for (const Case& C : Cases) {
     R->LayerOptions.Compare2Laps = R->LayerOptions.Summary = R->LayerOptions.VsBestLap = false;

@@ -16,9 +16,7 @@ constexpr TColor kPlainGreen = 0x008000;
 constexpr double kKmPerMile = 1.609344;
 constexpr double kMsPerHour = 3600000.0;
 
-int32_t TimeAt(const TLapTimes& Lap, size_t i) {
-  return i < Lap.Sections.size() ? Lap.Sections[i].SectionTime : 0;
-}
+int32_t TimeAt(const TLapTimes& Lap, size_t i) { return i < Lap.Sections.size() ? Lap.Sections[i].SectionTime : 0; }
 
 bool Has(const TLapTimes& Lap, size_t i) { return i < Lap.Sections.size(); }
 
@@ -128,8 +126,8 @@ std::string ComparisonCaption(const TCaptionParts& C) {
   switch (C.Kind) {
     case TComparisonKind::Compare2Laps:
       if (C.Docked && !C.Printed) return "Compare Map";
-      return "Compare 2 Laps: Car #" + C.CarA + " Lap " + C.LapA + " (" + C.ValueA + ") vs. Car #" + C.CarB +
-             " Lap " + C.LapB + " (" + C.ValueB + ")";
+      return "Compare 2 Laps: Car #" + C.CarA + " Lap " + C.LapA + " (" + C.ValueA + ") vs. Car #" + C.CarB + " Lap " +
+             C.LapB + " (" + C.ValueB + ")";
     case TComparisonKind::BestLap: {
       const bool NonTow = C.Printed && C.TwoCars && C.TowFilter;
       if (C.Docked) {
@@ -141,8 +139,7 @@ std::string ComparisonCaption(const TCaptionParts& C) {
                C.ValueA + ") vs. Car #" + C.CarB + " (" + C.ValueB + ")";
       if (C.ShowSpeed) {
         const std::string Head = "Best Lap Speeds: Car #" + C.CarA + " (" + C.ValueA + Unit.substr(0, 3);
-        if (C.Optimal)
-          return Head + ") vs. Optimal Lap" + (C.Printed ? "" : " Speed") + " (" + C.ValueB + Unit;
+        if (C.Optimal) return Head + ") vs. Optimal Lap" + (C.Printed ? "" : " Speed") + " (" + C.ValueB + Unit;
         return Head + ") vs. Car #" + C.CarB + " (" + C.ValueB + Unit;
       }
       if (C.Optimal) return "Best LapTimes: Car #" + C.CarA + " (" + C.ValueA + ") vs. Optimal Lap (" + C.ValueB + ")";
@@ -186,8 +183,7 @@ std::optional<TLapTimes> CompareLap(const std::string& CarText, const TCompetito
   const long Number = std::strtol(LapText.c_str(), &End, 10);
   const bool Whole = !LapText.empty() && End && *End == '\0';
   const long Lap = Whole ? Number : 0;
-  if (Lap >= 1 && static_cast<size_t>(Lap) + 1 <= Car.LapTimes.size())
-    return Car.LapTimes[static_cast<size_t>(Lap)];
+  if (Lap >= 1 && static_cast<size_t>(Lap) + 1 <= Car.LapTimes.size()) return Car.LapTimes[static_cast<size_t>(Lap)];
   return std::nullopt;
 }
 

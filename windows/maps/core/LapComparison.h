@@ -84,15 +84,15 @@ enum class TComparisonKind { BestLap, BestSplits, BestRollingLap, Compare2Laps }
 struct TCaptionParts {
   TComparisonKind Kind = TComparisonKind::BestLap;
   bool Docked = false;
-  bool ShowSpeed = false;   // Vs. Best Lap: speeds instead of times
-  bool TowFilter = false;   // Vs. Best Lap, two chosen cars: the non-tow wording
-  bool Printed = false;     // the printed map's wording
-  bool TwoCars = false;     // "Compare 2 cars"
-  bool Optimal = false;     // the reference is the optimal lap
-  bool VsP1 = false;        // Vs. Best Splits against the leader's optimal lap
-  std::string CarA, CarB;   // numbers
+  bool ShowSpeed = false;      // Vs. Best Lap: speeds instead of times
+  bool TowFilter = false;      // Vs. Best Lap, two chosen cars: the non-tow wording
+  bool Printed = false;        // the printed map's wording
+  bool TwoCars = false;        // "Compare 2 cars"
+  bool Optimal = false;        // the reference is the optimal lap
+  bool VsP1 = false;           // Vs. Best Splits against the leader's optimal lap
+  std::string CarA, CarB;      // numbers
   std::string ValueA, ValueB;  // formatted times or speeds
-  std::string LapA, LapB;   // lap numbers (Compare 2 Laps)
+  std::string LapA, LapB;      // lap numbers (Compare 2 Laps)
   bool Metric = false;
 };
 
@@ -108,8 +108,7 @@ int32_t CompareCarIndex(const std::string& Text);
 // The lap a text names for car Car: "BL" its best lap, "OPT" its optimal lap
 // (the session's for the car text "X"), "RL" its best rolling lap, else a lap
 // number from 1 to the car's last lap; none when it names no lap.
-std::optional<TLapTimes> CompareLap(const std::string& CarText, const TCompetitorInfo& Car,
-                                    const std::string& LapText);
+std::optional<TLapTimes> CompareLap(const std::string& CarText, const TCompetitorInfo& Car, const std::string& LapText);
 
 // Printed maps: the pen width for a track of TrackWidth screen pixels,
 // scaled by the printer's to the screen's height of "X".

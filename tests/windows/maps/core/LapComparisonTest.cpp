@@ -71,9 +71,9 @@ TEST_F(LapComparisonTest, MissingTimesOnEitherSide) {
     int32_t A, B;
     TColor Band, Label;
   } Cases[] = {
-      {30000, 30000, Delta.G, Delta.G},    // equal
-      {30000, 0, Delta.R1, Delta.R1},      // only A: a loss of its whole time
-      {0, 30000, kCmpTrack, Delta.G},      // only B: the track, a green box
+      {30000, 30000, Delta.G, Delta.G},  // equal
+      {30000, 0, Delta.R1, Delta.R1},    // only A: a loss of its whole time
+      {0, 30000, kCmpTrack, Delta.G},    // only B: the track, a green box
       {0, 0, kCmpTrack, Delta.G},
   };
   for (const Case& C : Cases) {
@@ -179,7 +179,8 @@ TEST_F(LapComparisonTest, Captions) {
     return P;
   };
   std::vector<Case> Cases;
-  Cases.push_back({Make(TComparisonKind::Compare2Laps), "Compare 2 Laps: Car #7 Lap 4 (90.100) vs. Car #12 Lap 9 (89.900)"});
+  Cases.push_back(
+      {Make(TComparisonKind::Compare2Laps), "Compare 2 Laps: Car #7 Lap 4 (90.100) vs. Car #12 Lap 9 (89.900)"});
   {
     TCaptionParts P = Make(TComparisonKind::Compare2Laps);
     P.Docked = true;
@@ -256,8 +257,8 @@ TEST_F(LapComparisonTest, CompareLapsByText) {
     const char* Car;
     const char* Lap;
     int32_t Expected;  // -1: none
-  } Cases[] = {{"7", "BL", 3},  {"7", "OPT", 91}, {"X", "OPT", 93}, {"7", "RL", 92}, {"7", "2", 2},
-               {"7", "3", 3},   {"7", "4", -1},   {"7", "0", -1},   {"7", "-3", -1}, {"7", "abc", -1}};
+  } Cases[] = {{"7", "BL", 3}, {"7", "OPT", 91}, {"X", "OPT", 93}, {"7", "RL", 92}, {"7", "2", 2},
+               {"7", "3", 3},  {"7", "4", -1},   {"7", "0", -1},   {"7", "-3", -1}, {"7", "abc", -1}};
   for (const Case& C : Cases) {
     const std::optional<TLapTimes> Lap = CompareLap(C.Car, Car, C.Lap);
     EXPECT_EQ(Lap ? Lap->Lap : -1, C.Expected) << C.Car << " " << C.Lap;
