@@ -2,10 +2,12 @@
 // drawn offscreen over a model of three cars on a straight 300 m track.
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QPrinter>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
@@ -134,10 +136,18 @@ TEST_F(AnalysisMapTest, ASectionAcrossTheControlLineIsLabelledButNotBanded) {
 TEST_F(AnalysisMapTest, LabelsAreKeptInsideTheImage) {
   R->LayerOptions.VsBestLap = true;
   R->LayerOptions.HideSpeedTraps = true;
+  const int H = QFontMetrics(R->Look.MapFont).height();
+  // Stored map places of S3's label and where it ends up (none: not moved
+  // that way; for the right edge only that it was pulled inside).
   struct Case {
     int32_t MapX, MapY;
-    bool Right;
-  } Cases[] = {{395, 100, true}, {-80, 100, false}};
+    std::optional<int32_t> Left, Top;
+  } Cases[] = {
+      {395, 100, std::nullopt, std::nullopt},          // past the right edge
+      {-80, 100, 0, std::nullopt},                     // left of the image: at the offset
+      {300, -100, std::nullopt, kHeight - 2 * H - 5},  // below: ends 5 pixels above the bottom
+      {300, 400, std::nullopt, 0},                     // above: at the offset
+  };
   for (const Case& C : Cases) {
     TrackData.SectionList[kS3].LabelX = C.MapX;
     TrackData.SectionList[kS3].LabelY = C.MapY;
@@ -146,11 +156,15 @@ TEST_F(AnalysisMapTest, LabelsAreKeptInsideTheImage) {
     ASSERT_EQ(R->Analysis.MapLabels.size(), 4u);
     const TAnalysisLabel& L = R->Analysis.MapLabels[3];
     EXPECT_EQ(L.Caption, "S3");
-    if (C.Right) {
+    if (C.Left) {
+      EXPECT_EQ(L.Left, *C.Left) << C.MapX << "," << C.MapY;
+    }
+    if (C.Top) {
+      EXPECT_EQ(L.Top, *C.Top) << C.MapX << "," << C.MapY;
+    }
+    if (C.MapX == 395) {
       EXPECT_LT(L.Left, 395);
       EXPECT_GT(L.Left, 250);
-    } else {
-      EXPECT_EQ(L.Left, 0);
     }
   }
 }
