@@ -431,7 +431,7 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
     }
     // 9.
     DrawPitLane();
-    // 10. The displays not built yet show the default display.
+    // 10.
     const char* Error = nullptr;
     if (LayerOptions.Compare2Laps)
       Error = "";
@@ -447,7 +447,7 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
       Error = "Error default map";
     if (Error) {
       try {
-        DrawDefaultMap();
+        if (!TAnalysisDisplays(*this).Draw()) DrawDefaultMap();
       } catch (const std::exception&) {
         if (*Error) Caption(Error);
       }

@@ -32,6 +32,7 @@
 #include "common/Geometry.h"
 #include "model/CompetitorRecords.h"
 #include "model/TrackRecords.h"
+#include "windows/maps/AnalysisDisplays.h"
 #include "windows/maps/core/PostPitProjection.h"
 #include "windows/maps/core/TrackMapData.h"
 
@@ -150,6 +151,7 @@ class TTrackMapRenderer {
   TCarMarkerOptions CarOptions;
   TTrackMapLook Look;
   std::vector<TCustomLabelBox> CustomLabelBoxes;  // one per custom label, may be shorter
+  TAnalysisState Analysis;                        // the analysis displays' options, fields and labels
 
   // The image the window shows (none: nothing to draw into), the cached
   // layer, the frame, and the user's background picture (may be null).
@@ -198,6 +200,8 @@ class TTrackMapRenderer {
   bool FirstHalf() const;
 
  private:
+  friend class TAnalysisDisplays;
+  friend void DrawComparisonMap(TTrackMapRenderer&, QPainter&, int32_t, int32_t, int32_t, int32_t);
   void Caption(const std::string& Text) const;
   TDateTime NowTime() const;
   void FillPolyline(int32_t BandWidth);
