@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/TimeText.h"
 #include "platform/chart/ChartTemplate.h"
 #include "platform/chartview/ChartView.h"
 #include "platform/ini/IniFile.h"
@@ -71,6 +72,12 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Pa
   M.BackColor = kWhite;
   M.MarginLeft = 24, M.MarginTop = 15, M.MarginRight = 24, M.MarginBottom = 15;
   dbcLapTimes->OnContextMenu = [this](QPoint At) { ppmChart.popup(At); };
+  QObject::connect(&ppmChart, &QMenu::aboutToShow, this, [this] { ppmChartPopup(); });
+  FHooks.Options.ClearHint = [this] { dbcLapTimes->setToolTip(QString()); };
+  FHooks.Options.StartTimer = [this](int32_t Period) {
+    tmrUpdate.SetInterval(Period);
+    tmrUpdate.SetEnabled(true);
+  };
   // A docked window is never the active window: a click on its chart counts.
   dbcLapTimes->OnClick = [this](const TChartMouse&) { LastWindow() = this; };
   tmrUpdate.SetInterval(30000);
@@ -102,6 +109,37 @@ void TfrmGraphAnalysis::FormCreate(const IniFile& MainSettings) {
       TChartAxis& A = dbcLapTimes->Model().Axis(S);
       A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = true;
     }
+  toggleChartMenuItem("");
+}
+
+void TfrmGraphAnalysis::toggleChartMenuItem(const std::string& Sender, bool Flipped) {
+  ::toggleChartMenuItem(*FCore, FHooks.Options, Sender, Flipped);
+}
+
+void TfrmGraphAnalysis::mnuTimeRangeClick() {
+  auto Ask = [this](const std::string& Text, double& Value) {
+    const std::string Shown = FormatSeconds(Value, false, 3);
+    const std::string Answer =
+        FHooks.Prompts ? FHooks.Prompts->InputBox("Time Range to Graph", Text, Shown) : Shown;
+    Value = TimeTextToSeconds(Answer);
+  };
+  Ask("Enter minimum Time Of Day to graph", FCore->TimeRangeStart);
+  Ask("Enter maximum Time Of Day to graph", FCore->TimeRangeEnd);
+  toggleChartMenuItem("mnuTimeRange", true);
+}
+
+void TfrmGraphAnalysis::ppmChartPopup() {
+  TGraphCore& C = *FCore;
+  const bool Sections = Checked("mnuSectionAnalysis") || Checked("mnuTowAnalysis") ||
+                        Checked("mnuP2PUsedPerSection") || Checked("mnuPassesPerSection");
+  if (QAction* A = Item("mnuSelectSection")) {
+    A->setVisible(Sections);
+    A->setEnabled(Sections);
+  }
+  if (Sections && FHooks.Options.SectionAliases) AddSectionItems(C, FHooks.Options.SectionAliases(), 2);
+  const TGraphSession& S = C.Session();
+  if (S.ClassCount && S.ClassCount() > 1 && S.TeamCar && !S.TeamCar().ClassName.empty())
+    SetCaption(FItems, "mnuMyClass", "My Class (" + S.TeamCar().ClassName + ")");
 }
 
 void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
@@ -225,8 +263,14 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
       FCore->SynchronizeCarList(Item);
     } else if (Item == "mnuAddVirtualCar") {
       FCore->AddVirtualCar(Item);
-    } else if (Item == "mnuClearAllCars") {
-      FCore->ClearAllCars(Item);
+    } else if (RunsOptionsPass(Item) || IsSectionItem(*FCore, Item)) {
+      toggleChartMenuItem(Item, true);
+    } else if (Item == "mnuTimeRange") {
+      mnuTimeRangeClick();
+    } else if (Item == "mnuBaseLapColor") {
+      uint32_t Color = FCore->BaseLapColor;
+      if (FHooks.Prompts && FHooks.Prompts->ColorDialog(Color)) FCore->BaseLapColor = Color;
+      toggleChartMenuItem(Item, true);
     } else if (Item == "mnuStayOnTop") {
       ApplyStayOnTop();
     } else if (Item == "CopyImageToClipboard1") {

@@ -23,6 +23,7 @@
 #include "app/input/PeriodicTimer.h"
 #include "platform/ui/QtMenuItems.h"
 #include "platform/ui/Menus.h"
+#include "windows/graphs/core/ChartOptions.h"
 #include "windows/graphs/core/GraphCore.h"
 
 class IniFile;
@@ -46,6 +47,7 @@ class TfrmGraphAnalysis : public QWidget {
     // Whether the first command-line argument contains "detach".
     std::function<bool()> Detach;
     TGraphSession Session = TGraphSession::Live();
+    TChartOptionsSession Options = TChartOptionsSession::Live();
   };
 
   explicit TfrmGraphAnalysis(THooks Hooks, QWidget* Parent = nullptr);
@@ -75,6 +77,13 @@ class TfrmGraphAnalysis : public QWidget {
   bool PrintChart(QPrinter& Printer);
   // A click on an item of ppmChart, as the menu makes it.
   void MenuClick(const std::string& Item);
+  // The options pass (Sender "" for none; Flipped: the menu flipped the
+  // Sender's check already).
+  void toggleChartMenuItem(const std::string& Sender, bool Flipped = false);
+  // "Time Range": the start and end prompts, then the options pass.
+  void mnuTimeRangeClick();
+  // ppmChart about to open: the section items and the class caption.
+  void ppmChartPopup();
   // The graph window activated (or clicked) last; null when none lives.
   static TfrmGraphAnalysis* LastActivated();
 

@@ -79,7 +79,7 @@ std::vector<TMenuRow> BuildChartRows() {
       With(Radio("mnuSelectBaseLap", kBaseLap, "mnuBaseLapTeamRollingLap", "Team Rolling Lap"), "", true, false));
   R.push_back(Radio("mnuSelectBaseLap", kBaseLap, "mnuBaseLapSpecificLap", "Specific Car+Lap"));
   R.push_back(Radio("mnuSelectBaseLap", kBaseLap, "mnuBaseLapZero", "Zero", true));
-  R.push_back(Item("mnuSelectBaseLap", "mnuBaseLapColor", "Color"));
+  R.push_back(Check("mnuSelectBaseLap", "mnuBaseLapColor", "Color"));
   R.push_back(Separator("N1"));
   R.push_back(Radio("", kXAxis, "mnuVsLap", "vs Lap", true));
   R.push_back(Radio("", kXAxis, "mnuvsTimeOfDay", "vs Time Of Day"));
