@@ -11,19 +11,39 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 #include <filesystem>
 
+#include "common/Numeric.h"
+#include "common/Streams.h"
+#include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "model/Competitors.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "platform/export/GridText.h"
 #include "platform/chart/ChartTemplate.h"
 #include "platform/chartview/ChartView.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/MenuChecks.h"
+#include "windows/graphs/core/ChartInteraction.h"
 #include "windows/graphs/core/GapCharts.h"
 #include "windows/graphs/core/LapCharts.h"
 
 namespace {
+
+// A number in the general form, with the user's decimal separator.
+std::string FormatFloatG(double Value) {
+  char B[64];
+  std::snprintf(B, sizeof B, "%.15g", Value);
+  std::string S = B;
+  for (char& C : S)
+    if (C == '.') C = LocaleDecimalSeparator();
+  return S;
+}
 
 QPointer<TfrmGraphAnalysis>& LastWindow() {
   static QPointer<TfrmGraphAnalysis> Last;
@@ -71,15 +91,41 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Pa
   M.Legend.Transparent = true;
   M.BackColor = kWhite;
   M.MarginLeft = 24, M.MarginTop = 15, M.MarginRight = 24, M.MarginBottom = 15;
-  dbcLapTimes->OnContextMenu = [this](QPoint At) { ppmChart.popup(At); };
+  dbcLapTimes->OnContextMenu = [this](QPoint At) { ChartPopup()->popup(At); };
+  WireChartMouse();
+  for (const auto& [Name, A] : EditCarMenu.Items()) {
+    const std::string N = Name;
+    QObject::connect(A, &QAction::triggered, this, [this, N] {
+      const TCarLook Look = N == "mnuEditCarColor"       ? TCarLook::Color
+                            : N == "mnuEditCarLineWidth" ? TCarLook::Width
+                            : N == "mnuEditCarShape"     ? TCarLook::Shape
+                                                         : TCarLook::Size;
+      EditCar(Look, N);
+    });
+  }
+  if (!FHooks.SetCarLook)
+    FHooks.SetCarLook = [](const std::string& Car, TCarLook Look, int32_t Value) {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      const int32_t I = FindCompetitor(Car, -1, false);
+      if (I < 0 || static_cast<size_t>(I) >= LiveCompetitors.size()) return false;
+      TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(I)];
+      CarLookField(C, Look) = Value;
+      SaveCarColors(C);
+      return true;
+    };
+  if (!FHooks.CarLook)
+    FHooks.CarLook = [](const std::string& Car, TCarLook Look) -> std::optional<int32_t> {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      const int32_t I = FindCompetitor(Car, -1, false);
+      if (I < 0 || static_cast<size_t>(I) >= LiveCompetitors.size()) return std::nullopt;
+      return CarLookField(LiveCompetitors[static_cast<size_t>(I)], Look);
+    };
   QObject::connect(&ppmChart, &QMenu::aboutToShow, this, [this] { ppmChartPopup(); });
   FHooks.Options.ClearHint = [this] { dbcLapTimes->setToolTip(QString()); };
   FHooks.Options.StartTimer = [this](int32_t Period) {
     tmrUpdate.SetInterval(Period);
     tmrUpdate.SetEnabled(true);
   };
-  // A docked window is never the active window: a click on its chart counts.
-  dbcLapTimes->OnClick = [this](const TChartMouse&) { LastWindow() = this; };
   tmrUpdate.SetInterval(30000);
   tmrUpdate.SetOnTimer([this](TSVATimer*) { RefreshChart("tmrUpdate"); });
   resize(547, 521);
@@ -265,6 +311,36 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
       FCore->AddVirtualCar(Item);
     } else if (RunsOptionsPass(Item) || IsSectionItem(*FCore, Item)) {
       toggleChartMenuItem(Item, true);
+    } else if (Item == "mnuCopyDatatoClipboard") {
+      CopyDatatoClipboard();
+    } else if (Item == "mnuSaveCSV") {
+      SaveCSV();
+    } else if (Item == "mnuLineWidth") {
+      setLineWidth(Item);
+    } else if (Item == "mnuPointSize") {
+      setPointSize(Item);
+    } else if (Item == "mnuSetMinMax") {
+      if (SetLeftAxisLimits(*FCore, FHooks.Prompts)) FCore->RefreshChart(Item);
+    } else if (Item == "mnuExtrapolateLaps") {
+      const std::string Shown = std::to_string(FCore->ExtrapolateLaps);
+      const std::string Answer =
+          FHooks.Prompts ? FHooks.Prompts->InputBox("Extrapolate laps",
+                                                    "Enter number of laps to extrapolate (zero to disable)", Shown)
+                         : Shown;
+      int32_t Laps = 0;
+      if (TryStrToInt(Trim(Answer), Laps)) FCore->ExtrapolateLaps = Laps;
+      SetChecked(FItems, "mnuExtrapolateLaps", FCore->ExtrapolateLaps > 0);
+      FCore->RefreshChart("");
+    } else if (Item == "mnuDarkMode") {
+      TChartModel& M = dbcLapTimes->Model();
+      const bool Dark = Checked("mnuDarkMode");
+      M.BackColor = Dark ? kBlack : kWhite;
+      M.TitleColor = Dark ? kWhite : kBlack;
+      for (TAxisSide S : {TAxisSide::Left, TAxisSide::Right, TAxisSide::Top, TAxisSide::Bottom}) {
+        TChartAxis& A = M.Axis(S);
+        A.LineColor = A.TitleColor = A.LabelColor = M.TitleColor;
+      }
+      dbcLapTimes->Refresh();
     } else if (Item == "mnuTimeRange") {
       mnuTimeRangeClick();
     } else if (Item == "mnuBaseLapColor") {
@@ -324,4 +400,144 @@ void TfrmGraphAnalysis::changeEvent(QEvent* Event) {
 void TfrmGraphAnalysis::moveEvent(QMoveEvent* Event) {
   QWidget::moveEvent(Event);
   if (isWindow()) WindowPosition = geometry();
+}
+
+void TfrmGraphAnalysis::WireChartMouse() {
+  TChartView& V = *dbcLapTimes;
+  // Any left click: this window counts as the last one used (a docked window
+  // is never the active window), and the options menu comes back.
+  V.OnClick = [this](const TChartMouse&) {
+    LastWindow() = this;
+    FEditCarPopup = false;
+  };
+  V.OnClickAxis = [this](TAxisSide Side, const TChartMouse&) {
+    if (Side == TAxisSide::Left) {
+      if (SetLeftAxisLimits(*FCore, FHooks.Prompts)) FCore->RefreshChart("");
+    } else if (Side == TAxisSide::Bottom) {
+      BottomAxisPrompts(*FCore, FHooks.Prompts);
+      dbcLapTimes->Refresh();
+    }
+  };
+  V.OnClickLegend = [this](int Row, const TChartMouse& M) {
+    if (M.Modifiers & Qt::ControlModifier) return;
+    TChartModel& C = dbcLapTimes->Model();
+    if (C.SeriesCount() <= 1 || Row < 0) return;
+    const std::string Hint = HighlightSeries(*FCore, static_cast<size_t>(Row), M.Modifiers & Qt::ShiftModifier, "");
+    dbcLapTimes->SetHint(QString::fromStdString(Hint));
+    if (M.Button == Qt::RightButton && !Hint.empty()) FEditCarPopup = true;
+    dbcLapTimes->Refresh();
+  };
+  V.OnClickSeries = [this](int Series, int Point, const TChartMouse& M) {
+    TChartModel& C = dbcLapTimes->Model();
+    if (Series < 0 || static_cast<size_t>(Series) >= C.SeriesCount()) return;
+    const TChartSeries& S = C.Series(static_cast<size_t>(Series));
+    std::string Text;
+    if (Point >= 0 && static_cast<size_t>(Point) < S.Count()) {
+      const TChartPoint& P = S.Points()[static_cast<size_t>(Point)];
+      Text = "(" + (P.Label.empty() ? FormatFloatG(P.X) : P.Label) + "," + FormatFloatG(P.Y) + ")";
+    }
+    const std::string Hint =
+        HighlightSeries(*FCore, static_cast<size_t>(Series), M.Modifiers & Qt::ShiftModifier, Text);
+    dbcLapTimes->SetHint(QString::fromStdString(Hint));
+    dbcLapTimes->Refresh();
+  };
+  V.OnClickTitle = [this](const TChartMouse&) {
+    if (!Checked("mnuGapAnalysis") || !Checked("mnuvsAverageLap")) return;
+    if (FCore->AverageLapTime <= 0) FCore->AverageLapTime = 0;
+    const double Factor = FHooks.Options.TimeFactor && FHooks.Options.TimeFactor() > 0 ? FHooks.Options.TimeFactor() : 1;
+    const int32_t Decimals = FHooks.Options.Decimals ? FHooks.Options.Decimals() : 3;
+    const std::string Shown = ChartValueText(FCore->AverageLapTime / 1000.0 / Factor, Decimals);
+    const std::string Answer =
+        FHooks.Prompts ? FHooks.Prompts->InputBox("Set Average Laptime", "Average Laptime to use. Enter 0 to reset.", Shown)
+                       : Shown;
+    double Seconds = 0;
+    const bool Read = TryStrToFloat(Trim(Answer), Seconds, LocaleDecimalSeparator());
+    if (Read) FCore->AverageLapTime = static_cast<int32_t>(RoundHalfEven(Seconds * 1000 * Factor));
+    FCore->RefreshChart("Chart");
+    if (!Read && FHooks.Prompts)
+      FHooks.Prompts->ShowMessage("'" + Answer + "' is not a valid floating point value", TMessageKind::Error);
+  };
+  V.OnWheel = [this](Qt::KeyboardModifiers Mods, int Delta, QPoint Pos) {
+    if (!(Mods & Qt::ShiftModifier)) return false;
+    const QRect R = dbcLapTimes->PlotRect();
+    TChartAxis& A = dbcLapTimes->Model().Axis(TAxisSide::Left);
+    const TAxisRange Shown = dbcLapTimes->ShownRange(TAxisSide::Left);
+    A.SetMinMax(Shown.Min, Shown.Max);
+    WheelZoom(A, Pos.y() - R.top(), R.height(), Delta);
+    dbcLapTimes->Refresh();
+    return true;
+  };
+  V.OnZoom = [this] {
+    if (Checked("mnuTelemetry")) SetChecked(FItems, "mnuPause", true);
+  };
+}
+
+void TfrmGraphAnalysis::CopyDatatoClipboard() {
+  const int32_t Decimals = FHooks.Options.Decimals ? FHooks.Options.Decimals() : 3;
+  const std::string Text = ChartClipboardText(dbcLapTimes->Model(), Decimals);
+  if (!Text.empty()) QApplication::clipboard()->setText(QString::fromStdString(Text));
+}
+
+void TfrmGraphAnalysis::SaveCSV() {
+  if (!FHooks.Prompts) return;
+  TFileRequest R;
+  R.Caption = "Save CSV";
+  R.DefaultExt = "csv";
+  std::vector<TFileType> Types;
+  FillFileTypes(Types, "CSV|*.csv|All Files|*.*");
+  for (const TFileType& T : Types) {
+    if (!R.Filter.empty()) R.Filter += ";;";
+    R.Filter += T.DisplayName + " (" + T.FileMask + ")";
+  }
+  std::string File;
+  if (!FHooks.Prompts->SaveFileDialog(R, File)) return;
+  const int32_t Decimals = FHooks.Options.Decimals ? FHooks.Options.Decimals() : 3;
+  std::string Error;
+  if (!WriteCsvFile(File, ChartCsvText(dbcLapTimes->Model(), Decimals), &Error))
+    FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+}
+
+void TfrmGraphAnalysis::setLineWidth(const std::string& Sender) {
+  std::string Text = std::to_string(FCore->GraphLineWidth);
+  if (Sender == "mnuLineWidth" && FHooks.Prompts)
+    Text = FHooks.Prompts->InputBox("Set Graph Line Width", "Graph Line Width", Text);
+  int32_t Width = 0;
+  if (!TryStrToInt(Trim(Text), Width)) {
+    if (FHooks.Prompts)
+      FHooks.Prompts->ShowMessage("Invalid integer:" + Text + ". Please try again.", TMessageKind::Error);
+    return;
+  }
+  FCore->GraphLineWidth = Width;
+  ApplyLineWidth(dbcLapTimes->Model(), Width);
+  dbcLapTimes->Refresh();
+}
+
+void TfrmGraphAnalysis::setPointSize(const std::string& Sender) {
+  if (Sender == "mnuPointSize" && FHooks.Prompts) {
+    int32_t Size = 0;
+    const std::string Shown = std::to_string(FCore->GraphPointSize);
+    if (!TryStrToInt(Trim(FHooks.Prompts->InputBox("Graph Point Size", "Graph Point Size", Shown)), Size)) return;
+    FCore->GraphPointSize = Size;
+  }
+  ApplyPointSize(dbcLapTimes->Model(), FCore->GraphPointSize);
+  dbcLapTimes->Refresh();
+}
+
+void TfrmGraphAnalysis::EditCar(TCarLook Look, const std::string& Sender) {
+  const std::string Car = CarOfHighlight(FCore->HighlightedCar);
+  if (Car.empty() || !FHooks.CarLook || !FHooks.SetCarLook || !FHooks.Prompts) return;
+  const std::optional<int32_t> Found = FHooks.CarLook(Car, Look);
+  if (!Found) return;
+  const int32_t Current = *Found;
+  int32_t Value = 0;
+  if (Look == TCarLook::Color) {
+    uint32_t Color = Current < 0 ? 0 : static_cast<uint32_t>(Current);
+    if (!FHooks.Prompts->ColorDialog(Color)) return;
+    Value = static_cast<int32_t>(Color);
+  } else {
+    const std::string Answer =
+        FHooks.Prompts->InputBox(CarLookCaption(Look, Car), CarLookPrompt(Look), std::to_string(Current));
+    if (!TryStrToInt(Trim(Answer), Value)) return;
+  }
+  if (FHooks.SetCarLook(Car, Look, Value)) FCore->RefreshChart(Sender);
 }

@@ -18,12 +18,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/input/PeriodicTimer.h"
 #include "platform/ui/QtMenuItems.h"
 #include "platform/ui/Menus.h"
 #include "windows/graphs/core/ChartOptions.h"
+#include "windows/graphs/core/ChartOutput.h"
 #include "windows/graphs/core/GraphCore.h"
 
 class IniFile;
@@ -48,6 +50,12 @@ class TfrmGraphAnalysis : public QWidget {
     std::function<bool()> Detach;
     TGraphSession Session = TGraphSession::Live();
     TChartOptionsSession Options = TChartOptionsSession::Live();
+    // Sets one look field of the car of that number in the live list and
+    // stores the car's look; false when no such car (default: the live
+    // model under its lock, then the car colour file).
+    std::function<bool(const std::string& Car, TCarLook Look, int32_t Value)> SetCarLook;
+    // The current value of that field; none when no such car.
+    std::function<std::optional<int32_t>(const std::string& Car, TCarLook Look)> CarLook;
   };
 
   explicit TfrmGraphAnalysis(THooks Hooks, QWidget* Parent = nullptr);
@@ -84,6 +92,15 @@ class TfrmGraphAnalysis : public QWidget {
   void mnuTimeRangeClick();
   // ppmChart about to open: the section items and the class caption.
   void ppmChartPopup();
+  // The popup menu the next context menu opens: ppmEditCar after a right
+  // click on a legend row, else ppmChart.
+  QMenu* ChartPopup() { return FEditCarPopup ? &ppmEditCar : &ppmChart; }
+  // Output and look commands.
+  void CopyDatatoClipboard();
+  void SaveCSV();
+  void setLineWidth(const std::string& Sender);
+  void setPointSize(const std::string& Sender);
+  void EditCar(TCarLook Look, const std::string& Sender);
   // The graph window activated (or clicked) last; null when none lives.
   static TfrmGraphAnalysis* LastActivated();
 
@@ -103,4 +120,6 @@ class TfrmGraphAnalysis : public QWidget {
   TQtMenuItems FItems;
   std::unique_ptr<TGraphCore> FCore;
   bool FMenuBusy = false;
+  bool FEditCarPopup = false;
+  void WireChartMouse();
 };
