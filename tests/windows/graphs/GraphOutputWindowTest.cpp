@@ -1,0 +1,151 @@
+// The graph window's output and mouse offscreen: the clipboard and CSV copy
+// of real series, the look commands, a right click on a legend row opening
+// the car's menu and that menu writing the car colour file.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "model/Competitors.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "platform/chartview/ChartView.h"
+#include "platform/ini/IniFile.h"
+#include "tests/support/RecordedFeed.h"
+#include "tests/support/WidgetFixture.h"
+#include "windows/graphs/GraphWindow.h"
+
+namespace {
+
+class GraphOutputWindowTest : public TWidgetTest {
+ protected:
+  void TearDown() override {
+    Window.reset();
+    ResetSessionModel();
+    TWidgetTest::TearDown();
+  }
+  // A window whose lap chart draws two cars: "12-Van Dam" on laps 1 to 3
+  // and "7" on laps 2 and 4.
+  TfrmGraphAnalysis& NewOutputWindow() {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const char* N : {"12", "7"}) LiveCompetitors[size_t(FindCompetitor(N, -1, true))].Selected = true;
+    }
+    TfrmGraphAnalysis::THooks H;
+    H.Prompts = &Prompts;
+    H.DataFolder = [this] { return DataDir + "/"; };
+    H.Desktop = [] { return QRect(0, 0, 1280, 800); };
+    H.Options.Decimals = [] { return 2; };
+    Window = std::make_unique<TfrmGraphAnalysis>(H);
+    TfrmGraphAnalysis& W = *Window;
+    W.Core().SetBuilder("BuildLapTimeAnalysis", [](TRefreshContext& C) {
+      C.Window->SweepToLineSeries();
+      C.Window->ForEachCar(C, [&](const TCompetitorInfo& Car) {
+        TChartSeries& S = C.Window->NextSeries(C, TSeriesKind::Line, Car);
+        if (Car.Number == "12") {
+          S.Title = "12-Van Dam";
+          for (double L : {1.0, 2.0, 3.0}) S.Add(L, 80 + L / 4);
+        } else {
+          S.Title = Car.Number;
+          S.Add(2, 90);
+          S.Add(4, 91.5);
+        }
+        C.Window->FinishSeries(C, S);
+      });
+    });
+    W.FormCreate(IniFile());
+    Show(W, 800, 600);
+    W.dbcLapTimes->ReplotNow();
+    return W;
+  }
+  // A point of the view on legend row Row.
+  QPoint LegendPoint(int Row) {
+    TChartView& V = *Window->dbcLapTimes;
+    for (int Y = 0; Y < V.height(); ++Y)
+      for (int X = V.width() - 1; X >= 0; X -= 3)
+        if (V.LegendRowAt(QPoint(X, Y)) == Row) return V.PlotWidget()->mapFrom(&V, QPoint(X, Y + 2));
+    ADD_FAILURE() << "no legend row " << Row;
+    return {};
+  }
+  std::unique_ptr<TfrmGraphAnalysis> Window;
+};
+
+TEST_F(GraphOutputWindowTest, ClipboardAndCsvOfTheChartsSeries) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  ASSERT_EQ(W.dbcLapTimes->Model().SeriesCount(), 2u);
+  W.Item("mnuCopyDatatoClipboard")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            "#\t\"12-Van Dam\"\t\"7\"\t\r"
+            "1\t80.25\t \t\r"
+            "2\t80.50\t90.00\t\r"
+            "3\t80.75\t \t\r"
+            "4\t \t91.50\t\r");
+  Prompts.Expect(TPromptAnswer::SaveFile(PathOf("laps.csv")));
+  W.Item("mnuSaveCSV")->trigger();
+  ASSERT_EQ(Prompts.Asked().size(), 1u);
+  EXPECT_EQ(Prompts.Asked()[0].Caption, "Save CSV");
+  std::ifstream In(PathOf("laps.csv"), std::ios::binary);
+  std::stringstream Bytes;
+  Bytes << In.rdbuf();
+  EXPECT_EQ(Bytes.str(),
+            "#,\"12-Van Dam\",\"7\",\r\n1,80.25, ,\r\n2,80.50,90.00,\r\n3,80.75, ,\r\n4, ,91.50,\r\n");
+}
+
+TEST_F(GraphOutputWindowTest, LineWidthCommand) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  const TChartModel& M = W.dbcLapTimes->Model();
+  Prompts.Expect(TPromptAnswer::Input("x"));
+  W.Item("mnuLineWidth")->trigger();
+  EXPECT_EQ(Prompts.Asked().back().Text, "Invalid integer:x. Please try again.");
+  Prompts.Expect(TPromptAnswer::Input("2"));
+  W.Item("mnuLineWidth")->trigger();
+  EXPECT_EQ(M.Series(0).LineWidth, 4);  // "12-Van Dam": twice
+  EXPECT_EQ(M.Series(1).LineWidth, 2);
+  Prompts.Expect(TPromptAnswer::Input("0"));
+  W.Item("mnuLineWidth")->trigger();
+  EXPECT_EQ(M.Series(0).Transparency, 100);
+  EXPECT_EQ(M.Series(1).Transparency, 100);
+}
+
+TEST_F(GraphOutputWindowTest, RightClickOnALegendRowEditsThatCar) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  QWidget* Plot = W.dbcLapTimes->PlotWidget();
+  QTest::mouseClick(Plot, Qt::RightButton, Qt::NoModifier, LegendPoint(0));
+  EXPECT_EQ(W.ChartPopup(), &W.ppmEditCar);
+  W.ppmEditCar.hide();
+  EXPECT_EQ(W.Core().HighlightedCar, "12-Van Dam");
+  EXPECT_EQ(W.dbcLapTimes->Hint().toStdString(), "#12-Van Dam");
+  EXPECT_EQ(W.dbcLapTimes->Model().Series(0).LineWidth, 4);
+  Prompts.Expect(TPromptAnswer::Input("14"));
+  W.EditCarMenu.Item("mnuEditCarShape")->trigger();
+  EXPECT_EQ(Prompts.Asked().back().Caption, "Set Car #12 Point Shape.");
+  const IniFile Colors(PathOf("CarColors.ini"));
+  EXPECT_EQ(Colors.ReadInteger("12", "GraphShape", -1), 14);
+  EXPECT_EQ(W.dbcLapTimes->Model().Series(0).PointShape, TPointShape::Donut);
+  Prompts.Expect(TPromptAnswer::Input("-1"));
+  W.EditCarMenu.Item("mnuEditCarShape")->trigger();
+  EXPECT_FALSE(IniFile(PathOf("CarColors.ini")).ValueExists("12", "GraphShape"));
+  // A later plain click brings back the options.
+  QTest::mouseClick(Plot, Qt::LeftButton, Qt::NoModifier, QPoint(Plot->width() / 2, Plot->height() / 2));
+  EXPECT_EQ(W.ChartPopup(), &W.ppmChart);
+}
+
+TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  TChartView& V = *W.dbcLapTimes;
+  const TAxisRange Before = V.ShownRange(TAxisSide::Left);
+  const QRect R = V.PlotRect();
+  QWheelEvent Wheel(QPointF(R.center()), QPointF(V.PlotWidget()->mapToGlobal(R.center())), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(V.PlotWidget(), &Wheel);
+  const TChartAxis& A = V.Model().Axis(TAxisSide::Left);
+  const double Range = Before.Max - Before.Min;
+  EXPECT_NEAR(A.Maximum() - A.Minimum(), Range * 0.9, Range * 0.02);
+}
+
+}  // namespace
