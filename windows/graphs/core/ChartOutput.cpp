@@ -1,5 +1,6 @@
 #include "windows/graphs/core/ChartOutput.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -53,14 +54,17 @@ bool HasDash(const std::string& Title) {
 
 std::string ChartValueText(double Value, int32_t Decimals) {
   char B[64];
-  if (std::fabs(Value) >= 999999.5) {
+  if (!std::isfinite(Value) || std::fabs(Value) >= 999999.5) {
     std::snprintf(B, sizeof B, "%.5E", Value);
     return WithSeparator(B);
   }
-  std::snprintf(B, sizeof B, "%.6g", Value);
-  const double Rounded = std::strtod(B, nullptr);
-  std::snprintf(B, sizeof B, "%.*f", std::max(0, std::min(Decimals, 15)), Rounded);
-  return WithSeparator(B);
+  // Six significant digits first, then the decimals (to_chars: no locale,
+  // and fast enough for whole charts).
+  auto R = std::to_chars(B, B + sizeof B, Value, std::chars_format::general, 6);
+  double Rounded = Value;
+  std::from_chars(B, R.ptr, Rounded);
+  R = std::to_chars(B, B + sizeof B, Rounded, std::chars_format::fixed, std::max(0, std::min(Decimals, 15)));
+  return WithSeparator(std::string(B, R.ptr));
 }
 
 std::vector<TChartDataRow> ChartDataRows(const TChartModel& Chart) {
@@ -117,6 +121,7 @@ std::string ChartClipboardText(const TChartModel& Chart, int32_t Decimals) {
 
 std::string ChartCsvText(const TChartModel& Chart, int32_t Decimals) {
   std::string T = "#,";
+  T.reserve(64 + Chart.SeriesCount() * 16);
   for (size_t S = 0; S < Chart.SeriesCount(); ++S) {
     std::string Quoted = "\"";
     for (char C : Chart.Series(S).Title) Quoted += C == '"' ? std::string("\"\"") : std::string(1, C);
