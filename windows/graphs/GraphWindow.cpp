@@ -341,6 +341,8 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
         A.LineColor = A.TitleColor = A.LabelColor = M.TitleColor;
       }
       dbcLapTimes->Refresh();
+    } else if (Item == "mnuSaveChartSettings" || Item == "mnuLoadChartSettings") {
+      ChartTemplateFile(Item == "mnuSaveChartSettings");
     } else if (Item == "mnuTimeRange") {
       mnuTimeRangeClick();
     } else if (Item == "mnuBaseLapColor") {
@@ -540,4 +542,38 @@ void TfrmGraphAnalysis::EditCar(TCarLook Look, const std::string& Sender) {
     if (!TryStrToInt(Trim(Answer), Value)) return;
   }
   if (FHooks.SetCarLook(Car, Look, Value)) FCore->RefreshChart(Sender);
+}
+
+void TfrmGraphAnalysis::ChartTemplateFile(bool Saving) {
+  if (!FHooks.Prompts) return;
+  TFileRequest R;
+  R.Caption = Saving ? "Save Chart Template" : "Load Chart Template";
+  R.DefaultExt = "tee";
+  std::vector<TFileType> Types;
+  FillFileTypes(Types, "Chart Template|*.tee|All Files|*.*");
+  for (const TFileType& T : Types) {
+    if (!R.Filter.empty()) R.Filter += ";;";
+    R.Filter += T.DisplayName + " (" + T.FileMask + ")";
+  }
+  std::string File;
+  TChartModel& M = dbcLapTimes->Model();
+  if (Saving) {
+    if (!FHooks.Prompts->SaveFileDialog(R, File)) return;
+    IniFile Ini(File);
+    Ini.Clear();
+    SaveChartTemplate(M, Ini);
+    std::string Error;
+    if (!Ini.UpdateFile(&Error)) FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+    return;
+  }
+  if (!FHooks.Prompts->OpenFileDialog(R, File)) return;
+  if (!LoadChartTemplate(M, IniFile(File))) {
+    FHooks.Prompts->ShowMessage("\"" + File + "\" is not a chart template.", TMessageKind::Error);
+    return;
+  }
+  for (TAxisSide S : {TAxisSide::Bottom, TAxisSide::Left}) {
+    TChartAxis& A = M.Axis(S);
+    A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = true;
+  }
+  dbcLapTimes->Refresh();
 }

@@ -101,6 +101,8 @@ class TfrmGraphAnalysis : public QWidget {
   void setLineWidth(const std::string& Sender);
   void setPointSize(const std::string& Sender);
   void EditCar(TCarLook Look, const std::string& Sender);
+  // "Save Settings" and "Load Settings": the chart as a template file.
+  void ChartTemplateFile(bool Saving);
   // The graph window activated (or clicked) last; null when none lives.
   static TfrmGraphAnalysis* LastActivated();
 

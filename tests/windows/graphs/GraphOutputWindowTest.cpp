@@ -135,6 +135,30 @@ TEST_F(GraphOutputWindowTest, RightClickOnALegendRowEditsThatCar) {
   EXPECT_EQ(W.ChartPopup(), &W.ppmChart);
 }
 
+TEST_F(GraphOutputWindowTest, ChartTemplatesSavedAndLoadedWithTheirData) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  Prompts.Expect(TPromptAnswer::SaveFile(PathOf("mine.tee")));
+  W.Item("mnuSaveChartSettings")->trigger();
+  TChartModel& M = W.dbcLapTimes->Model();
+  M.ClearSeries();
+  M.Axis(TAxisSide::Left).Automatic = false;
+  Prompts.Expect(TPromptAnswer::OpenFile(PathOf("mine.tee")));
+  W.Item("mnuLoadChartSettings")->trigger();
+  ASSERT_EQ(M.SeriesCount(), 2u);
+  EXPECT_EQ(M.Series(0).Title, "12-Van Dam");
+  EXPECT_EQ(M.Series(1).Count(), 2u);
+  EXPECT_TRUE(M.Axis(TAxisSide::Left).Automatic);
+  // A file that is no template says so and leaves the chart.
+  {
+    std::ofstream Out(PathOf("other.tee"));
+    Out << "[Other]\nA=1\n";
+  }
+  Prompts.Expect(TPromptAnswer::OpenFile(PathOf("other.tee")));
+  W.Item("mnuLoadChartSettings")->trigger();
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
+  EXPECT_EQ(M.SeriesCount(), 2u);
+}
+
 TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {
   TfrmGraphAnalysis& W = NewOutputWindow();
   TChartView& V = *W.dbcLapTimes;

@@ -173,7 +173,7 @@ const std::vector<TMenuRow>& EditCarMenuRows() {
 }
 
 namespace {
-const char* const kCommandsNotBuilt[] = {"mnuChartEditor", "mnuSaveChartSettings", "mnuLoadChartSettings"};
+const char* const kCommandsNotBuilt[] = {"mnuChartEditor"};
 }  // namespace
 
 void ApplyCreationMenuState(IMenuItems& M) {
