@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPointer>
@@ -22,6 +23,9 @@
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveView.h"
 #include "platform/export/GridText.h"
 #include "platform/chart/ChartTemplate.h"
 #include "platform/chartview/ChartView.h"
@@ -29,6 +33,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/MenuChecks.h"
+#include "windows/graphs/core/ChartBands.h"
 #include "windows/graphs/core/ChartInteraction.h"
 #include "windows/graphs/core/GapCharts.h"
 #include "windows/graphs/core/LapCharts.h"
@@ -469,6 +474,7 @@ void TfrmGraphAnalysis::WireChartMouse() {
     dbcLapTimes->Refresh();
     return true;
   };
+  V.OnPaintBands = [this](QPainter& P) { PaintBands(P); };
   V.OnZoom = [this] {
     if (Checked("mnuTelemetry")) SetChecked(FItems, "mnuPause", true);
   };
@@ -576,4 +582,59 @@ void TfrmGraphAnalysis::ChartTemplateFile(bool Saving) {
     A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = true;
   }
   dbcLapTimes->Refresh();
+}
+
+void TfrmGraphAnalysis::PaintBands(QPainter& P) {
+  const std::string RunType = FHooks.Options.RunType ? FHooks.Options.RunType() : std::string();
+  const bool Bands = CautionBandsShown(FItems, RunType);
+  const bool Marker = PresentMarkerShown(FItems, RunType, FCore->ExtrapolateLaps);
+  if (!Bands && !Marker) return;
+  TChartView& V = *dbcLapTimes;
+  const QRect R = V.PlotRect();
+  const TBandAxis Axis = BandAxisOf(FItems);
+  std::vector<std::pair<double, double>> Ranges;
+  double MarkerX = 0;
+  {
+    // The painting reads the session model: held briefly, nothing waited for.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (Bands) {
+      TBandSession S;
+      S.Order = &PerLapOrder;
+      S.StartTime = LiveSession.StartTime;
+      S.TimeFactor = LiveSession.TimeFactor;
+      S.TeamCar = &TeamCarInfo;
+      S.ClassOf = [](const std::string& Number) -> std::optional<int32_t> {
+        const int32_t I = FindCompetitor(Number, -1, false);
+        if (!ViewCompetitors || I < 0 || static_cast<size_t>(I) >= ViewCompetitors->size()) return std::nullopt;
+        return (*ViewCompetitors)[static_cast<size_t>(I)].ClassIndex;
+      };
+      const TAxisRange Shown = V.ShownRange(TAxisSide::Bottom);
+      Ranges = CautionBands(S, Axis, Shown.Min, Shown.Max);
+    }
+    if (Marker) {
+      TMarkerSession S;
+      if (!TeamCarInfo.Number.empty() && ViewCompetitors && TeamCarIndex >= 0 &&
+          static_cast<size_t>(TeamCarIndex) < ViewCompetitors->size())
+        S.TeamCar = &(*ViewCompetitors)[static_cast<size_t>(TeamCarIndex)];
+      S.FeedTimeOfDay = ViewSession.FeedTimeOfDay;
+      S.ElapsedSeconds = ViewSession.ElapsedSeconds;
+      S.LeaderLap = ViewSession.LeaderLap;
+      S.TimeFactor = LiveSession.TimeFactor;
+      MarkerX = PresentMarkerX(S, Axis);
+    }
+  }
+  P.save();
+  P.setPen(Qt::NoPen);
+  P.setBrush(QColor(255, 255, 0));
+  for (const auto& [From, To] : Ranges) {
+    const double X1 = V.ToPixel(TAxisSide::Bottom, From), X2 = V.ToPixel(TAxisSide::Bottom, To);
+    P.drawRect(QRectF(QPointF(std::min(X1, X2), R.top()), QPointF(std::max(X1, X2), R.bottom())));
+  }
+  if (Marker) {
+    const double X = V.ToPixel(TAxisSide::Bottom, MarkerX);
+    P.setPen(QColor(255, 255, 255));
+    P.setBrush(QColor(0, 0, 0));
+    P.drawRect(QRectF(QPointF(X - 2, R.top()), QPointF(X + 2, R.bottom())));
+  }
+  P.restore();
 }

@@ -30,6 +30,7 @@
 
 class IniFile;
 class IUserPrompts;
+class QPainter;
 class QPrinter;
 class TChartView;
 class TDockSite;
@@ -103,6 +104,8 @@ class TfrmGraphAnalysis : public QWidget {
   void EditCar(TCarLook Look, const std::string& Sender);
   // "Save Settings" and "Load Settings": the chart as a template file.
   void ChartTemplateFile(bool Saving);
+  // Caution bands and the present-time marker, below the grid.
+  void PaintBands(QPainter& Painter);
   // The graph window activated (or clicked) last; null when none lives.
   static TfrmGraphAnalysis* LastActivated();
 

@@ -14,6 +14,8 @@
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveSessionRecord.h"
 #include "platform/chartview/ChartView.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/RecordedFeed.h"
@@ -157,6 +159,41 @@ TEST_F(GraphOutputWindowTest, ChartTemplatesSavedAndLoadedWithTheirData) {
   W.Item("mnuLoadChartSettings")->trigger();
   EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
   EXPECT_EQ(M.SeriesCount(), 2u);
+}
+
+// Pixels of the caution yellow in the chart's picture.
+int YellowPixels(TChartView& V) {
+  const QImage I = V.Picture(V.size());
+  int N = 0;
+  for (int Y = 0; Y < I.height(); ++Y)
+    for (int X = 0; X < I.width(); ++X)
+      if (I.pixelColor(X, Y) == QColor(255, 255, 0)) ++N;
+  return N;
+}
+
+TEST_F(GraphOutputWindowTest, CautionBandsOnlyInRaces) {
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.RunType = "R";
+    PerLapOrder.clear();
+    for (const char* Flag : {"G", "G", "Y", "G", "G"}) {
+      TLapInfo Leader;
+      Leader.Number = "12";
+      Leader.TrackStatus = Flag;
+      PerLapOrder.push_back({TLapInfo{}, Leader});
+    }
+  }
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  W.Item("mnuLapStatus")->trigger();
+  ASSERT_TRUE(W.Checked("mnuLapStatus"));
+  W.dbcLapTimes->ReplotNow();
+  EXPECT_GT(YellowPixels(*W.dbcLapTimes), 1000);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.RunType = "P";
+  }
+  W.dbcLapTimes->ReplotNow();
+  EXPECT_EQ(YellowPixels(*W.dbcLapTimes), 0);
 }
 
 TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {
