@@ -352,7 +352,15 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
       mnuTimeRangeClick();
     } else if (Item == "mnuBaseLapColor") {
       uint32_t Color = FCore->BaseLapColor;
-      if (FHooks.Prompts && FHooks.Prompts->ColorDialog(Color)) FCore->BaseLapColor = Color;
+      if (FHooks.Prompts && FHooks.Prompts->ColorDialog(Color)) {
+        FCore->BaseLapColor = Color;
+        if (FHooks.MainSettingsFile) {
+          IniFile Main(FHooks.MainSettingsFile());
+          Main.WriteInteger("BaseLap", "Color", static_cast<int32_t>(Color));
+          std::string Error;
+          if (!Main.UpdateFile(&Error)) FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+        }
+      }
       toggleChartMenuItem(Item, true);
     } else if (Item == "mnuStayOnTop") {
       ApplyStayOnTop();

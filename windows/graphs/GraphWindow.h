@@ -49,6 +49,8 @@ class TfrmGraphAnalysis : public QWidget {
     std::function<QRect()> Desktop;   // default: the primary screen's available area
     // Whether the first command-line argument contains "detach".
     std::function<bool()> Detach;
+    // The main settings file, where the base-lap colour is stored at once.
+    std::function<std::string()> MainSettingsFile;
     TGraphSession Session = TGraphSession::Live();
     TChartOptionsSession Options = TChartOptionsSession::Live();
     // Sets one look field of the car of that number in the live list and

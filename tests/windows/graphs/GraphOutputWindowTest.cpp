@@ -43,6 +43,7 @@ class GraphOutputWindowTest : public TWidgetTest {
     H.DataFolder = [this] { return DataDir + "/"; };
     H.Desktop = [] { return QRect(0, 0, 1280, 800); };
     H.Options.Decimals = [] { return 2; };
+    H.MainSettingsFile = [this] { return PathOf("Main.ini"); };
     Window = std::make_unique<TfrmGraphAnalysis>(H);
     TfrmGraphAnalysis& W = *Window;
     W.Core().SetBuilder("BuildLapTimeAnalysis", [](TRefreshContext& C) {
@@ -194,6 +195,26 @@ TEST_F(GraphOutputWindowTest, CautionBandsOnlyInRaces) {
   }
   W.dbcLapTimes->ReplotNow();
   EXPECT_EQ(YellowPixels(*W.dbcLapTimes), 0);
+}
+
+TEST_F(GraphOutputWindowTest, BaseLapColourAndTimeRangeFlipTheirItems) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  Prompts.Expect(TPromptAnswer::ColorChoice(255));
+  W.Item("mnuBaseLapColor")->trigger();
+  EXPECT_EQ(W.Core().BaseLapColor, 255u);
+  EXPECT_EQ(IniFile(PathOf("Main.ini")).ReadInteger("BaseLap", "Color", 0), 255);
+  EXPECT_TRUE(W.Checked("mnuBaseLapColor"));
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Color));
+  W.Item("mnuBaseLapColor")->trigger();
+  EXPECT_FALSE(W.Checked("mnuBaseLapColor"));
+  // Time range: the start read as a time, an empty end leaves it open.
+  Prompts.Expect({TPromptAnswer::Input("10:00:00"), TPromptAnswer::Input("")});
+  W.Item("mnuTimeRange")->trigger();
+  EXPECT_EQ(Prompts.Asked().back().Caption, "Time Range to Graph");
+  EXPECT_EQ(Prompts.Asked().back().Text, "Enter maximum Time Of Day to graph");
+  EXPECT_EQ(W.Core().TimeRangeStart, 36000);
+  EXPECT_EQ(W.Core().TimeRangeEnd, 0);
+  EXPECT_TRUE(W.Checked("mnuTimeRange"));
 }
 
 TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {
