@@ -483,6 +483,7 @@ void TfrmGraphAnalysis::WireChartMouse() {
     return true;
   };
   V.OnPaintBands = [this](QPainter& P) { PaintBands(P); };
+  V.OnThinLabels = ThinAxisLabels;
   V.OnZoom = [this] {
     if (Checked("mnuTelemetry")) SetChecked(FItems, "mnuPause", true);
   };

@@ -217,6 +217,22 @@ TEST_F(GraphOutputWindowTest, BaseLapColourAndTimeRangeFlipTheirItems) {
   EXPECT_TRUE(W.Checked("mnuTimeRange"));
 }
 
+TEST_F(GraphOutputWindowTest, OfTwoPointTextsInOnePixelColumnTheLaterIsEmptied) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  TChartModel& M = W.dbcLapTimes->Model();
+  M.ClearSeries();
+  TChartSeries& S = M.AddSeries(TSeriesKind::Point);
+  S.Add(1, 1, "First");
+  S.Add(1.01, 2, "Second");
+  S.Add(3, 3, "Third");
+  M.Axis(TAxisSide::Bottom).LabelStyle = TLabelStyle::PointLabels;
+  W.dbcLapTimes->Refresh();
+  W.dbcLapTimes->ReplotNow();
+  std::vector<std::string> Texts;
+  for (const auto& [X, Text] : W.dbcLapTimes->Ticks(TAxisSide::Bottom)) Texts.push_back(Text);
+  EXPECT_EQ(Texts, (std::vector<std::string>{"First", "", "Third"}));
+}
+
 TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {
   TfrmGraphAnalysis& W = NewOutputWindow();
   TChartView& V = *W.dbcLapTimes;
