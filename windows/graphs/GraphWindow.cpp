@@ -32,6 +32,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
 #include "windows/graphs/core/ChartBands.h"
 #include "windows/graphs/core/ChartInteraction.h"
@@ -367,7 +368,8 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
     } else if (Item == "CopyImageToClipboard1") {
       QApplication::clipboard()->setImage(dbcLapTimes->Picture(dbcLapTimes->size()));
     } else if (Item == "mnuPrint") {
-      QPrinter Printer;
+      // The program's printer, so that the dialog's choice is kept.
+      QPrinter& Printer = CurrentPrinter();
       const bool OnTop = windowFlags() & Qt::WindowStaysOnTopHint;
       if (OnTop && isWindow()) setWindowFlag(Qt::WindowStaysOnTopHint, false), show();
       if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer)) PrintChart(Printer);

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QPrinter>
 #include <QTest>
 
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "model/LiveSessionRecord.h"
 #include "platform/chartview/ChartView.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/GridPrint.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/WidgetFixture.h"
 #include "windows/graphs/GraphWindow.h"
@@ -231,6 +234,23 @@ TEST_F(GraphOutputWindowTest, OfTwoPointTextsInOnePixelColumnTheLaterIsEmptied) 
   std::vector<std::string> Texts;
   for (const auto& [X, Text] : W.dbcLapTimes->Ticks(TAxisSide::Bottom)) Texts.push_back(Text);
   EXPECT_EQ(Texts, (std::vector<std::string>{"First", "", "Third"}));
+}
+
+TEST_F(GraphOutputWindowTest, PrintFromTheMenuAfterThePrintDialog) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(PathOf("menu.pdf")));
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Print));
+  W.Item("mnuPrint")->trigger();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("menu.pdf"))));
+  Prompts.Expect(TPromptAnswer::Print());
+  W.Item("mnuPrint")->trigger();
+  QFile Pdf(QString::fromStdString(PathOf("menu.pdf")));
+  ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(Pdf.read(4) == "%PDF");
+  Printer.setOutputFileName(QString());
+  Printer.setOutputFormat(QPrinter::NativeFormat);
 }
 
 TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {
