@@ -253,6 +253,38 @@ TEST_F(GraphOutputWindowTest, PrintFromTheMenuAfterThePrintDialog) {
   Printer.setOutputFormat(QPrinter::NativeFormat);
 }
 
+TEST_F(GraphOutputWindowTest, ClicksOnAPointHighlightAndShiftClickRestores) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  TChartView& V = *W.dbcLapTimes;
+  const QPoint At = V.PlotWidget()->mapFrom(
+      &V, QPoint(int(std::lround(V.ToPixel(TAxisSide::Bottom, 4))), int(std::lround(V.ToPixel(TAxisSide::Left, 91.5)))));
+  QTest::mouseClick(V.PlotWidget(), Qt::LeftButton, Qt::NoModifier, At);
+  EXPECT_EQ(V.Hint().toStdString(), "#7 (4,91.5)");
+  EXPECT_EQ(V.Model().Series(1).LineWidth, 4);
+  EXPECT_EQ(W.ChartPopup(), &W.ppmChart);
+  QTest::mouseClick(V.PlotWidget(), Qt::LeftButton, Qt::ShiftModifier, At);
+  EXPECT_EQ(V.Hint().toStdString(), "");
+  EXPECT_EQ(V.Model().Series(1).LineWidth, 1);
+  EXPECT_TRUE(W.Core().HighlightedCar.empty());
+}
+
+TEST_F(GraphOutputWindowTest, AZoomDragPausesATelemetryChart) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  TChartView& V = *W.dbcLapTimes;
+  W.Item("mnuTelemetry")->setChecked(true);
+  const QRect R = V.PlotRect();
+  QWidget* P = V.PlotWidget();
+  const QPoint From = P->mapFrom(&V, R.topLeft() + QPoint(20, 20));
+  const QPoint To = P->mapFrom(&V, R.center());
+  QTest::mousePress(P, Qt::LeftButton, Qt::NoModifier, From);
+  QMouseEvent Move(QEvent::MouseMove, QPointF(To), QPointF(P->mapToGlobal(To)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(P, &Move);
+  QTest::mouseRelease(P, Qt::LeftButton, Qt::NoModifier, To);
+  EXPECT_FALSE(V.Model().Axis(TAxisSide::Bottom).Automatic);
+  EXPECT_TRUE(W.Checked("mnuPause"));
+}
+
 TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {
   TfrmGraphAnalysis& W = NewOutputWindow();
   TChartView& V = *W.dbcLapTimes;
