@@ -285,6 +285,34 @@ TEST_F(GraphOutputWindowTest, AZoomDragPausesATelemetryChart) {
   EXPECT_TRUE(W.Checked("mnuPause"));
 }
 
+TEST_F(GraphOutputWindowTest, TheTitleSetsTheGapChartsAverageLap) {
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.RunType = "R";
+  }
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  W.Item("mnuGapAnalysis")->trigger();
+  ASSERT_TRUE(W.Checked("mnuGapAnalysis"));
+  ASSERT_TRUE(W.Item("mnuvsAverageLap")->isVisible());
+  Prompts.Expect(TPromptAnswer::Input("0"));
+  W.Item("mnuvsAverageLap")->trigger();
+  W.dbcLapTimes->ReplotNow();
+  TChartView& V = *W.dbcLapTimes;
+  QPoint Title;
+  for (int Y = 0; Y < V.height() && Title.isNull(); ++Y)
+    if (V.TitleAt(QPoint(V.width() / 2, Y))) Title = QPoint(V.width() / 2, Y + 2);
+  ASSERT_FALSE(Title.isNull());
+  Prompts.Expect(TPromptAnswer::Input("95.5"));
+  QTest::mouseClick(V.PlotWidget(), Qt::LeftButton, Qt::NoModifier, V.PlotWidget()->mapFrom(&V, Title));
+  EXPECT_EQ(Prompts.Asked().back().Caption, "Set Average Laptime");
+  EXPECT_EQ(W.Core().AverageLapTime, 95500);
+  // Unreadable: the value kept, the error shown after the redraw.
+  Prompts.Expect(TPromptAnswer::Input("abc"));
+  QTest::mouseClick(V.PlotWidget(), Qt::LeftButton, Qt::NoModifier, V.PlotWidget()->mapFrom(&V, Title));
+  EXPECT_EQ(W.Core().AverageLapTime, 95500);
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
+}
+
 TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {
   TfrmGraphAnalysis& W = NewOutputWindow();
   TChartView& V = *W.dbcLapTimes;
