@@ -98,8 +98,7 @@ TEST_F(GraphOutputWindowTest, ClipboardAndCsvOfTheChartsSeries) {
   std::ifstream In(PathOf("laps.csv"), std::ios::binary);
   std::stringstream Bytes;
   Bytes << In.rdbuf();
-  EXPECT_EQ(Bytes.str(),
-            "#,\"12-Van Dam\",\"7\",\r\n1,80.25, ,\r\n2,80.50,90.00,\r\n3,80.75, ,\r\n4, ,91.50,\r\n");
+  EXPECT_EQ(Bytes.str(), "#,\"12-Van Dam\",\"7\",\r\n1,80.25, ,\r\n2,80.50,90.00,\r\n3,80.75, ,\r\n4, ,91.50,\r\n");
 }
 
 TEST_F(GraphOutputWindowTest, LineWidthCommand) {
@@ -256,8 +255,8 @@ TEST_F(GraphOutputWindowTest, PrintFromTheMenuAfterThePrintDialog) {
 TEST_F(GraphOutputWindowTest, ClicksOnAPointHighlightAndShiftClickRestores) {
   TfrmGraphAnalysis& W = NewOutputWindow();
   TChartView& V = *W.dbcLapTimes;
-  const QPoint At = V.PlotWidget()->mapFrom(
-      &V, QPoint(int(std::lround(V.ToPixel(TAxisSide::Bottom, 4))), int(std::lround(V.ToPixel(TAxisSide::Left, 91.5)))));
+  const QPoint At = V.PlotWidget()->mapFrom(&V, QPoint(int(std::lround(V.ToPixel(TAxisSide::Bottom, 4))),
+                                                       int(std::lround(V.ToPixel(TAxisSide::Left, 91.5)))));
   QTest::mouseClick(V.PlotWidget(), Qt::LeftButton, Qt::NoModifier, At);
   EXPECT_EQ(V.Hint().toStdString(), "#7 (4,91.5)");
   EXPECT_EQ(V.Model().Series(1).LineWidth, 4);

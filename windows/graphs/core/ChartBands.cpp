@@ -78,7 +78,8 @@ std::vector<std::pair<double, double>> CautionBands(const TBandSession& S, TBand
   // An axis beyond any race's laps paints nothing rather than looping on.
   if (Hi - Lo > 100000) return Bands;
   for (int64_t K = Lo; K <= Hi - 1; ++K)
-    if (LapFlag(S, K) == "Y") Bands.emplace_back(static_cast<double>(std::max<int64_t>(K - 1, 1)), static_cast<double>(K + 1));
+    if (LapFlag(S, K) == "Y")
+      Bands.emplace_back(static_cast<double>(std::max<int64_t>(K - 1, 1)), static_cast<double>(K + 1));
   if (Hi >= Lo && LapFlag(S, Hi) == "Y") Bands.emplace_back(static_cast<double>(Hi - 1), static_cast<double>(Hi));
   return Bands;
 }

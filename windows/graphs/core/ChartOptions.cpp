@@ -25,12 +25,23 @@ bool In(std::string_view Item, std::initializer_list<std::string_view> Names) {
   return std::find(Names.begin(), Names.end(), Item) != Names.end();
 }
 
-const char* const kChartTypes[] = {"mnuAverageLaptimes",   "mnuGapAnalysis",      "mnuGapOnTrackAnalysis",
-                                   "mnuGapToLeaderAnalysis", "mnuGapToClassLeaderAnalysis", "mnuLapTimeAnalysis",
-                                   "mnuLapDiffAnalysis",   "mnuLapAnalysis",      "mnuSectionAnalysis",
-                                   "mnuTowAnalysis",       "mnuPassesPerSection", "mnuPassesPerLap",
-                                   "mnuP2PUsed",           "mnuP2PUsedPerSection", "mnuP2PRemaining",
-                                   "mnuTelemetry",         "mnuWeather"};
+const char* const kChartTypes[] = {"mnuAverageLaptimes",
+                                   "mnuGapAnalysis",
+                                   "mnuGapOnTrackAnalysis",
+                                   "mnuGapToLeaderAnalysis",
+                                   "mnuGapToClassLeaderAnalysis",
+                                   "mnuLapTimeAnalysis",
+                                   "mnuLapDiffAnalysis",
+                                   "mnuLapAnalysis",
+                                   "mnuSectionAnalysis",
+                                   "mnuTowAnalysis",
+                                   "mnuPassesPerSection",
+                                   "mnuPassesPerLap",
+                                   "mnuP2PUsed",
+                                   "mnuP2PUsedPerSection",
+                                   "mnuP2PRemaining",
+                                   "mnuTelemetry",
+                                   "mnuWeather"};
 
 bool IsExclusiveItem(std::string_view Item) {
   for (const char* T : kChartTypes)
@@ -152,41 +163,70 @@ TOptionKind ChartOptionKind(std::string_view Item) {
                 "mnuLapBehindLeader", "mnuLeaderOnTop", "mnuYellowLaps", "mnuPitStops", "mnuLapStatus",
                 "mnuChartDriverName", "mnuTireType", "mnuClearAllCars"}))
     return TOptionKind::PassToggle;
-  if (In(Item, {"mnuLockScale", "mnuByDriver", "mnuChartMake", "mnuIncludeOutOfRange", "mnuGapAtEachLine",
-                "mnuP2PLaps", "mnuP2PSection", "mnuPause", "mnuUseCarNumberImages", "mnuTODFilter",
-                "mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuHumidity", "mnuWindSpeed",
-                "mnuWindDirection", "mnuSpeed", "mnuRPM", "mnuSteering", "mnuThrottle", "mnuBrake", "mnuGear",
-                "mnuFuelCount", "mnuFLT", "mnuFRT", "mnuRLT", "mnuRRT", "mnuFLP", "mnuFRP", "mnuRLP", "mnuRRP"}))
+  if (In(Item, {"mnuLockScale",
+                "mnuByDriver",
+                "mnuChartMake",
+                "mnuIncludeOutOfRange",
+                "mnuGapAtEachLine",
+                "mnuP2PLaps",
+                "mnuP2PSection",
+                "mnuPause",
+                "mnuUseCarNumberImages",
+                "mnuTODFilter",
+                "mnuAmbientTemp",
+                "mnuTrackTemp",
+                "mnuPressure",
+                "mnuHumidity",
+                "mnuWindSpeed",
+                "mnuWindDirection",
+                "mnuSpeed",
+                "mnuRPM",
+                "mnuSteering",
+                "mnuThrottle",
+                "mnuBrake",
+                "mnuGear",
+                "mnuFuelCount",
+                "mnuFLT",
+                "mnuFRT",
+                "mnuRLT",
+                "mnuRRT",
+                "mnuFLP",
+                "mnuFRP",
+                "mnuRLP",
+                "mnuRRP"}))
     return TOptionKind::AutoToggle;
   return TOptionKind::Command;
 }
 
 bool RunsOptionsPass(std::string_view Item) {
-  if (In(Item, {"mnuSynchronizeCarList", "mnuCustomCarList", "mnuGapToClassLeaderAnalysis"}))
-    return false;
+  if (In(Item, {"mnuSynchronizeCarList", "mnuCustomCarList", "mnuGapToClassLeaderAnalysis"})) return false;
   const TOptionKind K = ChartOptionKind(Item);
   if (K == TOptionKind::Exclusive || K == TOptionKind::PassToggle) return true;
   // Automatic toggles whose click handler is the pass.
-  return In(Item, {"mnuByDriver", "mnuChartMake", "mnuIncludeOutOfRange", "mnuP2PLaps", "mnuP2PSection",
-                   "mnuSpeed", "mnuRPM", "mnuSteering", "mnuThrottle", "mnuBrake", "mnuGear", "mnuFuelCount",
-                   "mnuFLT", "mnuFRT", "mnuRLT", "mnuRRT", "mnuFLP", "mnuFRP", "mnuRLP", "mnuRRP"});
+  return In(Item, {"mnuByDriver", "mnuChartMake",  "mnuIncludeOutOfRange",
+                   "mnuP2PLaps",  "mnuP2PSection", "mnuSpeed",
+                   "mnuRPM",      "mnuSteering",   "mnuThrottle",
+                   "mnuBrake",    "mnuGear",       "mnuFuelCount",
+                   "mnuFLT",      "mnuFRT",        "mnuRLT",
+                   "mnuRRT",      "mnuFLP",        "mnuFRP",
+                   "mnuRLP",      "mnuRRP"});
 }
 
 const std::vector<std::string>& LayoutItems() {
   static const std::vector<std::string> Items = {
-      "mnuVsLap",          "mnuvsTimeOfDay",    "mnuvsElapsedTime",   "mnuvsLSP",         "mnuvsLapDistance",
-      "mnuGraphAsSpeed",   "mnuExcludeTow",     "mnuSortByLapTimes",  "mnuMaxLaps",       "mnuExtrapolateLaps",
-      "mnuByDriver",       "mnuvsLapLeader",    "mnuvsCurrentLeader", "mnuvsSpecificCar", "mnuvsAverageLap",
-      "mnuCautionOffset",  "mnuLeaderOnTop",    "mnuYellowLaps",      "mnuPitStops",      "mnuLapStatus",
-      "mnuGapAtEachLine",  "mnuAddVirtualCar",  "mnuLapBehindLeader", "mnuSelectSection", "mnuSelectBaseLap",
-      "mnuSelectLap",      "mnuLineWidth"};
+      "mnuVsLap",         "mnuvsTimeOfDay",   "mnuvsElapsedTime",   "mnuvsLSP",         "mnuvsLapDistance",
+      "mnuGraphAsSpeed",  "mnuExcludeTow",    "mnuSortByLapTimes",  "mnuMaxLaps",       "mnuExtrapolateLaps",
+      "mnuByDriver",      "mnuvsLapLeader",   "mnuvsCurrentLeader", "mnuvsSpecificCar", "mnuvsAverageLap",
+      "mnuCautionOffset", "mnuLeaderOnTop",   "mnuYellowLaps",      "mnuPitStops",      "mnuLapStatus",
+      "mnuGapAtEachLine", "mnuAddVirtualCar", "mnuLapBehindLeader", "mnuSelectSection", "mnuSelectBaseLap",
+      "mnuSelectLap",     "mnuLineWidth"};
   return Items;
 }
 
 const std::vector<TChartLayout>& ChartLayouts() {
   using V = std::vector<std::string>;
-  static const V GapOnTrack = {"mnuVsLap", "mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuYellowLaps", "mnuPitStops",
-                               "mnuLapStatus", "mnuLineWidth"};
+  static const V GapOnTrack = {"mnuVsLap",    "mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuYellowLaps",
+                               "mnuPitStops", "mnuLapStatus",   "mnuLineWidth"};
   static const V LapAnalysis = {"mnuvsLapDistance", "mnuGraphAsSpeed", "mnuLineWidth", "mnuSelectBaseLap",
                                 "mnuSelectLap"};
   static const V PerSection = {"mnuVsLap", "mnuvsLapDistance", "mnuExcludeTow", "mnuLineWidth", "mnuSelectSection"};
@@ -236,12 +276,15 @@ const std::vector<TChartLayout>& ChartLayouts() {
 }
 
 std::string ChartTypeCaption(const IMenuItems& M) {
-  const std::pair<const char*, const char*> Captions[] = {
-      {"mnuAverageLaptimes", "Average Laptimes Chart"}, {"mnuGapAnalysis", "Gap Analysis"},
-      {"mnuGapOnTrackAnalysis", "Gap On Track Analysis"}, {"mnuGapToLeaderAnalysis", "Gap On Track Analysis"},
-      {"mnuLapTimeAnalysis", "Laptime Chart"},          {"mnuLapDiffAnalysis", "Lap Analysis"},
-      {"mnuLapAnalysis", "Lap Analysis"},               {"mnuSectionAnalysis", "Section Time Chart"},
-      {"mnuTowAnalysis", "Tow Analysis"}};
+  const std::pair<const char*, const char*> Captions[] = {{"mnuAverageLaptimes", "Average Laptimes Chart"},
+                                                          {"mnuGapAnalysis", "Gap Analysis"},
+                                                          {"mnuGapOnTrackAnalysis", "Gap On Track Analysis"},
+                                                          {"mnuGapToLeaderAnalysis", "Gap On Track Analysis"},
+                                                          {"mnuLapTimeAnalysis", "Laptime Chart"},
+                                                          {"mnuLapDiffAnalysis", "Lap Analysis"},
+                                                          {"mnuLapAnalysis", "Lap Analysis"},
+                                                          {"mnuSectionAnalysis", "Section Time Chart"},
+                                                          {"mnuTowAnalysis", "Tow Analysis"}};
   for (const auto& [Item, Caption] : Captions)
     if (IsChecked(M, Item)) return Caption;
   return "";
@@ -254,8 +297,7 @@ std::string SectionItemName(const std::string& Alias, const std::vector<std::str
   for (char C : Alias)
     if (C != ' ') Base += C == '-' ? '_' : C;
   std::string Name = "mnu" + CleanFileName(Base);
-  if (Name == "mnu" || std::find(Taken.begin(), Taken.end(), Name) != Taken.end())
-    Name += "_" + std::to_string(Index);
+  if (Name == "mnu" || std::find(Taken.begin(), Taken.end(), Name) != Taken.end()) Name += "_" + std::to_string(Index);
   return Name;
 }
 
@@ -369,8 +411,8 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
   SetChecked(M, "mnuTelemetry", false);
   SetVisible(M, "mnuTelemetryChannels", false);
   const bool Weather = C("mnuWeather");
-  for (const char* N : {"mnuChartDriverName", "mnuChartMake", "mnuClearAllCars", "mnuSelectAllCars",
-                        "mnuSynchronizeCarList"})
+  for (const char* N :
+       {"mnuChartDriverName", "mnuChartMake", "mnuClearAllCars", "mnuSelectAllCars", "mnuSynchronizeCarList"})
     SetVisible(M, N, !Weather);
   if (Weather)
     for (const char* N : {"mnuSelectBaseLap", "mnuSelectLap"}) SetVisible(M, N, false);
@@ -422,8 +464,8 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
     AddSectionItems(Core, S.SectionAliases ? S.SectionAliases() : std::vector<std::string>{}, 1);
   // 15.
   const bool TimeAxis = (Shown(M, "mnuvsTimeOfDay") && C("mnuvsTimeOfDay")) || C("mnuvsElapsedTime");
-  for (const char* N : {"mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuHumidity", "mnuWindSpeed",
-                        "mnuWindDirection"})
+  for (const char* N :
+       {"mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuHumidity", "mnuWindSpeed", "mnuWindDirection"})
     SetEnabled(M, N, TimeAxis);
   // 16.
   if (Sender == "mnuMaxLaps") {

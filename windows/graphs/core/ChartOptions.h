@@ -48,9 +48,9 @@ bool RunsOptionsPass(std::string_view Item);
 
 // One row of the layout table: what the pass shows for a chart type.
 struct TChartLayout {
-  std::string Type;                 // the chart-type item
-  std::vector<std::string> Shown;   // items of the laid-out set shown
-  std::vector<std::string> Kept;    // items that keep their visibility
+  std::string Type;                // the chart-type item
+  std::vector<std::string> Shown;  // items of the laid-out set shown
+  std::vector<std::string> Kept;   // items that keep their visibility
 };
 // The items whose visibility the layout sets.
 const std::vector<std::string>& LayoutItems();

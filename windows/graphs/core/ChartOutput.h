@@ -25,7 +25,7 @@ struct TCompetitorInfo;
 std::string ChartValueText(double Value, int32_t Decimals);
 
 struct TChartDataRow {
-  std::string Key;                          // the row's X: a lap number, or "h:mm:ss"
+  std::string Key;                            // the row's X: a lap number, or "h:mm:ss"
   std::vector<std::optional<double>> Values;  // per series in chart order; none is a blank
 };
 // On a lap axis one row per whole number from the rounded smallest to the

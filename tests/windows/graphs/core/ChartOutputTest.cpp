@@ -46,8 +46,8 @@ TEST(ChartOutputText, ValuesRoundToSixDigitsThenTheDecimals) {
     double Value;
     int32_t Decimals;
     const char* Want;
-  } Cases[] = {{1.5, 3, "1.500"},   {83.4567891, 3, "83.457"}, {12345.678, 3, "12345.700"},
-               {-0.25, 1, "-0.2"},  {2, 0, "2"},               {1234567, 3, "1.23457E+06"}};
+  } Cases[] = {{1.5, 3, "1.500"}, {83.4567891, 3, "83.457"},  {12345.678, 3, "12345.700"}, {-0.25, 1, "-0.2"},
+               {2, 0, "2"},       {1234567, 3, "1.23457E+06"}};
   for (const auto& C : Cases) EXPECT_EQ(ChartValueText(C.Value, C.Decimals), C.Want) << C.Value;
 }
 
@@ -140,11 +140,10 @@ TEST(ChartMouse, BottomAxisPromptsAndTheLockScale) {
     double WantMin, WantMax;
     bool Locked, Auto;
   } Cases[] = {
-      {"0", "20", 1, 20, true, false},   // the minimum fixed at its old value
-      {"5", "0", 1, 30, false, true},    // a maximum of 0 frees both ends
-      {"5", "50", 1, 30, false, true},   // beyond the current maximum: the same
-      {"5", "25", 5, 25, true, false},
-      {"x", "25", 1, 30, false, true},   // unreadable: ends with the axis automatic
+      {"0", "20", 1, 20, true, false},                                   // the minimum fixed at its old value
+      {"5", "0", 1, 30, false, true},                                    // a maximum of 0 frees both ends
+      {"5", "50", 1, 30, false, true},                                   // beyond the current maximum: the same
+      {"5", "25", 5, 25, true, false}, {"x", "25", 1, 30, false, true},  // unreadable: ends with the axis automatic
   };
   for (const auto& C : Cases) {
     B.SetMinMax(1, 30);
@@ -178,7 +177,7 @@ TEST(ChartMouse, HighlightAndShiftClicks) {
   EXPECT_EQ(CarOfHighlight(F.Core->HighlightedCar), "12");
   // A plain click elsewhere resets the first to its car's look.
   HighlightSeries(*F.Core, 1, false, "");
-  EXPECT_EQ(F.Chart.Series(0).LineWidth, 4);  // "-" in the title: twice the width
+  EXPECT_EQ(F.Chart.Series(0).LineWidth, 4);   // "-" in the title: twice the width
   EXPECT_EQ(F.Chart.Series(0).PointWidth, 6);  // the car's own size
   EXPECT_EQ(F.Chart.Series(1).LineWidth, 8);
   // Shift on the highlighted one: back to normal, the hint cleared.
