@@ -28,6 +28,7 @@
 #include "model/LiveView.h"
 #include "platform/export/GridText.h"
 #include "platform/chart/ChartTemplate.h"
+#include "platform/chartview/ChartEditor.h"
 #include "platform/chartview/ChartView.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
@@ -347,6 +348,8 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
         A.LineColor = A.TitleColor = A.LabelColor = M.TitleColor;
       }
       dbcLapTimes->Refresh();
+    } else if (Item == "mnuChartEditor") {
+      showChartEditor();
     } else if (Item == "mnuSaveChartSettings" || Item == "mnuLoadChartSettings") {
       ChartTemplateFile(Item == "mnuSaveChartSettings");
     } else if (Item == "mnuTimeRange") {
@@ -436,7 +439,10 @@ void TfrmGraphAnalysis::WireChartMouse() {
     }
   };
   V.OnClickLegend = [this](int Row, const TChartMouse& M) {
-    if (M.Modifiers & Qt::ControlModifier) return;
+    if (M.Modifiers & Qt::ControlModifier) {
+      showChartEditor();
+      return;
+    }
     TChartModel& C = dbcLapTimes->Model();
     if (C.SeriesCount() <= 1 || Row < 0) return;
     const std::string Hint = HighlightSeries(*FCore, static_cast<size_t>(Row), M.Modifiers & Qt::ShiftModifier, "");
@@ -485,6 +491,7 @@ void TfrmGraphAnalysis::WireChartMouse() {
     return true;
   };
   V.OnPaintBands = [this](QPainter& P) { PaintBands(P); };
+  V.OnDoubleClick = [this] { showChartEditor(); };
   V.OnThinLabels = ThinAxisLabels;
   V.OnZoom = [this] {
     if (Checked("mnuTelemetry")) SetChecked(FItems, "mnuPause", true);
@@ -648,4 +655,13 @@ void TfrmGraphAnalysis::PaintBands(QPainter& P) {
     P.drawRect(QRectF(QPointF(X - 2, R.top()), QPointF(X + 2, R.bottom())));
   }
   P.restore();
+}
+
+void TfrmGraphAnalysis::showChartEditor() {
+  if (Editor) {
+    Editor->raise();
+    return;
+  }
+  Editor = new TChartEditor(*dbcLapTimes, FHooks.Prompts, this);
+  Editor->show();
 }

@@ -13,6 +13,7 @@
 //   W->RefreshChart("");   // the main window's lap refresh
 
 #include <QMenu>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -32,6 +33,7 @@ class IniFile;
 class IUserPrompts;
 class QPainter;
 class QPrinter;
+class TChartEditor;
 class TChartView;
 class TDockSite;
 
@@ -104,6 +106,9 @@ class TfrmGraphAnalysis : public QWidget {
   void setLineWidth(const std::string& Sender);
   void setPointSize(const std::string& Sender);
   void EditCar(TCarLook Look, const std::string& Sender);
+  // The chart editor beside the window (one at a time).
+  void showChartEditor();
+  QPointer<TChartEditor> Editor;
   // "Save Settings" and "Load Settings": the chart as a template file.
   void ChartTemplateFile(bool Saving);
   // Caution bands and the present-time marker, below the grid.

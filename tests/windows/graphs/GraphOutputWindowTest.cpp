@@ -6,6 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QFile>
 #include <QPrinter>
 #include <QTest>
@@ -18,6 +22,7 @@
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveSessionRecord.h"
+#include "platform/chartview/ChartEditor.h"
 #include "platform/chartview/ChartView.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
@@ -310,6 +315,39 @@ TEST_F(GraphOutputWindowTest, TheTitleSetsTheGapChartsAverageLap) {
   QTest::mouseClick(V.PlotWidget(), Qt::LeftButton, Qt::NoModifier, V.PlotWidget()->mapFrom(&V, Title));
   EXPECT_EQ(W.Core().AverageLapTime, 95500);
   EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
+}
+
+TEST_F(GraphOutputWindowTest, TheChartEditorChangesTheChartUntilTheNextRestyle) {
+  TfrmGraphAnalysis& W = NewOutputWindow();
+  TChartModel& M = W.dbcLapTimes->Model();
+  QTest::mouseDClick(W.dbcLapTimes->PlotWidget(), Qt::LeftButton, Qt::NoModifier,
+                     W.dbcLapTimes->PlotRect().center());
+  ASSERT_TRUE(W.Editor);
+  TChartEditor& E = *W.Editor;
+  QTest::keyClicks(E.edtChartTitle, "!");
+  EXPECT_EQ(M.TitleText().back(), '!');
+  E.lstSeries->setCurrentRow(1);
+  E.spnLineWidth->setValue(5);
+  EXPECT_EQ(M.Series(1).LineWidth, 5);
+  E.lstSeries->item(1)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(M.Series(1).Transparency, 100);
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x0000FF));
+  E.btnColor->click();
+  EXPECT_EQ(M.Series(1).Color, 0x0000FFu);
+  E.btnUp->click();
+  EXPECT_EQ(M.Series(0).Title, "7");
+  // Deleting asks first; No keeps the series.
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
+  E.btnDelete->click();
+  EXPECT_EQ(M.SeriesCount(), 2u);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  E.btnDelete->click();
+  ASSERT_EQ(M.SeriesCount(), 1u);
+  EXPECT_EQ(M.Series(0).Title, "12-Van Dam");
+  // The next refresh restyles the series: the cars' own look is back.
+  W.RefreshChart("");
+  EXPECT_EQ(M.SeriesCount(), 2u);
+  E.close();
 }
 
 TEST_F(GraphOutputWindowTest, ShiftWheelZoomsTheValueAxis) {

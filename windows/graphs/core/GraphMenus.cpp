@@ -173,7 +173,7 @@ const std::vector<TMenuRow>& EditCarMenuRows() {
 }
 
 namespace {
-const char* const kCommandsNotBuilt[] = {"mnuChartEditor"};
+const char* const kCommandsNotBuilt[] = {"mnuTest"};
 }  // namespace
 
 void ApplyCreationMenuState(IMenuItems& M) {

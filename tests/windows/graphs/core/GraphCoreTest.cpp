@@ -450,10 +450,9 @@ TEST(GraphMenus, TheChartTypeNamesItsBuilder) {
   EXPECT_FALSE(M.Enabled(M.Find("mnuTowAnalysis")));
   EXPECT_FALSE(M.Visible(M.Find("mnuTelemetryChannels")));
   // Commands not built yet are disabled, never silent; the built ones stay.
-  EXPECT_FALSE(M.Enabled(M.Find("mnuChartEditor")));
   for (const char* N : {"mnuPrint", "CopyImageToClipboard1", "mnuClearAllCars", "mnuSetMinMax",
                         "mnuCopyDatatoClipboard", "mnuSaveCSV", "mnuLineWidth", "mnuSaveChartSettings",
-                        "mnuLoadChartSettings"})
+                        "mnuLoadChartSettings", "mnuChartEditor"})
     EXPECT_TRUE(M.Enabled(M.Find(N))) << N;
 }
 
