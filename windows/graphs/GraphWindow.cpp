@@ -469,7 +469,7 @@ void TfrmGraphAnalysis::WireChartMouse() {
     if (FCore->AverageLapTime <= 0) FCore->AverageLapTime = 0;
     const double Factor = FHooks.Options.TimeFactor && FHooks.Options.TimeFactor() > 0 ? FHooks.Options.TimeFactor() : 1;
     const int32_t Decimals = FHooks.Options.Decimals ? FHooks.Options.Decimals() : 3;
-    const std::string Shown = ChartValueText(FCore->AverageLapTime / 1000.0 / Factor, Decimals);
+    const std::string Shown = FixedDecimalText(FCore->AverageLapTime / 1000.0 / Factor, Decimals);
     const std::string Answer =
         FHooks.Prompts ? FHooks.Prompts->InputBox("Set Average Laptime", "Average Laptime to use. Enter 0 to reset.", Shown)
                        : Shown;

@@ -57,8 +57,9 @@ bool IsExclusiveItem(std::string_view Item) {
                    "mnuBaseLapSpecificLap", "mnuBaseLapZero"});
 }
 
-// The user's number format, fixed-point with Decimals decimals.
-std::string FixedText(double Value, int32_t Decimals) {
+}  // namespace
+
+std::string FixedDecimalText(double Value, int32_t Decimals) {
   char Buffer[64];
   std::snprintf(Buffer, sizeof Buffer, "%.*f", std::clamp(Decimals, 0, 9), Value);
   std::string S = Buffer;
@@ -67,6 +68,8 @@ std::string FixedText(double Value, int32_t Decimals) {
     if (C == '.') C = Sep;
   return S;
 }
+
+namespace {
 
 // An input box; no prompts (or a cancelled one) answers the default.
 std::string Ask(TGraphCore& Core, const std::string& Caption, const std::string& Prompt, const std::string& Default) {
@@ -422,7 +425,7 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
   if (Sender == "mnuvsAverageLap" && C("mnuvsAverageLap")) {
     if (Core.AverageLapTime <= 0) Core.AverageLapTime = 0;
     const std::string Answer = Ask(Core, "Set Average Laptime", "Average Laptime to use. Enter 0 to reset.",
-                                   FixedText(Core.AverageLapTime / 1000.0 / TimeFactor, Decimals));
+                                   FixedDecimalText(Core.AverageLapTime / 1000.0 / TimeFactor, Decimals));
     double Seconds = 0;
     if (TryStrToFloat(Trim(Answer), Seconds, Sep))
       Core.AverageLapTime = static_cast<int32_t>(RoundHalfEven(Seconds * 1000 * TimeFactor));

@@ -35,6 +35,9 @@ struct TChartOptionsSession {
   static TChartOptionsSession Live();
 };
 
+// Fixed-point with Decimals decimals (0 to 9) in the user's decimal separator.
+std::string FixedDecimalText(double Value, int32_t Decimals);
+
 // How a click of an item behaves.
 enum class TOptionKind {
   Exclusive,   // checked by the pass, unchecks its group
