@@ -297,3 +297,11 @@ std::string TickText(const TChartAxis& Axis, double Value, double Step) {
   const auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::fixed, Decimals);
   return std::string(Buf, R.ec == std::errc() ? R.ptr : Buf);
 }
+
+void TChartModel::MoveSeries(size_t From, size_t To) {
+  if (From >= FSeries.size() || To >= FSeries.size() || From == To) return;
+  std::unique_ptr<TChartSeries> S = std::move(FSeries[From]);
+  FSeries.erase(FSeries.begin() + static_cast<std::ptrdiff_t>(From));
+  FSeries.insert(FSeries.begin() + static_cast<std::ptrdiff_t>(To), std::move(S));
+  Touch();
+}

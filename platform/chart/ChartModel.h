@@ -179,6 +179,8 @@ class TChartModel {
   // Index is the count); it keeps the old one's colour.
   TChartSeries& ReplaceSeries(size_t Index, TSeriesKind Kind);
   void ClearSeries() { FSeries.clear(); }
+  // Moves the series at From to position To (both within the count).
+  void MoveSeries(size_t From, size_t To);
 
   // The ends an axis shows: its own where they are fixed, else the data's
   // (the X values for the bottom and top axes, the Y values of the series

@@ -241,6 +241,31 @@ class TChartTicker : public QCPAxisTickerFixed {
   }
 };
 
+// The point texts of a horizontal axis, thinned by the view's rule: a text
+// the rule drops is drawn empty.
+class TPointTextTicker : public QCPAxisTickerText {
+ public:
+  TPointTextTicker(QCPAxis* Plot, const TChartView::TLabelRule* Rule) : FPlot(Plot), FRule(Rule) {}
+
+  void generate(const QCPRange& Range, const QLocale& Locale, QChar FormatChar, int Precision, QVector<double>& Ticks,
+                QVector<double>* SubTicks, QVector<QString>* Labels) override {
+    QCPAxisTickerText::generate(Range, Locale, FormatChar, Precision, Ticks, SubTicks, Labels);
+    if (!Labels || !*FRule || FPlot->orientation() != Qt::Horizontal) return;
+    const QFontMetrics M(FPlot->tickLabelFont());
+    std::vector<std::pair<int32_t, int32_t>> Spans;
+    for (int I = 0; I < Ticks.size() && I < Labels->size(); ++I)
+      Spans.emplace_back(static_cast<int32_t>(std::lround(FPlot->coordToPixel(Ticks[I]))),
+                         M.horizontalAdvance((*Labels)[I]));
+    const std::vector<bool> Keep = (*FRule)(Spans);
+    for (int I = 0; I < Labels->size() && static_cast<size_t>(I) < Keep.size(); ++I)
+      if (!Keep[static_cast<size_t>(I)]) (*Labels)[I].clear();
+  }
+
+ private:
+  QCPAxis* FPlot;
+  const TChartView::TLabelRule* FRule;
+};
+
 // The layer of the bands: a layerable that hands its painter to the view's callback.
 class TBandsLayerable : public QCPLayerable {
  public:
@@ -278,6 +303,7 @@ struct TChartView::TImpl {
   QCPBarsGroup* Bars = nullptr;
   TChartTicker* Tickers[4] = {};
   bool Printing = false;
+  int LaidOutWidth = -1;  // the axis rect width of the last layout
   // Rectangle zoom.
   QPoint PressAt;
   Qt::MouseButton PressButton = Qt::NoButton;
@@ -321,6 +347,14 @@ TChartView::TChartView(QWidget* Parent) : QWidget(Parent), F(std::make_unique<TI
   connect(&P, &QCustomPlot::mouseMove, this, [this](QMouseEvent* E) { MouseMove(E->position().toPoint()); });
   connect(&P, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* E) {
     MouseRelease(E->position().toPoint(), E->globalPosition().toPoint(), E->button(), E->modifiers());
+  });
+  // Point texts are thinned at the axis's pixels, known only after the
+  // layout: a changed axis length draws them again.
+  connect(&P, &QCustomPlot::afterLayout, this, [this] {
+    const int Length = F->Plot->axisRect()->width();
+    if (Length == F->LaidOutWidth) return;
+    F->LaidOutWidth = Length;
+    if (OnThinLabels) F->Plot->replot(QCustomPlot::rpQueuedReplot);
   });
   connect(&P, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) {
     if (OnDoubleClick) OnDoubleClick();
@@ -468,7 +502,7 @@ void TChartView::Refresh() {
     Q->setTickLabelColor(ToQColor(A.LabelColor));
     if (A.LabelStyle == TLabelStyle::PointLabels) {
       // The point labels of the first series that has any.
-      auto T = QSharedPointer<QCPAxisTickerText>::create();
+      auto T = QSharedPointer<TPointTextTicker>::create(Q, &OnThinLabels);
       for (size_t K = 0; K < N && T->ticks().isEmpty(); ++K)
         for (const TChartPoint& Pt : M.Series(K).Points())
           if (!Pt.Label.empty()) T->addTick(Pt.X, QString::fromStdString(Pt.Label));

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/chart/ChartModel.h"
 
@@ -95,6 +97,10 @@ class TChartView : public QWidget {
   std::function<void()> OnZoom;
   std::function<void(QPoint GlobalPos)> OnContextMenu;
   std::function<void(QPainter& Painter)> OnPaintBands;
+  // Point texts of the bottom axis as (centre pixel, text width) in order:
+  // gives which are drawn (the others are drawn empty). Unset: all are.
+  using TLabelRule = std::function<std::vector<bool>(const std::vector<std::pair<int32_t, int32_t>>& Labels)>;
+  TLabelRule OnThinLabels;
 
   struct TImpl;
 

@@ -13,21 +13,27 @@
 //   W->RefreshChart("");   // the main window's lap refresh
 
 #include <QMenu>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/input/PeriodicTimer.h"
 #include "platform/ui/QtMenuItems.h"
 #include "platform/ui/Menus.h"
+#include "windows/graphs/core/ChartOptions.h"
+#include "windows/graphs/core/ChartOutput.h"
 #include "windows/graphs/core/GraphCore.h"
 
 class IniFile;
 class IUserPrompts;
+class QPainter;
 class QPrinter;
+class TChartEditor;
 class TChartView;
 class TDockSite;
 
@@ -45,7 +51,16 @@ class TfrmGraphAnalysis : public QWidget {
     std::function<QRect()> Desktop;   // default: the primary screen's available area
     // Whether the first command-line argument contains "detach".
     std::function<bool()> Detach;
+    // The main settings file, where the base-lap colour is stored at once.
+    std::function<std::string()> MainSettingsFile;
     TGraphSession Session = TGraphSession::Live();
+    TChartOptionsSession Options = TChartOptionsSession::Live();
+    // Sets one look field of the car of that number in the live list and
+    // stores the car's look; false when no such car (default: the live
+    // model under its lock, then the car colour file).
+    std::function<bool(const std::string& Car, TCarLook Look, int32_t Value)> SetCarLook;
+    // The current value of that field; none when no such car.
+    std::function<std::optional<int32_t>(const std::string& Car, TCarLook Look)> CarLook;
   };
 
   explicit TfrmGraphAnalysis(THooks Hooks, QWidget* Parent = nullptr);
@@ -75,6 +90,29 @@ class TfrmGraphAnalysis : public QWidget {
   bool PrintChart(QPrinter& Printer);
   // A click on an item of ppmChart, as the menu makes it.
   void MenuClick(const std::string& Item);
+  // The options pass (Sender "" for none; Flipped: the menu flipped the
+  // Sender's check already).
+  void toggleChartMenuItem(const std::string& Sender, bool Flipped = false);
+  // "Time Range": the start and end prompts, then the options pass.
+  void mnuTimeRangeClick();
+  // ppmChart about to open: the section items and the class caption.
+  void ppmChartPopup();
+  // The popup menu the next context menu opens: ppmEditCar after a right
+  // click on a legend row, else ppmChart.
+  QMenu* ChartPopup() { return FEditCarPopup ? &ppmEditCar : &ppmChart; }
+  // Output and look commands.
+  void CopyDatatoClipboard();
+  void SaveCSV();
+  void setLineWidth(const std::string& Sender);
+  void setPointSize(const std::string& Sender);
+  void EditCar(TCarLook Look, const std::string& Sender);
+  // The chart editor beside the window (one at a time).
+  void showChartEditor();
+  QPointer<TChartEditor> Editor;
+  // "Save Settings" and "Load Settings": the chart as a template file.
+  void ChartTemplateFile(bool Saving);
+  // Caution bands and the present-time marker, below the grid.
+  void PaintBands(QPainter& Painter);
   // The graph window activated (or clicked) last; null when none lives.
   static TfrmGraphAnalysis* LastActivated();
 
@@ -94,4 +132,6 @@ class TfrmGraphAnalysis : public QWidget {
   TQtMenuItems FItems;
   std::unique_ptr<TGraphCore> FCore;
   bool FMenuBusy = false;
+  bool FEditCarPopup = false;
+  void WireChartMouse();
 };

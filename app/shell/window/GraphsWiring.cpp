@@ -65,6 +65,7 @@ void WireGraphWindows(TShellWindows& Windows, TfrmMain& Core, TMainController& C
       if (MainWindow && MainWindow->isVisible()) MainWindow->setFocus();
     };
     H.Detach = [] { return QCoreApplication::arguments().value(1).contains("detach"); };
+    H.MainSettingsFile = MainSettingsFile;
     // Owned by the application: freed by the registry's release or at the end.
     auto* W = new TfrmGraphAnalysis(std::move(H));
     W->setObjectName(QString::fromStdString(GraphWindowName(Taken)));

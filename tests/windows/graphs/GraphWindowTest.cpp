@@ -87,7 +87,8 @@ TEST_F(GraphWindowTest, WithoutAWindowFileItFloatsTopLeftWithTheDefaults) {
   EXPECT_EQ(W.Core().GraphLineWidth, 1);
   EXPECT_EQ(W.Core().GraphPointSize, 3);
   EXPECT_EQ(W.Core().BaseLapColor, 8421504u);
-  EXPECT_EQ(W.windowTitle().toStdString(), "Graphing Analysis");
+  // Creation's options pass names the window after its chart type.
+  EXPECT_EQ(W.windowTitle().toStdString(), "Laptime Chart");
   EXPECT_TRUE(W.Checked("mnuLapTimeAnalysis"));
   EXPECT_TRUE(W.Checked("mnuSynchronizeCarList"));
   // Kept on the desktop.
@@ -178,7 +179,7 @@ TEST_F(GraphWindowTest, PausedTheMainWindowsRefreshesMarkTheCaptionOnce) {
   const uint64_t Before = W.Core().Refreshes();
   W.RefreshChart("");
   W.RefreshChart("");
-  EXPECT_EQ(W.windowTitle().toStdString(), "Graphing Analysis (PAUSED)");
+  EXPECT_EQ(W.windowTitle().toStdString(), "Laptime Chart (PAUSED)");
   EXPECT_EQ(W.Core().Refreshes(), Before);
   W.RefreshChart("tmrUpdate");
   EXPECT_EQ(W.Core().Refreshes(), Before + 1);
@@ -255,23 +256,30 @@ TEST_F(GraphWindowTest, TheChartTypeItemsRunTheirBuildersAndTypesNotBuiltAreDisa
   }
   Show(W, 800, 600);
   const TChartModel& M = W.dbcLapTimes->Model();
-  const std::pair<const char*, const char*> Types[] = {
-      {"mnuAverageLaptimes", "Average Lap Times (s)"},
-      {"mnuSectionAnalysis", "Section Analysis - please select section"},
-      {"mnuGapAnalysis", "Gap Analysis - Not available for non-Race sessions"},
-      {"mnuGapOnTrackAnalysis", "Gap On Track Analysis - Not available for non-Race sessions"},
-      {"mnuGapToLeaderAnalysis", "Gap To Leader Analysis - Not available for non-Race sessions"},
-      {"mnuLapDiffAnalysis", "Lap Analysis -  Lap Diff at line vs. Distance into Lap\nCompare Lap not selected."},
-      {"mnuLapAnalysis", "Lap Analysis - Section Details\nCompare Lap not selected."},
-      {"mnuLapTimeAnalysis", "Lap Times (s)"},
+  // Outside a race a click on "Gap Analysis" leaves "Laptime Analysis" checked.
+  const struct {
+    const char* Item;
+    const char* Title;
+    const char* CheckedAfter;
+  } Types[] = {
+      {"mnuAverageLaptimes", "Average Lap Times (s)", "mnuAverageLaptimes"},
+      {"mnuSectionAnalysis", "Section Analysis - please select section", "mnuSectionAnalysis"},
+      {"mnuGapAnalysis", "Lap Times (s)", "mnuLapTimeAnalysis"},
+      {"mnuGapOnTrackAnalysis", "Gap On Track Analysis - Not available for non-Race sessions", "mnuGapOnTrackAnalysis"},
+      {"mnuGapToLeaderAnalysis", "Gap To Leader Analysis - Not available for non-Race sessions",
+       "mnuGapToLeaderAnalysis"},
+      {"mnuLapDiffAnalysis", "Lap Analysis -  Lap Diff at line vs. Distance into Lap\nCompare Lap not selected.",
+       "mnuLapDiffAnalysis"},
+      {"mnuLapAnalysis", "Lap Analysis - Section Details\nCompare Lap not selected.", "mnuLapAnalysis"},
+      {"mnuLapTimeAnalysis", "Lap Times (s)", "mnuLapTimeAnalysis"},
   };
-  for (const auto& [Item, Title] : Types) {
-    QAction* A = W.Item(Item);
-    ASSERT_NE(A, nullptr) << Item;
-    EXPECT_TRUE(A->isEnabled()) << Item;
+  for (const auto& T : Types) {
+    QAction* A = W.Item(T.Item);
+    ASSERT_NE(A, nullptr) << T.Item;
+    EXPECT_TRUE(A->isEnabled()) << T.Item;
     A->trigger();
-    EXPECT_TRUE(A->isChecked()) << Item;
-    EXPECT_EQ(M.TitleText(), Title) << Item;
+    EXPECT_TRUE(W.Checked(T.CheckedAfter)) << T.Item;
+    EXPECT_EQ(M.TitleText(), T.Title) << T.Item;
   }
   EXPECT_EQ(M.SeriesCount(), 24u);
   W.Item("mnuvsLSP")->trigger();

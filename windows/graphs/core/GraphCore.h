@@ -157,6 +157,9 @@ class TGraphCore {
   int32_t MaxLapsToGraph = 0;
   int32_t ExtrapolateLaps = 0;
   uint32_t BaseLapColor = 8421504;
+  // The "Select Section" items made at run time, by name, with their group
+  // (1 made by the options pass, 2 by the popup).
+  std::map<std::string, int> SectionGroups;
 
   // What the window does around a refresh; an empty hook is skipped.
   struct THost {

@@ -79,7 +79,7 @@ std::vector<TMenuRow> BuildChartRows() {
       With(Radio("mnuSelectBaseLap", kBaseLap, "mnuBaseLapTeamRollingLap", "Team Rolling Lap"), "", true, false));
   R.push_back(Radio("mnuSelectBaseLap", kBaseLap, "mnuBaseLapSpecificLap", "Specific Car+Lap"));
   R.push_back(Radio("mnuSelectBaseLap", kBaseLap, "mnuBaseLapZero", "Zero", true));
-  R.push_back(Item("mnuSelectBaseLap", "mnuBaseLapColor", "Color"));
+  R.push_back(Check("mnuSelectBaseLap", "mnuBaseLapColor", "Color"));
   R.push_back(Separator("N1"));
   R.push_back(Radio("", kXAxis, "mnuVsLap", "vs Lap", true));
   R.push_back(Radio("", kXAxis, "mnuvsTimeOfDay", "vs Time Of Day"));
@@ -165,19 +165,15 @@ const std::vector<TMenuRow>& ChartMenuRows() {
 }
 
 const std::vector<TMenuRow>& EditCarMenuRows() {
-  // The per-car edits come with the chart options; until then they are
-  // disabled rather than doing nothing.
-  static const std::vector<TMenuRow> Rows = {With(Item("", "mnuEditCarColor", "Color"), "", true, false),
-                                             With(Item("", "mnuEditCarLineWidth", "Line Width"), "", true, false),
-                                             With(Item("", "mnuEditCarShape", "Shape"), "", true, false),
-                                             With(Item("", "mnuEditCarShapeSize", "Shape Size"), "", true, false)};
+  static const std::vector<TMenuRow> Rows = {Item("", "mnuEditCarColor", "Color"),
+                                             Item("", "mnuEditCarLineWidth", "Line Width"),
+                                             Item("", "mnuEditCarShape", "Shape"),
+                                             Item("", "mnuEditCarShapeSize", "Shape Size")};
   return Rows;
 }
 
 namespace {
-const char* const kCommandsNotBuilt[] = {"mnuLineWidth",          "mnuPointSize",          "mnuChartEditor",
-                                         "mnuSetMinMax",          "mnuSaveChartSettings",  "mnuLoadChartSettings",
-                                         "mnuCopyDatatoClipboard", "mnuSaveCSV"};
+const char* const kCommandsNotBuilt[] = {"mnuTest"};
 }  // namespace
 
 void ApplyCreationMenuState(IMenuItems& M) {
@@ -197,8 +193,7 @@ void ApplyCreationMenuState(IMenuItems& M) {
                         "mnuTireTemperatures", "mnuTODFilter"})
     SetVisible(M, N, false);
   SetChecked(M, "mnuTelemetry", false);
-  // Commands whose work comes with the chart options and output: disabled
-  // rather than doing nothing.
+  // Commands not built: disabled rather than doing nothing.
   for (const char* N : kCommandsNotBuilt)
     if (TMenuItem I = M.Find(N)) M.SetEnabled(I, false);
 }

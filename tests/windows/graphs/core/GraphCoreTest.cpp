@@ -450,9 +450,10 @@ TEST(GraphMenus, TheChartTypeNamesItsBuilder) {
   EXPECT_FALSE(M.Enabled(M.Find("mnuTowAnalysis")));
   EXPECT_FALSE(M.Visible(M.Find("mnuTelemetryChannels")));
   // Commands not built yet are disabled, never silent; the built ones stay.
-  for (const char* N : {"mnuSetMinMax", "mnuCopyDatatoClipboard", "mnuSaveCSV", "mnuLineWidth"})
-    EXPECT_FALSE(M.Enabled(M.Find(N))) << N;
-  for (const char* N : {"mnuPrint", "CopyImageToClipboard1", "mnuClearAllCars"}) EXPECT_TRUE(M.Enabled(M.Find(N))) << N;
+  for (const char* N : {"mnuPrint", "CopyImageToClipboard1", "mnuClearAllCars", "mnuSetMinMax",
+                        "mnuCopyDatatoClipboard", "mnuSaveCSV", "mnuLineWidth", "mnuSaveChartSettings",
+                        "mnuLoadChartSettings", "mnuChartEditor"})
+    EXPECT_TRUE(M.Enabled(M.Find(N))) << N;
 }
 
 }  // namespace

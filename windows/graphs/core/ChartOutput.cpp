@@ -1,0 +1,252 @@
+#include "windows/graphs/core/ChartOutput.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
+#include "platform/export/GridText.h"
+#include "platform/prompts/UserPrompts.h"
+#include "windows/graphs/core/GraphCore.h"
+
+namespace {
+
+std::string WithSeparator(std::string S) {
+  const char Sep = LocaleDecimalSeparator();
+  for (char& C : S)
+    if (C == '.') C = Sep;
+  return S;
+}
+
+// The general floating-point form of the prompts.
+std::string GeneralText(double Value) {
+  char B[64];
+  std::snprintf(B, sizeof B, "%.15g", Value);
+  return WithSeparator(B);
+}
+
+// Days as "h:mm:ss".
+std::string ClockText(double Days) {
+  const int64_t Seconds = RoundHalfEven(Days * 86400.0);
+  const int64_t S = Seconds < 0 ? -Seconds : Seconds;
+  char B[48];
+  std::snprintf(B, sizeof B, "%s%lld:%02lld:%02lld", Seconds < 0 ? "-" : "", static_cast<long long>(S / 3600),
+                static_cast<long long>(S / 60 % 60), static_cast<long long>(S % 60));
+  return B;
+}
+
+bool DateTimeAxis(const TChartModel& Chart) {
+  if (Chart.Axis(TAxisSide::Bottom).DateTime) return true;
+  for (size_t I = 0; I < Chart.SeriesCount(); ++I)
+    if (Chart.Series(I).XIsDateTime) return true;
+  return false;
+}
+
+bool HasDash(const std::string& Title) {
+  return Title.find('-') != std::string::npos && Title.find("-Lap") == std::string::npos;
+}
+
+}  // namespace
+
+std::string ChartValueText(double Value, int32_t Decimals) {
+  char B[64];
+  if (!std::isfinite(Value) || std::fabs(Value) >= 999999.5) {
+    std::snprintf(B, sizeof B, "%.5E", Value);
+    return WithSeparator(B);
+  }
+  // Six significant digits first, then the decimals (to_chars: no locale,
+  // and fast enough for whole charts).
+  auto R = std::to_chars(B, B + sizeof B, Value, std::chars_format::general, 6);
+  double Rounded = Value;
+  std::from_chars(B, R.ptr, Rounded);
+  R = std::to_chars(B, B + sizeof B, Rounded, std::chars_format::fixed, std::max(0, std::min(Decimals, 15)));
+  return WithSeparator(std::string(B, R.ptr));
+}
+
+std::vector<TChartDataRow> ChartDataRows(const TChartModel& Chart) {
+  std::vector<TChartDataRow> Rows;
+  const size_t N = Chart.SeriesCount();
+  if (DateTimeAxis(Chart)) {
+    std::map<double, std::vector<std::optional<double>>> ByX;
+    for (size_t S = 0; S < N; ++S)
+      for (const TChartPoint& P : Chart.Series(S).Points()) {
+        auto& Row = ByX[P.X];
+        Row.resize(N);
+        Row[S] = P.Y;
+      }
+    for (auto& [X, Values] : ByX) Rows.push_back({ClockText(X), std::move(Values)});
+    return Rows;
+  }
+  bool Any = false;
+  int64_t Lo = 0, Hi = 0;
+  for (size_t S = 0; S < N; ++S)
+    for (const TChartPoint& P : Chart.Series(S).Points()) {
+      const int64_t K = RoundHalfEven(P.X);
+      Lo = Any ? std::min(Lo, K) : K;
+      Hi = Any ? std::max(Hi, K) : K;
+      Any = true;
+    }
+  if (!Any) return Rows;
+  // A chart without points writes no rows; a runaway X range is cut rather
+  // than filling memory.
+  if (Hi - Lo > 1000000) Hi = Lo + 1000000;
+  Rows.resize(static_cast<size_t>(Hi - Lo + 1));
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    Rows[I].Key = std::to_string(Lo + static_cast<int64_t>(I));
+    Rows[I].Values.resize(N);
+  }
+  for (size_t S = 0; S < N; ++S)
+    for (const TChartPoint& P : Chart.Series(S).Points()) {
+      const int64_t K = RoundHalfEven(P.X);
+      if (K >= Lo && K <= Hi) Rows[static_cast<size_t>(K - Lo)].Values[S] = P.Y;
+    }
+  return Rows;
+}
+
+std::string ChartClipboardText(const TChartModel& Chart, int32_t Decimals) {
+  std::string T = "#\t";
+  for (size_t S = 0; S < Chart.SeriesCount(); ++S) T += "\"" + Chart.Series(S).Title + "\"\t";
+  T += "\r";
+  for (const TChartDataRow& R : ChartDataRows(Chart)) {
+    T += R.Key + "\t";
+    for (const auto& V : R.Values) T += (V ? ChartValueText(*V, Decimals) : std::string(" ")) + "\t";
+    T += "\r";
+  }
+  return T;
+}
+
+std::string ChartCsvText(const TChartModel& Chart, int32_t Decimals) {
+  std::string T = "#,";
+  T.reserve(64 + Chart.SeriesCount() * 16);
+  for (size_t S = 0; S < Chart.SeriesCount(); ++S) {
+    std::string Quoted = "\"";
+    for (char C : Chart.Series(S).Title) Quoted += C == '"' ? std::string("\"\"") : std::string(1, C);
+    T += CsvSafeField(Quoted + "\"") + ",";
+  }
+  T += "\r\n";
+  for (const TChartDataRow& R : ChartDataRows(Chart)) {
+    T += R.Key + ",";
+    for (const auto& V : R.Values) T += V ? ChartValueText(*V, Decimals) + "," : std::string(" ,");
+    T += "\r\n";
+  }
+  return T;
+}
+
+void ApplyLineWidth(TChartModel& Chart, int32_t Width) {
+  for (size_t I = 0; I < Chart.SeriesCount(); ++I) {
+    TChartSeries& S = Chart.Series(I);
+    if (Width <= 0) {
+      S.Transparency = 100;
+      continue;
+    }
+    S.Transparency = 0;
+    if (S.LineWidth > 0) S.LineWidth = HasDash(S.Title) ? 2 * Width : Width;
+  }
+}
+
+void ApplyPointSize(TChartModel& Chart, int32_t Size) {
+  for (size_t I = 0; I < Chart.SeriesCount(); ++I) {
+    TChartSeries& S = Chart.Series(I);
+    if (S.Kind() == TSeriesKind::Line) S.PointWidth = S.PointHeight = Size;
+  }
+}
+
+bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts) {
+  TChartAxis& A = Core.Chart().Axis(TAxisSide::Left);
+  const double Max = A.Maximum(), Min = A.Minimum();
+  const std::string MaxT = GeneralText(Max), MinT = GeneralText(Min);
+  const bool Gap = Core.Checked("mnuGapAnalysis");
+  struct TBox {
+    std::string Caption, Prompt;
+    double Default;
+  };
+  TBox First, Second;
+  bool FirstIsMinimum = false;
+  if (Gap && Core.Checked("mnuLeaderOnTop")) {
+    First = {"Maximum Gap to Display", "Maximum Gap to Display (<" + MaxT + "), 0 to reset.", Min};
+    Second = {"Minimum Gap to Display", "Minimum Gap to Display (>" + MinT + "), 0 to reset.", Max};
+    FirstIsMinimum = true;
+  } else if (Core.Checked("mnuLapTimeAnalysis") && Core.Checked("mnuGraphAsSpeed")) {
+    First = {"Maximum Speed to Display", "Maximum Speed to Display (>" + MinT + "), 0 to reset.", Max};
+    Second = {"Minimum Speed to Display", "Minimum Speed to Display (<" + MaxT + "), 0 to reset.", Min};
+  } else if (Gap) {
+    First = {"Maximum Gap to Display", "Maximum Gap to Display (<" + MaxT + "), 0 to reset.", Max};
+    Second = {"Minimum Gap to Display", "Minimum Gap to Display (>" + MinT + "), 0 to reset.", Min};
+  } else {
+    First = {"Maximum LapTime to Display", "Maximum LapTime to Display (>" + MinT + "), 0 to reset.", Max};
+    Second = {"Minimum LapTime to Display", "Minimum LapTime to Display (<" + MaxT + "), 0 to reset.", Min};
+  }
+  const char Sep = LocaleDecimalSeparator();
+  auto Read = [&](const TBox& B, double& Value) {
+    const std::string Shown = GeneralText(B.Default);
+    const std::string Answer = Prompts ? Prompts->InputBox(B.Caption, B.Prompt, Shown) : Shown;
+    return TryStrToFloat(Trim(Answer), Value, Sep);
+  };
+  double A1 = 0, A2 = 0;
+  if (!Read(First, A1) || !Read(Second, A2)) return false;
+  const double NewMin = FirstIsMinimum ? A1 : A2;
+  const double NewMax = FirstIsMinimum ? A2 : A1;
+  // 1.
+  if (NewMax == 0 || A.Minimum() > NewMax) {
+    A.AutomaticMaximum = true;
+  } else {
+    A.Automatic = false;
+    A.AutomaticMaximum = false;
+    A.SetMaximum(NewMax);
+  }
+  // 2.
+  if (NewMin == 0 || NewMin > A.Maximum()) {
+    A.AutomaticMinimum = true;
+  } else {
+    A.Automatic = false;
+    A.AutomaticMinimum = false;
+    A.SetMinimum(NewMin);
+  }
+  return true;
+}
+
+std::string CarLookCaption(TCarLook Look, const std::string& Car) {
+  switch (Look) {
+    case TCarLook::Width:
+      return "Set Car #" + Car + " line width.";
+    case TCarLook::Shape:
+      return "Set Car #" + Car + " Point Shape.";
+    case TCarLook::Size:
+      return "Set Car #" + Car + " Point Size.";
+    case TCarLook::Color:
+      break;
+  }
+  return "";
+}
+
+std::string CarLookPrompt(TCarLook Look) {
+  switch (Look) {
+    case TCarLook::Width:
+      return "Enter Line Width. Enter -1 to use default.";
+    case TCarLook::Shape:
+      return "Enter Point Shape. Enter -1 to use default.";
+    case TCarLook::Size:
+      return "Enter Point Size. Enter -1 to use default.";
+    case TCarLook::Color:
+      break;
+  }
+  return "";
+}
+
+int32_t& CarLookField(TCompetitorInfo& Car, TCarLook Look) {
+  switch (Look) {
+    case TCarLook::Color:
+      return Car.GraphColor;
+    case TCarLook::Width:
+      return Car.GraphWidth;
+    case TCarLook::Shape:
+      return Car.GraphShape;
+    case TCarLook::Size:
+      break;
+  }
+  return Car.GraphSize;
+}
