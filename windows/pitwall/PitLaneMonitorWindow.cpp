@@ -28,6 +28,8 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/StringGrid.h"
+#include "windows/pitwall/WindowPlace.h"
+#include "windows/pitwall/GridCells.h"
 
 namespace {
 
@@ -41,25 +43,9 @@ constexpr const char* kToggled[] = {"mnuShowDetails",  "mnuShowDriver",  "mnuSha
 
 }  // namespace
 
-class TfrmPitLaneMonitor::TCells : public ITextGrid {
+class TfrmPitLaneMonitor::TCells : public TStringGridCells {
  public:
-  explicit TCells(TStringGrid& G) : FG(G) {}
-  int ColCount() const override { return FG.ColCount(); }
-  int RowCount() const override { return FG.RowCount(); }
-  void SetColCount(int Count) override { FG.SetColCount(Count); }
-  void SetRowCount(int Count) override { FG.SetRowCount(Count); }
-  std::string Cell(int Col, int Row) const override { return FG.Cell(Col, Row); }
-  void SetCell(int Col, int Row, const std::string& Text) override {
-    if (FG.Cell(Col, Row) != Text) FG.SetCell(Col, Row, Text);
-  }
-  int ColWidth(int Col) const override { return FG.ColWidth(Col); }
-  void SetColWidth(int Col, int Width) override {
-    if (FG.ColWidth(Col) != Width) FG.SetColWidth(Col, Width);
-  }
-  int GridLineWidth() const override { return FG.GridLineWidth(); }
-
- private:
-  TStringGrid& FG;
+  using TStringGridCells::TStringGridCells;
 };
 
 const std::vector<TMenuRow>& PitLaneMonitorMenuRows() {
@@ -350,24 +336,9 @@ bool TfrmPitLaneMonitor::PrintGrid(TPrintJob& Job, const std::string& Stamp) {
   return Job.EndDoc();
 }
 
-void TfrmPitLaneMonitor::Undock() {
-  if (isWindow()) return;
-  UndockWindow(*this);
-  if (!WindowPosition.isNull()) setGeometry(WindowPosition);
-  const bool Shown = isVisible();
-  setWindowFlag(::Qt::WindowStaysOnTopHint, true);
-  if (Shown) show();
-}
+void TfrmPitLaneMonitor::Undock() { UndockOnTop(*this, WindowPosition); }
 
-void TfrmPitLaneMonitor::KeepOnDesktop() {
-  if (!isWindow()) return;
-  const QRect D = FHooks.Desktop                    ? FHooks.Desktop()
-                  : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                     : QRect(0, 0, 1920, 1080);
-  const int L = std::max(D.left(), std::min(x(), D.left() + D.width() - width()));
-  const int T = std::max(D.top(), std::min(y(), D.top() + D.height() - height()));
-  if (L != x() || T != y()) move(L, T);
-}
+void TfrmPitLaneMonitor::KeepOnDesktop() { KeepWholeOnDesktop(*this, FHooks.Desktop); }
 
 void TfrmPitLaneMonitor::LoadSettings(const IniFile& Ini) {
   const std::string S = kSection;

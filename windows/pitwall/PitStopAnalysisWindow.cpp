@@ -33,6 +33,7 @@
 #include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/GridPrint.h"
+#include "windows/pitwall/WindowPlace.h"
 
 namespace {
 
@@ -609,24 +610,9 @@ void TfrmPitStopAnalysis::MenuClick(const std::string& Name) {
   FMenuBusy = false;
 }
 
-void TfrmPitStopAnalysis::Undock() {
-  if (isWindow()) return;
-  UndockWindow(*this);
-  if (!WindowPosition.isNull()) setGeometry(WindowPosition);
-  const bool Shown = isVisible();
-  setWindowFlag(::Qt::WindowStaysOnTopHint, true);
-  if (Shown) show();
-}
+void TfrmPitStopAnalysis::Undock() { UndockOnTop(*this, WindowPosition); }
 
-void TfrmPitStopAnalysis::KeepOnDesktop() {
-  if (!isWindow()) return;
-  const QRect D = FHooks.Desktop                     ? FHooks.Desktop()
-                  : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                     : QRect(0, 0, 1920, 1080);
-  const int L = std::max(D.left(), std::min(x(), D.left() + D.width() - width()));
-  const int T = std::max(D.top(), std::min(y(), D.top() + D.height() - height()));
-  if (L != x() || T != y()) move(L, T);
-}
+void TfrmPitStopAnalysis::KeepOnDesktop() { KeepWholeOnDesktop(*this, FHooks.Desktop); }
 
 void TfrmPitStopAnalysis::LoadSettings(const std::string* FileName) {
   std::string File = FileName ? *FileName : SettingsFile();

@@ -14,6 +14,7 @@
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/StringGrid.h"
+#include "windows/pitwall/GridCells.h"
 #include "windows/pitwall/PitWindowsChart.h"
 
 namespace {
@@ -27,25 +28,9 @@ constexpr const char* kPwToggled[] = {"mnuShowAllPitWindows", "mnuPitWindowsExcl
 
 }  // namespace
 
-class TfrmPitWindows::TCells : public ITextGrid {
+class TfrmPitWindows::TCells : public TStringGridCells {
  public:
-  explicit TCells(TStringGrid& G) : FG(G) {}
-  int ColCount() const override { return FG.ColCount(); }
-  int RowCount() const override { return FG.RowCount(); }
-  void SetColCount(int Count) override { FG.SetColCount(Count); }
-  void SetRowCount(int Count) override { FG.SetRowCount(Count); }
-  std::string Cell(int Col, int Row) const override { return FG.Cell(Col, Row); }
-  void SetCell(int Col, int Row, const std::string& Text) override {
-    if (FG.Cell(Col, Row) != Text) FG.SetCell(Col, Row, Text);
-  }
-  int ColWidth(int Col) const override { return FG.ColWidth(Col); }
-  void SetColWidth(int Col, int Width) override {
-    if (FG.ColWidth(Col) != Width) FG.SetColWidth(Col, Width);
-  }
-  int GridLineWidth() const override { return FG.GridLineWidth(); }
-
- private:
-  TStringGrid& FG;
+  using TStringGridCells::TStringGridCells;
 };
 
 const std::vector<TMenuRow>& PitWindowsMenuRows() {

@@ -32,6 +32,8 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/StringGrid.h"
+#include "windows/pitwall/WindowPlace.h"
+#include "windows/pitwall/GridCells.h"
 
 namespace {
 
@@ -50,26 +52,9 @@ constexpr const char* kHidden[] = {"mnuFreezeField", "mnuStartGrid",     "mnuRes
 
 }  // namespace
 
-// The window's grid as the order's text grid.
-class TfrmRunningOrder::TCells : public ITextGrid {
+class TfrmRunningOrder::TCells : public TStringGridCells {
  public:
-  explicit TCells(TStringGrid& G) : FG(G) {}
-  int ColCount() const override { return FG.ColCount(); }
-  int RowCount() const override { return FG.RowCount(); }
-  void SetColCount(int Count) override { FG.SetColCount(Count); }
-  void SetRowCount(int Count) override { FG.SetRowCount(Count); }
-  std::string Cell(int Col, int Row) const override { return FG.Cell(Col, Row); }
-  void SetCell(int Col, int Row, const std::string& Text) override {
-    if (FG.Cell(Col, Row) != Text) FG.SetCell(Col, Row, Text);
-  }
-  int ColWidth(int Col) const override { return FG.ColWidth(Col); }
-  void SetColWidth(int Col, int Width) override {
-    if (FG.ColWidth(Col) != Width) FG.SetColWidth(Col, Width);
-  }
-  int GridLineWidth() const override { return FG.GridLineWidth(); }
-
- private:
-  TStringGrid& FG;
+  using TStringGridCells::TStringGridCells;
 };
 
 const std::vector<TMenuRow>& RunningOrderMenuRows() {
@@ -485,27 +470,9 @@ void TfrmRunningOrder::DocktoMain(const std::string& Sender) {
   }
 }
 
-void TfrmRunningOrder::Undock() {
-  if (isWindow()) return;
-  UndockWindow(*this);
-  if (!WindowPosition.isNull()) setGeometry(WindowPosition);
-  // A change of the flags hides the window: shown again as it was.
-  const bool Shown = isVisible();
-  setWindowFlag(::Qt::WindowStaysOnTopHint, true);
-  if (Shown) show();
-}
+void TfrmRunningOrder::Undock() { UndockOnTop(*this, WindowPosition); }
 
-void TfrmRunningOrder::KeepOnDesktop() {
-  if (!isWindow()) return;
-  // The whole window on the desktop (KeepFormOnScreen only pulls back a
-  // window whose corner left it).
-  const QRect D = FHooks.Desktop                    ? FHooks.Desktop()
-                  : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                     : QRect(0, 0, 1920, 1080);
-  const int L = std::max(D.left(), std::min(x(), D.left() + D.width() - width()));
-  const int T = std::max(D.top(), std::min(y(), D.top() + D.height() - height()));
-  if (L != x() || T != y()) move(L, T);
-}
+void TfrmRunningOrder::KeepOnDesktop() { KeepWholeOnDesktop(*this, FHooks.Desktop); }
 
 void TfrmRunningOrder::LoadSettings(const IniFile& Ini) {
   const std::string S = kSection;
