@@ -620,7 +620,9 @@ void TfrmCarTracker::ShowFrame() {
     DebugLog(kCopyErrorCaption);
     return;
   }
-  TargetImage->setPixmap(QPixmap::fromImage(Frame));
+  // Kept in the frame's own format: a conversion of an opaque frame would
+  // copy it on every tick.
+  TargetImage->setPixmap(QPixmap::fromImage(Frame, ::Qt::NoFormatConversion));
   if (Caption() == kCopyErrorCaption) {
     std::string Name;
     double Length = 0;
