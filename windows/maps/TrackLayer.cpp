@@ -85,7 +85,11 @@ void TTrackMapRenderer::StrokeBand(QImage& Bitmap, const QPolygon& Points, bool 
   Stroker.setCapStyle(Qt::FlatCap);
   QPainter P(&Bitmap);
   P.setRenderHint(QPainter::Antialiasing);
-  P.fillPath(Stroker.createStroke(Path_).simplified(), Color);
+  // The stroke's outline overlaps itself at every bend; filled by the
+  // winding rule, each pixel is covered once, as a simplified path would be.
+  QPainterPath Stroke = Stroker.createStroke(Path_);
+  Stroke.setFillRule(Qt::WindingFill);
+  P.fillPath(Stroke, Color);
 }
 
 void TTrackMapRenderer::FillPolyline(int32_t BandWidth) {
