@@ -17,6 +17,13 @@ int64_t RoundHalfEven(double value);
 // Whole part, cut toward zero (-2.7 -> -2). NaN gives 0; out of range clamps.
 int64_t Trunc(double value);
 
+// a - b, held within the int32 range: times read from a damaged file can
+// be any 32-bit value, and their difference must not wrap.
+inline int32_t ClampedDifference(int32_t a, int32_t b) {
+  const int64_t d = static_cast<int64_t>(a) - b;
+  return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int32_t>(d);
+}
+
 // Decimal integer texts: optional blanks before, an optional sign, digits, and
 // optional blanks after. Anything else (empty text, letters, a decimal point,
 // a value outside the type) is not a number.

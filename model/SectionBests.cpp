@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/Numeric.h"
 #include "common/TimeUnits.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
@@ -311,7 +312,7 @@ TLapTimes& Difference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio, co
   if (B.Sections.size() != n) B.Sections.resize(n);
   for (size_t i = 0; i < n; ++i) {
     D.Sections[i].Section = TrackData.SectionList[i].Name;
-    D.Sections[i].SectionTime = A.Sections[i].SectionTime - B.Sections[i].SectionTime;
+    D.Sections[i].SectionTime = ClampedDifference(A.Sections[i].SectionTime, B.Sections[i].SectionTime);
   }
   if (A.LapTime > 0 && B.LapTime > 0) D.LapTime = A.LapTime - B.LapTime;
   RankDeltas(D.Sections, A.Sections, byRatio, ctx);

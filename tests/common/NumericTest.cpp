@@ -153,3 +153,18 @@ TEST(NumericParse, IgnoresProcessLocale) {
 }
 
 }  // namespace
+
+// Times from a damaged file can be any 32-bit value: their difference stays
+// within the range instead of wrapping.
+TEST(NumericDifference, HeldWithinTheInt32Range) {
+  struct Case {
+    int32_t a, b, want;
+  } cases[] = {
+      {90000, 3600000, -3510000},
+      {-2144591360, 3600000, INT32_MIN},
+      {INT32_MAX, -1, INT32_MAX},
+      {INT32_MIN, INT32_MIN, 0},
+      {INT32_MAX, INT32_MIN, INT32_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClampedDifference(c.a, c.b), c.want) << c.a << " - " << c.b;
+}
