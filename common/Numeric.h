@@ -24,6 +24,13 @@ inline int32_t ClampedDifference(int32_t a, int32_t b) {
   return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int32_t>(d);
 }
 
+// a - b + c for 64-bit times, held within the int32 range (a gap between
+// two cars' times, where a damaged file may hold any value).
+inline int32_t ClampedGap(int64_t a, int64_t b, int64_t c = 0) {
+  const __int128 d = static_cast<__int128>(a) - b + c;
+  return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int32_t>(d);
+}
+
 // Decimal integer texts: optional blanks before, an optional sign, digits, and
 // optional blanks after. Anything else (empty text, letters, a decimal point,
 // a value outside the type) is not a number.

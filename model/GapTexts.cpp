@@ -1,4 +1,5 @@
 #include "common/TimeUnits.h"
+#include "common/Numeric.h"
 #include "model/GapTexts.h"
 
 #include <algorithm>
@@ -245,16 +246,16 @@ TGapRecipe ClassGapRecipe(TCompetitorInfo& c) {
     const int32_t laps = c.ClassIndex >= 0 ? LapsBehind(c, l) : 0;
     c.ClassGapToLeaderLaps = laps;
     if (c.ElapsedTime < l.ElapsedTime) {
-      c.ClassGapToLeaderTime = int32_t(c.ElapsedTime - l.ElapsedTime + l.LapTime);
+      c.ClassGapToLeaderTime = ClampedGap(c.ElapsedTime, l.ElapsedTime, l.LapTime);
       return l.Laps - c.Laps <= 1 ? TGapRecipe{TGapKind::PlusTime, c.ClassGapToLeaderTime}
                                   : TGapRecipe{TGapKind::Laps, laps};
     }
-    c.ClassGapToLeaderTime = int32_t(c.ElapsedTime - l.ElapsedTime);
+    c.ClassGapToLeaderTime = ClampedGap(c.ElapsedTime, l.ElapsedTime);
     return l.Laps <= c.Laps ? TGapRecipe{TGapKind::MinusTime, c.ClassGapToLeaderTime}
                             : TGapRecipe{TGapKind::MinusLaps, laps};
   }
   c.ClassGapToLeaderLaps = 0;
-  c.ClassGapToLeaderTime = int32_t(c.FastTime - l.FastTime);
+  c.ClassGapToLeaderTime = ClampedGap(c.FastTime, l.FastTime);
   return c.ClassGapToLeaderTime > 0 ? TGapRecipe{TGapKind::PlusCompact, c.ClassGapToLeaderTime}
                                     : TGapRecipe{TGapKind::Compact, l.FastTime};
 }
@@ -303,17 +304,17 @@ TGapRecipe ClassIntervalRecipe(TCompetitorInfo& c, const std::vector<int64_t>& c
     const TCompetitorInfo& a = *ahead;
     if (c.ElapsedTime < a.ElapsedTime) {
       c.ClassGapToAheadLaps = a.Laps - c.Laps - 1;
-      c.ClassGapToAheadTime = int32_t(c.ElapsedTime - a.ElapsedTime + a.LapTime);
+      c.ClassGapToAheadTime = ClampedGap(c.ElapsedTime, a.ElapsedTime, a.LapTime);
       return a.Laps - c.Laps <= 1 ? TGapRecipe{TGapKind::PlusTime, c.ClassGapToAheadTime}
                                   : TGapRecipe{TGapKind::MinusLaps, c.ClassGapToAheadLaps};
     }
     c.ClassGapToAheadLaps = a.Laps - c.Laps;
-    c.ClassGapToAheadTime = int32_t(c.ElapsedTime - a.ElapsedTime);
+    c.ClassGapToAheadTime = ClampedGap(c.ElapsedTime, a.ElapsedTime);
     return a.Laps <= c.Laps ? TGapRecipe{TGapKind::PlusTime, c.ClassGapToAheadTime}
                             : TGapRecipe{TGapKind::MinusLaps, c.ClassGapToAheadLaps};
   }
   c.ClassGapToAheadLaps = 0;
-  if (ahead) c.ClassGapToAheadTime = int32_t(c.FastTime - ahead->FastTime);
+  if (ahead) c.ClassGapToAheadTime = ClampedGap(c.FastTime, ahead->FastTime);
   if (!ahead || ahead->FastTime < 1) return {TGapKind::Compact, c.FastTime};
   return {TGapKind::PlusCompact, c.FastTime - ahead->FastTime};
 }

@@ -29,6 +29,9 @@ for src in fuzz/*.cpp; do
     done
   fi
   echo "Fuzzing $name for $seconds s"
+  # A fixed seed makes a run repeat the one before it on the same corpus, so a
+  # check of a commit and CI's run of it try the same inputs;
+  # KORVANE_FUZZ_SEED=0 lets libFuzzer pick one (for longer searches).
   (cd build-fuzz && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 "corpus/$name")
+    -max_len=65536 -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" "corpus/$name")
 done

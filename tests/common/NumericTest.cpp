@@ -168,3 +168,16 @@ TEST(NumericDifference, HeldWithinTheInt32Range) {
   };
   for (const Case& c : cases) EXPECT_EQ(ClampedDifference(c.a, c.b), c.want) << c.a << " - " << c.b;
 }
+
+TEST(NumericDifference, GapsOfSixtyFourBitTimesHeldWithinTheInt32Range) {
+  struct Case {
+    int64_t a, b, c;
+    int32_t want;
+  } cases[] = {
+      {3600000, 3500000, 0, 100000},
+      {3500000, 3600000, 90000, -10000},
+      {2612086976421161942, -7854277750134020159, 0, INT32_MAX},
+      {INT64_MIN, INT64_MAX, INT64_MIN, INT32_MIN},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClampedGap(c.a, c.b, c.c), c.want) << c.a << " - " << c.b << " + " << c.c;
+}
