@@ -7,6 +7,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveView.h"
 #include "model/Settings.h"
+#include "bench/NoPrompts.h"
 #include "platform/prompts/UserPrompts.h"
 #include "windows/pitwall/PitWindowsChart.h"
 #include "windows/pitwall/core/PitWindows.h"
@@ -23,21 +24,6 @@
 namespace {
 
 QApplication& App() { return BenchApp("bench_windows_pitwall_pitwindows", true); }
-
-class TNoPrompts : public IUserPrompts {
- public:
-  void ShowMessage(const std::string&, TMessageKind, const std::string&) override {}
-  TPromptResult Confirm(const std::string&, const std::string&, TButtonSet, TMessageKind) override {
-    return TPromptResult::Cancel;
-  }
-  std::string InputBox(const std::string&, const std::string&, const std::string& D) override { return D; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  bool OpenFileDialog(const TFileRequest&, std::string&) override { return false; }
-  bool SaveFileDialog(const TFileRequest&, std::string&) override { return false; }
-  bool ColorDialog(uint32_t&) override { return false; }
-  bool FontDialog(TFontChoice&) override { return false; }
-  bool PrintDialog(QPrinter&) override { return false; }
-};
 
 void SeedRace() {
   LiveCompetitors.clear();
