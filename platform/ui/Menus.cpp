@@ -132,3 +132,29 @@ QWidget* PopupComponent(const QObject* MenuOrAction) {
   if (!Menu) return nullptr;
   return qobject_cast<QWidget*>(Menu->property(kPopupProperty).value<QObject*>());
 }
+
+void AddMenuShortcuts(QWidget& Window, const TBuiltMenu& Menu) {
+  for (const auto& [Name, A] : Menu.Items())
+    if (!A->shortcut().isEmpty()) {
+      A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      Window.addAction(A);
+    }
+}
+
+void ConnectMenuItems(QWidget& Window, const TBuiltMenu& Menu, const std::function<void(const std::string&)>& Click,
+                      const std::function<void(const std::string&, bool)>& Toggled) {
+  AddMenuShortcuts(Window, Menu);
+  for (const auto& [Name, A] : Menu.Items()) {
+    const std::string N = Name;
+    QObject::connect(A, &QAction::triggered, &Window, [Click, N] { Click(N); });
+    if (Toggled && A->isCheckable())
+      QObject::connect(A, &QAction::toggled, &Window, [Toggled, N](bool On) { Toggled(N, On); });
+  }
+}
+
+QAction* FindMenuItem(const QWidget& Window, const TBuiltMenu& Menu, const std::string& Name) {
+  if (QAction* A = Menu.Item(Name)) return A;
+  for (QAction* A : Window.findChildren<QAction*>())
+    if (A->objectName().toStdString() == Name) return A;
+  return nullptr;
+}

@@ -58,3 +58,13 @@ void AttachPopupMenu(QWidget& Widget, QMenu& Menu);
 QWidget* PopupComponent(const QObject* MenuOrAction);
 // The popup menu attached to a widget (nullptr when none).
 QMenu* PopupMenuOf(const QWidget& Widget);
+
+// The menu's shortcuts work while Window or one of its children has the focus.
+void AddMenuShortcuts(QWidget& Window, const TBuiltMenu& Menu);
+// The menu's shortcuts on Window; a click on an item calls Click with its
+// name, a check change of a checkable item Toggled (when given).
+void ConnectMenuItems(QWidget& Window, const TBuiltMenu& Menu, const std::function<void(const std::string&)>& Click,
+                      const std::function<void(const std::string&, bool)>& Toggled = {});
+// The menu's item of that name, else an action of Window named so (items
+// added at run time, such as the class items); nullptr when none.
+QAction* FindMenuItem(const QWidget& Window, const TBuiltMenu& Menu, const std::string& Name);

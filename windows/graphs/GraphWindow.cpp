@@ -75,11 +75,7 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Pa
   ChartMenu = BuildPopupMenu(ppmChart, ChartMenuRows(), this);
   EditCarMenu = BuildPopupMenu(ppmEditCar, EditCarMenuRows(), this);
   // Esc, Ctrl+C and Ctrl+Shift+C work while the window has the focus.
-  for (const auto& [Name, A] : ChartMenu.Items())
-    if (!A->shortcut().isEmpty()) {
-      A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(A);
-    }
+  AddMenuShortcuts(*this, ChartMenu);
   FItems.AddRoot("ppmChart", &ppmChart);
   FItems.SetTriggerHandler([this](TMenuItem I) { MenuClick(FItems.Name(I)); });
   FCore = std::make_unique<TGraphCore>(dbcLapTimes->Model(), FItems, FHooks.Session);

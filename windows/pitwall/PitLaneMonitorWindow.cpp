@@ -30,6 +30,7 @@
 #include "platform/ui/StringGrid.h"
 #include "windows/pitwall/WindowPlace.h"
 #include "windows/pitwall/GridCells.h"
+#include "windows/pitwall/GridWindow.h"
 
 namespace {
 
@@ -91,53 +92,19 @@ const std::vector<TMenuRow>& PitLaneMonitorMenuRows() {
 TfrmPitLaneMonitor::TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent) : QWidget(Parent), FHooks(std::move(Hooks)) {
   setObjectName(kSection);
   setWindowTitle(kCaption);
-  auto* Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  sgdResults = new TStringGrid(this);
-  sgdResults->setObjectName("sgdResults");
-  sgdResults->SetFixedRows(1);
-  sgdResults->SetFixedCols(1);
-  sgdResults->SetColMoving(true);
-  Layout->addWidget(sgdResults);
+  sgdResults = AddOrderGrid(*this);
   FCells = std::make_unique<TCells>(*sgdResults);
   FCore = std::make_unique<TPitLaneMonitor>(*FCells, DataFolder() + "PitLaneMonitor.fields");
   ppmMenu.setObjectName("ppmMenu");
   Menu = BuildPopupMenu(ppmMenu, PitLaneMonitorMenuRows(), this);
-  for (const auto& [Name, A] : Menu.Items()) {
-    if (!A->shortcut().isEmpty()) {
-      A->setShortcutContext(::Qt::WidgetWithChildrenShortcut);
-      addAction(A);
-    }
-    const std::string N = Name;
-    QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
-    if (A->isCheckable())
-      QObject::connect(A, &QAction::toggled, this, [this, N](bool On) { FCore->SetChecked(N, On); });
-  }
+  ConnectMenuItems(
+      *this, Menu, [this](const std::string& N) { MenuClick(N); },
+      [this](const std::string& N, bool On) { FCore->SetChecked(N, On); });
   QObject::connect(&ppmMenu, &QMenu::aboutToShow, this, [this] { ppmMenuPopup(); });
   AttachPopupMenu(*sgdResults, ppmMenu);
 
   TPitLaneMonitor::THost& H = FCore->Host;
-  H.Caption = [this] { return windowTitle().toStdString(); };
-  H.SetCaption = [this](const std::string& C) { setWindowTitle(QString::fromStdString(C)); };
-  H.SetWindowColor = [this](TColor C) {
-    FCore->WindowColor = C;
-    sgdResults->Invalidate();
-  };
-  H.Visible = [this] { return isVisible(); };
-  H.Docked = [this] { return !isWindow(); };
-  H.TextWidth = [this](const std::string& S) {
-    return QFontMetrics(sgdResults->font()).horizontalAdvance(QString::fromStdString(S));
-  };
-  H.CheckChanged = [this](const std::string& Name, bool On) {
-    if (QAction* A = Item(Name); A && A->isChecked() != On) A->setChecked(On);
-  };
-  H.TimerChanged = [this](int32_t Ms) {
-    if (Ms > 0)
-      tmrUpdate.start(Ms);
-    else
-      tmrUpdate.stop();
-  };
-  H.Today = [] { return QDate::currentDate().toString("yyyy-MM-dd").toStdString(); };
+  BindGridHost(H, *this, *sgdResults, FCore->WindowColor, tmrUpdate, [this](const std::string& N) { return Item(N); });
   H.FieldsFile = [this] { return DataFolder() + "PitLaneMonitor.fields"; };
   H.TeamCarColor = [this] { return FHooks.TeamCarColor ? FHooks.TeamCarColor() : TColor(0x0000A5FF); };
   H.ClassesChanged = [this] { ppmMenuPopup(); };
@@ -150,23 +117,9 @@ TfrmPitLaneMonitor::TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent) : QWidget(
   // Painting reads only what the last fill copied.
   sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
     try {
-      const TOrderCellLook L = sgdResultsDrawCell(FCore->Paint(), *FCells, Col, Row, Look.Text);
-      if (L.Default) return;
-      Look.Background = L.Background;
-      Look.TextColor = L.TextColor;
-      Look.Text = L.Text;
-      Look.Alignment = L.Alignment == TOrderAlign::Center  ? TCellAlign::Center
-                       : L.Alignment == TOrderAlign::Right ? TCellAlign::Right
-                                                           : TCellAlign::Left;
-      Look.Indent = L.Indent;
-      Look.FrameWidth = L.FrameWidth;
-      Look.FrameColor = L.FrameColor;
+      ApplyOrderLook(sgdResultsDrawCell(FCore->Paint(), *FCells, Col, Row, Look.Text), Look);
     } catch (const std::exception&) {
-      if (FHooks.DebugMode && FHooks.DebugMode()) {
-        const QRect R = sgdResults->CellRect(Col, Row);
-        setWindowTitle(QString("DrawCell error: [%1,%2 RECT(%3,%4,%5,%6)")
-                           .arg(Col).arg(Row).arg(R.left()).arg(R.top()).arg(R.right()).arg(R.bottom()));
-      }
+      if (FHooks.DebugMode && FHooks.DebugMode()) ShowDrawCellError(*this, *sgdResults, Col, Row);
     }
   });
   QObject::connect(sgdResults, &TStringGrid::cellDoubleClicked, this, [this](int Col, int Row) {
@@ -187,40 +140,21 @@ TfrmPitLaneMonitor::TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent) : QWidget(
   MakeToolWindow(*this);
   setWindowFlag(::Qt::WindowStaysOnTopHint, true);
   FCore->UpdateTitles(false);
-  sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+  FitRowHeight(*sgdResults);
 }
 
 TfrmPitLaneMonitor::~TfrmPitLaneMonitor() { tmrUpdate.stop(); }
 
 std::string TfrmPitLaneMonitor::DataFolder() const { return FHooks.DataFolder ? FHooks.DataFolder() : std::string(); }
 
-QAction* TfrmPitLaneMonitor::Item(const std::string& Name) const {
-  if (QAction* A = Menu.Item(Name)) return A;
-  for (QAction* A : findChildren<QAction*>())
-    if (A->objectName().toStdString() == Name) return A;
-  return nullptr;
-}
+QAction* TfrmPitLaneMonitor::Item(const std::string& Name) const { return FindMenuItem(*this, Menu, Name); }
 
 void TfrmPitLaneMonitor::ppmMenuPopup() {
   FCore->ppmMenuPopup();
   QMenu* Classes = Menu.SubMenu("mnuClasses");
   if (!Classes) return;
   Classes->menuAction()->setVisible(FCore->ClassesVisible);
-  for (const TRunningOrder::TClassItem& I : FCore->ClassItems) {
-    QAction* A = nullptr;
-    for (QAction* Child : Classes->actions())
-      if (Child->objectName().toStdString() == I.Name) A = Child;
-    if (!A) {
-      A = new QAction(QString::fromStdString(I.Caption), this);
-      A->setObjectName(QString::fromStdString(I.Name));
-      A->setCheckable(true);
-      A->setChecked(I.Checked);
-      Classes->addAction(A);
-      const std::string N = I.Name;
-      QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
-    }
-    A->setVisible(I.Visible);
-  }
+  SyncClassItems(*this, Classes, FCore->ClassItems, true, [this](const std::string& N) { MenuClick(N); });
 }
 
 void TfrmPitLaneMonitor::AskTime(const char* Caption, const char* Prompt, int32_t& Value) {
@@ -274,33 +208,15 @@ void TfrmPitLaneMonitor::MenuClick(const std::string& Name) {
                                                std::to_string(FCore->TimerInterval())), V))
         FCore->SetTimerInterval(V);
     } else if (Name == "mnuFont" && FHooks.Prompts) {
-      TFontChoice F;
-      F.Name = sgdResults->font().family().toStdString();
-      F.Size = sgdResults->font().pointSize();
-      if (FHooks.Prompts->FontDialog(F)) {
-        QFont Font(QString::fromStdString(F.Name), F.Size);
-        Font.setBold(F.Style & 1);
-        Font.setItalic(F.Style & 2);
+      if (QFont Font; AskFont(*FHooks.Prompts, sgdResults->font(), Font)) {
         sgdResults->setFont(Font);
-        sgdResults->SetDefaultRowHeight(QFontMetrics(Font).height() + 2);
+        FitRowHeight(*sgdResults);
         show();
       }
     } else if (Name == "mnuSaveCSV" && FHooks.Prompts) {
-      TFileRequest R{"Save CSV", {}, {}, "CSV (*.csv);;All Files (*.*)", "csv"};
-      std::string File;
-      if (FHooks.Prompts->SaveFileDialog(R, File)) {
-        try {
-          ExportGridToCsv(*sgdResults, File);
-        } catch (const std::exception& E) {
-          FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
-        }
-      }
+      SaveCsvAs(*FHooks.Prompts, [this](const std::string& File) { ExportGridToCsv(*sgdResults, File); });
     } else if (Name == "mnuPrint" && FHooks.Prompts) {
-      QPrinter& Printer = CurrentPrinter();
-      if (FHooks.Prompts->PrintDialog(Printer)) {
-        TPrinterJob Job(Printer);
-        PrintGrid(Job, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
-      }
+      PrintWithDialog(*FHooks.Prompts, [this](TPrintJob& Job, const std::string& Stamp) { PrintGrid(Job, Stamp); });
     } else if (Name == "mnuCopyToClipboard") {
       CopyGridToClipboard(*sgdResults, false, "\t");
     } else if (Name == "mnuCopyImageToClipboard") {
@@ -346,11 +262,7 @@ void TfrmPitLaneMonitor::LoadSettings(const IniFile& Ini) {
     move(Ini.ReadInteger(S, "Left", x()), Ini.ReadInteger(S, "Top", y()));
     resize(Ini.ReadInteger(S, "Width", width()), Ini.ReadInteger(S, "Height", height()));
   }
-  QFont F = sgdResults->font();
-  F.setFamily(QString::fromStdString(Ini.ReadString(S, "Font", F.family().toStdString())));
-  F.setPointSize(std::max(1, Ini.ReadInteger(S, "FontSize", F.pointSize())));
-  sgdResults->setFont(F);
-  sgdResults->SetDefaultRowHeight(QFontMetrics(F).height() + 2);
+  LoadGridFont(*sgdResults, Ini, S);
   ::LoadMenuChecks(&ppmMenu, Ini, S);
   for (const auto& [Name, A] : Menu.Items())
     if (A->isCheckable()) FCore->SetChecked(Name, A->isChecked());
@@ -360,10 +272,7 @@ void TfrmPitLaneMonitor::LoadSettings(const IniFile& Ini) {
     PassAroundColor = static_cast<uint32_t>(Ini.ReadInteger(S, "PassAroundColor", 255));
     PitBoxToPitOutTime = Ini.ReadInteger(S, "PitBoxToPitOutTime", 0);
   }
-  if (Ini.ReadBool(S, "Docked", false)) {
-    const std::string Site = Ini.ReadString(S, "DockSite", "");
-    if (TDockSite* D = FHooks.Site ? FHooks.Site(Site) : nullptr; D && DockWindow(*this, *D)) show();
-  } else {
+  if (!DockFromSettings(*this, Ini, S, false, "", FHooks.Site)) {
     if (!isWindow()) Undock();
     setVisible(Ini.ReadBool(S, "Visible", false));
   }
@@ -375,9 +284,7 @@ void TfrmPitLaneMonitor::SaveSettings(IniFile& Ini) {
   const std::string S = kSection;
   Ini.WriteBool(S, "Docked", !isWindow());
   if (!isWindow()) {
-    std::string Site;
-    if (TDockSite* D = DockSiteOf(*this); D && D->Widget()) Site = D->Widget()->objectName().toStdString();
-    Ini.WriteString(S, "DockSite", Site);
+    Ini.WriteString(S, "DockSite", DockSiteName(*this));
   } else {
     Ini.WriteInteger(S, "Left", x());
     Ini.WriteInteger(S, "Top", y());
@@ -385,8 +292,7 @@ void TfrmPitLaneMonitor::SaveSettings(IniFile& Ini) {
     Ini.WriteInteger(S, "Height", height());
   }
   Ini.WriteBool(S, "Visible", isVisible());
-  Ini.WriteString(S, "Font", sgdResults->font().family().toStdString());
-  Ini.WriteInteger(S, "FontSize", sgdResults->font().pointSize());
+  SaveGridFont(*sgdResults, Ini, S);
   ::SaveMenuChecks(&ppmMenu, Ini, S);
   Ini.WriteInteger(S, "GapThreshold", FCore->GapThreshold);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -401,7 +307,7 @@ void TfrmPitLaneMonitor::showEvent(QShowEvent* Event) {
     const QWidget* P = parentWidget();
     if (P && !P->isVisible()) return;
   }
-  sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+  FitRowHeight(*sgdResults);
   ppmMenuPopup();
   FCore->UpdatePitLane();
 }
@@ -417,23 +323,6 @@ void TfrmPitLaneMonitor::resizeEvent(QResizeEvent* Event) {
 }
 
 bool TfrmPitLaneMonitor::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == sgdResults->Viewport() && Event->type() == QEvent::MouseButtonRelease) {
-    auto* M = static_cast<QMouseEvent*>(Event);
-    const TGridCoord C = sgdResults->MouseToCell(M->position().toPoint());
-    FCore->ClickedCol = C.Col;
-    FCore->ClickedRow = C.Row;
-    if (M->button() == ::Qt::LeftButton && C.Col >= 0 && sgdResults->Cell(C.Col, 0) == "CLS" && FHooks.Prompts) {
-      const std::string Class = Trim(sgdResults->Cell(C.Col, C.Row));
-      uint32_t Color = 0;
-      {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        Color = GetClassColor(Class);
-      }
-      if (FHooks.Prompts->ColorDialog(Color)) {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        SetClassColor(Class, Color);
-      }
-    }
-  }
+  OrderGridRelease(*sgdResults, Watched, Event, FCore->ClickedCol, FCore->ClickedRow, FHooks.Prompts);
   return QWidget::eventFilter(Watched, Event);
 }

@@ -33,6 +33,7 @@
 #include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/GridPrint.h"
+#include "windows/pitwall/GridWindow.h"
 #include "windows/pitwall/WindowPlace.h"
 
 namespace {
@@ -131,14 +132,7 @@ TfrmPitStopAnalysis::TfrmPitStopAnalysis(THooks Hooks, QWidget* Parent) : QWidge
   FCore = std::make_unique<TPitStopAnalysis>(0);
   ppmMenu.setObjectName("ppmMenu");
   Menu = BuildPopupMenu(ppmMenu, PitStopAnalysisMenuRows(), this);
-  for (const auto& [Name, A] : Menu.Items()) {
-    if (!A->shortcut().isEmpty()) {
-      A->setShortcutContext(::Qt::WidgetWithChildrenShortcut);
-      addAction(A);
-    }
-    const std::string N = Name;
-    QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
-  }
+  ConnectMenuItems(*this, Menu, [this](const std::string& N) { MenuClick(N); });
   if (QAction* H = Item("mnuHideColumn")) H->setEnabled(false);
   QObject::connect(&ppmMenu, &QMenu::aboutToShow, this, [this] { ppmMenuPopup(); });
   AttachPopupMenu(*dbgResults, ppmMenu);
@@ -211,12 +205,7 @@ std::string TfrmPitStopAnalysis::SettingsFile() const {
   return (FHooks.SettingsBase ? FHooks.SettingsBase() : DataFolder() + "Korvane") + ".ini";
 }
 
-QAction* TfrmPitStopAnalysis::Item(const std::string& Name) const {
-  if (QAction* A = Menu.Item(Name)) return A;
-  for (QAction* A : findChildren<QAction*>())
-    if (A->objectName().toStdString() == Name) return A;
-  return nullptr;
-}
+QAction* TfrmPitStopAnalysis::Item(const std::string& Name) const { return FindMenuItem(*this, Menu, Name); }
 
 bool TfrmPitStopAnalysis::Checked(const std::string& Name) const {
   const QAction* A = Item(Name);
@@ -562,33 +551,15 @@ void TfrmPitStopAnalysis::MenuClick(const std::string& Name) {
     } else if (Name == "mnuLoadLayout") {
       LoadLayout();
     } else if (Name == "mnuSetFont" && FHooks.Prompts) {
-      TFontChoice F;
-      F.Name = font().family().toStdString();
-      F.Size = font().pointSize();
-      if (FHooks.Prompts->FontDialog(F)) {
-        QFont Font(QString::fromStdString(F.Name), F.Size);
-        Font.setBold(F.Style & 1);
-        Font.setItalic(F.Style & 2);
+      if (QFont Font; AskFont(*FHooks.Prompts, font(), Font)) {
         setFont(Font);
         dbgResults->setFont(Font);
         FormShow();
       }
     } else if (Name == "mnuSaveCSV" && FHooks.Prompts) {
-      TFileRequest R{"Save CSV", {}, {}, "CSV (*.csv);;All Files (*.*)", "csv"};
-      std::string File;
-      if (FHooks.Prompts->SaveFileDialog(R, File)) {
-        try {
-          ExportDbGridToCsv(FDataset.get(), File);
-        } catch (const std::exception& E) {
-          FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
-        }
-      }
+      SaveCsvAs(*FHooks.Prompts, [this](const std::string& File) { ExportDbGridToCsv(FDataset.get(), File); });
     } else if (Name == "mnuPrint" && FHooks.Prompts) {
-      QPrinter& Printer = CurrentPrinter();
-      if (FHooks.Prompts->PrintDialog(Printer)) {
-        TPrinterJob Job(Printer);
-        PrintGrid(Job, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
-      }
+      PrintWithDialog(*FHooks.Prompts, [this](TPrintJob& Job, const std::string& Stamp) { PrintGrid(Job, Stamp); });
     } else if (Name == "mnuCopyToClipboard") {
       int Decimals = 3;
       bool Minutes = false;
@@ -644,10 +615,7 @@ void TfrmPitStopAnalysis::LoadSettings(IniFile& Ini) {
   CustomFilter = Ini.ReadString(S, "CustomFilter", CustomFilter);
   const std::string Base = FHooks.SettingsBase ? FHooks.SettingsBase() : std::string();
   LoadFormState(*this, Ini, Base.empty() ? std::string() : std::filesystem::path(Base).parent_path().string());
-  if (Ini.ReadBool(S, "Docked", false)) {
-    const std::string Site = Ini.ReadString(S, "DockSite", "");
-    if (TDockSite* D = FHooks.Site ? FHooks.Site(Site) : nullptr; D && DockWindow(*this, *D)) show();
-  } else {
+  if (!DockFromSettings(*this, Ini, S, false, "", FHooks.Site)) {
     if (!isWindow()) Undock();
     setVisible(Ini.ReadBool(S, "Visible", false));
   }

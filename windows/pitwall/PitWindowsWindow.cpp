@@ -15,6 +15,7 @@
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/pitwall/GridCells.h"
+#include "windows/pitwall/GridWindow.h"
 #include "windows/pitwall/PitWindowsChart.h"
 
 namespace {
@@ -95,18 +96,11 @@ TfrmPitWindows::TfrmPitWindows(THooks Hooks, QWidget* Parent) : QWidget(Parent),
 
   ppmPitStops.setObjectName("ppmPitStops");
   Menu = BuildPopupMenu(ppmPitStops, PitWindowsMenuRows(), this);
-  for (const auto& [Name, A] : Menu.Items()) {
-    if (!A->shortcut().isEmpty()) {
-      A->setShortcutContext(::Qt::WidgetWithChildrenShortcut);
-      addAction(A);
-    }
-    const std::string N = Name;
-    QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
-    if (A->isCheckable())
-      QObject::connect(A, &QAction::toggled, this, [this, N](bool On) {
+  ConnectMenuItems(
+      *this, Menu, [this](const std::string& N) { MenuClick(N); },
+      [this](const std::string& N, bool On) {
         if (FCore->Checked(N) != On) FCore->SetChecked(N, On);
       });
-  }
   QObject::connect(&ppmPitStops, &QMenu::aboutToShow, this, [this] { ppmPitStopsPopup(); });
   AttachPopupMenu(*sgdPitStops, ppmPitStops);
   AttachPopupMenu(*imgPitWindows, ppmPitStops);
@@ -181,33 +175,14 @@ TfrmPitWindows::TfrmPitWindows(THooks Hooks, QWidget* Parent) : QWidget(Parent),
 
 TfrmPitWindows::~TfrmPitWindows() { tmrDisplay.stop(); }
 
-QAction* TfrmPitWindows::Item(const std::string& Name) const {
-  if (QAction* A = Menu.Item(Name)) return A;
-  for (QAction* A : findChildren<QAction*>())
-    if (A->objectName().toStdString() == Name) return A;
-  return nullptr;
-}
+QAction* TfrmPitWindows::Item(const std::string& Name) const { return FindMenuItem(*this, Menu, Name); }
 
 void TfrmPitWindows::ppmPitStopsPopup() {
   FCore->ppmPitStopsPopup();
   QMenu* Classes = Menu.SubMenu("mnuPitStopClasses");
   if (!Classes) return;
   Classes->menuAction()->setVisible(FCore->ClassesVisible);
-  for (const TRunningOrder::TClassItem& I : FCore->ClassItems) {
-    QAction* A = nullptr;
-    for (QAction* Child : Classes->actions())
-      if (Child->objectName().toStdString() == I.Name) A = Child;
-    if (!A) {
-      A = new QAction(QString::fromStdString(I.Caption), this);
-      A->setObjectName(QString::fromStdString(I.Name));
-      A->setCheckable(true);
-      A->setChecked(I.Checked);
-      Classes->addAction(A);
-      const std::string N = I.Name;
-      QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
-    }
-    A->setVisible(I.Visible);
-  }
+  SyncClassItems(*this, Classes, FCore->ClassItems, true, [this](const std::string& N) { MenuClick(N); });
 }
 
 void TfrmPitWindows::MenuClick(const std::string& Name) {
@@ -291,13 +266,8 @@ void TfrmPitWindows::RefreshPitStops() {
 
 void TfrmPitWindows::SetFont() {
   if (!FHooks.Prompts) return;
-  TFontChoice F;
-  F.Name = sgdPitStops->font().family().toStdString();
-  F.Size = sgdPitStops->font().pointSize();
-  if (!FHooks.Prompts->FontDialog(F)) return;
-  QFont Font(QString::fromStdString(F.Name), F.Size);
-  Font.setBold(F.Style & fsBold);
-  Font.setItalic(F.Style & fsItalic);
+  QFont Font;
+  if (!AskFont(*FHooks.Prompts, sgdPitStops->font(), Font)) return;
   setFont(Font);
   sgdPitStops->setFont(Font);
   imgPitWindows->setFont(Font);
@@ -324,10 +294,7 @@ void TfrmPitWindows::LoadSettings(const IniFile& Ini, bool AtCreation) {
   ::LoadMenuChecks(&ppmPitStops, Ini, S);
   for (const auto& [Name, A] : Menu.Items())
     if (A->isCheckable()) FCore->SetChecked(Name, A->isChecked());
-  if (Ini.ReadBool(S, "Docked", true)) {
-    const std::string Site = Ini.ReadString(S, "DockSite", AtCreation ? "pgMain" : "");
-    if (TDockSite* D = FHooks.Site ? FHooks.Site(Site) : nullptr; D && DockWindow(*this, *D)) show();
-  } else {
+  if (!DockFromSettings(*this, Ini, S, true, AtCreation ? "pgMain" : "", FHooks.Site)) {
     if (!isWindow()) Undock();
     move(Ini.ReadInteger(S, "Left", x()), Ini.ReadInteger(S, "Top", y()));
     resize(Ini.ReadInteger(S, "Width", width()), Ini.ReadInteger(S, "Height", height()));
@@ -340,9 +307,7 @@ void TfrmPitWindows::SaveSettings(IniFile& Ini) {
   const std::string S = kPwSection;
   Ini.WriteBool(S, "Docked", !isWindow());
   if (!isWindow()) {
-    std::string Site;
-    if (TDockSite* D = DockSiteOf(*this); D && D->Widget()) Site = D->Widget()->objectName().toStdString();
-    Ini.WriteString(S, "DockSite", Site);
+    Ini.WriteString(S, "DockSite", DockSiteName(*this));
   } else {
     Ini.WriteInteger(S, "Left", x());
     Ini.WriteInteger(S, "Top", y());
@@ -350,8 +315,7 @@ void TfrmPitWindows::SaveSettings(IniFile& Ini) {
     Ini.WriteInteger(S, "Height", height());
   }
   Ini.WriteBool(S, "Visible", isVisible());
-  Ini.WriteString(S, "Font", sgdPitStops->font().family().toStdString());
-  Ini.WriteInteger(S, "FontSize", sgdPitStops->font().pointSize());
+  SaveGridFont(*sgdPitStops, Ini, S);
   ::SaveMenuChecks(&ppmPitStops, Ini, S);
 }
 

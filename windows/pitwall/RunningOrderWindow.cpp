@@ -34,6 +34,7 @@
 #include "platform/ui/StringGrid.h"
 #include "windows/pitwall/WindowPlace.h"
 #include "windows/pitwall/GridCells.h"
+#include "windows/pitwall/GridWindow.h"
 
 namespace {
 
@@ -134,45 +135,21 @@ const std::vector<TMenuRow>& RunningOrderMenuRows() {
 TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Parent), FHooks(std::move(Hooks)) {
   setObjectName(kSection);
   setWindowTitle("Running Order");
-  auto* Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  sgdResults = new TStringGrid(this);
-  sgdResults->setObjectName("sgdResults");
-  sgdResults->SetFixedRows(1);
-  sgdResults->SetFixedCols(1);
-  sgdResults->SetColMoving(true);
-  Layout->addWidget(sgdResults);
+  sgdResults = AddOrderGrid(*this);
   FCells = std::make_unique<TCells>(*sgdResults);
   FCore = std::make_unique<TRunningOrder>(*FCells, DataFolder() + "RunningOrder.fields");
   ppmMenu.setObjectName("ppmMenu");
   Menu = BuildPopupMenu(ppmMenu, RunningOrderMenuRows(), this);
-  for (const auto& [Name, A] : Menu.Items()) {
-    if (!A->shortcut().isEmpty()) {
-      A->setShortcutContext(::Qt::WidgetWithChildrenShortcut);
-      addAction(A);
-    }
-    const std::string N = Name;
-    QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
-    if (A->isCheckable())
-      QObject::connect(A, &QAction::toggled, this, [this, N](bool On) { FCore->SetChecked(N, On); });
-  }
+  ConnectMenuItems(
+      *this, Menu, [this](const std::string& N) { MenuClick(N); },
+      [this](const std::string& N, bool On) { FCore->SetChecked(N, On); });
   for (const char* N : kHidden)
     if (QAction* A = Item(N)) A->setVisible(false), A->setEnabled(false);
   if (QMenu* All = Menu.SubMenu("mnuClasses")) QObject::connect(&ppmMenu, &QMenu::aboutToShow, All, [this] { ppmMenuPopup(); });
   AttachPopupMenu(*sgdResults, ppmMenu);
 
   TRunningOrder::THost& H = FCore->Host;
-  H.Caption = [this] { return windowTitle().toStdString(); };
-  H.SetCaption = [this](const std::string& C) { setWindowTitle(QString::fromStdString(C)); };
-  H.SetWindowColor = [this](TColor C) {
-    FCore->WindowColor = C;
-    sgdResults->Invalidate();
-  };
-  H.Visible = [this] { return isVisible(); };
-  H.Docked = [this] { return !isWindow(); };
-  H.TextWidth = [this](const std::string& S) {
-    return QFontMetrics(sgdResults->font()).horizontalAdvance(QString::fromStdString(S));
-  };
+  BindGridHost(H, *this, *sgdResults, FCore->WindowColor, tmrUpdate, [this](const std::string& N) { return Item(N); });
   H.Relayout = [this] {
     if (isVisible()) sgdResults->Invalidate();
   };
@@ -180,16 +157,6 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
     // The grid's columns and its vertical scroll bar.
     if (isWindow()) resize(W + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4, height());
   };
-  H.CheckChanged = [this](const std::string& Name, bool On) {
-    if (QAction* A = Item(Name); A && A->isChecked() != On) A->setChecked(On);
-  };
-  H.TimerChanged = [this](int32_t Ms) {
-    if (Ms > 0)
-      tmrUpdate.start(Ms);
-    else
-      tmrUpdate.stop();
-  };
-  H.Today = [] { return QDate::currentDate().toString("yyyy-MM-dd").toStdString(); };
   H.Settings = [this] { return FHooks.Settings ? FHooks.Settings() : TRunningOrderSettings(); };
   H.FieldsFile = [this] { return DataFolder() + "RunningOrder.fields"; };
   FCore->ClassItemDefault = [this](const std::string& Name) {
@@ -204,23 +171,9 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
   // Painting reads only what the last fill copied.
   sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
     try {
-      const TOrderCellLook L = sgdResultsDrawCell(FCore->Paint(), *FCells, Col, Row, Look.Text);
-      if (L.Default) return;
-      Look.Background = L.Background;
-      Look.TextColor = L.TextColor;
-      Look.Text = L.Text;
-      Look.Alignment = L.Alignment == TOrderAlign::Center  ? TCellAlign::Center
-                       : L.Alignment == TOrderAlign::Right ? TCellAlign::Right
-                                                           : TCellAlign::Left;
-      Look.Indent = L.Indent;
-      Look.FrameWidth = L.FrameWidth;
-      Look.FrameColor = L.FrameColor;
+      ApplyOrderLook(sgdResultsDrawCell(FCore->Paint(), *FCells, Col, Row, Look.Text), Look);
     } catch (const std::exception&) {
-      if (FHooks.Settings && FHooks.Settings().DebugMode) {
-        const QRect R = sgdResults->CellRect(Col, Row);
-        setWindowTitle(QString("DrawCell error: [%1,%2 RECT(%3,%4,%5,%6)")
-                           .arg(Col).arg(Row).arg(R.left()).arg(R.top()).arg(R.right()).arg(R.bottom()));
-      }
+      if (FHooks.Settings && FHooks.Settings().DebugMode) ShowDrawCellError(*this, *sgdResults, Col, Row);
     }
   });
   QObject::connect(sgdResults, &TStringGrid::mousePressed, this, [this](::Qt::MouseButton, ::Qt::KeyboardModifiers, QPoint P) {
@@ -247,19 +200,14 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
   if (FHooks.Detach && FHooks.Detach()) setWindowFlags((windowFlags() & ~::Qt::WindowType_Mask) | ::Qt::Window);
   // Creation: the settings of the main settings file come from the caller.
   FCore->UpdateTitles(false);
-  sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+  FitRowHeight(*sgdResults);
 }
 
 TfrmRunningOrder::~TfrmRunningOrder() { tmrUpdate.stop(); }
 
 std::string TfrmRunningOrder::DataFolder() const { return FHooks.DataFolder ? FHooks.DataFolder() : std::string(); }
 
-QAction* TfrmRunningOrder::Item(const std::string& Name) const {
-  if (QAction* A = Menu.Item(Name)) return A;
-  for (QAction* A : findChildren<QAction*>())
-    if (A->objectName().toStdString() == Name) return A;
-  return nullptr;
-}
+QAction* TfrmRunningOrder::Item(const std::string& Name) const { return FindMenuItem(*this, Menu, Name); }
 
 void TfrmRunningOrder::ApplyMenuVisibility() {
   if (QMenu* M = Menu.SubMenu("mnuHighlightLL")) M->menuAction()->setVisible(Checked("mnuHighlightLeadLap"));
@@ -271,26 +219,9 @@ void TfrmRunningOrder::ppmMenuPopup() {
   QMenu* Classes = Menu.SubMenu("mnuClasses");
   QMenu* Lsp = Menu.SubMenu("mnuLSPThresholds");
   if (Classes) Classes->menuAction()->setVisible(FCore->ClassesVisible);
-  const auto Sync = [this](QMenu* Parent, const std::vector<TRunningOrder::TClassItem>& Items, bool Check) {
-    if (!Parent) return;
-    for (const TRunningOrder::TClassItem& I : Items) {
-      QAction* A = nullptr;
-      for (QAction* Child : Parent->actions())
-        if (Child->objectName().toStdString() == I.Name) A = Child;
-      if (!A) {
-        A = new QAction(QString::fromStdString(I.Caption), this);
-        A->setObjectName(QString::fromStdString(I.Name));
-        A->setCheckable(Check);
-        A->setChecked(Check && I.Checked);
-        Parent->addAction(A);
-        const std::string N = I.Name;
-        QObject::connect(A, &QAction::triggered, this, [this, N] { MenuClick(N); });
-      }
-      A->setVisible(I.Visible);
-    }
-  };
-  Sync(Classes, FCore->ClassItems, true);
-  Sync(Lsp, FCore->LspItems, false);
+  const auto Click = [this](const std::string& N) { MenuClick(N); };
+  SyncClassItems(*this, Classes, FCore->ClassItems, true, Click);
+  SyncClassItems(*this, Lsp, FCore->LspItems, false, Click);
 }
 
 void TfrmRunningOrder::MenuClick(const std::string& Name) {
@@ -343,27 +274,13 @@ void TfrmRunningOrder::MenuClick(const std::string& Name) {
       uint32_t C = PassAroundColor;
       if (FHooks.Prompts->ColorDialog(C)) PassAroundColor = C;
     } else if (Name == "mnuFont" && FHooks.Prompts) {
-      TFontChoice F;
-      F.Name = sgdResults->font().family().toStdString();
-      F.Size = sgdResults->font().pointSize();
-      if (FHooks.Prompts->FontDialog(F)) {
-        QFont Font(QString::fromStdString(F.Name), F.Size);
-        Font.setBold(F.Style & 1);
-        Font.setItalic(F.Style & 2);
+      if (QFont Font; AskFont(*FHooks.Prompts, sgdResults->font(), Font)) {
         sgdResults->setFont(Font);
-        sgdResults->SetDefaultRowHeight(QFontMetrics(Font).height() + 2);
+        FitRowHeight(*sgdResults);
         show();
       }
     } else if (Name == "mnuSaveCSV" && FHooks.Prompts) {
-      TFileRequest R{"Save CSV", {}, {}, "CSV (*.csv);;All Files (*.*)", "csv"};
-      std::string File;
-      if (FHooks.Prompts->SaveFileDialog(R, File)) {
-        try {
-          ExportGridToCsv(*sgdResults, File);
-        } catch (const std::exception& E) {
-          FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
-        }
-      }
+      SaveCsvAs(*FHooks.Prompts, [this](const std::string& File) { ExportGridToCsv(*sgdResults, File); });
     } else if (Name == "mnuSaveLayout" && FHooks.Prompts) {
       TFileRequest R{"Save Layout", {}, {}, "Configuration Files (*.ini);;All Files (*.*)", "ini"};
       std::string File;
@@ -374,11 +291,7 @@ void TfrmRunningOrder::MenuClick(const std::string& Name) {
         if (!Ini.UpdateFile(&Error)) FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
       }
     } else if (Name == "mnuPrint" && FHooks.Prompts) {
-      QPrinter& Printer = CurrentPrinter();
-      if (FHooks.Prompts->PrintDialog(Printer)) {
-        TPrinterJob Job(Printer);
-        PrintGrid(Job, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
-      }
+      PrintWithDialog(*FHooks.Prompts, [this](TPrintJob& Job, const std::string& Stamp) { PrintGrid(Job, Stamp); });
     } else if (Name == "mnuCopyDatatoClipboard") {
       CopyGridToClipboard(*sgdResults, false, "\t");
     } else if (Name == "mnuCopyImageToClipboard") {
@@ -481,21 +394,14 @@ void TfrmRunningOrder::LoadSettings(const IniFile& Ini) {
     resize(Ini.ReadInteger(S, "Width", width()), Ini.ReadInteger(S, "Height", height()));
     KeepOnDesktop();
   }
-  QFont F = sgdResults->font();
-  F.setFamily(QString::fromStdString(Ini.ReadString(S, "Font", F.family().toStdString())));
-  F.setPointSize(std::max(1, Ini.ReadInteger(S, "FontSize", F.pointSize())));
-  sgdResults->setFont(F);
-  sgdResults->SetDefaultRowHeight(QFontMetrics(F).height() + 2);
+  LoadGridFont(*sgdResults, Ini, S);
   ::LoadMenuChecks(&ppmMenu, Ini, S);
   for (const auto& [Name, A] : Menu.Items())
     if (A->isCheckable()) FCore->SetChecked(Name, A->isChecked());
   FCore->GapThreshold = Ini.ReadInteger(S, "GapThreshold", 0);
   FCore->CautionGapThreshold = Ini.ReadInteger(S, "CautionGapThreshold", 0);
   if (QAction* A = Item("mnuHighlightGap")) A->setChecked(FCore->GapThreshold > 0 || FCore->CautionGapThreshold > 0);
-  if (Ini.ReadBool(S, "Docked", false)) {
-    const std::string Site = Ini.ReadString(S, "DockSite", "");
-    if (TDockSite* D = FHooks.Site ? FHooks.Site(Site) : nullptr; D && DockWindow(*this, *D)) show();
-  } else {
+  if (!DockFromSettings(*this, Ini, S, false, "", FHooks.Site)) {
     if (!isWindow()) Undock();
     setVisible(Ini.ReadBool(S, "Visible", false));
   }
@@ -511,12 +417,7 @@ void TfrmRunningOrder::SaveSettings(IniFile& Ini) {
   const std::string S = kSection;
   if (!isWindow()) {
     Ini.WriteBool(S, "Docked", true);
-    std::string Site;
-    if (TDockSite* D = DockSiteOf(*this); D && D->Widget()) {
-      QWidget* W = D->Widget();
-      Site = D->Pages() ? W->objectName().toStdString() : W->objectName().toStdString();
-    }
-    Ini.WriteString(S, "DockSite", Site);
+    Ini.WriteString(S, "DockSite", DockSiteName(*this));
     Ini.WriteInteger(S, "Width", width());
     Ini.WriteInteger(S, "Height", height());
   } else {
@@ -526,8 +427,7 @@ void TfrmRunningOrder::SaveSettings(IniFile& Ini) {
     Ini.WriteInteger(S, "Width", width());
     Ini.WriteInteger(S, "Height", height());
   }
-  Ini.WriteString(S, "Font", sgdResults->font().family().toStdString());
-  Ini.WriteInteger(S, "FontSize", sgdResults->font().pointSize());
+  SaveGridFont(*sgdResults, Ini, S);
   ::SaveMenuChecks(&ppmMenu, Ini, S);
   Ini.WriteInteger(S, "GapThreshold", FCore->GapThreshold);
   Ini.WriteInteger(S, "CautionGapThreshold", FCore->CautionGapThreshold);
@@ -549,7 +449,7 @@ void TfrmRunningOrder::showEvent(QShowEvent* Event) {
     const QWidget* P = parentWidget();
     if (P && !P->isVisible()) return;
   }
-  sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+  FitRowHeight(*sgdResults);
   FCore->UpdateRunningOrder();
 }
 
@@ -570,23 +470,6 @@ void TfrmRunningOrder::moveEvent(QMoveEvent* Event) {
 }
 
 bool TfrmRunningOrder::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == sgdResults->Viewport() && Event->type() == QEvent::MouseButtonRelease) {
-    auto* M = static_cast<QMouseEvent*>(Event);
-    const TGridCoord C = sgdResults->MouseToCell(M->position().toPoint());
-    FCore->ClickedCol = C.Col;
-    FCore->ClickedRow = C.Row;
-    if (M->button() == ::Qt::LeftButton && C.Col >= 0 && sgdResults->Cell(C.Col, 0) == "CLS" && FHooks.Prompts) {
-      const std::string Class = Trim(sgdResults->Cell(C.Col, C.Row));
-      uint32_t Color = 0;
-      {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        Color = GetClassColor(Class);
-      }
-      if (FHooks.Prompts->ColorDialog(Color)) {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        SetClassColor(Class, Color);
-      }
-    }
-  }
+  OrderGridRelease(*sgdResults, Watched, Event, FCore->ClickedCol, FCore->ClickedRow, FHooks.Prompts);
   return QWidget::eventFilter(Watched, Event);
 }
