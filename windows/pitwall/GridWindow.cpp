@@ -146,3 +146,15 @@ std::string DockSiteName(const QWidget& Window) {
   if (TDockSite* D = DockSiteOf(Window); D && D->Widget()) return D->Widget()->objectName().toStdString();
   return {};
 }
+
+void SaveDockState(const QWidget& Window, IniFile& Ini, const std::string& Section) {
+  Ini.WriteBool(Section, "Docked", !Window.isWindow());
+  if (!Window.isWindow()) {
+    Ini.WriteString(Section, "DockSite", DockSiteName(Window));
+    return;
+  }
+  Ini.WriteInteger(Section, "Left", Window.x());
+  Ini.WriteInteger(Section, "Top", Window.y());
+  Ini.WriteInteger(Section, "Width", Window.width());
+  Ini.WriteInteger(Section, "Height", Window.height());
+}

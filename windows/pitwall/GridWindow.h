@@ -71,6 +71,9 @@ bool DockFromSettings(QWidget& Window, const IniFile& Ini, const std::string& Se
                       const std::string& SiteDefault, const std::function<TDockSite*(const std::string&)>& Site);
 // The object name of the site Window is docked in ("" when none).
 std::string DockSiteName(const QWidget& Window);
+// "Docked", then the site's name while docked, else "Left", "Top", "Width"
+// and "Height".
+void SaveDockState(const QWidget& Window, IniFile& Ini, const std::string& Section);
 
 // The host calls every pit-wall grid core makes of its window: the caption,
 // the window colour, visibility and docking, text widths in the grid's font,

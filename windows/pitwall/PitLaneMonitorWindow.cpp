@@ -282,15 +282,7 @@ void TfrmPitLaneMonitor::LoadSettings(const IniFile& Ini) {
 
 void TfrmPitLaneMonitor::SaveSettings(IniFile& Ini) {
   const std::string S = kSection;
-  Ini.WriteBool(S, "Docked", !isWindow());
-  if (!isWindow()) {
-    Ini.WriteString(S, "DockSite", DockSiteName(*this));
-  } else {
-    Ini.WriteInteger(S, "Left", x());
-    Ini.WriteInteger(S, "Top", y());
-    Ini.WriteInteger(S, "Width", width());
-    Ini.WriteInteger(S, "Height", height());
-  }
+  SaveDockState(*this, Ini, S);
   Ini.WriteBool(S, "Visible", isVisible());
   SaveGridFont(*sgdResults, Ini, S);
   ::SaveMenuChecks(&ppmMenu, Ini, S);

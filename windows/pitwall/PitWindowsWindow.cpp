@@ -305,15 +305,7 @@ void TfrmPitWindows::LoadSettings(const IniFile& Ini, bool AtCreation) {
 
 void TfrmPitWindows::SaveSettings(IniFile& Ini) {
   const std::string S = kPwSection;
-  Ini.WriteBool(S, "Docked", !isWindow());
-  if (!isWindow()) {
-    Ini.WriteString(S, "DockSite", DockSiteName(*this));
-  } else {
-    Ini.WriteInteger(S, "Left", x());
-    Ini.WriteInteger(S, "Top", y());
-    Ini.WriteInteger(S, "Width", width());
-    Ini.WriteInteger(S, "Height", height());
-  }
+  SaveDockState(*this, Ini, S);
   Ini.WriteBool(S, "Visible", isVisible());
   SaveGridFont(*sgdPitStops, Ini, S);
   ::SaveMenuChecks(&ppmPitStops, Ini, S);
