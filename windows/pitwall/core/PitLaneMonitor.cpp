@@ -648,7 +648,7 @@ TOrderCellLook sgdResultsDrawCell(const TPitLanePaint& P, const ITextGrid& Grid,
     Text = RemoveFirst(Text, "*");
   }
   const auto Facts = P.Cars.find(Number);
-  // Team-class cars on their class leader's lap under yellow, in the laps-since-pit and laps-down columns.
+  // In a race under yellow: team-class cars on their class leader's lap, in the laps-since-pit and laps-down columns.
   if (P.Race && P.TrackStatusY && (Title == "LSP" || Title == "LD") && Facts != P.Cars.end() &&
       Facts->second.ClassGapToLeaderLaps == 0 && Facts->second.ClassName == P.TeamClass)
     Back = kLime;

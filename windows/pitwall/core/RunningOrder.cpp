@@ -1146,7 +1146,7 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
     Text = RemoveFirst(Text, "*");
   }
   const auto Facts = P.Cars.find(Number);
-  // Cars on their class leader's lap, in the laps-since-pit and laps-down columns.
+  // In a race, when asked for: cars on their class leader's lap, in the laps-since-pit and laps-down columns.
   if (P.HighlightLeadLap && P.Race && (Title == "LSP" || Title == "LD") && (!P.CautionOnly || P.TrackStatusY) &&
       Facts != P.Cars.end() && Facts->second.ClassGapToLeaderLaps == 0 &&
       (!P.TeamClassOnly || Facts->second.ClassName == P.TeamClass))
