@@ -55,6 +55,7 @@ if command -v ccache >/dev/null; then
   ccache --zero-stats >/dev/null
 fi
 scripts/check-layers.sh
+scripts/check-comments.sh
 stage "layering check"
 
 jobs=$(nproc)

@@ -628,7 +628,7 @@ bool OpenFailed(TMade& made, const std::string& file, const std::string& reason,
 // OpenSessionDatabase; Exact opens FileName itself or nothing: no file is
 // made, no other folder or name is tried, and a failure is not announced.
 bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::string* Error) {
-  // 1. The main settings file.
+  // The main settings file.
   std::string settingsFile = SettingsBase + ".ini";
   if (!FileExists(settingsFile)) {
     std::string besideProgram = ReplaceExtension(ExecutablePath(), ".ini");
@@ -637,12 +637,12 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
   IniFile settings(settingsFile);
   const bool inMemory = settings.ReadBool("Database", "InMemory", false);
 
-  // 2. Both databases are closed; every table handle goes with them.
+  // Both databases are closed; every table handle goes with them.
   StoreObjects* objects = Objects();
   CloseSessionDatabase();
   TMade made;
   const bool announce = !Exact;
-  // 3.-4. The session database file.
+  // The session database file.
   std::string file = FileName;
   if (file.find('/') == std::string::npos) file = DatabasesFolder + file;
   const std::string asked = file;
@@ -700,7 +700,7 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
     TuneSessionConnection(objects->session);
   }
 
-  // 5. The weather database. Without it the session is still stored.
+  // The weather database. Without it the session is still stored.
   std::string exeName = NameOf(ExecutablePath());
   std::string weatherFile = DatabasesFolder + ReplaceExtension(exeName, "_Weather.abs");
   bool weatherUsable = true;
@@ -724,7 +724,7 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
   if (weatherUsable) objects->weather.TryOpen(DbOpenMode::Shared);
 
   try {
-    // 6. The nine session tables.
+    // The nine session tables.
     DbTable** handles[] = {&CompetitorsTable,     &SessionTable,     &SessionLogTable,
                            &SessionInfoTable,     &SectionInfoTable, &SectionLogTable,
                            &LineCrossingLogTable, &StintsTable,      &FlagTimesTable};
@@ -771,7 +771,7 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
     return fail(file, ReasonText(e.Failure(), e.what()));
   }
 
-  // 7. The weather table (never emptied here).
+  // The weather table (never emptied here).
   DbTable& weather = objects->weatherTable;
   if (!objects->weatherTableMade || weather.InMemory() != inMemory) {
     BindTable(weather, objects->weather, "Weather", inMemory);
@@ -793,7 +793,7 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
   objects->query.SetDatabase(&objects->session);
   SessionQuery = &objects->query;
 
-  // 8.
+  // Open: the sections are still to be saved to this file; a store that had failed says it is storing again.
   TrackData.SectionsSaved = false;
   TStoreState& state = StoreState();
   if (!Exact && state.Failed) {

@@ -193,7 +193,7 @@ void TfrmGraphAnalysis::ppmChartPopup() {
 
 void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
   const std::string S = objectName().toStdString();
-  // 1. - 2. The shared chart template; one that does not read is skipped.
+  // The shared chart template; one that does not read is skipped.
   const std::string Template = TemplateFile();
   std::error_code Ec;
   if (std::filesystem::exists(Template, Ec)) {
@@ -202,7 +202,7 @@ void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
     } catch (const std::exception&) {
     }
   }
-  // 3.
+  // Place, size and the chart values.
   TGraphSettings Current;
   Current.Width = width();
   Current.Height = height();
@@ -218,9 +218,9 @@ void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
   FCore->TelemetryDisplayDuration = V.TelemetryDisplayDuration;
   FCore->TelemetryLaps = V.TelemetryLaps;
   FCore->BaseLapColor = V.BaseLapColor;
-  // 4.
+  // The menu checks.
   ::LoadMenuChecks(&ppmChart, Ini, S);
-  // 5. - 6.
+  // Docked at its site without a frame, or floating in a frame of its own.
   if (V.Docked) {
     TDockSite* Site = FHooks.Site ? FHooks.Site(V.DockSite) : nullptr;
     if (Site && DockWindow(*this, *Site)) {
@@ -231,9 +231,8 @@ void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
     Undock();
     setProperty("BorderStyle", 2);
   }
-  // 7.
   setVisible(V.Visible);
-  // 8. On the desktop.
+  // On the desktop.
   if (isWindow()) {
     const QRect D = FHooks.Desktop ? FHooks.Desktop()
                     : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -242,7 +241,7 @@ void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
     const int T = std::min(std::max(D.top(), y()), D.top() + D.height() - height());
     move(std::max(D.left(), L), std::max(D.top(), T));
   }
-  // 9. Docked: the parent's client area.
+  // Docked: the parent's client area.
   if (!isWindow() && parentWidget()) resize(parentWidget()->size());
   ApplyStayOnTop();
 }
@@ -384,15 +383,15 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
 
 void TfrmGraphAnalysis::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
-  // 1. A drop site only while floating and docking is not locked.
+  // A drop site only while floating and docking is not locked.
   setProperty("DockSiteEnabled", isWindow() && !(FHooks.DockingLocked && FHooks.DockingLocked()));
-  // 2. A docked window on a hidden page or behind another tab does not draw.
+  // A docked window on a hidden page or behind another tab does not draw.
   if (!isWindow()) {
     const QWidget* P = parentWidget();
     if (P && !P->isVisible()) return;
     if (P && P->parentWidget() && !P->parentWidget()->isVisible()) return;
   }
-  // 3. - 4.
+  // The car list and the chart are brought up to date.
   SetChecked(FItems, "mnuExtrapolateLaps", FCore->ExtrapolateLaps > 0);
   FCore->SynchronizeCarList("");
   FCore->RefreshChart("FormShow");

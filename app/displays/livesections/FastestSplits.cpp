@@ -175,7 +175,7 @@ void FillFastestSplitsRow(TTextGrid& F, const TLiveGrid& Live, int32_t Col, cons
 void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSectionsOptions& O) {
   const TLiveTexts T = Texts(O);
   const int64_t Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * K());
-  // 1. The team car and its snapshot.
+  // The team car and its snapshot.
   TCompetitorInfo Snap;
   // A team car of the settings that was not yet in the field when the team
   // car list was taken up is looked for again, so the team car's rows show
@@ -196,7 +196,7 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
   const bool HasSnap = !Snap.Number.empty();
   if (!TeamCarInfo.CarNumber.empty()) MakeRoom(TeamCarInfo);
   if (!Snap.CarNumber.empty()) MakeRoom(Snap);
-  // 3. P1.
+  // P1: the best-lap leader in a race, else the position leader; with other classes excluded, the class leader.
   const bool Race = LiveSession.RunType == "R";
   const TArrayOfScoreboard& Order = Race ? BestLapOrder : PositionOrder;
   const TCompetitorInfo* P1 = Order.size() >= 2 ? LiveCar(Order[1].CompetitorIndex) : nullptr;
@@ -204,7 +204,7 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
       ExcludeOtherClasses && Team && TeamCarInfo.ClassIndex >= 0 && size_t(TeamCarInfo.ClassIndex) < ClassList.size();
   TClassLeader* Class = ClassKnown ? &ClassList[size_t(TeamCarInfo.ClassIndex)] : nullptr;
   if (Class) P1 = LiveCar(Class->LeaderIndex);
-  // 4. References.
+  // The references: the optimal sections and the best lap to compare with.
   TLapTimes Optimal, BestLapRef;
   if (!O.VsP1Optimal) {
     if (Class && Class->LeaderIndex >= 0) {
@@ -226,7 +226,7 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
   const size_t N = TrackData.SectionList.size();
   Room(Optimal, N);
   Room(BestLapRef, N);
-  // 5. Section columns.
+  // Section columns.
   const TCompetitorInfo& TC = TeamCarInfo;
   const size_t InProgress = size_t(std::max(0, TC.Laps)) + 1;
   for (size_t J = 0; J < N; ++J) {
@@ -289,7 +289,7 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
     F.Set(D, 5, Diff(Q, V.m));
     F.Set(D, 6, "");
   }
-  // 6. Whole-lap columns.
+  // Whole-lap columns.
   const int32_t Cols = F.ColCount();
   const auto Column = [&](int32_t C, bool AtZero = false) {
     return (C > 0 || (AtZero && C == 0)) && C < Cols ? C : -1;

@@ -21,12 +21,12 @@ void AskAndShow(const TTimeCardActions& A) {
 int32_t DisplayTimeCard(TWindowRegistry& R, TTimeCardSender Sender, std::vector<std::string>& Pending,
                         const TTimeCardActions& A) {
   const bool FromMenu = Sender == TTimeCardSender::TimeCard;
-  // 1. No time card yet: ask for one.
+  // No time card yet: ask for one.
   if (FromMenu && R.List(TWindowList::TimeCards).empty()) {
     AskAndShow(A);
     return 0;
   }
-  // 2. The live windows, each rebuilt at most once.
+  // The live windows, each rebuilt at most once.
   int32_t Rebuilt = 0;
   bool Queried = false;
   // A rebuild may open or close windows: the list is read afresh for each slot.
@@ -52,9 +52,9 @@ int32_t DisplayTimeCard(TWindowRegistry& R, TTimeCardSender Sender, std::vector<
     W->Rebuild();
     ++Rebuilt;
   }
-  // 3. "Time Card" with nothing rebuilt asks for a car.
+  // "Time Card" with nothing rebuilt asks for a car.
   if (FromMenu && Rebuilt == 0) AskAndShow(A);
-  // 4. "Compare 2 Laps": the last time card switches to the two-lap view.
+  // "Compare 2 Laps": the last time card switches to the two-lap view.
   if (Sender == TTimeCardSender::Compare2Laps) {
     if (R.List(TWindowList::TimeCards).empty() && A.ShowTimeCard) {
       try {

@@ -171,16 +171,16 @@ int32_t OpenTimingWindow(TWindowRegistry& R, const IniFile& Settings, const std:
 }
 
 void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::string& FileName, const TLayoutActions& A) {
-  // 6. The multi-copy windows go; their numbering restarts at 0.
+  // The multi-copy windows go; their numbering restarts at 0.
   for (TWindowList L : {TWindowList::Scoreboards, TWindowList::Clocks, TWindowList::Maps, TWindowList::Graphs})
     R.ReleaseList(L);
-  // 14. Single-copy windows in table order; the lap chart graph is looked at twice.
+  // Single-copy windows in table order; the lap chart graph is looked at twice.
   for (const TWindowKind& K : SingleWindowKinds()) {
     if (K.Load == TLoadRule::NotInLoad) break;
     if (K.Class == "TfrmPostPitCar") ShowLapChartGraph(R, Ini, A);
     LoadSingle(R, K, Ini, FileName, A);
   }
-  // 15. Scoreboards; one that fails to open does not stop the others.
+  // Scoreboards; one that fails to open does not stop the others.
   const int32_t Boards = Ini.ReadInteger("Application", "TimingWindows", 0);
   for (int32_t I = 0; I < Boards; ++I) {
     try {
@@ -189,7 +189,7 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
     } catch (const std::exception&) {
     }
   }
-  // 16. Clock windows: a slot without a section stays empty.
+  // Clock windows: a slot without a section stays empty.
   auto& Clocks = R.List(TWindowList::Clocks);
   Clocks.assign(static_cast<size_t>(std::max(0, Ini.ReadInteger("Clock", "Number", 0))), nullptr);
   for (size_t I = 0; I < Clocks.size(); ++I) {
@@ -201,7 +201,7 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
     Clocks[I]->Show();
     Clocks[I]->LoadSettings(Ini, Section, FileName);
   }
-  // 19. Maps, when the primary map exists.
+  // Maps, when the primary map exists.
   if (ILayoutWindow* Primary = R.Window("PrimaryTrackMap")) {
     Primary->LoadSettings(Ini, "TrackMap", FileName);
     auto& Maps = R.List(TWindowList::Maps);
@@ -226,10 +226,10 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
       if ((M = R.Window(Best))) M->LoadSettings(Ini, Best, FileName);
     }
   }
-  // 20. Running order: toggled, its settings not read again.
+  // Running order: toggled, its settings not read again.
   if (ILayoutWindow* W = R.Window("TfrmRunningOrder"); W && Wanted(Ini, "frmRunningOrder") != W->Visible())
     Call(A.Toggle, "mnuRunningOrder");
-  // 21. Graph windows.
+  // Graph windows.
   auto& Graphs = R.List(TWindowList::Graphs);
   Graphs.assign(static_cast<size_t>(std::max(0, Ini.ReadInteger("Application", "Graphs", 0))), nullptr);
   for (int32_t I = 0; I < static_cast<int32_t>(Graphs.size()); ++I) {
@@ -240,7 +240,7 @@ void LoadTemplateWindows(TWindowRegistry& R, const IniFile& Ini, const std::stri
     G->Show();
     G->LoadSettings(Ini, G->Name(), FileName);
   }
-  // 22. Linear map.
+  // Linear map.
   if (ILayoutWindow* W = R.Window("TfrmLinearMap"); W && Wanted(Ini, "frmLinearMap") != W->Visible()) {
     FloatWhenDocked(*W);
     Call(A.Toggle, "mnuLinearMap");
@@ -373,13 +373,13 @@ void CloseAllPopupWindows(TWindowRegistry& R) {
     ILayoutWindow* W = R.Window(Class);
     if (W && (When == Always || !W->Docked())) W->Close();
   };
-  // 1. - 2. Scoreboards, clocks and time cards are freed.
+  // Scoreboards, clocks and time cards are freed.
   for (TWindowList L : {TWindowList::Scoreboards, TWindowList::Clocks, TWindowList::TimeCards}) {
     for (ILayoutWindow* W : R.List(L))
       if (W) W->Close();
     R.ReleaseList(L);
   }
-  // 3. - 4.
+  // The floating data windows close; the replay remote and the single time card go.
   for (const char* C : {"TF1", "TF2", "TF3", "TF4"}) Close(C, Floating);
   Close("TfrmReplayRemote", Always);
   if (ILayoutWindow* W = R.Window("TfrmTimeCard")) {
@@ -387,7 +387,7 @@ void CloseAllPopupWindows(TWindowRegistry& R) {
     R.SetWindow("TfrmTimeCard", nullptr);
     W->Release();
   }
-  // 5.
+  // Charts, tools and dialogs close; the dockable ones only while floating.
   Close("TfrmLapChart", Floating);
   Close("TfrmLapChartGraph", Floating);
   Close("TfrmQuickPrint", Always);
@@ -399,7 +399,7 @@ void CloseAllPopupWindows(TWindowRegistry& R) {
     Close(C, Floating);
   Close("TfrmSetup", Always);
   for (const char* C : {"BestLap", "BestSplits", "BestRollingLap"}) Close(C, Floating);
-  // 6.
+  // The docking host and the alert close.
   if (ILayoutWindow* W = R.Window("TfrmDockHost"); W && W->Visible()) W->Close();
   if (ILayoutWindow* W = R.Window("TfrmAlert")) {
     if (!W->Visible()) W->Show();

@@ -401,7 +401,7 @@ void TShellWindows::LoadTemplate(const std::string& Sender) {
     return;
   }
   const std::string Base = S.SettingsBase ? S.SettingsBase() : "";
-  // 1. - 3. The file.
+  // The file: the main settings file, the item's layout template or one the user picks.
   std::string File;
   const TTemplateItem* Item = FindTemplateItem(Sender);
   if (Sender.empty()) {
@@ -416,17 +416,17 @@ void TShellWindows::LoadTemplate(const std::string& Sender) {
     if (!S.Prompts->OpenFileDialog(TemplateRequest(S.DataFolder ? S.DataFolder() : "", ""), Chosen)) return;
     File = Chosen;
   }
-  // 4. A missing file: the main settings file.
+  // A missing file: the main settings file.
   if (!std::filesystem::exists(File)) File = MainSettingsFile(Base);
   const IniFile Ini(File);
   FBusy = true;
   if (S.Announce) S.Announce("Loading Template " + File + ".");
-  // 7., 9., 11., 13. The values besides the windows; the fonts, colours and
+  // The values besides the windows; the fonts, colours and
   // limits from the main settings file only.
   const bool MainFile = Sender.empty();
   TTemplateSettings Values = S.TemplateValues ? S.TemplateValues() : TTemplateSettings{};
   ReadTemplateSettings(Ini, MainFile, S.TimeFactor ? S.TimeFactor() : 1, Values);
-  // 8. The item is checked (the radio group unchecks the others); docking
+  // The item is checked (the radio group unchecks the others); docking
   // locked; the main window no longer stays on top.
   if (!Sender.empty() && Sender != "mnuLoadTemplate" && S.Item)
     if (QAction* A = S.Item(Sender); A && A->isCheckable()) A->setChecked(true);
@@ -438,30 +438,30 @@ void TShellWindows::LoadTemplate(const std::string& Sender) {
     if (Shown) S.Main->show();
   }
   FRowSpace = Values.RowSpace;
-  // 17. - 18. The maps folder and the map file.
+  // The maps folder and the map file.
   ReadTemplateMapFiles(Ini, S.RegistryMapPath, Values);
   if (S.ApplyTemplateValues) S.ApplyTemplateValues(Values, MainFile);
-  // 9. The primary map's own "Hide Inactive" follows the main window's.
+  // The primary map's own "Hide Inactive" follows the main window's.
   if (ITrackMapControls* Map = MapControlsOf(Registry.Window("PrimaryTrackMap")))
     Map->CheckItem("Hide Inactive", Checked("mnuHideInactive"));
   if (S.SetPanels) S.SetPanels(Values.TopHeight, Values.MapWidth);
   if (S.SetupSessionStatus) S.SetupSessionStatus();
   if (S.SetLapsToGoCaption) S.SetLapsToGoCaption(false);
   ApplyColumns(Ini);
-  // 6., 14. - 22. The windows.
+  // The windows.
   try {
     LoadTemplateWindows(Registry, Ini, File, Actions());
   } catch (...) {
     FBusy = false;
     throw;
   }
-  // 23. The points table.
+  // The points table.
   const TPointsTable P = ReadPointsTable((S.DataFolder ? S.DataFolder() : "") + "Points.txt");
   Points = P;
   PositionPoints = P.PositionPoints;
   LapLedPoints = P.LapLedPoints;
   MostLedPoints = P.MostLedPoints;
-  // 24.
+  // The first page in front; the docking host shows only while one of its tabs is visible.
   S.pgMaster->setCurrentIndex(0);
   if (FHost) {
     bool AnyVisible = false;
@@ -489,7 +489,7 @@ void TShellWindows::SaveTemplate(const std::string& Sender) {
   }
   IniFile Ini(File);
   FBusy = true;
-  // 3. - 6.
+  // The values, the main window's state and the columns of the two grids.
   TTemplateSettings Values = S.TemplateValues ? S.TemplateValues() : TTemplateSettings{};
   if (S.pgMain) Values.MainPageTabIndex = S.pgMain->currentIndex();
   WriteTemplateSettings(Ini, Values, Sender.empty());
@@ -514,7 +514,7 @@ void TShellWindows::SaveTemplate(const std::string& Sender) {
   std::string Error;
   if (!Ini.UpdateFile(&Error)) throw std::runtime_error("Template " + File + " not saved: " + Error);
   if (S.SetCaption) S.SetCaption(OldCaption);
-  // 14.
+  // The cars' colours.
   if (S.SaveCarColors) S.SaveCarColors();
   if (S.Announce) S.Announce("Template " + File + " saved.");
 }

@@ -25,7 +25,7 @@ const char* const kSizingSenders[] = {
 void TMainController::toggleMenuItem(TMenuItem Sender) {
   const std::string Name = SenderName(Sender);
 
-  // 1. The two car delta items ask for the car to compare with.
+  // The two car delta items ask for the car to compare with.
   if (Name == "mnuVsCarBestSplits" || Name == "mnuvsCarBestLap") {
     if (CompareCar.empty()) {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -34,7 +34,7 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
     CompareCar = FPrompts.InputBox("Compare vs Specific Car", "Enter Car to compare with", CompareCar);
     FMenu.SetChecked(Sender, true);
   }
-  // 2., 3. "All" and "My Class" as senders.
+  // "All" and "My Class" as senders.
   if (Sender != NoMenuItem && IsFixedClassItem(Sender)) {
     const TMenuItem Classes = FMenu.Parent(Sender);
     bool IsAll = false;
@@ -51,12 +51,12 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
     }
     FMenu.SetChecked(Sender, false);
   }
-  // 4. "Auto" takes the choice of the layout template.
+  // "Auto" takes the choice of the layout template.
   if (Name == "mnuAutoTemplate")
     for (const char* Item : kTemplateItems) ::SetChecked(FMenu, Item, false);
-  // 5. The class filter is kept in "ClassMenus.ini".
+  // The class filter is kept in "ClassMenus.ini".
   WriteClassChecks();
-  // 6. Program-wide copies.
+  // Program-wide copies.
   Settings.UseAlternateSectionNames = Checked("mnuUseAlternateSectionNames");
   Settings.SectionRankByPercent = Checked("mnuSectionRankByPercent");
   Settings.Metric = Checked("mnuMetric");
@@ -66,19 +66,19 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     SetPitEstimate();
   }
-  // 7.
+  // The laps-to-go caption, the live sections' columns and the displays follow the change.
   if (Hooks.SetLapsToGoCaption) Hooks.SetLapsToGoCaption(Name);
   if (Hooks.SetupLiveSectionsColumns) Hooks.SetupLiveSectionsColumns(Name);
   Call(Hooks.UpdateDisplays);
-  // 8. Docking.
+  // Docking.
   const bool Locked = Checked("mnuDisableDocking");
   ::SetCaption(FMenu, "mnuDisableDocking", Locked ? "Docking Locked" : "Docking Unlocked");
   if (Hooks.SetDockingAllowed) Hooks.SetDockingAllowed(!Locked);
-  // 9. - 11. Panels and grid lines.
+  // Panels and grid lines.
   if (Hooks.ShowAnnouncements) Hooks.ShowAnnouncements(!Checked("mnuHideAnnouncements"));
   if (Hooks.FlipWithTrackMap) Hooks.FlipWithTrackMap(Checked("mnuFlipwithTrackMap"));
   if (Hooks.SetResultsGridLineWidth) Hooks.SetResultsGridLineWidth(Checked("mnuGridborders") ? 1 : 0);
-  // 12. A change of the race kind forgets the scheduled laps.
+  // A change of the race kind forgets the scheduled laps.
   if (Name == "mnuDistanceRace" || Name == "mnuTimeDistanceRace") {
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -86,7 +86,7 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
     }
     Call(Hooks.ResetSeenSessionLaps);
   }
-  // 13.
+  // Minutes, the tow filter and inactive cars; hiding inactive cars recounts the active stints.
   Settings.ShowMinutes = Checked("mnuShowMinutes");
   Settings.TowFilter = Checked("mnuTowFilter");
   Settings.HideInactive = Checked("mnuHideInactive");
@@ -96,24 +96,24 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     UpdateActiveStints();
   }
-  // 14. The team car.
+  // The team car.
   ApplyTeamCar();
-  // 15.
+  // Deltas as percentages.
   Settings.DeltaPercentage = Checked("mnuDeltaPercentage");
   ApplyOptionCopiesToModel(Settings);
-  // 16. "Hide Deltas" and "Only Deltas" exclude each other.
+  // "Hide Deltas" and "Only Deltas" exclude each other.
   if (Name == "mnuHideDeltas" && Checked("mnuHideDeltas")) ::SetChecked(FMenu, "mnuOnlyDeltas", false);
   if (Checked("mnuOnlyDeltas")) ::SetChecked(FMenu, "mnuHideDeltas", false);
-  // 17.
+  // The items that change the live sections' columns size them anew.
   for (const char* Item : kSizingSenders) {
     if (Name == Item) {
       if (Hooks.SizeLiveSectionsColumns) Hooks.SizeLiveSectionsColumns(Name);
       break;
     }
   }
-  // 18.
+  // The status bar's time title.
   if (Hooks.SetStatusTimeTitle) Hooks.SetStatusTimeTitle(Checked("mnuSessionTime") ? "Session" : "Elapsed");
-  // 19. What depends on the options is computed again.
+  // What depends on the options is computed again.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     CheckLapValidity();
@@ -122,11 +122,9 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
   Call(Hooks.RefreshBestLapWindows);
   Call(Hooks.RefreshSplitWindows);
   Call(Hooks.RefreshLapWindows);
-  // 20.
   Call(Hooks.RefreshSetup);
-  // 21.
   if (Name == "mnuSortColumnTitles" && Hooks.RefillFieldList) Hooks.RefillFieldList(Checked("mnuSortColumnTitles"));
-  // 22.
+  // The telemetry log and the elapsed-time filter stay hidden.
   if (const TMenuItem Log = FMenu.Find("mnuLogTelemetry")) {
     FMenu.SetVisible(Log, false);
     FMenu.SetChecked(Log, false);

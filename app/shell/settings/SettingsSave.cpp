@@ -21,11 +21,11 @@ void TMainController::saveProgramSettings() {
     SetCaption(FCaption + " Saving " + What + " Settings.");
   };
 
-  // 1. The decoder writes its section to the file on disk.
+  // The decoder writes its section to the file on disk.
   Call(Hooks.SaveInputSettings);
   SetCaption("Saved Input Settings: " + T() + ".");
 
-  // 2. Every car's colours.
+  // Every car's colours.
   Begin("Car Color");
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -33,14 +33,14 @@ void TMainController::saveProgramSettings() {
   }
   SetCaption("Saved Car Color Settings: " + T() + " (" + S() + ").");
 
-  // 3. The own settings file as it is on disk now.
+  // The own settings file as it is on disk now.
   const std::string File = OwnSettingsFile(SettingsBase);
   IniFile Content(File);
   if (!Content.LoadError().empty())
     throw std::runtime_error("The settings file " + File +
                              " could not be read, so it is not saved: " + Content.LoadError());
 
-  // 4. The single windows.
+  // The single windows.
   for (const TSaveWindowStep& Step : SaveWindowSteps()) {
     for (const TSaveParticipants::TEntry* E : Participants.Of(Step.Slot)) {
       Begin(Step.Name);
@@ -49,13 +49,13 @@ void TMainController::saveProgramSettings() {
     }
   }
 
-  // 5. The main window's state and menu checks.
+  // The main window's state and menu checks.
   StepStart = Clock();
   if (Hooks.SaveFormState) Hooks.SaveFormState(Content);
   SaveMenuChecks(Content, "frmMain");
   SetCaption("Saved Form Settings: " + T() + " (" + S() + ")");
 
-  // 6. The program-wide keys.
+  // The program-wide keys.
   Begin("Application Configuration");
   CaptureModelSettings(Settings);
   if (Hooks.CaptureWindowValues) Hooks.CaptureWindowValues(Settings);
@@ -66,7 +66,7 @@ void TMainController::saveProgramSettings() {
   });
   SetCaption("Saved Application Configuration Settings: " + T() + " (" + S() + ")");
 
-  // 7. - 9. The window lists, each counted into "Application".
+  // The window lists, each counted into "Application".
   const auto SaveList = [&](TSaveSlot Slot, bool VisibleOnly, const char* Section, int32_t& Count) {
     Count = 0;
     for (const TSaveParticipants::TEntry* E : Participants.Of(Slot)) {
@@ -92,10 +92,10 @@ void TMainController::saveProgramSettings() {
   SaveList(TSaveSlot::GraphWindow, false, nullptr, Settings.Graphs);
   WriteCount("Graphs");
 
-  // 10. The session-snapshot client's address.
+  // The session-snapshot client's address.
   WriteMainSettings(Content, Settings, TSaveWrite::ClientSocket);
 
-  // 11. The file, written once.
+  // The file, written once.
   std::string Error;
   if (!Content.UpdateFile(&Error)) throw std::runtime_error("The settings file " + File + " was not saved: " + Error);
   Call(Hooks.RestoreWindowState);

@@ -110,15 +110,15 @@ void TfrmMainWindow::WireShell() {
 void TfrmMainWindow::FormResize() {
   if (FInFormResize) return;
   FInFormResize = true;
-  // 1. Never taller than the work area of its monitor, plus its frame.
+  // Never taller than the work area of its monitor, plus its frame.
   if (const QScreen* S = screen()) {
     const int Most = S->availableGeometry().height() + 15;
     if (maximumHeight() != Most) setMaximumHeight(Most);
   }
   ITrackMapControls* Map = FWindows ? MapControlsOf(FWindows->Registry.Window("PrimaryTrackMap")) : nullptr;
-  // 2. The map waits with its redraws until the resize is over.
+  // The map waits with its redraws until the resize is over.
   if (Map) Map->MarkResizing();
-  // 3. - 4. The banner and the cars-in-pit text in the map's look.
+  // The banner and the cars-in-pit text in the map's look.
   ITrackMapControls::TLabelLook Look;
   const bool HasLook = Map && Map->LabelLook(Look);
   if (HasLook) {
@@ -137,14 +137,14 @@ void TfrmMainWindow::FormResize() {
 void TfrmMainWindow::imgTrackmapResize() { FormResize(); }
 
 void TfrmMainWindow::pnlTrackMapResize() {
-  // 1.
+  // The cars-in-pit text reaches to the panel's right edge.
   if (QWidget* P = txtCarsInPit->parentWidget())
     txtCarsInPit->setMinimumWidth(std::max(0, P->contentsRect().width() - txtCarsInPit->x() - 2));
   ILayoutWindow* Primary = FWindows ? FWindows->Registry.Window("PrimaryTrackMap") : nullptr;
   ITrackMapControls* Map = MapControlsOf(Primary);
   const std::string Own = OwnSettingsFile(::SettingsBase);
   if (Primary && Primary->Visible() && !Primary->Docked()) {
-    // 2. The map is a window of its own: the panel gives its room to the
+    // The map is a window of its own: the panel gives its room to the
     // results, once, remembering its width.
     if (FMapPanelCollapsed) return;
     IniFile Ini(Own);
@@ -164,7 +164,7 @@ void TfrmMainWindow::pnlTrackMapResize() {
     return;
   }
   if (FMapPanelCollapsed) {
-    // 3. Back at its side with its remembered width.
+    // Back at its side with its remembered width.
     FMapPanelCollapsed = false;
     splSessionResults->insertWidget(Checked("mnuFlipwithTrackMap") ? 1 : 0, pnlTrackMap);
     pnlTrackMap->setMinimumWidth(100);
@@ -177,7 +177,7 @@ void TfrmMainWindow::pnlTrackMapResize() {
   } else if (Map) {
     Map->FormResize();
   }
-  // 4.
+  // The cars-in-pit text in the map's look.
   ITrackMapControls::TLabelLook Look;
   if (Map && Map->LabelLook(Look)) {
     txtCarsInPit->setFont(FontOfLook(Look));

@@ -126,26 +126,26 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
   TGraphCore& W = *C.Window;
   TChartModel& Chart = W.Chart();
   const bool Lines = Kind == TBaseChart::Lines;
-  // 1.
+  // The titles of the chart and its axes.
   Chart.SetTitle(Lines ? "Lap Analysis -  Lap Diff at line vs. Distance into Lap" : "Lap Analysis - Section Details");
   Chart.Axis(TAxisSide::Left).Title = Lines ? "Acculative Diff" : "Section Time/Speed";
   TChartAxis& Bottom = Chart.Axis(TAxisSide::Bottom);
   Bottom.Title = Lines ? "Lap Distance (Section/TimeLine)" : "Lap Distance (Section)";
   Bottom.Increment = 0;
   C.SeriesCount = 0;
-  // 2. - 6.
+  // The base lap.
   const TBaseChoice Base = ChooseBase(W);
   if (!Base.Chosen) {
     Chart.Title.push_back("Base Lap not selected");
     return;
   }
-  // 7.
+  // The compare lap, named after the base lap in the title.
   std::string Text = Base.Title;
   if (!CompareText(W, Text)) {
     Chart.Title.push_back("Compare Lap not selected.");
     return;
   }
-  // 8.
+  // The left axis: time or speed, as a delta to the base lap or from zero.
   const bool Speed = W.Checked("mnuGraphAsSpeed");
   const bool Metric = LiveSession.Metric;
   if (Speed) Text += " (speed)";
@@ -159,13 +159,13 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
     Left = Speed ? (Base.Zero ? "Section Speed " : "Delta Section Speed ") + std::string(Unit)
                  : (Base.Zero ? "Section Time (s)" : "Delta Section Time (s)");
   Chart.Axis(TAxisSide::Left).Title = Left;
-  // 9.
+  // The title; a base lap without sections draws nothing.
   Chart.Title.push_back(Text);
   if (Base.Lap.Sections.empty()) {
     Chart.SetTitle("Lap Analysis - Base Lap invalid.");
     return;
   }
-  // 10.
+  // A line series per car.
   const TChartOptions M = ReadChartOptions(W.Menus());
   const double K = std::max<int32_t>(1, LiveSession.TimeFactor);
   const std::vector<TTimeLine>& TimeLines = TrackData.TimeLines;
@@ -179,7 +179,7 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
     // The difference is kept unless the compare lap has a time it reaches.
     const auto Within = [&](int64_t Diff) { return CL.LapTime == 0 || Diff < CL.LapTime; };
     if (Lines) {
-      // 12.
+      // A point at each timing line both laps crossed.
       for (size_t I = 0; I < BL.Crossings.size() && I < TimeLines.size(); ++I) {
         if (I >= CL.Crossings.size() || CL.Crossings[I].ElapsedTime <= 0) continue;
         if (!Base.Zero && BL.Crossings[I].ElapsedTime <= 0) continue;
@@ -194,7 +194,7 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
           S.Add(X, X * 3600.0 * (1.0 / static_cast<double>(B) - 1.0 / static_cast<double>(Cv)) * 1000.0 * K, Label);
         }
       }
-      // 13.
+      // The last point: the whole lap at the track's length.
       if (CL.LapTime > 0 && (Base.Zero || BL.LapTime > 0)) {
         const std::string Label = TimeLines.empty() ? std::string() : TimeLines[0].Name;
         const double X = Metric ? LiveSession.TrackLength * kKmPerMile : LiveSession.TrackLength;
@@ -210,7 +210,7 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
         S.Add(X, Y, Label);
       }
     } else {
-      // 14.
+      // A point at the end of each section named S (not SP).
       const double Factor = Metric ? 3600000.0 * kKmPerMile : 3600000.0;
       for (size_t I = 0; I < BL.Sections.size() && I < Sections.size(); ++I) {
         const TSectionData& Sec = Sections[I];

@@ -50,7 +50,7 @@ void ResetSeries(TGraphCore& Core, TChartSeries& S, bool Width) {
 
 void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
   TChartAxis& A = Core.Chart().Axis(TAxisSide::Bottom);
-  // 1.
+  // The automatic range is offered in the prompts.
   Automatic(A);
   const double M0 = A.Minimum(), M1 = A.Maximum();
   const bool Laps = Core.Checked("mnuVsLap");
@@ -66,7 +66,7 @@ void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
   double Min = 0;
   const std::string MinCaption = std::string("Minimum ") + Kind + " to Display";
   if (!Ask(MinCaption, MinCaption + " (<" + Show(M1) + ")", M0, Min)) return;
-  // 4.
+  // A minimum of 0 or above the maximum: automatic again, the scale unlocked; else the scale is locked.
   if (Min == 0 || Min > A.Maximum()) {
     Automatic(A);
     SetChecked(Core.Menus(), "mnuLockScale", false);
@@ -78,7 +78,7 @@ void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
   double Max = 0;
   const std::string MaxCaption = std::string("Maximum ") + Kind + " to Display";
   if (!Ask(MaxCaption, MaxCaption + " (>" + Show(Min) + ")", M1, Max)) return;
-  // 5.
+  // A maximum of 0 or above the axis' maximum: automatic again, the scale unlocked; else the scale is locked.
   if (Max == 0 || Max > A.Maximum()) {
     Automatic(A);
     SetChecked(Core.Menus(), "mnuLockScale", false);
@@ -92,18 +92,18 @@ void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
 std::string HighlightSeries(TGraphCore& Core, size_t Index, bool Shift, const std::string& PointText) {
   TChartModel& Chart = Core.Chart();
   if (Index >= Chart.SeriesCount()) return "";
-  // 3.
+  // Without Shift every series loses its highlight first.
   if (!Shift)
     for (size_t I = 0; I < Chart.SeriesCount(); ++I) ResetSeries(Core, Chart.Series(I), true);
   TChartSeries& S = Chart.Series(Index);
-  // 4.
+  // Shift on a highlighted series takes its highlight off.
   if (Shift && S.LineWidth == 4 * Core.GraphLineWidth) {
     S.LineWidth = Core.GraphLineWidth;
     ResetSeries(Core, S, false);
     Core.HighlightedCar.clear();
     return "";
   }
-  // 5.
+  // Highlighted: four times the line width, twice the point size.
   S.LineWidth = 4 * Core.GraphLineWidth;
   if (S.Kind() == TSeriesKind::Line) S.PointWidth = S.PointHeight = 2 * Core.GraphPointSize;
   Core.HighlightedCar = S.Title;

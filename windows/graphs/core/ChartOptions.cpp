@@ -349,16 +349,16 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
   auto C = [&M](std::string_view N) { return IsChecked(M, N); };
   const bool IsRace = (S.RunType ? UpperCase(S.RunType()) : std::string()) == "R";
   const double TimeFactor = S.TimeFactor && S.TimeFactor() > 0 ? S.TimeFactor() : 1.0;
-  // 1.
   if (S.ClearHint) S.ClearHint();
-  // 2.
+  // The push-to-pass items stay hidden; the lap and section ones also unchecked and disabled.
   for (const char* N : {"mnuP2PUsedPerSection", "mnuP2PUsed", "mnuP2PRemaining"}) SetVisible(M, N, false);
   for (const char* N : {"mnuP2PLaps", "mnuP2PSection"}) {
     SetVisible(M, N, false);
     SetChecked(M, N, false);
     SetEnabled(M, N, false);
   }
-  // 3.
+  // The sender is checked (exclusive and section items) or flipped; outside a race gap analysis
+  // gives way to lap times.
   if (!Sender.empty() && M.Find(Sender) != NoMenuItem) {
     const TOptionKind Kind = ChartOptionKind(Sender);
     if (Kind == TOptionKind::Exclusive || IsSectionItem(Core, Sender)) {
@@ -372,13 +372,13 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
     }
     if (C("mnuGapAnalysis") && !IsRace) SetChecked(M, "mnuLapTimeAnalysis", true);
   }
-  // 4.
+  // The X axis: laps unless another is checked; telemetry and the lap analyses run against lap distance.
   bool AnyX = false;
   for (const char* X : kXAxisItems) AnyX = AnyX || C(X);
   if (!AnyX) SetChecked(M, "mnuVsLap", true);
   if (C("mnuTelemetry") && C("mnuVsLap")) SetChecked(M, "mnuvsLapDistance", true);
   if (C("mnuLapDiffAnalysis") || C("mnuLapAnalysis")) SetChecked(M, "mnuvsLapDistance", true);
-  // 5.
+  // Telemetry asks for the laps or the seconds to display.
   if (C("mnuTelemetry")) {
     if (Sender == "mnuvsLapDistance") {
       SetChecked(M, Sender, true);
@@ -399,7 +399,7 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
     }
     if (C("mnuCompareBestLap")) Core.TelemetryLaps = 1;
   }
-  // 6.
+  // Weather runs against the time of day, without titles.
   if (C("mnuWeather")) {
     SetChecked(M, "mnuvsTimeOfDay", true);
     Core.Chart().SetTitle("Weather");
@@ -407,7 +407,7 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
     Core.Chart().Axis(TAxisSide::Left).Title.clear();
     Core.Chart().Axis(TAxisSide::Bottom).Title.clear();
   }
-  // 7.
+  // The items' layout; telemetry and tyre items hidden, and for weather the car items too.
   ApplyLayout(Core, S, Sender);
   SetVisible(M, "mnuTireType", false);
   SetVisible(M, "mnuTelemetry", false);
@@ -419,7 +419,7 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
     SetVisible(M, N, !Weather);
   if (Weather)
     for (const char* N : {"mnuSelectBaseLap", "mnuSelectLap"}) SetVisible(M, N, false);
-  // 8.
+  // Average lap asks for the lap time to use.
   const int32_t Decimals = S.Decimals ? S.Decimals() : 3;
   const char Sep = LocaleDecimalSeparator();
   if (Sender == "mnuvsAverageLap" && C("mnuvsAverageLap")) {
@@ -430,7 +430,7 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
     if (TryStrToFloat(Trim(Answer), Seconds, Sep))
       Core.AverageLapTime = static_cast<int32_t>(RoundHalfEven(Seconds * 1000 * TimeFactor));
   }
-  // 9.
+  // A specific base lap asks for its car and lap.
   if (Sender == "mnuBaseLapSpecificLap") {
     Core.BaseLapCar = Ask(Core, "Base Lap Car Number", "Base Lap Car Number: " + Core.BaseLapCar, Core.BaseLapCar);
     const std::string N = std::to_string(Core.BaseLapNumber);
@@ -438,19 +438,19 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
     if (TryStrToInt(Trim(Ask(Core, "Base Lap Lap Number", "Base Lap Lap Number: " + N, N)), Lap))
       Core.BaseLapNumber = Lap;
   }
-  // 10.
+  // A specific compare lap asks for its lap.
   if (Sender == "mnuCompareSpecificLap") {
     const std::string N = std::to_string(Core.CompareLapNumber);
     int32_t Lap = 0;
     if (TryStrToInt(Trim(Ask(Core, "Compare Lap Lap Number", "Compare Lap Lap Number: " + N, N)), Lap))
       Core.CompareLapNumber = Lap;
   }
-  // 11.
+  // Time or speed: the axes scale anew.
   if (Sender == "mnuGraphAsSpeed") AutomaticAxes(Core);
-  // 12.
+  // The caption names the chart type.
   if (const std::string Caption = ChartTypeCaption(M); !Caption.empty() && Core.Host.SetCaption)
     Core.Host.SetCaption(Caption);
-  // 13.
+  // Gap chart: "Lap Behind Leader" adds or drops the leader's lap-down line.
   if (C("mnuGapAnalysis")) {
     if (Sender == "mnuLapBehindLeader") Core.TrimSeries();
     auto& V = Core.VirtualCars;
@@ -462,15 +462,15 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
       std::erase(V, std::string("L"));
     }
   }
-  // 14.
+  // The section charts list the sections as items.
   if (C("mnuSectionAnalysis") || C("mnuTowAnalysis") || C("mnuP2PUsedPerSection") || C("mnuPassesPerSection"))
     AddSectionItems(Core, S.SectionAliases ? S.SectionAliases() : std::vector<std::string>{}, 1);
-  // 15.
+  // The weather overlays only on a time axis.
   const bool TimeAxis = (Shown(M, "mnuvsTimeOfDay") && C("mnuvsTimeOfDay")) || C("mnuvsElapsedTime");
   for (const char* N :
        {"mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuHumidity", "mnuWindSpeed", "mnuWindDirection"})
     SetEnabled(M, N, TimeAxis);
-  // 16.
+  // Max Laps asks for the laps to graph; unchecked, the bottom axis is automatic again.
   if (Sender == "mnuMaxLaps") {
     if (C("mnuMaxLaps")) {
       const std::string Answer =
@@ -488,12 +488,12 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
       B.AutomaticMinimum = B.AutomaticMaximum = true;
     }
   }
-  // 17.
+  // A specific car to compare with is asked for.
   if (Sender == "mnuvsSpecificCar" && C("mnuvsSpecificCar")) {
     Core.CompareCar = Trim(Ask(Core, "Compare Car", "Compare Car", Core.CompareCar));
     SetCaption(M, "mnuvsSpecificCar", "vs Car #" + Core.CompareCar);
   }
-  // 18.
+  // My Class: the car list becomes the team car's class.
   const TGraphSession& G = Core.Session();
   if (C("mnuMyClass") && G.TeamCar && !G.TeamCar().Number.empty()) {
     const int32_t Class = G.TeamCar().ClassIndex;
@@ -511,7 +511,7 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
       SetChecked(M, "mnuSelectAllCars", false);
     }
   }
-  // 19.
+  // Clear All Cars empties the car list and unmarks its cars.
   if (Sender == "mnuClearAllCars") {
     if (G.Locked)
       G.Locked([&] {
@@ -521,13 +521,12 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
     Core.CarList.clear();
     for (const char* N : {"mnuClearAllCars", "mnuSelectAllCars", "mnuMyClass"}) SetChecked(M, N, false);
   }
-  // 20.
+  // Paused: the caption says so.
   if (C("mnuPause") && Core.Host.Caption && Core.Host.SetCaption) {
     const std::string Caption = Core.Host.Caption();
     if (Caption.find("PAUSED") == std::string::npos) Core.Host.SetCaption(Caption + " (PAUSED)");
   }
-  // 21.
   Core.RefreshChart(Sender);
-  // 22.
+  // The weather chart refreshes every 30 seconds.
   if (C("mnuWeather") && S.StartTimer) S.StartTimer(30000);
 }

@@ -190,7 +190,7 @@ bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts) {
   if (!Read(First, A1) || !Read(Second, A2)) return false;
   const double NewMin = FirstIsMinimum ? A1 : A2;
   const double NewMax = FirstIsMinimum ? A2 : A1;
-  // 1.
+  // A maximum of 0 or below the minimum is automatic again.
   if (NewMax == 0 || A.Minimum() > NewMax) {
     A.AutomaticMaximum = true;
   } else {
@@ -198,7 +198,7 @@ bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts) {
     A.AutomaticMaximum = false;
     A.SetMaximum(NewMax);
   }
-  // 2.
+  // A minimum of 0 or above the maximum is automatic again.
   if (NewMin == 0 || NewMin > A.Maximum()) {
     A.AutomaticMinimum = true;
   } else {

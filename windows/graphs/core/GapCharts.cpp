@@ -539,7 +539,6 @@ void VirtualLines(TGapWork& G) {
 void BuildGapAnalysis(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
   TChartModel& Chart = W.Chart();
-  // 1.
   if (LiveSession.RunType != "R") {
     Chart.SetTitle("Gap Analysis - Not available for non-Race sessions");
     C.SeriesCount = 0;
@@ -555,12 +554,12 @@ void BuildGapAnalysis(TRefreshContext& C) {
   G.TeamClassName = Team.ClassName;
   G.ClassFilter =
       ExcludeOtherClasses && Team.ClassIndex >= 0 && static_cast<size_t>(Team.ClassIndex) < ClassList.size();
-  // 2.
+  // The gap reference: the leader, or the class leader with other classes excluded.
   if (ScoreboardSize() < 2)
     G.GapReference = 0;
   else
     G.GapReference = G.ClassFilter ? G.ClassLeader() : ScoreboardCar(1);
-  // 3.
+  // The reference the menu asks for, named in the title.
   if (W.Checked("mnuvsLapLeader")) {
     G.Mode = TReference::LapLeader;
     Chart.SetTitle("Gap Analysis vs. Lap Leader");
@@ -588,13 +587,13 @@ void BuildGapAnalysis(TRefreshContext& C) {
     for (size_t Lap = 1; Lap < PerLapOrder.size(); ++Lap)
       if (G.HasCars(static_cast<int64_t>(Lap))) G.Cars.FindOrAdd(G.Slot1(static_cast<int64_t>(Lap)));
   if (!G.ClassFilter && G.Mode == TReference::LapLeader && W.ExtrapolateLaps > 0) G.Cars.FindOrAdd(LiveSession.Leader);
-  // 4. - 6.
+  // Against the average lap: the green-flag average, the caution offsets and the average lap's line.
   if (G.Average()) {
     GreenAverage(G);
     CautionOffsets(G);
     AverageLapLine(G, Chart);
   }
-  // 7.
+  // The bottom axis: time of day, elapsed time or laps.
   W.SweepToLineSeries();
   C.SeriesCount = 0;
   C.MinY = C.MaxY = 0;
@@ -609,14 +608,14 @@ void BuildGapAnalysis(TRefreshContext& C) {
     B.LabelAngle = 0;
     B.Increment = 1;
   }
-  // 8. - 9.
+  // A series per car.
   W.ForEachCar(C, [&](const TCompetitorInfo& Car) {
     G.Cars.Enter(Car.Number, C.CarIndex);
     CarSeries(G, Car);
   });
-  // 10.
+  // The virtual cars: lap-down lines and offset cars.
   VirtualLines(G);
-  // 11.
+  // The bottom axis' range: the last laps graphed, or the chosen time range.
   const double K = static_cast<double>(G.K);
   if (G.M.MaxLaps && W.Checked("mnuVsLap")) {
     const int32_t Extra = W.Checked("mnuExtrapolateLaps") ? W.ExtrapolateLaps : 0;

@@ -115,9 +115,9 @@ TGraphCore::TGraphCore(TChartModel& Chart, IMenuItems& Menus, TGraphSession Sess
     : FChart(Chart), FMenus(Menus), FSession(std::move(Session)) {}
 
 bool TGraphCore::RefreshChart(const std::string& Sender) {
-  // 1.
+  // Nothing is drawn while the window cannot draw.
   if (Host.CanDraw && !Host.CanDraw()) return false;
-  // 2.
+  // Paused: a refresh that no item asked for only marks the caption.
   if (Sender.empty() && Checked("mnuPause")) {
     if (Host.Caption && Host.SetCaption) {
       const std::string C = Host.Caption();
@@ -125,7 +125,7 @@ bool TGraphCore::RefreshChart(const std::string& Sender) {
     }
     return false;
   }
-  // 3. - 7.: the model is read (and cars added) holding its lock; the
+  // The model is read (and cars added) holding its lock; the
   // chart is drawn once everything is built.
   TRefreshContext Context;
   Context.Window = this;
@@ -145,7 +145,7 @@ bool TGraphCore::RefreshChart(const std::string& Sender) {
     while (FChart.SeriesCount() > static_cast<size_t>(std::max(0, Context.SeriesCount)))
       FChart.RemoveSeries(FChart.SeriesCount() - 1);
   });
-  // 8.
+  // The legend's look, then one redraw.
   FChart.Legend.ColorWidth = 100;
   FChart.Legend.SymbolWidth = 20;
   FChart.Touch();

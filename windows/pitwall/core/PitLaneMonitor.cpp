@@ -177,14 +177,14 @@ bool TPitLaneMonitor::ClassTest(const std::string& ClassName, bool Rebuild) {
 void TPitLaneMonitor::UpdatePitLane() {
   {
     TLock Lock(FeedBufferLock);
-    // 1.
+    // Paused: only the caption says so.
     const std::string Cap = CaptionText();
     if (Checked("mnuPause")) {
       if (!Contains(Cap, "PAUSED - ")) SetCaption("PAUSED - " + Cap);
       return;
     }
     if (Cap.starts_with("PAUSED - ")) SetCaption(Cap.substr(9));
-    // 2.
+    // Whether the pit-in and pit-out lines exist, and the options.
     const bool G = PitInLineIndex >= 0, H = PitOutLineIndex >= 0;
     const TSessionInfo& S = LiveSession;
     const bool Race = S.RunType == "R";
@@ -192,7 +192,7 @@ void TPitLaneMonitor::UpdatePitLane() {
     const auto Hidden = [this](const std::string& Nr) {
       return std::find(HiddenCars.begin(), HiddenCars.end(), Nr) != HiddenCars.end();
     };
-    // 3.
+    // A fresh list; with other classes excluded, a left-out car's gap goes to the next car listed.
     PitLaneList.assign(1, TPitLaneDetail());
     PitLaneList.reserve(LiveCompetitors.size() + 1);
     int64_t Acc = 0;
@@ -222,7 +222,7 @@ void TPitLaneMonitor::UpdatePitLane() {
       R.LapsDown = C.ClassGapToLeaderLaps;
       return R;
     };
-    // 4. Cars in the pit lane.
+    // Cars in the pit lane.
     for (size_t P = 1; P < PitOrder.size(); ++P) {
       const int32_t I = PitOrder[P].CompetitorIndex;
       if (!LiveAt(I)) continue;
@@ -256,7 +256,7 @@ void TPitLaneMonitor::UpdatePitLane() {
       R.PitOut = 0;
       PitLaneList.push_back(std::move(R));
     }
-    // 5. Completed stops of the others.
+    // Completed stops of the others.
     if (Race && Checked("mnuShowLastStops")) {
       for (size_t P = 1; P < PositionOrder.size(); ++P) {
         const TCompetitorInfo* C = LiveAt(PositionOrder[P].CompetitorIndex);
@@ -275,7 +275,7 @@ void TPitLaneMonitor::UpdatePitLane() {
         PitLaneList.push_back(std::move(R));
       }
     }
-    // 8.
+    // By pit-in time, when asked for.
     if (Checked("mnuSortbyPitInTime"))
       std::stable_sort(PitLaneList.begin() + 1, PitLaneList.end(),
                        [](const TPitLaneDetail& A, const TPitLaneDetail& B) { return A.PitIn < B.PitIn; });
@@ -470,7 +470,7 @@ void TPitLaneMonitor::UpdateTitles(bool Defaults) {
 }
 
 void TPitLaneMonitor::FillGrid() {
-  // 1.
+  // Paused: only the caption says so.
   if (Checked("mnuPause")) {
     const std::string C = CaptionText();
     if (!Contains(C, "PAUSED")) SetCaption("PAUSED - " + C);
@@ -496,7 +496,7 @@ void TPitLaneMonitor::FillGrid() {
   }
   const auto Sec = [TF](int64_t Ms, int D) { return FormatFixed(static_cast<double>(Ms) / 1000.0 / TF, D); };
   const auto Time = [TF](int64_t Ms, int D) { return SignedTime(Ms, TF, D); };
-  // 2.
+  // A row for every frozen or listed car.
   const size_t Rows = std::max<size_t>({FrozenOrder.size(), PitLaneList.size(), 1});
   FGrid.SetRowCount(static_cast<int>(Rows) + 1);
   static const char* kFrozenCols[] = {"P-", "Gap-", "Nr-", "Gaps-", "Line-", "Elapsed-", "Lap-"};
@@ -504,7 +504,7 @@ void TPitLaneMonitor::FillGrid() {
     const int R = static_cast<int>(Row);
     std::string M;
     FGrid.SetCell(0, R, std::to_string(Row));
-    // 4. Frozen columns.
+    // Frozen columns.
     if (Row >= FrozenOrder.size()) {
       for (const char* T : kFrozenCols) Put(T, R, "");
     } else {
@@ -520,7 +520,7 @@ void TPitLaneMonitor::FillGrid() {
       Put("Line-", R, F.Status == "P" && !F.Line.starts_with("P") ? "P" + F.Line : F.Line);
       Put("Elapsed-", R, Time(F.Elapsed, Decimals));
     }
-    // 5.
+    // The pit lane columns; a row past the list keeps only its frozen columns.
     if (Row >= PitLaneList.size()) {
       for (int C = 1; C < FGrid.ColCount(); ++C)
         if (!Contains(FGrid.Cell(C, 0), "-")) FGrid.SetCell(C, R, "");
@@ -627,12 +627,12 @@ TOrderCellLook sgdResultsDrawCell(const TPitLanePaint& P, const ITextGrid& Grid,
   TColor Back = kWhite;
   TColor Font = kBlack;
   bool Frame = false;
-  // 1.
+  // A car that crossed its last line under yellow.
   if (D.LineFlag == "Y") Back = kYellow, Font = kBlack;
-  // 2.
+  // Team cars.
   if (!Number.empty() && ("," + P.TeamCarList + ",").find("," + Number + ",") != std::string::npos)
     Back = P.TeamCarColor;
-  // 3.
+  // The markers of the colour-carrying columns; a pit mark draws a frame.
   if (Title == "Nr" || Title == "Line" || Title == "Elapsed" || Title == "Gap" || Title == "P") {
     if (Text.starts_with("R")) Back = kRed, Font = kWhite, Text.erase(0, 1);
     if (Text.starts_with("*P")) Back = kRed, Font = kWhite, Text.erase(0, 1);
@@ -648,16 +648,16 @@ TOrderCellLook sgdResultsDrawCell(const TPitLanePaint& P, const ITextGrid& Grid,
     Text = RemoveFirst(Text, "*");
   }
   const auto Facts = P.Cars.find(Number);
-  // 4.
+  // In a race under yellow: team-class cars on their class leader's lap, in the laps-since-pit and laps-down columns.
   if (P.Race && P.TrackStatusY && (Title == "LSP" || Title == "LD") && Facts != P.Cars.end() &&
       Facts->second.ClassGapToLeaderLaps == 0 && Facts->second.ClassName == P.TeamClass)
     Back = kLime;
-  // 5.
+  // A last stop made under yellow.
   if (Title == "PitIn" && Facts != P.Cars.end() && Facts->second.LastStopFlag.starts_with("Y")) Back = kYellow;
-  // 6.
+  // Shaded groups of rows, never the team car's.
   if (P.ShadedRows && ((Row - 1) / std::max(1, P.RowsToShade)) % 2 == 1 && Number != P.TeamNumber)
     Back = DarkenColor(Back, 25);
-  // 7. - 8.
+  // Class leaders and the class columns in the class colour.
   const int Cls = TitleCol("CLS");
   const std::string ClassText = Grid.Cell(Cls, Row);
   const auto ClassColor = [&](TColor Else) {
@@ -667,11 +667,11 @@ TOrderCellLook sgdResultsDrawCell(const TPitLanePaint& P, const ITextGrid& Grid,
   if (D.ClassPosition == 1) Back = Cls >= 0 ? ClassColor(Back) : kAqua;
   if ((Title == "PIC" || Title == "CLS" || Title == "Nr") && Cls >= 0) Back = ClassColor(Back);
   if (Title == "CLS") Text = RemoveFirst(Text, "LM");
-  // 9.
+  // Safety cars: yellow on red.
   if (Number.find("SC") == 0 || Number.find("SC") == 1) Back = kRed, Font = kYellow;
-  // 10.
+  // Cars passing around.
   if ((Title == "P" || Title == "LD") && D.PassAround) Back = P.PassAroundColor;
-  // 11.
+  // The countdown: lime once negative, yellow below the limit, red from it on.
   if (Title == "CountDown" && P.MinimumRequiredTime > 0) {
     if (Contains(Text, "-")) {
       Back = kLime;

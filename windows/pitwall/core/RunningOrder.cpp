@@ -211,7 +211,7 @@ bool TRunningOrder::ClassTest(const TCompetitorInfo& C, bool LaterPass, const st
 void TRunningOrder::UpdateRunningOrder() {
   TLock Lock(FeedBufferLock);
   if (CombinedOrder.size() <= 1) return;
-  // 1.
+  // Paused: only the caption says so. Otherwise the start grid and the restart are looked for when asked.
   std::string Cap = CaptionText();
   if (Checked("mnuPause")) {
     if (!Cap.starts_with("PAUSED - ")) SetCaption("PAUSED - " + Cap);
@@ -220,9 +220,9 @@ void TRunningOrder::UpdateRunningOrder() {
   if (Cap.starts_with("PAUSED - ")) SetCaption(Cap.substr(9));
   if (Checked("mnuStartGrid")) FindStartOfRace();
   if (Checked("mnuRestart")) FindRestart();
-  // 2.
+  // Without a start grid or restart order the live order is built from the track.
   if (GridLap < 0) {
-    // 3. - 6.
+    // The options, and where the order begins: at the safety car in a race under caution.
     const TSessionInfo& S = ViewSession;
     const bool Race = S.RunType == "R";
     const std::string& TS = S.TrackStatus;
@@ -356,7 +356,7 @@ void TRunningOrder::UpdateRunningOrder() {
     // A blend-line order starts from the live order.
     if (Checked("mnuBlendLine") && !HasRows(BlendOrder)) BlendOrder = LiveOrder;
   }
-  // 7.
+  // The grid, and the caption naming the first car checker and the last car on the lead lap.
   FillGrid();
   if (Checked("mnuShowLastCaronLap")) {
     std::string C;
@@ -663,7 +663,7 @@ void TRunningOrder::CheckAllClasses() {
 void TRunningOrder::ToggleMenuItem(const std::string& Item) {
   {
     TLock Lock(FeedBufferLock);
-    // 2.
+    // The caption: a frozen order and the live rank.
     std::string C = "Running Order";
     if (FrozenOrder.size() >= 2) {
       C = "Freeze on Lap " + std::to_string(FrozenOrder[1].Lap + 1) + " at " + Compact4(FrozenOrder[1].Elapsed);
@@ -671,7 +671,7 @@ void TRunningOrder::ToggleMenuItem(const std::string& Item) {
       if (Host.SetWindowColor) Host.SetWindowColor(WindowColor);
     }
     if (Checked("mnuLiveRank")) C += " (Live Rank)";
-    // 3.
+    // Start grid and restart exclude each other and the blend line; "All Classes" checks every class.
     if (Item == "mnuStartGrid") {
       SetChecked("mnuBlendLine", false);
       SetChecked("mnuRestart", false);
@@ -682,7 +682,7 @@ void TRunningOrder::ToggleMenuItem(const std::string& Item) {
       CheckAllClasses();
       SetChecked("mnuAllClasses", false);
     }
-    // 5.
+    // The order the checked item asks for (start grid, restart or blend line), named in the caption.
     bool SearchStart = false, SearchRestart = false;
     if (Checked("mnuStartGrid")) {
       C += " Start Grid";
@@ -708,7 +708,7 @@ void TRunningOrder::ToggleMenuItem(const std::string& Item) {
     if (SearchStart) FindStartOfRace();
     if (SearchRestart) FindRestart();
   }
-  // 6.
+  // Titles, order and grid anew.
   UpdateTitles(false);
   UpdateRunningOrder();
   FillGrid();
@@ -753,7 +753,7 @@ void TRunningOrder::ppmMenuPopup() {
 
 void TRunningOrder::UpdateTitles(bool Defaults) {
   TLock Lock(FeedBufferLock);
-  // 1. - 2.
+  // The 22 titles from the fields file, or the defaults.
   FGrid.SetColCount(22);
   if (FGrid.RowCount() < 1) FGrid.SetRowCount(1);
   const TColumnList Files = Columns();
@@ -763,7 +763,7 @@ void TRunningOrder::UpdateTitles(bool Defaults) {
   else
     T = Files.DefaultTitles();
   T.resize(22);
-  // 3.
+  // Without a frozen order, the detail columns take empty places; each width says whether a column shows.
   const bool Frozen = HasRows(FrozenOrder);
   const bool Details = Checked("mnuShowDetails");
   if (!Frozen && Details)
@@ -799,7 +799,7 @@ void TRunningOrder::UpdateTitles(bool Defaults) {
   Set("BehindUs", Details && Checked("mnuGap2Us") && Team, "000.0000");
   Set("LastLap", Details, "0:00.0000");
   Set("Driver", Checked("mnuShowDriver"), "XXXXXXXXXXXXXXX");
-  // 4.
+  // The titles are kept; the window is as wide as its columns.
   Files.Write(T);
   int Width = 0;
   for (int C = 0; C < FGrid.ColCount(); ++C) Width += FGrid.ColWidth(C) + FGrid.GridLineWidth();
@@ -867,7 +867,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
   int64_t PostPitLoss = Settings.PitTime;
   int64_t TeamLapTime = 0;
   try {
-    // 3.
+    // The team car's lap time and pit loss (with the refuelling time for the post-pit car).
     if (const TCompetitorInfo* T = CarAt(TeamCarIndex)) {
       TeamLapTime = T->LapTime;
       if (Checked("mnuPostPitCar") && T->Laps >= 0 && static_cast<size_t>(T->Laps) < T->LapTimes.size() &&
@@ -876,12 +876,12 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
         PostPitLoss = Settings.PitTime + RoundHalfEven(F / Settings.FuelFlowRate * 1000.0 * TimeFactor());
       }
     }
-    // 4.
+    // Behind a safety car the frozen columns move down a row.
     const int Offset = LiveOrder.size() >= 2 && LiveOrder[1].Class == "Safety" ? 1 : 0;
     static const char* FrozenCols[] = {"P-", "Gap-", "Nr-", "Lap-", "Line-", "Elapsed-"};
     if (Offset)
       for (const char* T : FrozenCols) Put(T, 1, "");
-    // 5.
+    // Row by row, the frozen order beside the live order.
     const int Rows = static_cast<int>(std::max<size_t>({4, Frozen.size(), LiveOrder.size()}));
     FGrid.SetRowCount(Rows);
     const int64_t Now = NowElapsed();
@@ -972,7 +972,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
   } catch (const std::exception&) {
     SetCaption("Error");
   }
-  // 7.
+  // The gaps to and behind the team car.
   try {
     if (!BlendFill && Checked("mnuGap2Us") && TeamRow > 0) FillPostPit(TeamRow, PostPitLoss, TeamLapTime);
   } catch (const std::exception&) {
@@ -1107,16 +1107,16 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
   std::string Text = Look.Text;
   TColor Back = P.WindowColor;
   TColor Font = clWindowText;
-  // 2.
+  // A car that crossed its last line under yellow.
   if (D.LineFlag == "Y") Back = kYellow, Font = kBlack;
-  // 3.
+  // The team car, or one of the highlighted team cars.
   const bool Team = !P.TeamNumber.empty() && Number == P.TeamNumber;
   if (Team)
     Back = P.TeamCarColor;
   else if (P.HighlightTeamCars && !Number.empty() &&
            ("," + P.TeamCarList + ",").find("," + Number + ",") != std::string::npos)
     Back = P.HighlightColor;
-  // 4. Markers of the colour-carrying columns; the pit mark and the marker
+  // Markers of the colour-carrying columns; the pit mark and the marker
   // letters go only from the columns the fill marks.
   const bool Marked = Title == "Nr" || Title == "Line" || Title == "Elapsed" || Title == "Gap" || Title == "P";
   const bool PitMarked = Title == "Nr" || Title == "Line" || Title == "Elapsed" || Title == "P" || Title == "Nr-" ||
@@ -1146,14 +1146,14 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
     Text = RemoveFirst(Text, "*");
   }
   const auto Facts = P.Cars.find(Number);
-  // 5.
+  // In a race, when asked for: cars on their class leader's lap, in the laps-since-pit and laps-down columns.
   if (P.HighlightLeadLap && P.Race && (Title == "LSP" || Title == "LD") && (!P.CautionOnly || P.TrackStatusY) &&
       Facts != P.Cars.end() && Facts->second.ClassGapToLeaderLaps == 0 &&
       (!P.TeamClassOnly || Facts->second.ClassName == P.TeamClass))
     Back = kLime;
-  // 6.
+  // Shaded groups of rows, never the team car's.
   if (P.ShadedRows && ((Row - 1) / std::max(1, P.RowsToShade)) % 2 == 1 && !Team) Back = DarkenColor(Back, 25);
-  // 7. - 8.
+  // Class leaders and the class columns in the class colour.
   const int Cls = TitleCol("CLS");
   const std::string ClassText = Grid.Cell(Cls, Row);
   const auto ClassColor = [&](TColor Else) {
@@ -1165,23 +1165,23 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
     Back = Cls >= 0 ? ClassColor(Back) : kAqua;
   if ((Title == "PIC" || Title == "CLS" || Title == "Nr") && Cls >= 0) Back = ClassColor(Back);
   if (Title == "CLS") Text = RemoveFirst(Text, "LM");
-  // 9.
+  // Laps since the pit stop against the class threshold.
   if (P.HighlightLSP && P.Race && Title == "LSP") {
     const int32_t Threshold = Facts != P.Cars.end() ? Facts->second.LSPThreshold : 0;
     Back = Threshold == 0 ? kWhite : D.LSP > Threshold ? kRed : kLime;
   }
-  // 10.
+  // Safety cars: yellow on red.
   if (Number.find("SC") == 0 || Number.find("SC") == 1) Back = kRed, Font = kYellow;
-  // 11.
+  // The gaps to the team car: "--" red, "+" lime, the mark not shown.
   if (Title == "Gap2Us" || Title == "BehindUs") {
     if (Text.starts_with("--"))
       Back = kRed, Text.erase(0, 2);
     else if (Text.starts_with("+"))
       Back = kLime, Text.erase(0, 1);
   }
-  // 12.
+  // Cars passing around.
   if ((Title == "P" || Title == "LD") && P.HighlightPassAround && D.PassAround) Back = P.PassAroundColor;
-  // 13.
+  // A pit-marked cell: blue, with a frame.
   if (Pit) Back = kBlue;
   Look.Background = Back;
   Look.TextColor = ContrastColor(Back, Font);

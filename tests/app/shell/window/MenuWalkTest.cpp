@@ -296,7 +296,7 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
     for (QAction* A : L) Items.emplace_back(Root, A);
   }
 
-  // 1. The tables' rows and the commands' items are built as they say.
+  // The tables' rows and the commands' items are built as they say.
   std::map<std::string, QAction*> Built;
   for (QAction* A : Main->findChildren<QAction*>())
     if (!A->objectName().isEmpty()) Built.emplace(A->objectName().toStdString(), A);
@@ -326,7 +326,7 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
     EXPECT_EQ(A->text().toStdString(), Caption);
   }
 
-  // 2. Disabled items wait for a window or a named state.
+  // Disabled items wait for a window or a named state.
   Main->UpdateItemAvailability();
   std::vector<std::string> Waiting;
   for (const auto& [Root, A] : Items) {
@@ -351,7 +351,7 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
   EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), "mnuRunningOrder"), Waiting.end());
   EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), "mnuTrackEditor"), Waiting.end());
 
-  // 3. Every enabled item is clicked.
+  // Every enabled item is clicked.
   const auto Asked = Answers();
   std::vector<std::string> Silent;
   QAction* Exit = nullptr;
@@ -407,7 +407,7 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
   EXPECT_FALSE(Links.Opened.empty());
   for (const std::string& L : Links.Opened) EXPECT_EQ(L.rfind("https://korvane.example/", 0), 0u) << L;
 
-  // 4. Exit closes the program through its questions.
+  // Exit closes the program through its questions.
   ASSERT_NE(Exit, nullptr);
   Prompts.Expect(A::Button(TPromptResult::Yes));
   Prompts.Expect(A::Button(TPromptResult::No));
