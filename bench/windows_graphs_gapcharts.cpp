@@ -17,6 +17,7 @@
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
 #include "windows/graphs/core/GapCharts.h"
+#include "bench/GraphBench.h"
 
 namespace {
 
@@ -96,19 +97,7 @@ struct TRace {
     ViewScoreboard = &Order;
     BestLapOrder = Order;
   }
-  TGraphSession Session() {
-    TGraphSession S;
-    S.Locked = [](const std::function<void()>& Work) { Work(); };
-    S.View = [this]() -> const std::vector<TCompetitorInfo>& { return Cars; };
-    S.Searched = S.View;
-    S.FindOrAdd = [](const std::string& N) { return int32_t(std::stoi(N) - 1); };
-    static const TCompetitorInfo None;
-    S.TeamCar = []() -> const TCompetitorInfo& { return None; };
-    S.ClassCount = [] { return 0; };
-    S.DefaultCarColor = [] { return uint32_t(32768); };
-    S.Colors = [this]() -> const std::vector<uint32_t>& { return Colors; };
-    return S;
-  }
+  TGraphSession Session() { return BenchGraphSession(Cars, Colors, true); }
 };
 
 struct TGapBench {

@@ -12,6 +12,7 @@
 #include "model/LiveTrack.h"
 #include "platform/db/DbQuery.h"
 #include "windows/graphs/core/LapCharts.h"
+#include "bench/GraphBench.h"
 
 namespace {
 
@@ -29,38 +30,9 @@ struct TField {
       D.SectionType = "S";
       TrackData.SectionList.push_back(D);
     }
-    for (int C = 0; C < 60; ++C) {
-      TCompetitorInfo Car;
-      Car.Number = std::to_string(C + 1);
-      Car.GraphColor = Car.GraphShape = Car.GraphSize = Car.GraphWidth = -1;
-      Car.LapTimes.resize(301);
-      for (int L = 1; L <= 300; ++L) {
-        TLapTimes& Lap = Car.LapTimes[size_t(L)];
-        Lap.LapTime = 100000 + (C * 37 + L * 113) % 4000;
-        Lap.TrackStatus = L % 10 == 0 ? "Y" : "G";
-        Lap.LapStatus = L % 40 == 0 ? "P" : "T";
-        Lap.GapOnTrack = 2000;
-        Lap.TOD = 36000000 + int64_t(L) * 100000;
-        Lap.Sections.resize(10);
-        for (int S = 0; S < 10; ++S) Lap.Sections[size_t(S)].SectionTime = 10000 + (C + L + S) % 500;
-      }
-      Car.Laps = 300;
-      BuildLapTimeOrder(Car.LapsByTime, Car.LapTimes);
-      Cars.push_back(std::move(Car));
-    }
+    Cars = BenchLapField(true);
   }
-  TGraphSession Session() {
-    TGraphSession S;
-    S.Locked = [](const std::function<void()>& Work) { Work(); };
-    S.View = [this]() -> const std::vector<TCompetitorInfo>& { return Cars; };
-    S.FindOrAdd = [](const std::string& N) { return int32_t(std::stoi(N) - 1); };
-    static const TCompetitorInfo None;
-    S.TeamCar = []() -> const TCompetitorInfo& { return None; };
-    S.ClassCount = [] { return 0; };
-    S.DefaultCarColor = [] { return uint32_t(32768); };
-    S.Colors = [this]() -> const std::vector<uint32_t>& { return Colors; };
-    return S;
-  }
+  TGraphSession Session() { return BenchGraphSession(Cars, Colors); }
 };
 
 struct TBench {

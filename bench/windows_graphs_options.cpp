@@ -10,6 +10,7 @@
 #include "windows/graphs/core/ChartOptions.h"
 #include "windows/graphs/core/ChartOutput.h"
 #include "windows/graphs/core/LapCharts.h"
+#include "bench/GraphBench.h"
 
 namespace {
 
@@ -21,31 +22,8 @@ struct TOptionsBench {
   TChartOptionsSession Options;
   std::unique_ptr<TGraphCore> Core;
   explicit TOptionsBench(bool WithRefresh) {
-    for (int C = 0; C < 60; ++C) {
-      TCompetitorInfo Car;
-      Car.Number = std::to_string(C + 1);
-      Car.GraphColor = Car.GraphShape = Car.GraphSize = Car.GraphWidth = -1;
-      Car.LapTimes.resize(301);
-      for (int L = 1; L <= 300; ++L) {
-        TLapTimes& Lap = Car.LapTimes[size_t(L)];
-        Lap.LapTime = 100000 + (C * 37 + L * 113) % 4000;
-        Lap.TrackStatus = L % 10 == 0 ? "Y" : "G";
-        Lap.LapStatus = L % 40 == 0 ? "P" : "T";
-        Lap.TOD = 36000000 + int64_t(L) * 100000;
-      }
-      Car.Laps = 300;
-      BuildLapTimeOrder(Car.LapsByTime, Car.LapTimes);
-      Cars.push_back(std::move(Car));
-    }
-    TGraphSession S;
-    S.Locked = [](const std::function<void()>& Work) { Work(); };
-    S.View = [this]() -> const std::vector<TCompetitorInfo>& { return Cars; };
-    S.FindOrAdd = [](const std::string& N) { return int32_t(std::stoi(N) - 1); };
-    static const TCompetitorInfo None;
-    S.TeamCar = []() -> const TCompetitorInfo& { return None; };
-    S.ClassCount = [] { return 0; };
-    S.DefaultCarColor = [] { return uint32_t(32768); };
-    S.Colors = [this]() -> const std::vector<uint32_t>& { return Colors; };
+    Cars = BenchLapField(false);
+    const TGraphSession S = BenchGraphSession(Cars, Colors);
     Menus.AddRoot("ppmChart", ChartMenuRows());
     ApplyCreationMenuState(Menus);
     Core = std::make_unique<TGraphCore>(Chart, Menus, S);
