@@ -61,9 +61,9 @@ std::vector<std::string> BigCsv() {
   return Lines;
 }
 
-void BM_ImportCsvAllPasses(benchmark::State& State) {
-  const std::vector<std::string> Lines = BigCsv();
-  TNoPrompts Prompts;  // the session type shown is taken: a race
+// Each iteration reads Lines into a fresh race session with its own new
+// database and runs every import pass; only the read and the passes are timed.
+void ImportEachIteration(benchmark::State& State, const std::vector<std::string>& Lines, TNoPrompts& Prompts) {
   for (auto _ : State) {
     State.PauseTiming();
     FreshSession();
@@ -82,6 +82,12 @@ void BM_ImportCsvAllPasses(benchmark::State& State) {
     for (const auto& E : std::filesystem::directory_iterator(Folder())) std::filesystem::remove_all(E.path());
     State.ResumeTiming();
   }
+}
+
+void BM_ImportCsvAllPasses(benchmark::State& State) {
+  const std::vector<std::string> Lines = BigCsv();
+  TNoPrompts Prompts;  // the session type shown is taken: a race
+  ImportEachIteration(State, Lines, Prompts);
   State.counters["lines"] = static_cast<double>(Lines.size() - 1);
 }
 BENCHMARK(BM_ImportCsvAllPasses)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -97,24 +103,7 @@ void BM_ImportCsvLateLaps(benchmark::State& State) {
   TNoPrompts Prompts;
   size_t Bytes = 0;
   for (const std::string& L : Lines) Bytes += L.size() + 2;
-  for (auto _ : State) {
-    State.PauseTiming();
-    FreshSession();
-    std::remove((Folder() + "database.abs").c_str());
-    OpenSessionDatabase(Folder() + "database.abs", true);
-    LiveSession.RunType = "R";
-    State.ResumeTiming();
-    const TCsvProcessResult R = ProcessCsvLines(Lines, Prompts);
-    TImportPasses P;
-    P.Crossings = P.Sections = P.PitStops = P.Laps = P.RaceRank = true;
-    const std::vector<std::string> Log = ApplyImport(P);
-    benchmark::DoNotOptimize(R.Processed);
-    benchmark::DoNotOptimize(Log.size());
-    State.PauseTiming();
-    CloseSessionDatabase();
-    for (const auto& E : std::filesystem::directory_iterator(Folder())) std::filesystem::remove_all(E.path());
-    State.ResumeTiming();
-  }
+  ImportEachIteration(State, Lines, Prompts);
   State.counters["bytes"] = static_cast<double>(Bytes);
 }
 BENCHMARK(BM_ImportCsvLateLaps)->Unit(benchmark::kMillisecond)->Iterations(1);
