@@ -14,8 +14,8 @@ TEST(CompareCommandsTest, TypedLapsAreStoredTrimmedInUpperCaseAndEmptyMeansOptim
     const char* Answer;
     const char* Stored;
   } Cases[] = {
-      {"", "OPT"},     {"   ", "OPT"}, {"\t\n", "OPT"}, {" bl ", "BL"}, {"rl", "RL"},
-      {"Opt", "OPT"},  {"12", "12"},   {" 7\t", "7"},   {"x y", "X Y"},
+      {"", "OPT"},    {"   ", "OPT"}, {"\t\n", "OPT"}, {" bl ", "BL"}, {"rl", "RL"},
+      {"Opt", "OPT"}, {"12", "12"},   {" 7\t", "7"},   {"x y", "X Y"},
   };
   for (const Case& C : Cases) EXPECT_EQ(CompareLapsLapAnswer(C.Answer), C.Stored) << '"' << C.Answer << '"';
 }

@@ -30,10 +30,11 @@ namespace {
 
 // Whether another thread could take FeedBufferLock now.
 bool AnalysisFeedLockFree() {
-  return std::async(std::launch::async, [] {
-           std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::try_to_lock);
-           return Lock.owns_lock();
-         })
+  return std::async(std::launch::async,
+                    [] {
+                      std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::try_to_lock);
+                      return Lock.owns_lock();
+                    })
       .get();
 }
 
@@ -190,12 +191,10 @@ TEST_F(MapAnalysisWindowTest, EveryRenderFollowsTheWindowsOptions) {
       {"Hide %", [&] { W->SetChecked("mnuHidePercent", true); }, [&] { W->SetChecked("mnuHidePercent", false); },
        [&] { EXPECT_TRUE(W->Renderer().Analysis.HidePercent); }},
       {"the main settings",
-       [&] {
-         W->AnalysisMainSettings = [] { return TfrmCarTracker::TAnalysisMainSettings{2, true}; };
-       },
-       [&] {
-         W->AnalysisMainSettings = [] { return TfrmCarTracker::TAnalysisMainSettings{}; };
-       },
+       [&] { W->AnalysisMainSettings = [] {
+               return TfrmCarTracker::TAnalysisMainSettings{2, true};
+             }; },
+       [&] { W->AnalysisMainSettings = [] { return TfrmCarTracker::TAnalysisMainSettings{}; }; },
        [&] {
          EXPECT_EQ(W->Renderer().Analysis.ReportDigits, 2);
          EXPECT_EQ(LabelCaptions(), (std::vector<std::string>{"Alias S1", "Alias S2", "Alias S3"}));
@@ -318,8 +317,8 @@ TEST_F(MapAnalysisWindowTest, AnInvalidComparedCarIsReportedOnceTheLockIsLetGo) 
   W->Settings.RegNr1 = W->Settings.RegNr2 = "";
   W->SetChecked("mnuCompare2Cars", true);
   Tick();
-  EXPECT_EQ(Prompts.Messages(), (std::vector<std::string>{"Car #1: not valid for comparison",
-                                                          "Car #2: not valid for comparison"}));
+  EXPECT_EQ(Prompts.Messages(),
+            (std::vector<std::string>{"Car #1: not valid for comparison", "Car #2: not valid for comparison"}));
   EXPECT_FALSE(W->Checked("mnuCompare2Cars"));
   EXPECT_TRUE(W->Renderer().Analysis.PendingMessages.empty());
 }
