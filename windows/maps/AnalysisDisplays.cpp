@@ -5,6 +5,7 @@
 #include "windows/maps/AnalysisDisplays.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 
 #include <algorithm>
 #include <exception>
@@ -93,12 +94,49 @@ std::string LabelName(const TTrackMapRenderer& R, const TSectionData& S) {
   return R.LayerOptions.UseAlternateSectionNames ? S.Alias : S.Name;
 }
 
+// A label control's caption, font and colours, set only where they changed
+// (every redraw passes every label).
+void StyleLabel(QLabel& L, const std::string& Caption, const QFont& Font, TColor Color, TColor FontColor) {
+  bool Resize = false;
+  const QString Text = QString::fromStdString(Caption);
+  if (L.text() != Text) {
+    L.setText(Text);
+    Resize = true;
+  }
+  if (L.font() != Font) {
+    L.setFont(Font);
+    Resize = true;
+  }
+  const QColor Back = MapColor(Color), Fore = MapColor(FontColor);
+  QPalette P = L.palette();
+  if (P.color(QPalette::Window) != Back || P.color(QPalette::WindowText) != Fore) {
+    P.setColor(QPalette::Window, Back);
+    P.setColor(QPalette::WindowText, Fore);
+    L.setPalette(P);
+  }
+  L.setAutoFillBackground(true);
+  if (Resize) L.adjustSize();
+  // On the map the analysis labels are always shown, in front.
+  if (L.parentWidget() && L.isHidden()) {
+    L.show();
+    L.raise();
+  }
+}
+
 }  // namespace
 
+void ShowAnalysisMessages(TAnalysisState& State, const std::function<void(const std::string&)>& Show) {
+  // A message box may let a redraw run that collects again: taken in turns.
+  while (!State.PendingMessages.empty()) {
+    std::vector<std::string> Messages;
+    Messages.swap(State.PendingMessages);
+    for (const std::string& Text : Messages)
+      if (Show) Show(Text);
+  }
+}
+
 void ShowAnalysisMessages(TAnalysisState& State, IUserPrompts& Prompts) {
-  std::vector<std::string> Messages;
-  Messages.swap(State.PendingMessages);
-  for (const std::string& Text : Messages) Prompts.ShowMessage(Text);
+  ShowAnalysisMessages(State, [&Prompts](const std::string& Text) { Prompts.ShowMessage(Text); });
 }
 
 TAnalysisDisplays::TAnalysisDisplays(TTrackMapRenderer& Renderer, TPrintRun* Print)
@@ -420,32 +458,31 @@ bool TAnalysisDisplays::SectionPoints(int64_t Start, int64_t End) {
   return true;
 }
 
-// Label n carries Caption; a new one is placed at the section's stored place,
-// or at the default place, which the section then keeps.
-void TAnalysisDisplays::PlaceLabel(size_t n, int32_t Section, int32_t DefaultLeft, int32_t DefaultTop, TColor Color,
-                                   const std::string& Caption) {
-  std::vector<TAnalysisLabel>& Labels = R.Analysis.MapLabels;
-  const bool Created = Labels.size() <= n || Labels[n].Tag < 0;
-  if (Labels.size() <= n) Labels.resize(n + 1);
-  TAnalysisLabel& L = Labels[n];
-  if (Created) {
-    L.Tag = Section;
+// Label control n of the window carries Caption; a new one is placed at the
+// section's stored place, or at the default place, which the section then
+// keeps. An existing control keeps its place (the user's, once dragged).
+QLabel& TAnalysisDisplays::PlaceLabel(size_t n, int32_t Section, int32_t DefaultLeft, int32_t DefaultTop, TColor Color,
+                                      TColor FontColor, const std::string& Caption) {
+  std::vector<QLabel*>& Labels = *R.MapLabels;
+  if (Labels.size() <= n) Labels.resize(n + 1, nullptr);
+  QLabel*& L = Labels[n];
+  if (!L) {
+    L = R.NewMapLabel ? R.NewMapLabel() : new QLabel;
+    L->setProperty("Tag", Section);
     TSectionData& S = TrackData.SectionList[static_cast<size_t>(Section)];
     if (S.LabelX != 0 && S.LabelY != 0) {
       const TPoint At = MapPointToScreen(R.View, TMapPoint{S.LabelX, S.LabelY});
-      L.Left = At.X;
-      L.Top = At.Y;
+      L->move(At.X, At.Y);
     } else {
-      L.Left = DefaultLeft - R.OffsetX_;
-      L.Top = DefaultTop - R.OffsetY_;
-      const TMapPoint Place = ScreenToMap(R.View, TPoint{L.Left, L.Top});
+      const TPoint At{DefaultLeft - R.OffsetX_, DefaultTop - R.OffsetY_};
+      L->move(At.X, At.Y);
+      const TMapPoint Place = ScreenToMap(R.View, At);
       S.LabelX = Place.X;
       S.LabelY = Place.Y;
     }
   }
-  L.Caption = Caption;
-  L.Color = Color;
-  L.FontColor = ContrastColor(Color, R.Look.MapFontColor);
+  StyleLabel(*L, Caption, R.Look.MapFont, Color, FontColor);
+  return *L;
 }
 
 void TAnalysisDisplays::DrawLapComparison(TLapTimes& A, TLapTimes& B, TLapTimes& D) {
@@ -494,18 +531,19 @@ void TAnalysisDisplays::DrawLapComparison(TLapTimes& A, TLapTimes& B, TLapTimes&
   auto MidPoint = [&](int64_t Mid) {
     return Screen[static_cast<size_t>(InList(Mid, Screen.size()) ? Mid : static_cast<int64_t>(Screen.size()) - 1)];
   };
-  auto DrawLabel = [&](TAnalysisLabel& L, const TLabelLines& Lines, const std::string& Name, int64_t End, TPoint Mid,
-                       int32_t Alpha) {
+  auto DrawLabel = [&](QLabel& L, TColor Color, TColor FontColor, const TLabelLines& Lines, const std::string& Name,
+                       int64_t End, TPoint Mid, int32_t Alpha) {
     const QString T1 = QString::fromStdString(Lines.Line1), T2 = QString::fromStdString(Lines.Line2);
     const int W = std::max(M.horizontalAdvance(T1), M.horizontalAdvance(T2));
     const int H = M.height();
-    (void)Name;
-    if (L.Left + X0 + W > W0 - 1) L.Left = W0 - W - X0 - 1;
-    if (L.Left + X0 < 0) L.Left = X0;
-    if (L.Top + Y0 + 2 * H > H0 - 5) L.Top = H0 - 2 * H - Y0 - 5;
-    if (L.Top + Y0 < 0) L.Top = Y0;
-    const int X1 = std::clamp(L.Left + X0, 0, std::max(0, W0 + X0 - 2));
-    const int Y1 = std::clamp(L.Top + Y0, 0, std::max(0, H0 + Y0 - 2));
+    int Left = L.x(), Top = L.y();
+    if (Left + X0 + W > W0 - 1) Left = W0 - W - X0 - 1;
+    if (Left + X0 < 0) Left = X0;
+    if (Top + Y0 + 2 * H > H0 - 5) Top = H0 - 2 * H - Y0 - 5;
+    if (Top + Y0 < 0) Top = Y0;
+    if (Left != L.x() || Top != L.y()) L.move(Left, Top);
+    const int X1 = std::clamp(Left + X0, 0, std::max(0, W0 + X0 - 2));
+    const int Y1 = std::clamp(Top + Y0, 0, std::max(0, H0 + Y0 - 2));
     try {
       if (End > 0) {
         const int MX = std::clamp(Mid.X + X0, 0, std::max(0, W0 + X0 - 2));
@@ -514,8 +552,8 @@ void TAnalysisDisplays::DrawLapComparison(TLapTimes& A, TLapTimes& B, TLapTimes&
         P.drawLine(X1, Y1, MX, MY);
       }
       const int X2 = std::min(X1 + W, W0 + X0 - 2), Y2 = std::min(Y1 + 2 * H, H0 + Y0 - 2);
-      P.fillRect(QRect(QPoint(X1, Y1), QPoint(X2, Y2)), MapColor(L.Color, Alpha));
-      P.setPen(MapColor(L.FontColor));
+      P.fillRect(QRect(QPoint(X1, Y1), QPoint(X2, Y2)), MapColor(Color, Alpha));
+      P.setPen(MapColor(FontColor));
       P.drawText(QRect(X1, Y1, W + 1, H), Qt::AlignLeft | Qt::AlignTop, T1);
       P.drawText(QRect(X1, std::min(Y1 + H, H0 + Y0 - 2), W + 1, H), Qt::AlignLeft | Qt::AlignTop, T2);
     } catch (const std::exception&) {
@@ -538,8 +576,9 @@ void TAnalysisDisplays::DrawLapComparison(TLapTimes& A, TLapTimes& B, TLapTimes&
     const int32_t Left = static_cast<int32_t>(Mid.X - M.horizontalAdvance(QName) / 2) + X0;
     const int32_t Top = Mid.Y - M.height() + Y0;
     const TLabelLines Lines = SectionLabelLines(Name, A, B, D, si, S.Length, Format);
-    PlaceLabel(n, i, Left, Top, Color, Name);
-    DrawLabel(R.Analysis.MapLabels[n], Lines, Name, End, Mid, 128);
+    const TColor FontColor = ContrastColor(Color, R.Look.MapFontColor);
+    QLabel& L = PlaceLabel(n, i, Left, Top, Color, FontColor, Name);
+    DrawLabel(L, Color, FontColor, Lines, Name, End, Mid, 128);
     ++n;
   }
   if (O.HideSpeedTraps) return;
@@ -555,8 +594,9 @@ void TAnalysisDisplays::DrawLapComparison(TLapTimes& A, TLapTimes& B, TLapTimes&
     const int32_t Left = static_cast<int32_t>(Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2) + X0;
     const int32_t Top = Mid.Y + Y0;
     const TLabelLines Lines = TrapLabelLines(Name, A, B, static_cast<size_t>(i), S.Length, Format);
-    PlaceLabel(n, i, Left, Top, kPurple, Name);
-    DrawLabel(R.Analysis.MapLabels[n], Lines, Name, End, Mid, 128);
+    const TColor FontColor = ContrastColor(kPurple, R.Look.MapFontColor);
+    QLabel& L = PlaceLabel(n, i, Left, Top, kPurple, FontColor, Name);
+    DrawLabel(L, kPurple, FontColor, Lines, Name, End, Mid, 128);
     ++n;
   }
 }
@@ -654,14 +694,16 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
     P.begin(R.Run_);
     P.setFont(R.Look.MapFont);
   };
-  auto Keep = [&](TAnalysisLabel& Lb, int H) {
-    if (Lb.Top + Y0 + 2 * H > H0 + Y0 - 5) Lb.Top = H0 + Y0 - 2 * H - 5;
-    if (Lb.Left + X0 < 0) Lb.Left = X0;
-    if (Lb.Top + Y0 < 0) Lb.Top = Y0;
+  auto Keep = [&](QLabel& Lb, int H) {
+    int Left = Lb.x(), Top = Lb.y();
+    if (Top + Y0 + 2 * H > H0 + Y0 - 5) Top = H0 + Y0 - 2 * H - 5;
+    if (Left + X0 < 0) Left = X0;
+    if (Top + Y0 < 0) Top = Y0;
+    if (Left != Lb.x() || Top != Lb.y()) Lb.move(Left, Top);
   };
-  auto Leader = [&](const TAnalysisLabel& Lb, TPoint Mid) {
-    const int X1 = std::clamp(Lb.Left + X0, 0, std::max(0, W0 + X0 - 2));
-    const int Y1 = std::clamp(Lb.Top + Y0, 0, std::max(0, H0 + Y0 - 2));
+  auto Leader = [&](const QLabel& Lb, TPoint Mid) {
+    const int X1 = std::clamp(Lb.x() + X0, 0, std::max(0, W0 + X0 - 2));
+    const int Y1 = std::clamp(Lb.y() + Y0, 0, std::max(0, H0 + Y0 - 2));
     const int MX = std::clamp(Mid.X + X0, 0, std::max(0, W0 + X0 - 2));
     const int MY = std::clamp(Mid.Y + Y0, 0, std::max(0, H0 + Y0 - 2));
     P.setPen(QPen(MapColor(R.Look.LabelColor), 1));
@@ -670,11 +712,11 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
   auto MidPoint = [&](int64_t Mid) {
     return Screen[static_cast<size_t>(InList(Mid, Screen.size()) ? Mid : static_cast<int64_t>(Screen.size()) - 1)];
   };
-  auto DrawName = [&](const TAnalysisLabel& Lb) {
-    const QString T = QString::fromStdString(Lb.Caption);
-    const QRect Box(Lb.Left + X0, Lb.Top + Y0, M.horizontalAdvance(T) + 1, M.height());
-    P.fillRect(Box, MapColor(Lb.Color));
-    P.setPen(MapColor(Lb.FontColor));
+  auto DrawName = [&](const QLabel& Lb, TColor Color, TColor FontColor) {
+    const QString T = Lb.text();
+    const QRect Box(Lb.x() + X0, Lb.y() + Y0, M.horizontalAdvance(T) + 1, M.height());
+    P.fillRect(Box, MapColor(Color));
+    P.setPen(MapColor(FontColor));
     P.drawText(Box, Qt::AlignLeft | Qt::AlignTop, T);
   };
   // 2. Section bands and labels.
@@ -708,11 +750,12 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
     const TPoint Mid = MidPoint(Start + (End - Start) / 2);
     const std::string Name = LabelName(R, S);
     const QString QName = QString::fromStdString(Name);
-    PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QName) / 2 + X0, Mid.Y - M.height() + Y0, Color, Name);
-    TAnalysisLabel& Lb = R.Analysis.MapLabels[n];
+    const TColor FontColor = ContrastColor(Color, R.Look.MapFontColor);
+    QLabel& Lb =
+        PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QName) / 2 + X0, Mid.Y - M.height() + Y0, Color, FontColor, Name);
     Keep(Lb, M.height());
     if (End > 0) Leader(Lb, Mid);
-    DrawName(Lb);
+    DrawName(Lb, Color, FontColor);
     Labelled.push_back(i);
     ++n;
   }
@@ -736,13 +779,11 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
       Band(Start, End, Color);
       const TPoint Mid = MidPoint(Start + (End - Start) / 2);
       const std::string Name = LabelName(R, S);
-      PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0, Mid.Y - M.height() + Y0,
-                 kPurple, Name);
-      TAnalysisLabel& Lb = R.Analysis.MapLabels[n];
-      Lb.FontColor = kWhite;
+      QLabel& Lb = PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0,
+                              Mid.Y - M.height() + Y0, kPurple, kWhite, Name);
       Keep(Lb, M.height());
       if (End > 0) Leader(Lb, Mid);
-      DrawName(Lb);
+      DrawName(Lb, kPurple, kWhite);
       Traps.push_back(i);
       ++n;
     }
@@ -764,10 +805,10 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
   for (size_t k = 1; k <= Last && k < L.size(); ++k) LapDifference(Diffs[k], L[k], VsBestLap ? L[1] : L[0], false);
   std::vector<TLapTimes> TrapDiffs(L.size());
   for (size_t k = 1; k <= Last && k < L.size(); ++k) LapDifference(TrapDiffs[k], L[k], L[0], false);
-  auto Row = [&](const TAnalysisLabel& Lb, size_t r, TColor Box, const std::string& Name, const std::string& Rank,
+  auto Row = [&](const QLabel& Lb, size_t r, TColor Box, const std::string& Name, const std::string& Rank,
                  const std::string& Value) {
-    const int X = Lb.Left + X0;
-    const int Y = Lb.Top + Y0 + static_cast<int>(r + 1) * M.height();
+    const int X = Lb.x() + X0;
+    const int Y = Lb.y() + Y0 + static_cast<int>(r + 1) * M.height();
     P.fillRect(QRect(X, Y, NameWidth + RankWidth + TimeWidth, RowHeight), MapColor(Box, 128));
     P.setPen(MapColor(ContrastColor(Box, R.Look.MapFontColor)));
     P.drawText(QRect(X, Y, NameWidth, RowHeight), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(Name));
@@ -782,8 +823,9 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
   auto RankText = [](const TLapTimes& Lap, size_t i) {
     return i < Lap.Sections.size() ? std::to_string(Lap.Sections[i].SectionRank) : std::string();
   };
+  const std::vector<QLabel*>& Labels = *R.MapLabels;
   auto Carries = [&](size_t Label, const TSectionData& S) {
-    return Label < R.Analysis.MapLabels.size() && R.Analysis.MapLabels[Label].Caption == LabelName(R, S);
+    return Label < Labels.size() && Labels[Label] && Labels[Label]->text().toStdString() == LabelName(R, S);
   };
   n = 0;
   for (const TSectionData& Entry : List) {
@@ -796,7 +838,7 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
       Caption("Error drawing Analysis Data, label count does not match");
       continue;
     }
-    const TAnalysisLabel& Lb = R.Analysis.MapLabels[Label];
+    const QLabel& Lb = *Labels[Label];
     std::string Name = "Optimal";
     if (L[0].Driver == "Optimal" && si < L[0].Sections.size()) {
       const int32_t Car = FindCompetitor(L[0].Sections[si].Section);
@@ -824,7 +866,7 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
       Caption("Error drawing Analysis Data, label count does not match");
       continue;
     }
-    const TAnalysisLabel& Lb = R.Analysis.MapLabels[Label];
+    const QLabel& Lb = *Labels[Label];
     const int Digits = std::min(R.Analysis.ReportDigits, 3);
     const double Metric = ViewSession.Metric ? 1.609344 : 1.0;
     auto Speed = [&](int32_t Time) {

@@ -7,11 +7,13 @@
 //
 // They run inside the track layer's render, with FeedBufferLock held by the
 // caller: an invalid car choice is not asked about there but collected in
-// PendingMessages, which the window shows once the lock is released.
+// PendingMessages, which the window shows once the lock is released. Their
+// labels are the window's own label controls (the renderer's MapLabels).
 
 #include <QPainter>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,17 +21,8 @@
 #include "model/LapRecords.h"
 
 class IUserPrompts;
+class QLabel;
 class TTrackMapRenderer;
-
-// One analysis label of a map window: the n-th labelled section's control,
-// kept from one render to the next (its place is the user's once set).
-struct TAnalysisLabel {
-  std::string Caption;
-  int32_t Left = 0, Top = 0;  // image pixels, without the run's offsets
-  int32_t Tag = -1;           // the section's index
-  TColor Color = 0;
-  TColor FontColor = 0;
-};
 
 // The analysis options and fields of one map window.
 struct TAnalysisState {
@@ -40,13 +33,15 @@ struct TAnalysisState {
   std::string RegNr1, RegNr2;            // the two cars typed for the comparisons
   std::string CompareLap1, CompareLap2;  // Compare 2 Laps: lap number, "BL", "OPT" or "RL"
   TLapTimes CompareLapA, CompareLapB;    // the laps Compare 2 Laps last found
-  std::vector<TAnalysisLabel> MapLabels;
   int32_t ReportDigits = 4;  // the main settings' report decimals
   bool Docked = false;       // the window has a parent: the short captions
   std::vector<std::string> PendingMessages;
 };
 
-// Shows and clears the collected messages (never while FeedBufferLock is held).
+// Shows and clears the collected messages (never while FeedBufferLock is
+// held), in the order they were collected; messages a nested redraw collects
+// meanwhile are shown too.
+void ShowAnalysisMessages(TAnalysisState& State, const std::function<void(const std::string&)>& Show);
 void ShowAnalysisMessages(TAnalysisState& State, IUserPrompts& Prompts);
 
 // A printed map's run: the canvas, the drawing rectangle on the page and the
@@ -89,8 +84,8 @@ class TAnalysisDisplays {
   void Caption(const std::string& Text);
   void Compare(TLapTimes& A, TLapTimes& B);
   bool SectionPoints(int64_t Start, int64_t End);
-  void PlaceLabel(size_t n, int32_t Section, int32_t DefaultLeft, int32_t DefaultTop, TColor Color,
-                  const std::string& Caption);
+  QLabel& PlaceLabel(size_t n, int32_t Section, int32_t DefaultLeft, int32_t DefaultTop, TColor Color, TColor FontColor,
+                     const std::string& Caption);
 
   TTrackMapRenderer& R;
   TPrintRun* Print_;

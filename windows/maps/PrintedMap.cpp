@@ -3,6 +3,7 @@
 // every analysis label drawn by the map itself.
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -269,16 +270,18 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
   struct TCorner {
     int X1, Y1, W, H;
   };
-  auto Corner = [&](TAnalysisLabel& L, const TLabelLines& Lines) {
+  auto Corner = [&](QLabel& L, const TLabelLines& Lines) {
     const QString T1 = QString::fromStdString(Lines.Line1), T2 = QString::fromStdString(Lines.Line2);
     const int W = std::max(M.horizontalAdvance(T1), M.horizontalAdvance(T2));
     const int H = M.height();
-    if (L.Left + X0 + W > Width - 1) L.Left = Width - W - X0 - 1;
-    if (L.Left + X0 < 0) L.Left = X0;
-    if (L.Top + Y0 + 2 * H > Height + Y0 - 5) L.Top = Height - 2 * H - 5;
-    if (L.Top + Y0 < 0) L.Top = Y0;
-    return TCorner{std::clamp(L.Left + X0, 0, std::max(0, Width + X0 - 2)),
-                   std::clamp(L.Top + Y0, 0, std::max(0, Height + Y0 - 2)), W, H};
+    int Left = L.x(), Top = L.y();
+    if (Left + X0 + W > Width - 1) Left = Width - W - X0 - 1;
+    if (Left + X0 < 0) Left = X0;
+    if (Top + Y0 + 2 * H > Height + Y0 - 5) Top = Height - 2 * H - 5;
+    if (Top + Y0 < 0) Top = Y0;
+    if (Left != L.x() || Top != L.y()) L.move(Left, Top);
+    return TCorner{std::clamp(Left + X0, 0, std::max(0, Width + X0 - 2)),
+                   std::clamp(Top + Y0, 0, std::max(0, Height + Y0 - 2)), W, H};
   };
   auto LeaderLine = [&](const TCorner& K, TPoint Mid) {
     try {
@@ -310,17 +313,17 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
     const TPoint Mid = MidPoint(Start + (End - Start) / 2);
     const std::string Name = R.LayerOptions.UseAlternateSectionNames ? S.Alias : S.Name;
     const TLabelLines Lines = SectionLabelLines(Name, A, B, D, si, S.Length, Format);
-    PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0, Mid.Y - M.height() + Y0, Color,
-               Name);
-    TAnalysisLabel& L = R.Analysis.MapLabels[n++];
+    const TColor FontColor = ContrastColor(Color, R.Look.MapFontColor);
+    QLabel& L = PlaceLabel(n++, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0,
+                           Mid.Y - M.height() + Y0, Color, FontColor, Name);
     const TCorner K = Corner(L, Lines);
     if (End > 0) LeaderLine(K, Mid);
     try {
       C.fillRect(QRect(QPoint(K.X1, K.Y1),
                        QPoint(std::min(K.X1 + K.W, Width + X0 - 2), std::min(K.Y1 + 2 * K.H, Height + Y0 - 2))),
                  MapColor(Color));
-      Text(K.X1, K.Y1, Lines.Line1, L.FontColor);
-      Text(K.X1, std::min(K.Y1 + K.H, Height + Y0 - 2), Lines.Line2, L.FontColor);
+      Text(K.X1, K.Y1, Lines.Line1, FontColor);
+      Text(K.X1, std::min(K.Y1 + K.H, Height + Y0 - 2), Lines.Line2, FontColor);
     } catch (const std::exception&) {
     }
   }
@@ -335,9 +338,8 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
       const TPoint Mid = End < 0 ? TPoint{0, 0} : MidPoint(Start + (End - Start) / 2);
       const std::string Name = R.LayerOptions.UseAlternateSectionNames ? S.Alias : S.Name;
       const TLabelLines Lines = TrapLabelLines(Name, A, B, static_cast<size_t>(i), S.Length, Format);
-      PlaceLabel(n, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0, Mid.Y + Y0, kPrintPurple,
-                 Name);
-      TAnalysisLabel& L = R.Analysis.MapLabels[n++];
+      QLabel& L = PlaceLabel(n++, i, Mid.X - M.horizontalAdvance(QString::fromStdString(Name)) / 2 + X0, Mid.Y + Y0,
+                             kPrintPurple, kPrintWhite, Name);
       const TCorner K = Corner(L, Lines);
       const QString T1 = QString::fromStdString(Lines.Line1);
       C.fillRect(QRect(K.X1, K.Y1, M.horizontalAdvance(T1) + 1, K.H), MapColor(kPrintPurple));

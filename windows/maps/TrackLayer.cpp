@@ -2,6 +2,7 @@
 // when the window marks it for a redraw and otherwise copied into the frame.
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -58,6 +59,12 @@ QColor MapColor(TColor Color, int32_t Alpha) {
 
 TTrackMapRenderer::TTrackMapRenderer(TMapViewState& ViewState) : View(ViewState) {
   Clock = [] { return MapClock ? MapClock() : Now(); };
+}
+
+// The controls of the renderer's own list have no parent to free them.
+TTrackMapRenderer::~TTrackMapRenderer() {
+  for (QLabel* L : OwnLabels_)
+    if (L && !L->parent()) delete L;
 }
 
 void TTrackMapRenderer::Caption(const std::string& Text) const {

@@ -36,6 +36,8 @@
 #include "windows/maps/core/PostPitProjection.h"
 #include "windows/maps/core/TrackMapData.h"
 
+class QLabel;
+
 // The menu checks the track layer reads.
 struct TTrackLayerOptions {
   // Display types, the first checked in this order wins.
@@ -145,13 +147,25 @@ struct TCarDrawing {
 class TTrackMapRenderer {
  public:
   explicit TTrackMapRenderer(TMapViewState& View);
+  ~TTrackMapRenderer();
+  TTrackMapRenderer(const TTrackMapRenderer&) = delete;
+  TTrackMapRenderer& operator=(const TTrackMapRenderer&) = delete;
 
   TMapViewState& View;
   TTrackLayerOptions LayerOptions;
   TCarMarkerOptions CarOptions;
   TTrackMapLook Look;
   std::vector<TCustomLabelBox> CustomLabelBoxes;  // one per custom label, may be shorter
-  TAnalysisState Analysis;                        // the analysis displays' options, fields and labels
+  TAnalysisState Analysis;                        // the analysis displays' options and fields
+
+  // The window's section and speed-trap label controls (its MapLabels): the
+  // analysis displays grow the list, create a missing control through
+  // NewMapLabel, caption, colour and move the controls, and draw at their
+  // places. Until a window hands over its own list the renderer keeps one.
+  std::vector<QLabel*>* MapLabels = &OwnLabels_;
+  // A new label control from the window (on its target image, with its
+  // label handlers); none: a control without a parent, freed with the renderer.
+  std::function<QLabel*()> NewMapLabel;
 
   // The image the window shows (none: nothing to draw into), the cached
   // layer, the frame, and the user's background picture (may be null).
@@ -222,6 +236,8 @@ class TTrackMapRenderer {
   std::vector<TPoint> Points_;
   TColor BandColor_ = 0;
   bool ShownDirectly_ = false;
+
+  std::vector<QLabel*> OwnLabels_;
 
   QPolygon Polygon_;   // reused for every marker
   QPainterPath Path_;  // reused for every band

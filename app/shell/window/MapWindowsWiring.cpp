@@ -107,7 +107,8 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     Made->clear();
   });
   // One map window, named Name before its creation runs.
-  auto Make = [&Windows, &Prompts, Image, MainSettingsFile, Made](const std::string& Name) -> TLayoutWidget* {
+  auto Make = [&Windows, &Controller, &Prompts, Image, MainSettingsFile,
+               Made](const std::string& Name) -> TLayoutWidget* {
     // The window is the primary map while the registry holds its adapter there.
     auto Self = std::make_shared<TLayoutWidget*>(nullptr);
     TfrmCarTracker::THooks H;
@@ -138,6 +139,10 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     };
     auto* W = new TfrmCarTracker(H);
     W->setObjectName(QString::fromStdString(Name));
+    W->AnalysisMainSettings = [&Controller] {
+      return TfrmCarTracker::TAnalysisMainSettings{Controller.Settings.ReportsDigits,
+                                                   Controller.Settings.UseAlternateSectionNames != 0};
+    };
     Made->push_back(W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     *Self = &L;

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -99,6 +100,15 @@ class AnalysisMapTest : public MapRenderTest {
     C.LapTimes[5] = C.BestLap;
   }
 
+  // The label controls the displays use (the renderer's own list here) and
+  // their removal, as a window's rebuild of its labels does.
+  std::vector<QLabel*>& AnalysisLabels() { return *R->MapLabels; }
+  std::string AnalysisLabelText(size_t n) { return AnalysisLabels().at(n)->text().toStdString(); }
+  void DropAnalysisLabels() {
+    for (QLabel* L : AnalysisLabels()) delete L;
+    AnalysisLabels().clear();
+  }
+
   // The colour of the band at track metre k.
   TColor BandAt(int k) { return PixelOf(R->TrackLayer, 50 + k, 150); }
   const std::string& LastCaption() { return Captions.back(); }
@@ -125,8 +135,9 @@ TEST_F(AnalysisMapTest, ASectionAcrossTheControlLineIsLabelledButNotBanded) {
   TrackData.SectionList[kX1].LabelX = TrackData.SectionList[kX1].LabelY = 0;
   Redraw();
   EXPECT_EQ(BandAt(10), 0x000000u);
-  ASSERT_EQ(R->Analysis.MapLabels.size(), 1u);
-  EXPECT_EQ(R->Analysis.MapLabels[0].Caption, "X1");
+  ASSERT_EQ(AnalysisLabels().size(), 1u);
+  EXPECT_EQ(AnalysisLabelText(0), "X1");
+  EXPECT_EQ(AnalysisLabels()[0]->property("Tag").toInt(), static_cast<int>(kX1));
   // Its first placement is kept with the section.
   EXPECT_NE(TrackData.SectionList[kX1].LabelX, 0);
   EXPECT_NE(TrackData.SectionList[kX1].LabelY, 0);
@@ -151,20 +162,20 @@ TEST_F(AnalysisMapTest, LabelsAreKeptInsideTheImage) {
   for (const Case& C : Cases) {
     TrackData.SectionList[kS3].LabelX = C.MapX;
     TrackData.SectionList[kS3].LabelY = C.MapY;
-    R->Analysis.MapLabels.clear();
+    DropAnalysisLabels();
     Redraw();
-    ASSERT_EQ(R->Analysis.MapLabels.size(), 4u);
-    const TAnalysisLabel& L = R->Analysis.MapLabels[3];
-    EXPECT_EQ(L.Caption, "S3");
+    ASSERT_EQ(AnalysisLabels().size(), 4u);
+    const QLabel& L = *AnalysisLabels()[3];
+    EXPECT_EQ(L.text().toStdString(), "S3");
     if (C.Left) {
-      EXPECT_EQ(L.Left, *C.Left) << C.MapX << "," << C.MapY;
+      EXPECT_EQ(L.x(), *C.Left) << C.MapX << "," << C.MapY;
     }
     if (C.Top) {
-      EXPECT_EQ(L.Top, *C.Top) << C.MapX << "," << C.MapY;
+      EXPECT_EQ(L.y(), *C.Top) << C.MapX << "," << C.MapY;
     }
     if (C.MapX == 395) {
-      EXPECT_LT(L.Left, 395);
-      EXPECT_GT(L.Left, 250);
+      EXPECT_LT(L.x(), 395);
+      EXPECT_GT(L.x(), 250);
     }
   }
 }
@@ -297,8 +308,8 @@ TEST_F(AnalysisMapTest, SummaryReportsTablesWhoseLabelIsMissing) {
   ASSERT_FALSE(Captions.empty());
   EXPECT_NE(std::find(Captions.begin(), Captions.end(), "Error drawing Analysis Data, label count does not match"),
             Captions.end());
-  ASSERT_EQ(R->Analysis.MapLabels.size(), 3u);
-  EXPECT_EQ(R->Analysis.MapLabels[2].Caption, "S3");
+  ASSERT_EQ(AnalysisLabels().size(), 3u);
+  EXPECT_EQ(AnalysisLabelText(2), "S3");
   EXPECT_EQ(Captions.front(), "Summary vs Best Lap");
   // The bands show the first team car (7) against the reference (12).
   EXPECT_EQ(BandAt(10), DeltaR1);

@@ -45,6 +45,8 @@ struct TMapWindowSettings {
   bool Visible = false;
   int32_t Left = 0, Top = 0, Width = 933, Height = 413;
   std::string RegNr1, RegNr2;
+  // The laps "Compare 2 Laps" compares: a lap number, "BL", "OPT" or "RL" (not saved).
+  std::string CompareLap1, CompareLap2;
 
   int32_t SmoothFactor = 10;
   uint32_t TrackColor = 12632256;

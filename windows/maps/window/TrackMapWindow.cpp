@@ -112,6 +112,7 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestLap", "Vs. Best Lap", false, 1));
     R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestSplits", "Vs. Best Splits", false, 1));
     R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestRollingLap", "Vs. Best Rolling Lap", false, 1));
+    R.push_back(Check("mnuDisplayType", "mnuCompare2Laps", "Compare 2 Laps", false, 1));
     R.push_back(Check("mnuDisplayType", "mnuDisplayTypeTelemetry", "Telemetry", false, 1));
     R.push_back(Check("mnuDisplayType", "mnuDisplayTypeSummary", "Summary Format", false, 1));
     R.push_back(Hidden(Check("mnuDisplayType", "mnuVsP1", "vs P1")));
@@ -227,6 +228,10 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
     if (QAction* A = Menu.Item(Name)) QObject::connect(A, &QAction::triggered, this, [this, Name] { UpdateMenuItems(Name); });
   if (QAction* A = Menu.Item("mnuRefreshInterval"))
     QObject::connect(A, &QAction::triggered, this, [this] { mnuRefreshIntervalClick(true); });
+  if (QAction* A = Menu.Item("mnuCompare2Cars"))
+    QObject::connect(A, &QAction::triggered, this, [this] { mnuCompare2CarsClick(); });
+  if (QAction* A = Menu.Item("mnuCompare2Laps"))
+    QObject::connect(A, &QAction::triggered, this, [this] { Compare2Laps(); });
   CustomLabelMenu = BuildPopupMenu(mnuCustomLabel,
                                    {Command("", "mnuEditLabel", "Edit", false), Command("", "mnuLabelFont", "Font", false),
                                     Command("", "mnuDeleteLabel", "Delete", false),
@@ -487,6 +492,7 @@ void TfrmCarTracker::ApplyOptions() {
   O.TireType = Checked("mnuTireType");
   View().Options = MapOptionsFrom([this](const std::string& Name) { return Checked(Name); });
   View().AutoResize = Checked("mnuAutoResize");
+  ApplyAnalysisOptions();
 }
 
 int32_t TfrmCarTracker::TimerInterval() const { return DisplayTimerInterval(PlaybackSpeed, RefreshInterval); }
@@ -609,6 +615,7 @@ void TfrmCarTracker::refreshmap() {
     }
   }
   // 8. The frame is shown with the lock let go.
+  ShowAnalysisMessages();
   ShowFrame();
 }
 
@@ -786,6 +793,7 @@ void TfrmCarTracker::FormResize() {
     ApplyOptions();
     View().RedrawTrack = true;
     if (auto Lock = TryModel(); Lock.owns_lock()) Renderer().DrawTrackMap(nullptr, 0, 0, Size.width(), Size.height());
+    ShowAnalysisMessages();
   }
   if (FHooks.IsPrimary && FHooks.IsPrimary(*this)) {
     StyleTickers();
@@ -949,9 +957,11 @@ void TfrmCarTracker::MapMouseMoveEvent(QMouseEvent& Event) {
   const QPoint P = Event.position().toPoint();
   const TMapMoveResult R =
       MapMouseMove(View(), Mouse, KeysOf(Event.modifiers()), P.x(), P.y(), TargetImage->width(), TargetImage->height());
-  if (R.DrawTrack)
+  if (R.DrawTrack) {
     if (auto Lock = TryModel(); Lock.owns_lock())
       Renderer().DrawTrackMap(nullptr, 0, 0, TargetImage->width(), TargetImage->height());
+    ShowAnalysisMessages();
+  }
 }
 
 void TfrmCarTracker::MapMouseRelease(QMouseEvent& Event) {

@@ -152,6 +152,34 @@ class TfrmCarTracker : public QWidget {
   void MapMouseRelease(QMouseEvent& Event);
   void imgWTrackKeyDown(QKeyEvent& Event);
 
+  // ---- Analysis displays and comparisons --------------------------------
+  // The main settings the analysis displays follow; the main window gives them.
+  struct TAnalysisMainSettings {
+    int32_t ReportDigits = 4;               // "Reports" "Digits": caps the decimals of the label values
+    bool UseAlternateSectionNames = false;  // the sections' aliases name the labels
+  };
+  std::function<TAnalysisMainSettings()> AnalysisMainSettings;
+  // Hands the displays, before every render, the window's analysis options,
+  // the compared cars and laps, whether it is docked, the main settings and
+  // the window's own label controls (MapLabels).
+  void ApplyAnalysisOptions();
+  // Shows the messages the last render collected, with FeedBufferLock
+  // released; a display that found a compared car invalid has unchecked
+  // "Compare 2 cars", and the menu follows.
+  void ShowAnalysisMessages();
+  // "Compare 2 cars" (the click has flipped the check): checked, it asks
+  // for both cars and names them in its caption; then the layer is drawn
+  // afresh. The refresh timer stands still meanwhile.
+  void mnuCompare2CarsClick();
+  // "Compare 2 Laps" (a display type): asks for both cars and their laps,
+  // then draws the layer again. The refresh timer stands still meanwhile.
+  void Compare2Laps();
+  // A new label control of the displays: on the target image, in front.
+  QLabel* NewAnalysisLabel();
+  // The layer drawn afresh at once (DropLayer: the cached one is thrown away
+  // first), then the collected messages shown.
+  void RedrawAnalysis(bool DropLayer);
+
   bool Checked(const std::string& Item) const;
   void SetChecked(const std::string& Item, bool Value);
   QAction* Item(const std::string& Name) const { return Menu.Item(Name); }

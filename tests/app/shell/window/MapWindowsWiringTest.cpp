@@ -95,4 +95,17 @@ TEST_F(MapWindowsWiringTest, TheBestLapMapIsMadeOnceWithoutItsTimer) {
   EXPECT_TRUE(B->Checked("mnuHideAllCars"));
 }
 
+TEST_F(MapWindowsWiringTest, TheMapsAnalysisDisplaysFollowTheMainSettings) {
+  Seed("[Reports]\nDigits=2\n");
+  Start({"-offline"});
+  TfrmCarTracker* P = MapOf(Main->Windows().Registry.Window("PrimaryTrackMap"));
+  ASSERT_NE(P, nullptr);
+  P->ApplyAnalysisOptions();
+  EXPECT_EQ(P->Renderer().Analysis.ReportDigits, 2);
+  EXPECT_FALSE(P->Renderer().LayerOptions.UseAlternateSectionNames);
+  Main->Controller().Settings.UseAlternateSectionNames = 1;
+  P->ApplyAnalysisOptions();
+  EXPECT_TRUE(P->Renderer().LayerOptions.UseAlternateSectionNames);
+}
+
 }  // namespace
