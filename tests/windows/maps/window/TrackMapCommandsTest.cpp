@@ -493,3 +493,37 @@ TEST_F(MapCommandsTest, WindowCommandsAreEnabledOnlyWithTheirWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapCommandsTest, UnDockFloatsAnExtraMapOutOfItsHost) {
+  MakeMap();
+  QTabWidget Pages;
+  TDockSite Site(Pages);
+  Show(Pages, 500, 300);
+  ASSERT_TRUE(DockWindow(*W, Site));
+  W->show();
+  ASSERT_NE(W->parentWidget(), nullptr);
+  Click("mnuUnDock");
+  EXPECT_EQ(W->parentWidget(), nullptr);
+  EXPECT_TRUE(PanelCalls.empty());
+}
+
+TEST_F(MapCommandsTest, CounterClockwiseRunsTheCircleTrackAgain) {
+  MakeMap();
+  ShowMap();
+  W->View().CircleTrack = true;
+  W->View().CounterClockwiseVisible = true;
+  W->UpdateCommandItems();
+  ASSERT_TRUE(W->Item("mnuCounterClockwise")->isVisible());
+  CircleTrackPoints.clear();
+  Click("mnuCounterClockwise");
+  EXPECT_TRUE(W->View().CounterClockwise);
+  EXPECT_FALSE(CircleTrackPoints.empty());
+  Click("mnuCounterClockwise");
+  EXPECT_FALSE(W->View().CounterClockwise);
+  W->View().CircleTrack = false;
+  CircleTrackPoints.clear();
+}
+
+}  // namespace
