@@ -87,7 +87,9 @@ void TfrmLegend::FormDestroy() {
   if (FHooks.SettingsBase && !FHooks.SettingsBase().empty()) {
     try {
       IniFile Ini(FHooks.SettingsBase() + ".ini");
-      SaveLayoutFile(*this, Ini);
+      // A settings file that is there but cannot be read is never replaced
+      // by one holding the legend alone.
+      if (Ini.LoadError().empty()) SaveLayoutFile(*this, Ini);
     } catch (const std::exception&) {
       // A settings file that cannot be written loses only the legend's place.
     }

@@ -153,3 +153,17 @@ TEST_F(LegendWindowTest, ItsPlaceIsKeptInTheMainSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LegendWindowTest, ASettingsFileThatCannotBeReadIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  const std::string File = PathOf("korvane.ini");
+  fs::create_symlink("korvane.ini", File);  // a link that leads back to itself
+  MakeLegend();
+  Legend.reset();
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(File)));
+  fs::remove(File);
+}
+
+}  // namespace
