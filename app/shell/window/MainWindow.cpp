@@ -225,8 +225,14 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                  [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
-  WireMapWindows(*FWindows, *FController, *FPrompts, *this, *imgTrackmap,
-                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireMapWindows(
+      *FWindows, *FController, *FPrompts, *this, *imgTrackmap,
+      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); },
+      [this] {
+        pnlTrackMapResize();
+        FormResize();
+      });
+  ShellViews.LegendWindow = [this]() -> QWidget* { return FWindows ? MapLegendOf(*FWindows) : nullptr; };
   // The replay's speed and pauses, the fastest splits reference and "Hide Inactive" reach the maps.
   WindowHooks.SetMapReplaySpeed = [this](double Speed) {
     if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->SetPlaybackSpeed(Speed);

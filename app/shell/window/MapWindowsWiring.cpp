@@ -21,6 +21,9 @@
 #include "platform/ui/Dock.h"
 #include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"
+#include "platform/ui/core/MenuItems.h"
+#include "store/SessionDatabase.h"
+#include "windows/maps/window/LegendWindow.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
 namespace {
@@ -96,8 +99,9 @@ class TMapControls : public ITrackMapControls {
 }  // namespace
 
 void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPrompts& Prompts, QWidget& Main,
-                    QLabel& MainImage, std::function<std::string()> MainSettingsFile) {
-  (void)Main;
+                    QLabel& MainImage, std::function<std::string()> MainSettingsFile,
+                    std::function<void()> MainLayout) {
+  QPointer<QWidget> MainWindow(&Main);
   QPointer<QLabel> Image(&MainImage);
   auto Alive = std::make_shared<bool>(true);
   auto Made = std::make_shared<std::vector<QPointer<TfrmCarTracker>>>();
@@ -107,7 +111,7 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     Made->clear();
   });
   // One map window, named Name before its creation runs.
-  auto Make = [&Windows, &Controller, &Prompts, Image, MainSettingsFile,
+  auto Make = [&Windows, &Prompts, &Controller, Image, MainWindow, MainLayout, MainSettingsFile,
                Made](const std::string& Name) -> TLayoutWidget* {
     // The window is the primary map while the registry holds its adapter there.
     auto Self = std::make_shared<TLayoutWidget*>(nullptr);
@@ -143,6 +147,26 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
       return TfrmCarTracker::TAnalysisMainSettings{Controller.Settings.ReportsDigits,
                                                    Controller.Settings.UseAlternateSectionNames != 0};
     };
+    // The menu commands: their questions, the main settings' team cars, the
+    // legend, the post-pit car window and the main window's map panel.
+    W->Commands.Prompts = &Prompts;
+    W->Commands.TeamCars = [&Controller] { return Controller.Settings.TeamCars; };
+    W->Commands.SetTeamCars = [&Controller](const std::string& List) {
+      Controller.Settings.TeamCars = List;
+      Controller.setTeamCar(NoMenuItem);
+    };
+    if (Windows.Registry.Window("TfrmLegend"))
+      W->Commands.ShowLegend = [&Windows] { Windows.ShowWindow("TfrmLegend"); };
+    if (Windows.Registry.Window("TfrmPostPitCar"))
+      W->Commands.ShowPostPitSettings = [&Windows] { Windows.ShowWindow("TfrmPostPitCar"); };
+    if (MainLayout) {
+      W->Commands.MainOptionsChanged = MainLayout;
+      W->Commands.ShowMapPanel = [MainLayout](bool, const TMapWindowSettings&) { MainLayout(); };
+    }
+    W->Commands.FocusMain = [MainWindow] {
+      if (MainWindow && MainWindow->isVisible()) MainWindow->activateWindow();
+    };
+    W->UpdateCommandItems();
     Made->push_back(W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     *Self = &L;
@@ -164,6 +188,18 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     W->FormCreate();
     return &L;
   };
+  // The legend, made once before any map so that the maps' "Legend" finds it.
+  {
+    TfrmLegend::THooks LH;
+    LH.PrimaryMap = [&Windows] { return MapWindowOf(Windows, "PrimaryTrackMap"); };
+    LH.SettingsBase = [] { return ::SettingsBase; };
+    QPointer<TfrmLegend> Legend(new TfrmLegend(LH));
+    QObject::connect(&Windows, &QObject::destroyed, [Legend] { delete Legend.data(); });
+    Windows.Registry.SetWindow("TfrmLegend", &LayoutWidgetOf(*Legend));
+    QObject::connect(Legend, &QObject::destroyed, [&Windows, Alive] {
+      if (*Alive) Windows.Registry.SetWindow("TfrmLegend", nullptr);
+    });
+  }
   Windows.NewTrackMap = [Make]() -> ILayoutWindow* { return Make("frmCarTracker"); };
   Windows.Registry.SetFactory(TWindowList::Maps,
                               [Make](int32_t Tag) -> ILayoutWindow* { return Make("Map_" + std::to_string(Tag)); });
@@ -195,6 +231,11 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
          for (ILayoutWindow* W : Windows.Registry.List(TWindowList::Maps))
            if (W && W->Visible()) W->SaveSettings(Content, Section, "");
        }});
+}
+
+QWidget* MapLegendOf(TShellWindows& Windows) {
+  auto* L = dynamic_cast<TLayoutWidget*>(Windows.Registry.Window("TfrmLegend"));
+  return L ? L->Widget() : nullptr;
 }
 
 TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class) {

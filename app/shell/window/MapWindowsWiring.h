@@ -15,8 +15,15 @@ class TMainController;
 class TShellWindows;
 class IUserPrompts;
 
+// MainLayout: the main window lays out its map panel and panels again (the
+// primary map moved between its panel and its own window). The legend
+// window "TfrmLegend" is made here too.
 void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPrompts& Prompts, QWidget& Main,
-                    QLabel& MainImage, std::function<std::string()> MainSettingsFile);
+                    QLabel& MainImage, std::function<std::string()> MainSettingsFile,
+                    std::function<void()> MainLayout = {});
+
+// The legend window, null when none.
+QWidget* MapLegendOf(TShellWindows& Windows);
 
 // The map window a registry entry holds ("PrimaryTrackMap", "BestSplits"), null when none.
 TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class);

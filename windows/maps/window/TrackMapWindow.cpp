@@ -136,8 +136,6 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(Check("mnuCars", "mnuBlueFlagEligible", "Blue Flag Eligible"));
     R.push_back(Check("mnuCars", "mnuTireType", "Tire Type"));
     R.push_back(Check("mnuCars", "mnuQualifyingColors", "Qualifying Colors"));
-    // Its command belongs to the map's car commands, not built into this window yet.
-    R.push_back(Command("mnuCars", "mnuHideCar", "Hide Car", false));
     R.push_back(Sub("mnuGPSMenu", "GPS"));
     R.push_back(Check("mnuGPSMenu", "mnuGPS", "Draw GPS Cars"));
     R.push_back(Check("mnuGPSMenu", "mnuGPSAllCars", "GPS All Cars"));
@@ -152,7 +150,7 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(Check("mnuLabels", "mnuStandardSections", "Standard", true));
     R.push_back(Check("mnuLabels", "mnuIntermediateSections", "Intermediate"));
     R.push_back(Check("mnuLabels", "mnuCustomSections", "Custom"));
-    R.push_back(Command("mnuLabels", "mnuTrackTemperatureFont", "Track Temperature Font", false));
+    R.push_back(Command("mnuLabels", "mnuTrackTemperatureFont", "Track Temperature Font"));
     R.push_back(Sub("mnuTrack", "Track"));
     R.push_back(Check("mnuTrack", "mnuTrackFlag", "Track Color=Flag"));
     R.push_back(Check("mnuTrack", "mnuTrackDataPoints", "Track Data Points"));
@@ -172,6 +170,7 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(Check("", "mnuStayOnTop", "StayOnTop", true));
     R.push_back(Check("", "mnuHideBorders", "Hide Borders"));
     R.push_back(Command("", "mnuRefreshInterval", "Refresh (100 ms)"));
+    for (const TMenuRow& Row : TrackMapCommandRows()) R.push_back(Row);
     return R;
   }();
   return Rows;
@@ -251,6 +250,7 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   });
   tmrUpdateCarsInPit.start();
   TargetImage = imgWTrack;
+  BindCommands();
 }
 
 // The model for one redraw: the main thread never waits for the feed, so
@@ -454,6 +454,7 @@ void TfrmCarTracker::ApplyOptions() {
   R.Look.LeaderColor = Settings.LeaderColor;
   R.Look.SlowColor = Settings.SlowColor;
   R.Look.TeamCarColor = Settings.TeamCarColor;
+  R.Look.PassAroundColor = PassAroundColor;
   R.Look.TrackWidth = Settings.TrackWidth;
   R.Look.CarAlpha = Settings.CarAlpha;
   R.Look.EdgeWidth = Settings.EdgeWidth;
@@ -490,6 +491,7 @@ void TfrmCarTracker::ApplyOptions() {
   O.UseClassColor = Checked("mnuUseClassColor");
   O.Telemetry = L.Telemetry;
   O.TireType = Checked("mnuTireType");
+  O.PassAround = Checked("mnuPassAround");
   View().Options = MapOptionsFrom([this](const std::string& Name) { return Checked(Name); });
   View().AutoResize = Checked("mnuAutoResize");
   ApplyAnalysisOptions();
@@ -909,6 +911,7 @@ void TfrmCarTracker::showEvent(QShowEvent* Event) {
 }
 
 bool TfrmCarTracker::eventFilter(QObject* Watched, QEvent* Event) {
+  if (CommandEventFilter(Watched, Event)) return true;
   if (Watched == txtCarsInPit && Event->type() == QEvent::MouseButtonDblClick) {
     TextToClipboard(txtCarsInPit);
     return true;

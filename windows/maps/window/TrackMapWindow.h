@@ -29,11 +29,13 @@
 #include "platform/ui/Menus.h"
 #include "model/OrderRecords.h"
 #include "windows/maps/TrackMapRenderer.h"
+#include "windows/maps/core/MapCommands.h"
 #include "windows/maps/core/MapMouse.h"
 #include "windows/maps/core/MapWindowSettings.h"
 #include "windows/maps/core/TrackMapData.h"
 
 class IniFile;
+class IUserPrompts;
 class TDockSite;
 class TSVATimer;
 class TTimerClock;
@@ -45,6 +47,9 @@ extern TMapSharedSettings MapShared;
 const std::vector<TMenuRow>& TrackMapMenuRows();
 // The display items whose click runs UpdateMenuItems.
 const std::vector<std::string>& TrackMapDisplayItems();
+// The rows of the colour, font, number, car, track and window commands
+// (part of TrackMapMenuRows).
+const std::vector<TMenuRow>& TrackMapCommandRows();
 
 class TfrmCarTracker : public QWidget {
  public:
@@ -185,6 +190,93 @@ class TfrmCarTracker : public QWidget {
   QAction* Item(const std::string& Name) const { return Menu.Item(Name); }
   void SetCaption(const std::string& Caption);
   std::string Caption() const { return windowTitle().toStdString(); }
+
+  // ---- Menu commands: colours, fonts, numbers, cars, track, window ----
+  // (TrackMapCommands.cpp)
+  struct TCommandHooks {
+    // Every question of the commands (colour, font and save dialogs, input
+    // boxes and queries, confirmations); none: the commands ask nothing.
+    IUserPrompts* Prompts = nullptr;
+    // The main settings' team car list, and its change (normalised), which
+    // the main window applies as its own "Set Team Car" does.
+    std::function<std::string()> TeamCars;
+    std::function<void(const std::string& TeamCars)> SetTeamCars;
+    std::function<void()> ShowLegend;
+    std::function<void()> ShowPostPitSettings;
+    // The main window's options applied and its layout redone (the primary
+    // map went back into its panel).
+    std::function<void()> MainOptionsChanged;
+    // The main window's map panel (with its splitter and "Flip with Track
+    // Map") shown or hidden; shown, its "IN PIT: " text takes the map's car
+    // font and pit colour.
+    std::function<void(bool Visible, const TMapWindowSettings& Map)> ShowMapPanel;
+    std::function<void()> FocusMain;
+  } Commands;
+  TFlagDrag FlagDrag;
+  TMapBorder Border = TMapBorder::Sizeable;
+  // Binds the command rows to their handlers (run once by the constructor).
+  void BindCommands();
+  // The rows whose window or state may be missing: enabled or shown as the
+  // hooks and the view allow (the wiring runs it after setting the hooks).
+  void UpdateCommandItems();
+  // Colour commands.
+  void setTrackColor();
+  void SetBackgroundColor();
+  void SetPitColor();
+  void setLabelColor();
+  void setLeaderColor();
+  void SetSlowColor();
+  void setTeamColor();
+  void SetPPSColor();
+  void mnuSetTop6ColorClick();
+  void mnusetOthersColorClick();
+  void mnusetBumpColorClick();
+  void setProjP1ColorClick();
+  void mnuAlternateTireColorClick();
+  // "Default Color" (Reset false) and "Reset Car Colors" (Reset true).
+  void setDefaultCarColor(bool Reset = false);
+  // Font commands.
+  void SetCarFont();
+  void SetMapFont();
+  void SetCustomFont();
+  void setTrackTemperatureFont();
+  // Number commands.
+  void SetEdgeWidth();
+  void setPostPitSize();
+  void adjustSmoothing();
+  void mnuTrackWidthClick();
+  void SetCautionSpeed();
+  void SetMinSpacing();
+  void mnuPassAroundClick();
+  // Cars.
+  void mnuSetCustomCarColorClick();
+  void setTeamCar();
+  void HideCar();
+  // Track.
+  void SetSF();
+  void mnuValidateTrackmapClick();
+  void ClearCustomLabels();
+  void toggleCounterClockwise();
+  // Pictures.
+  void CopytoClipboard();
+  void mnuSaveBitmapClick();
+  // Windows.
+  void ShowLegend();
+  void OpenPostPitSettings();
+  void toggleBorders();
+  void DockMap();
+  void FormHide();
+  void FormClose();
+  void imgTrackDblClick();
+  // The flag picture's drag and the map image's double click; true when
+  // the event was taken.
+  bool CommandEventFilter(QObject* Watched, QEvent* Event);
+
+ protected:
+  void hideEvent(QHideEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  // ---- end of the menu commands ----
+
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
