@@ -19,6 +19,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
+#include "store/SessionDatabase.h"
 #include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"
 #include "windows/maps/window/TrackMapWindow.h"
@@ -107,7 +108,7 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     Made->clear();
   });
   // One map window, named Name before its creation runs.
-  auto Make = [&Windows, &Prompts, Image, MainSettingsFile, Made](const std::string& Name) -> TLayoutWidget* {
+  auto Make = [&Windows, &Controller, &Prompts, Image, MainSettingsFile, Made](const std::string& Name) -> TLayoutWidget* {
     // The window is the primary map while the registry holds its adapter there.
     auto Self = std::make_shared<TLayoutWidget*>(nullptr);
     TfrmCarTracker::THooks H;
@@ -138,6 +139,15 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     };
     auto* W = new TfrmCarTracker(H);
     W->setObjectName(QString::fromStdString(Name));
+    // The label, option and print commands.
+    W->CommandHooks.Prompts = &Prompts;
+    W->CommandHooks.SettingsFile = [] { return OwnSettingsFile(::SettingsBase); };
+    W->CommandHooks.SettingsFileToRead = MainSettingsFile;
+    W->CommandHooks.DeltaColorChanged = [&Controller](int32_t Which, uint32_t Color) {
+      TMainSettings& S = Controller.Settings;
+      uint32_t* Fields[] = {&S.DeltaR1Color, &S.DeltaR2Color, &S.DeltaR3Color, &S.DeltaRColor, &S.DeltaGColor};
+      if (Which >= 0 && Which < 5) *Fields[Which] = Color;
+    };
     Made->push_back(W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     *Self = &L;
