@@ -129,8 +129,15 @@ void TfrmCarTracker::ReleaseLabel(QLabel* Sender) {
     }
   }
   DraggedLabel = nullptr;
-  FormResize();
+  LayOutLabelsAgain();
   SaveWindowTrackDefinition();
+}
+
+void TfrmCarTracker::LayOutLabelsAgain() {
+  FormResize();
+  // Without "Auto resize" the resize keeps the label controls as they are.
+  if (!View().AutoResize) BuildMapLabels(0, 0);
+  RefreshCustomLabelControls();
 }
 
 void TfrmCarTracker::RefreshCustomLabelControls() {
@@ -160,8 +167,7 @@ void TfrmCarTracker::addCustomLabel() {
     Entry.Font = View().CustomLabelFont;
     Labels.push_back(std::move(Entry));
   }
-  FormResize();
-  RefreshCustomLabelControls();
+  LayOutLabelsAgain();
 }
 
 void TfrmCarTracker::EditCustomLabel() {
@@ -174,8 +180,7 @@ void TfrmCarTracker::EditCustomLabel() {
     CustomLabelControls[i]->setText(QString::fromStdString(Labels[i].Caption));
     CustomLabelControls[i]->adjustSize();
   }
-  FormResize();
-  RefreshCustomLabelControls();
+  LayOutLabelsAgain();
 }
 
 void TfrmCarTracker::DeleteCustomLabel() {
@@ -183,8 +188,7 @@ void TfrmCarTracker::DeleteCustomLabel() {
   if (SelectedLabelIndex < 0 || static_cast<size_t>(SelectedLabelIndex) >= Labels.size()) return;
   // The entry's own font goes with it.
   Labels.erase(Labels.begin() + SelectedLabelIndex);
-  FormResize();
-  RefreshCustomLabelControls();
+  LayOutLabelsAgain();
 }
 
 void TfrmCarTracker::mnuGPSLocationClick() {
@@ -214,12 +218,11 @@ void TfrmCarTracker::mnuGPSLocationClick() {
   const TPoint At = GpsToScreen(View(), *Longitude, *Latitude);
   Labels[i].Position = ScreenToMap(View(), At);
   if (Control) Control->move(At.X - Control->width() / 2, At.Y - Control->height() / 2);
-  FormResize();
+  LayOutLabelsAgain();
   SaveWindowTrackDefinition();
 }
 
 void TfrmCarTracker::LoadLabelsClick() {
   LoadTrackDefinition(View());
-  FormResize();
-  RefreshCustomLabelControls();
+  LayOutLabelsAgain();
 }

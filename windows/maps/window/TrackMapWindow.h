@@ -220,6 +220,8 @@ class TfrmCarTracker : public QWidget {
   void HookLabel(QLabel* Label);
   // The custom label controls show their labels' captions and fonts again.
   void RefreshCustomLabelControls();
+  // The resize handling, and the labels laid out again with it.
+  void LayOutLabelsAgain();
   bool IsLabelControl(const QObject* Object) const;
   bool LabelEvent(QObject* Watched, QEvent* Event);
   void DrawTrackNow();
