@@ -129,7 +129,15 @@ void TfrmCarTracker::ReleaseLabel(QLabel* Sender) {
     }
   }
   DraggedLabel = nullptr;
-  LayOutLabelsAgain();
+  // The labels laid out again over the image as it is (the layout the
+  // resize handling makes); the track layer is drawn anew by the next tick,
+  // so a drop needs no new images.
+  if (TargetImage) {
+    const int32_t Height = TargetImage->height();
+    BuildMapLabels(TargetImage->width(), View().AutoResize ? Height - 20 : Height);
+  }
+  RefreshCustomLabelControls();
+  View().RedrawTrack = true;
   SaveWindowTrackDefinition();
 }
 
