@@ -133,8 +133,11 @@ bool TfrmCarTracker::LoadBackgroundImage(const std::string& Path) {
     Renderer().BackgroundBitmap = QImage();
     return false;
   }
-  // Drawn every time the track layer is: in the layer's own format.
-  Renderer().BackgroundBitmap = Picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Drawn every time the track layer is: in a format the layer draws
+  // without converting (a JPEG's 32-bit RGB already is one).
+  if (Picture.format() != QImage::Format_RGB32 && Picture.format() != QImage::Format_ARGB32_Premultiplied)
+    Picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+  Renderer().BackgroundBitmap = std::move(Picture);
   return true;
 }
 
