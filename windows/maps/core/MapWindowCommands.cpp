@@ -16,8 +16,8 @@ namespace {
 
 int32_t ClampToInt32(double v) {
   if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp<double>(v, std::numeric_limits<int32_t>::min(),
-                                                 std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<double>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ TPoint GpsToScreen(const TMapViewState& View, double Longitude, double Latitude)
 TGpsPosition ScreenToGps(const TMapViewState& View, TPoint Point) {
   const TPoint R = GpsReferenceScreenPoint(View);
   TGpsPosition G{SFLongitude, SFLatitude};
-  if (LongitudeScale != 0 && View.Scale != 0) G.Longitude = (Point.X - R.X) / (LongitudeScale * View.Scale) + SFLongitude;
+  if (LongitudeScale != 0 && View.Scale != 0)
+    G.Longitude = (Point.X - R.X) / (LongitudeScale * View.Scale) + SFLongitude;
   if (LatitudeScale != 0 && View.Scale != 0) G.Latitude = SFLatitude - (Point.Y - R.Y) / (LatitudeScale * View.Scale);
   return G;
 }

@@ -87,8 +87,8 @@ std::string RollingLapTitle(const TPrintTitleInput& In) {
   const TCompetitorInfo* Other = CarsIn(ViewScoreboard) >= 2 ? AtPosition(ViewScoreboard, 1) : nullptr;
   if (!Other) Other = ViewCar(0);
   if (!Other) return {};
-  return "Best Rolling Lap: " + CarAndTime(TeamCarInfo.Number, TeamCarInfo.BestRollingLap.LapTime) +
-         " vs. P1 - Car #" + Other->Number + " (" + PrintedLapTime(Other->BestRollingLap.LapTime) + ")";
+  return "Best Rolling Lap: " + CarAndTime(TeamCarInfo.Number, TeamCarInfo.BestRollingLap.LapTime) + " vs. P1 - Car #" +
+         Other->Number + " (" + PrintedLapTime(Other->BestRollingLap.LapTime) + ")";
 }
 
 }  // namespace
@@ -132,7 +132,8 @@ std::string PrintedMapTitle(const TPrintTitleInput& In) {
 
 std::string PrintedSessionLine() {
   return ViewSession.EventName + "-" + ViewSession.TrackName + " [" + ViewSession.SessionCode +
-         "] Printed at: " + ViewSession.TimeOfDay + " SessionTime:" + FormatSeconds(ViewSession.ElapsedSeconds, true, 3);
+         "] Printed at: " + ViewSession.TimeOfDay +
+         " SessionTime:" + FormatSeconds(ViewSession.ElapsedSeconds, true, 3);
 }
 
 std::string PrintedJobTitle(const std::string& Number, const std::string& FirstName, const std::string& LastName) {

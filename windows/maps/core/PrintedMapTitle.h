@@ -18,8 +18,8 @@ enum class TPrintDisplay { Default, Telemetry, VsBestLap, Compare2Laps, VsBestSp
 
 struct TPrintTitleInput {
   TPrintDisplay Display = TPrintDisplay::Default;
-  bool Compare2Cars = false;  // "Compare 2 cars"
-  bool VsP1 = false;          // "vs P1"
+  bool Compare2Cars = false;             // "Compare 2 cars"
+  bool VsP1 = false;                     // "vs P1"
   std::string CompareCar1, CompareCar2;  // the numbers typed for the comparisons
   TLapTimes CompareLap1, CompareLap2;    // the two laps "Compare 2 Laps" drew
 };

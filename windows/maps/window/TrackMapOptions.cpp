@@ -31,7 +31,10 @@ struct TDeltaItem {
   uint32_t* Color;
 };
 std::array<TDeltaItem, 5> DeltaItems() {
-  return {{{"mnuDeltaR1", &DeltaR1}, {"mnuDeltaR2", &DeltaR2}, {"mnuDeltaR3", &DeltaR3}, {"mnuDeltaR", &DeltaR},
+  return {{{"mnuDeltaR1", &DeltaR1},
+           {"mnuDeltaR2", &DeltaR2},
+           {"mnuDeltaR3", &DeltaR3},
+           {"mnuDeltaR", &DeltaR},
            {"mnuDeltaG", &DeltaG}}};
 }
 
@@ -227,7 +230,8 @@ void TfrmCarTracker::setDeltaColors(const std::string& Sender) {
 void TfrmCarTracker::mnuGPSCarSizeClick() {
   IUserPrompts* P = CommandHooks.Prompts;
   if (!P) return;
-  const std::string Answer = P->InputBox("GPS Car Size", "Enter size of GPS cars in pixels", std::to_string(Settings.GPSSize));
+  const std::string Answer =
+      P->InputBox("GPS Car Size", "Enter size of GPS cars in pixels", std::to_string(Settings.GPSSize));
   const std::optional<int32_t> Size = WholeNumberAnswer(Answer);
   if (!Size) {
     P->ShowMessage(NotAnInteger(Answer), TMessageKind::Error);

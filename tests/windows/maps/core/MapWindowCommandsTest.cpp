@@ -26,8 +26,8 @@ TEST(MapWindowOpacity, WindowAndCarTransparencyFromPercent) {
     bool Blend;
   };
   // 50 x 2.55 = 127.5 goes to the even 128; 0 leaves the window opaque.
-  for (const Case& c : {Case{100, 255, false}, Case{50, 128, true}, Case{0, 0, false}, Case{1, 3, true},
-                        Case{99, 252, true}}) {
+  for (const Case& c :
+       {Case{100, 255, false}, Case{50, 128, true}, Case{0, 0, false}, Case{1, 3, true}, Case{99, 252, true}}) {
     const TWindowAlpha A = WindowAlphaFromPercent(c.Percent);
     EXPECT_EQ(A.Alpha, c.Alpha) << c.Percent;
     EXPECT_EQ(A.Blend, c.Blend) << c.Percent;
@@ -41,8 +41,8 @@ TEST(MapWindowOpacity, WindowAndCarTransparencyFromPercent) {
     int32_t Percent;
     int32_t Alpha;
   };
-  for (const CarCase& c : {CarCase{5, 25}, CarCase{100, 255}, CarCase{150, 255}, CarCase{-10, 25}, CarCase{50, 128},
-                           CarCase{75, 191}})
+  for (const CarCase& c :
+       {CarCase{5, 25}, CarCase{100, 255}, CarCase{150, 255}, CarCase{-10, 25}, CarCase{50, 128}, CarCase{75, 191}})
     EXPECT_EQ(MapCarAlphaFromPercent(c.Percent), c.Alpha) << c.Percent;
   EXPECT_EQ(MapCarAlphaPercent(255), 100);
   EXPECT_EQ(MapCarAlphaPercent(191), 75);
