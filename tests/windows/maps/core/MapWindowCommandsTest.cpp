@@ -181,7 +181,7 @@ TEST_F(PrintedMapTextTest, TheTitleTable) {
       {"practice: the leader", TPrintDisplay::VsBestLap, false, false, "P", 2,
        "Best Lap Comparison: Car #7 (92.345) Vs. Car #99 (91.500)"},
       {"the team car leads: the second", TPrintDisplay::VsBestLap, false, false, "Q", 1,
-       "Best Lap Comparison: Car #7 (92.345) Vs. Car #7 (92.345)"},
+       "Best Lap Comparison: Car #7 (92.345) Vs. Car #99 (91.500)"},
       {"splits, two cars", TPrintDisplay::VsBestSplits, true, false, "Q", 2,
        "Best Splits Comparison: Car #12 (92.000) Vs. Car #99 (90.800)"},
       {"splits against the optimal lap", TPrintDisplay::VsBestSplits, false, false, "Q", 2,
@@ -198,6 +198,9 @@ TEST_F(PrintedMapTextTest, TheTitleTable) {
   for (const Case& c : Cases) {
     ViewSession.RunType = c.RunType;
     TeamCarInfo.Rank = c.TeamRank;
+    // A leading team car stands in position 1.
+    PositionOrder = c.TeamRank == 1 ? TArrayOfScoreboard{{}, {0, 0}, {2, 0}, {1, 0}}
+                                    : TArrayOfScoreboard{{}, {2, 0}, {0, 0}, {1, 0}};
     TPrintTitleInput In;
     In.Display = c.Display;
     In.Compare2Cars = c.Compare;

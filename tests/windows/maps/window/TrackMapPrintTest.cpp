@@ -122,6 +122,15 @@ TEST_F(TrackMapPrintTest, ACompared2ndCarThatIsNotThereStopsThePrint) {
   EXPECT_EQ(Prompts.Asked(TPromptKind::Message)[0].Text, "Car #2:99 not valid for comparison");
   EXPECT_FALSE(W->Checked("mnuCompare2Cars"));
   EXPECT_EQ(LiveCompetitors.size(), 1u);
+  // Neither there: one message for each.
+  W->SetChecked("mnuCompare2Cars", true);
+  W->Settings.RegNr1 = "55";
+  W->PrintMapPage(Job);
+  const auto Messages = Prompts.Asked(TPromptKind::Message);
+  ASSERT_EQ(Messages.size(), 3u);
+  EXPECT_EQ(Messages[1].Text, "Car #1:55 not valid for comparison");
+  EXPECT_EQ(Messages[2].Text, "Car #2:99 not valid for comparison");
+  EXPECT_TRUE(Job.Pages().empty());
   // Both there: the job is named after car 1, the title compares the two.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
