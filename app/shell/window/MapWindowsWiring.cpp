@@ -19,10 +19,10 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
+#include "store/SessionDatabase.h"
 #include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"
 #include "platform/ui/core/MenuItems.h"
-#include "store/SessionDatabase.h"
 #include "windows/maps/window/LegendWindow.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
@@ -167,6 +167,15 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
       if (MainWindow && MainWindow->isVisible()) MainWindow->activateWindow();
     };
     W->UpdateCommandItems();
+    // The label, option and print commands.
+    W->CommandHooks.Prompts = &Prompts;
+    W->CommandHooks.SettingsFile = [] { return OwnSettingsFile(::SettingsBase); };
+    W->CommandHooks.SettingsFileToRead = MainSettingsFile;
+    W->CommandHooks.DeltaColorChanged = [&Controller](int32_t Which, uint32_t Color) {
+      TMainSettings& S = Controller.Settings;
+      uint32_t* Fields[] = {&S.DeltaR1Color, &S.DeltaR2Color, &S.DeltaR3Color, &S.DeltaRColor, &S.DeltaGColor};
+      if (Which >= 0 && Which < 5) *Fields[Which] = Color;
+    };
     Made->push_back(W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     *Self = &L;

@@ -140,8 +140,8 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(Check("mnuGPSMenu", "mnuGPS", "Draw GPS Cars"));
     R.push_back(Check("mnuGPSMenu", "mnuGPSAllCars", "GPS All Cars"));
     R.push_back(Check("mnuGPSMenu", "mnuGPSInPit", "GPS In Pit"));
-    R.push_back(Command("mnuGPSMenu", "mnuGPSCarSize", "GPS Car Size", false));
-    R.push_back(Command("mnuGPSMenu", "mnuGPSSpeedThreshold", "GPS Speed Threshold", false));
+    R.push_back(Command("mnuGPSMenu", "mnuGPSCarSize", "GPS Car Size"));
+    R.push_back(Command("mnuGPSMenu", "mnuGPSSpeedThreshold", "GPS Speed Threshold"));
     R.push_back(Sub("mnuLabels", "Labels"));
     R.push_back(Check("mnuLabels", "mnuSectionLabels", "Sections"));
     R.push_back(Check("mnuLabels", "mnuTimeLineLabels", "Time Lines"));
@@ -171,6 +171,29 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(Check("", "mnuHideBorders", "Hide Borders"));
     R.push_back(Command("", "mnuRefreshInterval", "Refresh (100 ms)"));
     for (const TMenuRow& Row : TrackMapCommandRows()) R.push_back(Row);
+    // Labels, looks and the printed page.
+    R.push_back(Command("", "mnuTransparency", "Transparency"));
+    R.push_back(Command("mnuSetCars", "mnuCarTransparency", "Transparency"));
+    R.push_back(Command("mnuSetTrack", "mnuCautionColor", "Caution Color"));
+    R.push_back(Command("mnuSetTrackLabels", "mnuAddCustom", "Add Custom"));
+    R.push_back(Command("mnuSetTrackLabels", "mnuLoadLabels", "Load Labels"));
+    R.push_back(Command("mnuBackground", "mnuBackgroundImage", "Image"));
+    R.push_back(Command("mnuBackground", "mnuClearBackgroundImage", "Clear Image"));
+    R.push_back(Command("mnuTrackStatus", "mnuFlagTransparency", "Tranparency"));
+    R.push_back(Sub("mnuDeltaColors", "Delta Colors"));
+    R.push_back(Command("mnuDeltaColors", "mnuSetAllDeltaColors", "Set All Delta Colors"));
+    R.push_back(Command("mnuDeltaColors", "mnuDeltaR1", "Delta R1"));
+    R.push_back(Command("mnuDeltaColors", "mnuDeltaR2", "Delta R2"));
+    R.push_back(Command("mnuDeltaColors", "mnuDeltaR3", "Delta R3"));
+    R.push_back(Command("mnuDeltaColors", "mnuDeltaR", "Delta R"));
+    R.push_back(Command("mnuDeltaColors", "mnuDeltaG", "Delta G"));
+    TMenuRow Unstick = Command("", "mnuUnstickCars", "Unstick Cars");
+    Unstick.ShortCut = "Ctrl+U";
+    R.push_back(Unstick);
+    R.push_back(Command("", "mnuLoadSettings", "Load Settings"));
+    TMenuRow Print = Command("", "mnuPrint", "Print");
+    Print.ShortCut = "Ctrl+P";
+    R.push_back(Print);
     return R;
   }();
   return Rows;
@@ -232,9 +255,9 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   if (QAction* A = Menu.Item("mnuCompare2Laps"))
     QObject::connect(A, &QAction::triggered, this, [this] { Compare2Laps(); });
   CustomLabelMenu = BuildPopupMenu(mnuCustomLabel,
-                                   {Command("", "mnuEditLabel", "Edit", false), Command("", "mnuLabelFont", "Font", false),
-                                    Command("", "mnuDeleteLabel", "Delete", false),
-                                    Command("", "mnuGPSLocation", "GPS Location", false)},
+                                   {Command("", "mnuEditLabel", "Edit"), Command("", "mnuLabelFont", "Font", false),
+                                    Command("", "mnuDeleteLabel", "Delete"),
+                                    Command("", "mnuGPSLocation", "GPS Location")},
                                    this);
 
   FRenderer = std::make_unique<TTrackMapRenderer>(*FView);
@@ -251,6 +274,7 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   tmrUpdateCarsInPit.start();
   TargetImage = imgWTrack;
   BindCommands();
+  BindLabelAndOptionCommands();
 }
 
 // The model for one redraw: the main thread never waits for the feed, so
@@ -838,6 +862,7 @@ void TfrmCarTracker::BuildMapLabels(int32_t Width, int32_t Height) {
       L->move(P.Left, P.Top);
       L->setVisible(P.Visible);
       L->raise();
+      HookLabel(L);
       MapLabels.push_back(L);
     }
   } else {
@@ -855,6 +880,7 @@ void TfrmCarTracker::BuildMapLabels(int32_t Width, int32_t Height) {
         if (Labels[i].Font) L->setFont(QtFont(*Labels[i].Font));
         else if (Settings.CustomFont) L->setFont(QtFont(*Settings.CustomFont));
         AttachPopupMenu(*L, mnuCustomLabel);
+        HookLabel(L);
         L->adjustSize();
         L->show();
         L->raise();
@@ -882,6 +908,7 @@ void TfrmCarTracker::FormShow() {
   if (QAction* A = Menu.Item("mnuVsP1")) A->setVisible(Checked("mnuDisplayTypeVsBestSplits"));
   if (!parentWidget() && RestoreLeft != 0 && RestoreTop != 0 && !FFirstShowDone) move(RestoreLeft, RestoreTop);
   FFirstShowDone = true;
+  ApplyWindowAlpha();
   FormResize();
 }
 
@@ -912,6 +939,7 @@ void TfrmCarTracker::showEvent(QShowEvent* Event) {
 
 bool TfrmCarTracker::eventFilter(QObject* Watched, QEvent* Event) {
   if (CommandEventFilter(Watched, Event)) return true;
+  if (LabelEvent(Watched, Event)) return true;
   if (Watched == txtCarsInPit && Event->type() == QEvent::MouseButtonDblClick) {
     TextToClipboard(txtCarsInPit);
     return true;

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -36,7 +37,9 @@
 
 class IniFile;
 class IUserPrompts;
+class QPrinter;
 class TDockSite;
+class TPrintJob;
 class TSVATimer;
 class TTimerClock;
 
@@ -184,6 +187,79 @@ class TfrmCarTracker : public QWidget {
   // The layer drawn afresh at once (DropLayer: the cached one is thrown away
   // first), then the collected messages shown.
   void RedrawAnalysis(bool DropLayer);
+  // ---- Labels, options and the printed page ------------------------------
+  // What the label, option and print commands need of the program.
+  struct TCommandHooks {
+    IUserPrompts* Prompts = nullptr;
+    // The main settings file (written) and the file the settings are read
+    // from (the main one, or the executable's ".ini" when only that exists).
+    std::function<std::string()> SettingsFile;
+    std::function<std::string()> SettingsFileToRead;
+    // A delta colour was chosen (0 "Delta R1" ... 4 "Delta G"): the program's
+    // colour settings keep it.
+    std::function<void(int32_t Which, uint32_t Color)> DeltaColorChanged;
+    // The printer a page goes to (default: the program's printer).
+    std::function<QPrinter&()> Printer;
+  } CommandHooks;
+  QPointer<QLabel> DraggedLabel;  // the label control being dragged, none: null
+  int32_t SelectedLabelIndex = -1;  // the tag of the label last pressed
+  QPoint LabelGrip;                 // where inside it the mouse was pressed
+  int32_t WindowAlpha = 255;        // the window's opacity, 0 .. 255
+  bool AlphaBlend = false;          // off: the window is opaque
+  QTimer tmrHideCursor;             // 5000 ms, off at creation
+  // Labels.
+  void SelectLabel(QLabel* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint At);
+  void MoveLabel(QLabel* Sender, Qt::KeyboardModifiers Shift, QPoint At);
+  void ReleaseLabel(QLabel* Sender);
+  void addCustomLabel();
+  void EditCustomLabel();
+  void DeleteCustomLabel();
+  void mnuGPSLocationClick();
+  void LoadLabelsClick();
+  // The window's track definition file, written from its own view.
+  bool SaveWindowTrackDefinition();
+  // Options.
+  void mnuTransparencyClick();
+  void ApplyWindowAlpha();
+  void setCarTransparency();
+  void SetBackgroundImage();
+  void ClearBackgroundImage();
+  // The picture behind the track from a file; false (no picture) when it cannot be read.
+  bool LoadBackgroundImage(const std::string& Path);
+  void setCautionColor();
+  // Sender: "mnuSetAllDeltaColors", "mnuDeltaR1" ... "mnuDeltaG".
+  void setDeltaColors(const std::string& Sender);
+  void mnuGPSCarSizeClick();
+  void setGPSSpeedThreshold();
+  void mnuLoadSettingsClick();
+  void UnstickCars();
+  void setFlagTransparency();
+  void tmrHideCursorTimer();
+  // The printed page: with FromMenu the print dialog comes first.
+  void PrintMapPage(bool FromMenu);
+  // One page into a job that is not open yet; false when nothing was printed.
+  bool PrintMapPage(TPrintJob& Job);
+  // The map with its title and session lines into (X, Y, Width, Height) of
+  // the job's current page, printer pixels (0: the margins, the rest of the
+  // page); the y below the title line plus the area's height.
+  int32_t DrawPrintPage(TPrintJob& Job, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+  std::string PrintTitle();
+  int32_t PrintHeaderHeight() const { return FView->PrintHeaderHeight; }
+
+ private:
+  void BindLabelAndOptionCommands();
+  void HookLabel(QLabel* Label);
+  // The custom label controls show their labels' captions and fonts again.
+  void RefreshCustomLabelControls();
+  // The resize handling, and the labels laid out again with it.
+  void LayOutLabelsAgain();
+  bool IsLabelControl(const QObject* Object) const;
+  bool LabelEvent(QObject* Watched, QEvent* Event);
+  void DrawTrackNow();
+  std::string SettingsFileToRead() const;
+  std::string SettingsFileToWrite() const;
+
+ public:
 
   bool Checked(const std::string& Item) const;
   void SetChecked(const std::string& Item, bool Value);

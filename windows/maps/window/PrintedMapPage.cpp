@@ -1,0 +1,183 @@
+// The printed map page: a head line, the map as the window shows it, the
+// title line naming the comparison with its lap times, the session line,
+// the job's title and a foot line. The quick print places the map with its
+// two lines into pages of its own through DrawPrintPage.
+
+#include <QApplication>
+#include <QFontMetrics>
+
+#include <exception>
+#include <mutex>
+
+#include "common/Numeric.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveView.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/GridPrint.h"
+#include "windows/maps/AnalysisDisplays.h"
+#include "windows/maps/core/PrintedMapTitle.h"
+#include "windows/maps/window/TrackMapWindow.h"
+
+namespace {
+
+int32_t InchesToPixels(double Inches, int32_t Dpi) { return static_cast<int32_t>(RoundHalfEven(Inches * Dpi)); }
+
+int32_t JobDpi(TPrintJob& Job) { return Job.DpiX() > 0 ? Job.DpiX() : PrinterPixelsPerInch(); }
+
+void SetFontSize(QPainter& Canvas, int Points) {
+  QFont F = Canvas.font();
+  F.setPointSize(Points);
+  Canvas.setFont(F);
+}
+
+int32_t LineHeight(TPrintJob& Job) { return QFontMetrics(Job.Canvas().font(), Job.Device()).height(); }
+
+// A text with its top-left corner at (X, Y).
+void TextAt(TPrintJob& Job, int32_t X, int32_t Y, const std::string& Text) {
+  QPainter& C = Job.Canvas();
+  const QString T = QString::fromStdString(Text);
+  const QFontMetrics M(C.font(), Job.Device());
+  C.drawText(QRect(X, Y, std::max(1, M.horizontalAdvance(T) + 1), M.height()), Qt::AlignLeft | Qt::AlignTop, T);
+}
+
+void BlackOnWhite(QPainter& C) {
+  C.setBrush(Qt::white);
+  C.setPen(Qt::black);
+}
+
+// Puts the screen layout back however a page ends.
+struct TScreenLayoutAgain {
+  TfrmCarTracker& W;
+  ~TScreenLayoutAgain() {
+    W.View().PrintHeaderHeight = 0;
+    W.View().PrintTextHeight = 0;
+    W.FormResize();
+  }
+};
+
+}  // namespace
+
+std::string TfrmCarTracker::PrintTitle() {
+  TPrintTitleInput In;
+  In.Display = Checked("mnuCompare2Laps")                  ? TPrintDisplay::Compare2Laps
+               : Checked("mnuDisplayTypeVsBestLap")        ? TPrintDisplay::VsBestLap
+               : Checked("mnuDisplayTypeVsBestSplits")     ? TPrintDisplay::VsBestSplits
+               : Checked("mnuDisplayTypeVsBestRollingLap") ? TPrintDisplay::VsBestRollingLap
+               : Checked("mnuDisplayTypeDefault")          ? TPrintDisplay::Default
+               : Checked("mnuDisplayTypeTelemetry")        ? TPrintDisplay::Telemetry
+                                                           : TPrintDisplay::Other;
+  In.Compare2Cars = Checked("mnuCompare2Cars");
+  In.VsP1 = Checked("mnuVsP1");
+  In.CompareCar1 = Settings.RegNr1;
+  In.CompareCar2 = Settings.RegNr2;
+  In.CompareLap1 = Renderer().Analysis.CompareLapA;
+  In.CompareLap2 = Renderer().Analysis.CompareLapB;
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  return PrintedMapTitle(In);
+}
+
+int32_t TfrmCarTracker::DrawPrintPage(TPrintJob& Job, int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+  QPainter& C = Job.Canvas();
+  const int32_t Dpi = JobDpi(Job);
+  // 1.
+  int32_t Top = Y != 0 ? Y : InchesToPixels(PrintMargins.Top, Dpi);
+  const int32_t Left = X != 0 ? X : InchesToPixels(PrintMargins.Left, Dpi);
+  if (Width == 0) Width = Job.PageWidth() - Left;
+  if (Height == 0) Height = Job.PageHeight() - Top;
+  TScreenLayoutAgain Again{*this};
+  // 2.
+  const int32_t h = LineHeight(Job);
+  View().PrintHeaderHeight = 2 * h + Top;
+  View().PrintTextHeight = h;
+  BuildMapLabels(Width, Height - 2 * h);
+  // 3. At the x and y given.
+  DrawComparisonMap(Renderer(), C, X, Y + h, Width, Height - 2 * h);
+  // 4.
+  BlackOnWhite(C);
+  // 5, 6.
+  const std::string Title = PrintTitle();
+  SetFontSize(C, 8);
+  BlackOnWhite(C);
+  TextAt(Job, Left, Top, Title);
+  Top += LineHeight(Job);
+  // 7.
+  std::string Session;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Session = PrintedSessionLine();
+  }
+  TextAt(Job, Left, Top, Session);
+  // 8.
+  return Top + Height;
+}
+
+bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
+  IUserPrompts* P = CommandHooks.Prompts;
+  // 3, 4. The job's title, once the compared cars are known.
+  std::string JobTitle;
+  if (Checked("mnuCompare2Cars")) {
+    std::vector<std::string> Invalid;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      const int32_t A = PrintedCompareCar(Settings.RegNr1);
+      const int32_t B = PrintedCompareCar(Settings.RegNr2);
+      if (A < 0) Invalid.push_back("Car #1:" + Settings.RegNr1 + " not valid for comparison");
+      if (B < 0) Invalid.push_back("Car #2:" + Settings.RegNr2 + " not valid for comparison");
+      if (Invalid.empty()) {
+        const TCompetitorInfo& Car = (*ViewCompetitors)[static_cast<size_t>(A)];
+        JobTitle = PrintedJobTitle(Settings.RegNr1, Car.FirstName, Car.LastName);
+      }
+    }
+    if (!Invalid.empty()) {
+      for (const std::string& Text : Invalid)
+        if (P) P->ShowMessage(Text, TMessageKind::Warning);
+      SetChecked("mnuCompare2Cars", false);
+      return false;
+    }
+  } else {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    JobTitle = PrintedJobTitle(TeamCarInfo.Number, TeamCarInfo.FirstName, TeamCarInfo.LastName);
+  }
+  Job.SetTitle(JobTitle);
+  if (!Job.BeginDoc(JobTitle)) {
+    if (P) P->ShowMessage("The map could not be printed.", TMessageKind::Error);
+    return false;
+  }
+  bool Printed = true;
+  try {
+    QPainter& C = Job.Canvas();
+    const int32_t Dpi = JobDpi(Job);
+    const int32_t Left = InchesToPixels(PrintMargins.Left, Dpi);
+    const int32_t Top = InchesToPixels(PrintMargins.Top, Dpi);
+    // 5.
+    const std::string Head = QApplication::applicationName().toStdString() + " - " + Caption();
+    SetFontSize(C, 10);
+    BlackOnWhite(C);
+    TextAt(Job, Left, Top, Head);
+    const int32_t y = Top + LineHeight(Job);
+    // 6.
+    DrawPrintPage(Job, Left, y, 0, 0);
+    // 7. In the font size the content left.
+    BlackOnWhite(C);
+    const int32_t h = LineHeight(Job);
+    TextAt(Job, Left, Job.PageHeight() - h, Head);
+    TextAt(Job, Left, Job.PageHeight() - 2 * h, JobTitle);
+  } catch (const std::exception&) {
+    Printed = false;
+  }
+  // 8. The job ends whatever happened.
+  Job.EndDoc();
+  View().PrintHeaderHeight = 0;
+  View().PrintTextHeight = 0;
+  FormResize();
+  return Printed;
+}
+
+void TfrmCarTracker::PrintMapPage(bool FromMenu) {
+  QPrinter& Printer = CommandHooks.Printer ? CommandHooks.Printer() : CurrentPrinter();
+  // 1.
+  if (FromMenu && (!CommandHooks.Prompts || !CommandHooks.Prompts->PrintDialog(Printer))) return;
+  TPrinterJob Job(Printer);
+  PrintMapPage(Job);
+}
