@@ -269,7 +269,7 @@ class TfrmCarTracker : public QWidget {
 
   // ---- Menu commands: colours, fonts, numbers, cars, track, window ----
   // (TrackMapCommands.cpp)
-  struct TCommandHooks {
+  struct TMenuCommandHooks {
     // Every question of the commands (colour, font and save dialogs, input
     // boxes and queries, confirmations); none: the commands ask nothing.
     IUserPrompts* Prompts = nullptr;
