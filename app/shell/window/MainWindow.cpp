@@ -227,6 +227,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireMapWindows(*FWindows, *FController, *FPrompts, *this, *imgTrackmap,
                  [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  WireMapHooks(*FWindows, FCore->Hooks);
   // The replay's speed and pauses, the fastest splits reference and "Hide Inactive" reach the maps.
   WindowHooks.SetMapReplaySpeed = [this](double Speed) {
     if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->SetPlaybackSpeed(Speed);

@@ -14,9 +14,15 @@ class QWidget;
 class TMainController;
 class TShellWindows;
 class IUserPrompts;
+struct TMainHooks;
 
 void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPrompts& Prompts, QWidget& Main,
                     QLabel& MainImage, std::function<std::string()> MainSettingsFile);
+
+// The main window's map hooks: the map file in use, the primary map's
+// redraw and banner, the maps around the new-session question, and the
+// primary map's part in a session clear (chained after the hooks set before).
+void WireMapHooks(TShellWindows& Windows, TMainHooks& Hooks);
 
 // The map window a registry entry holds ("PrimaryTrackMap", "BestSplits"), null when none.
 TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class);
