@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 
+#include "app/input/PeriodicTimer.h"
 #include "model/LiveModel.h"
 #include "platform/ui/Dock.h"
 #include "tests/support/WidgetFixture.h"
@@ -32,6 +34,7 @@ class TrackMapDockingTest : public TWidgetTest {
   }
   void Build() {
     Locked = false;
+    FolderFails = false;
     HostAsked = 0;
     Host = std::make_unique<QWidget>();
     Host->setObjectName("frmDockHost");
@@ -77,6 +80,10 @@ class TrackMapDockingTest : public TWidgetTest {
       return Site == "pgPageControl" ? HostSite.get() : ElsewhereSite.get();
     };
     H.Desktop = [] { return QRect(0, 0, 1920, 1080); };
+    H.DataFolder = [this]() -> std::string {
+      if (FolderFails) throw std::runtime_error("no data folder");
+      return "/nonexistent/";
+    };
     auto M = std::make_unique<TfrmCarTracker>(H);
     M->SetMapName("Map_0");
     return M;
@@ -90,6 +97,7 @@ class TrackMapDockingTest : public TWidgetTest {
   std::unique_ptr<TfrmCarTracker> W;
   std::unique_ptr<QWidget> Dropped;
   bool Locked = false;
+  bool FolderFails = false;
   int HostAsked = 0;
 };
 
@@ -219,6 +227,52 @@ TEST_F(TrackMapDockingTest, AMapOnTopGivesWayToTheNewSessionQuestion) {
   EXPECT_FALSE(W->MinimiseForPrompt());
   W->RestoreAfterPrompt();
   EXPECT_FALSE(W->isMinimized());
+}
+
+// Docked on a page that is not the selected one, the map's show stops
+// before it loads or lays anything out; selecting its page shows it.
+TEST_F(TrackMapDockingTest, ADockedMapOnAnUnselectedPageWaitsForItsPage) {
+  QWidget First;
+  First.setObjectName("frmFirst");
+  ASSERT_TRUE(DockWindow(First, *ElsewhereSite));
+  W->hide();
+  ASSERT_TRUE(DockWindow(*W, *ElsewhereSite));
+  Elsewhere->setCurrentIndex(0);
+  QApplication::processEvents();
+  W->LastTrackStatus = "G";
+  W->WindowPosition = QRect(1, 2, 3, 4);
+  W->show();
+  QApplication::processEvents();
+  EXPECT_EQ(W->LastTrackStatus, "G");
+  EXPECT_EQ(W->WindowPosition, QRect(1, 2, 3, 4));
+  Elsewhere->setCurrentIndex(1);
+  QApplication::processEvents();
+  EXPECT_EQ(W->LastTrackStatus, "X");
+  EXPECT_EQ(W->LastPitLaneState, 88);
+  ReleaseFromSite(*W);
+  ReleaseFromSite(First);
+}
+
+// A refresh that fails writes its caption; the tick after it runs again.
+TEST_F(TrackMapDockingTest, AFailingRefreshWritesItsCaptionAndTheTimerGoesOn) {
+  W->DisplayTimer->SetEnabled(true);
+  W->View().ResizePending = false;
+  W->LastTrackStatus = "G";  // the next tick loads the flag picture
+  FolderFails = true;
+  W->DisplayTimerTimer();
+  EXPECT_EQ(W->Caption(), "Error on RefreshMap");
+  EXPECT_TRUE(W->DisplayTimer->Enabled());
+  EXPECT_FALSE(W->View().Refreshing);
+  FolderFails = false;
+  W->SetCaption("Track Map 0");
+  W->DisplayTimerTimer();
+  EXPECT_EQ(W->Caption(), "Track Map 0");
+  // While a session clear runs the tick does nothing, failing or not.
+  FolderFails = true;
+  W->Updating = true;
+  W->LastTrackStatus = "G";
+  W->DisplayTimerTimer();
+  EXPECT_EQ(W->Caption(), "Track Map 0");
 }
 
 }  // namespace
