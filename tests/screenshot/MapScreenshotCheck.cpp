@@ -1,10 +1,11 @@
 // map-screenshot-check: writes a picture of the whole X screen to a PNG file
 // and looks for what a floating track map shows during a live race: the pit
 // ticker across the map's top in the pit colour with its text on it, the
-// track band in the track colour where the course crosses the map's middle
-// column (a stadium: both straights), and car markers in the car colour.
+// track band in the track colour (the caution colour under a yellow flag)
+// where the course crosses the map's middle column (a stadium: both
+// straights) over the background, and car markers in the car colour.
 //
-//   map-screenshot-check OUT.png X Y W H TRACK BACKGROUND PIT CAR
+//   map-screenshot-check OUT.png X Y W H TRACK CAUTION BACKGROUND PIT CAR
 //
 // X Y W H: the map window's client area on the screen; the colours are
 // Windows colours (0x00BBGGRR, decimal) as the settings file holds them.
@@ -32,8 +33,8 @@ bool Same(QRgb A, QRgb B) { return (A & 0xFFFFFF) == (B & 0xFFFFFF); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 10) {
-    std::fprintf(stderr, "usage: map-screenshot-check OUT.png X Y W H TRACK BACKGROUND PIT CAR\n");
+  if (argc != 11) {
+    std::fprintf(stderr, "usage: map-screenshot-check OUT.png X Y W H TRACK CAUTION BACKGROUND PIT CAR\n");
     return 2;
   }
   QGuiApplication App(argc, argv);
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QRect Map = QRect(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])) & Image.rect();
-  const QRgb Track = FromWindowsColour(argv[6]), Background = FromWindowsColour(argv[7]),
-             Pit = FromWindowsColour(argv[8]), Car = FromWindowsColour(argv[9]);
+  const QRgb Track = FromWindowsColour(argv[6]), Caution = FromWindowsColour(argv[7]),
+             Background = FromWindowsColour(argv[8]), Pit = FromWindowsColour(argv[9]), Car = FromWindowsColour(argv[10]);
   if (Map.width() < 100 || Map.height() < 100) {
     std::fprintf(stderr, "map-screenshot-check: the map area is off the screen\n");
     return 2;
@@ -80,9 +81,13 @@ int main(int argc, char** argv) {
 
   // The track band where the middle column crosses both straights.
   const int Column = Map.left() + Map.width() / 2;
+  // The band is in one colour: the one met first down the column.
   std::vector<std::pair<int, int>> Runs;
+  QRgb Band = 0;
   for (int Y = (TickerBottom >= 0 ? TickerBottom : Map.top()) + 1; Y <= Map.bottom(); ++Y) {
-    if (!Same(Image.pixel(Column, Y), Track)) continue;
+    const QRgb P = Image.pixel(Column, Y);
+    if (Runs.empty() && (Same(P, Track) || Same(P, Caution))) Band = P;
+    if (Runs.empty() ? !(Same(P, Track) || Same(P, Caution)) : !Same(P, Band)) continue;
     if (!Runs.empty() && Runs.back().second >= Y - 2) {
       Runs.back().second = Y;
       continue;

@@ -4,7 +4,7 @@
 # and a pit lane inside its first straight), a settings file that floats the
 # primary map beside the main window in colours of its own, the simulator at
 # speed 30, then a picture of the screen checked for what a user sees on the
-# map: the track band in the track colour where the course runs, car
+# map: the track band in the track colour (or the caution colour) where the course runs, car
 # markers on it, and the pit ticker "IN PIT: " across the map's top.
 # The picture stays as screenshots/map-screenshot-test.png in the build
 # folder and is copied to artifacts/map-screenshot-test.png in the source
@@ -34,9 +34,9 @@ awk 'BEGIN { pi = 3.14159265358979; r = 400; L = (4828 - 2 * pi * r) / 2
   }
   print "" }' >"$DIR/Maps/course.csv"
 awk 'BEGIN { for (d = 0; d <= 700; d++) printf "p,%d,%d,60\n", d, 200 + d; print "" }' >"$DIR/Maps/course_Pit.csv"
-# Windows colours (0x00BBGGRR): the track magenta, the background black,
-# the pit ticker orange, cars cyan and opaque.
-TRACK=16711935 BG=0 PIT=33023 CAR=16776960
+# Windows colours (0x00BBGGRR): the track magenta (yellow under caution),
+# the background black, the pit ticker orange, cars cyan and opaque.
+TRACK=16711935 CAUTION=65535 BG=0 PIT=33023 CAR=16776960
 cat >"$DIR/korvane.ini" <<INI
 [Primary]
 Addr=127.0.0.1
@@ -60,6 +60,7 @@ Height=460
 Path=$DIR/Maps/
 filename=$DIR/Maps/course.csv
 TrackColor=$TRACK
+Caution=$CAUTION
 BGColor=$BG
 PitColor=$PIT
 CarColor=$CAR
@@ -79,7 +80,7 @@ timeout 90 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   rc=1
   for try in $(seq 1 30); do
     sleep 1.5
-    "$BUILD/tests/map-screenshot-check" "$OUT" 1300 40 600 460 '"$TRACK $BG $PIT $CAR"'
+    "$BUILD/tests/map-screenshot-check" "$OUT" 1300 40 600 460 '"$TRACK $CAUTION $BG $PIT $CAR"'
     rc=$?
     [ "$rc" -eq 1 ] || break
   done
