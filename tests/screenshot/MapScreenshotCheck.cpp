@@ -48,9 +48,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "map-screenshot-check: cannot write %s\n", argv[1]);
     return 2;
   }
-  const QRect Map = QRect(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])) & Image.rect();
+  const QRect Map =
+      QRect(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])) & Image.rect();
   const QRgb Track = FromWindowsColour(argv[6]), Caution = FromWindowsColour(argv[7]),
-             Background = FromWindowsColour(argv[8]), Pit = FromWindowsColour(argv[9]), Car = FromWindowsColour(argv[10]);
+             Background = FromWindowsColour(argv[8]), Pit = FromWindowsColour(argv[9]),
+             Car = FromWindowsColour(argv[10]);
   if (Map.width() < 100 || Map.height() < 100) {
     std::fprintf(stderr, "map-screenshot-check: the map area is off the screen\n");
     return 2;

@@ -193,7 +193,8 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     if (Target.property("NoDockDrop").toBool()) return false;
     if (auto* Map = dynamic_cast<TfrmCarTracker*>(&Target)) return Map->CMDockClient(Dropped);
     if (Windows.DockingLocked()) return false;
-    return TfrmDockHost::DockClient(Target, Dropped, Windows.DockHost(), [&Windows] { return &Windows.EnsureDockHost(); });
+    return TfrmDockHost::DockClient(Target, Dropped, Windows.DockHost(),
+                                    [&Windows] { return &Windows.EnsureDockHost(); });
   });
   Windows.PrimaryMapInMain = [&Windows] {
     ITrackMapControls* M = MapControlsOf(Windows.Registry.Window("PrimaryTrackMap"));

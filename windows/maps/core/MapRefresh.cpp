@@ -174,9 +174,11 @@ std::optional<TSecondProjection> SecondProjectionOf(const std::string& Car, cons
   if (Trim(Car).empty()) return std::nullopt;
   auto Ms = [TimeFactor](const std::string& Seconds) {
     double Value = 0;
-    if (!TryStrToFloat(Trim(Seconds), Value)) throw std::invalid_argument("'" + Seconds + "' is not a valid floating point value");
+    if (!TryStrToFloat(Trim(Seconds), Value))
+      throw std::invalid_argument("'" + Seconds + "' is not a valid floating point value");
     const double Product = std::trunc(Value * 1000 * TimeFactor);
-    if (!(Product >= INT32_MIN && Product <= INT32_MAX)) throw std::invalid_argument("'" + Seconds + "' is out of range");
+    if (!(Product >= INT32_MIN && Product <= INT32_MAX))
+      throw std::invalid_argument("'" + Seconds + "' is out of range");
     return static_cast<int32_t>(Product);
   };
   TSecondProjection P;

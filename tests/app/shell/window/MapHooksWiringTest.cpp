@@ -67,8 +67,7 @@ TEST_F(MapHooksWiringTest, TheFeedsMapHooksReachThePrimaryMap) {
   TMainHooks& H = Main->Core().Hooks;
   TfrmCarTracker* P = Primary();
   ASSERT_NE(P, nullptr);
-  for (const auto* Hook : {&H.RedrawPrimaryMap, &H.HideMapsForPrompt, &H.RestoreMapsAfterPrompt})
-    EXPECT_TRUE(*Hook);
+  for (const auto* Hook : {&H.RedrawPrimaryMap, &H.HideMapsForPrompt, &H.RestoreMapsAfterPrompt}) EXPECT_TRUE(*Hook);
   ASSERT_TRUE(H.TrackMapFile && H.ShowMapBanner && H.ClearWindowsBefore && H.ClearWindowsAfter);
 
   const std::string MapFile = PathOf("oval.csv");
@@ -123,7 +122,7 @@ TEST_F(MapHooksWiringTest, TheMapsOnTopGiveWayToTheNewSessionQuestion) {
   TMainHooks& H = Main->Core().Hooks;
   H.HideMapsForPrompt();
   EXPECT_TRUE(Best->isMinimized());
-  EXPECT_FALSE(Extra->isMinimized());  // only the primary and the best-time maps
+  EXPECT_FALSE(Extra->isMinimized());      // only the primary and the best-time maps
   EXPECT_FALSE(Primary()->isMinimized());  // drawing into the main window: hidden
   H.RestoreMapsAfterPrompt();
   EXPECT_FALSE(Best->isMinimized());

@@ -108,9 +108,9 @@ TEST_F(TrackMapDockingTest, AWindowDroppedOntoAMap) {
     TBefore Before;
     bool Taken;
   };
-  for (const Case& c : {Case{"floating map, empty host", Plain, true}, Case{"docking locked", DockingLocked, false},
-                        Case{"map sits in a page control", MapDocked, false},
-                        Case{"host with a page", HostHasAPage, true}}) {
+  for (const Case& c :
+       {Case{"floating map, empty host", Plain, true}, Case{"docking locked", DockingLocked, false},
+        Case{"map sits in a page control", MapDocked, false}, Case{"host with a page", HostHasAPage, true}}) {
     Free();
     Build();
     QWidget Other;
@@ -190,9 +190,9 @@ TEST_F(TrackMapDockingTest, DetachGivesEveryMapAWindowOfItsOwn) {
     std::vector<std::string> Arguments;
     bool Detached;
   };
-  for (const Case& c : {Case{{"korvane", "detach"}, true}, Case{{"korvane", "-detach2"}, true},
-                        Case{{"korvane", "-offline", "detach"}, false}, Case{{"korvane"}, false},
-                        Case{{"korvane", "DETACH"}, false}}) {
+  for (const Case& c :
+       {Case{{"korvane", "detach"}, true}, Case{{"korvane", "-detach2"}, true},
+        Case{{"korvane", "-offline", "detach"}, false}, Case{{"korvane"}, false}, Case{{"korvane", "DETACH"}, false}}) {
     std::unique_ptr<TfrmCarTracker> M = MakeMap();
     M->CreateParams(c.Arguments);
     EXPECT_EQ(M->Detached(), c.Detached) << c.Arguments.back();
