@@ -23,7 +23,12 @@ void TLayoutWidget::Close() {
   if (FWindow) FWindow->hide();
 }
 void TLayoutWidget::Undock() {
-  if (FWindow) UndockWindow(*FWindow);
+  if (!FWindow) return;
+  if (Float) {
+    Float();
+    return;
+  }
+  UndockWindow(*FWindow);
 }
 
 void TLayoutWidget::LoadSettings(const IniFile& Ini, const std::string& Section, const std::string& FileName) {

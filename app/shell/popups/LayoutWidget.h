@@ -20,6 +20,8 @@ class TLayoutWidget : public ILayoutWindow {
   std::function<void(IniFile&, const std::string& Section, const std::string& FileName)> Save;
   // Stops the window's timers before it is freed.
   std::function<void()> StopTimers;
+  // The window's own floating (default: back to its last floating place).
+  std::function<void()> Float;
   // Set by a track map window: what the openers change inside it.
   ITrackMapControls* Map = nullptr;
 

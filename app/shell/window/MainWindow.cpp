@@ -233,6 +233,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
         FormResize();
       });
   ShellViews.LegendWindow = [this]() -> QWidget* { return FWindows ? MapLegendOf(*FWindows) : nullptr; };
+  WireMapHooks(*FWindows, FCore->Hooks);
   // The replay's speed and pauses, the fastest splits reference and "Hide Inactive" reach the maps.
   WindowHooks.SetMapReplaySpeed = [this](double Speed) {
     if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->SetPlaybackSpeed(Speed);

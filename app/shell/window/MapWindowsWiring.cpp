@@ -25,6 +25,14 @@
 #include "platform/ui/core/MenuItems.h"
 #include "windows/maps/window/LegendWindow.h"
 #include "windows/maps/window/TrackMapWindow.h"
+#include "windows/pitwall/PostPitCarWindow.h"
+#include "platform/ui/Controls.h"
+#include "app/input/MainCore.h"
+#include "model/FeedBuffer.h"
+#include "model/TrackSections.h"
+
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -127,9 +135,11 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     };
     H.MainImage = [Image]() -> QLabel* { return Image.data(); };
     H.DockingLocked = [&Windows] { return Windows.DockingLocked(); };
+    // Every clock of the list, in list order: a clock that is not linked to
+    // the map leaves the move to itself.
     H.MoveClocks = [&Windows] {
       for (ILayoutWindow* C : Windows.Registry.List(TWindowList::Clocks))
-        if (C && C->Visible() && Windows.MoveWithTrackMap) Windows.MoveWithTrackMap(*C);
+        if (C && Windows.MoveWithTrackMap) Windows.MoveWithTrackMap(*C);
     };
     H.PrimaryExists = [&Windows] { return Windows.Registry.Window("PrimaryTrackMap") != nullptr; };
     H.InputBox = [&Prompts](const std::string& C, const std::string& P, const std::string& D) {
@@ -176,6 +186,17 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
       uint32_t* Fields[] = {&S.DeltaR1Color, &S.DeltaR2Color, &S.DeltaR3Color, &S.DeltaRColor, &S.DeltaGColor};
       if (Which >= 0 && Which < 5) *Fields[Which] = Color;
     };
+    W->Links.PostPit2Row = [&Windows]() -> std::optional<TfrmCarTracker::TPostPit2Row> {
+      auto* L = dynamic_cast<TLayoutWidget*>(Windows.Registry.Window("TfrmPostPitCar"));
+      auto* P = L ? dynamic_cast<TfrmPostPitCar*>(L->Widget()) : nullptr;
+      if (!P) return std::nullopt;
+      TfrmCarTracker::TPostPit2Row Row;
+      Row.Car = P->Edit(TPostPitField::PostPit2Car)->text().toStdString();
+      Row.Start = P->Edit(TPostPitField::PostPit2Start)->text().toStdString();
+      Row.Range = P->Edit(TPostPitField::PostPit2Range)->text().toStdString();
+      Row.Color = P->shpPPS2->BrushColor();
+      return Row;
+    };
     Made->push_back(W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     *Self = &L;
@@ -188,6 +209,10 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     };
     L.Save = [G](IniFile& Ini, const std::string&, const std::string&) {
       if (G) G->SaveWindowSettings(Ini);
+    };
+    // "Undock All": the map floats into the rectangle it kept as it docked.
+    L.Float = [G] {
+      if (G && G->parentWidget()) G->Undock();
     };
     L.StopTimers = [G] {
       if (!G) return;
@@ -212,6 +237,15 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
   Windows.NewTrackMap = [Make]() -> ILayoutWindow* { return Make("frmCarTracker"); };
   Windows.Registry.SetFactory(TWindowList::Maps,
                               [Make](int32_t Tag) -> ILayoutWindow* { return Make("Map_" + std::to_string(Tag)); });
+  // A window dropped onto a floating map goes by the map's own rules; onto
+  // any other floating window, as the shell's windows do.
+  SetDockClient([&Windows](QWidget& Target, QWidget& Dropped) {
+    if (Target.property("NoDockDrop").toBool()) return false;
+    if (auto* Map = dynamic_cast<TfrmCarTracker*>(&Target)) return Map->CMDockClient(Dropped);
+    if (Windows.DockingLocked()) return false;
+    return TfrmDockHost::DockClient(Target, Dropped, Windows.DockHost(),
+                                    [&Windows] { return &Windows.EnsureDockHost(); });
+  });
   Windows.PrimaryMapInMain = [&Windows] {
     ITrackMapControls* M = MapControlsOf(Windows.Registry.Window("PrimaryTrackMap"));
     return M && !M->DrawsIntoOwnImage();
@@ -250,4 +284,63 @@ QWidget* MapLegendOf(TShellWindows& Windows) {
 TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class) {
   auto* L = dynamic_cast<TLayoutWidget*>(Windows.Registry.Window(Class));
   return L ? dynamic_cast<TfrmCarTracker*>(L->Widget()) : nullptr;
+}
+
+void WireMapHooks(TShellWindows& Windows, TMainHooks& Hooks) {
+  auto Primary = [&Windows] { return MapWindowOf(Windows, "PrimaryTrackMap"); };
+  Hooks.TrackMapFile = [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    return ::TrackMapFile;
+  };
+  Hooks.RedrawPrimaryMap = [Primary] {
+    if (TfrmCarTracker* M = Primary()) M->View().RedrawTrack = true;
+  };
+  Hooks.ShowMapBanner = [Primary](const std::string& Text) {
+    if (TfrmCarTracker* M = Primary()) M->txtAnnouncements->setText(QString::fromStdString(Text));
+  };
+  // The primary and the three best-time maps that float on top give way to
+  // the new-session question, and come back after it.
+  auto Prompted = [&Windows] {
+    std::vector<TfrmCarTracker*> Maps;
+    for (const char* Class : {"BestLap", "BestSplits", "BestRollingLap", "PrimaryTrackMap"})
+      if (TfrmCarTracker* M = MapWindowOf(Windows, Class)) Maps.push_back(M);
+    return Maps;
+  };
+  Hooks.HideMapsForPrompt = [Prompted] {
+    for (TfrmCarTracker* M : Prompted()) M->MinimiseForPrompt();
+  };
+  Hooks.RestoreMapsAfterPrompt = [Prompted] {
+    for (TfrmCarTracker* M : Prompted()) M->RestoreAfterPrompt();
+  };
+  // A session clear: the primary map waits (its ticks do nothing, its next
+  // drawing 250 ms after the clear began) while the model is emptied, then
+  // reads its track file again when asked and redraws its track.
+  auto File = std::make_shared<std::string>();
+  auto Before = Hooks.ClearWindowsBefore;
+  Hooks.ClearWindowsBefore = [Before, Primary, File] {
+    if (TfrmCarTracker* M = Primary()) {
+      M->Updating = true;
+      M->MarkResizing();
+    }
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      *File = ::TrackMapFile;
+    }
+    if (Before) Before();
+  };
+  auto After = Hooks.ClearWindowsAfter;
+  Hooks.ClearWindowsAfter = [After, Primary, File](bool ReloadTrackFile) {
+    if (After) After(ReloadTrackFile);
+    TfrmCarTracker* M = Primary();
+    if (!M) return;
+    struct TDone {
+      TfrmCarTracker* Map;
+      ~TDone() {
+        Map->Updating = false;
+        Map->View().RedrawTrack = true;
+      }
+    } Done{M};
+    if (ReloadTrackFile && !File->empty() && QFileInfo(QString::fromStdString(*File)).isFile())
+      LoadTrackFile(M->View(), *File);
+  };
 }

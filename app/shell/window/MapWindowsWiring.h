@@ -14,6 +14,7 @@ class QWidget;
 class TMainController;
 class TShellWindows;
 class IUserPrompts;
+struct TMainHooks;
 
 // MainLayout: the main window lays out its map panel and panels again (the
 // primary map moved between its panel and its own window). The legend
@@ -24,6 +25,11 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
 
 // The legend window, null when none.
 QWidget* MapLegendOf(TShellWindows& Windows);
+
+// The main window's map hooks: the map file in use, the primary map's
+// redraw and banner, the maps around the new-session question, and the
+// primary map's part in a session clear (chained after the hooks set before).
+void WireMapHooks(TShellWindows& Windows, TMainHooks& Hooks);
 
 // The map window a registry entry holds ("PrimaryTrackMap", "BestSplits"), null when none.
 TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class);

@@ -1,9 +1,12 @@
 #include "windows/maps/core/MapRefresh.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 
+#include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
@@ -144,6 +147,7 @@ std::vector<TCarDrawStep> PlanCarDrawing(const TCarDrawInput& In) {
     Steps.push_back({TCarDrawStep::DrawTeamCar, TeamIndex});
     if (In.DisplayPostPitCar) Steps.push_back({TCarDrawStep::ProjectTeamCar, TeamIndex});
   }
+  if (In.DisplayPostPitCar) Steps.push_back({TCarDrawStep::ProjectSecondCar, -1});
   if (SafetyCar >= 0 && (In.FlagLetter == "Y" || In.FlagLetter == "U")) Steps.push_back({TCarDrawStep::Draw, SafetyCar});
   return Steps;
 }
@@ -163,4 +167,24 @@ std::string SecondProjectionCar(const std::string& Text) {
     return ValidIndex(Leader, LiveCompetitors.size()) ? LiveCompetitors[Leader].Number : "";
   }
   return Car;
+}
+
+std::optional<TSecondProjection> SecondProjectionOf(const std::string& Car, const std::string& Start,
+                                                    const std::string& Range, double TimeFactor) {
+  if (Trim(Car).empty()) return std::nullopt;
+  auto Ms = [TimeFactor](const std::string& Seconds) {
+    double Value = 0;
+    if (!TryStrToFloat(Trim(Seconds), Value))
+      throw std::invalid_argument("'" + Seconds + "' is not a valid floating point value");
+    const double Product = std::trunc(Value * 1000 * TimeFactor);
+    if (!(Product >= INT32_MIN && Product <= INT32_MAX))
+      throw std::invalid_argument("'" + Seconds + "' is out of range");
+    return static_cast<int32_t>(Product);
+  };
+  TSecondProjection P;
+  P.Loss = Ms(Start);
+  P.Range = Ms(Range);
+  P.Number = SecondProjectionCar(Car);
+  if (P.Number.empty()) return std::nullopt;
+  return P;
 }

@@ -60,6 +60,7 @@ struct TCarDrawStep {
     SkipCaption,       // a follow car left out: "Skipping team car " + number
     DrawTeamCar,       // the team car, with the side-by-side count kept
     ProjectTeamCar,    // its post-pit projection
+    ProjectSecondCar,  // the post-pit car window's second row (no car index)
   } Kind = Draw;
   int32_t Index = -1;  // into the view list
 };
@@ -77,11 +78,26 @@ struct TCarDrawInput {
 
 // The steps in drawing order: the list from its last slot to its first
 // (skipping cars whose status is exactly "IN PIT" and hidden cars), the
-// follow cars, the team car and its projection, then a safety car once
-// more under "Y" or "U".
+// follow cars, the team car and its projection, the second projection
+// (with "Display Post Pit Car"), then a safety car once more under "Y" or "U".
 std::vector<TCarDrawStep> PlanCarDrawing(const TCarDrawInput& In);
 
 // The car a second post-pit projection is for: "P1" the race leader,
 // "CP1" the leader of the team car's class, else the text as a number;
 // empty when there is none. Reads the model (caller holds FeedBufferLock).
 std::string SecondProjectionCar(const std::string& Text);
+
+// The second post-pit projection as the map draws it: the car's number, the
+// loss and the range in ms (the seconds x 1000 x the session's time factor,
+// truncated).
+struct TSecondProjection {
+  std::string Number;
+  int32_t Loss = 0;
+  int32_t Range = 0;
+};
+// From the row's texts: nothing for an empty car, or for "P1"/"CP1" while
+// that car is not known; a time or range that is not a number throws
+// std::invalid_argument (it ends the tick's car pass). Reads the model
+// (caller holds FeedBufferLock).
+std::optional<TSecondProjection> SecondProjectionOf(const std::string& Car, const std::string& Start,
+                                                    const std::string& Range, double TimeFactor);

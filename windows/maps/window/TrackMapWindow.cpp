@@ -275,6 +275,7 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   TargetImage = imgWTrack;
   BindCommands();
   BindLabelAndOptionCommands();
+  InstallDocking();
 }
 
 // The model for one redraw: the main thread never waits for the feed, so
@@ -531,7 +532,7 @@ void TfrmCarTracker::SetPlaybackSpeed(double Speed) {
 
 void TfrmCarTracker::DisplayTimerTimer() {
   DisplayTimer->SetInterval(static_cast<uint32_t>(TimerInterval()));
-  if (Comparison || !TargetImage || !TargetImage->isVisible() || View().Refreshing) return;
+  if (Comparison || Updating || !TargetImage || !TargetImage->isVisible() || View().Refreshing) return;
   View().Refreshing = true;
   try {
     refreshmap();
@@ -686,6 +687,11 @@ void TfrmCarTracker::DrawCars(const TArrayOfScoreboard& Order) {
   if (Order.size() > 1) Renderer().SideBySideCount = 0;
   int32_t TeamCount = 0;
   for (const TCarDrawStep& Step : PlanCarDrawing(In)) {
+    // A second row whose time is not a number ends the pass.
+    if (Step.Kind == TCarDrawStep::ProjectSecondCar) {
+      ProjectSecondCar();
+      continue;
+    }
     TCompetitorInfo& Car = Cars[static_cast<size_t>(Step.Index)];
     try {
       switch (Step.Kind) {
@@ -704,6 +710,8 @@ void TfrmCarTracker::DrawCars(const TArrayOfScoreboard& Order) {
           break;
         case TCarDrawStep::ProjectTeamCar:
           Renderer().ProjectCarPosition("", -1, -1, -1);
+          break;
+        case TCarDrawStep::ProjectSecondCar:
           break;
       }
     } catch (const std::exception&) {
@@ -800,7 +808,8 @@ void TfrmCarTracker::StyleTickers() {
 }
 
 void TfrmCarTracker::FormResize() {
-  WindowPosition = QRect(x(), y(), width(), height());
+  // Docked, the window keeps the rectangle it floats back to.
+  if (isWindow()) WindowPosition = geometry();
   if (TargetImage) {
     View().Resizing = true;
     const QSize Size = TargetImage->size();
@@ -895,14 +904,9 @@ void TfrmCarTracker::BuildMapLabels(int32_t Width, int32_t Height) {
   View().RedrawTrack = true;
 }
 
-void TfrmCarTracker::Undock() {
-  const QPoint At = WindowPosition.topLeft();
-  if (parentWidget()) UndockWindow(*this, &At);
-  if (!WindowPosition.isEmpty()) setGeometry(WindowPosition);
-  TargetImage = imgWTrack;
-}
-
 void TfrmCarTracker::FormShow() {
+  DockSite = !parentWidget() && !(FHooks.DockingLocked && FHooks.DockingLocked());
+  setProperty("NoDockDrop", !DockSite);
   LastTrackStatus = "X";
   LastPitLaneState = u'X';
   if (QAction* A = Menu.Item("mnuVsP1")) A->setVisible(Checked("mnuDisplayTypeVsBestSplits"));

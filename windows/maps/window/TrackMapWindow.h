@@ -25,7 +25,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Menus.h"
 #include "model/OrderRecords.h"
@@ -260,6 +262,39 @@ class TfrmCarTracker : public QWidget {
   std::string SettingsFileToWrite() const;
 
  public:
+  // ---- Docking, the main window's map hooks, the second post-pit row ----
+  // The post-pit car window's second row as typed: the car ("P1", "CP1" or
+  // a number), the time and the range in seconds, the band colour.
+  struct TPostPit2Row {
+    std::string Car, Start, Range;
+    uint32_t Color = 0;
+  };
+  struct TShellLinks {
+    // The second row, or nothing while the post-pit car window does not exist.
+    std::function<std::optional<TPostPit2Row>()> PostPit2Row;
+  };
+  TShellLinks Links;
+  // Takes dropped windows: only while it floats and docking is not locked.
+  bool DockSite = true;
+  // A session clear runs: the display timer's ticks do nothing.
+  bool Updating = false;
+  // Another window was dropped onto this one: both go to the dock host's
+  // pages (THooks::Site("pgPageControl"), which makes the host when there is
+  // none), the host taking this window's place when it has none. False
+  // when nothing changed (docking locked, or this window is docked).
+  bool CMDockClient(QWidget& Dropped);
+  // The window leaves its floating place: the rectangle Undock returns to.
+  void FormStartDock();
+  // With "detach" in the first argument: a top-level window of its own
+  // (its own taskbar button) instead of a tool window of the program.
+  void CreateParams(const std::vector<std::string>& Arguments);
+  bool Detached() const { return FDetached; }
+  // The main window's minimise around its new-session question: a shown
+  // window that stays on top is minimised (true), and restored after.
+  bool MinimiseForPrompt();
+  void RestoreAfterPrompt();
+  // The second post-pit projection of a tick (caller holds FeedBufferLock).
+  void ProjectSecondCar();
 
   bool Checked(const std::string& Item) const;
   void SetChecked(const std::string& Item, bool Value);
@@ -377,4 +412,9 @@ class TfrmCarTracker : public QWidget {
   QImage FTarget;
   bool FCreated = false;
   bool FFirstShowDone = false;
+  // ---- Docking ----
+  void InstallDocking();
+  void ApplyDetach();
+  bool FDetached = false;
+  bool FMinimisedForPrompt = false;
 };

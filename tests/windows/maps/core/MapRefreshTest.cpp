@@ -85,8 +85,8 @@ class MapDrawPlanTest : public MapCoreTest {
   std::string Plan() {
     std::string Out;
     for (const TCarDrawStep& s : PlanCarDrawing(In)) {
-      static const char* Kinds[] = {"", "remember:", "skip:", "team:", "project:"};
-      Out += std::string(Out.empty() ? "" : " ") + Kinds[s.Kind] + List[s.Index].Number;
+      static const char* Kinds[] = {"", "remember:", "skip:", "team:", "project:", "second"};
+      Out += std::string(Out.empty() ? "" : " ") + Kinds[s.Kind] + (s.Index >= 0 ? List[s.Index].Number : "");
     }
     return Out;
   }
@@ -106,11 +106,16 @@ TEST_F(MapDrawPlanTest, TheTeamCarComesLastWithItsProjectionAndTheSafetyCarOnTop
   In.TeamCarNumber = "7";
   In.DisplayPostPitCar = true;
   In.FlagLetter = "G";
-  EXPECT_EQ(Plan(), "9 remember:7 SC team:7 project:7");
+  EXPECT_EQ(Plan(), "9 remember:7 SC team:7 project:7 second");
   In.FlagLetter = "Y";
-  EXPECT_EQ(Plan(), "9 remember:7 SC team:7 project:7 SC");
+  EXPECT_EQ(Plan(), "9 remember:7 SC team:7 project:7 second SC");
   In.FlagLetter = "U";
-  EXPECT_EQ(Plan(), "9 remember:7 SC team:7 project:7 SC");
+  EXPECT_EQ(Plan(), "9 remember:7 SC team:7 project:7 second SC");
+  // The second row is projected without a team car too, and only with the item.
+  In.TeamCarNumber = "4";
+  EXPECT_EQ(Plan(), "9 7 SC second SC");
+  In.DisplayPostPitCar = false;
+  EXPECT_EQ(Plan(), "9 7 SC SC");
 }
 
 TEST_F(MapDrawPlanTest, FollowCarsAreDrawnAfterTheOthersUnlessSideBySide) {
@@ -147,6 +152,41 @@ TEST_F(MapDrawPlanTest, SecondProjectionCars) {
   EXPECT_EQ(SecondProjectionCar("CP1"), "");
   PositionOrder = {{}};
   EXPECT_EQ(SecondProjectionCar("P1"), "");
+}
+
+// The second row's texts as the map projects them: seconds to ms through
+// the session's time factor (truncated), the car as SecondProjectionCar
+// finds it, nothing for an empty or unknown leader, a throw for a text
+// that is not a number.
+TEST_F(MapDrawPlanTest, TheSecondRowsTimesAndCar) {
+  LiveCompetitors.resize(2);
+  LiveCompetitors[0].Number = "7";
+  LiveCompetitors[1].Number = "3";
+  PositionOrder = {{}, {1, 0}};
+  struct Case {
+    const char *Car, *Start, *Range;
+    double Factor;
+    const char* Number;  // "" : nothing projected
+    int32_t Loss, Range2;
+  };
+  for (const Case& c : {Case{"7", "20.5", "4", 1, "7", 20500, 4000}, Case{" P1 ", "30", "-2.5", 1, "3", 30000, -2500},
+                        Case{"12", "1.0009", "0", 1, "12", 1000, 0}, Case{"7", "10", "1", 0.5, "7", 5000, 500},
+                        Case{"  ", "10", "1", 1, "", 0, 0}}) {
+    const auto P = SecondProjectionOf(c.Car, c.Start, c.Range, c.Factor);
+    if (std::string(c.Number).empty()) {
+      EXPECT_FALSE(P) << c.Car;
+      continue;
+    }
+    ASSERT_TRUE(P) << c.Car;
+    EXPECT_EQ(P->Number, c.Number);
+    EXPECT_EQ(P->Loss, c.Loss) << c.Start;
+    EXPECT_EQ(P->Range, c.Range2) << c.Range;
+  }
+  PositionOrder = {{}};
+  EXPECT_FALSE(SecondProjectionOf("P1", "10", "1", 1));  // no leader: not the team car either
+  EXPECT_THROW(SecondProjectionOf("7", "ten", "1", 1), std::invalid_argument);
+  EXPECT_THROW(SecondProjectionOf("7", "10", "", 1), std::invalid_argument);
+  EXPECT_THROW(SecondProjectionOf("7", "9e12", "1", 1), std::invalid_argument);
 }
 
 TEST_F(MapDrawPlanTest, TickerFromTheModel) {
