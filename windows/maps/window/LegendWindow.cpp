@@ -16,23 +16,8 @@
 #include "platform/ui/FormState.h"
 #include "windows/maps/TrackMapRenderer.h"
 #include "windows/maps/window/TrackMapWindow.h"
+#include "windows/maps/window/MapWindowParts.h"
 
-// The model for one redraw, when the feed does not hold it (TrackMapWindow.cpp).
-std::unique_lock<std::recursive_mutex> TryModel();
-
-namespace {
-
-QFont LegendFont(const TLabelFont& F) {
-  QFont Font(QString::fromStdString(F.Name));
-  Font.setPointSize(std::max(1, F.Size));
-  Font.setBold(F.Style & 1);
-  Font.setItalic(F.Style & 2);
-  Font.setUnderline(F.Style & 4);
-  Font.setStrikeOut(F.Style & 8);
-  return Font;
-}
-
-}  // namespace
 
 TfrmLegend::TfrmLegend(THooks Hooks, QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint), FHooks(std::move(Hooks)) {
@@ -138,7 +123,7 @@ void TfrmLegend::UpdateDisplay() {
   QImage Next(imgLegend->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   Next.fill(ToQColor(S.BGColor));
   // 2.
-  const QFont Font = S.CarFont ? LegendFont(*S.CarFont) : font();
+  const QFont Font = S.CarFont ? QtFont(*S.CarFont) : font();
   const QFontMetrics Metrics(Font);
   // 3. - 6.
   TLegendInput In;

@@ -32,27 +32,10 @@
 #include "windows/maps/core/CircleTrack.h"
 #include "windows/maps/core/ControlLines.h"
 #include "windows/maps/window/TrackMapWindow.h"
+#include "windows/maps/window/MapWindowParts.h"
 
-// The model for one redraw, when the feed does not hold it (TrackMapWindow.cpp).
-std::unique_lock<std::recursive_mutex> TryModel();
 
 namespace {
-
-TMenuRow CommandRow(const std::string& Parent, const std::string& Name, const std::string& Caption,
-                    const std::string& ShortCut = "", const std::string& Hint = "") {
-  TMenuRow R;
-  R.Parent = Parent;
-  R.Name = Name;
-  R.Caption = Caption;
-  R.ShortCut = ShortCut;
-  R.Hint = Hint;
-  return R;
-}
-TMenuRow CheckRow(const std::string& Parent, const std::string& Name, const std::string& Caption) {
-  TMenuRow R = CommandRow(Parent, Name, Caption);
-  R.Checkable = true;
-  return R;
-}
 
 TFontChoice ChoiceOf(const std::optional<TLabelFont>& F) {
   TFontChoice C;
@@ -72,67 +55,57 @@ TLabelFont LabelFontOf(const TFontChoice& C) {
   F.Color = C.Color;
   return F;
 }
-QFont CommandQtFont(const TLabelFont& F) {
-  QFont Font(QString::fromStdString(F.Name));
-  Font.setPointSize(std::max(1, F.Size));
-  Font.setBold(F.Style & fsBold);
-  Font.setItalic(F.Style & fsItalic);
-  Font.setUnderline(F.Style & fsUnderline);
-  Font.setStrikeOut(F.Style & fsStrikeOut);
-  return Font;
-}
-
 }  // namespace
 
 const std::vector<TMenuRow>& TrackMapCommandRows() {
   static const std::vector<TMenuRow> Rows = [] {
     std::vector<TMenuRow> R;
-    R.push_back(CommandRow("", "mnuUnDock", "UnDock"));
-    TMenuRow Counter = CheckRow("", "mnuCounterClockwise", "Counter Clockwise");
+    R.push_back(MapCommandRow("", "mnuUnDock", "UnDock"));
+    TMenuRow Counter = MapCheckRow("", "mnuCounterClockwise", "Counter Clockwise");
     Counter.Visible = false;  // shown while the circle track is
     R.push_back(Counter);
-    R.push_back(CommandRow("", "mnuLegend", "Legend"));
-    R.push_back(CommandRow("", "mnuSave", "Save"));
-    R.push_back(CommandRow("mnuSave", "mnuSaveBitmap", "Image"));
-    R.push_back(CommandRow("", "mnuCopyToClipboard", "Copy to Clipboard", "Ctrl+C"));
-    R.push_back(CommandRow("", "mnuHighlightCar", "Highlight Car", "", "Set Team Car to Highlight"));
-    R.push_back(CommandRow("", "mnuSetCautionSpeed", "Set Caution Speed"));
-    R.push_back(CommandRow("", "mnuHideCar", "Hide Car", "Ctrl+H", "Hide Car(s) from Trackmap"));
-    R.push_back(CommandRow("", "mnuValidateTrackmap", "Validate Trackmap"));
-    R.push_back(CommandRow("", "mnuSetCars", "Set Cars"));
-    R.push_back(CommandRow("mnuSetCars", "mnuSetCarColors", "Set Car Colors"));
-    R.push_back(CommandRow("mnuSetCarColors", "mnuDefaultColor", "Default Color"));
-    R.push_back(CommandRow("mnuSetCarColors", "mnuTeamColor", "Team Color"));
-    R.push_back(CommandRow("mnuSetCarColors", "mnuSlowColor", "Slow Color"));
-    R.push_back(CommandRow("mnuSetCarColors", "mnuLeaderColor", "Leader Color"));
-    R.push_back(CommandRow("mnuSetCarColors", "mnuPostPitColor", "Post Pit Color"));
-    R.push_back(CommandRow("mnuSetCarColors", "mnuSetCustomCarColor", "Set Custom Car Color"));
-    R.push_back(CommandRow("mnuSetCarColors", "mnuResetCarColors", "Reset Car Colors"));
-    R.push_back(CommandRow("mnuSetCarColors", "mnuAlternateTireColor", "Alternate Tire Color"));
-    R.push_back(CommandRow("mnuSetCars", "mnuSetCarFont", "Set Font"));
-    R.push_back(CommandRow("mnuSetCars", "mnuMinimumSpacing", "> Minimum Spacing"));
-    R.push_back(CheckRow("mnuSetCars", "mnuPassAround", "Pass Around Eligible"));
-    R.push_back(CommandRow("mnuSetCars", "mnuPostPitCar", "Post Pit Car"));
-    R.push_back(CommandRow("mnuPostPitCar", "mnuPostPitSettings", "> Post Pit Settings"));
-    R.push_back(CommandRow("mnuPostPitCar", "mnuPostPitSize", "> Post Pit Size"));
-    R.push_back(CommandRow("mnuSetCars", "mnuQualifyingColorSet", "Qualifying Colors"));
-    R.push_back(CommandRow("mnuQualifyingColorSet", "mnusetOthersColor", "- set Others Color"));
-    R.push_back(CommandRow("mnuQualifyingColorSet", "mnuSetTop6Color", "- set Top 6 Color"));
-    R.push_back(CommandRow("mnuQualifyingColorSet", "mnusetBumpColor", "- set Bump Color"));
-    R.push_back(CommandRow("mnuQualifyingColorSet", "mnusetProjP1Color", "- set Projected P1 Color"));
-    R.push_back(CommandRow("", "mnuSetTrack", "Set Track"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuTrackWidth", "Track Width"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuSetSF", "Set S/F"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuSmoothing", "Smoothing"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuMapFont", "Map Font"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuCustomLabelFont", "Custom Label Font"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuTrackColor", "Track Color"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuPitColor", "Pit Color"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuLabelColor", "Label Color"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuSetTrackLabels", "Labels"));
-    R.push_back(CommandRow("mnuSetTrackLabels", "mnuClearCustomLabels", "Clear Custom Labels"));
-    R.push_back(CommandRow("mnuSetTrack", "mnuBackground", "Background"));
-    R.push_back(CommandRow("mnuBackground", "mnuBackgroundColor", "Color"));
+    R.push_back(MapCommandRow("", "mnuLegend", "Legend"));
+    R.push_back(MapCommandRow("", "mnuSave", "Save"));
+    R.push_back(MapCommandRow("mnuSave", "mnuSaveBitmap", "Image"));
+    R.push_back(MapCommandRow("", "mnuCopyToClipboard", "Copy to Clipboard", "Ctrl+C"));
+    R.push_back(MapCommandRow("", "mnuHighlightCar", "Highlight Car", "", "Set Team Car to Highlight"));
+    R.push_back(MapCommandRow("", "mnuSetCautionSpeed", "Set Caution Speed"));
+    R.push_back(MapCommandRow("", "mnuHideCar", "Hide Car", "Ctrl+H", "Hide Car(s) from Trackmap"));
+    R.push_back(MapCommandRow("", "mnuValidateTrackmap", "Validate Trackmap"));
+    R.push_back(MapCommandRow("", "mnuSetCars", "Set Cars"));
+    R.push_back(MapCommandRow("mnuSetCars", "mnuSetCarColors", "Set Car Colors"));
+    R.push_back(MapCommandRow("mnuSetCarColors", "mnuDefaultColor", "Default Color"));
+    R.push_back(MapCommandRow("mnuSetCarColors", "mnuTeamColor", "Team Color"));
+    R.push_back(MapCommandRow("mnuSetCarColors", "mnuSlowColor", "Slow Color"));
+    R.push_back(MapCommandRow("mnuSetCarColors", "mnuLeaderColor", "Leader Color"));
+    R.push_back(MapCommandRow("mnuSetCarColors", "mnuPostPitColor", "Post Pit Color"));
+    R.push_back(MapCommandRow("mnuSetCarColors", "mnuSetCustomCarColor", "Set Custom Car Color"));
+    R.push_back(MapCommandRow("mnuSetCarColors", "mnuResetCarColors", "Reset Car Colors"));
+    R.push_back(MapCommandRow("mnuSetCarColors", "mnuAlternateTireColor", "Alternate Tire Color"));
+    R.push_back(MapCommandRow("mnuSetCars", "mnuSetCarFont", "Set Font"));
+    R.push_back(MapCommandRow("mnuSetCars", "mnuMinimumSpacing", "> Minimum Spacing"));
+    R.push_back(MapCheckRow("mnuSetCars", "mnuPassAround", "Pass Around Eligible"));
+    R.push_back(MapCommandRow("mnuSetCars", "mnuPostPitCar", "Post Pit Car"));
+    R.push_back(MapCommandRow("mnuPostPitCar", "mnuPostPitSettings", "> Post Pit Settings"));
+    R.push_back(MapCommandRow("mnuPostPitCar", "mnuPostPitSize", "> Post Pit Size"));
+    R.push_back(MapCommandRow("mnuSetCars", "mnuQualifyingColorSet", "Qualifying Colors"));
+    R.push_back(MapCommandRow("mnuQualifyingColorSet", "mnusetOthersColor", "- set Others Color"));
+    R.push_back(MapCommandRow("mnuQualifyingColorSet", "mnuSetTop6Color", "- set Top 6 Color"));
+    R.push_back(MapCommandRow("mnuQualifyingColorSet", "mnusetBumpColor", "- set Bump Color"));
+    R.push_back(MapCommandRow("mnuQualifyingColorSet", "mnusetProjP1Color", "- set Projected P1 Color"));
+    R.push_back(MapCommandRow("", "mnuSetTrack", "Set Track"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuTrackWidth", "Track Width"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuSetSF", "Set S/F"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuSmoothing", "Smoothing"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuMapFont", "Map Font"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuCustomLabelFont", "Custom Label Font"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuTrackColor", "Track Color"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuPitColor", "Pit Color"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuLabelColor", "Label Color"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuSetTrackLabels", "Labels"));
+    R.push_back(MapCommandRow("mnuSetTrackLabels", "mnuClearCustomLabels", "Clear Custom Labels"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuBackground", "Background"));
+    R.push_back(MapCommandRow("mnuBackground", "mnuBackgroundColor", "Color"));
     return R;
   }();
   return Rows;
@@ -326,7 +299,7 @@ void TfrmCarTracker::SetCarFont() {
   // The tickers take the car font whether or not one was chosen.
   StyleTickers();
   if (Settings.CarFont) {
-    const int Height = QFontMetrics(CommandQtFont(*Settings.CarFont)).height() + 5;
+    const int Height = QFontMetrics(QtFont(*Settings.CarFont)).height() + 5;
     for (QLabel* T : {txtCarsInPit, txtAnnouncements, txtLappedCars}) T->setFixedHeight(Height);
   }
 }
@@ -348,7 +321,7 @@ void TfrmCarTracker::SetCustomFont() {
     if (L.Font) L.Font = *Settings.CustomFont;
   for (QLabel* L : CustomLabelControls)
     if (L) {
-      L->setFont(CommandQtFont(*Settings.CustomFont));
+      L->setFont(QtFont(*Settings.CustomFont));
       L->adjustSize();
     }
   if (FHooks.SaveTrackDefinition) FHooks.SaveTrackDefinition();
@@ -675,7 +648,7 @@ void TfrmCarTracker::DockMap() {
     for (const char* Name : {"mnuHideBorders", "mnuStayOnTop"})
       if (QAction* A = Menu.Item(Name)) A->setVisible(true);
     DrawIntoOwnImage(true);
-    if (Settings.MapFont) imgWTrack->setFont(CommandQtFont(*Settings.MapFont));
+    if (Settings.MapFont) imgWTrack->setFont(QtFont(*Settings.MapFont));
     show();
     if (QAction* A = Menu.Item("mnuUnDock")) A->setText("Dock");
     if (Commands.ShowMapPanel) Commands.ShowMapPanel(false, Settings);

@@ -15,6 +15,7 @@
 #include "windows/maps/core/TrackDefinition.h"
 #include "windows/maps/core/ViewTransform.h"
 #include "windows/maps/window/TrackMapWindow.h"
+#include "windows/maps/window/MapWindowParts.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ int32_t TagOf(const QObject* Label) { return Label ? Label->property("Tag").toIn
 
 bool IsCustomLabelControl(const QObject* Label) {
   return Label && Label->objectName().contains(QStringLiteral("CustomLabel_"));
-}
-
-QFont LabelQtFont(const TLabelFont& F) {
-  QFont Font(QString::fromStdString(F.Name));
-  Font.setPointSize(std::max(1, F.Size));
-  Font.setBold(F.Style & 1);
-  Font.setItalic(F.Style & 2);
-  Font.setUnderline(F.Style & 4);
-  Font.setStrikeOut(F.Style & 8);
-  return Font;
 }
 
 }  // namespace
@@ -154,7 +145,7 @@ void TfrmCarTracker::RefreshCustomLabelControls() {
     QLabel* L = CustomLabelControls[i];
     if (!L) continue;
     L->setText(QString::fromStdString(Labels[i].Caption));
-    if (Labels[i].Font) L->setFont(LabelQtFont(*Labels[i].Font));
+    if (Labels[i].Font) L->setFont(QtFont(*Labels[i].Font));
     L->adjustSize();
     const TPoint P = MapPointToScreen(View(), Labels[i].Position);
     L->move(P.X - L->width() / 2, P.Y - L->height() / 2);

@@ -1,4 +1,5 @@
 #include "windows/maps/window/TrackMapWindow.h"
+#include "windows/maps/window/MapWindowParts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,46 +37,6 @@ TMapSharedSettings MapShared;
 
 namespace {
 
-TMenuRow Check(const std::string& Parent, const std::string& Name, const std::string& Caption, bool On = false,
-               int Group = 0) {
-  TMenuRow R;
-  R.Parent = Parent;
-  R.Name = Name;
-  R.Caption = Caption;
-  R.Checkable = true;
-  R.Checked = On;
-  R.RadioGroup = Group;
-  return R;
-}
-TMenuRow Hidden(TMenuRow R) {
-  R.Visible = false;
-  return R;
-}
-TMenuRow Sub(const std::string& Name, const std::string& Caption) {
-  TMenuRow R;
-  R.Name = Name;
-  R.Caption = Caption;
-  return R;
-}
-TMenuRow Command(const std::string& Parent, const std::string& Name, const std::string& Caption, bool Enabled = true) {
-  TMenuRow R;
-  R.Parent = Parent;
-  R.Name = Name;
-  R.Caption = Caption;
-  R.Enabled = Enabled;
-  return R;
-}
-
-QFont QtFont(const TLabelFont& F) {
-  QFont Font(QString::fromStdString(F.Name));
-  Font.setPointSize(std::max(1, F.Size));
-  Font.setBold(F.Style & 1);
-  Font.setItalic(F.Style & 2);
-  Font.setUnderline(F.Style & 4);
-  Font.setStrikeOut(F.Style & 8);
-  return Font;
-}
-
 // Colours through the palette: style sheets cost a style pass per label.
 void ColourLabel(QLabel& Label, TColor Background, TColor Text) {
   QPalette P = Label.palette();
@@ -107,91 +68,91 @@ class TMapImage : public QLabel {
 const std::vector<TMenuRow>& TrackMapMenuRows() {
   static const std::vector<TMenuRow> Rows = [] {
     std::vector<TMenuRow> R;
-    R.push_back(Sub("mnuDisplayType", "Display Type"));
-    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeDefault", "Default", true, 1));
-    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestLap", "Vs. Best Lap", false, 1));
-    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestSplits", "Vs. Best Splits", false, 1));
-    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeVsBestRollingLap", "Vs. Best Rolling Lap", false, 1));
-    R.push_back(Check("mnuDisplayType", "mnuCompare2Laps", "Compare 2 Laps", false, 1));
-    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeTelemetry", "Telemetry", false, 1));
-    R.push_back(Check("mnuDisplayType", "mnuDisplayTypeSummary", "Summary Format", false, 1));
-    R.push_back(Hidden(Check("mnuDisplayType", "mnuVsP1", "vs P1")));
-    R.push_back(Hidden(Check("mnuDisplayType", "mnuHidePercent", "Hide %")));
-    R.push_back(Hidden(Check("mnuDisplayType", "mnuShowSpeed", "Show Speed")));
-    R.push_back(Check("mnuDisplayType", "mnuShowOverTake", "Show OverTake"));
-    R.push_back(Hidden(Check("mnuDisplayType", "mnuCompare2Cars", "Compare 2 cars")));
-    R.push_back(Sub("mnuCars", "Cars"));
-    R.push_back(Check("mnuCars", "mnuHideAllCars", "Hide All Cars"));
-    R.push_back(Check("mnuCars", "mnuHidePitCars", "Hide Pit Cars"));
-    R.push_back(Check("mnuCars", "mnuHideInactive", "Hide Inactive"));
-    R.push_back(Check("mnuCars", "mnuPitEntryOrder", "Pit Entry Order"));
-    R.push_back(Check("mnuCars", "mnuSideBySide", "Side By Side"));
-    R.push_back(Check("mnuCars", "mnuSpacing", "Spacing"));
-    R.push_back(Check("mnuCars", "mnuFreeFlow", "Free Flow"));
-    R.push_back(Check("mnuCars", "mnuUseClassColor", "Use Class Color"));
-    R.push_back(Check("mnuCars", "mnuShowPaceCars", "Show Pace Cars"));
-    R.push_back(Check("mnuCars", "mnuDisplayPostPitCar", "Display Post Pit Car"));
-    R.push_back(Check("mnuCars", "mnuHighlightTeamCars", "Highlight Follow Cars"));
-    R.push_back(Check("mnuCars", "mnuDisplayWhenTrackCold", "Display When Track COLD"));
-    R.push_back(Check("mnuCars", "mnuBlueFlagEligible", "Blue Flag Eligible"));
-    R.push_back(Check("mnuCars", "mnuTireType", "Tire Type"));
-    R.push_back(Check("mnuCars", "mnuQualifyingColors", "Qualifying Colors"));
-    R.push_back(Sub("mnuGPSMenu", "GPS"));
-    R.push_back(Check("mnuGPSMenu", "mnuGPS", "Draw GPS Cars"));
-    R.push_back(Check("mnuGPSMenu", "mnuGPSAllCars", "GPS All Cars"));
-    R.push_back(Check("mnuGPSMenu", "mnuGPSInPit", "GPS In Pit"));
-    R.push_back(Command("mnuGPSMenu", "mnuGPSCarSize", "GPS Car Size"));
-    R.push_back(Command("mnuGPSMenu", "mnuGPSSpeedThreshold", "GPS Speed Threshold"));
-    R.push_back(Sub("mnuLabels", "Labels"));
-    R.push_back(Check("mnuLabels", "mnuSectionLabels", "Sections"));
-    R.push_back(Check("mnuLabels", "mnuTimeLineLabels", "Time Lines"));
-    R.push_back(Check("mnuLabels", "mnuTrackTemperatures", "Track Temperatures"));
-    R.push_back(Check("mnuLabels", "mnuHideSpeedTraps", "Hide Speed Traps"));
-    R.push_back(Check("mnuLabels", "mnuStandardSections", "Standard", true));
-    R.push_back(Check("mnuLabels", "mnuIntermediateSections", "Intermediate"));
-    R.push_back(Check("mnuLabels", "mnuCustomSections", "Custom"));
-    R.push_back(Command("mnuLabels", "mnuTrackTemperatureFont", "Track Temperature Font"));
-    R.push_back(Sub("mnuTrack", "Track"));
-    R.push_back(Check("mnuTrack", "mnuTrackFlag", "Track Color=Flag"));
-    R.push_back(Check("mnuTrack", "mnuTrackDataPoints", "Track Data Points"));
-    R.push_back(Check("mnuTrack", "mnuAutoResize", "Auto resize", true));
-    R.push_back(Sub("mnuTrackStatus", "Track Status"));
-    R.push_back(Check("mnuTrackStatus", "mnuEnableTrackStatusFlag", "Enable", true));
-    R.push_back(Check("mnuTrackStatus", "mnuCenterTrackStatusFlag", "Center"));
-    R.push_back(Sub("mnuTelemetry", "Telemetry Options"));
-    R.push_back(Check("mnuTelemetry", "mnuTelemetryLapDistance", "Telemetry Lap Distance"));
-    R.push_back(Check("mnuTelemetry", "mnuTelemetryCarSpeed", "Telemetry Car Speed"));
-    R.push_back(Hidden(Command("mnuTelemetry", "mnuTelemetryDivider", "-")));
-    R.push_back(Hidden(Command("mnuTelemetry", "mnuTelemetryCar", "Telemetry Car", false)));
-    R.push_back(Hidden(Check("mnuTelemetry", "mnuTelemetryGear", "Gear")));
-    R.push_back(Hidden(Check("mnuTelemetry", "mnuTelemetrySpeed", "Speed")));
-    R.push_back(Hidden(Check("mnuTelemetry", "mnuTelemetryBrake", "Brake")));
-    R.push_back(Hidden(Check("mnuTelemetry", "mnuTelemetryThrottle", "Throttle")));
-    R.push_back(Check("", "mnuStayOnTop", "StayOnTop", true));
-    R.push_back(Check("", "mnuHideBorders", "Hide Borders"));
-    R.push_back(Command("", "mnuRefreshInterval", "Refresh (100 ms)"));
+    R.push_back(MapSubRow("mnuDisplayType", "Display Type"));
+    R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeDefault", "Default", true, 1));
+    R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeVsBestLap", "Vs. Best Lap", false, 1));
+    R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeVsBestSplits", "Vs. Best Splits", false, 1));
+    R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeVsBestRollingLap", "Vs. Best Rolling Lap", false, 1));
+    R.push_back(MapCheckRow("mnuDisplayType", "mnuCompare2Laps", "Compare 2 Laps", false, 1));
+    R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeTelemetry", "Telemetry", false, 1));
+    R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeSummary", "Summary Format", false, 1));
+    R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuVsP1", "vs P1")));
+    R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuHidePercent", "Hide %")));
+    R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuShowSpeed", "Show Speed")));
+    R.push_back(MapCheckRow("mnuDisplayType", "mnuShowOverTake", "Show OverTake"));
+    R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuCompare2Cars", "Compare 2 cars")));
+    R.push_back(MapSubRow("mnuCars", "Cars"));
+    R.push_back(MapCheckRow("mnuCars", "mnuHideAllCars", "Hide All Cars"));
+    R.push_back(MapCheckRow("mnuCars", "mnuHidePitCars", "Hide Pit Cars"));
+    R.push_back(MapCheckRow("mnuCars", "mnuHideInactive", "Hide Inactive"));
+    R.push_back(MapCheckRow("mnuCars", "mnuPitEntryOrder", "Pit Entry Order"));
+    R.push_back(MapCheckRow("mnuCars", "mnuSideBySide", "Side By Side"));
+    R.push_back(MapCheckRow("mnuCars", "mnuSpacing", "Spacing"));
+    R.push_back(MapCheckRow("mnuCars", "mnuFreeFlow", "Free Flow"));
+    R.push_back(MapCheckRow("mnuCars", "mnuUseClassColor", "Use Class Color"));
+    R.push_back(MapCheckRow("mnuCars", "mnuShowPaceCars", "Show Pace Cars"));
+    R.push_back(MapCheckRow("mnuCars", "mnuDisplayPostPitCar", "Display Post Pit Car"));
+    R.push_back(MapCheckRow("mnuCars", "mnuHighlightTeamCars", "Highlight Follow Cars"));
+    R.push_back(MapCheckRow("mnuCars", "mnuDisplayWhenTrackCold", "Display When Track COLD"));
+    R.push_back(MapCheckRow("mnuCars", "mnuBlueFlagEligible", "Blue Flag Eligible"));
+    R.push_back(MapCheckRow("mnuCars", "mnuTireType", "Tire Type"));
+    R.push_back(MapCheckRow("mnuCars", "mnuQualifyingColors", "Qualifying Colors"));
+    R.push_back(MapSubRow("mnuGPSMenu", "GPS"));
+    R.push_back(MapCheckRow("mnuGPSMenu", "mnuGPS", "Draw GPS Cars"));
+    R.push_back(MapCheckRow("mnuGPSMenu", "mnuGPSAllCars", "GPS All Cars"));
+    R.push_back(MapCheckRow("mnuGPSMenu", "mnuGPSInPit", "GPS In Pit"));
+    R.push_back(MapCommandRow("mnuGPSMenu", "mnuGPSCarSize", "GPS Car Size"));
+    R.push_back(MapCommandRow("mnuGPSMenu", "mnuGPSSpeedThreshold", "GPS Speed Threshold"));
+    R.push_back(MapSubRow("mnuLabels", "Labels"));
+    R.push_back(MapCheckRow("mnuLabels", "mnuSectionLabels", "Sections"));
+    R.push_back(MapCheckRow("mnuLabels", "mnuTimeLineLabels", "Time Lines"));
+    R.push_back(MapCheckRow("mnuLabels", "mnuTrackTemperatures", "Track Temperatures"));
+    R.push_back(MapCheckRow("mnuLabels", "mnuHideSpeedTraps", "Hide Speed Traps"));
+    R.push_back(MapCheckRow("mnuLabels", "mnuStandardSections", "Standard", true));
+    R.push_back(MapCheckRow("mnuLabels", "mnuIntermediateSections", "Intermediate"));
+    R.push_back(MapCheckRow("mnuLabels", "mnuCustomSections", "Custom"));
+    R.push_back(MapCommandRow("mnuLabels", "mnuTrackTemperatureFont", "Track Temperature Font"));
+    R.push_back(MapSubRow("mnuTrack", "Track"));
+    R.push_back(MapCheckRow("mnuTrack", "mnuTrackFlag", "Track Color=Flag"));
+    R.push_back(MapCheckRow("mnuTrack", "mnuTrackDataPoints", "Track Data Points"));
+    R.push_back(MapCheckRow("mnuTrack", "mnuAutoResize", "Auto resize", true));
+    R.push_back(MapSubRow("mnuTrackStatus", "Track Status"));
+    R.push_back(MapCheckRow("mnuTrackStatus", "mnuEnableTrackStatusFlag", "Enable", true));
+    R.push_back(MapCheckRow("mnuTrackStatus", "mnuCenterTrackStatusFlag", "Center"));
+    R.push_back(MapSubRow("mnuTelemetry", "Telemetry Options"));
+    R.push_back(MapCheckRow("mnuTelemetry", "mnuTelemetryLapDistance", "Telemetry Lap Distance"));
+    R.push_back(MapCheckRow("mnuTelemetry", "mnuTelemetryCarSpeed", "Telemetry Car Speed"));
+    R.push_back(MapHiddenRow(MapCommandRow("mnuTelemetry", "mnuTelemetryDivider", "-")));
+    R.push_back(MapHiddenRow(MapDisabledRow(MapCommandRow("mnuTelemetry", "mnuTelemetryCar", "Telemetry Car"))));
+    R.push_back(MapHiddenRow(MapCheckRow("mnuTelemetry", "mnuTelemetryGear", "Gear")));
+    R.push_back(MapHiddenRow(MapCheckRow("mnuTelemetry", "mnuTelemetrySpeed", "Speed")));
+    R.push_back(MapHiddenRow(MapCheckRow("mnuTelemetry", "mnuTelemetryBrake", "Brake")));
+    R.push_back(MapHiddenRow(MapCheckRow("mnuTelemetry", "mnuTelemetryThrottle", "Throttle")));
+    R.push_back(MapCheckRow("", "mnuStayOnTop", "StayOnTop", true));
+    R.push_back(MapCheckRow("", "mnuHideBorders", "Hide Borders"));
+    R.push_back(MapCommandRow("", "mnuRefreshInterval", "Refresh (100 ms)"));
     for (const TMenuRow& Row : TrackMapCommandRows()) R.push_back(Row);
     // Labels, looks and the printed page.
-    R.push_back(Command("", "mnuTransparency", "Transparency"));
-    R.push_back(Command("mnuSetCars", "mnuCarTransparency", "Transparency"));
-    R.push_back(Command("mnuSetTrack", "mnuCautionColor", "Caution Color"));
-    R.push_back(Command("mnuSetTrackLabels", "mnuAddCustom", "Add Custom"));
-    R.push_back(Command("mnuSetTrackLabels", "mnuLoadLabels", "Load Labels"));
-    R.push_back(Command("mnuBackground", "mnuBackgroundImage", "Image"));
-    R.push_back(Command("mnuBackground", "mnuClearBackgroundImage", "Clear Image"));
-    R.push_back(Command("mnuTrackStatus", "mnuFlagTransparency", "Tranparency"));
-    R.push_back(Sub("mnuDeltaColors", "Delta Colors"));
-    R.push_back(Command("mnuDeltaColors", "mnuSetAllDeltaColors", "Set All Delta Colors"));
-    R.push_back(Command("mnuDeltaColors", "mnuDeltaR1", "Delta R1"));
-    R.push_back(Command("mnuDeltaColors", "mnuDeltaR2", "Delta R2"));
-    R.push_back(Command("mnuDeltaColors", "mnuDeltaR3", "Delta R3"));
-    R.push_back(Command("mnuDeltaColors", "mnuDeltaR", "Delta R"));
-    R.push_back(Command("mnuDeltaColors", "mnuDeltaG", "Delta G"));
-    TMenuRow Unstick = Command("", "mnuUnstickCars", "Unstick Cars");
+    R.push_back(MapCommandRow("", "mnuTransparency", "Transparency"));
+    R.push_back(MapCommandRow("mnuSetCars", "mnuCarTransparency", "Transparency"));
+    R.push_back(MapCommandRow("mnuSetTrack", "mnuCautionColor", "Caution Color"));
+    R.push_back(MapCommandRow("mnuSetTrackLabels", "mnuAddCustom", "Add Custom"));
+    R.push_back(MapCommandRow("mnuSetTrackLabels", "mnuLoadLabels", "Load Labels"));
+    R.push_back(MapCommandRow("mnuBackground", "mnuBackgroundImage", "Image"));
+    R.push_back(MapCommandRow("mnuBackground", "mnuClearBackgroundImage", "Clear Image"));
+    R.push_back(MapCommandRow("mnuTrackStatus", "mnuFlagTransparency", "Tranparency"));
+    R.push_back(MapSubRow("mnuDeltaColors", "Delta Colors"));
+    R.push_back(MapCommandRow("mnuDeltaColors", "mnuSetAllDeltaColors", "Set All Delta Colors"));
+    R.push_back(MapCommandRow("mnuDeltaColors", "mnuDeltaR1", "Delta R1"));
+    R.push_back(MapCommandRow("mnuDeltaColors", "mnuDeltaR2", "Delta R2"));
+    R.push_back(MapCommandRow("mnuDeltaColors", "mnuDeltaR3", "Delta R3"));
+    R.push_back(MapCommandRow("mnuDeltaColors", "mnuDeltaR", "Delta R"));
+    R.push_back(MapCommandRow("mnuDeltaColors", "mnuDeltaG", "Delta G"));
+    TMenuRow Unstick = MapCommandRow("", "mnuUnstickCars", "Unstick Cars");
     Unstick.ShortCut = "Ctrl+U";
     R.push_back(Unstick);
-    R.push_back(Command("", "mnuLoadSettings", "Load Settings"));
-    TMenuRow Print = Command("", "mnuPrint", "Print");
+    R.push_back(MapCommandRow("", "mnuLoadSettings", "Load Settings"));
+    TMenuRow Print = MapCommandRow("", "mnuPrint", "Print");
     Print.ShortCut = "Ctrl+P";
     R.push_back(Print);
     return R;
@@ -255,9 +216,9 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   if (QAction* A = Menu.Item("mnuCompare2Laps"))
     QObject::connect(A, &QAction::triggered, this, [this] { Compare2Laps(); });
   CustomLabelMenu = BuildPopupMenu(mnuCustomLabel,
-                                   {Command("", "mnuEditLabel", "Edit"), Command("", "mnuLabelFont", "Font", false),
-                                    Command("", "mnuDeleteLabel", "Delete"),
-                                    Command("", "mnuGPSLocation", "GPS Location")},
+                                   {MapCommandRow("", "mnuEditLabel", "Edit"), MapDisabledRow(MapCommandRow("", "mnuLabelFont", "Font")),
+                                    MapCommandRow("", "mnuDeleteLabel", "Delete"),
+                                    MapCommandRow("", "mnuGPSLocation", "GPS Location")},
                                    this);
 
   FRenderer = std::make_unique<TTrackMapRenderer>(*FView);
@@ -280,10 +241,6 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
 
 // The model for one redraw: the main thread never waits for the feed, so
 // a redraw the feed holds up is skipped (the next tick draws).
-std::unique_lock<std::recursive_mutex> TryModel() {
-  return std::unique_lock<std::recursive_mutex>(FeedBufferLock, std::try_to_lock);
-}
-
 TfrmCarTracker::~TfrmCarTracker() {
   DisplayTimer->SetEnabled(false);
   tmrUpdateCarsInPit.stop();
