@@ -260,7 +260,7 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
 
   TFeedServer Server;
   Server.AddLines(WithEnds(Run1));
-  Server.AddStall(600 * kTestSlowdown);  // the pump decodes the first run before the second begins
+  Server.AddHold();  // released once the pump has decoded the first run
   Server.AddLines(WithEnds(Run2));
   Server.Start();
   const TInputSettings Settings = FeedSettings(Server);
@@ -268,6 +268,19 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
   Main.InputThread = &Thread;
   Main.tmrProcessInput.SetEnabled(true);
   Thread.Resume();
+  // The first run received and decoded, and two more ticks of the pump handed
+  // over (so the last has run): only then does the second run come.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return Thread.LinesReceived() == Run1.size() && Decoder.PendingLength(FeedBuffer) <= 4;
+      },
+      30000 * kTestSlowdown));
+  {
+    const uint64_t Ticks = Main.tmrProcessInput.TicksHandedOver();
+    ASSERT_TRUE(PumpUntil([&] { return Main.tmrProcessInput.TicksHandedOver() >= Ticks + 2; }, 60000));
+  }
+  Server.Release();
   const size_t Total = Run1.size() + Run2.size();
   ASSERT_TRUE(PumpUntil(
       [&] {
