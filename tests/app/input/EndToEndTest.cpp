@@ -32,6 +32,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include "tests/support/FileText.h"
 
 namespace {
@@ -70,8 +71,9 @@ class EndToEndTest : public ::testing::Test {
     ResetModel();
   }
   // The input thread's settings for the loopback server: passes of 40 ms,
-  // and quiet for 10 s (longer in the sanitizer build) before the idle close, so that the end of a test
-  // never sees an idle reconnect once the server has sent its last line.
+  // and no idle close within any run of these tests (on a busy machine a
+  // limit of 10 s of passes let the thread reconnect in the middle of the
+  // feed), so a connection ends only where the server's script ends it.
   TInputSettings FeedSettings(const TFeedServer& Server) const {
     TInputSettings Settings;
     Settings.PrimaryAddr = "127.0.0.1";
@@ -79,7 +81,7 @@ class EndToEndTest : public ::testing::Test {
     Settings.LogFolder = Dir.path().toStdString() + "/Logfiles/";
     Settings.DataFolder = DataFolder;
     Settings.PassMs = 40;
-    Settings.Idletimeout = 250 * kTestSlowdown;
+    Settings.Idletimeout = std::numeric_limits<int32_t>::max() / 4;
     QDir().mkpath(QString::fromStdString(Settings.LogFolder));
     return Settings;
   }
