@@ -71,6 +71,12 @@ function(korvane_test_options target)
   # the test programs that share a precompiled header must all be compiled
   # alike, so every one takes it.
   target_compile_options(${target} PRIVATE -fPIC)
+  # clang stamps a precompiled header with the times of the headers it holds
+  # and refuses it once a header's time differs, as in another clone: a header
+  # the compiler cache brings from a clone's build would not be usable.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # korvane_test_pch(<kind> [<libraries...>]): korvane_test_pch_<kind>, the

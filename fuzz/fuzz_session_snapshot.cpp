@@ -27,6 +27,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveTrack.h"
 #include "store/Snapshot.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 

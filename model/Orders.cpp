@@ -346,7 +346,7 @@ void BuildClassScoreboard() {
   keys.resize(cars.size());
   TArrayOfScoreboard& order = ClassOrder;
   order.assign(cars.size() + 1, TScoreboard{});
-  auto moveUp = [&order, &race, &raceBefore, &markBefore](size_t slot) {
+  auto moveUp = [&](size_t slot) {
     while (slot > 1) {
       const TKey& a = keys[order[slot].CompetitorIndex];
       const TKey& b = keys[order[slot - 1].CompetitorIndex];

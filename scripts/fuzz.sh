@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz and runs each
-# one for the given number of seconds (default 60). A crash, a hang or a
-# sanitizer report fails the script.
+# Runs each libFuzzer target of fuzz/ for the given number of seconds
+# (default 60), built in the sanitizer build (KORVANE_FUZZ_BUILD, default
+# build-asan: scripts/configure-sanitizer.sh, with clang). A crash, a hang or
+# a sanitizer report fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+build="${KORVANE_FUZZ_BUILD:-build-asan}"
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKORVANE_FUZZ=ON -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_targets
+if [ "$(scripts/configure-sanitizer.sh "$build")" != fuzz ]; then
+  echo "The fuzz targets need clang"
+  exit 1
+fi
+cmake --build "$build" --target fuzz_targets
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for src in fuzz/*.cpp; do
   name="$(basename "$src" .cpp)"
-  corpus="build-fuzz/corpus/$name"
+  corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   # Seeds: the first records of every recorded feed, one file per record type
   # (the snapshot target also patches a real session's snapshot of its own).
@@ -32,6 +35,6 @@ for src in fuzz/*.cpp; do
   # A fixed seed makes a run repeat the one before it on the same corpus, so a
   # check of a commit and CI's run of it try the same inputs;
   # KORVANE_FUZZ_SEED=0 lets libFuzzer pick one (for longer searches).
-  (cd build-fuzz && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" "corpus/$name")
 done

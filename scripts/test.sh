@@ -6,8 +6,9 @@
 #  2. everything without widgets again with AddressSanitizer and
 #     UndefinedBehaviorSanitizer: the headless libraries and the input layer on
 #     Qt Core and Network (input thread, processing thread, relay, Get Session,
-#     the shut-down's stop of the threads);
-#  3. a short run of each fuzz target, when clang is there.
+#     the shut-down's stop of the threads); built with clang when it is there,
+#     in one build with the fuzz targets (scripts/configure-sanitizer.sh);
+#  3. a short run of each fuzz target, when that build holds them.
 # Each stage's time is printed at the end, with the compiler cache's hits, and
 # the slowest tests of each test stage (ctest's own timing).
 set -euo pipefail
@@ -73,15 +74,14 @@ stage "tests"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF -DKORVANE_WERROR=ON >/dev/null
+fuzz=$(scripts/configure-sanitizer.sh build-asan)
 stage "sanitizer configure"
 cmake --build build-asan -j "$jobs"
 stage "sanitizer build"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 stage "sanitizer tests"
 
-if command -v clang++ >/dev/null && [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
-  scripts/fuzz.sh "${KORVANE_FUZZ_SECONDS:-60}"
-  stage "fuzz build and runs"
+if [ "$fuzz" = fuzz ]; then
+  KORVANE_FUZZ_BUILD=build-asan scripts/fuzz.sh "${KORVANE_FUZZ_SECONDS:-60}"
+  stage "fuzz runs"
 fi

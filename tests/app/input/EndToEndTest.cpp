@@ -32,6 +32,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include "tests/support/FileText.h"
 
 namespace {
@@ -70,8 +71,9 @@ class EndToEndTest : public ::testing::Test {
     ResetModel();
   }
   // The input thread's settings for the loopback server: passes of 40 ms,
-  // and quiet for 10 s (longer in the sanitizer build) before the idle close, so that the end of a test
-  // never sees an idle reconnect once the server has sent its last line.
+  // and no idle close within any run of these tests (on a busy machine a
+  // limit of 10 s of passes let the thread reconnect in the middle of the
+  // feed), so a connection ends only where the server's script ends it.
   TInputSettings FeedSettings(const TFeedServer& Server) const {
     TInputSettings Settings;
     Settings.PrimaryAddr = "127.0.0.1";
@@ -79,7 +81,7 @@ class EndToEndTest : public ::testing::Test {
     Settings.LogFolder = Dir.path().toStdString() + "/Logfiles/";
     Settings.DataFolder = DataFolder;
     Settings.PassMs = 40;
-    Settings.Idletimeout = 250 * kTestSlowdown;
+    Settings.Idletimeout = std::numeric_limits<int32_t>::max() / 4;
     QDir().mkpath(QString::fromStdString(Settings.LogFolder));
     return Settings;
   }
@@ -260,7 +262,7 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
 
   TFeedServer Server;
   Server.AddLines(WithEnds(Run1));
-  Server.AddStall(600 * kTestSlowdown);  // the pump decodes the first run before the second begins
+  Server.AddHold();  // released once the pump has decoded the first run
   Server.AddLines(WithEnds(Run2));
   Server.Start();
   const TInputSettings Settings = FeedSettings(Server);
@@ -268,6 +270,19 @@ TEST_F(EndToEndTest, RunChangeOverTheSocketOpensTheNewRunsDatabase) {
   Main.InputThread = &Thread;
   Main.tmrProcessInput.SetEnabled(true);
   Thread.Resume();
+  // The first run received and decoded, and two more ticks of the pump handed
+  // over (so the last has run): only then does the second run come.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return Thread.LinesReceived() == Run1.size() && Decoder.PendingLength(FeedBuffer) <= 4;
+      },
+      30000 * kTestSlowdown));
+  {
+    const uint64_t Ticks = Main.tmrProcessInput.TicksHandedOver();
+    ASSERT_TRUE(PumpUntil([&] { return Main.tmrProcessInput.TicksHandedOver() >= Ticks + 2; }, 60000));
+  }
+  Server.Release();
   const size_t Total = Run1.size() + Run2.size();
   ASSERT_TRUE(PumpUntil(
       [&] {

@@ -326,7 +326,11 @@ TEST_F(BoundsTest, AClassRecordCostsTheSameWhateverTheNumberOfClasses) {
   for (auto [count, figure] : {std::pair<int, int64_t*>{50, &few}, {5000, &many}}) {
     ResetLiveModel();
     buffer.clear();
-    const auto [setup, text] = classes(count, 1000);
+    // Named, not bound: the lambda below takes the text, and a lambda may not
+    // take a structured binding before clang 16.
+    const std::pair<std::string, std::string> records = classes(count, 1000);
+    const std::string& setup = records.first;
+    const std::string& text = records.second;
     Feed(setup);
     ASSERT_EQ(ClassList.size(), static_cast<size_t>(count));
     *figure = MeasureAllocations([&] { Feed(text); }).Allocations;

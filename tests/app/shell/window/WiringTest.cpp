@@ -94,7 +94,10 @@ TEST_F(WiringTest, GeneratedRaceRowsFollowTheFinishOrder) {
   ASSERT_TRUE(Race.Finished());
   ASSERT_EQ(Final.size(), 20u);
   Serve(Lines, 0, true);
-  Seed("", std::to_string(Server->Port()));
+  // No idle close of the quiet feed after its last line (ten passes by
+  // default), so the feed warning never replaces the cars-in-pit text however
+  // long the checks below take.
+  Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server->Port()));
   Start();
   ASSERT_TRUE(Drained(Lines.size()));
   Main->triggerUpdateDisplays();
