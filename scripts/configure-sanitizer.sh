@@ -10,8 +10,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-asan}"
 
-options=(-DCMAKE_BUILD_TYPE=Debug -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF
-         -DKORVANE_WERROR=ON)
+# Debug keeps the assertions; -O1 (the sanitizers' usual level) runs the
+# tests and the fuzz targets several times faster than -O0 and keeps the
+# reports' stacks readable.
+options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1"
+         -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF -DKORVANE_WERROR=ON)
 fuzz=0
 # KORVANE_SANITIZE_GCC=1 makes the GCC build even where clang is there.
 if [ "${KORVANE_SANITIZE_GCC:-0}" != 1 ] && command -v clang++ >/dev/null && ls fuzz/*.cpp >/dev/null 2>&1; then
