@@ -6,11 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 
 #include "bench/BenchApp.h"
+#include "bench/MapBenchRace.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
@@ -37,33 +36,11 @@ struct TRenderBench {
     LiveSession.TimeFactor = 1;
     ViewSession = LiveSession;
     ViewSession.TrackStatus = "G";
-    // An oval-ish track: a stretched circle with a wobble, one point per metre.
-    TrackPoints.resize(kTrackPoints);
-    for (int i = 0; i < kTrackPoints; ++i) {
-      const double a = 2 * std::numbers::pi * i / kTrackPoints;
-      TrackPoints[static_cast<size_t>(i)] =
-          TTrackArray{double(i), 1500 * std::sin(a) + 60 * std::sin(7 * a), 800 * std::cos(a), 0, 0};
-    }
-    PitPoints.resize(kPitPoints);
-    for (int i = 0; i < kPitPoints; ++i)
-      PitPoints[static_cast<size_t>(i)] = TTrackArray{double(i), double(i) - 200, 760, 0, 0};
-    TrackData.Length = kTrackPoints / kMetresPerMile;
+    BuildMapBenchTrack(kTrackPoints);
+    BuildMapBenchPitLane(kPitPoints);
     TrackData.SSections = 20;
-    for (int s = 0; s < 20; ++s) {
-      TSectionData S{};
-      S.Name = S.Alias = "S" + std::to_string(s + 1);
-      S.SectionType = "S";
-      S.Length = 300 / kMetresPerMile;
-      S.EndDistance = 300.0 * (s + 1);
-      TrackData.SectionList.push_back(S);
-    }
-    for (int l = 0; l < 12; ++l) {
-      TTimeLine L{};
-      L.Name = L.TrackLine = "L" + std::to_string(l);
-      L.LapDistance = 500.0 * l;
-      L.NewCrossing = true;
-      TrackData.TimeLines.push_back(L);
-    }
+    AddMapBenchSections(20, true);
+    AddMapBenchTimeLines(12, true);
     View.AutoResize = true;
     View.ImageWidth = Image.width();
     View.ImageHeight = Image.height();

@@ -8,11 +8,10 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 
 #include "bench/BenchApp.h"
+#include "bench/MapBenchRace.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveModel.h"
@@ -54,22 +53,9 @@ struct TAnalysisBench {
     LiveSession.TimeFactor = 1;
     LiveSession.Decimals = 3;
     ViewSession = LiveSession;
-    TrackPoints.resize(kAnalysisTrackPoints);
-    for (int i = 0; i < kAnalysisTrackPoints; ++i) {
-      const double a = 2 * std::numbers::pi * i / kAnalysisTrackPoints;
-      TrackPoints[static_cast<size_t>(i)] =
-          TTrackArray{double(i), 1500 * std::sin(a) + 60 * std::sin(7 * a), 800 * std::cos(a), 0, 0};
-    }
-    TrackData.Length = kAnalysisTrackPoints / kMetresPerMile;
+    BuildMapBenchTrack(kAnalysisTrackPoints);
     TrackData.SSections = kAnalysisSections;
-    for (int s = 0; s < kAnalysisSections; ++s) {
-      TSectionData S{};
-      S.Name = S.Alias = "S" + std::to_string(s + 1);
-      S.SectionType = "S";
-      S.Length = 300 / kMetresPerMile;
-      S.EndDistance = 300.0 * (s + 1);
-      TrackData.SectionList.push_back(S);
-    }
+    AddMapBenchSections(kAnalysisSections, true);
     View.AutoResize = true;
     View.ImageWidth = Image.width();
     View.ImageHeight = Image.height();

@@ -5,11 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 
 #include "bench/BenchApp.h"
+#include "bench/MapBenchRace.h"
 #include "bench/NoPrompts.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
@@ -45,31 +44,12 @@ void BuildCommandRace() {
   LiveSession.TrackStatus = "G";
   ViewSession = LiveSession;
   ViewSession.RunType = "R";
-  TrackPoints.resize(kCommandTrackPoints);
-  for (int i = 0; i < kCommandTrackPoints; ++i) {
-    const double a = 2 * std::numbers::pi * i / kCommandTrackPoints;
-    TrackPoints[static_cast<size_t>(i)] =
-        TTrackArray{double(i), 1500 * std::sin(a) + 60 * std::sin(7 * a), 800 * std::cos(a), 0, 0};
-  }
-  PitPoints.resize(400);
-  for (int i = 0; i < 400; ++i) PitPoints[static_cast<size_t>(i)] = TTrackArray{double(i), double(i) - 200, 760, 0, 0};
-  TrackData.Length = kCommandTrackPoints / kMetresPerMile;
+  BuildMapBenchTrack(kCommandTrackPoints);
+  BuildMapBenchPitLane(400);
   TrackData.MapLapLength = kCommandTrackPoints - 1;
   TrackData.SSections = 20;
-  for (int s = 0; s < 20; ++s) {
-    TSectionData S{};
-    S.Name = S.Alias = "S" + std::to_string(s + 1);
-    S.SectionType = "S";
-    S.Length = 300 / kMetresPerMile;
-    S.EndDistance = 300.0 * (s + 1);
-    TrackData.SectionList.push_back(S);
-  }
-  for (int l = 0; l < 12; ++l) {
-    TTimeLine L{};
-    L.Name = L.TrackLine = "L" + std::to_string(l);
-    L.LapDistance = 500.0 * l;
-    TrackData.TimeLines.push_back(L);
-  }
+  AddMapBenchSections(20, true);
+  AddMapBenchTimeLines(12, false);
   TrackOrder.assign(1, TScoreboard{});
   PitOrder.assign(1, TScoreboard{});
   PositionOrder.assign(1, TScoreboard{});
@@ -95,18 +75,11 @@ struct TCommandBench {
     BenchApp("bench_windows_maps_window_commands", true);
     BuildCommandRace();
     PrimaryMapView = TMapViewState{};
-    TfrmCarTracker::THooks H;
-    H.Clock = [this] { return Now; };
-    H.IsPrimary = [Primary](const TfrmCarTracker&) { return Primary; };
-    H.PrimaryExists = [] { return true; };
-    W = std::make_unique<TfrmCarTracker>(H);
+    W = std::make_unique<TfrmCarTracker>(MapBenchHooks([this] { return Now; }, Primary));
     W->SetMapName(Primary ? "frmCarTracker" : "Map_0");
     W->Commands.Prompts = &Prompts;
     W->UpdateCommandItems();
-    W->resize(1000, 600);
-    W->show();
-    QApplication::processEvents();
-    W->FormResize();
+    ShowMapBenchWindow(*W);
     Now += 1.0 / 86400;
   }
 };

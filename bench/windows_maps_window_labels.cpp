@@ -7,13 +7,12 @@
 
 #include <QPrinter>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <string>
 
 #include "bench/BenchApp.h"
+#include "bench/MapBenchRace.h"
 #include "bench/NoPrompts.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
@@ -38,21 +37,8 @@ void BuildCommandTrack() {
   LiveSession.EventName = "12 Hours";
   LiveSession.TrackName = "Sebring";
   ViewSession = LiveSession;
-  TrackPoints.resize(kCommandTrackPoints);
-  for (int i = 0; i < kCommandTrackPoints; ++i) {
-    const double a = 2 * std::numbers::pi * i / kCommandTrackPoints;
-    TrackPoints[static_cast<size_t>(i)] =
-        TTrackArray{double(i), 1500 * std::sin(a) + 60 * std::sin(7 * a), 800 * std::cos(a), 0, 0};
-  }
-  TrackData.Length = kCommandTrackPoints / kMetresPerMile;
-  for (int s = 0; s < 20; ++s) {
-    TSectionData S{};
-    S.Name = "S" + std::to_string(s + 1);
-    S.SectionType = "S";
-    S.Length = 300 / kMetresPerMile;
-    S.EndDistance = 300.0 * (s + 1);
-    TrackData.SectionList.push_back(S);
-  }
+  BuildMapBenchTrack(kCommandTrackPoints);
+  AddMapBenchSections(20, false);
   TrackMapFile = BenchFolder() + "/track.csv";
   std::ofstream(TrackMapFile) << "0,0,0\n";
 }
@@ -63,18 +49,11 @@ struct TCommandBench {
   TCommandBench() {
     BenchApp("bench_windows_maps_window_commands", true);
     BuildCommandTrack();
-    TfrmCarTracker::THooks H;
-    H.Clock = [] { return 46000.5; };
-    H.IsPrimary = [](const TfrmCarTracker&) { return false; };
-    H.PrimaryExists = [] { return true; };
-    W = std::make_unique<TfrmCarTracker>(H);
+    W = std::make_unique<TfrmCarTracker>(MapBenchHooks([] { return TDateTime(46000.5); }, false));
     W->SetMapName("Map_0");
     W->CommandHooks.Prompts = &Prompts;
     W->SetChecked("mnuSectionLabels", true);
-    W->resize(1000, 600);
-    W->show();
-    QApplication::processEvents();
-    W->FormResize();
+    ShowMapBenchWindow(*W);
   }
 };
 

@@ -11,15 +11,8 @@
 # tree, the path CI collects it from.
 # Usage: map_screenshot_test.sh BUILD_DIR
 set -uo pipefail
-BUILD="$1"
-if ! command -v xvfb-run >/dev/null; then
-  echo "SKIPPED: xvfb-run is missing (scripts/install-deps.sh installs it)"
-  exit 77
-fi
-DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
-cp "$BUILD/app/shell/korvane" "$DIR/"
-PORT=$((20000 + RANDOM % 20000))
+. "$(dirname "$0")/screenshot_common.sh"
+screenshot_setup "$1" map-screenshot-test
 mkdir -p "$DIR/Maps"
 # The course: straights of L metres joined by half circles of radius 400 m,
 # 4828 m (3 miles) around, the control line at the start of the first
@@ -37,6 +30,7 @@ awk 'BEGIN { for (d = 0; d <= 700; d++) printf "p,%d,%d,60\n", d, 200 + d; print
 # Windows colours (0x00BBGGRR): the track magenta (yellow under caution),
 # the background black, the pit ticker orange, cars cyan and opaque.
 TRACK=16711935 CAUTION=65535 BG=0 PIT=33023 CAR=16776960
+export TRACK CAUTION BG PIT CAR
 cat >"$DIR/korvane.ini" <<INI
 [Primary]
 Addr=127.0.0.1
@@ -66,34 +60,14 @@ PitColor=$PIT
 CarColor=$CAR
 CarAlpha=255
 INI
-mkdir -p "$BUILD/screenshots"
-OUT="$BUILD/screenshots/map-screenshot-test.png"
-rm -f "$OUT"
-export DIR PORT OUT BUILD
-timeout 90 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-  "$BUILD/tools/feed-sim/feed-sim" --port "$PORT" --speed 30 2>/dev/null &
-  SIM=$!
-  "$DIR/korvane" >/dev/null 2>&1 &
-  APP=$!
-  # The cars reach the map once the program has their first crossings: the
-  # picture is taken again (every 1.5 s, for up to 45 s) until it shows them.
-  rc=1
+# The cars reach the map once the program has their first crossings: the
+# picture is taken again (every 1.5 s, for up to 45 s) until it shows them.
+screenshot_under_xvfb 1920x1080x24 '
   for try in $(seq 1 30); do
     sleep 1.5
-    "$BUILD/tests/map-screenshot-check" "$OUT" 1300 40 600 460 '"$TRACK $CAUTION $BG $PIT $CAR"'
+    "$BUILD/tests/map-screenshot-check" "$OUT" 1300 40 600 460 $TRACK $CAUTION $BG $PIT $CAR
     rc=$?
     [ "$rc" -eq 1 ] || break
   done
-  kill "$APP" "$SIM" 2>/dev/null
-  wait 2>/dev/null
-  exit $rc
 '
-rc=$?
-echo "screenshot: $OUT"
-ARTIFACTS="$(cd "$(dirname "$0")/../.." && pwd)/artifacts"
-if [ -f "$OUT" ]; then
-  mkdir -p "$ARTIFACTS" && cp -f "$OUT" "$ARTIFACTS/map-screenshot-test.png.tmp" &&
-    mv -f "$ARTIFACTS/map-screenshot-test.png.tmp" "$ARTIFACTS/map-screenshot-test.png" &&
-    echo "artifact: $ARTIFACTS/map-screenshot-test.png"
-fi
-exit $rc
+screenshot_finish

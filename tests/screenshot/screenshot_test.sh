@@ -12,15 +12,8 @@
 # path CI collects it from.
 # Usage: screenshot_test.sh BUILD_DIR
 set -uo pipefail
-BUILD="$1"
-if ! command -v xvfb-run >/dev/null || ! command -v sqlite3 >/dev/null; then
-  echo "SKIPPED: xvfb-run or sqlite3 is missing (scripts/install-deps.sh installs them)"
-  exit 77
-fi
-DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
-cp "$BUILD/app/shell/korvane" "$DIR/"
-PORT=$((20000 + RANDOM % 20000))
+. "$(dirname "$0")/screenshot_common.sh"
+screenshot_setup "$1" screenshot-test sqlite3
 # The team car: the first car of the simulator's race (its default seed).
 "$BUILD/tools/feed-sim/feed-sim" --write "$DIR/race.log" || exit 1
 TEAM=$(grep -m1 '^\$COMP,' "$DIR/race.log" | cut -d, -f2 | tr -d '"')
@@ -40,15 +33,7 @@ Top=0
 Width=1280
 Height=1000
 INI
-mkdir -p "$BUILD/screenshots"
-OUT="$BUILD/screenshots/screenshot-test.png"
-rm -f "$OUT"
-export DIR PORT OUT BUILD
-timeout 90 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  "$BUILD/tools/feed-sim/feed-sim" --port "$PORT" --speed 30 2>/dev/null &
-  SIM=$!
-  "$DIR/korvane" >/dev/null 2>&1 &
-  APP=$!
+screenshot_under_xvfb 1280x1024x24 '
   rows=0
   for i in $(seq 1 200); do
     for db in "$DIR"/Databases/*.abs; do
@@ -71,17 +56,6 @@ timeout 90 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     rc=$?
     [ "$rc" -eq 1 ] || break
   done
-  kill "$APP" "$SIM" 2>/dev/null
-  wait 2>/dev/null
   [ "$rows" -ge 20 ] || rc=1
-  exit $rc
 '
-rc=$?
-echo "screenshot: $OUT"
-ARTIFACTS="$(cd "$(dirname "$0")/../.." && pwd)/artifacts"
-if [ -f "$OUT" ]; then
-  mkdir -p "$ARTIFACTS" && cp -f "$OUT" "$ARTIFACTS/screenshot-test.png.tmp" &&
-    mv -f "$ARTIFACTS/screenshot-test.png.tmp" "$ARTIFACTS/screenshot-test.png" &&
-    echo "artifact: $ARTIFACTS/screenshot-test.png"
-fi
-exit $rc
+screenshot_finish

@@ -39,6 +39,23 @@ struct TFakeMapControls : ITrackMapControls {
   std::vector<std::string> Log;
 };
 
+// A window of Base (ILayoutWindow or one of its kinds) on which every layout
+// call does nothing: hidden, floating, nameless unless a test overrides it.
+template <class Base = ILayoutWindow>
+struct TQuietWindow : Base {
+  std::string Name() const override { return ""; }
+  bool Visible() const override { return false; }
+  bool Docked() const override { return false; }
+  void SetTag(int32_t) override {}
+  void SetName(const std::string&) override {}
+  void Show() override {}
+  void Close() override {}
+  void Undock() override {}
+  void LoadSettings(const IniFile&, const std::string&, const std::string&) override {}
+  void SaveSettings(IniFile&, const std::string&, const std::string&) override {}
+  void Release() override {}
+};
+
 struct TFakeWindow : ILayoutWindow {
   TFakeWindow(std::string N, std::vector<std::string>* L) : FName(std::move(N)), Log(L) {}
   std::string Name() const override { return FName; }

@@ -9,19 +9,12 @@
 
 namespace {
 
-struct TFakeTimeCard : ITimeCardWindow {
+struct TFakeTimeCard : TQuietWindow<ITimeCardWindow> {
   TFakeTimeCard(std::vector<std::string> Cars, std::vector<std::string>* L) : Cars(std::move(Cars)), Log(L) {}
   std::string Name() const override { return "frmTimeCard"; }
   bool Visible() const override { return IsVisible; }
-  bool Docked() const override { return false; }
-  void SetTag(int32_t) override {}
-  void SetName(const std::string&) override {}
   void Show() override { IsVisible = true; }
   void Close() override { IsVisible = false; }
-  void Undock() override {}
-  void LoadSettings(const IniFile&, const std::string&, const std::string&) override {}
-  void SaveSettings(IniFile&, const std::string&, const std::string&) override {}
-  void Release() override {}
   bool Rebuilding() const override { return IsRebuilding; }
   std::vector<std::string> CarNumbers() const override { return Cars; }
   bool LiveUpdate() const override { return Live; }

@@ -487,19 +487,10 @@ TEST_F(ShellWindowsTest, ATemplateLoadStopsTheTimersOfTheWindowsItFrees) {
 
 namespace {
 
-struct TTimeCard : ITimeCardWindow {
+struct TTimeCard : TQuietWindow<ITimeCardWindow> {
   explicit TTimeCard(std::vector<std::string> C) : Cars(std::move(C)) {}
   std::string Name() const override { return "frmTimeCard"; }
   bool Visible() const override { return true; }
-  bool Docked() const override { return false; }
-  void SetTag(int32_t) override {}
-  void SetName(const std::string&) override {}
-  void Show() override {}
-  void Close() override {}
-  void Undock() override {}
-  void LoadSettings(const IniFile&, const std::string&, const std::string&) override {}
-  void SaveSettings(IniFile&, const std::string&, const std::string&) override {}
-  void Release() override {}
   bool Rebuilding() const override { return false; }
   std::vector<std::string> CarNumbers() const override { return Cars; }
   bool LiveUpdate() const override { return true; }

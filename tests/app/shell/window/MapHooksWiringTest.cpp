@@ -17,6 +17,7 @@
 #include "model/TrackSections.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dock.h"
+#include "tests/app/shell/layout/FakeWindows.h"
 #include "windows/maps/core/TrackMapData.h"
 #include "windows/maps/window/TrackMapWindow.h"
 #include "windows/pitwall/PostPitCarWindow.h"
@@ -24,20 +25,10 @@
 namespace {
 
 // A clock of the main window's list, as far as the map's move needs one.
-class TMapHooksClock : public ILayoutWindow {
+class TMapHooksClock : public TQuietWindow<> {
  public:
   explicit TMapHooksClock(std::string Name) : FName(std::move(Name)) {}
   std::string Name() const override { return FName; }
-  bool Visible() const override { return false; }
-  bool Docked() const override { return false; }
-  void SetTag(int32_t) override {}
-  void SetName(const std::string&) override {}
-  void Show() override {}
-  void Close() override {}
-  void Undock() override {}
-  void LoadSettings(const IniFile&, const std::string&, const std::string&) override {}
-  void SaveSettings(IniFile&, const std::string&, const std::string&) override {}
-  void Release() override {}
 
  private:
   std::string FName;

@@ -23,6 +23,7 @@
 #include "model/LiveView.h"
 #include "platform/ui/Controls.h"
 #include "tests/support/WidgetFixture.h"
+#include "tests/windows/maps/window/StraightMapTrack.h"
 #include "windows/maps/core/ViewTransform.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
@@ -64,14 +65,8 @@ class MapAnalysisWindowTest : public TWidgetTest {
     LiveSession.Decimals = 3;
     LiveSession.RunType = "P";
     ViewSession = LiveSession;
-    TrackPoints.clear();
-    PitPoints.clear();
-    for (int i = 0; i < 300; ++i) TrackPoints.push_back(TTrackArray{double(i), double(50 + i), 100, 0, 0});
-    TrackData.Length = 300 / 1609.344;
-    TrackData.MapLapLength = 299;
-    TTimeLine SF{};
-    SF.Name = "SF";
-    TrackData.TimeLines = {SF};
+    BuildStraightMapTrack();
+    AddStraightMapStartLine();
     for (const auto& [Name, End] : {std::pair{"S1", 100.0}, {"S2", 200.0}, {"S3", 299.0}}) {
       TSectionData S{};
       S.Name = Name;
@@ -90,15 +85,10 @@ class MapAnalysisWindowTest : public TWidgetTest {
     TeamCarInfo.Rank = 2;
     SessionBestSectors = AnalysisWindowLap(30000, 20000, 13500);
     MapShared = TMapSharedSettings{};
-    TfrmCarTracker::THooks H;
-    H.DataFolder = [this] { return DataDir + "/"; };
-    H.Clock = [this] { return ClockNow; };
-    H.IsPrimary = [](const TfrmCarTracker&) { return false; };
-    H.PrimaryExists = [] { return true; };
+    TfrmCarTracker::THooks H = StraightMapHooks(DataDir, [this] { return ClockNow; }, false);
     MainImage = std::make_unique<QLabel>();
     MainImage->resize(400, 240);
     H.MainImage = [this] { return MainImage.get(); };
-    H.Desktop = [] { return QRect(0, 0, 1920, 1080); };
     H.InputBox = [this](const std::string& C, const std::string& P, const std::string& D) {
       TimerRanWhileAsked = TimerRanWhileAsked || W->DisplayTimer->Enabled();
       LockHeldWhileAsked = LockHeldWhileAsked || !AnalysisFeedLockFree();

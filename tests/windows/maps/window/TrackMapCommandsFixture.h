@@ -24,6 +24,7 @@
 #include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/WidgetFixture.h"
+#include "tests/windows/maps/window/StraightMapTrack.h"
 #include "windows/maps/core/ViewTransform.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
@@ -38,14 +39,10 @@ class TrackMapCommandsTest : public TWidgetTest {
     ViewCompetitors = &LiveCompetitors;
     ViewScoreboard = &PositionOrder;
     PrimaryMapView = TMapViewState{};
-    TrackPoints.clear();
-    PitPoints.clear();
-    for (int i = 0; i < 300; ++i) TrackPoints.push_back(TTrackArray{double(i), double(50 + i), 100, 0, 0});
+    BuildStraightMapTrack();
     SFLongitude = SFLatitude = RotationAdjustment = 0;
     LongitudeScale = LatitudeScale = kMetresPerDegree;
     GPSReferencePoint = 0;
-    TrackData.Length = 300 / 1609.344;
-    TrackData.MapLapLength = 299;
     TrackData.TrackName = "Test Track";
     TSectionData S1{};
     S1.Name = "S1";
@@ -68,13 +65,7 @@ class TrackMapCommandsTest : public TWidgetTest {
   // The window: the primary map (custom label controls) or an extra map
   // (section label controls).
   void Make(bool Primary) {
-    TfrmCarTracker::THooks H;
-    H.DataFolder = [this] { return DataDir + "/"; };
-    H.Clock = [] { return 46000.5; };
-    H.IsPrimary = [Primary](const TfrmCarTracker&) { return Primary; };
-    H.PrimaryExists = [] { return true; };
-    H.Desktop = [] { return QRect(0, 0, 1920, 1080); };
-    W = std::make_unique<TfrmCarTracker>(H);
+    W = std::make_unique<TfrmCarTracker>(StraightMapHooks(DataDir, [] { return TDateTime(46000.5); }, Primary));
     W->SetMapName(Primary ? "frmCarTracker" : "Map_0");
     W->CommandHooks.Prompts = &Prompts;
     W->CommandHooks.SettingsFile = [this] { return MainIni; };

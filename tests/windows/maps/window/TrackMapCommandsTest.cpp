@@ -20,6 +20,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
 #include "tests/support/WidgetFixture.h"
+#include "tests/windows/maps/window/StraightMapTrack.h"
 #include "windows/maps/core/ViewTransform.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
@@ -35,14 +36,8 @@ class MapCommandsTest : public TWidgetTest {
     ResetLiveModel();
     LiveSession.TimeFactor = 1;
     ViewSession = LiveSession;
-    TrackPoints.clear();
-    PitPoints.clear();
-    for (int i = 0; i < 300; ++i) TrackPoints.push_back(TTrackArray{double(i), double(50 + i), 100, 0, 0});
-    TrackData.Length = 300 / 1609.344;
-    TrackData.MapLapLength = 299;
-    TTimeLine SF{};
-    SF.Name = "SF";
-    TrackData.TimeLines = {SF};
+    BuildStraightMapTrack();
+    AddStraightMapStartLine();
     TrackData.SSections = 1;
     MapShared = TMapSharedSettings{};
     DefaultCarColor = MapShared.DefaultCarColor;
@@ -56,12 +51,7 @@ class MapCommandsTest : public TWidgetTest {
     TWidgetTest::TearDown();
   }
   void MakeMap(bool Primary = false) {
-    TfrmCarTracker::THooks H;
-    H.DataFolder = [this] { return DataDir + "/"; };
-    H.Clock = [this] { return ClockNow; };
-    H.IsPrimary = [Primary](const TfrmCarTracker&) { return Primary; };
-    H.PrimaryExists = [] { return true; };
-    H.Desktop = [] { return QRect(0, 0, 1920, 1080); };
+    TfrmCarTracker::THooks H = StraightMapHooks(DataDir, [this] { return ClockNow; }, Primary);
     H.SaveTrackDefinition = [this] { ++TrackSaves; };
     H.MoveClocks = [this] { ++ClockMoves; };
     if (Primary) {

@@ -38,14 +38,7 @@ class TrackMapPrintTest : public TrackMapCommandsTest {
     TrackPoints.clear();
     for (int i = 0; i < 300; ++i)
       TrackPoints.push_back(TTrackArray{double(i), double(50 + i), 100 + 80 * std::sin(i * 3.14159 / 299), 0, 0});
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    TCompetitorInfo C{};
-    C.Number = "7";
-    C.FirstName = "Ann";
-    C.LastName = "Lee";
-    C.BestLap.LapTime = 92345;
-    LiveCompetitors.push_back(C);
-    TeamCarInfo = C;
+    TeamCarInfo = AddPrintedCar("7", "Ann", "Lee", 92345);
     PositionOrder = {{}, {0, 0}};
     ViewSession.EventName = "12 Hours";
     ViewSession.TrackName = "Sebring";
@@ -57,6 +50,18 @@ class TrackMapPrintTest : public TrackMapCommandsTest {
   void TearDown() override {
     PrintMargins = SavedMargins;
     TrackMapCommandsTest::TearDown();
+  }
+  // A car with its driver's names and best lap, added under FeedBufferLock.
+  static TCompetitorInfo AddPrintedCar(const std::string& Number, const std::string& First, const std::string& Last,
+                                       int64_t BestLap) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TCompetitorInfo C{};
+    C.Number = Number;
+    C.FirstName = First;
+    C.LastName = Last;
+    C.BestLap.LapTime = BestLap;
+    LiveCompetitors.push_back(C);
+    return C;
   }
   void MakeAutoFit() {
     Make(false);
@@ -132,15 +137,7 @@ TEST_F(TrackMapPrintTest, ACompared2ndCarThatIsNotThereStopsThePrint) {
   EXPECT_EQ(Messages[2].Text, "Car #2:99 not valid for comparison");
   EXPECT_TRUE(Job.Pages().empty());
   // Both there: the job is named after car 1, the title compares the two.
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    TCompetitorInfo C{};
-    C.Number = "99";
-    C.FirstName = "Bo";
-    C.LastName = "Ek";
-    C.BestLap.LapTime = 1234567;
-    LiveCompetitors.push_back(C);
-  }
+  AddPrintedCar("99", "Bo", "Ek", 1234567);
   W->SetChecked("mnuCompare2Cars", true);
   W->Settings.RegNr1 = "99";
   W->Settings.RegNr2 = "7";

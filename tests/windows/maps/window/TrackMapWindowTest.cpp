@@ -18,6 +18,7 @@
 #include "model/LiveView.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/WidgetFixture.h"
+#include "tests/windows/maps/window/StraightMapTrack.h"
 #include "windows/maps/core/MapRefresh.h"
 #include "windows/maps/core/ViewTransform.h"
 #include "windows/maps/window/TrackMapWindow.h"
@@ -35,28 +36,17 @@ class TrackMapWindowTest : public TWidgetTest {
     ResetLiveModel();
     LiveSession.TimeFactor = 1;
     ViewSession = LiveSession;
-    TrackPoints.clear();
-    PitPoints.clear();
-    for (int i = 0; i < 300; ++i) TrackPoints.push_back(TTrackArray{double(i), double(50 + i), 100, 0, 0});
-    TrackData.Length = 300 / 1609.344;
-    TrackData.MapLapLength = 299;
-    TTimeLine SF{};
-    SF.Name = "SF";
-    TrackData.TimeLines = {SF};
+    BuildStraightMapTrack();
+    AddStraightMapStartLine();
     TrackData.SSections = 1;
     MapShared = TMapSharedSettings{};
-    TfrmCarTracker::THooks H;
-    H.DataFolder = [this] { return DataDir + "/"; };
-    H.Clock = [this] { return ClockNow; };
-    H.IsPrimary = [](const TfrmCarTracker&) { return false; };
-    H.PrimaryExists = [] { return true; };
+    TfrmCarTracker::THooks H = StraightMapHooks(DataDir, [this] { return ClockNow; }, false);
     H.InputBox = [this](const std::string& C, const std::string& P, const std::string& D) {
       Asked.push_back(C + "|" + P + "|" + D);
       return Answer;
     };
     H.ShowMessage = [this](const std::string& T) { Messages.push_back(T); };
     H.MoveClocks = [this] { ++ClockMoves; };
-    H.Desktop = [] { return QRect(0, 0, 1920, 1080); };
     W = std::make_unique<TfrmCarTracker>(H);
     W->SetMapName("Map_0");
     W->SetChecked("mnuAutoResize", false);

@@ -1,0 +1,63 @@
+# The start-up the screenshot tests share, sourced by them: a private data
+# folder holding a copy of the program, a loopback port for the feed
+# simulator, the picture's path in the build folder, the run under Xvfb with
+# the simulator and the program, and the picture copied to artifacts/ in
+# the source tree, the path CI collects it from.
+
+# screenshot_setup BUILD_DIR NAME [TOOL...]: skips the test (status 77) when
+# xvfb-run or a TOOL is missing; sets BUILD, DIR (removed on exit), PORT and
+# OUT (screenshots/NAME.png in the build folder).
+screenshot_setup() {
+  BUILD="$1"
+  SCREENSHOT_NAME="$2"
+  shift 2
+  local tool
+  for tool in xvfb-run "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIPPED: $tool is missing (scripts/install-deps.sh installs it)"
+      exit 77
+    fi
+  done
+  DIR=$(mktemp -d)
+  trap 'rm -rf "$DIR"' EXIT
+  cp "$BUILD/app/shell/korvane" "$DIR/"
+  PORT=$((20000 + RANDOM % 20000))
+  mkdir -p "$BUILD/screenshots"
+  OUT="$BUILD/screenshots/$SCREENSHOT_NAME.png"
+  rm -f "$OUT"
+}
+
+# screenshot_under_xvfb SCREEN WAIT: under Xvfb with a screen of SCREEN
+# (e.g. 1280x1024x24) starts the simulator at speed 30 on PORT and the
+# program from DIR, runs the shell code WAIT (which sets rc to the test's
+# result, 1 when nothing set it), ends both programs, and leaves the result
+# in rc (up to 90 s in all).
+screenshot_under_xvfb() {
+  export DIR PORT OUT BUILD
+  timeout 90 xvfb-run -a -s "-screen 0 $1" bash -c '
+    "$BUILD/tools/feed-sim/feed-sim" --port "$PORT" --speed 30 2>/dev/null &
+    SIM=$!
+    "$DIR/korvane" >/dev/null 2>&1 &
+    APP=$!
+    rc=1
+    eval "$1"
+    kill "$APP" "$SIM" 2>/dev/null
+    wait 2>/dev/null
+    exit $rc
+  ' screenshot_under_xvfb "$2"
+  rc=$?
+}
+
+# screenshot_finish: names the picture, copies it to artifacts/NAME.png and
+# exits with rc.
+screenshot_finish() {
+  echo "screenshot: $OUT"
+  local artifacts
+  artifacts="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/artifacts"
+  if [ -f "$OUT" ]; then
+    mkdir -p "$artifacts" && cp -f "$OUT" "$artifacts/$SCREENSHOT_NAME.png.tmp" &&
+      mv -f "$artifacts/$SCREENSHOT_NAME.png.tmp" "$artifacts/$SCREENSHOT_NAME.png" &&
+      echo "artifact: $artifacts/$SCREENSHOT_NAME.png"
+  fi
+  exit $rc
+}
