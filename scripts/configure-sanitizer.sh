@@ -12,8 +12,8 @@ dir="${1:-build-asan}"
 
 # Debug keeps the assertions; -O1 (the sanitizers' usual level) runs the
 # tests and the fuzz targets several times faster than -O0 and keeps the
-# reports' stacks readable.
-options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1"
+# reports' stacks readable (line tables are all they need).
+options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
          -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF -DKORVANE_WERROR=ON)
 fuzz=0
 # KORVANE_SANITIZE_GCC=1 makes the GCC build even where clang is there.

@@ -8,7 +8,7 @@ PACKAGES=(
   libsqlite3-dev zlib1g-dev libssl-dev libzip-dev libcurl4-openssl-dev
   libsimpleini-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   xvfb xauth fonts-dejavu-core sqlite3 locales
 )
 missing=()
