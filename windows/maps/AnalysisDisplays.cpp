@@ -495,7 +495,7 @@ void TAnalysisDisplays::DrawLapComparison(TLapTimes& A, TLapTimes& B, TLapTimes&
   const TDeltaColors Delta = CurrentDeltaColors();
   const TTrackLayerOptions& O = R.LayerOptions;
   const TColor Track = R.Look.TrackColor;
-  // 1. Section bands.
+  // Section bands.
   for (const TSectionData& Entry : List) {
     if (!Selected(O, Entry.SectionType)) continue;
     const int32_t i = FindSection(Entry.Name);
@@ -507,7 +507,7 @@ void TAnalysisDisplays::DrawLapComparison(TLapTimes& A, TLapTimes& B, TLapTimes&
     R.BandColor_ = SectionColor(A, B, D, static_cast<size_t>(i), Count, Track, Delta);
     R.FillPolyline(R.Look.TrackWidth);
   }
-  // 2. Speed-trap bands.
+  // Speed-trap bands.
   if (!O.HideSpeedTraps) {
     for (const TSectionData& Trap : TrackData.SpeedTraps) {
       if (!ShownTrap(Trap.Name)) continue;
@@ -520,7 +520,7 @@ void TAnalysisDisplays::DrawLapComparison(TLapTimes& A, TLapTimes& B, TLapTimes&
       R.FillPolyline(R.Look.TrackWidth);
     }
   }
-  // 3, 4. Labels.
+  // Labels.
   const TLabelFormat Format = LabelFormat(R.Analysis);
   const QFontMetrics M(R.Look.MapFont);
   QPainter P(R.Run_);
@@ -719,7 +719,7 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
     P.setPen(MapColor(FontColor));
     P.drawText(Box, Qt::AlignLeft | Qt::AlignTop, T);
   };
-  // 2. Section bands and labels.
+  // Section bands and labels.
   std::vector<int32_t> Labelled;  // section of each label, in order
   size_t n = 0;
   for (const TSectionData& Entry : List) {
@@ -759,7 +759,7 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
     Labelled.push_back(i);
     ++n;
   }
-  // 3. Speed traps.
+  // Speed traps.
   std::vector<int32_t> Traps;
   if (!O.HideSpeedTraps) {
     for (const TSectionData& Trap : TrackData.SpeedTraps) {
@@ -788,9 +788,9 @@ void TAnalysisDisplays::DrawSummaryAnalysis(std::vector<TLapTimes>& L, size_t La
       ++n;
     }
   }
-  // 4.
+  // A track width of 0 draws as 5.
   if (R.Look.TrackWidth == 0) R.Look.TrackWidth = 5;
-  // 5, 6. The tables.
+  // The tables.
   int NameWidth = 0;
   for (const TLapTimes& Lap : L)
     NameWidth = std::max(NameWidth, M.horizontalAdvance(QString::fromStdString(Lap.Driver)));

@@ -165,7 +165,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   const TDateTime NowT = NowTime();
   const bool First = FirstHalf();
 
-  // 2. Visibility.
+  // Cars that are not drawn; M and P vehicles, and S ones with GPS, always are.
   if (!(BeginsAny(Number, "MP") || (Begins(Number, 'S') && O.GPS))) {
     if (View.Resizing) return false;
     if (!GpsMode && !O.DisplayWhenTrackCOLD && Begins(ViewSession.TrackStatus, 'C')) return false;
@@ -175,11 +175,11 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     if (!GpsMode && O.HideInactive && Car.LastLineTime < 1 && ViewSession.LeaderLap > 1) return false;
     if (GpsMode && T.Latitude == 0 && T.Longitude == 0) return false;
   }
-  // 3. The marker size from the number's height.
+  // The marker size from the number's height.
   const QFontMetrics Metrics(Look.CarFont);
   const int32_t MarkerSize = static_cast<int32_t>(RoundHalfEven(0.75 * Metrics.height()));
 
-  // 4. Placement.
+  // Where the marker goes: the car's GPS position or its place along the track.
   const bool InPitLane = Begins(T.LastLineName, 'P') || InPitStatus;
   const bool Fresh = O.TelemetryLapDistance && (NowT - T.DistanceTime) * 86400.0 < 120;
   bool UseGps = false;
@@ -271,7 +271,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   }
   const int32_t X = Centre.X, Y = Centre.Y;
 
-  // 5. Colour rules 1 to 5.
+  // The marker's colours: team car, highlighted cars, custom colour, class colour, or the default.
   const bool TeamCar = !TeamCarInfo.Number.empty() && Number == TeamCarInfo.Number;
   const bool InList = IsTeamCarNumber(TeamCarNumbers, Number);
   TColor Fill, Outline;
@@ -291,9 +291,9 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     Fill = Look.DefaultCarColor;
     Outline = kWhite;
   }
-  // 6. The race leader.
+  // The race leader.
   if (Car.Rank == 1) Fill = Look.LeaderColor;
-  // 7. In the pit.
+  // In the pit.
   if ((Begins(T.LastLineName, 'P') && T.LastLineName != PitOutLine) || (InPitStatus && !TeamCar)) {
     Fill = Look.PitColor;
     Car.PassAround = false;
@@ -304,7 +304,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
       Outline = kRed;
     }
   }
-  // 8. Special vehicles.
+  // Special vehicles.
   if (BeginsAny(Number, "SMPX")) {
     if (Car.CarColor == Look.DefaultCarColor) {
       Fill = kRed;
@@ -314,7 +314,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
       Outline = Car.PenColor;
     }
   }
-  // 9. The telemetry display.
+  // The telemetry display.
   if (O.Telemetry) {
     if (O.TrackDataPoints && !TeamCar) return false;
     Fill = HsvToColor(T.Speed, 1, 100);
@@ -331,7 +331,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     else
       Label = Car.CarNumber;
   }
-  // 10. Safety and pace cars.
+  // Safety and pace cars.
   if (BeginsWith(Number, "SC") || BeginsWith(Number, "PC")) {
     if (!Begins(ViewSession.TrackStatus, 'G')) {
       DrawRoundMarker(MapBitmap, X, Y, MarkerSize / 2, MarkerSize / 2, kYellow, Look.CarAlpha, kRed, Look.CarAlpha,
@@ -341,7 +341,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     }
     return true;
   }
-  // 11. Slow in its section.
+  // Slow in its section.
   const int32_t Factor = TimeFactorOrOne(ViewSession.TimeFactor);
   const std::string& Status = ViewSession.TrackStatus;
   const double Window = std::max(180.0, 3.0 * static_cast<double>(Car.LapTime) / (1000.0 * Factor));
@@ -369,7 +369,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
       }
     }
   }
-  // 12. Flashing.
+  // Flashing.
   const bool Flash = O.HighlightTeamCars ? O.FlashTeamCar && InList : O.FlashTeamCar && TeamCar;
 
   // Highlighted slow car.

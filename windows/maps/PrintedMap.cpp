@@ -100,7 +100,7 @@ void TAnalysisDisplays::DrawPrintDefaultMap() {
   QPainter& C = *Print_->Canvas;
   const std::vector<TPoint>& Screen = R.View.TrackScreenPoints;
   const TTrackLayerOptions& O = R.LayerOptions;
-  // 1. The points.
+  // The points.
   R.Points_.clear();
   if (!TrackPoints.empty() && TrackPoints.front().Outline) {
     for (const TTrackArray& P : TrackPoints)
@@ -113,7 +113,7 @@ void TAnalysisDisplays::DrawPrintDefaultMap() {
   } else {
     R.Points_.assign(Screen.begin(), Screen.end());
   }
-  // 2. The flag's colour.
+  // The flag's colour.
   const TColor Track = Print_->TrackColor;
   const std::string& Status = ViewSession.TrackStatus;
   TColor Color = Track;
@@ -139,7 +139,7 @@ void TAnalysisDisplays::DrawPrintDefaultMap() {
   }
   C.setPen(PrintPen(Color, Print_->PenWidth));
   DrawBezierPath();
-  // 3. Name labels.
+  // Name labels.
   if (O.SectionLabels) {
     C.setFont(R.Look.MapFont);
     const QFontMetrics M = C.fontMetrics();
@@ -175,7 +175,7 @@ void TAnalysisDisplays::DrawPrintDefaultMap() {
       Label(S, R.Look.LabelColor, ContrastColor(R.Look.LabelColor, R.Look.MapFontColor), false);
     }
   }
-  // 4. The caption.
+  // The caption.
   if (O.Default) {
     R.Caption("Track Map");
   } else if (O.Telemetry) {
@@ -220,7 +220,7 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
     C.setPen(PrintPen(Color, Print_->PenWidth));
     DrawBezierPath();
   };
-  // 1. Coloured sections; a negative end is repaired from its end line.
+  // Coloured sections; a negative end is repaired from its end line.
   for (const TSectionData& Entry : List) {
     if (!PrintSelected(O, Entry.SectionType)) continue;
     const int32_t i = FindSection(Entry.Name);
@@ -239,7 +239,7 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
     if (Start < 0) continue;
     Band(Start, End, SectionColor(A, B, D, static_cast<size_t>(i), Count, Track, Delta));
   }
-  // 2. Coloured speed traps.
+  // Coloured speed traps.
   if (!O.HideSpeedTraps)
     for (const TSectionData& Trap : TrackData.SpeedTraps) {
       if (Trap.Name.size() >= 2 && Trap.Name[0] == 'P') continue;
@@ -251,7 +251,7 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
       Band(Start, End, TrapColor(A, B, D, static_cast<size_t>(i), Track, Delta));
     }
   if (Screen.empty()) return;
-  // 3, 4. Labels, measured on the canvas.
+  // Labels, measured on the canvas.
   C.setFont(R.Look.MapFont);
   const QFontMetrics M = C.fontMetrics();
   const int32_t X0 = Print_->X0, Y0 = Print_->Y0, Width = Print_->Width, Height = Print_->Height;
@@ -361,7 +361,7 @@ void TAnalysisDisplays::DrawPrintLapComparison(TLapTimes& A, TLapTimes& B, TLapT
 
 void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32_t Y0, int32_t Width, int32_t Height) {
   TMapViewState& View = R.View;
-  // 2.
+  // Nothing is printed without track points or a target, nor while a draw runs.
   if (View.TrackScreenPoints.empty()) return;
   if (!R.TargetImage) {
     R.Caption("No where to draw.");
@@ -373,11 +373,11 @@ void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32
   const std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   View.Resizing = true;
   TPrintGuard Guard{View, R.Look.TrackColor, R.Look.TrackColor};
-  // 3.
+  // A clear track layer the size of the target.
   R.TrackLayer = QImage(std::max(1, R.TargetImage->width()), std::max(1, R.TargetImage->height()),
                         QImage::Format_ARGB32_Premultiplied);
   R.TrackLayer.fill(Qt::transparent);
-  // 4. The pen scale: the canvas's height of "X" against the screen's.
+  // The pen scale: the canvas's height of "X" against the screen's.
   const int32_t PrintHeight = Canvas.fontMetrics().height();
   const int32_t ScreenHeight = R.MapBitmap.isNull() ? QFontMetrics(R.Look.MapFont).height()
                                                     : QFontMetrics(R.Look.MapFont, &R.MapBitmap).height();
@@ -394,10 +394,10 @@ void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32
   Canvas.setPen(Qt::white);
   Canvas.setRenderHint(QPainter::Antialiasing, false);
   TAnalysisDisplays Displays(R, &Run);
-  // 5.
+  // The pit lane, in the map font.
   Canvas.setFont(R.Look.MapFont);
   Displays.DrawPrintPitLane();
-  // 6.
+  // The analysis display the options choose.
   const TTrackLayerOptions& O = R.LayerOptions;
   if (O.Compare2Laps) {
     Displays.DrawCompare2Laps();
@@ -413,7 +413,7 @@ void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32
   } else if (O.Default || O.Telemetry) {
     Displays.DrawPrintDefaultMap();
   }
-  // 7, 8. Timing lines.
+  // Timing lines.
   Canvas.setFont(R.Look.MapFont);
   const QFontMetrics M = Canvas.fontMetrics();
   const int32_t LinePen = R.Look.TrackWidth > 0 ? Run.PenWidth / R.Look.TrackWidth : Run.PenWidth;
@@ -458,7 +458,7 @@ void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32
     Canvas.setPen(MapColor(FontColor));
     Canvas.drawText(Box, Qt::AlignLeft | Qt::AlignTop, Name);
   }
-  // 9. Start/finish.
+  // Start/finish.
   const std::vector<TPoint>& Screen = View.TrackScreenPoints;
   const size_t Count = Screen.size();
   TPoint P1 = Screen[0];
@@ -468,7 +468,7 @@ void DrawComparisonMap(TTrackMapRenderer& R, QPainter& Canvas, int32_t X0, int32
   Canvas.setPen(PrintPen(kPrintRed, LinePen));
   const QPoint Marker[4] = {{x1 - 5, y1 - 5}, {x1 + 5, y1 + 5}, {x2 + 5, y2 + 5}, {x2 - 5, y2 - 5}};
   Canvas.drawPolyline(Marker, 4);
-  // 10. Custom labels.
+  // Custom labels.
   if (O.ShowCustomLabels)
     for (size_t i = 0; i < View.CustomLabels.size(); ++i) {
       const TLabelLocations& L = View.CustomLabels[i];

@@ -156,7 +156,7 @@ void TTrackMapRenderer::DrawSectionLabel(const std::string& Text, TPoint At) {
 
 void TTrackMapRenderer::DrawDefaultMap() {
   const std::vector<TPoint>& Screen = View.TrackScreenPoints;
-  // 1. The points of the band.
+  // The points of the band.
   if (!View.CircleTrack && !TrackPoints.empty() && TrackPoints.front().Outline) {
     OutlinePoints(View, TrackPoints, Points_);
   } else if (View.SmoothFactor > 1 && Screen.size() > 1000) {
@@ -168,7 +168,7 @@ void TTrackMapRenderer::DrawDefaultMap() {
   } else {
     Points_.assign(Screen.begin(), Screen.end());
   }
-  // 2. The colour of the flag.
+  // The colour of the flag.
   const std::string& Status = ViewSession.TrackStatus;
   const char Flag = Status.empty() ? '\0' : Status[0];
   switch (Flag) {
@@ -192,9 +192,9 @@ void TTrackMapRenderer::DrawDefaultMap() {
     default:
       BandColor_ = Look.TrackColor;
   }
-  // 3. The band.
+  // The band.
   FillPolyline(Look.TrackWidth);
-  // 4. Labels of the speed traps and sections.
+  // Labels of the speed traps and sections.
   if (LayerOptions.SectionLabels) {
     const double LapMetres = TrackData.Length * kMetresPerMile;
     const int64_t Lap = Trunc(LapMetres);
@@ -234,7 +234,7 @@ void TTrackMapRenderer::DrawDefaultMap() {
       DrawSectionLabel(LayerOptions.UseAlternateSectionNames ? S.Alias : S.Name, Screen[static_cast<size_t>(Mid)]);
     }
   }
-  // 5. The caption.
+  // The caption.
   if (LayerOptions.Default) {
     Caption("Track Map");
   } else if (LayerOptions.Telemetry) {
@@ -404,7 +404,7 @@ void TTrackMapRenderer::MarkTrapLabels(TPoint StartFinishP1) {
 }
 
 void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t OffsetY, int32_t Width, int32_t Height) {
-  // 1-3.
+  // Nothing is drawn without track points or a target, nor while a draw runs.
   if (View.TrackScreenPoints.empty()) return;
   if (!TargetImage) {
     Caption("No where to draw.");
@@ -416,11 +416,11 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
   TBusyGuard Busy{View.Resizing};
   OffsetX_ = OffsetX;
   OffsetY_ = OffsetY;
-  // 4.
+  // The track layer is drawn again when asked for or when there is none yet.
   if (View.RedrawTrack || TrackLayer.isNull()) {
-    // 6.
+    // The main ticker follows the map's car font and pit colour.
     if (StyleMainTicker) StyleMainTicker(Look.CarFont, Look.PitColor);
-    // 5, 7.
+    // Without a target the layer is a fresh image in the background colour.
     if (!Target) {
       TrackLayer = QImage(std::max(1, TargetImage->width()), std::max(1, TargetImage->height()),
                           QImage::Format_ARGB32_Premultiplied);
@@ -434,15 +434,14 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
     (void)Width;
     (void)Height;
     ShownDirectly_ = false;
-    // 8.
+    // The background bitmap, centred.
     if (!BackgroundBitmap.isNull()) {
       QPainter P(Run_);
       P.drawImage((Run_->width() - BackgroundBitmap.width()) / 2, (Run_->height() - BackgroundBitmap.height()) / 2,
                   BackgroundBitmap);
     }
-    // 9.
     DrawPitLane();
-    // 10.
+    // The analysis display the options choose; its failure shows in the caption.
     const char* Error = nullptr;
     if (LayerOptions.Compare2Laps)
       Error = "";
@@ -463,7 +462,7 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
         if (*Error) Caption(Error);
       }
     }
-    // 11. The overlays.
+    // The overlays.
     DrawTimeLines();
     const TPoint P1 = DrawStartFinish();
     if (LayerOptions.ShowCustomLabels) DrawCustomLabels();
@@ -476,7 +475,7 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
     Run_ = nullptr;
     return;
   }
-  // 12.
+  // A layer too small to use is drawn again next time.
   if (TrackLayer.width() <= 1) View.RedrawTrack = true;
   MapBitmap = TrackLayer;
 }

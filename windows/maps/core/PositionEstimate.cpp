@@ -79,7 +79,7 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
   const double Caution = View.CautionSpeed * kMphToMetresPerMs;
   const bool Green = GreenRunning(Car);
 
-  // 1. The field's reference speed.
+  // The field's reference speed.
   double v = Caution;
   const int64_t g = SectionKnown ? SectionTimeOf(DefaultLap, s) : -1;
   const int64_t c = SectionKnown ? SectionTimeOf(YellowLap, s) : -1;
@@ -87,7 +87,7 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
     v = Length(s) / static_cast<double>(g);
   else if (SectionKnown && c >= 0)
     v = c > 0 ? Length(s) / static_cast<double>(c) : Caution;
-  // 2. The car's own pace.
+  // The car's own pace.
   const int64_t o = SectionKnown ? SectionTimeOf(Car.ProjectionLap, s) : -1;
   if (Green && SectionKnown && o > 0) {
     v = std::max(Length(s) / static_cast<double>(o), Caution);
@@ -99,21 +99,21 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
   } else if (Green && s <= 0 && Car.RollingLapTime > 0) {
     v = LapLength / Car.RollingLapTime;
   }
-  // 3. The cap.
+  // The speed is capped, and held to the caution speed for a car not active.
   v = std::min(v, kMaxEstimateSpeed);
   if (Car.Status != "Active") v = std::min(v, Caution);
-  // 4. A fresh telemetry speed.
+  // A fresh telemetry speed replaces the estimate.
   const double Age = (NowTime - T.SampleTime) * 86400.0;
   const bool Fresh = Age < std::max(180.0, 3.0 * static_cast<double>(Car.LapTime) / 1000.0);
   if (Fresh && T.Speed > -1 && (View.Options.TelemetryCarSpeed || T.Speed < View.GPSSpeedThreshold))
     v = T.Speed * kMphToMetresPerMs;
-  // 5. Advance.
+  // The car advances by its speed over the time since the last estimate.
   const double dt = T.EstimateTime > 0 ? (NowTime - T.EstimateTime) * 86400000.0 : 0;
   T.EstimateTime = NowTime;
   if (dt > 0) E += v * dt * View.PlaybackSpeed;
-  // 6. Never backwards between the lines of a lap.
+  // Never backwards between the lines of a lap.
   if (E0 < LapLength && E < E0 && L > 0 && static_cast<size_t>(L) + 1 < Lines) E = E0;
-  // 7. A car in the pit lane waits at the pit-out line.
+  // A car in the pit lane waits at the pit-out line.
   if (Car.Status == "In Pit" && Usable(PitInLineIndex, Lines) && Usable(PitOutLineIndex, Lines)) {
     const double dIn = TrackData.TimeLines[static_cast<size_t>(PitInLineIndex)].LapDistance;
     const double dOut = TrackData.TimeLines[static_cast<size_t>(PitOutLineIndex)].LapDistance;
@@ -125,20 +125,20 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
       E = dOut;
     }
   }
-  // 8. Wrap.
+  // A negative distance wraps round to the end of the track.
   if (E < 0) E += TrackMax;
-  // 9. The section's bounds.
+  // The section's bounds.
   double Lo = 0, Hi = TrackLengthM;
   if (SectionKnown) {
     Lo = Truncated(Start(s));
     Hi = Truncated(End(s));
     if (Hi == 0) Hi = TrackLengthM;
   }
-  // 10. Track or pit lane.
+  // A car in the pit lane follows the pit lane's points.
   const bool PitMode = UpperCase(Trim(Car.Status)) == "IN PIT" && !View.PitScreenPoints.empty();
   const bool HoldsNoOneBack = Car.Number.find('E') != std::string::npos;
   if (!PitMode) {
-    // 11. Lap bounds; a car just out of the pit lane runs to the next line.
+    // Lap bounds; a car just out of the pit lane runs to the next line.
     if (Truncated(E) > PointMax) E = PointMax;
     if (L == PitOutLineIndex && Usable(PitOutLineIndex, Lines)) {
       if (SectionKnown) {
@@ -155,19 +155,19 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
       }
     }
     if (Hi <= 0) Hi = TrackLengthM;
-    // 12. Clamp: the car waits at the end of its section.
+    // Clamp: the car waits at the end of its section.
     if (E < Lo && s >= 0) E = Lo;
     if (E > Hi) E = Hi;
     if (E < 0 && s >= 0) E = 0;
     if (E > PointMax) E = PointMax;
     T.EstimatedDistance = E;
-    // 13. Not past the car ahead.
+    // Not past the car ahead.
     T.DisplayDistance = E;
     if (Limit > 0 && T.DisplayDistance > Limit && (!View.Options.FreeFlow || FlagLetter() == 'Y'))
       T.DisplayDistance = Limit;
     return HoldsNoOneBack ? Limit : T.DisplayDistance;
   }
-  // 14. Pit lane.
+  // In the pit lane the car stays within the pit section.
   if (View.Options.HidePitCars) {
     T.EstimatedDistance = E;
     return E0;
@@ -186,7 +186,7 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
   else if (E < Lo || E > Hi)
     E = Hi;
   T.EstimatedDistance = E;
-  // 15. Display.
+  // The shown distance stops at the car ahead.
   T.DisplayDistance = E;
   if (Limit > 0 && T.DisplayDistance > Limit) T.DisplayDistance = Limit;
   return HoldsNoOneBack ? Limit : Truncated(T.DisplayDistance);

@@ -163,7 +163,7 @@ TTrackBand TrackBandPoints(const TMapViewState& View, double Start, double Lengt
 TPostPitProjection ProjectCarPosition(const TMapViewState& View, const std::string& Number, int32_t Loss,
                                       int32_t Range, int64_t Color) {
   TPostPitProjection Out;
-  // 1-2. The flag, the car and the option.
+  // The flag, the car and the option.
   const char Flag = ViewSession.TrackStatus.empty() ? '\0' : ViewSession.TrackStatus[0];
   if (Flag != 'G' && Flag != 'Y') return Out;
   const std::string CarNumber = Number.empty() ? TeamCarInfo.Number : Number;
@@ -173,11 +173,11 @@ TPostPitProjection ProjectCarPosition(const TMapViewState& View, const std::stri
   if (!IsCompetitorIndex(Index, Cars) || !View.Options.DisplayPostPitCar) return Out;
   const TCompetitorInfo& Car = Cars[static_cast<size_t>(Index)];
   if (Car.Status != "Active") return Out;
-  // 3-4. The time lost, less whole laps.
+  // The time lost, less whole laps.
   double LossMs = Loss == -1 ? PitStopTime : Loss;
   const double RangeMs = Range == -1 ? PitStopRange : Range;
   while (Car.LapTime > 0 && LossMs > static_cast<double>(Car.LapTime)) LossMs -= static_cast<double>(Car.LapTime);
-  // 5-6. The section and the reference lap.
+  // The section and the reference lap.
   const int32_t s = Car.Live.CurrentSection;
   if (!Usable(s, TrackData.SectionList.size())) return Out;
   auto HasEntry = [s](const TLapTimes& Lap) { return Usable(s, Lap.Sections.size()); };
@@ -194,7 +194,7 @@ TPostPitProjection ProjectCarPosition(const TMapViewState& View, const std::stri
 
   std::optional<double> P1, P2;
   if (LossMs >= 0) {
-    // 7. Backwards by the loss and the refuelling time.
+    // Backwards by the loss and the refuelling time.
     double Fuel = 0;
     if (FuelFlowRate > 0) {
       const double Used =
@@ -206,7 +206,7 @@ TPostPitProjection ProjectCarPosition(const TMapViewState& View, const std::stri
                          : 0;
     P1 = W.Back(s, LastLine, T);
     if (!P1) return Out;
-    // 9. The band's other end, back from P1.
+    // The band's other end, back from P1.
     if (RangeMs != 0) {
       const int32_t j = W.Last;
       const double T2 =
@@ -215,7 +215,7 @@ TPostPitProjection ProjectCarPosition(const TMapViewState& View, const std::stri
       if (!P2) return Out;
     }
   } else {
-    // 8. Ahead by -loss.
+    // Ahead by -loss.
     P1 = W.Forward(s, EndLine, TimeLeft(W, s, E, -LossMs));
     if (!P1) return Out;
     if (RangeMs != 0) {

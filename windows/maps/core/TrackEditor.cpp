@@ -346,7 +346,7 @@ void TTrackEditor::SaveTrackConfiguration() {
     const int32_t Start = G.ColumnOf("START");
     const int32_t End = G.ColumnOf("END");
     const int32_t Length = G.ColumnOf("Length");
-    // 1. Grid rows to the model.
+    // Grid rows to the model.
     for (int32_t R = 1; R < G.RowCount() && Sec >= 0; ++R) {
       const std::string Name = G.Cell(Sec, R);
       if (Name.empty()) continue;
@@ -374,7 +374,7 @@ void TTrackEditor::SaveTrackConfiguration() {
       }
     }
     if (Error.empty()) {
-      // 2. The boxes.
+      // The boxes.
       TrackData.InLap = Page.edtInLap;
       TrackData.OutLap = Page.edtOutLap;
       PitSectionName = Page.edtPitLane;
@@ -383,18 +383,18 @@ void TTrackEditor::SaveTrackConfiguration() {
       StintStartLine = Page.edtStintStart;
       StintEndLine = Page.edtStintEnd;
       PitInCommitLine = Page.edtPitInCommit;
-      // 3. The length.
+      // The length.
       double TrackLength = 0;
       if (ReadNumber(Page.edtTrackLength, TrackLength))
         TrackData.Length = LiveSession.Metric ? TrackLength / 1.609344 : TrackLength;
       LiveSession.TrackLength = TrackData.Length;
-      // 4. The control lines.
+      // The control lines.
       TrackData.StartLine = Page.edtStartLine;
       TrackData.ControlLine = Page.edtControlLine;
       TrackData.PitControlLine = Page.edtPitControlLine;
       TrackData.ControlLineIndex = FindTimeLine(TrackData.ControlLine, false);
       TrackData.PitControlLineIndex = FindTimeLine(TrackData.PitControlLine, false);
-      // 5. Aliases and types from the rows; the aliases into the definition file.
+      // Aliases and types from the rows; the aliases into the definition file.
       const std::string DefinitionFile = TrackDefinitionFileName();
       IniFile Definition(DefinitionFile);
       for (TSectionData& S : TrackData.SectionList) {
@@ -424,14 +424,14 @@ void TTrackEditor::SaveTrackConfiguration() {
         S.EndDistance = -1;
       }
       if (!DefinitionFile.empty()) Definition.UpdateFile();
-      // 6. The tow lines, framed by commas.
+      // The tow lines, framed by commas.
       std::string Tow = Page.edtTowTimeLines;
       if (!Tow.empty()) {
         if (Tow.front() != ',') Tow.insert(Tow.begin(), ',');
         if (Tow.back() != ',') Tow.push_back(',');
       }
       StraightLines = Tow;
-      // 7, 8. The rebuild re-creates the lines the sections name; a line it
+      // The rebuild re-creates the lines the sections name; a line it
       // does not re-create (one the user added, or the feed reported, that no
       // section names) is put back afterwards with its distance and flags.
       const std::vector<TTimeLine> Earlier = std::move(TrackData.TimeLines);
@@ -455,13 +455,13 @@ void TTrackEditor::SaveTrackConfiguration() {
     Message(Error);
     return;
   }
-  // 9. The definition file through the primary map, then the session rows.
+  // The definition file through the primary map, then the session rows.
   if (H.SaveTrackDefinition) H.SaveTrackDefinition();
   {
     TFeedLock Lock(FeedBufferLock);
     SaveSessionInfo();
   }
-  // 10.
+  // The editor shows the saved track; aliases the definition file cannot hold are named.
   tabTrackEditorShow(true);
   if (!Refused.empty()) {
     std::string Names;

@@ -115,17 +115,17 @@ void TfrmLegend::UpdateDisplay() {
   TfrmCarTracker* Map = FHooks.PrimaryMap ? FHooks.PrimaryMap() : nullptr;
   if (!Map || !isVisible() || !PolygonRenderer) return;
   const TMapWindowSettings& S = Map->Settings;
-  // 1.
+  // The background in the map's colour.
   QPalette P = palette();
   P.setColor(QPalette::Window, ToQColor(S.BGColor));
   setPalette(P);
   setAutoFillBackground(true);
   QImage Next(imgLegend->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   Next.fill(ToQColor(S.BGColor));
-  // 2.
+  // The legend's text in the map's car font.
   const QFont Font = S.CarFont ? QtFont(*S.CarFont) : font();
   const QFontMetrics Metrics(Font);
-  // 3. - 6.
+  // The legend's plan from the running order and the map's options, then its markers and bands.
   TLegendInput In;
   {
     auto Lock = TryModel();
@@ -190,7 +190,7 @@ void TfrmLegend::UpdateDisplay() {
       setWindowTitle("error");
     }
   }
-  // 7.
+  // The new legend replaces the shown one.
   Bitmap = std::move(Next);
   imgLegend->setPixmap(QPixmap::fromImage(Bitmap, Qt::NoFormatConversion));
 }

@@ -80,41 +80,39 @@ std::string TfrmCarTracker::PrintTitle() {
 int32_t TfrmCarTracker::DrawPrintPage(TPrintJob& Job, int32_t X, int32_t Y, int32_t Width, int32_t Height) {
   QPainter& C = Job.Canvas();
   const int32_t Dpi = JobDpi(Job);
-  // 1.
+  // The page margins where no place is given, the rest of the page where no size is.
   int32_t Top = Y != 0 ? Y : InchesToPixels(PrintMargins.Top, Dpi);
   const int32_t Left = X != 0 ? X : InchesToPixels(PrintMargins.Left, Dpi);
   if (Width == 0) Width = Job.PageWidth() - Left;
   if (Height == 0) Height = Job.PageHeight() - Top;
   TScreenLayoutAgain Again{*this};
-  // 2.
+  // The map leaves two text lines for the title and the session.
   const int32_t h = LineHeight(Job);
   View().PrintHeaderHeight = 2 * h + Top;
   View().PrintTextHeight = h;
   BuildMapLabels(Width, Height - 2 * h);
-  // 3. At the x and y given.
+  // At the x and y given.
   DrawComparisonMap(Renderer(), C, X, Y + h, Width, Height - 2 * h);
-  // 4.
   BlackOnWhite(C);
-  // 5, 6.
+  // The title, in 8 point.
   const std::string Title = PrintTitle();
   SetFontSize(C, 8);
   BlackOnWhite(C);
   TextAt(Job, Left, Top, Title);
   Top += LineHeight(Job);
-  // 7.
+  // The session line, read under the feed lock.
   std::string Session;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     Session = PrintedSessionLine();
   }
   TextAt(Job, Left, Top, Session);
-  // 8.
   return Top + Height;
 }
 
 bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
   IUserPrompts* P = CommandHooks.Prompts;
-  // 3, 4. The job's title, once the compared cars are known.
+  // The job's title, once the compared cars are known.
   std::string JobTitle;
   if (Checked("mnuCompare2Cars")) {
     std::vector<std::string> Invalid;
@@ -150,15 +148,15 @@ bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
     const int32_t Dpi = JobDpi(Job);
     const int32_t Left = InchesToPixels(PrintMargins.Left, Dpi);
     const int32_t Top = InchesToPixels(PrintMargins.Top, Dpi);
-    // 5.
+    // The header: the program's name and the window's caption.
     const std::string Head = QApplication::applicationName().toStdString() + " - " + Caption();
     SetFontSize(C, 10);
     BlackOnWhite(C);
     TextAt(Job, Left, Top, Head);
     const int32_t y = Top + LineHeight(Job);
-    // 6.
+    // The page's content below the header.
     DrawPrintPage(Job, Left, y, 0, 0);
-    // 7. In the font size the content left.
+    // In the font size the content left.
     BlackOnWhite(C);
     const int32_t h = LineHeight(Job);
     TextAt(Job, Left, Job.PageHeight() - h, Head);
@@ -166,7 +164,7 @@ bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
   } catch (const std::exception&) {
     Printed = false;
   }
-  // 8. The job ends whatever happened.
+  // The job ends whatever happened.
   Job.EndDoc();
   View().PrintHeaderHeight = 0;
   View().PrintTextHeight = 0;
@@ -176,7 +174,7 @@ bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
 
 void TfrmCarTracker::PrintMapPage(bool FromMenu) {
   QPrinter& Printer = CommandHooks.Printer ? CommandHooks.Printer() : CurrentPrinter();
-  // 1.
+  // From the menu the print dialog comes first; a cancel prints nothing.
   if (FromMenu && (!CommandHooks.Prompts || !CommandHooks.Prompts->PrintDialog(Printer))) return;
   TPrinterJob Job(Printer);
   PrintMapPage(Job);

@@ -480,7 +480,7 @@ void TfrmCarTracker::HideCar() {
   std::string Answer;
   if (!P->InputQuery("Hide Competitor", "Hide Competitor", Answer)) return;
   const std::vector<std::string> Entries = HideCarEntries(Answer);
-  // 1. Which cars are asked for a new status (a car still missing will be
+  // Which cars are asked for a new status (a car still missing will be
   // added "IN PIT" and hidden).
   std::vector<std::string> Statuses(Entries.size());
   std::vector<bool> Asks(Entries.size(), false);
@@ -493,14 +493,14 @@ void TfrmCarTracker::HideCar() {
       Asks[i] = HideCarAsksStatus(Statuses[i]);
     }
   }
-  // 2. The questions, with the model let go.
+  // The questions, with the model let go.
   std::map<size_t, std::string> NewStatus;
   for (size_t i = 0; i < Entries.size(); ++i) {
     if (!Asks[i]) continue;
     std::string Value = "Active";
     if (P->InputQuery("Change Car Status", ChangeCarStatusPrompt(Statuses[i]), Value)) NewStatus[i] = Value;
   }
-  // 3. The changes.
+  // The changes.
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   for (size_t i = 0; i < Entries.size(); ++i) {
     const int32_t Index = FindCompetitor(Entries[i], -1, true);

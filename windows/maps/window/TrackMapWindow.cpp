@@ -532,9 +532,9 @@ void TfrmCarTracker::LoadFlagImages() {
 
 void TfrmCarTracker::refreshmap() {
   DrawnCars = 0;
-  // 1.
+  // No drawing while a resize pause holds.
   if (ResizePauseHolds(View(), Now())) return;
-  // 2.
+  // A changed track status or pit lane state loads the flag images and redraws the track.
   std::string Status;
   char16_t Pit = 0;
   {
@@ -551,7 +551,7 @@ void TfrmCarTracker::refreshmap() {
     LastPitLaneState = ViewSession.PitLaneOpen;
     View().RedrawTrack = true;
   }
-  // 3.
+  // Nothing to draw without a scale, a primary map or a target image.
   if (View().Scale <= 0 || (FHooks.PrimaryExists && !FHooks.PrimaryExists()) || !TargetImage) return;
   ApplyOptions();
   const QSize Size = TargetImage->size();
@@ -565,7 +565,7 @@ void TfrmCarTracker::refreshmap() {
       double& Out;
       ~THoldTimer() { Out = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Since).count(); }
     } HoldTimer{Held, LastLockHoldMs};
-    // 4.
+    // The track map, unless the track data points are shown.
     if (!Checked("mnuTrackDataPoints")) {
       try {
         Renderer().DrawTrackMap(nullptr, 0, 0, Size.width(), Size.height());
@@ -577,7 +577,7 @@ void TfrmCarTracker::refreshmap() {
       Renderer().MapBitmap = QImage(Size, QImage::Format_ARGB32_Premultiplied);
       Renderer().MapBitmap.fill(ToQColor(Settings.BGColor));
     }
-    // 5.
+    // The cars in the pit lane, unless hidden.
     if (!Checked("mnuHideAllCars") && !Checked("mnuHidePitCars") && PitOrder.size() > 1) {
       try {
         UpdateCarPositions(View(), PitOrder);
@@ -586,9 +586,9 @@ void TfrmCarTracker::refreshmap() {
         DebugLog("Error UpdateCarPositions(PitPosition)");
       }
     }
-    // 6.
+    // The cars at their GPS positions.
     if (Checked("mnuGPS")) DrawGPSCars();
-    // 7.
+    // The cars on track; a race draws them in the combined order.
     if (!Checked("mnuHideAllCars")) {
       try {
         UpdateCarPositions(View(), TrackOrder);
@@ -598,7 +598,7 @@ void TfrmCarTracker::refreshmap() {
       }
     }
   }
-  // 8. The frame is shown with the lock let go.
+  // The frame is shown with the lock let go.
   ShowAnalysisMessages();
   ShowFrame();
 }
