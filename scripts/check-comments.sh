@@ -6,14 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Files whose numbered comments are still being rewritten; each is skipped
-# until it is done, then taken off this list.
-numbered_comments_not_yet_rewritten=(
-  windows/maps/
-  app/shell/window/MainWindow.cpp
-  app/shell/window/MapWindowsWiring.cpp
-)
-
 folders=()
 for f in common platform model store feeds app windows tools bench fuzz tests; do
   [ -d "$f" ] && folders+=("$f")
@@ -28,11 +20,6 @@ found=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include=
 status=0
 while IFS= read -r line; do
   [ -n "$line" ] || continue
-  skipped=0
-  for x in "${numbered_comments_not_yet_rewritten[@]}"; do
-    case "$line" in "$x"*) skipped=1 ;; esac
-  done
-  [ "$skipped" -eq 0 ] || continue
   [ "$status" -eq 1 ] || echo "check-comments: comments that open with a step number (say what the code does instead):"
   echo "  $line"
   status=1

@@ -257,14 +257,14 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   WireTrackEditor(*FWindows, *FCore, *FPrompts);
   WireCommands();
 
-  // 1. A second copy during an install or update hands over to the first.
+  // A second copy during an install or update hands over to the first.
   // The copy that goes on serves the later copies' requests to come forward.
   if (HasCmdLineText("INSTALLING") || HasCmdLineText("UPDATING")) {
     FInstance = std::make_unique<TSingleInstance>(kAppTitle);
     connect(FInstance.get(), &TSingleInstance::raiseRequested, this, [this](const QString&) { BringWindowToFront(this); });
     SingleInstanceCheck(*FInstance);
   }
-  // 2. The data folder.
+  // The data folder.
   TDataFolderResult Folder;
   if (FSetup.SetupDataFolder) {
     Folder = FSetup.SetupDataFolder();
@@ -276,15 +276,15 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   DataFolder = Folder.DataFolder;
   ::SettingsBase = WithoutExtension(Folder.SettingsBase);
   FExecutableBase = WithoutExtension(FSetup.ExecutablePath);
-  // 3. The folders until the settings name others.
+  // The folders until the settings name others.
   FController->SettingsBase = ::SettingsBase;
   FController->ExecutableBase = FExecutableBase;
   FController->Settings.LogFolder = DataFolder + "Logfiles/";
   FController->Settings.DatabasesFolder = DataFolder + "Databases/";
   ::DatabasesFolder = FController->Settings.DatabasesFolder;
-  // 4. The drivers file.
+  // The drivers file.
   OpenDriverClassFile(DataFolder);
-  // 5. - 9. The settings file: the version, then the window's saved state.
+  // The settings file: the version, then the window's saved state.
   VersionText = ProgramVersionText();
   {
     // The version goes into the own settings file only: the executable's
@@ -303,9 +303,9 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
     LoadFormState(*this, Ini);
     QRankLap = Ini.ReadInteger("QRank", "Lap", -1);
   }
-  // 10. The visual style.
+  // The visual style.
   ApplyTheme(Checked("mnuDarkTheme"));
-  // 11. - 12.
+  // A fresh session info, then the caption, the shell's commands and its wiring.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     ResetSessionInfo();
@@ -770,7 +770,7 @@ class TAlertLoadUi : public TSessionLoadUi {
 }  // namespace
 
 void TfrmMainWindow::mnuRestoreSessionClick() {
-  // 1. The input thread holds for the whole command, also after a cancel.
+  // The input thread holds for the whole command, also after a cancel.
   AbortSessionLoad = false;
   TInputThread* Thread = FFeed ? FFeed->FeedInputThread() : nullptr;
   if (Thread) Thread->AddHold();
@@ -783,14 +783,14 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
   } Release{FFeed.get(), Thread};
   if (FAlert && FAlert->isVisible()) FAlert->hide();
   if (const QAction* Play = Item("mnuPlay"); Play && Play->isEnabled()) FReplay->ClosePlaybackFile();
-  // 2.
+  // Ask which session database to load.
   TFileRequest R;
   R.Caption = "Open Session to load";
   R.Filter = "Database (*.abs);;All Files (*)";
   R.Folder = FController->Settings.SessionLoadFolder.empty() ? DataFolder : FController->Settings.SessionLoadFolder;
   std::string File;
   if (!FPrompts->OpenFileDialog(R, File)) return;
-  // 3. The alert.
+  // The alert.
   EnsureAlertWindow();
   FAlertTimer->stop();
   SetBackground(FAlert, 0x00FFFFFF);
@@ -801,7 +801,7 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
   FAlert->show();
   SetCaption("Restoring Session " + File);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  // 4.
+  // Open the database and load the session, reporting in the alert.
   try {
     if (!OpenSessionDatabase(File, false))
       throw std::runtime_error("The session database " + File + " could not be opened.");
@@ -818,7 +818,7 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
     DebugLine(std::string("*** Restore Session: ") + E.what());
     FPrompts->ShowMessage(std::string("Restore Session failed: ") + E.what(), TMessageKind::Error);
   }
-  // 5.
+  // The car in first place becomes the viewed one.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (PositionOrder.size() > 1) {
@@ -1326,12 +1326,12 @@ bool TfrmMainWindow::SocketClosed() const {
 
 void TfrmMainWindow::InitForm(const std::string& Sender) {
   const bool FromMenu = Sender == "mnuLoadSettings";
-  // 1.
+  // An unset session time factor becomes 1.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
   }
-  // 2., 4., 6. Items fixed at every start: visibility and enabled state stay,
+  // Items fixed at every start: visibility and enabled state stay,
   // a check stored in the file wins (the checks are read after this).
   struct TFix {
     const char* Name;
@@ -1358,17 +1358,15 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     if (F.Enabled >= 0) A->setEnabled(F.Enabled != 0);
   }
   QRankLap = -1;
-  // 3.
   VersionText = ProgramVersionText();
-  // 5. The decoder's filters, once.
+  // The decoder's filters, once.
   if (!FromMenu && !FFiltersCreated) {
     FParser.CreateFilters(::SettingsBase, FSetup.ExecutablePath);
     FFiltersCreated = true;
   }
   FParser.ResetFlagsOnFirstFlag = Checked("mnuResetFlagTimesonFirstFlag");
-  // 7.
   SetCaption(std::string(kAppTitle) + " - Korvane " + VersionText);
-  // 8. - 10., 16. - 18., 26., 32. The main settings file into the settings,
+  // The main settings file into the settings,
   // the model and the menu checks. The window's values are the defaults.
   TMainSettings& S = FController->Settings;
   S.TopHeight = pnlTop->height();
@@ -1389,7 +1387,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   }
   QRankLap = S.QRankLap;
   PrintMargins = {S.PrintTopMargin, S.PrintLeftMargin, S.PrintBottomMargin, S.PrintRightMargin};
-  // 11. The primary track map in the main window's map panel.
+  // The primary track map in the main window's map panel.
   FWindows->EnableTrackMap();
   FRelay->ApplySettings({S.RelayAddress, S.RelayPort, S.RelayAllowedPeers});
   FReplay->ReplayFolder = S.ReplayFolder;
@@ -1403,13 +1401,13 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   if (S.MainPageTabIndex >= 0 && S.MainPageTabIndex < pgMain->count()) pgMain->setCurrentIndex(S.MainPageTabIndex);
   // The dock host, once: its place and visibility from the settings file.
   if (!FromMenu && !FWindows->DockHost()) FWindows->EnsureDockHost().FormCreate();
-  // 13. Without a checked template the main file is the layout.
+  // Without a checked template the main file is the layout.
   bool AnyTemplate = false;
   for (const char* T :
        {"mnuRaceOval", "mnuRaceRoad", "mnuPracticeOval", "mnuPracticeRoad", "mnuQualifyingOval", "mnuQualifyingRoad"})
     AnyTemplate = AnyTemplate || Checked(T);
   if (!AnyTemplate && WindowHooks.LoadTemplate) WindowHooks.LoadTemplate("");
-  // 14. - 15.
+  // A fresh colour list; no template loaded, docking disabled, the database on.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     BuildColorList(99, 0, 0, 0);
@@ -1417,9 +1415,8 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   if (QAction* A = Item("mnuLoadTemplate")) A->setChecked(false);
   if (QAction* A = Item("mnuDisableDocking")) A->setChecked(true);
   if (QAction* A = Item("mnuDisableDB")) A->setChecked(false);
-  // 19. The session status grid in the results panel's font.
+  // The session status grid in the results panel's font.
   SetupSessionStatusGrid();
-  // 20.
   SetLapsToGoCaption(true);
   // The saved results columns replace the run type's default titles.
   if (!S.ResultsColumns.empty()) {
@@ -1430,18 +1427,18 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     }
     ResultsView->SetLayout(L);
   }
-  // 21. The announcement list's font and height.
+  // The announcement list's font and height.
   QFont AF(Q(S.AnnouncementsFontName), S.AnnouncementsFontSize);
   AF.setBold(S.AnnouncementsFontStyle & fsBold);
   AF.setItalic(S.AnnouncementsFontStyle & fsItalic);
   lstAnnouncements->setFont(AF);
-  // 22.
+  // Four digits in the live sections, reports and pit stops; then the saved grid layout.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     S.LiveSectionsDigits = S.ReportsDigits = S.PitStopsDigits = 4;
   }
   if (FCore->Hooks.LoadGridLayout) FCore->Hooks.LoadGridLayout();
-  // 27. The start-up database, at the start only (not when an imported
+  // The start-up database, at the start only (not when an imported
   // archive runs the show sequence again).
   if (!FromMenu && !FStartupDatabaseOpened) {
     FStartupDatabaseOpened = true;
@@ -1452,8 +1449,8 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     FSessionChange.StartupDatabase = Db.FileName;
     OpenSessionDatabase(Db.FileName, true);
   }
-  // 28. HoldTime keeps what the file said (5000 is its default).
-  // 30. - 31.
+  // HoldTime keeps what the file said (5000 is its default).
+  // The default control lines, in and out lap names and time of day.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     TrackData.ControlLine = "T1";
@@ -1462,7 +1459,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     TrackData.OutLap = "OL";
     LiveSession.TimeOfDay = "0:00:00";
   }
-  // 29. A top panel that pushes the live sections off the screen gives way.
+  // A top panel that pushes the live sections off the screen gives way.
   if (const QScreen* Screen = screen(); Screen && pgMain->height() > 0) {
     const int ScreenHeight = Screen->geometry().height();
     const QList<int> Sizes = splLiveSplits->sizes();
@@ -1470,7 +1467,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
       splLiveSplits->setSizes({std::max(0, ScreenHeight - pgMain->height()), Sizes[0] + Sizes[1]});
   }
   pnlSessionResultsResize();
-  // 33. - 34.
+  // The feed connection, made once; the command line says whether it is wanted.
   const bool FeedWanted = FeedWantedByCommandLine(FSetup.Arguments);
   if (!FFeed) {
     TFeedConnectionConfig Config;
@@ -1487,18 +1484,18 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     FFeed->toggleRelayServer = [this] { FRelay->toggleRelayServer(false); };
   }
   FFeed->CreateInputThread();
-  // 35. - 36.
+  // The menu states; the connect item is checked when the feed is wanted.
   FController->toggleMenuItem(NoMenuItem);
   if (QAction* A = Item("mnuConnecttoTimingScoring")) A->setChecked(FeedWanted);
   FFeed->SetConnectChecked(FeedWanted);
-  // 37.
+  // The colour list again, lightened for the dark theme.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     BuildColorList(99, 0, 0, 0);
     if (Checked("mnuDarkTheme"))
       for (uint32_t& C : ColorList) C = LightenColor(C, 50);
   }
-  // 38. No replay stop point.
+  // No replay stop point.
   FReplay->Stops = TReplayStops{};
 }
 
@@ -1957,7 +1954,7 @@ double TfrmMainWindow::Elapsed() const { return FSetup.Clock() - FReference; }
 void TfrmMainWindow::Closing(const std::string& Text) { SetCaption(ClosingCaption(Text, Elapsed())); }
 
 void TfrmMainWindow::FormClose() {
-  // 1. - 2.
+  // Saving starts: the caption says so and the timers and event filters stop.
   FReference = FSetup.Clock();
   SetCaption("Korvane closing... Saving settings...");
   pnlSessionResults->removeEventFilter(this);
@@ -1968,14 +1965,14 @@ void TfrmMainWindow::FormClose() {
   // The updater's transfer, if one runs, is aborted: the shut-down never
   // waits for an update server.
   if (FUpdater) FUpdater->Stop();
-  // 4. - 7. The processing thread stops, then the input thread ends: its
+  // The processing thread stops, then the input thread ends: its
   // hand-offs to this thread are served while it ends, and its socket is
   // released with it.
   Closing("Korvane closing... Saving settings... Closing Input - ");
   if (!StopInputThreads(*FCore, FFeed ? FFeed->FeedInputThread() : nullptr, FSetup.InputStopLimitMs))
     FInputThreadLeft = true;
   Closing("Korvane closing... Input Thread Terminated. ");
-  // 9.
+  // The program settings, saved without asking when so set, else when the user agrees.
   if (FSaveWithoutAsking || FPrompts->Confirm("", "Save Settings", TButtonSet::YesNo) == TPromptResult::Yes) {
     FReference = FSetup.Clock();
     Closing("Korvane closing... Saving settings... Saving Program Settings - ");
@@ -1988,9 +1985,8 @@ void TfrmMainWindow::FormClose() {
       DebugLine(std::string("*** Error in SaveTemplate: ") + E.what());
     }
   }
-  // 10.
   Closing("Korvane closing... Saving settings... Saving Track Map - ");
-  // 11. Only a session that saw a green or yellow flag, with cars.
+  // Only a session that saw a green or yellow flag, with cars.
   bool HasCars;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -2003,7 +1999,7 @@ void TfrmMainWindow::FormClose() {
     SaveSessionStream(false);
     SaveDefaultLap();
   }
-  // 12. - 18. No other thread uses the model, the buffer or the decoder now.
+  // No other thread uses the model, the buffer or the decoder now.
   FCore->PendingTimeCards.clear();
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -2012,7 +2008,6 @@ void TfrmMainWindow::FormClose() {
   }
   FController->ClearClassesSubMenu(FMenuItems.Find(kResultsPopupRoot));
   FController->ClearClassesSubMenu(FMenuItems.Find(kLiveSectionsPopupRoot));
-  // 19.
   Closing("Korvane closing... Settings Saved. - ");
   FShutDown = true;
 }
