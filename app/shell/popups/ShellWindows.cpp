@@ -106,6 +106,12 @@ void TShellWindows::SetDockingAllowed(bool Allowed) {
   if (FHost) FHost->Site().Enabled = Allowed;
 }
 
+TDockSite& TShellWindows::SavedSite(const std::string& Name) {
+  if (Name == "pgMain") return MainSite();
+  if (Name == "pgPageControl") return EnsureDockHost().Site();
+  return MasterSite();
+}
+
 TfrmDockHost& TShellWindows::EnsureDockHost() {
   if (!FHost) {
     FHost = new TfrmDockHost([this] { return SettingsFile(); }, [this] { return DockingLocked(); });

@@ -110,6 +110,10 @@ class TShellWindows : public QObject {
   TDockSite& RightSite() { return *FRight; }
   TfrmDockHost* DockHost() const { return FHost; }
   TfrmDockHost& EnsureDockHost();
+  // The site a window's saved "DockSite" names: "pgMain" the main window's
+  // page control, "pgPageControl" the dock host (made when there is none),
+  // anything else the master site.
+  TDockSite& SavedSite(const std::string& Name);
   TfrmWindowManager& WindowManager();
 
   // "Docking Locked": every site stops taking windows.

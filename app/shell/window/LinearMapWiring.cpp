@@ -19,10 +19,8 @@ void WireLinearMap(TShellWindows& Windows, TfrmMain& Core, TMainController& Cont
   TfrmLinearMap::THooks H;
   H.Prompts = &Prompts;
   H.Site = [&Windows](const std::string& Site) -> TDockSite* {
-    if (Site == "pgMain") return &Windows.MainSite();
-    if (Site == "pgPageControl") return &Windows.EnsureDockHost().Site();
     if (Site == "pnlRightSide") return &Windows.RightSite();
-    return &Windows.MasterSite();
+    return &Windows.SavedSite(Site);
   };
   H.SetRightSideWidth = [&Windows](int Width) {
     if (QWidget* P = Windows.RightSite().Widget()) P->setFixedWidth(Width);

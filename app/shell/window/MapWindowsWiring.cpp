@@ -128,11 +128,7 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
       return *Self && Windows.Registry.Window("PrimaryTrackMap") == *Self;
     };
     H.DataFolder = [] { return ::DataFolder; };
-    H.Site = [&Windows](const std::string& Site) -> TDockSite* {
-      if (Site == "pgMain") return &Windows.MainSite();
-      if (Site == "pgPageControl") return &Windows.EnsureDockHost().Site();
-      return &Windows.MasterSite();
-    };
+    H.Site = [&Windows](const std::string& Site) { return &Windows.SavedSite(Site); };
     H.MainImage = [Image]() -> QLabel* { return Image.data(); };
     H.DockingLocked = [&Windows] { return Windows.DockingLocked(); };
     // Every clock of the list, in list order: a clock that is not linked to

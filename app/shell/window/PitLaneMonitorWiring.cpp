@@ -20,11 +20,7 @@ void WirePitLaneMonitor(TShellWindows& Windows, TMainController& Controller, IUs
   TfrmPitLaneMonitor::THooks H;
   H.Prompts = &Prompts;
   H.DataFolder = [] { return ::DataFolder; };
-  H.Site = [&Windows](const std::string& Site) -> TDockSite* {
-    if (Site == "pgMain") return &Windows.MainSite();
-    if (Site == "pgPageControl") return &Windows.EnsureDockHost().Site();
-    return &Windows.MasterSite();
-  };
+  H.Site = [&Windows](const std::string& Site) { return &Windows.SavedSite(Site); };
   H.DockingLocked = [&Windows] { return Windows.DockingLocked(); };
   H.FocusMain = [MainWindow] {
     if (MainWindow && MainWindow->isVisible()) MainWindow->setFocus();

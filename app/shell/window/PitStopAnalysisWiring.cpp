@@ -23,11 +23,7 @@ void WirePitStopAnalysis(TShellWindows& Windows, TMainController& Controller, IU
     H.Prompts = &Prompts;
     H.DataFolder = [] { return ::DataFolder; };
     H.SettingsBase = [] { return ::SettingsBase; };
-    H.Site = [&Windows](const std::string& Site) -> TDockSite* {
-      if (Site == "pgMain") return &Windows.MainSite();
-      if (Site == "pgPageControl") return &Windows.EnsureDockHost().Site();
-      return &Windows.MasterSite();
-    };
+    H.Site = [&Windows](const std::string& Site) { return &Windows.SavedSite(Site); };
     H.DockingLocked = [&Windows] { return Windows.DockingLocked(); };
     H.FocusMain = [MainWindow] {
       if (MainWindow && MainWindow->isVisible()) MainWindow->setFocus();

@@ -20,11 +20,7 @@ void WirePitWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
   TfrmPitWindows::THooks H;
   H.Prompts = &Prompts;
   H.DataFolder = [] { return ::DataFolder; };
-  H.Site = [&Windows](const std::string& Site) -> TDockSite* {
-    if (Site == "pgMain") return &Windows.MainSite();
-    if (Site == "pgPageControl") return &Windows.EnsureDockHost().Site();
-    return &Windows.MasterSite();
-  };
+  H.Site = [&Windows](const std::string& Site) { return &Windows.SavedSite(Site); };
   H.DockingLocked = [&Windows] { return Windows.DockingLocked(); };
   H.TeamCarColor = [&Controller] { return Controller.Settings.TeamCarColor; };
   H.HighlightColor = [&Controller] { return Controller.Settings.HighlightColor; };

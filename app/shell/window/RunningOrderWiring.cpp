@@ -45,9 +45,8 @@ void WireRunningOrder(TShellWindows& Windows, TfrmMain& Core, TMainController& C
   H.Site = [&Windows, TopSite](const std::string& Site) -> TDockSite* {
     if (Site == "pnlTop") return TopSite.get();
     // "Dock to Main" and a saved "frmMain": the main window's page control.
-    if (Site == "pgMain" || Site == "frmMain") return &Windows.MainSite();
-    if (Site == "pgPageControl") return &Windows.EnsureDockHost().Site();
-    return &Windows.MasterSite();
+    if (Site == "frmMain") return &Windows.MainSite();
+    return &Windows.SavedSite(Site);
   };
   H.DockingLocked = [&Windows] { return Windows.DockingLocked(); };
   H.FocusMain = [MainWindow] {
