@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "app/displays/columns/ResultText.h"
+#include "windows/results/core/ResultText.h"
 #include "model/LiveModel.h"
 
 namespace results_field {

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # The layers point one way, downwards: a source of a layer includes nothing
 # from a layer above it. Lists every include that breaks this and fails when
-# there is one.
+# there is one. Every floor has its rule:
 #
-#   app/shell, windows/*, app/displays  ->  app/input  ->  feeds/*, store/
+#   app/shell (the host: main window, docking, registry, menus, settings file)
+#   ->  windows/<family>/        the views of one family of windows
+#   ->  windows/<family>/core    its headless core (no Qt)
+#   ->  windows/frame, windows/grids, windows/host   shared below the families
+#   ->  app/commands  ->  app/input, app/updater  ->  feeds/*, store/
 #   ->  model/  ->  common/, platform/
+#
+# A family includes no other family; it reaches the host only through
+# windows/host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,20 +32,42 @@ check() {
   fi
 }
 
-above_model='model/|store/|feeds/|app/|windows/|tools/|bench/|tests/'
+programs='tools/|bench/|tests/|fuzz/'
+above_model="model/|store/|feeds/|app/|windows/|$programs"
 check common "$above_model" "a higher layer"
 check platform "$above_model" "a higher layer"
-check model 'store/|feeds/|app/|windows/|tools/|bench/|tests/|platform/db/' \
+check model "store/|feeds/|app/|windows/|$programs|platform/db/" \
   "the store, the feeds, the program or the database layer"
 check model 'Q[A-Za-z]' "Qt (the model is plain C++)"
-check store 'feeds/|app/|windows/|tools/|bench/|tests/' "the feeds or the program"
-check feeds 'app/|windows/|tools/|bench/|tests/' "the program"
-check app/input 'app/shell/|app/displays/|windows/|tools/|bench/|tests/' "the windows"
-check windows/maps/core 'app/|tools/|bench/|tests/|Q[A-Za-z]' "the program or Qt (the map core is plain C++)"
-# The windows sit below the shell: they get what they need of it through
-# hooks and the platform layer, never its headers.
-check windows 'app/shell/' "the shell"
-check windows/frame/core 'app/|tools/|bench/|tests/|Q[A-Za-z]' "the program or Qt (the frame core is plain C++)"
+check store "feeds/|app/|windows/|$programs" "the feeds or the program"
+check feeds "app/|windows/|$programs" "the program"
+check app/input "app/shell/|app/commands/|app/updater/|windows/|$programs" "the commands, the shell or the windows"
+check app/updater "app/shell/|app/commands/|app/input/|windows/|$programs" "the commands, the shell or the windows"
+check app/commands "app/shell/|windows/|$programs" "the shell or the windows"
+check app/shell "$programs" "the test or tool programs"
+
+# The window floors. The shared layers below the families: the analysis
+# window frame, the data grids' cells and the host interface.
+shared='frame|grids|host'
+families=()
+for dir in windows/*/; do
+  name=$(basename "$dir")
+  [[ "$name" =~ ^($shared)$ ]] || families+=("$name")
+done
+for name in frame grids host; do
+  others=$(printf '%s|' "${families[@]}")
+  check "windows/$name" "app/shell/|windows/(${others%|})/|$programs" "a window family or the shell"
+done
+check windows/frame 'windows/host/' "the host interface (the frame sits below it)"
+check windows/grids 'windows/(frame|host)/' "the frame or the host interface"
+for name in "${families[@]}"; do
+  others=$(printf '%s|' "${families[@]}" | sed -E "s/(^|\|)$name\|/\1/")
+  check "windows/$name" "app/shell/|$programs" "the shell (a window reaches it through windows/host)"
+  [ -n "${others%|}" ] && check "windows/$name" "windows/(${others%|})/" "another family of windows"
+  # A family's core is plain C++ below its views.
+  check "windows/$name/core" "Q[A-Za-z]|windows/$name/[A-Za-z]+\.h|app/shell/" \
+    "Qt or its family's views (the core is plain C++)"
+done
 
 if [ "$status" -eq 0 ]; then echo "check-layers: every layer includes only the layers below it"; fi
 exit "$status"

@@ -68,8 +68,3 @@ std::vector<int> HiddenFastestSplitsRows(const TSplitsRowOptions& O) {
     if (Hidden[R]) Rows.push_back(R);
   return Rows;
 }
-
-TTheme ThemeOf(bool Dark) {
-  if (Dark) return {"Windows10 Dark", 0x00000000, 0x00696969, 0x00000000};
-  return {"Windows10", 0x00FFFFFF, 0x00C0C0C0, 0x00808080};
-}

@@ -59,11 +59,3 @@ struct TSplitsRowOptions {
 };
 std::vector<int> HiddenFastestSplitsRows(const TSplitsRowOptions& O);
 
-// The visual styles: the window colour, shaded rows and the titles' colour.
-struct TTheme {
-  std::string Style;
-  uint32_t WindowColor = 0;
-  uint32_t ShadedColor = 0;
-  uint32_t TitleColor = 0;
-};
-TTheme ThemeOf(bool Dark);

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/displays/columns/ResultText.h"
+#include "windows/results/core/ResultText.h"
 #include "app/shell/popups/DockHost.h"
 #include "app/shell/popups/LayoutWidget.h"
 #include "app/shell/popups/PopUps.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/displays/ResultsGridView.h"
+#include "windows/results/ResultsGridView.h"
 #include "app/input/MainCore.h"
 #include "app/shell/popups/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"

@@ -1,6 +1,6 @@
 // The main window's appearance, settings archive and Help commands, and the
 // updater window that start-up creates last: their menu items and handlers.
-// The work lies in app/shell/commands and app/updater; this is the wiring.
+// The work lies in app/commands and app/updater; this is the wiring.
 
 #include <QAction>
 #include <QApplication>
@@ -18,12 +18,12 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/shell/commands/Appearance.h"
-#include "app/shell/commands/HelpCommands.h"
-#include "app/shell/commands/SettingsArchive.h"
+#include "app/commands/Appearance.h"
+#include "app/commands/HelpCommands.h"
+#include "app/commands/SettingsArchive.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainSettings.h"
-#include "app/displays/ResultsGridView.h"
+#include "windows/results/ResultsGridView.h"
 #include "app/shell/window/MainWindow.h"
 #include "common/DataFolder.h"
 #include "common/DateTime.h"

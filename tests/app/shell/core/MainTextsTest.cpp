@@ -128,12 +128,7 @@ TEST(FastestSplitsRowsTest, HiddenRows) {
   EXPECT_TRUE(HiddenFastestSplitsRows(TSplitsRowOptions{}).empty());
 }
 
-TEST(ThemeTest, LightAndDark) {
-  EXPECT_EQ(ThemeOf(true).Style, "Windows10 Dark");
-  EXPECT_EQ(ThemeOf(true).WindowColor, 0x00000000u);
-  EXPECT_EQ(ThemeOf(true).ShadedColor, 0x00696969u);
-  EXPECT_EQ(ThemeOf(false).ShadedColor, 0x00C0C0C0u);
-  EXPECT_EQ(ThemeOf(false).TitleColor, 0x00808080u);
+TEST(ClosingCaptionTest, SecondsFollowTheText) {
   EXPECT_EQ(ClosingCaption("Korvane closing... Input Thread Terminated. ", 0.042),
             "Korvane closing... Input Thread Terminated. 0.042");
 }

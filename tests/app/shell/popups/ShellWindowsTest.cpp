@@ -23,7 +23,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "app/displays/columns/ResultText.h"
+#include "windows/results/core/ResultText.h"
 #include "app/shell/popups/LayoutWidget.h"
 #include "app/shell/popups/PopUps.h"
 #include "platform/ini/IniFile.h"

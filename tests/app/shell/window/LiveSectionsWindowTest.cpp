@@ -5,7 +5,7 @@
 // by the remote blanking the sections not yet run at its time.
 #include "MainWindowFixture.h"
 
-#include "app/displays/LiveSectionsView.h"
+#include "windows/livesections/LiveSectionsView.h"
 #include "app/input/FeedServer.h"
 #include "app/input/InputThread.h"
 #include "app/shell/settings/MainMenus.h"

@@ -7,8 +7,8 @@
 // windows leaving their tabs.
 #include "MainWindowFixture.h"
 
-#include "app/displays/LiveSectionsView.h"
-#include "app/displays/ResultsGridView.h"
+#include "windows/livesections/LiveSectionsView.h"
+#include "windows/results/ResultsGridView.h"
 #include "app/input/FeedServer.h"
 #include "app/input/Replay.h"
 #include "app/shell/layout/FakeWindows.h"

@@ -20,8 +20,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/displays/ResultsGridView.h"
-#include "app/displays/columns/ResultsColouring.h"
+#include "windows/results/ResultsGridView.h"
+#include "windows/grids/core/ResultsColouring.h"
 #include "app/input/InputThread.h"
 #include "app/input/RelayServer.h"
 #include "app/input/Replay.h"

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "app/commands/LapCsv.h"
-#include "app/displays/ResultsGridView.h"
-#include "app/importer/CsvImporterDialog.h"
+#include "windows/results/ResultsGridView.h"
+#include "windows/importer/CsvImporterDialog.h"
 #include "app/input/InputThread.h"
 #include "app/input/RelayServer.h"
 #include "app/input/SessionRequest.h"

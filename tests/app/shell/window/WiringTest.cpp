@@ -4,9 +4,9 @@
 // forwarding the live lines to a loopback client.
 #include "MainWindowFixture.h"
 
-#include "app/displays/LiveSectionsView.h"
-#include "app/displays/ResultsGridView.h"
-#include "app/displays/columns/ResultsColouring.h"
+#include "windows/livesections/LiveSectionsView.h"
+#include "windows/results/ResultsGridView.h"
+#include "windows/grids/core/ResultsColouring.h"
 #include "app/input/FeedServer.h"
 #include "app/input/RelayServer.h"
 #include "model/LiveCars.h"
