@@ -38,7 +38,9 @@ bool TDisplayCycle::UpdateDisplays() {
   if (Steps.FastReplay && Steps.FastReplay()) return true;
   Guard("UpdateScoreboard", Steps.UpdateScoreboard);
   Guard("RefreshLiveSections", Steps.RefreshLiveSections);
-  Guard("RefreshPitStops", Steps.RefreshPitStops);
+  // A copy: a step may add or remove steps.
+  const std::vector<TDisplayStep> WindowSteps = Steps.WindowSteps;
+  for (const TDisplayStep& S : WindowSteps) Guard(S.Name.c_str(), S.Run);
   if (Steps.PendingTimeCards && Steps.PendingTimeCards()) Guard("DisplayTimeCard", Steps.DisplayTimeCard);
   if (Steps.RefreshGroups) Steps.RefreshGroups();
   if (Steps.ClassMenus) Steps.ClassMenus();

@@ -13,6 +13,14 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
+
+// A guarded step of a window family (the pit windows' "RefreshPitStops"):
+// a throw is reported under its name and the update goes on.
+struct TDisplayStep {
+  std::string Name;
+  std::function<void()> Run;
+};
 
 struct TDisplaySteps {
   std::function<bool()> Visible;                // the main window is shown
@@ -23,7 +31,8 @@ struct TDisplaySteps {
   std::function<void()> UpdateSessionInfo;
   std::function<void()> UpdateScoreboard;
   std::function<void()> RefreshLiveSections;
-  std::function<void()> RefreshPitStops;  // set only when the pit windows window exists
+  // The window families' steps, in the order they were added.
+  std::vector<TDisplayStep> WindowSteps;
   std::function<void()> DisplayTimeCard;  // run when PendingTimeCards says so
   std::function<bool()> PendingTimeCards;
   // Replay open at speed 99: the update ends after the status grid.

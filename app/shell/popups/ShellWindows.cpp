@@ -14,7 +14,7 @@
 
 #include "windows/results/core/ResultText.h"
 #include "app/shell/popups/DockHost.h"
-#include "app/shell/popups/LayoutWidget.h"
+#include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/PopUps.h"
 #include "app/shell/popups/WindowManager.h"
 #include "platform/ini/IniFile.h"
@@ -254,10 +254,10 @@ void TShellWindows::togglePopUps(const std::string& Item) {
   const std::string Class = ToggledClass(Item);
   if (Class.empty()) return;
   ILayoutWindow* W = Registry.Window(Class);
-  // The pit stop analysis is made on first use; a failure leaves the toggle doing nothing.
-  if (!W && Class == "TfrmPitStopAnalysis" && NewPitStopAnalysis) {
+  // A window with a maker is made on first use; a failure leaves the toggle doing nothing.
+  if (const auto Maker = FMakers.find(Class); !W && Maker != FMakers.end() && Maker->second) {
     try {
-      if ((W = NewPitStopAnalysis())) Registry.SetWindow(Class, W);
+      if ((W = Maker->second())) Registry.SetWindow(Class, W);
     } catch (const std::exception&) {
       return;
     }
@@ -272,6 +272,16 @@ void TShellWindows::togglePopUps(const std::string& Item) {
       W->Show();
   }
 }
+
+void TShellWindows::SetWindowMaker(const std::string& Class, std::function<ILayoutWindow*()> Maker) {
+  if (Maker)
+    FMakers[Class] = std::move(Maker);
+  else
+    FMakers.erase(Class);
+  if (Registry.OnChanged) Registry.OnChanged();
+}
+
+bool TShellWindows::HasWindowMaker(const std::string& Class) const { return FMakers.count(Class) != 0; }
 
 void TShellWindows::BringUp(ILayoutWindow& Window) {
   QWidget* W = WidgetOf(&Window);

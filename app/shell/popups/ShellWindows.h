@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -194,8 +195,10 @@ class TShellWindows : public QObject {
   // A scoreboard about to be shown gets the results grid's font and row
   // height, the row spacing of "Application" "RowSpace" and its columns.
   std::function<void(ILayoutWindow& Scoreboard, int32_t RowSpace)> PrepareScoreboard;
-  // The pit stop analysis, made by its toggle when missing (may throw).
-  std::function<ILayoutWindow*()> NewPitStopAnalysis;
+  // The window of a class that its toggle makes when it is missing (the
+  // maker may throw: the toggle then does nothing); an empty maker removes it.
+  void SetWindowMaker(const std::string& Class, std::function<ILayoutWindow*()> Maker);
+  bool HasWindowMaker(const std::string& Class) const;
   int32_t RowSpace() const { return FRowSpace; }
 
  private:
@@ -213,6 +216,7 @@ class TShellWindows : public QObject {
   void ApplyColumns(const IniFile& Ini);
 
   TShellWindowsSetup S;
+  std::map<std::string, std::function<ILayoutWindow*()>> FMakers;
   std::unique_ptr<TDockSite> FMaster, FMain, FRight;
   QPointer<TfrmDockHost> FHost;
   QPointer<TfrmWindowManager> FManager;

@@ -315,7 +315,9 @@ std::string TfrmMainWindow::MissingWindowOf(const std::string& Name) const {
   if (W.PopUpsMenu.Item(Name)) {
     const std::string Class = ToggledClass(Name);
     if (Class.empty()) return {};
-    if (Class == "TfrmPitStopAnalysis" && W.NewPitStopAnalysis) return {};
+    // A window no registered module claims is not built.
+    if (!FModules.OwnerOfItem(Name)) return Class;
+    if (W.HasWindowMaker(Class)) return {};
     return R.Window(Class) ? std::string() : Class;
   }
   return {};

@@ -292,4 +292,114 @@ void TfrmMainWindow::ReloadWindows(const IniFile& Ini, const std::string& File) 
   }
   const auto& Boards = R.List(TWindowList::Scoreboards);
   for (size_t I = 0; I < Boards.size(); ++I) Reload(Boards[I], "TimingWindow_" + std::to_string(I));
+  // The window families that read more than their windows' sections.
+  for (const TWindowModule& M : FModules.All())
+    if (M.ReloadSettings) M.ReloadSettings(Ini, File);
+}
+
+std::vector<std::string> TfrmMainWindow::UnconnectedHooks() const {
+  const std::pair<const char*, bool> Core[] = {
+      {"CloseSession", bool(FCore->Hooks.CloseSession)},
+      {"ClearData", bool(FCore->Hooks.ClearData)},
+      {"ClearWindowsBefore", bool(FCore->Hooks.ClearWindowsBefore)},
+      {"ClearWindowsAfter", bool(FCore->Hooks.ClearWindowsAfter)},
+      {"UpdateTrackDefinition", bool(FCore->Hooks.UpdateTrackDefinition)},
+      {"SectionsSaved", bool(FCore->Hooks.SectionsSaved)},
+      {"TemplateChecked", bool(FCore->Hooks.TemplateChecked)},
+      {"LoadTemplate", bool(FCore->Hooks.LoadTemplate)},
+      {"BiggestMover", bool(FCore->Hooks.BiggestMover)},
+      {"UpdateOverallOrder", bool(FCore->Hooks.UpdateOverallOrder)},
+      {"UpdateLapsLed", bool(FCore->Hooks.UpdateLapsLed)},
+      {"RecalculateQRollingLapAverage", bool(FCore->Hooks.RecalculateQRollingLapAverage)},
+      {"TrackMapFile", bool(FCore->Hooks.TrackMapFile)},
+      {"SetMapControlLines", bool(FCore->Hooks.SetMapControlLines)},
+      {"SetLiveSectionsColumns", bool(FCore->Hooks.SetLiveSectionsColumns)},
+      {"LiveSectionsColumns", bool(FCore->Hooks.LiveSectionsColumns)},
+      {"SetupLiveSectionsColumns", bool(FCore->Hooks.SetupLiveSectionsColumns)},
+      {"SizeLiveSectionsColumns", bool(FCore->Hooks.SizeLiveSectionsColumns)},
+      {"LoadGridLayout", bool(FCore->Hooks.LoadGridLayout)},
+      {"SaveTrackDefinition", bool(FCore->Hooks.SaveTrackDefinition)},
+      {"RedrawPrimaryMap", bool(FCore->Hooks.RedrawPrimaryMap)},
+      {"RebuildScoreboards", bool(FCore->Hooks.RebuildScoreboards)},
+      {"RefreshTrackEditor", bool(FCore->Hooks.RefreshTrackEditor)},
+      {"UpdateTimeLineButtons", bool(FCore->Hooks.UpdateTimeLineButtons)},
+      {"FillClassesSubMenus", bool(FCore->Hooks.FillClassesSubMenus)},
+      {"MovePittingCarToEnd", bool(FCore->Hooks.MovePittingCarToEnd)},
+      {"BlendCar", bool(FCore->Hooks.BlendCar)},
+      {"ExcelLinkExists", bool(FCore->Hooks.ExcelLinkExists)},
+      {"ExcelGapAhead", bool(FCore->Hooks.ExcelGapAhead)},
+      {"ExcelUpdateNewLaps", bool(FCore->Hooks.ExcelUpdateNewLaps)},
+      {"ShowInCount", bool(FCore->Hooks.ShowInCount)},
+      {"ShowMapBanner", bool(FCore->Hooks.ShowMapBanner)},
+      {"TogglePlay", bool(FCore->Hooks.TogglePlay)},
+      {"HideMapsForPrompt", bool(FCore->Hooks.HideMapsForPrompt)},
+      {"RestoreMapsAfterPrompt", bool(FCore->Hooks.RestoreMapsAfterPrompt)},
+      {"SetDecoderMergePitLane", bool(FCore->Hooks.SetDecoderMergePitLane)},
+      {"SupplierSocketText", bool(FCore->Hooks.SupplierSocketText)},
+      {"FixMap", bool(FCore->Hooks.FixMap)},
+      {"ShowFeedBufferLength", bool(FCore->Hooks.ShowFeedBufferLength)},
+      {"ShowPostPitCar", bool(FCore->Hooks.ShowPostPitCar)},
+      {"BeginDrain", bool(FCore->Hooks.BeginDrain)},
+      {"EndDrain", bool(FCore->Hooks.EndDrain)},
+  };
+  const std::pair<const char*, bool> Shell[] = {
+      {"SetLapsToGoCaption", bool(FController->Hooks.SetLapsToGoCaption)},
+      {"SetupLiveSectionsColumns", bool(FController->Hooks.SetupLiveSectionsColumns)},
+      {"SizeLiveSectionsColumns", bool(FController->Hooks.SizeLiveSectionsColumns)},
+      {"UpdateDisplays", bool(FController->Hooks.UpdateDisplays)},
+      {"RefreshBestLapWindows", bool(FController->Hooks.RefreshBestLapWindows)},
+      {"RefreshSplitWindows", bool(FController->Hooks.RefreshSplitWindows)},
+      {"RefreshLapWindows", bool(FController->Hooks.RefreshLapWindows)},
+      {"SetDockingAllowed", bool(FController->Hooks.SetDockingAllowed)},
+      {"ShowAnnouncements", bool(FController->Hooks.ShowAnnouncements)},
+      {"FlipWithTrackMap", bool(FController->Hooks.FlipWithTrackMap)},
+      {"SetResultsGridLineWidth", bool(FController->Hooks.SetResultsGridLineWidth)},
+      {"ResetSeenSessionLaps", bool(FController->Hooks.ResetSeenSessionLaps)},
+      {"SetMapHideInactive", bool(FController->Hooks.SetMapHideInactive)},
+      {"SetStatusTimeTitle", bool(FController->Hooks.SetStatusTimeTitle)},
+      {"RefreshSetup", bool(FController->Hooks.RefreshSetup)},
+      {"RefillFieldList", bool(FController->Hooks.RefillFieldList)},
+      {"LayoutSplitsPanel", bool(FController->Hooks.LayoutSplitsPanel)},
+      {"ShowSetupPitStops", bool(FController->Hooks.ShowSetupPitStops)},
+      {"StartFeedPump", bool(FController->Hooks.StartFeedPump)},
+      {"SetCaption", bool(FController->Hooks.SetCaption)},
+      {"SaveInputSettings", bool(FController->Hooks.SaveInputSettings)},
+      {"CaptureWindowValues", bool(FController->Hooks.CaptureWindowValues)},
+      {"SaveFormState", bool(FController->Hooks.SaveFormState)},
+      {"PrinterOrientation", bool(FController->Hooks.PrinterOrientation)},
+      {"NormalWindowState", bool(FController->Hooks.NormalWindowState)},
+      {"RestoreWindowState", bool(FController->Hooks.RestoreWindowState)},
+  };
+  const std::pair<const char*, bool> Window[] = {
+      {"UpdateScoreboard", bool(WindowHooks.UpdateScoreboard)},
+      {"RefreshLiveSections", bool(WindowHooks.RefreshLiveSections)},
+      {"DisplayTimeCard", bool(WindowHooks.DisplayTimeCard)},
+      {"LoadTemplate", bool(WindowHooks.LoadTemplate)},
+      {"SaveTemplate", bool(WindowHooks.SaveTemplate)},
+      {"ReplayFile", bool(WindowHooks.ReplayFile)},
+      {"PlaybackSpeed", bool(WindowHooks.PlaybackSpeed)},
+      {"SetMapReplaySpeed", bool(WindowHooks.SetMapReplaySpeed)},
+      {"StopMapTimer", bool(WindowHooks.StopMapTimer)},
+      {"StartMapTimer", bool(WindowHooks.StartMapTimer)},
+      {"SetMapsVsP1", bool(WindowHooks.SetMapsVsP1)},
+      {"SupplierConnected", bool(WindowHooks.SupplierConnected)},
+      {"SupplierSendCommand", bool(WindowHooks.SupplierSendCommand)},
+  };
+  const std::pair<const char*, bool> Views[] = {
+      {"PrimaryMap", bool(ShellViews.PrimaryMap)},
+      {"ExtraMaps", bool(ShellViews.ExtraMaps)},
+      {"CustomWindows", bool(ShellViews.CustomWindows)},
+      {"LegendWindow", bool(ShellViews.LegendWindow)},
+      {"AlertWindow", bool(ShellViews.AlertWindow)},
+  };
+  std::vector<std::string> Names;
+  const auto Collect = [&Names](const char* Group, const auto& Hooks) {
+    for (const auto& [Name, Set] : Hooks)
+      if (!Set) Names.push_back(std::string(Group) + "." + Name);
+  };
+  Collect("Core", Core);
+  Collect("Shell", Shell);
+  Collect("Window", Window);
+  Collect("Views", Views);
+  return Names;
 }

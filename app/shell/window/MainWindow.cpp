@@ -1,4 +1,5 @@
 #include "app/shell/window/MainWindow.h"
+#include "app/shell/window/ShellHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,12 +100,7 @@
 #include "app/shell/window/MapWindowsWiring.h"
 #include "app/input/PeriodicTimer.h"
 #include "windows/maps/window/TrackMapWindow.h"
-#include "app/shell/window/PitLaneMonitorWiring.h"
-#include "app/shell/window/PitStopAnalysisWiring.h"
-#include "app/shell/window/PitWindowsWiring.h"
-#include "app/shell/window/FuelEconomyWiring.h"
 #include "app/shell/window/TrackEditorWiring.h"
-#include "app/shell/window/RunningOrderWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/updater/UpdaterWindow.h"
 #include "windows/supplier/AKSWindow.h"
@@ -214,16 +210,22 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   WireWindows();
   WireGraphWindows(*FWindows, *FCore, *FController, *ResultsView, *FPrompts, *this,
                    [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
-  WireRunningOrder(*FWindows, *FCore, *FController, *FPrompts, *this, *pnlTop,
-                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
-  WirePitLaneMonitor(*FWindows, *FController, *FPrompts, *this,
-                     [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
-  WirePitStopAnalysis(*FWindows, *FController, *FPrompts, *this,
-                      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
-  WireFuelEconomy(*FWindows, *FCore, *FController, *FPrompts, *this,
-                  [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
-  WirePitWindows(*FWindows, *FController, *FPrompts, *this, WindowHooks.RefreshPitStops,
-                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
+  // The window families the build lists make their windows.
+  FHost = std::make_unique<TShellHost>(*this);
+  FHost->CreateModules(FModules);
+  // Their part in the session clear, before and after the model is cleared.
+  auto ClearBefore = FCore->Hooks.ClearWindowsBefore;
+  FCore->Hooks.ClearWindowsBefore = [this, ClearBefore] {
+    if (ClearBefore) ClearBefore();
+    for (const TWindowModule& M : FModules.All())
+      if (M.ClearBefore) M.ClearBefore();
+  };
+  auto ClearAfter = FCore->Hooks.ClearWindowsAfter;
+  FCore->Hooks.ClearWindowsAfter = [this, ClearAfter](bool ReloadTrackFile) {
+    for (const TWindowModule& M : FModules.All())
+      if (M.ClearAfter) M.ClearAfter(ReloadTrackFile);
+    if (ClearAfter) ClearAfter(ReloadTrackFile);
+  };
   WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
                 [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   WireMapWindows(
@@ -316,6 +318,12 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   SetCaption("ThreadID:" + Id.str());
   InstallShellCommands();
   WireShell();
+  // The hooks still unconnected once every subsystem is wired.
+  if (const std::vector<std::string> Loose = UnconnectedHooks(); !Loose.empty()) {
+    std::string Line = "Unconnected hooks (" + std::to_string(Loose.size()) + "):";
+    for (const std::string& Name : Loose) Line += " " + Name;
+    DebugLine(Line);
+  }
 }
 
 TfrmMainWindow::~TfrmMainWindow() {
@@ -1023,9 +1031,6 @@ void TfrmMainWindow::WireCore() {
   D.RefreshLiveSections = [this] {
     if (WindowHooks.RefreshLiveSections) WindowHooks.RefreshLiveSections();
   };
-  D.RefreshPitStops = [this] {
-    if (WindowHooks.RefreshPitStops) WindowHooks.RefreshPitStops();
-  };
   D.PendingTimeCards = [this] { return !FCore->PendingTimeCards.empty(); };
   D.DisplayTimeCard = [this] {
     if (WindowHooks.DisplayTimeCard) WindowHooks.DisplayTimeCard();
@@ -1537,6 +1542,24 @@ bool TfrmMainWindow::ReplayOpen(int64_t* Position, int64_t* Size) const {
   if (Position) *Position = P;
   if (Size) *Size = S;
   return Open;
+}
+
+void TfrmMainWindow::SetDisplayStep(const std::string& Name, std::function<void()> Run) {
+  std::vector<TDisplayStep>& Steps = FCycle.Steps.WindowSteps;
+  const auto At = std::find_if(Steps.begin(), Steps.end(), [&Name](const TDisplayStep& S) { return S.Name == Name; });
+  if (!Run) {
+    if (At != Steps.end()) Steps.erase(At);
+  } else if (At != Steps.end()) {
+    At->Run = std::move(Run);
+  } else {
+    Steps.push_back({Name, std::move(Run)});
+  }
+}
+
+std::function<void()> TfrmMainWindow::DisplayStep(const std::string& Name) const {
+  for (const TDisplayStep& S : FCycle.Steps.WindowSteps)
+    if (S.Name == Name) return S.Run;
+  return {};
 }
 
 void TfrmMainWindow::triggerUpdateDisplays() {

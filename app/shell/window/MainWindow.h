@@ -33,6 +33,7 @@
 #include "app/shell/window/AnalysisWiring.h"
 #include "feeds/record/RecordDecoder.h"
 #include "platform/sys/DataFolderSetup.h"
+#include "windows/host/core/WindowModule.h"
 
 class IniFile;
 class QLabel;
@@ -63,6 +64,7 @@ class TSessionFiles;
 class TProblemReporter;
 class TfrmReplayRemote;
 class TSingleInstance;
+class TShellHost;
 struct TFeedWarningInput;
 struct TGridPaintSettings;
 
@@ -255,7 +257,6 @@ class TfrmMainWindow : public QMainWindow {
   struct THooks {
     std::function<void()> UpdateScoreboard;     // the results grid
     std::function<void()> RefreshLiveSections;  // live sections and fastest splits
-    std::function<void()> RefreshPitStops;      // the pit windows window
     std::function<void()> DisplayTimeCard;
     std::function<void(const std::string& Item)> LoadTemplate;  // "" = the main file as the layout
     std::function<void()> SaveTemplate;                         // empty: the main settings file is saved
@@ -278,6 +279,16 @@ class TfrmMainWindow : public QMainWindow {
     std::function<bool()> SupplierConnected;
     std::function<void(const std::string& Command)> SupplierSendCommand;
   } WindowHooks;
+  // The window families' modules, in the build's order.
+  const TWindowModules& Modules() const { return FModules; }
+  // A window family's guarded step of the display tick, by its name (a
+  // null Run removes it), and the step of a name (empty: none).
+  void SetDisplayStep(const std::string& Name, std::function<void()> Run);
+  std::function<void()> DisplayStep(const std::string& Name) const;
+  // The hooks of the core, the settings controller and this window that no
+  // subsystem connected ("Core.ExcelGapAhead", ...): listed in the
+  // diagnostic log at start-up, as their commands do nothing yet.
+  std::vector<std::string> UnconnectedHooks() const;
   // The map's own "vs P1" item chose the fastest splits reference: it
   // checks "vs P1 Optimal" (VsP1) or "vs Session Optimal" here, and the
   // fastest splits columns are built again (the maps are not told back).
@@ -335,6 +346,7 @@ class TfrmMainWindow : public QMainWindow {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  friend class TShellHost;
   void BuildControls();
   void BuildMenus();
   void WireResultsGrid();
@@ -410,6 +422,10 @@ class TfrmMainWindow : public QMainWindow {
   TZDWUpdater* FUpdater = nullptr;  // a child window of this one
   bool FSaveWithoutAsking = false;
   bool FStartupDatabaseOpened = false;
+  // The host of the window families; declared before the window management,
+  // so that it outlives the windows the modules made.
+  std::unique_ptr<TShellHost> FHost;
+  TWindowModules FModules;
   std::unique_ptr<TShellWindows> FWindows;
   QTimer* FAlertTimer = nullptr;
   std::unique_ptr<TSingleInstance> FInstance;

@@ -26,7 +26,7 @@ void Fill(TDisplayCycle& C, Recorder& R) {
   C.Steps.UpdateSessionInfo = Step("UpdateSessionInfo");
   C.Steps.UpdateScoreboard = Step("UpdateScoreboard");
   C.Steps.RefreshLiveSections = Step("RefreshLiveSections");
-  C.Steps.RefreshPitStops = Step("RefreshPitStops");
+  C.Steps.WindowSteps = {{"RefreshPitStops", Step("RefreshPitStops")}};
   C.Steps.DisplayTimeCard = Step("DisplayTimeCard");
   C.Steps.PendingTimeCards = [&R] { return R.TimeCards; };
   C.Steps.RefreshGroups = Step("RefreshGroups");
@@ -68,7 +68,7 @@ TEST(DisplayCycleTest, FailingStepIsReportedAndTheRestRuns) {
   TDisplayCycle C;
   Recorder R;
   Fill(C, R);
-  C.Steps.RefreshPitStops = [] { throw std::runtime_error("pit windows"); };
+  C.Steps.WindowSteps = {{"RefreshPitStops", [] { throw std::runtime_error("pit windows"); }}};
   C.Steps.DebugLog = [&R](const std::string& L) {
     R.Log.push_back(L);
     throw std::runtime_error("log full");  // a failing log write is ignored

@@ -24,7 +24,7 @@
 #include <stdexcept>
 
 #include "windows/results/core/ResultText.h"
-#include "app/shell/popups/LayoutWidget.h"
+#include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/PopUps.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
@@ -682,16 +682,16 @@ TEST_F(ShellWindowsTest, ScoreboardsGetTheTemplatesRowSpacingAndThePitStopAnalys
   EXPECT_TRUE(Boards[0]->isVisible());
 
   int Made = 0;
-  W->NewPitStopAnalysis = [&Made]() -> ILayoutWindow* {
+  W->SetWindowMaker("TfrmPitStopAnalysis", [&Made]() -> ILayoutWindow* {
     ++Made;
     throw std::runtime_error("no database");
-  };
+  });
   PopUp("mnuPitStopAnalysis")->trigger();  // the failure is ignored
   TTool Analysis("frmPitStopAnalysis");
-  W->NewPitStopAnalysis = [&]() -> ILayoutWindow* {
+  W->SetWindowMaker("TfrmPitStopAnalysis", [&]() -> ILayoutWindow* {
     ++Made;
     return &LayoutWidgetOf(Analysis);
-  };
+  });
   PopUp("mnuPitStopAnalysis")->trigger();
   EXPECT_TRUE(Analysis.isVisible());
   PopUp("mnuPitStopAnalysis")->trigger();
@@ -716,7 +716,7 @@ TEST_F(ShellWindowsTest, OpenAllPopupsClicksTheItemsFromTheEventLoop) {
   int TimeCards = 0;
   W->TimeCardActions.ShowTimeCard = [&TimeCards](const std::string&) { ++TimeCards; };
   // A failing item does not stop the others.
-  W->NewPitStopAnalysis = []() -> ILayoutWindow* { throw std::runtime_error("no database"); };
+  W->SetWindowMaker("TfrmPitStopAnalysis", []() -> ILayoutWindow* { throw std::runtime_error("no database"); });
   W->OpenAllPopups();
   EXPECT_TRUE(W->TemplateBusy());
   // A template load while it runs is refused.

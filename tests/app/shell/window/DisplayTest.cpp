@@ -92,7 +92,7 @@ TEST_F(DisplayTest, TheMouseEnteringTheMainWindowShowsAHiddenCursor) {
 
 TEST_F(DisplayTest, FailingStepNamesItselfAndTheRestRuns) {
   bool TimeCards = false;
-  Main->WindowHooks.RefreshPitStops = [] { throw std::runtime_error("pits"); };
+  Main->SetDisplayStep("RefreshPitStops", [] { throw std::runtime_error("pits"); });
   Main->WindowHooks.DisplayTimeCard = [&] { TimeCards = true; };
   Main->Core().PendingTimeCards.push_back("7");
   Main->triggerUpdateDisplays();

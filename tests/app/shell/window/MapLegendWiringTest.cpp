@@ -6,7 +6,7 @@
 
 #include <QAction>
 
-#include "app/shell/popups/LayoutWidget.h"
+#include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/window/MapWindowsWiring.h"

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "app/shell/popups/LayoutWidget.h"
+#include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "platform/ini/IniFile.h"
 #include "windows/maps/window/TrackMapWindow.h"

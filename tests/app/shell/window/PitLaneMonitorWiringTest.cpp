@@ -5,7 +5,7 @@
 
 #include <QAction>
 
-#include "app/shell/popups/LayoutWidget.h"
+#include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

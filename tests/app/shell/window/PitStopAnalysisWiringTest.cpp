@@ -5,10 +5,10 @@
 
 #include <QAction>
 
-#include "app/shell/popups/LayoutWidget.h"
+#include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
-#include "app/shell/settings/SaveParticipants.h"
+#include "windows/host/core/SaveParticipants.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

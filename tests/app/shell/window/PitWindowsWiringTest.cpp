@@ -6,7 +6,7 @@
 
 #include <QAction>
 
-#include "app/shell/popups/LayoutWidget.h"
+#include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -39,7 +39,8 @@ TEST_F(PitWindowsWiringTest, MadeAtStartUpToggledByItsItemAndFilledByItsTimer) {
   ASSERT_NE(Item, nullptr);
   EXPECT_TRUE(Item->isEnabled());
   EXPECT_TRUE(Main->MissingWindowOf("mnuPitWindows").empty());
-  ASSERT_TRUE(Main->WindowHooks.RefreshPitStops);
+  const std::function<void()> RefreshPitStops = Main->DisplayStep("RefreshPitStops");
+  ASSERT_TRUE(RefreshPitStops);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     LiveSession.TrackLength = 2.5;
@@ -59,7 +60,7 @@ TEST_F(PitWindowsWiringTest, MadeAtStartUpToggledByItsItemAndFilledByItsTimer) {
   if (!W->isVisible()) Item->trigger();
   ASSERT_TRUE(W->isVisible());
   // The display refresh does nothing while the window's timer runs.
-  Main->WindowHooks.RefreshPitStops();
+  RefreshPitStops();
   EXPECT_EQ(W->sgdPitStops->Cell(1, 1), "");
   ASSERT_TRUE(QMetaObject::invokeMethod(&W->tmrDisplay, "timeout", Qt::DirectConnection));
   EXPECT_EQ(W->sgdPitStops->Cell(1, 1), "7");

@@ -342,8 +342,8 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
     const char* Item;
     const char* Class;
   };
-  const TCase Cases[] = {{"mnuFastestSplits", "TF1"},
-                         {"mnuConfiguration", "TfrmSetup"},
+  // ("Fastest Splits" waits for its family's module as well: WindowModulesTest.)
+  const TCase Cases[] = {{"mnuConfiguration", "TfrmSetup"},
                          {"mnuTrackEditor", "TfrmSetup"},
                          {"mnuQuickPrint", "TfrmQuickPrint"}};
   // The track editor's dialog registers at start-up: it steps aside here.

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "app/shell/layout/WindowRegistry.h"
+#include "windows/host/core/WindowRegistry.h"
 
 class TLayoutWidget : public ILayoutWindow {
  public:

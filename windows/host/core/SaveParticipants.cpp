@@ -1,4 +1,4 @@
-#include "app/shell/settings/SaveParticipants.h"
+#include "windows/host/core/SaveParticipants.h"
 
 #include <algorithm>
 

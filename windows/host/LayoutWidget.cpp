@@ -1,8 +1,7 @@
-#include "app/shell/popups/LayoutWidget.h"
+#include "windows/host/LayoutWidget.h"
 
 #include <QTimer>
 
-#include "app/shell/popups/DockHost.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/FormState.h"
@@ -66,7 +65,7 @@ void TLayoutWidget::Release() {
   // hides.
   if (QTabWidget* Pages = ReleaseFromSite(*FWindow)) {
     QWidget* Host = Pages->window();
-    if (Pages->count() == 0 && Host && Host != Pages && dynamic_cast<TfrmDockHost*>(Host)) Host->hide();
+    if (Pages->count() == 0 && Host && Host != Pages && Host->inherits("TfrmDockHost")) Host->hide();
   }
   FWindow->deleteLater();
 }

@@ -1,0 +1,81 @@
+// The main window as the host of the window families: what a family's
+// module may ask of it (windows/host/WindowHost.h), answered from the main
+// window's core, settings controller and window management. The modules
+// the build lists are made here, in their order.
+#include "app/shell/window/ShellHost.h"
+
+#include <QAction>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "app/shell/popups/ShellWindows.h"
+#include "app/shell/settings/MainController.h"
+#include "app/shell/settings/MainSettings.h"
+#include "app/shell/window/MainWindow.h"
+#include "common/DataFolder.h"
+#include "store/SessionDatabase.h"
+
+TShellHost::TShellHost(TfrmMainWindow& Main) : FMain(Main) {}
+
+TfrmMain& TShellHost::Core() { return *FMain.FCore; }
+IUserPrompts& TShellHost::Prompts() { return *FMain.FPrompts; }
+QWidget& TShellHost::MainWindow() { return FMain; }
+QObject& TShellHost::Lifetime() { return *FMain.FWindows; }
+TWindowRegistry& TShellHost::Registry() { return FMain.FWindows->Registry; }
+TDockSite& TShellHost::MainSite() { return FMain.FWindows->MainSite(); }
+TDockSite& TShellHost::SavedSite(const std::string& Name) { return FMain.FWindows->SavedSite(Name); }
+bool TShellHost::DockingLocked() const { return FMain.FWindows->DockingLocked(); }
+
+QWidget* TShellHost::Panel(const std::string& Name) {
+  return FMain.findChild<QWidget*>(QString::fromStdString(Name));
+}
+
+void TShellHost::SetWindowMaker(const std::string& Class, std::function<ILayoutWindow*()> Maker) {
+  FMain.FWindows->SetWindowMaker(Class, std::move(Maker));
+}
+
+std::string TShellHost::MainSettingsFile() const {
+  return MainSettingsFileForReading(::SettingsBase, FMain.FExecutableBase);
+}
+
+THostSettings TShellHost::Settings() const {
+  const TMainSettings& M = FMain.FController->Settings;
+  THostSettings S;
+  S.TeamCarColor = M.TeamCarColor;
+  S.HighlightColor = M.HighlightColor;
+  S.ApplicationColor = M.ApplicationColor;
+  S.PitStopTime = M.PitStopTime;
+  S.FuelFlowRate = M.FuelFlowRate;
+  S.PitStopsDigits = M.PitStopsDigits;
+  S.TeamCars = M.TeamCars;
+  return S;
+}
+
+void TShellHost::SetTeamCars(const std::string& List) {
+  FMain.FController->Settings.TeamCars = List;
+  FMain.FController->setTeamCar(NoMenuItem);
+}
+
+TSaveParticipants& TShellHost::SaveParticipants() { return FMain.FController->Participants; }
+
+void TShellHost::SetDisplayStep(const std::string& Name, std::function<void()> Run) {
+  FMain.SetDisplayStep(Name, std::move(Run));
+}
+
+void TShellHost::SetShowSetupPitStops(std::function<void()> Show) {
+  FMain.FController->Hooks.ShowSetupPitStops = std::move(Show);
+}
+
+void TShellHost::ShowTimeCard(const std::string& CarList) {
+  const TTimeCardActions& A = FMain.FWindows->TimeCardActions;
+  if (A.ShowTimeCard) A.ShowTimeCard(CarList);
+}
+
+QAction* TShellHost::Item(const std::string& Name) { return FMain.Item(Name); }
+
+void TShellHost::CreateModules(TWindowModules& Modules) {
+  RegisterWindowModules(Modules);
+  for (const TWindowModule& M : Modules.All())
+    if (M.Create) M.Create(*this);
+}

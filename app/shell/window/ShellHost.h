@@ -1,0 +1,39 @@
+#pragma once
+// The main window as the host of the window families (IWindowHost): made by
+// the main window once its window management exists; CreateModules collects
+// the modules the build lists and makes each one's windows.
+
+#include "windows/host/WindowHost.h"
+#include "windows/host/core/WindowModule.h"
+
+class TfrmMainWindow;
+
+class TShellHost : public IWindowHost {
+ public:
+  explicit TShellHost(TfrmMainWindow& Main);
+
+  TfrmMain& Core() override;
+  IUserPrompts& Prompts() override;
+  QWidget& MainWindow() override;
+  QObject& Lifetime() override;
+  TWindowRegistry& Registry() override;
+  TDockSite& MainSite() override;
+  TDockSite& SavedSite(const std::string& Name) override;
+  bool DockingLocked() const override;
+  QWidget* Panel(const std::string& Name) override;
+  void SetWindowMaker(const std::string& Class, std::function<ILayoutWindow*()> Maker) override;
+  std::string MainSettingsFile() const override;
+  THostSettings Settings() const override;
+  void SetTeamCars(const std::string& List) override;
+  TSaveParticipants& SaveParticipants() override;
+  void SetDisplayStep(const std::string& Name, std::function<void()> Run) override;
+  void SetShowSetupPitStops(std::function<void()> Show) override;
+  void ShowTimeCard(const std::string& CarList) override;
+  QAction* Item(const std::string& Name) override;
+
+  // Every module the build lists into Modules, then each one's windows made.
+  void CreateModules(TWindowModules& Modules);
+
+ private:
+  TfrmMainWindow& FMain;
+};

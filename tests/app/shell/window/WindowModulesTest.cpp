@@ -1,0 +1,89 @@
+// The window families in the real main window: the program makes the
+// families the build lists, in its order, each family's windows register
+// under the classes its module names, and a "PopUps" item is enabled only
+// while a registered module claims it, whatever window is registered under
+// its class.
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QWidget>
+
+#include "app/shell/popups/ShellWindows.h"
+#include "windows/host/LayoutWidget.h"
+
+namespace {
+
+class WindowModulesTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+};
+
+TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
+  Seed("");
+  Start({"-offline"});
+  std::vector<std::string> Names;
+  for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
+  EXPECT_EQ(Names, (std::vector<std::string>{"pitwall", "maps"}));
+  // The pit-wall family's windows made at start-up are registered under its classes.
+  const TWindowModule* Pitwall = Main->Modules().Find("pitwall");
+  ASSERT_NE(Pitwall, nullptr);
+  for (const char* Class : {"TfrmRunningOrder", "TfrmPitLaneMonitor", "TfrmPostPitCar", "TfrmPitWindows"}) {
+    SCOPED_TRACE(Class);
+    EXPECT_NE(Main->Windows().Registry.Window(Class), nullptr);
+    EXPECT_EQ(Main->Modules().OwnerOfClass(Class), Pitwall);
+  }
+  // The pit stop analysis is made by its first toggle.
+  EXPECT_EQ(Main->Windows().Registry.Window("TfrmPitStopAnalysis"), nullptr);
+  EXPECT_TRUE(Main->Windows().HasWindowMaker("TfrmPitStopAnalysis"));
+  // Its display step is the pit windows' refresh.
+  EXPECT_TRUE(Main->DisplayStep("RefreshPitStops"));
+}
+
+TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
+  Seed("");
+  Start({"-offline"});
+  // A window registered under the class of "Fastest Splits", whose family
+  // is not built: no module claims the item, so it stays disabled.
+  QWidget Stray;
+  Stray.setObjectName("F1");
+  Main->Windows().Registry.SetWindow("TF1", &LayoutWidgetOf(Stray));
+  Main->UpdateItemAvailability();
+  struct TCase {
+    const char* Item;
+    bool Enabled;
+  } Cases[] = {
+      {"mnuFastestSplits", false},
+      {"mnuRunningOrder", true},
+      {"mnuPitWindows", true},
+      {"mnuPitLaneMonitor", true},
+      {"mnuPitStopAnalysis", true},
+      {"mnuLinearMap", true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    QAction* A = Action(C.Item);
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(A->isEnabled(), C.Enabled);
+    EXPECT_EQ(Main->MissingWindowOf(C.Item).empty(), C.Enabled);
+  }
+  Main->Windows().Registry.SetWindow("TF1", nullptr);
+}
+
+TEST_F(WindowModulesTest, TheHooksNoSubsystemConnectedAreListed) {
+  Seed("");
+  Start({"-offline"});
+  const std::vector<std::string> Loose = Main->UnconnectedHooks();
+  const auto Listed = [&Loose](const char* Name) { return std::find(Loose.begin(), Loose.end(), Name) != Loose.end(); };
+  // The spreadsheet link is not built: its hooks wait.
+  EXPECT_TRUE(Listed("Core.ExcelGapAhead"));
+  // The pit-wall family connects the feed's pit-in and blend calls and the
+  // setup dialog's pit stop page; the main window its display steps.
+  for (const char* Connected : {"Core.MovePittingCarToEnd", "Core.BlendCar", "Core.ShowPostPitCar",
+                                "Shell.ShowSetupPitStops", "Window.UpdateScoreboard", "Shell.UpdateDisplays"})
+    EXPECT_FALSE(Listed(Connected)) << Connected;
+}
+
+}  // namespace

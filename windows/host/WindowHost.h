@@ -1,0 +1,88 @@
+#pragma once
+// What a family of windows may ask of the host (the main window) while its
+// module makes and wires its windows: the non-window core and the prompts,
+// the main window as the parent, the window registry, the dock sites, the
+// settings the windows read, the settings save they join, the display tick,
+// the time cards and the menu items. The shell implements it; a window
+// family includes this header and nothing of the shell.
+//
+//   void CreatePitWall(IWindowHost& Host) {
+//     auto* W = new TfrmRunningOrder(...);
+//     Host.Registry().SetWindow("TfrmRunningOrder", &LayoutWidgetOf(*W));
+//     Host.Core().RegisterRefresh(TRefreshGroup::Crossings, [W] { ... });
+//   }
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/Colors.h"
+#include "windows/host/core/SaveParticipants.h"
+#include "windows/host/core/WindowRegistry.h"
+
+class IUserPrompts;
+class QAction;
+class QObject;
+class QWidget;
+class TDockSite;
+class TfrmMain;
+
+// The main settings' values that windows read when they are made or shown.
+struct THostSettings {
+  TColor TeamCarColor = 0x0000A5FF;
+  TColor HighlightColor = 0x0000A5FF;
+  TColor ApplicationColor = 0x00FFFFFF;
+  double PitStopTime = 0;
+  double FuelFlowRate = 0;
+  int32_t PitStopsDigits = 1;
+  std::string TeamCars;  // the team car list, "7,9"
+};
+
+class IWindowHost {
+ public:
+  virtual ~IWindowHost() = default;
+
+  // The feed pump, dispatch and refresh groups (app/input).
+  virtual TfrmMain& Core() = 0;
+  virtual IUserPrompts& Prompts() = 0;
+  // The main window: the parent of dialogs and the focus after a dock.
+  virtual QWidget& MainWindow() = 0;
+  // An object that lives as long as the window management; the windows a
+  // module made go when it is destroyed.
+  virtual QObject& Lifetime() = 0;
+
+  // ---- Windows and docking ---------------------------------------------
+  virtual TWindowRegistry& Registry() = 0;
+  // The main window's page control ("frmMain").
+  virtual TDockSite& MainSite() = 0;
+  // The site a window's saved "DockSite" names.
+  virtual TDockSite& SavedSite(const std::string& Name) = 0;
+  virtual bool DockingLocked() const = 0;
+  // A panel of the main window by its object name ("pnlTop"); null when
+  // there is none.
+  virtual QWidget* Panel(const std::string& Name) = 0;
+  // The window a toggle of the class makes when it does not exist yet
+  // (the maker may throw; the toggle then reports it).
+  virtual void SetWindowMaker(const std::string& Class, std::function<ILayoutWindow*()> Maker) = 0;
+
+  // ---- Settings ----------------------------------------------------------
+  // The main settings file to read (the executable's one when the program's
+  // own file does not exist yet).
+  virtual std::string MainSettingsFile() const = 0;
+  virtual THostSettings Settings() const = 0;
+  // A new team car list: the settings take it and the team car is found again.
+  virtual void SetTeamCars(const std::string& List) = 0;
+  // The settings save: the windows that write their own sections.
+  virtual TSaveParticipants& SaveParticipants() = 0;
+
+  // ---- The display tick, commands and the time cards ---------------------
+  // A guarded step of the display tick ("Error in " + Name on a throw), run
+  // in the order the modules add them; a null Run removes the step.
+  virtual void SetDisplayStep(const std::string& Name, std::function<void()> Run) = 0;
+  // What the setup dialog's pit stop page shows ("Set Fuel Economy").
+  virtual void SetShowSetupPitStops(std::function<void()> Show) = 0;
+  // The time cards of the listed cars ("7,9"); nothing while the time card
+  // window is not built.
+  virtual void ShowTimeCard(const std::string& CarList) = 0;
+  virtual QAction* Item(const std::string& Name) = 0;
+};

@@ -1,0 +1,369 @@
+// The pit-wall family in the program: the running order (made at start-up,
+// hidden; "Dock to Results" into the main window's top panel; the feed
+// dispatch's pit-in and blend-line calls; the crossing refresh group), the
+// pit lane monitor, the pit stop analysis (made by its first toggle), the
+// fuel economy page in its "Setup" dialog with the post-pit car window, and
+// the pit windows window (the display tick's "RefreshPitStops"). Each window
+// registers under its class, reads its settings once the data folder is
+// known and joins the settings save where it writes its own sections.
+#include "windows/pitwall/PitwallModule.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <mutex>
+
+#include "app/input/MainCore.h"
+#include "common/DataFolder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveSessionRecord.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dock.h"
+#include "store/SessionDatabase.h"
+#include "windows/host/LayoutWidget.h"
+#include "windows/host/WindowHost.h"
+#include "windows/host/core/WindowModule.h"
+#include "windows/pitwall/FuelEconomyGroup.h"
+#include "windows/pitwall/PitLaneMonitorWindow.h"
+#include "windows/pitwall/PitStopAnalysisWindow.h"
+#include "windows/pitwall/PitWindowsWindow.h"
+#include "windows/pitwall/PostPitCarWindow.h"
+#include "windows/pitwall/RunningOrderWindow.h"
+#include "windows/pitwall/core/FuelEconomyPage.h"
+
+namespace {
+
+// A copy of a live car taken under the model's lock (null when the index
+// is not a car).
+std::unique_ptr<TCompetitorInfo> CarCopy(int32_t Index) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (Index < 0 || static_cast<size_t>(Index) >= LiveCompetitors.size()) return nullptr;
+  return std::make_unique<TCompetitorInfo>(LiveCompetitors[static_cast<size_t>(Index)]);
+}
+
+
+
+
+// The track map's post-pit marker settings, read once the data folder is known.
+struct TPostPitMarker {
+  TColor Color = 42495;
+  int32_t Size = 5;
+};
+
+
+void WireRunningOrder(IWindowHost& Host) {
+  QPointer<QWidget> MainWindow(&Host.MainWindow());
+  // "Dock to Results": the top panel takes the window at its right.
+  QWidget* TopPanel = Host.Panel("pnlTop");
+  auto TopSite = TopPanel ? std::make_shared<TDockSite>(*TopPanel) : nullptr;
+  if (TopSite) AddDockSite(*TopSite);
+  TfrmRunningOrder::THooks H;
+  H.Prompts = &Host.Prompts();
+  H.DataFolder = [] { return ::DataFolder; };
+  H.Site = [&Host, TopSite](const std::string& Site) -> TDockSite* {
+    if (Site == "pnlTop" && TopSite) return TopSite.get();
+    // "Dock to Main" and a saved "frmMain": the main window's page control.
+    if (Site == "frmMain") return &Host.MainSite();
+    return &Host.SavedSite(Site);
+  };
+  H.DockingLocked = [&Host] { return Host.DockingLocked(); };
+  H.FocusMain = [MainWindow] {
+    if (MainWindow && MainWindow->isVisible()) MainWindow->setFocus();
+  };
+  H.Detach = [] { return QCoreApplication::arguments().value(1).contains("detach"); };
+  H.Settings = [&Host] {
+    TRunningOrderSettings S;
+    S.TeamCarColor = Host.Settings().TeamCarColor;
+    S.HighlightColor = Host.Settings().HighlightColor;
+    S.PitTime = Host.Settings().PitStopTime;
+    S.FuelFlowRate = Host.Settings().FuelFlowRate;
+    return S;
+  };
+  // Owned by the application; it goes with the window management.
+  QPointer<TfrmRunningOrder> W(new TfrmRunningOrder(std::move(H)));
+  auto Alive = std::make_shared<bool>(true);
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, TopSite, Alive] {
+    *Alive = false;
+    if (TopSite) RemoveDockSite(*TopSite);
+    delete W.data();
+  });
+  TLayoutWidget& L = LayoutWidgetOf(*W);
+  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->LoadSettings(Ini);
+  };
+  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->SaveSettings(Ini);
+  };
+  L.StopTimers = [W] {
+    if (W) W->tmrUpdate.stop();
+  };
+  Host.Registry().SetWindow("TfrmRunningOrder", &L);
+  const int Id = Host.SaveParticipants().Add(TSaveSlot::RunningOrder, {[W] { return W && W->isVisible(); },
+                                                                       [W](IniFile& Content, const std::string&) {
+                                                                         if (W) W->SaveSettings(Content);
+                                                                       }});
+  QObject::connect(W, &QObject::destroyed, [&Host, Id, Alive] {
+    if (!*Alive) return;
+    Host.SaveParticipants().Remove(Id);
+    Host.Registry().SetWindow("TfrmRunningOrder", nullptr);
+  });
+  // Its settings once the data folder is known.
+  QTimer::singleShot(0, W, [W, &Host] {
+    if (W) W->LoadSettings(IniFile(Host.MainSettingsFile()));
+  });
+
+  // The feed dispatch's pit-in and blend-line crossings, with a copy of the car.
+  auto Pit = Host.Core().Hooks.MovePittingCarToEnd;
+  Host.Core().Hooks.MovePittingCarToEnd = [Pit, W](int32_t Index) {
+    if (Pit) Pit(Index);
+    if (auto C = CarCopy(Index); C && W) W->Core().MovePittingCarToEnd(*C);
+  };
+  auto Blend = Host.Core().Hooks.BlendCar;
+  Host.Core().Hooks.BlendCar = [Blend, W](int32_t Index) {
+    if (Blend) Blend(Index);
+    if (auto C = CarCopy(Index); C && W) W->Core().BlendCar(*C);
+  };
+  // The crossing refresh: the visible, event-driven window; under a caution
+  // always, so that the pass-around flags stay current for the maps.
+  auto Classes = std::make_shared<size_t>(0);
+  Host.Core().RegisterRefresh(TRefreshGroup::Crossings, [W, MainWindow, Classes] {
+    if (!W) return;
+    size_t Now = 0;
+    bool Caution = false;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Now = ClassList.size();
+      Caution = LiveSession.TrackStatus.starts_with("Y");
+    }
+    try {
+      if (Now != *Classes) {
+        *Classes = Now;
+        W->ppmMenuPopup();
+      }
+      if ((W->isVisible() && W->Core().TimerInterval() == 0) || Caution) W->Core().UpdateRunningOrder();
+    } catch (const std::exception&) {
+      if (MainWindow) MainWindow->setWindowTitle("Error updating field");
+    }
+  });
+}
+
+void WirePitLaneMonitor(IWindowHost& Host) {
+  QPointer<QWidget> MainWindow(&Host.MainWindow());
+  TfrmPitLaneMonitor::THooks H;
+  H.Prompts = &Host.Prompts();
+  H.DataFolder = [] { return ::DataFolder; };
+  H.Site = [&Host](const std::string& Site) { return &Host.SavedSite(Site); };
+  H.DockingLocked = [&Host] { return Host.DockingLocked(); };
+  H.FocusMain = [MainWindow] {
+    if (MainWindow && MainWindow->isVisible()) MainWindow->setFocus();
+  };
+  H.TeamCarColor = [&Host] { return Host.Settings().TeamCarColor; };
+  QPointer<TfrmPitLaneMonitor> W(new TfrmPitLaneMonitor(std::move(H)));
+  auto Alive = std::make_shared<bool>(true);
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
+    *Alive = false;
+    delete W.data();
+  });
+  TLayoutWidget& L = LayoutWidgetOf(*W);
+  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->LoadSettings(Ini);
+  };
+  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->SaveSettings(Ini);
+  };
+  L.StopTimers = [W] {
+    if (W) W->tmrUpdate.stop();
+  };
+  Host.Registry().SetWindow("TfrmPitLaneMonitor", &L);
+  QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
+    if (*Alive) Host.Registry().SetWindow("TfrmPitLaneMonitor", nullptr);
+  });
+  QTimer::singleShot(0, W, [W, &Host] {
+    if (W) W->LoadSettings(IniFile(Host.MainSettingsFile()));
+  });
+}
+
+void WirePitStopAnalysis(IWindowHost& Host) {
+  QPointer<QWidget> MainWindow(&Host.MainWindow());
+  Host.SetWindowMaker("TfrmPitStopAnalysis", [&Host, MainWindow]() -> ILayoutWindow* {
+    TfrmPitStopAnalysis::THooks H;
+    H.Prompts = &Host.Prompts();
+    H.DataFolder = [] { return ::DataFolder; };
+    H.SettingsBase = [] { return ::SettingsBase; };
+    H.Site = [&Host](const std::string& Site) { return &Host.SavedSite(Site); };
+    H.DockingLocked = [&Host] { return Host.DockingLocked(); };
+    H.FocusMain = [MainWindow] {
+      if (MainWindow && MainWindow->isVisible()) MainWindow->setFocus();
+    };
+    H.ShowTimeCard = [&Host](const std::string& Cars) {
+      Host.ShowTimeCard(Cars);
+    };
+    H.TeamCarColor = [&Host] { return Host.Settings().TeamCarColor; };
+    H.HighlightColor = [&Host] { return Host.Settings().HighlightColor; };
+    H.MainColor = [&Host] { return Host.Settings().ApplicationColor; };
+    QPointer<TfrmPitStopAnalysis> W(new TfrmPitStopAnalysis(std::move(H)));
+    auto Alive = std::make_shared<bool>(true);
+    QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
+      *Alive = false;
+      delete W.data();
+    });
+    TLayoutWidget& L = LayoutWidgetOf(*W);
+    L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
+      if (!W) return;
+      IniFile Copy;
+      Copy.LoadFromString(Ini.ToString());
+      W->LoadSettings(Copy);
+    };
+    L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
+      if (W) W->SaveSettings(Ini);
+    };
+    // The program's settings save writes its section.
+    const int Id = Host.SaveParticipants().Add(TSaveSlot::PitStopAnalysis,
+                                               {[W] { return W && W->isVisible(); },
+                                                [W](IniFile& Content, const std::string&) {
+                                                  if (W) W->SaveSettings(Content);
+                                                }});
+    QObject::connect(W, &QObject::destroyed, [&Host, Id, Alive] {
+      if (!*Alive) return;
+      Host.SaveParticipants().Remove(Id);
+      Host.Registry().SetWindow("TfrmPitStopAnalysis", nullptr);
+    });
+    const std::string File = Host.MainSettingsFile();
+    W->LoadSettings(&File);
+    // The toggle that made it shows it.
+    if (W->isWindow()) W->hide();
+    return &L;
+  });
+}
+
+std::function<void()> WireFuelEconomy(IWindowHost& Host) {
+  auto Marker = std::make_shared<TPostPitMarker>();
+  auto Dialog = std::make_shared<QPointer<QDialog>>();
+  auto Group = std::make_shared<QPointer<TFuelEconomyGroup>>();
+  QPointer<QWidget> MainWindow(&Host.MainWindow());
+
+  const std::function<void()> ShowSetupPitStops = [Dialog, Group, MainWindow, &Host] {
+    if (!*Dialog) {
+      auto* D = new QDialog(MainWindow);
+      D->setObjectName("frmSetup");
+      D->setWindowTitle("Setup");
+      D->setAttribute(Qt::WA_DeleteOnClose, false);
+      auto* L = new QVBoxLayout(D);
+      auto* G = new TFuelEconomyGroup(Host.Prompts(), D);
+      G->SetCaption = [D](const std::string& Text) { D->setWindowTitle(QString::fromStdString(Text)); };
+      L->addWidget(G);
+      *Dialog = D;
+      *Group = G;
+    }
+    (*Dialog)->show();
+    (*Dialog)->raise();
+    (*Group)->tabPitStopsShow();
+  };
+
+  TfrmPostPitCar::THooks H;
+  H.Prompts = &Host.Prompts();
+  H.PostPitCarColor = [Marker] { return Marker->Color; };
+  H.SetPostPitCarColor = [Marker](TColor C) { Marker->Color = C; };
+  H.PostPitSize = [Marker] { return Marker->Size; };
+  H.SetPostPitSize = [Marker](int32_t S) { Marker->Size = S; };
+  H.setTeamCar = [&Host](const std::string& List) {
+    Host.SetTeamCars(List);
+  };
+  H.tabPitStopsShow = [Group, &Host] {
+    if (*Group) {
+      (*Group)->tabPitStopsShow();
+    } else {
+      TFuelEconomyPage Page;
+      tabPitStopsShow(Page, Host.Prompts());
+    }
+  };
+  QPointer<TfrmPostPitCar> W(new TfrmPostPitCar(std::move(H)));
+  W->setWindowFlag(Qt::Tool);
+  auto Alive = std::make_shared<bool>(true);
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Dialog, Alive] {
+    *Alive = false;
+    delete W.data();
+    delete Dialog->data();
+  });
+  TLayoutWidget& L = LayoutWidgetOf(*W);
+  Host.Registry().SetWindow("TfrmPostPitCar", &L);
+  QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
+    if (*Alive) Host.Registry().SetWindow("TfrmPostPitCar", nullptr);
+  });
+  Host.Core().Hooks.ShowPostPitCar = [W](const std::string& Number) {
+    if (W) W->ShowTeamCar(Number);
+  };
+  QTimer::singleShot(0, W, [Marker, &Host] {
+    const IniFile Ini(Host.MainSettingsFile());
+    const auto TeamColor = Ini.ReadInteger("TrackMap", "TeamCarColor", 42495);
+    Marker->Color = TColor(Ini.ReadInteger("TrackMap", "PostPitCarColor", TeamColor));
+    Marker->Size = Ini.ReadInteger("TrackMap", "PostPitSize", 5);
+  });
+  Host.SetShowSetupPitStops(ShowSetupPitStops);
+  return ShowSetupPitStops;
+}
+
+void WirePitWindows(IWindowHost& Host, std::function<void()> ShowSetupPitStops) {
+  QPointer<QWidget> MainWindow(&Host.MainWindow());
+  TfrmPitWindows::THooks H;
+  H.Prompts = &Host.Prompts();
+  H.DataFolder = [] { return ::DataFolder; };
+  H.Site = [&Host](const std::string& Site) { return &Host.SavedSite(Site); };
+  H.DockingLocked = [&Host] { return Host.DockingLocked(); };
+  H.TeamCarColor = [&Host] { return Host.Settings().TeamCarColor; };
+  H.HighlightColor = [&Host] { return Host.Settings().HighlightColor; };
+  H.FormColor = [&Host] { return Host.Settings().ApplicationColor; };
+  H.PitTimeDigits = [&Host] { return Host.Settings().PitStopsDigits; };
+  H.ShowFuelPage = ShowSetupPitStops;
+  QPointer<TfrmPitWindows> W(new TfrmPitWindows(std::move(H)));
+  auto Alive = std::make_shared<bool>(true);
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
+    *Alive = false;
+    delete W.data();
+  });
+  TLayoutWidget& L = LayoutWidgetOf(*W);
+  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->LoadSettings(Ini);
+  };
+  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->SaveSettings(Ini);
+  };
+  L.StopTimers = [W] {
+    if (W) W->tmrDisplay.stop();
+  };
+  Host.Registry().SetWindow("TfrmPitWindows", &L);
+  Host.SetDisplayStep("RefreshPitStops", [W] {
+    if (W) W->RefreshPitStops();
+  });
+  QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
+    if (!*Alive) return;
+    Host.Registry().SetWindow("TfrmPitWindows", nullptr);
+    Host.SetDisplayStep("RefreshPitStops", nullptr);
+  });
+  QTimer::singleShot(0, W, [W, &Host] {
+    if (W) W->LoadSettings(IniFile(Host.MainSettingsFile()), true);
+  });
+}
+
+}  // namespace
+
+TWindowModule PitwallModule() {
+  TWindowModule M;
+  M.Name = "pitwall";
+  M.Classes = {"TfrmRunningOrder", "TfrmPitLaneMonitor", "TfrmPitStopAnalysis", "TfrmPostPitCar", "TfrmPitWindows"};
+  M.ToggleItems = {"mnuRunningOrder", "mnuPitLaneMonitor", "mnuPitStopAnalysis", "mnuPitWindows"};
+  M.Refresh = {TModuleRefresh::Crossings, TModuleRefresh::DisplayTick};
+  M.Create = [](IWindowHost& Host) {
+    WireRunningOrder(Host);
+    WirePitLaneMonitor(Host);
+    WirePitStopAnalysis(Host);
+    WirePitWindows(Host, WireFuelEconomy(Host));
+  };
+  return M;
+}
