@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/input/PeriodicTimer.h"
+#include "common/DateTime.h"
 #include "model/LiveModel.h"
 #include "platform/ui/Dock.h"
 #include "tests/support/WidgetFixture.h"
@@ -80,6 +81,7 @@ class TrackMapDockingTest : public TWidgetTest {
       return Site == "pgPageControl" ? HostSite.get() : ElsewhereSite.get();
     };
     H.Desktop = [] { return QRect(0, 0, 1920, 1080); };
+    H.Clock = [this] { return Clock ? Clock() : ::Now(); };
     H.DataFolder = [this]() -> std::string {
       if (FolderFails) throw std::runtime_error("no data folder");
       return "/nonexistent/";
@@ -98,6 +100,8 @@ class TrackMapDockingTest : public TWidgetTest {
   std::unique_ptr<QWidget> Dropped;
   bool Locked = false;
   bool FolderFails = false;
+  // The map's clock; empty: the wall clock.
+  std::function<TDateTime()> Clock;
   int HostAsked = 0;
 };
 
@@ -232,6 +236,11 @@ TEST_F(TrackMapDockingTest, AMapOnTopGivesWayToTheNewSessionQuestion) {
 // Docked on a page that is not the selected one, the map's show stops
 // before it loads or lays anything out; selecting its page shows it.
 TEST_F(TrackMapDockingTest, ADockedMapOnAnUnselectedPageWaitsForItsPage) {
+  // The clock stands still, so the resize pause of the dock and the show
+  // holds: on a loaded machine it would run out and a redraw would take up
+  // the track status and the pit lane's state again before the checks.
+  const TDateTime Frozen = ::Now();
+  Clock = [Frozen] { return Frozen; };
   QWidget First;
   First.setObjectName("frmFirst");
   ASSERT_TRUE(DockWindow(First, *ElsewhereSite));
