@@ -62,8 +62,8 @@ struct TFixture {
 void BM_UpdateScoreboard60Cars(benchmark::State& State) {
   TFixture F;
   for (auto _ : State) {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    benchmark::DoNotOptimize(UpdateScoreboard(F.View->Grid(), F.View->Options));
+    const TModelReadGuard Read;
+    benchmark::DoNotOptimize(Refresh(Read.View(), F.View->Grid(), F.View->Options));
   }
   State.counters["rows"] = double(F.View->Grid().RowCount() - 1);
   State.counters["cols"] = double(F.View->Grid().ColCount());

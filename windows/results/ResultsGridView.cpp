@@ -121,13 +121,13 @@ void TResultsGridView::RefreshResults(const TFeedWarningInput& Feed) {
   std::string Error;
   TResultsRowPlan Plan;
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const TModelReadGuard Read;
     TResultsGridOptions O = Options;
     if (QRankPlusChecked) {
       O.Rows.Mode = TResultsSortMode::QRankPlus;
       O.Rows.QRankLap = QRankLap;
     }
-    Plan = UpdateScoreboard(*FGrid, O, &Error);
+    Plan = Refresh(Read.View(), *FGrid, O, &Error);
     UpdateStatusTexts(Feed, Plan.CarsOnTrack, CarsInPit, Announcements);
   }
   if (Plan.UncheckQRankPlus) QRankPlusChecked = false;
