@@ -191,6 +191,7 @@ void TLiveSectionsView::RefreshLiveSections() {
     FFlash = !FFlash;
     SetupFastestSplitsColumns(FSplits, FLive, Options);
     ShowAll = ::Refresh(Model, FLive, FSplits, Options, &Error);
+    FSplitsFacts = CopyGridPaintFacts(Model, FSplits, Paint);
   }
   if (ShowAll && Hooks.Check) Hooks.Check("mnuShowAllLiveSections");
   if (!Error.empty() && Hooks.SetCaption) Hooks.SetCaption(Error);
@@ -260,11 +261,8 @@ void TLiveSectionsView::SetLiveSectionsColumns(int32_t Count) {
 }
 
 void TLiveSectionsView::PaintScope(const std::function<void()>& Run, bool Live) {
-  // The live sections grid paints from its own rows and the facts its
-  // refresh copied; the fastest splits looks still read the team car's
-  // differences and the track's sections, under the lock.
-  std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
-  if (!Live) Lock.lock();
+  // Both grids paint from their own cells and the facts their refresh
+  // copied: no lock.
   bool& Flag = Live ? FLivePainting : FSplitsPainting;
   struct TReset {
     bool& F;
@@ -388,13 +386,9 @@ void TLiveSectionsView::DrawSplits(int Col, int Row, TCellLook& Look) {
   In.Right = R.left() + R.width();
   In.Bottom = R.top() + R.height();
   In.RowHeight = FSplitsGrid.RowHeight(Row);
+  In.Facts = &FSplitsFacts;
   std::string Error;
-  TGridCellStyle S;
-  {
-    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
-    if (!FSplitsPainting) Lock.lock();
-    S = ColorizeGridCell(In, Paint, "sgdFastestSplits", &Error);
-  }
+  const TGridCellStyle S = ColorizeGridCell(In, Paint, "sgdFastestSplits", &Error);
   if (!Error.empty() && Hooks.SetCaption) Hooks.SetCaption(Error);
   if (!S.Draw) {
     Look.Text.clear();

@@ -14,8 +14,8 @@
 // call, since the grid's titles are the columns.
 //
 // The refresh reads the model through the view of a TModelReadGuard (which
-// holds FeedBufferLock) and copies what the live sections grid paints into
-// its cell model; that grid's repaint reads only the cell model. The
+// holds FeedBufferLock) and copies what both grids paint into their cell
+// models and paint facts; a repaint reads only those, without the lock. The
 // minimum-time prompt is answered before the lock is taken. Main thread only.
 
 #include <QObject>
@@ -102,8 +102,7 @@ class TLiveSectionsView : public QObject {
   void ReadOptions();
   void AdoptGridColumns();
   void SyncGrids();
-  // A repaint works out each row's team list place once; the fastest
-  // splits grid's repaint holds FeedBufferLock once for all its cells.
+  // A repaint works out each row's team list place once.
   void PaintScope(const std::function<void()>& Run, bool Live);
   void DrawLive(int Col, int Row, TCellLook& Look);
   void DrawSplits(int Col, int Row, TCellLook& Look);
@@ -115,6 +114,7 @@ class TLiveSectionsView : public QObject {
   IUserPrompts& FPrompts;
   TLiveGrid FLive;
   TTextGrid FSplits;
+  TGridPaintFacts FSplitsFacts;  // what the fastest splits looks read of the model, as the last refresh copied it
   bool FFlash = false;
   bool FLivePainting = false;    // inside a repaint of the live sections grid
   bool FSplitsPainting = false;  // inside a repaint of the fastest splits grid
