@@ -13,6 +13,7 @@
 
 #include "windows/livesections/LiveSectionsView.h"
 #include "bench/NoPrompts.h"
+#include "model/DerivedState.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
@@ -21,6 +22,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/ModelView.h"
 
 namespace {
 
@@ -110,6 +112,8 @@ void BuildField() {
   }
   TeamCarInfo.Number = "5";
   ViewSession = LiveSession;
+  // What the feed pump works out after a drain.
+  UpdateDerivedState("5,9");
 }
 
 struct TFixture {
@@ -158,8 +162,8 @@ void BM_RefreshLiveSectionsModel(benchmark::State& State) {
   TLiveSectionsOptions O;
   O.Columns.HideDeltas = false;
   for (auto _ : State) {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    benchmark::DoNotOptimize(RefreshLiveSections(Live, Splits, O));
+    const TModelReadGuard Read;
+    benchmark::DoNotOptimize(Refresh(Read.View(), Live, Splits, O));
   }
 }
 BENCHMARK(BM_RefreshLiveSectionsModel)->Unit(benchmark::kMillisecond);

@@ -62,18 +62,26 @@ struct TFixture {
 void BM_UpdateScoreboard60Cars(benchmark::State& State) {
   TFixture F;
   for (auto _ : State) {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    benchmark::DoNotOptimize(UpdateScoreboard(F.View->Grid(), F.View->Options));
+    const TModelReadGuard Read;
+    benchmark::DoNotOptimize(Refresh(Read.View(), F.View->Grid(), F.View->Options));
   }
   State.counters["rows"] = double(F.View->Grid().RowCount() - 1);
   State.counters["cols"] = double(F.View->Grid().ColCount());
 }
 BENCHMARK(BM_UpdateScoreboard60Cars)->Unit(benchmark::kMillisecond);
 
+// The results step as the display cycle runs it: the read guard, the rows,
+// the status texts and the copy of the facts the cell looks read.
+void BM_RefreshResultsView60Cars(benchmark::State& State) {
+  TFixture F;
+  for (auto _ : State) F.View->RefreshResults({});
+}
+BENCHMARK(BM_RefreshResultsView60Cars)->Unit(benchmark::kMillisecond);
+
 // One repaint of every visible cell (every cell of the 60 rows is in view).
-// Argument 1: the repaint takes FeedBufferLock once (the grid's own way);
-// argument 0: without the grid's paint scope, so each cell takes the lock
-// itself, for comparison.
+// Argument 1: through the grid's paint scope (the grid's own way); argument
+// 0: without it, for comparison. Neither takes FeedBufferLock: the looks
+// read the facts the last refresh copied.
 void BM_RepaintVisibleCells(benchmark::State& State) {
   TFixture F;
   if (State.range(0) == 0) F.View->Grid().SetPaintScope(nullptr);

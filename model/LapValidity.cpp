@@ -130,3 +130,9 @@ void CheckLapValidity() {
   SessionBestSectors.LapTime = OptimalLapTime(SessionBestSectors);
   BuildNonTowOrder();
 }
+
+void SetMinimumSectionTime(size_t Entry, int32_t Time) {
+  if (Entry >= MinimumSectionTimes.size()) return;
+  MinimumSectionTimes[Entry].SectionTime = Time;
+  CheckLapValidity();
+}

@@ -4,6 +4,13 @@
 // the section times that count, the session's best sections, and last the
 // non-tow order.
 
+#include <cstddef>
+#include <cstdint>
+
 // Recomputes all of it for every car of the view (the live list, or the replay
 // copy while a replay is positioned).
 void CheckLapValidity();
+
+// The user's minimum time of the section at Entry of MinimumSectionTimes
+// (time units), then CheckLapValidity. Nothing for an entry outside the list.
+void SetMinimumSectionTime(size_t Entry, int32_t Time);

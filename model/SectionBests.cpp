@@ -665,3 +665,13 @@ void RankSectionDeltas(std::vector<TSectionTimes>& D, const std::vector<TSection
   const SectionRankContext ctx;
   RankDeltas(D, A, byRatio, ctx);
 }
+
+void RecomputeSectionBests(bool EverySectionTime) {
+  for (TCompetitorInfo& C : LiveCompetitors) {
+    if (EverySectionTime) {
+      UpdateSectionTimes(C, -1);
+      continue;
+    }
+    for (size_t J = 0; J < TrackData.SectionList.size(); ++J) UpdateBestSection(C, int32_t(J));
+  }
+}

@@ -38,6 +38,12 @@ void UpdateBestDeltas(TCompetitorInfo& C);
 // RecalcSectionBests, then UpdateBestDeltas for every live car.
 void RecalcAllSectionBests();
 
+// The user's recompute of the optimal laps: every car's bests propagated to
+// the session and class bests again (UpdateBestSection of every section),
+// or with EverySectionTime every car's section times recomputed from its
+// laps (UpdateSectionTimes of all sections).
+void RecomputeSectionBests(bool EverySectionTime);
+
 // The same result as RecalcAllSectionBests, for the line crossings: it
 // remembers what the last pass ranked and compared, re-ranks only the
 // sections whose times changed since, puts back ranks that a copied record

@@ -227,18 +227,18 @@ void RefreshTeamCarInfo(TCompetitorInfo& car) {
   LevelCarCopy(TeamCarInfo, car);
 }
 
-void UpdateLiveGapToAhead(TCompetitorInfo& c) {
-  if (c.Status != "Active" || c.Live.LastTimeLine < 0 || size_t(c.Live.LastTimeLine) >= TrackData.TimeLines.size()) {
-    c.LiveGapToAhead.clear();
-    return;
-  }
+void UpdateLiveGapToAhead(TCompetitorInfo& c) { c.LiveGapToAhead = LiveGapToAheadText(c); }
+
+std::string LiveGapToAheadText(const TCompetitorInfo& c) {
+  if (c.Status != "Active" || c.Live.LastTimeLine < 0 || size_t(c.Live.LastTimeLine) >= TrackData.TimeLines.size())
+    return {};
   const int64_t g = c.GapOnTrack;
-  if (g <= 0) return;
+  if (g <= 0) return c.LiveGapToAhead;
   const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
   const int32_t decimals = std::max(std::min(LiveSession.Decimals, LiveSectionsDecimals), 0);
   const std::string time = FormatSeconds(double(g) / 1000.0 / double(k), true, decimals);
   const char* mark = g < 100 * k ? "**" : g < 250 * k ? "+" : g < 500 * k ? "*" : "";
-  c.LiveGapToAhead = mark + time;
+  return mark + time;
 }
 
 void UpdateTrackPosition(TCompetitorInfo& c) {

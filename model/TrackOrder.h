@@ -5,6 +5,7 @@
 // sit on the same road.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/CompetitorRecords.h"
@@ -27,6 +28,9 @@ void RefreshTeamCarInfo(TCompetitorInfo& car);
 
 // The car's LiveGapToAhead text: its gap on track with a closeness mark.
 void UpdateLiveGapToAhead(TCompetitorInfo& c);
+// The text UpdateLiveGapToAhead would leave in the car's LiveGapToAhead,
+// worked out without writing the car.
+std::string LiveGapToAheadText(const TCompetitorInfo& c);
 
 // The car's place on the road from its last timing line: its lap distance
 // at that line (when the line is known), its slot in `CombinedOrder`

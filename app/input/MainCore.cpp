@@ -9,6 +9,7 @@
 #include "common/Numeric.h"
 #include "common/Tokens.h"
 #include "model/Competitors.h"
+#include "model/DerivedState.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -395,6 +396,11 @@ void TfrmMain::ProcessInString() {
   }
   ClearOnExit.M = nullptr;
   EndProcessing();
+  // The derived state every window reads, once for all of them.
+  Guard("DerivedState", [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateDerivedState(TeamCarNumbers);
+  });
 
   Guard("SortByQRank", [&] {
     if (!CarsChanged || !Options.SortByQRank) return;
@@ -817,6 +823,14 @@ void TfrmMain::ProcessInputThreadRun() {
       DebugLog("*** Error in ProcessInput");
     }
   } while (Pending >= 5 && Code != -1 && !FProcessThreadStop.load());
+  // The derived state every window reads, once after the thread's drain.
+  try {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateDerivedState(TeamCarNumbers);
+  } catch (...) {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("*** Error in DerivedState");
+  }
   EndProcessing();
 }
 

@@ -10,6 +10,7 @@
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveTrack.h"
+#include "model/ModelView.h"
 #include "platform/prompts/UserPrompts.h"
 
 TLiveSectionsView::TLiveSectionsView(TStringGrid& Live, TStringGrid& Splits, IUserPrompts& Prompts)
@@ -184,11 +185,13 @@ void TLiveSectionsView::RefreshLiveSections() {
   std::string Error;
   bool ShowAll = false;
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (TrackData.Sections <= 0) return;
+    const TModelReadGuard Read;
+    const TModelView& Model = Read.View();
+    if (Model.Track().Sections <= 0) return;
     FFlash = !FFlash;
     SetupFastestSplitsColumns(FSplits, FLive, Options);
-    ShowAll = ::RefreshLiveSections(FLive, FSplits, Options, &Error);
+    ShowAll = ::Refresh(Model, FLive, FSplits, Options, &Error);
+    FSplitsFacts = CopyGridPaintFacts(Model, FSplits, Paint);
   }
   if (ShowAll && Hooks.Check) Hooks.Check("mnuShowAllLiveSections");
   if (!Error.empty() && Hooks.SetCaption) Hooks.SetCaption(Error);
@@ -258,7 +261,8 @@ void TLiveSectionsView::SetLiveSectionsColumns(int32_t Count) {
 }
 
 void TLiveSectionsView::PaintScope(const std::function<void()>& Run, bool Live) {
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  // Both grids paint from their own cells and the facts their refresh
+  // copied: no lock.
   bool& Flag = Live ? FLivePainting : FSplitsPainting;
   struct TReset {
     bool& F;
@@ -275,11 +279,6 @@ void TLiveSectionsView::PrepareRows() {
     const std::string& Car = FLive.RowCars[R];
     if (Car.empty()) continue;
     FPaintRows[R].TeamPlace = TeamListPlace(Paint.TeamCars, Car);
-    try {
-      FPaintRows[R].CarIndex = FindCompetitor(Car);
-    } catch (const std::exception&) {
-      FPaintRows[R].CarIndex = -1;
-    }
   }
 }
 
@@ -306,9 +305,8 @@ void TLiveSectionsView::RepaintChangedLooks() {
   FLooks.clear();  // worked out afresh below, not taken from the store
   std::vector<TKeptLook> Looks(size_t(Cols) * size_t(Rows));
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     PrepareRows();
-    FLivePainting = true;  // the lock is held and the rows worked out
+    FLivePainting = true;  // the rows worked out
     struct TReset {
       bool& F;
       ~TReset() { F = false; }
@@ -354,15 +352,11 @@ void TLiveSectionsView::DrawLive(int Col, int Row, TCellLook& Look) {
   if (Row >= 1 && size_t(Row) < FLive.RowCars.size()) In.CarNumber = FLive.RowCars[size_t(Row)];
   In.FlashOn = FFlash;
   In.FlashColor = FlashColor;
-  if (FLivePainting && Row >= 0 && size_t(Row) < FPaintRows.size()) {
-    In.TeamPlace = FPaintRows[size_t(Row)].TeamPlace;
-    In.CarIndex = FPaintRows[size_t(Row)].CarIndex;
-  }
+  if (FLivePainting && Row >= 0 && size_t(Row) < FPaintRows.size()) In.TeamPlace = FPaintRows[size_t(Row)].TeamPlace;
+  // The look reads only the grid and what its refresh copied: no lock.
+  In.Facts = &FLive.Looks;
   TGridCellStyle S;
   try {
-    // Inside a repaint the lock is held already, for all the cells.
-    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
-    if (!FLivePainting) Lock.lock();
     S = PaintLiveSectionsCell(In, Paint);
   } catch (const std::exception&) {
     S.Draw = false;
@@ -392,13 +386,9 @@ void TLiveSectionsView::DrawSplits(int Col, int Row, TCellLook& Look) {
   In.Right = R.left() + R.width();
   In.Bottom = R.top() + R.height();
   In.RowHeight = FSplitsGrid.RowHeight(Row);
+  In.Facts = &FSplitsFacts;
   std::string Error;
-  TGridCellStyle S;
-  {
-    std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
-    if (!FSplitsPainting) Lock.lock();
-    S = ColorizeGridCell(In, Paint, "sgdFastestSplits", &Error);
-  }
+  const TGridCellStyle S = ColorizeGridCell(In, Paint, "sgdFastestSplits", &Error);
   if (!Error.empty() && Hooks.SetCaption) Hooks.SetCaption(Error);
   if (!S.Draw) {
     Look.Text.clear();

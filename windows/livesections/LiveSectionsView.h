@@ -13,9 +13,10 @@
 // layout being loaded, the user sizing a column) are taken up by the next
 // call, since the grid's titles are the columns.
 //
-// The refresh holds FeedBufferLock while it reads the model and writes the
-// cell models; the minimum-time prompt is answered before the lock is
-// taken. Main thread only.
+// The refresh reads the model through the view of a TModelReadGuard (which
+// holds FeedBufferLock) and copies what both grids paint into their cell
+// models and paint facts; a repaint reads only those, without the lock. The
+// minimum-time prompt is answered before the lock is taken. Main thread only.
 
 #include <QObject>
 
@@ -101,8 +102,7 @@ class TLiveSectionsView : public QObject {
   void ReadOptions();
   void AdoptGridColumns();
   void SyncGrids();
-  // A repaint holds FeedBufferLock once for all its cells and works out
-  // each row's car once (its team list place and live list index).
+  // A repaint works out each row's team list place once.
   void PaintScope(const std::function<void()>& Run, bool Live);
   void DrawLive(int Col, int Row, TCellLook& Look);
   void DrawSplits(int Col, int Row, TCellLook& Look);
@@ -114,12 +114,12 @@ class TLiveSectionsView : public QObject {
   IUserPrompts& FPrompts;
   TLiveGrid FLive;
   TTextGrid FSplits;
+  TGridPaintFacts FSplitsFacts;  // what the fastest splits looks read of the model, as the last refresh copied it
   bool FFlash = false;
   bool FLivePainting = false;    // inside a repaint of the live sections grid
   bool FSplitsPainting = false;  // inside a repaint of the fastest splits grid
   struct TPaintRow {
     int32_t TeamPlace = 0;
-    int32_t CarIndex = -1;
   };
   std::vector<TPaintRow> FPaintRows;  // by row, for the repaint under way
   // The look of every live sections cell as the last refresh worked it out

@@ -6,9 +6,6 @@
 #include "windows/results/ResultColumns.h"
 #include "common/StringHelpers.h"
 #include "model/DebugLog.h"
-#include "model/LiveOrders.h"
-#include "model/LiveView.h"
-#include "model/ViewAccess.h"
 
 namespace {
 
@@ -17,14 +14,15 @@ void Report(std::string* Caption, const std::string& Text, bool Log = false) {
   if (Log) DebugLog(Text);
 }
 
-int32_t ChosenRow(const TCompetitorInfo& Car, int32_t Row, const TResultsGridOptions& O) {
+int32_t ChosenRow(const TModelView& M, const TCompetitorInfo& Car, int32_t Row, const TResultsGridOptions& O) {
   if (Row > 0) return Row;
-  if (O.SortByQRank && BestLapOrder.size() > 1)
-    return Car.QualifyingPosition > 0 ? Car.QualifyingPosition : int32_t(BestLapOrder.size());
+  const TArrayOfScoreboard& Best = M.BestLapOrder();
+  if (O.SortByQRank && Best.size() > 1)
+    return Car.QualifyingPosition > 0 ? Car.QualifyingPosition : int32_t(Best.size());
   return Car.Rank;
 }
 
-const TSessionInfo& RowSession() { return ReplayState.Active ? ReplayState.Session : LiveSession; }
+const TSessionInfo& RowSession(const TModelView& M) { return M.Replay().Active ? M.Replay().Session : M.LiveSession(); }
 
 bool IsTitleForm15(TResultColumnForm F) {
   return F == TResultColumnForm::NthFastTime || F == TResultColumnForm::LapN || F == TResultColumnForm::LapRankN ||
@@ -33,16 +31,16 @@ bool IsTitleForm15(TResultColumnForm F) {
 
 }  // namespace
 
-void UpdateResultLine(TStringGrid& Grid, const TCompetitorInfo& Car, int32_t Row, const TResultsGridOptions& O,
-                      std::string* Caption) {
+void UpdateResultLine(const TModelView& M, TStringGrid& Grid, const TCompetitorInfo& Car, int32_t Row,
+                      const TResultsGridOptions& O, std::string* Caption) {
   int32_t R = 0;
   try {
-    R = ChosenRow(Car, Row, O);
+    R = ChosenRow(M, Car, Row, O);
   } catch (const std::exception&) {
     Report(Caption, "Error setting p/Rank", true);
   }
   if (R <= 0) return;
-  const TSessionInfo& Session = RowSession();
+  const TSessionInfo& Session = RowSession(M);
   int32_t Nr = 2;
   for (int C = 0; C < Grid.ColCount(); ++C)
     if (SameText(Grid.Cell(C, 0), "Nr")) {
@@ -87,7 +85,7 @@ void ClearGridRow(int32_t Row, TStringGrid& Grid) {
   }
 }
 
-TResultsRowPlan UpdateScoreboard(TStringGrid& Grid, const TResultsGridOptions& O, std::string* Caption) {
+TResultsRowPlan Refresh(const TModelView& M, TStringGrid& Grid, const TResultsGridOptions& O, std::string* Caption) {
   TResultsRowOptions Rows = O.Rows;
   Rows.HasImpColumn = false;
   for (int C = 0; C < Grid.ColCount(); ++C)
@@ -101,8 +99,8 @@ TResultsRowPlan UpdateScoreboard(TStringGrid& Grid, const TResultsGridOptions& O
   if (Grid.RowCount() <= Last) Grid.SetRowCount(std::max(Last + 1, Plan.RowCount));
   for (const TResultsRowWrite& W : Plan.Writes) {
     try {
-      if (W.Car >= 0 && size_t(W.Car) < ViewList().size())
-        UpdateResultLine(Grid, ViewList()[size_t(W.Car)], W.Row, O, Caption);
+      if (const TCompetitorInfo* Car = W.Car >= 0 ? M.ViewCar(W.Car) : nullptr)
+        UpdateResultLine(M, Grid, *Car, W.Row, O, Caption);
       else
         ClearGridRow(W.Row, Grid);
     } catch (const std::exception&) {

@@ -10,6 +10,7 @@
 
 #include "windows/results/core/ResultText.h"
 #include "windows/grids/core/ResultsRows.h"
+#include "model/ModelView.h"
 #include "platform/ui/StringGrid.h"
 
 struct TResultsGridOptions {
@@ -21,12 +22,14 @@ struct TResultsGridOptions {
 // Writes the car's line into Row (0 or below: the car's own row). Failures
 // set Caption to the line's error text; a failing title form empties its
 // own cell only.
-void UpdateResultLine(TStringGrid& Grid, const TCompetitorInfo& Car, int32_t Row, const TResultsGridOptions& Options,
-                      std::string* Caption = nullptr);
+void UpdateResultLine(const TModelView& Model, TStringGrid& Grid, const TCompetitorInfo& Car, int32_t Row,
+                      const TResultsGridOptions& Options, std::string* Caption = nullptr);
 
 // Empties every cell of the row.
 void ClearGridRow(int32_t Row, TStringGrid& Grid);
 
-// One refresh of the rows; the plan's figures for the status texts. The
-// grid's default drawing is switched off afterwards.
-TResultsRowPlan UpdateScoreboard(TStringGrid& Grid, const TResultsGridOptions& Options, std::string* Caption = nullptr);
+// The results grid's refresh (UpdateScoreboard): the rows from the view;
+// the plan's figures for the status texts. The grid's default drawing is
+// switched off afterwards.
+TResultsRowPlan Refresh(const TModelView& Model, TStringGrid& Grid, const TResultsGridOptions& Options,
+                        std::string* Caption = nullptr);

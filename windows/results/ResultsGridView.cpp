@@ -66,16 +66,13 @@ TResultsGridView::TResultsGridView(QWidget* Parent, IUserPrompts& Prompts) : QOb
   FGrid->SetRowCount(5);
   FGrid->SetDrawCellHandler(
       [this](int Col, int Row, const TCellState& State, TCellLook& Look) { DrawCell(Col, Row, State, Look); });
-  // One repaint reads the model for every cell it paints: it takes
-  // FeedBufferLock once for all of them.
-  FGrid->SetPaintScope([this](const std::function<void()>& Paint) {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    FPainting = true;
+  // A repaint reads the grid and the facts the refresh copied, not the
+  // model: it takes no lock.
+  FGrid->SetPaintScope([](const std::function<void()>& Paint) {
     try {
       Paint();
     } catch (...) {
     }
-    FPainting = false;
   });
   connect(FGrid, &TStringGrid::mousePressed, this,
           [this](Qt::MouseButton B, Qt::KeyboardModifiers M, QPoint P) { setPopUpSource(B, M, P); });
@@ -121,13 +118,14 @@ void TResultsGridView::RefreshResults(const TFeedWarningInput& Feed) {
   std::string Error;
   TResultsRowPlan Plan;
   {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const TModelReadGuard Read;
     TResultsGridOptions O = Options;
     if (QRankPlusChecked) {
       O.Rows.Mode = TResultsSortMode::QRankPlus;
       O.Rows.QRankLap = QRankLap;
     }
-    Plan = UpdateScoreboard(*FGrid, O, &Error);
+    Plan = Refresh(Read.View(), *FGrid, O, &Error);
+    FFacts = CopyGridPaintFacts(Read.View(), *FGrid, Paint);
     UpdateStatusTexts(Feed, Plan.CarsOnTrack, CarsInPit, Announcements);
   }
   if (Plan.UncheckQRankPlus) QRankPlusChecked = false;
@@ -151,15 +149,9 @@ void TResultsGridView::DrawCell(int Col, int Row, const TCellState&, TCellLook& 
   In.Bottom = R.top() + R.height();
   In.RowHeight = FGrid->RowHeight(Row);
   In.DefaultDrawing = GridDefaultDrawing(*FGrid);
+  In.Facts = &FFacts;
   std::string Error;
-  TGridCellStyle S;
-  if (FPainting) {
-    S = ColorizeGridCell(In, Paint, FGrid->objectName().toStdString(), &Error);
-  } else {
-    // A look asked for outside a repaint (printing, picture copies).
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    S = ColorizeGridCell(In, Paint, FGrid->objectName().toStdString(), &Error);
-  }
+  const TGridCellStyle S = ColorizeGridCell(In, Paint, FGrid->objectName().toStdString(), &Error);
   if (!Error.empty()) {
     Caption(Error);
     try {

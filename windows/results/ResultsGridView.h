@@ -5,9 +5,11 @@
 // (BuildResultsGrid), calls RefreshResults at the results step of every
 // display update and connects its popup menu items to the commands.
 //
-// The refresh holds FeedBufferLock while it reads the model and writes the
-// rows; a repaint takes it once for all the cells it paints. Neither holds
-// it while a prompt waits. Main thread only.
+// The refresh reads the model through the view of a TModelReadGuard (which
+// holds FeedBufferLock), writes the rows and copies what the cell looks read
+// of the model (TGridPaintFacts); a repaint reads only the grid and those
+// facts, without the lock. No lock is held while a prompt waits. Main
+// thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -133,7 +135,7 @@ class TResultsGridView : public QObject {
   TFeedWarningInput FLastFeed;
   TStringGrid* FGrid = nullptr;
   QComboBox* FEditor = nullptr;
-  bool FPainting = false;  // inside a repaint, which holds FeedBufferLock
+  TGridPaintFacts FFacts;  // what the looks read of the model, as the last refresh copied it
 };
 
 // Builds the results grid into Parent (filling it) and returns its widget

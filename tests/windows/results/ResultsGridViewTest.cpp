@@ -238,7 +238,7 @@ TEST_F(ResultsGridViewTest, TitlesReachTheirRenderers) {
   TResultsGridOptions O;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    UpdateResultLine(Grid(), C, 0, O);
+    UpdateResultLine(ModelViewUnderLock(), Grid(), C, 0, O);
   }
   EXPECT_EQ(Grid().Cell(2, 1), "1");
   EXPECT_EQ(Grid().Cell(3, 1), "");

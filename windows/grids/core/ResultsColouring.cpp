@@ -16,6 +16,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "model/ModelView.h"
 #include "model/ViewAccess.h"
 
 namespace {
@@ -57,9 +58,46 @@ const TSectionTimes* SectionAt(const TLapTimes& Lap, int32_t S) {
   return &Lap.Sections[size_t(S)];
 }
 
+// The reference record of the heat map's share: the leader's (or, with
+// other classes excluded, the class leader's) best lap or optimal lap.
+std::optional<double> HeatShare(const TModelView& M, const TCompetitorInfo* ViewCar, const TCompetitorInfo& Own,
+                                int32_t Sec, bool BestSectors, const TGridPaintSettings& S) {
+  auto Lap = [BestSectors](const TCompetitorInfo& C) -> const TLapTimes& {
+    return BestSectors ? C.BestSectors : C.BestLap;
+  };
+  const TArrayOfScoreboard& Order = M.PositionOrder();
+  const double Hour = double(TimeFactorOrOne(M.LiveSession().TimeFactor)) * 3600000.0;
+  if (Order.size() < 2) return std::nullopt;
+  const TCompetitorInfo* Leader = M.LiveCar(Order[1].CompetitorIndex);
+  if (!Leader) return std::nullopt;
+  const TSectionTimes* LeaderTime = SectionAt(Lap(*Leader), Sec);
+  if (!LeaderTime || LeaderTime->SectionTime <= 0 || LeaderTime->SectionTime >= Hour) return std::nullopt;
+  double Ref = LeaderTime->SectionTime;
+  const ArrayOfLeaders& Classes = M.ClassList();
+  if (S.ExcludeOtherClasses && ViewCar && ViewCar->ClassIndex >= 0 && size_t(ViewCar->ClassIndex) < Classes.size()) {
+    if (const TCompetitorInfo* ClassLeader = M.LiveCar(Classes[size_t(ViewCar->ClassIndex)].LeaderIndex)) {
+      const TSectionTimes* T = SectionAt(Lap(*ClassLeader), Sec);
+      if (T && T->SectionTime >= 1) Ref = T->SectionTime;
+    }
+  }
+  // A car without a time of its own in the section gets no heat colour.
+  const TSectionTimes* Mine = SectionAt(Lap(Own), Sec);
+  if (!Mine || Mine->SectionTime <= 0) return std::nullopt;
+  const double Factor = TimeFactorOrOne(M.LiveSession().TimeFactor) * 1000.0;
+  const double RefSeconds = Ref / Factor, OwnSeconds = Mine->SectionTime / Factor;
+  return (RefSeconds - OwnSeconds) / RefSeconds * 100.0;
+}
+
 class TPainter {
  public:
-  TPainter(const TGridCellInput& In, const TGridPaintSettings& S) : In(In), S(S) {}
+  TPainter(const TGridCellInput& In, const TGridPaintSettings& S) : In(In), S(S) {
+    if (In.Facts) {
+      F = In.Facts;
+    } else {
+      OwnFacts = CopyGridPaintFacts(ModelViewUnderLock(), *In.Cells, S, In.Row);
+      F = &OwnFacts;
+    }
+  }
 
   TGridCellStyle Run() {
     const int32_t W = In.Right - In.Left, H = In.Bottom - In.Top;
@@ -92,9 +130,9 @@ class TPainter {
 
   TGridCellStyle TitleRow() {
     std::string T = WithoutFirst(In.Cells->Cell(In.Col, 0), "*");
-    const int32_t Sec = FindSection(T);
-    if (Sec >= 0 && S.UseAlternateSectionNames && size_t(Sec) < TrackData.SectionList.size())
-      T = TrackData.SectionList[size_t(Sec)].Alias;
+    const int32_t Sec = F->FindSection(T);
+    if (Sec >= 0 && S.UseAlternateSectionNames && size_t(Sec) < F->SectionAliases.size())
+      T = F->SectionAliases[size_t(Sec)];
     Out.Background = S.TitleColor;
     Out.WidenToTitle = In.Grid != TPaintGrid::Results;
     Text = T;
@@ -115,7 +153,7 @@ class TPainter {
     Out.Bold = Out.Bold || S.TeamBoldFont;
   }
   bool OwnColour() const { return Car && Car->CarColor != DefaultCarColor; }
-  TColor ClassColour() const { return GetClassColor(Car->ClassName); }
+  TColor ClassColour() const { return Car->ClassColor; }
 
   void DataRowStart() {
     Text = In.Cells->Cell(In.Col, In.Row);
@@ -125,15 +163,15 @@ class TPainter {
     Number = CarNumberOfCell(In.Cells->Cell(NumberColumn(*In.Cells), In.Row));
     TeamTest();
     if (!Number.empty()) {
-      CarIndex = FindCompetitor(Number, -1, false);
-      if (IsCompetitorIndex(CarIndex, ViewList())) Car = &ViewList()[size_t(CarIndex)];
+      const auto Found = F->Cars.find(Number);
+      if (Found != F->Cars.end()) Car = &Found->second;
     }
     if (S.CarColorRows && OwnColour()) Out.Background = Car->CarColor;
   }
 
   // ---- The results grid --------------------------------------------------
 
-  int64_t Now() const { return int64_t(ViewSession.ElapsedSeconds * 1000.0 * TimeFactorOrOne(ViewSession.TimeFactor)); }
+  int64_t Now() const { return int64_t(F->NowUnits); }
 
   TGridCellStyle ResultsRow() {
     IndyOvalQualifying();
@@ -169,9 +207,9 @@ class TPainter {
         RemoveAll(V, '(');
         RemoveAll(V, ')');
         const double Value = DecimalOf(V);
-        if (Value >= LiveSession.AlertThreshold)
+        if (Value >= F->AlertThreshold)
           Out.Background = S.AlertColor;
-        else if (Value >= LiveSession.WarningThreshold)
+        else if (Value >= F->WarningThreshold)
           Out.Background = S.WarnColor;
       }
       return Output(TCellTextAlign::Right);
@@ -207,16 +245,14 @@ class TPainter {
         Out.Background = S.PersonalBestColor;
     } else if (T == "ElapsedTime") {
       Overdue();
-    } else if (FindSection(T) >= 0) {
+    } else if (F->FindSection(T) >= 0) {
       SectionCell();
     }
     return Final();
   }
 
   void IndyOvalQualifying() {
-    if (ViewSession.SessionCode.empty() || ViewSession.Series != "INDY" || !TrackData.OvalTrack ||
-        ViewSession.RunType != "Q" || !Car)
-      return;
+    if (!F->IndyOvalQualifying || !Car) return;
     const int32_t QStatus = FindColumn(*In.Cells, "QStatus");
     if (QStatus >= 0 && In.Cells->Cell(QStatus, In.Row) == "Qualifying") Out.Background = kLime;
     if (Car->Status == "Active") Out.Background = kLime;
@@ -269,7 +305,7 @@ class TPainter {
     const double Crossed = double(Car->ElapsedTime);
     if (S.HoldTime > 1) return Crossed + S.HoldTime > Rounded;
     if (S.HoldTime < 1)
-      return Crossed + double(DefaultLap.LapTime) * S.HoldTime > Rounded ||
+      return Crossed + double(F->DefaultLapTime) * S.HoldTime > Rounded ||
              Crossed + double(Car->LapTime) * S.HoldTime > Rounded;
     return false;
   }
@@ -286,9 +322,7 @@ class TPainter {
 
   TGridCellStyle FuelUsed() {
     const double Used = DecimalOf(Text);
-    const double Capacity = Car && size_t(CarIndex) < LiveCompetitors.size()
-                                ? LiveCompetitors[size_t(CarIndex)].FuelCapacity
-                                : S.FuelCapacity;
+    const double Capacity = Car && Car->Live ? Car->FuelCapacity : S.FuelCapacity;
     Out.TextColor = kBlack;
     if (Used > 0.975 * Capacity) {
       Out.Background = kRed;
@@ -355,36 +389,15 @@ class TPainter {
       Out.Background = Begins(Text, "**") ? S.SessionBestColor : S.PersonalBestColor;
       return;
     }
-    HeatColour(FindSection(SectionName), BestSectors);
+    HeatColour(F->FindSection(SectionName), BestSectors);
   }
 
   void HeatColour(int32_t Sec, bool BestSectors) {
-    auto Lap = [BestSectors](const TCompetitorInfo& C) -> const TLapTimes& {
-      return BestSectors ? C.BestSectors : C.BestLap;
-    };
-    const double Hour = double(TimeFactorOrOne(LiveSession.TimeFactor)) * 3600000.0;
-    if (Sec < 0 || PositionOrder.size() < 2 || Trim(Text).empty()) return;
-    const int32_t Leader = PositionOrder[1].CompetitorIndex;
-    if (!IsCompetitorIndex(Leader, LiveCompetitors)) return;
-    const TSectionTimes* LeaderTime = SectionAt(Lap(LiveCompetitors[size_t(Leader)]), Sec);
-    if (!LeaderTime || LeaderTime->SectionTime <= 0 || LeaderTime->SectionTime >= Hour) return;
-    double Ref = LeaderTime->SectionTime;
-    if (S.ExcludeOtherClasses && Car && Car->ClassIndex >= 0 && size_t(Car->ClassIndex) < ClassList.size()) {
-      const int32_t ClassLeader = ClassList[size_t(Car->ClassIndex)].LeaderIndex;
-      if (IsCompetitorIndex(ClassLeader, LiveCompetitors)) {
-        const TSectionTimes* T = SectionAt(Lap(LiveCompetitors[size_t(ClassLeader)]), Sec);
-        if (T && T->SectionTime >= 1) Ref = T->SectionTime;
-      }
-    }
-    // A car without a time of its own in the section gets no heat colour.
-    if (!Car || size_t(CarIndex) >= LiveCompetitors.size()) return;
-    const TSectionTimes* Own = SectionAt(Lap(LiveCompetitors[size_t(CarIndex)]), Sec);
-    if (!Own || Own->SectionTime <= 0) return;
-    const double Factor = TimeFactorOrOne(LiveSession.TimeFactor) * 1000.0;
-    const double RefSeconds = Ref / Factor, OwnSeconds = Own->SectionTime / Factor;
-    const double Pct = (RefSeconds - OwnSeconds) / RefSeconds * 100.0;
-    if (HeatMap.empty()) return;
-    Out.Background = HeatMap[HeatMapRow(HeatMap, Pct)].Color;
+    if (Sec < 0 || !F->HeatReference || Trim(Text).empty() || !Car) return;
+    const auto& Shares = BestSectors ? Car->HeatBestSectors : Car->HeatBestLap;
+    if (size_t(Sec) >= Shares.size() || !Shares[size_t(Sec)]) return;
+    if (F->HeatMap.empty()) return;
+    Out.Background = F->HeatMap[HeatMapRow(F->HeatMap, *Shares[size_t(Sec)])].Color;
   }
 
   void Overdue() {
@@ -450,7 +463,7 @@ class TPainter {
   }
 
   void FastestSplitsRow() {
-    const int32_t Sec = FindSection(WithoutFirst(ColTitle, "*"));
+    const int32_t Sec = F->FindSection(WithoutFirst(ColTitle, "*"));
     auto Entry = [Sec](const TLapTimes& L) -> const TSectionTimes* {
       const TSectionTimes* T = SectionAt(L, Sec);
       return T && T->SectionTime != 0 ? T : nullptr;
@@ -463,8 +476,8 @@ class TPainter {
       case 3: {
         if (In.Row == 2) Out.Background = S.TeamCarColor;
         if (Sec < 0) return;
-        const TSectionTimes* T = S.VsSessionOptimal ? Entry(TeamCarInfo.BestSectorsClassDelta) : nullptr;
-        if (!T) T = Entry(TeamCarInfo.BestSectorsDelta);
+        const TSectionTimes* T = S.VsSessionOptimal ? Entry(F->TeamBestSectorsClassDelta) : nullptr;
+        if (!T) T = Entry(F->TeamBestSectorsDelta);
         if (T) DeltaColour(*T);
         return;
       }
@@ -475,7 +488,7 @@ class TPainter {
       case 6: {
         if (In.Row == 5) Out.Background = S.TeamCarColor;
         if (Sec < 0) return;
-        if (const TSectionTimes* T = Entry(TeamCarInfo.BestLapDelta)) {
+        if (const TSectionTimes* T = Entry(F->TeamBestLapDelta)) {
           Out.TextColor = kWhite;
           DeltaColour(*T);
         }
@@ -518,8 +531,9 @@ class TPainter {
   std::string Text;
   std::string ColTitle;
   std::string Number;
-  int32_t CarIndex = -1;
-  const TCompetitorInfo* Car = nullptr;
+  TGridPaintFacts OwnFacts;
+  const TGridPaintFacts* F = nullptr;
+  const TPaintCar* Car = nullptr;
 };
 
 }  // namespace
@@ -574,4 +588,65 @@ size_t HeatMapRow(const ArrayOfHeatMap& Rows, double Percent) {
   size_t I = 0;
   while (I + 1 < Rows.size() && Percent > Rows[I + 1].Threshold) ++I;
   return I;
+}
+
+int32_t TGridPaintFacts::FindSection(std::string_view Name) const {
+  const std::string Key = UpperCase(Name);
+  for (size_t I = 0; I < SectionNames.size(); ++I)
+    if (UpperCase(SectionNames[I]) == Key) return int32_t(I);
+  for (size_t I = 0; I < SectionAliases.size(); ++I)
+    if (SectionAliases[I] == Name) return int32_t(I);
+  return -1;
+}
+
+TGridPaintFacts CopyGridPaintFacts(const TModelView& M, const IGridCells& Cells, const TGridPaintSettings& S,
+                                   int32_t Row) {
+  TGridPaintFacts F;
+  const TSessionInfo& View = M.ViewSession();
+  F.NowUnits = View.ElapsedSeconds * 1000.0 * TimeFactorOrOne(View.TimeFactor);
+  F.DefaultLapTime = M.DefaultLap().LapTime;
+  F.AlertThreshold = M.LiveSession().AlertThreshold;
+  F.WarningThreshold = M.LiveSession().WarningThreshold;
+  F.IndyOvalQualifying =
+      !View.SessionCode.empty() && View.Series == "INDY" && M.Track().OvalTrack && View.RunType == "Q";
+  for (const TSectionData& Sec : M.Track().SectionList) {
+    F.SectionNames.push_back(Sec.Name);
+    F.SectionAliases.push_back(Sec.Alias);
+  }
+  const TCompetitorInfo& Team = M.TeamCar();
+  F.TeamBestSectorsClassDelta = Team.BestSectorsClassDelta;
+  F.TeamBestSectorsDelta = Team.BestSectorsDelta;
+  F.TeamBestLapDelta = Team.BestLapDelta;
+  F.HeatMap = HeatMap;
+  F.HeatReference = M.PositionOrder().size() >= 2 && M.LiveCar(M.PositionOrder()[1].CompetitorIndex);
+  const int32_t NrCol = NumberColumn(Cells);
+  const int32_t First = Row >= 1 ? Row : 1, Last = Row >= 1 ? Row : Row == 0 ? 0 : Cells.RowCount() - 1;
+  for (int32_t R = First; R <= Last && R < Cells.RowCount(); ++R) {
+    const std::string Number = CarNumberOfCell(Cells.Cell(NrCol, R));
+    if (Number.empty() || F.Cars.count(Number)) continue;
+    const int32_t Index = M.FindLiveCar(Number);
+    const TCompetitorInfo* Car = M.ViewCar(Index);
+    if (!Car) continue;
+    TPaintCar& P = F.Cars[Number];
+    P.ClassColor = GetClassColor(Car->ClassName);
+    P.CarColor = Car->CarColor;
+    P.PenColor = Car->PenColor;
+    P.Status = Car->Status;
+    P.ElapsedTime = Car->ElapsedTime;
+    P.LapTime = Car->LapTime;
+    if (const TCompetitorInfo* Live = M.LiveCar(Index)) {
+      P.Live = true;
+      P.FuelCapacity = Live->FuelCapacity;
+      if (S.HeatMap) {
+        const size_t N = F.SectionNames.size();
+        P.HeatBestLap.resize(N);
+        P.HeatBestSectors.resize(N);
+        for (size_t J = 0; J < N; ++J) {
+          P.HeatBestLap[J] = HeatShare(M, Car, *Live, int32_t(J), false, S);
+          P.HeatBestSectors[J] = HeatShare(M, Car, *Live, int32_t(J), true, S);
+        }
+      }
+    }
+  }
+  return F;
 }

@@ -11,16 +11,24 @@
 // flag letter before a car number or in a section time ...); the look's Text
 // is the cell text without them.
 //
-// The caller holds FeedBufferLock: the look reads the view list, the live
-// list, the orders, the classes (a class colour read for the first time
-// loads it) and the track's sections.
+// What the look reads of the model (the row's car, the session's clock and
+// thresholds, the track's sections, the team car's differences, the heat
+// map's references) comes from a TGridPaintFacts the window's refresh copied
+// (CopyGridPaintFacts), so a repaint reads only the grid and the facts.
+// Without facts the look copies them itself for its cell: the caller then
+// holds FeedBufferLock.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 #include "common/Colors.h"
 #include "model/HeatMapRecords.h"
+#include "model/LapRecords.h"
 #include "platform/export/GridText.h"
 
 enum class TPaintGrid { Results, LiveSections, FastestSplits };
@@ -69,6 +77,47 @@ struct TGridPaintSettings {
   bool VsSessionOptimal = false;          // "vs Session Optimal"
 };
 
+// What a row's look reads of its car: the view list's car at the index of
+// the live car with the row's number, and that live car's fuel capacity and
+// heat-map shares.
+struct TPaintCar {
+  TColor ClassColor = 0;
+  TColor CarColor = 0;
+  TColor PenColor = 0;
+  std::string Status;
+  int64_t ElapsedTime = 0;
+  int64_t LapTime = 0;
+  bool Live = false;  // the index is one of the live list too
+  double FuelCapacity = 0;
+  // Per section, the share (percent) by which the live car's best lap and
+  // its optimal lap section beat the reference's; none where it has none.
+  std::vector<std::optional<double>> HeatBestLap, HeatBestSectors;
+};
+
+class TModelView;
+
+// What the looks of a grid read of the model, copied by its refresh.
+struct TGridPaintFacts {
+  double NowUnits = 0;        // the view session's elapsed time in time units
+  int64_t DefaultLapTime = 0;  // the session's green average lap
+  double AlertThreshold = 0, WarningThreshold = 0;
+  bool IndyOvalQualifying = false;  // an INDY oval qualifying session with a session code
+  std::vector<std::string> SectionNames, SectionAliases;  // the track's sections
+  bool HeatReference = false;  // the overall leader has a record to compare with
+  // The team car's difference records (the fastest splits grid).
+  TLapTimes TeamBestSectorsClassDelta, TeamBestSectorsDelta, TeamBestLapDelta;
+  ArrayOfHeatMap HeatMap;
+  std::unordered_map<std::string, TPaintCar> Cars;  // by the number the grid shows
+  // The track's section with that name (FindSection's rule); -1 none.
+  int32_t FindSection(std::string_view Name) const;
+};
+
+// Copies the facts for every car whose number the grid's "Nr" column shows
+// (Row >= 1: that row's car only; Row 0: no car, for a title cell). Reads the view: the caller holds
+// FeedBufferLock (the view comes from a TModelReadGuard).
+TGridPaintFacts CopyGridPaintFacts(const TModelView& Model, const IGridCells& Cells, const TGridPaintSettings& S,
+                                   int32_t Row = -1);
+
 // The cell as the grid hands it to the painter. Rectangles are in the grid's
 // coordinates: a cell scrolled out of view has Left or Top below 0.
 struct TGridCellInput {
@@ -82,6 +131,9 @@ struct TGridCellInput {
   int32_t Left = 0, Top = 1, Right = 64, Bottom = 24;
   int32_t RowHeight = 24;       // the grid's height of the row
   bool DefaultDrawing = false;  // the grid also draws its cells itself
+  // What the refresh copied of the model; nullptr: the look copies it for
+  // this cell (under the caller's FeedBufferLock).
+  const TGridPaintFacts* Facts = nullptr;
 };
 
 struct TGridCellStyle {

@@ -11,6 +11,7 @@
 #include "model/Competitors.h"
 #include "model/LapValidity.h"
 #include "model/LiveCars.h"
+#include "model/ModelView.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
 #include "model/LiveOrders.h"
@@ -18,7 +19,6 @@
 #include "model/LiveTrack.h"
 #include "model/SectionBests.h"
 #include "model/Settings.h"
-#include "model/TeamCars.h"
 #include "model/ViewAccess.h"
 
 namespace {
@@ -38,18 +38,6 @@ int64_t SectionOf(const TLapTimes& Lap, size_t J) { return J < Lap.Sections.size
 
 void Room(TLapTimes& Lap, size_t N) {
   if (Lap.Sections.size() < N) Lap.Sections.resize(N);
-}
-
-void MakeRoom(TCompetitorInfo& C) {
-  const size_t N = TrackData.SectionList.size();
-  if (C.Laps < 0) C.Laps = 0;
-  for (TLapTimes* L : {&C.BestLap, &C.BestSectors, &C.BestLapDelta, &C.BestSectorsDelta}) Room(*L, N);
-  if (C.LapTimes.size() < size_t(C.Laps) + 2) C.LapTimes.resize(size_t(C.Laps) + 2);
-  Room(C.LapTimes[size_t(C.Laps) + 1], N);
-}
-
-const TCompetitorInfo* LiveCar(int32_t I) {
-  return I >= 0 && size_t(I) < LiveCompetitors.size() ? &LiveCompetitors[size_t(I)] : nullptr;
 }
 
 std::string LastNameOr(const TCompetitorInfo& C) { return Trim(C.LastName); }
@@ -172,66 +160,51 @@ void FillFastestSplitsRow(TTextGrid& F, const TLiveGrid& Live, int32_t Col, cons
   F.Set(Col, 6, R6);
 }
 
-void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSectionsOptions& O) {
+void RefreshFastestSplitsGrid(const TModelView& M, TTextGrid& F, const TLiveGrid& Live, const TLiveSectionsOptions& O) {
   const TLiveTexts T = Texts(O);
-  const int64_t Now = int64_t(LiveSession.ElapsedSeconds * 1000.0 * K());
-  // The team car and its snapshot.
-  TCompetitorInfo Snap;
-  // A team car of the settings that was not yet in the field when the team
-  // car list was taken up is looked for again, so the team car's rows show
-  // as soon as it runs.
-  const std::string Listed = TeamCarNumber(O.TeamCars);
-  if (TeamCarInfo.Number.empty() && !Listed.empty()) {
-    TeamCarIndex = FindCompetitor(Listed);
-    if (const TCompetitorInfo* C = LiveCar(TeamCarIndex)) TeamCarInfo = *C;
-  }
-  if (!TeamCarInfo.Number.empty()) {
-    TeamCarIndex = FindCompetitor(TeamCarInfo.Number);
-    if (const TCompetitorInfo* C = LiveCar(TeamCarIndex)) {
-      TeamCarInfo = *C;
-      Snap = *C;
-    }
-  }
-  const bool Team = !TeamCarInfo.Number.empty();
+  const int64_t Now = int64_t(M.LiveSession().ElapsedSeconds * 1000.0 * K());
+  const auto LiveCar = [&M](int32_t I) { return M.LiveCar(I); };
+  // The team car: its copy (refreshed after each feed drain) and the live
+  // car it was taken from, whose laps the copy does not keep.
+  static const TCompetitorInfo kNoCar;
+  const TCompetitorInfo& TC = M.TeamCar();
+  const TCompetitorInfo* TeamLive = TC.Number.empty() ? nullptr : LiveCar(M.TeamCarIndex());
+  if (TeamLive && TeamLive->Number != TC.Number) TeamLive = nullptr;
+  const TCompetitorInfo& Snap = TeamLive ? *TeamLive : kNoCar;
+  const TLapTimesArray& TeamLaps = TeamLive ? TeamLive->LapTimes : TC.LapTimes;
+  const bool Team = !TC.Number.empty();
   const bool HasSnap = !Snap.Number.empty();
-  if (!TeamCarInfo.CarNumber.empty()) MakeRoom(TeamCarInfo);
-  if (!Snap.CarNumber.empty()) MakeRoom(Snap);
+  // A car's lap count as the grid shows it: a known car has at least lap 0.
+  const int32_t SnapLaps = Snap.CarNumber.empty() ? Snap.Laps : std::max(0, Snap.Laps);
   // P1: the best-lap leader in a race, else the position leader; with other classes excluded, the class leader.
-  const bool Race = LiveSession.RunType == "R";
-  const TArrayOfScoreboard& Order = Race ? BestLapOrder : PositionOrder;
+  const bool Race = M.LiveSession().RunType == "R";
+  const TArrayOfScoreboard& Order = Race ? M.BestLapOrder() : M.PositionOrder();
   const TCompetitorInfo* P1 = Order.size() >= 2 ? LiveCar(Order[1].CompetitorIndex) : nullptr;
-  const bool ClassKnown =
-      ExcludeOtherClasses && Team && TeamCarInfo.ClassIndex >= 0 && size_t(TeamCarInfo.ClassIndex) < ClassList.size();
-  TClassLeader* Class = ClassKnown ? &ClassList[size_t(TeamCarInfo.ClassIndex)] : nullptr;
+  const ArrayOfLeaders& Classes = M.ClassList();
+  const bool ClassKnown = ExcludeOtherClasses && Team && TC.ClassIndex >= 0 && size_t(TC.ClassIndex) < Classes.size();
+  const TClassLeader* Class = ClassKnown ? &Classes[size_t(TC.ClassIndex)] : nullptr;
   if (Class) P1 = LiveCar(Class->LeaderIndex);
+  const TLapTimes& SessionBest = M.SessionBestSectors();
+  const TTrackData& Track = M.Track();
   // The references: the optimal sections and the best lap to compare with.
   TLapTimes Optimal, BestLapRef;
   if (!O.VsP1Optimal) {
-    if (Class && Class->LeaderIndex >= 0) {
-      const TCompetitorInfo* Leader = LiveCar(Class->LeaderIndex);
-      if (Leader && Leader->BestSectors.LapTime > 0 && Class->BestSectors.LapTime == 0)
-        for (TCompetitorInfo& C : LiveCompetitors)
-          for (size_t J = 0; J < TrackData.SectionList.size(); ++J) UpdateBestSection(C, int32_t(J));
-      Optimal = Class->BestSectors;
-    } else {
-      Optimal = SessionBestSectors;
-    }
-    BestLapRef = P1 ? P1->BestLap : SessionBestSectors;
+    Optimal = Class && Class->LeaderIndex >= 0 ? Class->BestSectors : SessionBest;
+    BestLapRef = P1 ? P1->BestLap : SessionBest;
   } else if (P1) {
     Optimal = P1->BestSectors;
     BestLapRef = P1->BestLap;
   } else {
-    Optimal = BestLapRef = Class ? Class->BestSectors : SessionBestSectors;
+    Optimal = BestLapRef = Class ? Class->BestSectors : SessionBest;
   }
-  const size_t N = TrackData.SectionList.size();
+  const size_t N = Track.SectionList.size();
   Room(Optimal, N);
   Room(BestLapRef, N);
   // Section columns.
-  const TCompetitorInfo& TC = TeamCarInfo;
   const size_t InProgress = size_t(std::max(0, TC.Laps)) + 1;
   for (size_t J = 0; J < N; ++J) {
-    const TSectionData& Sec = TrackData.SectionList[J];
-    if (Sec.Name.empty() || J >= SessionBestSectors.Sections.size() || Sec.Name == "LAP") continue;
+    const TSectionData& Sec = Track.SectionList[J];
+    if (Sec.Name.empty() || J >= SessionBest.Sections.size() || Sec.Name == "LAP") continue;
     bool Speed = Sec.SectionType.find('T') != std::string::npos;
     int32_t Col = F.Find(Sec.Name);
     if (Col < 0) {
@@ -243,12 +216,11 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
     V.l = int32_t(SectionOf(Optimal, J));
     V.m = int32_t(SectionOf(BestLapRef, J));
     V.L = Sec.Length;
-    const int64_t Live1 = Team && InProgress < TC.LapTimes.size() ? SectionOf(TC.LapTimes[InProgress], J) : 0;
-    const int64_t Last = Team && InProgress - 1 < TC.LapTimes.size() ? SectionOf(TC.LapTimes[InProgress - 1], J) : 0;
-    const int64_t LastEnd =
-        Team && InProgress - 1 < TC.LapTimes.size() && J < TC.LapTimes[InProgress - 1].Sections.size()
-            ? TC.LapTimes[InProgress - 1].Sections[J].ElapsedTime
-            : 0;
+    const int64_t Live1 = Team && InProgress < TeamLaps.size() ? SectionOf(TeamLaps[InProgress], J) : 0;
+    const int64_t Last = Team && InProgress - 1 < TeamLaps.size() ? SectionOf(TeamLaps[InProgress - 1], J) : 0;
+    const int64_t LastEnd = Team && InProgress - 1 < TeamLaps.size() && J < TeamLaps[InProgress - 1].Sections.size()
+                                ? TeamLaps[InProgress - 1].Sections[J].ElapsedTime
+                                : 0;
     const auto TeamValues = [&] {
       V.p = int32_t(SectionOf(TC.BestSectors, J));
       V.q = int32_t(SectionOf(TC.BestLap, J));
@@ -317,7 +289,7 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
   Lap.m = int32_t(BestLapRef.LapTime);
   Lap.p = Team ? int32_t(TC.BestSectors.LapTime) : 0;
   Lap.q = Team ? int32_t(TC.BestLap.LapTime) : 0;
-  Lap.L = LiveSession.TrackLength;
+  Lap.L = M.LiveSession().TrackLength;
   if (const int32_t C = FindF("Time", "LapSpeed"); C >= 0) {
     TSplitsValues V = Lap;
     V.d = TC.BestSectors.Rank;
@@ -353,7 +325,7 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
     F.Set(C, 7, Snap.Number);
   }
   if (const int32_t C = FindL("Name"); C >= 0) {
-    if (Team && LiveCar(TeamCarIndex)) {
+    if (Team && LiveCar(M.TeamCarIndex())) {
       const std::string Last = LastNameOr(TC);
       if (!Last.empty() && Last.find('/') == std::string::npos) {
         F.Set(C, 2, Last);
@@ -374,7 +346,7 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
     F.Set(C, 4, P1 ? std::to_string(P1->FastLap) : "");
     const bool Lp = std::string_view(Title) == "Lap";
     F.Set(C, 5, Team && (Lp || TC.FastLap > 0) ? std::to_string(TC.FastLap) : "");
-    F.Set(C, 7, HasSnap ? std::to_string(Lp ? Snap.Laps + 1 : Snap.FastLap) : "");
+    F.Set(C, 7, HasSnap ? std::to_string(Lp ? SnapLaps + 1 : Snap.FastLap) : "");
   }
   if (const int32_t C = FindL("Gap"); C >= 0) {
     for (int32_t R : {1, 2, 3, 6, 7}) F.Set(C, R, "");
@@ -405,35 +377,37 @@ void RefreshFastestSplitsGrid(TTextGrid& F, const TLiveGrid& Live, const TLiveSe
   }
   if (const int32_t C = FindL(kP1); C >= 0) {
     for (int32_t R : {2, 3, 5, 6}) F.Set(C, R, "");
-    const TLiveTexts Whole(K(), LiveSession.Decimals, O.Digits, LiveSession.Metric, true);
+    const TLiveTexts Whole(K(), M.LiveSession().Decimals, O.Digits, LiveSession.Metric, true);
     F.Set(C, 1, Optimal.LapTime > 0 ? Whole.Delta(Optimal.LapTime) : "");
     F.Set(C, 4, BestLapRef.LapTime > 0 ? Whole.Time(BestLapRef.LapTime) : "");
     F.Set(C, 7, Snap.ProjectedLapTime > 0 ? T.Time(Snap.ProjectedLapTime - BestLapRef.LapTime) : "");
   }
 }
 
-bool RefreshLiveSections(TLiveGrid& Live, TTextGrid& Splits, const TLiveSectionsOptions& O, std::string* Error) {
-  if (TrackData.Sections <= 0) return false;
-  const TLiveRowContext X = MakeLiveRowContext(O);
-  ArrayOfCompetitors& List = ViewList();
-  const bool ClassFilter = O.ExcludeOtherClasses && !TeamCarInfo.ClassName.empty();
+bool Refresh(const TModelView& M, TLiveGrid& Live, TTextGrid& Splits, const TLiveSectionsOptions& O,
+             std::string* Error) {
+  if (M.Track().Sections <= 0) return false;
+  const TLiveRowContext X = MakeLiveRowContext(M, O);
+  const ArrayOfCompetitors& List = M.ViewCompetitors();
+  const std::string& TeamClass = M.TeamCar().ClassName;
+  const bool ClassFilter = O.ExcludeOtherClasses && !TeamClass.empty();
   const auto Passes = [&](const TCompetitorInfo& C) {
     if (!O.ShowAllCars && !C.Selected && TeamListPlace(O.TeamCars, C.Number) == 0) return false;
-    if (ClassFilter && C.ClassName != TeamCarInfo.ClassName) return false;
-    if (ClassList.size() > 1 &&
+    if (ClassFilter && C.ClassName != TeamClass) return false;
+    if (M.ClassList().size() > 1 &&
         std::find(O.HiddenClasses.begin(), O.HiddenClasses.end(), C.ClassName) != O.HiddenClasses.end())
       return false;
     return true;
   };
   const bool Scoreboard = !O.ByTrackPosition && !O.ByProjRank;
-  const TArrayOfScoreboard& Order = O.ByTrackPosition ? CombinedOrder
-                                    : O.ByProjRank    ? (ReplayState.Active ? ReplayState.ClassOrder : ClassOrder)
-                                                      : ViewOrder();
+  const TArrayOfScoreboard& Order = O.ByTrackPosition ? M.CombinedOrder()
+                                    : O.ByProjRank    ? (M.Replay().Active ? M.Replay().ClassOrder : M.ClassOrder())
+                                                      : M.ViewOrder();
   int32_t Row = 0;
   for (size_t Slot = 1; Slot < Order.size(); ++Slot) {
     const int32_t I = Order[Slot].CompetitorIndex;
     if (!IsCompetitorIndex(I, List)) continue;
-    TCompetitorInfo& C = List[size_t(I)];
+    const TCompetitorInfo& C = List[size_t(I)];
     if (O.ByTrackPosition && (C.Rank <= 0 || C.Live.LastLineElapsed <= 0)) continue;
     if (O.ByProjRank && C.Rank <= 0) continue;
     if (Scoreboard && C.Number.starts_with("P")) continue;
@@ -448,8 +422,9 @@ bool RefreshLiveSections(TLiveGrid& Live, TTextGrid& Splits, const TLiveSections
   for (int32_t R = Row + 1; R < int32_t(Live.Rows.size()); ++R) Live.ClearRow(R);
   if (Live.Rows.size() > size_t(Row) + 1) Live.Rows.resize(size_t(Row) + 1);
   if (Live.RowCars.size() > size_t(Row) + 1) Live.RowCars.resize(size_t(Row) + 1);
+  CopyLivePaintFacts(M, Live);
   try {
-    RefreshFastestSplitsGrid(Splits, Live, O);
+    RefreshFastestSplitsGrid(M, Splits, Live, O);
   } catch (...) {
     if (Error) *Error = "Error updateFastestSplits";
   }
@@ -457,13 +432,8 @@ bool RefreshLiveSections(TLiveGrid& Live, TTextGrid& Splits, const TLiveSections
 }
 
 std::string RecomputeOptimalLaps(int32_t Row) {
-  if (Row == 1) {
-    for (TCompetitorInfo& C : LiveCompetitors)
-      for (size_t J = 0; J < TrackData.SectionList.size(); ++J) UpdateBestSection(C, int32_t(J));
-    return "Session and Class Optimal Lap updated.";
-  }
-  for (TCompetitorInfo& C : LiveCompetitors) UpdateSectionTimes(C, -1);
-  return "All Competitor, Session and Class Optimal Laps updated.";
+  RecomputeSectionBests(Row != 1);
+  return Row == 1 ? "Session and Class Optimal Lap updated." : "All Competitor, Session and Class Optimal Laps updated.";
 }
 
 std::optional<TMinimumTimePrompt> MinimumTimePrompt(const TTextGrid& Splits, int32_t Col, int32_t Row) {
@@ -484,7 +454,6 @@ std::optional<TMinimumTimePrompt> MinimumTimePrompt(const TTextGrid& Splits, int
 bool ApplyMinimumTime(const TMinimumTimePrompt& P, std::string_view Answer, char Separator) {
   double Seconds = 0;
   if (!TryStrToFloat(Answer, Seconds, Separator) || P.Entry >= MinimumSectionTimes.size()) return false;
-  MinimumSectionTimes[P.Entry].SectionTime = int32_t(RoundHalfEven(Seconds * 1000.0 * K()));
-  CheckLapValidity();
+  SetMinimumSectionTime(P.Entry, int32_t(RoundHalfEven(Seconds * 1000.0 * K())));
   return true;
 }

@@ -12,7 +12,12 @@
 // the last values. Columns are known by their titles (row 0): a lookup takes
 // the first title equal without regard to case, a width of 0 hides a column.
 //
-// Every function here reads the model: the caller holds FeedBufferLock.
+// Every function here reads the model: the caller holds FeedBufferLock (the
+// refresh takes the read-only view of a TModelReadGuard). None writes it: the
+// team car's copy and the class bests the fastest splits read are worked
+// out after each feed drain (model/DerivedState.h). The user's commands on
+// the fastest splits grid (the optimal lap recompute, a section's minimum
+// time) go through the model's own functions.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +29,7 @@
 #include "windows/grids/core/ResultsColouring.h"
 #include "windows/grids/core/ResultsLayout.h"
 #include "model/CompetitorRecords.h"
+#include "model/ModelView.h"
 #include "platform/export/GridText.h"
 
 class IniFile;
@@ -72,6 +78,24 @@ struct TLiveCell {
   bool operator==(const TLiveCell&) const = default;
 };
 
+// What the painter reads of the model for one row's car, copied by the
+// refresh: the car of the live list with the row's number (none: Car false),
+// its class colour and its own colours.
+struct TLiveRowLook {
+  bool Car = false;
+  TColor ClassColor = 0;
+  TColor CarColor = 0;
+  TColor PenColor = 0;
+};
+// What the painter reads of the model, copied by the refresh so that a
+// repaint reads only the grid: whether the session is a race, whether the
+// team car's pit window closes (its row flashes), and each row's car.
+struct TLivePaintFacts {
+  bool Race = false;
+  bool TeamPitWindow = false;
+  std::vector<TLiveRowLook> Rows;  // by row, as RowCars
+};
+
 // The live sections grid's cell model: the titles and widths, and the data
 // rows from 1 on.
 class TLiveGrid : public IGridCells {
@@ -79,6 +103,7 @@ class TLiveGrid : public IGridCells {
   TColumnLayout Layout;
   std::vector<std::vector<TLiveCell>> Rows;  // Rows[r][c]; Rows[0] unused
   std::vector<std::string> RowCars;          // the car number of each row ("" none)
+  TLivePaintFacts Looks;                     // what the painter reads besides the cells
   int32_t RowHeight = 13;
 
   int ColCount() const override { return int(Layout.Columns.size()); }
@@ -156,6 +181,7 @@ void LoadGridLayout(const IniFile& Ini, TLiveGrid& Grid, int32_t& LiveSectionsDi
 // times it compares with. MakeLiveRowContext reads the view and the live
 // session.
 struct TLiveRowContext {
+  const TModelView* Model = nullptr;
   const TLiveSectionsOptions* Options = nullptr;
   const TCompetitorInfo* P1Best = nullptr;  // P1 of the projection markers ("**", "+")
   TLapTimes P1Lap;                          // its best lap, when it has section times
@@ -165,11 +191,12 @@ struct TLiveRowContext {
   int32_t TimeFactor = 1;
   int32_t Decimals = 4;
 };
-TLiveRowContext MakeLiveRowContext(const TLiveSectionsOptions& Options);
+TLiveRowContext MakeLiveRowContext(const TModelView& Model, const TLiveSectionsOptions& Options);
 
 // RefreshLiveSectionsRow: a row call (Section empty) or a section call.
-// Row below 1 takes the car's rank; nothing when both are below 1.
-void RefreshLiveSectionsRow(TLiveGrid& Grid, TCompetitorInfo& Car, std::string_view Section, int32_t Row,
+// Row below 1 takes the car's rank; nothing when both are below 1. The car
+// is only read.
+void RefreshLiveSectionsRow(TLiveGrid& Grid, const TCompetitorInfo& Car, std::string_view Section, int32_t Row,
                             const TLiveRowContext& Context);
 
 // ---- Painting --------------------------------------------------------------
@@ -192,10 +219,16 @@ struct TLivePaintInput {
   const std::string* Title = nullptr;
   int32_t TeamPlace = -1;  // -1: not worked out
   int32_t CarIndex = -2;   // -2: not worked out
+  // What the refresh copied of the model (the grid's Looks): with it the
+  // painter reads nothing of the model; without it, it reads the live list,
+  // the class colours, the live session and TeamCarInfo (under the lock).
+  const TLivePaintFacts* Facts = nullptr;
 };
-// The look of a live sections cell (Draw false: not painted). Reads the
-// live list, the class colours and TeamCarInfo.
+// The look of a live sections cell (Draw false: not painted).
 TGridCellStyle PaintLiveSectionsCell(const TLivePaintInput& In, const TGridPaintSettings& S);
+// The painter's facts of the grid's rows, read from the view: Refresh ends
+// with it.
+void CopyLivePaintFacts(const TModelView& Model, TLiveGrid& Grid);
 
 // ---- Fastest splits --------------------------------------------------------
 
@@ -214,16 +247,19 @@ struct TSplitsValues {
 void FillFastestSplitsRow(TTextGrid& Splits, const TLiveGrid& Live, int32_t Col, const TSplitsValues& V, bool Speed,
                           const TLiveSectionsOptions& Options);
 
-// RefreshFastestSplitsGrid: refreshes TeamCarInfo / TeamCarIndex and writes
-// rows 1 to 7 of every column.
-void RefreshFastestSplitsGrid(TTextGrid& Splits, const TLiveGrid& Live, const TLiveSectionsOptions& Options);
+// RefreshFastestSplitsGrid: rows 1 to 7 of every column, from the team
+// car's copy (TeamCar, refreshed after each drain), the live car it stands
+// for (its laps) and the references.
+void RefreshFastestSplitsGrid(const TModelView& Model, TTextGrid& Splits, const TLiveGrid& Live,
+                              const TLiveSectionsOptions& Options);
 
-// RefreshLiveSections: the rows of the live sections grid in the chosen car
-// order, then the fastest splits grid. Returns true when "Show All Cars"
-// must be checked (no row was filled and there is no team car). Error is
-// set to "Error updateFastestSplits" when the fastest splits refresh failed.
-bool RefreshLiveSections(TLiveGrid& Live, TTextGrid& Splits, const TLiveSectionsOptions& Options,
-                         std::string* Error = nullptr);
+// The live sections tab's refresh: the rows of the live sections grid in
+// the chosen car order, then the fastest splits grid. Returns true when
+// "Show All Cars" must be checked (no row was filled and there is no team
+// car). Error is set to "Error updateFastestSplits" when the fastest splits
+// refresh failed.
+bool Refresh(const TModelView& Model, TLiveGrid& Live, TTextGrid& Splits, const TLiveSectionsOptions& Options,
+             std::string* Error = nullptr);
 
 // The double click on the fastest splits grid. On the "Name" labels (column
 // 2) row 1 recomputes the best sections, a row above 1 every section time;

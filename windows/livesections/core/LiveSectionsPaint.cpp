@@ -9,6 +9,7 @@
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
+#include "model/ModelView.h"
 
 namespace {
 
@@ -22,7 +23,35 @@ bool StartsWith(std::string_view T, std::string_view P) { return T.substr(0, P.s
 
 void Contrast(TGridCellStyle& S) { S.TextColor = ContrastColor(S.Background, S.TextColor); }
 
+// The team car's pit window closes: it has green-flag stops to make and at
+// most one lap left before the next.
+bool TeamPitWindowCloses(const TCompetitorInfo& Team, bool Race) {
+  return Team.Status == "Active" && Race && Team.GreenFlagStops > 0 && Team.GreenFlagStops > Team.LastPitLap &&
+         Team.GreenFlagStops - Team.Laps < 2;
+}
+
+TLiveRowLook RowLookOf(const TCompetitorInfo* Car) {
+  TLiveRowLook L;
+  if (!Car) return L;
+  L.Car = true;
+  L.ClassColor = GetClassColor(Car->ClassName);
+  L.CarColor = Car->CarColor;
+  L.PenColor = Car->PenColor;
+  return L;
+}
+
 }  // namespace
+
+void CopyLivePaintFacts(const TModelView& M, TLiveGrid& Grid) {
+  TLivePaintFacts& F = Grid.Looks;
+  F.Race = M.LiveSession().RunType == "R";
+  F.TeamPitWindow = TeamPitWindowCloses(M.TeamCar(), F.Race);
+  F.Rows.assign(Grid.RowCars.size(), {});
+  for (size_t R = 1; R < Grid.RowCars.size(); ++R) {
+    const std::string& Number = Grid.RowCars[R];
+    if (!Number.empty()) F.Rows[R] = RowLookOf(M.LiveCar(M.FindLiveCar(Number)));
+  }
+}
 
 TGridCellStyle PaintLiveSectionsCell(const TLivePaintInput& In, const TGridPaintSettings& P) {
   TGridCellStyle S;
@@ -59,16 +88,20 @@ TGridCellStyle PaintLiveSectionsCell(const TLivePaintInput& In, const TGridPaint
     }
   };
   TeamColours();
-  const bool Race = LiveSession.RunType == "R";
+  const bool Race = In.Facts ? In.Facts->Race : LiveSession.RunType == "R";
   // The team car flashes while its pit window closes: every other tick.
-  if (Place == 1 && TeamCarInfo.Status == "Active" && Race && TeamCarInfo.GreenFlagStops > 0 &&
-      TeamCarInfo.GreenFlagStops > TeamCarInfo.LastPitLap && TeamCarInfo.GreenFlagStops - TeamCarInfo.Laps < 2 &&
-      In.FlashOn)
-    S.Background = In.FlashColor;
-  const int32_t Index = In.CarIndex >= -1 ? In.CarIndex : In.CarNumber.empty() ? -1 : FindCompetitor(In.CarNumber);
-  const TCompetitorInfo* Car =
-      Index >= 0 && size_t(Index) < LiveCompetitors.size() ? &LiveCompetitors[size_t(Index)] : nullptr;
-  if (Car && (Title == "P" || Title == "Nr" || Title == "Name")) S.Background = GetClassColor(Car->ClassName);
+  const bool PitWindow = In.Facts ? In.Facts->TeamPitWindow : TeamPitWindowCloses(TeamCarInfo, Race);
+  if (Place == 1 && PitWindow && In.FlashOn) S.Background = In.FlashColor;
+  // The row's car: as the refresh copied it, or read from the live list.
+  TLiveRowLook Own;
+  if (In.Facts) {
+    if (In.Row >= 0 && size_t(In.Row) < In.Facts->Rows.size()) Own = In.Facts->Rows[size_t(In.Row)];
+  } else {
+    const int32_t Index = In.CarIndex >= -1 ? In.CarIndex : In.CarNumber.empty() ? -1 : FindCompetitor(In.CarNumber);
+    Own = RowLookOf(Index >= 0 && size_t(Index) < LiveCompetitors.size() ? &LiveCompetitors[size_t(Index)] : nullptr);
+  }
+  const TLiveRowLook* Car = Own.Car ? &Own : nullptr;
+  if (Car && (Title == "P" || Title == "Nr" || Title == "Name")) S.Background = Car->ClassColor;
   TeamColours();
   if (P.CarColorRows && Car && !(Car->CarColor == In.DefaultCarColor && Car->PenColor == 0))
     S.Background = Car->CarColor;

@@ -22,12 +22,6 @@
 
 namespace {
 
-const TCompetitorInfo* ViewCar(const TArrayOfScoreboard& Order, size_t Slot) {
-  if (Order.size() <= Slot) return nullptr;
-  const int32_t I = Order[Slot].CompetitorIndex;
-  return IsCompetitorIndex(I, ViewList()) ? &ViewList()[size_t(I)] : nullptr;
-}
-
 bool OutLap(const TCompetitorInfo& C) { return C.Laps == 0 || C.Laps < C.LastPitLap; }
 
 bool Active(const TCompetitorInfo& C) { return C.Status == "Active"; }
@@ -64,7 +58,7 @@ const TLapTimes& ReferenceLap(const TCompetitorInfo& Car, const TLiveRowContext&
 
 struct TRow {
   TLiveGrid& G;
-  TCompetitorInfo& Car;
+  const TCompetitorInfo& Car;
   const TLiveRowContext& X;
   const TLiveSectionsOptions& O;
   int32_t Row;
@@ -244,14 +238,16 @@ void TRow::Common() {
     PutAt(C, T.Time(Car.LapTime));
   else if (const int32_t S = G.Find("LapSpeed"); S >= 0)
     PutAt(S, Car.LapTime > 0 ? T.Speed(ViewSession.TrackLength, Car.LapTime) : T.Time(Car.LapTime));
-  if (Car.LiveGapToAhead.empty()) UpdateTrackPosition(Car);
+  // A car without its gap text yet shows the one its track position gives,
+  // worked out here without writing the car.
+  const std::string GapAhead = Car.LiveGapToAhead.empty() ? LiveGapToAheadText(Car) : Car.LiveGapToAhead;
   std::string M;
   if (Car.GapToLeader.find('L') != std::string::npos) M = "*";
   if (Car.Rank == 1) M = "**";
   if (!Active(Car)) {
     Put("Gap", Car.Status);
   } else {
-    std::string Gap = Car.LiveGapToAhead;
+    std::string Gap = GapAhead;
     std::erase(Gap, '*');
     Put("Gap", M + Gap);
   }
@@ -311,22 +307,23 @@ bool HasSectionTimes(const TLapTimes& Lap) {
                      [](const TSectionTimes& S) { return S.SectionTime > 0; });
 }
 
-TLiveRowContext MakeLiveRowContext(const TLiveSectionsOptions& Options) {
+TLiveRowContext MakeLiveRowContext(const TModelView& Model, const TLiveSectionsOptions& Options) {
   TLiveRowContext X;
+  X.Model = &Model;
   X.Options = &Options;
-  X.TimeFactor = std::max(1, ViewSession.TimeFactor);
-  X.Decimals = std::min(ViewSession.Decimals, Options.Digits);
-  X.ElapsedMs = int64_t(std::llround(ViewSession.ElapsedSeconds * 1000.0 * X.TimeFactor));
-  const TArrayOfScoreboard& Best = ReplayState.Active ? ReplayState.BestLapOrder : BestLapOrder;
-  const TArrayOfScoreboard& P1Order = ViewSession.RunType == "R" ? Best : ViewOrder();
-  X.P1Best = ViewCar(P1Order, 1);
+  X.TimeFactor = std::max(1, Model.ViewSession().TimeFactor);
+  X.Decimals = std::min(Model.ViewSession().Decimals, Options.Digits);
+  X.ElapsedMs = int64_t(std::llround(Model.ViewSession().ElapsedSeconds * 1000.0 * X.TimeFactor));
+  const TArrayOfScoreboard& Best = Model.Replay().Active ? Model.Replay().BestLapOrder : Model.BestLapOrder();
+  const TArrayOfScoreboard& P1Order = Model.ViewSession().RunType == "R" ? Best : Model.ViewOrder();
+  X.P1Best = Model.ViewCarAt(P1Order, 1);
   if (X.P1Best && P1Order.size() > 1 && HasSectionTimes(X.P1Best->BestLap)) X.P1Lap = X.P1Best->BestLap;
-  X.P1 = ViewCar(ViewOrder(), 1);
-  X.P6 = ViewOrder().size() >= 7 ? ViewCar(ViewOrder(), 6) : nullptr;
+  X.P1 = Model.ViewCarAt(Model.ViewOrder(), 1);
+  X.P6 = Model.ViewOrder().size() >= 7 ? Model.ViewCarAt(Model.ViewOrder(), 6) : nullptr;
   return X;
 }
 
-void RefreshLiveSectionsRow(TLiveGrid& Grid, TCompetitorInfo& Car, std::string_view Section, int32_t Row,
+void RefreshLiveSectionsRow(TLiveGrid& Grid, const TCompetitorInfo& Car, std::string_view Section, int32_t Row,
                             const TLiveRowContext& Context) {
   if (Row < 1 && Car.Rank < 1) return;
   if (Row < 1) Row = Car.Rank;

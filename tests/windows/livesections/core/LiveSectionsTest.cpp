@@ -7,6 +7,7 @@
 #include <clocale>
 
 #include "windows/livesections/core/LiveSections.h"
+#include "model/DerivedState.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
@@ -276,7 +277,7 @@ class LiveRowsTest : public LiveSectionsTest {
   }
   void Refresh(TCompetitorInfo& C, int32_t Row = 1) {
     ViewSession = LiveSession;
-    const TLiveRowContext X = MakeLiveRowContext(O);
+    const TLiveRowContext X = MakeLiveRowContext(ModelViewUnderLock(), O);
     RefreshLiveSectionsRow(G, C, "", Row, X);
   }
 };
@@ -491,9 +492,11 @@ TEST_F(LiveRowsTest, CellLooks) {
 
 class FastestSplitsTest : public LiveRowsTest {
  protected:
+  // The feed drain's derived state, then the window's refresh.
   void Refresh() {
+    UpdateDerivedState(O.TeamCars);
     SetupFastestSplitsColumns(F, G, O);
-    RefreshFastestSplitsGrid(F, G, O);
+    RefreshFastestSplitsGrid(ModelViewUnderLock(), F, G, O);
   }
   std::string At(const char* Title, int32_t Row) const { return F.Cell(G.Find(Title), Row); }
   TTextGrid F;
@@ -608,6 +611,58 @@ TEST_F(FastestSplitsTest, TeamCarOfTheListFoundOnceItRuns) {
   EXPECT_EQ(At("Nr", 2), "7");
   EXPECT_EQ(At("Name", 2), "Team");
   EXPECT_EQ(At("S1", 3), "3");
+  EXPECT_EQ(At("S1", 7), "20.500");
+}
+
+// The window's refresh reads the team car the feed drain left and writes
+// nothing of the model: a refresh alone leaves TeamCarIndex and TeamCarInfo
+// as they were and a car without its gap text without one; the drain's
+// derived state sets the team car, and the next refresh shows it. With the
+// team car's class known, the class bests are filled by the drain, not by
+// the refresh.
+TEST_F(FastestSplitsTest, RefreshLeavesTheModelToTheDrain) {
+  SessionBestSectors.Sections.assign(2, {});
+  SessionBestSectors.Sections[0].SectionTime = 20000;
+  TCompetitorInfo Leader = Car("1"), T = Car("7");
+  T.LastName = "Team";
+  Leader.ClassIndex = T.ClassIndex = 0;
+  for (TCompetitorInfo* C : {&Leader, &T}) {
+    C->BestSectors.Sections.assign(2, {});
+    C->BestSectors.Sections[0].SectionTime = 20400;
+    C->BestSectors.Sections[1].SectionTime = 60400;
+    C->BestSectors.LapTime = 80800;
+  }
+  SetSection(T, 3, 0, 20500, 599000);
+  LiveCompetitors = {Leader, T};
+  PositionOrder = {{}, {0, 0}, {1, 0}};
+  ClassList.assign(1, {});
+  ClassList[0].LeaderIndex = 0;
+  ExcludeOtherClasses = 1;
+  O.TeamCars = "7";
+  TLiveGrid Live = G;
+  SetupFastestSplitsColumns(F, G, O);
+  const auto WindowRefresh = [&] {
+    RefreshFastestSplitsGrid(ModelViewUnderLock(), F, G, O);
+    ::Refresh(ModelViewUnderLock(), Live, F, O);
+  };
+  WindowRefresh();
+  EXPECT_EQ(TeamCarIndex, -1);
+  EXPECT_EQ(TeamCarInfo.Number, "");
+  EXPECT_EQ(ClassList[0].BestSectors.LapTime, 0);
+  EXPECT_EQ(LiveCompetitors[1].LiveGapToAhead, "");
+  EXPECT_EQ(LiveCompetitors[1].LapTimes.size(), T.LapTimes.size());
+  EXPECT_EQ(At("Nr", 2), "");
+  UpdateDerivedState(O.TeamCars);
+  EXPECT_EQ(TeamCarIndex, 1);
+  EXPECT_EQ(TeamCarInfo.Number, "7");
+  EXPECT_GT(ClassList[0].BestSectors.LapTime, 0);
+  const TCompetitorInfo Copy = TeamCarInfo;
+  WindowRefresh();
+  EXPECT_EQ(TeamCarIndex, 1);
+  EXPECT_EQ(TeamCarInfo.Number, Copy.Number);
+  EXPECT_EQ(TeamCarInfo.LapTimes.size(), Copy.LapTimes.size());
+  EXPECT_EQ(At("Nr", 2), "7");
+  EXPECT_EQ(At("Name", 2), "Team");
   EXPECT_EQ(At("S1", 7), "20.500");
 }
 

@@ -14,6 +14,7 @@
 #include "common/DataFolder.h"
 #include "model/ColorSettings.h"
 #include "model/LiveView.h"
+#include "model/ModelView.h"
 #include "platform/ini/IniFile.h"
 #include "tests/windows/results/core/ColumnsFixture.h"
 
@@ -69,9 +70,11 @@ class ResultsGridRulesTest : public ColumnsTest {
     In.Row = Row;
     In.Top = 24 * Row;
     In.Bottom = In.Top + 24;
+    In.Facts = Facts;
     return ColorizeGridCell(In, Paint, "sgdSessionResults", &Error);
   }
   TGridPaintSettings Paint;
+  const TGridPaintFacts* Facts = nullptr;  // what a refresh copied; none: the look reads the model
   std::string Error;
 };
 
@@ -278,6 +281,32 @@ TEST_F(ResultsGridRulesTest, NumberCellsFindTheirCarThroughFlagLetters) {
     EXPECT_EQ(S.TextColor, c.fg) << c.nr;
     EXPECT_EQ(S.Text, c.shown) << c.nr;
   }
+}
+
+// A repaint reads only what the refresh copied: with the facts of one
+// refresh the looks stay as they were while the model changes, and the next
+// refresh's facts show the change.
+TEST_F(ResultsGridRulesTest, LooksReadTheFactsTheRefreshCopied) {
+  const int32_t I = Ranked("42", 1);
+  LiveCompetitors[size_t(I)].CarColor = 0x0000AA00;
+  LiveSession.WarningThreshold = 32;
+  LiveSession.AlertThreshold = 34;
+  Paint.CarColorRows = true;
+  TCells G({"X", "LST", "Nr"});
+  G.Set(2, 1, "42");
+  G.Set(1, 1, "33");
+  const TGridPaintFacts First = CopyGridPaintFacts(ModelViewUnderLock(), G, Paint);
+  Facts = &First;
+  EXPECT_EQ(Look(G, 0, 1).Background, 0x0000AA00u);
+  EXPECT_EQ(Look(G, 1, 1).Background, Paint.WarnColor);
+  LiveCompetitors[size_t(I)].CarColor = 0x00BB0000;
+  LiveSession.AlertThreshold = 33;
+  EXPECT_EQ(Look(G, 0, 1).Background, 0x0000AA00u);
+  EXPECT_EQ(Look(G, 1, 1).Background, Paint.WarnColor);
+  const TGridPaintFacts Next = CopyGridPaintFacts(ModelViewUnderLock(), G, Paint);
+  Facts = &Next;
+  EXPECT_EQ(Look(G, 0, 1).Background, 0x00BB0000u);
+  EXPECT_EQ(Look(G, 1, 1).Background, Paint.AlertColor);
 }
 
 TEST_F(ResultsGridRulesTest, ColumnRulesGiveTheirColours) {
