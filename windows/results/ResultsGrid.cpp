@@ -8,6 +8,7 @@
 #include "model/DebugLog.h"
 #include "model/LiveOrders.h"
 #include "model/LiveView.h"
+#include "model/ReplayRecords.h"
 #include "model/ViewAccess.h"
 
 namespace {

@@ -23,7 +23,8 @@
 
 #include "windows/grids/core/ResultsColouring.h"
 #include "windows/grids/core/ResultsLayout.h"
-#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
+#include "model/RecordsFwd.h"
 #include "platform/export/GridText.h"
 
 class IniFile;

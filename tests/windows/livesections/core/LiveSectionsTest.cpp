@@ -7,6 +7,7 @@
 #include <clocale>
 
 #include "windows/livesections/core/LiveSections.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

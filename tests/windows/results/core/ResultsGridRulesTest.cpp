@@ -13,6 +13,7 @@
 #include "windows/grids/core/ResultsRows.h"
 #include "common/DataFolder.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveView.h"
 #include "platform/ini/IniFile.h"
 #include "tests/windows/results/core/ColumnsFixture.h"
