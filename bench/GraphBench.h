@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/LapOrder.h"
 #include "windows/graphs/core/GraphCore.h"
 

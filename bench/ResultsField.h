@@ -8,6 +8,8 @@
 #include <string>
 
 #include "windows/results/core/ResultText.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapOrder.h"
 #include "model/LiveModel.h"
 
 namespace results_field {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"

@@ -31,6 +31,7 @@
 #include "common/MemoryStream.h"
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -14,6 +14,7 @@
 #include "common/Json.h"
 #include "feeds/supplier/AKSContext.h"
 #include "feeds/supplier/SessionReaders.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/ClassRanks.h"
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/TrackOrder.h"

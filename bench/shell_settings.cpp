@@ -15,6 +15,7 @@
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainMenus.h"
 #include "common/DataFolder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LapValidity.h"
 #include "model/SectionBests.h"
 #include "model/SectionTimes.h"

@@ -14,6 +14,7 @@
 
 #include "common/DataFolder.h"
 #include "common/MemoryStream.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveTrack.h"

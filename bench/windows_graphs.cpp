@@ -7,6 +7,8 @@
 #include "tests/support/TestEnvironment.h"
 #include "windows/graphs/core/GraphCore.h"
 #include "bench/BenchApp.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
 
 #include <QApplication>
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveLaps.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/LapOrder.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/LapOrder.h"
 #include "windows/graphs/core/ChartOptions.h"
 #include "windows/graphs/core/ChartOutput.h"

@@ -14,6 +14,7 @@
 #include "windows/livesections/LiveSectionsView.h"
 #include "bench/NoPrompts.h"
 #include "model/DerivedState.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/DataFolder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveModel.h"

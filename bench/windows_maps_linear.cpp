@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "bench/BenchApp.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -10,6 +10,7 @@
 
 #include "bench/BenchApp.h"
 #include "bench/MapBenchRace.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"

@@ -12,6 +12,7 @@
 
 #include "bench/BenchApp.h"
 #include "bench/MapBenchRace.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveModel.h"

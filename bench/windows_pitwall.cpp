@@ -3,6 +3,7 @@
 // with its FillGrid; it runs at every crossing, so the figure to keep is
 // under 1 ms); and the window's grid of 60 rows repainted offscreen (under a
 // frame, 16 ms).
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveOrders.h"

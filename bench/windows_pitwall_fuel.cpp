@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/DataFolder.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"

@@ -2,6 +2,7 @@
 // 50 with a completed stop in a race, the list rebuilt and written into the
 // grid (UpdatePitLane with its FillGrid; target under 1 ms); and the
 // window's grid repainted offscreen (under a frame, 16 ms).
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveOrders.h"

@@ -2,6 +2,7 @@
 // rebuild of its table (run on show and on each option; target under
 // 100 ms), a title-click sort of the 600 rows read back in their new order,
 // and an offscreen repaint of the window's grid (under a frame, 16 ms).
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveSessionRecord.h"

@@ -14,6 +14,7 @@
 
 #include "windows/results/ResultColumns.h"
 #include "windows/results/core/ResultText.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveModel.h"
 #include "bench/ResultsField.h"
 

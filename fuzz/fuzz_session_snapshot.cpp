@@ -18,6 +18,7 @@
 #include "common/MemoryStream.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/Limits.h"
 #include "model/LiveCars.h"

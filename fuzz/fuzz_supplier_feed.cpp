@@ -22,6 +22,7 @@
 #include "feeds/record/ReaderHelpers.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"

@@ -1,4 +1,7 @@
 #include "model/CarCopy.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapRecords.h"
+#include "model/TelemetryRecords.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,7 +2,7 @@
 // A copy of a car kept level with the car, member by member, in time
 // proportional to what differs.
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 // Makes `copy` equal to `car` in every member but the lap lists (LapTimes,
 // LapsByTime, QRollingLapList), which it leaves empty. A text is written only

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 // Class positions and class gap texts of the view cars along `ViewScoreboard`.
 void UpdateClassRanks();

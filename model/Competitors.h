@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 // The live list holds at most this many cars: the result codes of the record
 // decoder address cars 0 to 899. A number beyond them is refused (not added)

@@ -1,3 +1,4 @@
+#include "model/CompetitorRecords.h"
 #include "model/DriverStints.h"
 
 #include <cmath>

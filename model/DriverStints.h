@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/RecordBasics.h"
 
 // Opens or corrects the start of a stint (by default the last one).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 // Entry lists: per class, one file in the data folder named after the class
 // (the part before any "/"), either an ini file with one section per car or
 // a delimited text file ("|", TAB or "," chosen by its header line).

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 // A double as fixed-point text: at most `precision` significant digits, then
 // exactly `digits` decimals (padded with "0"), with the locale's separator.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/LapRecords.h"
 
 // Distinct colours of chart series, 99 after start-up (BuildColorList).

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/LapRecords.h"
 
 // Computes the live values of car C (changed in place) and rebuilds the live

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 extern ArrayOfCompetitors LiveCompetitors;  // a car's index in it is its identity
 extern TCompetitorInfo TeamCarInfo;         // copy of the team car, refreshed by the status timer

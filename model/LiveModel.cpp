@@ -1,3 +1,4 @@
+#include "model/CompetitorRecords.h"
 #include "model/LiveModel.h"
 
 #include <array>
@@ -22,6 +23,7 @@
 #include "model/LiveView.h"
 #include "model/PitEstimate.h"
 #include "model/RefreshFlags.h"
+#include "model/ReplayRecords.h"
 #include "model/Settings.h"
 #include "model/TrackOrder.h"
 #include "model/TrackSections.h"

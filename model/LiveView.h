@@ -4,9 +4,8 @@
 // replay copy's; ViewSession is a copy of the chosen session record. They
 // start on the live model.
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/OrderRecords.h"
-#include "model/ReplayRecords.h"
 #include "model/SessionRecords.h"
 
 extern TReplayState ReplayState;

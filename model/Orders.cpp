@@ -12,6 +12,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/ReplayRecords.h"
 #include "model/Settings.h"
 #include "model/ViewAccess.h"
 

@@ -1,3 +1,4 @@
+#include "model/CompetitorRecords.h"
 #include "model/Passes.h"
 
 #include <algorithm>

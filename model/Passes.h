@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/SessionLogs.h"  // TPassCrossing
 
 // Counts the passes made on car C over one stretch, from its crossing of

@@ -1,3 +1,4 @@
+#include "model/CompetitorRecords.h"
 #include "model/PitEstimate.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // from the race's last lap one tank at a time. SetPitEstimate fills every
 // live car's list.
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 // The main window's option "Use Individual MaxLaps": the race ends, for each
 // car, after its own projected laps rather than the scheduled laps.

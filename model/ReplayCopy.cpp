@@ -1,3 +1,4 @@
+#include "model/CompetitorRecords.h"
 #include "model/ReplayCopy.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "model/LiveView.h"
 #include "model/Orders.h"
 #include "model/RefreshFlags.h"
+#include "model/ReplayRecords.h"
 #include "model/SectionBests.h"
 #include "model/TrackOrder.h"
 #include "model/ViewModel.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/LapRecords.h"
 
 // Sum of the section times of the standard sections (type letters containing

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/LapRecords.h"
 
 // Processes one crossing X of car C (a car of the live list, changed in place).

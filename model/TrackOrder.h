@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 // Decimals of the live sections ("LiveSections" "Digits", 4 by default); the
 // on-track gap text shows no more than these.

@@ -1,3 +1,4 @@
+#include "model/CompetitorRecords.h"
 #include "model/TrackSections.h"
 
 #include <algorithm>

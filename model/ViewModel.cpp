@@ -1,3 +1,4 @@
+#include "model/ReplayRecords.h"
 #include "model/ViewModel.h"
 
 #include <algorithm>

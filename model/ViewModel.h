@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 // Points the view at the live model or the positioned replay, refreshes c's
 // rolling average and projected laps (and, when c leads, the leader's finish

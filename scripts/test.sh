@@ -60,7 +60,8 @@ scripts/check-comments.sh
 stage "layering check"
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON >/dev/null
+# The benchmarks are off by default; CI builds them (they only have to build).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON -DKORVANE_BENCH=ON >/dev/null
 stage "configure"
 cmake --build build -j "$jobs"
 stage "build"

@@ -5,7 +5,7 @@
 // Call with FeedBufferLock held. A failure of the table is thrown to the
 // caller.
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/DriverStints.h"
 #include "model/SessionLogs.h"
 

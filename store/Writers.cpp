@@ -5,6 +5,7 @@
 #include "common/DateTime.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -6,6 +6,7 @@
 
 #include "app/commands/PathNames.h"
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveTrack.h"

@@ -10,6 +10,7 @@
 #include "common/FileNames.h"
 #include "common/MemoryStream.h"
 #include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
 #include "model/EntryList.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

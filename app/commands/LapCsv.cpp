@@ -9,6 +9,7 @@
 #include "common/Numeric.h"
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

@@ -8,6 +8,7 @@
 #include "common/StringHelpers.h"
 #include "common/Numeric.h"
 #include "common/Tokens.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DerivedState.h"
 #include "model/DebugLog.h"

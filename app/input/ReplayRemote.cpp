@@ -11,6 +11,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveView.h"
 #include "model/ReplayCopy.h"
+#include "model/ReplayRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

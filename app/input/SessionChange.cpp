@@ -7,6 +7,7 @@
 #include "common/FileNames.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -9,6 +9,7 @@
 #include "common/Numeric.h"
 #include "common/Tokens.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/EntryList.h"
 #include "model/FeedBuffer.h"

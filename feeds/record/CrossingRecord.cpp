@@ -21,6 +21,7 @@
 #include "feeds/record/TimingHelpers.h"
 #include "common/Tokens.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"

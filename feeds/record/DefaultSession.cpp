@@ -5,6 +5,7 @@
 #include "common/Numeric.h"
 #include "common/TimeUnits.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"

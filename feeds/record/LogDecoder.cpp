@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "store/SessionDatabase.h"

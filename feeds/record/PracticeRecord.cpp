@@ -16,6 +16,7 @@
 #include "feeds/record/TimingHelpers.h"
 #include "common/Tokens.h"
 #include "model/ClassRanks.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -4,6 +4,7 @@
 #include "feeds/record/ReaderHelpers.h"
 
 #include "common/Numeric.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

@@ -8,6 +8,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"

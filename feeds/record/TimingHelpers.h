@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/OrderRecords.h"
 #include "platform/db/DbTable.h"
 #include "store/SessionRows.h"

@@ -8,6 +8,7 @@
 #include "feeds/record/RecordDecoder.h"
 #include "common/Tokens.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
 #include "model/LiveCars.h"

@@ -9,10 +9,12 @@
 #include "feeds/supplier/JsonValues.h"
 #include "feeds/supplier/LiveEventSupport.h"
 #include "feeds/supplier/ReaderSupport.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
+#include "model/TelemetryRecords.h"
 
 using namespace aks;
 

@@ -14,6 +14,7 @@
 #include "feeds/supplier/ReaderSupport.h"
 #include "feeds/supplier/SessionReaders.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -15,6 +15,7 @@
 #include "feeds/supplier/ReaderSupport.h"
 #include "feeds/supplier/SessionReaders.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"

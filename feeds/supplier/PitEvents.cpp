@@ -11,6 +11,7 @@
 #include "feeds/supplier/LiveEventSupport.h"
 #include "feeds/supplier/ReaderSupport.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -13,6 +13,7 @@
 #include "feeds/supplier/SessionReaders.h"
 #include "model/ClassRanks.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/GapTexts.h"
 #include "model/LiveCars.h"

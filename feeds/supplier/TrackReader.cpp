@@ -11,6 +11,7 @@
 #include "feeds/supplier/ReaderSupport.h"
 #include "feeds/supplier/SessionReaders.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/Limits.h"
 #include "model/LiveCars.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StandingsFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/Housekeeping.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"

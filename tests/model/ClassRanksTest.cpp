@@ -6,6 +6,7 @@
 
 #include "StandingsFixture.h"
 #include "model/ClassRanks.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "SessionFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/FlagPeriods.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

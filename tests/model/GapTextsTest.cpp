@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "StandingsFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/GapTexts.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -3,6 +3,7 @@
 
 #include "StandingsFixture.h"
 #include "model/ChampionshipPoints.h"
+#include "model/CompetitorRecords.h"
 #include "model/LapData.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"

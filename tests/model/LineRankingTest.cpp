@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LineRanking.h"
 #include "model/LiveCars.h"

@@ -9,6 +9,7 @@
 
 #include "model/ChampionshipPoints.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -23,6 +24,7 @@
 #include "model/LiveView.h"
 #include "model/PitEstimate.h"
 #include "model/RefreshFlags.h"
+#include "model/ReplayRecords.h"
 #include "model/Settings.h"
 #include "model/TelemetryRecords.h"
 #include "model/TrackOrder.h"

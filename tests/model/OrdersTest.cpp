@@ -5,12 +5,14 @@
 #include <set>
 
 #include "StandingsFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveView.h"
 #include "model/Orders.h"
+#include "model/ReplayRecords.h"
 #include "model/Settings.h"
 
 namespace {

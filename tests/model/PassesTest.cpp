@@ -4,6 +4,7 @@
 #include <string>
 
 #include "SessionFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveTrack.h"

@@ -1,3 +1,4 @@
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"

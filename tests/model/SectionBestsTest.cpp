@@ -3,6 +3,7 @@
 #include <random>
 
 #include "SessionFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "tests/support/SectionBestsText.h"
 #include "model/LiveClasses.h"

@@ -2,6 +2,7 @@
 
 #include "SessionFixture.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveTrack.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"

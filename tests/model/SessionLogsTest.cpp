@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SessionFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/DriverStints.h"
 #include "model/LineRanking.h"
 #include "model/Passes.h"

@@ -11,6 +11,7 @@
 
 #include "common/DataFolder.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

@@ -7,6 +7,7 @@
 
 #include "StandingsFixture.h"
 #include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
@@ -15,6 +16,7 @@
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
 #include "model/Settings.h"
+#include "model/TelemetryRecords.h"
 #include "model/TrackOrder.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "TrackFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

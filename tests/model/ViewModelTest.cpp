@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "StandingsFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveView.h"
+#include "model/ReplayRecords.h"
 #include "model/ViewModel.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveFlags.h"

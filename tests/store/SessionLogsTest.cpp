@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ConnectedStore.h"
+#include "model/CompetitorRecords.h"
 #include "model/SessionFixture.h"
 #include "model/FeedBuffer.h"
 #include "model/FlagPeriods.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

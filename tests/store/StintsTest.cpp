@@ -1,5 +1,6 @@
 #include "store/Stints.h"
 
+#include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 
 inline std::vector<std::string> FieldSectionBestsText() {

@@ -20,6 +20,7 @@
 #include "common/Streams.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -30,7 +30,7 @@
 #include "common/Colors.h"
 #include "common/DateTime.h"
 #include "common/Geometry.h"
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/TrackRecords.h"
 #include "windows/maps/AnalysisDisplays.h"
 #include "windows/maps/core/PostPitProjection.h"

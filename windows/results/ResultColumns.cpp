@@ -7,6 +7,7 @@
 #include "windows/results/core/QualifyingColumns.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

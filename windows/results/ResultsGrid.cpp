@@ -6,6 +6,10 @@
 #include "windows/results/ResultColumns.h"
 #include "common/StringHelpers.h"
 #include "model/DebugLog.h"
+#include "model/LiveOrders.h"
+#include "model/LiveView.h"
+#include "model/ReplayRecords.h"
+#include "model/ViewAccess.h"
 
 namespace {
 

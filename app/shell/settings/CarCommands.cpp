@@ -10,6 +10,7 @@
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DataFiles.h"
 #include "model/TeamCars.h"

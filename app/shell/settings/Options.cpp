@@ -3,6 +3,7 @@
 
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainMenus.h"
+#include "model/CompetitorRecords.h"
 #include "model/Housekeeping.h"
 #include "model/LapValidity.h"
 #include "model/SectionBests.h"

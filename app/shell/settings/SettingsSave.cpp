@@ -6,6 +6,7 @@
 
 #include "app/shell/settings/MainController.h"
 #include "common/Numeric.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

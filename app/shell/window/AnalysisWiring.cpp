@@ -8,6 +8,7 @@
 #include "app/shell/popups/ShellWindows.h"
 #include "common/DataFolder.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

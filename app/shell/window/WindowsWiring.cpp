@@ -11,6 +11,7 @@
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/MainWindow.h"
 #include "common/DataFolder.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

@@ -15,6 +15,7 @@
 #include "app/commands/LapCsv.h"
 #include "common/DataFolder.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

@@ -9,6 +9,7 @@
 #include "app/commands/DatabaseCommands.h"
 #include "common/DataFolder.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"

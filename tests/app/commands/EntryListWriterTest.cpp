@@ -13,6 +13,7 @@
 #include "app/commands/EntryLists.h"
 #include "common/DataFolder.h"
 #include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
 #include "model/EntryList.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

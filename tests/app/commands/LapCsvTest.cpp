@@ -11,6 +11,7 @@
 #include "app/commands/LapCsv.h"
 #include "common/DataFolder.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"

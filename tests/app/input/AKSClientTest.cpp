@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 #include "support/net/TestCertificates.h"
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"

@@ -7,6 +7,7 @@
 #include "app/input/AKSRelay.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "support/TestPaths.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveTrack.h"

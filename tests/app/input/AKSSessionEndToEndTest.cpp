@@ -7,6 +7,7 @@
 #include "support/TableRows.h"
 #include "support/TestPaths.h"
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 
 TEST_F(AKSClientTest, SessionChannelReachesModelAndDatabase) {

@@ -14,6 +14,7 @@
 #include "common/DateTime.h"
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveFlags.h"

@@ -1,6 +1,7 @@
 // The standings as the overall order gives them: car numbers by position.
 #pragma once
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"

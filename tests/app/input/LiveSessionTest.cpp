@@ -2,6 +2,7 @@
 #include "QtTestApp.h"
 #include "app/input/InputThread.h"
 #include "app/input/LiveSession.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

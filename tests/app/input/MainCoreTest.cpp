@@ -6,6 +6,7 @@
 #include "FakeSession.h"
 #include "QtTestApp.h"
 #include "platform/db/SmallDisk.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -8,6 +8,7 @@
 #include "app/input/SessionRequest.h"
 #include "common/MemoryStream.h"
 #include "common/Streams.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "store/Snapshot.h"

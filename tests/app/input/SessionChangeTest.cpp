@@ -10,6 +10,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/SmallDisk.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

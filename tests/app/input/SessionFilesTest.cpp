@@ -5,6 +5,7 @@
 #include "app/input/MainCore.h"
 #include "tests/app/input/NullDecoder.h"
 #include "app/input/SessionFiles.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "store/SessionDatabase.h"

@@ -14,6 +14,7 @@
 
 #include "app/commands/EntryLists.h"
 #include "common/DataFolder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveModel.h"

@@ -11,6 +11,7 @@
 #include "TimingFixture.h"
 #include "feeds/record/ReaderHelpers.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveClasses.h"
 #include "model/LineRanking.h"

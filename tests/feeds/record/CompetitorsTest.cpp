@@ -2,6 +2,7 @@
 // model.
 
 #include "DecoderTest.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"

@@ -12,6 +12,7 @@
 
 #include "common/DataFolder.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

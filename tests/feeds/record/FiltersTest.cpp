@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "DecoderTest.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

@@ -3,6 +3,7 @@
 
 #include "DecoderTest.h"
 #include "common/DateTime.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveFlags.h"
 #include "model/LiveModel.h"

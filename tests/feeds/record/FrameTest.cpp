@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "DecoderTest.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -5,6 +5,7 @@
 
 #include "DecoderTest.h"
 #include "common/DateTime.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"

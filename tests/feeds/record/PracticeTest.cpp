@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "feeds/record/RaceGaps.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"

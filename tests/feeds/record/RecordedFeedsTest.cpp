@@ -9,6 +9,7 @@
 
 #include "DecoderTest.h"
 #include "common/DateTime.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "tests/support/SectionBestsText.h"
 #include "model/LiveClasses.h"

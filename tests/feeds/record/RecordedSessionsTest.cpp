@@ -13,6 +13,7 @@
 #include "common/TimeText.h"
 #include "common/Tokens.h"
 #include "feeds/record/LogDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveModel.h"

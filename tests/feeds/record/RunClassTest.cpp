@@ -1,6 +1,7 @@
 // Run record "$B", class record "$C" and setting record "$E".
 
 #include "DecoderTest.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveModel.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "feeds/record/DecoderTest.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveOrders.h"

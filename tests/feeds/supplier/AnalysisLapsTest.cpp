@@ -5,6 +5,7 @@
 
 #include "AnalysisTest.h"
 #include "feeds/supplier/JsonValues.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveOrders.h"
 
 using ::testing::ElementsAre;

@@ -8,6 +8,7 @@
 
 #include "AnalysisTest.h"
 #include "tests/feeds/supplier/race/SupplierRace.h"
+#include "model/CompetitorRecords.h"
 
 TEST_F(AnalysisTest, GeneratedRaceWithItsAnalysisGivesEveryLapItsRows) {
   std::setlocale(LC_NUMERIC, "C");

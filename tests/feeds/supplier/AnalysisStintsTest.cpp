@@ -3,6 +3,7 @@
 
 #include "AnalysisTest.h"
 #include "feeds/supplier/JsonValues.h"
+#include "model/CompetitorRecords.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

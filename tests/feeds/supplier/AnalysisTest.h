@@ -8,6 +8,7 @@
 
 #include "DispatchTest.h"
 #include "feeds/supplier/AnalysisReaders.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveLaps.h"
 #include "model/Settings.h"

@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include "DispatchTest.h"
+#include "model/CompetitorRecords.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

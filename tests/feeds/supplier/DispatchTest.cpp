@@ -4,6 +4,7 @@
 #include "DispatchTest.h"
 
 #include "feeds/supplier/AKSDispatch.h"
+#include "model/CompetitorRecords.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -2,6 +2,7 @@
 
 #include "SupplierTest.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 
 using ::testing::ElementsAre;

@@ -5,6 +5,7 @@
 #include <clocale>
 
 #include "DispatchTest.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveLaps.h"
 #include "model/Settings.h"

@@ -5,6 +5,7 @@
 // current drivers, and a starting grid whose "positions" come last.
 
 #include "SupplierTest.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "SupplierTest.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/RefreshFlags.h"
 #include "model/Settings.h"

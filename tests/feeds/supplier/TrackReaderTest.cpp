@@ -5,6 +5,7 @@
 #include "CommaLocale.h"
 #include "SupplierTest.h"
 #include "feeds/supplier/JsonValues.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/Limits.h"
 

@@ -6,6 +6,7 @@
 
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"

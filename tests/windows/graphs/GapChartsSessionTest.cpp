@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"

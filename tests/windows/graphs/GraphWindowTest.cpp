@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

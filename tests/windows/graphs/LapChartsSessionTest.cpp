@@ -12,6 +12,7 @@
 #include "common/DataFolder.h"
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"

@@ -18,6 +18,7 @@
 #include "app/commands/CsvImport.h"
 #include "windows/importer/CsvImporterDialog.h"
 #include "common/DataFolder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "store/SessionDatabase.h"
 #include "support/RecordedFeed.h"

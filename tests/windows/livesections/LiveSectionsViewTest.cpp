@@ -5,6 +5,7 @@
 #include "windows/livesections/LiveSectionsView.h"
 #include "windows/results/core/RecordedSweep.h"
 #include "feeds/record/DecoderTest.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveLaps.h"
 #include "platform/ui/Controls.h"
 #include "tests/support/ScriptedPrompts.h"

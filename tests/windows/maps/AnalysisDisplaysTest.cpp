@@ -12,6 +12,7 @@
 
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
 #include "model/Settings.h"

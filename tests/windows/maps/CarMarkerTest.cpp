@@ -7,8 +7,10 @@
 #include <functional>
 
 #include "common/Numeric.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
+#include "model/TelemetryRecords.h"
 #include "tests/windows/maps/MapRenderFixture.h"
 
 namespace {

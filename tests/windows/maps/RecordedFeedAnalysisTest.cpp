@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "platform/ui/GridPrint.h"
 #include "tests/support/RecordedFeed.h"

@@ -8,6 +8,7 @@
 #include "common/StringHelpers.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/windows/maps/MapRenderFixture.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveOrders.h"

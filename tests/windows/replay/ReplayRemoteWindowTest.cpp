@@ -5,6 +5,7 @@
 #include "model/FeedBuffer.h"
 #include "model/ReplayCopy.h"
 #include "model/LiveView.h"
+#include "model/ReplayRecords.h"
 #include "tests/support/WidgetFixture.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 

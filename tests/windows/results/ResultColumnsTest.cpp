@@ -7,6 +7,7 @@
 #include "windows/grids/CellPictures.h"
 #include "windows/results/core/ResultText.h"
 #include "tests/support/WidgetFixture.h"
+#include "model/CompetitorRecords.h"
 
 #include <QFile>
 

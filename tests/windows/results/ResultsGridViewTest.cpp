@@ -16,6 +16,7 @@
 
 #include "windows/results/core/ResultText.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/ColorSettings.h"
 #include "model/LiveModel.h"

@@ -7,6 +7,7 @@
 #include "windows/results/core/RecordedSweep.h"
 #include "feeds/record/DecoderTest.h"
 #include "tests/support/WidgetFixture.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

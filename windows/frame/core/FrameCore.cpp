@@ -10,6 +10,7 @@
 #include "common/Tokens.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
+#include "model/CompetitorRecords.h"
 
 // ---- Creation ----------------------------------------------------------------
 

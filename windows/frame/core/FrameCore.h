@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "platform/db/DbTable.h"
 #include "platform/ui/core/MenuItems.h"
 

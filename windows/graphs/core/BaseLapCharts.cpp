@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"

@@ -5,6 +5,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "platform/ui/core/MenuItems.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

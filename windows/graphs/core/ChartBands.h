@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/LapRecords.h"
 
 class IMenuItems;

@@ -8,6 +8,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

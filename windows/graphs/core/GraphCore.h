@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/ui/core/MenuItems.h"
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "platform/chart/ChartModel.h"
 
 class IniFile;

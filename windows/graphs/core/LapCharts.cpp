@@ -11,6 +11,7 @@
 #include "common/Numeric.h"
 #include "common/TimeText.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/LapOrder.h"
 #include "model/LiveSessionRecord.h"

@@ -6,7 +6,9 @@
 
 #include "common/TimeText.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
+#include "model/LapRecords.h"
 #include "model/LiveTrack.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"

@@ -17,6 +17,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "model/ReplayRecords.h"
 #include "model/SectionBests.h"
 #include "model/Settings.h"
 #include "model/ViewAccess.h"

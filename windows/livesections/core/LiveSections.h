@@ -30,6 +30,8 @@
 #include "windows/grids/core/ResultsLayout.h"
 #include "model/CompetitorRecords.h"
 #include "model/ModelView.h"
+#include "model/LapRecords.h"
+#include "model/RecordsFwd.h"
 #include "platform/export/GridText.h"
 
 class IniFile;

@@ -6,6 +6,7 @@
 #include "windows/livesections/core/LiveSections.h"
 #include "common/StringHelpers.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

@@ -15,6 +15,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "model/ReplayRecords.h"
 #include "model/Settings.h"
 #include "model/TrackOrder.h"
 #include "model/ReplayCopy.h"

@@ -5,6 +5,7 @@
 
 #include "common/Numeric.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveLaps.h"
 #include "model/LiveOrders.h"

@@ -12,7 +12,7 @@
 
 #include "common/Colors.h"
 #include "common/Geometry.h"
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/LapRecords.h"
 
 // The five colours of the difference scale.

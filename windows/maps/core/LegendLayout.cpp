@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Numeric.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

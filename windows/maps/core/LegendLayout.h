@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/Colors.h"
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/OrderRecords.h"
 
 // What the legend reads of the primary map and the session.

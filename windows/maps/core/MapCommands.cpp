@@ -7,6 +7,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
 
 int32_t MapNumberMinimum(TMapNumber Kind) {
   switch (Kind) {

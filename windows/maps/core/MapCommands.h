@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "windows/maps/core/TrackMapData.h"
 
 // ---- Number commands -------------------------------------------------------

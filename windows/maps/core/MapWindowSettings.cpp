@@ -8,6 +8,7 @@
 
 #include "common/StringHelpers.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "platform/ini/IniFile.h"

@@ -12,6 +12,7 @@
 #include "model/LiveLaps.h"
 #include "model/LiveOrders.h"
 #include "model/LiveTrack.h"
+#include "model/ReplayRecords.h"
 #include "model/Settings.h"
 #include "model/TrackSections.h"
 #include "model/ViewAccess.h"

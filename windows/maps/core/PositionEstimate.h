@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "common/DateTime.h"
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/OrderRecords.h"
 #include "windows/maps/core/TrackMapData.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -12,6 +12,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"

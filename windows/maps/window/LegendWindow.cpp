@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/Numeric.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveView.h"

@@ -17,6 +17,7 @@
 #include "app/input/PeriodicTimer.h"
 #include "common/Colors.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DriverStints.h"
 #include "model/FeedBuffer.h"

@@ -11,6 +11,7 @@
 
 #include "app/input/PeriodicTimer.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"

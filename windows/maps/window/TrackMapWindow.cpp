@@ -17,6 +17,7 @@
 #include "app/input/PeriodicTimer.h"
 #include "common/Colors.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -8,6 +8,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DataFiles.h"
 #include "model/GapTexts.h"

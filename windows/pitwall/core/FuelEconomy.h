@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 
 class IniFile;
 

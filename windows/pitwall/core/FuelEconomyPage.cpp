@@ -9,6 +9,7 @@
 #include "common/TimeText.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

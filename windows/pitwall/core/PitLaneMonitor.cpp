@@ -11,6 +11,7 @@
 #include "common/TimeUnits.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

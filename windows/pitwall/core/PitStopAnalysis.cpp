@@ -13,6 +13,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

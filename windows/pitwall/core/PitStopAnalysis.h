@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/Colors.h"
-#include "model/CompetitorRecords.h"
+#include "model/RecordsFwd.h"
 #include "model/LapRecords.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbTable.h"

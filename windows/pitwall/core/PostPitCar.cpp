@@ -4,6 +4,7 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

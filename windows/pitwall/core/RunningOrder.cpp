@@ -10,6 +10,7 @@
 #include "common/TimeText.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -7,6 +7,7 @@
 #include "common/FileNames.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
 #include "model/Housekeeping.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

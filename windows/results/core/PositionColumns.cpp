@@ -4,6 +4,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/GapTexts.h"
 
 namespace {

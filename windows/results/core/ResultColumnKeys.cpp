@@ -6,6 +6,7 @@
 #include "windows/results/core/PitColumns.h"
 #include "windows/results/core/PositionColumns.h"
 #include "windows/results/core/QualifyingColumns.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

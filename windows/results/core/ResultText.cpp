@@ -5,6 +5,7 @@
 
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
+#include "model/CompetitorRecords.h"
 #include "model/GapTexts.h"
 
 double HoldTime = 0;

@@ -8,6 +8,7 @@
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

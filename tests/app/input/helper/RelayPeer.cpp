@@ -12,6 +12,7 @@
 #include "app/input/SessionRequest.h"
 #include "common/DataFolder.h"
 #include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"

@@ -11,6 +11,7 @@
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainMenus.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/ColorSettings.h"
 #include "model/FeedBuffer.h"

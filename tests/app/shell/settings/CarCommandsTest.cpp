@@ -2,6 +2,7 @@
 // the class sub-menus over a recorded club weekend.
 
 #include "ShellFixture.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ShellFixture.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

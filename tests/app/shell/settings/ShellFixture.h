@@ -19,6 +19,7 @@
 #include "common/DataFolder.h"
 #include "feeds/record/DecoderTest.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/ColorSettings.h"
 #include "model/FeedBuffer.h"

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/shell/window/AnnouncementList.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "platform/ui/StringGrid.h"
 

@@ -14,6 +14,7 @@
 #include "model/LiveClasses.h"
 #include "model/LiveView.h"
 #include "model/ReplayCopy.h"
+#include "model/ReplayRecords.h"
 #include "model/ViewAccess.h"
 #include "platform/ui/StringGrid.h"
 #include "tools/feed-sim/RaceGenerator.h"

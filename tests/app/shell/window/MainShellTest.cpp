@@ -15,6 +15,7 @@
 #include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/AnnouncementList.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/Settings.h"
 #include "platform/sys/SingleInstance.h"

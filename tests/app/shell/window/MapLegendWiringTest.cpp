@@ -10,6 +10,7 @@
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/window/MapWindowsWiring.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "windows/maps/window/LegendWindow.h"
 #include "windows/maps/window/TrackMapWindow.h"

@@ -30,6 +30,7 @@
 #include "app/shell/window/AnnouncementList.h"
 #include "app/shell/window/WindowMenus.h"
 #include "common/MemoryStream.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "platform/ui/StringGrid.h"
 #include "store/Snapshot.h"

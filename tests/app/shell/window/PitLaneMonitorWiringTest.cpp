@@ -7,6 +7,7 @@
 
 #include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"

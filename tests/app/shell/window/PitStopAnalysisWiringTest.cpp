@@ -9,6 +9,7 @@
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "windows/host/core/SaveParticipants.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

@@ -9,6 +9,7 @@
 #include "windows/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"
 #include "platform/ini/IniFile.h"

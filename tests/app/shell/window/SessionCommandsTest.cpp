@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "app/input/FeedServer.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "platform/ui/StringGrid.h"
 

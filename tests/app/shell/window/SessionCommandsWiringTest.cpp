@@ -22,6 +22,7 @@
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/window/AnnouncementList.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SnapshotFiles.h"

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/input/FeedServer.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
 #include "model/LiveCars.h"
 #include "app/shell/window/AnnouncementList.h"

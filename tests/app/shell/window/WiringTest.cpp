@@ -9,6 +9,7 @@
 #include "windows/grids/core/ResultsColouring.h"
 #include "app/input/FeedServer.h"
 #include "app/input/RelayServer.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "platform/ui/StringGrid.h"
 #include "tools/feed-sim/RaceGenerator.h"

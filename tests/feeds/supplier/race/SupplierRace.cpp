@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

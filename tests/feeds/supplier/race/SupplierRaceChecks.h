@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveFlags.h"

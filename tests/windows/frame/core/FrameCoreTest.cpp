@@ -13,6 +13,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/core/MenuItems.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

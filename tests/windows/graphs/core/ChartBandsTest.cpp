@@ -2,6 +2,7 @@
 
 #include "windows/graphs/core/ChartBands.h"
 #include "windows/graphs/core/GraphCore.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

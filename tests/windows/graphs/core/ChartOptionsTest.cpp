@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "windows/graphs/core/ChartOptions.h"
 #include "windows/graphs/core/GraphCore.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "windows/graphs/core/ChartInteraction.h"
 #include "windows/graphs/core/ChartOutput.h"
 #include "windows/graphs/core/GraphCore.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SeriesValues.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

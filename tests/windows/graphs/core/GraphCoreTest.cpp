@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "windows/graphs/core/GraphCore.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "SeriesValues.h"
+#include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
+#include "model/LapOrder.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/Settings.h"

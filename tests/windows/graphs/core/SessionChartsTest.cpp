@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/Settings.h"

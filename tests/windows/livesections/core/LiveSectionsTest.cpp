@@ -8,6 +8,7 @@
 
 #include "windows/livesections/core/LiveSections.h"
 #include "model/DerivedState.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

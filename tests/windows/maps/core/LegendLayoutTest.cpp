@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "windows/maps/core/LegendLayout.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

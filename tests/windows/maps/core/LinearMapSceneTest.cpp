@@ -12,6 +12,7 @@
 #include "common/TimeText.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "windows/maps/core/MapCommands.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

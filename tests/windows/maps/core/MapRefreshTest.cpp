@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "MapCoreFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveOrders.h"

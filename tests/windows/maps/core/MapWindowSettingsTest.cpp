@@ -2,6 +2,7 @@
 
 #include "MapCoreFixture.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "windows/maps/core/MapWindowSettings.h"
 

@@ -6,10 +6,13 @@
 #include <map>
 
 #include "MapCoreFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveOrders.h"
 #include "model/LiveView.h"
+#include "model/ReplayRecords.h"
+#include "model/TelemetryRecords.h"
 #include "windows/maps/core/PositionEstimate.h"
 
 namespace {

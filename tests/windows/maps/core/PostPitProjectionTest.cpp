@@ -2,6 +2,7 @@
 // the sections' reference times, the refuelling time, the gates, and the
 // band's point lists.
 #include "MapCoreFixture.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
 #include "model/LiveView.h"

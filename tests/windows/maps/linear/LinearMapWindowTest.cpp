@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"

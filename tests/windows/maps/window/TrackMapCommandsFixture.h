@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"

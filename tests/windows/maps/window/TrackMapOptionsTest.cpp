@@ -6,6 +6,7 @@
 
 #include "app/input/PeriodicTimer.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/ui/GridPrint.h"
+#include "model/CompetitorRecords.h"
 
 namespace {
 

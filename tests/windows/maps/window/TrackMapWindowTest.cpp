@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/input/PeriodicTimer.h"
+#include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"

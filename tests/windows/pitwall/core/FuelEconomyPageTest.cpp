@@ -9,6 +9,7 @@
 
 #include "common/Numeric.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "windows/pitwall/core/FuelEconomy.h"

@@ -7,6 +7,7 @@
 
 #include "common/Cp1252.h"
 #include "model/Classes.h"
+#include "model/CompetitorRecords.h"
 #include "platform/ini/IniFile.h"
 #include "FuelFixture.h"
 

@@ -13,6 +13,7 @@
 
 #include "common/DataFolder.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/CompetitorRecords.h"
 #include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/ScriptedPrompts.h"

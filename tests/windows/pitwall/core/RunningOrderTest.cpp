@@ -12,6 +12,7 @@
 
 #include "feeds/record/RecordDecoder.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveLaps.h"

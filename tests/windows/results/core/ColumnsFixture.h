@@ -14,6 +14,8 @@
 #include "windows/results/core/ResultColumnKeys.h"
 #include "windows/results/core/TitleForms.h"
 #include "windows/results/core/ResultText.h"
+#include "model/CompetitorRecords.h"
+#include "model/LapOrder.h"
 #include "model/LiveModel.h"
 
 class ColumnsTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "ColumnsFixture.h"
 #include "windows/results/core/EntryColumns.h"
 #include "common/DataFolder.h"
+#include "model/CompetitorRecords.h"
 
 using EntryColumnsTest = ColumnsTest;
 

@@ -3,6 +3,7 @@
 
 #include "ColumnsFixture.h"
 #include "windows/results/core/ResultText.h"
+#include "model/CompetitorRecords.h"
 
 using PositionColumnsTest = ColumnsTest;
 

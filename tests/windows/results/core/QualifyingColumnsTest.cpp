@@ -2,6 +2,7 @@
 
 #include "ColumnsFixture.h"
 #include "windows/results/core/ResultText.h"
+#include "model/CompetitorRecords.h"
 
 using QualifyingColumnsTest = ColumnsTest;
 

@@ -7,6 +7,7 @@
 #include "ColumnsFixture.h"
 #include "CommaLocale.h"
 #include "windows/results/core/ResultText.h"
+#include "model/CompetitorRecords.h"
 
 using ResultTextTest = ColumnsTest;
 

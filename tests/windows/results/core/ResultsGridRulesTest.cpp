@@ -13,6 +13,7 @@
 #include "windows/grids/core/ResultsRows.h"
 #include "common/DataFolder.h"
 #include "model/ColorSettings.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveView.h"
 #include "model/ModelView.h"
 #include "platform/ini/IniFile.h"

@@ -8,6 +8,7 @@
 #include "windows/results/core/ResultText.h"
 #include "windows/results/core/TitleForms.h"
 #include "feeds/record/DecoderTest.h"
+#include "model/CompetitorRecords.h"
 
 using SebringSweepTest = DecoderTest;
 

@@ -2,6 +2,7 @@
 // argument parsing, and each form's renderer.
 
 #include "ColumnsFixture.h"
+#include "model/CompetitorRecords.h"
 
 using TitleFormsTest = ColumnsTest;
 
