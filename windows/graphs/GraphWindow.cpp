@@ -180,8 +180,8 @@ void TfrmGraphAnalysis::mnuTimeRangeClick() {
 
 void TfrmGraphAnalysis::ppmChartPopup() {
   TGraphCore& C = *FCore;
-  const bool Sections = Checked(mnu::SectionAnalysis) || Checked(mnu::TowAnalysis) ||
-                        Checked(mnu::P2PUsedPerSection) || Checked(mnu::PassesPerSection);
+  const bool Sections = Checked(mnu::SectionAnalysis) || Checked(mnu::TowAnalysis) || Checked(mnu::P2PUsedPerSection) ||
+                        Checked(mnu::PassesPerSection);
   if (QAction* A = Item(mnu::SelectSection)) {
     A->setVisible(Sections);
     A->setEnabled(Sections);
