@@ -4,6 +4,7 @@
 
 #include "app/commands/SettingsArchive.h"
 #include "common/Colors.h"
+#include "generated/MenuNames.h"
 #include "model/Housekeeping.h"
 #include "platform/ini/IniFile.h"
 
@@ -26,7 +27,7 @@ bool SaveThemeSettings(const std::string& SettingsFile, const TTheme& Theme, boo
   IniFile Ini(SettingsFile);
   Ini.WriteInteger("Colors", "Application", static_cast<int32_t>(Theme.WindowColor));
   Ini.WriteInteger("Colors", "Shaded", static_cast<int32_t>(Theme.ShadedColor));
-  if (FromMenu) Ini.WriteBool("frmMain", "mnuDarkTheme", Checked);
+  if (FromMenu) Ini.WriteBool("frmMain", mnu::DarkTheme, Checked);
   return Ini.UpdateFile(Error);
 }
 

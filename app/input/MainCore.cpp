@@ -8,6 +8,7 @@
 #include "common/StringHelpers.h"
 #include "common/Numeric.h"
 #include "common/Tokens.h"
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DerivedState.h"
@@ -536,18 +537,18 @@ void TfrmMain::AutoTemplateStep(TStart& S) {
           LiveSession.QRollingLaps = 4;
       }
       if (Kind == 'P')
-        Item = "mnuPracticeOval";
+        Item = mnu::PracticeOval;
       else if (Kind == 'Q')
-        Item = "mnuQualifyingOval";
+        Item = mnu::QualifyingOval;
       else if (Kind == 'R')
-        Item = "mnuRaceOval";
+        Item = mnu::RaceOval;
     } else {
       if (Kind == 'P')
-        Item = "mnuPracticeRoad";
+        Item = mnu::PracticeRoad;
       else if (Kind == 'Q')
-        Item = "mnuQualifyingRoad";
+        Item = mnu::QualifyingRoad;
       else if (Kind == 'R')
-        Item = "mnuRaceRoad";
+        Item = mnu::RaceRoad;
     }
     if (!Item.empty() && !(Hooks.TemplateChecked && Hooks.TemplateChecked(Item)) && Hooks.LoadTemplate)
       Hooks.LoadTemplate(Item);

@@ -20,6 +20,7 @@
 #include "common/Streams.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
@@ -100,9 +101,9 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Pa
   for (const auto& [Name, A] : EditCarMenu.Items()) {
     const std::string N = Name;
     QObject::connect(A, &QAction::triggered, this, [this, N] {
-      const TCarLook Look = N == "mnuEditCarColor"       ? TCarLook::Color
-                            : N == "mnuEditCarLineWidth" ? TCarLook::Width
-                            : N == "mnuEditCarShape"     ? TCarLook::Shape
+      const TCarLook Look = N == mnu::EditCarColor       ? TCarLook::Color
+                            : N == mnu::EditCarLineWidth ? TCarLook::Width
+                            : N == mnu::EditCarShape     ? TCarLook::Shape
                                                          : TCarLook::Size;
       EditCar(Look, N);
     });
@@ -154,7 +155,7 @@ void TfrmGraphAnalysis::FormCreate(const IniFile& MainSettings) {
   DisableUnbuiltChartTypes(FItems, *FCore);
   LoadSettings(MainSettings);
   ApplyStayOnTop();
-  if (!Checked("mnuLockScale"))
+  if (!Checked(mnu::LockScale))
     for (TAxisSide S : {TAxisSide::Bottom, TAxisSide::Left, TAxisSide::Right}) {
       TChartAxis& A = dbcLapTimes->Model().Axis(S);
       A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = true;
@@ -175,21 +176,21 @@ void TfrmGraphAnalysis::mnuTimeRangeClick() {
   };
   Ask("Enter minimum Time Of Day to graph", FCore->TimeRangeStart);
   Ask("Enter maximum Time Of Day to graph", FCore->TimeRangeEnd);
-  toggleChartMenuItem("mnuTimeRange", true);
+  toggleChartMenuItem(mnu::TimeRange, true);
 }
 
 void TfrmGraphAnalysis::ppmChartPopup() {
   TGraphCore& C = *FCore;
-  const bool Sections = Checked("mnuSectionAnalysis") || Checked("mnuTowAnalysis") ||
-                        Checked("mnuP2PUsedPerSection") || Checked("mnuPassesPerSection");
-  if (QAction* A = Item("mnuSelectSection")) {
+  const bool Sections = Checked(mnu::SectionAnalysis) || Checked(mnu::TowAnalysis) || Checked(mnu::P2PUsedPerSection) ||
+                        Checked(mnu::PassesPerSection);
+  if (QAction* A = Item(mnu::SelectSection)) {
     A->setVisible(Sections);
     A->setEnabled(Sections);
   }
   if (Sections && FHooks.Options.SectionAliases) AddSectionItems(C, FHooks.Options.SectionAliases(), 2);
   const TGraphSession& S = C.Session();
   if (S.ClassCount && S.ClassCount() > 1 && S.TeamCar && !S.TeamCar().ClassName.empty())
-    SetCaption(FItems, "mnuMyClass", "My Class (" + S.TeamCar().ClassName + ")");
+    SetCaption(FItems, mnu::MyClass, "My Class (" + S.TeamCar().ClassName + ")");
 }
 
 void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
@@ -283,7 +284,7 @@ void TfrmGraphAnalysis::Undock() {
 
 void TfrmGraphAnalysis::ApplyStayOnTop() {
   if (!isWindow()) return;
-  const bool OnTop = Checked("mnuStayOnTop");
+  const bool OnTop = Checked(mnu::StayOnTop);
   if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == OnTop) return;
   const bool Shown = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
@@ -306,25 +307,25 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
   if (FMenuBusy) return;
   FMenuBusy = true;
   try {
-    if (Item == "mnuCustomCarList") {
+    if (Item == mnu::CustomCarList) {
       FCore->EditCarList(Item);
-    } else if (Item == "mnuSynchronizeCarList") {
+    } else if (Item == mnu::SynchronizeCarList) {
       FCore->SynchronizeCarList(Item);
-    } else if (Item == "mnuAddVirtualCar") {
+    } else if (Item == mnu::AddVirtualCar) {
       FCore->AddVirtualCar(Item);
     } else if (RunsOptionsPass(Item) || IsSectionItem(*FCore, Item)) {
       toggleChartMenuItem(Item, true);
-    } else if (Item == "mnuCopyDatatoClipboard") {
+    } else if (Item == mnu::CopyDatatoClipboard) {
       CopyDatatoClipboard();
-    } else if (Item == "mnuSaveCSV") {
+    } else if (Item == mnu::SaveCSV) {
       SaveCSV();
-    } else if (Item == "mnuLineWidth") {
+    } else if (Item == mnu::LineWidth) {
       setLineWidth(Item);
-    } else if (Item == "mnuPointSize") {
+    } else if (Item == mnu::PointSize) {
       setPointSize(Item);
-    } else if (Item == "mnuSetMinMax") {
+    } else if (Item == mnu::SetMinMax) {
       if (SetLeftAxisLimits(*FCore, FHooks.Prompts)) FCore->RefreshChart(Item);
-    } else if (Item == "mnuExtrapolateLaps") {
+    } else if (Item == mnu::ExtrapolateLaps) {
       const std::string Shown = std::to_string(FCore->ExtrapolateLaps);
       const std::string Answer =
           FHooks.Prompts ? FHooks.Prompts->InputBox("Extrapolate laps",
@@ -332,11 +333,11 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
                          : Shown;
       int32_t Laps = 0;
       if (TryStrToInt(Trim(Answer), Laps)) FCore->ExtrapolateLaps = Laps;
-      SetChecked(FItems, "mnuExtrapolateLaps", FCore->ExtrapolateLaps > 0);
+      SetChecked(FItems, mnu::ExtrapolateLaps, FCore->ExtrapolateLaps > 0);
       FCore->RefreshChart("");
-    } else if (Item == "mnuDarkMode") {
+    } else if (Item == mnu::DarkMode) {
       TChartModel& M = dbcLapTimes->Model();
-      const bool Dark = Checked("mnuDarkMode");
+      const bool Dark = Checked(mnu::DarkMode);
       M.BackColor = Dark ? kBlack : kWhite;
       M.TitleColor = Dark ? kWhite : kBlack;
       for (TAxisSide S : {TAxisSide::Left, TAxisSide::Right, TAxisSide::Top, TAxisSide::Bottom}) {
@@ -344,13 +345,13 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
         A.LineColor = A.TitleColor = A.LabelColor = M.TitleColor;
       }
       dbcLapTimes->Refresh();
-    } else if (Item == "mnuChartEditor") {
+    } else if (Item == mnu::ChartEditor) {
       showChartEditor();
-    } else if (Item == "mnuSaveChartSettings" || Item == "mnuLoadChartSettings") {
-      ChartTemplateFile(Item == "mnuSaveChartSettings");
-    } else if (Item == "mnuTimeRange") {
+    } else if (Item == mnu::SaveChartSettings || Item == mnu::LoadChartSettings) {
+      ChartTemplateFile(Item == mnu::SaveChartSettings);
+    } else if (Item == mnu::TimeRange) {
       mnuTimeRangeClick();
-    } else if (Item == "mnuBaseLapColor") {
+    } else if (Item == mnu::BaseLapColor) {
       uint32_t Color = FCore->BaseLapColor;
       if (FHooks.Prompts && FHooks.Prompts->ColorDialog(Color)) {
         FCore->BaseLapColor = Color;
@@ -362,18 +363,18 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
         }
       }
       toggleChartMenuItem(Item, true);
-    } else if (Item == "mnuStayOnTop") {
+    } else if (Item == mnu::StayOnTop) {
       ApplyStayOnTop();
     } else if (Item == "CopyImageToClipboard1") {
       QApplication::clipboard()->setImage(dbcLapTimes->Picture(dbcLapTimes->size()));
-    } else if (Item == "mnuPrint") {
+    } else if (Item == mnu::Print) {
       // The program's printer, so that the dialog's choice is kept.
       QPrinter& Printer = CurrentPrinter();
       const bool OnTop = windowFlags() & Qt::WindowStaysOnTopHint;
       if (OnTop && isWindow()) setWindowFlag(Qt::WindowStaysOnTopHint, false), show();
       if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer)) PrintChart(Printer);
       if (OnTop && isWindow()) setWindowFlag(Qt::WindowStaysOnTopHint, true), show();
-    } else if (Item != "mnuPause" && Item != "mnuLockScale" && Item != "mnuGapAtEachLine") {
+    } else if (Item != mnu::Pause && Item != mnu::LockScale && Item != mnu::GapAtEachLine) {
       // Options redraw the chart with the item as sender.
       FCore->RefreshChart(Item);
     }
@@ -393,7 +394,7 @@ void TfrmGraphAnalysis::showEvent(QShowEvent* Event) {
     if (P && P->parentWidget() && !P->parentWidget()->isVisible()) return;
   }
   // The car list and the chart are brought up to date.
-  SetChecked(FItems, "mnuExtrapolateLaps", FCore->ExtrapolateLaps > 0);
+  SetChecked(FItems, mnu::ExtrapolateLaps, FCore->ExtrapolateLaps > 0);
   FCore->SynchronizeCarList("");
   FCore->RefreshChart("FormShow");
 }
@@ -461,7 +462,7 @@ void TfrmGraphAnalysis::WireChartMouse() {
     dbcLapTimes->Refresh();
   };
   V.OnClickTitle = [this](const TChartMouse&) {
-    if (!Checked("mnuGapAnalysis") || !Checked("mnuvsAverageLap")) return;
+    if (!Checked(mnu::GapAnalysis) || !Checked(mnu::vsAverageLap)) return;
     if (FCore->AverageLapTime <= 0) FCore->AverageLapTime = 0;
     const double Factor = FHooks.Options.TimeFactor && FHooks.Options.TimeFactor() > 0 ? FHooks.Options.TimeFactor() : 1;
     const int32_t Decimals = FHooks.Options.Decimals ? FHooks.Options.Decimals() : 3;
@@ -490,7 +491,7 @@ void TfrmGraphAnalysis::WireChartMouse() {
   V.OnDoubleClick = [this] { showChartEditor(); };
   V.OnThinLabels = ThinAxisLabels;
   V.OnZoom = [this] {
-    if (Checked("mnuTelemetry")) SetChecked(FItems, "mnuPause", true);
+    if (Checked(mnu::Telemetry)) SetChecked(FItems, mnu::Pause, true);
   };
 }
 
@@ -521,7 +522,7 @@ void TfrmGraphAnalysis::SaveCSV() {
 
 void TfrmGraphAnalysis::setLineWidth(const std::string& Sender) {
   std::string Text = std::to_string(FCore->GraphLineWidth);
-  if (Sender == "mnuLineWidth" && FHooks.Prompts)
+  if (Sender == mnu::LineWidth && FHooks.Prompts)
     Text = FHooks.Prompts->InputBox("Set Graph Line Width", "Graph Line Width", Text);
   int32_t Width = 0;
   if (!TryStrToInt(Trim(Text), Width)) {
@@ -535,7 +536,7 @@ void TfrmGraphAnalysis::setLineWidth(const std::string& Sender) {
 }
 
 void TfrmGraphAnalysis::setPointSize(const std::string& Sender) {
-  if (Sender == "mnuPointSize" && FHooks.Prompts) {
+  if (Sender == mnu::PointSize && FHooks.Prompts) {
     int32_t Size = 0;
     const std::string Shown = std::to_string(FCore->GraphPointSize);
     if (!TryStrToInt(Trim(FHooks.Prompts->InputBox("Graph Point Size", "Graph Point Size", Shown)), Size)) return;

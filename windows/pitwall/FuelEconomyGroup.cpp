@@ -143,14 +143,14 @@ TFuelEconomyGroup::TFuelEconomyGroup(IUserPrompts& Prompts, QWidget* Parent)
   connect(btnCalc, &QPushButton::clicked, this, [this] { calculatePitWindows(); });
 
   ppmPitStops.setObjectName("ppmPitStops");
-  auto add = [this](const char* Name, const char* Caption, std::function<void()> Work) {
+  auto AddItem = [this](const char* Name, const char* Caption, std::function<void()> Work) {
     QAction* A = ppmPitStops.addAction(Caption);
     A->setObjectName(Name);
     connect(A, &QAction::triggered, this, [Work] { Work(); });
   };
-  add("mnuImportFuelEconomy", "Import Fuel Economy (CSV)", [this] { ImportFuelEconomy(); });
-  add("mnuExportFuelEconomy", "Export Fuel Economy (CSV)", [this] { ExportFuelEconomy(); });
-  add("mnuLinkToSpreadsheet", "Link to Spreadsheet", [this] { LinkSpreadsheetToPitStops(); });
+  AddItem("mnuImportFuelEconomy", "Import Fuel Economy (CSV)", [this] { ImportFuelEconomy(); });
+  AddItem("mnuExportFuelEconomy", "Export Fuel Economy (CSV)", [this] { ExportFuelEconomy(); });
+  AddItem("mnuLinkToSpreadsheet", "Link to Spreadsheet", [this] { LinkSpreadsheetToPitStops(); });
   sgdFuelEconomy->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(sgdFuelEconomy, &QWidget::customContextMenuRequested, this,
           [this](QPoint P) { ppmPitStops.popup(sgdFuelEconomy->mapToGlobal(P)); });

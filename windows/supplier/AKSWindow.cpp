@@ -47,21 +47,21 @@ QString StyleColor(uint32_t Color) {
 
 bool IsLogin(const std::string& Command) { return AKSMaskedCommand(Command) != Command; }
 
-std::vector<TMenuRow> WindowPopupRows() {
+}  // namespace
+
+std::vector<TMenuRow> AKSWindowPopupRows() {
   TMenuRow R;
   R.Name = "mnuClearTrack";
   R.Caption = "Clear Track";
   return {R};
 }
 
-std::vector<TMenuRow> TreePopupRows() {
+std::vector<TMenuRow> AKSTreePopupRows() {
   TMenuRow R;
   R.Name = "mnuClearJSON";
   R.Caption = "Clear";
   return {R};
 }
-
-}  // namespace
 
 TfrmAKSWindow::TfrmAKSWindow(TfrmAKS& AKS, TAKSRelay& Relay, IUserPrompts& Prompts, QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint), FAKS(AKS), FRelay(Relay), FPrompts(Prompts) {
@@ -215,7 +215,7 @@ void TfrmAKSWindow::BuildControls() {
   JsonLayout->addWidget(TreeView);
   ppmTree = new QMenu(this);
   ppmTree->setObjectName("ppmTree");
-  const TBuiltMenu Tree = BuildPopupMenu(*ppmTree, TreePopupRows(), this);
+  const TBuiltMenu Tree = BuildPopupMenu(*ppmTree, AKSTreePopupRows(), this);
   AttachPopupMenu(*TreeView, *ppmTree);
   QObject::connect(Tree.Item("mnuClearJSON"), &QAction::triggered, this, [this] { mnuClearJSONClick(); });
   pgMain->addTab(JsonPage, "JSON");
@@ -246,7 +246,7 @@ void TfrmAKSWindow::BuildControls() {
 
   ppmWindow = new QMenu(this);
   ppmWindow->setObjectName("ppmWindow");
-  const TBuiltMenu Window = BuildPopupMenu(*ppmWindow, WindowPopupRows(), this);
+  const TBuiltMenu Window = BuildPopupMenu(*ppmWindow, AKSWindowPopupRows(), this);
   AttachPopupMenu(*FTop, *ppmWindow);
   QObject::connect(Window.Item("mnuClearTrack"), &QAction::triggered, this, [this] { mnuClearTrackClick(); });
 }

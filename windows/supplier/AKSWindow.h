@@ -13,6 +13,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/ui/core/MenuRow.h"
 
 class IniFile;
 class IUserPrompts;
@@ -31,6 +34,11 @@ class TAKSRelay;
 class TAKSReplay;
 class TfrmAKS;
 class TJson;
+
+// The rows of the window's popup menu (over the track memo) and of the JSON
+// tree's popup menu.
+std::vector<TMenuRow> AKSWindowPopupRows();
+std::vector<TMenuRow> AKSTreePopupRows();
 
 class TfrmAKSWindow : public QWidget {
  public:

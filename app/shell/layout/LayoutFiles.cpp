@@ -4,23 +4,24 @@
 #include <filesystem>
 
 #include "common/StringHelpers.h"
+#include "generated/MenuNames.h"
 #include "platform/ini/IniFile.h"
 
 const std::vector<TTemplateItem>& TemplateItems() {
   static const std::vector<TTemplateItem> Items = {
-      {"mnuRaceOval", "Race Oval", "R", true},
-      {"mnuRaceRoad", "Race Road", "R", false},
-      {"mnuPracticeOval", "Practice Oval", "P", true},
-      {"mnuPracticeRoad", "Practice Road", "P", false},
-      {"mnuQualifyingOval", "Qualifying Oval", "Q", true},
-      {"mnuQualifyingRoad", "Qualifying Road", "Q", false},
+      {mnu::RaceOval, "Race Oval", "R", true},
+      {mnu::RaceRoad, "Race Road", "R", false},
+      {mnu::PracticeOval, "Practice Oval", "P", true},
+      {mnu::PracticeRoad, "Practice Road", "P", false},
+      {mnu::QualifyingOval, "Qualifying Oval", "Q", true},
+      {mnu::QualifyingRoad, "Qualifying Road", "Q", false},
   };
   return Items;
 }
 
 const std::vector<std::string>& TemplateLookupOrder() {
-  static const std::vector<std::string> Order = {"mnuRaceOval", "mnuPracticeOval", "mnuQualifyingOval",
-                                                 "mnuRaceRoad", "mnuPracticeRoad", "mnuQualifyingRoad"};
+  static const std::vector<std::string> Order = {mnu::RaceOval, mnu::PracticeOval, mnu::QualifyingOval,
+                                                 mnu::RaceRoad, mnu::PracticeRoad, mnu::QualifyingRoad};
   return Order;
 }
 

@@ -55,16 +55,16 @@ TfrmWindowManager::TfrmWindowManager(IUserPrompts* Prompts, QWidget* Parent) : Q
   connect(mnuRefreshDisplay, &QAction::triggered, this, [this] { mnuRefreshDisplayClick(); });
   mnuWindows = menuBar()->addMenu("Windows");
   mnuWindows->setObjectName("mnuWindows");
-  auto Add = [this](const char* Name, const char* Caption, void (TfrmWindowManager::*F)()) {
+  auto AddItem = [this](const char* Name, const char* Caption, void (TfrmWindowManager::*F)()) {
     QAction* A = mnuWindows->addAction(Caption);
     A->setObjectName(Name);
     connect(A, &QAction::triggered, this, F);
   };
-  Add("mnuCascadeWindows", "Cascade", &TfrmWindowManager::mnuCascadeWindowsClick);
-  Add("mnuStackWindows", "Stack", &TfrmWindowManager::mnuStackWindowsClick);
-  Add("mnuCenterWindows", "Center", &TfrmWindowManager::mnuCenterWindowsClick);
+  AddItem("mnuCascadeWindows", "Cascade", &TfrmWindowManager::mnuCascadeWindowsClick);
+  AddItem("mnuStackWindows", "Stack", &TfrmWindowManager::mnuStackWindowsClick);
+  AddItem("mnuCenterWindows", "Center", &TfrmWindowManager::mnuCenterWindowsClick);
   mnuWindows->addSeparator();
-  Add("mnuRestoreMinimized", "Restore Minimized", &TfrmWindowManager::mnuRestoreMinimizedClick);
+  AddItem("mnuRestoreMinimized", "Restore Minimized", &TfrmWindowManager::mnuRestoreMinimizedClick);
   tmrRefreshDisplay = new QTimer(this);
   tmrRefreshDisplay->setObjectName("tmrRefreshDisplay");
   tmrRefreshDisplay->setInterval(1000);

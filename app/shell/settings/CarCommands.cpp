@@ -9,6 +9,7 @@
 #include "common/Numeric.h"
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
+#include "generated/MenuNames.h"
 #include "model/Classes.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
@@ -52,10 +53,10 @@ void TMainController::ApplyTeamCar() {
 }
 
 void TMainController::setTeamCar(TMenuItem Sender) {
-  if (Is(Sender, "mnuSetTeamCar"))
+  if (Is(Sender, mnu::SetTeamCar))
     Settings.TeamCars = FPrompts.InputBox("Set Team Car", "Enter Car Number", Settings.TeamCars);
   Settings.TeamCars = NormaliseTeamCars(Settings.TeamCars);
-  ::SetCaption(FMenu, "mnuSetTeamCar", TeamCarCaption(Settings.TeamCars));
+  ::SetCaption(FMenu, mnu::SetTeamCar, TeamCarCaption(Settings.TeamCars));
   ApplyTeamCar();
   Call(Hooks.LayoutSplitsPanel);
   Call(Hooks.RefreshBestLapWindows);
@@ -115,7 +116,7 @@ void TMainController::CheckClassItems(TMenuItem Classes, const std::function<boo
 }
 
 void TMainController::WriteClassChecks() {
-  const TMenuItem Classes = FMenu.Find("mnuClasses");
+  const TMenuItem Classes = FMenu.Find(mnu::Classes);
   if (Classes == NoMenuItem || !FMenu.Visible(Classes)) return;
   size_t ClassCount;
   {
@@ -134,7 +135,7 @@ void TMainController::WriteClassChecks() {
   std::string Error;
   if (!Ini.UpdateFile(&Error)) DebugLog("*** " + std::string(kClassMenusFile) + " not written: " + Error);
   // A filter that shows no class at all shows them all again.
-  if (!AnyChecked) SelectAllClasses(FMenu.Find("mnuAllClasses"));
+  if (!AnyChecked) SelectAllClasses(FMenu.Find(mnu::AllClasses));
 }
 
 void TMainController::FillClassesSubMenu(TMenuItem Popup) {
@@ -170,7 +171,7 @@ void TMainController::FillClassesSubMenu(TMenuItem Popup) {
       Items.push_back(FMenu.AddItem(Classes, ItemName, ClassName, Ini.ReadBool(kMainWindowSection, ItemName, true)));
     }
   }
-  if (FMenu.Name(Popup) == kResultsPopupRoot) ::SetVisible(FMenu, "mnuDeleteColumn", PopupCol >= 0);
+  if (FMenu.Name(Popup) == kResultsPopupRoot) ::SetVisible(FMenu, mnu::DeleteColumn, PopupCol >= 0);
 }
 
 void TMainController::ClearClassesSubMenu(TMenuItem Popup) {
@@ -212,7 +213,7 @@ void TMainController::UpdateOverRideCaption(int32_t Value) {
     }
     Caption += " [" + FormatFixed(Value / 1000.0 / TimeFactor, Decimals, LocaleDecimalSeparator()) + "]";
   }
-  ::SetCaption(FMenu, "mnuOverRideAverageLaptime", Caption);
+  ::SetCaption(FMenu, mnu::OverRideAverageLaptime, Caption);
 }
 
 void TMainController::mnuOverRideAverageLaptimeClick(TMenuItem Sender) {
@@ -229,7 +230,7 @@ void TMainController::mnuOverRideAverageLaptimeClick(TMenuItem Sender) {
     TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
     Decimals = LiveSession.Decimals;
   }
-  if (Is(Sender, "mnuOverRideAverageLaptime")) {
+  if (Is(Sender, mnu::OverRideAverageLaptime)) {
     // The box offers the rolling average while no value is set; an answer
     // that is no number leaves the value as it was before the command.
     const char Separator = LocaleDecimalSeparator();
@@ -268,7 +269,7 @@ void TMainController::SetLapFactor(TMenuItem) {
 }
 
 void TMainController::mnuCalculateQRollingLapAverageClick(TMenuItem Sender) {
-  if (!(Sender != NoMenuItem ? FMenu.Checked(Sender) : Checked("mnuCalculateQRollingLapAverage"))) return;
+  if (!(Sender != NoMenuItem ? FMenu.Checked(Sender) : Checked(mnu::CalculateQRollingLapAverage))) return;
   std::string RunType;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

@@ -6,6 +6,7 @@
 #include "app/shell/settings/MainMenus.h"
 #include "common/DataFolder.h"
 #include "common/TimeUnits.h"
+#include "generated/MenuNames.h"
 #include "model/ColorSettings.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveSessionRecord.h"
@@ -54,19 +55,19 @@ void TMainController::LoadProgramSettings(const TLayoutLimits& Limits) {
 
   LoadMenuChecks(Ini, "Menu");
   LoadMenuChecks(Ini, "frmMain");
-  Settings.ShowMinutes = Checked("mnuShowMinutes");
-  Settings.TowFilter = Checked("mnuTowFilter");
-  Settings.HideInactive = Checked("mnuHideInactive");
-  Settings.Metric = Checked("mnuMetric");
+  Settings.ShowMinutes = Checked(mnu::ShowMinutes);
+  Settings.TowFilter = Checked(mnu::TowFilter);
+  Settings.HideInactive = Checked(mnu::HideInactive);
+  Settings.Metric = Checked(mnu::Metric);
 
   ApplySettingsToModel(Settings);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     HeatMap = FixedHeatMap();
   }
-  ::SetCaption(FMenu, "mnuSetTeamCar", TeamCarCaption(Settings.TeamCars));
-  ::SetCaption(FMenu, "mnuRelayServer", RelayServerCaption(Settings.RelayPort));
-  ::SetCaption(FMenu, "mnuPlaybackSpeed", PlaybackSpeedCaption(Settings.PlaybackSpeed));
+  ::SetCaption(FMenu, mnu::SetTeamCar, TeamCarCaption(Settings.TeamCars));
+  ::SetCaption(FMenu, mnu::RelayServer, RelayServerCaption(Settings.RelayPort));
+  ::SetCaption(FMenu, mnu::PlaybackSpeed, PlaybackSpeedCaption(Settings.PlaybackSpeed));
 }
 
 void TMainController::LoadMenuChecks(const IniFile& Ini, const std::string& Section) {

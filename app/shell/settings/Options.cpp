@@ -3,6 +3,7 @@
 
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainMenus.h"
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/Housekeeping.h"
 #include "model/LapValidity.h"
@@ -15,19 +16,19 @@
 
 namespace {
 // The six layout template items, unchecked when "Auto" is clicked.
-const char* const kTemplateItems[] = {"mnuPracticeOval",   "mnuPracticeRoad", "mnuQualifyingOval",
-                                      "mnuQualifyingRoad", "mnuRaceOval",     "mnuRaceRoad"};
+const char* const kTemplateItems[] = {mnu::PracticeOval,   mnu::PracticeRoad, mnu::QualifyingOval,
+                                      mnu::QualifyingRoad, mnu::RaceOval,     mnu::RaceRoad};
 // Senders after which the live sections columns are sized again.
 const char* const kSizingSenders[] = {
-    "mnuHideDeltas",     "mnuOnlyDeltas",      "mnuSnTn",     "mnuLn", "mnuIn", "mnuPn", "mnuSpeedSections",
-    "mnuCustomSections", "mnuBasicFieldsOnly", "mnuTelemetry"};
+    mnu::HideDeltas,     mnu::OnlyDeltas,      mnu::SnTn,     mnu::Ln, mnu::In, mnu::Pn, mnu::SpeedSections,
+    mnu::CustomSections, mnu::BasicFieldsOnly, mnu::Telemetry};
 }  // namespace
 
 void TMainController::toggleMenuItem(TMenuItem Sender) {
   const std::string Name = SenderName(Sender);
 
   // The two car delta items ask for the car to compare with.
-  if (Name == "mnuVsCarBestSplits" || Name == "mnuvsCarBestLap") {
+  if (Name == mnu::VsCarBestSplits || Name == mnu::vsCarBestLap) {
     if (CompareCar.empty()) {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       CompareCar = TeamCarInfo.Number;
@@ -53,17 +54,17 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
     FMenu.SetChecked(Sender, false);
   }
   // "Auto" takes the choice of the layout template.
-  if (Name == "mnuAutoTemplate")
+  if (Name == mnu::AutoTemplate)
     for (const char* Item : kTemplateItems) ::SetChecked(FMenu, Item, false);
   // The class filter is kept in "ClassMenus.ini".
   WriteClassChecks();
   // Program-wide copies.
-  Settings.UseAlternateSectionNames = Checked("mnuUseAlternateSectionNames");
-  Settings.SectionRankByPercent = Checked("mnuSectionRankByPercent");
-  Settings.Metric = Checked("mnuMetric");
-  Settings.ExcludeOtherClasses = Checked("mnuExcludeOtherClasses");
+  Settings.UseAlternateSectionNames = Checked(mnu::UseAlternateSectionNames);
+  Settings.SectionRankByPercent = Checked(mnu::SectionRankByPercent);
+  Settings.Metric = Checked(mnu::Metric);
+  Settings.ExcludeOtherClasses = Checked(mnu::ExcludeOtherClasses);
   ApplyOptionCopiesToModel(Settings);
-  if (Name == "mnuUseIndividualMaxLaps") {
+  if (Name == mnu::UseIndividualMaxLaps) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     SetPitEstimate();
   }
@@ -72,15 +73,15 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
   if (Hooks.SetupLiveSectionsColumns) Hooks.SetupLiveSectionsColumns(Name);
   Call(Hooks.UpdateDisplays);
   // Docking.
-  const bool Locked = Checked("mnuDisableDocking");
-  ::SetCaption(FMenu, "mnuDisableDocking", Locked ? "Docking Locked" : "Docking Unlocked");
+  const bool Locked = Checked(mnu::DisableDocking);
+  ::SetCaption(FMenu, mnu::DisableDocking, Locked ? "Docking Locked" : "Docking Unlocked");
   if (Hooks.SetDockingAllowed) Hooks.SetDockingAllowed(!Locked);
   // Panels and grid lines.
-  if (Hooks.ShowAnnouncements) Hooks.ShowAnnouncements(!Checked("mnuHideAnnouncements"));
-  if (Hooks.FlipWithTrackMap) Hooks.FlipWithTrackMap(Checked("mnuFlipwithTrackMap"));
-  if (Hooks.SetResultsGridLineWidth) Hooks.SetResultsGridLineWidth(Checked("mnuGridborders") ? 1 : 0);
+  if (Hooks.ShowAnnouncements) Hooks.ShowAnnouncements(!Checked(mnu::HideAnnouncements));
+  if (Hooks.FlipWithTrackMap) Hooks.FlipWithTrackMap(Checked(mnu::FlipwithTrackMap));
+  if (Hooks.SetResultsGridLineWidth) Hooks.SetResultsGridLineWidth(Checked(mnu::Gridborders) ? 1 : 0);
   // A change of the race kind forgets the scheduled laps.
-  if (Name == "mnuDistanceRace" || Name == "mnuTimeDistanceRace") {
+  if (Name == mnu::DistanceRace || Name == mnu::TimeDistanceRace) {
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       LiveSession.SessionLaps = 0;
@@ -88,23 +89,23 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
     Call(Hooks.ResetSeenSessionLaps);
   }
   // Minutes, the tow filter and inactive cars; hiding inactive cars recounts the active stints.
-  Settings.ShowMinutes = Checked("mnuShowMinutes");
-  Settings.TowFilter = Checked("mnuTowFilter");
-  Settings.HideInactive = Checked("mnuHideInactive");
+  Settings.ShowMinutes = Checked(mnu::ShowMinutes);
+  Settings.TowFilter = Checked(mnu::TowFilter);
+  Settings.HideInactive = Checked(mnu::HideInactive);
   ApplyOptionCopiesToModel(Settings);
   if (Hooks.SetMapHideInactive) Hooks.SetMapHideInactive(Settings.HideInactive != 0);
-  if (Name == "mnuHideInactive" && Settings.HideInactive) {
+  if (Name == mnu::HideInactive && Settings.HideInactive) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     UpdateActiveStints();
   }
   // The team car.
   ApplyTeamCar();
   // Deltas as percentages.
-  Settings.DeltaPercentage = Checked("mnuDeltaPercentage");
+  Settings.DeltaPercentage = Checked(mnu::DeltaPercentage);
   ApplyOptionCopiesToModel(Settings);
   // "Hide Deltas" and "Only Deltas" exclude each other.
-  if (Name == "mnuHideDeltas" && Checked("mnuHideDeltas")) ::SetChecked(FMenu, "mnuOnlyDeltas", false);
-  if (Checked("mnuOnlyDeltas")) ::SetChecked(FMenu, "mnuHideDeltas", false);
+  if (Name == mnu::HideDeltas && Checked(mnu::HideDeltas)) ::SetChecked(FMenu, mnu::OnlyDeltas, false);
+  if (Checked(mnu::OnlyDeltas)) ::SetChecked(FMenu, mnu::HideDeltas, false);
   // The items that change the live sections' columns size them anew.
   for (const char* Item : kSizingSenders) {
     if (Name == Item) {
@@ -113,7 +114,7 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
     }
   }
   // The status bar's time title.
-  if (Hooks.SetStatusTimeTitle) Hooks.SetStatusTimeTitle(Checked("mnuSessionTime") ? "Session" : "Elapsed");
+  if (Hooks.SetStatusTimeTitle) Hooks.SetStatusTimeTitle(Checked(mnu::SessionTime) ? "Session" : "Elapsed");
   // What depends on the options is computed again.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -124,11 +125,11 @@ void TMainController::toggleMenuItem(TMenuItem Sender) {
   Call(Hooks.RefreshSplitWindows);
   Call(Hooks.RefreshLapWindows);
   Call(Hooks.RefreshSetup);
-  if (Name == "mnuSortColumnTitles" && Hooks.RefillFieldList) Hooks.RefillFieldList(Checked("mnuSortColumnTitles"));
+  if (Name == mnu::SortColumnTitles && Hooks.RefillFieldList) Hooks.RefillFieldList(Checked(mnu::SortColumnTitles));
   // The telemetry log and the elapsed-time filter stay hidden.
-  if (const TMenuItem Log = FMenu.Find("mnuLogTelemetry")) {
+  if (const TMenuItem Log = FMenu.Find(mnu::LogTelemetry)) {
     FMenu.SetVisible(Log, false);
     FMenu.SetChecked(Log, false);
   }
-  ::SetVisible(FMenu, "mnuIgnoreXElapsedTIme", false);
+  ::SetVisible(FMenu, mnu::IgnoreXElapsedTIme, false);
 }

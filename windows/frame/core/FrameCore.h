@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "generated/MenuNames.h"
 #include "model/RecordsFwd.h"
 #include "platform/db/DbTable.h"
 #include "platform/ui/core/MenuItems.h"
@@ -120,12 +121,12 @@ bool SelectIndex(DbTable& Table, TSortState& State, const std::string& Field);
 enum class TClassMenuWindow { LapTimes, BestLap, LapChartGraph, LapChart, DriveTimes, DriverPerformance };
 
 struct TClassMenuNames {
-  std::string Classes = "mnuClasses";
-  std::string MyClass = "mnuMyClass";
+  std::string Classes = mnu::Classes;
+  std::string MyClass = mnu::MyClass;
   std::string UseClassColors = "mnuUseClassColors";
-  std::string ExcludeOtherClasses = "mnuExcludeOtherClasses";
+  std::string ExcludeOtherClasses = mnu::ExcludeOtherClasses;
   // The design-time items of "Classes" ("All", "All Classes", "My Class").
-  std::vector<std::string> Fixed = {"mnuAll", "mnuAllClasses", "mnuMyClass"};
+  std::vector<std::string> Fixed = {"mnuAll", mnu::AllClasses, mnu::MyClass};
 };
 
 struct TClassMenuContext {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveOrders.h"
@@ -50,13 +51,13 @@ TBaseChoice ChooseBase(TGraphCore& W) {
     const TCompetitorInfo& Team = W.Session().TeamCar();
     if (!Team.Number.empty() && InList(TeamCarIndex, View.size())) B.Lap = Team.*Field;
   };
-  if (W.Checked("mnuBaseLapBestLap")) {
+  if (W.Checked(mnu::BaseLapBestLap)) {
     FromP1(&TCompetitorInfo::BestLap, "P1 Best Lap vs. ");
-  } else if (W.Checked("mnuBaseLapOptimalLap")) {
+  } else if (W.Checked(mnu::BaseLapOptimalLap)) {
     FromP1(&TCompetitorInfo::BestSectors, "P1 Optimal Lap vs. ");
-  } else if (W.Checked("mnuBaseLapRollingLap")) {
+  } else if (W.Checked(mnu::BaseLapRollingLap)) {
     FromP1(&TCompetitorInfo::BestRollingLap, "P1 Best Rolling Lap vs. ");
-  } else if (W.Checked("mnuBaseLapSpecificLap")) {
+  } else if (W.Checked(mnu::BaseLapSpecificLap)) {
     B.Chosen = true;
     B.Title = "#" + W.BaseLapCar + " Lap " + std::to_string(W.BaseLapNumber) + " vs. ";
     if (!W.BaseLapCar.empty()) {
@@ -70,13 +71,13 @@ TBaseChoice ChooseBase(TGraphCore& W) {
         if (InList(W.BaseLapNumber, Car.LapTimes.size())) B.Lap = Car.LapTimes[static_cast<size_t>(W.BaseLapNumber)];
       }
     }
-  } else if (W.Checked("mnuBaseLapTeamBestLap")) {
+  } else if (W.Checked(mnu::BaseLapTeamBestLap)) {
     FromTeam(&TCompetitorInfo::BestLap, "Team Best Lap vs. ");
-  } else if (W.Checked("mnuBaseLapTeamOptimalLap")) {
+  } else if (W.Checked(mnu::BaseLapTeamOptimalLap)) {
     FromTeam(&TCompetitorInfo::BestSectors, "Team Optimal Lap vs. ");
-  } else if (W.Checked("mnuBaseLapTeamRollingLap")) {
+  } else if (W.Checked(mnu::BaseLapTeamRollingLap)) {
     FromTeam(&TCompetitorInfo::BestRollingLap, "Team Best Rolling Lap vs. ");
-  } else if (W.Checked("mnuBaseLapZero")) {
+  } else if (W.Checked(mnu::BaseLapZero)) {
     B.Chosen = true;
     B.Zero = true;
     B.Lap.Crossings.resize(TrackData.TimeLines.size());
@@ -88,11 +89,11 @@ TBaseChoice ChooseBase(TGraphCore& W) {
 // The compare lap's title text ("" when no compare item is checked) and its
 // lap of the car (empty when the car does not have it).
 bool CompareText(const TGraphCore& W, std::string& Text) {
-  if (W.Checked("mnuCompareBestLap")) return Text += " Best Lap", true;
-  if (W.Checked("mnuCompareOptimalLap")) return Text += " Optimal Lap", true;
-  if (W.Checked("mnuCompareRollingLap")) return Text += " Best Rolling Lap", true;
-  if (W.Checked("mnuCompareCurrentLap")) return Text += " Current Lap", true;
-  if (W.Checked("mnuCompareSpecificLap")) return Text += " Lap " + std::to_string(W.CompareLapNumber), true;
+  if (W.Checked(mnu::CompareBestLap)) return Text += " Best Lap", true;
+  if (W.Checked(mnu::CompareOptimalLap)) return Text += " Optimal Lap", true;
+  if (W.Checked(mnu::CompareRollingLap)) return Text += " Best Rolling Lap", true;
+  if (W.Checked(mnu::CompareCurrentLap)) return Text += " Current Lap", true;
+  if (W.Checked(mnu::CompareSpecificLap)) return Text += " Lap " + std::to_string(W.CompareLapNumber), true;
   return false;
 }
 
@@ -101,11 +102,11 @@ const TLapTimes& CompareLap(const TGraphCore& W, const TCompetitorInfo& Car) {
   const auto Entry = [&Car](int64_t N) -> const TLapTimes& {
     return InList(N, Car.LapTimes.size()) ? Car.LapTimes[static_cast<size_t>(N)] : Empty;
   };
-  if (W.Checked("mnuCompareBestLap")) return Car.BestLap;
-  if (W.Checked("mnuCompareOptimalLap")) return Car.BestSectors;
-  if (W.Checked("mnuCompareRollingLap")) return Car.BestRollingLap;
-  if (W.Checked("mnuCompareCurrentLap")) return Entry(Car.CurrentLap);
-  if (W.Checked("mnuCompareSpecificLap")) return Entry(W.CompareLapNumber);
+  if (W.Checked(mnu::CompareBestLap)) return Car.BestLap;
+  if (W.Checked(mnu::CompareOptimalLap)) return Car.BestSectors;
+  if (W.Checked(mnu::CompareRollingLap)) return Car.BestRollingLap;
+  if (W.Checked(mnu::CompareCurrentLap)) return Entry(Car.CurrentLap);
+  if (W.Checked(mnu::CompareSpecificLap)) return Entry(W.CompareLapNumber);
   return Empty;
 }
 
@@ -147,7 +148,7 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
     return;
   }
   // The left axis: time or speed, as a delta to the base lap or from zero.
-  const bool Speed = W.Checked("mnuGraphAsSpeed");
+  const bool Speed = W.Checked(mnu::GraphAsSpeed);
   const bool Metric = LiveSession.Metric;
   if (Speed) Text += " (speed)";
   const char* Unit = Metric ? "(Kph)" : "(mph)";

@@ -4,6 +4,7 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "generated/MenuNames.h"
 #include "platform/ui/core/MenuItems.h"
 #include "model/CompetitorRecords.h"
 
@@ -40,20 +41,20 @@ std::string LapFlag(const TBandSession& S, int64_t K) {
 }  // namespace
 
 TBandAxis BandAxisOf(const IMenuItems& M) {
-  if (IsChecked(M, "mnuvsTimeOfDay")) return TBandAxis::TimeOfDay;
-  if (IsChecked(M, "mnuvsElapsedTime")) return TBandAxis::Elapsed;
+  if (IsChecked(M, mnu::vsTimeOfDay)) return TBandAxis::TimeOfDay;
+  if (IsChecked(M, mnu::vsElapsedTime)) return TBandAxis::Elapsed;
   return TBandAxis::Lap;
 }
 
 bool CautionBandsShown(const IMenuItems& M, const std::string& RunType) {
-  if (!ShownAndChecked(M, "mnuLapStatus") || UpperCase(RunType) != "R") return false;
-  return IsChecked(M, "mnuGapAnalysis") ||
-         !(IsChecked(M, "mnuSortByLapTimes") || IsChecked(M, "mnuExcludeTow") || ShownAndChecked(M, "mnuvsLSP"));
+  if (!ShownAndChecked(M, mnu::LapStatus) || UpperCase(RunType) != "R") return false;
+  return IsChecked(M, mnu::GapAnalysis) ||
+         !(IsChecked(M, mnu::SortByLapTimes) || IsChecked(M, mnu::ExcludeTow) || ShownAndChecked(M, mnu::vsLSP));
 }
 
 bool PresentMarkerShown(const IMenuItems& M, const std::string& RunType, int32_t ExtrapolateLaps) {
-  return ExtrapolateLaps > 0 && UpperCase(RunType) == "R" && IsChecked(M, "mnuExtrapolateLaps") &&
-         IsChecked(M, "mnuGapAnalysis");
+  return ExtrapolateLaps > 0 && UpperCase(RunType) == "R" && IsChecked(M, mnu::ExtrapolateLaps) &&
+         IsChecked(M, mnu::GapAnalysis);
 }
 
 std::vector<std::pair<double, double>> CautionBands(const TBandSession& S, TBandAxis Axis, double AxisMin,

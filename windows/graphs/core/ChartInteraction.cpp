@@ -5,6 +5,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "platform/prompts/UserPrompts.h"
 #include "windows/graphs/core/GraphCore.h"
@@ -53,7 +54,7 @@ void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
   // The automatic range is offered in the prompts.
   Automatic(A);
   const double M0 = A.Minimum(), M1 = A.Maximum();
-  const bool Laps = Core.Checked("mnuVsLap");
+  const bool Laps = Core.Checked(mnu::VsLap);
   auto Show = [Laps](double V) { return Laps ? PlainNumber(V) : FormatSeconds(V * 86400.0, false, 3); };
   auto Ask = [&](const std::string& Caption, const std::string& Text, double Default, double& Value) {
     const std::string Shown = Show(Default);
@@ -69,9 +70,9 @@ void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
   // A minimum of 0 or above the maximum: automatic again, the scale unlocked; else the scale is locked.
   if (Min == 0 || Min > A.Maximum()) {
     Automatic(A);
-    SetChecked(Core.Menus(), "mnuLockScale", false);
+    SetChecked(Core.Menus(), mnu::LockScale, false);
   } else {
-    SetChecked(Core.Menus(), "mnuLockScale", true);
+    SetChecked(Core.Menus(), mnu::LockScale, true);
     A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = false;
     if (!A.SetMinimum(Min)) return;
   }
@@ -81,9 +82,9 @@ void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
   // A maximum of 0 or above the axis' maximum: automatic again, the scale unlocked; else the scale is locked.
   if (Max == 0 || Max > A.Maximum()) {
     Automatic(A);
-    SetChecked(Core.Menus(), "mnuLockScale", false);
+    SetChecked(Core.Menus(), mnu::LockScale, false);
   } else {
-    SetChecked(Core.Menus(), "mnuLockScale", true);
+    SetChecked(Core.Menus(), mnu::LockScale, true);
     A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = false;
     A.SetMaximum(Max);
   }

@@ -8,6 +8,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
@@ -19,30 +20,30 @@
 
 namespace {
 
-const char* const kXAxisItems[] = {"mnuVsLap", "mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuvsLSP", "mnuvsLapDistance"};
-const char* const kReferenceItems[] = {"mnuvsLapLeader", "mnuvsCurrentLeader", "mnuvsSpecificCar", "mnuvsAverageLap"};
+const char* const kXAxisItems[] = {mnu::VsLap, mnu::vsTimeOfDay, mnu::vsElapsedTime, mnu::vsLSP, mnu::vsLapDistance};
+const char* const kReferenceItems[] = {mnu::vsLapLeader, mnu::vsCurrentLeader, mnu::vsSpecificCar, mnu::vsAverageLap};
 
 bool In(std::string_view Item, std::initializer_list<std::string_view> Names) {
   return std::find(Names.begin(), Names.end(), Item) != Names.end();
 }
 
-const char* const kChartTypes[] = {"mnuAverageLaptimes",
-                                   "mnuGapAnalysis",
-                                   "mnuGapOnTrackAnalysis",
-                                   "mnuGapToLeaderAnalysis",
-                                   "mnuGapToClassLeaderAnalysis",
-                                   "mnuLapTimeAnalysis",
-                                   "mnuLapDiffAnalysis",
-                                   "mnuLapAnalysis",
-                                   "mnuSectionAnalysis",
-                                   "mnuTowAnalysis",
-                                   "mnuPassesPerSection",
-                                   "mnuPassesPerLap",
-                                   "mnuP2PUsed",
-                                   "mnuP2PUsedPerSection",
-                                   "mnuP2PRemaining",
-                                   "mnuTelemetry",
-                                   "mnuWeather"};
+const char* const kChartTypes[] = {mnu::AverageLaptimes,
+                                   mnu::GapAnalysis,
+                                   mnu::GapOnTrackAnalysis,
+                                   mnu::GapToLeaderAnalysis,
+                                   mnu::GapToClassLeaderAnalysis,
+                                   mnu::LapTimeAnalysis,
+                                   mnu::LapDiffAnalysis,
+                                   mnu::LapAnalysis,
+                                   mnu::SectionAnalysis,
+                                   mnu::TowAnalysis,
+                                   mnu::PassesPerSection,
+                                   mnu::PassesPerLap,
+                                   mnu::P2PUsed,
+                                   mnu::P2PUsedPerSection,
+                                   mnu::P2PRemaining,
+                                   mnu::Telemetry,
+                                   mnu::Weather};
 
 bool IsExclusiveItem(std::string_view Item) {
   for (const char* T : kChartTypes)
@@ -51,11 +52,11 @@ bool IsExclusiveItem(std::string_view Item) {
     if (Item == X) return true;
   for (const char* R : kReferenceItems)
     if (Item == R) return true;
-  return In(Item, {"mnuSynchronizeCarList", "mnuCustomCarList", "mnuSelectAllCars", "mnuCarsOnTrack", "mnuMyClass",
-                   "mnuCompareBestLap", "mnuCompareOptimalLap", "mnuCompareRollingLap", "mnuCompareCurrentLap",
-                   "mnuCompareSpecificLap", "mnuBaseLapBestLap", "mnuBaseLapOptimalLap", "mnuBaseLapRollingLap",
-                   "mnuBaseLapTeamBestLap", "mnuBaseLapTeamOptimalLap", "mnuBaseLapTeamRollingLap",
-                   "mnuBaseLapSpecificLap", "mnuBaseLapZero"});
+  return In(Item, {mnu::SynchronizeCarList, mnu::CustomCarList, mnu::SelectAllCars, mnu::CarsOnTrack, mnu::MyClass,
+                   mnu::CompareBestLap, mnu::CompareOptimalLap, mnu::CompareRollingLap, mnu::CompareCurrentLap,
+                   mnu::CompareSpecificLap, mnu::BaseLapBestLap, mnu::BaseLapOptimalLap, mnu::BaseLapRollingLap,
+                   mnu::BaseLapTeamBestLap, mnu::BaseLapTeamOptimalLap, mnu::BaseLapTeamRollingLap,
+                   mnu::BaseLapSpecificLap, mnu::BaseLapZero});
 }
 
 }  // namespace
@@ -115,25 +116,25 @@ void ApplyLayout(TGraphCore& Core, const TChartOptionsSession& S, const std::str
   std::vector<std::string> Shown = Row->Shown;
   std::vector<std::string> Kept = Row->Kept;
   auto Drop = [&Shown](std::string_view N) { std::erase(Shown, std::string(N)); };
-  if (Type == "mnuGapAnalysis") {
-    if (!IsChecked(M, "mnuvsAverageLap")) Drop("mnuCautionOffset");
+  if (Type == mnu::GapAnalysis) {
+    if (!IsChecked(M, mnu::vsAverageLap)) Drop(mnu::CautionOffset);
     if ((S.RunType ? UpperCase(S.RunType()) : std::string()) != "R") {
-      for (const char* N : {"mnuVsLap", "mnuvsLapDistance", "mnuExtrapolateLaps", "mnuByDriver"}) {
+      for (const char* N : {mnu::VsLap, mnu::vsLapDistance, mnu::ExtrapolateLaps, mnu::ByDriver}) {
         Drop(N);
         Kept.push_back(N);
       }
     }
-  } else if (Type == "mnuLapTimeAnalysis" && IsChecked(M, "mnuSortByLapTimes")) {
-    for (const char* N : {"mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuLapStatus"}) Drop(N);
-  } else if (Type == "mnuTelemetry" && (IsChecked(M, "mnuvsLapDistance") || Sender == "mnuvsLapDistance")) {
-    Shown.push_back("mnuSelectBaseLap");
-    Shown.push_back("mnuSelectLap");
+  } else if (Type == mnu::LapTimeAnalysis && IsChecked(M, mnu::SortByLapTimes)) {
+    for (const char* N : {mnu::vsTimeOfDay, mnu::vsElapsedTime, mnu::LapStatus}) Drop(N);
+  } else if (Type == mnu::Telemetry && (IsChecked(M, mnu::vsLapDistance) || Sender == mnu::vsLapDistance)) {
+    Shown.push_back(mnu::SelectBaseLap);
+    Shown.push_back(mnu::SelectLap);
   }
   for (const std::string& N : LayoutItems()) {
     if (std::find(Kept.begin(), Kept.end(), N) != Kept.end()) continue;
     const bool On = std::find(Shown.begin(), Shown.end(), N) != Shown.end();
     SetVisible(M, N, On);
-    if (N == "mnuByDriver") SetEnabled(M, N, On);
+    if (N == mnu::ByDriver) SetEnabled(M, N, On);
   }
 }
 
@@ -163,132 +164,132 @@ TChartOptionsSession TChartOptionsSession::Live() {
 
 TOptionKind ChartOptionKind(std::string_view Item) {
   if (IsExclusiveItem(Item)) return TOptionKind::Exclusive;
-  if (In(Item, {"mnuGraphAsSpeed", "mnuExcludeTow", "mnuSortByLapTimes", "mnuMaxLaps", "mnuCautionOffset",
-                "mnuLapBehindLeader", "mnuLeaderOnTop", "mnuYellowLaps", "mnuPitStops", "mnuLapStatus",
-                "mnuChartDriverName", "mnuTireType", "mnuClearAllCars"}))
+  if (In(Item, {mnu::GraphAsSpeed, mnu::ExcludeTow, mnu::SortByLapTimes, mnu::MaxLaps, mnu::CautionOffset,
+                mnu::LapBehindLeader, mnu::LeaderOnTop, mnu::YellowLaps, mnu::PitStops, mnu::LapStatus,
+                mnu::ChartDriverName, mnu::TireType, mnu::ClearAllCars}))
     return TOptionKind::PassToggle;
-  if (In(Item, {"mnuLockScale",
-                "mnuByDriver",
-                "mnuChartMake",
-                "mnuIncludeOutOfRange",
-                "mnuGapAtEachLine",
-                "mnuP2PLaps",
-                "mnuP2PSection",
-                "mnuPause",
-                "mnuUseCarNumberImages",
-                "mnuTODFilter",
-                "mnuAmbientTemp",
-                "mnuTrackTemp",
-                "mnuPressure",
-                "mnuHumidity",
-                "mnuWindSpeed",
-                "mnuWindDirection",
-                "mnuSpeed",
-                "mnuRPM",
-                "mnuSteering",
-                "mnuThrottle",
-                "mnuBrake",
-                "mnuGear",
-                "mnuFuelCount",
-                "mnuFLT",
-                "mnuFRT",
-                "mnuRLT",
-                "mnuRRT",
-                "mnuFLP",
-                "mnuFRP",
-                "mnuRLP",
-                "mnuRRP"}))
+  if (In(Item, {mnu::LockScale,
+                mnu::ByDriver,
+                mnu::ChartMake,
+                mnu::IncludeOutOfRange,
+                mnu::GapAtEachLine,
+                mnu::P2PLaps,
+                mnu::P2PSection,
+                mnu::Pause,
+                mnu::UseCarNumberImages,
+                mnu::TODFilter,
+                mnu::AmbientTemp,
+                mnu::TrackTemp,
+                mnu::Pressure,
+                mnu::Humidity,
+                mnu::WindSpeed,
+                mnu::WindDirection,
+                mnu::Speed,
+                mnu::RPM,
+                mnu::Steering,
+                mnu::Throttle,
+                mnu::Brake,
+                mnu::Gear,
+                mnu::FuelCount,
+                mnu::FLT,
+                mnu::FRT,
+                mnu::RLT,
+                mnu::RRT,
+                mnu::FLP,
+                mnu::FRP,
+                mnu::RLP,
+                mnu::RRP}))
     return TOptionKind::AutoToggle;
   return TOptionKind::Command;
 }
 
 bool RunsOptionsPass(std::string_view Item) {
-  if (In(Item, {"mnuSynchronizeCarList", "mnuCustomCarList", "mnuGapToClassLeaderAnalysis"})) return false;
+  if (In(Item, {mnu::SynchronizeCarList, mnu::CustomCarList, mnu::GapToClassLeaderAnalysis})) return false;
   const TOptionKind K = ChartOptionKind(Item);
   if (K == TOptionKind::Exclusive || K == TOptionKind::PassToggle) return true;
   // Automatic toggles whose click handler is the pass.
-  return In(Item, {"mnuByDriver", "mnuChartMake",  "mnuIncludeOutOfRange",
-                   "mnuP2PLaps",  "mnuP2PSection", "mnuSpeed",
-                   "mnuRPM",      "mnuSteering",   "mnuThrottle",
-                   "mnuBrake",    "mnuGear",       "mnuFuelCount",
-                   "mnuFLT",      "mnuFRT",        "mnuRLT",
-                   "mnuRRT",      "mnuFLP",        "mnuFRP",
-                   "mnuRLP",      "mnuRRP"});
+  return In(Item, {mnu::ByDriver, mnu::ChartMake,  mnu::IncludeOutOfRange,
+                   mnu::P2PLaps,  mnu::P2PSection, mnu::Speed,
+                   mnu::RPM,      mnu::Steering,   mnu::Throttle,
+                   mnu::Brake,    mnu::Gear,       mnu::FuelCount,
+                   mnu::FLT,      mnu::FRT,        mnu::RLT,
+                   mnu::RRT,      mnu::FLP,        mnu::FRP,
+                   mnu::RLP,      mnu::RRP});
 }
 
 const std::vector<std::string>& LayoutItems() {
   static const std::vector<std::string> Items = {
-      "mnuVsLap",         "mnuvsTimeOfDay",   "mnuvsElapsedTime",   "mnuvsLSP",         "mnuvsLapDistance",
-      "mnuGraphAsSpeed",  "mnuExcludeTow",    "mnuSortByLapTimes",  "mnuMaxLaps",       "mnuExtrapolateLaps",
-      "mnuByDriver",      "mnuvsLapLeader",   "mnuvsCurrentLeader", "mnuvsSpecificCar", "mnuvsAverageLap",
-      "mnuCautionOffset", "mnuLeaderOnTop",   "mnuYellowLaps",      "mnuPitStops",      "mnuLapStatus",
-      "mnuGapAtEachLine", "mnuAddVirtualCar", "mnuLapBehindLeader", "mnuSelectSection", "mnuSelectBaseLap",
-      "mnuSelectLap",     "mnuLineWidth"};
+      mnu::VsLap,         mnu::vsTimeOfDay,   mnu::vsElapsedTime,   mnu::vsLSP,         mnu::vsLapDistance,
+      mnu::GraphAsSpeed,  mnu::ExcludeTow,    mnu::SortByLapTimes,  mnu::MaxLaps,       mnu::ExtrapolateLaps,
+      mnu::ByDriver,      mnu::vsLapLeader,   mnu::vsCurrentLeader, mnu::vsSpecificCar, mnu::vsAverageLap,
+      mnu::CautionOffset, mnu::LeaderOnTop,   mnu::YellowLaps,      mnu::PitStops,      mnu::LapStatus,
+      mnu::GapAtEachLine, mnu::AddVirtualCar, mnu::LapBehindLeader, mnu::SelectSection, mnu::SelectBaseLap,
+      mnu::SelectLap,     mnu::LineWidth};
   return Items;
 }
 
 const std::vector<TChartLayout>& ChartLayouts() {
   using V = std::vector<std::string>;
-  static const V GapOnTrack = {"mnuVsLap",    "mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuYellowLaps",
-                               "mnuPitStops", "mnuLapStatus",   "mnuLineWidth"};
-  static const V LapAnalysis = {"mnuvsLapDistance", "mnuGraphAsSpeed", "mnuLineWidth", "mnuSelectBaseLap",
-                                "mnuSelectLap"};
-  static const V PerSection = {"mnuVsLap", "mnuvsLapDistance", "mnuExcludeTow", "mnuLineWidth", "mnuSelectSection"};
-  static const V PerLap = {"mnuVsLap", "mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuvsLapDistance"};
-  static const V PerLapKept = {"mnuByDriver", "mnuSelectBaseLap", "mnuSelectLap", "mnuLineWidth"};
+  static const V GapOnTrack = {mnu::VsLap,    mnu::vsTimeOfDay, mnu::vsElapsedTime, mnu::YellowLaps,
+                               mnu::PitStops, mnu::LapStatus,   mnu::LineWidth};
+  static const V LapAnalysis = {mnu::vsLapDistance, mnu::GraphAsSpeed, mnu::LineWidth, mnu::SelectBaseLap,
+                                mnu::SelectLap};
+  static const V PerSection = {mnu::VsLap, mnu::vsLapDistance, mnu::ExcludeTow, mnu::LineWidth, mnu::SelectSection};
+  static const V PerLap = {mnu::VsLap, mnu::vsTimeOfDay, mnu::vsElapsedTime, mnu::vsLapDistance};
+  static const V PerLapKept = {mnu::ByDriver, mnu::SelectBaseLap, mnu::SelectLap, mnu::LineWidth};
   static const std::vector<TChartLayout> Rows = {
-      {"mnuAverageLaptimes",
-       {"mnuVsLap", "mnuvsLapDistance", "mnuGraphAsSpeed", "mnuExcludeTow", "mnuSortByLapTimes", "mnuMaxLaps",
-        "mnuLineWidth"},
-       {"mnuByDriver"}},
-      {"mnuGapAnalysis",
-       {"mnuVsLap", "mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuMaxLaps", "mnuExtrapolateLaps", "mnuvsLapLeader",
-        "mnuvsCurrentLeader", "mnuvsSpecificCar", "mnuvsAverageLap", "mnuCautionOffset", "mnuLeaderOnTop",
-        "mnuYellowLaps", "mnuPitStops", "mnuLapStatus", "mnuAddVirtualCar", "mnuLapBehindLeader", "mnuLineWidth"},
+      {mnu::AverageLaptimes,
+       {mnu::VsLap, mnu::vsLapDistance, mnu::GraphAsSpeed, mnu::ExcludeTow, mnu::SortByLapTimes, mnu::MaxLaps,
+        mnu::LineWidth},
+       {mnu::ByDriver}},
+      {mnu::GapAnalysis,
+       {mnu::VsLap, mnu::vsTimeOfDay, mnu::vsElapsedTime, mnu::MaxLaps, mnu::ExtrapolateLaps, mnu::vsLapLeader,
+        mnu::vsCurrentLeader, mnu::vsSpecificCar, mnu::vsAverageLap, mnu::CautionOffset, mnu::LeaderOnTop,
+        mnu::YellowLaps, mnu::PitStops, mnu::LapStatus, mnu::AddVirtualCar, mnu::LapBehindLeader, mnu::LineWidth},
        {}},
-      {"mnuGapOnTrackAnalysis",
-       {"mnuVsLap", "mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuYellowLaps", "mnuPitStops", "mnuLapStatus",
-        "mnuGapAtEachLine", "mnuLineWidth"},
+      {mnu::GapOnTrackAnalysis,
+       {mnu::VsLap, mnu::vsTimeOfDay, mnu::vsElapsedTime, mnu::YellowLaps, mnu::PitStops, mnu::LapStatus,
+        mnu::GapAtEachLine, mnu::LineWidth},
        {}},
-      {"mnuGapToLeaderAnalysis", GapOnTrack, {}},
-      {"mnuGapToClassLeaderAnalysis",
+      {mnu::GapToLeaderAnalysis, GapOnTrack, {}},
+      {mnu::GapToClassLeaderAnalysis,
        {},
-       {"mnuVsLap", "mnuvsLapDistance", "mnuExtrapolateLaps", "mnuByDriver", "mnuSelectBaseLap", "mnuSelectLap",
-        "mnuLineWidth"}},
-      {"mnuLapTimeAnalysis",
-       {"mnuVsLap", "mnuvsTimeOfDay", "mnuvsElapsedTime", "mnuvsLSP", "mnuvsLapDistance", "mnuGraphAsSpeed",
-        "mnuExcludeTow", "mnuSortByLapTimes", "mnuMaxLaps", "mnuByDriver", "mnuYellowLaps", "mnuPitStops",
-        "mnuLapStatus", "mnuLineWidth"},
+       {mnu::VsLap, mnu::vsLapDistance, mnu::ExtrapolateLaps, mnu::ByDriver, mnu::SelectBaseLap, mnu::SelectLap,
+        mnu::LineWidth}},
+      {mnu::LapTimeAnalysis,
+       {mnu::VsLap, mnu::vsTimeOfDay, mnu::vsElapsedTime, mnu::vsLSP, mnu::vsLapDistance, mnu::GraphAsSpeed,
+        mnu::ExcludeTow, mnu::SortByLapTimes, mnu::MaxLaps, mnu::ByDriver, mnu::YellowLaps, mnu::PitStops,
+        mnu::LapStatus, mnu::LineWidth},
        {}},
-      {"mnuLapDiffAnalysis", LapAnalysis, {}},
-      {"mnuLapAnalysis", LapAnalysis, {}},
-      {"mnuSectionAnalysis",
-       {"mnuVsLap", "mnuvsLapDistance", "mnuGraphAsSpeed", "mnuExcludeTow", "mnuSortByLapTimes", "mnuMaxLaps",
-        "mnuByDriver", "mnuLapStatus", "mnuLineWidth", "mnuSelectSection"},
+      {mnu::LapDiffAnalysis, LapAnalysis, {}},
+      {mnu::LapAnalysis, LapAnalysis, {}},
+      {mnu::SectionAnalysis,
+       {mnu::VsLap, mnu::vsLapDistance, mnu::GraphAsSpeed, mnu::ExcludeTow, mnu::SortByLapTimes, mnu::MaxLaps,
+        mnu::ByDriver, mnu::LapStatus, mnu::LineWidth, mnu::SelectSection},
        {}},
-      {"mnuTowAnalysis", {"mnuVsLap", "mnuvsLapDistance", "mnuGraphAsSpeed", "mnuMaxLaps", "mnuSelectSection"}, {}},
-      {"mnuPassesPerSection", PerSection, {"mnuByDriver"}},
-      {"mnuP2PUsedPerSection", PerSection, {"mnuByDriver"}},
-      {"mnuPassesPerLap", PerLap, PerLapKept},
-      {"mnuP2PUsed", PerLap, PerLapKept},
-      {"mnuP2PRemaining", PerLap, PerLapKept},
-      {"mnuWeather",
-       {"mnuvsTimeOfDay", "mnuvsElapsedTime"},
-       {"mnuVsLap", "mnuvsLapDistance", "mnuExtrapolateLaps", "mnuByDriver", "mnuLineWidth"}},
-      {"mnuTelemetry", {"mnuVsLap", "mnuvsTimeOfDay", "mnuvsLapDistance"}, {"mnuByDriver", "mnuLineWidth"}}};
+      {mnu::TowAnalysis, {mnu::VsLap, mnu::vsLapDistance, mnu::GraphAsSpeed, mnu::MaxLaps, mnu::SelectSection}, {}},
+      {mnu::PassesPerSection, PerSection, {mnu::ByDriver}},
+      {mnu::P2PUsedPerSection, PerSection, {mnu::ByDriver}},
+      {mnu::PassesPerLap, PerLap, PerLapKept},
+      {mnu::P2PUsed, PerLap, PerLapKept},
+      {mnu::P2PRemaining, PerLap, PerLapKept},
+      {mnu::Weather,
+       {mnu::vsTimeOfDay, mnu::vsElapsedTime},
+       {mnu::VsLap, mnu::vsLapDistance, mnu::ExtrapolateLaps, mnu::ByDriver, mnu::LineWidth}},
+      {mnu::Telemetry, {mnu::VsLap, mnu::vsTimeOfDay, mnu::vsLapDistance}, {mnu::ByDriver, mnu::LineWidth}}};
   return Rows;
 }
 
 std::string ChartTypeCaption(const IMenuItems& M) {
-  const std::pair<const char*, const char*> Captions[] = {{"mnuAverageLaptimes", "Average Laptimes Chart"},
-                                                          {"mnuGapAnalysis", "Gap Analysis"},
-                                                          {"mnuGapOnTrackAnalysis", "Gap On Track Analysis"},
-                                                          {"mnuGapToLeaderAnalysis", "Gap On Track Analysis"},
-                                                          {"mnuLapTimeAnalysis", "Laptime Chart"},
-                                                          {"mnuLapDiffAnalysis", "Lap Analysis"},
-                                                          {"mnuLapAnalysis", "Lap Analysis"},
-                                                          {"mnuSectionAnalysis", "Section Time Chart"},
-                                                          {"mnuTowAnalysis", "Tow Analysis"}};
+  const std::pair<const char*, const char*> Captions[] = {{mnu::AverageLaptimes, "Average Laptimes Chart"},
+                                                          {mnu::GapAnalysis, "Gap Analysis"},
+                                                          {mnu::GapOnTrackAnalysis, "Gap On Track Analysis"},
+                                                          {mnu::GapToLeaderAnalysis, "Gap On Track Analysis"},
+                                                          {mnu::LapTimeAnalysis, "Laptime Chart"},
+                                                          {mnu::LapDiffAnalysis, "Lap Analysis"},
+                                                          {mnu::LapAnalysis, "Lap Analysis"},
+                                                          {mnu::SectionAnalysis, "Section Time Chart"},
+                                                          {mnu::TowAnalysis, "Tow Analysis"}};
   for (const auto& [Item, Caption] : Captions)
     if (IsChecked(M, Item)) return Caption;
   return "";
@@ -307,7 +308,7 @@ std::string SectionItemName(const std::string& Alias, const std::vector<std::str
 
 void AddSectionItems(TGraphCore& Core, const std::vector<std::string>& Aliases, int Group) {
   IMenuItems& M = Core.Menus();
-  const TMenuItem Parent = M.Find("mnuSelectSection");
+  const TMenuItem Parent = M.Find(mnu::SelectSection);
   if (Parent == NoMenuItem) return;
   for (const std::string& Alias : Aliases) {
     bool Have = false;
@@ -332,7 +333,7 @@ void CheckSectionItem(TGraphCore& Core, const std::string& Item) {
 }
 
 std::string CheckedSectionAlias(const IMenuItems& M) {
-  const TMenuItem Parent = M.Find("mnuSelectSection");
+  const TMenuItem Parent = M.Find(mnu::SelectSection);
   if (Parent == NoMenuItem) return "";
   for (TMenuItem C : M.Children(Parent))
     if (M.Checked(C)) {
@@ -352,8 +353,8 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
   const double TimeFactor = S.TimeFactor && S.TimeFactor() > 0 ? S.TimeFactor() : 1.0;
   if (S.ClearHint) S.ClearHint();
   // The push-to-pass items stay hidden; the lap and section ones also unchecked and disabled.
-  for (const char* N : {"mnuP2PUsedPerSection", "mnuP2PUsed", "mnuP2PRemaining"}) SetVisible(M, N, false);
-  for (const char* N : {"mnuP2PLaps", "mnuP2PSection"}) {
+  for (const char* N : {mnu::P2PUsedPerSection, mnu::P2PUsed, mnu::P2PRemaining}) SetVisible(M, N, false);
+  for (const char* N : {mnu::P2PLaps, mnu::P2PSection}) {
     SetVisible(M, N, false);
     SetChecked(M, N, false);
     SetEnabled(M, N, false);
@@ -367,21 +368,21 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
         CheckSectionItem(Core, Sender);
       else
         SetChecked(M, Sender, true);
-      if (!C("mnuLockScale")) AutomaticAxes(Core);
+      if (!C(mnu::LockScale)) AutomaticAxes(Core);
     } else if (Kind != TOptionKind::AutoToggle && !MenuFlipped) {
       SetChecked(M, Sender, !C(Sender));
     }
-    if (C("mnuGapAnalysis") && !IsRace) SetChecked(M, "mnuLapTimeAnalysis", true);
+    if (C(mnu::GapAnalysis) && !IsRace) SetChecked(M, mnu::LapTimeAnalysis, true);
   }
   // The X axis: laps unless another is checked; telemetry and the lap analyses run against lap distance.
   bool AnyX = false;
   for (const char* X : kXAxisItems) AnyX = AnyX || C(X);
-  if (!AnyX) SetChecked(M, "mnuVsLap", true);
-  if (C("mnuTelemetry") && C("mnuVsLap")) SetChecked(M, "mnuvsLapDistance", true);
-  if (C("mnuLapDiffAnalysis") || C("mnuLapAnalysis")) SetChecked(M, "mnuvsLapDistance", true);
+  if (!AnyX) SetChecked(M, mnu::VsLap, true);
+  if (C(mnu::Telemetry) && C(mnu::VsLap)) SetChecked(M, mnu::vsLapDistance, true);
+  if (C(mnu::LapDiffAnalysis) || C(mnu::LapAnalysis)) SetChecked(M, mnu::vsLapDistance, true);
   // Telemetry asks for the laps or the seconds to display.
-  if (C("mnuTelemetry")) {
-    if (Sender == "mnuvsLapDistance") {
+  if (C(mnu::Telemetry)) {
+    if (Sender == mnu::vsLapDistance) {
       SetChecked(M, Sender, true);
       if (Core.TelemetryLaps < 1) Core.TelemetryLaps = 1;
       int32_t Laps = 0;
@@ -390,7 +391,7 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
                                        Laps)
                                ? Laps
                                : 1;
-    } else if (Sender == "mnuvsTimeOfDay") {
+    } else if (Sender == mnu::vsTimeOfDay) {
       SetChecked(M, Sender, true);
       if (Core.TelemetryDisplayDuration < 1) Core.TelemetryDisplayDuration = 300000;
       const std::string Answer = Ask(Core, "Telemetry Time to display", "Seconds to display",
@@ -398,11 +399,11 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
       const double Seconds = TimeTextToSeconds(Answer);
       Core.TelemetryDisplayDuration = Seconds > 0 ? Seconds * 1000 : 300000;
     }
-    if (C("mnuCompareBestLap")) Core.TelemetryLaps = 1;
+    if (C(mnu::CompareBestLap)) Core.TelemetryLaps = 1;
   }
   // Weather runs against the time of day, without titles.
-  if (C("mnuWeather")) {
-    SetChecked(M, "mnuvsTimeOfDay", true);
+  if (C(mnu::Weather)) {
+    SetChecked(M, mnu::vsTimeOfDay, true);
     Core.Chart().SetTitle("Weather");
     Core.Chart().SubTitle.clear();
     Core.Chart().Axis(TAxisSide::Left).Title.clear();
@@ -410,20 +411,20 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
   }
   // The items' layout; telemetry and tyre items hidden, and for weather the car items too.
   ApplyLayout(Core, S, Sender);
-  SetVisible(M, "mnuTireType", false);
-  SetVisible(M, "mnuTelemetry", false);
-  SetChecked(M, "mnuTelemetry", false);
-  SetVisible(M, "mnuTelemetryChannels", false);
-  const bool Weather = C("mnuWeather");
+  SetVisible(M, mnu::TireType, false);
+  SetVisible(M, mnu::Telemetry, false);
+  SetChecked(M, mnu::Telemetry, false);
+  SetVisible(M, mnu::TelemetryChannels, false);
+  const bool Weather = C(mnu::Weather);
   for (const char* N :
-       {"mnuChartDriverName", "mnuChartMake", "mnuClearAllCars", "mnuSelectAllCars", "mnuSynchronizeCarList"})
+       {mnu::ChartDriverName, mnu::ChartMake, mnu::ClearAllCars, mnu::SelectAllCars, mnu::SynchronizeCarList})
     SetVisible(M, N, !Weather);
   if (Weather)
-    for (const char* N : {"mnuSelectBaseLap", "mnuSelectLap"}) SetVisible(M, N, false);
+    for (const char* N : {mnu::SelectBaseLap, mnu::SelectLap}) SetVisible(M, N, false);
   // Average lap asks for the lap time to use.
   const int32_t Decimals = S.Decimals ? S.Decimals() : 3;
   const char Sep = LocaleDecimalSeparator();
-  if (Sender == "mnuvsAverageLap" && C("mnuvsAverageLap")) {
+  if (Sender == mnu::vsAverageLap && C(mnu::vsAverageLap)) {
     if (Core.AverageLapTime <= 0) Core.AverageLapTime = 0;
     const std::string Answer = Ask(Core, "Set Average Laptime", "Average Laptime to use. Enter 0 to reset.",
                                    FixedDecimalText(Core.AverageLapTime / 1000.0 / TimeFactor, Decimals));
@@ -432,7 +433,7 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
       Core.AverageLapTime = static_cast<int32_t>(RoundHalfEven(Seconds * 1000 * TimeFactor));
   }
   // A specific base lap asks for its car and lap.
-  if (Sender == "mnuBaseLapSpecificLap") {
+  if (Sender == mnu::BaseLapSpecificLap) {
     Core.BaseLapCar = Ask(Core, "Base Lap Car Number", "Base Lap Car Number: " + Core.BaseLapCar, Core.BaseLapCar);
     const std::string N = std::to_string(Core.BaseLapNumber);
     int32_t Lap = 0;
@@ -440,66 +441,66 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
       Core.BaseLapNumber = Lap;
   }
   // A specific compare lap asks for its lap.
-  if (Sender == "mnuCompareSpecificLap") {
+  if (Sender == mnu::CompareSpecificLap) {
     const std::string N = std::to_string(Core.CompareLapNumber);
     int32_t Lap = 0;
     if (TryStrToInt(Trim(Ask(Core, "Compare Lap Lap Number", "Compare Lap Lap Number: " + N, N)), Lap))
       Core.CompareLapNumber = Lap;
   }
   // Time or speed: the axes scale anew.
-  if (Sender == "mnuGraphAsSpeed") AutomaticAxes(Core);
+  if (Sender == mnu::GraphAsSpeed) AutomaticAxes(Core);
   // The caption names the chart type.
   if (const std::string Caption = ChartTypeCaption(M); !Caption.empty() && Core.Host.SetCaption)
     Core.Host.SetCaption(Caption);
   // Gap chart: "Lap Behind Leader" adds or drops the leader's lap-down line.
-  if (C("mnuGapAnalysis")) {
-    if (Sender == "mnuLapBehindLeader") Core.TrimSeries();
+  if (C(mnu::GapAnalysis)) {
+    if (Sender == mnu::LapBehindLeader) Core.TrimSeries();
     auto& V = Core.VirtualCars;
     const bool HasL = std::find(V.begin(), V.end(), "L") != V.end();
-    if (C("mnuLapBehindLeader") && !HasL) {
+    if (C(mnu::LapBehindLeader) && !HasL) {
       V.push_back("L");
       std::sort(V.begin(), V.end());
-    } else if (!C("mnuLapBehindLeader")) {
+    } else if (!C(mnu::LapBehindLeader)) {
       std::erase(V, std::string("L"));
     }
   }
   // The section charts list the sections as items.
-  if (C("mnuSectionAnalysis") || C("mnuTowAnalysis") || C("mnuP2PUsedPerSection") || C("mnuPassesPerSection"))
+  if (C(mnu::SectionAnalysis) || C(mnu::TowAnalysis) || C(mnu::P2PUsedPerSection) || C(mnu::PassesPerSection))
     AddSectionItems(Core, S.SectionAliases ? S.SectionAliases() : std::vector<std::string>{}, 1);
   // The weather overlays only on a time axis.
-  const bool TimeAxis = (Shown(M, "mnuvsTimeOfDay") && C("mnuvsTimeOfDay")) || C("mnuvsElapsedTime");
+  const bool TimeAxis = (Shown(M, mnu::vsTimeOfDay) && C(mnu::vsTimeOfDay)) || C(mnu::vsElapsedTime);
   for (const char* N :
-       {"mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuHumidity", "mnuWindSpeed", "mnuWindDirection"})
+       {mnu::AmbientTemp, mnu::TrackTemp, mnu::Pressure, mnu::Humidity, mnu::WindSpeed, mnu::WindDirection})
     SetEnabled(M, N, TimeAxis);
   // Max Laps asks for the laps to graph; unchecked, the bottom axis is automatic again.
-  if (Sender == "mnuMaxLaps") {
-    if (C("mnuMaxLaps")) {
+  if (Sender == mnu::MaxLaps) {
+    if (C(mnu::MaxLaps)) {
       const std::string Answer =
           Ask(Core, "Laps to Graph", "Number of Laps to Graph", std::to_string(Core.MaxLapsToGraph));
       int32_t Laps = 0;
       const bool Read = TryStrToInt(Answer, Laps);
       if (Read) Core.MaxLapsToGraph = Laps;
-      SetCaption(M, "mnuMaxLaps", "Max Laps [" + std::to_string(Core.MaxLapsToGraph) + "]");
+      SetCaption(M, mnu::MaxLaps, "Max Laps [" + std::to_string(Core.MaxLapsToGraph) + "]");
       if (!Read) {
         ShowError(Core, "'" + Answer + "' is not a valid integer value");
         return;
       }
-    } else if (!C("mnuLockScale")) {
+    } else if (!C(mnu::LockScale)) {
       TChartAxis& B = Core.Chart().Axis(TAxisSide::Bottom);
       B.AutomaticMinimum = B.AutomaticMaximum = true;
     }
   }
   // A specific car to compare with is asked for.
-  if (Sender == "mnuvsSpecificCar" && C("mnuvsSpecificCar")) {
+  if (Sender == mnu::vsSpecificCar && C(mnu::vsSpecificCar)) {
     Core.CompareCar = Trim(Ask(Core, "Compare Car", "Compare Car", Core.CompareCar));
-    SetCaption(M, "mnuvsSpecificCar", "vs Car #" + Core.CompareCar);
+    SetCaption(M, mnu::vsSpecificCar, "vs Car #" + Core.CompareCar);
   }
   // My Class: the car list becomes the team car's class.
   const TGraphSession& G = Core.Session();
-  if (C("mnuMyClass") && G.TeamCar && !G.TeamCar().Number.empty()) {
+  if (C(mnu::MyClass) && G.TeamCar && !G.TeamCar().Number.empty()) {
     const int32_t Class = G.TeamCar().ClassIndex;
     const int32_t Classes = G.ClassCount ? G.ClassCount() : 0;
-    if (Class >= 0 && Class < Classes && (Sender == "mnuMyClass" || Core.CarList.empty())) {
+    if (Class >= 0 && Class < Classes && (Sender == mnu::MyClass || Core.CarList.empty())) {
       Core.CarList.clear();
       if (S.MarkClass) {
         std::vector<std::string> Numbers;
@@ -509,25 +510,25 @@ void toggleChartMenuItem(TGraphCore& Core, const TChartOptionsSession& S, const 
           Numbers = S.MarkClass(Class);
         Core.CarList = std::move(Numbers);
       }
-      SetChecked(M, "mnuSelectAllCars", false);
+      SetChecked(M, mnu::SelectAllCars, false);
     }
   }
   // Clear All Cars empties the car list and unmarks its cars.
-  if (Sender == "mnuClearAllCars") {
+  if (Sender == mnu::ClearAllCars) {
     if (G.Locked)
       G.Locked([&] {
         if (G.Unmark)
           for (const std::string& Number : Core.CarList) G.Unmark(Number);
       });
     Core.CarList.clear();
-    for (const char* N : {"mnuClearAllCars", "mnuSelectAllCars", "mnuMyClass"}) SetChecked(M, N, false);
+    for (const char* N : {mnu::ClearAllCars, mnu::SelectAllCars, mnu::MyClass}) SetChecked(M, N, false);
   }
   // Paused: the caption says so.
-  if (C("mnuPause") && Core.Host.Caption && Core.Host.SetCaption) {
+  if (C(mnu::Pause) && Core.Host.Caption && Core.Host.SetCaption) {
     const std::string Caption = Core.Host.Caption();
     if (Caption.find("PAUSED") == std::string::npos) Core.Host.SetCaption(Caption + " (PAUSED)");
   }
   Core.RefreshChart(Sender);
   // The weather chart refreshes every 30 seconds.
-  if (C("mnuWeather") && S.StartTimer) S.StartTimer(30000);
+  if (C(mnu::Weather) && S.StartTimer) S.StartTimer(30000);
 }

@@ -8,6 +8,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "platform/export/GridText.h"
 #include "platform/prompts/UserPrompts.h"
@@ -159,18 +160,18 @@ bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts) {
   TChartAxis& A = Core.Chart().Axis(TAxisSide::Left);
   const double Max = A.Maximum(), Min = A.Minimum();
   const std::string MaxT = GeneralText(Max), MinT = GeneralText(Min);
-  const bool Gap = Core.Checked("mnuGapAnalysis");
+  const bool Gap = Core.Checked(mnu::GapAnalysis);
   struct TBox {
     std::string Caption, Prompt;
     double Default;
   };
   TBox First, Second;
   bool FirstIsMinimum = false;
-  if (Gap && Core.Checked("mnuLeaderOnTop")) {
+  if (Gap && Core.Checked(mnu::LeaderOnTop)) {
     First = {"Maximum Gap to Display", "Maximum Gap to Display (<" + MaxT + "), 0 to reset.", Min};
     Second = {"Minimum Gap to Display", "Minimum Gap to Display (>" + MinT + "), 0 to reset.", Max};
     FirstIsMinimum = true;
-  } else if (Core.Checked("mnuLapTimeAnalysis") && Core.Checked("mnuGraphAsSpeed")) {
+  } else if (Core.Checked(mnu::LapTimeAnalysis) && Core.Checked(mnu::GraphAsSpeed)) {
     First = {"Maximum Speed to Display", "Maximum Speed to Display (>" + MinT + "), 0 to reset.", Max};
     Second = {"Minimum Speed to Display", "Minimum Speed to Display (<" + MaxT + "), 0 to reset.", Min};
   } else if (Gap) {

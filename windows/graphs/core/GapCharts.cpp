@@ -8,6 +8,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
@@ -84,8 +85,8 @@ int32_t ScoreboardCar(size_t P) { return (*ViewScoreboard)[P].CompetitorIndex; }
 enum class TXMode { Lap, TimeOfDay, Elapsed };
 
 TXMode XModeOf(const IMenuItems& M) {
-  if (IsChecked(M, "mnuvsTimeOfDay")) return TXMode::TimeOfDay;
-  if (IsChecked(M, "mnuvsElapsedTime")) return TXMode::Elapsed;
+  if (IsChecked(M, mnu::vsTimeOfDay)) return TXMode::TimeOfDay;
+  if (IsChecked(M, mnu::vsElapsedTime)) return TXMode::Elapsed;
   return TXMode::Lap;
 }
 
@@ -261,7 +262,7 @@ void GreenAverage(TGapWork& G) {
 void CautionOffsets(TGapWork& G) {
   if (PerLapOrder.size() <= 1) return;
   G.CautionOffsets.assign(PerLapOrder.size() + static_cast<size_t>(std::max(0, G.W.ExtrapolateLaps)), 0);
-  if (!G.W.Checked("mnuCautionOffset")) return;
+  if (!G.W.Checked(mnu::CautionOffset)) return;
   const int64_t Unit = G.W.AverageLapTime > 0 ? G.W.AverageLapTime : G.GreenLapAverage;
   std::vector<int64_t>& O = G.CautionOffsets;
   for (size_t B = 1; B < O.size(); ++B) {
@@ -481,7 +482,7 @@ void LeaderLapDownLines(TGapWork& G, int32_t Leader) {
   const TCompetitorInfo& StyleCar = G.InView(Base) ? G.Car(Base) : Lead;
   const int32_t Lines = LineCount(G, Lead);
   const bool StatusShown = [&] {
-    const TMenuItem Item = G.W.Menus().Find("mnuLapStatus");
+    const TMenuItem Item = G.W.Menus().Find(mnu::LapStatus);
     return Item && G.W.Menus().Visible(Item) && G.W.Menus().Checked(Item);
   }();
   for (int32_t F = 1; F <= Lines; ++F) {
@@ -549,7 +550,7 @@ void BuildGapAnalysis(TRefreshContext& C) {
   TGapWork G(C);
   G.K = std::max<int32_t>(1, LiveSession.TimeFactor);
   G.X = XModeOf(W.Menus());
-  G.LeaderOnTop = W.Checked("mnuLeaderOnTop");
+  G.LeaderOnTop = W.Checked(mnu::LeaderOnTop);
   const TCompetitorInfo& Team = W.Session().TeamCar();
   G.TeamClass = Team.ClassIndex;
   G.TeamClassName = Team.ClassName;
@@ -561,13 +562,13 @@ void BuildGapAnalysis(TRefreshContext& C) {
   else
     G.GapReference = G.ClassFilter ? G.ClassLeader() : ScoreboardCar(1);
   // The reference the menu asks for, named in the title.
-  if (W.Checked("mnuvsLapLeader")) {
+  if (W.Checked(mnu::vsLapLeader)) {
     G.Mode = TReference::LapLeader;
     Chart.SetTitle("Gap Analysis vs. Lap Leader");
-  } else if (W.Checked("mnuvsCurrentLeader")) {
+  } else if (W.Checked(mnu::vsCurrentLeader)) {
     G.Mode = TReference::CurrentLeader;
     Chart.SetTitle("Gap Analysis vs. Current Leader");
-  } else if (W.Checked("mnuvsSpecificCar")) {
+  } else if (W.Checked(mnu::vsSpecificCar)) {
     G.Mode = TReference::SpecificCar;
     const int32_t I = G.Cars.Find(W.CompareCar);
     if (I >= 0) {
@@ -580,7 +581,7 @@ void BuildGapAnalysis(TRefreshContext& C) {
   } else {
     G.Mode = TReference::AverageLap;
     Chart.SetTitle("Gap Analysis vs. Average Lap");
-    SetChecked(W.Menus(), "mnuvsAverageLap", true);
+    SetChecked(W.Menus(), mnu::vsAverageLap, true);
   }
   // The look-ups that may add a car are made before any car's record is
   // read, so that no record moves while a builder holds it.
@@ -618,8 +619,8 @@ void BuildGapAnalysis(TRefreshContext& C) {
   VirtualLines(G);
   // The bottom axis' range: the last laps graphed, or the chosen time range.
   const double K = static_cast<double>(G.K);
-  if (G.M.MaxLaps && W.Checked("mnuVsLap")) {
-    const int32_t Extra = W.Checked("mnuExtrapolateLaps") ? W.ExtrapolateLaps : 0;
+  if (G.M.MaxLaps && W.Checked(mnu::VsLap)) {
+    const int32_t Extra = W.Checked(mnu::ExtrapolateLaps) ? W.ExtrapolateLaps : 0;
     B.Automatic = B.AutomaticMinimum = B.AutomaticMaximum = false;
     B.SetMinMax(std::max(0, G.LastPlottedLap - W.MaxLapsToGraph), G.LastPlottedLap + Extra);
   } else if (G.X == TXMode::TimeOfDay && (W.TimeRangeStart > 0 || W.TimeRangeEnd > 0)) {
@@ -658,7 +659,7 @@ TXMode OnTrackBottom(TGraphCore& W) {
   } else {
     B.Title = "Lap";
     B.DateTime = false;
-    const bool EachLine = W.Checked("mnuGapAtEachLine");
+    const bool EachLine = W.Checked(mnu::GapAtEachLine);
     B.LabelAngle = EachLine ? 45 : 0;
     B.Increment = EachLine ? 0 : 1;
   }
@@ -670,7 +671,7 @@ uint32_t OnTrackColour(const TChartOptions& M, const TLapTimes& L) {
 }
 
 void MaxLapsBottom(TGraphCore& W, TXMode X, int64_t Highest) {
-  if (!W.Checked("mnuMaxLaps") || X != TXMode::Lap) return;
+  if (!W.Checked(mnu::MaxLaps) || X != TXMode::Lap) return;
   TChartAxis& B = W.Chart().Axis(TAxisSide::Bottom);
   B.Automatic = B.AutomaticMinimum = B.AutomaticMaximum = false;
   B.SetMinMax(static_cast<double>(std::max<int64_t>(0, Highest - W.MaxLapsToGraph)), static_cast<double>(Highest));
@@ -703,7 +704,7 @@ void BuildGapOnTrack(TRefreshContext& C) {
   const TChartOptions M = ReadChartOptions(W.Menus());
   const double K = std::max<int32_t>(1, LiveSession.TimeFactor);
   const std::vector<TTimeLine>& Lines = TrackData.TimeLines;
-  const bool EachLine = Lines.size() > 3 && W.Checked("mnuGapAtEachLine");
+  const bool EachLine = Lines.size() > 3 && W.Checked(mnu::GapAtEachLine);
   std::vector<std::string> LineSuffix;
   for (const TTimeLine& Line : Lines) LineSuffix.push_back("-" + Line.Name);
   W.SweepToLineSeries();
@@ -745,7 +746,7 @@ void BuildGapOnTrack(TRefreshContext& C) {
 void BuildGapToLeader(TRefreshContext& C) {
   TGraphCore& W = *C.Window;
   TChartModel& Chart = W.Chart();
-  const bool ToClass = W.Checked("mnuGapToClassLeaderAnalysis");
+  const bool ToClass = W.Checked(mnu::GapToClassLeaderAnalysis);
   if (LiveSession.RunType != "R") {
     Chart.SetTitle(ToClass ? "Gap To Class Leader Analysis - Not available for non-Race sessions"
                            : "Gap To Leader Analysis - Not available for non-Race sessions");

@@ -7,6 +7,7 @@
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "generated/MenuNames.h"
 #include "model/CarPicture.h"
 #include "model/ColorSettings.h"
 #include "model/Competitors.h"
@@ -118,7 +119,7 @@ bool TGraphCore::RefreshChart(const std::string& Sender) {
   // Nothing is drawn while the window cannot draw.
   if (Host.CanDraw && !Host.CanDraw()) return false;
   // Paused: a refresh that no item asked for only marks the caption.
-  if (Sender.empty() && Checked("mnuPause")) {
+  if (Sender.empty() && Checked(mnu::Pause)) {
     if (Host.Caption && Host.SetCaption) {
       const std::string C = Host.Caption();
       if (C.find("PAUSED") == std::string::npos) Host.SetCaption(C + " (PAUSED)");
@@ -138,8 +139,8 @@ bool TGraphCore::RefreshChart(const std::string& Sender) {
       const std::string Name = ChartTypeBuilder(FMenus);
       if (auto It = FBuilders.find(Name); !Name.empty() && It != FBuilders.end() && It->second) It->second(Context);
     }
-    if (Checked("mnuvsTimeOfDay"))
-      for (const char* Item : {"mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuWindSpeed", "mnuHumidity"})
+    if (Checked(mnu::vsTimeOfDay))
+      for (const char* Item : {mnu::AmbientTemp, mnu::TrackTemp, mnu::Pressure, mnu::WindSpeed, mnu::Humidity})
         if (Checked(Item))
           if (auto It = FOverlays.find(Item); It != FOverlays.end() && It->second) It->second(Context);
     while (FChart.SeriesCount() > static_cast<size_t>(std::max(0, Context.SeriesCount)))
@@ -155,24 +156,24 @@ bool TGraphCore::RefreshChart(const std::string& Sender) {
 }
 
 void TGraphCore::RebuildCarList() {
-  if (Checked("mnuCustomCarList") && !CarList.empty()) return;
+  if (Checked(mnu::CustomCarList) && !CarList.empty()) return;
   const std::vector<TCompetitorInfo>& View = FSession.View();
   std::vector<std::string> List;
   const TCompetitorInfo& Team = FSession.TeamCar();
   const bool TeamClass =
       !Team.Number.empty() && Team.ClassIndex >= 0 && Team.ClassIndex < FSession.ClassCount();
-  if (Checked("mnuSelectAllCars")) {
+  if (Checked(mnu::SelectAllCars)) {
     for (const TCompetitorInfo& C : View)
       if (!C.ClassName.empty() && C.ClassName != "Safety") List.push_back(C.Number);
-  } else if (Checked("mnuMyClass") && TeamClass) {
+  } else if (Checked(mnu::MyClass) && TeamClass) {
     for (const TCompetitorInfo& C : View)
       if (C.ClassIndex == Team.ClassIndex) List.push_back(C.Number);
-  } else if (Checked("mnuCarsOnTrack")) {
+  } else if (Checked(mnu::CarsOnTrack)) {
     for (const TCompetitorInfo& C : View)
       if (C.Status == "Active") List.push_back(C.Number);
   } else {
     // Synchronised with the graph check marks; any other case falls back to it.
-    if (!Checked("mnuSynchronizeCarList")) SetChecked(FMenus, "mnuSynchronizeCarList", true);
+    if (!Checked(mnu::SynchronizeCarList)) SetChecked(FMenus, mnu::SynchronizeCarList, true);
     for (const TCompetitorInfo& C : View)
       if (C.Selected) List.push_back(C.Number);
   }
@@ -208,7 +209,7 @@ std::vector<std::string> ParseCarList(const std::string& Text) {
 }
 
 void TGraphCore::EditCarList(const std::string& Sender) {
-  if (!Sender.empty()) SetChecked(FMenus, "mnuCustomCarList", true);
+  if (!Sender.empty()) SetChecked(FMenus, mnu::CustomCarList, true);
   std::string Default;
   for (size_t I = 0; I < CarList.size(); ++I) Default += (I ? "," : "") + CarList[I];
   const std::string Answer =
@@ -220,7 +221,7 @@ void TGraphCore::EditCarList(const std::string& Sender) {
 }
 
 void TGraphCore::SynchronizeCarList(const std::string& Sender) {
-  if (!Sender.empty()) SetChecked(FMenus, "mnuSynchronizeCarList", true);
+  if (!Sender.empty()) SetChecked(FMenus, mnu::SynchronizeCarList, true);
   RefreshChart(Sender);
 }
 
@@ -230,7 +231,7 @@ void TGraphCore::ClearAllCars(const std::string& Sender) {
       for (const std::string& Number : CarList) FSession.Unmark(Number);
   });
   CarList.clear();
-  for (const char* Item : {"mnuClearAllCars", "mnuSelectAllCars", "mnuMyClass"}) SetChecked(FMenus, Item, false);
+  for (const char* Item : {mnu::ClearAllCars, mnu::SelectAllCars, mnu::MyClass}) SetChecked(FMenus, Item, false);
   RefreshChart(Sender);
 }
 
@@ -337,7 +338,7 @@ size_t TGraphCore::PositionOf(const TChartSeries& S) const {
 
 void TGraphCore::Style(TChartSeries& S, const TCompetitorInfo& Car, bool Creating, size_t Position) {
   const int32_t Transparency = GraphLineWidth > 0 ? 0 : 100;
-  const TCarPicture* Picture = Checked("mnuUseCarNumberImages") ? CarPictureOf(Car) : nullptr;
+  const TCarPicture* Picture = Checked(mnu::UseCarNumberImages) ? CarPictureOf(Car) : nullptr;
   if (Creating) {
     S.VerticalAxis = TAxisSide::Left;
     S.Transparency = Transparency;

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "windows/graphs/core/GraphCore.h"
@@ -116,9 +117,11 @@ std::vector<TMenuRow> BuildChartRows() {
         std::pair{"mnuFuelCount", "Fuel Count"}})
     R.push_back(Check("mnuTelemetryChannels", Name, Caption));
   R.push_back(Item("mnuTelemetryChannels", "mnuTireTemperatures", "Tire Temperatures"));
-  for (const char* N : {"FLT", "FRT", "RLT", "RRT"}) R.push_back(Check("mnuTireTemperatures", std::string("mnu") + N, N));
+  for (const auto& [Name, Caption] : {std::pair{"mnuFLT", "FLT"}, {"mnuFRT", "FRT"}, {"mnuRLT", "RLT"}, {"mnuRRT", "RRT"}})
+    R.push_back(Check("mnuTireTemperatures", Name, Caption));
   R.push_back(Item("mnuTelemetryChannels", "mnuTirePressures", "Tire Pressures"));
-  for (const char* N : {"FLP", "FRP", "RLP", "RRP"}) R.push_back(Check("mnuTirePressures", std::string("mnu") + N, N));
+  for (const auto& [Name, Caption] : {std::pair{"mnuFLP", "FLP"}, {"mnuFRP", "FRP"}, {"mnuRLP", "RLP"}, {"mnuRRP", "RRP"}})
+    R.push_back(Check("mnuTirePressures", Name, Caption));
   R.push_back(Item("", "mnuWeatherChannels", "Weather Channels"));
   for (const auto& [Name, Caption] :
        {std::pair{"mnuAmbientTemp", "Ambient Temp"}, std::pair{"mnuTrackTemp", "Track Temp"},

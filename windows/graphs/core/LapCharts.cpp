@@ -10,6 +10,7 @@
 
 #include "common/Numeric.h"
 #include "common/TimeText.h"
+#include "generated/MenuNames.h"
 #include "model/Classes.h"
 #include "model/CompetitorRecords.h"
 #include "model/DebugLog.h"
@@ -114,19 +115,19 @@ bool DriverSeries(TRefreshContext& C, DbQuery& Q, const TCompetitorInfo& Car, TS
 
 TChartOptions ReadChartOptions(const IMenuItems& M) {
   TChartOptions O;
-  O.GraphSpeed = IsChecked(M, "mnuGraphAsSpeed");
-  O.VsTimeOfDay = IsChecked(M, "mnuvsTimeOfDay");
-  O.VsElapsed = IsChecked(M, "mnuvsElapsedTime");
-  O.ByDriver = IsChecked(M, "mnuByDriver");
-  O.SortByTimes = IsChecked(M, "mnuSortByLapTimes");
-  O.MaxLaps = IsChecked(M, "mnuMaxLaps");
-  O.LockScale = IsChecked(M, "mnuLockScale");
-  O.ExcludeTow = IsChecked(M, "mnuExcludeTow");
-  O.YellowLaps = IsChecked(M, "mnuYellowLaps");
-  O.PitStops = IsChecked(M, "mnuPitStops");
-  O.DriverName = IsChecked(M, "mnuChartDriverName");
-  O.Make = IsChecked(M, "mnuChartMake");
-  O.IncludeOutOfRange = IsChecked(M, "mnuIncludeOutOfRange");
+  O.GraphSpeed = IsChecked(M, mnu::GraphAsSpeed);
+  O.VsTimeOfDay = IsChecked(M, mnu::vsTimeOfDay);
+  O.VsElapsed = IsChecked(M, mnu::vsElapsedTime);
+  O.ByDriver = IsChecked(M, mnu::ByDriver);
+  O.SortByTimes = IsChecked(M, mnu::SortByLapTimes);
+  O.MaxLaps = IsChecked(M, mnu::MaxLaps);
+  O.LockScale = IsChecked(M, mnu::LockScale);
+  O.ExcludeTow = IsChecked(M, mnu::ExcludeTow);
+  O.YellowLaps = IsChecked(M, mnu::YellowLaps);
+  O.PitStops = IsChecked(M, mnu::PitStops);
+  O.DriverName = IsChecked(M, mnu::ChartDriverName);
+  O.Make = IsChecked(M, mnu::ChartMake);
+  O.IncludeOutOfRange = IsChecked(M, mnu::IncludeOutOfRange);
   return O;
 }
 
@@ -265,7 +266,7 @@ TChartSeries& StartCarSeries(TRefreshContext& C, TSeriesKind Kind, const TCompet
 
 std::string ChosenSection(const IMenuItems& M) {
   std::string Chosen;
-  if (TMenuItem Parent = M.Find("mnuSelectSection"))
+  if (TMenuItem Parent = M.Find(mnu::SelectSection))
     for (TMenuItem I : M.Children(Parent))
       if (M.Checked(I)) {
         std::string Caption = M.Caption(I);
@@ -685,9 +686,9 @@ void RegisterLapCharts(TGraphCore& Core) {
   Core.SetBuilder("BuildP2PUsedPerSection", BuildP2PUsedPerSection);
   Core.SetBuilder("BuildPassesPerSection", BuildPassesPerSection);
   Core.SetBuilder("BuildPassesPerLap", BuildPassesPerLap);
-  Core.SetOverlay("mnuAmbientTemp", AddAmbientTemperature);
-  Core.SetOverlay("mnuTrackTemp", AddTrackTemperature);
-  Core.SetOverlay("mnuPressure", AddPressure);
-  Core.SetOverlay("mnuWindSpeed", AddWindSpeed);
-  Core.SetOverlay("mnuHumidity", AddHumidity);
+  Core.SetOverlay(mnu::AmbientTemp, AddAmbientTemperature);
+  Core.SetOverlay(mnu::TrackTemp, AddTrackTemperature);
+  Core.SetOverlay(mnu::Pressure, AddPressure);
+  Core.SetOverlay(mnu::WindSpeed, AddWindSpeed);
+  Core.SetOverlay(mnu::Humidity, AddHumidity);
 }

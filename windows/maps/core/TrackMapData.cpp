@@ -1,5 +1,7 @@
 #include "windows/maps/core/TrackMapData.h"
 
+#include "generated/MenuNames.h"
+
 std::vector<TTrackArray> TrackPoints;
 std::vector<TTrackArray> PitPoints;
 std::vector<TTrackArray> CircleTrackPoints;
@@ -25,12 +27,12 @@ TTrackMapHooks TrackMapHooks;
 TMapOptions MapOptionsFrom(const std::function<bool(const std::string& ItemName)>& Checked) {
   TMapOptions O;
   if (!Checked) return O;
-  O.TelemetryCarSpeed = Checked("mnuTelemetryCarSpeed");
-  O.FreeFlow = Checked("mnuFreeFlow");
-  O.HidePitCars = Checked("mnuHidePitCars");
-  O.PitEntryOrder = Checked("mnuPitEntryOrder");
-  O.Spacing = Checked("mnuSpacing");
-  O.SideBySide = Checked("mnuSideBySide");
-  O.DisplayPostPitCar = Checked("mnuDisplayPostPitCar");
+  O.TelemetryCarSpeed = Checked(mnu::TelemetryCarSpeed);
+  O.FreeFlow = Checked(mnu::FreeFlow);
+  O.HidePitCars = Checked(mnu::HidePitCars);
+  O.PitEntryOrder = Checked(mnu::PitEntryOrder);
+  O.Spacing = Checked(mnu::Spacing);
+  O.SideBySide = Checked(mnu::SideBySide);
+  O.DisplayPostPitCar = Checked(mnu::DisplayPostPitCar);
   return O;
 }

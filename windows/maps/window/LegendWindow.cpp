@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -135,8 +136,8 @@ void TfrmLegend::UpdateDisplay() {
     LegendNumbers(PositionOrder, LiveCompetitors, In);
   }
   In.HighlightLeaderInPQ = Map->Checked("mnuHighlightLeaderinPQ");
-  In.HidePitCars = Map->Checked("mnuHidePitCars");
-  In.TrackFlag = Map->Checked("mnuTrackFlag");
+  In.HidePitCars = Map->Checked(mnu::HidePitCars);
+  In.TrackFlag = Map->Checked(mnu::TrackFlag);
   In.BGColor = S.BGColor;
   In.LeaderColor = S.LeaderColor;
   In.SlowColor = S.SlowColor;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/Numeric.h"
+#include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -61,15 +62,15 @@ struct TScreenLayoutAgain {
 
 std::string TfrmCarTracker::PrintTitle() {
   TPrintTitleInput In;
-  In.Display = Checked("mnuCompare2Laps")                  ? TPrintDisplay::Compare2Laps
-               : Checked("mnuDisplayTypeVsBestLap")        ? TPrintDisplay::VsBestLap
-               : Checked("mnuDisplayTypeVsBestSplits")     ? TPrintDisplay::VsBestSplits
-               : Checked("mnuDisplayTypeVsBestRollingLap") ? TPrintDisplay::VsBestRollingLap
-               : Checked("mnuDisplayTypeDefault")          ? TPrintDisplay::Default
-               : Checked("mnuDisplayTypeTelemetry")        ? TPrintDisplay::Telemetry
+  In.Display = Checked(mnu::Compare2Laps)                  ? TPrintDisplay::Compare2Laps
+               : Checked(mnu::DisplayTypeVsBestLap)        ? TPrintDisplay::VsBestLap
+               : Checked(mnu::DisplayTypeVsBestSplits)     ? TPrintDisplay::VsBestSplits
+               : Checked(mnu::DisplayTypeVsBestRollingLap) ? TPrintDisplay::VsBestRollingLap
+               : Checked(mnu::DisplayTypeDefault)          ? TPrintDisplay::Default
+               : Checked(mnu::DisplayTypeTelemetry)        ? TPrintDisplay::Telemetry
                                                            : TPrintDisplay::Other;
-  In.Compare2Cars = Checked("mnuCompare2Cars");
-  In.VsP1 = Checked("mnuVsP1");
+  In.Compare2Cars = Checked(mnu::Compare2Cars);
+  In.VsP1 = Checked(mnu::VsP1);
   In.CompareCar1 = Settings.RegNr1;
   In.CompareCar2 = Settings.RegNr2;
   In.CompareLap1 = Renderer().Analysis.CompareLapA;
@@ -115,7 +116,7 @@ bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
   IUserPrompts* P = CommandHooks.Prompts;
   // The job's title, once the compared cars are known.
   std::string JobTitle;
-  if (Checked("mnuCompare2Cars")) {
+  if (Checked(mnu::Compare2Cars)) {
     std::vector<std::string> Invalid;
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -131,7 +132,7 @@ bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
     if (!Invalid.empty()) {
       for (const std::string& Text : Invalid)
         if (P) P->ShowMessage(Text, TMessageKind::Warning);
-      SetChecked("mnuCompare2Cars", false);
+      SetChecked(mnu::Compare2Cars, false);
       return false;
     }
   } else {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/input/PeriodicTimer.h"
+#include "generated/MenuNames.h"
 #include "model/FeedBuffer.h"
 #include "windows/maps/AnalysisDisplays.h"
 #include "windows/maps/core/CompareCommands.h"
@@ -15,10 +16,10 @@
 void TfrmCarTracker::ApplyAnalysisOptions() {
   TTrackMapRenderer& R = Renderer();
   TAnalysisState& A = R.Analysis;
-  A.Compare2Cars = Checked("mnuCompare2Cars");
-  A.VsP1 = Checked("mnuVsP1");
-  A.ShowSpeed = Checked("mnuShowSpeed");
-  A.HidePercent = Checked("mnuHidePercent");
+  A.Compare2Cars = Checked(mnu::Compare2Cars);
+  A.VsP1 = Checked(mnu::VsP1);
+  A.ShowSpeed = Checked(mnu::ShowSpeed);
+  A.HidePercent = Checked(mnu::HidePercent);
   A.RegNr1 = Settings.RegNr1;
   A.RegNr2 = Settings.RegNr2;
   A.CompareLap1 = Settings.CompareLap1;
@@ -30,7 +31,7 @@ void TfrmCarTracker::ApplyAnalysisOptions() {
     A.ReportDigits = Main.ReportDigits;
     R.LayerOptions.UseAlternateSectionNames = Main.UseAlternateSectionNames;
   }
-  R.LayerOptions.Compare2Laps = Checked("mnuCompare2Laps");
+  R.LayerOptions.Compare2Laps = Checked(mnu::Compare2Laps);
   R.MapLabels = &MapLabels;
   R.NewMapLabel = [this] { return NewAnalysisLabel(); };
 }
@@ -47,7 +48,7 @@ void TfrmCarTracker::ShowAnalysisMessages() {
   TAnalysisState& A = Renderer().Analysis;
   if (A.PendingMessages.empty()) return;
   // Unchecked before the first box: a redraw the box lets run does not ask again.
-  if (!A.Compare2Cars) SetChecked("mnuCompare2Cars", false);
+  if (!A.Compare2Cars) SetChecked(mnu::Compare2Cars, false);
   ::ShowAnalysisMessages(A, FHooks.ShowMessage);
 }
 
@@ -65,13 +66,13 @@ void TfrmCarTracker::RedrawAnalysis(bool DropLayer) {
 
 void TfrmCarTracker::mnuCompare2CarsClick() {
   DisplayTimer->SetEnabled(false);
-  if (Checked("mnuCompare2Cars")) {
+  if (Checked(mnu::Compare2Cars)) {
     auto Ask = [this](const char* Prompt, const std::string& Current) {
       return FHooks.InputBox ? FHooks.InputBox(kCompare2CarsTitle, Prompt, Current) : Current;
     };
     Settings.RegNr1 = Ask(kCompareCar1Prompt, Settings.RegNr1);
     Settings.RegNr2 = Ask(kCompareCar2Prompt, Settings.RegNr2);
-    if (QAction* A = Item("mnuCompare2Cars"))
+    if (QAction* A = Item(mnu::Compare2Cars))
       A->setText(QString::fromStdString(Compare2CarsCaption(Settings.RegNr1, Settings.RegNr2)));
   }
   RedrawAnalysis(true);
@@ -79,7 +80,7 @@ void TfrmCarTracker::mnuCompare2CarsClick() {
 }
 
 void TfrmCarTracker::Compare2Laps() {
-  if (Checked("mnuCompare2Laps")) {
+  if (Checked(mnu::Compare2Laps)) {
     DisplayTimer->SetEnabled(false);
     auto Ask = [this](const std::string& Prompt, const std::string& Default) {
       return FHooks.InputBox ? FHooks.InputBox(kCompare2LapsTitle, Prompt, Default) : Default;

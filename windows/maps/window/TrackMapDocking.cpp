@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTabWidget>
 
+#include "generated/MenuNames.h"
 #include "model/LiveSessionRecord.h"
 #include "platform/sys/SystemFacts.h"
 #include "platform/ui/Dock.h"
@@ -59,7 +60,7 @@ void TfrmCarTracker::Undock() {
   ApplyDetach();
   if (!WindowPosition.isEmpty()) setGeometry(WindowPosition);
   TargetImage = imgWTrack;
-  for (const char* Name : {"mnuHideBorders", "mnuStayOnTop"})
+  for (const char* Name : {mnu::HideBorders, mnu::StayOnTop})
     if (QAction* A = Menu.Item(Name)) A->setVisible(true);
   DockSite = !(FHooks.DockingLocked && FHooks.DockingLocked());
   setProperty("NoDockDrop", !DockSite);
@@ -83,7 +84,7 @@ bool TfrmCarTracker::CMDockClient(QWidget& Dropped) {
 }
 
 bool TfrmCarTracker::MinimiseForPrompt() {
-  FMinimisedForPrompt = isWindow() && isVisible() && Checked("mnuStayOnTop");
+  FMinimisedForPrompt = isWindow() && isVisible() && Checked(mnu::StayOnTop);
   if (FMinimisedForPrompt) showMinimized();
   return FMinimisedForPrompt;
 }
@@ -95,7 +96,7 @@ void TfrmCarTracker::RestoreAfterPrompt() {
 }
 
 void TfrmCarTracker::ProjectSecondCar() {
-  if (!Checked("mnuDisplayPostPitCar") || !Links.PostPit2Row) return;
+  if (!Checked(mnu::DisplayPostPitCar) || !Links.PostPit2Row) return;
   const std::optional<TPostPit2Row> Row = Links.PostPit2Row();
   if (!Row) return;
   const std::optional<TSecondProjection> P =

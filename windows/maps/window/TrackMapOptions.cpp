@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/input/PeriodicTimer.h"
+#include "generated/MenuNames.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
@@ -32,11 +33,11 @@ struct TDeltaItem {
   uint32_t* Color;
 };
 std::array<TDeltaItem, 5> DeltaItems() {
-  return {{{"mnuDeltaR1", &DeltaR1},
-           {"mnuDeltaR2", &DeltaR2},
-           {"mnuDeltaR3", &DeltaR3},
-           {"mnuDeltaR", &DeltaR},
-           {"mnuDeltaG", &DeltaG}}};
+  return {{{mnu::DeltaR1, &DeltaR1},
+           {mnu::DeltaR2, &DeltaR2},
+           {mnu::DeltaR3, &DeltaR3},
+           {mnu::DeltaR, &DeltaR},
+           {mnu::DeltaG, &DeltaG}}};
 }
 
 std::unique_lock<std::recursive_mutex> TryMapModel() {
@@ -51,26 +52,26 @@ void TfrmCarTracker::BindLabelAndOptionCommands() {
   auto Bind = [this](const TBuiltMenu& M, const char* Name, std::function<void()> Run) {
     if (QAction* A = M.Item(Name)) QObject::connect(A, &QAction::triggered, this, [Run = std::move(Run)] { Run(); });
   };
-  Bind(Menu, "mnuTransparency", [this] { mnuTransparencyClick(); });
-  Bind(Menu, "mnuCarTransparency", [this] { setCarTransparency(); });
-  Bind(Menu, "mnuBackgroundImage", [this] { SetBackgroundImage(); });
-  Bind(Menu, "mnuClearBackgroundImage", [this] { ClearBackgroundImage(); });
-  Bind(Menu, "mnuCautionColor", [this] { setCautionColor(); });
-  for (const char* Name : {"mnuSetAllDeltaColors", "mnuDeltaR1", "mnuDeltaR2", "mnuDeltaR3", "mnuDeltaR", "mnuDeltaG"})
+  Bind(Menu, mnu::Transparency, [this] { mnuTransparencyClick(); });
+  Bind(Menu, mnu::CarTransparency, [this] { setCarTransparency(); });
+  Bind(Menu, mnu::BackgroundImage, [this] { SetBackgroundImage(); });
+  Bind(Menu, mnu::ClearBackgroundImage, [this] { ClearBackgroundImage(); });
+  Bind(Menu, mnu::CautionColor, [this] { setCautionColor(); });
+  for (const char* Name : {mnu::SetAllDeltaColors, mnu::DeltaR1, mnu::DeltaR2, mnu::DeltaR3, mnu::DeltaR, mnu::DeltaG})
     Bind(Menu, Name, [this, Name] { setDeltaColors(Name); });
-  Bind(Menu, "mnuGPSCarSize", [this] { mnuGPSCarSizeClick(); });
-  Bind(Menu, "mnuGPSSpeedThreshold", [this] { setGPSSpeedThreshold(); });
-  Bind(Menu, "mnuLoadSettings", [this] { mnuLoadSettingsClick(); });
-  Bind(Menu, "mnuUnstickCars", [this] { UnstickCars(); });
-  Bind(Menu, "mnuFlagTransparency", [this] { setFlagTransparency(); });
-  Bind(Menu, "mnuAddCustom", [this] { addCustomLabel(); });
-  Bind(Menu, "mnuLoadLabels", [this] { LoadLabelsClick(); });
-  Bind(Menu, "mnuPrint", [this] { PrintMapPage(true); });
-  Bind(CustomLabelMenu, "mnuEditLabel", [this] { EditCustomLabel(); });
-  Bind(CustomLabelMenu, "mnuDeleteLabel", [this] { DeleteCustomLabel(); });
-  Bind(CustomLabelMenu, "mnuGPSLocation", [this] { mnuGPSLocationClick(); });
+  Bind(Menu, mnu::GPSCarSize, [this] { mnuGPSCarSizeClick(); });
+  Bind(Menu, mnu::GPSSpeedThreshold, [this] { setGPSSpeedThreshold(); });
+  Bind(Menu, mnu::LoadSettings, [this] { mnuLoadSettingsClick(); });
+  Bind(Menu, mnu::UnstickCars, [this] { UnstickCars(); });
+  Bind(Menu, mnu::FlagTransparency, [this] { setFlagTransparency(); });
+  Bind(Menu, mnu::AddCustom, [this] { addCustomLabel(); });
+  Bind(Menu, mnu::LoadLabels, [this] { LoadLabelsClick(); });
+  Bind(Menu, mnu::Print, [this] { PrintMapPage(true); });
+  Bind(CustomLabelMenu, mnu::EditLabel, [this] { EditCustomLabel(); });
+  Bind(CustomLabelMenu, mnu::DeleteLabel, [this] { DeleteCustomLabel(); });
+  Bind(CustomLabelMenu, mnu::GPSLocation, [this] { mnuGPSLocationClick(); });
   // The shortcuts work while the map has the focus.
-  for (const char* Name : {"mnuUnstickCars", "mnuPrint"})
+  for (const char* Name : {mnu::UnstickCars, mnu::Print})
     if (QAction* A = Menu.Item(Name)) {
       A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
       addAction(A);
@@ -203,7 +204,7 @@ void TfrmCarTracker::setCautionColor() {
 void TfrmCarTracker::setDeltaColors(const std::string& Sender) {
   IUserPrompts* P = CommandHooks.Prompts;
   if (!P) return;
-  if (Sender == "mnuSetAllDeltaColors") {
+  if (Sender == mnu::SetAllDeltaColors) {
     for (const TDeltaItem& D : DeltaItems()) setDeltaColors(D.Item);
     return;
   }

@@ -66,6 +66,13 @@ class TMapImage : public QLabel {
 
 }  // namespace
 
+const std::vector<TMenuRow>& TrackMapCustomLabelRows() {
+  static const std::vector<TMenuRow> Rows = {
+      MapCommandRow("", "mnuEditLabel", "Edit"), MapDisabledRow(MapCommandRow("", "mnuLabelFont", "Font")),
+      MapCommandRow("", "mnuDeleteLabel", "Delete"), MapCommandRow("", "mnuGPSLocation", "GPS Location")};
+  return Rows;
+}
+
 const std::vector<TMenuRow>& TrackMapMenuRows() {
   static const std::vector<TMenuRow> Rows = [] {
     std::vector<TMenuRow> R;
@@ -216,11 +223,7 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
     QObject::connect(A, &QAction::triggered, this, [this] { mnuCompare2CarsClick(); });
   if (QAction* A = Menu.Item("mnuCompare2Laps"))
     QObject::connect(A, &QAction::triggered, this, [this] { Compare2Laps(); });
-  CustomLabelMenu = BuildPopupMenu(mnuCustomLabel,
-                                   {MapCommandRow("", "mnuEditLabel", "Edit"), MapDisabledRow(MapCommandRow("", "mnuLabelFont", "Font")),
-                                    MapCommandRow("", "mnuDeleteLabel", "Delete"),
-                                    MapCommandRow("", "mnuGPSLocation", "GPS Location")},
-                                   this);
+  CustomLabelMenu = BuildPopupMenu(mnuCustomLabel, TrackMapCustomLabelRows(), this);
 
   FRenderer = std::make_unique<TTrackMapRenderer>(*FView);
   FRenderer->TargetImage = &FTarget;

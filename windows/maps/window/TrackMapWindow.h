@@ -50,6 +50,8 @@ extern TMapSharedSettings MapShared;
 
 // The map window's popup menu as rows.
 const std::vector<TMenuRow>& TrackMapMenuRows();
+// The popup menu of a custom label on the map as rows.
+const std::vector<TMenuRow>& TrackMapCustomLabelRows();
 // The display items whose click runs UpdateMenuItems.
 const std::vector<std::string>& TrackMapDisplayItems();
 // The rows of the colour, font, number, car, track and window commands

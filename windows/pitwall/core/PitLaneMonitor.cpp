@@ -9,6 +9,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
+#include "generated/MenuNames.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
@@ -34,7 +35,7 @@ constexpr TColor kWhite = 16777215;
 constexpr TColor kBlack = 0;
 constexpr int kColumns = 13;
 
-constexpr const char* kCheckedAtStart[] = {"mnuShowDetails", "mnuShadedRows", "mnuShowAllCars", "mnuShowLastStops"};
+constexpr const char* kCheckedAtStart[] = {mnu::ShowDetails, mnu::ShadedRows, mnu::ShowAllCars, mnu::ShowLastStops};
 
 bool HasRows(const TPitLaneArray& O) { return O.size() > 1; }
 bool Contains(const std::string& S, std::string_view Part) { return S.find(Part) != std::string::npos; }
@@ -158,12 +159,12 @@ void TPitLaneMonitor::Put(const std::string& Title, int Row, const std::string& 
 }
 
 bool TPitLaneMonitor::Listed(const std::string& Number) const {
-  if (Checked("mnuShowAllCars")) return true;
+  if (Checked(mnu::ShowAllCars)) return true;
   return !Number.empty() && ("," + TeamCarNumbers + ",").find("," + Number + ",") != std::string::npos;
 }
 
 bool TPitLaneMonitor::ClassTest(const std::string& ClassName, bool Rebuild) {
-  if (Checked("mnuExcludeOtherClasses")) return ClassName == TeamCarInfo.ClassName;
+  if (Checked(mnu::ExcludeOtherClasses)) return ClassName == TeamCarInfo.ClassName;
   // A car without a class name has no item to choose it by.
   if (ClassList.size() < 2 || ClassName.empty()) return true;
   for (const TRunningOrder::TClassItem& I : ClassItems)
@@ -180,7 +181,7 @@ void TPitLaneMonitor::UpdatePitLane() {
     TLock Lock(FeedBufferLock);
     // Paused: only the caption says so.
     const std::string Cap = CaptionText();
-    if (Checked("mnuPause")) {
+    if (Checked(mnu::Pause)) {
       if (!Contains(Cap, "PAUSED - ")) SetCaption("PAUSED - " + Cap);
       return;
     }
@@ -189,7 +190,7 @@ void TPitLaneMonitor::UpdatePitLane() {
     const bool G = PitInLineIndex >= 0, H = PitOutLineIndex >= 0;
     const TSessionInfo& S = LiveSession;
     const bool Race = S.RunType == "R";
-    const bool Exclude = Checked("mnuExcludeOtherClasses");
+    const bool Exclude = Checked(mnu::ExcludeOtherClasses);
     const auto Hidden = [this](const std::string& Nr) {
       return std::find(HiddenCars.begin(), HiddenCars.end(), Nr) != HiddenCars.end();
     };
@@ -258,7 +259,7 @@ void TPitLaneMonitor::UpdatePitLane() {
       PitLaneList.push_back(std::move(R));
     }
     // Completed stops of the others.
-    if (Race && Checked("mnuShowLastStops")) {
+    if (Race && Checked(mnu::ShowLastStops)) {
       for (size_t P = 1; P < PositionOrder.size(); ++P) {
         const TCompetitorInfo* C = LiveAt(PositionOrder[P].CompetitorIndex);
         if (!C || Hidden(C->Number) || UpperCase(C->Status) == "IN PIT" || !Listed(C->Number)) continue;
@@ -277,7 +278,7 @@ void TPitLaneMonitor::UpdatePitLane() {
       }
     }
     // By pit-in time, when asked for.
-    if (Checked("mnuSortbyPitInTime"))
+    if (Checked(mnu::SortbyPitInTime))
       std::stable_sort(PitLaneList.begin() + 1, PitLaneList.end(),
                        [](const TPitLaneDetail& A, const TPitLaneDetail& B) { return A.PitIn < B.PitIn; });
   }
@@ -293,7 +294,7 @@ void TPitLaneMonitor::FreezeAtCrossing(TLineCrossings Crossings, int64_t Elapsed
     if (Crossings.Crossings.empty())
       if (const TLineCrossings* L = StoredCrossings(LapIndex, LineIndex)) Crossings = *L;
     FrozenOrder.assign(1, TPitLaneDetail());
-    const bool HideInactive = Checked("mnuHideInactive");
+    const bool HideInactive = Checked(mnu::HideInactive);
     for (size_t K = 0; K < Crossings.Crossings.size(); ++K) {
       const TCrossingInfo& X = Crossings.Crossings[K];
       if (std::find(HiddenCars.begin(), HiddenCars.end(), X.Car) != HiddenCars.end()) continue;
@@ -385,11 +386,11 @@ void TPitLaneMonitor::ToggleMenuItem(const std::string& Item) {
     WindowColor = kYellow;
     if (Host.SetWindowColor) Host.SetWindowColor(WindowColor);
   }
-  if (Item == "mnuAllClasses") {
+  if (Item == mnu::AllClasses) {
     CheckAllClasses();
-    SetChecked("mnuAllClasses", false);
+    SetChecked(mnu::AllClasses, false);
   }
-  if (Checked("mnuExcludeOtherClasses")) C += " - Exclude Other Classes";
+  if (Checked(mnu::ExcludeOtherClasses)) C += " - Exclude Other Classes";
   SetCaption(C);
   UpdateTitles(false);
   UpdatePitLane();
@@ -443,7 +444,7 @@ void TPitLaneMonitor::UpdateTitles(bool Defaults) {
   T.resize(kColumns);
   for (size_t C = 0; C < T.size(); ++C) FGrid.SetCell(static_cast<int>(C), 0, T[C]);
   const bool Frozen = HasRows(FrozenOrder);
-  const bool Details = Checked("mnuShowDetails");
+  const bool Details = Checked(mnu::ShowDetails);
   const auto W = [this](const std::string& Sample) { return SampleWidth(Host.TextWidth, Sample); };
   const auto Set = [&](const char* Title, int Width) {
     const int C = TitleIndex(T, Title);
@@ -465,14 +466,14 @@ void TPitLaneMonitor::UpdateTitles(bool Defaults) {
   // Columns a column-list file may add.
   Set("LSP", W("000"));
   Set("LD", W("00"));
-  Set("Driver", Checked("mnuShowDriver") ? W("XXXXXXXXXXXXXXX") : 0);
+  Set("Driver", Checked(mnu::ShowDriver) ? W("XXXXXXXXXXXXXXX") : 0);
   Set("CountDown", Minimum < 1 ? 0 : W("CountDown"));
   Files.Write(T);
 }
 
 void TPitLaneMonitor::FillGrid() {
   // Paused: only the caption says so.
-  if (Checked("mnuPause")) {
+  if (Checked(mnu::Pause)) {
     const std::string C = CaptionText();
     if (!Contains(C, "PAUSED")) SetCaption("PAUSED - " + C);
     return;
@@ -595,7 +596,7 @@ void TPitLaneMonitor::BuildPaint() {
   P.GapThreshold = GapThreshold;
   P.Race = LiveSession.RunType == "R";
   P.TrackStatusY = LiveSession.TrackStatus.starts_with("Y");
-  P.ShadedRows = Checked("mnuShadedRows");
+  P.ShadedRows = Checked(mnu::ShadedRows);
 }
 
 // ---- Drawing --------------------------------------------------------------

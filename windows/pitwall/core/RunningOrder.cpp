@@ -8,6 +8,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "generated/MenuNames.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
@@ -36,8 +37,8 @@ constexpr TColor kAqua = 16776960;
 constexpr TColor kWhite = 16777215;
 constexpr TColor kBlack = 0;
 
-constexpr const char* kCheckedAtStart[] = {"mnuShowDetails", "mnuHighlightPassAround", "mnuCautionOnly", "mnuLiveRank",
-                                           "mnuShadedRows",  "mnuHideInactive",        "mnuOpenOnCaution"};
+constexpr const char* kCheckedAtStart[] = {mnu::ShowDetails, mnu::HighlightPassAround, mnu::CautionOnly,  mnu::LiveRank,
+                                           mnu::ShadedRows,  mnu::HideInactive,        mnu::OpenOnCaution};
 
 bool HasRows(const TRunningOrderArray& O) { return O.size() > 1; }
 bool IsSC(const std::string& Nr) { return Nr.starts_with("SC"); }
@@ -195,8 +196,8 @@ void TRunningOrder::Put(const std::string& Title, int Row, const std::string& Te
 }
 
 bool TRunningOrder::ClassTest(const TCompetitorInfo& C, bool LaterPass, const std::string& TeamClass) const {
-  if (Checked("mnuExcludeOtherClasses"))
-    return C.ClassName == TeamClass || (Checked("mnuIncludeClassLeaders") && C.ClassRank == 1);
+  if (Checked(mnu::ExcludeOtherClasses))
+    return C.ClassName == TeamClass || (Checked(mnu::IncludeClassLeaders) && C.ClassRank == 1);
   // With fewer than two classes there is nothing to choose from, in every
   // pass (otherwise the cars ahead of the safety car would never show in a
   // one-class race); a car whose class has no item (no class name, or a
@@ -214,13 +215,13 @@ void TRunningOrder::UpdateRunningOrder() {
   if (CombinedOrder.size() <= 1) return;
   // Paused: only the caption says so. Otherwise the start grid and the restart are looked for when asked.
   std::string Cap = CaptionText();
-  if (Checked("mnuPause")) {
+  if (Checked(mnu::Pause)) {
     if (!Cap.starts_with("PAUSED - ")) SetCaption("PAUSED - " + Cap);
     return;
   }
   if (Cap.starts_with("PAUSED - ")) SetCaption(Cap.substr(9));
-  if (Checked("mnuStartGrid")) FindStartOfRace();
-  if (Checked("mnuRestart")) FindRestart();
+  if (Checked(mnu::StartGrid)) FindStartOfRace();
+  if (Checked(mnu::Restart)) FindRestart();
   // Without a start grid or restart order the live order is built from the track.
   if (GridLap < 0) {
     // The options, and where the order begins: at the safety car in a race under caution.
@@ -228,12 +229,12 @@ void TRunningOrder::UpdateRunningOrder() {
     const bool Race = S.RunType == "R";
     const std::string& TS = S.TrackStatus;
     const bool Visible = Host.Visible ? Host.Visible() : false;
-    const bool ByRank = !Checked("mnuLiveRank") && Visible;
-    const bool Exclude = Checked("mnuExcludeOtherClasses");
-    const bool ExcludeE = Checked("mnuExcludeEmergencyCars");
-    const bool HideInactive = Checked("mnuHideInactive");
-    const bool LastName = Checked("mnuShowLastName");
-    const bool Speed = Checked("mnuShowSpeed");
+    const bool ByRank = !Checked(mnu::LiveRank) && Visible;
+    const bool Exclude = Checked(mnu::ExcludeOtherClasses);
+    const bool ExcludeE = Checked(mnu::ExcludeEmergencyCars);
+    const bool HideInactive = Checked(mnu::HideInactive);
+    const bool LastName = Checked(mnu::ShowLastName);
+    const bool Speed = Checked(mnu::ShowSpeed);
     const std::string TeamClass = TeamCarInfo.ClassName;
     const int32_t N = static_cast<int32_t>(CombinedOrder.size());
     int32_t Start = 1;
@@ -348,18 +349,18 @@ void TRunningOrder::UpdateRunningOrder() {
       }
     }
     // Change against the reference order.
-    const TRunningOrderArray& Ref = Checked("mnuBlendLine") ? BlendOrder : FrozenOrder;
+    const TRunningOrderArray& Ref = Checked(mnu::BlendLine) ? BlendOrder : FrozenOrder;
     const bool SafetyFirst = LiveOrder.size() >= 3 && LiveOrder[1].Class == "Safety";
     for (size_t Row = 1; Row < LiveOrder.size(); ++Row) {
       const int32_t I = HasRows(Ref) ? IndexOfCar(LiveOrder[Row].Nr, Ref) : -1;
       LiveOrder[Row].Change = I >= 0 ? static_cast<int32_t>(Row) - I - (SafetyFirst ? 1 : 0) : 0;
     }
     // A blend-line order starts from the live order.
-    if (Checked("mnuBlendLine") && !HasRows(BlendOrder)) BlendOrder = LiveOrder;
+    if (Checked(mnu::BlendLine) && !HasRows(BlendOrder)) BlendOrder = LiveOrder;
   }
   // The grid, and the caption naming the first car checker and the last car on the lead lap.
   FillGrid();
-  if (Checked("mnuShowLastCaronLap")) {
+  if (Checked(mnu::ShowLastCaronLap)) {
     std::string C;
     if (const int32_t F = LiveSession.FirstCarChecker; F >= 0 && static_cast<size_t>(F) < LiveCompetitors.size())
       C = "First Car Checker: " + LiveCompetitors[static_cast<size_t>(F)].Number;
@@ -372,7 +373,7 @@ void TRunningOrder::UpdateRunningOrder() {
 void TRunningOrder::BuildFromCrossings(const TLineCrossings& List, TRunningOrderArray& Out, bool Freeze,
                                        bool GapOnTrack) {
   Out.assign(1, TRunningOrderDetail());
-  const bool HideInactive = Checked("mnuHideInactive");
+  const bool HideInactive = Checked(mnu::HideInactive);
   for (size_t K = 0; K < List.Crossings.size(); ++K) {
     const TCrossingInfo& X = List.Crossings[K];
     if (std::find(HiddenCars.begin(), HiddenCars.end(), X.Car) != HiddenCars.end()) continue;
@@ -396,7 +397,7 @@ void TRunningOrder::BuildFromCrossings(const TLineCrossings& List, TRunningOrder
 }
 
 void TRunningOrder::FindStartOfRace() {
-  if (!Checked("mnuStartGrid")) return;
+  if (!Checked(mnu::StartGrid)) return;
   TLock Lock(FeedBufferLock);
   if (FTimerInterval == 0) SetTimerInterval(1000);
   if (!(ViewSession.ElapsedSeconds > 0)) {
@@ -428,7 +429,7 @@ void TRunningOrder::FindStartOfRace() {
 }
 
 void TRunningOrder::FindRestart() {
-  if (!Checked("mnuRestart")) return;
+  if (!Checked(mnu::Restart)) return;
   TLock Lock(FeedBufferLock);
   if (FTimerInterval == 0) SetTimerInterval(1000);
   if (!(ViewSession.ElapsedSeconds > 0)) {
@@ -465,9 +466,9 @@ void TRunningOrder::FindRestart() {
 void TRunningOrder::FreezeAtCrossing(TLineCrossings Crossings, int64_t Elapsed, int32_t LapIndex,
                                      int32_t LineIndex) {
   TLock Lock(FeedBufferLock);
-  SetChecked("mnuRestart", false);
-  SetChecked("mnuStartGrid", false);
-  SetChecked("mnuBlendLine", false);
+  SetChecked(mnu::Restart, false);
+  SetChecked(mnu::StartGrid, false);
+  SetChecked(mnu::BlendLine, false);
   FreezeLap = LapIndex;
   FreezeLine = LineIndex;
   GridLap = GridLine = -1;
@@ -585,7 +586,7 @@ void TRunningOrder::BlendCar(const TCompetitorInfo& Car) {
   size_t Target = 1;
   if (!First) Target = std::min<size_t>(static_cast<size_t>(IndexOfCar(Ahead, BlendOrder)) + 1, BlendOrder.size());
   BlendOrder.insert(BlendOrder.begin() + static_cast<std::ptrdiff_t>(Target), BlendRow(Car));
-  if (Checked("mnuBlendLine")) {
+  if (Checked(mnu::BlendLine)) {
     FillFrozenColumns();
     TLock Lock(FeedBufferLock);
     SetCaption("BlendedFreeze at: " + Compact4(Car.Live.LastLineElapsed));
@@ -593,7 +594,7 @@ void TRunningOrder::BlendCar(const TCompetitorInfo& Car) {
 }
 
 std::string TRunningOrder::LeaderProposal() const {
-  const TRunningOrderArray& O = Checked("mnuBlendLine") ? BlendOrder : FrozenOrder;
+  const TRunningOrderArray& O = Checked(mnu::BlendLine) ? BlendOrder : FrozenOrder;
   if (ClickedRow > 0 && ClickedCol >= 0 && ClickedCol == Col("Nr-") && static_cast<size_t>(ClickedRow) < O.size())
     return O[static_cast<size_t>(ClickedRow)].Nr;
   return {};
@@ -621,8 +622,7 @@ std::string TRunningOrder::CarAtClick() const {
   if (ClickedCol <= 0 || ClickedRow <= 0) return {};
   const std::string T = FGrid.Cell(ClickedCol, 0);
   if (!T.starts_with("Nr")) return {};
-  const TRunningOrderArray& O =
-      T == "Nr-" ? (Checked("mnuBlendLine") ? BlendOrder : FrozenOrder) : LiveOrder;
+  const TRunningOrderArray& O = T == "Nr-" ? (Checked(mnu::BlendLine) ? BlendOrder : FrozenOrder) : LiveOrder;
   return static_cast<size_t>(ClickedRow) < O.size() ? O[static_cast<size_t>(ClickedRow)].Nr : std::string();
 }
 
@@ -641,10 +641,10 @@ void TRunningOrder::Undo() {
 
 void TRunningOrder::Refresh() {
   UpdateTitles(false);
-  if (Checked("mnuStartGrid")) {
+  if (Checked(mnu::StartGrid)) {
     GridLap = -1;
     FindStartOfRace();
-  } else if (Checked("mnuRestart")) {
+  } else if (Checked(mnu::Restart)) {
     FindRestart();
     GridLap = -1;
   } else {
@@ -671,40 +671,40 @@ void TRunningOrder::ToggleMenuItem(const std::string& Item) {
       WindowColor = kYellow;
       if (Host.SetWindowColor) Host.SetWindowColor(WindowColor);
     }
-    if (Checked("mnuLiveRank")) C += " (Live Rank)";
+    if (Checked(mnu::LiveRank)) C += " (Live Rank)";
     // Start grid and restart exclude each other and the blend line; "All Classes" checks every class.
-    if (Item == "mnuStartGrid") {
-      SetChecked("mnuBlendLine", false);
-      SetChecked("mnuRestart", false);
-    } else if (Item == "mnuRestart") {
-      SetChecked("mnuBlendLine", false);
-      SetChecked("mnuStartGrid", false);
-    } else if (Item == "mnuAllClasses") {
+    if (Item == mnu::StartGrid) {
+      SetChecked(mnu::BlendLine, false);
+      SetChecked(mnu::Restart, false);
+    } else if (Item == mnu::Restart) {
+      SetChecked(mnu::BlendLine, false);
+      SetChecked(mnu::StartGrid, false);
+    } else if (Item == mnu::AllClasses) {
       CheckAllClasses();
-      SetChecked("mnuAllClasses", false);
+      SetChecked(mnu::AllClasses, false);
     }
     // The order the checked item asks for (start grid, restart or blend line), named in the caption.
     bool SearchStart = false, SearchRestart = false;
-    if (Checked("mnuStartGrid")) {
+    if (Checked(mnu::StartGrid)) {
       C += " Start Grid";
-      SetChecked("mnuBlendLine", false);
-      SetChecked("mnuRestart", false);
+      SetChecked(mnu::BlendLine, false);
+      SetChecked(mnu::Restart, false);
       FrozenOrder.clear();
       GridLap = GridLine = -1;
       SearchStart = true;
-    } else if (Checked("mnuRestart")) {
+    } else if (Checked(mnu::Restart)) {
       C = "ReStart";
-      SetChecked("mnuBlendLine", false);
-      SetChecked("mnuStartGrid", false);
+      SetChecked(mnu::BlendLine, false);
+      SetChecked(mnu::StartGrid, false);
       GridLap = GridLine = -1;
       SearchRestart = true;
-    } else if (Checked("mnuBlendLine")) {
+    } else if (Checked(mnu::BlendLine)) {
       C += " BlendLine included";
       WindowColor = kBlue;
       if (Host.SetWindowColor) Host.SetWindowColor(WindowColor);
       if (!HasRows(BlendOrder)) BlendOrder = LiveOrder;
     }
-    if (Checked("mnuExcludeOtherClasses")) C += " - Exclude Other Classes";
+    if (Checked(mnu::ExcludeOtherClasses)) C += " - Exclude Other Classes";
     SetCaption(C);
     if (SearchStart) FindStartOfRace();
     if (SearchRestart) FindRestart();
@@ -766,7 +766,7 @@ void TRunningOrder::UpdateTitles(bool Defaults) {
   T.resize(22);
   // Without a frozen order, the detail columns take empty places; each width says whether a column shows.
   const bool Frozen = HasRows(FrozenOrder);
-  const bool Details = Checked("mnuShowDetails");
+  const bool Details = Checked(mnu::ShowDetails);
   if (!Frozen && Details)
     for (const char* Wanted : {"Gap2Us", "BehindUs", "LastLap"})
       if (TitleIndex(T, Wanted) < 0)
@@ -796,10 +796,10 @@ void TRunningOrder::UpdateTitles(bool Defaults) {
   Set("PIC", Details, "00");
   Set("LD", Details, Frozen ? "-00" : "00");
   Set("LSP", Details, "000");
-  Set("Gap2Us", Details && Checked("mnuGap2Us") && Team, "000.0000");
-  Set("BehindUs", Details && Checked("mnuGap2Us") && Team, "000.0000");
+  Set("Gap2Us", Details && Checked(mnu::Gap2Us) && Team, "000.0000");
+  Set("BehindUs", Details && Checked(mnu::Gap2Us) && Team, "000.0000");
   Set("LastLap", Details, "0:00.0000");
-  Set("Driver", Checked("mnuShowDriver"), "XXXXXXXXXXXXXXX");
+  Set("Driver", Checked(mnu::ShowDriver), "XXXXXXXXXXXXXXX");
   // The titles are kept; the window is as wide as its columns.
   Files.Write(T);
   int Width = 0;
@@ -819,12 +819,12 @@ std::string TRunningOrder::GapText(int64_t Ms) const {
 }
 
 void TRunningOrder::FillGrid() {
-  if (Checked("mnuPause")) {
+  if (Checked(mnu::Pause)) {
     const std::string C = CaptionText();
     if (!C.starts_with("PAUSED - ")) SetCaption("PAUSED - " + C);
     return;
   }
-  if (Checked("mnuBlendLine") && HasRows(BlendOrder)) {
+  if (Checked(mnu::BlendLine) && HasRows(BlendOrder)) {
     FillFrozenColumns();
     return;
   }
@@ -843,7 +843,7 @@ void TRunningOrder::FillGrid() {
 }
 
 void TRunningOrder::FillFrozenColumns() {
-  if (Checked("mnuPause")) {
+  if (Checked(mnu::Pause)) {
     const std::string C = CaptionText();
     if (!C.starts_with("PAUSED - ")) SetCaption("PAUSED - " + C);
     return;
@@ -862,7 +862,7 @@ void TRunningOrder::FillFrozenColumns() {
 void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
   TLock Lock(FeedBufferLock);
   const TRunningOrderSettings Settings = Host.Settings ? Host.Settings() : TRunningOrderSettings();
-  const bool StartOrRestart = Checked("mnuStartGrid") || Checked("mnuRestart");
+  const bool StartOrRestart = Checked(mnu::StartGrid) || Checked(mnu::Restart);
   const std::string TeamNumber = TeamCarInfo.Number;
   int32_t TeamRow = 0;
   int64_t PostPitLoss = Settings.PitTime;
@@ -871,7 +871,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
     // The team car's lap time and pit loss (with the refuelling time for the post-pit car).
     if (const TCompetitorInfo* T = CarAt(TeamCarIndex)) {
       TeamLapTime = T->LapTime;
-      if (Checked("mnuPostPitCar") && T->Laps >= 0 && static_cast<size_t>(T->Laps) < T->LapTimes.size() &&
+      if (Checked(mnu::PostPitCar) && T->Laps >= 0 && static_cast<size_t>(T->Laps) < T->LapTimes.size() &&
           Settings.FuelFlowRate > 0) {
         const double F = std::min(T->FuelCapacity, T->LapTimes[static_cast<size_t>(T->Laps)].FuelUsed);
         PostPitLoss = Settings.PitTime + RoundHalfEven(F / Settings.FuelFlowRate * 1000.0 * TimeFactor());
@@ -965,7 +965,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
       Put("LD", R, std::to_string(D.LapsDown));
       Put("Driver", R, D.Driver);
       const int Digits = std::max<int32_t>(0, TimeDecimals);
-      if (Checked("mnuShowSpeed"))
+      if (Checked(mnu::ShowSpeed))
         Put("LastLap", R, FormatFixed(D.LastLap, std::min(Digits, 3)));
       else
         Put("LastLap", R, ShowMinutes ? FormatSeconds(D.LastLap, true, Digits) : FormatFixed(D.LastLap, Digits));
@@ -975,7 +975,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
   }
   // The gaps to and behind the team car.
   try {
-    if (!BlendFill && Checked("mnuGap2Us") && TeamRow > 0) FillPostPit(TeamRow, PostPitLoss, TeamLapTime);
+    if (!BlendFill && Checked(mnu::Gap2Us) && TeamRow > 0) FillPostPit(TeamRow, PostPitLoss, TeamLapTime);
   } catch (const std::exception&) {
     SetCaption("Error");
   }
@@ -983,7 +983,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
 }
 
 void TRunningOrder::FillPostPit(int32_t TeamRow, int64_t PostPitLoss, int64_t TeamLapTime) {
-  const bool PostPit = Checked("mnuPostPitCar");
+  const bool PostPit = Checked(mnu::PostPitCar);
   const int Last = std::min<int>(FGrid.RowCount(), static_cast<int>(LiveOrder.size())) - 1;
   const auto Prefix = [this](int C, int Row, const std::string& P) {
     if (Row >= 1 && Row < FGrid.RowCount()) FGrid.SetCell(C, Row, P + FGrid.Cell(C, Row));
@@ -1072,14 +1072,14 @@ void TRunningOrder::BuildPaint() {
   P.RowsToShade = std::max<int32_t>(1, RowsToShade);
   P.Race = ViewSession.RunType == "R";
   P.TrackStatusY = ViewSession.TrackStatus == "Y";
-  P.HighlightTeamCars = Checked("mnuHighlightTeamCars");
-  P.HighlightLeadLap = Checked("mnuHighlightLeadLap");
-  P.CautionOnly = Checked("mnuCautionOnly");
-  P.TeamClassOnly = Checked("mnuTeamClassOnly");
-  P.ShadedRows = Checked("mnuShadedRows");
-  P.HighlightTeamClassLeaderOnly = Checked("mnuHighlightTeamClassLeaderOnly");
-  P.HighlightLSP = Checked("mnuHighlightLSP");
-  P.HighlightPassAround = Checked("mnuHighlightPassAround");
+  P.HighlightTeamCars = Checked(mnu::HighlightTeamCars);
+  P.HighlightLeadLap = Checked(mnu::HighlightLeadLap);
+  P.CautionOnly = Checked(mnu::CautionOnly);
+  P.TeamClassOnly = Checked(mnu::TeamClassOnly);
+  P.ShadedRows = Checked(mnu::ShadedRows);
+  P.HighlightTeamClassLeaderOnly = Checked(mnu::HighlightTeamClassLeaderOnly);
+  P.HighlightLSP = Checked(mnu::HighlightLSP);
+  P.HighlightPassAround = Checked(mnu::HighlightPassAround);
 }
 
 // ---- Drawing --------------------------------------------------------------
