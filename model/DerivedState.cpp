@@ -1,5 +1,6 @@
 #include "model/DerivedState.h"
 
+#include "model/CompetitorRecords.h"
 #include "model/CarCopy.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"

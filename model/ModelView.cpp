@@ -1,5 +1,6 @@
 #include "model/ModelView.h"
 
+#include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

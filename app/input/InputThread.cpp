@@ -204,7 +204,7 @@ std::string TInputThread::LogFolder() const {
 // ---------------------------------------------------------------- logs
 
 TInputSessionText TInputThread::ReadSession() {
-  std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);
+  const auto Lock = LockBuffer();
   return FSession->SessionText();
 }
 
@@ -378,7 +378,7 @@ void TInputThread::Pass() {
     // other track status stays as the feed last set it.
     std::string WasStatus;
     {
-      std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);
+      const auto Lock = LockBuffer();
       WasStatus = FSession->SessionText().TrackStatus;
       if (WasStatus == "K") FSession->SetTrackStatus("C");
     }
@@ -562,7 +562,7 @@ void TInputThread::HandleLine(const std::string& Line) {
     AnnounceNotedLoss();
   }
   {
-    std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);
+    const auto Lock = LockBuffer();
     FShared.Buffer->append(Line);
   }
   if (FSession->RelayActive()) {
@@ -577,22 +577,29 @@ void TInputThread::HandleLine(const std::string& Line) {
   }
 }
 
+std::unique_lock<std::recursive_mutex> TInputThread::LockBuffer() {
+  FWaitingForBuffer.store(true);
+  std::unique_lock<std::recursive_mutex> Lock(*FShared.BufferLock);
+  FWaitingForBuffer.store(false);
+  return Lock;
+}
+
 void TInputThread::HandleRunChange(const std::string& Record) {
   char Delimiter = ',';
   {
-    std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);
+    const auto Lock = LockBuffer();
     Delimiter = FSession->FeedDelimiter();
   }
   const TRunRecord Run = ReadRunRecord(Record, Delimiter);
   if (!Run.RunNrValid) {
-    std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);
+    const auto Lock = LockBuffer();
     FSession->AppendFeedMessage("INVALID RunNr:" + Run.InvalidRest + "\r\n");
   }
   if (Run.Description.empty()) return;
 
   TInputSessionText S;
   {
-    std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);
+    const auto Lock = LockBuffer();
     if (Run.RunNrValid && FSession->ParserRunNr() == 0) FSession->SetParserRunNr(Run.RunNr);
     S = FSession->SessionText();
   }
@@ -615,7 +622,7 @@ void TInputThread::HandleRunChange(const std::string& Record) {
     if (Failed.load()) WriteDebug("*** Error in CloseSession");
   }
 
-  std::lock_guard<std::recursive_mutex> Lock(*FShared.BufferLock);
+  const auto Lock = LockBuffer();
   // The class names are taken before the reset empties the class list: they
   // name the series when the description holds no series word.
   const std::vector<std::string> Classes = FSession->ClassNames();

@@ -103,6 +103,9 @@ class TInputThread : public QObject {
   uint64_t LinesReceived() const { return FLines.load(); }
   // Number of passes of the loop so far (for tests that wait for a pass).
   uint64_t Passes() const { return FPasses.load(); }
+  // Whether the thread waits for the feed buffer's lock to hand over a line
+  // (for tests that hold the lock and must know the thread is blocked on it).
+  bool WaitingForBuffer() const { return FWaitingForBuffer.load(); }
 
   // The replay log and its path, for the session close; Work runs with
   // LogWriteLock held.
@@ -165,6 +168,9 @@ class TInputThread : public QObject {
   std::atomic<bool> FNewSessionFound{false};
   std::atomic<uint64_t> FLines{0};
   std::atomic<uint64_t> FPasses{0};
+  std::atomic<bool> FWaitingForBuffer{false};
+  // The feed buffer's lock, with WaitingForBuffer set while it is awaited.
+  std::unique_lock<std::recursive_mutex> LockBuffer();
   std::atomic<int64_t> FLastDataMs{0};
 
   mutable std::mutex FStateMutex;  // guards the texts below

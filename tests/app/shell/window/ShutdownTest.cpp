@@ -291,20 +291,16 @@ TEST_F(ShutdownTest, HeldInputThreadIsWaitedForOnlyUntilTheLimit) {
     std::unique_lock<std::mutex> L(M);
     Changed.wait(L, [&] { return Locked; });
   }
-  // The thread waits for the lock once lines pile up at the server while its
-  // count of received lines stands still; a thread that is only reading would
-  // end within the limit.
-  // No events are served meanwhile: a timer of the window could wait for
-  // the held lock too.
-  uint64_t Seen = Thread->LinesReceived();
-  int StillPolls = 0;
-  for (int Poll = 0; Poll < 60000 && StillPolls < 20; ++Poll) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const uint64_t Now = Thread->LinesReceived();
-    StillPolls = Now == Seen && Server.LinesSent() >= Now + 50 ? StillPolls + 1 : 0;
-    Seen = Now;
+  // The thread blocks on the held lock with its next line; a thread that is
+  // only reading would end within the limit. No events are served
+  // meanwhile: a timer of the window could wait for the held lock too. The
+  // poll's bound only keeps a broken thread from hanging the test.
+  bool Blocked = false;
+  for (int Poll = 0; Poll < 60000 && !Blocked; ++Poll) {
+    Blocked = Thread->WaitingForBuffer();
+    if (!Blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(StillPolls, 20);
+  EXPECT_TRUE(Blocked);
   CloseQuietly();
   Holder.join();
   SetDebugLogSink(Old);
