@@ -3,8 +3,8 @@
 // module makes and wires its windows: the non-window core and the prompts,
 // the main window as the parent, the window registry, the dock sites, the
 // settings the windows read, the settings save they join, the display tick,
-// the time cards and the menu items. The shell implements it; a window
-// family includes this header and nothing of the shell.
+// the time cards, the feed pump's pause and the menu items with their work.
+// The shell implements it; a family includes this header, nothing of the shell.
 //
 //   void CreatePitWall(IWindowHost& Host) {
 //     auto* W = new TfrmRunningOrder(...);
@@ -72,6 +72,9 @@ class IWindowHost {
   virtual THostSettings Settings() const = 0;
   // A new team car list: the settings take it and the team car is found again.
   virtual void SetTeamCars(const std::string& List) = 0;
+  // The replay folder the file dialogs start in; a dialog writes back the
+  // folder it was left in.
+  virtual std::string& ReplayFolder() = 0;
   // The settings save: the windows that write their own sections.
   virtual TSaveParticipants& SaveParticipants() = 0;
 
@@ -84,5 +87,11 @@ class IWindowHost {
   // The time cards of the listed cars ("7,9"); nothing while the time card
   // window is not built.
   virtual void ShowTimeCard(const std::string& CarList) = 0;
+  // Stops (Pause) or starts again the feed pump, the display timer and the
+  // track maps' timer, while a dialog works on the model.
+  virtual void PauseFeedAndDisplays(bool Pause) = 0;
   virtual QAction* Item(const std::string& Name) = 0;
+  // Runs Work on every trigger of the menu item (nothing when the menu has
+  // no such item); the binding lasts as long as the main window.
+  virtual void BindItem(const std::string& Name, std::function<void()> Work) = 0;
 };

@@ -29,7 +29,6 @@
 #include "app/commands/SessionTiming.h"
 #include "windows/livesections/LiveSectionsView.h"
 #include "windows/results/ResultsGridView.h"
-#include "windows/importer/CsvImporterDialog.h"
 #include "app/input/InputThread.h"
 #include "app/input/Replay.h"
 #include "app/input/SessionFiles.h"
@@ -146,29 +145,6 @@ void TfrmMainWindow::WireCommands() {
   OnCheck("mnuAutoSaveCSV", [this](bool On) { FSessionChange.AutoSaveCSV = On; });
 
   // ---- Database commands ------------------------------------------------
-  On("mnuImport", [this] {
-    auto* Importer = findChild<TfrmCSVImporter*>("frmCSVImporter");
-    if (!Importer) {
-      Importer = new TfrmCSVImporter(
-          *FPrompts, FReplay->ReplayFolder,
-          [this] {
-            if (QAction* A = Item("mnuConnecttoTimingScoring"); A && A->isChecked()) A->trigger();
-          },
-          this);
-      Importer->setObjectName("frmCSVImporter");
-    }
-    Importer->Import([this](bool Pause) {
-      if (Pause) {
-        tmrDisplay->stop();
-        FCore->tmrProcessInput.SetEnabled(false);
-        if (WindowHooks.StopMapTimer) WindowHooks.StopMapTimer();
-      } else {
-        FCore->tmrProcessInput.SetEnabled(true);
-        tmrDisplay->start();
-        if (WindowHooks.StartMapTimer) WindowHooks.StartMapTimer();
-      }
-    });
-  });
   FCore->Hooks.RecalculateQRollingLapAverage = [] { RecalculateQRollingLapAverage(); };
   OnCheck("mnuCalculateQRollingLapAverage", [this](bool On) { FCore->Options.CalculateQRollingLapAverage = On; });
 

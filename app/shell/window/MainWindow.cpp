@@ -40,7 +40,6 @@
 #include "app/input/InputShutdown.h"
 #include "app/input/RelayServer.h"
 #include "app/input/Replay.h"
-#include "app/input/ReplayRemote.h"
 #include "app/input/SessionFiles.h"
 #include "app/input/SessionRequest.h"
 #include "app/commands/Appearance.h"
@@ -96,6 +95,7 @@
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/SnapshotFiles.h"
+#include "windows/host/LayoutWidget.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/LinearMapWiring.h"
@@ -683,7 +683,6 @@ void TfrmMainWindow::WireReplayAndRelay() {
   On("mnuDisableDB", [&R] { R.mnuDisableDBClick(); });
   On("mnuInsertMessage", [&R] { R.mnuInsertMessageClick(); });
   On("mnuNewLogfile", [&R] { R.mnuNewLogfileClick(); });
-  On("mnuRemoteControl", [this] { mnuRemoteControlClick(); });
   On("mnuRelayServer", [this] { FRelay->toggleRelayServer(true); });
   On("mnuGetSession", [this] { mnuGetSessionClick(); });
 }
@@ -842,13 +841,9 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
   QApplication::restoreOverrideCursor();
 }
 
-void TfrmMainWindow::mnuRemoteControlClick() {
-  if (!FRemote) {
-    FRemote = std::make_unique<TReplayRemote>(*FCore);
-    FRemoteWindow = std::make_unique<TfrmReplayRemote>(*FRemote, this);
-  }
-  FRemoteWindow->show();
-  FRemoteWindow->raise();
+TfrmReplayRemote* TfrmMainWindow::RemoteWindow() const {
+  const auto* W = FWindows ? dynamic_cast<const TLayoutWidget*>(FWindows->Registry.Window("TfrmReplayRemote")) : nullptr;
+  return W ? static_cast<TfrmReplayRemote*>(W->Widget()) : nullptr;
 }
 
 void TfrmMainWindow::RecordPopupSource(TStringGrid& Grid, QPoint ViewportPos) {
@@ -943,7 +938,8 @@ TFeedWarningInput TfrmMainWindow::FeedWarning() const {
   const QAction* Play = Item("mnuPlay");
   F.ReplayLoaded = Play && Play->isEnabled();
   // No replay remote window counts as a hidden one.
-  F.RemoteWindowHidden = !FRemoteWindow || !FRemoteWindow->isVisible();
+  const ILayoutWindow* Remote = FWindows ? FWindows->Registry.Window("TfrmReplayRemote") : nullptr;
+  F.RemoteWindowHidden = !Remote || !Remote->Visible();
   if (const TInputThread* T = FFeed ? FFeed->FeedInputThread() : nullptr) {
     F.HasSocket = !T->Held();
     F.Connected = T->SocketConnected();

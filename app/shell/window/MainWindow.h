@@ -55,7 +55,6 @@ class TfrmAKS;
 class TAKSRelay;
 class TfrmAKSWindow;
 class TReplay;
-class TReplayRemote;
 class TResultsGridView;
 class TLogUploader;
 class TNetWorker;
@@ -132,8 +131,7 @@ class TfrmMainWindow : public QMainWindow {
   TSessionRequest& SessionRequest() { return *FSessionRequest; }
   TMenuItemStates& CommandItems() { return FCommandItems; }
   // The replay remote window, created by the first "Remote Control" (or null).
-  TfrmReplayRemote* RemoteWindow() const { return FRemoteWindow.get(); }
-  void mnuRemoteControlClick();
+  TfrmReplayRemote* RemoteWindow() const;
   // File, "Restore Session": a stored session database as the live session,
   // with the feed input thread held meanwhile.
   void mnuRestoreSessionClick();
@@ -394,8 +392,6 @@ class TfrmMainWindow : public QMainWindow {
   std::unique_ptr<TRelayServer> FRelay;
   std::unique_ptr<TReplay> FReplay;
   std::unique_ptr<TSessionRequest> FSessionRequest;
-  std::unique_ptr<TReplayRemote> FRemote;
-  std::unique_ptr<TfrmReplayRemote> FRemoteWindow;
   // The session close's log upload; the worker goes first when the window
   // is released, so no finished transfer reaches a released uploader.
   std::unique_ptr<TLogUploader> FUploader;

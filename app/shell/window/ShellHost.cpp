@@ -5,10 +5,12 @@
 #include "app/shell/window/ShellHost.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 
+#include "app/input/Replay.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainSettings.h"
@@ -73,6 +75,24 @@ void TShellHost::ShowTimeCard(const std::string& CarList) {
 }
 
 QAction* TShellHost::Item(const std::string& Name) { return FMain.Item(Name); }
+
+std::string& TShellHost::ReplayFolder() { return FMain.FReplay->ReplayFolder; }
+
+void TShellHost::PauseFeedAndDisplays(bool Pause) {
+  if (Pause) {
+    FMain.tmrDisplay->stop();
+    FMain.FCore->tmrProcessInput.SetEnabled(false);
+    if (FMain.WindowHooks.StopMapTimer) FMain.WindowHooks.StopMapTimer();
+  } else {
+    FMain.FCore->tmrProcessInput.SetEnabled(true);
+    FMain.tmrDisplay->start();
+    if (FMain.WindowHooks.StartMapTimer) FMain.WindowHooks.StartMapTimer();
+  }
+}
+
+void TShellHost::BindItem(const std::string& Name, std::function<void()> Work) {
+  if (QAction* A = FMain.Item(Name)) QObject::connect(A, &QAction::triggered, &FMain, [Work = std::move(Work)] { Work(); });
+}
 
 void TShellHost::CreateModules(TWindowModules& Modules) {
   RegisterWindowModules(Modules);

@@ -25,11 +25,14 @@ class TShellHost : public IWindowHost {
   std::string MainSettingsFile() const override;
   THostSettings Settings() const override;
   void SetTeamCars(const std::string& List) override;
+  std::string& ReplayFolder() override;
   TSaveParticipants& SaveParticipants() override;
   void SetDisplayStep(const std::string& Name, std::function<void()> Run) override;
   void SetShowSetupPitStops(std::function<void()> Show) override;
   void ShowTimeCard(const std::string& CarList) override;
+  void PauseFeedAndDisplays(bool Pause) override;
   QAction* Item(const std::string& Name) override;
+  void BindItem(const std::string& Name, std::function<void()> Work) override;
 
   // Every module the build lists into Modules, then each one's windows made.
   void CreateModules(TWindowModules& Modules);

@@ -8,8 +8,14 @@
 #include <QAction>
 #include <QWidget>
 
+#include <QApplication>
+#include <QTest>
+
+#include "app/input/MainCore.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "windows/host/LayoutWidget.h"
+#include "windows/importer/CsvImporterDialog.h"
+#include "windows/replay/ReplayRemoteWindow.h"
 
 namespace {
 
@@ -26,7 +32,7 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   Start({"-offline"});
   std::vector<std::string> Names;
   for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
-  EXPECT_EQ(Names, (std::vector<std::string>{"pitwall", "maps"}));
+  EXPECT_EQ(Names, (std::vector<std::string>{"pitwall", "maps", "replay", "importer"}));
   // The pit-wall family's windows made at start-up are registered under its classes.
   const TWindowModule* Pitwall = Main->Modules().Find("pitwall");
   ASSERT_NE(Pitwall, nullptr);
@@ -40,6 +46,59 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   EXPECT_TRUE(Main->Windows().HasWindowMaker("TfrmPitStopAnalysis"));
   // Its display step is the pit windows' refresh.
   EXPECT_TRUE(Main->DisplayStep("RefreshPitStops"));
+}
+
+// The replay remote family: "Remote Control" makes the window once, the
+// window registers under the family's class, the main window reaches it
+// through the registry and "Close All Popups" hides it.
+TEST_F(WindowModulesTest, TheReplayFamilyRegistersTheRemoteWindow) {
+  Seed("");
+  Start({"-offline"});
+  const TWindowModule* Replay = Main->Modules().Find("replay");
+  ASSERT_NE(Replay, nullptr);
+  EXPECT_EQ(Main->Modules().OwnerOfClass("TfrmReplayRemote"), Replay);
+  EXPECT_EQ(Main->Modules().OwnerOfItem("mnuRemoteControl"), Replay);
+  EXPECT_EQ(Main->Windows().Registry.Window("TfrmReplayRemote"), nullptr);
+  EXPECT_EQ(Main->RemoteWindow(), nullptr);
+  Action("mnuRemoteControl")->setEnabled(true);
+  Action("mnuRemoteControl")->trigger();
+  TfrmReplayRemote* Remote = Main->RemoteWindow();
+  ASSERT_NE(Remote, nullptr);
+  ILayoutWindow* Registered = Main->Windows().Registry.Window("TfrmReplayRemote");
+  ASSERT_NE(Registered, nullptr);
+  EXPECT_EQ(Registered, &LayoutWidgetOf(*Remote));
+  EXPECT_TRUE(Remote->isVisible());
+  Main->Windows().CloseAllPopups();
+  EXPECT_FALSE(Remote->isVisible());
+  // A later "Remote Control" shows the same window again.
+  Action("mnuRemoteControl")->trigger();
+  EXPECT_EQ(Main->RemoteWindow(), Remote);
+  EXPECT_TRUE(Remote->isVisible());
+}
+
+// The importer family: "Import" makes the dialog once, as a child of the
+// main window, and pauses the display timer and the feed pump while it is
+// open.
+TEST_F(WindowModulesTest, TheImporterFamilyShowsTheDialog) {
+  Seed("");
+  Start({"-offline"});
+  const TWindowModule* Importer = Main->Modules().Find("importer");
+  ASSERT_NE(Importer, nullptr);
+  EXPECT_EQ(Main->Modules().OwnerOfItem("mnuImport"), Importer);
+  EXPECT_EQ(Main->findChild<TfrmCSVImporter*>("frmCSVImporter"), nullptr);
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    Action("mnuImport")->trigger();
+    const auto Dialogs = Main->findChildren<TfrmCSVImporter*>("frmCSVImporter");
+    ASSERT_EQ(Dialogs.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dialogs.front()->isVisible(); }, 5000));
+    EXPECT_FALSE(Main->tmrDisplay->isActive());
+    EXPECT_FALSE(Main->Core().tmrProcessInput.Enabled());
+    Dialogs.front()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(Main->tmrDisplay->isActive());
+    EXPECT_TRUE(Main->Core().tmrProcessInput.Enabled());
+  }
 }
 
 TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
