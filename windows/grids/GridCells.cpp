@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "common/Colors.h"
+#include "model/ColorSettings.h"
 
 namespace {
 
@@ -100,8 +101,9 @@ void ApplyGridCellPaint(const TStringGrid& Grid, int Col, int Row, TCellLook& Lo
   if (!paints) return;
   if (Row == 0) {
     if (const auto title = paints->Titles.find(Col); title != paints->Titles.end()) {
-      Look.Background = TitleColor;
-      Look.TextColor = ContrastColor(TitleColor, Look.TextColor);
+      // The title colour of the settings ("Colors" "Title").
+      Look.Background = Title;
+      Look.TextColor = ContrastColor(Title, Look.TextColor);
       Look.Alignment = TCellAlign::Center;
       Look.Text = title->second;
     }

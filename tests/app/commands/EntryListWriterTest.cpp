@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/FileText.h"
 #include "app/commands/EntryLists.h"
 #include "common/DataFolder.h"
 #include "common/StringHelpers.h"
@@ -21,13 +22,6 @@
 #include "support/ScriptedPrompts.h"
 
 namespace {
-
-std::string ReadAll(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
 
 std::vector<std::string> Files(const std::string& Folder) {
   std::vector<std::string> Out;
@@ -82,7 +76,7 @@ TEST_F(EntryListWriterTest, NoClassesGivesOnlyTheMainFiles) {
   AddCar("7", -1);
   EXPECT_EQ(SaveEntryList(nullptr), Folder + "EntryList.txt");  // no dialog from the supplier feed
   EXPECT_EQ(Files(Folder), (std::vector<std::string>{"EntryList.ini", "EntryList.txt"}));
-  const std::string Text = ReadAll(Folder + "EntryList.txt");
+  const std::string Text = ReadFile(Folder + "EntryList.txt");
   EXPECT_EQ(Text.substr(0, Text.find("\r\n")), "7||Ann Lee,Leeds|Team 7|Audi|Acme|0");
   EXPECT_EQ(Text.rfind("Entry List saved at ", Text.size() - 40) != std::string::npos, true) << Text;
   EXPECT_EQ(Text.substr(Text.size() - 2), "\r\n");
@@ -101,13 +95,13 @@ TEST_F(EntryListWriterTest, LinesKeysAndClassFiles) {
   WriteEntryList(Folder + "Field.txt", EncodeDate(2009, 3, 21) + EncodeTime(14, 5, 9, 0));
   EXPECT_EQ(Files(Folder),
             (std::vector<std::string>{"Field.ini", "Field.txt", "GT-Pro.ini", "GT-Pro.txt", "LMP_2.ini", "LMP_2.txt"}));
-  const std::string Main = ReadAll(Folder + "Field.txt");
+  const std::string Main = ReadFile(Folder + "Field.txt");
   EXPECT_EQ(Main,
             "12|GT Pro|Ann Lee,Leeds|Team 12|Audi|Acme|2|A. Lee|Leeds|GBR|Gold|B. Roe|Lyon|FRA|Silver\r\n"
             "3|LMP/2|Leeds;Lyon|Team 3|Audi|Acme|0\r\n"
             "Entry List saved at 2009-03-21 14:05:09\r\n");
   EXPECT_EQ(Fields(Main.substr(0, Main.find("\r\n"))), 7u + 8u);
-  EXPECT_EQ(ReadAll(Folder + "LMP_2.txt"),
+  EXPECT_EQ(ReadFile(Folder + "LMP_2.txt"),
             "3|LMP/2|Leeds;Lyon|Team 3|Audi|Acme|0\r\nEntry List saved at 2009-03-21 14:05:09\r\n");
 
   IniFile Ini(Folder + "Field.ini");
@@ -132,13 +126,13 @@ TEST_F(EntryListWriterTest, BackupsKeepTheFirstCopyOfASecondAndTheMainIniIsWritt
   }
   const TDateTime At = EncodeDate(2009, 3, 21) + EncodeTime(14, 5, 9, 0);
   WriteEntryList(Folder + "EntryList.txt", At);
-  const std::string First = ReadAll(Folder + "EntryList.txt");
+  const std::string First = ReadFile(Folder + "EntryList.txt");
   LiveCompetitors[0].TeamName = "Renamed";
   WriteEntryList(Folder + "EntryList.txt", At);
   LiveCompetitors[0].TeamName = "Third";
   WriteEntryList(Folder + "EntryList.txt", At);
-  EXPECT_EQ(ReadAll(Folder + "EntryList_2009-03-21_140509.bak"), First);
-  EXPECT_NE(ReadAll(Folder + "EntryList.txt").find("|Third|"), std::string::npos);
+  EXPECT_EQ(ReadFile(Folder + "EntryList_2009-03-21_140509.bak"), First);
+  EXPECT_NE(ReadFile(Folder + "EntryList.txt").find("|Third|"), std::string::npos);
   EXPECT_EQ(IniFile(Folder + "EntryList.ini").ReadString("99", "Team", "?"), "Gone Racing");
   EXPECT_TRUE(std::filesystem::exists(Folder + "GT_2009-03-21_140509.bak"));
   EXPECT_EQ(IniFile(Folder + "GT.ini").ReadString("7", "Team", "?"), "Third");
@@ -151,7 +145,7 @@ TEST_F(EntryListWriterTest, TheProgramsOwnFilesAreNeverWritten) {
   AddCar("8", 1);
   { std::ofstream(Folder + "ClassColors.ini") << "[GT]\nColor=255\n"; }
   WriteEntryList(Folder + "EntryList.txt", Now());
-  EXPECT_EQ(ReadAll(Folder + "ClassColors.ini"), "[GT]\nColor=255\n");
+  EXPECT_EQ(ReadFile(Folder + "ClassColors.ini"), "[GT]\nColor=255\n");
   EXPECT_FALSE(std::filesystem::exists(Folder + "korvane.ini"));
   EXPECT_FALSE(std::filesystem::exists(Folder + "ClassColors.txt"));
   for (const char* Name : {"logging.config", "Korvane.ini", "CarColorsR.ini", "carcolors.ini", "FuelEconomy.ini"})

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "tests/support/FileText.h"
 #include "app/commands/Appearance.h"
 #include "app/commands/HelpCommands.h"
 #include "app/commands/SettingsArchive.h"
@@ -38,13 +39,6 @@ QGuiApplication* App() {
     return new QGuiApplication(Argc, Argv);
   }();
   return A;
-}
-
-std::string ReadAll(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
 }
 
 void WriteAll(const std::string& Path, const std::string& Bytes) {
@@ -109,7 +103,7 @@ TEST_F(ShellCommandsTest, ColorListPicture) {
   BuildColorList(99, 0, 0, 0);
   const std::string File = Dir + "ColorList.bmp";
   ASSERT_TRUE(RenderColorList(ColorList, File));
-  EXPECT_EQ(ReadAll(File).substr(0, 2), "BM");
+  EXPECT_EQ(ReadFile(File).substr(0, 2), "BM");
   const QImage Image(QString::fromStdString(File));
   EXPECT_EQ(Image.width(), 495);
   EXPECT_EQ(Image.height(), 150);
@@ -159,8 +153,8 @@ TEST_F(ShellCommandsTest, ImportWritesOnlyPlainSettingsNames) {
   ASSERT_TRUE(R.Ok()) << R.Error;
   EXPECT_EQ(R.Written, (std::vector<std::string>{"x.ini", "Race.config"}));
   EXPECT_EQ(R.Skipped, (std::vector<std::string>{"../y.ini", "sub/z.ini", "prog"}));
-  EXPECT_EQ(ReadAll(Data + "x.ini"), "[A]\r\nB=1\r\n");
-  EXPECT_EQ(ReadAll(Data + "prog"), "the program");
+  EXPECT_EQ(ReadFile(Data + "x.ini"), "[A]\r\nB=1\r\n");
+  EXPECT_EQ(ReadFile(Data + "prog"), "the program");
   EXPECT_FALSE(fs::exists(Dir + "y.ini"));
   EXPECT_FALSE(fs::exists(Data + "sub"));
   EXPECT_EQ(
@@ -181,7 +175,7 @@ TEST_F(ShellCommandsTest, ImportOfABrokenArchiveChangesNothing) {
   const TSettingsArchiveResult R = ImportSettingsArchive(Dir + "broken.zip", Data);
   EXPECT_FALSE(R.Ok());
   EXPECT_EQ(ImportAnnouncement(R).size(), 1u);
-  EXPECT_EQ(ReadAll(Data + "x.ini"), "old x");
+  EXPECT_EQ(ReadFile(Data + "x.ini"), "old x");
 }
 
 // An archive past one of its caps (one file, all files, entries) ends in an
@@ -217,8 +211,8 @@ TEST_F(ShellCommandsTest, ImportPastACapChangesNothing) {
     EXPECT_FALSE(R.Ok());
     EXPECT_NE(R.Error.find(C.Says), std::string::npos) << R.Error;
     EXPECT_TRUE(R.Written.empty());
-    EXPECT_EQ(ReadAll(Data + "a.ini"), "old a");
-    EXPECT_EQ(ReadAll(Data + "x.ini"), "old x");
+    EXPECT_EQ(ReadFile(Data + "a.ini"), "old a");
+    EXPECT_EQ(ReadFile(Data + "x.ini"), "old x");
   }
 }
 
@@ -246,7 +240,7 @@ TEST_F(ShellCommandsTest, ImportNeverTakesTheUpdaterServerOrKey) {
   EXPECT_EQ(Main.ReadString("Application", "UpdatePublicKey", "(none)"), "(none)");
   EXPECT_EQ(Main.ReadString("Application", "Theme", ""), "2");
   EXPECT_EQ(Main.ReadString("Other", "UpdateServer", ""), "kept");
-  EXPECT_EQ(ReadAll(Data + "Plain.ini"), "[Application]\r\nTheme=3\r\n") << "a file without the keys is written as it came";
+  EXPECT_EQ(ReadFile(Data + "Plain.ini"), "[Application]\r\nTheme=3\r\n") << "a file without the keys is written as it came";
   EXPECT_EQ(ImportAnnouncement(R)[1], "Not imported: Korvane.ini UpdateServer, Korvane.ini UpdatePublicKey");
 }
 
