@@ -163,10 +163,10 @@ function(korvane_tests name)
       set(_count 0)
     endif()
   endforeach()
+  # The batched sources are not listed themselves: a source's properties are
+  # the folder's, and a source that another program compiles (the feed servers
+  # of tests/app/input) must stay a compiled source there.
   add_executable(${name} ${_batches} ${_alone})
-  # The sources themselves are listed too, not compiled, so that IDEs show them.
-  target_sources(${name} PRIVATE ${_batched})
-  set_source_files_properties(${_batched} TARGET_DIRECTORY ${name} PROPERTIES HEADER_FILE_ONLY ON)
   # moc runs only for the programs that declare a Q_OBJECT class of their own.
   set_target_properties(${name} PROPERTIES AUTOMOC ${_moc})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvane_test_paths GTest::gtest GTest::gmock GTest::gtest_main
