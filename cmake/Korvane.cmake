@@ -104,6 +104,12 @@ function(korvane_test_pch kind)
     list(APPEND pch <QCoreApplication> <QObject> <QString> <QTemporaryDir>)
   endif()
   target_precompile_headers(${_target} PRIVATE ${pch})
+  # Every compile of the header hashes alike (cmake/fresh-pch.sh), so every
+  # build folder gets the same header from the compiler cache.
+  get_target_property(_launcher ${_target} CXX_COMPILER_LAUNCHER)
+  if(_launcher)
+    set_target_properties(${_target} PROPERTIES CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/fresh-pch.sh;${_launcher}")
+  endif()
 endfunction()
 
 # korvane_tests(<name> DIR <folder under tests/> LIBS <targets...>)
