@@ -16,13 +16,16 @@ cmake --build "$build" --target fuzz_targets
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for src in fuzz/*.cpp; do
-  name="$(basename "$src" .cpp)"
-  corpus="$build/corpus/$name"
+# fuzz_one NAME: seeds the target's corpus when it is empty and runs the
+# target; its output goes to $build/fuzz/NAME.log, its exit status to
+# $build/fuzz/NAME.status.
+fuzz_one() {
+  local name="$1"
+  local corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   # Seeds: the first records of every recorded feed, one file per record type
   # (the snapshot target also patches a real session's snapshot of its own).
-  feeds="${KORVANE_FEEDS_DIR:-../shared/data/feeds}"
+  local feeds="${KORVANE_FEEDS_DIR:-../shared/data/feeds}"
   if [ -z "$(ls -A "$corpus")" ] && [ -d "$feeds" ]; then
     for f in "$feeds"/*.txt; do
       head -c 4096 "$f" >"$corpus/seed_head_$(basename "$f")"
@@ -31,10 +34,38 @@ for src in fuzz/*.cpp; do
       done
     done
   fi
-  echo "Fuzzing $name for $seconds s"
   # A fixed seed makes a run repeat the one before it on the same corpus, so a
   # check of a commit and CI's run of it try the same inputs;
   # KORVANE_FUZZ_SEED=0 lets libFuzzer pick one (for longer searches).
+  local status=0
   (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" "corpus/$name")
+    -max_len=65536 -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" "corpus/$name") \
+    >"$build/fuzz/$name.log" 2>&1 || status=$?
+  echo "$status" >"$build/fuzz/$name.status"
+}
+
+# The targets run side by side, as many at a time as there are cores (each
+# still for the given number of seconds on a core of its own); their outputs
+# are printed one after the other, in the order of the targets.
+slots=$(nproc)
+names=()
+for src in fuzz/*.cpp; do
+  name="$(basename "$src" .cpp)"
+  names+=("$name")
+  rm -f "$build/fuzz/$name.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+  echo "Fuzzing $name for $seconds s"
+  fuzz_one "$name" &
 done
+wait
+failed=0
+for name in "${names[@]}"; do
+  echo "---- $name"
+  cat "$build/fuzz/$name.log"
+  status="$(cat "$build/fuzz/$name.status" 2>/dev/null || echo 1)"
+  if [ "$status" != 0 ]; then
+    echo "$name failed (exit status $status)"
+    failed=1
+  fi
+done
+exit $failed
