@@ -57,6 +57,36 @@ struct TPostPitMarker {
 };
 
 
+// A window the module made goes with the window management; the flag it
+// returns turns false then, so the window's own end does not unregister it
+// from a registry that is going too.
+template <class TWindow>
+std::shared_ptr<bool> FreedWithHost(IWindowHost& Host, const QPointer<TWindow>& W) {
+  auto Alive = std::make_shared<bool>(true);
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
+    *Alive = false;
+    delete W.data();
+  });
+  return Alive;
+}
+
+// The layout adapter of a window whose settings are its own reading and
+// writing of the file, and whose timer stops before it is freed.
+template <class TWindow, class TTimer>
+TLayoutWidget& LayoutAdapter(const QPointer<TWindow>& W, TTimer TWindow::*Timer) {
+  TLayoutWidget& L = LayoutWidgetOf(*W);
+  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->LoadSettings(Ini);
+  };
+  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->SaveSettings(Ini);
+  };
+  L.StopTimers = [W, Timer] {
+    if (W) ((*W).*Timer).stop();
+  };
+  return L;
+}
+
 void WireRunningOrder(IWindowHost& Host) {
   QPointer<QWidget> MainWindow(&Host.MainWindow());
   // "Dock to Results": the top panel takes the window at its right.
@@ -93,16 +123,7 @@ void WireRunningOrder(IWindowHost& Host) {
     if (TopSite) RemoveDockSite(*TopSite);
     delete W.data();
   });
-  TLayoutWidget& L = LayoutWidgetOf(*W);
-  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->LoadSettings(Ini);
-  };
-  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->SaveSettings(Ini);
-  };
-  L.StopTimers = [W] {
-    if (W) W->tmrUpdate.stop();
-  };
+  TLayoutWidget& L = LayoutAdapter(W, &TfrmRunningOrder::tmrUpdate);
   Host.Registry().SetWindow("TfrmRunningOrder", &L);
   const int Id = Host.SaveParticipants().Add(TSaveSlot::RunningOrder, {[W] { return W && W->isVisible(); },
                                                                        [W](IniFile& Content, const std::string&) {
@@ -165,21 +186,8 @@ void WirePitLaneMonitor(IWindowHost& Host) {
   };
   H.TeamCarColor = [&Host] { return Host.Settings().TeamCarColor; };
   QPointer<TfrmPitLaneMonitor> W(new TfrmPitLaneMonitor(std::move(H)));
-  auto Alive = std::make_shared<bool>(true);
-  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
-    *Alive = false;
-    delete W.data();
-  });
-  TLayoutWidget& L = LayoutWidgetOf(*W);
-  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->LoadSettings(Ini);
-  };
-  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->SaveSettings(Ini);
-  };
-  L.StopTimers = [W] {
-    if (W) W->tmrUpdate.stop();
-  };
+  const auto Alive = FreedWithHost(Host, W);
+  TLayoutWidget& L = LayoutAdapter(W, &TfrmPitLaneMonitor::tmrUpdate);
   Host.Registry().SetWindow("TfrmPitLaneMonitor", &L);
   QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
     if (*Alive) Host.Registry().SetWindow("TfrmPitLaneMonitor", nullptr);
@@ -208,11 +216,7 @@ void WirePitStopAnalysis(IWindowHost& Host) {
     H.HighlightColor = [&Host] { return Host.Settings().HighlightColor; };
     H.MainColor = [&Host] { return Host.Settings().ApplicationColor; };
     QPointer<TfrmPitStopAnalysis> W(new TfrmPitStopAnalysis(std::move(H)));
-    auto Alive = std::make_shared<bool>(true);
-    QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
-      *Alive = false;
-      delete W.data();
-    });
+    const auto Alive = FreedWithHost(Host, W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
       if (!W) return;
@@ -322,21 +326,8 @@ void WirePitWindows(IWindowHost& Host, std::function<void()> ShowSetupPitStops) 
   H.PitTimeDigits = [&Host] { return Host.Settings().PitStopsDigits; };
   H.ShowFuelPage = ShowSetupPitStops;
   QPointer<TfrmPitWindows> W(new TfrmPitWindows(std::move(H)));
-  auto Alive = std::make_shared<bool>(true);
-  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
-    *Alive = false;
-    delete W.data();
-  });
-  TLayoutWidget& L = LayoutWidgetOf(*W);
-  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->LoadSettings(Ini);
-  };
-  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->SaveSettings(Ini);
-  };
-  L.StopTimers = [W] {
-    if (W) W->tmrDisplay.stop();
-  };
+  const auto Alive = FreedWithHost(Host, W);
+  TLayoutWidget& L = LayoutAdapter(W, &TfrmPitWindows::tmrDisplay);
   Host.Registry().SetWindow("TfrmPitWindows", &L);
   Host.SetDisplayStep("RefreshPitStops", [W] {
     if (W) W->RefreshPitStops();
