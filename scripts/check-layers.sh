@@ -6,12 +6,12 @@
 #   app/shell (the host: main window, docking, registry, menus, settings file)
 #   ->  windows/<family>/        the views of one family of windows
 #   ->  windows/<family>/core    its headless core (no Qt)
-#   ->  windows/frame, windows/grids, windows/host   shared below the families
+#   ->  windows/frame (with frame/grids and frame/host)   shared below the families
 #   ->  app/commands  ->  app/input, app/updater  ->  feeds/*, store/
 #   ->  model/  ->  common/, platform/
 #
 # A family includes no other family; it reaches the host only through
-# windows/host.
+# windows/frame/host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,23 +46,23 @@ check app/updater "app/shell/|app/commands/|app/input/|windows/|$programs" "the 
 check app/commands "app/shell/|windows/|$programs" "the shell or the windows"
 check app/shell "$programs" "the test or tool programs"
 
-# The window floors. The shared layers below the families: the analysis
-# window frame, the data grids' cells and the host interface.
-shared='frame|grids|host'
+# The window floors. The shared frame below the families holds the
+# analysis window frame, the data grids' cells (frame/grids) and the host
+# interface (frame/host); every other folder of windows/ is a family.
 families=()
 for dir in windows/*/; do
   name=$(basename "$dir")
-  [[ "$name" =~ ^($shared)$ ]] || families+=("$name")
+  [ "$name" = frame ] || families+=("$name")
 done
-for name in frame grids host; do
-  others=$(printf '%s|' "${families[@]}")
-  check "windows/$name" "app/shell/|windows/(${others%|})/|$programs" "a window family or the shell"
+all=$(printf '%s|' "${families[@]}")
+check windows/frame "app/shell/|windows/(${all%|})/|$programs" "a window family or the shell"
+check windows/frame/grids 'windows/frame/host/' "the host interface (the grids' cells sit below it)"
+for core in windows/frame/core windows/frame/grids/core windows/frame/host/core; do
+  check "$core" 'Q[A-Za-z]|app/|tools/|bench/|tests/' "the program or Qt (the frame's cores are plain C++)"
 done
-check windows/frame 'windows/host/' "the host interface (the frame sits below it)"
-check windows/grids 'windows/(frame|host)/' "the frame or the host interface"
 for name in "${families[@]}"; do
   others=$(printf '%s|' "${families[@]}" | sed -E "s/(^|\|)$name\|/\1/")
-  check "windows/$name" "app/shell/|$programs" "the shell (a window reaches it through windows/host)"
+  check "windows/$name" "app/shell/|$programs" "the shell (a window reaches it through windows/frame/host)"
   [ -n "${others%|}" ] && check "windows/$name" "windows/(${others%|})/" "another family of windows"
   # A family's core is plain C++ below its views.
   check "windows/$name/core" "Q[A-Za-z]|windows/$name/[A-Za-z]+\.h|app/shell/" \

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/grids/core/ResultsColouring.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtMenuItems.h"
 #include "windows/frame/core/FrameCore.h"

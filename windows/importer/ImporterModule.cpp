@@ -8,7 +8,7 @@
 #include <QAction>
 #include <QWidget>
 
-#include "windows/host/WindowHost.h"
+#include "windows/frame/host/WindowHost.h"
 #include "windows/importer/CsvImporterDialog.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <mutex>
 
-#include "windows/grids/GridCells.h"
+#include "windows/frame/grids/GridCells.h"
 #include "common/TimeText.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"

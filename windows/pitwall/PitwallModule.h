@@ -3,6 +3,6 @@
 // the pit stop analysis, the fuel economy page with the post-pit car window
 // and the pit windows window.
 
-#include "windows/host/core/WindowModule.h"
+#include "windows/frame/host/core/WindowModule.h"
 
 TWindowModule PitwallModule();

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "app/input/ReplayRemote.h"
-#include "windows/host/LayoutWidget.h"
-#include "windows/host/WindowHost.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/WindowHost.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 
 namespace {

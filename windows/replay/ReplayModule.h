@@ -2,6 +2,6 @@
 // The replay remote family's module: the remote window over the replay
 // remote, made by the first "Remote Control".
 
-#include "windows/host/core/WindowModule.h"
+#include "windows/frame/host/core/WindowModule.h"
 
 TWindowModule ReplayModule();

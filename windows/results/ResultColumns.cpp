@@ -1,6 +1,6 @@
 #include "windows/results/ResultColumns.h"
 
-#include "windows/grids/CellPictures.h"
+#include "windows/frame/grids/CellPictures.h"
 #include "windows/results/core/EntryColumns.h"
 #include "windows/results/core/PitColumns.h"
 #include "windows/results/core/PositionColumns.h"

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "windows/grids/GridCells.h"
+#include "windows/frame/grids/GridCells.h"
 #include "windows/results/core/ResultColumnKeys.h"
 #include "windows/results/core/TitleForms.h"
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "windows/grids/GridCells.h"
+#include "windows/frame/grids/GridCells.h"
 #include "windows/results/ResultColumns.h"
 #include "common/StringHelpers.h"
 #include "model/DebugLog.h"

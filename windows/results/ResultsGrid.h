@@ -9,7 +9,7 @@
 #include <string>
 
 #include "windows/results/core/ResultText.h"
-#include "windows/grids/core/ResultsRows.h"
+#include "windows/frame/grids/core/ResultsRows.h"
 #include "model/ModelView.h"
 #include "platform/ui/StringGrid.h"
 

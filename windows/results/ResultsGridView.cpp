@@ -17,7 +17,7 @@
 #include <exception>
 #include <mutex>
 
-#include "windows/grids/GridCells.h"
+#include "windows/frame/grids/GridCells.h"
 #include "windows/results/core/ResultsCommands.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "windows/results/ResultsGrid.h"
-#include "windows/grids/core/ResultsColouring.h"
-#include "windows/grids/core/ResultsLayout.h"
-#include "windows/grids/core/ResultsRows.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
+#include "windows/frame/grids/core/ResultsLayout.h"
+#include "windows/frame/grids/core/ResultsRows.h"
 #include "platform/ui/StringGrid.h"
 
 class IUserPrompts;

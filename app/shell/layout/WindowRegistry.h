@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/host/core/WindowRegistry.h"
+#include "windows/frame/host/core/WindowRegistry.h"
 
 // The single-copy kinds, in the order of a template load.
 const std::vector<TWindowKind>& SingleWindowKinds();

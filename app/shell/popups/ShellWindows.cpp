@@ -14,7 +14,7 @@
 
 #include "windows/results/core/ResultText.h"
 #include "app/shell/popups/DockHost.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/PopUps.h"
 #include "app/shell/popups/WindowManager.h"
 #include "platform/ini/IniFile.h"

@@ -20,7 +20,7 @@
 
 #include "app/shell/settings/MainSettings.h"
 #include "platform/ui/core/MenuItems.h"
-#include "windows/host/core/SaveParticipants.h"
+#include "windows/frame/host/core/SaveParticipants.h"
 #include "app/shell/settings/ShellHooks.h"
 
 class IUserPrompts;

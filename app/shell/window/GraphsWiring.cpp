@@ -9,7 +9,7 @@
 
 #include "windows/results/ResultsGridView.h"
 #include "app/input/MainCore.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "common/DataFolder.h"

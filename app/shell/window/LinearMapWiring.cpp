@@ -7,7 +7,7 @@
 
 #include "app/input/MainCore.h"
 #include "app/shell/popups/DockHost.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "platform/ini/IniFile.h"

@@ -95,7 +95,7 @@
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 #include "store/SnapshotFiles.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 #include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/LinearMapWiring.h"

@@ -33,7 +33,7 @@
 #include "app/shell/window/AnalysisWiring.h"
 #include "feeds/record/RecordDecoder.h"
 #include "platform/sys/DataFolderSetup.h"
-#include "windows/host/core/WindowModule.h"
+#include "windows/frame/host/core/WindowModule.h"
 
 class IniFile;
 class QLabel;

@@ -12,7 +12,7 @@
 #include "app/input/PeriodicTimer.h"
 #include "app/shell/layout/Openers.h"
 #include "app/shell/popups/DockHost.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "common/DataFolder.h"

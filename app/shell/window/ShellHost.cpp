@@ -1,5 +1,5 @@
 // The main window as the host of the window families: what a family's
-// module may ask of it (windows/host/WindowHost.h), answered from the main
+// module may ask of it (windows/frame/host/WindowHost.h), answered from the main
 // window's core, settings controller and window management. The modules
 // the build lists are made here, in their order.
 #include "app/shell/window/ShellHost.h"

@@ -3,8 +3,8 @@
 // the main window once its window management exists; CreateModules collects
 // the modules the build lists and makes each one's windows.
 
-#include "windows/host/WindowHost.h"
-#include "windows/host/core/WindowModule.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/core/WindowModule.h"
 
 class TfrmMainWindow;
 

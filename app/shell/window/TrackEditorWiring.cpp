@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/input/MainCore.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "model/FeedBuffer.h"
 #include "windows/maps/TrackEditorTab.h"

@@ -2,7 +2,7 @@
 // view left alone, titles painted over and never replaced, pictures placed
 // for the delegate and their columns widened.
 
-#include "windows/grids/GridCells.h"
+#include "windows/frame/grids/GridCells.h"
 
 #include "windows/results/core/ResultText.h"
 #include "tests/support/WidgetFixture.h"

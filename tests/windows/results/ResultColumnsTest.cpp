@@ -4,7 +4,7 @@
 
 #include "windows/results/ResultColumns.h"
 
-#include "windows/grids/CellPictures.h"
+#include "windows/frame/grids/CellPictures.h"
 #include "windows/results/core/ResultText.h"
 #include "tests/support/WidgetFixture.h"
 #include "model/CompetitorRecords.h"

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "windows/grids/core/ResultsColouring.h"
-#include "windows/grids/core/ResultsLayout.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
+#include "windows/frame/grids/core/ResultsLayout.h"
 #include "model/CompetitorRecords.h"
 #include "model/ModelView.h"
 #include "model/LapRecords.h"

@@ -24,7 +24,7 @@
 #include <stdexcept>
 
 #include "windows/results/core/ResultText.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/PopUps.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "app/input/MainCore.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "model/FeedBuffer.h"

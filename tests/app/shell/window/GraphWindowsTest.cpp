@@ -3,7 +3,7 @@
 // refresh, the graph check marks and the settings save reach them.
 #include "MainWindowFixture.h"
 
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/GraphsWiring.h"
 #include "windows/graphs/GraphWindow.h"

@@ -7,7 +7,7 @@
 #include <QAction>
 
 #include "app/input/MainCore.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"

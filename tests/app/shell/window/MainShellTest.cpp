@@ -12,7 +12,7 @@
 #include "app/input/FeedServer.h"
 #include "app/input/Replay.h"
 #include "app/shell/layout/FakeWindows.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/AnnouncementList.h"
 #include "model/CompetitorRecords.h"

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 
 #include "app/shell/popups/DockHost.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/MapWindowsWiring.h"
 #include "model/TrackSections.h"

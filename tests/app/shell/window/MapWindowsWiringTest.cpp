@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "platform/ini/IniFile.h"
 #include "windows/maps/window/TrackMapWindow.h"

@@ -21,7 +21,7 @@
 #include <sstream>
 
 #include "windows/results/ResultsGridView.h"
-#include "windows/grids/core/ResultsColouring.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
 #include "app/input/InputThread.h"
 #include "app/input/RelayServer.h"
 #include "app/input/Replay.h"

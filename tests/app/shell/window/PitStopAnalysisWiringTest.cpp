@@ -5,10 +5,10 @@
 
 #include <QAction>
 
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
-#include "windows/host/core/SaveParticipants.h"
+#include "windows/frame/host/core/SaveParticipants.h"
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

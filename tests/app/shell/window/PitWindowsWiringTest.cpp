@@ -6,7 +6,7 @@
 
 #include <QAction>
 
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

@@ -6,7 +6,7 @@
 
 #include <QAction>
 
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
 #include "model/CompetitorRecords.h"

@@ -8,7 +8,7 @@
 #include <QTabWidget>
 
 #include "app/input/MainCore.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveTrack.h"

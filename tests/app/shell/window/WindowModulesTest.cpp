@@ -13,7 +13,7 @@
 
 #include "app/input/MainCore.h"
 #include "app/shell/popups/ShellWindows.h"
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 #include "windows/importer/CsvImporterDialog.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 

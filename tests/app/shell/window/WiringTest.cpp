@@ -6,7 +6,7 @@
 
 #include "windows/livesections/LiveSectionsView.h"
 #include "windows/results/ResultsGridView.h"
-#include "windows/grids/core/ResultsColouring.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
 #include "app/input/FeedServer.h"
 #include "app/input/RelayServer.h"
 #include "model/CompetitorRecords.h"

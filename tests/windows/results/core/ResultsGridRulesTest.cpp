@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <map>
 
-#include "windows/grids/core/ResultsColouring.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
 #include "windows/results/core/ResultsCommands.h"
-#include "windows/grids/core/ResultsLayout.h"
-#include "windows/grids/core/ResultsRows.h"
+#include "windows/frame/grids/core/ResultsLayout.h"
+#include "windows/frame/grids/core/ResultsRows.h"
 #include "common/DataFolder.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"

@@ -1,4 +1,4 @@
-#include "windows/host/core/SaveParticipants.h"
+#include "windows/frame/host/core/SaveParticipants.h"
 
 #include <algorithm>
 

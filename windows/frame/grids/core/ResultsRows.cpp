@@ -1,4 +1,4 @@
-#include "windows/grids/core/ResultsRows.h"
+#include "windows/frame/grids/core/ResultsRows.h"
 
 #include "common/Colors.h"
 #include "model/CompetitorRecords.h"

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "windows/host/core/WindowRegistry.h"
+#include "windows/frame/host/core/WindowRegistry.h"
 
 class TLayoutWidget : public ILayoutWindow {
  public:

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "common/Colors.h"
-#include "windows/host/core/SaveParticipants.h"
-#include "windows/host/core/WindowRegistry.h"
+#include "windows/frame/host/core/SaveParticipants.h"
+#include "windows/frame/host/core/WindowRegistry.h"
 
 class IUserPrompts;
 class QAction;

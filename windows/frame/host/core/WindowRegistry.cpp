@@ -1,4 +1,4 @@
-#include "windows/host/core/WindowRegistry.h"
+#include "windows/frame/host/core/WindowRegistry.h"
 
 void TWindowRegistry::SetWindow(const std::string& Class, ILayoutWindow* Window) {
   bool Known = false;

@@ -1,4 +1,4 @@
-#include "windows/grids/core/ResultsLayout.h"
+#include "windows/frame/grids/core/ResultsLayout.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "windows/host/core/WindowModule.h"
+#include "windows/frame/host/core/WindowModule.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "windows/grids/core/ResultsColouring.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
 
 #include <cmath>
 
-#include "windows/grids/core/ResultsRows.h"
+#include "windows/frame/grids/core/ResultsRows.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"

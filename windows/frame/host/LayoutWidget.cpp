@@ -1,4 +1,4 @@
-#include "windows/host/LayoutWidget.h"
+#include "windows/frame/host/LayoutWidget.h"
 
 #include <QTimer>
 

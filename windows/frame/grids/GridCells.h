@@ -21,7 +21,7 @@
 
 #include <QImage>
 
-#include "windows/grids/core/ResultsColouring.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
 #include "platform/ui/StringGrid.h"
 
 // Text into a cell. Nothing without a grid. With default drawing the text

@@ -1,4 +1,4 @@
-#include "windows/grids/CellPictures.h"
+#include "windows/frame/grids/CellPictures.h"
 
 #include <filesystem>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // the refresh groups the families join, and one descriptor per family.
 #include <gtest/gtest.h>
 
-#include "windows/host/core/WindowModule.h"
+#include "windows/frame/host/core/WindowModule.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 //   M.Create = [](IWindowHost& Host) { ... Host.Registry().SetWindow(...); };
 //
 // The descriptor is plain data and callbacks; the host interface it is
-// handed is windows/host/WindowHost.h.
+// handed is windows/frame/host/WindowHost.h.
 
 #include <cstdint>
 #include <functional>

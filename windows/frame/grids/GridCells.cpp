@@ -1,4 +1,4 @@
-#include "windows/grids/GridCells.h"
+#include "windows/frame/grids/GridCells.h"
 
 #include <unordered_map>
 
