@@ -116,7 +116,10 @@ endfunction()
 # One GoogleTest program per test folder: every .cpp directly in the folder.
 # Each of its tests is a CTest test of its own ("<folder>/Suite.Test", found
 # when ctest runs, so the build never runs a test program), run in its own
-# process, so ctest runs them in parallel. The source, build and feed folders
+# process, so ctest runs them in parallel. With KORVANE_TEST_SHARDS=N each
+# program is N CTest tests instead, each running a share of its tests in one
+# process: the sanitizer build's start-up of a process costs more than most
+# of its tests. The source, build and feed folders
 # are KORVANE_SOURCE_DIR, KORVANE_BINARY_DIR and KORVANE_FEEDS_DIR
 # (tests/support/TestPaths.h), not compile definitions: no compile command
 # names the clone's folder. Every test source includes the precompiled header
@@ -192,6 +195,24 @@ function(korvane_tests name)
   # anonymous namespace for one in a header (-Wsubobject-linkage).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(KORVANE_TEST_SHARDS GREATER 0)
+    # A few processes a program, each running its share of the tests
+    # (GoogleTest's sharding): "<folder>/shard-1-of-4".
+    # Without a record of earlier runs ctest starts the tests in the order of
+    # their cost: the programs with more sources start first, so that the
+    # longest ones do not run alone at the end.
+    list(LENGTH sources _cost)
+    math(EXPR _last "${KORVANE_TEST_SHARDS} - 1")
+    foreach(_shard RANGE ${_last})
+      math(EXPR _number "${_shard} + 1")
+      set(_test "${ARG_DIR}/shard-${_number}-of-${KORVANE_TEST_SHARDS}")
+      add_test(NAME ${_test} COMMAND ${name})
+      set_tests_properties(${_test} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;GTEST_TOTAL_SHARDS=${KORVANE_TEST_SHARDS};GTEST_SHARD_INDEX=${_shard}"
+        COST ${_cost})
+    endforeach()
+    return()
   endif()
   # The listing of a program's tests may take more than the default 5 s
   # in the sanitizer build on a busy machine.

@@ -6,6 +6,9 @@
 # their coverage too), so the sanitizer tests and the fuzz runs share one
 # compilation of the libraries; without clang it is a GCC build without the
 # fuzz targets. Prints "fuzz" when the build holds the fuzz targets.
+# A process's start-up with the sanitizers takes a tenth of a second, more than
+# most tests: each test program runs as four processes (KORVANE_TEST_SHARDS),
+# not one a test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-asan}"
@@ -14,7 +17,8 @@ dir="${1:-build-asan}"
 # tests and the fuzz targets several times faster than -O0 and keeps the
 # reports' stacks readable (line tables are all they need).
 options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
-         -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF -DKORVANE_WERROR=ON)
+         -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF -DKORVANE_WERROR=ON
+         -DKORVANE_TEST_SHARDS=4)
 fuzz=0
 # KORVANE_SANITIZE_GCC=1 makes the GCC build even where clang is there.
 if [ "${KORVANE_SANITIZE_GCC:-0}" != 1 ] && command -v clang++ >/dev/null && ls fuzz/*.cpp >/dev/null 2>&1; then

@@ -44,16 +44,16 @@ fuzz_one() {
   echo "$status" >"$build/fuzz/$name.status"
 }
 
-# The targets run side by side, as many at a time as there are cores (each
-# still for the given number of seconds on a core of its own); their outputs
-# are printed one after the other, in the order of the targets.
-slots=$(nproc)
+# The targets run side by side, all at once, each for the given number of
+# seconds (libFuzzer's limit is wall time: on fewer cores than targets they
+# share the cores, and the stage still takes the given time, not a multiple of
+# it); their outputs are printed one after the other, in the order of the
+# targets.
 names=()
 for src in fuzz/*.cpp; do
   name="$(basename "$src" .cpp)"
   names+=("$name")
   rm -f "$build/fuzz/$name.status"
-  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
   echo "Fuzzing $name for $seconds s"
   fuzz_one "$name" &
 done

@@ -252,7 +252,7 @@ TEST_F(NetTransferTest, ResultsComeBackInOrderAndAClosedWorkerCallsNothing) {
              [&Order](int V) { Order.push_back(V); }, [](const std::string& E) { return E == "boom" ? 99 : -1; });
   QElapsedTimer T;
   T.start();
-  while (!W.Idle() && T.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!W.Idle() && T.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(Order, (std::vector<int>{0, 1, 2, 3, 4, 99}));
 
   bool Called = false;

@@ -53,7 +53,7 @@ class MainShellTest : public TMainWindowTest {
   std::string Banner() const { return Main->txtAnnouncements->text().toStdString(); }
   // Runs the event loop until Done holds (a bounded number of rounds).
   template <class F>
-  static bool Until(F Done, int Rounds = 500) {
+  static bool Until(F Done, int Rounds = 3000) {
     for (int I = 0; I < Rounds && !Done(); ++I) QTest::qWait(10);
     return Done();
   }
@@ -138,7 +138,7 @@ TEST_F(MainShellTest, SilentFeedShowsNoDataFeed) {
         Main->triggerUpdateDisplays();
         return CarsInPit() == Warning;
       },
-      1000))
+      3000))
       << CarsInPit();
   EXPECT_EQ(Banner(), Warning);
   CloseQuietly();
