@@ -99,3 +99,26 @@ void TShellHost::CreateModules(TWindowModules& Modules) {
   for (const TWindowModule& M : Modules.All())
     if (M.Create) M.Create(*this);
 }
+
+std::string TShellHost::ExecutablePath() const { return FMain.FSetup.ExecutablePath; }
+std::string TShellHost::ProgramVersion() const { return FMain.VersionText; }
+
+void TShellHost::SaveBeforeRestart() {
+  if (FMain.FShutDown) return;
+  FMain.FSaveWithoutAsking = true;
+  FMain.FormClose();
+}
+
+void TShellHost::ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current) {
+  FMain.ShowUpdateNotice(Date, Version, Current);
+}
+
+void TShellHost::StartModules(const TWindowModules& Modules) {
+  for (const TWindowModule& M : Modules.All())
+    if (M.Started) M.Started(*this);
+}
+
+void TShellHost::ShutDownModules(const TWindowModules& Modules) {
+  for (const TWindowModule& M : Modules.All())
+    if (M.ShutDown) M.ShutDown();
+}
