@@ -97,7 +97,6 @@
 #include "store/SnapshotFiles.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/replay/ReplayRemoteWindow.h"
-#include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/LinearMapWiring.h"
 #include "app/shell/window/MapWindowsWiring.h"
 #include "app/input/PeriodicTimer.h"
@@ -209,8 +208,6 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   tmrStatus->setInterval(1000);
   connect(tmrStatus, &QTimer::timeout, this, [this] { FCore->StatusTimer(); });
   WireWindows();
-  WireGraphWindows(*FWindows, *FCore, *FController, *ResultsView, *FPrompts, *this,
-                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   // The window families the build lists make their windows.
   FHost = std::make_unique<TShellHost>(*this);
   FHost->CreateModules(FModules);

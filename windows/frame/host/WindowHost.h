@@ -3,8 +3,9 @@
 // module makes and wires its windows: the non-window core and the prompts,
 // the main window as the parent, the window registry, the dock sites, the
 // settings the windows read, the settings save they join, the display tick,
-// the time cards, the feed pump's pause, the menu items with their work, and
-// the program's file and version with a restart's save (the updater).
+// the time cards, the feed pump's pause, the menu items with their work, the
+// program's file and version with a restart's save (the updater), and the
+// results grid's check marks (the graph windows).
 // The shell implements it; a family includes this header, nothing of the shell.
 //
 //   void CreatePitWall(IWindowHost& Host) {
@@ -107,4 +108,14 @@ class IWindowHost {
   // A newer version is offered: the alert line, the announcement list's last
   // line and the caption's suffix (Date in the user's short date format).
   virtual void ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current) = 0;
+
+  // ---- The graph windows' sites and the results grid's check marks ------
+  // The site a saved "DockSite" names, as SavedSite, but without making the
+  // dock host: null for its page control ("pgPageControl") while it does not
+  // exist.
+  virtual TDockSite* ExistingSite(const std::string& Name) = 0;
+  // Run after every change of the results grid's graph check marks (after
+  // the grid's own work of the change); the binding lasts as long as the
+  // main window.
+  virtual void AddCheckMarkRefresh(std::function<void()> Run) = 0;
 };
