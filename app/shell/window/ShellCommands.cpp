@@ -94,7 +94,11 @@ void TfrmMainWindow::InstallShellCommands() {
   Bar->removeAction(HelpMenu);
   Bar->addAction(HelpMenu);
   On(AddItem(this, Bar, "mnuMinimize", "Minimize"), [this] { mnuMinimizeClick(); });
-  On(AddItem(this, Help, "mnuAbout", "About"), [this] { DisplayAbout(); });
+  QAction* About = AddItem(this, Help, "mnuAbout", "About");
+  On(About, [this] { DisplayAbout(); });
+  // The updater's module shows its window on "About": without the module
+  // the item is disabled, as every item no registered module claims.
+  if (!FModules.OwnerOfItem("mnuAbout")) About->setEnabled(false);
   On(AddItem(this, Help, "mnuCleanRegistry", "Clean Registry"), [this] { CleanRegistry(); });
   On(AddItem(this, Help, "est1", "Test"), [this] { est1Click(); });
   On(AddItem(this, Help, "mnuFixMap", "Fix Map"), [this] { FixMap(); });
