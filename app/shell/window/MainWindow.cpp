@@ -97,14 +97,12 @@
 #include "store/SnapshotFiles.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/replay/ReplayRemoteWindow.h"
-#include "app/shell/window/GraphsWiring.h"
 #include "app/shell/window/LinearMapWiring.h"
 #include "app/shell/window/MapWindowsWiring.h"
 #include "app/input/PeriodicTimer.h"
 #include "windows/maps/window/TrackMapWindow.h"
 #include "app/shell/window/TrackEditorWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
-#include "windows/updater/UpdaterWindow.h"
 #include "windows/supplier/AKSWindow.h"
 
 namespace {
@@ -210,8 +208,6 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   tmrStatus->setInterval(1000);
   connect(tmrStatus, &QTimer::timeout, this, [this] { FCore->StatusTimer(); });
   WireWindows();
-  WireGraphWindows(*FWindows, *FCore, *FController, *ResultsView, *FPrompts, *this,
-                   [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
   // The window families the build lists make their windows.
   FHost = std::make_unique<TShellHost>(*this);
   FHost->CreateModules(FModules);
@@ -319,6 +315,9 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   Id << QThread::currentThreadId();
   SetCaption("ThreadID:" + Id.str());
   InstallShellCommands();
+  // The families' part of the start-up's end: the updater, the last window
+  // that start-up creates.
+  if (FHost) FHost->StartModules(FModules);
   WireShell();
   // The hooks still unconnected once every subsystem is wired.
   if (const std::vector<std::string> Loose = UnconnectedHooks(); !Loose.empty()) {
@@ -1984,9 +1983,10 @@ void TfrmMainWindow::FormClose() {
   tmrDisplay->stop();
   FCore->tmrProcessInput.SetEnabled(false);
   tmrStatus->stop();
-  // The updater's transfer, if one runs, is aborted: the shut-down never
+  // The window families end what would keep the shut-down waiting: the
+  // updater's transfer, if one runs, is aborted, so the shut-down never
   // waits for an update server.
-  if (FUpdater) FUpdater->Stop();
+  TShellHost::ShutDownModules(FModules);
   // The processing thread stops, then the input thread ends: its
   // hand-offs to this thread are served while it ends, and its socket is
   // released with it.

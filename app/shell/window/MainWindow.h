@@ -47,7 +47,6 @@ class TPanel;
 class TQtPrompts;
 class TShellWindows;
 class TStringGrid;
-class TZDWUpdater;
 class IMapView;
 class ICustomWindowView;
 class TRelayServer;
@@ -292,7 +291,7 @@ class TfrmMainWindow : public QMainWindow {
   // fastest splits columns are built again (the maps are not told back).
   void UpdateFastestSplitsMenus(bool VsP1);
 
-  // ---- Appearance, settings archive, Help and the updater (ShellCommands.cpp)
+  // ---- Appearance, settings archive and Help (ShellCommands.cpp)
   void toggleDarkTheme(bool FromMenu);
   void ResetFonts();
   void mnuExportSettingsClick();
@@ -307,7 +306,6 @@ class TfrmMainWindow : public QMainWindow {
   void CleanRegistry();
   void est1Click();
   void FixMap();
-  TZDWUpdater* Updater() const { return FUpdater; }
 
   // ---- Window size, notices, docked tabs and the single copy (MainShell.cpp)
   // The main window's resize: its maximum height, the map's redraw pause
@@ -414,8 +412,7 @@ class TfrmMainWindow : public QMainWindow {
   std::string FPitStatusText;
   uint32_t FWindowColor = 0x00FFFFFF;
   std::vector<std::string> FCaptions;
-  // The updater and the shut-down it runs before a restart.
-  TZDWUpdater* FUpdater = nullptr;  // a child window of this one
+  // The shut-down saves without asking (the updater's restart).
   bool FSaveWithoutAsking = false;
   bool FStartupDatabaseOpened = false;
   // The host of the window families; declared before the window management,

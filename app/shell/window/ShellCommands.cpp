@@ -1,21 +1,18 @@
-// The main window's appearance, settings archive and Help commands, and the
-// updater window that start-up creates last: their menu items and handlers.
-// The work lies in app/commands and app/updater; this is the wiring.
+// The main window's appearance, settings archive and Help commands: their
+// menu items and handlers. The work lies in app/commands; this is the wiring.
+// The updater window behind "About" is its family's module's
+// (windows/updater).
 
 #include <QAction>
 #include <QApplication>
-#include <QDate>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
 
-#include <cmath>
 #include <mutex>
 
 #include "app/commands/Appearance.h"
@@ -40,7 +37,6 @@
 #include "windows/supplier/AKSWindow.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
-#include "windows/updater/UpdaterWindow.h"
 
 namespace {
 
@@ -98,56 +94,15 @@ void TfrmMainWindow::InstallShellCommands() {
   Bar->removeAction(HelpMenu);
   Bar->addAction(HelpMenu);
   On(AddItem(this, Bar, "mnuMinimize", "Minimize"), [this] { mnuMinimizeClick(); });
-  On(AddItem(this, Help, "mnuAbout", "About"), [this] { DisplayAbout(); });
+  QAction* About = AddItem(this, Help, "mnuAbout", "About");
+  On(About, [this] { DisplayAbout(); });
+  // The updater's module shows its window on "About": without the module
+  // the item is disabled, as every item no registered module claims.
+  if (!FModules.OwnerOfItem("mnuAbout")) About->setEnabled(false);
   On(AddItem(this, Help, "mnuCleanRegistry", "Clean Registry"), [this] { CleanRegistry(); });
   On(AddItem(this, Help, "est1", "Test"), [this] { est1Click(); });
   On(AddItem(this, Help, "mnuFixMap", "Fix Map"), [this] { FixMap(); });
   On(AddItem(this, Help, "mnuRenderColorList", "Render ColorList"), [this] { RenderColorList(); });
-
-  // The updater, the last window that start-up creates.
-  const IniFile Ini(MainSettingsFileForReading(::SettingsBase, FExecutableBase));
-  TUpdaterSettings U;
-  U.ExePath = FSetup.ExecutablePath;
-  U.CurrentVersion = VersionText;
-  U.UpdateServer = Ini.ReadString("Application", "UpdateServer", "");
-  U.PublicKeyPem = Ini.ReadString("Application", "UpdatePublicKey", "");
-  // A key kept on one line in the settings file has "\n" for its line ends.
-  for (size_t At = U.PublicKeyPem.find("\\n"); At != std::string::npos; At = U.PublicKeyPem.find("\\n", At + 1))
-    U.PublicKeyPem.replace(At, 2, "\n");
-  U.CacheFolder = KnownFolderPath(TKnownFolder::InternetCache);
-  U.DownloadFolder = KnownFolderPath(TKnownFolder::Downloads);
-  if (U.CacheFolder.empty()) U.CacheFolder = DataFolder + "Cache";
-  if (U.DownloadFolder.empty()) U.DownloadFolder = DataFolder + "Downloads";
-  U.StagingParent = U.CacheFolder;
-  U.ComputerName = ComputerName();
-  U.UserName = UserName();
-  TRestartHooks Hooks;
-  Hooks.SaveBeforeRestart = [this] {
-    if (FShutDown) return;
-    FSaveWithoutAsking = true;
-    FormClose();
-  };
-  Hooks.StartProgram = [](const std::string& Path, const std::string& Params, const std::string& Folder) {
-    QProcess::startDetached(QString::fromStdString(Path), {QString::fromStdString(Params)},
-                            QString::fromStdString(Folder));
-  };
-  Hooks.Terminate = [this] {
-    close();
-    QCoreApplication::exit(0);
-  };
-  FUpdater = new TZDWUpdater(U, *FPrompts, Hooks, this);
-  // At the first show, the check once; a newer version is announced.
-  QTimer::singleShot(0, this, [this] {
-    if (!FUpdater) return;
-    FUpdater->NeedUpdate([this](bool Newer) {
-      if (!Newer || !FUpdater) return;
-      TUpdaterCore& C = FUpdater->Core();
-      // The date in the user's short date format.
-      const QDate Day = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(C.updatedate)));
-      ShowUpdateNotice(QLocale().toString(Day, QLocale::ShortFormat).toStdString(), C.updateversion,
-                       C.currentversion);
-    });
-  });
 }
 
 void TfrmMainWindow::toggleDarkTheme(bool FromMenu) {
@@ -273,11 +228,8 @@ void TfrmMainWindow::DisplayAKS() {
 }
 
 void TfrmMainWindow::DisplayAbout() {
+  // The updater's module shows its window after this (its own binding of the item).
   if (QWidget* Alert = ShellViews.AlertWindow ? ShellViews.AlertWindow() : nullptr) Alert->hide();
-  if (FUpdater) {
-    FUpdater->show();
-    FUpdater->raise();
-  }
 }
 
 void TfrmMainWindow::CleanRegistry() {

@@ -15,6 +15,8 @@
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainSettings.h"
 #include "app/shell/window/MainWindow.h"
+#include "platform/ui/Dock.h"
+#include "windows/results/ResultsGridView.h"
 #include "common/DataFolder.h"
 #include "store/SessionDatabase.h"
 
@@ -98,4 +100,43 @@ void TShellHost::CreateModules(TWindowModules& Modules) {
   RegisterWindowModules(Modules);
   for (const TWindowModule& M : Modules.All())
     if (M.Create) M.Create(*this);
+}
+
+std::string TShellHost::ExecutablePath() const { return FMain.FSetup.ExecutablePath; }
+std::string TShellHost::ProgramVersion() const { return FMain.VersionText; }
+
+void TShellHost::SaveBeforeRestart() {
+  if (FMain.FShutDown) return;
+  FMain.FSaveWithoutAsking = true;
+  FMain.FormClose();
+}
+
+void TShellHost::ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current) {
+  FMain.ShowUpdateNotice(Date, Version, Current);
+}
+
+TDockSite* TShellHost::ExistingSite(const std::string& Name) {
+  TShellWindows& W = *FMain.FWindows;
+  if (Name == "pgMain") return &W.MainSite();
+  if (Name == "pgPageControl") return W.DockHost() ? &W.DockHost()->Site() : nullptr;
+  return &W.MasterSite();
+}
+
+void TShellHost::AddCheckMarkRefresh(std::function<void()> Run) {
+  if (!FMain.ResultsView || !Run) return;
+  auto& Hook = FMain.ResultsView->Hooks.RefreshSelectedCarWindows;
+  Hook = [Before = Hook, Run = std::move(Run)] {
+    if (Before) Before();
+    Run();
+  };
+}
+
+void TShellHost::StartModules(const TWindowModules& Modules) {
+  for (const TWindowModule& M : Modules.All())
+    if (M.Started) M.Started(*this);
+}
+
+void TShellHost::ShutDownModules(const TWindowModules& Modules) {
+  for (const TWindowModule& M : Modules.All())
+    if (M.ShutDown) M.ShutDown();
 }

@@ -33,9 +33,18 @@ class TShellHost : public IWindowHost {
   void PauseFeedAndDisplays(bool Pause) override;
   QAction* Item(const std::string& Name) override;
   void BindItem(const std::string& Name, std::function<void()> Work) override;
+  std::string ExecutablePath() const override;
+  std::string ProgramVersion() const override;
+  void SaveBeforeRestart() override;
+  void ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current) override;
+  TDockSite* ExistingSite(const std::string& Name) override;
+  void AddCheckMarkRefresh(std::function<void()> Run) override;
 
   // Every module the build lists into Modules, then each one's windows made.
   void CreateModules(TWindowModules& Modules);
+  // The start-up's end and the shut-down's start, each module's in order.
+  void StartModules(const TWindowModules& Modules);
+  static void ShutDownModules(const TWindowModules& Modules);
 
  private:
   TfrmMainWindow& FMain;

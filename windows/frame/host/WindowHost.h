@@ -3,7 +3,9 @@
 // module makes and wires its windows: the non-window core and the prompts,
 // the main window as the parent, the window registry, the dock sites, the
 // settings the windows read, the settings save they join, the display tick,
-// the time cards, the feed pump's pause and the menu items with their work.
+// the time cards, the feed pump's pause, the menu items with their work, the
+// program's file and version with a restart's save (the updater), and the
+// results grid's check marks (the graph windows).
 // The shell implements it; a family includes this header, nothing of the shell.
 //
 //   void CreatePitWall(IWindowHost& Host) {
@@ -94,4 +96,26 @@ class IWindowHost {
   // Runs Work on every trigger of the menu item (nothing when the menu has
   // no such item); the binding lasts as long as the main window.
   virtual void BindItem(const std::string& Name, std::function<void()> Work) = 0;
+
+  // ---- The program: its file, its version, a restart's save --------------
+  // Known from the start-up's end (TWindowModule::Started) on.
+  virtual std::string ExecutablePath() const = 0;
+  // The program's version text ("2.10.0.7").
+  virtual std::string ProgramVersion() const = 0;
+  // Before a restart: the shut-down's save runs without asking (nothing once
+  // the shut-down ran).
+  virtual void SaveBeforeRestart() = 0;
+  // A newer version is offered: the alert line, the announcement list's last
+  // line and the caption's suffix (Date in the user's short date format).
+  virtual void ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current) = 0;
+
+  // ---- The graph windows' sites and the results grid's check marks ------
+  // The site a saved "DockSite" names, as SavedSite, but without making the
+  // dock host: null for its page control ("pgPageControl") while it does not
+  // exist.
+  virtual TDockSite* ExistingSite(const std::string& Name) = 0;
+  // Run after every change of the results grid's graph check marks (after
+  // the grid's own work of the change); the binding lasts as long as the
+  // main window.
+  virtual void AddCheckMarkRefresh(std::function<void()> Run) = 0;
 };

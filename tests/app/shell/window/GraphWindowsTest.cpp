@@ -1,12 +1,14 @@
 // The graph windows in the real main window: "Add Graph" opens them slot by
 // slot and names them, a hidden one comes back with its cars, and the lap
-// refresh, the graph check marks and the settings save reach them.
+// refresh, the graph check marks, the session clear and the settings save
+// reach them.
 #include "MainWindowFixture.h"
 
 #include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
-#include "app/shell/window/GraphsWiring.h"
 #include "windows/graphs/GraphWindow.h"
+#include "windows/graphs/GraphsModule.h"
+#include "windows/results/ResultsGridView.h"
 
 #include <QAction>
 #include <QTest>
@@ -91,6 +93,34 @@ TEST_F(GraphWindowsTest, LapsAndCheckMarksRedrawTheWindows) {
   EXPECT_TRUE(G[0]->windowTitle().endsWith(" (PAUSED)"));
 }
 
+// The graph module reaches its windows through the host: a changed graph
+// check mark of the results grid redraws every window, a paused one too
+// (the lap refresh skips it), and the session clear empties their car lists.
+TEST_F(GraphWindowsTest, CheckMarksAndTheSessionClearReachEveryWindow) {
+  Seed("");
+  Start();
+  Action("mnuAddGraph")->trigger();
+  Action("mnuAddGraph")->trigger();
+  std::vector<TfrmGraphAnalysis*> G = Graphs();
+  ASSERT_EQ(G.size(), 2u);
+  G[1]->Item("mnuPause")->setChecked(true);
+  const uint64_t Running = G[0]->Core().Refreshes(), Paused = G[1]->Core().Refreshes();
+  Main->Core().RefreshLapWindows();
+  EXPECT_EQ(G[0]->Core().Refreshes(), Running + 1);
+  EXPECT_EQ(G[1]->Core().Refreshes(), Paused);
+  ASSERT_TRUE(Main->ResultsView->Hooks.RefreshSelectedCarWindows);
+  Main->ResultsView->Hooks.RefreshSelectedCarWindows();
+  EXPECT_EQ(G[0]->Core().Refreshes(), Running + 2);
+  EXPECT_EQ(G[1]->Core().Refreshes(), Paused + 1);
+  for (TfrmGraphAnalysis* W : G) {
+    W->Item("mnuCustomCarList")->setChecked(true);
+    W->Core().CarList = {"12", "7"};
+  }
+  ASSERT_TRUE(Main->Core().Hooks.ClearWindowsBefore);
+  Main->Core().Hooks.ClearWindowsBefore();
+  for (TfrmGraphAnalysis* W : G) EXPECT_TRUE(W->Core().CarList.empty()) << W->objectName().toStdString();
+}
+
 TEST_F(GraphWindowsTest, TheSettingsSaveCountsAndWritesEveryWindow) {
   Seed("");
   Start();
@@ -113,19 +143,19 @@ TEST_F(GraphWindowsTest, TheSettingsSaveCountsAndWritesEveryWindow) {
 TEST_F(GraphWindowsTest, OtherWindowsCommandsReachTheLastActivatedGraphElseSlotZero) {
   Seed("");
   Start();
-  EXPECT_EQ(CommandGraphWindow(Main->Windows(), false), nullptr);
+  EXPECT_EQ(CommandGraphWindow(Main->Windows().Registry, {}), nullptr);
   // "Add To LapTime Chart" opens one when none exists.
-  TfrmGraphAnalysis* First = CommandGraphWindow(Main->Windows(), true);
+  TfrmGraphAnalysis* First = CommandGraphWindow(Main->Windows().Registry, [this] { Main->Windows().AddGraph(); });
   ASSERT_NE(First, nullptr);
   EXPECT_TRUE(First->isVisible());
   Action("mnuAddGraph")->trigger();
   ASSERT_EQ(Graphs().size(), 2u);
-  EXPECT_EQ(CommandGraphWindow(Main->Windows(), false), First);
+  EXPECT_EQ(CommandGraphWindow(Main->Windows().Registry, {}), First);
   // A click on the second window's chart makes it the one.
   TfrmGraphAnalysis* Second = Graphs()[1];
   Second->dbcLapTimes->Refresh();
   QTest::mouseClick(Second->dbcLapTimes->PlotWidget(), Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(CommandGraphWindow(Main->Windows(), false), Second);
+  EXPECT_EQ(CommandGraphWindow(Main->Windows().Registry, {}), Second);
   Second->Core().AddCarToList("12");
   EXPECT_EQ(Second->Core().CarList, std::vector<std::string>{"12"});
 }

@@ -113,13 +113,15 @@ TEST_F(ShellCommandsWindowTest, ImportRunsTheShowSequenceWithoutTheStartupDataba
 }
 
 TEST_F(ShellCommandsWindowTest, AboutShowsTheUpdaterThatAskedNoServer) {
-  ASSERT_NE(Main->Updater(), nullptr);
-  for (int I = 0; I < 50 && !Main->Updater()->Idle(); ++I) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The updater's module made the window as a child of the main window.
+  auto* Updater = dynamic_cast<TZDWUpdater*>(Main->findChild<QWidget*>("ZDWUpdater"));
+  ASSERT_NE(Updater, nullptr);
+  for (int I = 0; I < 50 && !Updater->Idle(); ++I) QApplication::processEvents(QEventLoop::AllEvents, 20);
   QApplication::processEvents();
   Command("mnuAbout")->trigger();
-  EXPECT_TRUE(Main->Updater()->isVisible());
-  EXPECT_TRUE(Main->Updater()->mmoUpdate->toPlainText().contains("No update server is set."));
-  Main->Updater()->hide();
+  EXPECT_TRUE(Updater->isVisible());
+  EXPECT_TRUE(Updater->mmoUpdate->toPlainText().contains("No update server is set."));
+  Updater->hide();
 }
 
 }  // namespace

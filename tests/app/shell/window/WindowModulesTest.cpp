@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QWidget>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/importer/CsvImporterDialog.h"
 #include "windows/replay/ReplayRemoteWindow.h"
+#include "windows/updater/UpdaterWindow.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   Start({"-offline"});
   std::vector<std::string> Names;
   for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
-  EXPECT_EQ(Names, (std::vector<std::string>{"pitwall", "maps", "replay", "importer"}));
+  EXPECT_EQ(Names, (std::vector<std::string>{"graphs", "pitwall", "maps", "replay", "importer", "updater"}));
   // The pit-wall family's windows made at start-up are registered under its classes.
   const TWindowModule* Pitwall = Main->Modules().Find("pitwall");
   ASSERT_NE(Pitwall, nullptr);
@@ -99,6 +101,40 @@ TEST_F(WindowModulesTest, TheImporterFamilyShowsTheDialog) {
     EXPECT_TRUE(Main->tmrDisplay->isActive());
     EXPECT_TRUE(Main->Core().tmrProcessInput.Enabled());
   }
+}
+
+// The updater family: its window is made at the start-up's end over the
+// program's file and version and the update key of the settings file, as a
+// child of the main window; "About" shows it and the shut-down stops it, so
+// no step runs afterwards.
+TEST_F(WindowModulesTest, TheUpdaterFamilyMakesItsWindowAndStopsAtTheShutDown) {
+  Seed("[Application]\nUpdateServer=\nUpdatePublicKey=-----KEY-----\\nAB\\n-----END-----\n");
+  Start({"-offline"});
+  ASSERT_FALSE(Main->Modules().All().empty());
+  const TWindowModule& Last = Main->Modules().All().back();
+  EXPECT_EQ(Last.Name, "updater");
+  EXPECT_EQ(Main->Modules().OwnerOfItem("mnuAbout"), &Last);
+  const auto Made = Main->findChildren<QWidget*>("ZDWUpdater");
+  ASSERT_EQ(Made.size(), 1);
+  auto* Updater = dynamic_cast<TZDWUpdater*>(Made.front());
+  ASSERT_NE(Updater, nullptr);
+  const TUpdaterSettings& U = Updater->Core().Settings();
+  EXPECT_EQ(U.ExePath, PathOf("bin/korvane"));
+  EXPECT_EQ(U.CurrentVersion, Main->VersionText);
+  EXPECT_FALSE(U.CurrentVersion.empty());
+  EXPECT_EQ(U.PublicKeyPem, "-----KEY-----\nAB\n-----END-----");
+  EXPECT_FALSE(U.CacheFolder.empty());
+  EXPECT_FALSE(U.DownloadFolder.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Updater->Idle(); }, 5000));
+  Action("mnuAbout")->trigger();
+  EXPECT_TRUE(Updater->isVisible());
+  Updater->hide();
+  CloseQuietly();
+  ASSERT_TRUE(Main->ShutDownDone());
+  // Stopped: a check starts no step, its button stays enabled.
+  Updater->CheckUpdate();
+  EXPECT_TRUE(Updater->btnCheckUpdate->isEnabled());
+  EXPECT_TRUE(Updater->Idle());
 }
 
 TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {

@@ -4,8 +4,8 @@
 // family's descriptor at start-up (the build lists them: no host source
 // names a family), calls each one's Create with its host interface, and
 // loops over the descriptors wherever every window takes part: the display
-// tick, the session clear, "Load Settings" and the availability of the
-// menu items. A menu item that toggles a window is enabled only while a
+// tick, the session clear, "Load Settings", the start-up's end, the
+// shut-down and the availability of the menu items. A menu item that toggles a window is enabled only while a
 // registered module claims it.
 //
 //   TWindowModule M;
@@ -48,6 +48,15 @@ struct TWindowModule {
   std::function<void(bool ReloadTrackFile)> ClearAfter;
   // "Load Settings": the family's windows read their sections of the file.
   std::function<void(const IniFile& Ini, const std::string& FileName)> ReloadSettings;
+  // The start-up's end (main thread), after every module's Create: the data
+  // folder, the settings file and the program's version are known and the
+  // shell's own menu items exist. A window that needs them (the updater) is
+  // made here, in the module order.
+  std::function<void(IWindowHost& Host)> Started;
+  // The shut-down's start, once the timers stopped and before the input
+  // threads end: a family ends what would keep the shut-down waiting (a
+  // running transfer), in the module order.
+  std::function<void()> ShutDown;
 };
 
 // The registered modules, in the order the build lists them.
