@@ -100,6 +100,8 @@ class TShellWindows : public QObject {
  public:
   explicit TShellWindows(TShellWindowsSetup Setup);
   ~TShellWindows() override;
+  // The results grid, once its module made it (the templates' columns).
+  void SetResultsGrid(TStringGrid* Grid) { S.sgdSessionResults = Grid; }
 
   TWindowRegistry Registry;
   TBuiltMenu PopUpsMenu;

@@ -94,6 +94,8 @@ void TShellHost::BindItem(const std::string& Name, std::function<void()> Work) {
   if (QAction* A = FMain.Item(Name)) QObject::connect(A, &QAction::triggered, &FMain, [Work = std::move(Work)] { Work(); });
 }
 
+TMainGrids& TShellHost::Grids() { return FMain.FGrids; }
+
 void TShellHost::CreateModules(TWindowModules& Modules) {
   RegisterWindowModules(Modules);
   for (const TWindowModule& M : Modules.All())

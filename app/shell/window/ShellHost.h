@@ -33,6 +33,7 @@ class TShellHost : public IWindowHost {
   void PauseFeedAndDisplays(bool Pause) override;
   QAction* Item(const std::string& Name) override;
   void BindItem(const std::string& Name, std::function<void()> Work) override;
+  TMainGrids& Grids() override;
 
   // Every module the build lists into Modules, then each one's windows made.
   void CreateModules(TWindowModules& Modules);

@@ -25,6 +25,7 @@ class QAction;
 class QObject;
 class QWidget;
 class TDockSite;
+struct TMainGrids;
 class TfrmMain;
 
 // The main settings' values that windows read when they are made or shown.
@@ -94,4 +95,9 @@ class IWindowHost {
   // Runs Work on every trigger of the menu item (nothing when the menu has
   // no such item); the binding lasts as long as the main window.
   virtual void BindItem(const std::string& Name, std::function<void()> Work) = 0;
+
+  // ---- The main window's data grids --------------------------------------
+  // What the main window and the families of its results and live sections
+  // grids hand each other (windows/frame/host/MainGrids.h).
+  virtual TMainGrids& Grids() = 0;
 };
