@@ -1,6 +1,7 @@
-// The live sections family in the program: the view is made over the main
-// window's two grids of the "Live Sections" tab ("sgdLiveSections",
-// "sgdFastestSplits"), the live sections popup "ppmLiveSections" opens on
+// The live sections family in the program: the "Live Sections" tab's two
+// grids are made in the main window's splits panel ("pnlSplits": the
+// fastest splits grid "sgdFastestSplits" above the live sections grid
+// "sgdLiveSections") and the view over them; the live sections popup "ppmLiveSections" opens on
 // the live grid (with the grid's own "Font" and "Reset Columns") and the
 // fastest splits popup "ppmFastestSplits" on the splits grid. Its column
 // commands act on the column of the last press on the live grid, the wheel
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QMenu>
 #include <QWheelEvent>
@@ -269,9 +271,28 @@ TWindowModule LiveSectionsModule() {
   M.ToggleItems = {mnu::ResetSectionColumns, mnu::ShowColumnAsSpeed, mnu::HideColumn, mnu::FreezeColumns};
   M.Refresh = {TModuleRefresh::DisplayTick};
   M.Create = [](IWindowHost& Host) {
-    auto* L = qobject_cast<TStringGrid*>(Host.Panel("sgdLiveSections"));
-    auto* S = qobject_cast<TStringGrid*>(Host.Panel("sgdFastestSplits"));
-    if (!L || !S) return;
+    QWidget* Panel = Host.Panel("pnlSplits");
+    auto* Layout = Panel ? qobject_cast<QBoxLayout*>(Panel->layout()) : nullptr;
+    if (!Layout) return;
+    // The fastest splits grid above the live sections grid, which takes the
+    // rest of the panel.
+    TMainGrids& G = Host.Grids();
+    auto* S = new TStringGrid(Panel);
+    S->setObjectName("sgdFastestSplits");
+    S->SetRowCount(8);
+    auto* L = new TStringGrid(Panel);
+    L->setObjectName("sgdLiveSections");
+    Layout->addWidget(S);
+    Layout->addWidget(L, 1);
+    G.LiveGrid = L;
+    G.SplitsGrid = S;
+    // A press on either grid is the popup record the car and column commands read.
+    for (TStringGrid* Grid : {L, S})
+      QObject::connect(Grid, &TStringGrid::mousePressed, &Host.MainWindow(),
+                       [&G, Grid](Qt::MouseButton, Qt::KeyboardModifiers, QPoint P) {
+                         const TGridCoord At = Grid->MouseToCell(P);
+                         if (G.RecordPress) G.RecordPress(*Grid, At.Col, At.Row);
+                       });
     TLiveSectionsView* V = MountView(Host, *L, *S);
     WirePopups(Host, *V, *L, *S);
     WireColumnCommands(Host, *V, *L);

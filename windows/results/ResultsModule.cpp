@@ -84,10 +84,10 @@ void WireResultsGrid(IWindowHost& Host) {
   On(mnu::ResultsSelectAll, [&V] { V.SelectAllResults(); });
   On(mnu::ResultsClearAll, Refreshed([&V] { V.DeselectAllResults(); }));
   On(mnu::FindCar, Refreshed([&V] { V.FindCar(); }));
-  On(mnu::HideCompetitor, [&Host, &V] {
+  On(mnu::HideCompetitor, [&G, &V] {
     // The live sections grid's number under the press, when it was pressed.
     std::string Preset;
-    auto* Live = qobject_cast<TStringGrid*>(Host.Panel("sgdLiveSections"));
+    TStringGrid* Live = G.LiveGrid;
     if (Live && V.PopupSource == Live && V.PopupRow > 0) {
       const int32_t Nr = FindColumn(*Live, "Nr");
       if (Nr >= 0) Preset = CarNumberOfCell(Live->Cell(Nr, V.PopupRow));
@@ -139,16 +139,12 @@ void WireResultsGrid(IWindowHost& Host) {
   };
   // One popup record for the three grids: a press on the live sections or
   // the fastest splits grid records its cell as the results grid's does.
-  for (const char* Name : {"sgdLiveSections", "sgdFastestSplits"})
-    if (auto* Other = qobject_cast<TStringGrid*>(Host.Panel(Name)))
-      QObject::connect(Other, &TStringGrid::mousePressed, &V,
-                       [&G, &V, Other](Qt::MouseButton, Qt::KeyboardModifiers, QPoint P) {
-                         const TGridCoord At = Other->MouseToCell(P);
-                         V.PopupCol = At.Col;
-                         V.PopupRow = At.Row;
-                         V.PopupSource = Other;
-                         if (G.PopupColumn) G.PopupColumn(At.Col);
-                       });
+  G.RecordPress = [&G, &V](TStringGrid& Other, int32_t Col, int32_t Row) {
+    V.PopupCol = Col;
+    V.PopupRow = Row;
+    V.PopupSource = &Other;
+    if (G.PopupColumn) G.PopupColumn(Col);
+  };
   QObject::connect(&Grid, &TStringGrid::mousePressed, &V, [&G, &V](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
     if (G.PopupColumn) G.PopupColumn(V.PopupCol);
   });

@@ -441,16 +441,11 @@ void TfrmMainWindow::BuildControls() {
   pnlSplits = NewPanel(tabPQ, "pnlSplits");
   pnlSplits->setMinimumSize(240, 75);
   PQLayout->addWidget(pnlSplits);
+  // The fastest splits grid above the live sections grid, both their
+  // module's (TakeGridsModules).
   auto* SplitsLayout = new QVBoxLayout(pnlSplits);
   SplitsLayout->setContentsMargins(0, 0, 0, 0);
   SplitsLayout->setSpacing(0);
-  sgdFastestSplits = new TStringGrid(pnlSplits);
-  sgdFastestSplits->setObjectName("sgdFastestSplits");
-  sgdFastestSplits->SetRowCount(8);
-  sgdLiveSections = new TStringGrid(pnlSplits);
-  sgdLiveSections->setObjectName("sgdLiveSections");
-  SplitsLayout->addWidget(sgdFastestSplits);
-  SplitsLayout->addWidget(sgdLiveSections, 1);
   pnlSplits->installEventFilter(this);
 
   // The bottom: the announcement list.
@@ -608,7 +603,9 @@ void TfrmMainWindow::WireGridsHost() {
 void TfrmMainWindow::TakeGridsModules() {
   ResultsView = FGrids.ResultsView;
   sgdSessionResults = FGrids.ResultsGrid;
-  if (FWindows) FWindows->SetResultsGrid(sgdSessionResults);
+  sgdLiveSections = FGrids.LiveGrid;
+  sgdFastestSplits = FGrids.SplitsGrid;
+  if (FWindows) FWindows->SetGrids(sgdSessionResults, sgdLiveSections);
   WindowHooks.UpdateScoreboard = FGrids.UpdateScoreboard;
   WindowHooks.RefreshLiveSections = FGrids.RefreshLiveSections;
   // The options' handler rebuilds and sizes the live sections columns.

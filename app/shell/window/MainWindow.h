@@ -182,7 +182,7 @@ class TfrmMainWindow : public QMainWindow {
   QTabWidget* pgMain = nullptr;
   QWidget* tabPQ = nullptr;
   TPanel* pnlSplits = nullptr;
-  TStringGrid* sgdFastestSplits = nullptr;
+  TStringGrid* sgdFastestSplits = nullptr;  // the live sections module's grids
   TStringGrid* sgdLiveSections = nullptr;
   QListView* lstAnnouncements = nullptr;
   TAnnouncementModel* Announcements = nullptr;

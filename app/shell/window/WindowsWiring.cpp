@@ -64,8 +64,7 @@ void TfrmMainWindow::WireWindows() {
   S.pgMain = pgMain;
   S.pnlRightSide = pnlRightSide;
   S.pnlSplits = pnlSplits;
-  S.sgdSessionResults = sgdSessionResults;
-  S.sgdLiveSections = sgdLiveSections;
+  // The grids are their modules' (SetGrids once they are made).
   S.tmrDisplay = tmrDisplay;
   S.Prompts = FPrompts;
   S.SettingsBase = [] { return ::SettingsBase; };

@@ -2,9 +2,9 @@
 // What the main window and the families of its data grids hand each other:
 // the results grid (windows/results) and the "Live Sections" tab's live
 // sections and fastest splits grids (windows/livesections). The main window
-// builds the panels and the two live grids, and fills the shell's half
-// before the modules are made; each module makes its view over its grids,
-// wires it, and fills its own half, which the main window calls for the
+// builds the panels and fills the shell's half before the modules are
+// made; each module makes its grids and its view in its panel, wires them,
+// and fills its own half, which the main window calls for the
 // work it still does itself: the display steps, the column layouts it saves
 // and restores, the fonts of the options dialog and the templates, and the
 // fastest splits reference a track map chooses. An empty hook is skipped.
@@ -103,6 +103,12 @@ struct TMainGrids {
   // its check-mark refresh.
   TResultsGridView* ResultsView = nullptr;
   TStringGrid* ResultsGrid = nullptr;  // the view's grid "sgdSessionResults"
+  // Records a press on another grid (the live sections, the fastest
+  // splits) as the results grid's popup record does its own.
+  std::function<void(TStringGrid& Grid, int32_t Col, int32_t Row)> RecordPress;
+  // The "Live Sections" tab's grids, made in the splits panel "pnlSplits".
+  TStringGrid* LiveGrid = nullptr;
+  TStringGrid* SplitsGrid = nullptr;
   std::function<TGridPress()> LastPress;
   std::function<TColumnLayout()> ResultsLayout;
   std::function<void(const TColumnLayout& Layout)> SetResultsLayout;
