@@ -7,7 +7,8 @@
 // commands act on the column of the last press on the live grid, the wheel
 // scrolls that grid one row at a time, the display tick's
 // "RefreshLiveSections" refreshes both grids, and the options dialog and
-// the core's track changes rebuild and size the columns through it.
+// the core's track changes rebuild and size the columns through it. The
+// session clear empties the live sections grid.
 #include "windows/livesections/LiveSectionsModule.h"
 
 #include <QAction>
@@ -15,11 +16,13 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -270,7 +273,8 @@ TWindowModule LiveSectionsModule() {
   M.Name = "livesections";
   M.ToggleItems = {mnu::ResetSectionColumns, mnu::ShowColumnAsSpeed, mnu::HideColumn, mnu::FreezeColumns};
   M.Refresh = {TModuleRefresh::DisplayTick};
-  M.Create = [](IWindowHost& Host) {
+  auto Made = std::make_shared<QPointer<TStringGrid>>();
+  M.Create = [Made](IWindowHost& Host) {
     QWidget* Panel = Host.Panel("pnlSplits");
     auto* Layout = Panel ? qobject_cast<QBoxLayout*>(Panel->layout()) : nullptr;
     if (!Layout) return;
@@ -285,6 +289,7 @@ TWindowModule LiveSectionsModule() {
     Layout->addWidget(S);
     Layout->addWidget(L, 1);
     G.LiveGrid = L;
+    *Made = L;
     G.SplitsGrid = S;
     // A press on either grid is the popup record the car and column commands read.
     for (TStringGrid* Grid : {L, S})
@@ -298,6 +303,10 @@ TWindowModule LiveSectionsModule() {
     WireColumnCommands(Host, *V, *L);
     ReadSettings(Host, *V);
     V->InitColumns();
+  };
+  // The session clear empties the live sections grid.
+  M.ClearAfter = [Made](bool) {
+    if (*Made) (*Made)->ClearCells();
   };
   return M;
 }

@@ -5,13 +5,16 @@
 // tick's "UpdateScoreboard" copies the menus' options into the view and
 // refreshes the rows. A press on any of the three data grids (the results
 // grid, the live sections grid, the fastest splits grid) is one popup
-// record the car and column commands read.
+// record the car and column commands read. The session clear empties the
+// rows.
 #include "windows/results/ResultsModule.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 #include "generated/MenuNames.h"
@@ -54,7 +57,8 @@ void SyncResultsOptions(IWindowHost& Host, TResultsGridView& V) {
 
 TFeedWarningInput FeedWarning(TMainGrids& G) { return G.FeedWarning ? G.FeedWarning() : TFeedWarningInput{}; }
 
-void WireResultsGrid(IWindowHost& Host) {
+// Makes and wires the view; Made takes its grid.
+void WireResultsGrid(IWindowHost& Host, QPointer<TStringGrid>& Made) {
   QWidget* Panel = Host.Panel("pnlSessionResults");
   if (!Panel) return;
   TMainGrids& G = Host.Grids();
@@ -67,6 +71,7 @@ void WireResultsGrid(IWindowHost& Host) {
   Grid.SetRowCount(19);
   G.ResultsView = View;
   G.ResultsGrid = &Grid;
+  Made = &Grid;
   if (auto* Popup = qobject_cast<QMenu*>(Host.Panel("ppmSessionResults"))) AttachPopupMenu(Grid, *Popup);
 
   const auto On = [&Host](const char* Name, std::function<void()> Work) { Host.BindItem(Name, std::move(Work)); };
@@ -178,6 +183,11 @@ TWindowModule ResultsModule() {
                    mnu::CopytoClipboardCSV,
                    mnu::CopyGraphicToClipboard};
   M.Refresh = {TModuleRefresh::DisplayTick};
-  M.Create = [](IWindowHost& Host) { WireResultsGrid(Host); };
+  auto Grid = std::make_shared<QPointer<TStringGrid>>();
+  M.Create = [Grid](IWindowHost& Host) { WireResultsGrid(Host, *Grid); };
+  // The session clear empties the rows.
+  M.ClearAfter = [Grid](bool) {
+    if (*Grid) (*Grid)->ClearCells();
+  };
   return M;
 }

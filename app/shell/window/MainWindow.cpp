@@ -959,13 +959,10 @@ void TfrmMainWindow::WireCore() {
   };
   FCore->OnAnnouncementsCleared = [this] { Announcements->Clear(); };
   // The session clear keeps the display updates from working on the model
-  // and the grids while it empties them.
+  // and the grids while it empties them (the grids' modules empty theirs
+  // before this).
   FCore->Hooks.ClearWindowsBefore = [this] { FCycle.SetDisplayBusy(true); };
-  FCore->Hooks.ClearWindowsAfter = [this](bool) {
-    sgdSessionResults->ClearCells();
-    sgdLiveSections->ClearCells();
-    FCycle.SetDisplayBusy(false);
-  };
+  FCore->Hooks.ClearWindowsAfter = [this](bool) { FCycle.SetDisplayBusy(false); };
 
   TShellHooks& H = FController->Hooks;
   H.UpdateDisplays = [this] { FCycle.UpdateDisplays(); };

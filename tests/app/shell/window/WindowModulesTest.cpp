@@ -211,4 +211,22 @@ TEST_F(WindowModulesTest, TheGridFamiliesMakeTheirGridsAndShareOnePopupRecord) {
   }
 }
 
+// The session clear empties the rows of the results and the live sections
+// grids, and lets the display updates go once it is done.
+TEST_F(WindowModulesTest, TheSessionClearEmptiesTheGridFamiliesRows) {
+  Seed("");
+  Start({"-offline"});
+  const std::pair<const char*, TStringGrid*> Grids[] = {{"results", Main->sgdSessionResults},
+                                                        {"live sections", Main->sgdLiveSections}};
+  for (const auto& [Name, G] : Grids) {
+    ASSERT_NE(G, nullptr) << Name;
+    G->SetRowCount(std::max(G->RowCount(), 3));
+    G->SetCell(1, 2, "7");
+  }
+  ASSERT_TRUE(Main->Core().Hooks.ClearData);
+  Main->Core().Hooks.ClearData();
+  for (const auto& [Name, G] : Grids) EXPECT_EQ(G->Cell(1, 2), "") << Name;
+  EXPECT_FALSE(Main->Cycle().DisplayBusy());
+}
+
 }  // namespace
