@@ -271,7 +271,8 @@ void WireColumnCommands(IWindowHost& Host, TLiveSectionsView& V, TStringGrid& Li
 TWindowModule LiveSectionsModule() {
   TWindowModule M;
   M.Name = "livesections";
-  M.ToggleItems = {mnu::ResetSectionColumns, mnu::ShowColumnAsSpeed, mnu::HideColumn, mnu::FreezeColumns};
+  M.ToggleItems = {mnu::ResetSectionColumns, mnu::ShowColumnAsSpeed,       mnu::HideColumn, mnu::FreezeColumns,
+                   "mnuSetLiveSectionFont",  "mnuResetLiveSectionColumns", "mnuvsOptimal",  "mnuvsP1Optimal"};
   M.Refresh = {TModuleRefresh::DisplayTick};
   auto Made = std::make_shared<QPointer<TStringGrid>>();
   M.Create = [Made](IWindowHost& Host) {

@@ -8,7 +8,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
-#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>

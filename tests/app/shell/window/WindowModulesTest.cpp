@@ -171,6 +171,7 @@ TEST_F(WindowModulesTest, TheGridFamiliesMakeTheirGridsAndShareOnePopupRecord) {
   ASSERT_NE(Live, nullptr);
   EXPECT_EQ(Main->Modules().OwnerOfItem("mnuHideCompetitor"), Results);
   EXPECT_EQ(Main->Modules().OwnerOfItem("mnuHideColumn"), Live);
+  EXPECT_EQ(Main->Modules().OwnerOfItem("mnuSetLiveSectionFont"), Live);
   ASSERT_NE(Main->sgdSessionResults, nullptr);
   ASSERT_NE(Main->sgdLiveSections, nullptr);
   ASSERT_NE(Main->sgdFastestSplits, nullptr);
