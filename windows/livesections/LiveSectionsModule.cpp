@@ -15,6 +15,7 @@
 #include <QActionGroup>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPointer>
 #include <QWheelEvent>
@@ -32,6 +33,8 @@
 #include "app/input/MainCore.h"
 #include "generated/MenuNames.h"
 #include "model/FeedBuffer.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Menus.h"
@@ -96,6 +99,32 @@ void ReadSettings(IWindowHost& Host, TLiveSectionsView& V) {
   P.VsSessionOptimal = Checked(Host, "mnuvsOptimal");
   P.ExcludeOtherClasses = S.ExcludeOtherClasses;
   V.FlashColor = S.FlashColor;
+}
+
+// The fastest splits grid in the shown splits panel: hidden with "Hide
+// Fastest Splits", rows of the font's height, the rows the team car list,
+// the hide options, the track and the run type leave out at height 0, and
+// the grid as high as its shown rows.
+void LayoutSplitsPanel(IWindowHost& Host, const QWidget& Panel, TStringGrid& Splits) {
+  if (!Panel.isVisible()) return;
+  Splits.setVisible(!Checked(Host, "mnuHideFastestSplits"));
+  const QFontMetrics M(Splits.font());
+  Splits.SetDefaultRowHeight(M.height());
+  Splits.SetRowCount(8);
+  TSplitsRowOptions O;
+  O.HideTeamCar = Checked(Host, "mnuHideTeamCar");
+  O.HideDeltaRank = Checked(Host, "mnuHideDeltaRank");
+  O.HideTeamLive = Checked(Host, "mnuHideLiveTeam");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    O.OvalTrack = TrackData.OvalTrack;
+    O.RunType = LiveSession.RunType;
+  }
+  O.TeamCarsEmpty = Host.Settings().TeamCars.empty();
+  for (int R : HiddenFastestSplitsRows(O)) Splits.SetRowHeight(R, 0);
+  int Height = 4;
+  for (int R = 0; R < 8; ++R) Height += Splits.RowHeight(R) + Splits.GridLineWidth();
+  Splits.setFixedHeight(Height);
 }
 
 void LayoutSplitsPanel(TMainGrids& G) {
@@ -290,6 +319,7 @@ TWindowModule LiveSectionsModule() {
     Layout->addWidget(S);
     Layout->addWidget(L, 1);
     G.LiveGrid = L;
+    G.LayoutSplitsPanel = [&Host, Panel, S] { LayoutSplitsPanel(Host, *Panel, *S); };
     *Made = L;
     G.SplitsGrid = S;
     // A press on either grid is the popup record the car and column commands read.

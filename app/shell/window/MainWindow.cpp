@@ -578,7 +578,6 @@ void TfrmMainWindow::WireGridsHost() {
   G.MapsVsP1 = [this](bool VsP1) {
     if (WindowHooks.SetMapsVsP1) WindowHooks.SetMapsVsP1(VsP1);
   };
-  G.LayoutSplitsPanel = [this] { pnlSplitsResize(); };
   // The active layout: the main settings file (or the one beside the
   // program), or the checked layout template's file next to it, which also
   // tells whether the track counts as an oval.
@@ -1677,25 +1676,7 @@ void TfrmMainWindow::pnlSessionResultsResize() {
 }
 
 void TfrmMainWindow::pnlSplitsResize() {
-  if (!pnlSplits->isVisible()) return;
-  sgdFastestSplits->setVisible(!Checked("mnuHideFastestSplits"));
-  const QFontMetrics M(sgdFastestSplits->font());
-  sgdFastestSplits->SetDefaultRowHeight(M.height());
-  sgdFastestSplits->SetRowCount(8);
-  TSplitsRowOptions O;
-  O.HideTeamCar = Checked("mnuHideTeamCar");
-  O.HideDeltaRank = Checked("mnuHideDeltaRank");
-  O.HideTeamLive = Checked("mnuHideLiveTeam");
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    O.OvalTrack = TrackData.OvalTrack;
-    O.RunType = LiveSession.RunType;
-  }
-  O.TeamCarsEmpty = FController->Settings.TeamCars.empty();
-  for (int R : HiddenFastestSplitsRows(O)) sgdFastestSplits->SetRowHeight(R, 0);
-  int Height = 4;
-  for (int R = 0; R < 8; ++R) Height += sgdFastestSplits->RowHeight(R) + sgdFastestSplits->GridLineWidth();
-  sgdFastestSplits->setFixedHeight(Height);
+  if (FGrids.LayoutSplitsPanel) FGrids.LayoutSplitsPanel();
 }
 
 void TfrmMainWindow::splLiveSplitsMoved() {

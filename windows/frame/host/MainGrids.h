@@ -83,8 +83,6 @@ struct TMainGrids {
   std::function<bool()> LiveSectionsTabActive;  // the "Live Sections" tab is shown
   // The track maps that exist take the fastest splits reference.
   std::function<void(bool VsP1)> MapsVsP1;
-  // The splits panel lays out its grids again (the fastest splits' rows).
-  std::function<void()> LayoutSplitsPanel;
   // The active layout file (the main settings file or the checked layout
   // template's), whose reading also tells whether the track is an oval.
   std::function<std::string()> GridLayoutFile;
@@ -123,4 +121,7 @@ struct TMainGrids {
   // A track map chose the fastest splits reference ("vs P1 Optimal" with
   // VsP1): the check moves and the fastest splits columns are built again.
   std::function<void(bool VsP1)> FastestSplitsReference;
+  // The splits panel lays out its grids again while it is shown: the
+  // fastest splits grid's shown rows and its height.
+  std::function<void()> LayoutSplitsPanel;
 };
