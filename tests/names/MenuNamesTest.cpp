@@ -198,7 +198,7 @@ std::set<std::string> OwnObjectNames() {
 const std::map<std::string, std::string>& NotItems() {
   static const char* const Prefix = "a prefix an item name is made from at run time";
   static const char* const Splits =
-      "an item of the fastest splits popup, which the main window makes from a table of its own";
+      "an item of the fastest splits popup, which the live sections module makes from a table of its own";
   static const char* const Frame =
       "an item of the analysis windows' class sub-menus, which the frame core works on; no window builds those "
       "sub-menus yet (the frame's tests do)";

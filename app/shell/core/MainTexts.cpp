@@ -51,20 +51,3 @@ bool FeedWantedByCommandLine(const std::vector<std::string>& Arguments) {
   return true;
 }
 
-std::vector<int> HiddenFastestSplitsRows(const TSplitsRowOptions& O) {
-  bool Hidden[8] = {};
-  const auto Hide = [&](std::initializer_list<int> Rows) {
-    for (int R : Rows) Hidden[R] = true;
-  };
-  if (O.HideTeamCar) Hide({2, 3, 5, 6});
-  if (O.HideDeltaRank) Hide({3, 6});
-  if (O.HideTeamLive) Hide({7});
-  if (O.TeamCarsEmpty) {
-    Hide({2, 3, 5, 6});
-    if (!(O.OvalTrack && (O.RunType == "Q" || O.RunType == "I"))) Hide({7});
-  }
-  std::vector<int> Rows;
-  for (int R = 0; R < 8; ++R)
-    if (Hidden[R]) Rows.push_back(R);
-  return Rows;
-}

@@ -1,9 +1,8 @@
 #pragma once
 // Texts of the main window built from plain values: the caption that every
 // display update composes, the Replay menu's caption, the announcement
-// line of a supplier-feed message, the shut-down's progress captions, the
-// command-line switch of the record feed and the fastest splits grid's
-// hidden rows.
+// line of a supplier-feed message, the shut-down's progress captions and
+// the command-line switch of the record feed.
 
 #include <cstdint>
 #include <string>
@@ -50,12 +49,4 @@ std::string ClosingCaption(const std::string& Text, double Seconds);
 
 // False when a whole argument is "-OFFLINE", "-Ostra" or "-AKS" in any case.
 bool FeedWantedByCommandLine(const std::vector<std::string>& Arguments);
-
-// Rows of the fastest splits grid (8 rows) that are hidden.
-struct TSplitsRowOptions {
-  bool HideTeamCar = false, HideDeltaRank = false, HideTeamLive = false;
-  bool TeamCarsEmpty = false, OvalTrack = false;
-  std::string RunType;
-};
-std::vector<int> HiddenFastestSplitsRows(const TSplitsRowOptions& O);
 

@@ -100,6 +100,12 @@ class TShellWindows : public QObject {
  public:
   explicit TShellWindows(TShellWindowsSetup Setup);
   ~TShellWindows() override;
+  // The results and live sections grids, once their modules made them (the
+  // templates' columns).
+  void SetGrids(TStringGrid* Results, TStringGrid* LiveSections) {
+    S.sgdSessionResults = Results;
+    S.sgdLiveSections = LiveSections;
+  }
 
   TWindowRegistry Registry;
   TBuiltMenu PopUpsMenu;

@@ -2,9 +2,9 @@
 // app/commands: the session files, the timing CSV import, the lap CSV
 // options, entry lists, the log and problem-report uploads, the track status
 // request, Get Session with the saved "ClientSocket" server, the automatic
-// saves of a session's close and of the shut-down, the live sections
-// popup's column commands and wheel, and the rule that an item whose window
-// does not exist is disabled until the window is registered.
+// saves of a session's close and of the shut-down, and the rule that an
+// item whose window does not exist is disabled until the window is
+// registered.
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,8 +26,6 @@
 #include "app/commands/LapCsv.h"
 #include "app/commands/LogUploads.h"
 #include "app/commands/SessionTiming.h"
-#include "windows/livesections/LiveSectionsView.h"
-#include "windows/results/ResultsGridView.h"
 #include "app/input/InputThread.h"
 #include "app/input/Replay.h"
 #include "app/input/SessionFiles.h"
@@ -52,8 +49,7 @@
 namespace {
 
 // Runs Work for the chosen events of a widget (the flag picture's double
-// click, the live sections grid's wheel); Work returns true when it took
-// the event.
+// click); Work returns true when it took the event.
 class TEventHook : public QObject {
  public:
   TEventHook(QObject* Watched, QEvent::Type Type, std::function<bool(QEvent*)> Work)
@@ -218,39 +214,6 @@ void TfrmMainWindow::WireCommands() {
     // The live lines that waited meanwhile are decoded on top of the snapshot.
     FCore->ProcessInputTimer();
   };
-
-  // ---- The live sections popup ------------------------------------------
-  TLiveSectionsView& V = *LiveSectionsView;
-  const auto LiveCol = [this] { return ResultsView->PopupSource == sgdLiveSections ? ResultsView->PopupCol : -1; };
-  On("mnuResetSectionColumns", [this, &V] {
-    V.Paint.TeamCars = FController->Settings.TeamCars;
-    V.ResetSectionColumns();
-  });
-  On("mnuShowColumnAsSpeed", [&V, LiveCol] { V.ShowColumnAsSpeed(LiveCol(), true); });
-  On("mnuHideColumn", [&V, LiveCol] { V.HideColumn(LiveCol()); });
-  On("mnuFreezeColumns", [this, &V, LiveCol] {
-    const int32_t Count = V.FreezeColumns(LiveCol());
-    if (Count < 0) return;
-    if (QAction* A = Item("mnuFreezeColumns")) A->setText(QString::fromStdString(FreezeColumnsCaption(Count)));
-  });
-  // A press tells the caption of "Show Column as Speed" whether the column
-  // shows a speed.
-  connect(sgdLiveSections, &TStringGrid::mousePressed, this, [this, &V](Qt::MouseButton, Qt::KeyboardModifiers, QPoint P) {
-    const TGridCoord At = sgdLiveSections->MouseToCell(P);
-    if (At.Col < 0) return;
-    if (QAction* A = Item("mnuShowColumnAsSpeed")) A->setText(QString::fromStdString(V.ShowAsSpeedCaption(At.Col)));
-  });
-  // The wheel scrolls the live sections grid by one row.
-  new TEventHook(sgdLiveSections->Viewport(), QEvent::Wheel, [this](QEvent* E) {
-    TStringGrid& G = *sgdLiveSections;
-    const int Y = static_cast<QWheelEvent*>(E)->angleDelta().y();
-    if (Y < 0)
-      G.SetTopRow(std::min(G.TopRow() + 1, std::max(1, G.RowCount() - G.VisibleRowCount())));
-    else if (Y > 0)
-      G.SetTopRow(std::max(1, G.TopRow() - 1));
-    E->accept();
-    return true;
-  });
 
   // ---- Items whose window does not exist yet ----------------------------
   FWindows->Registry.OnChanged = [this] { UpdateItemAvailability(); };

@@ -392,6 +392,23 @@ std::vector<std::string> TfrmMainWindow::UnconnectedHooks() const {
       {"LegendWindow", bool(ShellViews.LegendWindow)},
       {"AlertWindow", bool(ShellViews.AlertWindow)},
   };
+  // The modules' half of what the main window and its grids' families hand
+  // each other.
+  const std::pair<const char*, bool> Grids[] = {
+      {"UpdateScoreboard", bool(FGrids.UpdateScoreboard)},
+      {"RefreshLiveSections", bool(FGrids.RefreshLiveSections)},
+      {"LastPress", bool(FGrids.LastPress)},
+      {"RecordPress", bool(FGrids.RecordPress)},
+      {"ResultsLayout", bool(FGrids.ResultsLayout)},
+      {"SetResultsLayout", bool(FGrids.SetResultsLayout)},
+      {"ResultsNrCol", bool(FGrids.ResultsNrCol)},
+      {"SizeResultsColumns", bool(FGrids.SizeResultsColumns)},
+      {"SaveResultsColumns", bool(FGrids.SaveResultsColumns)},
+      {"SetLTRThreshold", bool(FGrids.SetLTRThreshold)},
+      {"SetupLiveSectionsColumns", bool(FGrids.SetupLiveSectionsColumns)},
+      {"SizeLiveSectionsColumns", bool(FGrids.SizeLiveSectionsColumns)},
+      {"FastestSplitsReference", bool(FGrids.FastestSplitsReference)},
+  };
   std::vector<std::string> Names;
   const auto Collect = [&Names](const char* Group, const auto& Hooks) {
     for (const auto& [Name, Set] : Hooks)
@@ -401,5 +418,6 @@ std::vector<std::string> TfrmMainWindow::UnconnectedHooks() const {
   Collect("Shell", Shell);
   Collect("Window", Window);
   Collect("Views", Views);
+  Collect("Grids", Grids);
   return Names;
 }

@@ -8,7 +8,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
-#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -33,7 +32,6 @@
 #include "app/commands/LapCsv.h"
 #include "app/commands/LogUploads.h"
 #include "app/commands/SessionTiming.h"
-#include "windows/results/ResultsGridView.h"
 #include "app/input/AKSFeed.h"
 #include "app/input/AKSRelay.h"
 #include "feeds/supplier/AKSDispatch.h"
@@ -90,7 +88,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtPrompts.h"
 #include "platform/ui/StringGrid.h"
-#include "windows/livesections/LiveSectionsView.h"
 #include "platform/net/NetWorker.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
@@ -187,14 +184,10 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   BuildMenus();
   FController = std::make_unique<TMainController>(FMenuItems, *FPrompts);
   BindMainMenus(*FController, FMenuItems, *FPrompts);
-  // The grid edits the team car list of the settings, which exist from here
-  // on (the grid's menus are wired before).
-  ResultsView->TeamCars = &FController->Settings.TeamCars;
   WireCore();
   WireTrackMaps();
   WireReplayAndRelay();
   WireSessionCommands();
-  MountLiveSections();
 
   // The display timer runs from the creation on; the status timer from the
   // first activation.
@@ -208,9 +201,12 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   tmrStatus->setInterval(1000);
   connect(tmrStatus, &QTimer::timeout, this, [this] { FCore->StatusTimer(); });
   WireWindows();
-  // The window families the build lists make their windows.
+  // The window families the build lists make their windows: the results
+  // and live sections grids first, which the graph windows' wiring adds to.
+  WireGridsHost();
   FHost = std::make_unique<TShellHost>(*this);
   FHost->CreateModules(FModules);
+  TakeGridsModules();
   // Their part in the session clear, before and after the model is cleared.
   auto ClearBefore = FCore->Hooks.ClearWindowsBefore;
   FCore->Hooks.ClearWindowsBefore = [this, ClearBefore] {
@@ -426,12 +422,8 @@ void TfrmMainWindow::BuildControls() {
   connect(sgdSessionStatus, &TStringGrid::cellClicked, this, [this](int Col, int) { sgdSessionStatusClick(Col); });
   imgPitStatus = new QLabel(pnlSessionResults);
   imgPitStatus->setObjectName("imgPitStatus");
-  // The results grid with its field editor "cbxFieldList"; the panel's
-  // resize places it below the status grid.
-  ResultsView = new TResultsGridView(pnlSessionResults, *FPrompts);
-  sgdSessionResults = &ResultsView->Grid();
-  sgdSessionResults->SetRowSelect(true);
-  sgdSessionResults->SetRowCount(19);
+  // The results grid with its field editor "cbxFieldList" is its module's
+  // (TakeGridsModules); the panel's resize places it below the status grid.
   splSessionResults->setSizes({435, 485});
 
   // The middle: live sections and fastest splits.
@@ -447,16 +439,11 @@ void TfrmMainWindow::BuildControls() {
   pnlSplits = NewPanel(tabPQ, "pnlSplits");
   pnlSplits->setMinimumSize(240, 75);
   PQLayout->addWidget(pnlSplits);
+  // The fastest splits grid above the live sections grid, both their
+  // module's (TakeGridsModules).
   auto* SplitsLayout = new QVBoxLayout(pnlSplits);
   SplitsLayout->setContentsMargins(0, 0, 0, 0);
   SplitsLayout->setSpacing(0);
-  sgdFastestSplits = new TStringGrid(pnlSplits);
-  sgdFastestSplits->setObjectName("sgdFastestSplits");
-  sgdFastestSplits->SetRowCount(8);
-  sgdLiveSections = new TStringGrid(pnlSplits);
-  sgdLiveSections->setObjectName("sgdLiveSections");
-  SplitsLayout->addWidget(sgdFastestSplits);
-  SplitsLayout->addWidget(sgdLiveSections, 1);
   pnlSplits->installEventFilter(this);
 
   // The bottom: the announcement list.
@@ -486,8 +473,6 @@ void TfrmMainWindow::BuildMenus() {
   mnuAnnouncementPopup = new QMenu(this);
   mnuAnnouncementPopup->setObjectName("mnuAnnouncementPopup");
   BuildPopupMenu(*mnuAnnouncementPopup, AnnouncementPopupRows(), this);
-  AttachPopupMenu(*sgdSessionResults, *ppmSessionResults);
-  AttachPopupMenu(*sgdLiveSections, *ppmLiveSections);
   AttachPopupMenu(*lstAnnouncements, *mnuAnnouncementPopup);
   FMenuItems.AddRoot(kMainMenuRoot, menuBar());
   FMenuItems.AddRoot(kResultsPopupRoot, ppmSessionResults);
@@ -509,57 +494,14 @@ void TfrmMainWindow::BuildMenus() {
   On("mnuResultsFont", [this] { setFont(); });
   On("mnuClearAnnouncements", [this] { mnuClearAnnouncementsClick(); });
   On("mnuSaveAnnouncements", [this] { SaveAnnouncements(); });
-  WireResultsGrid();
 }
 
-void TfrmMainWindow::WireResultsGrid() {
-  TResultsGridView& V = *ResultsView;
-  const auto On = [this](const char* Name, std::function<void()> Work) {
-    if (QAction* A = Item(Name)) connect(A, &QAction::triggered, this, [Work] { Work(); });
-  };
-  const auto Refreshed = [this](std::function<void()> Work) {
-    return [this, Work] {
-      Work();
-      SyncResultsOptions();
-      ResultsView->RefreshResults(FeedWarning());
-    };
-  };
-  On("mnuAddColumn", [&V] { V.InsertColumn(); });
-  On("mnuDeleteColumn", [&V] { V.DeleteColumn(); });
-  On("mnuEditColumn", [&V] { V.EditColumn(); });
-  On("mnuAutoSizeResultsColumns1", [&V] { V.AutoSizeResultsColumns(); });
-  On("mnuResultsSelectAll", [&V] { V.SelectAllResults(); });
-  On("mnuResultsClearAll", Refreshed([&V] { V.DeselectAllResults(); }));
-  On("mnuFindCar", Refreshed([&V] { V.FindCar(); }));
-  On("mnuHideCompetitor", [this, &V] {
-    // The live sections grid's number under the press, when it was pressed.
-    std::string Preset;
-    if (V.PopupSource == sgdLiveSections && V.PopupRow > 0) {
-      const int32_t Nr = FindColumn(*sgdLiveSections, "Nr");
-      if (Nr >= 0) Preset = CarNumberOfCell(sgdLiveSections->Cell(Nr, V.PopupRow));
-    }
-    V.HideCompetitor(Preset);
-  });
-  On("mnuSortByQRankPlus", [this, &V] {
-    V.setSortByQRankPlus(true);
-    if (QAction* A = Item("mnuSortByQRankPlus")) {
-      A->setChecked(V.QRankPlusChecked);
-      A->setText(Q(V.QRankPlusCaption));
-    }
-    QRankLap = V.QRankLap;
-    FController->Settings.QRankLap = V.QRankLap;
-  });
-  On("mnuPrintResults", [&V] { V.PrintResults(); });
-  On("mnuCopyToClipboard", [&V] { V.CopyToClipboard(false); });
-  On("mnuCopytoClipboardCSV", [&V] { V.CopyToClipboard(true); });
-  On("mnuCopyGraphicToClipboard", [&V] { V.CopyGraphicToClipboard(); });
-  On("mnuColumnTitleColor", [&V] { V.setTitleColor(); });
-
-  TResultsGridView::THooks& H = V.Hooks;
-  H.SetCaption = [this](const std::string& C) { SetCaption(C); };
-  H.DefaultCaption = [this] { return ComposeCaption(); };
-  H.AddAnnouncement = [this](const std::string& Text) { AddAnnouncement(Text); };
-  H.ShowStatusTexts = [this](const TStatusText& CarsInPit, const TStatusText& Banner) {
+void TfrmMainWindow::WireGridsHost() {
+  TMainGrids& G = FGrids;
+  G.SetCaption = [this](const std::string& C) { SetCaption(C); };
+  G.ComposeCaption = [this] { return ComposeCaption(); };
+  G.AddAnnouncement = [this](const std::string& Text) { AddAnnouncement(Text); };
+  G.ShowStatusTexts = [this](const TStatusText& CarsInPit, const TStatusText& Banner) {
     txtCarsInPit->setText(Q(CarsInPit.Text));
     SetBackground(txtCarsInPit, CarsInPit.Color);
     // The banner keeps the last announcement unless the feed warning speaks;
@@ -573,10 +515,10 @@ void TfrmMainWindow::WireResultsGrid() {
       SetBackground(txtAnnouncements, Banner.Color);
     }
   };
-  H.SetMainWindowWidth = [this](int32_t Width) {
+  G.SetMainWindowWidth = [this](int32_t Width) {
     resize(std::max(width(), Width + pnlTrackMap->width() + 40), height());
   };
-  H.TitleColorChanged = [this](TColor Color) {
+  G.TitleColorChanged = [this](TColor Color) {
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       Title = Color;
@@ -585,21 +527,88 @@ void TfrmMainWindow::WireResultsGrid() {
     SetLapsToGoCaption(false);
   };
   // The team car command takes up the new list without asking.
-  H.TeamCarsChanged = [this] { FController->setTeamCar(NoMenuItem); };
-  WindowHooks.UpdateScoreboard = [this] {
-    sgdSessionResults->SetGridLineWidth(Checked("mnuGridborders") ? 1 : 0);
-    SyncResultsOptions();
-    ResultsView->RefreshResults(FeedWarning());
+  G.TeamCarsChanged = [this] { FController->setTeamCar(NoMenuItem); };
+  G.TeamCars = &FController->Settings.TeamCars;
+  G.FeedWarning = [this] { return FeedWarning(); };
+  G.ResultsPaint = [this](TGridPaintSettings& P) { SyncResultsPaint(P); };
+  G.ResultsClassHidden = [this](const std::string& ClassName) {
+    const TMenuItem Classes = FMenuItems.Find("mnuClasses");
+    if (Classes == NoMenuItem) return false;
+    for (TMenuItem I : FMenuItems.Children(Classes)) {
+      const std::string Name = FMenuItems.Name(I);
+      if (Name == "mnuMyClass" || Name == "mnuAllClasses") continue;
+      if (SameText(PlainCaption(FMenuItems.Caption(I)), PlainCaption(ClassName))) return !FMenuItems.Checked(I);
+    }
+    return false;
   };
-  // One popup record for the three grids: a press on the live sections or
-  // the fastest splits grid records its cell as the results grid's does.
-  for (TStringGrid* G : {sgdLiveSections, sgdFastestSplits})
-    connect(G, &TStringGrid::mousePressed, this,
-            [this, G](Qt::MouseButton, Qt::KeyboardModifiers, QPoint P) { RecordPopupSource(*G, P); });
-  connect(sgdSessionResults, &TStringGrid::mousePressed, this,
-          [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { FController->PopupCol = ResultsView->PopupCol; });
+  G.QRankLap = [this] { return QRankLap; };
+  G.SetQRankLap = [this](int32_t Lap) {
+    QRankLap = Lap;
+    FController->Settings.QRankLap = Lap;
+  };
+  G.ResultsDigits = [this] { return FController->Settings.ResultsDigits; };
+  G.PopupColumn = [this](int32_t Col) { FController->PopupCol = Col; };
+  G.LiveSectionsPaint = [this](TGridPaintSettings& P) { CopyGridPaintSettings(P); };
+  G.LiveSectionsValues = [this] {
+    const TMainSettings& S = FController->Settings;
+    TLiveSectionsValues V;
+    V.Digits = S.LiveSectionsDigits;
+    V.HoldTime = S.HoldTime;
+    V.DiffThreshold = S.DiffThreshold;
+    V.DeltaPercentage = S.DeltaPercentage != 0;
+    V.ExcludeOtherClasses = S.ExcludeOtherClasses != 0;
+    V.CompareCar = FController->CompareCar;
+    V.FlashColor = FlashColor;
+    return V;
+  };
+  // The class filter: the live sections popup's own "Classes" sub-menu.
+  G.LiveSectionsHiddenClasses = [this] {
+    std::vector<std::string> Hidden;
+    const TMenuItem Classes = FMenuItems.Find("mnuLiveSectionClasses");
+    if (Classes == NoMenuItem) return Hidden;
+    for (TMenuItem I : FMenuItems.Children(Classes)) {
+      const std::string Name = FMenuItems.Name(I);
+      if (Name == "mnuLiveSectionsMyClass" || Name == "mnuLiveSectionsAllClasses") continue;
+      if (!FMenuItems.Checked(I)) Hidden.push_back(PlainCaption(FMenuItems.Caption(I)));
+    }
+    return Hidden;
+  };
+  G.LiveSectionsTabActive = [this] { return pgMain->currentWidget() == tabPQ; };
+  G.MapsVsP1 = [this](bool VsP1) {
+    if (WindowHooks.SetMapsVsP1) WindowHooks.SetMapsVsP1(VsP1);
+  };
+  // The active layout: the main settings file (or the one beside the
+  // program), or the checked layout template's file next to it, which also
+  // tells whether the track counts as an oval.
+  G.GridLayoutFile = [this] {
+    std::string File = MainSettingsFileForReading(::SettingsBase, FExecutableBase);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackData.OvalTrack = TrackData.Venue == "O" || TrackData.Venue == "I";
+    for (const TTemplateItem& I : TemplateItems())
+      if (Checked(I.Name)) {
+        File = TemplateFileOf(File, I.Name);
+        TrackData.OvalTrack = I.Oval;
+        break;
+      }
+    return File;
+  };
+  G.LiveSectionsDigits = &FController->Settings.LiveSectionsDigits;
+  G.ReportsDigits = &FController->Settings.ReportsDigits;
+  G.AddMenuRoot = [this](const std::string& Root, QMenu* Menu) { FMenuItems.AddRoot(Root, Menu); };
 }
 
+void TfrmMainWindow::TakeGridsModules() {
+  ResultsView = FGrids.ResultsView;
+  sgdSessionResults = FGrids.ResultsGrid;
+  sgdLiveSections = FGrids.LiveGrid;
+  sgdFastestSplits = FGrids.SplitsGrid;
+  if (FWindows) FWindows->SetGrids(sgdSessionResults, sgdLiveSections);
+  WindowHooks.UpdateScoreboard = FGrids.UpdateScoreboard;
+  WindowHooks.RefreshLiveSections = FGrids.RefreshLiveSections;
+  // The options' handler rebuilds and sizes the live sections columns.
+  FController->Hooks.SetupLiveSectionsColumns = FGrids.SetupLiveSectionsColumns;
+  FController->Hooks.SizeLiveSectionsColumns = FGrids.SizeLiveSectionsColumns;
+}
 void TfrmMainWindow::MirrorCommandItem(const std::string& Name, const TMenuItemStates::TState& State) {
   QAction* A = Item(Name);
   if (!A) return;
@@ -845,14 +854,6 @@ TfrmReplayRemote* TfrmMainWindow::RemoteWindow() const {
   return W ? static_cast<TfrmReplayRemote*>(W->Widget()) : nullptr;
 }
 
-void TfrmMainWindow::RecordPopupSource(TStringGrid& Grid, QPoint ViewportPos) {
-  const TGridCoord At = Grid.MouseToCell(ViewportPos);
-  ResultsView->PopupCol = At.Col;
-  ResultsView->PopupRow = At.Row;
-  ResultsView->PopupSource = &Grid;
-  FController->PopupCol = At.Col;
-}
-
 void TfrmMainWindow::CopyGridPaintSettings(TGridPaintSettings& P) const {
   const TMainSettings& S = FController->Settings;
   P.TitleColor = S.TitleColor;
@@ -890,10 +891,9 @@ TAnalysisOptions TfrmMainWindow::AnalysisOptions() const {
   return O;
 }
 
-void TfrmMainWindow::SyncResultsOptions() {
+void TfrmMainWindow::SyncResultsPaint(TGridPaintSettings& P) {
   AnalysisWindows.CopyOptions(AnalysisOptions());
   const TMainSettings& S = FController->Settings;
-  TGridPaintSettings& P = ResultsView->Paint;
   CopyGridPaintSettings(P);
   P.DeltaR1Color = S.DeltaR1Color;
   P.DeltaR2Color = S.DeltaR2Color;
@@ -907,29 +907,6 @@ void TfrmMainWindow::SyncResultsOptions() {
   P.HeatMap = Checked("mnuHeatMap");
   P.UseAlternateSectionNames = Checked("mnuUseAlternateSectionNames");
   P.ExcludeOtherClasses = Checked("mnuLiveSectionsExcludeOtherClasses");
-  TResultsGridOptions& O = ResultsView->Options;
-  O.Columns.ShowAsSpeed = Checked("mnuResultsShowAsSpeed");
-  O.Columns.FullName = Checked("mnuFullName");
-  O.Columns.IncludeTowCar = Checked("mnuIncludeTowCar");
-  O.Columns.LiveGapOnTrack = Checked("mnuLiveGapOnTrack");
-  O.SortByQRank = Checked("mnuSortbyQRank");
-  O.Rows.Mode = Checked("mnuSortByNTR")     ? TResultsSortMode::NonTowRank
-                : Checked("mnuSortbyQRank") ? TResultsSortMode::QRank
-                                            : TResultsSortMode::Overall;
-  O.Rows.SortScoreboard = Checked("mnuSortScoreboard");
-  O.Rows.ClassHidden = [this](const std::string& ClassName) {
-    const TMenuItem Classes = FMenuItems.Find("mnuClasses");
-    if (Classes == NoMenuItem) return false;
-    for (TMenuItem I : FMenuItems.Children(Classes)) {
-      const std::string Name = FMenuItems.Name(I);
-      if (Name == "mnuMyClass" || Name == "mnuAllClasses") continue;
-      if (SameText(PlainCaption(FMenuItems.Caption(I)), PlainCaption(ClassName))) return !FMenuItems.Checked(I);
-    }
-    return false;
-  };
-  ResultsView->QRankLap = QRankLap;
-  ResultsView->SortColumnTitles = Checked("mnuSortColumnTitles");
-  ResultsView->ResultsDigits = S.ResultsDigits;
 }
 
 TFeedWarningInput TfrmMainWindow::FeedWarning() const {
@@ -954,7 +931,7 @@ TFeedWarningInput TfrmMainWindow::FeedWarning() const {
 void TfrmMainWindow::SaveResultsColumns() {
   IniFile Ini(OwnSettingsFile(::SettingsBase));
   SaveMenuChecks(ppmSessionResults, Ini, "frmMain");
-  ResultsView->SaveResultsColumns(Ini);
+  if (FGrids.SaveResultsColumns) FGrids.SaveResultsColumns(Ini);
   std::string Error;
   if (!Ini.UpdateFile(&Error)) DebugLine("*** The results columns could not be saved: " + Error);
 }
@@ -979,13 +956,10 @@ void TfrmMainWindow::WireCore() {
   };
   FCore->OnAnnouncementsCleared = [this] { Announcements->Clear(); };
   // The session clear keeps the display updates from working on the model
-  // and the grids while it empties them.
+  // and the grids while it empties them (the grids' modules empty theirs
+  // before this).
   FCore->Hooks.ClearWindowsBefore = [this] { FCycle.SetDisplayBusy(true); };
-  FCore->Hooks.ClearWindowsAfter = [this](bool) {
-    sgdSessionResults->ClearCells();
-    sgdLiveSections->ClearCells();
-    FCycle.SetDisplayBusy(false);
-  };
+  FCore->Hooks.ClearWindowsAfter = [this](bool) { FCycle.SetDisplayBusy(false); };
 
   TShellHooks& H = FController->Hooks;
   H.UpdateDisplays = [this] { FCycle.UpdateDisplays(); };
@@ -1008,7 +982,8 @@ void TfrmMainWindow::WireCore() {
     S.FlashColor = FlashColor;
     S.ApplicationColor = FWindowColor;
     S.ResultsColumns.clear();
-    for (const TColumnEntry& C : ResultsView->Layout().Columns) S.ResultsColumns.push_back({C.Title, C.Width});
+    if (FGrids.ResultsLayout)
+      for (const TColumnEntry& C : FGrids.ResultsLayout().Columns) S.ResultsColumns.push_back({C.Title, C.Width});
     // The live sections columns as the grid shows them (moved by the user
     // where the user moved them).
     S.LiveSectionsColumns.clear();
@@ -1062,151 +1037,8 @@ bool PickFont(IUserPrompts& Prompts, QFont& Font) {
 }
 }  // namespace
 
-// ---- The "Live Sections" tab ----------------------------------------------
-
-void TfrmMainWindow::MountLiveSections() {
-  auto* V = new TLiveSectionsView(*sgdLiveSections, *sgdFastestSplits, *FPrompts);
-  LiveSectionsView = V;
-  V->Hooks.Checked = [this](const std::string& Name) { return Checked(Name); };
-  V->Hooks.Check = [this](const std::string& Name) {
-    if (QAction* A = Item(Name)) A->setChecked(true);
-  };
-  V->Hooks.TabActive = [this] { return pgMain->currentWidget() == tabPQ; };
-  V->Hooks.SetCaption = [this](const std::string& C) { SetCaption(C); };
-  V->Hooks.RefreshWindows = [this] {
-    FCore->RefreshBestLapWindows();
-    FCore->RefreshSplitWindows();
-    FCore->RefreshLapWindows();
-  };
-  const auto Settings = [this, V] {
-    const TMainSettings& S = FController->Settings;
-    V->Options.Digits = S.LiveSectionsDigits;
-    V->Options.HoldTime = S.HoldTime;
-    V->Options.DiffThreshold = S.DiffThreshold;
-    V->Options.DeltaPercentage = S.DeltaPercentage != 0;
-    V->Options.CompareCar = FController->CompareCar;
-    TGridPaintSettings& P = V->Paint;
-    CopyGridPaintSettings(P);
-    P.VsSessionOptimal = Checked("mnuvsOptimal");
-    P.ExcludeOtherClasses = S.ExcludeOtherClasses != 0;
-    V->FlashColor = FlashColor;
-  };
-  WindowHooks.RefreshLiveSections = [V, Settings] {
-    Settings();
-    V->RefreshLiveSections();
-  };
-  // The class filter: the live sections popup's own "Classes" sub-menu.
-  V->Hooks.HiddenClasses = [this] {
-    std::vector<std::string> Hidden;
-    const TMenuItem Classes = FMenuItems.Find("mnuLiveSectionClasses");
-    if (Classes == NoMenuItem) return Hidden;
-    for (TMenuItem I : FMenuItems.Children(Classes)) {
-      const std::string Name = FMenuItems.Name(I);
-      if (Name == "mnuLiveSectionsMyClass" || Name == "mnuLiveSectionsAllClasses") continue;
-      if (!FMenuItems.Checked(I)) Hidden.push_back(PlainCaption(FMenuItems.Caption(I)));
-    }
-    return Hidden;
-  };
-  V->Hooks.MapsVsP1 = [this](bool VsP1) {
-    if (WindowHooks.SetMapsVsP1) WindowHooks.SetMapsVsP1(VsP1);
-  };
-  // The options' handler rebuilds and sizes the columns through these.
-  TShellHooks& H = FController->Hooks;
-  // The core rebuilds the columns on a new track only with "Reset on
-  // NewSession" checked: it keeps its own copy of the check, taken here at
-  // every option change (start-up's pass included).
-  FCore->Options.ResetOnNewSession = Checked("mnuResetonNewSession");
-  H.SetupLiveSectionsColumns = [this, V, Settings](const std::string& Sender) {
-    FCore->Options.ResetOnNewSession = Checked("mnuResetonNewSession");
-    Settings();
-    V->SetupLiveSectionsColumns(Sender == "Application" || Sender == "mnuResetLiveSectionColumns");
-  };
-  H.SizeLiveSectionsColumns = [V, Settings](const std::string& Sender) {
-    Settings();
-    V->SizeLiveSectionsColumns(Sender == "mnuBasicFieldsOnly" ? TSizeSender::BasicFieldsOnly : TSizeSender::None);
-  };
-  // A change of the track definition rebuilds them through the core.
-  TMainHooks& C = FCore->Hooks;
-  C.SetLiveSectionsColumns = [V](int Columns) { V->SetLiveSectionsColumns(Columns); };
-  C.LiveSectionsColumns = [V] { return int(V->LiveSectionsColumns()); };
-  C.SetupLiveSectionsColumns = [V, Settings](bool WithApplication) {
-    Settings();
-    V->SetupLiveSectionsColumns(WithApplication);
-  };
-  C.SizeLiveSectionsColumns = [V, Settings] {
-    Settings();
-    V->SizeLiveSectionsColumns(TSizeSender::None);
-  };
-  // The active layout's digits, column titles and widths: the main settings
-  // file (or the one beside the program), or the checked layout template's
-  // file next to it, which also tells whether the track counts as an oval.
-  C.LoadGridLayout = [this, V] {
-    std::string File = MainSettingsFileForReading(::SettingsBase, FExecutableBase);
-    {
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      TrackData.OvalTrack = TrackData.Venue == "O" || TrackData.Venue == "I";
-      for (const TTemplateItem& I : TemplateItems())
-        if (Checked(I.Name)) {
-          File = TemplateFileOf(File, I.Name);
-          TrackData.OvalTrack = I.Oval;
-          break;
-        }
-    }
-    std::error_code Ec;
-    if (!std::filesystem::is_regular_file(File, Ec)) return;
-    const IniFile Ini(File);
-    TMainSettings& S = FController->Settings;
-    int32_t Live = S.LiveSectionsDigits, Reports = S.ReportsDigits;
-    V->LoadGridLayout(Ini, Live, Reports);
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    S.LiveSectionsDigits = Live;
-    S.ReportsDigits = Reports;
-  };
-  // The grid's own commands and the fastest splits popup.
-  QAction* Font = ppmLiveSections->addAction("Font");
-  Font->setObjectName("mnuSetLiveSectionFont");
-  connect(Font, &QAction::triggered, this, [this, V] {
-    QFont N = sgdLiveSections->font();
-    if (!PickFont(*FPrompts, N)) return;
-    V->SetLiveSectionsFont(N);
-    pnlSplitsResize();
-  });
-  QAction* Reset = ppmLiveSections->addAction("Reset Columns");
-  Reset->setObjectName("mnuResetLiveSectionColumns");
-  connect(Reset, &QAction::triggered, this, [V, Settings] {
-    Settings();
-    V->ResetLiveSectionColumns();
-  });
-  auto* Splits = new QMenu(this);
-  Splits->setObjectName("ppmFastestSplits");
-  auto* Group = new QActionGroup(Splits);
-  for (const auto& [Name, Caption] :
-       {std::pair{"mnuvsOptimal", "vs Session Optimal"}, {"mnuvsP1Optimal", "vs P1 Optimal"}}) {
-    QAction* A = Splits->addAction(Caption);
-    A->setObjectName(Name);
-    A->setCheckable(true);
-    A->setChecked(std::string_view(Name) == "mnuvsOptimal");
-    Group->addAction(A);
-    connect(A, &QAction::triggered, this, [V, Settings] {
-      Settings();
-      V->UpdateFastestSplitsMenus(true);
-    });
-  }
-  for (const auto& [Name, Caption] : {std::pair{"mnuShowLoss", "% Loss"}, {"mnuFLTAsPercentage", "FLT %"}}) {
-    QAction* A = Splits->addAction(Caption);
-    A->setObjectName(Name);
-    A->setCheckable(true);
-  }
-  AttachPopupMenu(*sgdFastestSplits, *Splits);
-  FMenuItems.AddRoot("ppmFastestSplits", Splits);
-  Settings();
-  V->InitColumns();
-}
-
 void TfrmMainWindow::UpdateFastestSplitsMenus(bool VsP1) {
-  if (QAction* A = Item(VsP1 ? "mnuvsP1Optimal" : "mnuvsOptimal")) A->setChecked(true);
-  LiveSectionsView->Paint.VsSessionOptimal = Checked("mnuvsOptimal");
-  LiveSectionsView->UpdateFastestSplitsMenus(false);
+  if (FGrids.FastestSplitsReference) FGrids.FastestSplitsReference(VsP1);
 }
 
 void TfrmMainWindow::ApplyTheme(bool Dark) {
@@ -1428,7 +1260,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
       if (C.Title == "Nr") L.NrCol = int32_t(L.Columns.size());
       L.Columns.push_back({C.Title, C.Width});
     }
-    ResultsView->SetLayout(L);
+    if (FGrids.SetResultsLayout) FGrids.SetResultsLayout(L);
   }
   // The announcement list's font and height.
   QFont AF(Q(S.AnnouncementsFontName), S.AnnouncementsFontSize);
@@ -1843,25 +1675,7 @@ void TfrmMainWindow::pnlSessionResultsResize() {
 }
 
 void TfrmMainWindow::pnlSplitsResize() {
-  if (!pnlSplits->isVisible()) return;
-  sgdFastestSplits->setVisible(!Checked("mnuHideFastestSplits"));
-  const QFontMetrics M(sgdFastestSplits->font());
-  sgdFastestSplits->SetDefaultRowHeight(M.height());
-  sgdFastestSplits->SetRowCount(8);
-  TSplitsRowOptions O;
-  O.HideTeamCar = Checked("mnuHideTeamCar");
-  O.HideDeltaRank = Checked("mnuHideDeltaRank");
-  O.HideTeamLive = Checked("mnuHideLiveTeam");
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    O.OvalTrack = TrackData.OvalTrack;
-    O.RunType = LiveSession.RunType;
-  }
-  O.TeamCarsEmpty = FController->Settings.TeamCars.empty();
-  for (int R : HiddenFastestSplitsRows(O)) sgdFastestSplits->SetRowHeight(R, 0);
-  int Height = 4;
-  for (int R = 0; R < 8; ++R) Height += sgdFastestSplits->RowHeight(R) + sgdFastestSplits->GridLineWidth();
-  sgdFastestSplits->setFixedHeight(Height);
+  if (FGrids.LayoutSplitsPanel) FGrids.LayoutSplitsPanel();
 }
 
 void TfrmMainWindow::splLiveSplitsMoved() {
@@ -1884,7 +1698,7 @@ void TfrmMainWindow::setFont() {
   sgdSessionStatus->SetDefaultRowHeight(M.height());
   SizeStatusGrid();
   pnlSessionResultsResize();
-  ResultsView->SizeResultsColumns(true);
+  if (FGrids.SizeResultsColumns) FGrids.SizeResultsColumns(true);
 }
 
 namespace {

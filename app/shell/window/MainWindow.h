@@ -33,6 +33,7 @@
 #include "app/shell/window/AnalysisWiring.h"
 #include "feeds/record/RecordDecoder.h"
 #include "platform/sys/DataFolderSetup.h"
+#include "windows/frame/host/MainGrids.h"
 #include "windows/frame/host/core/WindowModule.h"
 
 class IniFile;
@@ -175,14 +176,13 @@ class TfrmMainWindow : public QMainWindow {
   TPanel* pnlSessionResults = nullptr;
   TStringGrid* sgdSessionStatus = nullptr;
   QLabel* imgPitStatus = nullptr;
-  TStringGrid* sgdSessionResults = nullptr;  // the results view's grid
+  TStringGrid* sgdSessionResults = nullptr;  // the results view's grid (its module makes both)
   TResultsGridView* ResultsView = nullptr;
   QTabWidget* pgMain = nullptr;
   QWidget* tabPQ = nullptr;
   TPanel* pnlSplits = nullptr;
-  TStringGrid* sgdFastestSplits = nullptr;
+  TStringGrid* sgdFastestSplits = nullptr;  // the live sections module's grids
   TStringGrid* sgdLiveSections = nullptr;
-  class TLiveSectionsView* LiveSectionsView = nullptr;  // the "Live Sections" tab's grids
   QListView* lstAnnouncements = nullptr;
   TAnnouncementModel* Announcements = nullptr;
   QMenu* ppmSessionResults = nullptr;
@@ -208,9 +208,9 @@ class TfrmMainWindow : public QMainWindow {
   void refreshGrids(bool All);
   void SetLapsToGoCaption(bool FromApplication);
   void sgdSessionStatusClick(int Col);
-  // The results grid's paint settings and options from the settings and
-  // the popup checks (before every refresh).
-  void SyncResultsOptions();
+  // The results grid's paint settings from the settings and the popup
+  // checks (before every refresh); the analysis windows take their options.
+  void SyncResultsPaint(TGridPaintSettings& P);
   // The paint settings the results and live sections grids share, from the
   // main settings and the menu checks.
   void CopyGridPaintSettings(TGridPaintSettings& P) const;
@@ -345,16 +345,18 @@ class TfrmMainWindow : public QMainWindow {
   friend class TShellHost;
   void BuildControls();
   void BuildMenus();
-  void WireResultsGrid();
+  // The shell's half of what the main window and its grids' modules hand
+  // each other (before the modules are made), and the modules' half taken
+  // up (after).
+  void WireGridsHost();
+  void TakeGridsModules();
   void WireReplayAndRelay();
   void WireSessionCommands();
   void WireCommands();  // CommandWiring.cpp
   void MirrorCommandItem(const std::string& Name, const TMenuItemStates::TState& State);
-  void RecordPopupSource(TStringGrid& Grid, QPoint ViewportPos);
   void WireCore();
   void WireWindows();  // WindowsWiring.cpp
   void WireTrackMaps();  // TrackMapWiring.cpp
-  void MountLiveSections();
   void ApplyTheme(bool Dark);
   void SetCaption(const std::string& Caption);
   std::string ComposeCaption() const;
@@ -418,6 +420,7 @@ class TfrmMainWindow : public QMainWindow {
   // The host of the window families; declared before the window management,
   // so that it outlives the windows the modules made.
   std::unique_ptr<TShellHost> FHost;
+  TMainGrids FGrids;
   TWindowModules FModules;
   std::unique_ptr<TShellWindows> FWindows;
   QTimer* FAlertTimer = nullptr;

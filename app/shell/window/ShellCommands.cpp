@@ -20,7 +20,6 @@
 #include "app/commands/SettingsArchive.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainSettings.h"
-#include "windows/results/ResultsGridView.h"
 #include "app/shell/window/MainWindow.h"
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
@@ -148,7 +147,7 @@ void TfrmMainWindow::ResetFonts() {
   sgdSessionStatus->SetDefaultRowHeight(M.height());
   SizeStatusGrid();
   pnlSessionResultsResize();
-  ResultsView->SizeResultsColumns(true);
+  if (FGrids.SizeResultsColumns) FGrids.SizeResultsColumns(true);
   lstAnnouncements->setFont(N);
   imgPitStatus->setFont(N);
   sgdLiveSections->setFont(N);

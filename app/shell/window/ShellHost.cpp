@@ -16,7 +16,6 @@
 #include "app/shell/settings/MainSettings.h"
 #include "app/shell/window/MainWindow.h"
 #include "platform/ui/Dock.h"
-#include "windows/results/ResultsGridView.h"
 #include "common/DataFolder.h"
 #include "store/SessionDatabase.h"
 
@@ -96,6 +95,8 @@ void TShellHost::BindItem(const std::string& Name, std::function<void()> Work) {
   if (QAction* A = FMain.Item(Name)) QObject::connect(A, &QAction::triggered, &FMain, [Work = std::move(Work)] { Work(); });
 }
 
+TMainGrids& TShellHost::Grids() { return FMain.FGrids; }
+
 void TShellHost::CreateModules(TWindowModules& Modules) {
   RegisterWindowModules(Modules);
   for (const TWindowModule& M : Modules.All())
@@ -123,12 +124,7 @@ TDockSite* TShellHost::ExistingSite(const std::string& Name) {
 }
 
 void TShellHost::AddCheckMarkRefresh(std::function<void()> Run) {
-  if (!FMain.ResultsView || !Run) return;
-  auto& Hook = FMain.ResultsView->Hooks.RefreshSelectedCarWindows;
-  Hook = [Before = Hook, Run = std::move(Run)] {
-    if (Before) Before();
-    Run();
-  };
+  if (Run && FMain.FGrids.AddCheckMarkRefresh) FMain.FGrids.AddCheckMarkRefresh(std::move(Run));
 }
 
 void TShellHost::StartModules(const TWindowModules& Modules) {

@@ -39,6 +39,7 @@ class TShellHost : public IWindowHost {
   void ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current) override;
   TDockSite* ExistingSite(const std::string& Name) override;
   void AddCheckMarkRefresh(std::function<void()> Run) override;
+  TMainGrids& Grids() override;
 
   // Every module the build lists into Modules, then each one's windows made.
   void CreateModules(TWindowModules& Modules);

@@ -18,7 +18,6 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/FormState.h"
 #include "store/SessionDatabase.h"
-#include "windows/results/ResultsGridView.h"
 #include "windows/results/core/ResultText.h"
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainSettings.h"
@@ -65,8 +64,7 @@ void TfrmMainWindow::WireWindows() {
   S.pgMain = pgMain;
   S.pnlRightSide = pnlRightSide;
   S.pnlSplits = pnlSplits;
-  S.sgdSessionResults = sgdSessionResults;
-  S.sgdLiveSections = sgdLiveSections;
+  // The grids are their modules' (SetGrids once they are made).
   S.tmrDisplay = tmrDisplay;
   S.Prompts = FPrompts;
   S.SettingsBase = [] { return ::SettingsBase; };
@@ -181,7 +179,7 @@ void TfrmMainWindow::WireWindows() {
     M.PitMinimumTime = T.PitMinimumTime;
     M.TowFilter = Checked("mnuTowFilter");
     M.HideInactive = Checked("mnuHideInactive");
-    ResultsView->Options.Columns.LTRThreshold = T.LTRThreshold;
+    if (FGrids.SetLTRThreshold) FGrids.SetLTRThreshold(T.LTRThreshold);
     ::HoldTime = T.HoldTime;
     MapsFolder = T.MapsFolder;
     ApplySettingsToModel(M);
@@ -227,8 +225,8 @@ void TfrmMainWindow::WireWindows() {
   FWindows->SetResultsColumns = [this](const std::vector<TLayoutColumn>& Columns, int32_t NrCol) {
     TColumnLayout L;
     for (const TLayoutColumn& C : Columns) L.Columns.push_back({C.Title, C.Width});
-    L.NrCol = NrCol >= 0 ? NrCol : ResultsView->NrCol;
-    ResultsView->SetLayout(L);
+    L.NrCol = NrCol >= 0 ? NrCol : (FGrids.ResultsNrCol ? FGrids.ResultsNrCol() : -1);
+    if (FGrids.SetResultsLayout) FGrids.SetResultsLayout(L);
   };
   WindowHooks.LoadTemplate = [this](const std::string& Item) { FWindows->LoadTemplate(Item); };
   WindowHooks.SaveTemplate = [this] { FWindows->SaveTemplate(""); };

@@ -27,6 +27,7 @@ class QAction;
 class QObject;
 class QWidget;
 class TDockSite;
+struct TMainGrids;
 class TfrmMain;
 
 // The main settings' values that windows read when they are made or shown.
@@ -118,4 +119,9 @@ class IWindowHost {
   // the grid's own work of the change); the binding lasts as long as the
   // main window.
   virtual void AddCheckMarkRefresh(std::function<void()> Run) = 0;
+
+  // ---- The main window's data grids --------------------------------------
+  // What the main window and the families of its results and live sections
+  // grids hand each other (windows/frame/host/MainGrids.h).
+  virtual TMainGrids& Grids() = 0;
 };

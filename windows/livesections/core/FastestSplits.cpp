@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "windows/livesections/core/LiveSections.h"
 #include "windows/livesections/core/LiveTexts.h"
@@ -457,4 +458,22 @@ bool ApplyMinimumTime(const TMinimumTimePrompt& P, std::string_view Answer, char
   if (!TryStrToFloat(Answer, Seconds, Separator) || P.Entry >= MinimumSectionTimes.size()) return false;
   SetMinimumSectionTime(P.Entry, int32_t(RoundHalfEven(Seconds * 1000.0 * K())));
   return true;
+}
+
+std::vector<int> HiddenFastestSplitsRows(const TSplitsRowOptions& O) {
+  bool Hidden[8] = {};
+  const auto Hide = [&](std::initializer_list<int> Rows) {
+    for (int R : Rows) Hidden[R] = true;
+  };
+  if (O.HideTeamCar) Hide({2, 3, 5, 6});
+  if (O.HideDeltaRank) Hide({3, 6});
+  if (O.HideTeamLive) Hide({7});
+  if (O.TeamCarsEmpty) {
+    Hide({2, 3, 5, 6});
+    if (!(O.OvalTrack && (O.RunType == "Q" || O.RunType == "I"))) Hide({7});
+  }
+  std::vector<int> Rows;
+  for (int R = 0; R < 8; ++R)
+    if (Hidden[R]) Rows.push_back(R);
+  return Rows;
 }

@@ -279,3 +279,13 @@ std::optional<TMinimumTimePrompt> MinimumTimePrompt(const TTextGrid& Splits, int
 // Stores the answer (seconds, DecimalSeparator the program's) and runs the
 // lap validity check. False, changing nothing, when it is not a number.
 bool ApplyMinimumTime(const TMinimumTimePrompt& Prompt, std::string_view Answer, char DecimalSeparator = '.');
+
+// The rows of the fastest splits grid (8 rows) that are hidden: the team
+// car rows without team cars or when hidden, the delta rank rows, and the
+// live team row unless a team car list or an oval's qualifying shows it.
+struct TSplitsRowOptions {
+  bool HideTeamCar = false, HideDeltaRank = false, HideTeamLive = false;
+  bool TeamCarsEmpty = false, OvalTrack = false;
+  std::string RunType;
+};
+std::vector<int> HiddenFastestSplitsRows(const TSplitsRowOptions& O);

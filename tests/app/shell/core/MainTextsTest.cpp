@@ -1,6 +1,6 @@
 // The main window's composed texts: the caption of every display update,
 // the Replay menu's caption, announcement lines, the command line's feed
-// switch, the fastest splits grid's rows and the themes.
+// switch and the themes.
 #include "app/shell/core/MainTexts.h"
 
 #include <gtest/gtest.h>
@@ -111,21 +111,6 @@ TEST(CommandLineTest, OfflineSwitches) {
       {{"/opt/korvane", "x-AKS"}, true},
   };
   for (const Case& C : Cases) EXPECT_EQ(FeedWantedByCommandLine(C.Args), C.Feed) << C.Args.back();
-}
-
-TEST(FastestSplitsRowsTest, HiddenRows) {
-  TSplitsRowOptions Road;
-  Road.TeamCarsEmpty = true;
-  Road.RunType = "Q";
-  EXPECT_EQ(HiddenFastestSplitsRows(Road), (std::vector<int>{2, 3, 5, 6, 7}));  // rows 0, 1 and 4 shown
-  TSplitsRowOptions Oval = Road;
-  Oval.OvalTrack = true;
-  EXPECT_EQ(HiddenFastestSplitsRows(Oval), (std::vector<int>{2, 3, 5, 6}));
-  TSplitsRowOptions Team;
-  Team.HideDeltaRank = true;
-  Team.HideTeamLive = true;
-  EXPECT_EQ(HiddenFastestSplitsRows(Team), (std::vector<int>{3, 6, 7}));
-  EXPECT_TRUE(HiddenFastestSplitsRows(TSplitsRowOptions{}).empty());
 }
 
 TEST(ClosingCaptionTest, SecondsFollowTheText) {

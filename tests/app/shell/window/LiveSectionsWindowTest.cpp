@@ -421,7 +421,10 @@ TEST_F(LiveSectionsWindowTest, FastestSplitsReferenceReachesTheMaps) {
   EXPECT_EQ(Maps, (std::vector<bool>{true, false}));
   Main->UpdateFastestSplitsMenus(true);  // from the map
   EXPECT_TRUE(Main->Checked("mnuvsP1Optimal"));
-  EXPECT_FALSE(Main->LiveSectionsView->Paint.VsSessionOptimal);
+  // The live sections family's view, made by its module over the main window's grids.
+  auto* View = dynamic_cast<TLiveSectionsView*>(Main->findChild<QObject*>("LiveSectionsView"));
+  ASSERT_NE(View, nullptr);
+  EXPECT_FALSE(View->Paint.VsSessionOptimal);
   EXPECT_EQ(Maps.size(), 2u);
 }
 

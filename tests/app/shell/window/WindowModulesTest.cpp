@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QMenu>
 #include <QWidget>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 
 #include "app/input/MainCore.h"
 #include "app/shell/popups/ShellWindows.h"
+#include "platform/ui/StringGrid.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/importer/CsvImporterDialog.h"
 #include "windows/replay/ReplayRemoteWindow.h"
@@ -34,7 +37,8 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   Start({"-offline"});
   std::vector<std::string> Names;
   for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
-  EXPECT_EQ(Names, (std::vector<std::string>{"graphs", "pitwall", "maps", "replay", "importer", "updater"}));
+  EXPECT_EQ(Names, (std::vector<std::string>{"results", "livesections", "graphs", "pitwall", "maps", "replay", "importer",
+                                             "updater"}));
   // The pit-wall family's windows made at start-up are registered under its classes.
   const TWindowModule* Pitwall = Main->Modules().Find("pitwall");
   ASSERT_NE(Pitwall, nullptr);
@@ -179,6 +183,88 @@ TEST_F(WindowModulesTest, TheHooksNoSubsystemConnectedAreListed) {
   for (const char* Connected : {"Core.MovePittingCarToEnd", "Core.BlendCar", "Core.ShowPostPitCar",
                                 "Shell.ShowSetupPitStops", "Window.UpdateScoreboard", "Shell.UpdateDisplays"})
     EXPECT_FALSE(Listed(Connected)) << Connected;
+  // The results and live sections families connect the display steps, the
+  // column commands the main window still runs and the core's track changes.
+  for (const char* Connected :
+       {"Window.RefreshLiveSections", "Shell.SetupLiveSectionsColumns", "Shell.SizeLiveSectionsColumns",
+        "Core.SetLiveSectionsColumns", "Core.LoadGridLayout", "Grids.UpdateScoreboard", "Grids.RefreshLiveSections",
+        "Grids.LastPress", "Grids.RecordPress", "Grids.ResultsLayout", "Grids.SetResultsLayout",
+        "Grids.SizeResultsColumns", "Grids.SaveResultsColumns", "Grids.SetLTRThreshold",
+        "Grids.FastestSplitsReference"})
+    EXPECT_FALSE(Listed(Connected)) << Connected;
+}
+
+// The results and live sections families: their grids are made in the main
+// window's panels, their popups join the menu items, they claim their
+// commands, and a press on any of the three grids is the one popup record
+// the car commands read: "Hide Competitor" offers the number under a press
+// on the live sections grid, and none after a press on the results grid.
+TEST_F(WindowModulesTest, TheGridFamiliesMakeTheirGridsAndShareOnePopupRecord) {
+  Seed("");
+  Start({"-offline"});
+  const TWindowModule* Results = Main->Modules().Find("results");
+  const TWindowModule* Live = Main->Modules().Find("livesections");
+  ASSERT_NE(Results, nullptr);
+  ASSERT_NE(Live, nullptr);
+  EXPECT_EQ(Main->Modules().OwnerOfItem("mnuHideCompetitor"), Results);
+  EXPECT_EQ(Main->Modules().OwnerOfItem("mnuHideColumn"), Live);
+  EXPECT_EQ(Main->Modules().OwnerOfItem("mnuSetLiveSectionFont"), Live);
+  ASSERT_NE(Main->sgdSessionResults, nullptr);
+  ASSERT_NE(Main->sgdLiveSections, nullptr);
+  ASSERT_NE(Main->sgdFastestSplits, nullptr);
+  EXPECT_EQ(Main->sgdSessionResults->parentWidget(), Main->pnlSessionResults);
+  EXPECT_EQ(Main->sgdLiveSections->parentWidget(), Main->pnlSplits);
+  EXPECT_EQ(Main->sgdFastestSplits->parentWidget(), Main->pnlSplits);
+  for (const char* Item : {"mnuvsOptimal", "mnuvsP1Optimal", "mnuShowLoss", "mnuSetLiveSectionFont",
+                           "mnuResetLiveSectionColumns"})
+    EXPECT_NE(Main->Item(Item), nullptr) << Item;
+
+  TStringGrid& G = *Main->sgdLiveSections;
+  const int32_t Nr = FindColumn(G, "Nr");
+  ASSERT_GE(Nr, 0);
+  G.SetRowCount(std::max(G.RowCount(), 3));
+  const auto Press = [](TStringGrid& Grid, int Col, int Row) {
+    const QRect Cell = Grid.CellRect(Col, Row);
+    ASSERT_FALSE(Cell.isEmpty());
+    QTest::mousePress(Grid.Viewport(), Qt::RightButton, {}, Cell.center());
+    QTest::mouseRelease(Grid.Viewport(), Qt::RightButton, {}, Cell.center());
+  };
+  struct TCase {
+    TStringGrid* Grid;
+    int Col, Row;
+    const char* Offered;
+  };
+  const TCase Cases[] = {{&G, Nr, 2, "42"}, {Main->sgdSessionResults, 0, 1, ""}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Grid->objectName().toStdString());
+    Press(*C.Grid, C.Col, C.Row);
+    // The number the live grid shows by then (a press refreshes the grid).
+    G.SetRowCount(std::max(G.RowCount(), 3));
+    G.SetCell(Nr, 2, "42");
+    Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::InputQuery));
+    Action("mnuHideCompetitor")->trigger();
+    EXPECT_TRUE(Prompts.AllAnswered());
+    ASSERT_FALSE(Prompts.Asked().empty());
+    EXPECT_EQ(Prompts.Asked().back().Shown, C.Offered);
+  }
+}
+
+// The session clear empties the rows of the results and the live sections
+// grids, and lets the display updates go once it is done.
+TEST_F(WindowModulesTest, TheSessionClearEmptiesTheGridFamiliesRows) {
+  Seed("");
+  Start({"-offline"});
+  const std::pair<const char*, TStringGrid*> Grids[] = {{"results", Main->sgdSessionResults},
+                                                        {"live sections", Main->sgdLiveSections}};
+  for (const auto& [Name, G] : Grids) {
+    ASSERT_NE(G, nullptr) << Name;
+    G->SetRowCount(std::max(G->RowCount(), 3));
+    G->SetCell(1, 2, "7");
+  }
+  ASSERT_TRUE(Main->Core().Hooks.ClearData);
+  Main->Core().Hooks.ClearData();
+  for (const auto& [Name, G] : Grids) EXPECT_EQ(G->Cell(1, 2), "") << Name;
+  EXPECT_FALSE(Main->Cycle().DisplayBusy());
 }
 
 }  // namespace

@@ -202,9 +202,11 @@ TEST_F(WiringTest, GridOptionsReachBothGrids) {
       A->setChecked(On);
     }
     Main->triggerUpdateDisplays();
-    ASSERT_NE(Main->LiveSectionsView, nullptr);
+    // The live sections family's view, made by its module over the main window's grids.
+    auto* LiveSections = dynamic_cast<TLiveSectionsView*>(Main->findChild<QObject*>("LiveSectionsView"));
+    ASSERT_NE(LiveSections, nullptr);
     const std::pair<const char*, const TGridPaintSettings*> Grids[] = {
-        {"results", &Main->ResultsView->Paint}, {"live sections", &Main->LiveSectionsView->Paint}};
+        {"results", &Main->ResultsView->Paint}, {"live sections", &LiveSections->Paint}};
     for (const auto& [Grid, Paint] : Grids) {
       EXPECT_EQ(Paint->GridBorders, On) << Grid;
       EXPECT_EQ(Paint->ShadeRows, On) << Grid;
