@@ -353,7 +353,6 @@ class TfrmMainWindow : public QMainWindow {
   void RecordPopupSource(TStringGrid& Grid, QPoint ViewportPos);
   void WireCore();
   void WireWindows();  // WindowsWiring.cpp
-  void WireTrackMaps();  // TrackMapWiring.cpp
   void MountLiveSections();
   void ApplyTheme(bool Dark);
   void SetCaption(const std::string& Caption);
