@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/input/MainCore.h"
 #include "common/DataFolder.h"
@@ -24,6 +25,7 @@
 #include "model/LiveClasses.h"
 #include "model/LiveSessionRecord.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dock.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -303,6 +305,16 @@ std::function<void()> WireFuelEconomy(IWindowHost& Host) {
   Host.Core().Hooks.ShowPostPitCar = [W](const std::string& Number) {
     if (W) W->ShowTeamCar(Number);
   };
+  // The track maps draw the window's second row.
+  Host.SetPostPitSecondRow([W]() -> std::optional<TPostPitRow> {
+    if (!W) return std::nullopt;
+    TPostPitRow Row;
+    Row.Car = W->Edit(TPostPitField::PostPit2Car)->text().toStdString();
+    Row.Start = W->Edit(TPostPitField::PostPit2Start)->text().toStdString();
+    Row.Range = W->Edit(TPostPitField::PostPit2Range)->text().toStdString();
+    Row.Color = W->shpPPS2->BrushColor();
+    return Row;
+  });
   QTimer::singleShot(0, W, [Marker, &Host] {
     const IniFile Ini(Host.MainSettingsFile());
     const auto TeamColor = Ini.ReadInteger("TrackMap", "TeamCarColor", 42495);

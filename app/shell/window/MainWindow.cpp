@@ -93,12 +93,7 @@
 #include "store/SessionLoad.h"
 #include "store/SnapshotFiles.h"
 #include "windows/frame/host/LayoutWidget.h"
-#include "windows/replay/ReplayRemoteWindow.h"
-#include "app/shell/window/LinearMapWiring.h"
-#include "app/shell/window/MapWindowsWiring.h"
 #include "app/input/PeriodicTimer.h"
-#include "windows/maps/window/TrackMapWindow.h"
-#include "app/shell/window/TrackEditorWiring.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/supplier/AKSWindow.h"
 
@@ -185,7 +180,6 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   FController = std::make_unique<TMainController>(FMenuItems, *FPrompts);
   BindMainMenus(*FController, FMenuItems, *FPrompts);
   WireCore();
-  WireTrackMaps();
   WireReplayAndRelay();
   WireSessionCommands();
 
@@ -220,38 +214,11 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
       if (M.ClearAfter) M.ClearAfter(ReloadTrackFile);
     if (ClearAfter) ClearAfter(ReloadTrackFile);
   };
-  WireLinearMap(*FWindows, *FCore, *FController, *FPrompts,
-                [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); });
-  WireMapWindows(
-      *FWindows, *FController, *FPrompts, *this, *imgTrackmap,
-      [this] { return MainSettingsFileForReading(::SettingsBase, FExecutableBase); },
-      [this] {
-        pnlTrackMapResize();
-        FormResize();
-      });
-  ShellViews.LegendWindow = [this]() -> QWidget* { return FWindows ? MapLegendOf(*FWindows) : nullptr; };
-  WireMapHooks(*FWindows, FCore->Hooks);
-  // The replay's speed and pauses, the fastest splits reference and "Hide Inactive" reach the maps.
-  WindowHooks.SetMapReplaySpeed = [this](double Speed) {
-    if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->SetPlaybackSpeed(Speed);
+  // The legend the track map family registered, for the shell's commands.
+  ShellViews.LegendWindow = [this]() -> QWidget* {
+    auto* L = FWindows ? dynamic_cast<TLayoutWidget*>(FWindows->Registry.Window("TfrmLegend")) : nullptr;
+    return L ? L->Widget() : nullptr;
   };
-  WindowHooks.StopMapTimer = [this] {
-    if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->DisplayTimer->SetEnabled(false);
-  };
-  WindowHooks.StartMapTimer = [this] {
-    if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->DisplayTimer->SetEnabled(true);
-  };
-  WindowHooks.SetMapsVsP1 = [this](bool VsP1) {
-    for (const char* Class : {"PrimaryTrackMap", "BestSplits"})
-      if (TfrmCarTracker* M = MapWindowOf(*FWindows, Class)) {
-        M->SetChecked("mnuVsP1", VsP1);
-        M->UpdateMenuItems();
-      }
-  };
-  FController->Hooks.SetMapHideInactive = [this](bool Checked) {
-    if (TfrmCarTracker* M = MapWindowOf(*FWindows, "PrimaryTrackMap")) M->SetChecked("mnuHideInactive", Checked);
-  };
-  WireTrackEditor(*FWindows, *FCore, *FPrompts);
   WireCommands();
 
   // A second copy during an install or update hands over to the first.
@@ -847,11 +814,6 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
   SetCaption(ComposeCaption());
   FAlert->hide();
   QApplication::restoreOverrideCursor();
-}
-
-TfrmReplayRemote* TfrmMainWindow::RemoteWindow() const {
-  const auto* W = FWindows ? dynamic_cast<const TLayoutWidget*>(FWindows->Registry.Window("TfrmReplayRemote")) : nullptr;
-  return W ? static_cast<TfrmReplayRemote*>(W->Widget()) : nullptr;
 }
 
 void TfrmMainWindow::CopyGridPaintSettings(TGridPaintSettings& P) const {

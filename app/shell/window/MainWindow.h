@@ -61,7 +61,6 @@ class TNetWorker;
 class TSessionRequest;
 class TSessionFiles;
 class TProblemReporter;
-class TfrmReplayRemote;
 class TSingleInstance;
 class TShellHost;
 struct TFeedWarningInput;
@@ -130,8 +129,6 @@ class TfrmMainWindow : public QMainWindow {
   TRelayServer& Relay() { return *FRelay; }
   TSessionRequest& SessionRequest() { return *FSessionRequest; }
   TMenuItemStates& CommandItems() { return FCommandItems; }
-  // The replay remote window, created by the first "Remote Control" (or null).
-  TfrmReplayRemote* RemoteWindow() const;
   // File, "Restore Session": a stored session database as the live session,
   // with the feed input thread held meanwhile.
   void mnuRestoreSessionClick();
@@ -356,7 +353,6 @@ class TfrmMainWindow : public QMainWindow {
   void MirrorCommandItem(const std::string& Name, const TMenuItemStates::TState& State);
   void WireCore();
   void WireWindows();  // WindowsWiring.cpp
-  void WireTrackMaps();  // TrackMapWiring.cpp
   void ApplyTheme(bool Dark);
   void SetCaption(const std::string& Caption);
   std::string ComposeCaption() const;

@@ -5,6 +5,7 @@
 #include "app/shell/window/ShellHost.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 #include "app/shell/settings/MainController.h"
 #include "app/shell/settings/MainSettings.h"
 #include "app/shell/window/MainWindow.h"
+#include "app/shell/popups/DockHost.h"
 #include "platform/ui/Dock.h"
 #include "common/DataFolder.h"
 #include "store/SessionDatabase.h"
@@ -52,6 +54,8 @@ THostSettings TShellHost::Settings() const {
   S.FuelFlowRate = M.FuelFlowRate;
   S.PitStopsDigits = M.PitStopsDigits;
   S.TeamCars = M.TeamCars;
+  S.ReportsDigits = M.ReportsDigits;
+  S.UseAlternateSectionNames = M.UseAlternateSectionNames != 0;
   return S;
 }
 
@@ -125,6 +129,73 @@ TDockSite* TShellHost::ExistingSite(const std::string& Name) {
 
 void TShellHost::AddCheckMarkRefresh(std::function<void()> Run) {
   if (Run && FMain.FGrids.AddCheckMarkRefresh) FMain.FGrids.AddCheckMarkRefresh(std::move(Run));
+}
+
+void TShellHost::SetTrackMapHooks(TMapHostHooks Hooks) {
+  TShellWindows& W = *FMain.FWindows;
+  W.NewTrackMap = Hooks.NewTrackMap;
+  W.PrimaryMapInMain = Hooks.PrimaryMapInMain;
+  FMain.WindowHooks.SetMapReplaySpeed = Hooks.SetReplaySpeed;
+  FMain.WindowHooks.StopMapTimer = Hooks.StopTimer;
+  FMain.WindowHooks.StartMapTimer = Hooks.StartTimer;
+  FMain.WindowHooks.SetMapsVsP1 = Hooks.SetVsP1;
+  FMain.FController->Hooks.SetMapHideInactive = Hooks.SetHideInactive;
+  W.ShowTrackEditorPage = Hooks.ShowTrackEditorPage;
+  if (!Hooks.DockOnto) return;
+  // A window dropped onto a floating map goes by the map's own rules; onto
+  // any other floating window, as the shell's windows do.
+  SetDockClient([&W, DockOnto = std::move(Hooks.DockOnto)](QWidget& Target, QWidget& Dropped) {
+    if (Target.property("NoDockDrop").toBool()) return false;
+    if (std::optional<bool> Taken = DockOnto(Target, Dropped)) return *Taken;
+    if (W.DockingLocked()) return false;
+    return TfrmDockHost::DockClient(Target, Dropped, W.DockHost(), [&W] { return &W.EnsureDockHost(); });
+  });
+}
+
+void TShellHost::LayOutMapPanel() {
+  FMain.pnlTrackMapResize();
+  FMain.FormResize();
+}
+
+void TShellHost::MoveClocksWithTrackMap() {
+  TShellWindows& W = *FMain.FWindows;
+  // Every clock of the list, in list order: a clock that is not linked to
+  // the map leaves the move to itself.
+  for (ILayoutWindow* C : W.Registry.List(TWindowList::Clocks))
+    if (C && W.MoveWithTrackMap) W.MoveWithTrackMap(*C);
+}
+
+TDockSite& TShellHost::RightSite() { return FMain.FWindows->RightSite(); }
+
+std::string TShellHost::OwnSettingsFile() const { return ::OwnSettingsFile(::SettingsBase); }
+
+void TShellHost::SetTeamCarColor(TColor Color) { FMain.FController->Settings.TeamCarColor = Color; }
+
+void TShellHost::SetDeltaColor(int32_t Which, TColor Color) {
+  TMainSettings& S = FMain.FController->Settings;
+  uint32_t* Fields[] = {&S.DeltaR1Color, &S.DeltaR2Color, &S.DeltaR3Color, &S.DeltaRColor, &S.DeltaGColor};
+  if (Which >= 0 && Which < 5) *Fields[Which] = Color;
+}
+
+void TShellHost::SetPostPitSecondRow(std::function<std::optional<TPostPitRow>()> Read) {
+  FPostPitSecondRow = std::move(Read);
+}
+
+std::optional<TPostPitRow> TShellHost::PostPitSecondRow() {
+  return FPostPitSecondRow ? FPostPitSecondRow() : std::nullopt;
+}
+
+std::string& TShellHost::MapsFolder() { return FMain.MapsFolder; }
+
+bool TShellHost::AskYesNoOrTimeOut(const std::string& Question) {
+  // Prompts given to the window (tests) answer themselves.
+  if (!FMain.FOwnPrompts) return FMain.FPrompts->AskYesNo(Question);
+  // The window's own box closes itself after 5 s, which counts as No: the
+  // timer belongs to the box, so it closes this box and nothing else.
+  QMessageBox Box(QMessageBox::Question, FMain.windowTitle(), QString::fromStdString(Question),
+                  QMessageBox::Yes | QMessageBox::No, &FMain);
+  QTimer::singleShot(5000, &Box, &QMessageBox::reject);
+  return Box.exec() == QMessageBox::Yes;
 }
 
 void TShellHost::StartModules(const TWindowModules& Modules) {

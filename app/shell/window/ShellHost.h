@@ -40,6 +40,17 @@ class TShellHost : public IWindowHost {
   TDockSite* ExistingSite(const std::string& Name) override;
   void AddCheckMarkRefresh(std::function<void()> Run) override;
   TMainGrids& Grids() override;
+  void SetTrackMapHooks(TMapHostHooks Hooks) override;
+  void LayOutMapPanel() override;
+  void MoveClocksWithTrackMap() override;
+  TDockSite& RightSite() override;
+  std::string OwnSettingsFile() const override;
+  void SetTeamCarColor(TColor Color) override;
+  void SetDeltaColor(int32_t Which, TColor Color) override;
+  void SetPostPitSecondRow(std::function<std::optional<TPostPitRow>()> Read) override;
+  std::optional<TPostPitRow> PostPitSecondRow() override;
+  std::string& MapsFolder() override;
+  bool AskYesNoOrTimeOut(const std::string& Question) override;
 
   // Every module the build lists into Modules, then each one's windows made.
   void CreateModules(TWindowModules& Modules);
@@ -49,4 +60,5 @@ class TShellHost : public IWindowHost {
 
  private:
   TfrmMainWindow& FMain;
+  std::function<std::optional<TPostPitRow>()> FPostPitSecondRow;
 };

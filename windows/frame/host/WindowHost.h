@@ -5,7 +5,9 @@
 // settings the windows read, the settings save they join, the display tick,
 // the time cards, the feed pump's pause, the menu items with their work, the
 // program's file and version with a restart's save (the updater), and the
-// results grid's check marks (the graph windows).
+// results grid's check marks (the graph windows), and the track maps' part
+// in the main window (its map image and panel, its hooks into the maps and
+// the post-pit car window's second row).
 // The shell implements it; a family includes this header, nothing of the shell.
 //
 //   void CreatePitWall(IWindowHost& Host) {
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/Colors.h"
@@ -39,6 +42,37 @@ struct THostSettings {
   double FuelFlowRate = 0;
   int32_t PitStopsDigits = 1;
   std::string TeamCars;  // the team car list, "7,9"
+  int32_t ReportsDigits = 4;
+  bool UseAlternateSectionNames = false;
+};
+
+// What the main window asks of the track maps (each left empty while no map
+// family is built).
+struct TMapHostHooks {
+  // The primary map's window, made by the start-up's map set-up and by the
+  // openers that need it.
+  std::function<ILayoutWindow*()> NewTrackMap;
+  // Whether the primary map draws into the main window's map image.
+  std::function<bool()> PrimaryMapInMain;
+  // The replay's speed, and the primary map's timer stopped or started
+  // again around a dialog's work on the model.
+  std::function<void(double Speed)> SetReplaySpeed;
+  std::function<void()> StopTimer;
+  std::function<void()> StartTimer;
+  // The fastest splits' reference (vs. P1) and "Hide Inactive".
+  std::function<void(bool VsP1)> SetVsP1;
+  std::function<void(bool Checked)> SetHideInactive;
+  // "Track Editor": the setup dialog's page made current and filled.
+  std::function<void()> ShowTrackEditorPage;
+  // A window dropped onto a floating window: the family's answer when the
+  // target is one of its maps, nothing otherwise (the host's rules apply).
+  std::function<std::optional<bool>(QWidget& Target, QWidget& Dropped)> DockOnto;
+};
+
+// The post-pit car window's second row, which the track maps draw.
+struct TPostPitRow {
+  std::string Car, Start, Range;
+  TColor Color = 0;
 };
 
 class IWindowHost {
@@ -124,4 +158,32 @@ class IWindowHost {
   // What the main window and the families of its results and live sections
   // grids hand each other (windows/frame/host/MainGrids.h).
   virtual TMainGrids& Grids() = 0;
+
+  // ---- The track maps ----------------------------------------------------
+  // What the main window asks of the track maps from here on.
+  virtual void SetTrackMapHooks(TMapHostHooks Hooks) = 0;
+  // The main window lays out its map panel and panels again (the primary
+  // map moved between its panel and its own window, its options changed).
+  virtual void LayOutMapPanel() = 0;
+  // Every clock window that is linked to the track map moves with it.
+  virtual void MoveClocksWithTrackMap() = 0;
+  // The right side panel's site (the linear map docks there).
+  virtual TDockSite& RightSite() = 0;
+  // The program's own settings file (written; MainSettingsFile is read).
+  virtual std::string OwnSettingsFile() const = 0;
+  // A map's colour choices the main settings keep: the team car's colour,
+  // and the delta colours (Which: 0 R1, 1 R2, 2 R3, 3 R, 4 G).
+  virtual void SetTeamCarColor(TColor Color) = 0;
+  virtual void SetDeltaColor(int32_t Which, TColor Color) = 0;
+  // The post-pit car window's second row: its family gives the reader, the
+  // maps read it (nothing while no reader was given or the window is gone).
+  virtual void SetPostPitSecondRow(std::function<std::optional<TPostPitRow>()> Read) = 0;
+  virtual std::optional<TPostPitRow> PostPitSecondRow() = 0;
+  // The track maps' folder the map file dialogs start in ("/" at its end);
+  // a dialog writes back the folder it was left in.
+  virtual std::string& MapsFolder() = 0;
+  // A yes/no question of the track routines: the prompts given to the main
+  // window (tests) answer it; the main window's own box closes itself after
+  // 5 s, which counts as No.
+  virtual bool AskYesNoOrTimeOut(const std::string& Question) = 0;
 };

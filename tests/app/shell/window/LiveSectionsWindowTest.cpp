@@ -342,13 +342,13 @@ TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
   EXPECT_FALSE(LiveS2.empty());
   Main->Item("mnuRemoteControl")->setEnabled(true);
   Main->Item("mnuRemoteControl")->trigger();
-  ASSERT_NE(Main->RemoteWindow(), nullptr);
+  ASSERT_NE(RemoteWindowOf(*Main), nullptr);
   char Text[32];
   const double Seconds = double(Target) / 1000.0 / K;
   std::snprintf(Text, sizeof Text, "%d:%02d:%06.3f", int(Seconds) / 3600, int(Seconds) / 60 % 60,
                 Seconds - 60.0 * (int(Seconds) / 60));
   Prompts.Expect(TPromptAnswer::Input(Text));
-  Main->RemoteWindow()->btnSetTargetTime->click();
+  RemoteWindowOf(*Main)->btnSetTargetTime->click();
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     ASSERT_TRUE(ReplayState.Active);
@@ -357,7 +357,7 @@ TEST_F(LiveSectionsWindowTest, ReplayPositionedByTheRemoteBlanksLaterSections) {
   ASSERT_GT(RowOf(), 0);
   EXPECT_EQ(Shown(G, S1, RowOf()), LiveS1);
   EXPECT_EQ(Shown(G, S2, RowOf()), "");
-  Main->RemoteWindow()->btnLive->click();
+  RemoteWindowOf(*Main)->btnLive->click();
   Main->triggerUpdateDisplays();
   ASSERT_GT(RowOf(), 0);
   EXPECT_EQ(Shown(G, S1, RowOf()), LiveS1);

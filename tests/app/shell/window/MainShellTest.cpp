@@ -102,7 +102,7 @@ class MainShellTest : public TMainWindowTest {
 TEST_F(MainShellTest, FeedWarningWithoutTheReplayRemoteWindow) {
   Seed("");
   Start();
-  ASSERT_EQ(Main->RemoteWindow(), nullptr);
+  ASSERT_EQ(RemoteWindowOf(*Main), nullptr);
   ASSERT_TRUE(Until([&] {
     Main->triggerUpdateDisplays();
     return CarsInPit() == "NOT CONNECTED";
@@ -110,13 +110,13 @@ TEST_F(MainShellTest, FeedWarningWithoutTheReplayRemoteWindow) {
   EXPECT_EQ(Banner(), "NOT CONNECTED");
 
   Action("mnuRemoteControl")->trigger();
-  ASSERT_NE(Main->RemoteWindow(), nullptr);
-  ASSERT_TRUE(Main->RemoteWindow()->isVisible());
+  ASSERT_NE(RemoteWindowOf(*Main), nullptr);
+  ASSERT_TRUE(RemoteWindowOf(*Main)->isVisible());
   Main->triggerUpdateDisplays();
   EXPECT_EQ(CarsInPit().rfind("IN PIT: ", 0), 0u) << CarsInPit();
   EXPECT_EQ(Banner(), "");
 
-  Main->RemoteWindow()->hide();
+  RemoteWindowOf(*Main)->hide();
   Main->triggerUpdateDisplays();
   EXPECT_EQ(CarsInPit(), "NOT CONNECTED");
 }

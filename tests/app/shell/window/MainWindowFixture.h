@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/shell/popups/ShellWindows.h"
 #include "app/shell/window/MainWindow.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveModel.h"
@@ -20,8 +21,17 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Controls.h"
 #include "tests/support/WidgetFixture.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/replay/ReplayRemoteWindow.h"
 
 #include <QTimer>
+
+// The replay remote's window, once "Remote Control" made it (the window is
+// registered under its class).
+inline TfrmReplayRemote* RemoteWindowOf(TfrmMainWindow& Main) {
+  const auto* W = dynamic_cast<const TLayoutWidget*>(Main.Windows().Registry.Window("TfrmReplayRemote"));
+  return W ? static_cast<TfrmReplayRemote*>(W->Widget()) : nullptr;
+}
 
 class TMainWindowTest : public TWidgetTest {
  protected:

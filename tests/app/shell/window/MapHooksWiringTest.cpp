@@ -13,7 +13,7 @@
 #include "app/shell/popups/DockHost.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
-#include "app/shell/window/MapWindowsWiring.h"
+#include "windows/maps/window/MapsModule.h"
 #include "model/TrackSections.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dock.h"
@@ -43,7 +43,7 @@ class MapHooksWiringTest : public TMainWindowTest {
     PitPoints.clear();
     TMainWindowTest::TearDown();
   }
-  TfrmCarTracker* Primary() { return MapWindowOf(Main->Windows(), "PrimaryTrackMap"); }
+  TfrmCarTracker* Primary() { return MapWindowOf(Main->Windows().Registry, "PrimaryTrackMap"); }
   TfrmCarTracker* AddedMap() {
     Action("mnuAddMap")->trigger();
     const auto& Maps = Main->Windows().Registry.List(TWindowList::Maps);
@@ -103,7 +103,7 @@ TEST_F(MapHooksWiringTest, TheMapsOnTopGiveWayToTheNewSessionQuestion) {
   Seed("");
   Start({"-offline"});
   Action("mnuBestLapMap")->trigger();
-  TfrmCarTracker* Best = MapWindowOf(Main->Windows(), "BestLap");
+  TfrmCarTracker* Best = MapWindowOf(Main->Windows().Registry, "BestLap");
   ASSERT_NE(Best, nullptr);
   if (!Best->isVisible()) Best->show();
   Best->SetChecked("mnuStayOnTop", true);

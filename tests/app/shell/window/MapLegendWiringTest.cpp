@@ -9,7 +9,7 @@
 #include "windows/frame/host/LayoutWidget.h"
 #include "app/shell/popups/ShellWindows.h"
 #include "app/shell/settings/MainController.h"
-#include "app/shell/window/MapWindowsWiring.h"
+#include "windows/maps/window/MapsModule.h"
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "windows/maps/window/LegendWindow.h"
@@ -28,7 +28,7 @@ class MapLegendWiringTest : public TMainWindowTest {
 TEST_F(MapLegendWiringTest, MapLegendAndTheMapsLegendShowTheOneLegend) {
   Seed("");
   Start({"-offline"});
-  auto* Legend = dynamic_cast<TfrmLegend*>(MapLegendOf(Main->Windows()));
+  auto* Legend = dynamic_cast<TfrmLegend*>(MapLegendOf(Main->Windows().Registry));
   ASSERT_NE(Legend, nullptr);
   EXPECT_EQ(Legend->objectName().toStdString(), "frmLegend");
   EXPECT_EQ(Legend->windowTitle().toStdString(), "Legend");
@@ -42,7 +42,7 @@ TEST_F(MapLegendWiringTest, MapLegendAndTheMapsLegendShowTheOneLegend) {
   EXPECT_FALSE(Legend->imgLegend->pixmap().isNull());
   EXPECT_FALSE(Legend->LastPlan.Markers.empty());
   Legend->hide();
-  TfrmCarTracker* Map = MapWindowOf(Main->Windows(), "PrimaryTrackMap");
+  TfrmCarTracker* Map = MapWindowOf(Main->Windows().Registry, "PrimaryTrackMap");
   ASSERT_NE(Map, nullptr);
   ASSERT_TRUE(Map->Item("mnuLegend")->isEnabled());
   Map->Item("mnuLegend")->trigger();
@@ -53,7 +53,7 @@ TEST_F(MapLegendWiringTest, MapLegendAndTheMapsLegendShowTheOneLegend) {
 TEST_F(MapLegendWiringTest, HighlightCarSetsTheMainSettingsTeamCars) {
   Seed("");
   Start({"-offline"});
-  TfrmCarTracker* Map = MapWindowOf(Main->Windows(), "PrimaryTrackMap");
+  TfrmCarTracker* Map = MapWindowOf(Main->Windows().Registry, "PrimaryTrackMap");
   ASSERT_NE(Map, nullptr);
   Prompts.Expect(TPromptAnswer::Input("7 , 9"));
   Map->Item("mnuHighlightCar")->trigger();

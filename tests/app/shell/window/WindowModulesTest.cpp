@@ -54,6 +54,35 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   EXPECT_TRUE(Main->DisplayStep("RefreshPitStops"));
 }
 
+// The track map family: its windows made at start-up (the primary map by
+// the start-up's map set-up) are registered under its classes, the track
+// editor's dialog under its own, and the main window's map hooks reach them.
+TEST_F(WindowModulesTest, TheMapFamilyRegistersItsWindowsAndFillsTheHostsHooks) {
+  Seed("");
+  Start({"-offline"});
+  const TWindowModule* Maps = Main->Modules().Find("maps");
+  ASSERT_NE(Maps, nullptr);
+  for (const char* Class : {"PrimaryTrackMap", "TfrmLegend", "TfrmLinearMap"}) {
+    SCOPED_TRACE(Class);
+    EXPECT_NE(Main->Windows().Registry.Window(Class), nullptr);
+    EXPECT_EQ(Main->Modules().OwnerOfClass(Class), Maps);
+  }
+  EXPECT_NE(Main->Windows().Registry.Window("TfrmSetup"), nullptr);
+  for (const char* Item : {"mnuAddMap", "mnuMapLegend", "mnuLinearMap", "mnuTrackEditor"}) {
+    SCOPED_TRACE(Item);
+    EXPECT_EQ(Main->Modules().OwnerOfItem(Item), Maps);
+  }
+  ASSERT_TRUE(Main->Windows().NewTrackMap);
+  ASSERT_TRUE(Main->Windows().PrimaryMapInMain);
+  EXPECT_TRUE(Main->Windows().ShowTrackEditorPage);
+  EXPECT_TRUE(Main->WindowHooks.SetMapReplaySpeed);
+  EXPECT_TRUE(Main->WindowHooks.StopMapTimer);
+  EXPECT_TRUE(Main->WindowHooks.StartMapTimer);
+  EXPECT_TRUE(Main->WindowHooks.SetMapsVsP1);
+  // The primary map draws into the main window's map image from the start.
+  EXPECT_TRUE(Main->Windows().PrimaryMapInMain());
+}
+
 // The replay remote family: "Remote Control" makes the window once, the
 // window registers under the family's class, the main window reaches it
 // through the registry and "Close All Popups" hides it.
@@ -65,10 +94,10 @@ TEST_F(WindowModulesTest, TheReplayFamilyRegistersTheRemoteWindow) {
   EXPECT_EQ(Main->Modules().OwnerOfClass("TfrmReplayRemote"), Replay);
   EXPECT_EQ(Main->Modules().OwnerOfItem("mnuRemoteControl"), Replay);
   EXPECT_EQ(Main->Windows().Registry.Window("TfrmReplayRemote"), nullptr);
-  EXPECT_EQ(Main->RemoteWindow(), nullptr);
+  EXPECT_EQ(RemoteWindowOf(*Main), nullptr);
   Action("mnuRemoteControl")->setEnabled(true);
   Action("mnuRemoteControl")->trigger();
-  TfrmReplayRemote* Remote = Main->RemoteWindow();
+  TfrmReplayRemote* Remote = RemoteWindowOf(*Main);
   ASSERT_NE(Remote, nullptr);
   ILayoutWindow* Registered = Main->Windows().Registry.Window("TfrmReplayRemote");
   ASSERT_NE(Registered, nullptr);
@@ -78,7 +107,7 @@ TEST_F(WindowModulesTest, TheReplayFamilyRegistersTheRemoteWindow) {
   EXPECT_FALSE(Remote->isVisible());
   // A later "Remote Control" shows the same window again.
   Action("mnuRemoteControl")->trigger();
-  EXPECT_EQ(Main->RemoteWindow(), Remote);
+  EXPECT_EQ(RemoteWindowOf(*Main), Remote);
   EXPECT_TRUE(Remote->isVisible());
 }
 

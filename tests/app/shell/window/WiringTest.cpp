@@ -279,13 +279,13 @@ TEST_F(WiringTest, RelayForwardsTheLiveFeedToItsClient) {
 TEST_F(WiringTest, RemoteControlOpensTheReplayRemote) {
   Seed("");
   Start({"-offline"});
-  EXPECT_EQ(Main->RemoteWindow(), nullptr);
+  EXPECT_EQ(RemoteWindowOf(*Main), nullptr);
   Main->Item("mnuRemoteControl")->setEnabled(true);
   Main->Item("mnuRemoteControl")->trigger();
-  ASSERT_NE(Main->RemoteWindow(), nullptr);
-  EXPECT_TRUE(Main->RemoteWindow()->isVisible());
+  ASSERT_NE(RemoteWindowOf(*Main), nullptr);
+  EXPECT_TRUE(RemoteWindowOf(*Main)->isVisible());
   Main->Item("mnuRemoteControl")->trigger();  // a second click raises the same window
-  EXPECT_TRUE(Main->RemoteWindow()->isVisible());
+  EXPECT_TRUE(RemoteWindowOf(*Main)->isVisible());
 }
 
 }  // namespace

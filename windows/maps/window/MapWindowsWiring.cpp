@@ -1,4 +1,8 @@
-#include "app/shell/window/MapWindowsWiring.h"
+// The track map windows in the program: each map window made with its
+// hooks into the host, the legend, the floating maps' drop rule, their part
+// in the settings save and in the feed's hooks. The windows belong to the
+// application; they go with the window management (the host's lifetime).
+#include "windows/maps/window/MapWindowsWiring.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -10,22 +14,20 @@
 #include <vector>
 
 #include "app/input/PeriodicTimer.h"
-#include "app/shell/layout/Openers.h"
-#include "app/shell/popups/DockHost.h"
 #include "windows/frame/host/LayoutWidget.h"
-#include "app/shell/popups/ShellWindows.h"
-#include "app/shell/settings/MainController.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/core/TrackMapControls.h"
 #include "common/DataFolder.h"
+#include "generated/MenuNames.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
 #include "store/SessionDatabase.h"
 #include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"
-#include "platform/ui/core/MenuItems.h"
 #include "windows/maps/window/LegendWindow.h"
+#include "windows/maps/window/MapsModule.h"
 #include "windows/maps/window/TrackMapWindow.h"
-#include "windows/pitwall/PostPitCarWindow.h"
 #include "platform/ui/Controls.h"
 #include "app/input/MainCore.h"
 #include "model/FeedBuffer.h"
@@ -106,38 +108,32 @@ class TMapControls : public ITrackMapControls {
 
 }  // namespace
 
-void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPrompts& Prompts, QWidget& Main,
-                    QLabel& MainImage, std::function<std::string()> MainSettingsFile,
-                    std::function<void()> MainLayout) {
-  QPointer<QWidget> MainWindow(&Main);
-  QPointer<QLabel> Image(&MainImage);
+void WireMapWindows(IWindowHost& Host, TMapHostHooks& Hooks) {
+  TWindowRegistry& Registry = Host.Registry();
+  QPointer<QWidget> MainWindow(&Host.MainWindow());
+  QPointer<QLabel> Image(qobject_cast<QLabel*>(Host.Panel("imgTrackmap")));
   auto Alive = std::make_shared<bool>(true);
   auto Made = std::make_shared<std::vector<QPointer<TfrmCarTracker>>>();
-  QObject::connect(&Windows, &QObject::destroyed, [Alive, Made] {
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [Alive, Made] {
     *Alive = false;
     for (QPointer<TfrmCarTracker>& W : *Made) delete W.data();
     Made->clear();
   });
   // One map window, named Name before its creation runs.
-  auto Make = [&Windows, &Prompts, &Controller, Image, MainWindow, MainLayout, MainSettingsFile,
-               Made](const std::string& Name) -> TLayoutWidget* {
+  auto Make = [&Host, &Registry, Image, MainWindow, Made](const std::string& Name) -> TLayoutWidget* {
     // The window is the primary map while the registry holds its adapter there.
     auto Self = std::make_shared<TLayoutWidget*>(nullptr);
     TfrmCarTracker::THooks H;
-    H.IsPrimary = [&Windows, Self](const TfrmCarTracker&) {
-      return *Self && Windows.Registry.Window("PrimaryTrackMap") == *Self;
+    H.IsPrimary = [&Registry, Self](const TfrmCarTracker&) {
+      return *Self && Registry.Window("PrimaryTrackMap") == *Self;
     };
     H.DataFolder = [] { return ::DataFolder; };
-    H.Site = [&Windows](const std::string& Site) { return &Windows.SavedSite(Site); };
+    H.Site = [&Host](const std::string& Site) { return &Host.SavedSite(Site); };
     H.MainImage = [Image]() -> QLabel* { return Image.data(); };
-    H.DockingLocked = [&Windows] { return Windows.DockingLocked(); };
-    // Every clock of the list, in list order: a clock that is not linked to
-    // the map leaves the move to itself.
-    H.MoveClocks = [&Windows] {
-      for (ILayoutWindow* C : Windows.Registry.List(TWindowList::Clocks))
-        if (C && Windows.MoveWithTrackMap) Windows.MoveWithTrackMap(*C);
-    };
-    H.PrimaryExists = [&Windows] { return Windows.Registry.Window("PrimaryTrackMap") != nullptr; };
+    H.DockingLocked = [&Host] { return Host.DockingLocked(); };
+    H.MoveClocks = [&Host] { Host.MoveClocksWithTrackMap(); };
+    H.PrimaryExists = [&Registry] { return Registry.Window("PrimaryTrackMap") != nullptr; };
+    IUserPrompts& Prompts = Host.Prompts();
     H.InputBox = [&Prompts](const std::string& C, const std::string& P, const std::string& D) {
       return Prompts.InputBox(C, P, D);
     };
@@ -149,55 +145,44 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
     };
     auto* W = new TfrmCarTracker(H);
     W->setObjectName(QString::fromStdString(Name));
-    W->AnalysisMainSettings = [&Controller] {
-      return TfrmCarTracker::TAnalysisMainSettings{Controller.Settings.ReportsDigits,
-                                                   Controller.Settings.UseAlternateSectionNames != 0};
+    W->AnalysisMainSettings = [&Host] {
+      const THostSettings S = Host.Settings();
+      return TfrmCarTracker::TAnalysisMainSettings{S.ReportsDigits, S.UseAlternateSectionNames};
     };
     // The menu commands: their questions, the main settings' team cars, the
     // legend, the post-pit car window and the main window's map panel.
     W->Commands.Prompts = &Prompts;
-    W->Commands.TeamCars = [&Controller] { return Controller.Settings.TeamCars; };
-    W->Commands.SetTeamCars = [&Controller](const std::string& List) {
-      Controller.Settings.TeamCars = List;
-      Controller.setTeamCar(NoMenuItem);
-    };
-    if (Windows.Registry.Window("TfrmLegend"))
-      W->Commands.ShowLegend = [&Windows] { Windows.ShowWindow("TfrmLegend"); };
-    if (Windows.Registry.Window("TfrmPostPitCar"))
-      W->Commands.ShowPostPitSettings = [&Windows] { Windows.ShowWindow("TfrmPostPitCar"); };
-    if (MainLayout) {
-      W->Commands.MainOptionsChanged = MainLayout;
-      W->Commands.ShowMapPanel = [MainLayout](bool, const TMapWindowSettings&) { MainLayout(); };
-    }
+    W->Commands.TeamCars = [&Host] { return Host.Settings().TeamCars; };
+    W->Commands.SetTeamCars = [&Host](const std::string& List) { Host.SetTeamCars(List); };
+    if (Registry.Window("TfrmLegend"))
+      W->Commands.ShowLegend = [&Registry] {
+        if (ILayoutWindow* L = Registry.Window("TfrmLegend")) L->Show();
+      };
+    if (Registry.Window("TfrmPostPitCar"))
+      W->Commands.ShowPostPitSettings = [&Registry] {
+        if (ILayoutWindow* P = Registry.Window("TfrmPostPitCar")) P->Show();
+      };
+    W->Commands.MainOptionsChanged = [&Host] { Host.LayOutMapPanel(); };
+    W->Commands.ShowMapPanel = [&Host](bool, const TMapWindowSettings&) { Host.LayOutMapPanel(); };
     W->Commands.FocusMain = [MainWindow] {
       if (MainWindow && MainWindow->isVisible()) MainWindow->activateWindow();
     };
     W->UpdateCommandItems();
     // The label, option and print commands.
     W->CommandHooks.Prompts = &Prompts;
-    W->CommandHooks.SettingsFile = [] { return OwnSettingsFile(::SettingsBase); };
-    W->CommandHooks.SettingsFileToRead = MainSettingsFile;
-    W->CommandHooks.DeltaColorChanged = [&Controller](int32_t Which, uint32_t Color) {
-      TMainSettings& S = Controller.Settings;
-      uint32_t* Fields[] = {&S.DeltaR1Color, &S.DeltaR2Color, &S.DeltaR3Color, &S.DeltaRColor, &S.DeltaGColor};
-      if (Which >= 0 && Which < 5) *Fields[Which] = Color;
-    };
-    W->Links.PostPit2Row = [&Windows]() -> std::optional<TfrmCarTracker::TPostPit2Row> {
-      auto* L = dynamic_cast<TLayoutWidget*>(Windows.Registry.Window("TfrmPostPitCar"));
-      auto* P = L ? dynamic_cast<TfrmPostPitCar*>(L->Widget()) : nullptr;
+    W->CommandHooks.SettingsFile = [&Host] { return Host.OwnSettingsFile(); };
+    W->CommandHooks.SettingsFileToRead = [&Host] { return Host.MainSettingsFile(); };
+    W->CommandHooks.DeltaColorChanged = [&Host](int32_t Which, uint32_t Color) { Host.SetDeltaColor(Which, Color); };
+    W->Links.PostPit2Row = [&Host]() -> std::optional<TfrmCarTracker::TPostPit2Row> {
+      const std::optional<TPostPitRow> P = Host.PostPitSecondRow();
       if (!P) return std::nullopt;
-      TfrmCarTracker::TPostPit2Row Row;
-      Row.Car = P->Edit(TPostPitField::PostPit2Car)->text().toStdString();
-      Row.Start = P->Edit(TPostPitField::PostPit2Start)->text().toStdString();
-      Row.Range = P->Edit(TPostPitField::PostPit2Range)->text().toStdString();
-      Row.Color = P->shpPPS2->BrushColor();
-      return Row;
+      return TfrmCarTracker::TPostPit2Row{P->Car, P->Start, P->Range, P->Color};
     };
     Made->push_back(W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     *Self = &L;
     QPointer<TfrmCarTracker> G(W);
-    auto* Controls = new TMapControls(*W, MainSettingsFile);
+    auto* Controls = new TMapControls(*W, [&Host] { return Host.MainSettingsFile(); });
     QObject::connect(W, &QObject::destroyed, [Controls] { delete Controls; });
     L.Map = Controls;
     L.Load = [G](const IniFile& Ini, const std::string& Section, const std::string&) {
@@ -221,69 +206,88 @@ void WireMapWindows(TShellWindows& Windows, TMainController& Controller, IUserPr
   // The legend, made once before any map so that the maps' "Legend" finds it.
   {
     TfrmLegend::THooks LH;
-    LH.PrimaryMap = [&Windows] { return MapWindowOf(Windows, "PrimaryTrackMap"); };
+    LH.PrimaryMap = [&Registry] { return MapWindowOf(Registry, "PrimaryTrackMap"); };
     LH.SettingsBase = [] { return ::SettingsBase; };
     QPointer<TfrmLegend> Legend(new TfrmLegend(LH));
-    QObject::connect(&Windows, &QObject::destroyed, [Legend] { delete Legend.data(); });
-    Windows.Registry.SetWindow("TfrmLegend", &LayoutWidgetOf(*Legend));
-    QObject::connect(Legend, &QObject::destroyed, [&Windows, Alive] {
-      if (*Alive) Windows.Registry.SetWindow("TfrmLegend", nullptr);
+    QObject::connect(&Host.Lifetime(), &QObject::destroyed, [Legend] { delete Legend.data(); });
+    Registry.SetWindow("TfrmLegend", &LayoutWidgetOf(*Legend));
+    QObject::connect(Legend, &QObject::destroyed, [&Registry, Alive] {
+      if (*Alive) Registry.SetWindow("TfrmLegend", nullptr);
     });
   }
-  Windows.NewTrackMap = [Make]() -> ILayoutWindow* { return Make("frmCarTracker"); };
-  Windows.Registry.SetFactory(TWindowList::Maps,
-                              [Make](int32_t Tag) -> ILayoutWindow* { return Make("Map_" + std::to_string(Tag)); });
-  // A window dropped onto a floating map goes by the map's own rules; onto
-  // any other floating window, as the shell's windows do.
-  SetDockClient([&Windows](QWidget& Target, QWidget& Dropped) {
-    if (Target.property("NoDockDrop").toBool()) return false;
+  Hooks.NewTrackMap = [Make]() -> ILayoutWindow* { return Make("frmCarTracker"); };
+  Registry.SetFactory(TWindowList::Maps,
+                      [Make](int32_t Tag) -> ILayoutWindow* { return Make("Map_" + std::to_string(Tag)); });
+  // A window dropped onto a floating map goes by the map's own rules.
+  Hooks.DockOnto = [](QWidget& Target, QWidget& Dropped) -> std::optional<bool> {
     if (auto* Map = dynamic_cast<TfrmCarTracker*>(&Target)) return Map->CMDockClient(Dropped);
-    if (Windows.DockingLocked()) return false;
-    return TfrmDockHost::DockClient(Target, Dropped, Windows.DockHost(),
-                                    [&Windows] { return &Windows.EnsureDockHost(); });
-  });
-  Windows.PrimaryMapInMain = [&Windows] {
-    ITrackMapControls* M = MapControlsOf(Windows.Registry.Window("PrimaryTrackMap"));
+    return std::nullopt;
+  };
+  Hooks.PrimaryMapInMain = [&Registry] {
+    ILayoutWindow* P = Registry.Window("PrimaryTrackMap");
+    ITrackMapControls* M = P ? P->MapControls() : nullptr;
     return M && !M->DrawsIntoOwnImage();
+  };
+  // The replay's speed and pauses, the fastest splits reference and "Hide
+  // Inactive" reach the maps.
+  Hooks.SetReplaySpeed = [&Registry](double Speed) {
+    if (TfrmCarTracker* M = MapWindowOf(Registry, "PrimaryTrackMap")) M->SetPlaybackSpeed(Speed);
+  };
+  Hooks.StopTimer = [&Registry] {
+    if (TfrmCarTracker* M = MapWindowOf(Registry, "PrimaryTrackMap")) M->DisplayTimer->SetEnabled(false);
+  };
+  Hooks.StartTimer = [&Registry] {
+    if (TfrmCarTracker* M = MapWindowOf(Registry, "PrimaryTrackMap")) M->DisplayTimer->SetEnabled(true);
+  };
+  Hooks.SetVsP1 = [&Registry](bool VsP1) {
+    for (const char* Class : {"PrimaryTrackMap", "BestSplits"})
+      if (TfrmCarTracker* M = MapWindowOf(Registry, Class)) {
+        M->SetChecked(mnu::VsP1, VsP1);
+        M->UpdateMenuItems();
+      }
+  };
+  Hooks.SetHideInactive = [&Registry](bool Checked) {
+    if (TfrmCarTracker* M = MapWindowOf(Registry, "PrimaryTrackMap")) M->SetChecked(mnu::HideInactive, Checked);
   };
 
   // The program's settings save writes every map window's sections.
-  auto Saver = [&Windows](const char* Class) {
-    return TSaveParticipant{[&Windows, Class] { return Windows.Registry.Window(Class) != nullptr; },
-                            [&Windows, Class](IniFile& Content, const std::string& Section) {
-                              if (ILayoutWindow* W = Windows.Registry.Window(Class))
-                                W->SaveSettings(Content, Section, "");
+  auto Saver = [&Registry](const char* Class) {
+    return TSaveParticipant{[&Registry, Class] { return Registry.Window(Class) != nullptr; },
+                            [&Registry, Class](IniFile& Content, const std::string& Section) {
+                              if (ILayoutWindow* W = Registry.Window(Class)) W->SaveSettings(Content, Section, "");
                             }};
   };
-  Controller.Participants.Add(TSaveSlot::PrimaryMap, Saver("PrimaryTrackMap"));
-  Controller.Participants.Add(TSaveSlot::BestLapMap, Saver("BestLap"));
-  Controller.Participants.Add(TSaveSlot::BestSplitsMap, Saver("BestSplits"));
-  Controller.Participants.Add(TSaveSlot::BestRollingLapMap, Saver("BestRollingLap"));
-  Controller.Participants.Add(
-      TSaveSlot::MapWindow,
-      {[&Windows] {
-         for (ILayoutWindow* W : Windows.Registry.List(TWindowList::Maps))
-           if (W && W->Visible()) return true;
-         return false;
-       },
-       [&Windows](IniFile& Content, const std::string& Section) {
-         for (ILayoutWindow* W : Windows.Registry.List(TWindowList::Maps))
-           if (W && W->Visible()) W->SaveSettings(Content, Section, "");
-       }});
+  TSaveParticipants& Participants = Host.SaveParticipants();
+  Participants.Add(TSaveSlot::PrimaryMap, Saver("PrimaryTrackMap"));
+  Participants.Add(TSaveSlot::BestLapMap, Saver("BestLap"));
+  Participants.Add(TSaveSlot::BestSplitsMap, Saver("BestSplits"));
+  Participants.Add(TSaveSlot::BestRollingLapMap, Saver("BestRollingLap"));
+  Participants.Add(TSaveSlot::MapWindow,
+                   {[&Registry] {
+                      for (ILayoutWindow* W : Registry.List(TWindowList::Maps))
+                        if (W && W->Visible()) return true;
+                      return false;
+                    },
+                    [&Registry](IniFile& Content, const std::string& Section) {
+                      for (ILayoutWindow* W : Registry.List(TWindowList::Maps))
+                        if (W && W->Visible()) W->SaveSettings(Content, Section, "");
+                    }});
 }
 
-QWidget* MapLegendOf(TShellWindows& Windows) {
-  auto* L = dynamic_cast<TLayoutWidget*>(Windows.Registry.Window("TfrmLegend"));
+QWidget* MapLegendOf(TWindowRegistry& Registry) {
+  auto* L = dynamic_cast<TLayoutWidget*>(Registry.Window("TfrmLegend"));
   return L ? L->Widget() : nullptr;
 }
 
-TfrmCarTracker* MapWindowOf(TShellWindows& Windows, const std::string& Class) {
-  auto* L = dynamic_cast<TLayoutWidget*>(Windows.Registry.Window(Class));
+TfrmCarTracker* MapWindowOf(TWindowRegistry& Registry, const std::string& Class) {
+  auto* L = dynamic_cast<TLayoutWidget*>(Registry.Window(Class));
   return L ? dynamic_cast<TfrmCarTracker*>(L->Widget()) : nullptr;
 }
 
-void WireMapHooks(TShellWindows& Windows, TMainHooks& Hooks) {
-  auto Primary = [&Windows] { return MapWindowOf(Windows, "PrimaryTrackMap"); };
+void WireMapHooks(IWindowHost& Host) {
+  TWindowRegistry& Registry = Host.Registry();
+  TMainHooks& Hooks = Host.Core().Hooks;
+  auto Primary = [&Registry] { return MapWindowOf(Registry, "PrimaryTrackMap"); };
   Hooks.TrackMapFile = [] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     return ::TrackMapFile;
@@ -296,10 +300,10 @@ void WireMapHooks(TShellWindows& Windows, TMainHooks& Hooks) {
   };
   // The primary and the three best-time maps that float on top give way to
   // the new-session question, and come back after it.
-  auto Prompted = [&Windows] {
+  auto Prompted = [&Registry] {
     std::vector<TfrmCarTracker*> Maps;
     for (const char* Class : {"BestLap", "BestSplits", "BestRollingLap", "PrimaryTrackMap"})
-      if (TfrmCarTracker* M = MapWindowOf(Windows, Class)) Maps.push_back(M);
+      if (TfrmCarTracker* M = MapWindowOf(Registry, Class)) Maps.push_back(M);
     return Maps;
   };
   Hooks.HideMapsForPrompt = [Prompted] {

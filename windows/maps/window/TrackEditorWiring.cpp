@@ -1,5 +1,6 @@
-#include "app/shell/window/TrackEditorWiring.h"
-
+// The track editor in the program: the "Track Editor" page in its own
+// "Setup" dialog, over the feed decoder's track records filter and the
+// primary map's track file; it goes with the window management.
 #include <QDialog>
 #include <QPointer>
 #include <QTabWidget>
@@ -9,17 +10,19 @@
 #include <mutex>
 
 #include "app/input/MainCore.h"
-#include "windows/frame/host/LayoutWidget.h"
-#include "app/shell/popups/ShellWindows.h"
 #include "model/FeedBuffer.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/WindowHost.h"
 #include "windows/maps/TrackEditorTab.h"
 #include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"
 #include "windows/maps/core/TrackMapData.h"
+#include "windows/maps/window/MapWindowsWiring.h"
 
-void WireTrackEditor(TShellWindows& Windows, TfrmMain& Core, IUserPrompts& Prompts) {
+void WireTrackEditor(IWindowHost& Host, TMapHostHooks& Hooks) {
+  TfrmMain& Core = Host.Core();
   TTrackEditorTab::THooks H;
-  H.Editor.Prompts = &Prompts;
+  H.Editor.Prompts = &Host.Prompts();
   H.Editor.TrackRecordsOn = [&Core] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     return Core.Decoder() ? Core.Decoder()->TrackDefinitionFilter() : true;
@@ -43,16 +46,16 @@ void WireTrackEditor(TShellWindows& Windows, TfrmMain& Core, IUserPrompts& Promp
   QPointer<TTrackEditorTab> Page(Tab);
 
   auto Alive = std::make_shared<bool>(true);
-  QObject::connect(&Windows, &QObject::destroyed, [Dialog, Alive] {
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [Dialog, Alive] {
     *Alive = false;
     delete Dialog.data();
   });
   TLayoutWidget& L = LayoutWidgetOf(*Dialog);
-  Windows.Registry.SetWindow("TfrmSetup", &L);
-  QObject::connect(Dialog, &QObject::destroyed, [&Windows, Alive] {
-    if (*Alive) Windows.Registry.SetWindow("TfrmSetup", nullptr);
+  Host.Registry().SetWindow("TfrmSetup", &L);
+  QObject::connect(Dialog, &QObject::destroyed, [&Host, Alive] {
+    if (*Alive) Host.Registry().SetWindow("TfrmSetup", nullptr);
   });
-  Windows.ShowTrackEditorPage = [Pages = QPointer<QTabWidget>(Pages), Page] {
+  Hooks.ShowTrackEditorPage = [Pages = QPointer<QTabWidget>(Pages), Page] {
     if (!Pages || !Page) return;
     Pages->setCurrentWidget(Page);
     Page->tabTrackEditorShow(true);

@@ -1,0 +1,77 @@
+// The linear gap map in the program: made hidden at start-up, its settings
+// read once the start-up has found the data folder, redrawn by the crossing
+// refresh group while shown; it goes with the window management.
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/input/MainCore.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dock.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/maps/linear/LinearMapWindow.h"
+#include "windows/maps/window/MapWindowsWiring.h"
+
+void WireLinearMap(IWindowHost& Host) {
+  TfrmLinearMap::THooks H;
+  H.Prompts = &Host.Prompts();
+  H.Site = [&Host](const std::string& Site) -> TDockSite* {
+    if (Site == "pnlRightSide") return &Host.RightSite();
+    return &Host.SavedSite(Site);
+  };
+  H.SetRightSideWidth = [&Host](int Width) {
+    if (QWidget* P = Host.RightSite().Widget()) P->setFixedWidth(Width);
+  };
+  H.RightSideWidth = [&Host] {
+    QWidget* P = Host.RightSite().Widget();
+    return P ? P->width() : 0;
+  };
+  H.DockingLocked = [&Host] { return Host.DockingLocked(); };
+  // The primary map does not hand out its colours yet: the map keeps its own.
+  H.PrimaryMapColors = [] { return std::optional<TLinearMapMapColors>(); };
+  H.Settings = [&Host] {
+    const THostSettings Main = Host.Settings();
+    TLinearMapSettings S;
+    S.TeamCarColor = Main.TeamCarColor;
+    S.HighlightColor = Main.HighlightColor;
+    S.TeamCars = Main.TeamCars;
+    S.PitStopTime = Main.PitStopTime;
+    S.FuelFlowRate = Main.FuelFlowRate;
+    return S;
+  };
+  H.SetTeamCarColor = [&Host](TColor C) { Host.SetTeamCarColor(C); };
+  H.SettingsFile = [&Host] { return Host.MainSettingsFile(); };
+  // Owned by the application; it goes with the window management.
+  QPointer<TfrmLinearMap> W(new TfrmLinearMap(std::move(H)));
+  auto Alive = std::make_shared<bool>(true);
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
+    *Alive = false;
+    delete W.data();
+  });
+  TLayoutWidget& L = LayoutWidgetOf(*W);
+  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
+    if (!W) return;
+    // The window state routines read from a file of their own.
+    IniFile Copy;
+    Copy.LoadFromString(Ini.ToString());
+    W->LoadSettings(Copy);
+  };
+  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
+    if (W) W->SaveSettings(Ini);
+  };
+  L.StopTimers = [W] {
+    if (W) W->tmrRefreshDisplay.stop();
+  };
+  Host.Registry().SetWindow("TfrmLinearMap", &L);
+  QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
+    if (*Alive) Host.Registry().SetWindow("TfrmLinearMap", nullptr);
+  });
+  Host.Core().RegisterRefresh(TRefreshGroup::Crossings, [W] {
+    if (W && W->isVisible()) W->RefreshDisplay();
+  });
+  QTimer::singleShot(0, W, [W] {
+    if (W) W->LoadSettings();
+  });
+}
