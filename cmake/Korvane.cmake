@@ -82,6 +82,12 @@ endfunction()
 # korvane_test_pch(<kind> [<libraries...>]): korvane_test_pch_<kind>, the
 # precompiled header of GoogleTest, the standard library and the test paths
 # (with Qt's core headers when <libraries> hold Qt6::Core), made once.
+# The headers every test source sees first: the precompiled header's (GCC),
+# or included ahead of each source (clang); the Qt ones in the programs on Qt.
+set(KORVANE_TEST_FIRST_HEADERS tests/support/TestPaths.h gtest/gtest.h gmock/gmock.h algorithm cstdint filesystem
+    fstream functional map memory sstream string vector)
+set(KORVANE_TEST_FIRST_QT_HEADERS QCoreApplication QObject QString QTemporaryDir)
+
 function(korvane_test_pch kind)
   set(_target korvane_test_pch_${kind})
   if(TARGET ${_target})
@@ -98,11 +104,14 @@ function(korvane_test_pch kind)
     target_compile_options(${_target} PRIVATE -Wno-subobject-linkage)
   endif()
   # Named with angle brackets, so the generated header names no folder.
-  set(pch <tests/support/TestPaths.h> <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <filesystem> <fstream> <functional> <map>
-          <memory> <sstream> <string> <vector>)
+  set(_headers ${KORVANE_TEST_FIRST_HEADERS})
   if("Qt6::Core" IN_LIST ARGN)
-    list(APPEND pch <QCoreApplication> <QObject> <QString> <QTemporaryDir>)
+    list(APPEND _headers ${KORVANE_TEST_FIRST_QT_HEADERS})
   endif()
+  set(pch)
+  foreach(_header ${_headers})
+    list(APPEND pch <${_header}>)
+  endforeach()
   target_precompile_headers(${_target} PRIVATE ${pch})
   # Every compile of the header hashes alike (cmake/fresh-pch.sh), so every
   # build folder gets the same header from the compiler cache.
@@ -123,7 +132,7 @@ endfunction()
 # are KORVANE_SOURCE_DIR, KORVANE_BINARY_DIR and KORVANE_FEEDS_DIR
 # (tests/support/TestPaths.h), not compile definitions: no compile command
 # names the clone's folder. Every test source includes the precompiled header
-# of korvane_test_pch.
+# of korvane_test_pch (in a GCC build).
 function(korvane_tests name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
@@ -184,12 +193,33 @@ function(korvane_tests name)
   # One precompiled header per kind of test program (with Qt or without), built
   # once and reused by every program of that kind: a header a program took 140
   # to 200 MB of disk and a compile of its own.
-  if("Qt6::Core" IN_LIST ARG_LIBS)
-    korvane_test_pch(qt Qt6::Core)
-    target_precompile_headers(${name} REUSE_FROM korvane_test_pch_qt)
+  # clang's header records the build folder's path in its bytes, so a second
+  # clone would miss the compiler cache for every test source that uses it:
+  # the clang build (the sanitizer stage) compiles its tests without one.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(_pch_kind "")
+  elseif("Qt6::Core" IN_LIST ARG_LIBS)
+    set(_pch_kind qt)
   else()
+    set(_pch_kind plain)
+  endif()
+  if(NOT _pch_kind)
+    # The same headers, included ahead of every source as the header would be.
+    set(_first ${KORVANE_TEST_FIRST_HEADERS})
+    if("Qt6::Core" IN_LIST ARG_LIBS)
+      list(APPEND _first ${KORVANE_TEST_FIRST_QT_HEADERS})
+    endif()
+    foreach(_header ${_first})
+      target_compile_options(${name} PRIVATE "SHELL:-include ${_header}")
+    endforeach()
+  endif()
+  if(_pch_kind STREQUAL "qt")
+    korvane_test_pch(qt Qt6::Core)
+  elseif(_pch_kind STREQUAL "plain")
     korvane_test_pch(plain)
-    target_precompile_headers(${name} REUSE_FROM korvane_test_pch_plain)
+  endif()
+  if(_pch_kind)
+    target_precompile_headers(${name} REUSE_FROM korvane_test_pch_${_pch_kind})
   endif()
   # A batch includes its sources, so GCC takes a fixture in a source's
   # anonymous namespace for one in a header (-Wsubobject-linkage).
