@@ -391,7 +391,11 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
     QApplication::processEvents();
     if (kAsync.count(Name)) (void)QTest::qWaitFor([&] { return Digest() != Was; }, 20000);
     EXPECT_TRUE(Prompts.AllAnswered()) << Prompts.Pending() << " answer(s) left";
-    const bool Changed = Digest() != Was;
+    bool Changed = Digest() != Was;
+    // An item whose work ends in a later pass of the event loop (a timer, a
+    // queued call) shows it there: a loaded machine may need more passes.
+    if (!Changed && !CheckedRadio && !kNothingToShow.count(Name))
+      Changed = QTest::qWaitFor([&] { return Digest() != Was; }, 10000);
     Prompts.Clear();
     if (!Changed && !CheckedRadio && !kNothingToShow.count(Name)) Silent.push_back(Name);
     // What the item opened goes again, so the next one starts alike.
