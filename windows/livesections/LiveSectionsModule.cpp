@@ -37,6 +37,7 @@
 #include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
+#include "platform/ui/EventHook.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/grids/core/ResultsLayout.h"
@@ -45,26 +46,6 @@
 #include "windows/livesections/LiveSectionsView.h"
 
 namespace {
-
-// Runs Work for one kind of event of a widget (the live grid's wheel); Work
-// returns true when it took the event.
-class TEventHook : public QObject {
- public:
-  TEventHook(QObject* Watched, QEvent::Type Type, std::function<bool(QEvent*)> Work)
-      : QObject(Watched), FType(Type), FWork(std::move(Work)) {
-    Watched->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == FType && FWork(Event)) return true;
-    return QObject::eventFilter(Watched, Event);
-  }
-
- private:
-  QEvent::Type FType;
-  std::function<bool(QEvent*)> FWork;
-};
 
 bool Checked(IWindowHost& Host, const std::string& Name) {
   const QAction* A = Host.Item(Name);

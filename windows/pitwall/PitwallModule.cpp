@@ -28,6 +28,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dock.h"
 #include "store/SessionDatabase.h"
+#include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/core/WindowModule.h"
@@ -58,36 +59,6 @@ struct TPostPitMarker {
   int32_t Size = 5;
 };
 
-
-// A window the module made goes with the window management; the flag it
-// returns turns false then, so the window's own end does not unregister it
-// from a registry that is going too.
-template <class TWindow>
-std::shared_ptr<bool> FreedWithHost(IWindowHost& Host, const QPointer<TWindow>& W) {
-  auto Alive = std::make_shared<bool>(true);
-  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
-    *Alive = false;
-    delete W.data();
-  });
-  return Alive;
-}
-
-// The layout adapter of a window whose settings are its own reading and
-// writing of the file, and whose timer stops before it is freed.
-template <class TWindow, class TTimer>
-TLayoutWidget& LayoutAdapter(const QPointer<TWindow>& W, TTimer TWindow::*Timer) {
-  TLayoutWidget& L = LayoutWidgetOf(*W);
-  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->LoadSettings(Ini);
-  };
-  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->SaveSettings(Ini);
-  };
-  L.StopTimers = [W, Timer] {
-    if (W) ((*W).*Timer).stop();
-  };
-  return L;
-}
 
 void WireRunningOrder(IWindowHost& Host) {
   QPointer<QWidget> MainWindow(&Host.MainWindow());
@@ -125,7 +96,7 @@ void WireRunningOrder(IWindowHost& Host) {
     if (TopSite) RemoveDockSite(*TopSite);
     delete W.data();
   });
-  TLayoutWidget& L = LayoutAdapter(W, &TfrmRunningOrder::tmrUpdate);
+  TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmRunningOrder::tmrUpdate);
   Host.Registry().SetWindow("TfrmRunningOrder", &L);
   const int Id = Host.SaveParticipants().Add(TSaveSlot::RunningOrder, {[W] { return W && W->isVisible(); },
                                                                        [W](IniFile& Content, const std::string&) {
@@ -189,7 +160,7 @@ void WirePitLaneMonitor(IWindowHost& Host) {
   H.TeamCarColor = [&Host] { return Host.Settings().TeamCarColor; };
   QPointer<TfrmPitLaneMonitor> W(new TfrmPitLaneMonitor(std::move(H)));
   const auto Alive = FreedWithHost(Host, W);
-  TLayoutWidget& L = LayoutAdapter(W, &TfrmPitLaneMonitor::tmrUpdate);
+  TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmPitLaneMonitor::tmrUpdate);
   Host.Registry().SetWindow("TfrmPitLaneMonitor", &L);
   QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
     if (*Alive) Host.Registry().SetWindow("TfrmPitLaneMonitor", nullptr);
@@ -219,16 +190,7 @@ void WirePitStopAnalysis(IWindowHost& Host) {
     H.MainColor = [&Host] { return Host.Settings().ApplicationColor; };
     QPointer<TfrmPitStopAnalysis> W(new TfrmPitStopAnalysis(std::move(H)));
     const auto Alive = FreedWithHost(Host, W);
-    TLayoutWidget& L = LayoutWidgetOf(*W);
-    L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
-      if (!W) return;
-      IniFile Copy;
-      Copy.LoadFromString(Ini.ToString());
-      W->LoadSettings(Copy);
-    };
-    L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
-      if (W) W->SaveSettings(Ini);
-    };
+    TLayoutWidget& L = OwnSettingsAdapter(W);
     // The program's settings save writes its section.
     const int Id = Host.SaveParticipants().Add(TSaveSlot::PitStopAnalysis,
                                                {[W] { return W && W->isVisible(); },
@@ -339,7 +301,7 @@ void WirePitWindows(IWindowHost& Host, std::function<void()> ShowSetupPitStops) 
   H.ShowFuelPage = ShowSetupPitStops;
   QPointer<TfrmPitWindows> W(new TfrmPitWindows(std::move(H)));
   const auto Alive = FreedWithHost(Host, W);
-  TLayoutWidget& L = LayoutAdapter(W, &TfrmPitWindows::tmrDisplay);
+  TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmPitWindows::tmrDisplay);
   Host.Registry().SetWindow("TfrmPitWindows", &L);
   Host.SetDisplayStep("RefreshPitStops", [W] {
     if (W) W->RefreshPitStops();

@@ -42,31 +42,12 @@
 #include "platform/ini/IniFile.h"
 #include "platform/net/NetWorker.h"
 #include "platform/sys/Registry.h"
+#include "platform/ui/EventHook.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
 #include "store/SnapshotFiles.h"
 
 namespace {
-
-// Runs Work for the chosen events of a widget (the flag picture's double
-// click); Work returns true when it took the event.
-class TEventHook : public QObject {
- public:
-  TEventHook(QObject* Watched, QEvent::Type Type, std::function<bool(QEvent*)> Work)
-      : QObject(Watched), FType(Type), FWork(std::move(Work)) {
-    Watched->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == FType && FWork(Event)) return true;
-    return QObject::eventFilter(Watched, Event);
-  }
-
- private:
-  QEvent::Type FType;
-  std::function<bool(QEvent*)> FWork;
-};
 
 // The items whose work needs a window of a later subsystem, by the window
 // they need. Each is disabled while that window is not there.

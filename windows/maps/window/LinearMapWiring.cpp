@@ -9,6 +9,7 @@
 #include "app/input/MainCore.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
+#include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/maps/linear/LinearMapWindow.h"
@@ -45,25 +46,8 @@ void WireLinearMap(IWindowHost& Host) {
   H.SettingsFile = [&Host] { return Host.MainSettingsFile(); };
   // Owned by the application; it goes with the window management.
   QPointer<TfrmLinearMap> W(new TfrmLinearMap(std::move(H)));
-  auto Alive = std::make_shared<bool>(true);
-  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
-    *Alive = false;
-    delete W.data();
-  });
-  TLayoutWidget& L = LayoutWidgetOf(*W);
-  L.Load = [W](const IniFile& Ini, const std::string&, const std::string&) {
-    if (!W) return;
-    // The window state routines read from a file of their own.
-    IniFile Copy;
-    Copy.LoadFromString(Ini.ToString());
-    W->LoadSettings(Copy);
-  };
-  L.Save = [W](IniFile& Ini, const std::string&, const std::string&) {
-    if (W) W->SaveSettings(Ini);
-  };
-  L.StopTimers = [W] {
-    if (W) W->tmrRefreshDisplay.stop();
-  };
+  const auto Alive = FreedWithHost(Host, W);
+  TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmLinearMap::tmrRefreshDisplay);
   Host.Registry().SetWindow("TfrmLinearMap", &L);
   QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
     if (*Alive) Host.Registry().SetWindow("TfrmLinearMap", nullptr);
