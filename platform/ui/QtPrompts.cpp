@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -141,4 +142,16 @@ bool TQtPrompts::FontDialog(TFontChoice& Font) {
 bool TQtPrompts::PrintDialog(QPrinter& Printer) {
   QPrintDialog D(&Printer, FParent);
   return D.exec() == QDialog::Accepted;
+}
+
+bool PickFont(IUserPrompts& Prompts, QFont& Font) {
+  TFontChoice F;
+  F.Name = Font.family().toStdString();
+  F.Size = Font.pointSize();
+  F.Style = (Font.bold() ? fsBold : 0) | (Font.italic() ? fsItalic : 0);
+  if (!Prompts.FontDialog(F)) return false;
+  Font = QFont(QString::fromStdString(F.Name), F.Size);
+  Font.setBold(F.Style & fsBold);
+  Font.setItalic(F.Style & fsItalic);
+  return true;
 }

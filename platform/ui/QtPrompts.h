@@ -11,6 +11,7 @@
 
 #include <string>
 
+class QFont;
 class QWidget;
 
 class TQtPrompts : public IUserPrompts {
@@ -35,3 +36,7 @@ class TQtPrompts : public IUserPrompts {
   QWidget* FParent;
   std::string FAppTitle;
 };
+
+// Asks the prompts' font dialog, preset with Font (its family, size, bold
+// and italic); true with the choice in Font, false with Font as it was.
+bool PickFont(IUserPrompts& Prompts, QFont& Font);

@@ -39,6 +39,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/EventHook.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtPrompts.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/grids/core/ResultsLayout.h"
 #include "windows/frame/host/MainGrids.h"
@@ -50,19 +51,6 @@ namespace {
 bool Checked(IWindowHost& Host, const std::string& Name) {
   const QAction* A = Host.Item(Name);
   return A && A->isChecked();
-}
-
-// The font dialog preset with Font; true with the choice in Font.
-bool PickFont(IUserPrompts& Prompts, QFont& Font) {
-  TFontChoice F;
-  F.Name = Font.family().toStdString();
-  F.Size = Font.pointSize();
-  F.Style = (Font.bold() ? fsBold : 0) | (Font.italic() ? fsItalic : 0);
-  if (!Prompts.FontDialog(F)) return false;
-  Font = QFont(QString::fromStdString(F.Name), F.Size);
-  Font.setBold(F.Style & fsBold);
-  Font.setItalic(F.Style & fsItalic);
-  return true;
 }
 
 // The settings part of the view's options and its colours, taken before

@@ -984,20 +984,6 @@ void TfrmMainWindow::WireCore() {
   };
 }
 
-namespace {
-// The font dialog preset with Font; true with the choice in Font.
-bool PickFont(IUserPrompts& Prompts, QFont& Font) {
-  TFontChoice F;
-  F.Name = Font.family().toStdString();
-  F.Size = Font.pointSize();
-  F.Style = (Font.bold() ? fsBold : 0) | (Font.italic() ? fsItalic : 0);
-  if (!Prompts.FontDialog(F)) return false;
-  Font = QFont(Q(F.Name), F.Size);
-  Font.setBold(F.Style & fsBold);
-  Font.setItalic(F.Style & fsItalic);
-  return true;
-}
-}  // namespace
 
 void TfrmMainWindow::UpdateFastestSplitsMenus(bool VsP1) {
   if (FGrids.FastestSplitsReference) FGrids.FastestSplitsReference(VsP1);
