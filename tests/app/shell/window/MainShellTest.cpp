@@ -241,6 +241,9 @@ TEST_F(MainShellTest, WindowResizeKeepsItsMonitorsHeightAndRefitsTheMapTexts) {
   Show(*Main, 700, 500);
   ASSERT_EQ(Main->Windows().Registry.Window("PrimaryTrackMap"), &Map);
   Main->txtAnnouncements->setText("Green flag");
+  // The display tick writes the status texts' own colours: held, so that
+  // what is checked is the resize's work, however slowly the machine runs.
+  Main->tmrDisplay->stop();
   const int Marks = Looks->Marks;
   Main->resize(720, 520);
   QApplication::processEvents();
