@@ -130,7 +130,8 @@ TEST_F(StartupTest, ConnectingSocketGetsNoSecondAttempt) {
   TFeedServer Server;
   Server.AddStallUntilClosed();
   Server.Start();
-  Seed("", std::to_string(Server.Port()));
+  // The silent feed stays connected: no idle close (and reconnect) meanwhile.
+  Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server.Port()));
   Start();
   ASSERT_TRUE(Action("mnuConnecttoTimingScoring")->isChecked());
   TInputThread* Thread = Main->Feed().FeedInputThread();
