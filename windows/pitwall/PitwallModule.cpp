@@ -161,10 +161,7 @@ void WirePitLaneMonitor(IWindowHost& Host) {
   QPointer<TfrmPitLaneMonitor> W(new TfrmPitLaneMonitor(std::move(H)));
   const auto Alive = FreedWithHost(Host, W);
   TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmPitLaneMonitor::tmrUpdate);
-  Host.Registry().SetWindow("TfrmPitLaneMonitor", &L);
-  QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
-    if (*Alive) Host.Registry().SetWindow("TfrmPitLaneMonitor", nullptr);
-  });
+  RegisterWhileAlive(Host, "TfrmPitLaneMonitor", W, &L, Alive);
   QTimer::singleShot(0, W, [W, &Host] {
     if (W) W->LoadSettings(IniFile(Host.MainSettingsFile()));
   });
@@ -260,10 +257,7 @@ std::function<void()> WireFuelEconomy(IWindowHost& Host) {
     delete Dialog->data();
   });
   TLayoutWidget& L = LayoutWidgetOf(*W);
-  Host.Registry().SetWindow("TfrmPostPitCar", &L);
-  QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
-    if (*Alive) Host.Registry().SetWindow("TfrmPostPitCar", nullptr);
-  });
+  RegisterWhileAlive(Host, "TfrmPostPitCar", W, &L, Alive);
   Host.Core().Hooks.ShowPostPitCar = [W](const std::string& Number) {
     if (W) W->ShowTeamCar(Number);
   };

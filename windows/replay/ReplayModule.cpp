@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/input/ReplayRemote.h"
+#include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/replay/ReplayRemoteWindow.h"
@@ -41,10 +42,7 @@ void WireReplayRemote(IWindowHost& Host) {
     if (!P->Remote) {
       P->Remote = std::make_unique<TReplayRemote>(Host.Core());
       P->Window = new TfrmReplayRemote(*P->Remote, &Host.MainWindow());
-      Host.Registry().SetWindow("TfrmReplayRemote", &LayoutWidgetOf(*P->Window));
-      QObject::connect(P->Window, &QObject::destroyed, [&Host, Alive] {
-        if (*Alive) Host.Registry().SetWindow("TfrmReplayRemote", nullptr);
-      });
+      RegisterWhileAlive(Host, "TfrmReplayRemote", P->Window, &LayoutWidgetOf(*P->Window), Alive);
     }
     if (!P->Window) return;
     P->Window->show();

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 #include "platform/ini/IniFile.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -27,6 +28,16 @@ std::shared_ptr<bool> FreedWithHost(IWindowHost& Host, const QPointer<TWindow>& 
     delete W.data();
   });
   return Alive;
+}
+
+// The window is registered under Class until it is destroyed (while the
+// window management, whose end Alive tells, still lives).
+inline void RegisterWhileAlive(IWindowHost& Host, const std::string& Class, QObject* Window, ILayoutWindow* Layout,
+                               std::shared_ptr<bool> Alive) {
+  Host.Registry().SetWindow(Class, Layout);
+  QObject::connect(Window, &QObject::destroyed, [&Host, Class, Alive = std::move(Alive)] {
+    if (*Alive) Host.Registry().SetWindow(Class, nullptr);
+  });
 }
 
 // The layout adapter of a window whose settings are its own reading (of a

@@ -48,10 +48,7 @@ void WireLinearMap(IWindowHost& Host) {
   QPointer<TfrmLinearMap> W(new TfrmLinearMap(std::move(H)));
   const auto Alive = FreedWithHost(Host, W);
   TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmLinearMap::tmrRefreshDisplay);
-  Host.Registry().SetWindow("TfrmLinearMap", &L);
-  QObject::connect(W, &QObject::destroyed, [&Host, Alive] {
-    if (*Alive) Host.Registry().SetWindow("TfrmLinearMap", nullptr);
-  });
+  RegisterWhileAlive(Host, "TfrmLinearMap", W, &L, Alive);
   Host.Core().RegisterRefresh(TRefreshGroup::Crossings, [W] {
     if (W && W->isVisible()) W->RefreshDisplay();
   });

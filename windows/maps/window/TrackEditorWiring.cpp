@@ -11,6 +11,7 @@
 
 #include "app/input/MainCore.h"
 #include "model/FeedBuffer.h"
+#include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/maps/TrackEditorTab.h"
@@ -45,16 +46,9 @@ void WireTrackEditor(IWindowHost& Host, TMapHostHooks& Hooks) {
   Layout->addWidget(Pages);
   QPointer<TTrackEditorTab> Page(Tab);
 
-  auto Alive = std::make_shared<bool>(true);
-  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [Dialog, Alive] {
-    *Alive = false;
-    delete Dialog.data();
-  });
+  const auto Alive = FreedWithHost(Host, Dialog);
   TLayoutWidget& L = LayoutWidgetOf(*Dialog);
-  Host.Registry().SetWindow("TfrmSetup", &L);
-  QObject::connect(Dialog, &QObject::destroyed, [&Host, Alive] {
-    if (*Alive) Host.Registry().SetWindow("TfrmSetup", nullptr);
-  });
+  RegisterWhileAlive(Host, "TfrmSetup", Dialog, &L, Alive);
   Hooks.ShowTrackEditorPage = [Pages = QPointer<QTabWidget>(Pages), Page] {
     if (!Pages || !Page) return;
     Pages->setCurrentWidget(Page);
