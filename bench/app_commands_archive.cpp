@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/commands/SettingsArchive.h"
+#include "engine/commands/SettingsArchive.h"
 
 namespace {
 

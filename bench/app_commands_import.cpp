@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/commands/CsvImport.h"
-#include "app/commands/LapCsv.h"
+#include "engine/commands/CsvImport.h"
+#include "engine/commands/LapCsv.h"
 #include "common/DataFolder.h"
 #include "common/TimeText.h"
 #include "feeds/record/RecordDecoder.h"

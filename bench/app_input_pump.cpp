@@ -3,8 +3,8 @@
 // long the main thread is kept busy at most), with one session-database
 // transaction per drain.
 #include "tests/support/TestPaths.h"
-#include "app/input/DecoderAdapter.h"
-#include "app/input/MainCore.h"
+#include "engine/input/DecoderAdapter.h"
+#include "engine/input/MainCore.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveFlags.h"

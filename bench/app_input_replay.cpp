@@ -3,11 +3,11 @@
 // session over loopback (snapshot, compress, send, receive, load) with the
 // bytes that went over the wire.
 #include "tests/support/TestPaths.h"
-#include "app/input/DecoderAdapter.h"
-#include "app/input/MainCore.h"
-#include "app/input/RelayServer.h"
-#include "app/input/Replay.h"
-#include "app/input/SessionRequest.h"
+#include "engine/input/DecoderAdapter.h"
+#include "engine/input/MainCore.h"
+#include "engine/input/RelayServer.h"
+#include "engine/input/Replay.h"
+#include "engine/input/SessionRequest.h"
 #include "common/DataFolder.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/CompetitorRecords.h"

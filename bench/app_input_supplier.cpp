@@ -4,7 +4,7 @@
 // stall (the receiving step and the health tick) while "AKSThread" works
 // off a 5 MB burst with a dispatcher that parses each line's JSON.
 #include "tests/support/TestPaths.h"
-#include "app/input/AKSFeed.h"
+#include "engine/input/AKSFeed.h"
 #include "common/Json.h"
 #include "common/Tokens.h"
 

@@ -3,9 +3,9 @@
 // log replayed through a dispatcher that does nothing (lines/s) with the
 // longest stall of the event loop meanwhile.
 #include "tests/support/TestPaths.h"
-#include "app/input/AKSFeed.h"
-#include "app/input/AKSRelay.h"
-#include "app/input/AKSReplay.h"
+#include "engine/input/AKSFeed.h"
+#include "engine/input/AKSRelay.h"
+#include "engine/input/AKSReplay.h"
 #include "platform/prompts/UserPrompts.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Throughput of the feed input thread: a recorded session sent in one burst
 // over loopback, until every line is in the replay log and the feed buffer.
 #include "tests/support/TestPaths.h"
-#include "app/input/InputThread.h"
+#include "engine/input/InputThread.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "app/updater/UpdateSignature.h"
+#include "engine/updater/UpdateSignature.h"
 
 namespace {
 

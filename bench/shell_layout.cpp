@@ -2,12 +2,12 @@
 // template naming 5 scoreboards, 3 extra maps and 3 graph windows
 // (registered stand-ins that keep a few settings each), and one drawing of
 // the window manager's desktop picture with 20 windows on screen.
-#include "app/shell/layout/LayoutFiles.h"
-#include "app/shell/layout/TemplateSettings.h"
-#include "app/shell/layout/WindowRegistry.h"
-#include "app/shell/popups/WindowManager.h"
+#include "app/layout/LayoutFiles.h"
+#include "app/layout/TemplateSettings.h"
+#include "app/layout/WindowRegistry.h"
+#include "app/popups/WindowManager.h"
 #include "platform/ini/IniFile.h"
-#include "tests/app/shell/layout/FakeWindows.h"
+#include "tests/app/layout/FakeWindows.h"
 #include "tests/support/TestEnvironment.h"
 #include "bench/BenchApp.h"
 

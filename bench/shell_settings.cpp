@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/NoPrompts.h"
-#include "app/shell/settings/MainController.h"
-#include "app/shell/settings/MainMenus.h"
+#include "app/settings/MainController.h"
+#include "app/settings/MainMenus.h"
 #include "common/DataFolder.h"
 #include "model/CompetitorRecords.h"
 #include "model/LapValidity.h"

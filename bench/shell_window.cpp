@@ -3,8 +3,8 @@
 // announcement into a list of 100,000 lines, and the shut-down with the
 // session snapshot of a 60-car race.
 #include "SyntheticRace.h"
-#include "app/shell/window/AnnouncementList.h"
-#include "app/shell/window/MainWindow.h"
+#include "app/window/AnnouncementList.h"
+#include "app/window/MainWindow.h"
 #include "common/DataFolder.h"
 #include "platform/ui/QtPrompts.h"
 #include "store/SessionDatabase.h"

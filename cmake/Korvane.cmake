@@ -183,7 +183,7 @@ function(korvane_tests name)
   endforeach()
   # The batched sources are not listed themselves: a source's properties are
   # the folder's, and a source that another program compiles (the feed servers
-  # of tests/app/input) must stay a compiled source there.
+  # of tests/engine/input) must stay a compiled source there.
   add_executable(${name} ${_batches} ${_alone})
   # moc runs only for the programs that declare a Q_OBJECT class of their own.
   set_target_properties(${name} PROPERTIES AUTOMOC ${_moc})

@@ -3,11 +3,11 @@
 # from a layer above it. Lists every include that breaks this and fails when
 # there is one. Every floor has its rule:
 #
-#   app/shell (the host: main window, docking, registry, menus, settings file)
+#   app (the host: main window, docking, registry, menus, settings file)
 #   ->  windows/<family>/        the views of one family of windows
 #   ->  windows/<family>/core    its headless core (no Qt)
 #   ->  windows/frame (with frame/grids and frame/host)   shared below the families
-#   ->  app/commands  ->  app/input, app/updater  ->  feeds/*, store/
+#   ->  engine/commands  ->  engine/input, engine/updater  ->  feeds/*, store/
 #   ->  model/  ->  common/, platform/
 #
 # A family includes no other family; it reaches the host only through
@@ -33,18 +33,18 @@ check() {
 }
 
 programs='tools/|bench/|tests/|fuzz/'
-above_model="model/|store/|feeds/|app/|windows/|$programs"
+above_model="model/|store/|feeds/|engine/|app/|windows/|$programs"
 check common "$above_model" "a higher layer"
 check platform "$above_model" "a higher layer"
-check model "store/|feeds/|app/|windows/|$programs|platform/db/" \
+check model "store/|feeds/|engine/|app/|windows/|$programs|platform/db/" \
   "the store, the feeds, the program or the database layer"
 check model 'Q[A-Za-z]' "Qt (the model is plain C++)"
-check store "feeds/|app/|windows/|$programs" "the feeds or the program"
-check feeds "app/|windows/|$programs" "the program"
-check app/input "app/shell/|app/commands/|app/updater/|windows/|$programs" "the commands, the shell or the windows"
-check app/updater "app/shell/|app/commands/|app/input/|windows/|$programs" "the commands, the shell or the windows"
-check app/commands "app/shell/|windows/|$programs" "the shell or the windows"
-check app/shell "$programs" "the test or tool programs"
+check store "feeds/|engine/|app/|windows/|$programs" "the feeds or the program"
+check feeds "engine/|app/|windows/|$programs" "the program"
+check engine/input "app/|engine/commands/|engine/updater/|windows/|$programs" "the commands, the shell or the windows"
+check engine/updater "app/|engine/commands/|engine/input/|windows/|$programs" "the commands, the shell or the windows"
+check engine/commands "app/|windows/|$programs" "the shell or the windows"
+check app "$programs" "the test or tool programs"
 
 # The window floors. The shared frame below the families holds the
 # analysis window frame, the data grids' cells (frame/grids) and the host
@@ -55,17 +55,17 @@ for dir in windows/*/; do
   [ "$name" = frame ] || families+=("$name")
 done
 all=$(printf '%s|' "${families[@]}")
-check windows/frame "app/shell/|windows/(${all%|})/|$programs" "a window family or the shell"
+check windows/frame "app/|windows/(${all%|})/|$programs" "a window family or the shell"
 check windows/frame/grids 'windows/frame/host/' "the host interface (the grids' cells sit below it)"
 for core in windows/frame/core windows/frame/grids/core windows/frame/host/core; do
-  check "$core" 'Q[A-Za-z]|app/|tools/|bench/|tests/' "the program or Qt (the frame's cores are plain C++)"
+  check "$core" 'Q[A-Za-z]|app/|engine/|tools/|bench/|tests/' "the program or Qt (the frame's cores are plain C++)"
 done
 for name in "${families[@]}"; do
   others=$(printf '%s|' "${families[@]}" | sed -E "s/(^|\|)$name\|/\1/")
-  check "windows/$name" "app/shell/|$programs" "the shell (a window reaches it through windows/frame/host)"
+  check "windows/$name" "app/|$programs" "the shell (a window reaches it through windows/frame/host)"
   [ -n "${others%|}" ] && check "windows/$name" "windows/(${others%|})/" "another family of windows"
   # A family's core is plain C++ below its views.
-  check "windows/$name/core" "Q[A-Za-z]|windows/$name/[A-Za-z]+\.h|app/shell/" \
+  check "windows/$name/core" "Q[A-Za-z]|windows/$name/[A-Za-z]+\.h|app/" \
     "Qt or its family's views (the core is plain C++)"
 done
 

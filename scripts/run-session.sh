@@ -13,7 +13,7 @@ cleanup() {
   if [ -n "$SHOTS_PID" ]; then kill "$SHOTS_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
-build/app/shell/korvane "$@" &
+build/app/korvane "$@" &
 APP=$!
 if [ -n "${KORVANE_SCREENSHOTS:-}" ]; then
   (

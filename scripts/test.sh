@@ -66,7 +66,7 @@ stage "configure"
 cmake --build build -j "$jobs"
 stage "build"
 # Qt 6 only: QCustomPlot's -dev package brings Qt 5 along, which must not be linked.
-if ldd build/app/shell/korvane | grep -E 'libQt5|libQCustomPlot\.so'; then echo "korvane links Qt 5"; exit 1; fi
+if ldd build/app/korvane | grep -E 'libQt5|libQCustomPlot\.so'; then echo "korvane links Qt 5"; exit 1; fi
 ctest --test-dir build --output-on-failure -j "$jobs"
 stage "tests"
 # The screenshot test's picture, collected by CI.

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/input/RelayServer.h"
-#include "app/input/Replay.h"
-#include "app/input/SessionFiles.h"
-#include "app/shell/layout/WindowRegistry.h"
-#include "app/shell/popups/PopUps.h"
-#include "app/shell/settings/MainMenus.h"
-#include "app/shell/window/WindowMenus.h"
+#include "engine/input/RelayServer.h"
+#include "engine/input/Replay.h"
+#include "engine/input/SessionFiles.h"
+#include "app/layout/WindowRegistry.h"
+#include "app/popups/PopUps.h"
+#include "app/settings/MainMenus.h"
+#include "app/window/WindowMenus.h"
 #include "generated/MenuNames.h"
 #include "tests/support/TestPaths.h"
 #include "windows/graphs/core/GraphCore.h"

@@ -20,7 +20,7 @@ screenshot_setup() {
   done
   DIR=$(mktemp -d)
   trap 'rm -rf "$DIR"' EXIT
-  cp "$BUILD/app/shell/korvane" "$DIR/"
+  cp "$BUILD/app/korvane" "$DIR/"
   PORT=$((20000 + RANDOM % 20000))
   mkdir -p "$BUILD/screenshots"
   OUT="$BUILD/screenshots/$SCREENSHOT_NAME.png"

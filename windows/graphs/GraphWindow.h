@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "platform/ui/QtMenuItems.h"
 #include "platform/ui/Menus.h"
 #include "windows/graphs/core/ChartOptions.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/input/MainCore.h"
+#include "engine/input/MainCore.h"
 #include "common/DataFolder.h"
 #include "generated/MenuNames.h"
 #include "platform/ini/IniFile.h"

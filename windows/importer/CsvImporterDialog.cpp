@@ -12,7 +12,7 @@
 
 #include <utility>
 
-#include "app/commands/CsvImport.h"
+#include "engine/commands/CsvImport.h"
 #include "platform/prompts/UserPrompts.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The CSV importer window: a thin view over the import's two steps
-// (app/commands/CsvImport.h). Process File asks for the file and the session
+// (engine/commands/CsvImport.h). Process File asks for the file and the session
 // type on the main thread, then both steps run on a worker thread while the
 // window shows their progress in its caption; the pass boxes can be unchecked
 // while Apply runs and the pass stops. The window cannot be closed while a

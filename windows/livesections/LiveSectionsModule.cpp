@@ -30,7 +30,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/input/MainCore.h"
+#include "engine/input/MainCore.h"
 #include "generated/MenuNames.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveSessionRecord.h"

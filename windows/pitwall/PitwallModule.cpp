@@ -18,7 +18,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/input/MainCore.h"
+#include "engine/input/MainCore.h"
 #include "common/DataFolder.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"

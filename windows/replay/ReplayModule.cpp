@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/input/ReplayRemote.h"
+#include "engine/input/ReplayRemote.h"
 #include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"

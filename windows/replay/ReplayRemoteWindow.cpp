@@ -1,6 +1,6 @@
 #include "windows/replay/ReplayRemoteWindow.h"
 
-#include "app/input/ReplayRemote.h"
+#include "engine/input/ReplayRemote.h"
 
 #include <QEvent>
 #include <QGridLayout>

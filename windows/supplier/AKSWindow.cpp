@@ -1,9 +1,9 @@
 #include "windows/supplier/AKSWindow.h"
 
-#include "app/input/AKSFeed.h"
-#include "app/input/AKSRelay.h"
-#include "app/input/AKSReplay.h"
-#include "app/input/AKSTexts.h"
+#include "engine/input/AKSFeed.h"
+#include "engine/input/AKSRelay.h"
+#include "engine/input/AKSReplay.h"
+#include "engine/input/AKSTexts.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/updater/Updater.h"
+#include "engine/updater/Updater.h"
 
 class IUserPrompts;
 class QLabel;

@@ -17,7 +17,7 @@
 #include <iterator>
 #include <memory>
 
-#include "app/shell/popups/DockHost.h"
+#include "app/popups/DockHost.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbTable.h"
 #include "platform/export/Dataset.h"

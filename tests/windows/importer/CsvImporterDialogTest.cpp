@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/commands/CsvImport.h"
+#include "engine/commands/CsvImport.h"
 #include "windows/importer/CsvImporterDialog.h"
 #include "common/DataFolder.h"
 #include "model/CompetitorRecords.h"

@@ -1,7 +1,7 @@
 // The replay remote's window mirrors its controller and drives it.
-#include "app/input/MainCore.h"
-#include "tests/app/input/NullDecoder.h"
-#include "app/input/ReplayRemote.h"
+#include "engine/input/MainCore.h"
+#include "tests/engine/input/NullDecoder.h"
+#include "engine/input/ReplayRemote.h"
 #include "model/FeedBuffer.h"
 #include "model/ReplayCopy.h"
 #include "model/LiveView.h"

@@ -2,12 +2,12 @@
 // defaults, the saved settings with the protected password, the JSON tree
 // filled by the dispatcher, commands typed by hand, "Clear Track" and the
 // replay of a raw log the client wrote.
-#include "tests/app/input/AKSTestSupport.h"
-#include "tests/app/input/SupplierServer.h"
+#include "tests/engine/input/AKSTestSupport.h"
+#include "tests/engine/input/SupplierServer.h"
 #include "tests/support/WidgetFixture.h"
 
-#include "app/input/AKSRelay.h"
-#include "app/input/AKSReplay.h"
+#include "engine/input/AKSRelay.h"
+#include "engine/input/AKSReplay.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"

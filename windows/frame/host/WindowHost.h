@@ -79,7 +79,7 @@ class IWindowHost {
  public:
   virtual ~IWindowHost() = default;
 
-  // The feed pump, dispatch and refresh groups (app/input).
+  // The feed pump, dispatch and refresh groups (engine/input).
   virtual TfrmMain& Core() = 0;
   virtual IUserPrompts& Prompts() = 0;
   // The main window: the parent of dialogs and the focus after a dock.

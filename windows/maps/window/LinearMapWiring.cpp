@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/input/MainCore.h"
+#include "engine/input/MainCore.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
 #include "windows/frame/host/HostWindows.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/core/TrackMapControls.h"
@@ -29,7 +29,7 @@
 #include "windows/maps/window/MapsModule.h"
 #include "windows/maps/window/TrackMapWindow.h"
 #include "platform/ui/Controls.h"
-#include "app/input/MainCore.h"
+#include "engine/input/MainCore.h"
 #include "model/FeedBuffer.h"
 #include "model/TrackSections.h"
 

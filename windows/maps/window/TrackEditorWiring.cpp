@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/input/MainCore.h"
+#include "engine/input/MainCore.h"
 #include "model/FeedBuffer.h"
 #include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"

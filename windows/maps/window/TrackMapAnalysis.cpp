@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "generated/MenuNames.h"
 #include "model/FeedBuffer.h"
 #include "windows/maps/AnalysisDisplays.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <mutex>
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "generated/MenuNames.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "common/Colors.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"

@@ -3,7 +3,7 @@
 // messages and record injection the track routines ask for, and what the
 // map loading needs of the program: the prompts, the maps folder, the
 // registry's "MapPath" and the main settings' map file.
-#include "app/input/MainCore.h"
+#include "engine/input/MainCore.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/sys/Registry.h"

@@ -11,7 +11,7 @@
 #include <future>
 #include <mutex>
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"

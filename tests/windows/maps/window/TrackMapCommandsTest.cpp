@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"

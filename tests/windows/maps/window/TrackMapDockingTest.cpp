@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "common/DateTime.h"
 #include "model/LiveModel.h"
 #include "platform/ui/Dock.h"

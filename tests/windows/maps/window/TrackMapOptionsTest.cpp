@@ -4,7 +4,7 @@
 
 #include "tests/windows/maps/window/TrackMapCommandsFixture.h"
 
-#include "app/input/PeriodicTimer.h"
+#include "engine/input/PeriodicTimer.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
 

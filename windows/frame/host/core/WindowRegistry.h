@@ -4,7 +4,7 @@
 // ILayoutWindow, registered under its class (single-copy windows) or held in
 // a list whose slot is its tag (the multi-copy kinds, each made by its
 // list's factory). The layout template walks that run over it are the
-// host's (app/shell/layout/WindowRegistry.h); a window family registers its
+// host's (app/layout/WindowRegistry.h); a window family registers its
 // windows here from its module's creation.
 //
 //   TWindowRegistry R;

@@ -1,0 +1,876 @@
+#include "engine/input/MainCore.h"
+
+#include "engine/input/InputText.h"
+#include "engine/input/InputThread.h"
+#include "engine/input/LiveSession.h"
+#include "common/Cp1252.h"
+#include "common/DateTime.h"
+#include "common/StringHelpers.h"
+#include "common/Numeric.h"
+#include "common/Tokens.h"
+#include "generated/MenuNames.h"
+#include "model/CompetitorRecords.h"
+#include "model/Competitors.h"
+#include "model/DerivedState.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
+#include "model/Settings.h"
+#include "model/TrackOrder.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace InputText;
+
+namespace {
+
+// The session as one pass of the dispatch sees it, read under the lock.
+struct TNow {
+  std::string SessionCode, RunType, TrackStatus, EventName, RunName, Series, TrackDefinition;
+  int32_t RunNr = 0;
+  bool OvalTrack = false;
+  int32_t SectionSum = 0;
+  size_t Classes = 0;
+};
+
+TNow ReadNow() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  TNow N;
+  N.SessionCode = LiveSession.SessionCode;
+  N.RunType = LiveSession.RunType;
+  N.TrackStatus = LiveSession.TrackStatus;
+  N.EventName = LiveSession.EventName;
+  N.RunName = LiveSession.RunName;
+  N.Series = LiveSession.Series;
+  N.RunNr = LiveSession.RunNr;
+  N.TrackDefinition = TrackData.TrackDefinition;
+  N.OvalTrack = TrackData.OvalTrack;
+  N.SectionSum = TrackData.LSections + TrackData.SPSections + TrackData.SSections;
+  N.Classes = ClassList.size();
+  return N;
+}
+
+// The track went cold: to "COLD" from any other known status, or to "C" (the
+// input thread's silent-feed status) from any other known status.
+bool WentCold(const std::string& Was, const std::string& Now) {
+  return (!Was.empty() && Was != "COLD" && Now == "COLD") || (!Was.empty() && Was != "C" && Now == "C");
+}
+
+// The announcement text of a decoder message: what follows its first "->",
+// or the message from its third character when it has none.
+std::string MessageText(const std::string& Message) {
+  const size_t Arrow = Message.find("->");
+  const size_t From = Arrow == std::string::npos ? 2 : Arrow + 2;
+  return From < Message.size() ? Message.substr(From) : std::string();
+}
+
+bool StartsWithAny(const std::string& S, const char* Letters) {
+  return !S.empty() && std::string(Letters).find(S[0]) != std::string::npos;
+}
+
+}  // namespace
+
+struct TfrmMain::TStart {
+  std::string SessionCode, RunType, TrackDefinition, TrackStatus;
+  int32_t RunNr = 0;
+  bool OvalTrack = false;
+  int32_t SectionSum = 0;
+  size_t Classes = 0;
+};
+
+// Writes of drains whose commit failed, by the database they belong to.
+struct TfrmMain::TKeptWrites {
+  struct TLog {
+    DbWriteLog Log;
+    std::string File;
+    uint64_t Opening = 0;  // SessionDatabaseOpening() when they were made
+  };
+  TLog Current;                 // of the open database: the drain's own, after what earlier drains kept
+  std::vector<TLog> Elsewhere;  // of databases the session has left since
+  bool ReplayFailed = false;    // the kept writes could not be made again in this drain
+  bool Announced = false;       // the failure was announced; the first success is announced too
+  size_t Pending() const {
+    size_t n = Current.Log.Size();
+    for (const TLog& L : Elsewhere) n += L.Log.Size();
+    return n;
+  }
+};
+
+namespace {
+
+std::string AnnouncedAt() { return " @ " + FormatDateTime("yyyy-mm-dd h:nn:ss", Now()); }
+
+}  // namespace
+
+TfrmMain::TfrmMain(IFeedDecoder* Decoder, QObject* Parent)
+    : QObject(Parent), tmrProcessInput(this), FDecoder(Decoder), FKept(std::make_unique<TKeptWrites>()) {
+  ConnectSessionStore();  // what the pump decodes is stored in the session database
+  FPreviousStoreAnnouncements = SetStoreAnnouncementSink([this](const std::string& Text) { AddAnnouncement(Text); });
+  tmrProcessInput.SetInterval(125);
+  tmrProcessInput.SetThreadPriority(TSVATimer::TThreadPriority::Higher);
+  tmrProcessInput.SetOnTimer([this](TSVATimer*) { ProcessInputTimer(); });
+  Hooks.BiggestMover = [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    return ::BiggestMover();
+  };
+  Hooks.UpdateOverallOrder = [](bool MergePitLane) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateTrackOrder(MergePitLane);
+  };
+  // The session database is used by one thread at a time, under
+  // FeedBufferLock, like the model: the input thread posts its run rows
+  // under it too.
+  Hooks.BeginDrain = [this] { BeginDrainTransaction(); };
+  Hooks.EndDrain = [this] { EndDrainTransaction(); };
+}
+
+TfrmMain::~TfrmMain() {
+  tmrProcessInput.SetEnabled(false);
+  StopProcessInputThread();
+  if (FDrainTx) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    try {
+      EndDrainTransaction();
+    } catch (...) {
+    }
+    FDrainTx.reset();
+  }
+  if (const size_t Lost = FKept->Pending()) {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("*** " + std::to_string(Lost) + " writes to the session database were never stored");
+  }
+  SetStoreAnnouncementSink(std::move(FPreviousStoreAnnouncements));
+}
+
+void TfrmMain::BeginDrainTransaction() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (FDrainTx || !SessionDatabase || !SessionDatabase->IsOpen()) return;
+  TKeptWrites& K = *FKept;
+  const std::string File = SessionDatabase->FileName();
+  const uint64_t Opening = SessionDatabaseOpening();
+  if (!K.Current.Log.Empty() && K.Current.Opening != Opening) {
+    // The session database was opened again since the writes were kept.
+    // Opened with its rows, the same file takes them in this drain.
+    if (K.Current.File != File) {
+      K.Elsewhere.push_back(std::move(K.Current));
+      K.Current = TKeptWrites::TLog{};
+    } else if (SessionDatabaseOpenedEmptied()) {
+      {
+        std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+        DebugLog("*** " + std::to_string(K.Current.Log.Size()) + " kept writes to " + File +
+                 " dropped: the database was emptied for a new session");
+      }
+      K.Current = TKeptWrites::TLog{};
+      K.Announced = K.Pending() > 0;
+    }
+  }
+  // Writes kept for databases the session has left go to their own files.
+  for (auto It = K.Elsewhere.begin(); It != K.Elsewhere.end();) {
+    try {
+      DbDatabase Other("Kept", It->File);
+      Other.Open(DbOpenMode::Shared);
+      DbTransaction Tx(Other);
+      Other.ReplayWrites(It->Log);
+      Tx.Commit();
+      It = K.Elsewhere.erase(It);
+    } catch (...) {
+      ++It;
+    }
+  }
+  DbWriteLog Pending = std::move(K.Current.Log);
+  K.Current.Log.Clear();
+  K.Current.File = File;
+  K.Current.Opening = Opening;
+  K.ReplayFailed = false;
+  FDrainTx = std::make_unique<DbTransaction>(*SessionDatabase);
+  SessionDatabase->SetWriteLog(&K.Current.Log);
+  if (Pending.Empty()) return;
+  try {
+    SessionDatabase->ReplayWrites(Pending);
+  } catch (...) {
+    // Not all kept writes could be made: this drain is rolled back at its
+    // end, and everything is kept, in order, for the next one.
+    SessionDatabase->SetWriteLog(nullptr);
+    FDrainTx.reset();
+    K.Current.Log = std::move(Pending);
+    K.ReplayFailed = true;
+    FDrainTx = std::make_unique<DbTransaction>(*SessionDatabase);
+    SessionDatabase->SetWriteLog(&K.Current.Log);
+  }
+}
+
+void TfrmMain::EndDrainTransaction() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (!FDrainTx) return;
+  TKeptWrites& K = *FKept;
+  std::unique_ptr<DbTransaction> Tx = std::move(FDrainTx);
+  const std::string File = K.Current.File;
+  if (SessionDatabase) SessionDatabase->SetWriteLog(nullptr);
+  std::string Failure;
+  try {
+    if (K.ReplayFailed) throw DbError("the rows kept from earlier could not be written again");
+    Tx->Commit();
+    K.Current.Log.Clear();
+  } catch (const std::exception& E) {
+    Failure = E.what();
+  }
+  if (!Failure.empty()) {
+    try {
+      Tx->Rollback();
+    } catch (...) {
+    }
+    if (!K.Announced) {
+      K.Announced = true;
+      {
+        std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+        DebugLog("*** Session database " + File + " could not be written: " + Failure);
+      }
+      AddAnnouncement("ERROR: Session database " + File + " could not be written (" + Failure +
+                      "): its rows are kept and written with the next records" + AnnouncedAt());
+    }
+    return;
+  }
+  if (K.Announced && K.Pending() == 0) {
+    K.Announced = false;
+    {
+      std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+      DebugLog("*** Session database " + File + " written again: the kept rows are stored");
+    }
+    AddAnnouncement("Session database " + File + " is written again: the kept rows are stored" + AnnouncedAt());
+  }
+}
+
+void TfrmMain::OutsideDrain(const char* Step, const std::function<void()>& Work) {
+  if (FInDrain && Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
+  Guard(Step, Work);
+  if (FInDrain && Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
+}
+
+bool TfrmMain::TryBeginProcessing() {
+  bool Expected = false;
+  return FProcessingInput.compare_exchange_strong(Expected, true);
+}
+
+void TfrmMain::EndProcessing() { FProcessingInput.store(false); }
+
+TPumpPause::TPumpPause(TfrmMain& Main, int WaitMs) {
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+  for (;;) {
+    if (Main.TryBeginProcessing()) {
+      FMain = &Main;
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= Until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+TPumpPause& TPumpPause::operator=(TPumpPause&& Other) noexcept {
+  if (this != &Other) {
+    End();
+    FMain = Other.FMain;
+    Other.FMain = nullptr;
+  }
+  return *this;
+}
+
+void TPumpPause::End() {
+  if (!FMain) return;
+  TfrmMain* Main = FMain;
+  FMain = nullptr;
+  Main->EndProcessing();
+}
+
+bool TfrmMain::Guard(const char* Step, const std::function<void()>& Work) {
+  try {
+    Work();
+    return true;
+  } catch (...) {
+    FCaption = std::string("Error in ") + Step;
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog(std::string("*** Error in ") + Step);
+    return false;
+  }
+}
+
+void TfrmMain::AddAnnouncement(const std::string& Text, bool Banner) {
+  FAnnouncements.push_front(Text);
+  if (Banner) FBanner = Text;
+  if (OnAnnouncement) OnAnnouncement(Text, Banner);
+}
+
+// ---------------------------------------------------------------- pump
+
+void TfrmMain::ProcessInputTimer() {
+  try {
+    size_t Pending = 0;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Pending = FDecoder->PendingLength(FeedBuffer);
+    }
+    if (Pending > 5 && !ProcessingInput()) {
+      if (Options.UseThread) {
+        if (!ProcessInputThreadActive()) StartProcessInputThread();
+      } else {
+        ProcessInString();
+      }
+    }
+  } catch (...) {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("*** Error in ProcessingInString");
+  }
+}
+
+int32_t TfrmMain::Decode() {
+  try {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    return FDecoder->ProcessInput(FeedBuffer);
+  } catch (...) {
+    FCaption = "Error in ProcessInput";
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("*** Error in ProcessInput");
+    return -1;
+  }
+}
+
+void TfrmMain::ProcessInString() {
+  if (!TryBeginProcessing()) return;
+  // The busy flag is cleared on every way out, a failure included, and only
+  // once: after the drain has freed it, another drain (the processing
+  // thread's, a snapshot request) may hold it.
+  struct TClear {
+    TfrmMain* M;
+    ~TClear() {
+      if (M) M->EndProcessing();
+    }
+  } ClearOnExit{this};
+
+  const auto Started = std::chrono::steady_clock::now();
+  const TNow First = ReadNow();
+  TStart S;
+  S.SessionCode = First.SessionCode;
+  S.RunNr = First.RunNr;
+  S.RunType = First.RunType;
+  S.TrackDefinition = First.TrackDefinition;
+  S.TrackStatus = First.TrackStatus;
+  S.OvalTrack = First.OvalTrack;
+  S.SectionSum = First.SectionSum;
+  S.Classes = First.Classes;
+  ExcelExportPending = 0;
+  bool Cleared = false, CarsChanged = false;
+
+  if (Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
+  FInDrain = true;
+  int32_t Code = -1;
+  for (;;) {
+    Code = Decode();
+    bool EndLoop = false;
+    Guard("NewSession", [&] { RunChangeStep(S, Cleared, EndLoop); });
+    if (EndLoop) break;
+    Guard("AutoTemplate", [&] { AutoTemplateStep(S); });
+    TrackDefinitionStep(S, Cleared, Code);
+    {
+      const TNow N = ReadNow();
+      if (!SessionSeen && StartsWithAny(N.TrackStatus, "GY")) SessionSeen = true;
+    }
+    Guard("CheckeredToGreen", [&] { CheckeredToGreenStep(S); });
+    Guard("SessionCold", [&] { ColdStep(S); });
+    const int32_t Act = Code;
+    Guard("ProcessResult", [&] { ActOnCode(Act, CarsChanged); });
+    if (Code == -1) break;
+    size_t Pending = 0;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Pending = FDecoder->PendingLength(FeedBuffer);
+    }
+    if (Pending < 5) break;
+  }
+  ClearOnExit.M = nullptr;
+  EndProcessing();
+  // The derived state every window reads, once for all of them.
+  Guard("DerivedState", [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateDerivedState(TeamCarNumbers);
+  });
+
+  Guard("SortByQRank", [&] {
+    if (!CarsChanged || !Options.SortByQRank) return;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (size_t P = 1; P < PositionOrder.size(); ++P) {
+      const int32_t Index = PositionOrder[P].CompetitorIndex;
+      if (Index < 0 || static_cast<size_t>(Index) >= LiveCompetitors.size()) continue;
+      TCompetitorInfo& Car = LiveCompetitors[static_cast<size_t>(Index)];
+      const int32_t Q = Car.QualifyingPosition;
+      if (Q <= 0) continue;
+      Car.OverallRank = Q;
+      if (BestLapOrder.size() < static_cast<size_t>(Q) + 1) BestLapOrder.resize(static_cast<size_t>(Q) + 1);
+      BestLapOrder[static_cast<size_t>(Q)].CompetitorIndex = Index;
+      BestLapOrder[static_cast<size_t>(Q)].Value = Car.Laps;
+    }
+  });
+  Guard("FillClassesSubMenu", [&] {
+    if (ReadNow().Classes != S.Classes && Hooks.FillClassesSubMenus) Hooks.FillClassesSubMenus();
+  });
+  Guard("RefreshLapWindows", [&] {
+    if (!LapsChanged) return;
+    const TNow N = ReadNow();
+    if (Options.CalculateQRollingLapAverage && N.RunType != "Q" && N.RunType != "R" && N.OvalTrack &&
+        Hooks.RecalculateQRollingLapAverage)
+      Hooks.RecalculateQRollingLapAverage();
+    RefreshLapWindows();
+  });
+  Guard("RefreshBestLapWindows", [&] {
+    if (BestLapsChanged && !FastReplay) RefreshBestLapWindows();
+  });
+  Guard("ExcelExport", [&] {
+    if (!ExcelExportPending) return;
+    ExcelExportPending = 0;
+    if (Hooks.ExcelUpdateNewLaps) Hooks.ExcelUpdateNewLaps();
+  });
+  if (Hooks.ShowInCount) Guard("ShowInCount", [&] { Hooks.ShowInCount(FDecoder->InCount()); });
+  FInDrain = false;
+  if (Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
+
+  ++FDrains;
+  const int64_t Us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Started).count();
+  FLongestDrainUs = std::max(FLongestDrainUs, Us);
+}
+
+// ---------------------------------------------------------------- session watch
+
+std::string TfrmMain::SessionTail() {
+  const TNow N = ReadNow();
+  const QDateTime Now = QDateTime::currentDateTime();
+  return TimeHmsz(Now) + " - Session Finished - " + N.EventName + " - " + N.RunName + " (" + N.SessionCode + ") @" +
+         DateTimeIso(Now);
+}
+
+void TfrmMain::WriteSessionFinished(const std::string& RememberedStatus) {
+  if (!InputThread) return;
+  const TNow N = ReadNow();
+  const std::string Line = "*** Session Finished - " + N.EventName + " - " + N.RunName + " (" + N.SessionCode + ") @" +
+                           DateTimeIso(QDateTime::currentDateTime()) + " " + RememberedStatus + " to COLD ***";
+  InputThread->WithLog([&](TReplayLog& Log, std::string&) { Log.WriteLine(Line); });
+}
+
+void TfrmMain::NewInputLog() {
+  if (InputThread) InputThread->NewSession();
+}
+
+void TfrmMain::RunChangeStep(TStart& S, bool& Cleared, bool& EndLoop) {
+  const TNow N = ReadNow();
+  const std::string ClearLine = "Clear Data - New Session found. ";
+  if (S.RunNr > 0 && N.RunNr != 95 && N.RunNr != S.RunNr) {
+    if (ReplayPlaying) {
+      if (Hooks.TogglePlay) Guard("Pause", Hooks.TogglePlay);
+      if (Hooks.HideMapsForPrompt) Guard("HideMaps", Hooks.HideMapsForPrompt);
+      const bool Yes = Options.IgnoreNewSessionPrompt ||
+                       (Prompts && Prompts->AskYesNo("New Session Starting (" + N.SessionCode +
+                                                     "), okay to clear previous session (" + S.SessionCode + ")?"));
+      if (!Yes) {
+        // Keep the old session: drop what is left of the new one.
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        FDecoder->ReleaseBuffer(FeedBuffer);
+        FeedBuffer.clear();
+        LiveSession.SessionCode = S.SessionCode;
+        EndLoop = true;
+        return;
+      }
+      Cleared = true;
+      AddAnnouncement(ClearLine + TimeHmsz(QDateTime::currentDateTime()), false);
+      if (Hooks.ClearData) OutsideDrain("ClearData", Hooks.ClearData);
+      if (Hooks.TogglePlay) Guard("Resume", Hooks.TogglePlay);
+      if (Hooks.RestoreMapsAfterPrompt) Guard("RestoreMaps", Hooks.RestoreMapsAfterPrompt);
+      return;
+    }
+    // Live: each step is guarded on its own, so a failing close (an upload
+    // that cannot connect, a full disk) still lets the new session start.
+    Cleared = true;
+    if (WentCold(S.TrackStatus, N.TrackStatus)) {
+      Guard("SessionFinished", [&] { WriteSessionFinished(S.TrackStatus); });
+      S.TrackStatus = N.TrackStatus;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+        DebugLog("CloseSession @ " + SessionTail() + " " + S.TrackStatus + " to COLD ***");
+      }
+      if (Hooks.CloseSession) OutsideDrain("CloseSession", [&] { Hooks.CloseSession(false); });
+    } else {
+      std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+      DebugLog("*** new session without calling CloseSession @ " + SessionTail() + " " + S.TrackStatus +
+               " to COLD ***");
+    }
+    Guard("NewSession", [&] { NewInputLog(); });
+    AddAnnouncement(ClearLine + TimeHmsz(QDateTime::currentDateTime()), false);
+    if (Hooks.ClearData) OutsideDrain("ClearData", Hooks.ClearData);
+    return;
+  }
+  if (InputThread && InputThread->NewSessionFound()) {
+    AddAnnouncement(ClearLine + TimeHmsz(QDateTime::currentDateTime()), false);
+    InputThread->SetNewSessionFound(false);
+    if (Hooks.ClearData) OutsideDrain("ClearData", Hooks.ClearData);
+  }
+}
+
+void TfrmMain::AutoTemplateStep(TStart& S) {
+  const TNow N = ReadNow();
+  if (Options.AutoTemplate && ((!N.RunType.empty() && N.RunType != S.RunType) || N.OvalTrack != S.OvalTrack)) {
+    std::string Item;
+    const char Kind = N.RunType.empty() ? ' ' : N.RunType[0];
+    if (N.OvalTrack) {
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        if (LiveSession.Series == "PRO")
+          LiveSession.QRollingLaps = 2;
+        else if (LiveSession.Series == "INDY")
+          LiveSession.QRollingLaps = 4;
+      }
+      if (Kind == 'P')
+        Item = mnu::PracticeOval;
+      else if (Kind == 'Q')
+        Item = mnu::QualifyingOval;
+      else if (Kind == 'R')
+        Item = mnu::RaceOval;
+    } else {
+      if (Kind == 'P')
+        Item = mnu::PracticeRoad;
+      else if (Kind == 'Q')
+        Item = mnu::QualifyingRoad;
+      else if (Kind == 'R')
+        Item = mnu::RaceRoad;
+    }
+    if (!Item.empty() && !(Hooks.TemplateChecked && Hooks.TemplateChecked(Item)) && Hooks.LoadTemplate)
+      Hooks.LoadTemplate(Item);
+  }
+  S.SessionCode = N.SessionCode;
+  S.RunNr = N.RunNr;
+  S.RunType = N.RunType;
+}
+
+void TfrmMain::TrackDefinitionStep(TStart& S, bool Cleared, int32_t& Code) {
+  const TNow N = ReadNow();
+  if (N.TrackDefinition == S.TrackDefinition || N.EventName.empty()) return;
+  const bool Saved = Hooks.SectionsSaved ? Hooks.SectionsSaved() : false;
+  if (N.SectionSum == S.SectionSum && Saved) return;
+  try {
+    if (Hooks.UpdateTrackDefinition) {
+      // The switch may open the new session's database file.
+      if (FInDrain && Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
+      struct TResume {
+        TfrmMain* M;
+        ~TResume() {
+          if (M->FInDrain && M->Hooks.BeginDrain) M->Guard("BeginDrain", M->Hooks.BeginDrain);
+        }
+      } Resume{this};
+      Hooks.UpdateTrackDefinition(Cleared);
+    }
+    if (Hooks.RedrawPrimaryMap) Hooks.RedrawPrimaryMap();
+  } catch (...) {
+    Code = -1;
+    FCaption = "Error in UpdateTrackDefintion";
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("*** Error in UpdateTrackDefinition");
+  }
+  // The switch is not tried again until the definition changes once more.
+  S.TrackDefinition = N.TrackDefinition;
+  S.SectionSum = N.SectionSum;
+  if (Hooks.RebuildScoreboards) Guard("RebuildScoreboards", Hooks.RebuildScoreboards);
+  if (Hooks.RefreshTrackEditor) Guard("RefreshTrackEditor", Hooks.RefreshTrackEditor);
+}
+
+void TfrmMain::CheckeredToGreenStep(TStart& S) {
+  const TNow N = ReadNow();
+  const std::string LogName = InputThread ? InputThread->CurrentLogName() : std::string();
+  if (LogName.find(AppTitle) == std::string::npos || N.TrackStatus.empty() || S.TrackStatus != "K" ||
+      !StartsWithAny(N.TrackStatus, "GRY"))
+    return;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("CloseSession - Checkered to Green @ " + SessionTail() + " " + S.TrackStatus + " to COLD ***");
+  }
+  if (Hooks.CloseSession) OutsideDrain("CloseSession", [&] { Hooks.CloseSession(false); });
+  Guard("NewSession", [&] { NewInputLog(); });
+  // One transition closes one session: the status now counts as seen, else
+  // every further record of this drain would close the session again while
+  // the log stays the intersession log.
+  S.TrackStatus = N.TrackStatus;
+}
+
+void TfrmMain::ColdStep(TStart& S) {
+  const TNow N = ReadNow();
+  if (!WentCold(S.TrackStatus, N.TrackStatus)) return;
+  Guard("SessionFinished", [&] { WriteSessionFinished(S.TrackStatus); });
+  S.TrackStatus = N.TrackStatus;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("CloseSession - Session COLD @ " + SessionTail() + " " + S.TrackStatus + " to COLD ***");
+  }
+  if (Hooks.CloseSession) OutsideDrain("CloseSession", [&] { Hooks.CloseSession(false); });
+}
+
+// ---------------------------------------------------------------- result codes
+
+void TfrmMain::ActOnCode(int32_t Code, bool& CarsChanged) {
+  auto AnnounceStats = [this] {
+    const std::string Stats = FDecoder->StatsMessage();
+    if (!Stats.empty()) AddAnnouncement(Stats);
+  };
+  if (Code == -99) {
+    const TNow N = ReadNow();
+    const std::string MapFile = Hooks.TrackMapFile ? Hooks.TrackMapFile() : std::string();
+    if (N.TrackStatus == "COLD" || MapFile.find("_PQ") != std::string::npos) return;
+    std::string First, Second;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      First = Trim(NextToken(FeedMessage, ","));
+      Second = Trim(NextToken(FeedMessage, ","));
+    }
+    if (First.empty() || Second.empty()) return;
+    if (Hooks.SetMapControlLines) Hooks.SetMapControlLines(First, Second);
+    if (Options.ResetOnNewSession && Hooks.SetLiveSectionsColumns) Hooks.SetLiveSectionsColumns(12);
+    MapFixPending = true;
+  } else if (Code == 0) {
+    AnnounceStats();
+  } else if (Code == 2) {
+    if (Hooks.BiggestMover) BiggestMoverIndex = Hooks.BiggestMover();
+    CarsChanged = true;
+    if (Hooks.UpdateOverallOrder) Hooks.UpdateOverallOrder(Options.MergePitLane);
+    RefreshCrossingWindows();
+    AnnounceStats();
+  } else if (Code == 5) {
+    AnnounceFeedMessage();
+  } else if (Code == 6) {
+    if (Hooks.RedrawPrimaryMap) Hooks.RedrawPrimaryMap();
+  } else if (Code >= 100 && Code <= 999) {
+    CarResult(Code - 100, CarsChanged);
+  } else if (Code >= 1000 && Code <= 1999) {
+    LineCrossing(Code - 1000);
+  }
+}
+
+void TfrmMain::AnnounceFeedMessage() {
+  std::string Message;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Message = FeedMessage;
+    FeedMessage.clear();
+  }
+  const std::string T = MessageText(Message);
+  if (T.empty() || std::find(FAnnouncements.begin(), FAnnouncements.end(), Message) != FAnnouncements.end() ||
+      T.find("TEMP:") != std::string::npos || T[0] == '*')
+    return;
+  const std::string Upper = UpperCase(Message);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (Upper.find("PITS ARE OPEN") != std::string::npos)
+      LiveSession.PitLaneOpen = u'O';
+    else if (Upper.find("PITS ARE CLOSED") != std::string::npos)
+      LiveSession.PitLaneOpen = u'C';
+  }
+  AddAnnouncement(Message);
+  if (Hooks.ShowMapBanner) Hooks.ShowMapBanner(Message);
+}
+
+void TfrmMain::CarResult(int32_t Index, bool& CarsChanged) {
+  if (FastReplay) return;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (Index >= 0 && static_cast<size_t>(Index) < LiveCompetitors.size()) {
+      const TCompetitorInfo& Car = LiveCompetitors[static_cast<size_t>(Index)];
+      if (std::find(PendingTimeCards.begin(), PendingTimeCards.end(), Car.CarNumber) == PendingTimeCards.end())
+        PendingTimeCards.push_back(Car.CarNumber);
+      if (Hooks.ExcelLinkExists && Hooks.ExcelLinkExists() && !ExcelExportPending) {
+        if (Car.Number == TeamCarInfo.Number ||
+            (Hooks.ExcelGapAhead && Hooks.ExcelGapAhead() && Car.ClassName == TeamCarInfo.ClassName &&
+             Car.ClassRank == TeamCarInfo.ClassRank + 1))
+          ExcelExportPending = 1;
+      }
+    }
+  }
+  if (Hooks.BiggestMover) BiggestMoverIndex = Hooks.BiggestMover();
+  CarsChanged = true;
+  if (SplitsChanged) RefreshSplitWindows();
+}
+
+void TfrmMain::LineCrossing(int32_t Index) {
+  const std::string Stats = FDecoder->StatsMessage();
+  if (!Stats.empty()) AddAnnouncement(Stats);
+  std::string Message;
+  bool InRange = false;
+  std::string LastLine;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    InRange = Index >= 0 && static_cast<size_t>(Index) < LiveCompetitors.size();
+    if (InRange) LastLine = LiveCompetitors[static_cast<size_t>(Index)].Live.LastLineName;
+    Message = FeedMessage;
+  }
+  if (!FastReplay && InRange) {
+    if (LastLine == PitInLine && Hooks.MovePittingCarToEnd)
+      Hooks.MovePittingCarToEnd(Index);
+    else if (LastLine == BlendLine && Hooks.BlendCar)
+      Hooks.BlendCar(Index);
+    RefreshCrossingWindows();
+    if (SplitsChanged) RefreshSplitWindows();
+    const std::string T = MessageText(Message);
+    if (Options.MonitorSteering && !T.empty() &&
+        std::find(FAnnouncements.begin(), FAnnouncements.end(), Message) == FAnnouncements.end())
+      AddAnnouncement(Message);
+  }
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FeedMessage.clear();
+}
+
+// ---------------------------------------------------------------- injection
+
+void TfrmMain::InjectRecord(const std::string& Line) {
+  // A private buffer: the record never mixes with the feed.
+  std::string Own = Utf8ToCp1252(Line) + "\r\n";
+  bool Lines = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const bool Was = FDecoder->TrackDefinitionFilter();
+    FDecoder->SetTrackDefinitionFilter(true);
+    try {
+      FDecoder->ProcessInput(Own);
+    } catch (...) {
+      std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+      DebugLog("*** Error in InjectRecord");
+    }
+    FDecoder->SetTrackDefinitionFilter(Was);
+    Lines = TrackData.Sections > 1 && !TrackData.TimeLines.empty();
+  }
+  if (Lines && Hooks.UpdateTimeLineButtons) Guard("UpdateTimeLineButtons", Hooks.UpdateTimeLineButtons);
+}
+
+// ---------------------------------------------------------------- refresh groups
+
+void TfrmMain::RegisterRefresh(TRefreshGroup Group, std::function<void()> Member) {
+  FGroups[static_cast<int>(Group)].push_back(std::move(Member));
+}
+
+void TfrmMain::RefreshLapWindows() {
+  LapsChanged = 0;
+  if (ReadNow().RunType == "R" && Hooks.UpdateLapsLed) {
+    try {
+      Hooks.UpdateLapsLed();
+    } catch (...) {
+      // Laps led stay as they were; the windows still refresh.
+    }
+  }
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Laps)]) M();
+}
+
+void TfrmMain::RefreshBestLapWindows() {
+  BestLapsChanged = 0;
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::BestLaps)]) M();
+}
+
+void TfrmMain::RefreshSplitWindows() {
+  SplitsChanged = 0;
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Splits)]) M();
+}
+
+void TfrmMain::RefreshCrossingWindows() {
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Crossings)]) M();
+}
+
+// ---------------------------------------------------------------- processing thread
+
+void TfrmMain::StartProcessInputThread() {
+  if (FProcessThread.joinable()) return;
+  FProcessThreadStop.store(false);
+  FProcessThread = std::thread([this] {
+    while (!FProcessThreadStop.load()) ProcessInputThreadRun();
+  });
+}
+
+void TfrmMain::StopProcessInputThread() {
+  FProcessThreadStop.store(true);
+  if (FProcessThread.joinable()) FProcessThread.join();
+}
+
+void TfrmMain::ProcessInputThreadRun() {
+  bool Empty = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Empty = FDecoder->PendingLength(FeedBuffer) == 0;
+  }
+  if (Empty || !TryBeginProcessing()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return;
+  }
+  int32_t Code = -1;
+  size_t Pending = 0;
+  do {
+    try {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Code = FDecoder->ProcessInput(FeedBuffer);
+      Pending = FDecoder->PendingLength(FeedBuffer);
+    } catch (...) {
+      Code = -1;
+      QMetaObject::invokeMethod(
+          this, [this] { FCaption = "Error in ProcessInput"; }, Qt::QueuedConnection);
+      std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+      DebugLog("*** Error in ProcessInput");
+    }
+  } while (Pending >= 5 && Code != -1 && !FProcessThreadStop.load());
+  // The derived state every window reads, once after the thread's drain.
+  try {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateDerivedState(TeamCarNumbers);
+  } catch (...) {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    DebugLog("*** Error in DerivedState");
+  }
+  EndProcessing();
+}
+
+// ---------------------------------------------------------------- status timer
+
+void TfrmMain::StatusTimer() {
+  try {
+    // Team car: the first number of the team car list.
+    const std::string List = Trim(TeamCarNumbers);
+    if (!List.empty()) {
+      const std::string First = Trim(List.substr(0, List.find(',')));
+      std::string Number;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        TeamCarIndex = FindCompetitor(First);
+        if (TeamCarIndex == -1)
+          TeamCarInfo.Number.clear();
+        else
+          TeamCarInfo = LiveCompetitors[static_cast<size_t>(TeamCarIndex)];
+        Number = TeamCarInfo.Number;
+      }
+      if (Hooks.ShowPostPitCar) Hooks.ShowPostPitCar(Number);
+    }
+    if (Hooks.SetDecoderMergePitLane) Hooks.SetDecoderMergePitLane(Options.MergePitLane);
+    if (Hooks.SupplierSocketText) FCaption += Hooks.SupplierSocketText();
+    if (MapFixPending) {
+      MapFixPending = false;
+      if (Hooks.FixMap) Hooks.FixMap();
+    }
+    if (Hooks.ShowFeedBufferLength) {
+      size_t Length = 0;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        Length = FDecoder->PendingLength(FeedBuffer);
+      }
+      Hooks.ShowFeedBufferLength(Length);
+    }
+  } catch (...) {
+    FCaption = "error StatusTimer";
+  }
+}

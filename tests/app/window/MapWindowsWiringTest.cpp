@@ -1,0 +1,111 @@
+// The track map windows in the real main window: the primary map made at
+// start-up drawing into the main window's map image, "Add Map" slot by slot
+// with a closed map coming back with its settings read again, the best lap
+// map made once, and the settings save writing their sections.
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "windows/frame/host/LayoutWidget.h"
+#include "app/popups/ShellWindows.h"
+#include "platform/ini/IniFile.h"
+#include "windows/maps/window/TrackMapWindow.h"
+
+namespace {
+
+class MapWindowsWiringTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  TfrmCarTracker* MapOf(ILayoutWindow* W) {
+    auto* L = dynamic_cast<TLayoutWidget*>(W);
+    return L ? dynamic_cast<TfrmCarTracker*>(L->Widget()) : nullptr;
+  }
+  std::vector<TfrmCarTracker*> Extra() {
+    std::vector<TfrmCarTracker*> Out;
+    for (ILayoutWindow* W : Main->Windows().Registry.List(TWindowList::Maps)) Out.push_back(MapOf(W));
+    return Out;
+  }
+};
+
+TEST_F(MapWindowsWiringTest, ThePrimaryMapDrawsIntoTheMainWindowsImage) {
+  Seed("[TrackMap]\nRefreshInterval=0\n");
+  Start({"-offline"});
+  TfrmCarTracker* P = MapOf(Main->Windows().Registry.Window("PrimaryTrackMap"));
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->objectName().toStdString(), "frmCarTracker");
+  EXPECT_FALSE(P->isVisible());
+  ASSERT_NE(P->TargetImage, nullptr);
+  EXPECT_EQ(P->TargetImage->objectName().toStdString(), "imgTrackmap");
+  EXPECT_FALSE(P->DrawsIntoOwnImage());
+  EXPECT_EQ(P->RefreshInterval, 100);
+  // The main window's image takes the map's mouse: a Ctrl drag turns the primary map.
+  P->SetChecked("mnuAutoResize", false);
+  P->View().Angle = 0;
+  QLabel* Image = P->TargetImage;
+  QTest::mousePress(Image, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 20));
+  QMouseEvent Move(QEvent::MouseMove, QPointF(20, 40), Image->mapToGlobal(QPointF(20, 40)), Qt::LeftButton,
+                   Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(Image, &Move);
+  QTest::mouseRelease(Image, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 40));
+  EXPECT_DOUBLE_EQ(P->View().Angle, 2.0);
+}
+
+TEST_F(MapWindowsWiringTest, AddMapReopensTheFirstClosedMapWithItsSettings) {
+  Seed("[Map_0]\nTrackColor=255\n");
+  Start({"-offline"});
+  QAction* Add = Action("mnuAddMap");
+  ASSERT_NE(Add, nullptr);
+  ASSERT_TRUE(Add->isEnabled());
+  Add->trigger();
+  Add->trigger();
+  std::vector<TfrmCarTracker*> M = Extra();
+  ASSERT_EQ(M.size(), 2u);
+  ASSERT_TRUE(M[0] && M[1]);
+  EXPECT_EQ(M[0]->objectName().toStdString(), "Map_0");
+  EXPECT_EQ(M[1]->objectName().toStdString(), "Map_1");
+  EXPECT_EQ(M[1]->Caption(), "Track Map 1");
+  EXPECT_EQ(M[0]->Settings.TrackColor, 255u);
+  EXPECT_TRUE(M[0]->isVisible() && M[1]->isVisible());
+  M[0]->Settings.TrackColor = 1;
+  M[0]->close();
+  Add->trigger();
+  ASSERT_EQ(Extra().size(), 2u);
+  EXPECT_EQ(Extra()[0], M[0]);
+  EXPECT_TRUE(M[0]->isVisible());
+  EXPECT_EQ(M[0]->Settings.TrackColor, 255u);  // read again
+}
+
+TEST_F(MapWindowsWiringTest, TheBestLapMapIsMadeOnceWithoutItsTimer) {
+  Seed("");
+  Start({"-offline"});
+  QAction* Best = Action("mnuBestLapMap");
+  ASSERT_NE(Best, nullptr);
+  ASSERT_TRUE(Best->isEnabled());
+  Best->trigger();
+  TfrmCarTracker* B = MapOf(Main->Windows().Registry.Window("BestLap"));
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->objectName().toStdString(), "BestLap");
+  EXPECT_TRUE(B->Comparison);
+  EXPECT_TRUE(B->Checked("mnuHideAllCars"));
+}
+
+TEST_F(MapWindowsWiringTest, TheMapsAnalysisDisplaysFollowTheMainSettings) {
+  Seed("[Reports]\nDigits=2\n");
+  Start({"-offline"});
+  TfrmCarTracker* P = MapOf(Main->Windows().Registry.Window("PrimaryTrackMap"));
+  ASSERT_NE(P, nullptr);
+  P->ApplyAnalysisOptions();
+  EXPECT_EQ(P->Renderer().Analysis.ReportDigits, 2);
+  EXPECT_FALSE(P->Renderer().LayerOptions.UseAlternateSectionNames);
+  Main->Controller().Settings.UseAlternateSectionNames = 1;
+  P->ApplyAnalysisOptions();
+  EXPECT_TRUE(P->Renderer().LayerOptions.UseAlternateSectionNames);
+}
+
+}  // namespace

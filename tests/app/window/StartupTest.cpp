@@ -1,0 +1,179 @@
+// Start-up of the real main window: the settings file the creation writes,
+// the restored theme, the command line's feed switch, the start-up database
+// and the connection attempts at the first show and at activations.
+#include "MainWindowFixture.h"
+
+#include "engine/input/FeedServer.h"
+#include "common/Colors.h"
+#include "model/ColorSettings.h"
+#include "model/Housekeeping.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/StringGrid.h"
+
+#include <QListView>
+#include <QSplitter>
+#include <QTabWidget>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartupTest : public TMainWindowTest {};
+
+TEST_F(StartupTest, CreationWritesTheVersionIntoANewSettingsFile) {
+  Create();
+  const IniFile Ini(PathOf("korvane.ini"));
+  EXPECT_FALSE(Ini.ReadString("Application", "Version", "").empty());
+  EXPECT_EQ(Ini.ReadString("Application", "Version", ""), Main->VersionText);
+  EXPECT_EQ(Main->windowTitle().left(9), "ThreadID:");
+  EXPECT_TRUE(Main->ContinueStartup);
+}
+
+// The executable's file is only read: the start writes no version into it
+// and makes no own file beside the data folder's base.
+TEST_F(StartupTest, OnlyTheExecutablesFileIsReadWhenItIsTheOneThatExists) {
+  fs::create_directories(PathOf("bin"));
+  const std::string Beside = "[QRank]\nLap=7\n";
+  std::ofstream(PathOf("bin/korvane.ini")) << Beside;
+  Create();
+  EXPECT_FALSE(fs::exists(PathOf("korvane.ini")));
+  std::ifstream In(PathOf("bin/korvane.ini"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Beside);
+  EXPECT_EQ(Main->QRankLap, 7);
+}
+
+TEST_F(StartupTest, DarkThemeRestored) {
+  Seed("[frmMain]\nmnuDarkTheme=1\n");
+  Start();
+  std::vector<uint32_t> Light;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_EQ(Shaded, 0x00696969u);
+    const std::vector<uint32_t> Dark = ColorList;
+    BuildColorList(99, 0, 0, 0);
+    Light = ColorList;
+    ASSERT_EQ(Dark.size(), 99u);
+    for (size_t I = 0; I < Light.size(); ++I) EXPECT_EQ(Dark[I], LightenColor(Light[I], 50)) << I;
+  }
+  EXPECT_EQ(Main->palette().color(QPalette::Window), QColor(0, 0, 0));
+  EXPECT_EQ(LightenColor(0x0064C8, 50), 0x0096FFu);  // 200 -> 255, 100 -> 150
+  CloseQuietly();
+}
+
+TEST_F(StartupTest, CommandLineDecidesTheFeedConnection) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Saved;
+    bool Checked;
+  } Cases[] = {
+      {{"-offline"}, "1", false}, {{"-OFFLINE"}, "1", false}, {{"-Ostra"}, "1", false}, {{"-aks"}, "1", false},
+      {{"/OFFLINE"}, "1", true},  {{"-OFFLINEX"}, "0", true}, {{}, "0", true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Args.empty() ? std::string("no argument") : C.Args[0]);
+    Seed(std::string("[frmMain]\nmnuConnecttoTimingScoring=") + C.Saved + "\n");
+    Start(C.Args);
+    EXPECT_EQ(Action("mnuConnecttoTimingScoring")->isChecked(), C.Checked);
+    EXPECT_EQ(Main->Feed().ConnectChecked(), C.Checked);
+    CloseQuietly();
+    Main.reset();
+    CloseSessionDatabase();
+  }
+}
+
+TEST_F(StartupTest, PreviousStartupDatabaseBecomesLastDatabase) {
+  fs::create_directories(PathOf("Databases"));
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(PathOf("Databases/korvane.abs")));
+  {
+    DbDatabase Db("T", PathOf("Databases/korvane.abs"));
+    Db.Open();
+    Db.Execute("CREATE TABLE Previous (x INTEGER)");
+  }
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(PathOf("Databases/lastdatabase.abs")));
+  Seed("");
+  Start({"-offline"});
+  ASSERT_NE(SessionDatabase, nullptr);
+  EXPECT_EQ(SessionDatabase->FileName(), PathOf("Databases/korvane.abs"));
+  EXPECT_FALSE(SessionDatabase->TableExists("Previous"));
+  DbDatabase Last("T", PathOf("Databases/lastdatabase.abs"));
+  Last.Open();
+  EXPECT_TRUE(Last.TableExists("Previous"));
+  CloseQuietly();
+}
+
+TEST_F(StartupTest, OnlyLastDatabasePresentIsLeftAlone) {
+  fs::create_directories(PathOf("Databases"));
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(PathOf("Databases/lastdatabase.abs")));
+  {
+    DbDatabase Db("T", PathOf("Databases/lastdatabase.abs"));
+    Db.Open();
+    Db.Execute("CREATE TABLE Older (x INTEGER)");
+  }
+  Seed("");
+  Start({"-offline"});
+  DbDatabase Last("T", PathOf("Databases/lastdatabase.abs"));
+  Last.Open();
+  EXPECT_TRUE(Last.TableExists("Older"));
+  EXPECT_TRUE(fs::exists(PathOf("Databases/korvane.abs")));
+  CloseQuietly();
+}
+
+TEST_F(StartupTest, HoldTimeOfTheFileSurvivesTheStart) {
+  Seed("[SessionResults]\nHoldTime=7500\n");
+  Start({"-offline"});
+  EXPECT_EQ(Main->Controller().Settings.HoldTime, 7500);
+  CloseQuietly();
+}
+
+TEST_F(StartupTest, ConnectingSocketGetsNoSecondAttempt) {
+  TFeedServer Server;
+  Server.AddStallUntilClosed();
+  Server.Start();
+  // The silent feed stays connected: no idle close (and reconnect) meanwhile.
+  Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server.Port()));
+  Start();
+  ASSERT_TRUE(Action("mnuConnecttoTimingScoring")->isChecked());
+  TInputThread* Thread = Main->Feed().FeedInputThread();
+  ASSERT_NE(Thread, nullptr);
+  EXPECT_FALSE(Thread->Held());
+  // Activations while the thread connects and once it is connected start
+  // nothing new: the server sees exactly the one connection, through passes
+  // of the thread's loop (where it would try again) that follow them.
+  const auto Activate = [&] {
+    for (int I = 0; I < 3; ++I) {
+      Main->FormActivate();
+      QApplication::processEvents();
+    }
+  };
+  Activate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Connections() >= 1 && Thread->SocketConnected(); }, 60000));
+  Activate();
+  EXPECT_EQ(Main->Feed().FeedInputThread(), Thread);
+  const uint64_t Passes = Thread->Passes();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Thread->Passes() >= Passes + 3; }, 60000));
+  EXPECT_EQ(Main->Feed().FeedInputThread(), Thread);
+  EXPECT_EQ(Server.Connections(), 1);
+  EXPECT_TRUE(Server.ClientConnected());
+  CloseQuietly();
+  Server.Stop();
+}
+
+TEST_F(StartupTest, ControlTreeAndStatusTitles) {
+  Seed("");
+  Start({"-offline"});
+  for (const char* Name : {"pgMaster", "tabDefault", "pnlTop", "pnlTrackMap", "imgTrackmap", "txtAnnouncements",
+                           "pnlSessionResults", "sgdSessionStatus", "imgPitStatus", "sgdSessionResults", "pgMain",
+                           "tabPQ", "pnlSplits", "sgdFastestSplits", "sgdLiveSections", "lstAnnouncements"})
+    EXPECT_NE(Main->findChild<QWidget*>(Name), nullptr) << Name;
+  EXPECT_EQ(Main->pgMaster->tabText(0), "Main");
+  EXPECT_EQ(Main->sgdSessionStatus->Cell(0, 0), "Time");
+  EXPECT_EQ(Main->sgdSessionStatus->Cell(1, 0), "Elapsed");
+  EXPECT_EQ(Main->sgdSessionStatus->Cell(2, 0), "Time To Go");  // not a race
+  EXPECT_EQ(Main->sgdSessionResults->Cell(6, 0), "FastTime");
+  EXPECT_FALSE(Action("mnuUseThread")->isVisible());
+  EXPECT_TRUE(Action("mnuDisableDocking")->isChecked());
+  CloseQuietly();
+}
+
+}  // namespace

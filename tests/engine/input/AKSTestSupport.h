@@ -1,0 +1,134 @@
+// The supplier-feed client under test: a core on a timer clock that never
+// ticks by itself (the test runs each tick), a date-time the test sets, logs
+// in a temporary folder, ports that record what the window would show, and
+// a small dispatcher that does what the connection needs of the received
+// lines until the real one lands: a LOGIN reply sets the status, queues the
+// line and hands over "pingRate"; JSON sets "Receiving Data"; ACK and ERROR
+// set their status. Every line it sees is recorded with its thread.
+#pragma once
+
+#include "QtTestApp.h"
+#include "engine/input/AKSFeed.h"
+#include "common/Json.h"
+#include "common/Tokens.h"
+#include "model/FeedBuffer.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A timer clock that never reaches a deadline: no timer ticks unless the
+// test runs it.
+class TStillClock : public TTimerClock {
+ public:
+  int64_t NowMs() override { return 0; }
+  bool WaitUntil(std::condition_variable& Wake, std::unique_lock<std::mutex>& Lock, int64_t,
+                 const std::function<bool()>& Done) override {
+    Wake.wait(Lock, Done);
+    return true;
+  }
+};
+
+struct TSeenLine {
+  std::string Line;
+  bool Background = false;
+  bool operator==(const TSeenLine&) const = default;
+};
+
+// The LOGIN reply, JSON, ACK and ERROR as the connection needs them.
+inline void StubDispatch(IAKSClient& Client, std::string_view Line, bool background) {
+  std::string_view Rest = Line;
+  const std::string Type(CutField(Rest, ":"));
+  CutField(Rest, ":");
+  CutField(Rest, ":");
+  if (Type == "LOGIN") {
+    Client.SetAKSStatus("Logged In");
+    Client.Context().AKSResult += std::string(Line) + "\r\n";
+    std::optional<double> Rate;
+    try {
+      TJsonPtr Data = TJsonParser().Parse(Rest);
+      if (Data && Data->IsObject()) {
+        const auto* Object = static_cast<const TJsonObject*>(Data.get());
+        const int32_t At = Object->Find("pingRate");
+        if (At >= 0 && Object->GetMemberValue(At)->IsNumber()) Rate = Object->GetMemberValue(At)->AsNumber();
+      }
+    } catch (...) {
+    }
+    Client.LoginReplied(Rate, background);
+  } else if (Type == "JSON") {
+    Client.SetAKSStatus("Receiving Data");
+  } else if (Type == "ACK") {
+    Client.SetAKSStatus("ACK");
+  } else if (Type == "ERROR") {
+    Client.SetAKSStatus("ERROR");
+  }
+}
+
+inline std::string ReadFileBytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+class AKSClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureQtApp();
+    Memo.clear();
+    Captions.clear();
+    Unchecks = 0;
+    Seen.clear();
+    Core = std::make_unique<TfrmAKS>(&Clock, [this] { return When; });
+    Core->LogFolder = Dir.path().toStdString() + "/";
+    Core->Ports.Memo = [this](const std::string& L) { Memo.push_back(L); };
+    Core->Ports.Caption = [this](const std::string& C) { Captions.push_back(C); };
+    Core->Ports.AKSUnchecked = [this] { ++Unchecks; };
+    Core->ProcessPacket = [this](IAKSClient& C, std::string_view Line, bool background) {
+      {
+        std::lock_guard<std::mutex> L(SeenMutex);
+        Seen.push_back({std::string(Line), background});
+      }
+      StubDispatch(C, Line, background);
+    };
+    Core->Settings.edtUserName = "u\"1";
+    Core->Settings.edtPassword = "p";
+  }
+  void TearDown() override { Core.reset(); }
+
+  std::vector<TSeenLine> SeenLines() {
+    std::lock_guard<std::mutex> L(SeenMutex);
+    return Seen;
+  }
+  // Connects with "AKS" checked, as the box's click does.
+  void Connect(uint16_t Port) {
+    Core->Settings.cbxAKSServer = "127.0.0.1";
+    Core->Settings.edtAKSPort = std::to_string(Port);
+    Core->Login();  // on the closed socket with "AKS" unchecked: the four logs open
+    Core->Settings.ckAKS = true;
+    Core->toggleAKS();
+  }
+  bool Until(const std::function<bool()>& Done) { return PumpUntil(Done, 20000); }
+  // Runs the timer consumer until the buffer holds no complete line.
+  void Drain() {
+    Core->tmrProcessAKSTimer();
+    ASSERT_TRUE(Until([&] { return Core->tmrProcessAKS.Interval() == 100; }));
+  }
+  // Waits until the server has Count lines on connection Conn.
+  bool ServerLines(const class TSupplierServer& S, int Conn, size_t Count);
+
+  QTemporaryDir Dir;
+  TStillClock Clock;
+  TDateTime When = EncodeDate(2024, 5, 1) + EncodeTime(14, 20, 0, 0);
+  std::unique_ptr<TfrmAKS> Core;
+  std::vector<std::string> Memo;
+  std::vector<std::string> Captions;
+  int Unchecks = 0;
+  std::mutex SeenMutex;
+  std::vector<TSeenLine> Seen;
+};

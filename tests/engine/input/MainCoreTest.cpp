@@ -1,0 +1,771 @@
+#include "FakeSession.h"
+#include "QtTestApp.h"
+#include "engine/input/InputThread.h"
+#include "engine/input/LiveSession.h"
+#include "engine/input/MainCore.h"
+#include "FakeSession.h"
+#include "QtTestApp.h"
+#include "platform/db/SmallDisk.h"
+#include "model/CompetitorRecords.h"
+#include "model/DebugLog.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/RefreshFlags.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <iostream>
+#include <optional>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// A decoder driven by a script: each record is "code|Field=Value|..." and
+// sets the named session fields before it returns its code. "THROW" fails.
+class TScriptDecoder : public IFeedDecoder {
+ public:
+  int Calls = 0;
+  bool Filter = false;
+  std::vector<bool> FilterSeen;
+  std::string Stats;
+
+  int32_t ProcessInput(std::string& Buffer) override {
+    ++Calls;
+    FilterSeen.push_back(Filter);
+    const size_t End = Buffer.find('\n');
+    if (End == std::string::npos) return -1;
+    std::string Record = Buffer.substr(0, End);
+    Buffer.erase(0, End + 1);
+    if (!Record.empty() && Record.back() == '\r') Record.pop_back();
+    if (Record == "THROW") throw std::runtime_error("bad record");
+    std::stringstream In(Record);
+    std::string Part;
+    std::getline(In, Part, '|');
+    const int32_t Code = std::stoi(Part);
+    Stats.clear();
+    while (std::getline(In, Part, '|')) {
+      const size_t Eq = Part.find('=');
+      const std::string K = Part.substr(0, Eq), V = Part.substr(Eq + 1);
+      if (K == "RunNr")
+        LiveSession.RunNr = std::stoi(V);
+      else if (K == "Status")
+        LiveSession.TrackStatus = V;
+      else if (K == "RunType")
+        LiveSession.RunType = V;
+      else if (K == "Code")
+        LiveSession.SessionCode = V;
+      else if (K == "Event")
+        LiveSession.EventName = V;
+      else if (K == "Track")
+        TrackData.TrackDefinition = V;
+      else if (K == "Message")
+        FeedMessage = V;
+      else if (K == "Stats")
+        Stats = V;
+      else if (K == "Laps")
+        LapsChanged = 1;
+      else if (K == "Row") {
+        // A writer of the decoder: one SessionLog row per record.
+        SessionLogTable->Append();
+        SessionLogTable->Set("Number", V);
+        SessionLogTable->Set("Driver", std::string(200, 'd'));
+        SessionLogTable->Post();
+      } else if (K == "Car") {
+        TCompetitorInfo C;
+        C.Number = C.CarNumber = V;
+        LiveCompetitors.push_back(C);
+      }
+    }
+    return Code;
+  }
+  size_t PendingLength(const std::string& Buffer) const override { return Buffer.size(); }
+  void ReleaseBuffer(std::string&) override {}
+  std::string StatsMessage() const override { return Stats; }
+  bool TrackDefinitionFilter() const override { return Filter; }
+  void SetTrackDefinitionFilter(bool On) override { Filter = On; }
+};
+
+class TAnswer : public TScriptedPrompts {
+ public:
+  bool Answer = true;
+  std::vector<std::string> Asked;
+  bool AskYesNo(const std::string& Text) override {
+    Asked.push_back(Text);
+    return Answer;
+  }
+};
+
+class MainCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureQtApp();
+    ResetModel();
+    SetDebugLogSink([this](std::string_view L) { Debug.emplace_back(L); });
+    Main.Prompts = &Prompts;
+    Main.Hooks.CloseSession = [this](bool) { Journal.push_back("close"); };
+    Main.Hooks.ClearData = [this] { Journal.push_back("clear"); };
+    Main.Hooks.BeginDrain = [this] { Journal.push_back("begin"); };
+    Main.Hooks.EndDrain = [this] { Journal.push_back("commit"); };
+  }
+  void TearDown() override {
+    SetDebugLogSink({});
+    ResetModel();
+  }
+  static void ResetModel() {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ResetLiveModel();
+    PositionOrder.assign(1, TScoreboard{});
+    BestLapOrder.assign(1, TScoreboard{});
+  }
+  void Feed(const std::string& Records) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer += Records;
+  }
+  // Decodes one record in a drain of its own, so the next drain starts from
+  // the state it sets; what it caused is forgotten.
+  void Prime(const std::string& Record) {
+    Feed(Record + "\n");
+    Main.ProcessInString();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      FeedBuffer.clear();
+    }
+    Journal.clear();
+    Debug.clear();
+    Main.ClearAnnouncements();
+    Decoder.Calls = 0;
+  }
+  bool HasDebug(const std::string& Prefix) const {
+    for (const auto& D : Debug)
+      if (D.rfind(Prefix, 0) == 0) return true;
+    return false;
+  }
+  std::vector<std::string> Without(const std::vector<std::string>& J, const std::string& Drop) {
+    std::vector<std::string> R;
+    for (const auto& X : J)
+      if (X != Drop) R.push_back(X);
+    return R;
+  }
+
+  TScriptDecoder Decoder;
+  TAnswer Prompts;
+  TfrmMain Main{&Decoder};
+  std::vector<std::string> Journal;
+  std::vector<std::string> Debug;
+};
+
+TEST(MainCoreStore, ThePumpStoresTheModelsLogsInTheSessionDatabase) {
+  EnsureQtApp();
+  const TSessionLogs before = ConnectSessionLogs({});
+  TScriptDecoder Decoder;
+  TfrmMain Main{&Decoder};
+  const TSessionLogs store = StoreSessionLogs();
+  EXPECT_EQ(SessionLogs().Sections, store.Sections);
+  EXPECT_EQ(SessionLogs().Stints, store.Stints);
+  EXPECT_EQ(SessionLogs().Crossings, store.Crossings);
+  ConnectSessionLogs(before);
+}
+
+TEST_F(MainCoreTest, PumpStartsAboveFiveCharactersAndDrainsInOneTransaction) {
+  Feed("1|xy\n");  // 5 characters: no drain
+  Main.ProcessInputTimer();
+  EXPECT_EQ(Decoder.Calls, 0);
+  Feed("1\n");  // 7: a drain, which stops when fewer than 5 remain
+  Main.ProcessInputTimer();
+  EXPECT_EQ(Decoder.Calls, 1);
+  EXPECT_EQ(FeedBuffer, "1\n");
+  Feed("1\n1\n1\n");  // 8: records are taken while 5 or more remain
+  Main.ProcessInputTimer();
+  EXPECT_EQ(Decoder.Calls, 3);
+  EXPECT_EQ(FeedBuffer, "1\n1\n");
+  EXPECT_EQ(Journal, (std::vector<std::string>{"begin", "commit", "begin", "commit"}));
+  EXPECT_FALSE(Main.ProcessingInput());
+}
+
+TEST_F(MainCoreTest, BusyFlagKeepsASecondDrainOut) {
+  Feed("1\n1\n1\n");
+  ASSERT_TRUE(Main.TryBeginProcessing());
+  Main.ProcessInputTimer();
+  Main.ProcessInString();
+  EXPECT_EQ(Decoder.Calls, 0);
+  Main.EndProcessing();
+  Main.ProcessInString();
+  EXPECT_GT(Decoder.Calls, 0);
+}
+
+// A snapshot transfer pauses the pump; every way the transfer ends frees it,
+// and the lines that arrived meanwhile are decoded afterwards.
+TEST_F(MainCoreTest, SnapshotTransferPausesThePumpUntilItEndsAnyWay) {
+  struct Case {
+    const char* Name;
+    std::function<void(std::optional<TPumpPause>& Pause)> EndTransfer;
+  } Cases[] = {
+      {"snapshot loaded", [](std::optional<TPumpPause>& P) { P->End(); }},
+      {"connection broke off: the transfer is dropped", [](std::optional<TPumpPause>& P) { P.reset(); }},
+      {"a failure while loading",
+       [](std::optional<TPumpPause>& P) {
+         try {
+           TPumpPause Held = std::move(*P);
+           throw std::runtime_error("broken snapshot");
+         } catch (const std::runtime_error&) {
+         }
+       }},
+      {"a new request replaces the old one",
+       [this](std::optional<TPumpPause>& P) {
+         *P = TPumpPause();  // the old request is dropped first
+         TPumpPause Next(Main);
+         EXPECT_TRUE(Next.Active());
+       }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Decoder.Calls = 0;
+    std::optional<TPumpPause> Pause;
+    Pause.emplace(Main);
+    ASSERT_TRUE(Pause->Active());
+    Feed("1\n1\n1\n1\n");  // live lines arriving during the transfer
+    Main.ProcessInputTimer();
+    Main.ProcessInString();
+    EXPECT_EQ(Decoder.Calls, 0);
+    EXPECT_TRUE(Main.ProcessingInput());
+    C.EndTransfer(Pause);
+    EXPECT_FALSE(Main.ProcessingInput());
+    Main.ProcessInputTimer();
+    EXPECT_EQ(Decoder.Calls, 2);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer.clear();
+  }
+}
+
+TEST_F(MainCoreTest, EndedPauseLeavesALaterDrainsFlagAlone) {
+  TPumpPause Pause(Main);
+  ASSERT_TRUE(Pause.Active());
+  Pause.End();
+  ASSERT_TRUE(Main.TryBeginProcessing());  // a drain of the processing thread
+  Pause.End();
+  { TPumpPause Moved(std::move(Pause)); }
+  EXPECT_TRUE(Main.ProcessingInput());
+  // A request while that drain runs waits for it, then gives up.
+  TPumpPause Late(Main, 20);
+  EXPECT_FALSE(Late.Active());
+  Late.End();
+  EXPECT_TRUE(Main.ProcessingInput());
+  Main.EndProcessing();
+}
+
+// Run numbers seen by the dispatch: which changes start a new session.
+TEST_F(MainCoreTest, RunChangeClearsTheSession) {
+  struct Case {
+    const char* Name;
+    const char* Before;
+    const char* Records;
+    std::vector<std::string> Journal;
+    const char* DebugPrefix;
+  } Cases[] = {
+      {"7 to 8",
+       "1|RunNr=7|Status=G",
+       "1|RunNr=8\n1\n1\n",
+       {"clear"},
+       "*** new session without calling CloseSession @ "},
+      {"7 to 95 is no change", "1|RunNr=7", "1|RunNr=95\n1\n1\n", {}, nullptr},
+      {"0 to 7 is no change", "1|RunNr=0", "1|RunNr=7\n1\n1\n", {}, nullptr},
+      {"cold at the change closes first",
+       "1|RunNr=7|Status=G",
+       "1|RunNr=8|Status=COLD\n1\n1\n",
+       {"close", "clear"},
+       "CloseSession @ "},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ResetModel();
+    Prime(C.Before);
+    Feed(C.Records);
+    Main.ProcessInString();
+    EXPECT_EQ(Without(Without(Journal, "begin"), "commit"), C.Journal);
+    if (C.DebugPrefix) {
+      EXPECT_TRUE(HasDebug(C.DebugPrefix));
+    }
+    const bool Announced =
+        !Main.Announcements().empty() && Main.Announcements().front().rfind("Clear Data - New Session found. ", 0) == 0;
+    EXPECT_EQ(Announced, !C.Journal.empty());
+    EXPECT_TRUE(Main.BannerText().empty());  // the clear line is not a banner
+  }
+}
+
+// A failing session close must not stop the new session from starting.
+TEST_F(MainCoreTest, FailingCloseStillClearsAndGoesOn) {
+  Main.Hooks.CloseSession = [this](bool) {
+    Journal.push_back("close");
+    throw std::runtime_error("upload failed");
+  };
+  Prime("1|RunNr=7|Status=G");
+  Feed("1|RunNr=8|Status=COLD\n0|Stats=after\n1\n1\n");
+  Main.ProcessInString();
+  EXPECT_EQ(Without(Without(Journal, "begin"), "commit"), (std::vector<std::string>{"close", "clear"}));
+  EXPECT_EQ(Main.Caption(), "Error in CloseSession");
+  EXPECT_TRUE(HasDebug("*** Error in CloseSession"));
+  EXPECT_EQ(Decoder.Calls, 2);  // the drain went on after the failure
+  EXPECT_EQ(Main.Announcements().front(), "after");
+  EXPECT_FALSE(Main.ProcessingInput());
+}
+
+TEST_F(MainCoreTest, ReplayRunChangeAsksTheUser) {
+  struct Case {
+    const char* Name;
+    bool Ignore;
+    bool Answer;
+    bool Asked;
+    std::vector<std::string> Journal;
+  } Cases[] = {
+      {"yes", false, true, true, {"play", "clear", "play"}},
+      {"ignore prompt", true, false, false, {"play", "clear", "play"}},
+      {"no", false, false, true, {"play"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ResetModel();
+    Journal.clear();
+    Prompts.Asked.clear();
+    Prompts.Answer = C.Answer;
+    Main.Options.IgnoreNewSessionPrompt = C.Ignore;
+    Main.ReplayPlaying = true;
+    Main.Hooks.TogglePlay = [this] { Journal.push_back("play"); };
+    Prime("1|RunNr=7|Code=OLD");
+    Feed("1|RunNr=8|Code=NEW\n1|Status=G\n1\n");
+    Main.ProcessInString();
+    EXPECT_EQ(Without(Without(Journal, "begin"), "commit"), C.Journal);
+    ASSERT_EQ(Prompts.Asked.size(), C.Asked ? 1u : 0u);
+    if (C.Asked) {
+      EXPECT_EQ(Prompts.Asked[0], "New Session Starting (NEW), okay to clear previous session (OLD)?");
+    }
+    if (!C.Answer && !C.Ignore) {
+      EXPECT_TRUE(FeedBuffer.empty());
+      EXPECT_EQ(LiveSession.SessionCode, "OLD");
+      EXPECT_EQ(Decoder.Calls, 1);  // the drain ended at the change
+    } else {
+      EXPECT_EQ(LiveSession.SessionCode, "NEW");
+    }
+  }
+  Main.ReplayPlaying = false;
+}
+
+TEST_F(MainCoreTest, ColdTransitionsCloseTheSession) {
+  struct Case {
+    const char* Name;
+    const char* Records;
+    int Closes;
+  } Cases[] = {
+      {"green to COLD", "1|Status=G\n1|Status=COLD\n1\n", 1},
+      {"COLD then C closes again", "1|Status=G\n1|Status=COLD\n1|Status=C\n1\n", 2},
+      {"unknown to C", "1|Status=\n1|Status=C\n1\n", 0},
+      {"green stays", "1|Status=G\n1|Status=G\n1\n", 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ResetModel();
+    Journal.clear();
+    Debug.clear();
+    // The remembered status is the one at the start of the drain.
+    const std::string R = C.Records;
+    Prime(R.substr(0, R.find('\n')));
+    Feed(R.substr(R.find('\n') + 1) + "1\n");
+    Main.ProcessInString();
+    int Closes = 0;
+    for (const auto& J : Journal) Closes += J == "close";
+    EXPECT_EQ(Closes, C.Closes);
+    EXPECT_EQ(HasDebug("CloseSession - Session COLD @ "), C.Closes > 0);
+  }
+}
+
+TEST_F(MainCoreTest, AnnouncementsOfDecoderMessages) {
+  struct Case {
+    const char* Message;
+    bool Shown;
+    char16_t PitLane;
+  } Cases[] = {
+      {"RC->PITS ARE OPEN", true, u'O'},
+      {"RC->Pits are closed", true, u'C'},
+      {"RC->*internal", false, 0},
+      {"RC->TEMP: 21C", false, 0},
+      {"RC->", false, 0},
+      {"xxCar 7 off track", true, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Message);
+    ResetModel();
+    Main.ClearAnnouncements();
+    Feed(std::string("5|Message=") + C.Message + "\n1\n");
+    Main.ProcessInString();
+    EXPECT_EQ(!Main.Announcements().empty() && Main.Announcements().front() == C.Message, C.Shown);
+    EXPECT_EQ(LiveSession.PitLaneOpen, C.PitLane);
+    EXPECT_TRUE(FeedMessage.empty());
+  }
+  // The same message is not announced twice.
+  ResetModel();
+  Main.ClearAnnouncements();
+  Feed("5|Message=RC->Flag\n5|Message=RC->Flag\n1\n");
+  Main.ProcessInString();
+  EXPECT_EQ(Main.Announcements().size(), 1u);
+}
+
+TEST_F(MainCoreTest, ResultCodesReachTheirWindows) {
+  std::vector<std::string> Seen;
+  Main.RegisterRefresh(TRefreshGroup::Crossings, [&] { Seen.push_back("crossing"); });
+  Main.RegisterRefresh(TRefreshGroup::Laps, [&] { Seen.push_back("laps"); });
+  Main.Hooks.UpdateOverallOrder = [&](bool) { Seen.push_back("order"); };
+  Main.Hooks.UpdateLapsLed = [&] { Seen.push_back("lapsled"); };
+  Main.Hooks.SetMapControlLines = [&](const std::string& A, const std::string& B) { Seen.push_back(A + "+" + B); };
+  Main.Hooks.RedrawPrimaryMap = [&] { Seen.push_back("redraw"); };
+  struct Case {
+    const char* Name;
+    const char* Records;
+    std::vector<std::string> Seen;
+  } Cases[] = {
+      {"positions", "2\n1\n", {"order", "crossing"}},
+      {"crossing", "1|Car=7\n1000\n1\n", {"crossing"}},
+      {"crossing beyond the list", "1000\n1\n", {}},
+      {"map redraw", "6\n1\n", {"redraw"}},
+      {"control lines", "-99|Message=T1, P1\n1\n", {"T1+P1"}},
+      {"control lines on a cold track", "-99|Message=T1,P1|Status=COLD\n1\n", {}},
+      {"laps in a race", "1|RunType=R|Laps=1\n1\n", {"lapsled", "laps"}},
+      {"laps outside a race", "1|RunType=P|Laps=1\n1\n", {"laps"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ResetModel();
+    Seen.clear();
+    Feed(C.Records);
+    Main.ProcessInString();
+    EXPECT_EQ(Seen, C.Seen);
+    EXPECT_EQ(LapsChanged, 0);
+  }
+  // A car result queues the car's time card once.
+  ResetModel();
+  Main.PendingTimeCards.clear();
+  Feed("1|Car=12\n100\n100\n1\n");
+  Main.ProcessInString();
+  EXPECT_EQ(Main.PendingTimeCards, std::vector<std::string>{"12"});
+}
+
+TEST_F(MainCoreTest, DecoderFailureEndsTheDrainOnly) {
+  Feed("THROW\n1\n1\n");
+  Main.ProcessInString();
+  EXPECT_EQ(Main.Caption(), "Error in ProcessInput");
+  EXPECT_TRUE(HasDebug("*** Error in ProcessInput"));
+  EXPECT_EQ(Decoder.Calls, 1);
+  EXPECT_FALSE(Main.ProcessingInput());
+  Main.ProcessInString();  // the next tick goes on
+  EXPECT_EQ(Decoder.Calls, 2);
+}
+
+TEST_F(MainCoreTest, TrackSwitchFailureStopsTheDrainOnce) {
+  int Switches = 0;
+  Main.Hooks.UpdateTrackDefinition = [&](bool) {
+    ++Switches;
+    throw std::runtime_error("disk full");
+  };
+  Feed("1|Event=Race|Track=T1,T2\n1\n1\n");
+  Main.ProcessInString();
+  EXPECT_EQ(Switches, 1);
+  EXPECT_EQ(Main.Caption(), "Error in UpdateTrackDefintion");
+  EXPECT_TRUE(HasDebug("*** Error in UpdateTrackDefinition"));
+  EXPECT_EQ(Decoder.Calls, 1);
+  Main.ProcessInString();
+  EXPECT_EQ(Switches, 1);  // not tried again until the definition changes
+}
+
+TEST_F(MainCoreTest, InjectedRecordUsesItsOwnBufferAndTheTrackFilter) {
+  Feed("1\n");
+  Decoder.Filter = false;
+  Main.InjectRecord("1|Stats=injected");
+  EXPECT_EQ(Decoder.FilterSeen, std::vector<bool>{true});
+  EXPECT_FALSE(Decoder.Filter);
+  EXPECT_EQ(FeedBuffer, "1\n");
+}
+
+// With the intersession log open, checkered at the start of the drain and
+// green now: the finished session is closed and its log opened.
+TEST_F(MainCoreTest, CheckeredToGreenClosesWhileTheIntersessionLogIsOpen) {
+  QTemporaryDir Dir;
+  TInputSettings Settings;
+  Settings.LogFolder = Dir.path().toStdString();
+  Settings.DataFolder = Dir.path().toStdString();
+  TFakeSession Fake;
+  TInputThread Thread(Settings, LiveFeedShared(), &Fake);
+  Thread.NewSession();  // the intersession log: the event is not known
+  Main.InputThread = &Thread;
+  Feed("1|Status=K\n1\n");
+  Main.ProcessInString();
+  Journal.clear();
+  Feed("1|Status=G\n1\n");
+  Main.ProcessInString();
+  EXPECT_EQ(Without(Without(Journal, "begin"), "commit"), std::vector<std::string>{"close"});
+  EXPECT_TRUE(HasDebug("CloseSession - Checkered to Green @ "));
+  Main.InputThread = nullptr;
+}
+
+TEST_F(MainCoreTest, StatusTimerFollowsTheTeamCar) {
+  struct Case {
+    const char* List;
+    int32_t Index;
+    const char* Number;
+  } Cases[] = {{"12,7", 1, "12"}, {" 7 ", 0, "7"}, {"99,7", -1, ""}, {"", 5, "kept"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.List);
+    ResetModel();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const char* N : {"7", "12"}) {
+        TCompetitorInfo Car;
+        Car.Number = Car.CarNumber = N;
+        Car.Laps = 3;
+        LiveCompetitors.push_back(Car);
+      }
+      TeamCarIndex = 5;
+      TeamCarInfo = TCompetitorInfo{};
+      TeamCarInfo.Number = "kept";
+      TeamCarInfo.Laps = 9;
+      TeamCarNumbers = C.List;
+    }
+    Main.StatusTimer();
+    EXPECT_EQ(TeamCarIndex, C.Index);
+    EXPECT_EQ(TeamCarInfo.Number, C.Number);
+    // A car not in the list clears only the number of the copy.
+    EXPECT_EQ(TeamCarInfo.Laps, C.Index >= 0 && C.Index < 5 ? 3 : 9);
+  }
+  TeamCarNumbers.clear();
+  TeamCarIndex = -1;
+}
+
+TEST_F(MainCoreTest, StatusTimerStepsAndFailure) {
+  std::vector<std::string> Seen;
+  Main.Hooks.SetDecoderMergePitLane = [&](bool On) { Seen.push_back(On ? "merge" : "nomerge"); };
+  Main.Hooks.FixMap = [&] { Seen.push_back("fix"); };
+  Main.Hooks.ShowFeedBufferLength = [&](size_t N) { Seen.push_back(std::to_string(N)); };
+  Main.Options.MergePitLane = true;
+  Main.MapFixPending = true;
+  Feed("1\n1\n");
+  Main.StatusTimer();
+  EXPECT_EQ(Seen, (std::vector<std::string>{"merge", "fix", "4"}));
+  EXPECT_FALSE(Main.MapFixPending);
+  Seen.clear();
+  Main.Hooks.SupplierSocketText = []() -> std::string { throw std::runtime_error("socket gone"); };
+  Main.MapFixPending = true;
+  Main.StatusTimer();
+  EXPECT_EQ(Main.Caption(), "error StatusTimer");
+  EXPECT_EQ(Seen, std::vector<std::string>{"merge"});  // the later steps wait for the next tick
+  EXPECT_TRUE(Main.MapFixPending);
+}
+
+TEST_F(MainCoreTest, ProcessingThreadDecodesWithoutDispatch) {
+  Main.Options.UseThread = true;
+  Feed("0|Stats=not shown\n1\n1\n1\n");
+  Main.ProcessInputTimer();
+  EXPECT_TRUE(Main.ProcessInputThreadActive());
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return FeedBuffer.size() < 5 && !Main.ProcessingInput();
+      },
+      60000));
+  Main.StopProcessInputThread();
+  EXPECT_TRUE(Main.Announcements().empty());
+  EXPECT_TRUE(Journal.empty());  // no drain transaction: nothing was dispatched
+  Main.Options.UseThread = false;
+}
+
+// Each drain is one transaction on the session database; the steps that may
+// switch the database run outside it.
+TEST_F(MainCoreTest, DrainIsOneTransactionAndClearRunsOutsideIt) {
+  QTemporaryDir Dir;
+  DatabasesFolder = Dir.path().toStdString() + "/";
+  SettingsBase = Dir.path().toStdString() + "/Korvane";
+  OpenSessionDatabase("drain.abs", true);
+  ASSERT_NE(SessionDatabase, nullptr);
+  TfrmMain Live{&Decoder};
+  std::vector<int> Depth;
+  Live.RegisterRefresh(TRefreshGroup::Crossings, [&] { Depth.push_back(SessionDatabase->TransactionDepth()); });
+  Live.Hooks.ClearData = [&] { Depth.push_back(-SessionDatabase->TransactionDepth() - 10); };
+  Live.Hooks.UpdateOverallOrder = [](bool) {};
+  Feed("1|RunNr=7\n1\n");
+  Live.ProcessInString();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer.clear();
+  }
+  Feed("2\n1|RunNr=8\n2\n1\n1\n1\n");
+  Live.ProcessInString();
+  EXPECT_EQ(Depth, (std::vector<int>{1, -10, 1}));
+  EXPECT_EQ(SessionDatabase->TransactionDepth(), 0);
+  CloseSessionDatabase();
+}
+
+int RefuseCommit(void* Refuse) { return *static_cast<bool*>(Refuse) ? 1 : 0; }
+
+// The SessionLog rows of a database file as "IDX:Number", in id order.
+std::vector<std::string> LapRows(const std::string& File) {
+  DbDatabase Db("Check", File);
+  Db.Open();
+  std::vector<std::string> Rows;
+  DbQuery Q(&Db, "SELECT IDX, Number FROM SessionLog ORDER BY IDX");
+  for (Q.Open(); !Q.Eof(); Q.Next()) Rows.push_back(Q.Field(0).AsString() + ":" + Q.Field(1).AsString());
+  return Rows;
+}
+
+int CountHaving(const std::deque<std::string>& Lines, const std::string& Text) {
+  int N = 0;
+  for (const auto& L : Lines) N += L.find(Text) != std::string::npos;
+  return N;
+}
+
+// A drain whose commit fails (the commit refused, or a full disk) keeps its
+// rows: the drains while it fails and the first one after keep and then
+// store every row, in order, under the ids they had; the failure is
+// announced once, and so is the commit that stores the kept rows.
+TEST_F(MainCoreTest, RowsOfAFailedCommitAreKeptUntilTheyAreStored) {
+  struct Case {
+    const char* Name;
+    bool FullDisk;  // else the commit is refused
+  } Cases[] = {{"commit refused", false}, {"full disk", true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSmallDisk Disk(1 << 20);
+    QTemporaryDir Dir;
+    if (C.FullDisk && !Disk.Mounted()) {
+      std::cout << "[ SKIPPED  ] " << C.Name << ": " << Disk.Why() << "\n";
+      continue;
+    }
+    DatabasesFolder = C.FullDisk ? Disk.Path() : Dir.path().toStdString() + "/";
+    SettingsBase = DatabasesFolder + "Korvane";
+    ASSERT_TRUE(OpenSessionDatabase("drain.abs", true));
+    const std::string File = SessionDatabase->FileName();
+    TfrmMain Live{&Decoder};
+    Live.Hooks.UpdateOverallOrder = [](bool) {};
+    bool Refuse = true;
+    auto Fail = [&] {
+      if (C.FullDisk)
+        Disk.Fill();
+      else
+        sqlite3_commit_hook(SessionDatabase->Handle(), RefuseCommit, &Refuse);
+    };
+    auto Heal = [&] {
+      if (C.FullDisk)
+        Disk.FreeUp();
+      else
+        Refuse = false;
+    };
+    Fail();
+    Feed("1|Row=1\n1|Row=2\n");
+    Live.ProcessInString();
+    Feed("1|Row=3\n");
+    Live.ProcessInString();
+    EXPECT_EQ(CountHaving(Live.Announcements(), "could not be written"), 1);
+    EXPECT_TRUE(LapRows(File).empty());
+    Heal();
+    Feed("1|Row=4\n");
+    Live.ProcessInString();
+    EXPECT_EQ(LapRows(File), (std::vector<std::string>{"1:1", "2:2", "3:3", "4:4"}));
+    EXPECT_EQ(CountHaving(Live.Announcements(), "could not be written"), 1);
+    EXPECT_EQ(CountHaving(Live.Announcements(), "is written again"), 1);
+    EXPECT_EQ(SessionDatabase->TransactionDepth(), 0);
+    Feed("1|Row=5\n");
+    Live.ProcessInString();
+    EXPECT_EQ(LapRows(File).size(), 5u);
+    EXPECT_EQ(Live.Announcements().size(), 2u);
+    CloseSessionDatabase();
+  }
+}
+
+// Rows kept while the session moves on belong to their own database: a
+// session database opened meanwhile gets only its own rows, the kept ones
+// go to the file they were made for; a database emptied for a new session
+// drops them with the rest of the old session.
+TEST_F(MainCoreTest, KeptRowsGoToTheirOwnDatabase) {
+  struct Case {
+    const char* Name;
+    const char* Next;  // the database opened after the failed drain
+    bool Emptied;
+    std::vector<std::string> First, Second;  // rows of drain.abs and of Next
+  } Cases[] = {
+      {"another database", "other.abs", false, {"1:1", "2:2"}, {"1:3"}},
+      {"the same database again", "drain.abs", false, {"1:1", "2:2", "3:3"}, {"1:1", "2:2", "3:3"}},
+      {"emptied for a new session", "drain.abs", true, {"1:3"}, {"1:3"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QTemporaryDir Dir;
+    DatabasesFolder = Dir.path().toStdString() + "/";
+    SettingsBase = DatabasesFolder + "Korvane";
+    ASSERT_TRUE(OpenSessionDatabase("drain.abs", true));
+    TfrmMain Live{&Decoder};
+    Live.Hooks.UpdateOverallOrder = [](bool) {};
+    bool Refuse = true;
+    sqlite3_commit_hook(SessionDatabase->Handle(), RefuseCommit, &Refuse);
+    Feed("1|Row=1\n1|Row=2\n");
+    Live.ProcessInString();
+    ASSERT_TRUE(OpenSessionDatabase(C.Next, C.Emptied));  // a new handle: commits work
+    Feed("1|Row=3\n");
+    Live.ProcessInString();
+    EXPECT_EQ(LapRows(DatabasesFolder + "drain.abs"), C.First);
+    EXPECT_EQ(LapRows(DatabasesFolder + C.Next), C.Second);
+    CloseSessionDatabase();
+  }
+}
+
+// "Sort by qualifying rank": after a drain that changed cars, each car of the
+// overall order with a qualifying position takes it as its rank and its slot
+// of the best-lap order, which grows to hold it.
+TEST_F(MainCoreTest, SortByQualifyingRank) {
+  Main.Options.SortByQRank = true;
+  Main.Hooks.UpdateOverallOrder = [](bool) {};
+  Main.Hooks.BiggestMover = [] { return -1; };
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const struct {
+      const char* Number;
+      int32_t Q;
+      int32_t Laps;
+    } Cars[] = {{"7", 3, 10}, {"12", 0, 11}, {"44", 1, 12}};
+    for (const auto& C : Cars) {
+      TCompetitorInfo Car;
+      Car.Number = C.Number;
+      Car.QualifyingPosition = C.Q;
+      Car.Laps = C.Laps;
+      Car.OverallRank = 99;
+      LiveCompetitors.push_back(Car);
+    }
+    PositionOrder.assign(5, TScoreboard{});
+    PositionOrder[1].CompetitorIndex = 2;
+    PositionOrder[2].CompetitorIndex = 0;
+    PositionOrder[3].CompetitorIndex = 1;
+    PositionOrder[4].CompetitorIndex = 17;  // not a car: skipped
+    BestLapOrder.assign(1, TScoreboard{});
+  }
+  Feed("2\n1\n");
+  Main.ProcessInString();
+  EXPECT_EQ(LiveCompetitors[0].OverallRank, 3);
+  EXPECT_EQ(LiveCompetitors[1].OverallRank, 99);  // no qualifying position
+  EXPECT_EQ(LiveCompetitors[2].OverallRank, 1);
+  ASSERT_EQ(BestLapOrder.size(), 4u);
+  EXPECT_EQ(BestLapOrder[1].CompetitorIndex, 2);
+  EXPECT_EQ(BestLapOrder[1].Value, 12);
+  EXPECT_EQ(BestLapOrder[3].CompetitorIndex, 0);
+  EXPECT_EQ(BestLapOrder[3].Value, 10);
+  Main.Options.SortByQRank = false;
+}
+
+}  // namespace
