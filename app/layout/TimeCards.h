@@ -2,7 +2,8 @@
 // The time card pass of the main window ("Time Card", "Compare 2 Laps" and
 // the display update while car numbers wait in PendingTimeCards), over the
 // registry's time card list. The time card windows come from their own
-// subsystem; here they are ITimeCardWindow, so tests register fakes.
+// family; here they are ITimeCardWindow (windows/frame/host/services/
+// TimeCards.h), so tests register fakes.
 //
 //   std::vector<std::string> Pending = {"7", "12"};
 //   DisplayTimeCard(Registry, TTimeCardSender::Display, Pending, Actions);
@@ -17,18 +18,7 @@
 #include <vector>
 
 #include "app/layout/WindowRegistry.h"
-
-class ITimeCardWindow : public ILayoutWindow {
- public:
-  virtual bool Rebuilding() const = 0;  // while its rebuild runs
-  virtual std::vector<std::string> CarNumbers() const = 0;
-  virtual bool LiveUpdate() const = 0;  // "Live Update"
-  virtual void SetLiveUpdate(bool On) = 0;
-  virtual bool ShowAllCars() const = 0;  // "Show All Cars"
-  virtual void RefreshTimeCard() = 0;    // rebuilds its table for all its cars
-  virtual void Rebuild() = 0;            // its show handler, run from its "Refresh" item
-  virtual void Compare2Laps() = 0;       // the two-car view around an elapsed time
-};
+#include "windows/frame/host/services/TimeCards.h"
 
 enum class TTimeCardSender { Display, TimeCard, Compare2Laps };
 

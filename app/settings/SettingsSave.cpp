@@ -49,6 +49,10 @@ void TMainController::saveProgramSettings() {
       SetCaption(std::string("Saved ") + Step.Name + " Settings: " + T() + " (" + S() + ")" + Step.End);
     }
   }
+  // The analysis windows, each into its own section.
+  for (TSaveSlot Slot : AnalysisSaveSlots())
+    for (const TSaveParticipants::TEntry* E : Participants.Of(Slot))
+      if (E->Participant.Save) E->Participant.Save(Content, "");
 
   // The main window's state and menu checks.
   StepStart = Clock();

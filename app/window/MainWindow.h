@@ -36,6 +36,7 @@
 #include "windows/frame/host/MainGrids.h"
 #include "windows/frame/host/core/WindowModule.h"
 
+class IWindowHost;
 class IniFile;
 class QLabel;
 class QListView;
@@ -115,6 +116,8 @@ class TfrmMainWindow : public QMainWindow {
   TDisplayCycle& Cycle() { return FCycle; }
   // Dock sites, PopUps and Windows menus, layout templates, window openers.
   TShellWindows& Windows() { return *FWindows; }
+  // The families' host: its services pool, the frame's hooks.
+  IWindowHost& Host();
   TRMON& Parser() { return FParser; }
   // The driver classification store (DriverClassFile), opened as the window
   // is made and written back as it goes.

@@ -17,11 +17,106 @@
 #include "app/settings/MainSettings.h"
 #include "app/window/MainWindow.h"
 #include "app/popups/DockHost.h"
+#include "app/window/AnalysisWiring.h"
+#include "windows/frame/host/services/ClocksFollowMap.h"
+#include "windows/frame/host/services/LapChartGraph.h"
+#include "windows/frame/host/services/SetupPages.h"
+#include "windows/frame/host/services/TimeCards.h"
+#include "windows/frame/host/services/TrackMaps.h"
 #include "platform/ui/Dock.h"
 #include "common/DataFolder.h"
 #include "store/SessionDatabase.h"
 
-TShellHost::TShellHost(TfrmMainWindow& Main) : FMain(Main) {}
+IWindowHost& TfrmMainWindow::Host() { return *FHost; }
+
+TShellHost::TShellHost(TfrmMainWindow& Main) : FMain(Main) {
+  // The window management goes first at the end: the services it takes
+  // with it change nothing of the shell's any more. (Connected before any
+  // family provides a service, so it runs before their withdrawals.)
+  QObject::connect(FMain.FWindows.get(), &QObject::destroyed, [Gone = FWindowsGone] { *Gone = true; });
+  FServices.AddListener([this, Gone = FWindowsGone] {
+    if (*Gone) return;
+    ApplyServices();
+    FMain.UpdateItemAvailability();
+  });
+  ApplyServices();
+  // A window dropped onto a floating map goes by the map's own rules; onto
+  // any other floating window, as the shell's windows do.
+  TShellWindows& W = *FMain.FWindows;
+  SetDockClient([this, &W](QWidget& Target, QWidget& Dropped) {
+    if (Target.property("NoDockDrop").toBool()) return false;
+    if (ITrackMaps* Maps = FServices.Find<ITrackMaps>())
+      if (std::optional<bool> Taken = Maps->DockOnto(Target, Dropped)) return *Taken;
+    if (W.DockingLocked()) return false;
+    return TfrmDockHost::DockClient(Target, Dropped, W.DockHost(), [&W] { return &W.EnsureDockHost(); });
+  });
+}
+
+void TShellHost::ApplyServices() {
+  TShellWindows& W = *FMain.FWindows;
+  TServicePool& P = FServices;
+  // The track maps.
+  const bool Maps = P.Find<ITrackMaps>() != nullptr;
+  const auto WithMaps = [&P](auto Work) {
+    return [&P, Work](auto... Args) {
+      if (ITrackMaps* M = P.Find<ITrackMaps>()) Work(*M, Args...);
+    };
+  };
+  W.NewTrackMap = nullptr;
+  W.PrimaryMapInMain = nullptr;
+  FMain.WindowHooks.SetMapReplaySpeed = nullptr;
+  FMain.WindowHooks.StopMapTimer = nullptr;
+  FMain.WindowHooks.StartMapTimer = nullptr;
+  FMain.WindowHooks.SetMapsVsP1 = nullptr;
+  FMain.FController->Hooks.SetMapHideInactive = nullptr;
+  W.ShowTrackEditorPage = nullptr;
+  if (Maps) {
+    W.NewTrackMap = [&P]() -> ILayoutWindow* {
+      ITrackMaps* M = P.Find<ITrackMaps>();
+      return M ? M->NewTrackMap() : nullptr;
+    };
+    W.PrimaryMapInMain = [&P] {
+      ITrackMaps* M = P.Find<ITrackMaps>();
+      return M && M->PrimaryMapInMain();
+    };
+    FMain.WindowHooks.SetMapReplaySpeed = WithMaps([](ITrackMaps& M, double Speed) { M.SetReplaySpeed(Speed); });
+    FMain.WindowHooks.StopMapTimer = WithMaps([](ITrackMaps& M) { M.StopTimer(); });
+    FMain.WindowHooks.StartMapTimer = WithMaps([](ITrackMaps& M) { M.StartTimer(); });
+    FMain.WindowHooks.SetMapsVsP1 = WithMaps([](ITrackMaps& M, bool VsP1) { M.SetVsP1(VsP1); });
+    FMain.FController->Hooks.SetMapHideInactive = WithMaps([](ITrackMaps& M, bool On) { M.SetHideInactive(On); });
+    W.ShowTrackEditorPage = WithMaps([](ITrackMaps& M) { M.ShowTrackEditorPage(); });
+  }
+  // The clocks that follow the map.
+  W.MoveWithTrackMap = nullptr;
+  if (P.Find<IClocksFollowMap>())
+    W.MoveWithTrackMap = [&P](ILayoutWindow& Clock) {
+      if (IClocksFollowMap* C = P.Find<IClocksFollowMap>()) C->MoveWithTrackMap(Clock);
+    };
+  // The time cards: "Time Card", "Compare 2 Laps" and the display's pass.
+  W.TimeCardActions.ShowTimeCard = nullptr;
+  W.TimeCardActions.TimeCardQuery = nullptr;
+  if (P.Find<ITimeCards>()) {
+    W.TimeCardActions.ShowTimeCard = [&P](const std::string& Cars) {
+      if (ITimeCards* T = P.Find<ITimeCards>()) T->ShowTimeCard(Cars);
+    };
+    W.TimeCardActions.TimeCardQuery = [&P] {
+      if (ITimeCards* T = P.Find<ITimeCards>()) T->TimeCardQuery();
+    };
+  }
+  // The lap chart graph, made on the first "Lap Graph".
+  W.NewLapChartGraph = nullptr;
+  if (P.Find<ILapChartGraph>())
+    W.NewLapChartGraph = [&P]() -> ILayoutWindow* {
+      ILapChartGraph* G = P.Find<ILapChartGraph>();
+      return G ? G->NewLapChartGraph() : nullptr;
+    };
+  // "Set Fuel Economy": the setup dialog's pit stop page.
+  FMain.FController->Hooks.ShowSetupPitStops = nullptr;
+  if (P.Find<IPitStopPage>())
+    FMain.FController->Hooks.ShowSetupPitStops = [&P] {
+      if (IPitStopPage* S = P.Find<IPitStopPage>()) S->ShowSetupPitStops();
+    };
+}
 
 TfrmMain& TShellHost::Core() { return *FMain.FCore; }
 IUserPrompts& TShellHost::Prompts() { return *FMain.FPrompts; }
@@ -70,15 +165,6 @@ void TShellHost::SetDisplayStep(const std::string& Name, std::function<void()> R
   FMain.SetDisplayStep(Name, std::move(Run));
 }
 
-void TShellHost::SetShowSetupPitStops(std::function<void()> Show) {
-  FMain.FController->Hooks.ShowSetupPitStops = std::move(Show);
-}
-
-void TShellHost::ShowTimeCard(const std::string& CarList) {
-  const TTimeCardActions& A = FMain.FWindows->TimeCardActions;
-  if (A.ShowTimeCard) A.ShowTimeCard(CarList);
-}
-
 QAction* TShellHost::Item(const std::string& Name) { return FMain.Item(Name); }
 
 std::string& TShellHost::ReplayFolder() { return FMain.FReplay->ReplayFolder; }
@@ -103,6 +189,8 @@ TMainGrids& TShellHost::Grids() { return FMain.FGrids; }
 
 void TShellHost::CreateModules(TWindowModules& Modules) {
   RegisterWindowModules(Modules);
+  for (const auto& Make : ProgramWindowModules())
+    if (Make) Modules.Add(Make());
   for (const TWindowModule& M : Modules.All())
     if (M.Create) M.Create(*this);
 }
@@ -127,42 +215,9 @@ TDockSite* TShellHost::ExistingSite(const std::string& Name) {
   return &W.MasterSite();
 }
 
-void TShellHost::AddCheckMarkRefresh(std::function<void()> Run) {
-  if (Run && FMain.FGrids.AddCheckMarkRefresh) FMain.FGrids.AddCheckMarkRefresh(std::move(Run));
-}
-
-void TShellHost::SetTrackMapHooks(TMapHostHooks Hooks) {
-  TShellWindows& W = *FMain.FWindows;
-  W.NewTrackMap = Hooks.NewTrackMap;
-  W.PrimaryMapInMain = Hooks.PrimaryMapInMain;
-  FMain.WindowHooks.SetMapReplaySpeed = Hooks.SetReplaySpeed;
-  FMain.WindowHooks.StopMapTimer = Hooks.StopTimer;
-  FMain.WindowHooks.StartMapTimer = Hooks.StartTimer;
-  FMain.WindowHooks.SetMapsVsP1 = Hooks.SetVsP1;
-  FMain.FController->Hooks.SetMapHideInactive = Hooks.SetHideInactive;
-  W.ShowTrackEditorPage = Hooks.ShowTrackEditorPage;
-  if (!Hooks.DockOnto) return;
-  // A window dropped onto a floating map goes by the map's own rules; onto
-  // any other floating window, as the shell's windows do.
-  SetDockClient([&W, DockOnto = std::move(Hooks.DockOnto)](QWidget& Target, QWidget& Dropped) {
-    if (Target.property("NoDockDrop").toBool()) return false;
-    if (std::optional<bool> Taken = DockOnto(Target, Dropped)) return *Taken;
-    if (W.DockingLocked()) return false;
-    return TfrmDockHost::DockClient(Target, Dropped, W.DockHost(), [&W] { return &W.EnsureDockHost(); });
-  });
-}
-
-void TShellHost::LayOutMapPanel() {
+void TShellHost::LayOutPanels() {
   FMain.pnlTrackMapResize();
   FMain.FormResize();
-}
-
-void TShellHost::MoveClocksWithTrackMap() {
-  TShellWindows& W = *FMain.FWindows;
-  // Every clock of the list, in list order: a clock that is not linked to
-  // the map leaves the move to itself.
-  for (ILayoutWindow* C : W.Registry.List(TWindowList::Clocks))
-    if (C && W.MoveWithTrackMap) W.MoveWithTrackMap(*C);
 }
 
 TDockSite& TShellHost::RightSite() { return FMain.FWindows->RightSite(); }
@@ -177,15 +232,16 @@ void TShellHost::SetDeltaColor(int32_t Which, TColor Color) {
   if (Which >= 0 && Which < 5) *Fields[Which] = Color;
 }
 
-void TShellHost::SetPostPitSecondRow(std::function<std::optional<TPostPitRow>()> Read) {
-  FPostPitSecondRow = std::move(Read);
-}
-
-std::optional<TPostPitRow> TShellHost::PostPitSecondRow() {
-  return FPostPitSecondRow ? FPostPitSecondRow() : std::nullopt;
-}
-
 std::string& TShellHost::MapsFolder() { return FMain.MapsFolder; }
+
+TAnalysisHooks TShellHost::AnalysisHooks() {
+  return AnalysisWindowHooks(*FMain.FWindows, *FMain.FPrompts, &FMain, [this] { return FMain.FExecutableBase + ".ini"; });
+}
+
+void TShellHost::AddAnalysisWindow(TAnalysisWindow& Window) {
+  FMain.AnalysisWindows.Add(Window);
+  Window.TakeOptions(FMain.AnalysisOptions());
+}
 
 bool TShellHost::AskYesNoOrTimeOut(const std::string& Question) {
   // Prompts given to the window (tests) answer themselves.

@@ -1,7 +1,11 @@
 #pragma once
 // The main window as the host of the window families (IWindowHost): made by
 // the main window once its window management exists; CreateModules collects
-// the modules the build lists and makes each one's windows.
+// the modules the build lists (and those the program adds) and makes each
+// one's windows. It holds the services pool the families meet in, which
+// outlives the window management.
+
+#include <memory>
 
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/core/WindowModule.h"
@@ -28,8 +32,6 @@ class TShellHost : public IWindowHost {
   std::string& ReplayFolder() override;
   TSaveParticipants& SaveParticipants() override;
   void SetDisplayStep(const std::string& Name, std::function<void()> Run) override;
-  void SetShowSetupPitStops(std::function<void()> Show) override;
-  void ShowTimeCard(const std::string& CarList) override;
   void PauseFeedAndDisplays(bool Pause) override;
   QAction* Item(const std::string& Name) override;
   void BindItem(const std::string& Name, std::function<void()> Work) override;
@@ -38,19 +40,17 @@ class TShellHost : public IWindowHost {
   void SaveBeforeRestart() override;
   void ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current) override;
   TDockSite* ExistingSite(const std::string& Name) override;
-  void AddCheckMarkRefresh(std::function<void()> Run) override;
   TMainGrids& Grids() override;
-  void SetTrackMapHooks(TMapHostHooks Hooks) override;
-  void LayOutMapPanel() override;
-  void MoveClocksWithTrackMap() override;
+  void LayOutPanels() override;
   TDockSite& RightSite() override;
   std::string OwnSettingsFile() const override;
   void SetTeamCarColor(TColor Color) override;
   void SetDeltaColor(int32_t Which, TColor Color) override;
-  void SetPostPitSecondRow(std::function<std::optional<TPostPitRow>()> Read) override;
-  std::optional<TPostPitRow> PostPitSecondRow() override;
   std::string& MapsFolder() override;
   bool AskYesNoOrTimeOut(const std::string& Question) override;
+  TAnalysisHooks AnalysisHooks() override;
+  void AddAnalysisWindow(TAnalysisWindow& Window) override;
+  TServicePool& Services() override { return FServices; }
 
   // Every module the build lists into Modules, then each one's windows made.
   void CreateModules(TWindowModules& Modules);
@@ -59,6 +59,11 @@ class TShellHost : public IWindowHost {
   static void ShutDownModules(const TWindowModules& Modules);
 
  private:
+  // The shell's own hooks follow the services the families provide: each
+  // is set while its service has a provider and finds it at every call.
+  void ApplyServices();
+
   TfrmMainWindow& FMain;
-  std::function<std::optional<TPostPitRow>()> FPostPitSecondRow;
+  TServicePool FServices;
+  std::shared_ptr<bool> FWindowsGone = std::make_shared<bool>(false);
 };

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/FormState.h"
@@ -34,6 +35,13 @@ class TDockDragger : public QObject {
  public:
   std::vector<TDockSite*> Sites;
   TDockClient Client;
+  std::unordered_map<const QObject*, TDropHandler> Handlers;
+  const TDropHandler* HandlerOf(const QWidget& Target) const {
+    const auto I = Handlers.find(&Target);
+    return I == Handlers.end() ? nullptr : &I->second;
+  }
+  // Whether a drop on that floating window does something.
+  bool TakesDrops(const QWidget& Target) const { return Client || HandlerOf(Target); }
   QRubberBand* Band() {
     if (!FBand) {
       FBand = new QRubberBand(QRubberBand::Rectangle);
@@ -107,7 +115,7 @@ class TDockDragger : public QObject {
     QRect Target;
     if (TDockSite* S = DockSiteAt(Global, W); S && S != DockSiteOf(W)) {
       Target = QRect(S->Widget()->mapToGlobal(QPoint(0, 0)), S->Widget()->size());
-    } else if (QWidget* F = FloatingTargetAt(Global, W); F && Client) {
+    } else if (QWidget* F = FloatingTargetAt(Global, W); F && TakesDrops(*F)) {
       Target = F->frameGeometry();
     } else {
       const QRect R = W.isWindow() ? W.frameGeometry() : FloatingRect(W);
@@ -122,8 +130,14 @@ class TDockDragger : public QObject {
       if (S != DockSiteOf(W)) DockWindow(W, *S);
       return;
     }
-    if (QWidget* F = FloatingTargetAt(Global, W); F && Client) {
-      Client(*F, W);
+    if (QWidget* F = FloatingTargetAt(Global, W); F && TakesDrops(*F)) {
+      // Copied: the handler may go with its window.
+      if (const TDropHandler* Own = HandlerOf(*F)) {
+        const TDropHandler Handler = *Own;
+        Handler(W);
+      } else {
+        Client(*F, W);
+      }
       return;
     }
     if (!W.isWindow()) {
@@ -246,8 +260,8 @@ QTabWidget* ReleaseFromSite(QWidget& Window) {
   return Pages;
 }
 
-bool DockWindow(QWidget& Window, TDockSite& Site) {
-  if (!Site.Widget() || !Site.Enabled || !Allows(Site.DockOver, Window)) return false;
+bool DockWindow(QWidget& Window, TDockSite& Site, bool WhileLocked) {
+  if (!Site.Widget() || (!Site.Enabled && !WhileLocked) || !Allows(Site.DockOver, Window)) return false;
   if (DockSiteOf(Window) == &Site) return true;
   const bool WasWindow = Window.isWindow();
   const QRect Floating = WasWindow ? QRect(Window.pos(), Window.size()) : FloatingRect(Window);
@@ -300,5 +314,17 @@ TDockSite* DockSiteAt(const QPoint& Global, QWidget& Window) {
 }
 
 void SetDockClient(TDockClient Client) { Dragger().Client = std::move(Client); }
+
+void SetDropHandler(QWidget& Window, TDropHandler Handler) {
+  TDockDragger& D = Dragger();
+  const QObject* Key = &Window;
+  if (!Handler) {
+    D.Handlers.erase(Key);
+    return;
+  }
+  const bool Known = D.Handlers.count(Key) > 0;
+  D.Handlers[Key] = std::move(Handler);
+  if (!Known) QObject::connect(&Window, &QObject::destroyed, &D, [Key] { Dragger().Handlers.erase(Key); });
+}
 
 QRubberBand* DockPreview() { return Dragger().Band(); }

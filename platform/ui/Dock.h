@@ -21,7 +21,8 @@
 //   drops it on the site under the cursor.
 // - A window dropped on another floating tool window goes to DockClient
 //   (the receiving window, the dropped one), which may gather both in a
-//   tabbed host; without one nothing happens.
+//   tabbed host; without one nothing happens. A window with a drop handler
+//   of its own (SetDropHandler) answers drops on it itself instead.
 // - While a drag is on, DockPreview() is the rubber band over the place the
 //   window would land (hidden otherwise).
 #pragma once
@@ -69,8 +70,11 @@ void SetDockGrip(QWidget& Window, QWidget& Grip);
 bool IsToolWindow(const QWidget& Window);
 
 // Docks the window into the site (false when the site refuses it or the
-// window's present site does not let it go).
-bool DockWindow(QWidget& Window, TDockSite& Site);
+// window's present site does not let it go). A site that takes no drops
+// (Enabled off: docking locked) refuses it too, unless WhileLocked: the
+// analysis windows dock where their settings say, also while a layout
+// being loaded has locked the docking.
+bool DockWindow(QWidget& Window, TDockSite& Site, bool WhileLocked = false);
 // Floats a docked window back to its floating rectangle, or with its top
 // left at At when given (false when its site refuses). A floating window is
 // left as it is (true).
@@ -94,5 +98,10 @@ TDockSite* DockSiteAt(const QPoint& Global, QWidget& Window);
 
 using TDockClient = std::function<bool(QWidget& Target, QWidget& Dropped)>;
 void SetDockClient(TDockClient Client);
+// The receiving window's own answer to a window dropped on it while it
+// floats (false: nothing happened); it goes with the window. An empty
+// handler gives the window's drops back to the DockClient.
+using TDropHandler = std::function<bool(QWidget& Dropped)>;
+void SetDropHandler(QWidget& Window, TDropHandler Handler);
 
 QRubberBand* DockPreview();

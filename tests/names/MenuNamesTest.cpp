@@ -200,8 +200,8 @@ const std::map<std::string, std::string>& NotItems() {
   static const char* const Splits =
       "an item of the fastest splits popup, which the live sections module makes from a table of its own";
   static const char* const Frame =
-      "an item of the analysis windows' class sub-menus, which the frame core works on; no window builds those "
-      "sub-menus yet (the frame's tests do)";
+      "an item of the analysis windows' class or rating sub-menus, which the frame core works on; no window builds "
+      "those sub-menus yet (the frame's tests do)";
   static const char* const Missing = "read by a window, but no menu has the item yet: it reads unchecked";
   static const std::map<std::string, std::string> List = {
       {"mnu", Prefix},
@@ -212,6 +212,7 @@ const std::map<std::string, std::string>& NotItems() {
       {"mnuFLTAsPercentage", Splits},
       {"mnuAll", Frame},
       {"mnuAllRatings", Frame},
+      {"mnuRatings", Frame},
       {"mnuUseClassColors", Frame},
       {"mnuColumnTitleColor", Missing},
       {"mnuHeatMap", Missing},

@@ -24,6 +24,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/StringGrid.h"
+#include "windows/frame/core/DriverClassFile.h"
 
 namespace {
 QString Q(const std::string& S) { return QString::fromStdString(S); }
@@ -62,10 +63,10 @@ TAnalysisWindow::TAnalysisWindow(TTraits Traits, THooks Hooks, QWidget* Parent)
     if (DetachRequested(Args)) setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
   }
   setProperty("NoDockDrop", !FTraits.DropTarget);
+  // A window dragged onto this one goes by this window's own rules.
+  SetDropHandler(*this, [this](QWidget& Dropped) { return CMDockClient(Dropped); });
   QObject::connect(&ppmMenu, &QMenu::aboutToShow, this, [this] { ppmMenuPopup(); });
-  FItems.SetTriggerHandler([this](TMenuItem Item) {
-    if (MenuClick) MenuClick(FItems.Name(Item));
-  });
+  FItems.SetTriggerHandler([this](TMenuItem Item) { OptionClick(Item); });
 }
 
 TAnalysisWindow::~TAnalysisWindow() { ReleaseFromSite(*this); }
@@ -148,7 +149,7 @@ void TAnalysisWindow::moveEvent(QMoveEvent* Event) {
 
 void TAnalysisWindow::hideEvent(QHideEvent* Event) {
   QWidget::hideEvent(Event);
-  if (FHooks.FocusMain) FHooks.FocusMain();
+  if (FTraits.FocusMainOnHide && FHooks.FocusMain) FHooks.FocusMain();
 }
 
 std::string TAnalysisWindow::SettingsFile(const std::string& FileName) const {
@@ -178,12 +179,16 @@ void TAnalysisWindow::LoadSettings(const IniFile* Ini, const std::string& FileNa
   ::LoadMenuChecks(&ppmMenu, *Ini, S);
   if (LoadOwnSettings) LoadOwnSettings(*Ini, S);
   if (V.Docked) {
+    // Where the section says, also while docking is locked (a layout locks
+    // it before its windows read their sections); a drop is what the lock
+    // refuses.
     TDockSite* Site = FHooks.Site ? FHooks.Site(DockTargetFor(V.DockSite)) : nullptr;
-    if (Site && (DockSiteOf(*this) == Site || DockWindow(*this, *Site))) show();
+    if (Site && (DockSiteOf(*this) == Site || DockWindow(*this, *Site, true))) show();
   } else {
-    if (!isWindow()) Undock();
+    const bool WasDocked = !isWindow();
+    if (WasDocked) Undock();
     if (FTraits.WritesPlacement && V.Width > 0 && V.Height > 0) setGeometry(V.Left, V.Top, V.Width, V.Height);
-    setVisible(V.Visible);
+    if (WasDocked || !FTraits.LoadKeepsFloatingVisibility) setVisible(V.Visible);
   }
   if (FTraits.Clamp && isWindow()) {
     const QRect D = DesktopRect();
@@ -246,18 +251,55 @@ int TAnalysisWindow::LoadLayout1Click(TDbGrid& Grid, const std::string& LayoutFi
 
 // ---- Grid commands ----------------------------------------------------------
 
+std::string TAnalysisWindow::ClassMenusFile() const {
+  return (FHooks.DataFolder ? FHooks.DataFolder() : std::string()) + "ClassMenus.ini";
+}
+
 void TAnalysisWindow::ppmMenuPopup() {
+  if (!FTraits.RatingsSection.empty()) {
+    const TRatingMenuNames N;
+    if (!FTraits.RatingsShownBy.empty()) SetVisible(FItems, FTraits.RatingsShownBy, true);
+    SetVisible(FItems, N.Ratings, FTraits.RatingsShownBy.empty() || IsChecked(FItems, FTraits.RatingsShownBy));
+    SetVisible(FItems, N.All, true);
+  }
+  if (PopupOwnItems) PopupOwnItems();
   if (!FTraits.HasClassMenu) return;
   TClassMenuContext C;
   C.Window = FTraits.ClassMenu;
   C.FormName = FTraits.FormName;
   if (FHooks.Classes) C.Classes = FHooks.Classes();
   if (FHooks.TeamClassName) C.TeamClassName = FHooks.TeamClassName();
-  // Read only: the class choices are written by the windows' option handlers.
-  const IniFile ClassMenus((FHooks.DataFolder ? FHooks.DataFolder() : std::string()) + "ClassMenus.ini");
+  // Read only: the class choices are written when a class item is clicked.
+  const IniFile ClassMenus(ClassMenusFile());
   C.ClassMenus = &ClassMenus;
   FillClassesSubMenu(FItems, C);
 }
+
+void TAnalysisWindow::OptionClick(TMenuItem Item) {
+  const std::string Name = FItems.Name(Item);
+  // The rating's check first: the window's recompute reads it.
+  if (!FTraits.RatingsSection.empty() && FTraits.WritesRatingChecks && DriverClassFile)
+    SaveRatingClick(FItems, Item, *DriverClassFile, FTraits.RatingsSection);
+  if (FTraits.HasClassMenu && FTraits.WritesClassChecks) {
+    const TMenuItem Classes = FItems.Find(TClassMenuNames().Classes);
+    if (Classes != NoMenuItem && FItems.Parent(Item) == Classes) {
+      const size_t ClassCount = FHooks.Classes ? FHooks.Classes().size() : 0;
+      IniFile ClassMenus(ClassMenusFile());
+      std::string Error;
+      const std::string Team = FHooks.TeamClassName ? FHooks.TeamClassName() : std::string();
+      if (ClassChoiceClick(FItems, Name, ClassCount, ClassMenus, FTraits.FormName, FTraits.ClassAllItem, Team) &&
+          !ClassMenus.UpdateFile(&Error) && FHooks.Prompts)
+        FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+    }
+  }
+  if (MenuClick) MenuClick(Name);
+}
+
+TMenuItem TAnalysisWindow::RatingItem(const std::string& Rating) {
+  return ::RatingItem(FItems, Rating, DriverClassFile.get(), FTraits.RatingsSection);
+}
+
+bool TAnalysisWindow::RatingCounts(const std::string& Rating) const { return ::RatingCounts(FItems, Rating); }
 
 bool TAnalysisWindow::SelectIndex(DbTable& Table, const std::string& Field, TDbGrid* Grid) {
   if (!::SelectIndex(Table, Sort, Field)) return false;
@@ -279,7 +321,9 @@ void TAnalysisWindow::HideColumn(TStringGrid& Grid) {
 }
 
 std::string TAnalysisWindow::PrintTitle() const {
-  const auto Names = FHooks.EventAndTrack ? FHooks.EventAndTrack() : std::pair<std::string, std::string>{};
+  const auto& From =
+      FTraits.PrintTitleFromView && FHooks.ViewEventAndTrack ? FHooks.ViewEventAndTrack : FHooks.EventAndTrack;
+  const auto Names = From ? From() : std::pair<std::string, std::string>{};
   return ::PrintTitle(windowTitle().toStdString(), Names.first, Names.second, FHooks.Now ? FHooks.Now() : Now());
 }
 
@@ -296,7 +340,8 @@ void TAnalysisWindow::PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGr
   const std::string Title = PrintTitle();
   try {
     if (DbGrid)
-      PrintDbGrid(Job, *DbGrid, Title, Y, 0, Options.ShowMinutes, Decimals, false, FHooks.Prompts);
+      PrintDbGrid(Job, *DbGrid, Title, Y, 0, FTraits.PrintTimesAlways || Options.ShowMinutes, Decimals, false,
+                  FHooks.Prompts);
     else if (Grid)
       PrintStringGrid(Job, *Grid, Title, Y, 0, false, 3, false);
   } catch (const std::exception&) {
@@ -318,10 +363,28 @@ bool TAnalysisWindow::mnuPrintClick(TStringGrid* Grid, TDbGrid* DbGrid, int Deci
 }
 
 void TAnalysisWindow::CopyToClipboard(TStringGrid* Grid, TDbGrid* DbGrid, bool StripMarkers, int Decimals) {
-  if (DbGrid)
+  if (DbGrid) {
     CopyDbGridToClipboard(*DbGrid, Options.ShowMinutes, Decimals);
-  else if (Grid)
+    return;
+  }
+  if (!Grid) return;
+  const bool Aliases = FTraits.CopyWithSectionAliases && Options.UseAlternateSectionNames && FHooks.TrackSections &&
+                       Grid->RowCount() > 0;
+  if (!Aliases) {
     CopyGridToClipboard(*Grid, StripMarkers, "");
+    return;
+  }
+  // The title row is set aside for the copy: the grid on screen keeps the
+  // section names.
+  const std::vector<std::string> Titles = Grid->RowTexts(0);
+  Grid->SetRowTexts(0, AliasTitles(Titles, FHooks.TrackSections()));
+  try {
+    CopyGridToClipboard(*Grid, StripMarkers, "");
+  } catch (...) {
+    Grid->SetRowTexts(0, Titles);
+    throw;
+  }
+  Grid->SetRowTexts(0, Titles);
 }
 
 bool TAnalysisWindow::SaveCSV(TStringGrid* Grid, TDbGrid* DbGrid) {
@@ -342,7 +405,7 @@ bool TAnalysisWindow::SaveCSV(TStringGrid* Grid, TDbGrid* DbGrid) {
 
 bool TAnalysisWindow::SetFont(QWidget& Grid) {
   if (!FHooks.Prompts) return false;
-  const QFont Current = font();
+  const QFont Current = FTraits.FontDialogFromGrid ? Grid.font() : font();
   TFontChoice F;
   F.Name = Current.family().toStdString();
   F.Size = Current.pointSize() > 0 ? Current.pointSize() : 9;
@@ -356,6 +419,7 @@ bool TAnalysisWindow::SetFont(QWidget& Grid) {
   Chosen.setStrikeOut(F.Style & fsStrikeOut);
   setFont(Chosen);
   Grid.setFont(Chosen);
-  FormShow();
+  if (FontChanged) FontChanged(Chosen);
+  if (FTraits.SetFontRefreshes) FormShow();
   return true;
 }

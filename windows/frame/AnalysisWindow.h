@@ -5,9 +5,12 @@
 // dock host's pgPageControl; a window dropped on it gathers both in the dock
 // host; its section of a settings file records where it is; its popup menu
 // ppmMenu (built from the window's menu rows) carries the shared grid
-// commands: the "Classes" sub-menu, print, CSV, clipboard copies and the
-// font. What is shown and how it reads the session is the window's own (a
-// subclass overrides FormShow and its settings keys).
+// commands: the "Classes" sub-menu (its choices kept in "ClassMenus.ini" by
+// the windows that keep them), the "Driver Ratings" sub-menu (its checks in
+// DriverClassFile), print, CSV, clipboard copies and the font. A window
+// dragged onto a floating one goes to that window's CMDockClient. What is
+// shown and how it reads the session is the window's own (a subclass
+// overrides FormShow and its settings keys).
 //
 //   TAnalysisWindow W(Traits, Hooks);          // owned by the main window
 //   W.SetMenuRows(Rows);
@@ -27,6 +30,7 @@
 #include "windows/frame/grids/core/ResultsColouring.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtMenuItems.h"
+#include "windows/frame/AnalysisHooks.h"
 #include "windows/frame/core/FrameCore.h"
 
 class IniFile;
@@ -36,16 +40,6 @@ class TDockSite;
 class TPrintJob;
 class TStringGrid;
 class DbTable;
-
-// The program-wide options the shell copies into each window after each
-// option change.
-struct TAnalysisOptions {
-  TGridPaintSettings Paint;
-  int32_t ReportsDigits = 4;
-  bool DeltaPercentage = false;
-  bool UseAlternateSectionNames = false;
-  bool ShowMinutes = false;
-};
 
 class TAnalysisWindow : public QWidget {
  public:
@@ -66,30 +60,47 @@ class TAnalysisWindow : public QWidget {
     // The lap times window prints with its title row alone fixed, and keeps
     // min(8, rows - 1) fixed rows after.
     bool PrintTitleRowOnly = false;
+    // A data grid prints its times always as hours, minutes and seconds (the
+    // drive times report's durations), not as "m:ss.nnn" says.
+    bool PrintTimesAlways = false;
+    // The print title's event and track names come from the view
+    // (ViewSession: the drive times report), not from LiveSession.
+    bool PrintTitleFromView = false;
+    // A click in "Classes" writes every class item's check under FormName
+    // in "ClassMenus.ini" (lap times, best laps, split and trap speed
+    // windows); ClassAllItem checks every class and unchecks itself, and is
+    // clicked when none is left checked.
+    bool WritesClassChecks = false;
+    std::string ClassAllItem = mnu::AllClasses;
+    // "Driver Ratings" (mnuRatings with its "All" item mnuAllRatings): the
+    // section of DriverClassFile that holds the items' checks ("" when the
+    // window has no such sub-menu: "BestSplits", "BestLap",
+    // "frmDriveTimesReport", "frmDriverPerformance"). The trap speed window
+    // reads "BestSplits" but never writes it.
+    std::string RatingsSection;
+    bool WritesRatingChecks = true;
+    // The popup shows "Driver Ratings" only while this item is checked
+    // ("mnuShowbyDrivers"), and always shows that item; "" always shows it.
+    std::string RatingsShownBy;
+    // "Copy To Clipboard" of a string grid puts the section aliases in the
+    // title row while "Use Alternate Section Names" is on (the grid keeps
+    // its names).
+    bool CopyWithSectionAliases = false;
+    // "Set Font": the dialog starts from the grid's font (else the
+    // window's); the window refreshes after the change (off for the windows
+    // that only size their rows and columns anew).
+    bool FontDialogFromGrid = false;
+    bool SetFontRefreshes = true;
+    // Hiding gives the keyboard focus to the main window (not the lap chart
+    // and the line chart).
+    bool FocusMainOnHide = true;
+    // LoadSettings with "Docked" false leaves a window that already floats
+    // shown or hidden as it is (the split, trap speed and flag windows); a
+    // docked one is floated back and takes "Visible" in both rules.
+    bool LoadKeepsFloatingVisibility = false;
   };
-  // What the frame needs of the program; an empty hook is skipped.
-  struct THooks {
-    IUserPrompts* Prompts = nullptr;
-    // The page control a target names (null when it does not exist: the
-    // dock host before the first drop).
-    std::function<TDockSite*(TDockTarget Target)> Site;
-    std::function<bool()> DockingLocked;
-    // The dock host's DockClient: the host (made when missing; an empty one
-    // at the target's place) takes the target, then the dropped window.
-    std::function<bool(QWidget& Target, QWidget& Dropped)> DockClient;
-    std::function<void()> FocusMain;
-    std::function<QRect()> Desktop;  // default: the virtual desktop
-    std::function<std::vector<std::string>()> Arguments;  // default: CommandLine()
-    std::function<std::string()> SettingsBase;
-    std::function<std::string()> ExecutableIni;
-    std::function<std::string()> DataFolder;  // ends with "/"
-    // The names the print title takes (LiveSession's event and track).
-    std::function<std::pair<std::string, std::string>()> EventAndTrack;
-    // The class list's names and the team car's class.
-    std::function<std::vector<std::string>()> Classes;
-    std::function<std::string()> TeamClassName;
-    std::function<double()> Now;
-  };
+  // What the frame needs of the program (windows/frame/AnalysisHooks.h).
+  using THooks = TAnalysisHooks;
 
   TAnalysisWindow(TTraits Traits, THooks Hooks, QWidget* Parent = nullptr);
   ~TAnalysisWindow() override;
@@ -122,7 +133,8 @@ class TAnalysisWindow : public QWidget {
   // The refresh once control is back in the event loop (after a table was
   // dropped, instead of waiting); several requests before it runs give one.
   void QueueRefresh();
-  // A window dropped on this one; false when nothing happened.
+  // A window dropped on this one (by a drag onto it too); false when
+  // nothing happened.
   bool CMDockClient(QWidget& Dropped);
   void Undock();
   // Settings: an open ini, else a file name, else the settings file of the
@@ -150,8 +162,16 @@ class TAnalysisWindow : public QWidget {
   } SetupPages;
 
   // ---- Grid commands ----------------------------------------------------------
-  // The popup's open and the shell's rebuild of the class sub-menus.
+  // The popup's open and the shell's rebuild of the class sub-menus:
+  // "Driver Ratings" shown or hidden, the window's own items
+  // (PopupOwnItems), then the class part.
   void ppmMenuPopup();
+  std::function<void()> PopupOwnItems;
+  // "Driver Ratings": the item of a rating the window's table meets (found
+  // by caption, else made with its check from DriverClassFile), and whether
+  // a driver of that rating counts ("All" or its item checked).
+  TMenuItem RatingItem(const std::string& Rating);
+  bool RatingCounts(const std::string& Rating) const;
   // A title click on the column of Field of Table (shown by Grid).
   bool SelectIndex(DbTable& Table, const std::string& Field, TDbGrid* Grid = nullptr);
   // "Hide Column": the width of the active column becomes 0.
@@ -169,8 +189,11 @@ class TAnalysisWindow : public QWidget {
   std::string PrintTitle() const;
   // "Save CSV": the window's dialog, then the export.
   bool SaveCSV(TStringGrid* Grid, TDbGrid* DbGrid);
-  // "Set Font": a data grid window's font, drawing and title fonts.
+  // "Set Font": the window's and the grid's font, then FontChanged (the
+  // window's row heights and column widths), then the refresh unless the
+  // window's traits leave it out.
   bool SetFont(QWidget& Grid);
+  std::function<void(const QFont& Font)> FontChanged;
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -181,6 +204,9 @@ class TAnalysisWindow : public QWidget {
   void KeepPosition();
   std::string SettingsFile(const std::string& FileName) const;
   QRect DesktopRect() const;
+  // A click on an item of ppmMenu: the rating and class parts, then MenuClick.
+  void OptionClick(TMenuItem Item);
+  std::string ClassMenusFile() const;
 
   TTraits FTraits;
   THooks FHooks;

@@ -19,7 +19,10 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/LapChartGraph.h"
+#include "windows/frame/host/services/ResultsCheckMarks.h"
 #include "windows/graphs/GraphWindow.h"
 
 namespace {
@@ -35,6 +38,30 @@ std::vector<TfrmGraphAnalysis*> GraphWindows(TWindowRegistry& Registry) {
     if (TfrmGraphAnalysis* G = GraphOf(W)) Out.push_back(G);
   return Out;
 }
+
+// The graph window a command of another window reaches: the one activated
+// last, else the first of the list (null when there is none).
+TfrmGraphAnalysis* CurrentGraphWindow(TWindowRegistry& Registry) {
+  std::vector<TfrmGraphAnalysis*> All = GraphWindows(Registry);
+  if (TfrmGraphAnalysis* Last = TfrmGraphAnalysis::LastActivated())
+    if (std::find(All.begin(), All.end(), Last) != All.end()) return Last;
+  const auto& List = Registry.List(TWindowList::Graphs);
+  return List.empty() ? nullptr : GraphOf(List.front());
+}
+
+class TGraphCarList : public IGraphCarList {
+ public:
+  explicit TGraphCarList(TWindowRegistry& Registry) : FRegistry(Registry) {}
+  bool AddToLapTimeChart(const std::string& Number) override {
+    TfrmGraphAnalysis* G = CurrentGraphWindow(FRegistry);
+    if (!G) return false;
+    G->Core().AddCarToList(Number);
+    return true;
+  }
+
+ private:
+  TWindowRegistry& FRegistry;
+};
 
 // The registry the module's windows are listed in, from its Create on
 // (the session clear reaches them through it); null once the window
@@ -105,10 +132,15 @@ void WireGraphWindows(IWindowHost& Host, const TRegistrySlot& Slot) {
     for (TfrmGraphAnalysis* G : GraphWindows(Registry))
       if (G->isVisible() && G->Checked(mnu::CompareCurrentLap)) G->RefreshChart("");
   });
-  // A graph check mark redraws every graph window, visible or not.
-  Host.AddCheckMarkRefresh([&Registry] {
-    for (TfrmGraphAnalysis* G : GraphWindows(Registry)) G->RefreshChart("Checkmark");
+  // A graph check mark of the results grid redraws every graph window,
+  // visible or not (the grid may be made after the graph windows' module).
+  Host.Services().WhenProvided<IResultsCheckMarks>([&Registry](IResultsCheckMarks& Marks) {
+    Marks.AddCheckMarkRefresh([&Registry] {
+      for (TfrmGraphAnalysis* G : GraphWindows(Registry)) G->RefreshChart("Checkmark");
+    });
   });
+  // "Add To LapTime Chart": the current graph window takes the car.
+  ProvideForHostLife<IGraphCarList>(Host, std::make_shared<TGraphCarList>(Registry));
 }
 
 }  // namespace
@@ -129,11 +161,7 @@ TWindowModule GraphsModule() {
 }
 
 TfrmGraphAnalysis* CommandGraphWindow(TWindowRegistry& Registry, const std::function<void()>& AddGraph) {
-  std::vector<TfrmGraphAnalysis*> All = GraphWindows(Registry);
-  if (TfrmGraphAnalysis* Last = TfrmGraphAnalysis::LastActivated())
-    if (std::find(All.begin(), All.end(), Last) != All.end()) return Last;
-  const auto& List = Registry.List(TWindowList::Graphs);
-  if (!List.empty() && GraphOf(List.front())) return GraphOf(List.front());
+  if (TfrmGraphAnalysis* Current = CurrentGraphWindow(Registry)) return Current;
   if (!AddGraph) return nullptr;
   AddGraph();
   const auto& Now = Registry.List(TWindowList::Graphs);

@@ -30,7 +30,11 @@
 #include "store/SessionDatabase.h"
 #include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/PostPitRow.h"
+#include "windows/frame/host/services/SetupPages.h"
+#include "windows/frame/host/services/TimeCards.h"
 #include "windows/frame/host/core/WindowModule.h"
 #include "windows/pitwall/FuelEconomyGroup.h"
 #include "windows/pitwall/PitLaneMonitorWindow.h"
@@ -180,7 +184,7 @@ void WirePitStopAnalysis(IWindowHost& Host) {
       if (MainWindow && MainWindow->isVisible()) MainWindow->setFocus();
     };
     H.ShowTimeCard = [&Host](const std::string& Cars) {
-      Host.ShowTimeCard(Cars);
+      if (ITimeCards* Cards = Host.Services().Find<ITimeCards>()) Cards->ShowTimeCard(Cars);
     };
     H.TeamCarColor = [&Host] { return Host.Settings().TeamCarColor; };
     H.HighlightColor = [&Host] { return Host.Settings().HighlightColor; };
@@ -206,6 +210,34 @@ void WirePitStopAnalysis(IWindowHost& Host) {
     return &L;
   });
 }
+
+// The post-pit car window's second row, as the track maps read it.
+class TPostPitSecondRow : public IPostPitRow {
+ public:
+  explicit TPostPitSecondRow(QPointer<TfrmPostPitCar> W) : FWindow(std::move(W)) {}
+  std::optional<TPostPitRow> SecondRow() override {
+    if (!FWindow) return std::nullopt;
+    TPostPitRow Row;
+    Row.Car = FWindow->Edit(TPostPitField::PostPit2Car)->text().toStdString();
+    Row.Start = FWindow->Edit(TPostPitField::PostPit2Start)->text().toStdString();
+    Row.Range = FWindow->Edit(TPostPitField::PostPit2Range)->text().toStdString();
+    Row.Color = FWindow->shpPPS2->BrushColor();
+    return Row;
+  }
+
+ private:
+  QPointer<TfrmPostPitCar> FWindow;
+};
+
+// "Set Fuel Economy": the pit stop page over the fuel economy group.
+class TPitStopPage : public IPitStopPage {
+ public:
+  explicit TPitStopPage(std::function<void()> Show) : FShow(std::move(Show)) {}
+  void ShowSetupPitStops() override { FShow(); }
+
+ private:
+  std::function<void()> FShow;
+};
 
 std::function<void()> WireFuelEconomy(IWindowHost& Host) {
   auto Marker = std::make_shared<TPostPitMarker>();
@@ -262,22 +294,14 @@ std::function<void()> WireFuelEconomy(IWindowHost& Host) {
     if (W) W->ShowTeamCar(Number);
   };
   // The track maps draw the window's second row.
-  Host.SetPostPitSecondRow([W]() -> std::optional<TPostPitRow> {
-    if (!W) return std::nullopt;
-    TPostPitRow Row;
-    Row.Car = W->Edit(TPostPitField::PostPit2Car)->text().toStdString();
-    Row.Start = W->Edit(TPostPitField::PostPit2Start)->text().toStdString();
-    Row.Range = W->Edit(TPostPitField::PostPit2Range)->text().toStdString();
-    Row.Color = W->shpPPS2->BrushColor();
-    return Row;
-  });
+  ProvideWhileAlive<IPostPitRow>(Host, *W, std::make_shared<TPostPitSecondRow>(W));
   QTimer::singleShot(0, W, [Marker, &Host] {
     const IniFile Ini(Host.MainSettingsFile());
     const auto TeamColor = Ini.ReadInteger("TrackMap", "TeamCarColor", 42495);
     Marker->Color = TColor(Ini.ReadInteger("TrackMap", "PostPitCarColor", TeamColor));
     Marker->Size = Ini.ReadInteger("TrackMap", "PostPitSize", 5);
   });
-  Host.SetShowSetupPitStops(ShowSetupPitStops);
+  ProvideForHostLife<IPitStopPage>(Host, std::make_shared<TPitStopPage>(ShowSetupPitStops));
   return ShowSetupPitStops;
 }
 

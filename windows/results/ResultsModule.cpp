@@ -21,7 +21,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/host/MainGrids.h"
+#include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/ResultsCheckMarks.h"
+#include "windows/frame/host/services/TimeCards.h"
 #include "windows/results/ResultsGridView.h"
 
 namespace {
@@ -55,6 +58,24 @@ void SyncResultsOptions(IWindowHost& Host, TResultsGridView& V) {
   if (G.ResultsDigits) V.ResultsDigits = G.ResultsDigits();
 }
 
+// The check marks' service: each refresh runs after the grid's own work of
+// the change, in the order they were added.
+class TCheckMarks : public IResultsCheckMarks {
+ public:
+  explicit TCheckMarks(TResultsGridView& View) : FView(&View) {}
+  void AddCheckMarkRefresh(std::function<void()> Run) override {
+    if (!Run || !FView) return;
+    auto& Hook = FView->Hooks.RefreshSelectedCarWindows;
+    Hook = [Before = Hook, Run = std::move(Run)] {
+      if (Before) Before();
+      Run();
+    };
+  }
+
+ private:
+  QPointer<TResultsGridView> FView;
+};
+
 TFeedWarningInput FeedWarning(TMainGrids& G) { return G.FeedWarning ? G.FeedWarning() : TFeedWarningInput{}; }
 
 // Makes and wires the view; Made takes its grid.
@@ -71,13 +92,14 @@ void WireResultsGrid(IWindowHost& Host, QPointer<TStringGrid>& Made) {
   Grid.SetRowCount(19);
   G.ResultsView = View;
   G.ResultsGrid = &Grid;
-  G.AddCheckMarkRefresh = [&V](std::function<void()> Run) {
-    if (!Run) return;
-    auto& Hook = V.Hooks.RefreshSelectedCarWindows;
-    Hook = [Before = Hook, Run = std::move(Run)] {
-      if (Before) Before();
-      Run();
-    };
+  // The graph windows follow the grid's check marks; a double click on a
+  // row opens the car's time card.
+  ProvideWhileAlive<IResultsCheckMarks>(Host, *View, std::make_shared<TCheckMarks>(*View));
+  V.Hooks.TimeCardQuery = [&Host] {
+    if (ITimeCards* Cards = Host.Services().Find<ITimeCards>()) Cards->TimeCardQuery();
+  };
+  V.Hooks.ShowTimeCard = [&Host](const std::string& Number) {
+    if (ITimeCards* Cards = Host.Services().Find<ITimeCards>()) Cards->ShowTimeCard(Number);
   };
   Made = &Grid;
   if (auto* Popup = qobject_cast<QMenu*>(Host.Panel("ppmSessionResults"))) AttachPopupMenu(Grid, *Popup);

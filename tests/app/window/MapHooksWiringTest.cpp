@@ -4,6 +4,8 @@
 // following any map that moves, a drop onto a floating map and "Undock All",
 // and the post-pit car window's second row as the maps read it.
 #include "MainWindowFixture.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/ClocksFollowMap.h"
 
 #include <QAction>
 #include <QLabel>
@@ -119,26 +121,31 @@ TEST_F(MapHooksWiringTest, TheMapsOnTopGiveWayToTheNewSessionQuestion) {
   EXPECT_FALSE(Best->isMinimized());
 }
 
-TEST_F(MapHooksWiringTest, MovingAnyMapCallsTheClocksHookForEveryClock) {
+TEST_F(MapHooksWiringTest, MovingAnyMapHandsEveryClockToTheClocksService) {
   Seed("");
   Start({"-offline"});
   TShellWindows& Windows = Main->Windows();
   TMapHooksClock First("Clock_0"), Second("Clock_1");
   Windows.Registry.List(TWindowList::Clocks) = {&First, nullptr, &Second};
-  std::vector<std::string> Moved;
-  Windows.MoveWithTrackMap = [&Moved](ILayoutWindow& Clock) { Moved.push_back(Clock.Name()); };
   TfrmCarTracker* Extra = AddedMap();
   ASSERT_NE(Extra, nullptr);
   QApplication::processEvents();
-  Moved.clear();
+  // Without a provider nothing follows the map; a provider found at the
+  // move gets every clock of the list, in list order.
+  Extra->move(Extra->x() + 5, Extra->y() + 5);
+  QApplication::processEvents();
+  struct TRecorder : IClocksFollowMap {
+    std::vector<std::string> Moved;
+    void MoveWithTrackMap(ILayoutWindow& Clock) override { Moved.push_back(Clock.Name()); }
+  } Clocks;
+  Main->Host().Services().Provide<IClocksFollowMap>(Clocks);
   Extra->move(Extra->x() + 25, Extra->y() + 15);
   QApplication::processEvents();
-  ASSERT_FALSE(Moved.empty());
-  EXPECT_EQ(Moved[0], "Clock_0");
-  ASSERT_GE(Moved.size(), 2u);
-  EXPECT_EQ(Moved[1], "Clock_1");
-  EXPECT_EQ(Moved.size() % 2, 0u);  // both clocks on every move, in list order
-  Windows.MoveWithTrackMap = nullptr;
+  Main->Host().Services().Withdraw<IClocksFollowMap>(Clocks);
+  ASSERT_GE(Clocks.Moved.size(), 2u);
+  EXPECT_EQ(Clocks.Moved[0], "Clock_0");
+  EXPECT_EQ(Clocks.Moved[1], "Clock_1");
+  EXPECT_EQ(Clocks.Moved.size() % 2, 0u);  // both clocks on every move, in list order
 }
 
 TEST_F(MapHooksWiringTest, ADropOntoAFloatingMapAndUndockAll) {

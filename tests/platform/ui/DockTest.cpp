@@ -137,6 +137,20 @@ TEST_F(DockTest, SitesThatRefuse) {
   }
 }
 
+// A locked site takes no drop and no dock, but one asked for while locked
+// (a layout's saved places, loaded while docking is locked) goes in.
+TEST_F(DockTest, ALockedSiteTakesOnlyADockAskedForWhileLocked) {
+  TTool T("frmTool");
+  ShowTool(T, {700, 50});
+  PageSite->Enabled = false;
+  Drag(*T.Grip, {5, 5}, CentreOf(*Pages));
+  EXPECT_TRUE(T.isWindow());
+  EXPECT_FALSE(DockWindow(T, *PageSite));
+  ASSERT_TRUE(DockWindow(T, *PageSite, true));
+  EXPECT_EQ(DockSiteOf(T), PageSite.get());
+  EXPECT_EQ(Pages->count(), 2);
+}
+
 TEST_F(DockTest, TabDraggedOutFloatsAtTheCursorUnlessTheSiteKeepsIt) {
   TTool T("frmTool");
   ShowTool(T, {700, 50});

@@ -1,11 +1,13 @@
 // A dummy analysis window offscreen: a data grid over a real result table
 // and a string grid, docked into pgMain, pgMaster and the dock host, by its
 // saved settings and by a drop, and floated back; its settings, class
-// sub-menu, sort, print and CSV commands.
+// sub-menu with its written-back choices, "Driver Ratings", sort, print,
+// CSV, clipboard and font commands.
 #include "windows/frame/AnalysisWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include <memory>
 
 #include "app/popups/DockHost.h"
+#include "windows/frame/core/DriverClassFile.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbTable.h"
 #include "platform/export/Dataset.h"
@@ -90,6 +93,10 @@ class AnalysisWindowTest : public TWidgetTest {
     H.SettingsBase = [this] { return PathOf("korvane"); };
     H.DataFolder = [this] { return DataDir + "/"; };
     H.EventAndTrack = [] { return std::make_pair(std::string("Sebring 12h"), std::string("Sebring")); };
+    H.ViewEventAndTrack = [] { return std::make_pair(std::string("Daytona 24"), std::string("Daytona")); };
+    H.TrackSections = [this] { return Sections; };
+    H.FocusMain = [this] { ++MainFocused; };
+    H.Now = [] { return 45000.5; };
     H.Classes = [this] { return Classes; };
     H.TeamClassName = [] { return std::string("GTD"); };
     return H;
@@ -124,6 +131,8 @@ class AnalysisWindowTest : public TWidgetTest {
   bool Locked = false;
   std::vector<std::string> Args{"korvane"};
   std::vector<std::string> Classes{"GTLM", "GT-D Pro"};
+  TTrackSectionNames Sections{{"S1", "S2", "Pit"}, {"Turn 1", "Back", "Pit"}};
+  int MainFocused = 0;
   std::vector<std::string> Clicks;
   std::vector<std::unique_ptr<TAnalysisWindow>> Windows;
 };
@@ -364,6 +373,322 @@ TEST_F(AnalysisWindowTest, ClassSubMenuFromTheClassListAndClassMenusIni) {
   EXPECT_EQ(Clicks, std::vector<std::string>{"mnuGT_DPro"});
 }
 
+// The checks of a window's class items, "+" checked.
+std::vector<std::string> ClassChecks(TAnalysisWindow& W) {
+  std::vector<std::string> Out;
+  for (TMenuItem I : ClassItems(W.Menus())) Out.push_back(W.Menus().Caption(I) + (W.Menus().Checked(I) ? "+" : "-"));
+  return Out;
+}
+
+void Click(TAnalysisWindow& W, const std::string& Item) {
+  QAction* A = W.Menus().Action(W.Menus().Find(Item));
+  ASSERT_NE(A, nullptr) << Item;
+  A->trigger();
+}
+
+TEST_F(AnalysisWindowTest, ClassClicksAreWrittenBackAndReadAfterARestart) {
+  TAnalysisWindow::TTraits T;
+  T.WritesClassChecks = true;
+  T.ClassAllItem = "mnuAll";
+  TAnalysisWindow& F4 = Make("F4", T);
+  F4.ppmMenuPopup();
+  IniFile Main(PathOf("ClassMenus.ini"));
+  Main.WriteInteger("LSP Threshold", "GTLM", 3);  // another section of the file stays
+  ASSERT_TRUE(Main.UpdateFile());
+
+  Click(F4, "mnuGT_DPro");
+  EXPECT_EQ(ClassChecks(F4), (std::vector<std::string>{"GTLM+", "GT-D Pro-"}));
+  {
+    IniFile Written(PathOf("ClassMenus.ini"));
+    EXPECT_FALSE(Written.ReadBool("F4", "mnuGT_DPro", true));
+    EXPECT_TRUE(Written.ReadBool("F4", "mnuGTLM", false));
+    EXPECT_EQ(Written.ReadInteger("LSP Threshold", "GTLM", 0), 3);
+  }
+  // The last class unchecked: every class is checked again.
+  Click(F4, "mnuGTLM");
+  EXPECT_EQ(ClassChecks(F4), (std::vector<std::string>{"GTLM+", "GT-D Pro+"}));
+  EXPECT_TRUE(IniFile(PathOf("ClassMenus.ini")).ReadBool("F4", "mnuGTLM", false));
+  Click(F4, "mnuGT_DPro");
+  EXPECT_EQ(Clicks, (std::vector<std::string>{"mnuGT_DPro", "mnuGTLM", "mnuGT_DPro"}));
+
+  // After a restart the window's own section gives the checks.
+  TAnalysisWindow& Again = Make("F4", T);
+  Again.ppmMenuPopup();
+  EXPECT_EQ(ClassChecks(Again), (std::vector<std::string>{"GTLM+", "GT-D Pro-"}));
+  // "All" checks every class and is no state of its own.
+  Click(Again, "mnuAll");
+  EXPECT_EQ(ClassChecks(Again), (std::vector<std::string>{"GTLM+", "GT-D Pro+"}));
+  EXPECT_FALSE(Again.Checked("mnuAll"));
+  EXPECT_TRUE(IniFile(PathOf("ClassMenus.ini")).ReadBool("F4", "mnuGT_DPro", false));
+}
+
+TEST_F(AnalysisWindowTest, ClassChoicesAreWrittenOnlyByTheWindowsThatKeepThem) {
+  struct Case {
+    std::string What;
+    bool Writes;
+    std::vector<std::string> Classes;
+  } const Cases[] = {
+      {"a window that does not keep them", false, {"GTLM", "GT-D Pro"}},
+      {"one class only", true, {"GTLM"}},
+  };
+  for (const Case& C : Cases) {
+    Classes = C.Classes;
+    TAnalysisWindow::TTraits T;
+    T.WritesClassChecks = C.Writes;
+    TAnalysisWindow& W = Make("frmDriveTimesReport", T);
+    W.ppmMenuPopup();
+    if (C.Classes.size() > 1) Click(W, "mnuGTLM");
+    Click(W, "mnuShowAllCars");
+    EXPECT_FALSE(std::filesystem::exists(PathOf("ClassMenus.ini"))) << C.What;
+  }
+}
+
+TEST_F(AnalysisWindowTest, TheWindowsOwnPopupItemsComeBeforeTheClasses) {
+  TAnalysisWindow& W = Make("frmDriverPerformance");
+  std::vector<size_t> ClassItemsSeen;
+  W.PopupOwnItems = [&] { ClassItemsSeen.push_back(ClassItems(W.Menus()).size()); };
+  W.ppmMenuPopup();
+  W.ppmMenuPopup();
+  EXPECT_EQ(ClassItemsSeen, (std::vector<size_t>{0, 2}));
+  // A window without a class sub-menu still fills its own items.
+  TAnalysisWindow::TTraits T;
+  T.HasClassMenu = false;
+  TAnalysisWindow& LineChart = Make("frmLineChart", T);
+  int Own = 0;
+  LineChart.PopupOwnItems = [&] { ++Own; };
+  LineChart.ppmMenu.aboutToShow();
+  EXPECT_EQ(Own, 1);
+}
+
+// A window with "Driver Ratings" under "Show by Drivers".
+class RatingsTest : public AnalysisWindowTest {
+ protected:
+  void SetUp() override {
+    AnalysisWindowTest::SetUp();
+    OpenDriverClassFile(DataDir + "/");
+  }
+  void TearDown() override {
+    DriverClassFile.reset();
+    AnalysisWindowTest::TearDown();
+  }
+  TAnalysisWindow& MakeSplits(const std::string& Name, bool Writes) {
+    TAnalysisWindow::TTraits T;
+    T.FormName = Name;
+    T.RatingsSection = "BestSplits";
+    T.WritesRatingChecks = Writes;
+    T.RatingsShownBy = "mnuShowbyDrivers";
+    Windows.push_back(std::make_unique<TAnalysisWindow>(T, Hooks()));
+    TAnalysisWindow& W = *Windows.back();
+    W.SetMenuRows({
+        {.Name = "mnuShowbyDrivers", .Caption = "Show by Drivers", .Checkable = true},
+        {.Name = "mnuRatings", .Caption = "Driver Ratings"},
+        {.Parent = "mnuRatings", .Name = "mnuAllRatings", .Caption = "All", .Checkable = true, .Checked = true},
+    });
+    W.MenuClick = [this](const std::string& Item) {
+      // The table's recompute reads the stored check.
+      Clicks.push_back(Item + "=" + (DriverClassFile->RatingChecked("BestSplits", Item) ? "1" : "0"));
+    };
+    return W;
+  }
+  std::vector<std::string> Ratings(TAnalysisWindow& W) {
+    std::vector<std::string> Out;
+    for (TMenuItem I : RatingItems(W.Menus()))
+      Out.push_back(W.Menus().Name(I) + ":" + W.Menus().Caption(I) + (W.Menus().Checked(I) ? "+" : "-"));
+    return Out;
+  }
+};
+
+TEST_F(RatingsTest, ItemsAreFoundOrMadeByCaptionWithTheStoresCheck) {
+  DriverClassFile->SetRatingChecked("BestSplits", "mnuSilver_AmA", false);
+  DriverClassFile->SetRatingChecked("BestLap", "mnuGold", false);  // another window's section
+  TAnalysisWindow& F1 = MakeSplits("F1", true);
+  for (const char* Rating : {"Gold", "Silver-Am A", "gold", "", "&Gold"}) F1.RatingItem(Rating);
+  EXPECT_EQ(Ratings(F1), (std::vector<std::string>{"mnuGold:Gold+", "mnuSilver_AmA:Silver-Am A-", "mnu:+"}));
+
+  struct Case {
+    bool All;
+    std::string Rating;
+    bool Counts;
+  } const Cases[] = {
+      {true, "Silver-Am A", true}, {false, "Silver-Am A", false}, {false, "GOLD", true}, {false, "Platinum", false},
+  };
+  for (const Case& C : Cases) {
+    SetChecked(F1.Menus(), "mnuAllRatings", C.All);
+    EXPECT_EQ(F1.RatingCounts(C.Rating), C.Counts) << C.Rating << " all " << C.All;
+  }
+}
+
+TEST_F(RatingsTest, ClicksKeepTheirChecksInTheWindowsSectionBeforeTheRecompute) {
+  TAnalysisWindow& F1 = MakeSplits("F1", true);
+  TAnalysisWindow& F2 = MakeSplits("F2", false);
+  F1.RatingItem("Gold");
+  F2.RatingItem("Gold");
+  Click(F1, "mnuAllRatings");
+  QAction* Gold = F1.Menus().Action(RatingItems(F1.Menus())[0]);
+  Gold->trigger();
+  Click(F1, "mnuShowbyDrivers");  // not a rating: nothing stored
+  EXPECT_EQ(Clicks, (std::vector<std::string>{"mnuAllRatings=0", "mnuGold=0", "mnuShowbyDrivers=1"}));
+  // The trap speed window reads the section but never writes it.
+  SetChecked(F2.Menus(), "mnuAllRatings", false);
+  F2.Menus().Action(RatingItems(F2.Menus())[0])->trigger();
+  F2.Menus().Action(RatingItems(F2.Menus())[0])->trigger();
+  EXPECT_FALSE(DriverClassFile->RatingChecked("BestSplits", "mnuGold"));
+  // Written back with the store at the end of the run.
+  ASSERT_TRUE(CloseDriverClassFile());
+  EXPECT_FALSE(IniFile(PathOf("Drivers.txt")).ReadBool("BestSplits", "mnuAllRatings", true));
+}
+
+TEST_F(RatingsTest, ThePopupShowsTheRatingsWhileShowByDriversIsChecked) {
+  TAnalysisWindow& F1 = MakeSplits("F1", true);
+  SetVisible(F1.Menus(), "mnuShowbyDrivers", false);
+  F1.ppmMenuPopup();
+  EXPECT_FALSE(F1.Menus().Visible(F1.Menus().Find("mnuRatings")));
+  EXPECT_TRUE(F1.Menus().Visible(F1.Menus().Find("mnuShowbyDrivers")));
+  SetChecked(F1.Menus(), "mnuShowbyDrivers", true);
+  F1.ppmMenuPopup();
+  EXPECT_TRUE(F1.Menus().Visible(F1.Menus().Find("mnuRatings")));
+}
+
+TEST_F(AnalysisWindowTest, CopyCarriesTheSectionAliasesAndTheGridKeepsItsNames) {
+  TStringGrid G;
+  G.SetColCount(4);
+  G.SetRowCount(2);
+  G.SetRowTexts(0, {"Car", "s1", "Back", "Time"});
+  G.SetRowTexts(1, {"12", "31.2", "40.1", "1:11.3"});
+  struct Case {
+    bool Trait, Option;
+    std::string Title;
+  } const Cases[] = {
+      {true, true, "Car\tTurn 1\tBack\tTime"},
+      {true, false, "Car\ts1\tBack\tTime"},
+      {false, true, "Car\ts1\tBack\tTime"},  // the scoreboards copy without aliases
+  };
+  for (const Case& C : Cases) {
+    TAnalysisWindow::TTraits T;
+    T.CopyWithSectionAliases = C.Trait;
+    TAnalysisWindow& W = Make("F1", T);
+    W.Options.UseAlternateSectionNames = C.Option;
+    W.CopyToClipboard(&G, nullptr, false, 3);
+    const std::string Text = QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(Text.substr(0, Text.find_first_of("\r\n")), C.Title) << C.Trait << C.Option;
+    EXPECT_NE(Text.find("12\t31.2"), std::string::npos);
+    EXPECT_EQ(G.RowTexts(0), (std::vector<std::string>{"Car", "s1", "Back", "Time"}));
+  }
+}
+
+TEST_F(AnalysisWindowTest, SetFontRefreshesOnlyTheWindowsThatRecompute) {
+  struct Case {
+    bool Refreshes, FromGrid;
+    std::string DialogStart;
+    int Refreshed;
+  } const Cases[] = {{true, false, "DejaVu Sans", 1}, {false, true, "DejaVu Sans Mono", 0}};
+  for (const Case& C : Cases) {
+    TAnalysisWindow::TTraits T;
+    T.SetFontRefreshes = C.Refreshes;
+    T.FontDialogFromGrid = C.FromGrid;
+    TAnalysisWindow& W = Make("F1", T);
+    W.setFont(QFont("DejaVu Sans", 9));
+    TStringGrid Grid;
+    Grid.setFont(QFont("DejaVu Sans Mono", 8));
+    int Refreshed = 0;
+    std::vector<std::string> Changed;
+    W.Refresh = [&] { ++Refreshed; };
+    W.FontChanged = [&](const QFont& F) { Changed.push_back(F.family().toStdString()); };
+    Prompts.Expect(TPromptAnswer::FontChoice({"DejaVu Serif", 11, 0, 0}));
+    ASSERT_TRUE(W.SetFont(Grid));
+    EXPECT_EQ(Prompts.Asked().back().Shown, C.DialogStart);
+    EXPECT_EQ(Refreshed, C.Refreshed);
+    EXPECT_EQ(Changed, std::vector<std::string>{"DejaVu Serif"});
+    EXPECT_EQ(Grid.font().family(), "DejaVu Serif");
+    EXPECT_EQ(W.font().pointSize(), 11);
+    // Cancelled: nothing changes.
+    Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Font));
+    EXPECT_FALSE(W.SetFont(Grid));
+    EXPECT_EQ(Changed.size(), 1u);
+  }
+}
+
+TEST_F(AnalysisWindowTest, HidingFocusesTheMainWindowUnlessTheWindowKeepsIt) {
+  TAnalysisWindow::TTraits T;
+  T.FocusMainOnHide = false;
+  TAnalysisWindow& LapChart = Make("frmLapChart", T);
+  TAnalysisWindow& F3 = Make("F3");
+  Show(LapChart, 300, 200);
+  Show(F3, 300, 200);
+  MainFocused = 0;
+  LapChart.hide();
+  EXPECT_EQ(MainFocused, 0);
+  F3.hide();
+  EXPECT_EQ(MainFocused, 1);
+}
+
+TEST_F(AnalysisWindowTest, LoadSettingsLeavesAFloatingWindowShownWhenItsRuleSaysSo) {
+  struct Case {
+    bool Keeps, DockedBefore, SavedVisible, Visible;
+  } const Cases[] = {
+      {false, false, false, false},
+      {true, false, false, true},  // floating: its visibility is not touched
+      {true, true, false, false},  // floated back: "Visible" decides
+      {true, true, true, true},
+  };
+  for (const Case& C : Cases) {
+    TAnalysisWindow::TTraits T;
+    T.LoadKeepsFloatingVisibility = C.Keeps;
+    TAnalysisWindow& W = Make("F1", T);
+    Show(W, 300, 200);
+    if (C.DockedBefore) {
+      ASSERT_TRUE(DockWindow(W, *MasterSite));
+    }
+    IniFile Ini;
+    Ini.WriteBool("F1", "Docked", false);
+    Ini.WriteBool("F1", "Visible", C.SavedVisible);
+    W.LoadSettings(&Ini, "");
+    EXPECT_FALSE(W.Docked());
+    EXPECT_EQ(W.isVisible(), C.Visible) << C.Keeps << C.DockedBefore << C.SavedVisible;
+  }
+}
+
+TEST_F(AnalysisWindowTest, ADragOntoAWindowGoesByThatWindowsOwnRules) {
+  int ShellClient = 0;
+  SetDockClient([&](QWidget&, QWidget&) {
+    ++ShellClient;
+    return false;
+  });
+  TAnalysisWindow::TTraits NoDrops;
+  NoDrops.DropTarget = false;
+  TAnalysisWindow& LineChart = Make("frmLineChart", NoDrops);
+  TAnalysisWindow& A = Make("frmDriveTimesReport");
+  TAnalysisWindow& B = Make("frmDriverPerformance");
+  auto* Grip = new QLabel("grip", &B);
+  Grip->setGeometry(0, 0, 100, 12);
+  B.SetGrip(*Grip);
+  LineChart.move(1000, 20);
+  A.move(1500, 20);
+  B.move(1000, 500);
+  for (TAnalysisWindow* W : {&LineChart, &A, &B}) Show(*W, 400, 300);
+  auto DragOnto = [&](QWidget& Target) {
+    const QPoint To = Target.mapToGlobal(QPoint(200, 150));
+    QTest::mousePress(Grip, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(Grip, Grip->mapFromGlobal(Grip->mapToGlobal(QPoint(25, 25))));
+    QTest::mouseMove(Grip, Grip->mapFromGlobal(To));
+    QTest::mouseRelease(Grip, Qt::LeftButton, {}, Grip->mapFromGlobal(To));
+    QApplication::processEvents();
+  };
+  DragOnto(LineChart);
+  EXPECT_EQ(Host, nullptr);
+  Locked = true;
+  DragOnto(A);
+  EXPECT_EQ(Host, nullptr);
+  EXPECT_FALSE(B.Docked());
+  Locked = false;
+  DragOnto(A);
+  ASSERT_NE(Host, nullptr);
+  EXPECT_EQ(Host->pgPageControl->count(), 2);
+  EXPECT_TRUE(A.Docked() && B.Docked());
+  EXPECT_EQ(ShellClient, 0);
+  SetDockClient({});
+}
+
 // The result table of a window, in the windows' own in-memory database.
 class AnalysisGridTest : public AnalysisWindowTest {
  protected:
@@ -456,6 +781,44 @@ TEST_F(AnalysisGridTest, PrintWritesHeadTitleGridAndFoot) {
     EXPECT_GT(InkIn(Page, 40, 300), 0) << "title and rows";
     EXPECT_GT(InkIn(Job.Pages().back(), 1100 - 30, 1100), 0) << "foot line";
   }
+}
+
+TEST_F(AnalysisGridTest, DriveTimesPrintTheViewsNamesAndTheirDurationsAsClockTimes) {
+  TAnalysisWindow::TTraits T;
+  T.PrintTitleFromView = true;
+  T.PrintTimesAlways = true;
+  TAnalysisWindow& Drive = Make("frmDriveTimesReport", T);
+  TAnalysisWindow& Other = Make("frmDriverPerformance");
+  TAnalysisWindow::TTraits TimesOnly;
+  TimesOnly.PrintTimesAlways = true;
+  TAnalysisWindow& Durations = Make("frmDriveTimesReport", TimesOnly);
+  Drive.setWindowTitle("Drive Times Report");
+  EXPECT_EQ(Drive.PrintTitle().rfind("Drive Times Report Daytona 24-Daytona (Printed at:", 0), 0u);
+  EXPECT_EQ(Other.PrintTitle().find("Daytona"), std::string::npos);
+
+  DbTable Times(&Db, ResultTableName("Durations"));
+  Times.SetInMemory(true);
+  Times.AddFieldDef("DriveTime", DbFieldType::Float);
+  Times.CreateTable();
+  Times.Open();
+  Times.Append();
+  Times.Set("DriveTime", 3725.5);
+  Times.Post();
+  TDbTableDataset Set(Times);
+  TDbGrid Grid;
+  Grid.SetDataset(&Set);
+  Grid.DefaultColumns();
+  Grid.Refresh();
+  auto Page = [&](TAnalysisWindow& W, bool ShowMinutes) {
+    W.setWindowTitle("Report");
+    W.Options.ShowMinutes = ShowMinutes;
+    TImagePrintJob Job(QSize(850, 1100), 100);
+    W.PrintGrid(Job, nullptr, &Grid, 3);
+    return Job.Pages().front();
+  };
+  // Always as with "m:ss.nnn" on, whatever the option says.
+  EXPECT_TRUE(Page(Durations, false) == Page(Other, true));
+  EXPECT_FALSE(Page(Durations, false) == Page(Other, false));
 }
 
 TEST_F(AnalysisGridTest, LayoutFilesKeepTheGridsColumns) {

@@ -54,6 +54,8 @@ constexpr const char* kDriverClassSection = "Driver Classification";
 // "mnuAllRatings".
 std::string RatingItemName(const std::string& Rating);
 constexpr const char* kAllRatingsItem = "mnuAllRatings";
+// The "Driver Ratings" sub-menu itself.
+constexpr const char* kRatingsItem = "mnuRatings";
 
 // The one store of the run; null before the main window opens it and after
 // it is closed.

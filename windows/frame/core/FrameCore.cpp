@@ -11,6 +11,8 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "model/CompetitorRecords.h"
+#include "windows/frame/core/DriverClassFile.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
 
 // ---- Creation ----------------------------------------------------------------
 
@@ -248,6 +250,79 @@ void SelectOnlyMyClass(IMenuItems& Menus, const std::string& TeamClassName, cons
 void SaveClassChecks(const IMenuItems& Menus, IniFile& ClassMenus, const std::string& FormName,
                      const TClassMenuNames& Names) {
   for (TMenuItem I : ClassItems(Menus, Names)) ClassMenus.WriteBool(FormName, Menus.Name(I), Menus.Checked(I));
+}
+
+bool ClassChoiceClick(IMenuItems& Menus, const std::string& Item, size_t ClassCount, IniFile& ClassMenus,
+                      const std::string& FormName, const std::string& AllItem, const std::string& TeamClassName,
+                      const TClassMenuNames& Names) {
+  if (!AllItem.empty() && Item == AllItem) CheckAllClasses(Menus, AllItem, Names);
+  if (Item == Names.MyClass) SelectOnlyMyClass(Menus, TeamClassName, Names);
+  const TMenuItem Classes = Menus.Find(Names.Classes);
+  if (Classes == NoMenuItem || !Menus.Visible(Classes) || ClassCount < 2) return false;
+  SaveClassChecks(Menus, ClassMenus, FormName, Names);
+  const std::vector<TMenuItem> Items = ClassItems(Menus, Names);
+  if (std::none_of(Items.begin(), Items.end(), [&](TMenuItem I) { return Menus.Checked(I); })) {
+    // At least one class is always chosen.
+    CheckAllClasses(Menus, AllItem, Names);
+    SaveClassChecks(Menus, ClassMenus, FormName, Names);
+  }
+  return true;
+}
+
+// ---- Driver ratings sub-menu -------------------------------------------------------
+
+TMenuItem RatingItem(IMenuItems& Menus, const std::string& Rating, const TDriverClassFile* Store,
+                     const std::string& Section, const TRatingMenuNames& Names) {
+  const TMenuItem Ratings = Menus.Find(Names.Ratings);
+  if (Ratings == NoMenuItem) return NoMenuItem;
+  if (const TMenuItem Found = ChildByCaption(Menus, Ratings, Rating)) return Found;
+  const std::string ItemName = RatingItemName(Rating);
+  const bool Checked = !Store || Store->RatingChecked(Section, ItemName);
+  return Menus.AddItem(Ratings, ItemName, Rating, Checked);
+}
+
+std::vector<TMenuItem> RatingItems(const IMenuItems& Menus, const TRatingMenuNames& Names) {
+  std::vector<TMenuItem> Out;
+  const TMenuItem Ratings = Menus.Find(Names.Ratings);
+  if (Ratings == NoMenuItem) return Out;
+  for (TMenuItem I : Menus.Children(Ratings))
+    if (Menus.Name(I) != Names.All) Out.push_back(I);
+  return Out;
+}
+
+bool RatingCounts(const IMenuItems& Menus, const std::string& Rating, const TRatingMenuNames& Names) {
+  if (IsChecked(Menus, Names.All)) return true;
+  const TMenuItem Ratings = Menus.Find(Names.Ratings);
+  if (Ratings == NoMenuItem) return false;
+  const TMenuItem I = ChildByCaption(Menus, Ratings, Rating);
+  return I != NoMenuItem && Menus.Checked(I);
+}
+
+bool IsRatingItem(const IMenuItems& Menus, TMenuItem Item, const TRatingMenuNames& Names) {
+  const TMenuItem Ratings = Menus.Find(Names.Ratings);
+  return Item != NoMenuItem && Ratings != NoMenuItem && Menus.Parent(Item) == Ratings;
+}
+
+bool SaveRatingClick(const IMenuItems& Menus, TMenuItem Item, TDriverClassFile& Store, const std::string& Section,
+                     const TRatingMenuNames& Names) {
+  if (!IsRatingItem(Menus, Item, Names)) return false;
+  Store.SetRatingChecked(Section, Menus.Name(Item), Menus.Checked(Item));
+  return true;
+}
+
+// ---- Section names ---------------------------------------------------------------
+
+std::vector<std::string> AliasTitles(const std::vector<std::string>& Titles, const TTrackSectionNames& Sections) {
+  // The grids' own rule of which title names a section.
+  TGridPaintFacts Facts;
+  Facts.SectionNames = Sections.Names;
+  Facts.SectionAliases = Sections.Aliases;
+  std::vector<std::string> Out = Titles;
+  for (std::string& T : Out) {
+    const int32_t Sec = Facts.FindSection(T);
+    if (Sec >= 0 && static_cast<size_t>(Sec) < Sections.Aliases.size()) T = Sections.Aliases[static_cast<size_t>(Sec)];
+  }
+  return Out;
 }
 
 // ---- Car lists -----------------------------------------------------------------

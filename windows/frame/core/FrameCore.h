@@ -4,7 +4,9 @@
 // window reads and writes, the docking keys of its section and where a saved
 // dock site docks it, what a drop of one window on another does, the desktop
 // clamp, the title-click sort keys and their index, the "Classes" sub-menu
-// over the menu items, the car lists, the print title and the CSV dialogs.
+// over the menu items and its written-back choices, the "Driver Ratings"
+// sub-menu, the car lists, the print title, the section aliases of a copied
+// title row and the CSV dialogs.
 // The window (windows/frame/AnalysisWindow.h) calls these; tests drive them
 // over a TMenuModel, an IniFile and a DbTable.
 
@@ -17,6 +19,7 @@
 #include "model/RecordsFwd.h"
 #include "platform/db/DbTable.h"
 #include "platform/ui/core/MenuItems.h"
+#include "windows/frame/core/DriverClassFile.h"
 
 class IniFile;
 struct TFileRequest;
@@ -155,6 +158,56 @@ void SelectOnlyMyClass(IMenuItems& Menus, const std::string& TeamClassName, cons
 // The checked state of every class item under the window's section.
 void SaveClassChecks(const IMenuItems& Menus, IniFile& ClassMenus, const std::string& FormName,
                      const TClassMenuNames& Names = {});
+// The class part of a click on the popup of a window that keeps its class
+// choices (lap times, best laps, the split and trap speed windows). A click
+// on AllItem ("All", or the lap times' "All Classes") checks every class
+// item and unchecks AllItem; one on "My Class" checks exactly the team car's
+// class (SelectOnlyMyClass). Then, while "Classes" is visible and at least
+// two classes exist, every class item's check is written under the
+// window's section; when no class item is checked, AllItem is clicked (all
+// checked again) and the checks are written again. True when ClassMenus was
+// written (the caller saves the file).
+bool ClassChoiceClick(IMenuItems& Menus, const std::string& Item, size_t ClassCount, IniFile& ClassMenus,
+                      const std::string& FormName, const std::string& AllItem, const std::string& TeamClassName,
+                      const TClassMenuNames& Names = {});
+
+// ---- Driver ratings sub-menu -------------------------------------------------------
+
+// "Driver Ratings": a fixed "All" item first, then one check item per rating
+// a window's table met, kept for the rest of the run.
+struct TRatingMenuNames {
+  std::string Ratings = kRatingsItem;
+  std::string All = kAllRatingsItem;
+};
+// The item of a rating met while a table is computed: the sub-menu's item
+// with that caption (ignoring case and "&" marks), else a new check item
+// appended to it (caption the rating, an empty one too; name
+// RatingItemName), checked as the store says in the window's section
+// (default checked; no store: checked). NoMenuItem without the sub-menu.
+TMenuItem RatingItem(IMenuItems& Menus, const std::string& Rating, const TDriverClassFile* Store,
+                     const std::string& Section, const TRatingMenuNames& Names = {});
+// The rating items, "All" left out, in menu order.
+std::vector<TMenuItem> RatingItems(const IMenuItems& Menus, const TRatingMenuNames& Names = {});
+// Whether a driver of that rating counts: "All" is checked, or the item of
+// the rating is.
+bool RatingCounts(const IMenuItems& Menus, const std::string& Rating, const TRatingMenuNames& Names = {});
+// Whether the item sits in the sub-menu ("All" included).
+bool IsRatingItem(const IMenuItems& Menus, TMenuItem Item, const TRatingMenuNames& Names = {});
+// A click on an item of the sub-menu: its check written to the store under
+// the window's section. False (nothing written) for any other item.
+bool SaveRatingClick(const IMenuItems& Menus, TMenuItem Item, TDriverClassFile& Store, const std::string& Section,
+                     const TRatingMenuNames& Names = {});
+
+// ---- Section names ---------------------------------------------------------------
+
+// The live track's sections: names and aliases, in list order.
+struct TTrackSectionNames {
+  std::vector<std::string> Names, Aliases;
+};
+// A title row as the copy with "Use Alternate Section Names" gives it: every
+// title that names a section (a name without regard to case, else an alias
+// exactly) becomes that section's alias; other titles stay.
+std::vector<std::string> AliasTitles(const std::vector<std::string>& Titles, const TTrackSectionNames& Sections);
 
 // ---- Car lists -----------------------------------------------------------------
 

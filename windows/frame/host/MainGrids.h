@@ -100,9 +100,6 @@ struct TMainGrids {
   // The results grid's view (the main window's tests reach it).
   TResultsGridView* ResultsView = nullptr;
   TStringGrid* ResultsGrid = nullptr;  // the view's grid "sgdSessionResults"
-  // Runs Run after every change of the results grid's check marks, after
-  // the grid's own work of the change (IWindowHost::AddCheckMarkRefresh).
-  std::function<void(std::function<void()> Run)> AddCheckMarkRefresh;
   // Records a press on another grid (the live sections, the fastest
   // splits) as the results grid's popup record does its own.
   std::function<void(TStringGrid& Grid, int32_t Col, int32_t Row)> RecordPress;

@@ -16,6 +16,8 @@
 #include "engine/input/PeriodicTimer.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/ClocksFollowMap.h"
+#include "windows/frame/host/services/PostPitRow.h"
 #include "windows/frame/host/core/TrackMapControls.h"
 #include "common/DataFolder.h"
 #include "generated/MenuNames.h"
@@ -131,7 +133,14 @@ void WireMapWindows(IWindowHost& Host, TMapHostHooks& Hooks) {
     H.Site = [&Host](const std::string& Site) { return &Host.SavedSite(Site); };
     H.MainImage = [Image]() -> QLabel* { return Image.data(); };
     H.DockingLocked = [&Host] { return Host.DockingLocked(); };
-    H.MoveClocks = [&Host] { Host.MoveClocksWithTrackMap(); };
+    // Every clock of the list, in list order: one that is not linked to the
+    // map leaves the move to itself.
+    H.MoveClocks = [&Host, &Registry] {
+      IClocksFollowMap* Clocks = Host.Services().Find<IClocksFollowMap>();
+      if (!Clocks) return;
+      for (ILayoutWindow* C : Registry.List(TWindowList::Clocks))
+        if (C) Clocks->MoveWithTrackMap(*C);
+    };
     H.PrimaryExists = [&Registry] { return Registry.Window("PrimaryTrackMap") != nullptr; };
     IUserPrompts& Prompts = Host.Prompts();
     H.InputBox = [&Prompts](const std::string& C, const std::string& P, const std::string& D) {
@@ -162,8 +171,8 @@ void WireMapWindows(IWindowHost& Host, TMapHostHooks& Hooks) {
       W->Commands.ShowPostPitSettings = [&Registry] {
         if (ILayoutWindow* P = Registry.Window("TfrmPostPitCar")) P->Show();
       };
-    W->Commands.MainOptionsChanged = [&Host] { Host.LayOutMapPanel(); };
-    W->Commands.ShowMapPanel = [&Host](bool, const TMapWindowSettings&) { Host.LayOutMapPanel(); };
+    W->Commands.MainOptionsChanged = [&Host] { Host.LayOutPanels(); };
+    W->Commands.ShowMapPanel = [&Host](bool, const TMapWindowSettings&) { Host.LayOutPanels(); };
     W->Commands.FocusMain = [MainWindow] {
       if (MainWindow && MainWindow->isVisible()) MainWindow->activateWindow();
     };
@@ -174,7 +183,8 @@ void WireMapWindows(IWindowHost& Host, TMapHostHooks& Hooks) {
     W->CommandHooks.SettingsFileToRead = [&Host] { return Host.MainSettingsFile(); };
     W->CommandHooks.DeltaColorChanged = [&Host](int32_t Which, uint32_t Color) { Host.SetDeltaColor(Which, Color); };
     W->Links.PostPit2Row = [&Host]() -> std::optional<TfrmCarTracker::TPostPit2Row> {
-      const std::optional<TPostPitRow> P = Host.PostPitSecondRow();
+      IPostPitRow* Row = Host.Services().Find<IPostPitRow>();
+      const std::optional<TPostPitRow> P = Row ? Row->SecondRow() : std::nullopt;
       if (!P) return std::nullopt;
       return TfrmCarTracker::TPostPit2Row{P->Car, P->Start, P->Range, P->Color};
     };

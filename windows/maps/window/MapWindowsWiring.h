@@ -4,8 +4,27 @@
 // map, the map windows with the legend, the maps' part in the feed's hooks,
 // the track editor page.
 
+#include <functional>
+#include <optional>
+
+class ILayoutWindow;
 class IWindowHost;
-struct TMapHostHooks;
+class QWidget;
+
+// What the main window asks of the maps, as the wiring fills it; the module
+// offers it as the track maps' service (windows/frame/host/services/
+// TrackMaps.h). An empty hook does nothing.
+struct TMapHostHooks {
+  std::function<ILayoutWindow*()> NewTrackMap;
+  std::function<bool()> PrimaryMapInMain;
+  std::function<void(double Speed)> SetReplaySpeed;
+  std::function<void()> StopTimer;
+  std::function<void()> StartTimer;
+  std::function<void(bool VsP1)> SetVsP1;
+  std::function<void(bool Checked)> SetHideInactive;
+  std::function<void()> ShowTrackEditorPage;
+  std::function<std::optional<bool>(QWidget& Target, QWidget& Dropped)> DockOnto;
+};
 
 // The track map core's part in the program: the feed dispatch's control
 // line and track definition hooks, the track routines' questions, messages

@@ -3,12 +3,52 @@
 // hooks, the linear map, the
 // map windows with the legend, the maps' part in the feed's hooks and the
 // track editor page, all through the host interface; what the main window
-// asks of the maps goes to the host last.
+// asks of the maps is offered last, as the track maps' service.
 #include "windows/maps/window/MapsModule.h"
 
+#include <memory>
+
 #include "generated/MenuNames.h"
+#include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/TrackMaps.h"
 #include "windows/maps/window/MapWindowsWiring.h"
+
+namespace {
+
+// The track maps' service over the hooks the wiring filled.
+class TTrackMaps : public ITrackMaps {
+ public:
+  explicit TTrackMaps(TMapHostHooks Hooks) : H(std::move(Hooks)) {}
+  ILayoutWindow* NewTrackMap() override { return H.NewTrackMap ? H.NewTrackMap() : nullptr; }
+  bool PrimaryMapInMain() override { return H.PrimaryMapInMain && H.PrimaryMapInMain(); }
+  void SetReplaySpeed(double Speed) override {
+    if (H.SetReplaySpeed) H.SetReplaySpeed(Speed);
+  }
+  void StopTimer() override {
+    if (H.StopTimer) H.StopTimer();
+  }
+  void StartTimer() override {
+    if (H.StartTimer) H.StartTimer();
+  }
+  void SetVsP1(bool VsP1) override {
+    if (H.SetVsP1) H.SetVsP1(VsP1);
+  }
+  void SetHideInactive(bool Checked) override {
+    if (H.SetHideInactive) H.SetHideInactive(Checked);
+  }
+  void ShowTrackEditorPage() override {
+    if (H.ShowTrackEditorPage) H.ShowTrackEditorPage();
+  }
+  std::optional<bool> DockOnto(QWidget& Target, QWidget& Dropped) override {
+    return H.DockOnto ? H.DockOnto(Target, Dropped) : std::nullopt;
+  }
+
+ private:
+  TMapHostHooks H;
+};
+
+}  // namespace
 
 TWindowModule MapsModule() {
   TWindowModule M;
@@ -24,7 +64,7 @@ TWindowModule MapsModule() {
     WireMapWindows(Host, Hooks);
     WireMapHooks(Host);
     WireTrackEditor(Host, Hooks);
-    Host.SetTrackMapHooks(std::move(Hooks));
+    ProvideForHostLife<ITrackMaps>(Host, std::make_shared<TTrackMaps>(std::move(Hooks)));
   };
   return M;
 }

@@ -14,6 +14,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/core/MenuItems.h"
 #include "model/CompetitorRecords.h"
+#include "windows/frame/core/DriverClassFile.h"
 
 namespace {
 
@@ -360,6 +361,89 @@ TEST_F(FrameClassMenuTest, TheLapChartReadsNoFile) {
   C.ClassMenus = &ClassMenus;
   FillClassesSubMenu(Menus, C);
   EXPECT_EQ(Captions(), (std::vector<std::string>{"GTD +", "LMP2 +"}));
+}
+
+TEST_F(FrameClassMenuTest, AClassClickWritesTheChoicesWhileTheSubMenuCounts) {
+  struct Case {
+    std::string What;
+    std::vector<std::string> Unchecked;  // before the click
+    std::string Item;
+    bool ClassesVisible;
+    size_t ClassCount;
+    bool Written;
+    std::vector<std::string> After;
+  } const Cases[] = {
+      {"a class unchecked", {"GTD"}, "mnuGTD", true, 2, true, {"GTLM +", "GTD -"}},
+      {"the last one unchecked", {"GTLM", "GTD"}, "mnuGTD", true, 2, true, {"GTLM +", "GTD +"}},
+      {"All", {"GTD"}, "mnuAllClasses", true, 2, true, {"GTLM +", "GTD +"}},
+      {"Classes hidden", {"GTLM", "GTD"}, "mnuGTD", false, 2, false, {"GTLM -", "GTD -"}},
+      {"one class", {"GTD"}, "mnuGTD", true, 1, false, {"GTLM +", "GTD -"}},
+      {"My Class", {"GTD"}, "mnuMyClass", true, 2, true, {"GTLM -", "GTD +"}},
+  };
+  for (const Case& C : Cases) {
+    TMenuModel M;
+    M.AddRoot("ppmMenu", PopupRows());
+    TClassMenuContext Ctx;
+    Ctx.Window = TClassMenuWindow::BestLap;
+    Ctx.Classes = {"GTLM", "GTD"};
+    FillClassesSubMenu(M, Ctx);
+    for (const std::string& U : C.Unchecked) SetChecked(M, "mnu" + U, false);
+    M.SetVisible(M.Find("mnuClasses"), C.ClassesVisible);
+    M.SetChecked(M.Find("mnuAllClasses"), true);
+    IniFile Ini;
+    EXPECT_EQ(ClassChoiceClick(M, C.Item, C.ClassCount, Ini, "F4", "mnuAllClasses", "GTD"), C.Written) << C.What;
+    std::vector<std::string> After;
+    for (TMenuItem I : ClassItems(M)) After.push_back(M.Caption(I) + (M.Checked(I) ? " +" : " -"));
+    EXPECT_EQ(After, C.After) << C.What;
+    EXPECT_EQ(Ini.SectionExists("F4"), C.Written) << C.What;
+    if (C.Written) {
+      EXPECT_EQ(Ini.ReadBool("F4", "mnuGTD", false), C.After[1] == "GTD +") << C.What;
+      EXPECT_EQ(M.Checked(M.Find("mnuAllClasses")), C.Item != "mnuAllClasses" && C.Unchecked.size() < 2) << C.What;
+    }
+  }
+}
+
+// ---- Section aliases --------------------------------------------------------------
+
+TEST(FrameSectionAliasTest, TitlesThatNameASectionTakeItsAlias) {
+  const TTrackSectionNames Track{{"S1", "S2", "Pit"}, {"Turn 1", "Back", "Pit Lane"}};
+  struct Case {
+    std::string Title, Copied;
+  } const Cases[] = {
+      {"S1", "Turn 1"}, {"s2", "Back"},    {"Back", "Back"},   {"back", "back"},  // aliases by their exact text
+      {"Car", "Car"},   {"", ""},          {"Pit", "Pit Lane"}, {"*S1", "*S1"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(AliasTitles({C.Title}, Track).front(), C.Copied) << C.Title;
+  EXPECT_EQ(AliasTitles({"S1", "Car"}, {}), (std::vector<std::string>{"S1", "Car"}));
+}
+
+// ---- Driver ratings ---------------------------------------------------------------
+
+TEST(FrameRatingsTest, ItemsPerRatingWithTheirWindowsChecks) {
+  TMenuModel M;
+  M.AddRoot("ppmMenu", {{.Name = "mnuRatings", .Caption = "Driver Ratings"},
+                        {.Parent = "mnuRatings", .Name = "mnuAllRatings", .Caption = "All", .Checkable = true}});
+  TDriverClassFile Store("");
+  Store.SetRatingChecked("BestLap", "mnuPro", false);
+  Store.SetRatingChecked("frmDriverPerformance", "mnuAm", false);
+  const TMenuItem Pro = RatingItem(M, "Pro", &Store, "BestLap");
+  const TMenuItem Am = RatingItem(M, "Am", &Store, "BestLap");
+  EXPECT_EQ(RatingItem(M, "PRO", &Store, "BestLap"), Pro);
+  EXPECT_EQ(RatingItems(M), (std::vector<TMenuItem>{Pro, Am}));
+  EXPECT_FALSE(M.Checked(Pro));
+  EXPECT_TRUE(M.Checked(Am));
+  EXPECT_FALSE(RatingCounts(M, "Pro"));
+  EXPECT_TRUE(RatingCounts(M, "am"));
+  M.Trigger(Pro);
+  EXPECT_TRUE(SaveRatingClick(M, Pro, Store, "BestLap"));
+  EXPECT_TRUE(Store.RatingChecked("BestLap", "mnuPro"));
+  EXPECT_FALSE(Store.RatingChecked("frmDriverPerformance", "mnuAm"));
+  EXPECT_FALSE(SaveRatingClick(M, M.Find("mnuRatings"), Store, "BestLap"));
+  // Without the sub-menu nothing is made.
+  TMenuModel None;
+  None.AddRoot("ppmMenu", {{.Name = "mnuClose", .Caption = "Close"}});
+  EXPECT_EQ(RatingItem(None, "Pro", &Store, "BestLap"), NoMenuItem);
+  EXPECT_FALSE(RatingCounts(None, "Pro"));
 }
 
 // ---- Car lists -------------------------------------------------------------------

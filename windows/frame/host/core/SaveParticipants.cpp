@@ -30,3 +30,8 @@ const std::vector<TSaveWindowStep>& SaveWindowSteps() {
   };
   return Steps;
 }
+
+const std::vector<TSaveSlot>& AnalysisSaveSlots() {
+  static const std::vector<TSaveSlot> Slots = {TSaveSlot::SplitAnalysis, TSaveSlot::TrapSpeeds, TSaveSlot::FlagTimes};
+  return Slots;
+}

@@ -29,6 +29,11 @@ enum class TSaveSlot {
   Scoreboard,  // section "F7"
   LapChart,
   RunningOrder,
+  // The analysis windows that write their sections with the settings,
+  // without captions, after the single windows above.
+  SplitAnalysis,  // "F1"
+  TrapSpeeds,     // "F2"
+  FlagTimes,      // "frmFlagTimes"
   // The window lists, counted into "Application".
   TimingWindow,  // visible ones only; sections "TimingWindow_" + i
   MapWindow,     // visible ones only; they also save their track definition
@@ -69,3 +74,5 @@ struct TSaveWindowStep {
   const char* End;   // after "Saved Primary Map Settings: T (S)"
 };
 const std::vector<TSaveWindowStep>& SaveWindowSteps();
+// The analysis windows' slots, in the order of the save.
+const std::vector<TSaveSlot>& AnalysisSaveSlots();

@@ -37,3 +37,8 @@ bool TWindowModules::Joins(TModuleRefresh Group) const {
     if (std::find(M.Refresh.begin(), M.Refresh.end(), Group) != M.Refresh.end()) return true;
   return false;
 }
+
+std::vector<std::function<TWindowModule()>>& ProgramWindowModules() {
+  static std::vector<std::function<TWindowModule()>> Modules;
+  return Modules;
+}

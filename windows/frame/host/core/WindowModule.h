@@ -80,3 +80,8 @@ class TWindowModules {
 // Every module the build lists, in its order (the function is generated
 // into the program from the families' declarations).
 void RegisterWindowModules(TWindowModules& Modules);
+
+// The modules a program adds after the build's list (a test program's own
+// family), each made by its function when the main window makes the
+// modules. Filled before the main window is made.
+std::vector<std::function<TWindowModule()>>& ProgramWindowModules();

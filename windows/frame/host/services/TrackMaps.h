@@ -1,0 +1,50 @@
+#pragma once
+// The track maps as the shell and the other families reach them: what the
+// main window asks of the maps (the primary map's window, its timer, its
+// options, the track editor page, drops onto a floating map), and the
+// map's picture and printed page for the windows that show or print it
+// (the spreadsheet link, the quick print). Provided by the track map family.
+//
+//   if (ITrackMaps* Maps = Host.Services().Find<ITrackMaps>()) Maps->StopTimer();
+
+#include <optional>
+
+class ILayoutWindow;
+class QImage;
+class QPainter;
+class QRect;
+class QSize;
+class QWidget;
+
+class ITrackMaps {
+ public:
+  virtual ~ITrackMaps() = default;
+  // The primary map's window, made by the start-up's map set-up and by the
+  // openers that need it (null when it cannot be made).
+  virtual ILayoutWindow* NewTrackMap() = 0;
+  // Whether the primary map draws into the main window's map image.
+  virtual bool PrimaryMapInMain() = 0;
+  // The replay's speed, and the primary map's timer stopped or started
+  // again around a dialog's work on the model.
+  virtual void SetReplaySpeed(double Speed) = 0;
+  virtual void StopTimer() = 0;
+  virtual void StartTimer() = 0;
+  // The fastest splits' reference (vs. P1) and "Hide Inactive".
+  virtual void SetVsP1(bool VsP1) = 0;
+  virtual void SetHideInactive(bool Checked) = 0;
+  // "Track Editor": the setup dialog's page made current and filled.
+  virtual void ShowTrackEditorPage() = 0;
+  // A window dropped onto a floating window: the family's answer when the
+  // target is one of its maps, nothing otherwise (the host's rules apply).
+  virtual std::optional<bool> DockOnto(QWidget& Target, QWidget& Dropped) = 0;
+};
+
+class ITrackMapPicture {
+ public:
+  virtual ~ITrackMapPicture() = default;
+  // The primary map as it is drawn now, at Size (a null image while there
+  // is no map).
+  virtual QImage Picture(const QSize& Size) = 0;
+  // The map's printed page drawn into Page of the painter's device.
+  virtual void PrintPage(QPainter& Painter, const QRect& Page) = 0;
+};
