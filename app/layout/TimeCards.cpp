@@ -1,5 +1,7 @@
 #include "app/layout/TimeCards.h"
 
+#include "windows/frame/host/services/TimeCards.h"
+
 #include <algorithm>
 #include <exception>
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app/layout/WindowRegistry.h"
-#include "windows/frame/host/services/TimeCards.h"
 
 enum class TTimeCardSender { Display, TimeCard, Compare2Laps };
 

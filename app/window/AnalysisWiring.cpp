@@ -13,6 +13,8 @@
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/LiveView.h"
 #include "platform/ui/Dock.h"
 #include "store/SessionDatabase.h"
 
@@ -69,6 +71,19 @@ TAnalysisWindow::THooks AnalysisWindowHooks(TShellWindows& Windows, IUserPrompts
   H.TeamClassName = [] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     return TeamCarInfo.ClassName;
+  };
+  H.ViewEventAndTrack = [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    return std::make_pair(ViewSession.EventName, ViewSession.TrackName);
+  };
+  H.TrackSections = [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TTrackSectionNames S;
+    for (const TSectionData& D : TrackData.SectionList) {
+      S.Names.push_back(D.Name);
+      S.Aliases.push_back(D.Alias);
+    }
+    return S;
   };
   return H;
 }

@@ -235,7 +235,10 @@ void TShellHost::SetDeltaColor(int32_t Which, TColor Color) {
 std::string& TShellHost::MapsFolder() { return FMain.MapsFolder; }
 
 TAnalysisHooks TShellHost::AnalysisHooks() {
-  return AnalysisWindowHooks(*FMain.FWindows, *FMain.FPrompts, &FMain, [this] { return FMain.FExecutableBase + ".ini"; });
+  TAnalysisHooks H =
+      AnalysisWindowHooks(*FMain.FWindows, *FMain.FPrompts, &FMain, [this] { return FMain.FExecutableBase + ".ini"; });
+  H.Services = &FServices;
+  return H;
 }
 
 void TShellHost::AddAnalysisWindow(TAnalysisWindow& Window) {

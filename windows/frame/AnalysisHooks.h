@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "windows/frame/core/FrameCore.h"
+#include "windows/frame/host/core/ServicePool.h"
 #include "windows/frame/grids/core/ResultsColouring.h"
 
 class IUserPrompts;
@@ -57,4 +58,7 @@ struct TAnalysisHooks {
   std::function<std::vector<std::string>()> Classes;
   std::function<std::string()> TeamClassName;
   std::function<double()> Now;
+  // The services the families offer each other (the time cards, the setup
+  // dialog's pages ...; windows/frame/host/services/); null: none.
+  TServicePool* Services = nullptr;
 };

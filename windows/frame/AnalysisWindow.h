@@ -154,12 +154,12 @@ class TAnalysisWindow : public QWidget {
   void Savelayout1Click(TDbGrid& Grid, const std::string& LayoutFile);
   int LoadLayout1Click(TDbGrid& Grid, const std::string& LayoutFile);
 
-  // The setup dialog's pages that mirror a window's options; empty until
-  // the setup dialog exists.
-  struct TSetupPageHooks {
-    std::function<void()> tabF3Show, tabF4Show, tabF6Show, tabF8Show, tabStintsShow;
-    std::function<void(const std::string& Sender)> tabDriverPerformanceShow;
-  } SetupPages;
+  // A service another family offers (the time cards, the setup dialog's
+  // pages that mirror the window's options); null while none provides it.
+  template <class T>
+  T* Service() const {
+    return FHooks.Services ? FHooks.Services->Find<T>() : nullptr;
+  }
 
   // ---- Grid commands ----------------------------------------------------------
   // The popup's open and the shell's rebuild of the class sub-menus:

@@ -32,6 +32,7 @@
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/FreezeOrder.h"
 #include "windows/frame/host/services/PostPitRow.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
@@ -64,12 +65,10 @@ struct TPostPitMarker {
 };
 
 
-void WireRunningOrder(IWindowHost& Host) {
+// The hooks of a running order window: its dock sites ("Dock to Results":
+// the top panel's site when there is one), the settings it reads.
+TfrmRunningOrder::THooks RunningOrderHooks(IWindowHost& Host, const std::shared_ptr<TDockSite>& TopSite) {
   QPointer<QWidget> MainWindow(&Host.MainWindow());
-  // "Dock to Results": the top panel takes the window at its right.
-  QWidget* TopPanel = Host.Panel("pnlTop");
-  auto TopSite = TopPanel ? std::make_shared<TDockSite>(*TopPanel) : nullptr;
-  if (TopSite) AddDockSite(*TopSite);
   TfrmRunningOrder::THooks H;
   H.Prompts = &Host.Prompts();
   H.DataFolder = [] { return ::DataFolder; };
@@ -92,8 +91,51 @@ void WireRunningOrder(IWindowHost& Host) {
     S.FuelFlowRate = Host.Settings().FuelFlowRate;
     return S;
   };
+  return H;
+}
+
+// The freeze order window: a second running order window, made on the
+// first freeze and kept for the run (not in the registry: layouts and the
+// settings save leave it alone).
+class TFreezeOrder : public IFreezeOrder {
+ public:
+  TFreezeOrder(IWindowHost& Host, std::shared_ptr<TDockSite> TopSite) : FHost(Host), FTopSite(std::move(TopSite)) {}
+  bool FreezeAtCrossing(const TLineCrossings& Crossings, int64_t Elapsed, int32_t LapSlot,
+                        int32_t LineIndex) override {
+    if (!FWindow) {
+      try {
+        FWindow = new TfrmRunningOrder(RunningOrderHooks(FHost, FTopSite));
+      } catch (const std::exception&) {
+        return false;
+      }
+      FWindow->setObjectName("frmFreezeOrder");
+      FreedWithHost(FHost, FWindow);
+    }
+    TRunningOrder& Core = FWindow->Core();
+    Core.SetChecked(mnu::StartGrid, false);
+    Core.SetChecked(mnu::BlendLine, false);
+    Core.WindowColor = kFreezeColor;
+    Core.FreezeAtCrossing(Crossings, Elapsed, LapSlot, LineIndex);
+    Core.UpdateRunningOrder();
+    if (!FWindow->isVisible()) FWindow->show();
+    return true;
+  }
+  static constexpr TColor kFreezeColor = 0x00800080;  // purple
+
+ private:
+  IWindowHost& FHost;
+  std::shared_ptr<TDockSite> FTopSite;
+  QPointer<TfrmRunningOrder> FWindow;
+};
+
+void WireRunningOrder(IWindowHost& Host) {
+  QPointer<QWidget> MainWindow(&Host.MainWindow());
+  // "Dock to Results": the top panel takes the window at its right.
+  QWidget* TopPanel = Host.Panel("pnlTop");
+  auto TopSite = TopPanel ? std::make_shared<TDockSite>(*TopPanel) : nullptr;
+  if (TopSite) AddDockSite(*TopSite);
   // Owned by the application; it goes with the window management.
-  QPointer<TfrmRunningOrder> W(new TfrmRunningOrder(std::move(H)));
+  QPointer<TfrmRunningOrder> W(new TfrmRunningOrder(RunningOrderHooks(Host, TopSite)));
   auto Alive = std::make_shared<bool>(true);
   QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, TopSite, Alive] {
     *Alive = false;
@@ -115,6 +157,8 @@ void WireRunningOrder(IWindowHost& Host) {
   QTimer::singleShot(0, W, [W, &Host] {
     if (W) W->LoadSettings(IniFile(Host.MainSettingsFile()));
   });
+  // The line chart's freeze at a crossing goes to a second window of its own.
+  ProvideForHostLife<IFreezeOrder>(Host, std::make_shared<TFreezeOrder>(Host, TopSite));
 
   // The feed dispatch's pit-in and blend-line crossings, with a copy of the car.
   auto Pit = Host.Core().Hooks.MovePittingCarToEnd;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tests/app/layout/FakeWindows.h"
+#include "windows/frame/host/services/TimeCards.h"
 
 namespace {
 

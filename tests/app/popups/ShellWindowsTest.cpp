@@ -31,6 +31,7 @@
 #include "platform/ui/StringGrid.h"
 #include "tests/app/layout/FakeWindows.h"
 #include "tests/support/WidgetFixture.h"
+#include "windows/frame/host/services/TimeCards.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // refresh, the graph check marks, the session clear and the settings save
 // reach them.
 #include "MainWindowFixture.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/LapChartGraph.h"
 
 #include "windows/frame/host/LayoutWidget.h"
 #include "app/popups/ShellWindows.h"
@@ -138,6 +140,20 @@ TEST_F(GraphWindowsTest, TheSettingsSaveCountsAndWritesEveryWindow) {
   EXPECT_FALSE(Ini.ReadBool("frmGraphAnalysis_1", "Visible", true));
   EXPECT_EQ(Ini.ReadInteger("frmGraphAnalysis_1", "GraphLineWidth", 0), 1);
   EXPECT_TRUE(std::filesystem::exists(PathOf("PopUpGraph.tee")));
+}
+
+TEST_F(GraphWindowsTest, AddToLapTimeChartReachesTheCurrentGraphWindow) {
+  Seed("");
+  Start();
+  IGraphCarList* Cars = Main->Host().Services().Find<IGraphCarList>();
+  ASSERT_NE(Cars, nullptr);
+  EXPECT_FALSE(Cars->AddToLapTimeChart("12"));  // no graph window: nothing happens
+  EXPECT_TRUE(Graphs().empty());
+  Action("mnuAddGraph")->trigger();
+  ASSERT_EQ(Graphs().size(), 1u);
+  Graphs()[0]->Core().CarList.clear();
+  EXPECT_TRUE(Cars->AddToLapTimeChart("12"));
+  EXPECT_EQ(Graphs()[0]->Core().CarList, std::vector<std::string>{"12"});
 }
 
 TEST_F(GraphWindowsTest, OtherWindowsCommandsReachTheLastActivatedGraphElseSlotZero) {

@@ -12,6 +12,9 @@
 #include "windows/frame/host/LayoutWidget.h"
 #include "app/popups/ShellWindows.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/GridPrint.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/TrackMaps.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
 namespace {
@@ -54,6 +57,27 @@ TEST_F(MapWindowsWiringTest, ThePrimaryMapDrawsIntoTheMainWindowsImage) {
   QApplication::sendEvent(Image, &Move);
   QTest::mouseRelease(Image, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 40));
   EXPECT_DOUBLE_EQ(P->View().Angle, 2.0);
+}
+
+TEST_F(MapWindowsWiringTest, OtherWindowsFindThePrimaryMapsPrintedPage) {
+  Seed("");
+  Start({"-offline"});
+  ITrackMapPicture* Picture = Main->Host().Services().Find<ITrackMapPicture>();
+  ASSERT_NE(Picture, nullptr);
+  ASSERT_NE(Main->Windows().Registry.Window("PrimaryTrackMap"), nullptr);
+  TImagePrintJob Job(QSize(850, 1100), 100);
+  ASSERT_TRUE(Job.BeginDoc("quick print"));
+  const int Below = Picture->DrawPrintPage(Job, 100, 500, 400, 300);
+  Job.EndDoc();
+  // The title line above the map's area, nothing above the area's top.
+  EXPECT_GT(Below, 800);
+  const QImage& Page = Job.Pages()[0];
+  int Dark = 0, DarkAbove = 0;
+  for (int Y = 0; Y < Page.height(); ++Y)
+    for (int X = 0; X < Page.width(); ++X)
+      if (qGray(Page.pixel(X, Y)) < 128) ++(Y < 495 ? DarkAbove : Dark);
+  EXPECT_GT(Dark, 0);
+  EXPECT_EQ(DarkAbove, 0);
 }
 
 TEST_F(MapWindowsWiringTest, AddMapReopensTheFirstClosedMapWithItsSettings) {

@@ -6,6 +6,8 @@
 // asks of the maps is offered last, as the track maps' service.
 #include "windows/maps/window/MapsModule.h"
 
+#include <QImage>
+
 #include <memory>
 
 #include "generated/MenuNames.h"
@@ -13,6 +15,7 @@
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/TrackMaps.h"
 #include "windows/maps/window/MapWindowsWiring.h"
+#include "windows/maps/window/TrackMapWindow.h"
 
 namespace {
 
@@ -48,6 +51,23 @@ class TTrackMaps : public ITrackMaps {
   TMapHostHooks H;
 };
 
+// The primary map's picture and printed page for the other windows.
+class TTrackMapPicture : public ITrackMapPicture {
+ public:
+  explicit TTrackMapPicture(TWindowRegistry& Registry) : FRegistry(Registry) {}
+  QImage Picture() override {
+    const TfrmCarTracker* M = MapWindowOf(FRegistry, "PrimaryTrackMap");
+    return M ? M->Picture() : QImage();
+  }
+  int32_t DrawPrintPage(TPrintJob& Job, int32_t X, int32_t Y, int32_t Width, int32_t Height) override {
+    TfrmCarTracker* M = MapWindowOf(FRegistry, "PrimaryTrackMap");
+    return M ? M->DrawPrintPage(Job, X, Y, Width, Height) : Y;
+  }
+
+ private:
+  TWindowRegistry& FRegistry;
+};
+
 }  // namespace
 
 TWindowModule MapsModule() {
@@ -65,6 +85,7 @@ TWindowModule MapsModule() {
     WireMapHooks(Host);
     WireTrackEditor(Host, Hooks);
     ProvideForHostLife<ITrackMaps>(Host, std::make_shared<TTrackMaps>(std::move(Hooks)));
+    ProvideForHostLife<ITrackMapPicture>(Host, std::make_shared<TTrackMapPicture>(Host.Registry()));
   };
   return M;
 }

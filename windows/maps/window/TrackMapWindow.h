@@ -154,6 +154,8 @@ class TfrmCarTracker : public QWidget {
   // Draws into the window's own image (else into the main window's).
   void DrawIntoOwnImage(bool Own);
   bool DrawsIntoOwnImage() const { return TargetImage == imgWTrack; }
+  // The map as it was drawn last (null before the first drawing).
+  const QImage& Picture() const { return FTarget; }
   void MarkResizing();
   // Floats the window back to WindowPosition.
   void Undock();

@@ -7,14 +7,13 @@
 //
 //   if (ITrackMaps* Maps = Host.Services().Find<ITrackMaps>()) Maps->StopTimer();
 
+#include <cstdint>
 #include <optional>
 
 class ILayoutWindow;
 class QImage;
-class QPainter;
-class QRect;
-class QSize;
 class QWidget;
+class TPrintJob;
 
 class ITrackMaps {
  public:
@@ -42,9 +41,11 @@ class ITrackMaps {
 class ITrackMapPicture {
  public:
   virtual ~ITrackMapPicture() = default;
-  // The primary map as it is drawn now, at Size (a null image while there
-  // is no map).
-  virtual QImage Picture(const QSize& Size) = 0;
-  // The map's printed page drawn into Page of the painter's device.
-  virtual void PrintPage(QPainter& Painter, const QRect& Page) = 0;
+  // The primary map as it was drawn last (a null image while there is no
+  // primary map or it has not drawn yet).
+  virtual QImage Picture() = 0;
+  // The primary map's printed page (its title and session lines above the
+  // map) into (X, Y, Width, Height) of the job's current page, printer
+  // pixels; the y below it, Y when there is no primary map.
+  virtual int32_t DrawPrintPage(TPrintJob& Job, int32_t X, int32_t Y, int32_t Width, int32_t Height) = 0;
 };
