@@ -11,7 +11,8 @@
 #   ->  model/  ->  common/, platform/
 #
 # A family includes no other family; it reaches the host only through
-# windows/frame/host.
+# windows/frame/host, and what another family offers it only through the
+# service interfaces of windows/frame/host/services.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,6 +58,11 @@ done
 all=$(printf '%s|' "${families[@]}")
 check windows/frame "app/|windows/(${all%|})/|$programs" "a window family or the shell"
 check windows/frame/grids 'windows/frame/host/' "the host interface (the grids' cells sit below it)"
+# A service header is a small interface one family offers the others: it
+# includes no Qt and none of the frame's views, so that touching it rebuilds
+# only its provider and its users.
+check windows/frame/host/services 'Q[A-Za-z]|windows/frame/[A-Za-z]+\.h|windows/frame/(grids|core)/|windows/frame/host/[A-Za-z]+\.h' \
+  "Qt or the frame's views (a service header is a small interface)"
 for core in windows/frame/core windows/frame/grids/core windows/frame/host/core; do
   check "$core" 'Q[A-Za-z]|app/|engine/|tools/|bench/|tests/' "the program or Qt (the frame's cores are plain C++)"
 done

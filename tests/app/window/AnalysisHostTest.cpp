@@ -238,13 +238,7 @@ TEST_F(AnalysisHostTest, TheSettingsSaveWritesItsSection) {
 TEST_F(AnalysisHostTest, ItsClassSubMenuFollowsTheSessionsClasses) {
   Seed("");
   Start({"-offline"});
-  DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
-  std::vector<std::string> Expected;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    for (const auto& C : ClassList)
-      if (!C.Name.empty()) Expected.push_back(C.Name);
-  }
+  const std::vector<std::string> Expected = DecodeSebringClasses();
   ASSERT_GE(Expected.size(), 2u);
   EXPECT_TRUE(ClassItems(Report().Menus()).empty());
   ASSERT_TRUE(Main->Core().Hooks.FillClassesSubMenus);

@@ -107,13 +107,7 @@ TEST_F(AnalysisWindowsTest, ADropGathersTwoWindowsInTheHostUnlessDockingIsLocked
 TEST_F(AnalysisWindowsTest, ClassSubMenusFollowTheSessionsClasses) {
   Seed("");
   Start();
-  DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
-  std::vector<std::string> Expected;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    for (const auto& C : ClassList)
-      if (!C.Name.empty()) Expected.push_back(C.Name);
-  }
+  const std::vector<std::string> Expected = DecodeSebringClasses();
   ASSERT_GE(Expected.size(), 2u);
   TAnalysisWindow& W = Dummy("frmDriverPerformance");
   ASSERT_TRUE(Main->Core().Hooks.FillClassesSubMenus);

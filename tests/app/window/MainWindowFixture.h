@@ -13,6 +13,7 @@
 #include "app/popups/ShellWindows.h"
 #include "app/window/MainWindow.h"
 #include "model/FeedBuffer.h"
+#include "model/LiveClasses.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
@@ -20,6 +21,7 @@
 #include "store/SessionDatabase.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Controls.h"
+#include "tests/support/RecordedFeed.h"
 #include "tests/support/WidgetFixture.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/replay/ReplayRemoteWindow.h"
@@ -34,6 +36,18 @@ inline TfrmReplayRemote* RemoteWindowOf(TfrmMainWindow& Main) {
 }
 
 class TMainWindowTest : public TWidgetTest {
+ public:
+  // The recorded Sebring session decoded into the model; its named classes
+  // in list order.
+  static std::vector<std::string> DecodeSebringClasses() {
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    std::vector<std::string> Names;
+    for (const auto& C : ClassList)
+      if (!C.Name.empty()) Names.push_back(C.Name);
+    return Names;
+  }
+
  protected:
   void SetUp() override {
     TWidgetTest::SetUp();
