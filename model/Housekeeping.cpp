@@ -118,6 +118,8 @@ void BuildColorList(int32_t n, double hue, double lightness, double saturation) 
   }
 }
 
+void BuildCarColorList() { BuildColorList(99, 0, 0, 1.0); }
+
 std::string DriverLicenseText(std::string_view name, const TCompetitorInfo& c) {
   // The driver look-up of AddDriver without adding: an unknown driver would
   // be appended with an empty grade, so its text is empty.

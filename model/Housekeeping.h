@@ -36,6 +36,10 @@ void QuickSortIntegers(std::vector<int32_t>& values, int32_t lo, int32_t hi);
 // entry instead.
 void BuildColorList(int32_t n, double hue, double lightness, double saturation);
 
+// The program's car colours: 99 entries at full saturation, the list every
+// window reads for a car without a colour of its own.
+void BuildCarColorList();
+
 // The grade of the driver called name in the car's driver list; empty when
 // the driver is unknown. The car is not changed.
 std::string DriverLicenseText(std::string_view name, const TCompetitorInfo& c);

@@ -1193,7 +1193,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   // A fresh colour list; no template loaded, docking disabled, the database on.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    BuildColorList(99, 0, 0, 0);
+    BuildCarColorList();
   }
   if (QAction* A = Item("mnuLoadTemplate")) A->setChecked(false);
   if (QAction* A = Item("mnuDisableDocking")) A->setChecked(true);
@@ -1274,7 +1274,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   // The colour list again, lightened for the dark theme.
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    BuildColorList(99, 0, 0, 0);
+    BuildCarColorList();
     if (Checked("mnuDarkTheme"))
       for (uint32_t& C : ColorList) C = LightenColor(C, 50);
   }

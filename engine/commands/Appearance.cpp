@@ -14,7 +14,7 @@ TTheme ThemeOf(bool Dark) {
 }
 
 TTheme ToggledTheme(bool Dark) {
-  BuildColorList(99, 0, 0, 0);
+  BuildCarColorList();
   if (!Dark) return ThemeOf(false);
   TTheme T = ThemeOf(true);
   T.ShadedColor = 0x00202020;

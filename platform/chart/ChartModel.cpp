@@ -179,6 +179,17 @@ TAxisRange TChartModel::Range(TAxisSide Side) const {
   return R;
 }
 
+TAxisRange TChartModel::ShownRange(TAxisSide Side) const {
+  const TAxisSide Of = Side == TAxisSide::Top ? TAxisSide::Bottom : Side;
+  const TChartAxis& A = Axis(Of);
+  TAxisRange R = Range(Of);
+  const double Pad = (R.Max - R.Min) * kAxisMargin;
+  if (!(Pad > 0) || !std::isfinite(Pad)) return R;
+  if (A.MinimumFromData()) R.Min -= Pad;
+  if (A.MaximumFromData()) R.Max += Pad;
+  return R;
+}
+
 // ---- Ticks -------------------------------------------------------------------
 
 namespace {

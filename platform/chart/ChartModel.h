@@ -188,6 +188,12 @@ class TChartModel {
   // axis without data shows 0 to 1; a flat range is widened by one on each
   // side (by a second for date-times).
   TAxisRange Range(TAxisSide Side) const;
+  // The range the view draws: Range with a margin of kAxisMargin of its span
+  // beyond each end taken from the data, so that a line on the data's edge
+  // (the leader's zero line of a gap chart) stays clear of the axis and the
+  // extreme points are drawn whole. Ends the user fixed are kept.
+  TAxisRange ShownRange(TAxisSide Side) const;
+  static constexpr double kAxisMargin = 0.03;
   // Width of one bar in X units: 70 % of the smallest gap between two X
   // values of the bar series, shared by the bar series side by side.
   double BarWidth() const;

@@ -339,6 +339,13 @@ TChartView::TChartView(QWidget* Parent) : QWidget(Parent), F(std::make_unique<TI
     A->setTicker(T);
     A->setSubTicks(false);
   }
+  // The legend stands right of the plot, not over the lines it names.
+  if (P.axisRect()->insetLayout()->take(P.legend)) {
+    P.axisRect()->insetLayout()->simplify();
+    P.plotLayout()->addElement(1, 1, P.legend);
+    P.plotLayout()->setColumnStretchFactor(1, 0.001);
+    P.legend->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
   P.legend->setVisible(true);
   F->Bars = new QCPBarsGroup(&P);
   F->Band = new QRubberBand(QRubberBand::Rectangle, &P);
@@ -491,7 +498,7 @@ void TChartView::Refresh() {
     Q->setVisible(A.Visible && Used);
     Q->setTickLabels(true);
     Q->setLabel(QString::fromStdString(A.Title));
-    const TAxisRange R = Side == TAxisSide::Top ? M.Range(TAxisSide::Bottom) : M.Range(Side);
+    const TAxisRange R = M.ShownRange(Side);
     Q->setRange(R.Min, R.Max);
     Q->setRangeReversed(A.Inverted);
     // Our angle turns counter-clockwise, the plot's clockwise.

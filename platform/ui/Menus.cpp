@@ -48,7 +48,7 @@ void BuildMenuRows(QWidget* Root, bool IsBar, const std::vector<TMenuRow>& Rows,
         continue;
       }
       QAction* A = nullptr;
-      if (Parents.count(R->Name)) {
+      if (Parents.count(R->Name) || R->SubMenu) {
         QMenu* Sub = new QMenu(Text(R->Caption), Root);
         Sub->setObjectName(Text(R->Name + "_menu"));
         A = Sub->menuAction();

@@ -155,6 +155,7 @@ void TfrmGraphAnalysis::FormCreate(const IniFile& MainSettings) {
   DisableUnbuiltChartTypes(FItems, *FCore);
   LoadSettings(MainSettings);
   ApplyStayOnTop();
+  ApplyBorders();
   if (!Checked(mnu::LockScale))
     for (TAxisSide S : {TAxisSide::Bottom, TAxisSide::Left, TAxisSide::Right}) {
       TChartAxis& A = dbcLapTimes->Model().Axis(S);
@@ -188,9 +189,18 @@ void TfrmGraphAnalysis::ppmChartPopup() {
     A->setEnabled(Sections);
   }
   if (Sections && FHooks.Options.SectionAliases) AddSectionItems(C, FHooks.Options.SectionAliases(), 2);
+  // The team car and the classes are the feed threads' too: copied under the
+  // model's lock, the menu changed after it.
   const TGraphSession& S = C.Session();
-  if (S.ClassCount && S.ClassCount() > 1 && S.TeamCar && !S.TeamCar().ClassName.empty())
-    SetCaption(FItems, mnu::MyClass, "My Class (" + S.TeamCar().ClassName + ")");
+  std::string TeamClass;
+  const auto Read = [&] {
+    if (S.ClassCount && S.ClassCount() > 1 && S.TeamCar) TeamClass = S.TeamCar().ClassName;
+  };
+  if (S.Locked)
+    S.Locked(Read);
+  else
+    Read();
+  if (!TeamClass.empty()) SetCaption(FItems, mnu::MyClass, "My Class (" + TeamClass + ")");
 }
 
 void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
@@ -246,6 +256,7 @@ void TfrmGraphAnalysis::LoadSettings(const IniFile& Ini) {
   // Docked: the parent's client area.
   if (!isWindow() && parentWidget()) resize(parentWidget()->size());
   ApplyStayOnTop();
+  ApplyBorders();
 }
 
 void TfrmGraphAnalysis::SaveSettings(IniFile& Ini) {
@@ -280,6 +291,7 @@ void TfrmGraphAnalysis::Undock() {
   UndockWindow(*this);
   if (!WindowPosition.isNull()) setGeometry(WindowPosition);
   ApplyStayOnTop();
+  ApplyBorders();
 }
 
 void TfrmGraphAnalysis::ApplyStayOnTop() {
@@ -288,6 +300,20 @@ void TfrmGraphAnalysis::ApplyStayOnTop() {
   if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == OnTop) return;
   const bool Shown = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
+  if (Shown) show();
+}
+
+void TfrmGraphAnalysis::ApplyBorders() {
+  const bool Hide = Checked(mnu::HideBorders);
+  // Docked, the host draws the frame: the choice is kept for the next undock.
+  if (!isWindow()) {
+    setProperty("BorderStyle", Hide ? "None" : "ToolWindow");
+    return;
+  }
+  setProperty("BorderStyle", Hide ? "None" : "Sizeable");
+  if (bool(windowFlags() & Qt::FramelessWindowHint) == Hide) return;
+  const bool Shown = isVisible();
+  setWindowFlag(Qt::FramelessWindowHint, Hide);
   if (Shown) show();
 }
 
@@ -365,6 +391,8 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
       toggleChartMenuItem(Item, true);
     } else if (Item == mnu::StayOnTop) {
       ApplyStayOnTop();
+    } else if (Item == mnu::HideBorders) {
+      ApplyBorders();
     } else if (Item == "CopyImageToClipboard1") {
       QApplication::clipboard()->setImage(dbcLapTimes->Picture(dbcLapTimes->size()));
     } else if (Item == mnu::Print) {

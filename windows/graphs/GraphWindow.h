@@ -126,6 +126,9 @@ class TfrmGraphAnalysis : public QWidget {
  private:
   bool CanDraw() const;
   void ApplyStayOnTop();
+  // "Hide Borders": a floating window loses its frame; a docked one only
+  // records the choice (BorderStyle) until it floats again.
+  void ApplyBorders();
   std::string TemplateFile() const;
 
   THooks FHooks;

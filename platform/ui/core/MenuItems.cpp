@@ -50,6 +50,7 @@ struct TMenuModel::TNode {
   bool Visible = true;
   bool Enabled = true;
   bool Separator = false;
+  bool SubMenu = false;  // takes items added at run time
   TNode* Parent = nullptr;
   std::vector<std::unique_ptr<TNode>> Children;
 };
@@ -79,6 +80,7 @@ TMenuItem TMenuModel::AddRoot(const std::string& RootName, const std::vector<TMe
     N->Checked = R.Checked;
     N->Visible = R.Visible;
     N->Enabled = R.Enabled;
+    N->SubMenu = R.SubMenu;
     if (!R.Name.empty()) {
       if (ByName.count(R.Name) || Find(R.Name) != NoMenuItem)
         throw std::invalid_argument("menu item name used twice: " + R.Name);
@@ -99,6 +101,7 @@ TMenuItem TMenuModel::AddRoot(const std::string& RootName, const std::vector<TMe
       Parent = It->second;
     }
     Made[I].second->Parent = Parent;
+    Parent->SubMenu = true;
     Parent->Children.push_back(std::move(Made[I].second));
   }
   TNode* Raw = Root.get();
@@ -207,7 +210,8 @@ std::vector<TMenuItem> TMenuModel::Children(TMenuItem Item) const {
 
 TMenuItem TMenuModel::AddItem(TMenuItem Parent, const std::string& Name, const std::string& Caption, bool Checked) {
   TNode* P = Node(Parent);
-  if (!P) return NoMenuItem;
+  // As in the window's menus, only a root or a sub-menu takes items.
+  if (!P || (P->Parent && !P->SubMenu)) return NoMenuItem;
   auto N = std::make_unique<TNode>();
   N->Name = Name;
   N->Caption = Caption;

@@ -49,7 +49,8 @@ class IMenuItems {
   // The items under an item or root, in menu order, separators left out.
   virtual std::vector<TMenuItem> Children(TMenuItem Item) const = 0;
   // Appends a checkable item that checks itself when clicked to the
-  // sub-menu of Parent; its clicks go to the trigger handler.
+  // sub-menu of Parent; its clicks go to the trigger handler. A plain item
+  // takes none (NoMenuItem).
   virtual TMenuItem AddItem(TMenuItem Parent, const std::string& Name, const std::string& Caption, bool Checked) = 0;
   // Removes an item added with AddItem.
   virtual void RemoveItem(TMenuItem Item) = 0;

@@ -18,4 +18,7 @@ struct TMenuRow {
   bool Checked = false;
   bool Visible = true;
   bool Enabled = true;
+  // A sub-menu even while no row sits under it: its items are added at run
+  // time (a row with rows under it is one anyway).
+  bool SubMenu = false;
 };

@@ -16,6 +16,19 @@
 #include <QTest>
 
 #include "platform/chartview/ChartView.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/CompetitorRecords.h"
+#include "model/Competitors.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "tools/feed-sim/RaceGenerator.h"
+
+#include <QMenu>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -33,6 +46,51 @@ class GraphWindowsTest : public TMainWindowTest {
     }
     return Out;
   }
+  // A generated race of ten cars decoded into the live model as the feed
+  // pump drains it, every crossing the race made kept by car number.
+  void DecodeRace() {
+    TRaceOptions O;
+    O.Laps = 8;
+    O.Cars = 10;
+    TRaceGenerator Race(O);
+    Race.SetCrossingObserver([this](const TRaceGenerator& R, const TRaceGenerator::TCrossing& X) {
+      Crossings[R.Cars()[X.Car].Number].push_back(X);
+    });
+    std::string Buffer;
+    while (!Race.Finished())
+      for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
+    Cars = Race.Cars();
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TRMON Decoder;
+    Decoder.CreateFilters(std::string());
+    int32_t Result = 0;
+    while (Decoder.PendingLength(Buffer) > 4 && Result != -1) Result = Decoder.ProcessInput(Buffer);
+  }
+  // The elapsed ms at which the car crossed line Line on lap Lap (the lap
+  // that began at its (Lap - 1)th lap end); -1 when it did not.
+  int64_t CrossedAt(const std::string& Number, int Lap, int Line) const {
+    int Ended = 0;
+    for (const TRaceGenerator::TCrossing& X : Crossings.at(Number)) {
+      if (Ended == Lap - 1 && X.Line == Line) return X.AtMs;
+      if (X.LapEnd && ++Ended >= Lap) break;
+    }
+    return -1;
+  }
+  // The first graph window, showing a chart type chosen from its menu.
+  TfrmGraphAnalysis& GraphOf(const char* Type) {
+    Action("mnuAddGraph")->trigger();
+    TfrmGraphAnalysis& G = *Graphs().at(0);
+    G.Item("mnuSelectAllCars")->trigger();
+    G.Item(Type)->trigger();
+    return G;
+  }
+  static std::vector<double> Ys(const TChartSeries& S) {
+    std::vector<double> Out;
+    for (const TChartPoint& P : S.Points()) Out.push_back(P.Y);
+    return Out;
+  }
+  std::map<std::string, std::vector<TRaceGenerator::TCrossing>> Crossings;
+  std::vector<TRaceGenerator::TCar> Cars;
 };
 
 TEST_F(GraphWindowsTest, AddGraphFillsTheFirstFreeSlotAndReusesAHiddenWindow) {
@@ -174,6 +232,187 @@ TEST_F(GraphWindowsTest, OtherWindowsCommandsReachTheLastActivatedGraphElseSlotZ
   EXPECT_EQ(CommandGraphWindow(Main->Windows().Registry, {}), Second);
   Second->Core().AddCarToList("12");
   EXPECT_EQ(Second->Core().CarList, std::vector<std::string>{"12"});
+}
+
+// Section Analysis lists the track's sections under "Select Section"; the
+// one chosen draws each car's time of it on every lap, as the race ran it.
+TEST_F(GraphWindowsTest, SectionAnalysisDrawsTheChosenSectionsTimes) {
+  Seed("");
+  Start();
+  DecodeRace();
+  TfrmGraphAnalysis& G = GraphOf("mnuLapTimeAnalysis");
+  G.RefreshChart("");
+  G.Item("mnuSectionAnalysis")->trigger();
+  const TChartModel& M = G.dbcLapTimes->Model();
+  EXPECT_EQ(M.Title.front(), "Section Analysis - please select section");
+  EXPECT_EQ(M.Axis(TAxisSide::Left).Title, "Section Time (s)");
+  G.ppmChartPopup();
+  QAction* Select = G.Item("mnuSelectSection");
+  ASSERT_TRUE(Select && Select->isVisible());
+  ASSERT_NE(Select->menu(), nullptr);
+  std::vector<std::string> Listed;
+  QAction* S02 = nullptr;
+  for (QAction* A : Select->menu()->actions()) {
+    Listed.push_back(A->text().toStdString());
+    if (A->text() == "S02") S02 = A;
+  }
+  std::vector<std::string> Aliases;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TSectionData& D : TrackData.SectionList) Aliases.push_back(D.Alias);
+  }
+  EXPECT_EQ(Listed, Aliases);
+  ASSERT_NE(S02, nullptr);
+  S02->trigger();
+  EXPECT_TRUE(S02->isChecked());
+  EXPECT_EQ(M.Title.front(), "S02 Section Times (s)");
+  ASSERT_EQ(M.SeriesCount(), 10u);
+  size_t Checked = 0;
+  for (size_t I = 0; I < M.SeriesCount(); ++I) {
+    const TChartSeries& S = M.Series(I);
+    const std::string Number = S.Title.substr(0, S.Title.find('-'));
+    ASSERT_TRUE(Crossings.count(Number)) << S.Title;
+    EXPECT_GE(S.Count(), 5u) << Number;
+    for (const TChartPoint& P : S.Points()) {
+      const int Lap = int(std::lround(P.X));
+      const int64_t From = CrossedAt(Number, Lap, 1), To = CrossedAt(Number, Lap, 2);
+      ASSERT_TRUE(From > 0 && To > From) << Number << " lap " << Lap;
+      EXPECT_NEAR(P.Y, double(To - From) / 1000.0, 0.0005) << Number << " lap " << Lap;
+      ++Checked;
+    }
+  }
+  EXPECT_GE(Checked, 50u);
+}
+
+// Lap Analysis against "Zero": each car's best lap from 0 at the control
+// line through the time since the lap began at each line to its lap time.
+TEST_F(GraphWindowsTest, LapAnalysisAgainstZeroShowsTheTimesIntoTheLap) {
+  Seed("");
+  Start();
+  DecodeRace();
+  TfrmGraphAnalysis& G = GraphOf("mnuLapDiffAnalysis");
+  G.Item("mnuCompareBestLap")->trigger();
+  ASSERT_TRUE(G.Checked("mnuBaseLapZero"));
+  const TChartModel& M = G.dbcLapTimes->Model();
+  ASSERT_EQ(M.SeriesCount(), 10u) << M.TitleText();
+  size_t Drawn = 0;
+  for (size_t I = 0; I < M.SeriesCount(); ++I) {
+    const TChartSeries& S = M.Series(I);
+    const auto Car = std::find_if(Cars.begin(), Cars.end(), [&](const auto& C) { return C.Number == S.Title; });
+    ASSERT_NE(Car, Cars.end()) << S.Title;
+    // The first laps ran while the session still took in the track's timing
+    // lines; from the third on, every lap has the track's line slots.
+    if (Car->BestLap < 3) continue;
+    const int64_t Began = CrossedAt(Car->Number, Car->BestLap - 1, 0);
+    const int64_t L1 = CrossedAt(Car->Number, Car->BestLap, 1), L2 = CrossedAt(Car->Number, Car->BestLap, 2);
+    ASSERT_TRUE(Began > 0 && L1 > Began && L2 > L1) << Car->Number;
+    const std::vector<double> Want{0, double(L1 - Began) / 1000, double(L2 - Began) / 1000,
+                                   double(Car->BestLapMs) / 1000};
+    const std::vector<double> Got = Ys(S);
+    ASSERT_EQ(Got.size(), Want.size()) << Car->Number << " got " << ::testing::PrintToString(Got) << " want " << ::testing::PrintToString(Want);
+    for (size_t K = 0; K < Want.size(); ++K) EXPECT_NEAR(Got[K], Want[K], 0.0005) << Car->Number << " point " << K;
+    ++Drawn;
+  }
+  EXPECT_GE(Drawn, 5u);
+}
+
+// The axis prompts offer the ends the chart shows, and the answers set them.
+TEST_F(GraphWindowsTest, AxisPromptsOfferAndSetTheShownEnds) {
+  Seed("");
+  Start();
+  DecodeRace();
+  TfrmGraphAnalysis& G = GraphOf("mnuLapTimeAnalysis");
+  TChartView& V = *G.dbcLapTimes;
+  double Lo = 1e9, Hi = -1e9, Top = -1e9;
+  for (size_t I = 0; I < V.Model().SeriesCount(); ++I)
+    for (const TChartPoint& P : V.Model().Series(I).Points()) {
+      Lo = std::min(Lo, P.X), Hi = std::max(Hi, P.X), Top = std::max(Top, P.Y);
+    }
+  ASSERT_EQ(Lo, 1);
+  ASSERT_GE(Hi, 8);
+  // The bottom axis: laps 1 to the last offered; 3 and 6 answered.
+  Prompts.Expect(TPromptAnswer::Input("3"));
+  Prompts.Expect(TPromptAnswer::Input("6"));
+  ASSERT_TRUE(V.OnClickAxis);
+  V.OnClickAxis(TAxisSide::Bottom, TChartMouse{});
+  ASSERT_EQ(Prompts.Asked().size(), 2u);
+  EXPECT_EQ(Prompts.Asked()[0].Shown, "1");
+  EXPECT_EQ(Prompts.Asked()[0].Text, "Minimum Lap to Display (<" + std::to_string(int(Hi)) + ")");
+  EXPECT_EQ(Prompts.Asked()[1].Shown, std::to_string(int(Hi)));
+  EXPECT_EQ(Prompts.Asked()[1].Text, "Maximum Lap to Display (>3)");
+  EXPECT_EQ(V.ShownRange(TAxisSide::Bottom).Min, 3);
+  EXPECT_EQ(V.ShownRange(TAxisSide::Bottom).Max, 6);
+  EXPECT_TRUE(G.Checked("mnuLockScale"));
+  // The left axis: its maximum offered is the slowest lap shown.
+  Prompts.Expect(TPromptAnswer::Input("200"));
+  Prompts.Expect(TPromptAnswer::Input("50"));
+  G.Item("mnuSetMinMax")->trigger();
+  ASSERT_EQ(Prompts.Asked().size(), 4u);
+  EXPECT_NEAR(std::stod(Prompts.Asked()[2].Shown), Top, 0.001);
+  EXPECT_EQ(V.ShownRange(TAxisSide::Left).Min, 50);
+  EXPECT_EQ(V.ShownRange(TAxisSide::Left).Max, 200);
+}
+
+// Ten cars on one chart: ten colours, each drawn in the picture; the
+// automatic axes leave a margin round the data, and the legend stands
+// beside the plot rather than over its lines.
+TEST_F(GraphWindowsTest, TenCarsInTenColoursClearOfTheAxesAndTheLegend) {
+  Seed("");
+  Start();
+  DecodeRace();
+  TfrmGraphAnalysis& G = GraphOf("mnuLapTimeAnalysis");
+  TChartView& V = *G.dbcLapTimes;
+  const TChartModel& M = V.Model();
+  ASSERT_EQ(M.SeriesCount(), 10u);
+  std::set<uint32_t> Colors;
+  for (size_t I = 0; I < M.SeriesCount(); ++I) Colors.insert(M.Series(I).Color);
+  EXPECT_EQ(Colors.size(), 10u);
+  G.resize(900, 600);
+  const QImage Picture = V.Picture(QSize(900, 600)).convertToFormat(QImage::Format_RGB32);
+  std::map<uint32_t, int> Pixels;
+  for (int Y = 0; Y < Picture.height(); ++Y)
+    for (int X = 0; X < Picture.width(); ++X) {
+      const QRgb P = Picture.pixel(X, Y);
+      const uint32_t C = uint32_t(qRed(P)) | uint32_t(qGreen(P)) << 8 | uint32_t(qBlue(P)) << 16;
+      if (Colors.count(C)) ++Pixels[C];
+    }
+  int Drawn = 0;
+  for (const auto& [C, N] : Pixels) Drawn += N >= 20;
+  EXPECT_EQ(Drawn, 10);
+  for (TAxisSide Side : {TAxisSide::Bottom, TAxisSide::Left}) {
+    const TAxisRange Data = M.Range(Side), Shown = V.ShownRange(Side);
+    EXPECT_LT(Shown.Min, Data.Min);
+    EXPECT_GT(Shown.Max, Data.Max);
+  }
+  // The legend's rows lie outside the plot area.
+  const QRect Plot = V.PlotRect();
+  std::set<int> Inside, Anywhere;
+  for (int Y = 0; Y < V.height(); Y += 4)
+    for (int X = 0; X < V.width(); X += 4) {
+      const QPoint At(X, Y);
+      const int Row = V.LegendRowAt(At);
+      if (Row < 0) continue;
+      Anywhere.insert(Row);
+      if (Plot.contains(V.PlotWidget()->mapFrom(&V, At))) Inside.insert(Row);
+    }
+  EXPECT_EQ(Anywhere.size(), 10u);
+  EXPECT_TRUE(Inside.empty());
+}
+
+// "Hide Borders": a floating window loses its frame and gets it back.
+TEST_F(GraphWindowsTest, HideBordersTakesAFloatingWindowsFrame) {
+  Seed("");
+  Start();
+  Action("mnuAddGraph")->trigger();
+  TfrmGraphAnalysis& G = *Graphs().at(0);
+  ASSERT_TRUE(G.isWindow());
+  QAction* Hide = G.Item("mnuHideBorders");
+  ASSERT_TRUE(Hide && Hide->isEnabled());
+  Hide->trigger();
+  EXPECT_TRUE(G.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(G.isVisible());
+  Hide->trigger();
+  EXPECT_FALSE(G.windowFlags() & Qt::FramelessWindowHint);
 }
 
 }  // namespace

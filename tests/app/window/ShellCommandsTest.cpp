@@ -68,7 +68,7 @@ TEST_F(ShellCommandsWindowTest, DarkThemeOnOffOnLightensOnce) {
   std::vector<uint32_t> Plain;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    BuildColorList(99, 0, 0, 0);
+    BuildCarColorList();
     Plain = ColorList;
   }
   QAction* Dark = Action("mnuDarkTheme");

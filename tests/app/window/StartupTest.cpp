@@ -43,6 +43,29 @@ TEST_F(StartupTest, OnlyTheExecutablesFileIsReadWhenItIsTheOneThatExists) {
   EXPECT_EQ(Main->QRankLap, 7);
 }
 
+// A new user's start-up gives every car a colour of its own: the first
+// twenty entries differ from one another and none is a grey, in both themes.
+TEST_F(StartupTest, CarColoursAreDistinctAndNotGrey) {
+  for (const char* Settings : {"", "[frmMain]\nmnuDarkTheme=1\n"}) {
+    SCOPED_TRACE(*Settings ? "dark theme" : "new user");
+    Seed(Settings);
+    Start();
+    std::vector<uint32_t> Colors;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Colors = ColorList;
+    }
+    ASSERT_EQ(Colors.size(), 99u);
+    for (size_t I = 0; I < 20; ++I) {
+      const int R = Colors[I] & 0xFF, G = (Colors[I] >> 8) & 0xFF, B = (Colors[I] >> 16) & 0xFF;
+      EXPECT_GE(std::max({R, G, B}) - std::min({R, G, B}), 40) << "colour " << I << " is a grey";
+      for (size_t J = 0; J < I; ++J) EXPECT_NE(Colors[I], Colors[J]) << I << " and " << J;
+    }
+    CloseQuietly();
+    Main.reset();
+  }
+}
+
 TEST_F(StartupTest, DarkThemeRestored) {
   Seed("[frmMain]\nmnuDarkTheme=1\n");
   Start();
@@ -51,7 +74,7 @@ TEST_F(StartupTest, DarkThemeRestored) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     EXPECT_EQ(Shaded, 0x00696969u);
     const std::vector<uint32_t> Dark = ColorList;
-    BuildColorList(99, 0, 0, 0);
+    BuildCarColorList();
     Light = ColorList;
     ASSERT_EQ(Dark.size(), 99u);
     for (size_t I = 0; I < Light.size(); ++I) EXPECT_EQ(Dark[I], LightenColor(Light[I], 50)) << I;

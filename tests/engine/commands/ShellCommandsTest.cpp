@@ -66,7 +66,7 @@ TEST(ThemeTest, LightAndDark) {
 }
 
 TEST_F(ShellCommandsTest, DarkThemeLightensTheRebuiltListOnce) {
-  BuildColorList(99, 0, 0, 0);
+  BuildCarColorList();
   const std::vector<uint32_t> Plain = ColorList;
   const TTheme On = ToggledTheme(true);
   EXPECT_EQ(On.WindowColor, 0x00000000u);
@@ -100,7 +100,7 @@ TEST_F(ShellCommandsTest, ThemeSettingsAreWritten) {
 }
 
 TEST_F(ShellCommandsTest, ColorListPicture) {
-  BuildColorList(99, 0, 0, 0);
+  BuildCarColorList();
   const std::string File = Dir + "ColorList.bmp";
   ASSERT_TRUE(RenderColorList(ColorList, File));
   EXPECT_EQ(ReadFile(File).substr(0, 2), "BM");

@@ -1,5 +1,7 @@
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtMenuItems.h"
+#include "platform/ui/core/MenuItems.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/ui/StringGrid.h"
@@ -78,6 +80,43 @@ TEST_F(MenusTest, RowsBecomeNamedActionsInPositionOrder) {
   M.Item("mnuBest")->trigger();
   EXPECT_TRUE(M.Item("mnuBest")->isChecked());
   EXPECT_FALSE(M.Item("mnuLast")->isChecked());
+}
+
+// Items made at run time go into a sub-menu, one the table marks as such
+// while it has no rows yet too; a plain item takes none. The window's menus
+// and the headless model agree.
+TEST_F(MenusTest, RunTimeItemsGoIntoSubMenusOnly) {
+  std::vector<TMenuRow> Rows{{.Name = "mnuSections", .Caption = "Select Section", .SubMenu = true},
+                             {.Name = "mnuPlain", .Caption = "Plain"},
+                             {.Name = "mnuLaps", .Caption = "Laps"},
+                             {.Parent = "mnuLaps", .Name = "mnuBest", .Caption = "Best"}};
+  QMenu Popup;
+  const TBuiltMenu Built = BuildPopupMenu(Popup, Rows, &Popup);
+  TQtMenuItems Qt;
+  Qt.AddRoot("ppm", &Popup);
+  TMenuModel Model;
+  Model.AddRoot("ppm", Rows);
+  const struct {
+    const char* Parent;
+    bool Takes;
+  } Cases[] = {{"mnuSections", true}, {"mnuLaps", true}, {"mnuPlain", false}};
+  for (IMenuItems* M : std::initializer_list<IMenuItems*>{&Qt, &Model}) {
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(std::string(M == &Qt ? "window menu " : "model ") + C.Parent);
+      const TMenuItem Parent = M->Find(C.Parent);
+      const size_t Before = M->Children(Parent).size();
+      const TMenuItem Added = M->AddItem(Parent, std::string(C.Parent) + "S02", "S02", false);
+      EXPECT_EQ(Added != NoMenuItem, C.Takes);
+      EXPECT_EQ(M->Children(Parent).size(), Before + (C.Takes ? 1 : 0));
+      if (Added != NoMenuItem) {
+        EXPECT_EQ(M->Parent(Added), Parent);
+      }
+    }
+  }
+  ASSERT_NE(Built.SubMenu("mnuSections"), nullptr);
+  EXPECT_EQ(Built.SubMenu("mnuSections")->actions().size(), 1);
+  EXPECT_EQ(Built.SubMenu("mnuSections")->actions().at(0)->text(), "S02");
+  EXPECT_EQ(Built.Item("mnuPlain")->menu(), nullptr);
 }
 
 TEST_F(MenusTest, BadTablesAreRefused) {

@@ -111,13 +111,17 @@ const TLapTimes& CompareLap(const TGraphCore& W, const TCompetitorInfo& Car) {
 }
 
 // The time from the lap's start to line slot I, in 32-bit time units as the
-// lap records keep them (slot 0 is the crossing that closes the lap).
+// lap records keep them. The lap opened at the control line's crossing, which
+// the model keeps in that line's slot of the lap (the crossing that closes
+// it belongs to the next lap); without one, the lap began its lap time before
+// it ended. The control line's slot thus gives 0.
 int32_t LineTime(const TLapTimes& L, size_t I) {
-  const uint32_t At = static_cast<uint32_t>(static_cast<int32_t>(L.Crossings[I].ElapsedTime));
-  const uint32_t Closing = static_cast<uint32_t>(static_cast<int32_t>(L.Crossings[0].ElapsedTime));
-  uint32_t T = At - Closing;
-  if (I > 0) T += static_cast<uint32_t>(static_cast<int32_t>(L.LapTime));
-  return static_cast<int32_t>(T);
+  const auto Units = [](int64_t T) { return static_cast<uint32_t>(static_cast<int32_t>(T)); };
+  const size_t Control = static_cast<size_t>(std::max<int32_t>(TrackData.ControlLineIndex, 0));
+  const int64_t Opened = Control < L.Crossings.size() && L.Crossings[Control].ElapsedTime > 0
+                             ? L.Crossings[Control].ElapsedTime
+                             : L.ElapsedTime - L.LapTime;
+  return static_cast<int32_t>(Units(L.Crossings[I].ElapsedTime) - Units(Opened));
 }
 
 double Distance(double Metres, bool Metric) {

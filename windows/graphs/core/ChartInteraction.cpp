@@ -47,12 +47,17 @@ void ResetSeries(TGraphCore& Core, TChartSeries& S, bool Width) {
     S.PointWidth = S.PointHeight = Car && Car->GraphSize >= 0 ? Car->GraphSize : Core.GraphPointSize;
 }
 
+std::string HighlightSeriesLocked(TGraphCore& Core, size_t Index, bool Shift, const std::string& PointText);
+
 }  // namespace
 
 void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
   TChartAxis& A = Core.Chart().Axis(TAxisSide::Bottom);
-  // The automatic range is offered in the prompts.
+  // The automatic range is offered in the prompts: the axis' ends become the
+  // ends the data gives, so that an answer is measured against what is shown.
   Automatic(A);
+  const TAxisRange Shown = Core.Chart().Range(TAxisSide::Bottom);
+  A.SetMinMax(Shown.Min, Shown.Max);
   const double M0 = A.Minimum(), M1 = A.Maximum();
   const bool Laps = Core.Checked(mnu::VsLap);
   auto Show = [Laps](double V) { return Laps ? PlainNumber(V) : FormatSeconds(V * 86400.0, false, 3); };
@@ -91,6 +96,21 @@ void BottomAxisPrompts(TGraphCore& Core, IUserPrompts* Prompts) {
 }
 
 std::string HighlightSeries(TGraphCore& Core, size_t Index, bool Shift, const std::string& PointText) {
+  // The series' cars are looked up in the session's list, which the feed
+  // threads write: the whole pass holds the model's lock.
+  std::string Hint;
+  const TGraphSession& Session = Core.Session();
+  const auto Pass = [&] { Hint = HighlightSeriesLocked(Core, Index, Shift, PointText); };
+  if (Session.Locked)
+    Session.Locked(Pass);
+  else
+    Pass();
+  return Hint;
+}
+
+namespace {
+
+std::string HighlightSeriesLocked(TGraphCore& Core, size_t Index, bool Shift, const std::string& PointText) {
   TChartModel& Chart = Core.Chart();
   if (Index >= Chart.SeriesCount()) return "";
   // Without Shift every series loses its highlight first.
@@ -110,6 +130,8 @@ std::string HighlightSeries(TGraphCore& Core, size_t Index, bool Shift, const st
   Core.HighlightedCar = S.Title;
   return "#" + S.Title + (PointText.empty() ? std::string() : " " + PointText);
 }
+
+}  // namespace
 
 int32_t LegendRowAt(int32_t Y, int32_t Top, int32_t Height, int32_t Rows) {
   if (Rows <= 0) return -1;

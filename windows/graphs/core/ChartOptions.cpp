@@ -11,6 +11,7 @@
 #include "generated/MenuNames.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveSessionRecord.h"
@@ -146,6 +147,7 @@ TChartOptionsSession TChartOptionsSession::Live() {
   S.TimeFactor = [] { return static_cast<double>(LiveSession.TimeFactor); };
   S.Decimals = [] { return static_cast<int32_t>(LiveSession.Decimals); };
   S.SectionAliases = [] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     std::vector<std::string> A;
     for (const TSectionData& D : TrackData.SectionList) A.push_back(D.Alias);
     return A;

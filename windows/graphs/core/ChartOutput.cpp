@@ -124,9 +124,10 @@ std::string ChartCsvText(const TChartModel& Chart, int32_t Decimals) {
   std::string T = "#,";
   T.reserve(64 + Chart.SeriesCount() * 16);
   for (size_t S = 0; S < Chart.SeriesCount(); ++S) {
+    // The formula guard reads the title itself, so it goes on before the quotes.
     std::string Quoted = "\"";
-    for (char C : Chart.Series(S).Title) Quoted += C == '"' ? std::string("\"\"") : std::string(1, C);
-    T += CsvSafeField(Quoted + "\"") + ",";
+    for (char C : CsvSafeField(Chart.Series(S).Title)) Quoted += C == '"' ? std::string("\"\"") : std::string(1, C);
+    T += Quoted + "\",";
   }
   T += "\r\n";
   for (const TChartDataRow& R : ChartDataRows(Chart)) {
@@ -158,6 +159,10 @@ void ApplyPointSize(TChartModel& Chart, int32_t Size) {
 
 bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts) {
   TChartAxis& A = Core.Chart().Axis(TAxisSide::Left);
+  // The ends offered and measured against are the ones shown (from the data
+  // where the axis scales itself).
+  const TAxisRange Shown = Core.Chart().Range(TAxisSide::Left);
+  A.SetMinMax(Shown.Min, Shown.Max);
   const double Max = A.Maximum(), Min = A.Minimum();
   const std::string MaxT = GeneralText(Max), MinT = GeneralText(Min);
   const bool Gap = Core.Checked(mnu::GapAnalysis);

@@ -62,7 +62,10 @@ std::vector<TMenuRow> BuildChartRows() {
       {"mnuWeather", "Weather"}};
   for (const auto& [Name, Caption] : Types)
     R.push_back(Radio("mnuType", kTypes, Name, Caption, std::string(Name) == "mnuLapTimeAnalysis"));
-  R.push_back(With(Item("", "mnuSelectSection", "Select Section"), "", false));
+  // Its items are the track's sections, added when a section chart is chosen.
+  TMenuRow SelectSection = With(Item("", "mnuSelectSection", "Select Section"), "", false);
+  SelectSection.SubMenu = true;
+  R.push_back(SelectSection);
   R.push_back(Item("", "mnuSelectLap", "Select Lap"));
   R.push_back(Radio("mnuSelectLap", kCompareLap, "mnuCompareBestLap", "Best Lap"));
   R.push_back(With(Radio("mnuSelectLap", kCompareLap, "mnuCompareOptimalLap", "Optimal Lap"), "", true, false));

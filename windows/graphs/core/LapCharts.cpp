@@ -423,6 +423,15 @@ void BuildSectionAnalysis(TRefreshContext& C) {
   TChartModel& Chart = W.Chart();
   const std::string Alias = ChosenSection(W.Menus());
   const int32_t Index = Alias.empty() ? -1 : FindSectionExact(Alias);
+  // The axes name what this chart plots, also while it waits for a section
+  // (the chart type before it may have left its own titles).
+  TChartAxis& Left = Chart.Axis(TAxisSide::Left);
+  if (M.GraphSpeed)
+    Left.Title = U.Metric ? "Section Average Speed (Kph)" : "Section Average Speed (mph)";
+  else
+    Left.Title = "Section Time (s)";
+  TChartAxis& B = Chart.Axis(TAxisSide::Bottom);
+  B.Title = M.VsTimeOfDay ? "TOD" : M.VsElapsed ? "ElapsedTime" : "Lap";
   // A caption that names no section of the current track charts nothing,
   // as when no section is ticked.
   if (Index < 0 || static_cast<size_t>(Index) >= TrackData.SectionList.size()) {
@@ -432,17 +441,8 @@ void BuildSectionAnalysis(TRefreshContext& C) {
   }
   C.SectionIndex = Index;
   const TSectionData& Section = TrackData.SectionList[static_cast<size_t>(Index)];
-  std::string Title;
-  TChartAxis& Left = Chart.Axis(TAxisSide::Left);
-  if (M.GraphSpeed) {
-    Title = Alias + (U.Metric ? " Section Speed (Kph)" : " Section Speed (mph)");
-    Left.Title = U.Metric ? "Section Average Speed (Kph)" : "Section Average Speed (mph)";
-  } else {
-    Title = Alias + " Section Times (s)";
-    Left.Title = "Section Time (s)";
-  }
-  TChartAxis& B = Chart.Axis(TAxisSide::Bottom);
-  B.Title = M.VsTimeOfDay ? "TOD" : M.VsElapsed ? "ElapsedTime" : "Lap";
+  std::string Title =
+      M.GraphSpeed ? Alias + (U.Metric ? " Section Speed (Kph)" : " Section Speed (mph)") : Alias + " Section Times (s)";
   if (M.SortByTimes) {
     Title += " (Sorted)";
     B.LabelStyle = TLabelStyle::Values;

@@ -15,7 +15,7 @@ TLapTimes BaseTestLap(int64_t Start, int64_t LapTime, int64_t Line1, int64_t Lin
   L.LapStatus = "T";
   L.TrackStatus = "G";
   L.Crossings.resize(3);
-  L.Crossings[0].ElapsedTime = Start + LapTime;  // the line that closes the lap
+  L.Crossings[0].ElapsedTime = Start;  // the control line's crossing that opens the lap
   L.Crossings[1].ElapsedTime = Start + Line1;
   L.Crossings[2].ElapsedTime = Start + Line2;
   for (int32_t T : Sections) {
@@ -54,10 +54,10 @@ struct TBaseLapFixture : TGapChartFixture {
     // Car A: best lap 90 s (30 s and 60 s to the lines); car B: best 88 s.
     AddCar("A", Steady(3, 90000));
     AddCar("B", Steady(3, 88000));
-    Car("A").BestLap = BaseTestLap(0, 90000, 30000, 60000, {30000, 2000, 30000, 5000});
-    Car("B").BestLap = BaseTestLap(0, 88000, 29000, 58000, {29000, 2000, 29000, 5000});
+    Car("A").BestLap = BaseTestLap(1000, 90000, 30000, 60000, {30000, 2000, 30000, 5000});
+    Car("B").BestLap = BaseTestLap(1000, 88000, 29000, 58000, {29000, 2000, 29000, 5000});
     for (int32_t L = 1; L <= 3; ++L)
-      Car("A").LapTimes[size_t(L)] = BaseTestLap(90000 * (L - 1), 90000 + L * 1000, 30000 + L * 1000, 60000,
+      Car("A").LapTimes[size_t(L)] = BaseTestLap(1000 + 90000 * (L - 1), 90000 + L * 1000, 30000 + L * 1000, 60000,
                                                  {30000 + L * 1000, 2000, 30000, 5000});
     BuildOrders();
     BestLapOrder = {TScoreboard{}, TScoreboard{1, 0}, TScoreboard{0, 0}};  // B has the best lap

@@ -69,10 +69,22 @@ TEST(ChartOutputText, ClipboardAndCsvOfALapAxis) {
             "2,81.0,90.0,\r\n"
             "3,79.2, ,\r\n"
             "4, ,91.0,\r\n");
-  // A title that a spreadsheet would run stays text.
-  TChartModel Formula;
-  OutputSeries(Formula, "=1+2", {{0, 1}});
-  EXPECT_EQ(ChartCsvText(Formula, 0).substr(0, 12), "#,\"=1+2\",\r\n0");
+  // A title that a spreadsheet would run stays text: the guard goes inside
+  // the quotes; a title that only looks like one inside a quote is kept.
+  const struct {
+    const char* Title;
+    const char* Head;
+  } Titles[] = {{"=1+2", "#,\"'=1+2\",\r\n"},
+                {"=HYPERLINK(\"http://x\")", "#,\"'=HYPERLINK(\"\"http://x\"\")\",\r\n"},
+                {"@SUM(A1)", "#,\"'@SUM(A1)\",\r\n"},
+                {"+cmd", "#,\"'+cmd\",\r\n"},
+                {"7-=x", "#,\"7-=x\",\r\n"}};
+  for (const auto& C : Titles) {
+    TChartModel Formula;
+    OutputSeries(Formula, C.Title, {{0, 1}});
+    const std::string Csv = ChartCsvText(Formula, 0);
+    EXPECT_EQ(Csv.substr(0, Csv.find('\n') + 1), C.Head) << C.Title;
+  }
   TChartModel Empty;
   EXPECT_EQ(ChartClipboardText(Empty, 3), "#\t\r");
 }
@@ -105,7 +117,8 @@ TEST(ChartLook, SetMinMaxByChartTypeAndItsResets) {
   std::setlocale(LC_NUMERIC, "C");
   TOutputFixture F;
   TChartAxis& A = F.Chart.Axis(TAxisSide::Left);
-  A.SetMinMax(60, 120);
+  // The automatic axis offers the ends its data gives.
+  OutputSeries(F.Chart, "1", {{1, 60}, {2, 120}});
   F.Prompts.Expect({TPromptAnswer::Input("0"), TPromptAnswer::Input("70")});
   ASSERT_TRUE(SetLeftAxisLimits(*F.Core, &F.Prompts));
   EXPECT_EQ(F.Prompts.Asked()[0].Text, "Maximum LapTime to Display (>60), 0 to reset.");
@@ -188,6 +201,37 @@ TEST(ChartMouse, HighlightAndShiftClicks) {
   EXPECT_TRUE(F.Core->HighlightedCar.empty());
   EXPECT_EQ(LegendRowAt(35, 10, 40, 2), 1);
   EXPECT_EQ(LegendRowAt(15, 10, 40, 2), 0);
+}
+
+// The cars of the series are read from the session's lists, which the feed
+// threads write: every read of a highlight happens inside the model's lock.
+TEST(ChartMouse, HighlightReadsTheCarsUnderTheLock) {
+  TOutputFixture F;
+  F.AddCar("12", -1, 6);
+  F.AddCar("7", 3, -1);
+  bool Held = false;
+  int Outside = 0, Inside = 0;
+  TGraphSession S;
+  S.Locked = [&](const std::function<void()>& Work) {
+    Held = true;
+    Work();
+    Held = false;
+  };
+  S.View = [&]() -> const std::vector<TCompetitorInfo>& {
+    ++(Held ? Inside : Outside);
+    return F.Cars;
+  };
+  S.Searched = S.View;
+  F.Core = std::make_unique<TGraphCore>(F.Chart, F.Menus, S);
+  OutputSeries(F.Chart, "12-Van Dam", {{1, 1}});
+  OutputSeries(F.Chart, "7", {{1, 2}});
+  const struct {
+    size_t Series;
+    bool Shift;
+  } Clicks[] = {{0, false}, {1, false}, {1, true}, {0, true}};
+  for (const auto& C : Clicks) HighlightSeries(*F.Core, C.Series, C.Shift, "");
+  EXPECT_GT(Inside, 0);
+  EXPECT_EQ(Outside, 0);
 }
 
 TEST(ChartMouse, WheelZoomByATenth) {
