@@ -204,12 +204,13 @@ TEST_F(ChartViewTest, LegendRowsAreReportedAndTheRightButtonThenOpensTheMenu) {
     Seen.push_back("legend " + std::to_string(Row) + (M.Button == Qt::RightButton ? " right" : " left"));
   };
   View->OnContextMenu = [&](QPoint) { Seen.push_back("menu"); };
-  // The rows: found by probing the legend from top to bottom.
+  // The rows: found by probing the legend, right of the plot, from top to
+  // bottom.
   std::vector<int> Rows;
   QPoint RowPoint[3];
   const QRect Plot = View->PlotRect();
   for (int Y = Plot.top(); Y < Plot.bottom(); ++Y)
-    for (int X = Plot.right() - 5; X > Plot.right() - 60; X -= 5) {
+    for (int X = Plot.right() + 5; X < View->width(); X += 5) {
       const int R = View->LegendRowAt(QPoint(X, Y));
       if (R >= 0 && (Rows.empty() || Rows.back() != R)) {
         Rows.push_back(R);
@@ -246,7 +247,10 @@ TEST_F(ChartViewTest, ARectangleDraggedRightAndDownZoomsAndOneDraggedBackUnzooms
   Drag(PixelOf(5, 30), PixelOf(3, 60));
   EXPECT_EQ(Zooms, 2);
   EXPECT_TRUE(View->Model().Axis(TAxisSide::Bottom).MinimumFromData());
-  EXPECT_EQ(View->ShownRange(TAxisSide::Bottom).Min, 0);
+  // The data's range again, with its margin.
+  EXPECT_EQ(View->Model().Range(TAxisSide::Bottom).Min, 0);
+  EXPECT_LT(View->ShownRange(TAxisSide::Bottom).Min, 0);
+  EXPECT_EQ(View->ShownRange(TAxisSide::Bottom).Min, View->Model().ShownRange(TAxisSide::Bottom).Min);
 }
 
 TEST_F(ChartViewTest, TheWheelGoesToTheHandlerWithItsKeys) {
