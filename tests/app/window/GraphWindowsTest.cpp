@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "platform/chartview/ChartView.h"
+#include "platform/db/DbQuery.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
@@ -282,6 +283,41 @@ TEST_F(GraphWindowsTest, SectionAnalysisDrawsTheChosenSectionsTimes) {
     }
   }
   EXPECT_GE(Checked, 50u);
+  // The session database the program opened at its start took the section
+  // rows as the feed was decoded: the chart draws each of its S02 rows, one
+  // point a row, at the row's lap and time.
+  std::string S02Name;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TSectionData& D : TrackData.SectionList)
+      if (D.Alias == "S02") S02Name = D.Name;
+  }
+  ASSERT_FALSE(S02Name.empty());
+  ASSERT_TRUE(SessionDatabase && SessionDatabase->IsOpen());
+  std::map<std::pair<std::string, int>, double> Stored;
+  size_t Rows = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DbQuery Q(SessionDatabase, "SELECT Number, Lap, SectionTime FROM SectionLog WHERE Section = ?1");
+    Q.SetParam(1, DbValue(S02Name));
+    Q.ForEachRow([&](const DbRowView& R) {
+      Stored[{R.Field(0).AsString(), int(R.AsFloat(1))}] = R.AsFloat(2) / 1000.0;
+      ++Rows;
+    });
+  }
+  EXPECT_EQ(Stored.size(), Rows) << "a car's lap has two S02 rows";
+  size_t Matched = 0;
+  for (size_t I = 0; I < M.SeriesCount(); ++I) {
+    const TChartSeries& S = M.Series(I);
+    const std::string Number = S.Title.substr(0, S.Title.find('-'));
+    for (const TChartPoint& P : S.Points()) {
+      const auto Row = Stored.find({Number, int(std::lround(P.X))});
+      ASSERT_NE(Row, Stored.end()) << Number << " lap " << P.X << " has no SectionLog row";
+      EXPECT_NEAR(P.Y, Row->second, 0.0005) << Number << " lap " << P.X;
+      ++Matched;
+    }
+  }
+  EXPECT_EQ(Matched, Rows);
 }
 
 // Lap Analysis against "Zero": each car's best lap from 0 at the control
