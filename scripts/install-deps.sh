@@ -9,7 +9,7 @@ PACKAGES=(
   libsimpleini-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
-  xvfb xauth fonts-dejavu-core sqlite3 locales
+  xvfb xauth x11-utils fonts-dejavu-core sqlite3 locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -72,6 +72,7 @@ stage "tests"
 # The screenshot test's picture, collected by CI.
 [ -f artifacts/screenshot-test.png ] && echo "artifact: $(pwd)/artifacts/screenshot-test.png"
 [ -f artifacts/map-screenshot-test.png ] && echo "artifact: $(pwd)/artifacts/map-screenshot-test.png"
+[ -f artifacts/graph-screenshot-test.png ] && echo "artifact: $(pwd)/artifacts/graph-screenshot-test.png"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
