@@ -45,6 +45,24 @@ std::string TireLetter(const std::string& Text) {
   return "P";
 }
 
+// The tyre text of a lap. The model keeps it per driver stint (the car's
+// tyre type when the stint began), not per lap: the lap's text is that of
+// the last stint begun at or before it ("" when none).
+std::string LapTireText(const TCompetitorInfo& Car, int32_t Lap) {
+  std::string Text;
+  for (const TStint& S : Car.Stints)
+    if (S.StartLap <= Lap) Text = S.Tires;
+  return Text;
+}
+
+// The tyre letter of the stint that ended at a stop on lap L: the text of
+// lap L - 1, else that of lap L; "" before the first lap.
+std::string StopTireLetter(const TCompetitorInfo& Car, int32_t L) {
+  if (L < 1) return {};
+  const std::string Before = LapTireText(Car, L - 1);
+  return TireLetter(Before.empty() ? LapTireText(Car, L) : Before);
+}
+
 // The position of the number in the team car list: 0 the team car, above 0
 // a highlighted car, -1 none.
 int TeamPosition(const std::string& List, const std::string& Number) {
@@ -628,7 +646,7 @@ void TPitWindows::Pass() {
       if (L > Car.Laps) continue;
       const int32_t Prev = K > 0 ? Car.PitStopList[K - 1].Lap : 0;
       if (Stop.SectionTime <= Stop.ElapsedTime) Total += Stop.SectionTime;
-      const std::string Tire = L >= 1 ? "P" : "";
+      const std::string Tire = StopTireLetter(Car, L);
       if (Checked("mnuDrawAllPitStops")) Request(R, Car.Number, Prev, -1, -1, StopRefuelled(Car, Stop), L - Prev, Tire);
       const int C = static_cast<int>(Stops - K) * 2 + 4;
       if (C > FGrid.ColCount() - 2) {
