@@ -583,6 +583,7 @@ void TPitWindows::Pass() {
   const std::string TeamList = TeamCarNumbers;
   int R = 0;
   bool Filled = false;
+  const IniFile* FuelFile = nullptr;
 
   for (size_t P = 1; P < Order.size(); ++P) {
     const int32_t F = Order[P].CompetitorIndex;
@@ -613,9 +614,12 @@ void TPitWindows::Pass() {
       for (int C = 0; C < FGrid.ColCount(); ++C) FGrid.SetCell(C, R, "");
       continue;
     }
+    // A car without economy takes the file's values, as getFuelEconomy's
+    // copy of it would have them (the file is parsed again only when it
+    // changed).
     if (Car.FuelEconomyGreen == 0) {
-      getFuelEconomy(Car, FFuelCopy);
-      std::swap(Car, FFuelCopy);
+      if (!FuelFile) FuelFile = &FFuelFile.Current();
+      ApplyFuelEconomy(Car, *FuelFile);
     }
     Filled = true;
     {
