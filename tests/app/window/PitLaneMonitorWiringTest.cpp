@@ -74,47 +74,70 @@ class PitLaneMonitorSettingsTest : public TPitWallTest {
 };
 
 // The menu checks, the thresholds and the font go into the program's
-// settings save and come back in the next run.
+// settings save and come back in the next run: saved by the shut-down
+// (which also writes the layout, into the same file while no template is
+// checked, so the layout's own copy of the section comes back too), and
+// saved by "File > Save Settings" alone, with the shut-down not saving
+// (only the settings save's own section can bring them back then).
 TEST_F(PitLaneMonitorSettingsTest, TheSettingsSurviveARestart) {
-  Seed("");
-  Start({"-offline"});
-  TfrmPitLaneMonitor* W = Window();
-  ASSERT_NE(W, nullptr);
-  ASSERT_FALSE(W->Checked("mnuShowDriver"));
-  ASSERT_TRUE(W->Checked("mnuShowAllCars"));
-  W->Item("mnuShowDriver")->trigger();
-  W->Item("mnuShowAllCars")->trigger();
-  W->Core().GapThreshold = 2500;
-  Prompts.Expect(TPromptAnswer::Input("8.000"));
-  W->MenuClick("mnuPitBoxToPitOutTime");
-  TFontChoice Font;
-  Font.Name = "DejaVu Serif";
-  Font.Size = 13;
-  Prompts.Expect(TPromptAnswer::FontChoice(Font));
-  W->MenuClick("mnuFont");
-  // "Close Korvane?" and "Save Settings": yes.
-  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
-  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
-  Main->close();
-  ASSERT_TRUE(Main->ShutDownDone());
-  Main.reset();
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    PitBoxToPitOutTime = 0;
+  struct TSaveCase {
+    const char* Name;
+    bool FileMenu;             // "Save Settings" of the File menu first
+    TPromptResult AtShutDown;  // the answer to the shut-down's "Save Settings"
+  };
+  const TSaveCase Cases[] = {
+      {"the shut-down's save", false, TPromptResult::Yes},
+      {"File > Save Settings, the shut-down not saving", true, TPromptResult::No},
+  };
+  for (const TSaveCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    Seed("");
+    Start({"-offline"});
+    TfrmPitLaneMonitor* W = Window();
+    ASSERT_NE(W, nullptr);
+    ASSERT_FALSE(W->Checked("mnuShowDriver"));
+    ASSERT_TRUE(W->Checked("mnuShowAllCars"));
+    W->Item("mnuShowDriver")->trigger();
+    W->Item("mnuShowAllCars")->trigger();
+    W->Core().GapThreshold = 2500;
+    Prompts.Expect(TPromptAnswer::Input("8.000"));
+    W->MenuClick("mnuPitBoxToPitOutTime");
+    TFontChoice Font;
+    Font.Name = "DejaVu Serif";
+    Font.Size = 13;
+    Prompts.Expect(TPromptAnswer::FontChoice(Font));
+    W->MenuClick("mnuFont");
+    if (K.FileMenu) {
+      QAction* Save = Action("mnuSaveSettings");
+      ASSERT_NE(Save, nullptr);
+      Save->trigger();
+    }
+    // "Close Korvane?": yes; "Save Settings" as the case says.
+    Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+    Prompts.Expect(TPromptAnswer::Button(K.AtShutDown));
+    Main->close();
+    ASSERT_TRUE(Main->ShutDownDone());
+    Main.reset();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      PitBoxToPitOutTime = 0;
+    }
+    Start({"-offline"});
+    W = Window();
+    ASSERT_NE(W, nullptr);
+    EXPECT_TRUE(W->Checked("mnuShowDriver"));
+    EXPECT_TRUE(W->Item("mnuShowDriver")->isChecked());
+    EXPECT_FALSE(W->Checked("mnuShowAllCars"));
+    EXPECT_EQ(W->Core().GapThreshold, 2500);
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      EXPECT_EQ(PitBoxToPitOutTime, 8000);
+    }
+    EXPECT_EQ(W->sgdResults->font().family().toStdString(), "DejaVu Serif");
+    EXPECT_EQ(W->sgdResults->font().pointSize(), 13);
+    CloseQuietly();
+    Main.reset();
   }
-  Start({"-offline"});
-  W = Window();
-  ASSERT_NE(W, nullptr);
-  EXPECT_TRUE(W->Checked("mnuShowDriver"));
-  EXPECT_TRUE(W->Item("mnuShowDriver")->isChecked());
-  EXPECT_FALSE(W->Checked("mnuShowAllCars"));
-  EXPECT_EQ(W->Core().GapThreshold, 2500);
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    EXPECT_EQ(PitBoxToPitOutTime, 8000);
-  }
-  EXPECT_EQ(W->sgdResults->font().family().toStdString(), "DejaVu Serif");
-  EXPECT_EQ(W->sgdResults->font().pointSize(), 13);
 }
 
 // Hiding the window writes its section into the settings file on disk.

@@ -25,6 +25,7 @@
 #include "windows/pitwall/RunningOrderWindow.h"
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -252,6 +253,87 @@ TEST_F(RunningOrderLooksTest, ADraggedRowKeepsTheTitleRowFile) {
   std::string First;
   std::getline(In, First);
   EXPECT_EQ(First, "#\r");
+}
+
+// The freeze order window's title row through its menu, with a title colour
+// of the user's own (red) so that each colour tells its state: silver while
+// frozen at a crossing, yellow while the frozen field is kept after "Clear
+// Freeze", aqua with the blend line, and the user's title colour again
+// once "Undo" dropped the frozen field. The live window keeps the user's.
+// The crossings frozen at are those of one line on the race's fourth lap.
+TEST_F(RunningOrderLooksTest, TheTitleRowFollowsTheFreezeAndTheBlendLine) {
+  constexpr TColor kTitle = 255;
+  Seed("[Colors]\nTitle=255\n");
+  Start({"-offline"});
+  IFreezeOrder* Freeze = Main->Host().Services().Find<IFreezeOrder>();
+  ASSERT_NE(Freeze, nullptr);
+  // A generated race through the program's own drain, a few laps in.
+  TRaceGenerator Race(TRaceOptions{});
+  Feed(Race, 500);
+  TLineCrossings Line;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      if (C.LapTimes.size() <= 3) continue;
+      for (const TCrossingInfo& X : C.LapTimes[3].Crossings) {
+        if (Line.TimeLine.empty()) Line.TimeLine = X.TimeLine;
+        if (X.TimeLine == Line.TimeLine && !X.Car.empty()) {
+          Line.Crossings.push_back(X);
+          break;
+        }
+      }
+    }
+  }
+  std::sort(Line.Crossings.begin(), Line.Crossings.end(),
+            [](const TCrossingInfo& A, const TCrossingInfo& B) { return A.ElapsedTime < B.ElapsedTime; });
+  ASSERT_GE(Line.Crossings.size(), 2u);
+  ASSERT_TRUE(Freeze->FreezeAtCrossing(Line, Line.Crossings.back().ElapsedTime + 1000, 3, 0));
+  TfrmRunningOrder* W = nullptr;
+  for (QWidget* Top : QApplication::topLevelWidgets())
+    if (Top->objectName() == "frmFreezeOrder") W = dynamic_cast<TfrmRunningOrder*>(Top);
+  ASSERT_NE(W, nullptr);
+  ASSERT_TRUE(W->isVisible());
+  const auto TitleShown = [](TfrmRunningOrder& On) {
+    int Nr = -1;
+    for (int C = 0; C < On.sgdResults->ColCount() && Nr < 0; ++C)
+      if (On.sgdResults->Cell(C, 0) == "Nr") Nr = C;
+    EXPECT_GE(Nr, 0);
+    return Nr < 0 ? QRgb(0) : CellColour(Painted(On), On, *On.sgdResults, Nr, 0);
+  };
+  EXPECT_EQ(TitleShown(*W), ScreenRgb(0x00C0C0C0)) << "frozen at a crossing";
+  // "BlendLine" is hidden in the menu, so its check is set as a restored
+  // setting sets it; its click does the rest.
+  const auto BlendLine = [W](bool On) {
+    W->Item("mnuBlendLine")->setChecked(On);
+    W->MenuClick("mnuBlendLine");
+  };
+  struct TStep {
+    const char* Name;
+    std::function<void()> Do;
+    TColor Title;
+  };
+  const TStep Steps[] = {
+      {"Clear Freeze keeps the frozen field", [W] { W->MenuClick("mnuClearFreeze"); }, 65535},
+      {"the blend line", [&] { BlendLine(true); }, 16776960},
+      {"the blend line off", [&] { BlendLine(false); }, 65535},
+      {"Undo drops the frozen field",
+       [W] {
+         W->MenuClick("mnuUndo");
+         W->MenuClick("mnuRefresh");
+       },
+       kTitle},
+  };
+  for (const TStep& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    S.Do();
+    EXPECT_EQ(W->Checked("mnuBlendLine"), S.Title == 16776960);
+    EXPECT_EQ(TitleShown(*W), ScreenRgb(S.Title));
+  }
+  TfrmRunningOrder* Live = Window();
+  ASSERT_NE(Live, nullptr);
+  Action("mnuRunningOrder")->trigger();
+  ASSERT_TRUE(Live->isVisible());
+  EXPECT_EQ(TitleShown(*Live), ScreenRgb(kTitle)) << "the live window";
 }
 
 // The start-up as the program makes it (the data folder unknown while the
