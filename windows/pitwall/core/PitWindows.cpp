@@ -45,10 +45,16 @@ std::string TireLetter(const std::string& Text) {
   return "P";
 }
 
-// The tyre text of a lap. The model keeps it per driver stint (the car's
-// tyre type when the stint began), not per lap: the lap's text is that of
-// the last stint begun at or before it ("" when none).
-std::string LapTireText(const TCompetitorInfo& Car, int32_t Lap) {
+// The tyre text a lap's own record holds (a session taken from a file or
+// another desk carries it; the feeds leave it empty).
+std::string LapRecordTireText(const TCompetitorInfo& Car, int32_t Lap) {
+  if (Lap < 0 || static_cast<size_t>(Lap) >= Car.LapTimes.size()) return {};
+  return Car.LapTimes[static_cast<size_t>(Lap)].StopInfo;
+}
+
+// The tyre text of the stint covering a lap: the last stint begun at or
+// before it, which took the car's tyre type while it ran ("" when none).
+std::string StintTireText(const TCompetitorInfo& Car, int32_t Lap) {
   std::string Text;
   for (const TStint& S : Car.Stints)
     if (S.StartLap <= Lap) Text = S.Tires;
@@ -56,11 +62,15 @@ std::string LapTireText(const TCompetitorInfo& Car, int32_t Lap) {
 }
 
 // The tyre letter of the stint that ended at a stop on lap L: the text of
-// lap L - 1, else that of lap L; "" before the first lap.
+// lap L - 1, else that of lap L, from the laps' own records; without one,
+// from the stints covering those laps. "" before the first lap.
 std::string StopTireLetter(const TCompetitorInfo& Car, int32_t L) {
   if (L < 1) return {};
-  const std::string Before = LapTireText(Car, L - 1);
-  return TireLetter(Before.empty() ? LapTireText(Car, L) : Before);
+  std::string Text = LapRecordTireText(Car, L - 1);
+  if (Text.empty()) Text = LapRecordTireText(Car, L);
+  if (Text.empty()) Text = StintTireText(Car, L - 1);
+  if (Text.empty()) Text = StintTireText(Car, L);
+  return TireLetter(Text);
 }
 
 // The position of the number in the team car list: 0 the team car, above 0
