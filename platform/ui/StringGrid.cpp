@@ -266,6 +266,8 @@ void TGridView::mousePressEvent(QMouseEvent* Event) {
   FPressRow = At.Row;
   FDragTitle = FGrid.ColMoving() && Event->button() == Qt::LeftButton && At.Row >= 0 &&
                At.Row < FGrid.FixedRows() && At.Col >= FGrid.FixedCols();
+  FDragRow = FGrid.RowMoving() && Event->button() == Qt::LeftButton && At.Col >= 0 &&
+             At.Col < FGrid.FixedCols() && At.Row >= FGrid.FixedRows();
   if (At.Col >= FGrid.FixedCols() && At.Row >= FGrid.FixedRows() && Event->button() == Qt::LeftButton)
     FGrid.MoveCurrent(At.Col, At.Row, true);
   Event->accept();
@@ -282,9 +284,19 @@ void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
     Event->accept();
     return;
   }
+  if (FDragRow && At.Row >= FGrid.FixedRows() && At.Row != FPressRow) {
+    // A row dragged by its fixed cell onto another row moves it there.
+    const int From = FPressRow;
+    FPressCol = FPressRow = -1;
+    FDragRow = false;
+    FGrid.MoveRow(From, At.Row);
+    Event->accept();
+    return;
+  }
   if (At.Col >= 0 && At.Col == FPressCol && At.Row == FPressRow) emit FGrid.cellClicked(At.Col, At.Row);
   FPressCol = FPressRow = -1;
   FDragTitle = false;
+  FDragRow = false;
   Event->accept();
 }
 
@@ -464,6 +476,27 @@ void TStringGrid::MoveColumn(int From, int To) {
   UpdateScrollBars();
   FView->viewport()->update();
   emit columnMoved(From, To);
+}
+
+void TStringGrid::MoveRow(int From, int To) {
+  if (From < 0 || To < 0 || From >= FRows || To >= FRows || From == To) return;
+  const auto Rotate = [From, To](auto First) {
+    if (From < To)
+      std::rotate(First + From, First + From + 1, First + To + 1);
+    else
+      std::rotate(First + To, First + From, First + From + 1);
+  };
+  for (int C = 0; C < FCols; ++C) {
+    std::vector<std::string> Column(static_cast<size_t>(FRows));
+    for (int R = 0; R < FRows; ++R) Column[static_cast<size_t>(R)] = std::move(FCells[static_cast<size_t>(R) * FCols + C]);
+    Rotate(Column.begin());
+    for (int R = 0; R < FRows; ++R) FCells[static_cast<size_t>(R) * FCols + C] = std::move(Column[static_cast<size_t>(R)]);
+  }
+  if (static_cast<int>(FRowHeights.size()) == FRows) Rotate(FRowHeights.begin());
+  for (int R = std::min(From, To); R <= std::max(From, To); ++R) ApplyRowVisibility(R);
+  UpdateScrollBars();
+  FView->viewport()->update();
+  emit rowMoved(From, To);
 }
 
 int TStringGrid::ColWidth(int Col) const { return Col >= 0 && Col < FCols ? FColWidths[Col] : 0; }

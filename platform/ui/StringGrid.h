@@ -26,7 +26,8 @@
 //   currentCellChanged, mousePressed (viewport coordinates), scrolled.
 // - SetColMoving(true): a title cell of a scrollable column dragged onto
 //   another scrollable column moves it there (MoveColumn); columnMoved
-//   tells the owner.
+//   tells the owner. SetRowMoving(true) does the same for rows, dragged by
+//   their fixed cell at the left (MoveRow, rowMoved).
 // - The grid implements IGridCells for the CSV and clipboard texts.
 #pragma once
 
@@ -74,6 +75,7 @@ class TGridView : public QTableView {
   int FPressCol = -1;
   int FPressRow = -1;
   bool FDragTitle = false;  // the press may move a column (ColMoving)
+  bool FDragRow = false;    // the press may move a row (RowMoving)
 };
 
 class TStringGrid : public QWidget, public IGridCells {
@@ -140,6 +142,14 @@ class TStringGrid : public QWidget, public IGridCells {
   // scrollable column, released over another scrollable column.
   void SetColMoving(bool On) { FColMoving = On; }
   bool ColMoving() const { return FColMoving; }
+  // Row moving by the user: a press on the fixed cell left of a scrollable
+  // row, released over another scrollable row.
+  void SetRowMoving(bool On) { FRowMoving = On; }
+  bool RowMoving() const { return FRowMoving; }
+  // Takes row From out (its texts and height) and puts it back at To, the
+  // rows between closing up; emits rowMoved. Nothing for an index outside
+  // the grid or From = To.
+  void MoveRow(int From, int To);
   // Takes column From out (its texts in every row and its width) and puts
   // it back at To, the columns between closing up; emits columnMoved.
   // Nothing for an index outside the grid or From = To.
@@ -174,6 +184,7 @@ class TStringGrid : public QWidget, public IGridCells {
   void mousePressed(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewportPos);
   void scrolled();
   void columnMoved(int From, int To);
+  void rowMoved(int From, int To);
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -211,6 +222,7 @@ class TStringGrid : public QWidget, public IGridCells {
   bool FRowSelect = false;
   bool FEditable = false;
   bool FColMoving = false;
+  bool FRowMoving = false;
   bool FSyncing = false;
   TDrawCellHandler FHandler;
   TPaintScope FPaintScope;

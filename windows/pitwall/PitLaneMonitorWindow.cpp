@@ -94,7 +94,7 @@ TfrmPitLaneMonitor::TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent) : QWidget(
   setWindowTitle(kCaption);
   sgdResults = AddOrderGrid(*this);
   FCells = std::make_unique<TCells>(*sgdResults);
-  FCore = std::make_unique<TPitLaneMonitor>(*FCells, DataFolder() + "PitLaneMonitor.fields");
+  FCore = std::make_unique<TPitLaneMonitor>(*FCells, InDataFolder("PitLaneMonitor.fields"));
   ppmMenu.setObjectName("ppmMenu");
   Menu = BuildPopupMenu(ppmMenu, PitLaneMonitorMenuRows(), this);
   ConnectMenuItems(
@@ -105,10 +105,14 @@ TfrmPitLaneMonitor::TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent) : QWidget(
 
   TPitLaneMonitor::THost& H = FCore->Host;
   BindGridHost(H, *this, *sgdResults, FCore->WindowColor, tmrUpdate, [this](const std::string& N) { return Item(N); });
-  H.FieldsFile = [this] { return DataFolder() + "PitLaneMonitor.fields"; };
+  H.FieldsFile = [this] { return InDataFolder("PitLaneMonitor.fields"); };
+  // A cell's look follows its whole row (class leader, flag, team car, pass
+  // around), so a fill repaints every cell, not only those whose text changed.
+  H.Repaint = [this] { sgdResults->Invalidate(); };
   H.TeamCarColor = [this] { return FHooks.TeamCarColor ? FHooks.TeamCarColor() : TColor(0x0000A5FF); };
   H.ClassesChanged = [this] { ppmMenuPopup(); };
   FCore->ClassItemDefault = [this](const std::string& Name) {
+    if (DataFolder().empty()) return true;
     IniFile Ini(DataFolder() + "ClassMenus.ini");
     const std::string S = Ini.SectionExists(kSection) ? kSection : "frmMain";
     return Ini.ReadBool(S, Name, true);
@@ -143,9 +147,17 @@ TfrmPitLaneMonitor::TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent) : QWidget(
   FitRowHeight(*sgdResults);
 }
 
-TfrmPitLaneMonitor::~TfrmPitLaneMonitor() { tmrUpdate.stop(); }
+TfrmPitLaneMonitor::~TfrmPitLaneMonitor() {
+  FDestroying = true;
+  tmrUpdate.stop();
+}
 
 std::string TfrmPitLaneMonitor::DataFolder() const { return FHooks.DataFolder ? FHooks.DataFolder() : std::string(); }
+
+std::string TfrmPitLaneMonitor::InDataFolder(const std::string& Name) const {
+  const std::string Folder = DataFolder();
+  return Folder.empty() ? std::string() : Folder + Name;
+}
 
 QAction* TfrmPitLaneMonitor::Item(const std::string& Name) const { return FindMenuItem(*this, Menu, Name); }
 
@@ -306,6 +318,16 @@ void TfrmPitLaneMonitor::showEvent(QShowEvent* Event) {
 
 void TfrmPitLaneMonitor::hideEvent(QHideEvent* Event) {
   QWidget::hideEvent(Event);
+  if (FDestroying) return;
+  // Hiding keeps the window's settings in the main settings file.
+  if (const std::string File = FHooks.SettingsFile ? FHooks.SettingsFile() : std::string(); !File.empty()) {
+    IniFile Ini(File);
+    if (Ini.LoadError().empty()) {
+      SaveSettings(Ini);
+      std::string Error;
+      if (!Ini.UpdateFile(&Error) && FHooks.Prompts) FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+    }
+  }
   if (FHooks.FocusMain) FHooks.FocusMain();
 }
 

@@ -40,6 +40,8 @@ class TfrmPitLaneMonitor : public QWidget {
     std::function<QRect()> Desktop;  // default: the primary screen's available area
     std::function<TColor()> TeamCarColor;
     std::function<bool()> DebugMode;
+    // The settings file a hide writes the window's section into ("": none).
+    std::function<std::string()> SettingsFile;
   };
 
   explicit TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent = nullptr);
@@ -72,6 +74,9 @@ class TfrmPitLaneMonitor : public QWidget {
  private:
   class TCells;
   std::string DataFolder() const;
+  // Name in the data folder; "" while the folder is not known (no file is
+  // read or written then).
+  std::string InDataFolder(const std::string& Name) const;
   void KeepOnDesktop();
   void AskTime(const char* Caption, const char* Prompt, int32_t& Value);
 
@@ -79,6 +84,7 @@ class TfrmPitLaneMonitor : public QWidget {
   std::unique_ptr<TCells> FCells;
   std::unique_ptr<TPitLaneMonitor> FCore;
   bool FMenuBusy = false;
+  bool FDestroying = false;
 };
 
 // The popup menu's rows, in menu order.

@@ -91,6 +91,7 @@ TfrmRunningOrder::THooks RunningOrderHooks(IWindowHost& Host, const std::shared_
     S.FuelFlowRate = Host.Settings().FuelFlowRate;
     return S;
   };
+  H.MainColor = [&Host] { return Host.Settings().ApplicationColor; };
   return H;
 }
 
@@ -114,10 +115,12 @@ class TFreezeOrder : public IFreezeOrder {
     TRunningOrder& Core = FWindow->Core();
     Core.SetChecked(mnu::StartGrid, false);
     Core.SetChecked(mnu::BlendLine, false);
-    Core.WindowColor = kFreezeColor;
     Core.FreezeAtCrossing(Crossings, Elapsed, LapSlot, LineIndex);
-    Core.UpdateRunningOrder();
+    // Shown first: the show takes the main window's colour, which the
+    // freeze window's own colour then replaces.
     if (!FWindow->isVisible()) FWindow->show();
+    Core.WindowColor = kFreezeColor;
+    Core.UpdateRunningOrder();
     return true;
   }
   static constexpr TColor kFreezeColor = 0x00800080;  // purple
@@ -206,10 +209,22 @@ void WirePitLaneMonitor(IWindowHost& Host) {
     if (MainWindow && MainWindow->isVisible()) MainWindow->setFocus();
   };
   H.TeamCarColor = [&Host] { return Host.Settings().TeamCarColor; };
+  // A hide keeps the settings in the program's own settings file, once the
+  // data folder names it.
+  H.SettingsFile = [&Host] { return ::DataFolder.empty() ? std::string() : Host.OwnSettingsFile(); };
   QPointer<TfrmPitLaneMonitor> W(new TfrmPitLaneMonitor(std::move(H)));
   const auto Alive = FreedWithHost(Host, W);
   TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmPitLaneMonitor::tmrUpdate);
   RegisterWhileAlive(Host, "TfrmPitLaneMonitor", W, &L, Alive);
+  // The program's settings save writes its section.
+  const int Id = Host.SaveParticipants().Add(TSaveSlot::PitLaneMonitor,
+                                             {[W] { return W && W->isVisible(); },
+                                              [W](IniFile& Content, const std::string&) {
+                                                if (W) W->SaveSettings(Content);
+                                              }});
+  QObject::connect(W, &QObject::destroyed, [&Host, Id, Alive] {
+    if (*Alive) Host.SaveParticipants().Remove(Id);
+  });
   QTimer::singleShot(0, W, [W, &Host] {
     if (W) W->LoadSettings(IniFile(Host.MainSettingsFile()));
   });

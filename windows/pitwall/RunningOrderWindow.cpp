@@ -137,7 +137,7 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
   setWindowTitle("Running Order");
   sgdResults = AddOrderGrid(*this);
   FCells = std::make_unique<TCells>(*sgdResults);
-  FCore = std::make_unique<TRunningOrder>(*FCells, DataFolder() + "RunningOrder.fields");
+  FCore = std::make_unique<TRunningOrder>(*FCells, InDataFolder("RunningOrder.fields"));
   ppmMenu.setObjectName("ppmMenu");
   Menu = BuildPopupMenu(ppmMenu, RunningOrderMenuRows(), this);
   ConnectMenuItems(
@@ -158,13 +158,18 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
     if (isWindow()) resize(W + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4, height());
   };
   H.Settings = [this] { return FHooks.Settings ? FHooks.Settings() : TRunningOrderSettings(); };
-  H.FieldsFile = [this] { return DataFolder() + "RunningOrder.fields"; };
+  H.FieldsFile = [this] { return InDataFolder("RunningOrder.fields"); };
+  // A cell's look follows its whole row (class leader, flag, team car, pass
+  // around), so a fill repaints every cell, not only those whose text changed.
+  H.Repaint = [this] { sgdResults->Invalidate(); };
   FCore->ClassItemDefault = [this](const std::string& Name) {
+    if (DataFolder().empty()) return true;
     IniFile Ini(DataFolder() + "ClassMenus.ini");
     const std::string S = Ini.SectionExists(kSection) ? kSection : "frmMain";
     return Ini.ReadBool(S, Name, true);
   };
   FCore->ClassLspDefault = [this](const std::string& Class, int32_t Current) {
+    if (DataFolder().empty()) return Current;
     return IniFile(DataFolder() + "ClassMenus.ini").ReadInteger("LSP Threshold", Class, Current);
   };
 
@@ -190,6 +195,13 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
       FCore->HideCar(Car);
   });
   QObject::connect(sgdResults, &TStringGrid::columnMoved, this, [this](int, int) { FCore->SaveColumnList(); });
+  // A dragged row: the title row is kept for the settings file, and the
+  // window is laid out again.
+  sgdResults->SetRowMoving(true);
+  QObject::connect(sgdResults, &TStringGrid::rowMoved, this, [this](int, int) {
+    RowMoved = true;
+    FCore->UpdateRunningOrder();
+  });
   sgdResults->Viewport()->installEventFilter(this);
   tmrUpdate.setObjectName("tmrUpdate");
   QObject::connect(&tmrUpdate, &QTimer::timeout, this, [this] { FCore->OnTimer(); });
@@ -206,6 +218,11 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
 TfrmRunningOrder::~TfrmRunningOrder() { tmrUpdate.stop(); }
 
 std::string TfrmRunningOrder::DataFolder() const { return FHooks.DataFolder ? FHooks.DataFolder() : std::string(); }
+
+std::string TfrmRunningOrder::InDataFolder(const std::string& Name) const {
+  const std::string Folder = DataFolder();
+  return Folder.empty() ? std::string() : Folder + Name;
+}
 
 QAction* TfrmRunningOrder::Item(const std::string& Name) const { return FindMenuItem(*this, Menu, Name); }
 
@@ -354,6 +371,7 @@ void TfrmRunningOrder::SetLSPThreshold(const std::string& Caption) {
     const int32_t I = FindRaceClass(Caption, false);
     if (I >= 0) ClassList[static_cast<size_t>(I)].LSPThreshold = V;
   }
+  if (DataFolder().empty()) return;
   IniFile Ini(DataFolder() + "ClassMenus.ini");
   Ini.WriteInteger("LSP Threshold", Caption, V);
   std::string Error;
@@ -439,7 +457,7 @@ void TfrmRunningOrder::SaveSettings(IniFile& Ini) {
 }
 
 void TfrmRunningOrder::SaveTitleRowFile() const {
-  TColumnList(DataFolder() + "RunningOrder.ini", {}).Write(sgdResults->RowTexts(0));
+  TColumnList(InDataFolder("RunningOrder.ini"), {}).Write(sgdResults->RowTexts(0));
 }
 
 void TfrmRunningOrder::showEvent(QShowEvent* Event) {
@@ -449,6 +467,8 @@ void TfrmRunningOrder::showEvent(QShowEvent* Event) {
     const QWidget* P = parentWidget();
     if (P && !P->isVisible()) return;
   }
+  // The main window's colour; a freeze or blend-line toggle recolours it later.
+  if (FHooks.MainColor) FCore->WindowColor = FHooks.MainColor();
   FitRowHeight(*sgdResults);
   FCore->UpdateRunningOrder();
 }

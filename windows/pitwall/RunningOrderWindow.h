@@ -42,6 +42,7 @@ class TfrmRunningOrder : public QWidget {
     std::function<QRect()> Desktop;  // default: the primary screen's available area
     std::function<bool()> Detach;    // the first argument contains "detach"
     std::function<TRunningOrderSettings()> Settings;
+    std::function<TColor()> MainColor;  // the main window's colour, taken at each show
     // The check of a class item in "ClassMenus.ini" is read from the data folder.
   };
 
@@ -82,6 +83,9 @@ class TfrmRunningOrder : public QWidget {
  private:
   class TCells;
   std::string DataFolder() const;
+  // Name in the data folder; "" while the folder is not known (no file is
+  // read or written then).
+  std::string InDataFolder(const std::string& Name) const;
   void KeepOnDesktop();
   void SyncItems();
   void SetLSPThreshold(const std::string& Caption);

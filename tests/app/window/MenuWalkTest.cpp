@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -245,10 +246,21 @@ class MenuWalkTest : public TMainWindowTest {
     QTest::mouseRelease(G.Viewport(), Qt::RightButton, {}, R.center());
   }
 
+  // Items such as "Render Color List" write into the working folder: the
+  // walk runs in a folder of its own.
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    FWorkingFolder = std::filesystem::current_path();
+    std::filesystem::create_directories(PathOf("work"));
+    std::filesystem::current_path(PathOf("work"));
+  }
   void TearDown() override {
     for (const char* Scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(Scheme);
+    std::filesystem::current_path(FWorkingFolder);
     TMainWindowTest::TearDown();
   }
+
+  std::filesystem::path FWorkingFolder;
 
   TLinkCatcher Links;
 };

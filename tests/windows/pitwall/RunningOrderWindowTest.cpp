@@ -167,7 +167,10 @@ TEST_F(RunningOrderWindowTest, ClassMenusFromTheClassList) {
   ClassList.resize(1);
   W.ppmMenuPopup();
   EXPECT_FALSE(W.Menu.SubMenu("mnuClasses")->menuAction()->isVisible());
+  const size_t Asked = Prompts.Asked().size();
   W.MenuClick("mnuLSP_GT_DPro");
+  EXPECT_EQ(Prompts.Asked().size(), Asked) << "nothing is asked with one class";
+  EXPECT_EQ(IniFile(PathOf("ClassMenus.ini")).ReadInteger("LSP Threshold", "GT DPro", -1), -1);
 }
 
 TEST_F(RunningOrderWindowTest, DoubleClickOnACarNumberHidesIt) {

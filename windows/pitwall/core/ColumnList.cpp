@@ -114,6 +114,7 @@ bool TColumnList::Read(std::vector<std::string>& Titles, const std::string& Date
 }
 
 bool TColumnList::Write(const std::vector<std::string>& Titles) const {
+  if (FFileName.empty()) return false;
   const std::string Temp = FFileName + ".tmp";
   {
     std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);

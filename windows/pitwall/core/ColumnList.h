@@ -41,7 +41,8 @@ class TColumnList {
   // that name is kept and the unreadable one stays) and Titles are left as
   // they were: false.
   bool Read(std::vector<std::string>& Titles, const std::string& Date) const;
-  // Writes the titles (through a temporary name); false when it cannot.
+  // Writes the titles (through a temporary name); false when it cannot or
+  // when the list has no file name (its folder is not known yet).
   bool Write(const std::vector<std::string>& Titles) const;
 
  private:

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "common/Cp1252.h"
 #include "common/Numeric.h"
@@ -110,13 +112,36 @@ TCompetitorInfo getFuelEconomy(const TCompetitorInfo& Competitor) {
 void getFuelEconomy(const TCompetitorInfo& Competitor, TCompetitorInfo& copy) {
   copy = Competitor;
   if (!(LiveSession.TrackLength > 0)) return;
-  const IniFile ini(FuelEconomyFilePath());
-  const TFuelValues v = ReadCarFuelValues(ini, copy.Number);
-  copy.FuelEconomyGreen = v.Green;
-  copy.FuelEconomyYellow = v.Yellow;
-  copy.FuelCapacity = v.Capacity;
-  PlanPitLaps(copy, LiveSession.TrackLength, LiveSession.SessionLaps, LiveSession.PaceLaps);
-  ComputeStintFuel(copy, LiveSession.TrackLength, LiveSession.PaceLaps, TStintFuelVariant::Copy);
+  ApplyFuelEconomy(copy, IniFile(FuelEconomyFilePath()));
+}
+
+void ApplyFuelEconomy(TCompetitorInfo& Car, const IniFile& File) {
+  if (!(LiveSession.TrackLength > 0)) return;
+  const TFuelValues v = ReadCarFuelValues(File, Car.Number);
+  Car.FuelEconomyGreen = v.Green;
+  Car.FuelEconomyYellow = v.Yellow;
+  Car.FuelCapacity = v.Capacity;
+  PlanPitLaps(Car, LiveSession.TrackLength, LiveSession.SessionLaps, LiveSession.PaceLaps);
+  ComputeStintFuel(Car, LiveSession.TrackLength, LiveSession.PaceLaps, TStintFuelVariant::Copy);
+}
+
+TFuelEconomyFile::TFuelEconomyFile() = default;
+TFuelEconomyFile::~TFuelEconomyFile() = default;
+
+const IniFile& TFuelEconomyFile::Current() {
+  const std::string Path = FuelEconomyFilePath();
+  // A file that cannot be read gives the defaults, as an empty one does.
+  std::string Text;
+  if (std::ifstream In(Path, std::ios::binary); In)
+    Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  if (!FIni || !FRead || Path != FPath || Text != FText) {
+    FIni = std::make_unique<IniFile>();
+    FIni->LoadFromString(Text);
+    FPath = Path;
+    FText = std::move(Text);
+    FRead = true;
+  }
+  return *FIni;
 }
 
 // ---- CSV -----------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,25 @@ TCompetitorInfo getFuelEconomy(const TCompetitorInfo& Competitor);
 // The same into a copy the caller keeps from pass to pass: its lap list's
 // storage is reused, where a fresh copy of a long race costs a new block.
 void getFuelEconomy(const TCompetitorInfo& Competitor, TCompetitorInfo& Copy);
+// What getFuelEconomy does to its copy, done to the car itself with the
+// file's content given: the car ends as the copy would.
+void ApplyFuelEconomy(TCompetitorInfo& Car, const IniFile& File);
+
+// "FuelEconomy.ini" for a reader that asks again and again (the pit windows
+// on every pass): the file's bytes are read at each Current, and parsed
+// again only when they or the file's name changed.
+class TFuelEconomyFile {
+ public:
+  TFuelEconomyFile();
+  ~TFuelEconomyFile();
+  const IniFile& Current();
+
+ private:
+  std::string FPath;
+  std::string FText;
+  bool FRead = false;
+  std::unique_ptr<IniFile> FIni;
+};
 
 // ---- CSV -----------------------------------------------------------------
 

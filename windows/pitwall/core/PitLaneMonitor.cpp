@@ -260,8 +260,20 @@ void TPitLaneMonitor::UpdatePitLane() {
     }
     // Completed stops of the others.
     if (Race && Checked(mnu::ShowLastStops)) {
-      for (size_t P = 1; P < PositionOrder.size(); ++P) {
-        const TCompetitorInfo* C = LiveAt(PositionOrder[P].CompetitorIndex);
+      // The feed writes the overall order one slot at a time, so between two
+      // records a car may stand in two slots and another in none: each car
+      // is taken once, and the cars the order misses follow in car list order.
+      std::vector<int32_t> Order;
+      std::vector<bool> Seen(LiveCompetitors.size(), false);
+      for (size_t P = 1; P < PositionOrder.size(); ++P)
+        if (const int32_t I = PositionOrder[P].CompetitorIndex; LiveAt(I) && !Seen[static_cast<size_t>(I)]) {
+          Seen[static_cast<size_t>(I)] = true;
+          Order.push_back(I);
+        }
+      for (size_t I = 0; I < Seen.size(); ++I)
+        if (!Seen[I]) Order.push_back(static_cast<int32_t>(I));
+      for (const int32_t I : Order) {
+        const TCompetitorInfo* C = LiveAt(I);
         if (!C || Hidden(C->Number) || UpperCase(C->Status) == "IN PIT" || !Listed(C->Number)) continue;
         const bool Exempt = C->Number.starts_with("SC") || C->Number.starts_with("E");
         if (!Exempt && !ClassTest(C->ClassName, false)) continue;
@@ -565,6 +577,7 @@ void TPitLaneMonitor::FillGrid() {
   }
   FPaint.Titles = Titles();
   FBusy = false;
+  if (Host.Repaint) Host.Repaint();
 }
 
 void TPitLaneMonitor::BuildPaint() {
@@ -658,7 +671,7 @@ TOrderCellLook sgdResultsDrawCell(const TPitLanePaint& P, const ITextGrid& Grid,
   if (Title == "PitIn" && Facts != P.Cars.end() && Facts->second.LastStopFlag.starts_with("Y")) Back = kYellow;
   // Shaded groups of rows, never the team car's.
   if (P.ShadedRows && ((Row - 1) / std::max(1, P.RowsToShade)) % 2 == 1 && Number != P.TeamNumber)
-    Back = DarkenColor(Back, 25);
+    Back = DarkenColor(ColorToRGB(Back), 25);
   // Class leaders and the class columns in the class colour.
   const int Cls = TitleCol("CLS");
   const std::string ClassText = Grid.Cell(Cls, Row);

@@ -113,6 +113,9 @@ class TPitLaneMonitor {
     std::function<TColor()> TeamCarColor;
     // The "Classes" sub-menu rebuilt (a class without an item was met).
     std::function<void()> ClassesChanged;
+    // After a fill: the grid repaints every cell (a cell's look follows its
+    // whole row, not only its own text).
+    std::function<void()> Repaint;
   };
 
   TPitLaneMonitor(ITextGrid& Grid, std::string FieldsFile);

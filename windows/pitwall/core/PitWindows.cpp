@@ -45,6 +45,34 @@ std::string TireLetter(const std::string& Text) {
   return "P";
 }
 
+// The tyre text a lap's own record holds (a session taken from a file or
+// another desk carries it; the feeds leave it empty).
+std::string LapRecordTireText(const TCompetitorInfo& Car, int32_t Lap) {
+  if (Lap < 0 || static_cast<size_t>(Lap) >= Car.LapTimes.size()) return {};
+  return Car.LapTimes[static_cast<size_t>(Lap)].StopInfo;
+}
+
+// The tyre text of the stint covering a lap: the last stint begun at or
+// before it, which took the car's tyre type while it ran ("" when none).
+std::string StintTireText(const TCompetitorInfo& Car, int32_t Lap) {
+  std::string Text;
+  for (const TStint& S : Car.Stints)
+    if (S.StartLap <= Lap) Text = S.Tires;
+  return Text;
+}
+
+// The tyre letter of the stint that ended at a stop on lap L: the text of
+// lap L - 1, else that of lap L, from the laps' own records; without one,
+// from the stints covering those laps. "" before the first lap.
+std::string StopTireLetter(const TCompetitorInfo& Car, int32_t L) {
+  if (L < 1) return {};
+  std::string Text = LapRecordTireText(Car, L - 1);
+  if (Text.empty()) Text = LapRecordTireText(Car, L);
+  if (Text.empty()) Text = StintTireText(Car, L - 1);
+  if (Text.empty()) Text = StintTireText(Car, L);
+  return TireLetter(Text);
+}
+
 // The position of the number in the team car list: 0 the team car, above 0
 // a highlighted car, -1 none.
 int TeamPosition(const std::string& List, const std::string& Number) {
@@ -565,6 +593,7 @@ void TPitWindows::Pass() {
   const std::string TeamList = TeamCarNumbers;
   int R = 0;
   bool Filled = false;
+  const IniFile* FuelFile = nullptr;
 
   for (size_t P = 1; P < Order.size(); ++P) {
     const int32_t F = Order[P].CompetitorIndex;
@@ -595,9 +624,12 @@ void TPitWindows::Pass() {
       for (int C = 0; C < FGrid.ColCount(); ++C) FGrid.SetCell(C, R, "");
       continue;
     }
+    // A car without economy takes the file's values, as getFuelEconomy's
+    // copy of it would have them (the file is parsed again only when it
+    // changed).
     if (Car.FuelEconomyGreen == 0) {
-      getFuelEconomy(Car, FFuelCopy);
-      std::swap(Car, FFuelCopy);
+      if (!FuelFile) FuelFile = &FFuelFile.Current();
+      ApplyFuelEconomy(Car, *FuelFile);
     }
     Filled = true;
     {
@@ -628,7 +660,7 @@ void TPitWindows::Pass() {
       if (L > Car.Laps) continue;
       const int32_t Prev = K > 0 ? Car.PitStopList[K - 1].Lap : 0;
       if (Stop.SectionTime <= Stop.ElapsedTime) Total += Stop.SectionTime;
-      const std::string Tire = L >= 1 ? "P" : "";
+      const std::string Tire = StopTireLetter(Car, L);
       if (Checked("mnuDrawAllPitStops")) Request(R, Car.Number, Prev, -1, -1, StopRefuelled(Car, Stop), L - Prev, Tire);
       const int C = static_cast<int>(Stops - K) * 2 + 4;
       if (C > FGrid.ColCount() - 2) {

@@ -26,6 +26,7 @@
 
 #include "common/Colors.h"
 #include "model/CompetitorRecords.h"
+#include "windows/pitwall/core/FuelEconomy.h"
 #include "windows/pitwall/core/RunningOrder.h"
 
 class IUserPrompts;
@@ -266,7 +267,7 @@ class TPitWindows {
   TPitChart FChart;
   TPitCellPaint FCells;
   std::map<std::string, TPitCarFacts> FCars;
-  TCompetitorInfo FFuelCopy;  // getFuelEconomy's kept copy
+  TFuelEconomyFile FFuelFile;  // read for the cars without economy
 };
 
 // Rule S on one car: from lap a to its last lap, each lap's counter is the

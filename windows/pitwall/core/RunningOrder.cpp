@@ -34,6 +34,7 @@ constexpr TColor kYellow = 65535;
 constexpr TColor kBlue = 16711680;
 constexpr TColor kFuchsia = 16711935;
 constexpr TColor kAqua = 16776960;
+constexpr TColor kSilver = 0x00C0C0C0;
 constexpr TColor kWhite = 16777215;
 constexpr TColor kBlack = 0;
 
@@ -980,6 +981,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
     SetCaption("Error");
   }
   BuildPaint();
+  if (Host.Repaint) Host.Repaint();
 }
 
 void TRunningOrder::FillPostPit(int32_t TeamRow, int64_t PostPitLoss, int64_t TeamLapTime) {
@@ -1064,8 +1066,16 @@ void TRunningOrder::BuildPaint() {
   P.TeamNumber = TeamCarInfo.Number;
   P.TeamClass = TeamCarInfo.ClassName;
   P.TeamCarList = TeamCarNumbers;
-  P.WindowColor = WindowColor;
-  P.TitleColor = Title;
+  // A theme colour is painted, and darkened, as the colour it stands for.
+  P.WindowColor = ColorToRGB(WindowColor);
+  // The title row: silver while frozen at a crossing, yellow over a frozen
+  // field, aqua over the blend-line order.
+  if (FreezeLap >= 0 && FreezeLine >= 0)
+    P.TitleColor = kSilver;
+  else if (!HasRows(FrozenOrder))
+    P.TitleColor = Title;
+  else
+    P.TitleColor = Checked(mnu::BlendLine) ? kAqua : kYellow;
   P.TeamCarColor = Settings.TeamCarColor;
   P.HighlightColor = Settings.HighlightColor;
   P.PassAroundColor = PassAroundColor;
@@ -1153,7 +1163,8 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
       (!P.TeamClassOnly || Facts->second.ClassName == P.TeamClass))
     Back = kLime;
   // Shaded groups of rows, never the team car's.
-  if (P.ShadedRows && ((Row - 1) / std::max(1, P.RowsToShade)) % 2 == 1 && !Team) Back = DarkenColor(Back, 25);
+  if (P.ShadedRows && ((Row - 1) / std::max(1, P.RowsToShade)) % 2 == 1 && !Team)
+    Back = DarkenColor(ColorToRGB(Back), 25);
   // Class leaders and the class columns in the class colour.
   const int Cls = TitleCol("CLS");
   const std::string ClassText = Grid.Cell(Cls, Row);

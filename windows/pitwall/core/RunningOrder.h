@@ -182,6 +182,9 @@ class TRunningOrder {
     // "Highlight Gap" and "Shaded  Rows" (after an option toggle and after
     // "Highlight Gap").
     std::function<void()> SetupPage;
+    // After a fill: the grid repaints every cell (a cell's look follows its
+    // whole row, not only its own text).
+    std::function<void()> Repaint;
   };
 
   TRunningOrder(ITextGrid& Grid, std::string FieldsFile);

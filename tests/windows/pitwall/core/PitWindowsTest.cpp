@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <fstream>
 
 #include "common/DataFolder.h"
 #include "common/TimeText.h"
@@ -21,6 +22,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestPaths.h"
+#include "windows/pitwall/core/FuelEconomy.h"
 
 namespace {
 
@@ -217,6 +219,51 @@ TEST_F(PitWindowsTest, FuelLeftAndTheCurrentWindowsEnd) {
     EXPECT_EQ(Cell(5, 1), std::to_string(K.WindowEnd) + " (1)");
     ASSERT_FALSE(W->Chart().Requests.empty());
     EXPECT_EQ(W->Chart().Requests[0], (TPitWindowRequest{16, 16, "7", 1, K.WindowEnd, -1, true, 0, ""}));
+  }
+}
+
+// A car without economy takes "FuelEconomy.ini"'s values at every pass, as a
+// fresh getFuelEconomy copy of it has them, and follows each change of the
+// file, one of the same size written at once included.
+TEST_F(PitWindowsTest, ACarWithoutEconomyFollowsTheFuelFileFromPassToPass) {
+  struct TFileCase {
+    const char* Name;
+    const char* File;  // "" none
+    double Green;
+  };
+  const TFileCase Cases[] = {
+      {"no file: the defaults", "", 3.25},
+      {"its section gives none", "[Car_7]\r\nGreen=0\r\nCapacity=18.5\r\n", 0},
+      {"its section rewritten", "[Car_7]\r\nGreen=4\r\nCapacity=18.5\r\n", 4},
+      {"the capacity changed", "[Car_7]\r\nGreen=0\r\nCapacity=20.0\r\n", 0},
+      {"the defaults give none", "[FuelEconomy]\r\nGreen=0\r\nCapacity=12\r\n", 0},
+      {"removed again", "", 3.25},
+  };
+  W->SetChecked("mnuUseIndividualMaxLaps", false);
+  for (const TFileCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    std::filesystem::remove(Dir + "/FuelEconomy.ini");
+    if (*K.File) std::ofstream(Dir + "/FuelEconomy.ini", std::ios::binary) << K.File;
+    LiveCompetitors.clear();
+    PositionOrder.assign(1, TScoreboard());
+    TCompetitorInfo& C = Car("7", 40, 1);
+    C.FuelEconomyGreen = 0;
+    C.LastPitLap = 20;
+    for (int32_t L = 21; L <= 40; ++L) C.LapTimes[size_t(L)].TrackStatus = L % 5 ? "G" : "Y";
+    const TCompetitorInfo Expected = getFuelEconomy(C);
+    Pass();
+    const TCompetitorInfo& Got = LiveCompetitors[0];
+    EXPECT_DOUBLE_EQ(Got.FuelEconomyGreen, K.Green);
+    EXPECT_DOUBLE_EQ(Got.FuelEconomyGreen, Expected.FuelEconomyGreen);
+    EXPECT_DOUBLE_EQ(Got.FuelEconomyYellow, Expected.FuelEconomyYellow);
+    EXPECT_DOUBLE_EQ(Got.FuelCapacity, Expected.FuelCapacity);
+    EXPECT_EQ(Got.PitWindowLaps, Expected.PitWindowLaps);
+    ASSERT_EQ(Got.LapTimes.size(), Expected.LapTimes.size());
+    for (size_t L = 0; L < Got.LapTimes.size(); ++L)
+      EXPECT_EQ(Got.LapTimes[L].FuelUsed, Expected.LapTimes[L].FuelUsed) << "lap " << L;
+    // The fuel left, from the counters the file's values gave.
+    EXPECT_EQ(Cell(4, 1), K.Green > 0 ? FuelFixedText(Expected.FuelCapacity - Expected.LapTimes[40].FuelUsed, 3, 1) + " g"
+                                      : std::string());
   }
 }
 

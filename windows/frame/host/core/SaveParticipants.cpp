@@ -32,6 +32,7 @@ const std::vector<TSaveWindowStep>& SaveWindowSteps() {
 }
 
 const std::vector<TSaveSlot>& AnalysisSaveSlots() {
-  static const std::vector<TSaveSlot> Slots = {TSaveSlot::SplitAnalysis, TSaveSlot::TrapSpeeds, TSaveSlot::FlagTimes};
+  static const std::vector<TSaveSlot> Slots = {TSaveSlot::SplitAnalysis, TSaveSlot::TrapSpeeds, TSaveSlot::FlagTimes,
+                                              TSaveSlot::PitLaneMonitor};
   return Slots;
 }

@@ -34,6 +34,7 @@ enum class TSaveSlot {
   SplitAnalysis,  // "F1"
   TrapSpeeds,     // "F2"
   FlagTimes,      // "frmFlagTimes"
+  PitLaneMonitor,  // "frmPitLaneMonitor"
   // The window lists, counted into "Application".
   TimingWindow,  // visible ones only; sections "TimingWindow_" + i
   MapWindow,     // visible ones only; they also save their track definition
