@@ -390,20 +390,53 @@ TEST_F(AKSClientTest, UnfinishedLineOfAClosedConnectionIsDropped) {
 
 // An unfinished line past the cap is dropped with an error-log line; what
 // follows is read as usual.
-TEST_F(AKSClientTest, UnfinishedLinePastTheCapIsDropped) {
+// A line past the cap is dropped whole, up to its CR LF (which may come
+// chunks later, or be cut between CR and LF), with one error-log line; the
+// lines around it are dispatched.
+TEST_F(AKSClientTest, LinePastTheCapIsDroppedToItsEnd) {
+  const std::string Long(TfrmAKS::kMaxIncompleteLine + 1, 'x');
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Chunks;
+  };
+  const TCase Cases[] = {
+      {"line end in a later chunk", {"ACK:1::\r\n" + Long, std::string(4u << 20, 'y'), "zz\r\nACK:2::\r\n"}},
+      {"CR and LF in two chunks", {"ACK:1::\r\n" + Long + "\r", "\nACK:2::\r\n"}},
+      {"CR alone, not the end", {"ACK:1::\r\n" + Long, "\r", "x\r\nACK:2::\r\n"}},
+      {"line end in the same chunk", {"ACK:1::\r\n" + Long + "\r\nACK:2::\r\n"}},
+  };
+  int N = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetUp();
+    Core->LogFolder += "case" + std::to_string(++N) + "/";
+    Core->Login();  // the logs
+    for (const std::string& Chunk : C.Chunks) Core->Receive(Chunk);
+    Drain();
+    const std::vector<TSeenLine> Want = {{"ACK:1::", false}, {"ACK:2::", false}};
+    EXPECT_EQ(SeenLines(), Want);
+    const std::string Error = ReadFileBytes(Core->Logs().Error.Path());
+    size_t Dropped = 0;
+    for (size_t At = Error.find("dropped"); At != std::string::npos; At = Error.find("dropped", At + 1)) ++Dropped;
+    EXPECT_EQ(Dropped, 1u) << Error;
+  }
+}
+
+// The same over a loopback connection: a 20 MB line between two others.
+TEST_F(AKSClientTest, TwentyMegabyteLineGivesOneDroppedLine) {
   TSupplierServer Server;
   Server.SetLoginReply("");
   Connect(Server.Port());
   ASSERT_TRUE(ServerLines(Server, 1, 1));
-  Server.Send("ACK:1::\r\n" + std::string(TfrmAKS::kMaxIncompleteLine + 1, 'x'));
-  ASSERT_TRUE(Until([&] { return Server.BytesSent() == 9 + TfrmAKS::kMaxIncompleteLine + 1 && Core->Waiting() <= 9; }));
-  Server.Send("ACK:2::\r\n");
-  ASSERT_TRUE(Until([&] { return Core->Waiting() == 18; }));
+  const std::string Long = "JSON:1:timing:" + std::string(20u << 20, 'x') + "\r\n";
+  Server.Send("ACK:1::\r\n" + Long + "ACK:2::\r\n");
+  ASSERT_TRUE(Until([&] { return Server.BytesSent() == 18 + Long.size() && Core->Waiting() == 18; }));
   Drain();
-  ASSERT_EQ(SeenLines().size(), 2u);
-  EXPECT_EQ(SeenLines()[1].Line, "ACK:2::");
+  const std::vector<TSeenLine> Want = {{"ACK:1::", false}, {"ACK:2::", false}};
+  EXPECT_EQ(SeenLines(), Want);
   const std::string Error = ReadFileBytes(Core->Logs().Error.Path());
-  EXPECT_NE(Error.find("Incomplete line of "), std::string::npos);
+  EXPECT_EQ(Error.find("dropped"), Error.rfind("dropped"));
+  EXPECT_NE(Error.find("dropped"), std::string::npos);
 }
 
 // A LOGIN typed by hand is sent as typed and shown with DATA "***".
@@ -566,7 +599,9 @@ TEST_F(AKSClientTest, HealthTickDoesNotWaitForTheModel) {
   }
   Core->Context().AKSResult = "LOGIN:::{}\r\n";
   Core->tmrHealthTimer();
-  EXPECT_TRUE(Captions.empty());
+  // What needs no model (the consumer and its caption) is done; the memo
+  // text waits for the next tick.
+  EXPECT_EQ(Captions.size(), 1u);
   EXPECT_TRUE(Memo.empty());
   {
     std::lock_guard<std::mutex> L(M);
@@ -576,5 +611,5 @@ TEST_F(AKSClientTest, HealthTickDoesNotWaitForTheModel) {
   Holder.join();
   Core->tmrHealthTimer();
   EXPECT_EQ(Memo, std::vector<std::string>{"LOGIN:::{}\r\n"});
-  EXPECT_EQ(Captions.size(), 1u);
+  EXPECT_EQ(Captions.size(), 2u);
 }
