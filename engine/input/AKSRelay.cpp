@@ -129,8 +129,8 @@ void TAKSRelay::toggleAKSRelayServer() {
       if (Ports.Unchecked) Ports.Unchecked();
       if (Ports.Message) {
         if (FInUpkeep) {
-          // The health tick holds the model's lock: the message waits for
-          // the event loop rather than block the feed behind a dialog.
+          // From the health tick the message waits for the event loop:
+          // the tick goes on rather than wait behind a dialog.
           QMetaObject::invokeMethod(
               this,
               [this] {

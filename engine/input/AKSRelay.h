@@ -127,5 +127,5 @@ class TAKSRelay : public QObject {
   int32_t FRetry = 0;
   int32_t FAttempts = 0;
   bool FPurgeQueued = false;
-  bool FInUpkeep = false;  // the health tick's upkeep runs (FeedBufferLock held)
+  bool FInUpkeep = false;  // the health tick's upkeep runs
 };
