@@ -12,6 +12,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 
 #include <pthread.h>
 
@@ -50,8 +51,14 @@ double SecondsSince(std::chrono::steady_clock::time_point Start) {
 }  // namespace
 
 TfrmAKS::TfrmAKS(TTimerClock* Clock, std::function<TDateTime()> NowFn)
-    : tmrPing(nullptr, Clock), tmrHealth(nullptr, Clock), tmrProcessAKS(nullptr, Clock), FNow(std::move(NowFn)) {
+    : tmrPing(nullptr, Clock),
+      tmrHealth(nullptr, Clock),
+      tmrProcessAKS(nullptr, Clock),
+      tmrHandshake(nullptr, Clock),
+      FNow(std::move(NowFn)) {
   tmrPing.SetInterval(10000);
+  tmrHandshake.SetInterval(kHandshakeTimeoutMs);
+  tmrHandshake.SetOnTimer([this](TSVATimer*) { HandshakeTimedOut(); });
   tmrHealth.SetInterval(1000);
   tmrPing.SetOnTimer([this](TSVATimer*) { tmrPingTimer(); });
   tmrHealth.SetOnTimer([this](TSVATimer*) { tmrHealthTimer(); });
@@ -83,6 +90,7 @@ TfrmAKS::~TfrmAKS() {
   tmrPing.SetEnabled(false);
   tmrHealth.SetEnabled(false);
   tmrProcessAKS.SetEnabled(false);
+  tmrHandshake.SetEnabled(false);
   WaitForThread();
   if (FSocket) {
     QObject::disconnect(FSocket.get(), nullptr, &FOwner, nullptr);
@@ -120,6 +128,23 @@ void TfrmAKS::Queue(std::function<void()> Work) {
 std::string TfrmAKS::AKSStatus() const {
   std::lock_guard<std::mutex> Lock(FStatusMutex);
   return FAKSStatus;
+}
+
+TAKSChannelBoxes TfrmAKS::ChannelBoxes() const {
+  // The main thread owns Settings; any other thread reads the copy it
+  // handed over.
+  if (QThread::currentThread() == FOwner.thread())
+    return {Settings.ckProcessAKS,  Settings.ckTiming, Settings.ckWeather,
+            Settings.ckRaceControl, Settings.ckGPS,    Settings.ckRGPS};
+  std::lock_guard<std::mutex> Lock(FBoxesMutex);
+  return FBoxes;
+}
+
+void TfrmAKS::PublishChannelBoxes() {
+  const TAKSChannelBoxes Boxes{Settings.ckProcessAKS,  Settings.ckTiming, Settings.ckWeather,
+                               Settings.ckRaceControl, Settings.ckGPS,    Settings.ckRGPS};
+  std::lock_guard<std::mutex> Lock(FBoxesMutex);
+  FBoxes = Boxes;
 }
 
 void TfrmAKS::SetAKSStatus(const std::string& Status) {
@@ -235,8 +260,13 @@ void TfrmAKS::UncheckAKS() {
 
 void TfrmAKS::OnStateChanged(int State) {
   const auto S = QAbstractSocket::SocketState(State);
-  // A TLS connection is "Connected" once its handshake is done.
-  if (FTls && S == QAbstractSocket::ConnectedState && !FSocket->isEncrypted()) return;
+  // A TLS connection is "Connected" once its handshake is done; the
+  // handshake has its time-out.
+  if (FTls && S == QAbstractSocket::ConnectedState && !FSocket->isEncrypted()) {
+    tmrHandshake.SetEnabled(true);
+    return;
+  }
+  if (S == QAbstractSocket::ConnectedState || S == QAbstractSocket::UnconnectedState) tmrHandshake.SetEnabled(false);
   const char* Text = StateText(S);
   if (!Text) return;
   // An error stays the status of a connection that it ended.
@@ -265,6 +295,21 @@ void TfrmAKS::OnConnected() {
     Items.insert(Items.begin(), Server);
     if (Ports.ServerListChanged) Ports.ServerListChanged();
   }
+}
+
+void TfrmAKS::HandshakeTimedOut() {
+  tmrHandshake.SetEnabled(false);
+  if (!FTls || SocketClosed() || FSocket->isEncrypted()) return;
+  // A server that takes the connection and never finishes the handshake
+  // fails as a connection error would: reported, "AKS" unchecked, closed.
+  FErrored = true;
+  ErrorLine("*** sslSocket ERROR *** " + TimeText("hh:nn:ss.zzz") + " TLS handshake with " +
+            Trim(Settings.cbxAKSServer) + ":" + Trim(Settings.edtAKSPort) + " not completed within " +
+            std::to_string(kHandshakeTimeoutMs / 1000) + " s");
+  UncheckAKS();
+  SetAKSStatus("ERROR");
+  Memo("*** sslSocket ERROR *** " + TimeText("hh:nn:ss.zzz") + " TLS handshake timed out");
+  FSocket->abort();
 }
 
 void TfrmAKS::OnError(int Error) {
@@ -462,6 +507,7 @@ void TfrmAKS::ResetAKS() {
     Memo("btnResetClick @" + TimeText("h:mm:ss"));
     FSocket->abort();
   }
+  tmrHandshake.SetEnabled(false);
   QObject::disconnect(FSocket.get(), nullptr, &FOwner, nullptr);
   FSocket.release()->deleteLater();
   MakeSocket();
@@ -499,8 +545,25 @@ void TfrmAKS::Receive(std::string_view Chunk) {
   size_t Dropped = 0;
   {
     std::lock_guard<std::mutex> Lock(LockInputStream);
+    std::string_view Text = Chunk;
+    if (FDropping) {
+      // The rest of an overlong line goes, up to and with its CR LF.
+      size_t End = std::string_view::npos;
+      if (FDropCR && !Text.empty() && Text[0] == '\n') {
+        End = 1;
+      } else if (const size_t At = Text.find("\r\n"); At != std::string_view::npos) {
+        End = At + 2;
+      }
+      if (End == std::string_view::npos) {
+        FDropCR = !Text.empty() && Text.back() == '\r';
+        Text = {};
+      } else {
+        FDropping = FDropCR = false;
+        Text.remove_prefix(End);
+      }
+    }
     const size_t Old = inputstream.size();
-    inputstream.append(Chunk);
+    inputstream.append(Text);
     // The last line end of the new text (a CR may have ended the last chunk).
     for (size_t I = inputstream.size(); I >= Old + 1 && I >= 2; --I) {
       if (inputstream[I - 2] == '\r' && inputstream[I - 1] == '\n') {
@@ -512,13 +575,15 @@ void TfrmAKS::Receive(std::string_view Chunk) {
       // A line this long is no line of the protocol: drop it rather than
       // let the buffer grow without end.
       Dropped = inputstream.size() - FPartial;
+      FDropCR = inputstream.back() == '\r';
       inputstream.resize(FPartial);
       FScan = std::min(FScan, FPartial);
+      FDropping = true;
     }
   }
   if (Dropped)
-    ErrorLine("Incomplete line of " + std::to_string(Dropped) + " characters dropped: no line end within " +
-              std::to_string(kMaxIncompleteLine) + " characters");
+    ErrorLine("Line dropped: no line end within " + std::to_string(kMaxIncompleteLine) +
+              " characters; the rest of it up to its line end goes too");
   ++incount;
   if (FContext.Options.DisplayLog && FContext.Options.VerboseLog) Memo(std::string(Chunk));
   // A failed raw write (a closed log) skips the activity line too.
@@ -534,6 +599,7 @@ void TfrmAKS::DropIncompleteLine(const char* Why) {
   size_t Dropped = 0;
   {
     std::lock_guard<std::mutex> Lock(LockInputStream);
+    FDropping = FDropCR = false;
     if (FPartial < FHead) FPartial = FHead;
     Dropped = inputstream.size() - FPartial;
     if (Dropped) {
@@ -546,47 +612,66 @@ void TfrmAKS::DropIncompleteLine(const char* Why) {
 }
 
 bool TfrmAKS::CutLine(std::string& Line, size_t MoreThan) {
-  std::lock_guard<std::mutex> Lock(LockInputStream);
-  if (inputstream.size() - FHead <= MoreThan) return false;
-  // The search goes on where the last one stopped, so a long incomplete
-  // line is read once, not at every pass.
-  const size_t End = inputstream.find("\r\n", std::max(FScan, FHead));
-  if (End == std::string::npos) {
-    FScan = std::max(FHead, inputstream.empty() ? size_t(0) : inputstream.size() - 1);
-    return false;
+  size_t Dropped = 0;
+  bool Got = false;
+  {
+    std::lock_guard<std::mutex> Lock(LockInputStream);
+    while (inputstream.size() - FHead > MoreThan) {
+      // The search goes on where the last one stopped, so a long incomplete
+      // line is read once, not at every pass.
+      const size_t End = inputstream.find("\r\n", std::max(FScan, FHead));
+      if (End == std::string::npos) {
+        FScan = std::max(FHead, inputstream.empty() ? size_t(0) : inputstream.size() - 1);
+        break;
+      }
+      // A complete line past the limit (it came whole in one read) goes as
+      // an unfinished one does.
+      const bool TooLong = End - FHead > kMaxIncompleteLine;
+      if (TooLong) {
+        Dropped = End - FHead;
+      } else {
+        std::string_view Rest = std::string_view(inputstream).substr(FHead, End + 2 - FHead);
+        Line.assign(CutField(Rest, "\r\n"));
+      }
+      FHead = End + 2;
+      FScan = FHead;
+      FPartial = std::max(FPartial, FHead);
+      if (FHead == inputstream.size()) {
+        inputstream.clear();
+        FHead = FScan = FPartial = 0;
+      } else if (FHead >= (1u << 16) && FHead * 2 >= inputstream.size()) {
+        // Drop the text already cut once it is half the buffer: each
+        // character is moved at most a bounded number of times.
+        inputstream.erase(0, FHead);
+        FScan -= FHead;
+        FPartial -= FHead;
+        FHead = 0;
+      }
+      if (!TooLong) {
+        Got = true;
+        break;
+      }
+    }
   }
-  std::string_view Rest = std::string_view(inputstream).substr(FHead, End + 2 - FHead);
-  Line.assign(CutField(Rest, "\r\n"));
-  FHead = End + 2;
-  FScan = FHead;
-  FPartial = std::max(FPartial, FHead);
-  if (FHead == inputstream.size()) {
-    inputstream.clear();
-    FHead = FScan = FPartial = 0;
-  } else if (FHead >= (1u << 16) && FHead * 2 >= inputstream.size()) {
-    // Drop the text already cut once it is half the buffer: each character
-    // is moved at most a bounded number of times.
-    inputstream.erase(0, FHead);
-    FScan -= FHead;
-    FPartial -= FHead;
-    FHead = 0;
-  }
-  return true;
+  if (Dropped)
+    ErrorLine("Line of " + std::to_string(Dropped) + " characters dropped: longer than " +
+              std::to_string(kMaxIncompleteLine) + " characters");
+  return Got;
 }
 
 bool TfrmAKS::Dispatch(std::string_view Line, bool background) {
   Guard Lock(FeedBufferLock);
   AKSStartParsingTime = CurrentTime();
-  bool Ok = true;
   try {
     if (ProcessPacket) ProcessPacket(*this, Line, background);
   } catch (...) {
-    // A line whose dispatch fails is dropped; the next one follows.
-    Ok = false;
+    // A line whose dispatch fails is dropped and not counted; its start
+    // time stays until the next line that completes.
+    return false;
   }
   ++proccount;
   AKSStartParsingTime = 0;
-  return Ok;
+  return true;
 }
 
 void TfrmAKS::OpenReplayLogs() {
@@ -645,6 +730,7 @@ void TfrmAKS::processAKSThreadRun() {
 void TfrmAKS::StartThread() {
   if (FWorkerRunning) return;
   if (FWorker.joinable()) FWorker.join();
+  PublishChannelBoxes();
   FWorkerRunning = true;
   FWorker = std::thread([this] {
     pthread_setname_np(pthread_self(), "AKSThread");
@@ -659,15 +745,10 @@ void TfrmAKS::WaitForThread() {
 
 // ---- Health tick
 
-void TfrmAKS::ChooseConsumer() {
+void TfrmAKS::ChooseConsumer(const std::string& Channel) {
   const size_t Size = Waiting();
   const bool Background = !Settings.ckDisplayJSON && (Settings.ckThread || Size > 1024);
   const std::string Status = AKSStatus();
-  std::string Channel;
-  {
-    Guard Lock(FeedBufferLock);  // held by the health tick already
-    Channel = FContext.AKSProcessingChannel;
-  }
   if (Background) {
     tmrProcessAKS.SetEnabled(false);
     if (!FWorkerRunning && !FTimerPassRunning) StartThread();
@@ -677,16 +758,11 @@ void TfrmAKS::ChooseConsumer() {
   if (Ports.Caption) Ports.Caption(AKSConsumerCaption(Background, Status, Size, Channel));
 }
 
-void TfrmAKS::Statistics() {
+void TfrmAKS::Statistics(const TAKSChannelStamps& S) {
   const TDateTime When = CurrentTime();
   if (Ports.StatusPanel) {
     Ports.StatusPanel(1, AKSProcessedPanel(proccount, AKSStartParsingTime, When));
     Ports.StatusPanel(2, AKSLastChunkPanel(AKSTimestamp, When));
-  }
-  TAKSChannelStamps S;
-  {
-    Guard Lock(FeedBufferLock);
-    S = FStamps;
   }
   if (Ports.BoxColor) {
     const std::pair<const char*, TDateTime> Boxes[] = {
@@ -706,27 +782,37 @@ void TfrmAKS::Statistics() {
 }
 
 void TfrmAKS::tmrHealthTimer() {
-  // The tick works with the model's lock; while another thread holds it
-  // for long (a slow dispatch, a shut-down's wait) the tick is left out
-  // rather than stall the event loop, and the next one catches up.
-  std::unique_lock<std::recursive_mutex> Model(FeedBufferLock, std::try_to_lock);
-  if (!Model.owns_lock()) return;
+  // The model's lock is held only to take what the dispatches left: the
+  // memo text (swapped out whole), the entry list flag, the channel and the
+  // time stamps. While another thread holds it (a long dispatch, a
+  // shut-down's wait) those wait for the next tick; the rest of the tick
+  // never waits for the model, and nothing it does (the memo, the logs, the
+  // relay, the entry list file) runs under the lock.
+  std::string Result;
+  bool SaveEntries = false;
+  {
+    std::unique_lock<std::recursive_mutex> Model(FeedBufferLock, std::try_to_lock);
+    if (Model.owns_lock()) {
+      Result.swap(FContext.AKSResult);
+      SaveEntries = FContext.NewEntryList;
+      FContext.NewEntryList = false;
+      FChannel = FContext.AKSProcessingChannel;
+      FStampsSeen = FStamps;
+    }
+  }
   {
     std::lock_guard<std::mutex> Lock(FStatusMutex);
     if (FAKSStatus == "Receiving Data" && (CurrentTime() - AKSTimestamp) * 86400000.0 > 2.0 * tmrPing.Interval())
       FAKSStatus = "Idle";
   }
-  std::string Result;
-  Result.swap(FContext.AKSResult);
-  const bool SaveEntries = FContext.NewEntryList;
-  FContext.NewEntryList = false;
+  PublishChannelBoxes();
   if (!Result.empty()) Memo(Result);
-  ChooseConsumer();
+  ChooseConsumer(FChannel);
   const std::string Status = AKSStatus();
   if (Settings.ckAKS && (Settings.ckTiming || Settings.ckWeather || Settings.ckRaceControl) && SocketClosed() &&
       (Status.empty() || Status == "Closed"))
     Login();  // a failure unchecks "AKS"
   if (Ports.RelayUpkeep) Ports.RelayUpkeep();
-  Statistics();
+  Statistics(FStampsSeen);
   if (SaveEntries && Ports.SaveEntryList) Ports.SaveEntryList();
 }

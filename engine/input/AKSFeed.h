@@ -89,8 +89,11 @@ struct TAKSPorts {
 
 class TfrmAKS : public IAKSClient {
  public:
-  // An incomplete line longer than this is dropped (with an error-log line).
+  // A line longer than this is dropped, up to its line end, with one
+  // error-log line; the replay holds its lines to the same limit.
   static constexpr size_t kMaxIncompleteLine = 16u << 20;
+  // A TLS handshake not done this long after the TCP connection is given up.
+  static constexpr uint32_t kHandshakeTimeoutMs = 15000;
 
   // Clock: the timers' clock (null: the steady clock). NowFn: the current
   // date-time of every stamp, log name and time text (null: Now()).
@@ -141,11 +144,26 @@ class TfrmAKS : public IAKSClient {
   // Dispatches one replayed line as the timer consumer would, counting it in
   // incount; false when the dispatcher failed on it.
   bool DispatchReplayLine(std::string_view Line);
+  // A line for the error log (a replayed line too long to dispatch).
+  void WriteErrorLog(const std::string& Line) { ErrorLine(Line); }
+
+  // Hands the channel boxes of Settings to the dispatcher: a dispatch on
+  // "AKSThread" reads them from this copy, never from Settings, which the
+  // window writes on the main thread. The window calls it after it changed
+  // the boxes; each main-thread dispatch, each start of "AKSThread" and each
+  // health tick call it too.
+  void PublishChannelBoxes();
 
   // ---- Timers (started by the window and the main window)
   TSVATimer tmrPing;
   TSVATimer tmrHealth;
   TSVATimer tmrProcessAKS;
+  // The TLS handshake's time-out: on while a TLS connection is open and not
+  // yet encrypted.
+  TSVATimer tmrHandshake;
+  // The handshake's time-out ran out: the connection is closed and reported
+  // as a socket error.
+  void HandshakeTimedOut();
 
   // ---- State
   std::string AKSStatus() const;
@@ -171,10 +189,7 @@ class TfrmAKS : public IAKSClient {
   TAKSContext& Context() override { return FContext; }
   TAKSChannelStamps& Stamps() override { return FStamps; }
   TDateTime NowStamp() override { return CurrentTime(); }
-  TAKSChannelBoxes ChannelBoxes() const override {
-    return {Settings.ckProcessAKS,  Settings.ckTiming, Settings.ckWeather,
-            Settings.ckRaceControl, Settings.ckGPS,    Settings.ckRGPS};
-  }
+  TAKSChannelBoxes ChannelBoxes() const override;
   void SetAKSStatus(const std::string& Status) override;
   void LoginReplied(std::optional<double> PingRateSeconds, bool Background) override;
   void RaiseNewMessage(const TRCMessage& Message) override;
@@ -203,8 +218,8 @@ class TfrmAKS : public IAKSClient {
   void ContinueTimerPass();
   void FinishTimerPass();
   void StartThread();
-  void ChooseConsumer();
-  void Statistics();
+  void ChooseConsumer(const std::string& Channel);
+  void Statistics(const TAKSChannelStamps& Stamps);
   void OpenAllLogs();
   void CloseAllLogs();
 
@@ -231,6 +246,17 @@ class TfrmAKS : public IAKSClient {
   size_t FHead = 0;
   size_t FScan = 0;
   size_t FPartial = 0;
+
+  // The rest of a line past kMaxIncompleteLine is being dropped, up to its
+  // CR LF; FDropCR: the last character dropped was a CR.
+  bool FDropping = false;
+  bool FDropCR = false;
+
+  mutable std::mutex FBoxesMutex;
+  TAKSChannelBoxes FBoxes;
+  // What the health tick last read under the model's lock.
+  std::string FChannel;
+  TAKSChannelStamps FStampsSeen;
 
   bool FTimerPassRunning = false;
   std::thread FWorker;

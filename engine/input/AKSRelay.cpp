@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -49,6 +50,16 @@ struct TAKSRelay::TPeer {
   std::string Peer;
   std::string In;  // received text not yet a line
   bool Gone = false;
+  // The greeting (snapshot lines and banner) not yet handed to the socket,
+  // and behind it the live chunks that came meanwhile: each goes to the
+  // socket once it has drained below kGreetingLowWater.
+  struct TItem {
+    std::string Bytes;
+    bool Live = false;
+  };
+  std::deque<TItem> Queue;
+  int64_t QueuedLive = 0;        // live bytes in Queue
+  int64_t GreetingInSocket = 0;  // greeting bytes the socket holds unsent
 };
 
 TAKSRelay::TAKSRelay(TfrmAKS& AKS, TTimerClock* Clock, QObject* Parent)
@@ -118,8 +129,8 @@ void TAKSRelay::toggleAKSRelayServer() {
       if (Ports.Unchecked) Ports.Unchecked();
       if (Ports.Message) {
         if (FInUpkeep) {
-          // The health tick holds the model's lock: the message waits for
-          // the event loop rather than block the feed behind a dialog.
+          // From the health tick the message waits for the event loop:
+          // the tick goes on rather than wait behind a dialog.
           QMetaObject::invokeMethod(
               this,
               [this] {
@@ -176,28 +187,57 @@ void TAKSRelay::OnNewConnection() {
     FPeers.push_back(std::move(P));
     QObject::connect(S, &QTcpSocket::readyRead, this, [this, Raw] { OnPeerReadyRead(Raw); });
     QObject::connect(S, &QTcpSocket::disconnected, this, [this, Raw] { OnPeerGone(Raw); });
+    QObject::connect(S, &QTcpSocket::bytesWritten, this, [this, Raw](qint64 Written) { OnPeerWritten(Raw, Written); });
     SendSnapshots(Raw);
   }
 }
 
 void TAKSRelay::SendSnapshots(TPeer* P) {
-  // The caches are copied under the model's lock and sent after it.
-  std::string Bytes;
+  // The caches are copied under the model's lock and sent after it, a line
+  // at a time as the peer takes them: a greeting larger than SendCap (a
+  // long race's analysis) is no reason to close a peer.
   {
     Guard Lock(FeedBufferLock);
     const TAKSRelayCaches& C = FAKS.Context().Caches;
     for (const std::string* Cache : {&C.trackcache, &C.sessioncache, &C.classescache, &C.entrycache, &C.flagscache,
                                      &C.timingcache, &C.flagscache, &C.standingscache})
-      if (!Cache->empty()) Bytes += "JSON:0::" + *Cache + "\r\n";
+      if (!Cache->empty()) P->Queue.push_back({"JSON:0::" + *Cache + "\r\n", false});
   }
-  Bytes += std::string(kAKSRelayBanner) + "\r\n";
-  Send(P, Bytes);
+  P->Queue.push_back({std::string(kAKSRelayBanner) + "\r\n", false});
+  Pump(P);
+}
+
+void TAKSRelay::Pump(TPeer* P) {
+  if (P->Gone || !P->Socket || P->Socket->state() != QAbstractSocket::ConnectedState) return;
+  while (!P->Queue.empty() && P->Socket->bytesToWrite() < kGreetingLowWater) {
+    TPeer::TItem Item = std::move(P->Queue.front());
+    P->Queue.pop_front();
+    P->Socket->write(Item.Bytes.data(), qint64(Item.Bytes.size()));
+    if (Item.Live)
+      P->QueuedLive -= int64_t(Item.Bytes.size());
+    else
+      P->GreetingInSocket += int64_t(Item.Bytes.size());
+  }
+}
+
+void TAKSRelay::OnPeerWritten(TPeer* P, int64_t Written) {
+  if (P->Gone) return;
+  // The socket sends in order: the greeting's bytes leave first.
+  P->GreetingInSocket = std::max<int64_t>(0, P->GreetingInSocket - Written);
+  Pump(P);
 }
 
 void TAKSRelay::Send(TPeer* P, const std::string& Bytes) {
   if (P->Gone || !P->Socket || P->Socket->state() != QAbstractSocket::ConnectedState) return;
-  P->Socket->write(Bytes.data(), qint64(Bytes.size()));
-  const int64_t Unsent = P->Socket->bytesToWrite();
+  if (!P->Queue.empty()) {
+    // Live data waits behind the greeting.
+    P->Queue.push_back({Bytes, true});
+    P->QueuedLive += int64_t(Bytes.size());
+  } else {
+    P->Socket->write(Bytes.data(), qint64(Bytes.size()));
+  }
+  // The cap is on live data only.
+  const int64_t Unsent = P->Socket->bytesToWrite() - P->GreetingInSocket + P->QueuedLive;
   if (Unsent > SendCap) ClosePeer(P, std::to_string(Unsent) + " bytes not taken");
 }
 
@@ -309,8 +349,8 @@ void TAKSRelay::Command(const std::string& Line) {
     Again("timing.session.standings", C.standingscache);
   } else if (Line.find("JOIN") != std::string::npos || Line.find("LEAVE") != std::string::npos) {
     // A peer's LOGIN (its credentials) never goes to the supplier, whatever
-    // its text holds.
-    if (UpperCase(Line.substr(0, Line.find(':'))) == "LOGIN") return;
+    // its text holds or however its type is spaced or cased.
+    if (UpperCase(Trim(std::string_view(Line).substr(0, Line.find(':')))) == "LOGIN") return;
     A.SendCommand(Line);
   }
 }
@@ -319,7 +359,16 @@ void TAKSRelay::Command(const std::string& Line) {
 
 void TAKSRelay::Forward(const std::string& Chunk) {
   for (size_t I = 0; I < FPeers.size(); ++I) Send(FPeers[I].get(), Chunk);
-  if (ClientConnected()) FClient->write(Chunk.data(), qint64(Chunk.size()));
+  if (!ClientConnected()) return;
+  FClient->write(Chunk.data(), qint64(Chunk.size()));
+  // A relay host that does not take the feed is closed, as a peer is; the
+  // upkeep tries it again later.
+  const int64_t Unsent = FClient->bytesToWrite();
+  if (Unsent > SendCap) {
+    Diagnostic("*** AKS Relay connection to " + Trim(Settings.Addr) + ":" + Trim(Settings.Port) + " closed: " +
+               std::to_string(Unsent) + " bytes not taken");
+    FClient->abort();
+  }
 }
 
 // ---- Upkeep and the relay connection

@@ -7,7 +7,10 @@
 //
 // Peers are limited: only addresses of the allowed list are served (any
 // other is closed at connect with a diagnostic line); a peer whose unsent
-// data passes SendCap, or that sends a line longer than MaxLine, is closed.
+// live data passes SendCap, or that sends a line longer than MaxLine, is
+// closed, and so is the relay connection when its unsent data passes
+// SendCap. A new peer's snapshots go out as it takes them and count
+// against no cap.
 // Text from either side is cut at CR and LF; each line is one command, so a
 // chunk holding several lines can never push a line that is no JOIN or
 // LEAVE (a LOGIN, say) to the supplier.
@@ -67,7 +70,10 @@ class TAKSRelay : public QObject {
 
   TAKSRelaySettings Settings;
   TAKSRelayPorts Ports;
-  int64_t SendCap = int64_t(8) << 20;  // unsent bytes a peer may have
+  int64_t SendCap = int64_t(8) << 20;  // unsent live bytes a peer or the relay connection may have
+  // A new peer's greeting goes to its socket a line at a time, while the
+  // socket holds less than this unsent.
+  static constexpr int64_t kGreetingLowWater = int64_t(1) << 20;
   size_t MaxLine = 64 * 1024;          // the longest command line from a peer
   static constexpr uint32_t kConnectTimeoutMs = 2000;
 
@@ -105,6 +111,8 @@ class TAKSRelay : public QObject {
   void ClosePeer(TPeer* P, const std::string& Why);
   void Purge();
   void Send(TPeer* P, const std::string& Bytes);
+  void Pump(TPeer* P);
+  void OnPeerWritten(TPeer* P, int64_t Written);
   void SendSnapshots(TPeer* P);
   void Command(const std::string& Line);
   void StopServer();
@@ -119,5 +127,5 @@ class TAKSRelay : public QObject {
   int32_t FRetry = 0;
   int32_t FAttempts = 0;
   bool FPurgeQueued = false;
-  bool FInUpkeep = false;  // the health tick's upkeep runs (FeedBufferLock held)
+  bool FInUpkeep = false;  // the health tick's upkeep runs
 };

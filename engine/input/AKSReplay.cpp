@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+static_assert(kAKSMaxLine == TfrmAKS::kMaxIncompleteLine, "the replay holds its lines to the client's limit");
+
 std::string AKSReplayProgress(uint64_t Position, uint64_t Size) {
   const double Share = Size ? double(Position) * 100.0 / double(Size) : 0.0;
   return std::to_string(Position / 128) + "/" + std::to_string(Size / 128) + " (" + FormatFixed(Share, 2) + "%)";
@@ -52,7 +54,8 @@ void TAKSReplay::Replay() {
     if (!Prompts) return;
     TFileRequest Request;
     Request.Caption = kAKSReplayTitle;
-    Request.Folder = Folder;
+    // The raw logs are written to the client's log folder.
+    Request.Folder = Folder.empty() ? FAKS.LogFolder : Folder;
     Request.Filter = kAKSReplayFilter;
     Request.DefaultExt = "log";
     std::string Name;
@@ -92,6 +95,7 @@ void TAKSReplay::Schedule() {
 
 bool TAKSReplay::ReadLine(std::string& Line) {
   Line.clear();
+  FOverlong = 0;
   int C = getc_unlocked(FFile);
   if (C == EOF) return false;
   while (C != EOF) {
@@ -105,7 +109,11 @@ bool TAKSReplay::ReadLine(std::string& Line) {
         ungetc(Next, FFile);
       break;
     }
-    Line.push_back(char(C));
+    // A line past the client's limit is read to its end but not kept.
+    if (Line.size() < MaxLine)
+      Line.push_back(char(C));
+    else
+      ++FOverlong;
     C = getc_unlocked(FFile);
   }
   return true;
@@ -122,6 +130,11 @@ void TAKSReplay::Step() {
       return;
     }
     ++FLines;
+    if (FOverlong) {
+      FAKS.WriteErrorLog("Replayed line of " + std::to_string(Line.size() + FOverlong) +
+                         " characters dropped: longer than " + std::to_string(MaxLine) + " characters");
+      continue;
+    }
     const bool Ok = FAKS.DispatchReplayLine(Line);
     if (StatusPanel) {
       StatusPanel(0, std::to_string(FAKS.incount.load()));

@@ -23,6 +23,9 @@
 class TfrmAKS;
 class IUserPrompts;
 
+// The client's line limit (TfrmAKS::kMaxIncompleteLine).
+inline constexpr size_t kAKSMaxLine = 16u << 20;
+
 inline constexpr const char* kAKSReplayTitle = "Open AKS replay file";
 inline constexpr const char* kAKSReplayFilter = "Log Files (*.log);;All Files (*.*)";
 
@@ -40,6 +43,9 @@ class TAKSReplay : public QObject {
   IUserPrompts* Prompts = nullptr;  // the file dialog and "Abort Replay?"
   std::string Folder;               // where the file dialog starts
   int32_t SliceMs = 20;             // work of one turn before the event loop runs
+  // The longest line dispatched; a longer one is dropped with an error-log
+  // line, as the client drops one it receives.
+  size_t MaxLine = kAKSMaxLine;
   // Window ports (main thread): the button's caption, a status panel, the
   // Log memo.
   std::function<void(const std::string& Caption)> CaptionChanged;
@@ -70,5 +76,6 @@ class TAKSReplay : public QObject {
   uint64_t FSize = 0;
   uint64_t FPosition = 0;
   uint64_t FLines = 0;
+  size_t FOverlong = 0;  // characters of the line just read past MaxLine
   QTimer FStepTimer;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/Json.h"
 #include "common/Numeric.h"
@@ -40,14 +41,15 @@ const TLapInfo* LapLeader(int64_t lap) {
   return order.size() > 1 ? &order[1] : nullptr;
 }
 
-// The running totals of every period, first to last: each holds the leader,
-// the leader's lap, the yellows, the lead changes and the green, yellow and
-// red time and laps reached when it began.
-void ComputeStatistics() {
+// The running totals of the periods from `first` to the last, counted from
+// `first` as if it were the list's first period: each holds the leader, the
+// leader's lap, the yellows, the lead changes and the green, yellow and red
+// time and laps reached when it began.
+void ComputeStatistics(size_t first = 0) {
   if (PerLapOrder.size() < static_cast<size_t>(std::max(LiveSession.LeaderLap, 0))) UpdateLapsLed(false);
   int64_t lap = 0, leadChanges = 0, yellows = 0;
   int64_t greenTime = 0, greenLaps = 0, yellowTime = 0, yellowLaps = 0, redTime = 0;
-  for (size_t k = 0; k < FlagPeriods.size(); ++k) {
+  for (size_t k = first; k < FlagPeriods.size(); ++k) {
     TFlagInfo& p = FlagPeriods[k];
     // A period before the first lap's end leaves the count one below lap 0;
     // the next period counts from lap 0 again.
@@ -68,7 +70,7 @@ void ComputeStatistics() {
     p.Leader = leader->Number;
     p.NumYellows = Clamp32(yellows);
     p.LeadChanges = Clamp32(leadChanges);
-    if (k > 0) {
+    if (k > first) {
       const TFlagInfo& previous = FlagPeriods[k - 1];
       const int64_t elapsed = int64_t(p.ElapsedTime) - previous.ElapsedTime;
       const int64_t laps = int64_t(p.LeaderLap) - previous.LeaderLap;
@@ -121,7 +123,10 @@ void WriteFlagRows(TAKSContext& aks, size_t index) {
     SetColumns(*table, std::move(row));
     table->Post();
 
-    if (index > 0 && table->RecordCount() > 1) {
+    // The predecessor's row, found by its own time, is a second row of the
+    // table (its time differs): no count of the rows is needed, which would
+    // read the table's whole row list after every post.
+    if (index > 0) {
       const TFlagInfo& predecessor = FlagPeriods[index - 1];
       if (table->Locate("TOD", {DbValue(predecessor.TOD)})) {
         table->Edit();
@@ -140,83 +145,88 @@ void WriteFlagRows(TAKSContext& aks, size_t index) {
   }
 }
 
-}  // namespace
-
-void ProcessFlags(TAKSContext& aks, const TJson* value) {
-  TModelLock lock(FeedBufferLock);
-  const TJsonObject* flags = AsObject(value);
-  if (!flags) return;
-  aks.AKSProcessingChannel = "flags";
-  if (aks.Caches.flagscache.empty()) aks.Caches.flagscache = aks.Data;
-  FeedMessage = std::to_string(flags->MemberCount()) + " Flag records to process";
-  for (int32_t i = 0; i < flags->MemberCount(); ++i) {
-    const TJson* flag = flags->GetMemberValue(i);
-    if (flag && flag->IsObject()) ProcessFlag(aks, flag, false);
-  }
+// The first period whose TOD is not before tod (the list is kept in time
+// order).
+size_t LowerIndex(TDateTime tod) {
+  const auto at = std::lower_bound(FlagPeriods.begin(), FlagPeriods.end(), tod,
+                                   [](const TFlagInfo& p, TDateTime t) { return p.TOD < t; });
+  return static_cast<size_t>(at - FlagPeriods.begin());
 }
 
-void ProcessFlag(TAKSContext& aks, const TJson* value, bool fromLiveEvents) {
-  TModelLock lock(FeedBufferLock);
-  aks.AKSProcessingChannel = "flag";
-  const TJsonObject* flag = AsObject(value);
-  if (!flag) return;
+// What one record did to the list.
+struct TFlagStep {
+  TDateTime TOD = 0;
+  std::string Type;
+  size_t Index = 0;       // the period's place right after the record
+  bool Inserted = false;  // a new period
+};
+
+// A record's period, found by its time or inserted in time order, without
+// the totals. False when the record has no time (nothing changes).
+bool PlacePeriod(const TJsonObject& flag, TFlagStep& step) {
   TSessionInfo& s = LiveSession;
-
   TDateTime tod = 0;
-  if (const TJson* v = Member(*flag, "time")) tod = FeedTimeToLocal(TextInt64(v), s.UtcOffset);
+  if (const TJson* v = Member(flag, "time")) tod = FeedTimeToLocal(TextInt64(v), s.UtcOffset);
   std::string type;
-  if (const TJson* v = Member(*flag, "type")) type = TextOf(v);
+  if (const TJson* v = Member(flag, "type")) type = TextOf(v);
   if (type.rfind("FULL_", 0) == 0) type.erase(0, 5);
-  if (!(tod > 0)) return;
+  if (!(tod > 0)) return false;
+  step.TOD = tod;
+  step.Type = std::move(type);
+  step.Inserted = false;
 
-  size_t index = 0;
-  const auto found = std::find_if(FlagPeriods.begin(), FlagPeriods.end(), [&](const TFlagInfo& p) { return p.TOD == tod; });
-  if (found != FlagPeriods.end()) {
-    index = static_cast<size_t>(found - FlagPeriods.begin());  // a repeated flag message changes no period
-  } else {
-    const auto at = std::upper_bound(FlagPeriods.begin(), FlagPeriods.end(), tod,
-                                     [](TDateTime t, const TFlagInfo& p) { return t < p.TOD; });
-    index = static_cast<size_t>(at - FlagPeriods.begin());
-    TFlagInfo period;
-    period.TOD = tod;
-    std::string info;
-    if (const TJson* v = Member(*flag, "info")) info = Trim(TextOf(v));
-    std::string where;
-    if (const TJson* v = Member(*flag, "sector")) where = "Sector: " + TextOf(v);
-    if (const TJson* v = Member(*flag, "section")) where += " Section: " + TextOf(v);
-    period.Comment = where.empty() ? info : info + "@" + where;
-    // Whole milliseconds first: both are date-times, whose difference comes
-    // out a hair short of the milliseconds between them (10 s as 9,999 ms)
-    // when it is cut toward zero directly.
-    if (s.StartDateTime > 0) {
-      const int64_t ms = RoundHalfEven((tod - s.StartDateTime) * 86400000.0);
-      period.ElapsedTime = Clamp32(Trunc(static_cast<double>(ms) * Factor()));
-    }
-    if (type == "SAFETY_CAR") {
-      period.Comment = "SAFETY_CAR";
-      period.TrackStatus = "YELLOW";
-    } else if (type == "FLAG_INFO") {
-      if (period.Comment.find("YELLOW") != std::string::npos) {
-        period.TrackStatus = "YELLOW";
-      } else if (period.Comment.find("RED") != std::string::npos) {
-        period.TrackStatus = "RED";
-      } else if (period.Comment.find("GREEN") != std::string::npos) {
-        period.TrackStatus = "GREEN";
-      } else if (index > 0) {
-        period.TrackStatus = FlagPeriods[index - 1].TrackStatus;
-      }
-      period.Comment = Trim("FLAG_INFO " + period.Comment);
-    } else {
-      period.TrackStatus = type;
-    }
-    FlagPeriods.insert(FlagPeriods.begin() + static_cast<std::ptrdiff_t>(index), std::move(period));
-    if (index > 0) ComputeStatistics();
+  size_t index = LowerIndex(tod);
+  if (index < FlagPeriods.size() && FlagPeriods[index].TOD == tod) {
+    step.Index = index;  // a repeated flag message changes no period
+    return true;
   }
+  // After the last period whose TOD is not later (none equals it here).
+  TFlagInfo period;
+  period.TOD = tod;
+  std::string info;
+  if (const TJson* v = Member(flag, "info")) info = Trim(TextOf(v));
+  std::string where;
+  if (const TJson* v = Member(flag, "sector")) where = "Sector: " + TextOf(v);
+  if (const TJson* v = Member(flag, "section")) where += " Section: " + TextOf(v);
+  period.Comment = where.empty() ? info : info + "@" + where;
+  // Whole milliseconds first: both are date-times, whose difference comes
+  // out a hair short of the milliseconds between them (10 s as 9,999 ms)
+  // when it is cut toward zero directly.
+  if (s.StartDateTime > 0) {
+    const int64_t ms = RoundHalfEven((tod - s.StartDateTime) * 86400000.0);
+    period.ElapsedTime = Clamp32(Trunc(static_cast<double>(ms) * Factor()));
+  }
+  const std::string& kind = step.Type;
+  if (kind == "SAFETY_CAR") {
+    period.Comment = "SAFETY_CAR";
+    period.TrackStatus = "YELLOW";
+  } else if (kind == "FLAG_INFO") {
+    if (period.Comment.find("YELLOW") != std::string::npos) {
+      period.TrackStatus = "YELLOW";
+    } else if (period.Comment.find("RED") != std::string::npos) {
+      period.TrackStatus = "RED";
+    } else if (period.Comment.find("GREEN") != std::string::npos) {
+      period.TrackStatus = "GREEN";
+    } else if (index > 0) {
+      period.TrackStatus = FlagPeriods[index - 1].TrackStatus;
+    }
+    period.Comment = Trim("FLAG_INFO " + period.Comment);
+  } else {
+    period.TrackStatus = kind;
+  }
+  FlagPeriods.insert(FlagPeriods.begin() + static_cast<std::ptrdiff_t>(index), std::move(period));
+  step.Index = index;
+  step.Inserted = true;
+  return true;
+}
 
+// The session's flag state from the latest period.
+void SetSessionState(const TFlagStep& step, bool fromLiveEvents) {
+  TSessionInfo& s = LiveSession;
   const TFlagInfo& last = FlagPeriods.back();
-  if (fromLiveEvents && type == "ALL") {
+  if (fromLiveEvents && step.Type == "ALL") {
     s.TrackStatus = "ALL";
-    s.FlagStart = (tod - s.StartDateTime) * 86400.0;
+    s.FlagStart = (step.TOD - s.StartDateTime) * 86400.0;
   } else {
     s.TrackStatus = last.TrackStatus;
     s.FlagStart = Seconds(last.ElapsedTime);
@@ -226,6 +236,65 @@ void ProcessFlag(TAKSContext& aks, const TJson* value, bool fromLiveEvents) {
   s.RedTime = Seconds(last.RedTime);
   s.GreenLaps = last.GreenLaps;
   s.YellowLaps = last.YellowLaps;
+}
 
-  WriteFlagRows(aks, index);
+}  // namespace
+
+// A list of records is placed first and totalled once: the totals a period
+// gets depend only on the periods before it, so one pass at the end gives
+// what a pass after every record inserted behind the first would. Records
+// that went to the front after the last such pass never had their totals
+// computed, and the pass starts behind them. The rows follow, record by
+// record, with the totals of the pass.
+void ProcessFlags(TAKSContext& aks, const TJson* value) {
+  TModelLock lock(FeedBufferLock);
+  const TJsonObject* flags = AsObject(value);
+  if (!flags) return;
+  aks.AKSProcessingChannel = "flags";
+  if (aks.Caches.flagscache.empty()) aks.Caches.flagscache = aks.Data;
+  FeedMessage = std::to_string(flags->MemberCount()) + " Flag records to process";
+
+  std::vector<TDateTime> placed;  // the records' times, in message order
+  TFlagStep step;
+  bool totals = false;
+  size_t frontSince = 0;  // periods put in front since the last insertion behind the first
+  auto finish = [&] {
+    if (placed.empty()) return;
+    if (totals) ComputeStatistics(frontSince);
+    SetSessionState(step, false);
+    for (TDateTime tod : placed) WriteFlagRows(aks, LowerIndex(tod));
+  };
+  try {
+    for (int32_t i = 0; i < flags->MemberCount(); ++i) {
+      const TJsonObject* flag = AsObject(flags->GetMemberValue(i));
+      if (!flag) continue;
+      aks.AKSProcessingChannel = "flag";
+      if (!PlacePeriod(*flag, step)) continue;
+      placed.push_back(step.TOD);
+      if (!step.Inserted) continue;
+      if (step.Index > 0) {
+        totals = true;
+        frontSince = 0;
+      } else {
+        ++frontSince;
+      }
+    }
+  } catch (...) {
+    // A record that cannot be read ends the list; what came before it stays.
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void ProcessFlag(TAKSContext& aks, const TJson* value, bool fromLiveEvents) {
+  TModelLock lock(FeedBufferLock);
+  aks.AKSProcessingChannel = "flag";
+  const TJsonObject* flag = AsObject(value);
+  if (!flag) return;
+  TFlagStep step;
+  if (!PlacePeriod(*flag, step)) return;
+  if (step.Inserted && step.Index > 0) ComputeStatistics();
+  SetSessionState(step, fromLiveEvents);
+  WriteFlagRows(aks, step.Index);
 }

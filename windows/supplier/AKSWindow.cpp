@@ -330,6 +330,7 @@ void TfrmAKSWindow::CopyToClient() {
   A.ckProcessAKS = ckProcessAKS->isChecked();
   A.ckThread = ckAKSThread->isChecked();
   A.ckDisplayJSON = ckDisplayJSON->isChecked();
+  FAKS.PublishChannelBoxes();
   {
     Guard Lock(FeedBufferLock);
     TAKSOptions& O = FAKS.Context().Options;

@@ -8,13 +8,29 @@
 #include "support/TestEnvironment.h"
 #include "support/net/TestCertificates.h"
 
+#include "feeds/supplier/AKSDispatch.h"
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <filesystem>
+#include <future>
+
 namespace {
+
+// Whether another thread finds FeedBufferLock taken.
+bool FeedLockHeldElsewhere() {
+  return std::async(std::launch::async, [] {
+           if (!FeedBufferLock.try_lock()) return true;
+           FeedBufferLock.unlock();
+           return false;
+         }).get();
+}
 
 const char* const kLogin =
     "LOGIN:::{\"user\":\"u\\\"1\",\"password\":\"p\",\"app\":\"Korvane\",\"app_ver\":\"0.0.1\","
@@ -274,6 +290,36 @@ TEST_F(AKSClientTest, TlsLoginAndFeed) {
   EXPECT_EQ(Core->SocketText(), "");  // "AKS" unchecked: the main caption shows nothing
 }
 
+// A server that takes the TCP connection and never answers the TLS
+// handshake: after the time-out the connection is closed and reported as a
+// socket error ("AKS" unchecked, no retry); before it, nothing was sent.
+TEST_F(AKSClientTest, StalledTlsHandshakeTimesOut) {
+  QTcpServer Silent;
+  ASSERT_TRUE(Silent.listen(QHostAddress::LocalHost, 0));
+  Core->Settings.ckSSL = true;
+  Core->Settings.ckWeather = true;
+  Connect(Silent.serverPort());
+  ASSERT_TRUE(Until([&] { return Silent.hasPendingConnections() && Core->tmrHandshake.Enabled(); }));
+  std::unique_ptr<QTcpSocket> Far(Silent.nextPendingConnection());
+  EXPECT_EQ(Core->tmrHandshake.Interval(), TfrmAKS::kHandshakeTimeoutMs);
+  EXPECT_FALSE(Core->SocketConnected());
+  Core->HandshakeTimedOut();  // the time-out's tick
+  EXPECT_TRUE(Core->SocketClosed());
+  EXPECT_FALSE(Core->tmrHandshake.Enabled());
+  EXPECT_EQ(Core->AKSStatus(), "ERROR");
+  EXPECT_FALSE(Core->Settings.ckAKS);
+  EXPECT_EQ(Unchecks, 1);
+  const std::string Error = ReadFileBytes(Core->Logs().Error.Path());
+  EXPECT_NE(Error.find("TLS handshake with 127.0.0.1:" + Core->Settings.edtAKSPort + " not completed"),
+            std::string::npos)
+      << Error;
+  // No retry: the health and ping ticks leave the socket closed.
+  Core->tmrHealthTimer();
+  Core->tmrPingTimer();
+  EXPECT_TRUE(Core->SocketClosed());
+  EXPECT_FALSE(Silent.hasPendingConnections());
+}
+
 // A line cut over two chunks is one line, and the raw log holds the bytes
 // as they came; a short line alone waits for more text on the background
 // path; complete lines are dispatched once each, in order.
@@ -390,20 +436,57 @@ TEST_F(AKSClientTest, UnfinishedLineOfAClosedConnectionIsDropped) {
 
 // An unfinished line past the cap is dropped with an error-log line; what
 // follows is read as usual.
-TEST_F(AKSClientTest, UnfinishedLinePastTheCapIsDropped) {
+// A line past the cap is dropped whole, up to its CR LF (which may come
+// chunks later, or be cut between CR and LF), with one error-log line; the
+// lines around it are dispatched.
+TEST_F(AKSClientTest, LinePastTheCapIsDroppedToItsEnd) {
+  const std::string Long(TfrmAKS::kMaxIncompleteLine + 1, 'x');
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Chunks;
+  };
+  const TCase Cases[] = {
+      {"line end in a later chunk", {"ACK:1::\r\n" + Long, std::string(4u << 20, 'y'), "zz\r\nACK:2::\r\n"}},
+      {"CR and LF in two chunks", {"ACK:1::\r\n" + Long + "\r", "\nACK:2::\r\n"}},
+      {"CR alone, not the end", {"ACK:1::\r\n" + Long, "\r", "x\r\nACK:2::\r\n"}},
+      {"line end in the same chunk", {"ACK:1::\r\n" + Long + "\r\nACK:2::\r\n"}},
+  };
+  int N = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetUp();
+    Core->LogFolder += "case" + std::to_string(++N) + "/";
+    Core->Login();  // the logs
+    for (const std::string& Chunk : C.Chunks) Core->Receive(Chunk);
+    Drain();
+    const std::vector<TSeenLine> Want = {{"ACK:1::", false}, {"ACK:2::", false}};
+    EXPECT_EQ(SeenLines(), Want);
+    const std::string Error = ReadFileBytes(Core->Logs().Error.Path());
+    size_t Dropped = 0;
+    for (size_t At = Error.find("dropped"); At != std::string::npos; At = Error.find("dropped", At + 1)) ++Dropped;
+    EXPECT_EQ(Dropped, 1u) << Error;
+  }
+}
+
+// The same over a loopback connection: a 20 MB line between two others.
+TEST_F(AKSClientTest, TwentyMegabyteLineGivesOneDroppedLine) {
   TSupplierServer Server;
   Server.SetLoginReply("");
   Connect(Server.Port());
   ASSERT_TRUE(ServerLines(Server, 1, 1));
-  Server.Send("ACK:1::\r\n" + std::string(TfrmAKS::kMaxIncompleteLine + 1, 'x'));
-  ASSERT_TRUE(Until([&] { return Server.BytesSent() == 9 + TfrmAKS::kMaxIncompleteLine + 1 && Core->Waiting() <= 9; }));
-  Server.Send("ACK:2::\r\n");
-  ASSERT_TRUE(Until([&] { return Core->Waiting() == 18; }));
+  const std::string Long = "JSON:1:timing:" + std::string(20u << 20, 'x') + "\r\n";
+  // Everything has come once the raw log holds it (the line may have come
+  // in pieces, or whole in one read).
+  const std::string RawLog = Core->Logs().Raw.Path();
+  const size_t Before = ReadFileBytes(RawLog).size();
+  Server.Send("ACK:1::\r\n" + Long + "ACK:2::\r\n");
+  ASSERT_TRUE(Until([&] { return std::filesystem::file_size(RawLog) == Before + 18 + Long.size(); }));
   Drain();
-  ASSERT_EQ(SeenLines().size(), 2u);
-  EXPECT_EQ(SeenLines()[1].Line, "ACK:2::");
+  const std::vector<TSeenLine> Want = {{"ACK:1::", false}, {"ACK:2::", false}};
+  EXPECT_EQ(SeenLines(), Want);
   const std::string Error = ReadFileBytes(Core->Logs().Error.Path());
-  EXPECT_NE(Error.find("Incomplete line of "), std::string::npos);
+  EXPECT_EQ(Error.find("dropped"), Error.rfind("dropped"));
+  EXPECT_NE(Error.find("dropped"), std::string::npos);
 }
 
 // A LOGIN typed by hand is sent as typed and shown with DATA "***".
@@ -566,7 +649,9 @@ TEST_F(AKSClientTest, HealthTickDoesNotWaitForTheModel) {
   }
   Core->Context().AKSResult = "LOGIN:::{}\r\n";
   Core->tmrHealthTimer();
-  EXPECT_TRUE(Captions.empty());
+  // What needs no model (the consumer and its caption) is done; the memo
+  // text waits for the next tick.
+  EXPECT_EQ(Captions.size(), 1u);
   EXPECT_TRUE(Memo.empty());
   {
     std::lock_guard<std::mutex> L(M);
@@ -576,5 +661,62 @@ TEST_F(AKSClientTest, HealthTickDoesNotWaitForTheModel) {
   Holder.join();
   Core->tmrHealthTimer();
   EXPECT_EQ(Memo, std::vector<std::string>{"LOGIN:::{}\r\n"});
-  EXPECT_EQ(Captions.size(), 1u);
+  EXPECT_EQ(Captions.size(), 2u);
+}
+
+// A 2 MB ERROR line through the real dispatcher reaches the memo whole, and
+// the health tick writes the memo, keeps the relay and saves the entry list
+// with FeedBufferLock free (another thread can take it meanwhile).
+TEST_F(AKSClientTest, HealthTickWorksOutsideTheModelLock) {
+  Core->ProcessPacket = ::ProcessPacket;
+  TSupplierServer Server;
+  Server.SetLoginReply("");
+  Connect(Server.Port());
+  ASSERT_TRUE(ServerLines(Server, 1, 1));
+  const std::string Line = "ERROR:7:timing:" + std::string(2u << 20, 'e');
+  Server.Send(Line + "\r\n");
+  ASSERT_TRUE(Until([&] { return Core->Waiting() == Line.size() + 2; }));
+  Drain();
+  std::vector<std::string> HeldDuring;
+  auto Note = [&](const char* What) {
+    if (FeedLockHeldElsewhere()) HeldDuring.push_back(What);
+  };
+  Core->Ports.Memo = [&](const std::string& L) {
+    Note("memo");
+    Memo.push_back(L);
+  };
+  Core->Ports.RelayUpkeep = [&] { Note("relay upkeep"); };
+  Core->Ports.SaveEntryList = [&] { Note("entry list"); };
+  Core->Ports.Caption = [&](const std::string&) { Note("caption"); };
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Core->Context().NewEntryList = true;
+  }
+  Memo.clear();
+  Core->tmrHealthTimer();
+  EXPECT_TRUE(HeldDuring.empty()) << HeldDuring.front();
+  ASSERT_EQ(Memo.size(), 1u);
+  EXPECT_TRUE(Memo[0] == Line + "\r\n") << Memo[0].size();
+  EXPECT_EQ(Core->AKSStatus(), "ERROR");
+}
+
+// A LOGIN reply whose DATA does not parse leaves the dispatcher at once: the
+// line is not counted and no channel is joined; the next line counts.
+TEST_F(AKSClientTest, LoginReplyThatDoesNotParseIsNotCounted) {
+  Core->ProcessPacket = ::ProcessPacket;
+  Core->Settings.ckWeather = true;
+  TSupplierServer Server;
+  Server.SetLoginReply("{\"pingRate\":");
+  Connect(Server.Port());
+  ASSERT_TRUE(Until([&] { return Core->Waiting() > 0; }));
+  Drain();
+  EXPECT_EQ(Core->AKSStatus(), "Logged In");
+  EXPECT_EQ(Core->proccount.load(), 0);
+  EXPECT_GT(Core->AKSStartParsingTime.load(), 0);
+  Server.Send("ACK:1::\r\n");
+  ASSERT_TRUE(Until([&] { return Core->Waiting() > 0; }));
+  Drain();
+  EXPECT_EQ(Core->proccount.load(), 1);
+  EXPECT_EQ(Core->AKSStartParsingTime.load(), 0);
+  EXPECT_EQ(Server.Lines(1), std::vector<std::string>{kLogin});
 }

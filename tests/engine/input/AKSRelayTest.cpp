@@ -177,6 +177,9 @@ TEST_F(AKSRelayCoreTest, PeerCommandsGoUpstream) {
       {"LEAVE:9000:gps:\r\n", {"LEAVE:9000:gps:"}},
       {"JOIN:1:a:\r\nLOGIN:::{}\r\n", {"JOIN:1:a:"}},
       {"LOGIN:::{\"user\":\"JOIN\"}\r\n", {}},
+      {"LOGIN :::{\"user\":\"JOIN\"}\r\n", {}},
+      {" login\t:x JOIN\r\n", {}},
+      {"Login:::{\"LEAVE\":1}\r\n", {}},
       {"SessionInfo\r\n", {"LEAVE:9001:timing.session.info:", "JOIN:1001:timing.session.info:"}},
       {"Flags\r\n", {"LEAVE:9001:timing.session.flags:", "JOIN:1001:timing.session.flags:"}},
       {"Analysis\r\n", {"LEAVE:9001:timing.analysis:", "JOIN:1001:timing.analysis:"}},
@@ -314,6 +317,68 @@ TEST_F(AKSRelayCoreTest, RelayOffClosesPeersAndPortInUseUnchecks) {
   EXPECT_TRUE(Messages.empty());
   EXPECT_TRUE(Until([&] { return Messages.size() == 1; }));
   EXPECT_EQ(RelayCaption, "Relay");
+}
+
+// A long race's snapshots (an analysis message past SendCap) reach a new
+// peer whole, a line at a time as it takes them, with the banner after
+// them and live data after the banner; a peer that connects meanwhile is
+// served the same way.
+TEST_F(AKSRelayCoreTest, SnapshotsPastTheCapReachANewPeer) {
+  const uint16_t Port = StartRelay();
+  FillRelayCaches(Core->Context().Caches);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Core->Context().Caches.timingcache = "{\"a\":\"" + std::string(9u << 20, 'L') + "\"}";
+  }
+  const std::string Snapshots = "JSON:0::{\"t\":1}\r\nJSON:0::{\"s\":2}\r\nJSON:0::{\"c\":3}\r\nJSON:0::{\"e\":4}\r\n"
+                                "JSON:0::{\"f\":5}\r\nJSON:0::" +
+                                Core->Context().Caches.timingcache + "\r\nJSON:0::{\"f\":5}\r\nJSON:0::{\"st\":7}\r\n" +
+                                kRelayBannerLine;
+  auto First = std::make_unique<TRelayTestPeer>(Port);
+  ASSERT_TRUE(Until([&] { return Relay->PeerCount() == 1; }));
+  Relay->Forward("JSON:1:timing:{\"live\":1}\r\n");
+  auto Second = std::make_unique<TRelayTestPeer>(Port);
+  ASSERT_TRUE(Until([&] { return Relay->PeerCount() == 2; }));
+  Relay->Forward("JSON:2:timing:{\"live\":2}\r\n");
+  const std::string Live1 = "JSON:1:timing:{\"live\":1}\r\n", Live2 = "JSON:2:timing:{\"live\":2}\r\n";
+  ASSERT_TRUE(Until([&] {
+    return First->Closed || Second->Closed ||
+           (First->Got.size() >= Snapshots.size() + Live1.size() + Live2.size() &&
+            Second->Got.size() >= Snapshots.size() + Live2.size());
+  }));
+  EXPECT_FALSE(First->Closed);
+  EXPECT_FALSE(Second->Closed);
+  EXPECT_TRUE(First->Got == Snapshots + Live1 + Live2) << First->Got.size();
+  EXPECT_TRUE(Second->Got == Snapshots + Live2) << Second->Got.size();
+  EXPECT_TRUE(Diagnostics.empty());
+}
+
+// A relay host that accepts the connection and never reads is closed once
+// its unsent data passes the cap, with a diagnostic line.
+TEST_F(AKSRelayCoreTest, RelayHostThatNeverReadsIsClosed) {
+  QTcpServer Host;
+  ASSERT_TRUE(Host.listen(QHostAddress::LocalHost, 0));
+  Relay->Settings.Addr = "127.0.0.1";
+  Relay->Settings.Port = std::to_string(Host.serverPort());
+  StartRelay();
+  for (int Tick = 0; Tick < 7; ++Tick) Relay->Upkeep();
+  ASSERT_TRUE(Until([&] { return Host.hasPendingConnections() && Relay->ClientConnected(); }));
+  std::unique_ptr<QTcpSocket> Far(Host.nextPendingConnection());
+  Far->setReadBufferSize(1);  // the host takes (almost) nothing
+  Relay->SendCap = 4 << 20;
+  const std::string Chunk(256 * 1024, 'c');
+  int Sent = 0;
+  // Bounded: far more than the socket buffers of both ends and the cap.
+  while (Relay->ClientConnected() && Sent < 512) {
+    Relay->Forward(Chunk);
+    ++Sent;
+    QCoreApplication::processEvents();  // the socket writes what the host's buffers take
+  }
+  EXPECT_FALSE(Relay->ClientConnected());
+  ASSERT_EQ(Diagnostics.size(), 1u);
+  EXPECT_NE(Diagnostics[0].find("AKS Relay connection to 127.0.0.1:" + Relay->Settings.Port + " closed"),
+            std::string::npos)
+      << Diagnostics[0];
 }
 
 // A peer that takes nothing, or talks without end, is closed.

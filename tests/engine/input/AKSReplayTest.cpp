@@ -10,6 +10,16 @@
 
 namespace {
 
+// Scripted prompts that keep the folder each file dialog started in.
+class TFolderPrompts : public TScriptedPrompts {
+ public:
+  bool OpenFileDialog(const TFileRequest& Request, std::string& FileName) override {
+    Folders.push_back(Request.Folder);
+    return TScriptedPrompts::OpenFileDialog(Request, FileName);
+  }
+  std::vector<std::string> Folders;
+};
+
 class AKSReplayCoreTest : public AKSClientTest {
  protected:
   void SetUp() override {
@@ -38,7 +48,7 @@ class AKSReplayCoreTest : public AKSClientTest {
     return L;
   }
 
-  TScriptedPrompts ReplayPrompts;
+  TFolderPrompts ReplayPrompts;
   std::unique_ptr<TAKSReplay> Replayer;
   std::vector<std::string> ReplayCaptions;
   std::vector<std::string> ReplayMemo;
@@ -144,6 +154,27 @@ TEST(AKSReplayTexts, ProgressPanel) {
   EXPECT_EQ(AKSReplayProgress(1024, 8192), "8/64 (12.50%)");
   EXPECT_EQ(AKSReplayProgress(0, 0), "0/0 (0.00%)");
   EXPECT_EQ(AKSReplayProgress(127, 300), "0/2 (42.33%)");
+}
+
+// The dialog starts in the folder of the raw logs unless the window named
+// one; a replayed line past the client's limit is dropped with an error-log
+// line and the lines around it are dispatched.
+TEST_F(AKSReplayCoreTest, DialogFolderAndLongLines) {
+  ReplayPrompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
+  Replayer->Replay();
+  Replayer->Folder = "/elsewhere/";
+  ReplayPrompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
+  Replayer->Replay();
+  EXPECT_EQ(ReplayPrompts.Folders, (std::vector<std::string>{Core->LogFolder, "/elsewhere/"}));
+
+  Replayer->MaxLine = 64;
+  const std::string Log = "ACK:1::\r\nJSON:2:timing:" + std::string(200, 'x') + "\r\nACK:3::\r\n";
+  ReplayPrompts.Expect(TPromptAnswer::OpenFile(WriteLog(Log)));
+  Replayer->Replay();
+  ASSERT_TRUE(Until([&] { return Replayer->Caption() == "Replay"; }));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"ACK:1::", "ACK:3::"}));
+  const std::string Error = ReadFileBytes(Core->Logs().Error.Path());
+  EXPECT_NE(Error.find("Replayed line of 214 characters dropped"), std::string::npos) << Error;
 }
 
 }  // namespace

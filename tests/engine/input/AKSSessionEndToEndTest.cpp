@@ -1,6 +1,6 @@
 // A recorded run of the supplier's session channel played by the loopback
 // server, cut at odd offsets, through the client's background consumer
-// into the session readers and a real session database: the model, the
+// and the dispatcher into the session readers and a real session database: the model, the
 // tables and the entry list's save follow.
 #include "AKSSessionSupport.h"
 #include "SupplierServer.h"
@@ -19,15 +19,17 @@ TEST_F(AKSClientTest, SessionChannelReachesModelAndDatabase) {
       std::lock_guard<std::mutex> L(SeenMutex);
       Seen.push_back({std::string(Line), background});
     }
-    SessionDispatch(C, Line, background);
+    ::ProcessPacket(C, Line, background);
   };
   Core->Ports.SaveEntryList = [&] { ++Saves; };
   Core->Settings.ckThread = true;
+  Core->Settings.ckTiming = true;
 
   const std::string Feed =
       ReadFileBytes(std::string(KorvaneSourceDir()) + "/tests/feeds/supplier/data/session_feed.txt");
   ASSERT_FALSE(Feed.empty());
   TSupplierServer Server;
+  Server.SetAutoAck(false);  // the LOGIN reply joins the timing channels
   Connect(Server.Port());
   ASSERT_TRUE(ServerLines(Server, 1, 1));
   for (size_t At = 0; At < Feed.size(); At += 37) Server.Send(Feed.substr(At, 37));

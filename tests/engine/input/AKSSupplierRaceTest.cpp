@@ -1,6 +1,6 @@
 // The generated supplier race played by the loopback server through the
-// supplier-feed client into the session readers and a real session
-// database. The bytes are cut at odd offsets (single bytes, a cut between
+// supplier-feed client and the program's dispatcher into the session
+// readers and a real session database. The bytes are cut at odd offsets (single bytes, a cut between
 // CR and LF, chunks over many lines); at each lap's end the server has sent
 // that lap's lines and part of the next one, and the consumer of the turn
 // (the timer pass, or "AKSThread", a few laps each) has dispatched them, in
@@ -49,7 +49,7 @@ class AKSSupplierRaceTest : public AKSClientTest {
         ++Dispatched;
       }
       try {
-        SessionDispatch(C, Line, background);
+        ::ProcessPacket(C, Line, background);
       } catch (const std::exception& E) {
         Record(Problems, std::string("ERROR processing timing.session: ") + E.what());
       }
@@ -101,6 +101,8 @@ TEST_F(AKSSupplierRaceTest, GeneratedRaceThroughBothConsumersGivesItsStandingsAf
   }
 
   TSupplierServer Server;
+  Server.SetAutoAck(false);  // the LOGIN reply joins the timing channels
+  Core->Settings.ckTiming = true;
   Connect(Server.Port());
   ASSERT_TRUE(ServerLines(Server, 1, 1));  // the LOGIN; its reply comes first
   size_t Sent = 0, Chunk = 0;

@@ -1,16 +1,13 @@
 // The supplier-feed client under test: a core on a timer clock that never
 // ticks by itself (the test runs each tick), a date-time the test sets, logs
 // in a temporary folder, ports that record what the window would show, and
-// a small dispatcher that does what the connection needs of the received
-// lines until the real one lands: a LOGIN reply sets the status, queues the
-// line and hands over "pingRate"; JSON sets "Receiving Data"; ACK and ERROR
-// set their status. Every line it sees is recorded with its thread.
+// the program's dispatcher, with every line it sees recorded with its
+// thread.
 #pragma once
 
 #include "QtTestApp.h"
 #include "engine/input/AKSFeed.h"
-#include "common/Json.h"
-#include "common/Tokens.h"
+#include "feeds/supplier/AKSDispatch.h"
 #include "model/FeedBuffer.h"
 
 #include <QTemporaryDir>
@@ -42,35 +39,6 @@ struct TSeenLine {
   bool operator==(const TSeenLine&) const = default;
 };
 
-// The LOGIN reply, JSON, ACK and ERROR as the connection needs them.
-inline void StubDispatch(IAKSClient& Client, std::string_view Line, bool background) {
-  std::string_view Rest = Line;
-  const std::string Type(CutField(Rest, ":"));
-  CutField(Rest, ":");
-  CutField(Rest, ":");
-  if (Type == "LOGIN") {
-    Client.SetAKSStatus("Logged In");
-    Client.Context().AKSResult += std::string(Line) + "\r\n";
-    std::optional<double> Rate;
-    try {
-      TJsonPtr Data = TJsonParser().Parse(Rest);
-      if (Data && Data->IsObject()) {
-        const auto* Object = static_cast<const TJsonObject*>(Data.get());
-        const int32_t At = Object->Find("pingRate");
-        if (At >= 0 && Object->GetMemberValue(At)->IsNumber()) Rate = Object->GetMemberValue(At)->AsNumber();
-      }
-    } catch (...) {
-    }
-    Client.LoginReplied(Rate, background);
-  } else if (Type == "JSON") {
-    Client.SetAKSStatus("Receiving Data");
-  } else if (Type == "ACK") {
-    Client.SetAKSStatus("ACK");
-  } else if (Type == "ERROR") {
-    Client.SetAKSStatus("ERROR");
-  }
-}
-
 inline std::string ReadFileBytes(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
@@ -94,7 +62,7 @@ class AKSClientTest : public ::testing::Test {
         std::lock_guard<std::mutex> L(SeenMutex);
         Seen.push_back({std::string(Line), background});
       }
-      StubDispatch(C, Line, background);
+      ::ProcessPacket(C, Line, background);
     };
     Core->Settings.edtUserName = "u\"1";
     Core->Settings.edtPassword = "p";

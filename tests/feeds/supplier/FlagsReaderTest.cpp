@@ -8,6 +8,11 @@
 #include "model/LiveLaps.h"
 #include "model/RefreshFlags.h"
 
+#include <algorithm>
+#include <random>
+#include <set>
+#include <tuple>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -196,4 +201,104 @@ TEST_F(FlagsReaderTest, ShortLapOrderIsRebuiltFirst) {
   LiveSession.LeaderLap = 30;  // the order lacks laps: the laps led are updated first (a race without cars: no change)
   Flags({FlagRecord("GREEN", 10), FlagRecord("YELLOW", 950)});
   EXPECT_EQ(FlagPeriods[1].LeaderLap, 10);
+}
+
+// A whole list in one message gives the periods, totals and session state
+// that the records give one at a time, whatever their order; in time order
+// the rows are the same too (out of order, a record's row is written with
+// the totals of the whole list rather than those known at its turn).
+TEST_F(FlagsReaderTest, ListGivesWhatRecordsOneAtATimeGive) {
+  constexpr int kRecords = 1500;
+  auto race = [] {
+    // 400 laps of 10 s; the lead changes every 3 laps.
+    PerLapOrder.assign(401, std::vector<TLapInfo>(2));
+    for (int lap = 0; lap <= 400; ++lap) {
+      TLapInfo& leader = PerLapOrder[static_cast<size_t>(lap)][1];
+      leader.Number = (lap / 3) % 2 ? "2" : "1";
+      leader.TimeStamp = aks::FeedTimeToLocal(kStart + int64_t(lap) * 10000, 0);
+    }
+    LiveSession.LeaderLap = 400;
+  };
+  const char* kinds[] = {"GREEN", "YELLOW", "FULL_YELLOW", "RED", "SAFETY_CAR", "GREEN"};
+  auto record = [&](int i) { return FlagRecord(kinds[i % 6], 1 + int64_t(i) * 2); };
+  std::vector<int> oldest(kRecords);
+  for (int i = 0; i < kRecords; ++i) oldest[static_cast<size_t>(i)] = i;
+  std::vector<int> newest(oldest.rbegin(), oldest.rend());
+  std::vector<int> shuffled = oldest;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  // In order, then earlier records to the front, one in the middle, more
+  // to the front, and repeats.
+  std::vector<int> mixed;
+  for (int i = 500; i < 1000; ++i) mixed.push_back(i);
+  for (int i = 499; i >= 300; --i) mixed.push_back(i);
+  mixed.push_back(1200);
+  for (int i = 299; i >= 0; --i) mixed.push_back(i);
+  for (int i = 0; i < 50; ++i) mixed.push_back(i * 7);
+  struct Case {
+    const char* name;
+    const std::vector<int>* order;
+    bool sameRows;
+  };
+  const Case cases[] = {
+      {"oldest first", &oldest, true},
+      {"newest first", &newest, false},
+      {"shuffled", &shuffled, false},
+      {"front after middle", &mixed, false},
+  };
+  auto fields = [](const TFlagInfo& p) {
+    return std::make_tuple(p.TrackStatus, p.TOD, p.ElapsedTime, p.Leader, p.LeaderLap, p.GreenTime, p.GreenLaps,
+                           p.YellowTime, p.YellowLaps, p.RedTime, p.NumYellows, p.LeadChanges, p.Comment);
+  };
+  auto state = [] {
+    const TSessionInfo& s = LiveSession;
+    return std::make_tuple(s.TrackStatus, s.FlagStart, s.GreenTime, s.YellowTime, s.RedTime, s.GreenLaps,
+                           s.YellowLaps);
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool asList) {
+      CloseSessionDatabase();
+      FlagPeriods.clear();
+      LiveSession.TrackStatus.clear();
+      race();
+      LiveSession.SessionCode = "AKS1";
+      EXPECT_TRUE(OpenSessionDatabase("flags" + std::to_string(file++) + ".abs", true));
+      if (asList) {
+        std::vector<std::string> records;
+        for (int i : *c.order) records.push_back(record(i));
+        Flags(records);
+      } else {
+        for (int i : *c.order) ProcessFlag(aks, Json(record(i)), false);
+      }
+    };
+    run(false);
+    std::vector<decltype(fields(TFlagInfo()))> byRecord;
+    for (const TFlagInfo& p : FlagPeriods) byRecord.push_back(fields(p));
+    const auto stateByRecord = state();
+    const auto rowsByRecord = Rows(*FlagTimesTable);
+    run(true);
+    std::vector<decltype(fields(TFlagInfo()))> byList;
+    for (const TFlagInfo& p : FlagPeriods) byList.push_back(fields(p));
+    ASSERT_EQ(byList.size(), std::set<int>(c.order->begin(), c.order->end()).size());
+    EXPECT_TRUE(byList == byRecord);
+    EXPECT_TRUE(state() == stateByRecord);
+    auto rows = Rows(*FlagTimesTable);
+    ASSERT_EQ(rows.size(), rowsByRecord.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(rows[i].at("TOD"), rowsByRecord[i].at("TOD"));
+      const std::string d = rows[i].at("Duration"), e = rowsByRecord[i].at("Duration");
+      EXPECT_EQ(d.empty(), e.empty());
+      if (!d.empty() && !e.empty()) {
+        EXPECT_NEAR(std::stod(d), std::stod(e), 1e-3);
+      }
+      if (!c.sameRows || i == 0) continue;
+      rows[i].erase("Duration");
+      auto expected = rowsByRecord[i];
+      expected.erase("Duration");
+      EXPECT_EQ(rows[i], expected);
+      if (HasFailure()) break;
+    }
+  }
 }

@@ -1,0 +1,104 @@
+// A session's flag list as one message: 20,000 records in time order (about
+// 1 MB of JSON), placed, totalled and written to the FlagTimes table of a
+// real session database, and the same without a database. A 24-hour race
+// with a flag change every few seconds sends a list this long whenever the
+// flags channel is joined again.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench/BenchSupplierClient.h"
+#include "common/DataFolder.h"
+#include "common/Json.h"
+#include "feeds/supplier/AKSContext.h"
+#include "feeds/supplier/JsonValues.h"
+#include "feeds/supplier/SessionReaders.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveFlags.h"
+#include "model/LiveLaps.h"
+#include "model/LiveModel.h"
+#include "model/LiveSessionRecord.h"
+#include "platform/db/DbDatabase.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
+
+namespace {
+
+constexpr int64_t kStart = 1717252200000;
+constexpr int kLaps = 2000;
+
+std::string FlagList(int records) {
+  static const char* kinds[] = {"GREEN", "YELLOW", "GREEN", "FULL_YELLOW", "SAFETY_CAR", "RED"};
+  std::string list = "{";
+  for (int i = 0; i < records; ++i) {
+    if (i > 0) list += ",";
+    list += "\"" + std::to_string(i) + "\": {\"type\": \"" + kinds[i % 6] + "\", \"time\": " +
+            std::to_string(kStart + int64_t(i) * 4000 + 1000) + ", \"info\": \"flag " + std::to_string(i) + "\"}";
+  }
+  return list + "}";
+}
+
+// A race of kLaps laps, a lap every 43.2 s, the lead changing every 7 laps.
+void SetUpRace() {
+  ResetLiveModel();
+  ResetSessionInfo();
+  LiveSession.SessionCode = "AKS1";
+  LiveSession.StartDateTime = aks::FeedTimeToLocal(kStart, 0);
+  PerLapOrder.assign(kLaps + 1, std::vector<TLapInfo>(2));
+  for (int lap = 0; lap <= kLaps; ++lap) {
+    PerLapOrder[static_cast<size_t>(lap)][1].Number = (lap / 7) % 2 ? "2" : "1";
+    PerLapOrder[static_cast<size_t>(lap)][1].TimeStamp = aks::FeedTimeToLocal(kStart + int64_t(lap) * 43200, 0);
+  }
+  LiveSession.LeaderLap = kLaps;
+}
+
+void RunFlags(benchmark::State& state, bool withDatabase) {
+  const int records = static_cast<int>(state.range(0));
+  const std::string text = FlagList(records);
+  const TJsonPtr flags = TJsonParser().Parse(text);
+  const std::string folder = BenchTempFolder("korvane_bench_flags");
+  ConnectSessionStore();
+  DataFolder = folder;
+  DatabasesFolder = folder;
+  SettingsBase = folder + "Korvane";
+  TAKSContext aks;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetUpRace();
+    if (withDatabase) {
+      WriteToDatabase = 1;
+      OpenSessionDatabase("flags" + std::to_string(n++) + ".abs", true);
+    }
+    state.ResumeTiming();
+    {
+      std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+      if (withDatabase) {
+        DbTransaction transaction(*SessionDatabase);
+        ProcessFlags(aks, flags.get());
+        transaction.Commit();
+      } else {
+        ProcessFlags(aks, flags.get());
+      }
+    }
+    state.PauseTiming();
+    if (withDatabase) CloseSessionDatabase();
+    state.ResumeTiming();
+  }
+  state.counters["periods"] = static_cast<double>(FlagPeriods.size());
+  state.counters["bytes"] = static_cast<double>(text.size());
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+void BM_FlagListWithDatabase(benchmark::State& state) { RunFlags(state, true); }
+BENCHMARK(BM_FlagListWithDatabase)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_FlagListModelOnly(benchmark::State& state) { RunFlags(state, false); }
+BENCHMARK(BM_FlagListModelOnly)->Arg(2000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
