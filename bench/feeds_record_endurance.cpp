@@ -13,6 +13,14 @@
 //   LoadSession          the 24-hour race loaded back from its database
 //   SnapshotSaveLoad     the 24-hour race saved to a ".bin" snapshot and
 //                        loaded back
+//   SplitAndDecode/tables  in one run, the 24-hour log cut into its records
+//                        and fields (the floor of any decoding) and then
+//                        decoded, tables off (0) or on (1): both times and
+//                        their ratio, the figure that carries from machine to
+//                        machine
+//   MovingControlLine    a 1 MB feed of 60 cars on a 250-section track whose
+//                        20,000 crossings each name the next line ("T1",
+//                        "T2", ...) as the start/finish line, tables off
 //
 // The 24-hour cases take a while: run one at a time, for example
 //   bench_feeds_record_endurance --benchmark_filter='Decode/hours:24/tables:0'
@@ -29,6 +37,7 @@
 #include "bench/EnduranceModel.h"
 #include "common/DataFolder.h"
 #include "common/MemoryStream.h"
+#include "common/Tokens.h"
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/CompetitorRecords.h"
@@ -236,6 +245,102 @@ void BM_SnapshotSaveLoad(benchmark::State& state) {
   state.counters["snapshot_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_SnapshotSaveLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Cuts every record of the log into its fields as the decoder's readers do,
+// without reading them: the work no decoding can go below.
+size_t SplitFields(std::string_view log) {
+  size_t fields = 0;
+  size_t from = 0;
+  while (from < log.size()) {
+    size_t end = log.find('\n', from);
+    if (end == std::string_view::npos) end = log.size();
+    std::string_view record = log.substr(from, end - from);
+    if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+    while (!record.empty()) {
+      const std::string_view field = CutField(record, ",");
+      benchmark::DoNotOptimize(field.data());
+      ++fields;
+    }
+    from = end + 1;
+  }
+  return fields;
+}
+
+void BM_SplitAndDecode(benchmark::State& state) {
+  const bool tables = state.range(0) != 0;
+  const std::string& log = RaceLog(24);
+  const std::string file = Folder() + "endurance_split.abs";
+  double splitMs = 0, decodeMs = 0;
+  size_t fields = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fields = SplitFields(log);
+    const auto t1 = std::chrono::steady_clock::now();
+    FreshModel();
+    RemoveDatabase(file);
+    if (tables) OpenSessionDatabase(file, true);
+    TRMON decoder;
+    decoder.CreateFilters(std::string());
+    const auto t2 = std::chrono::steady_clock::now();
+    const TLogDecodeResult result = DecodeRace(decoder, log);
+    const auto t3 = std::chrono::steady_clock::now();
+    if (result.DatabaseFailed) state.SkipWithError("database write failed");
+    if (tables) CloseSessionDatabase();
+    splitMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    decodeMs = std::chrono::duration<double, std::milli>(t3 - t2).count();
+  }
+  RemoveDatabase(file);
+  state.counters["fields"] = static_cast<double>(fields);
+  state.counters["split_ms"] = splitMs;
+  state.counters["decode_ms"] = decodeMs;
+  state.counters["decode_per_split"] = splitMs > 0 ? decodeMs / splitMs : 0;
+}
+BENCHMARK(BM_SplitAndDecode)->Arg(0)->Arg(1)->ArgName("tables")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 60 cars on a track of 250 sections between the lines T1 ... T250, then
+// 20,000 crossings, each of the next line in turn as the start/finish line
+// ("SFT"): every crossing moves the control line.
+std::string MovingLineLog() {
+  constexpr int kSections = 250, kCars = 60, kCrossings = 20000;
+  std::string log = "$I,\"14:00:00\",\"24 May 26\"\r\n$B,1,\"Moving Line\"\r\n";
+  log += "$T,\"Ring\",\"Ring\",3.0," + std::to_string(kSections);
+  for (int i = 0; i < kSections; ++i) {
+    char section[64];
+    std::snprintf(section, sizeof section, ",\"S%03d\",\"T%d\",\"T%d\",1000", i + 1, i + 1, (i + 1) % kSections + 1);
+    log += section;
+  }
+  log += "\r\n$C,1,\"P\"\r\n";
+  for (int c = 1; c <= kCars; ++c)
+    log += "$A,\"" + std::to_string(c) + "\",\"" + std::to_string(c) + "\"," + std::to_string(9000000 + c) +
+           ",\"First\",\"Last" + std::to_string(c) + "\",\"Car\",1\r\n";
+  for (int r = 0; r < kCrossings; ++r) {
+    const int ms = (r + 1) * 100, s = ms / 1000;
+    char line[128];
+    std::snprintf(line, sizeof line, "$L,\"%d\",\"T%d\",\"SFT\",\"05/24/2026\",\"%02d:%02d:%02d.%03d\"\r\n",
+                  r % kCars + 1, r % kSections + 1, 14 + s / 3600, s / 60 % 60, s % 60, ms % 1000);
+    log += line;
+  }
+  return log;
+}
+
+void BM_MovingControlLine(benchmark::State& state) {
+  static const std::string log = MovingLineLog();
+  Folder();
+  double seconds = 0;
+  int64_t records = 0;
+  for (auto _ : state) {
+    FreshModel();
+    TRMON decoder;
+    decoder.CreateFilters(std::string());
+    const TLogDecodeResult result = DecodeLogText(decoder, log);
+    seconds = result.Seconds;
+    records = result.Records;
+  }
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["log_MB"] = static_cast<double>(log.size()) / (1024.0 * 1024.0);
+  state.counters["ms/record"] = records > 0 ? seconds * 1e3 / static_cast<double>(records) : 0;
+}
+BENCHMARK(BM_MovingControlLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 // than 4 characters wait and the result is not -1. Checks that every result
 // is a code the dispatch knows and that the buffer holds exactly the
 // undecoded text when a drain ends. A session database with in-memory
-// tables is open (emptied for every input), so the readers' database
-// branches (rows written, looked up and updated) run too.
+// tables is open (opened once, its tables emptied for every input), so the
+// readers' database branches (rows written, looked up and updated) run too.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,10 +71,15 @@ const std::string& StoreFolder() {
   return Folder;
 }
 
-// The session database of one input: in-memory tables, empty.
+// The session database of one input: in-memory tables, empty. The first
+// input opens it; every later one empties its tables and sets the handles
+// back as the open left them, which costs a small part of opening it again.
 void OpenStore() {
   StoreFolder();
+  static bool Opened = false;
+  if (Opened && SessionDatabaseStored() && EmptyOpenSessionTables()) return;
   if (!OpenSessionDatabase("fuzz.abs", true) || !SessionTable || !SessionTable->InMemory()) std::abort();
+  Opened = true;
 }
 
 void ResetModel() {

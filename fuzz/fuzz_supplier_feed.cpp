@@ -179,7 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   StoreFolder();
   SetUpTrack();
-  if (!OpenSessionDatabase("fuzz.abs", true) || !SessionTable || !SessionTable->InMemory()) std::abort();
+  // Opened by the first input; the later ones empty its tables, which
+  // costs a small part of opening it again.
+  static bool Opened = false;
+  if (!(Opened && SessionDatabaseStored() && EmptyOpenSessionTables())) {
+    if (!OpenSessionDatabase("fuzz.abs", true) || !SessionTable || !SessionTable->InMemory()) std::abort();
+    Opened = true;
+  }
   const uint8_t mode = data[0];
   WriteToDatabase = (mode & 0x01) ? 0 : 1;
   TFuzzClient client;

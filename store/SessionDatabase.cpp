@@ -813,6 +813,50 @@ bool OpenSessionDatabase(const std::string& FileName, bool Empty) {
   return OpenDatabase(FileName, Empty, false, nullptr);
 }
 
+bool EmptyOpenSessionTables() {
+  StoreObjects* objects = Objects();
+  if (!SessionDatabase || !SessionDatabase->IsOpen() || SessionDatabase != &objects->session) return false;
+  const auto& names = SessionTableNames();
+  try {
+    // An open handle stays open: opening one again reads the table's
+    // columns and indexes back from the file.
+    DbTransaction emptying(objects->session);
+    // A table the last session left empty costs a look for a row.
+    for (size_t i = 0; i < names.size(); ++i) {
+      DbTable& table = objects->tables[i];
+      if (table.State() == DbState::Edit || table.State() == DbState::Insert) table.Cancel();
+      if (!table.HoldsNoRows()) {
+        table.EmptyTable();
+      } else if (table.Active()) {
+        table.Refresh();  // what the handle read of it goes
+      }
+    }
+    emptying.Commit();
+    for (size_t i = 0; i < names.size(); ++i) {
+      DbTable& table = objects->tables[i];
+      table.SetFiltered(false);
+      table.SetFilterTree(std::nullopt);
+      table.SetFilter({});
+      // Setting an index reads the table's indexes back: only a handle
+      // whose order moved to another index goes back.
+      const std::string index = DefaultIndexName(names[i]);
+      if (table.IndexName() != index) table.SetIndexName(index);
+      if (!table.Active()) table.Open();
+      table.First();
+    }
+  } catch (const DbError&) {
+    return false;
+  }
+  objects->query.Close();
+  objects->query.SetDatabase(&objects->session);
+  SessionQuery = &objects->query;
+  TrackData.SectionsSaved = false;
+  TStoreState& state = StoreState();
+  ++state.Opening;
+  state.Emptied = true;
+  return true;
+}
+
 bool OpenExactSessionDatabase(const std::string& FileName, bool Empty, std::string* Error) {
   return OpenDatabase(FileName, Empty, true, Error);
 }

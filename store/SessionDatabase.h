@@ -65,6 +65,16 @@ bool OpenSessionDatabase(const std::string& FileName, bool Empty);
 // closed and nothing this call made left behind.
 bool OpenExactSessionDatabase(const std::string& FileName, bool Empty, std::string* Error);
 
+// Empties the nine session tables of the open session database in one
+// transaction and sets every table handle back as an emptying open leaves it:
+// the table's current index, no filter, open at its first row; the query has
+// been closed, and the opening counts as a new, emptied one. The file, the
+// connection and the weather database stay as they are. False, with the
+// rows as they were, when no session database is open or a table cannot be
+// emptied. For a caller that starts one session after another on the same
+// file without the cost of opening it again.
+bool EmptyOpenSessionTables();
+
 // Opens the file the last OpenSessionDatabase was asked for, as it was asked.
 bool RetryOpenSessionDatabase();
 // Whether the session database is open (the session is being stored), and,

@@ -117,13 +117,28 @@ bool ReadLogFile(const std::string& path, std::string& text, std::string& error)
     error = "cannot open " + path;
     return false;
   }
-  std::ostringstream data;
-  data << file.rdbuf();
+  // The file's size first, then one read straight into the text: a stream
+  // copy through a string buffer grows and copies a 40 MB log several times.
+  // A file that grows meanwhile is read on to its end.
+  std::string data;
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  if (!file) file.clear();  // a stream without a size (a pipe) is read as it comes
+  if (size > 0) data.resize(static_cast<size_t>(size));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == data.size()) data.resize(data.size() + (1 << 16));
+    file.read(data.data() + filled, static_cast<std::streamsize>(data.size() - filled));
+    filled += static_cast<size_t>(file.gcount());
+    if (!file) break;
+  }
   if (file.bad()) {
     error = "cannot read " + path;
     return false;
   }
-  text = data.str();
+  data.resize(filled);
+  text = std::move(data);
   return true;
 }
 

@@ -259,6 +259,13 @@ std::string DbTable::CreateIndexSql(const DbIndexDef& index, bool ifNotExists) c
 
 bool DbTable::Exists() const { return db_ && db_->IsOpen() && db_->TableExists(tableName_, inMemory_); }
 
+bool DbTable::HoldsNoRows() {
+  RequireDatabase();
+  sqlite3_stmt* stmt = db_->Statement("SELECT 1 FROM " + Qualified() + " LIMIT 1");
+  StatementScope scope(stmt);
+  return !Step(*db_, stmt, "look for a row");
+}
+
 void DbTable::CreateTable() {
   RequireDatabase();
   if (fieldDefs_.empty()) throw DbError("Table " + tableName_ + " has no field definitions");

@@ -152,6 +152,9 @@ class DbTable {
   void ReadDefinitions();
 
   bool Exists() const;
+  // Whether the table holds no row at all, whatever the filter; the table
+  // must exist. Reads one row at most.
+  bool HoldsNoRows();
   // Creates the table from the definitions, replacing one of the same name.
   void CreateTable();
   void DeleteTable();

@@ -151,6 +151,52 @@ TEST_F(SessionDatabaseTest, RowsAreKeptUnlessEmptiedAndWeatherIsNeverEmptied) {
   EXPECT_EQ(WeatherTable->RecordCount(), 1);
 }
 
+// Emptying the open tables leaves every handle as an emptying open does,
+// whatever a session did with it (rows in some tables, a filter, another
+// index, a row left half inserted, a table closed), in the file and in
+// memory: no rows, the table's own index, no filter, new rows numbered from
+// one as in a new file, the weather kept, and a new emptied opening.
+TEST_F(SessionDatabaseTest, EmptyingTheOpenTablesEqualsAnEmptyingOpen) {
+  for (const char* settings : {"[Database]\nInMemory=0\n", "[Database]\nInMemory=1\n"}) {
+    SCOPED_TRACE(settings);
+    WriteSettings(settings);
+    ASSERT_TRUE(OpenSessionDatabase("reset.abs", true));
+    DbTable* tables[] = {CompetitorsTable, SessionTable,         SessionLogTable, SessionInfoTable, SectionInfoTable,
+                         SectionLogTable,  LineCrossingLogTable, StintsTable,     FlagTimesTable};
+    for (size_t i = 0; i < std::size(tables); i += 2) {
+      AddRow(tables[i], "SessionCode", "R1");
+      AddRow(tables[i], "SessionCode", "R2");
+    }
+    AddRow(WeatherTable, "TrackStatus", "G");
+    const int weatherRows = WeatherTable->RecordCount();
+    SessionLogTable->SetIndexName("RRank");
+    SessionTable->SetFilter({DbEq("SessionCode", "R2")});
+    SessionTable->SetFiltered(true);
+    StintsTable->Insert();
+    StintsTable->Set("SessionCode", "R3");
+    FlagTimesTable->Close();
+    const uint64_t opening = SessionDatabaseOpening();
+
+    ASSERT_TRUE(EmptyOpenSessionTables());
+    EXPECT_EQ(SessionDatabaseOpening(), opening + 1);
+    EXPECT_TRUE(SessionDatabaseOpenedEmptied());
+    EXPECT_EQ(WeatherTable->RecordCount(), weatherRows);
+    for (DbTable* table : tables) {
+      SCOPED_TRACE(table->TableName());
+      EXPECT_TRUE(table->Active());
+      EXPECT_FALSE(table->Filtered());
+      EXPECT_EQ(table->IndexName(), DefaultIndexName(table->TableName()));
+      EXPECT_EQ(table->RecordCount(), 0);
+      EXPECT_TRUE(table->Eof());
+      AddRow(table, "SessionCode", "R4");
+      EXPECT_EQ(table->RecordCount(), 1);
+      EXPECT_EQ(table->Get("IDX").AsInt64(), 1);
+    }
+  }
+  CloseSessionDatabase();
+  EXPECT_FALSE(EmptyOpenSessionTables());
+}
+
 // Another program writing the file keeps the tables from being emptied:
 // the open fails, no table loses a row (none is emptied while another keeps
 // its rows) and the database is not taken for an emptied one; once the

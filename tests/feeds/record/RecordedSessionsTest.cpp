@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -224,6 +228,40 @@ TEST_F(RecordedSessionTest, LogDecoderDropsCommentLinesAndFinishesTheLastRecord)
   ASSERT_EQ(csv.size(), 2u);
   EXPECT_EQ(csv[0], "1,5,,0,100000,-1");
   EXPECT_EQ(csv[1], "2,7,,0,101000,-1");
+}
+
+// The log reader hands back the file's bytes exactly, whatever their size and
+// content: 8-bit text, NUL bytes, a file of several read blocks, an empty one.
+TEST(LogFileReading, ReadsEveryByteOfTheFile) {
+  std::string big;
+  for (int i = 0; big.size() < 3 * (1 << 20) + 17; ++i) big += "$L,\"" + std::to_string(i) + "\",\"T1\"\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", std::string()},
+      {"one line without a line end", "$F,9999,\"00:00:00\""},
+      {"8-bit text and NUL bytes", std::string("$A,\"1\",\"Jos\xe9\"\0\xff\r\n", 17)},
+      {"larger than a read block", big},
+  };
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("korvane_readlog_" + std::to_string(::getpid()) + ".txt")).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    std::string text = "left over", error;
+    ASSERT_TRUE(ReadLogFile(path, text, error)) << error;
+    EXPECT_EQ(text.size(), c.bytes.size());
+    EXPECT_TRUE(text == c.bytes);
+  }
+  std::filesystem::remove(path);
+  std::string text, error;
+  EXPECT_FALSE(ReadLogFile(path, text, error));
+  EXPECT_NE(error.find(path), std::string::npos);
 }
 
 }  // namespace
