@@ -113,3 +113,9 @@ std::string TimeCardWidthSample(const std::string& Title) {
   if (Title == "Class") Sample = "XXXXX";
   return Sample;
 }
+
+bool TimeCardSectionShown(const std::string& T, const TTimeCardSectionGroups& G) {
+  const auto Has = [&T](char C) { return T.find(C) != std::string::npos; };
+  return (Has('S') && G.Track) || (Has('P') && G.Pit) || (Has('L') && !Has('P') && G.Logical) ||
+         (Has('T') && G.Trap) || (Has('I') && G.Intermediate) || (Has('C') && G.Custom);
+}

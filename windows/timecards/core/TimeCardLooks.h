@@ -65,3 +65,15 @@ TTimeCardLook TimeCardCellLook(const TTimeCardLookSettings& S, const std::string
 // column that starts hidden gives HiddenSample.
 extern const char* const HiddenSample;
 std::string TimeCardWidthSample(const std::string& Title);
+
+// The card's section groups ("Track Sections (Snn)" ...): whether a section
+// column of these type letters is shown.
+struct TTimeCardSectionGroups {
+  bool Track = true;   // "S"
+  bool Trap = false;   // "T"
+  bool Pit = false;    // "P"
+  bool Logical = false;  // "L" without "P"
+  bool Intermediate = false;  // "I"
+  bool Custom = false;  // "C"
+};
+bool TimeCardSectionShown(const std::string& SectionType, const TTimeCardSectionGroups& Groups);

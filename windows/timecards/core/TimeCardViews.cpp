@@ -7,6 +7,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "platform/db/DbQuery.h"
 
 std::string TimeCardPreset(TTimeCardPreset Preset, const std::string& T) {
   switch (Preset) {
@@ -69,4 +70,56 @@ std::optional<int64_t> CompareLapTime(const std::vector<int64_t>& Elapsed, int64
 DbFilter CompareFilter(double From, double To) {
   return {{"ElapsedTime", DbCompare::GreaterOrEqual, DbValue(From)},
           {"ElapsedTime", DbCompare::LessOrEqual, DbValue(To)}};
+}
+
+void TTimeCardRows::Take(DbQuery& Query) {
+  if (!Query.Active()) Query.Open();
+  TDbQueryDataset Fields(Query);
+  FNames = Query.FieldNames();
+  FKinds.clear();
+  for (int F = 0; F < Query.FieldCount(); ++F) FKinds.push_back(Fields.Kind(F));
+  FRows.clear();
+  for (Query.First(); !Query.Eof(); Query.Next()) {
+    std::vector<DbValue> Row;
+    for (int F = 0; F < Query.FieldCount(); ++F) Row.push_back(Query.Field(F));
+    FRows.push_back(std::move(Row));
+  }
+  FPos = 0;
+}
+
+bool TTimeCardRows::SortBy(const std::string& SortText) {
+  std::string Name = Trim(SortText);
+  bool Descending = false;
+  if (Name.size() > 5 && Name.compare(Name.size() - 5, 5, " DESC") == 0) {
+    Descending = true;
+    Name = Trim(Name.substr(0, Name.size() - 5));
+  }
+  const int Field = FindField(Name);
+  if (Field < 0) return false;
+  const size_t F = static_cast<size_t>(Field);
+  const auto Less = [F](const std::vector<DbValue>& A, const std::vector<DbValue>& B) {
+    const DbValue &X = A[F], &Y = B[F];
+    if (X.IsNull() || Y.IsNull()) return X.IsNull() && !Y.IsNull();
+    if (X.IfText() || Y.IfText()) return X.AsString() < Y.AsString();
+    return X.AsFloat() < Y.AsFloat();
+  };
+  if (Descending)
+    std::stable_sort(FRows.begin(), FRows.end(), [&Less](const auto& A, const auto& B) { return Less(B, A); });
+  else
+    std::stable_sort(FRows.begin(), FRows.end(), Less);
+  FPos = 0;
+  return true;
+}
+
+std::string TTimeCardRows::FieldName(int Field) const {
+  return Field >= 0 && Field < FieldCount() ? FNames[static_cast<size_t>(Field)] : std::string();
+}
+
+TFieldKind TTimeCardRows::Kind(int Field) const {
+  return Field >= 0 && Field < FieldCount() ? FKinds[static_cast<size_t>(Field)] : TFieldKind::Other;
+}
+
+DbValue TTimeCardRows::Value(int Field) {
+  if (Field < 0 || Field >= FieldCount() || FPos < 0 || FPos >= static_cast<int>(FRows.size())) return {};
+  return FRows[static_cast<size_t>(FPos)][static_cast<size_t>(Field)];
 }

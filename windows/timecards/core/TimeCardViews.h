@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/db/DbTable.h"
+#include "platform/export/Dataset.h"
+
+class DbQuery;
 
 enum class TTimeCardPreset { All, P2PLaps, NonP2PLaps, GreenLaps, NonGreenLaps };
 
@@ -41,3 +44,34 @@ std::optional<int64_t> CompareTarget(const std::string& Text, double Units);
 std::optional<int64_t> CompareLapTime(const std::vector<int64_t>& Elapsed, int64_t Target);
 // The filter of the table's rows between the two times (seconds, both included).
 DbFilter CompareFilter(double FromSeconds, double ToSeconds);
+
+// The rows of a custom view, copied from its query so that title clicks sort
+// them without running it again.
+class TTimeCardRows : public TDatasetLabels {
+ public:
+  // The query's rows and fields (the query is run when it is not open).
+  void Take(DbQuery& Query);
+  // Sorts by the sort text: a field name, " DESC" after it for descending.
+  // False when the rows have no such field.
+  bool SortBy(const std::string& SortText);
+
+  bool Active() const override { return true; }
+  int FieldCount() const override { return static_cast<int>(FNames.size()); }
+  std::string FieldName(int Field) const override;
+  TFieldKind Kind(int Field) const override;
+  void First() override { FPos = 0; }
+  void Next() override {
+    if (FPos < static_cast<int>(FRows.size())) ++FPos;
+  }
+  bool Eof() override { return FPos >= static_cast<int>(FRows.size()); }
+  int RecordCount() override { return static_cast<int>(FRows.size()); }
+  int RecNo() override { return FRows.empty() || Eof() ? 0 : FPos + 1; }
+  void SetRecNo(int RecNo) override { FPos = RecNo - 1; }
+  DbValue Value(int Field) override;
+
+ private:
+  std::vector<std::string> FNames;
+  std::vector<TFieldKind> FKinds;
+  std::vector<std::vector<DbValue>> FRows;
+  int FPos = 0;
+};
