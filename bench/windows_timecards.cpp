@@ -1,9 +1,11 @@
 // The time cards over an all-cars card of 60 cars with 300 laps each on a
 // track of 12 sections: the first fill of its table (target under 1 s), a
 // Live Update after one more lap of one car (under 5 ms; only that lap is
-// read and written), and an offscreen repaint of a card showing 40 rows
+// read and written; the window's grid then reads its rows again, measured
+// apart), and an offscreen repaint of a card showing 40 rows
 // (under a frame, 16 ms).
 #include "model/CompetitorRecords.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <mutex>
 #include <string>
 
 namespace {
@@ -100,6 +103,28 @@ void BM_LiveUpdateAfterOneLap(benchmark::State& State) {
   State.counters["rows"] = Card.Table()->RecordCount();
 }
 BENCHMARK(BM_LiveUpdateAfterOneLap)->Unit(benchmark::kMillisecond);
+
+// The same Live Update in the window: the fill, then the grid reads its rows again.
+void BM_WindowLiveUpdateAfterOneLap(benchmark::State& State) {
+  BenchApp("bench_windows_timecards", true);
+  SeedField();
+  TfrmTimeCard W(1, TAnalysisHooks{}, TfrmTimeCard::TCardHooks{});
+  W.show();
+  QApplication::processEvents();
+  W.RefreshTimeCard("");
+  int Lap = kLaps;
+  for (auto _ : State) {
+    State.PauseTiming();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      LiveCompetitors[7].LapTimes.push_back(LapOf(7, ++Lap));
+    }
+    State.ResumeTiming();
+    W.RefreshTimeCard("8");
+  }
+  State.counters["rows"] = W.dbgResults->RowCount() - 1;
+}
+BENCHMARK(BM_WindowLiveUpdateAfterOneLap)->Unit(benchmark::kMillisecond);
 
 void BM_Repaint40Rows(benchmark::State& State) {
   BenchApp("bench_windows_timecards", true);
