@@ -127,7 +127,11 @@ class TfrmTimeCard::TEntry : public ITimeCardWindow {
   void SetTag(int32_t Tag) override { FLayout.SetTag(Tag); }
   void SetName(const std::string& Name) override { FLayout.SetName(Name); }
   void Show() override { FLayout.Show(); }
-  void Close() override { FLayout.Close(); }
+  void Close() override {
+    FWindow.FClosing = FWindow.isVisible();
+    FLayout.Close();
+    FWindow.FClosing = false;
+  }
   void Undock() override { FLayout.Undock(); }
   void LoadSettings(const IniFile& Ini, const std::string& Section, const std::string& FileName) override {
     FLayout.LoadSettings(Ini, Section, FileName);
@@ -174,7 +178,11 @@ TfrmTimeCard::TfrmTimeCard(int32_t Tag, TAnalysisHooks Hooks, TCardHooks CardHoo
       else if (Item == "mnuSaveCSV") SaveCsv();
       else if (Item == "mnuCopyToClipboard") CopyToClipboard(nullptr, dbgResults, false, LiveSession.Decimals);
       else if (Item == "mnuCopyImageToClipboard") ::CopyToClipboard(this, FHooks.Prompts);
-      else if (Item == "mnuClose") mnuCloseClick();
+      else if (Item == "mnuClose") {
+        FClosing = isWindow();
+        mnuCloseClick();
+        FClosing = false;
+      }
       else if (Item == "mnuHideColumn") HideColumn(*dbgResults);
       else if (Item == "mnuResetColumns") ResetColumns();
       else if (Item == "mnuCompare2Laps") Compare2Laps();
@@ -656,6 +664,20 @@ void TfrmTimeCard::hideEvent(QHideEvent* Event) {
   TAnalysisWindow::hideEvent(Event);
   // Only a card that is hidden itself, not one whose page is put behind another.
   if (!isHidden()) return;
+  if (FClosing) {
+    FClosing = false;
+    Forget();
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (isHidden()) Forget();
+      },
+      Qt::QueuedConnection);
+}
+
+void TfrmTimeCard::Forget() {
   if (FHooks.FocusMain) FHooks.FocusMain();
   Core.Cars.clear();
   Core.CarList.clear();
@@ -669,5 +691,6 @@ void TfrmTimeCard::hideEvent(QHideEvent* Event) {
 void TfrmTimeCard::closeEvent(QCloseEvent* Event) {
   // A closed card is hidden, never freed: it stays in the list.
   setWindowTitle("Hide");
+  FClosing = true;
   TAnalysisWindow::closeEvent(Event);
 }

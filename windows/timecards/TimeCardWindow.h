@@ -86,6 +86,12 @@ class TfrmTimeCard : public TAnalysisWindow {
   std::unique_ptr<TDbTableDataset> FTableDataset;
   std::unique_ptr<TTimeCardRows> FRows;
   std::unique_ptr<TEntry> FEntry;
+  // A hide that closes the card (its "Close", the window's close, the
+  // layouts' close): the card forgets its cars at once. Any other hide (a
+  // dock or float moving the window, a raise toggling it) is a closing only
+  // when the card is still hidden once control is back in the event loop.
+  bool FClosing = false;
+  void Forget();
   // The row the painter read last.
   int FPaintRow = -1;
   std::vector<DbValue> FPaintValues;

@@ -6,6 +6,7 @@
 // two-car view narrows the card to both cars around a moment.
 #include "MainWindowFixture.h"
 
+#include <QTabWidget>
 #include <QTest>
 
 #include <fstream>
@@ -379,6 +380,61 @@ TEST_F(TimeCardsTest, OptionsRebuildTheCardAndItsSettingsAreKept) {
   EXPECT_EQ(Line.rfind("P,Car,Class,PIC,Driver,Lap,LapTime,", 0), 0u) << Line;
   while (std::getline(Csv, Line)) ++Lines;
   EXPECT_EQ(Lines, DataRows(C));
+}
+
+TEST_F(TimeCardsTest, ALayoutOfFewerThanSixColumnsGivesTheDefaultColumns) {
+  StartWithSebring();
+  Service().ShowTimeCard("45");
+  const size_t Full = Card(0).dbgResults->Columns().size();
+  ASSERT_GT(Full, 6u);
+  std::vector<TDbGridColumn> Five = Card(0).dbgResults->Columns();
+  Five.resize(5);
+  TDbGrid Short;
+  Short.SetColumns(Five);
+  ASSERT_TRUE(Short.SaveColumns(PathOf("korvane.dbg")));
+  Service().ShowTimeCard("92");
+  EXPECT_EQ(Card(1).dbgResults->Columns().size(), Full);
+  // A layout of the card's own fields is kept, widths and all.
+  std::vector<TDbGridColumn> Kept = Card(0).dbgResults->Columns();
+  Kept[1].Width = 77;
+  Short.SetColumns(Kept);
+  ASSERT_TRUE(Short.SaveColumns(PathOf("korvane.dbg")));
+  Service().ShowTimeCard("44");
+  EXPECT_EQ(Card(2).dbgResults->Columns()[1].Width, 77);
+}
+
+TEST_F(TimeCardsTest, ADockedCardBehindAnotherPageWaitsUntilItIsShown) {
+  StartWithSebring();
+  QAction* Lock = Action("mnuDisableDocking");
+  if (Lock->isChecked()) Lock->trigger();
+  Service().ShowTimeCard("45");
+  TfrmTimeCard& C = Card(0);
+  IniFile Ini;
+  Ini.WriteBool("frmTimeCard_1", "Docked", true);
+  Ini.WriteString("frmTimeCard_1", "DockSite", "pgMain");
+  C.LoadSettings(&Ini, "");
+  ASSERT_TRUE(C.Docked());
+  QTabWidget* Pages = nullptr;
+  for (QWidget* P = C.parentWidget(); P && !Pages; P = P->parentWidget()) Pages = qobject_cast<QTabWidget*>(P);
+  ASSERT_NE(Pages, nullptr);
+  int Own = -1;
+  for (int I = 0; I < Pages->count(); ++I)
+    if (Pages->widget(I)->isAncestorOf(&C)) Own = I;
+  ASSERT_GE(Own, 0);
+  ASSERT_GE(Pages->count(), 2);
+  Pages->setCurrentIndex(Own == 0 ? 1 : 0);
+  QApplication::processEvents();
+  // Its page put behind another keeps its table; an option's rebuild waits.
+  ASSERT_TRUE(C.Core.HasTable());
+  Click(C, "mnuIncludeSessionSummary");
+  QApplication::processEvents();
+  EXPECT_FALSE(C.Core.HasTable());
+  // Raised through ShowTimeCard: its page comes forward and it fills again.
+  Service().ShowTimeCard("45");
+  EXPECT_EQ(Cards().size(), 1u);
+  EXPECT_EQ(Pages->currentIndex(), Own);
+  ASSERT_TRUE(C.Core.HasTable());
+  EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf("45") + 6);
 }
 
 }  // namespace

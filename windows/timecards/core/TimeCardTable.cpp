@@ -29,14 +29,14 @@ namespace {
 
 constexpr double kKmPerMile = 1.609344;
 
-struct TFieldSpec {
+struct TFieldShape {
   const char* Name;
   DbFieldType Type;
   int Size;
 };
 
 // The fields before the sections and after them.
-constexpr std::array<TFieldSpec, 15> kLeadFields{{{"P", DbFieldType::Text, 3},
+constexpr std::array<TFieldShape, 15> kLeadFields{{{"P", DbFieldType::Text, 3},
                                                   {"Car", DbFieldType::Text, 6},
                                                   {"Class", DbFieldType::Text, 20},
                                                   {"PIC", DbFieldType::Int32, 0},
@@ -51,7 +51,7 @@ constexpr std::array<TFieldSpec, 15> kLeadFields{{{"P", DbFieldType::Text, 3},
                                                   {"Team", DbFieldType::Text, 40},
                                                   {"Engine", DbFieldType::Text, 40},
                                                   {"Flag", DbFieldType::Text, 1}}};
-constexpr std::array<TFieldSpec, 4> kTailFields{{{"ElapsedTime", DbFieldType::Float, 0},
+constexpr std::array<TFieldShape, 4> kTailFields{{{"ElapsedTime", DbFieldType::Float, 0},
                                                  {"GapOnTrack", DbFieldType::Float, 0},
                                                  {"LeaderLap", DbFieldType::Int32, 0},
                                                  {"TOD", DbFieldType::Float, 0}}};
@@ -156,7 +156,7 @@ std::vector<std::string> TimeCardFieldNames(const std::vector<std::string>& Sect
   for (const auto& F : kLeadFields) Names.emplace_back(F.Name);
   const auto Known = [&Names](const std::string& N) {
     return std::any_of(Names.begin(), Names.end(), [&N](const std::string& X) { return SameName(X, N); }) ||
-           std::any_of(kTailFields.begin(), kTailFields.end(), [&N](const TFieldSpec& F) { return SameName(F.Name, N); });
+           std::any_of(kTailFields.begin(), kTailFields.end(), [&N](const TFieldShape& F) { return SameName(F.Name, N); });
   };
   for (const std::string& S : SectionNames)
     if (S != "LAP" && DbValidIdentifier(S) && !Known(S)) Names.push_back(S);
@@ -184,15 +184,15 @@ void TTimeCardTable::CreateTable() {
   const std::vector<std::string> Names = TimeCardFieldNames(Sections);
   FSections.clear();
   for (const std::string& Name : Names) {
-    const auto Spec = [&Name]() -> std::optional<TFieldSpec> {
+    const auto Shape = [&Name]() -> std::optional<TFieldShape> {
       for (const auto& F : kLeadFields)
         if (Name == F.Name) return F;
       for (const auto& F : kTailFields)
         if (Name == F.Name) return F;
       return std::nullopt;
     }();
-    if (Spec) {
-      T->AddFieldDef(Name, Spec->Type, Spec->Size);
+    if (Shape) {
+      T->AddFieldDef(Name, Shape->Type, Shape->Size);
     } else {
       T->AddFieldDef(Name, DbFieldType::Float);
       FSections.push_back(Name);
@@ -351,7 +351,8 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
   for (size_t I = 0; I < Rows.size(); ++I) {
     T.Append();
     for (auto& [Field, Value] : Rows[I].Values) {
-      // A section the table has no column for ends the row's sections.
+      // A section added to the track after the table was made has no
+      // column until the table is made again: its value is left out.
       if (!T.HasField(Field)) continue;
       T.Set(Field, std::move(Value));
     }

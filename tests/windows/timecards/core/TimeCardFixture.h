@@ -69,10 +69,10 @@ class TimeCardTest : public ::testing::Test {
       FeedMessage.clear();
     }
   }
-  // The first part of the Sebring feed (Part of its bytes, cut at a record's
+  // The first share of the Sebring feed (Fraction of its bytes, cut at a record's
   // end), then, on the next call, the rest: the model as it grows during
   // the session.
-  void DecodeSebringPart(double Part) {
+  void DecodeSebringShare(double Fraction) {
     if (Rest.empty() && !Started) {
       ResetSessionModel();
       std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
@@ -82,7 +82,7 @@ class TimeCardTest : public ::testing::Test {
       Decoder.CreateFilters(std::string());
       Started = true;
     }
-    const size_t Cut = Rest.find('\n', static_cast<size_t>(static_cast<double>(Rest.size()) * Part));
+    const size_t Cut = Rest.find('\n', static_cast<size_t>(static_cast<double>(Rest.size()) * Fraction));
     std::string Buffer = Cut == std::string::npos ? Rest : Rest.substr(0, Cut + 1);
     Rest = Cut == std::string::npos ? std::string() : Rest.substr(Cut + 1);
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

@@ -121,13 +121,13 @@ TEST_F(TimeCardTest, OneCarsLapsComeFromTheModelInElapsedOrder) {
 }
 
 TEST_F(TimeCardTest, ARefreshAddsOnlyTheLapsRunSince) {
-  DecodeSebringPart(0.5);
+  DecodeSebringShare(0.5);
   TTimeCardTable Card(1);
   Card.RefreshTimeCard("45");
   const size_t Before = RowsOf(Card).All.size();
   Card.RefreshTimeCard("45");
   EXPECT_EQ(RowsOf(Card).All.size(), Before);
-  DecodeSebringPart(1.0);
+  DecodeSebringShare(1.0);
   Card.RefreshTimeCard("45");
   const TRows After = RowsOf(Card);
   const TCompetitorInfo Car = CarWithMostLaps([](const TCompetitorInfo& C) { return C.Number == "45"; });
