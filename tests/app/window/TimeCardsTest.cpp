@@ -6,6 +6,8 @@
 // two-car view narrows the card to both cars around a moment.
 #include "MainWindowFixture.h"
 
+#include <QClipboard>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -20,7 +22,9 @@
 #include "model/LiveCars.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ini/IniFile.h"
+#include "common/TimeText.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/grids/core/ResultsColouring.h"
 #include "windows/frame/host/WindowHost.h"
@@ -435,6 +439,53 @@ TEST_F(TimeCardsTest, ADockedCardBehindAnotherPageWaitsUntilItIsShown) {
   EXPECT_EQ(Pages->currentIndex(), Own);
   ASSERT_TRUE(C.Core.HasTable());
   EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf("45") + 6);
+}
+
+TEST_F(TimeCardsTest, TheGridShowsTheCardsLooksAndItsOutputsReadBack) {
+  StartWithSebring();
+  Service().ShowTimeCard("45");
+  TfrmTimeCard& C = Card(0);
+  TDbGrid& G = *C.dbgResults;
+  const int Status = ColumnOf(C, "Status"), Flag = ColumnOf(C, "Flag"), LapTime = ColumnOf(C, "LapTime");
+  ASSERT_GE(Status, 0);
+  ASSERT_GE(Flag, 0);
+  ASSERT_GE(LapTime, 0);
+  // Rows only where the cells are not selected (the current row is).
+  int Pit = -1, Green = -1;
+  for (int Row = 2; Row < G.RowCount(); ++Row) {
+    if (Pit < 0 && G.Cell(Status, Row) == "P") Pit = Row;
+    if (Green < 0 && G.Cell(Flag, Row) == "G") Green = Row;
+  }
+  ASSERT_GT(Pit, 0);
+  ASSERT_GT(Green, 0);
+  const TCellLook PitLook = G.CellLook(Status, Pit, TCellState{});
+  EXPECT_EQ(PitLook.TextColor, ContrastColor(PitLook.Background, RGBColor(139, 0, 0)));
+  EXPECT_EQ(G.CellLook(Flag, Green, TCellState{}).Background, RGBColor(0, 255, 0));
+  // The lap time as the main window's "m:ss.nnn" shows it (a new user's: off).
+  const std::string Shown = G.CellLook(LapTime, Pit, TCellState{}).Text;
+  char Seconds[32];
+  std::snprintf(Seconds, sizeof Seconds, "%.3f", std::stod(G.Cell(LapTime, Pit)));
+  EXPECT_EQ(Shown, C.Options.ShowMinutes ? NormalizeTimeText(Seconds) : std::string(Seconds));
+
+  // "Copy To Clipboard": the titles, then a line a row.
+  Click(C, "mnuCopyToClipboard");
+  const std::string Copied = QApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(Copied.rfind("P\tCar\tClass\t", 0), 0u) << Copied.substr(0, 40);
+  ASSERT_FALSE(Copied.empty());
+  const auto Lines = std::count(Copied.begin(), Copied.end(), '\n') + (Copied.back() == '\n' ? 0 : 1);
+  EXPECT_EQ(Lines, G.RowCount());
+  // "Print" to a PDF file.
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(PathOf("card.pdf")));
+  Prompts.Expect(TPromptAnswer::Print());
+  Click(C, "mnuPrint");
+  ASSERT_TRUE(std::filesystem::exists(PathOf("card.pdf")));
+  std::ifstream Pdf(PathOf("card.pdf"), std::ios::binary);
+  std::string Head(5, '\0');
+  Pdf.read(Head.data(), 5);
+  EXPECT_EQ(Head, "%PDF-");
+  EXPECT_GT(std::filesystem::file_size(PathOf("card.pdf")), 1000u);
 }
 
 }  // namespace
