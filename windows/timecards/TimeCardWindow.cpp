@@ -305,6 +305,8 @@ void TfrmTimeCard::RefreshTimeCard(const std::string& CarList) {
   dbgResults->setFont(font());
   SyncOptions();
   const bool Had = Core.HasTable();
+  const uint64_t Before = Core.Changes();
+  const bool Filtered = Had && Core.Table()->Filtered();
   Core.RefreshTimeCard(CarList);
   if (Core.Options.ShowAllCars) ::SetChecked(Menus(), "mnuShowAllCars", true);
   if (!Had && Core.HasTable()) {
@@ -312,8 +314,12 @@ void TfrmTimeCard::RefreshTimeCard(const std::string& CarList) {
     LoadCardLayout();
   }
   if (isWindow() && !Core.Caption.empty()) setWindowTitle(Q(Core.Caption));
-  FPaintRow = -1;
-  if (!ShowsCustomView()) dbgResults->Refresh();
+  // The grid reads every row again: only when the fill wrote one (or ended
+  // the two-car view's filter).
+  if (!ShowsCustomView() && (Core.Changes() != Before || Filtered || !Had)) {
+    FPaintRow = -1;
+    dbgResults->Refresh();
+  }
   dbgResults->setEnabled(true);
 }
 

@@ -209,6 +209,7 @@ void TTimeCardTable::CreateTable() {
 
 void TTimeCardTable::DropTable() {
   FKeys.clear();
+  ++FChanges;
   if (!FTable) return;
   try {
     FTable->Close();
@@ -220,6 +221,7 @@ void TTimeCardTable::DropTable() {
 
 void TTimeCardTable::EmptyTable() {
   FKeys.clear();
+  ++FChanges;
   if (!FTable) return;
   try {
     FTable->SetFiltered(false);
@@ -358,6 +360,7 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
     }
     try {
       T.Post();
+      ++FChanges;
       FKeys.insert({Car, Keys[I]});
     } catch (const DbError&) {
       T.Cancel();
@@ -470,6 +473,7 @@ void TTimeCardTable::FillFromDatabase(const std::string& Car) {
       if (T.HasField(Field)) T.Set(Field, std::move(Value));
     try {
       T.Post();
+      ++FChanges;
       FKeys.insert({Car, Key});
     } catch (const DbError&) {
       T.Cancel();
@@ -588,6 +592,7 @@ void TTimeCardTable::SummaryRows(const std::string& Car) {
       if (T.HasField(Field)) T.Set(Field, std::move(Value));
     try {
       T.Post();
+      ++FChanges;
     } catch (const DbError&) {
       T.Cancel();
     }

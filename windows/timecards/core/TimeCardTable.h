@@ -87,6 +87,10 @@ class TTimeCardTable {
   // Nothing for a negative tag (the start-up card).
   void RefreshTimeCard(const std::string& CarList);
 
+  // Grows with every row written and every emptying: a view that read the
+  // table at one value has nothing new to read while it stays.
+  uint64_t Changes() const { return FChanges; }
+
   // The section columns the table has (its sections, for the grid's titles).
   const std::vector<std::string>& SectionFields() const { return FSections; }
 
@@ -102,4 +106,5 @@ class TTimeCardTable {
   std::vector<std::string> FSections;
   std::set<std::pair<std::string, int64_t>> FKeys;  // (car, elapsed time units) of the lap rows
   int32_t FLastCompetitor = -1;
+  uint64_t FChanges = 0;
 };

@@ -125,10 +125,14 @@ TEST_F(TimeCardTest, ARefreshAddsOnlyTheLapsRunSince) {
   TTimeCardTable Card(1);
   Card.RefreshTimeCard("45");
   const size_t Before = RowsOf(Card).All.size();
+  const uint64_t Changes = Card.Changes();
   Card.RefreshTimeCard("45");
   EXPECT_EQ(RowsOf(Card).All.size(), Before);
+  // Nothing new was written, so a view has nothing to read again.
+  EXPECT_EQ(Card.Changes(), Changes);
   DecodeSebringShare(1.0);
   Card.RefreshTimeCard("45");
+  EXPECT_NE(Card.Changes(), Changes);
   const TRows After = RowsOf(Card);
   const TCompetitorInfo Car = CarWithMostLaps([](const TCompetitorInfo& C) { return C.Number == "45"; });
   EXPECT_GT(After.All.size(), Before);
