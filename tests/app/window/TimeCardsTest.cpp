@@ -486,6 +486,12 @@ TEST_F(TimeCardsTest, TheGridShowsTheCardsLooksAndItsOutputsReadBack) {
   Pdf.read(Head.data(), 5);
   EXPECT_EQ(Head, "%PDF-");
   EXPECT_GT(std::filesystem::file_size(PathOf("card.pdf")), 1000u);
+  // Closing the window hides the card, which says so and forgets its cars.
+  C.close();
+  EXPECT_FALSE(C.isVisible());
+  EXPECT_EQ(C.windowTitle().toStdString(), "Hide");
+  EXPECT_TRUE(C.Core.CarList.empty());
+  EXPECT_EQ(Cards().size(), 1u);
 }
 
 }  // namespace
