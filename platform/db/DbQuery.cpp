@@ -1,11 +1,65 @@
 #include "platform/db/DbQuery.h"
 
 #include <sqlite3.h>
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
 
 #include "platform/db/DbInternal.h"
 
 namespace {
 const DbValue kNullValue;
+}
+
+namespace {
+
+// The text after blanks and comments.
+const char* SkipBlanks(const char* p) {
+  for (;;) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n') ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      const char* end = std::strstr(p + 2, "*/");
+      p = end ? end + 2 : p + std::strlen(p);
+    } else {
+      return p;
+    }
+  }
+}
+
+bool StartsWithWord(const char* p, const char* word) {
+  const size_t n = std::strlen(word);
+  return strncasecmp(p, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(p[n])) && p[n] != '_';
+}
+
+}  // namespace
+
+bool DbQuery::IsSingleReadOnlyQuery(DbDatabase& database, const std::string& sql, std::string* why) {
+  const auto Refuse = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (!database.IsOpen()) return Refuse("The database is not open");
+  const char* start = SkipBlanks(sql.c_str());
+  if (!StartsWithWord(start, "SELECT") && !StartsWithWord(start, "WITH"))
+    return Refuse("Only a SELECT query can run here");
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(database.Handle(), start, -1, &stmt, &tail) != SQLITE_OK || !stmt) {
+    const std::string message = sqlite3_errmsg(database.Handle());
+    sqlite3_finalize(stmt);
+    return Refuse(message);
+  }
+  const bool readOnly = sqlite3_stmt_readonly(stmt) != 0 && sqlite3_column_count(stmt) > 0;
+  sqlite3_finalize(stmt);
+  if (!readOnly) return Refuse("Only a query that changes nothing can run here");
+  // A semicolon may end the statement; nothing may follow it.
+  const char* rest = SkipBlanks(tail ? tail : "");
+  while (*rest == ';') rest = SkipBlanks(rest + 1);
+  if (*rest) return Refuse("Only one statement can run here");
+  return true;
 }
 
 DbQuery::DbQuery(DbDatabase* database, std::string sql) : db_(database), sql_(std::move(sql)) {}

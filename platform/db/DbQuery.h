@@ -39,6 +39,12 @@ class DbRowView {
 
 class DbQuery {
  public:
+  // Whether the text is exactly one statement that reads rows and changes
+  // nothing (SQLite reports it read-only, it gives result columns and it is
+  // a SELECT or WITH query); else false with the reason in why. For text a
+  // user typed, checked before it runs.
+  static bool IsSingleReadOnlyQuery(DbDatabase& database, const std::string& sql, std::string* why = nullptr);
+
   explicit DbQuery(DbDatabase* database = nullptr, std::string sql = {});
 
   DbDatabase* Database() const { return db_; }

@@ -35,6 +35,7 @@
 #include "windows/pitwall/PitWindowsWindow.h"
 #include "windows/pitwall/RunningOrderWindow.h"
 #include "windows/supplier/AKSWindow.h"
+#include "windows/timecards/TimeCardWindow.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ std::set<std::string> RowNames() {
   Add(PitStopAnalysisMenuRows());
   Add(AKSWindowPopupRows());
   Add(AKSTreePopupRows());
+  Add(TimeCardMenuRows());
   Names.erase("");
   return Names;
 }

@@ -5,7 +5,9 @@
 // the time cards as a recorder. The real main window then reaches the window
 // with its layout templates, "Undock All", "Close All Popups", its class
 // sub-menu rebuild and its option changes, and the results grid and the pit
-// stop analysis reach the time cards.
+// stop analysis reach the time cards. The recorder stands in front of the
+// program's own time cards; asked to, the family withdraws every provider
+// of the time cards instead, as a program without them would run.
 #include "MainWindowFixture.h"
 
 #include <QTabWidget>
@@ -74,6 +76,7 @@ class TTestReport : public TAnalysisWindow {
 // What the family does, and what the test reads of it.
 struct TFamily {
   bool ProvideTimeCards = false;
+  bool WithdrawTimeCards = false;
   struct TCards : ITimeCards {
     std::vector<std::string> Shown;
     int Queries = 0;
@@ -98,6 +101,8 @@ TWindowModule TestReportModule() {
     W->LoadSettings(nullptr, "");
     Family.Window = W;
     if (Family.ProvideTimeCards) ProvideForHostLife<ITimeCards>(Host, Family.Cards);
+    if (Family.WithdrawTimeCards)
+      while (ITimeCards* Cards = Host.Services().Find<ITimeCards>()) Host.Services().Withdraw<ITimeCards>(*Cards);
   };
   return M;
 }
@@ -308,6 +313,7 @@ TEST_F(AnalysisHostTest, ItTakesTheMainWindowsOptionsAfterAnOptionChange) {
 }
 
 TEST_F(AnalysisHostTest, WithoutATimeCardProviderTheTimeCardItemsAreDisabled) {
+  Family.WithdrawTimeCards = true;
   Seed("");
   Start({"-offline"});
   for (const char* Name : {"mnuTimeCard", "mnuCompare2Laps"}) {

@@ -99,6 +99,8 @@ std::map<std::string, std::vector<TPromptAnswer>> Answers() {
       {"mnuSetLapFactor", Cancel(K::InputBox)},
       {"mnuFindCar", Cancel(K::InputBox)},
       {"mnuHideCompetitor", Cancel(K::InputQuery)},
+      {"mnuTimeCard", Cancel(K::InputQuery)},
+      {"mnuCompare2Laps", Cancel(K::InputQuery)},
       {"mnuLoadSettings", Cancel(K::OpenFile)},
       {"mnuLoadStream", Cancel(K::OpenFile)},
       {"mnuSaveStream", Cancel(K::SaveFile)},

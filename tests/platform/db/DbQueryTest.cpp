@@ -140,6 +140,36 @@ TEST_F(QueryTest, RequiredColumnsAreCheckedAgainstTheTable) {
   EXPECT_THROW(db.RequireColumns("Missing", {"Number"}), DbError);
 }
 
+TEST_F(QueryTest, OnlyOneReadOnlyQueryPassesTheCheck) {
+  struct Case {
+    const char* sql;
+    bool passes;
+  } cases[] = {
+      {"SELECT * FROM Session", true},
+      {"  -- the laps\n select Number FROM Session WHERE Laps > 10;", true},
+      {"WITH T AS (SELECT Laps FROM Session) SELECT * FROM T", true},
+      {"SELECT * FROM Session;  ", true},
+      {"DELETE FROM Session", false},
+      {"UPDATE Session SET Laps = 0", false},
+      {"DROP TABLE Session", false},
+      {"SELECT * FROM Session; DELETE FROM Session", false},
+      {"SELECT 1; SELECT 2", false},
+      {"WITH T AS (SELECT 1) DELETE FROM Session", false},
+      {"ATTACH DATABASE 'other.db' AS other", false},
+      {"PRAGMA journal_mode = DELETE", false},
+      {"SELECT * FROM Missing", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(DbQuery::IsSingleReadOnlyQuery(db, c.sql, &why), c.passes) << c.sql;
+    EXPECT_EQ(why.empty(), c.passes) << c.sql;
+  }
+  DbQuery count(&db, "SELECT COUNT(*) AS N FROM Session");
+  count.Open();
+  EXPECT_EQ(count.FieldByName("N").AsInt32(), 4);
+}
+
 TEST(DbValue, ConversionsNeverThrow) {
   struct Case {
     DbValue value;

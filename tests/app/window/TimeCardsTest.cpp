@@ -1,0 +1,497 @@
+// The time cards in the real main window: the results grid's double click
+// and ShowTimeCard open, raise and cascade cards over the decoded Sebring
+// session, cars are added to the newest card, the main window's time card
+// pass refreshes the cards marked "Live Update", the options rebuild a card
+// from the event loop, the custom views run only read-only queries, and the
+// two-car view narrows the card to both cars around a moment.
+#include "MainWindowFixture.h"
+
+#include <QClipboard>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QTest>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "generated/MenuNames.h"
+#include "model/CompetitorRecords.h"
+#include "model/Competitors.h"
+#include "model/RefreshFlags.h"
+#include "model/LiveCars.h"
+#include "platform/db/DbQuery.h"
+#include "platform/ini/IniFile.h"
+#include "common/TimeText.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/GridPrint.h"
+#include "platform/ui/StringGrid.h"
+#include "windows/frame/grids/core/ResultsColouring.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/TimeCards.h"
+#include "windows/timecards/TimeCardWindow.h"
+
+namespace {
+
+class TimeCardsTest : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    ProgramWindowModules().clear();
+  }
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  std::vector<ILayoutWindow*>& Cards() { return Main->Windows().Registry.List(TWindowList::TimeCards); }
+  ITimeCards& Service() {
+    ITimeCards* S = Main->Host().Services().Find<ITimeCards>();
+    EXPECT_NE(S, nullptr);
+    return *S;
+  }
+  static TfrmTimeCard* CardNamed(const std::string& Name) {
+    for (QWidget* W : QApplication::allWidgets())
+      if (auto* C = dynamic_cast<TfrmTimeCard*>(W); C && C->objectName().toStdString() == Name) return C;
+    return nullptr;
+  }
+  TfrmTimeCard& Card(size_t Slot) {
+    ILayoutWindow* E = Cards().at(Slot);
+    TfrmTimeCard* C = E ? CardNamed(E->Name()) : nullptr;
+    EXPECT_NE(C, nullptr);
+    return *C;
+  }
+  static size_t LapsOf(const std::string& Number) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    size_t N = 0;
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (C.Number == Number)
+        for (const TLapTimes& L : C.LapTimes) N += L.Lap > 0;
+    return N;
+  }
+  static int DataRows(TfrmTimeCard& C) { return C.dbgResults->RowCount() - 1; }
+  void StartWithSebring() {
+    Seed("");
+    Start({"-offline"});
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+  }
+  // The session stored as decode-log stores it: into a session file of its
+  // own, the decoder writing the logs.
+  void StartWithStoredSebring() {
+    Seed("");
+    Start({"-offline"});
+    ResetModel();
+    LiveSession.TimeFactor = 1;
+    ASSERT_TRUE(OpenSessionDatabase(PathOf("Sebring.abs"), true));
+    std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    std::string Buffer = S.str();
+    TRMON Decoder;
+    Decoder.CreateFilters(std::string());
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    int32_t Result = 0;
+    while (Decoder.PendingLength(Buffer) > 4 && Result != -1) {
+      Result = Decoder.ProcessInput(Buffer);
+      FeedMessage.clear();
+    }
+  }
+  static void Click(TfrmTimeCard& C, const char* Item) {
+    QAction* A = C.Menus().Action(C.Menus().Find(Item));
+    ASSERT_NE(A, nullptr) << Item;
+    A->trigger();
+  }
+  // The grid's column of a field's title, and a row's text in it.
+  static int ColumnOf(TfrmTimeCard& C, const std::string& Title) {
+    for (int Col = 0; Col < C.dbgResults->ColCount(); ++Col)
+      if (C.dbgResults->Cell(Col, 0) == Title) return Col;
+    return -1;
+  }
+  static std::vector<std::string> ColumnTexts(TfrmTimeCard& C, const std::string& Title) {
+    std::vector<std::string> Out;
+    const int Col = ColumnOf(C, Title);
+    for (int Row = 1; Col >= 0 && Row < C.dbgResults->RowCount(); ++Row) Out.push_back(C.dbgResults->Cell(Col, Row));
+    return Out;
+  }
+  static int64_t StoredRows(const std::string& Table) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DbQuery Q(SessionDatabase, "SELECT COUNT(*) AS N FROM " + Table);
+    Q.Open();
+    return Q.FieldByName("N").AsInt64();
+  }
+};
+
+TEST_F(TimeCardsTest, AResultsRowsDoubleClickOpensThatCarsCard) {
+  StartWithSebring();
+  for (const char* Name : {"mnuTimeCard", "mnuCompare2Laps"}) EXPECT_TRUE(Action(Name)->isEnabled()) << Name;
+  Main->WindowHooks.UpdateScoreboard();
+  auto* Results = Main->findChild<TStringGrid*>("sgdSessionResults");
+  ASSERT_NE(Results, nullptr);
+  const int Nr = FindColumn(*Results, "Nr");
+  const int Status = FindColumn(*Results, "Status");
+  ASSERT_GE(Nr, 0);
+  int Col = 1;
+  while (Col == Status || Col == Nr) ++Col;
+  const std::string Car = CarNumberOfCell(Results->Cell(Nr, 2));
+  ASSERT_FALSE(Car.empty());
+  const QPoint At = Results->CellRect(Col, 2).center();
+  QTest::mousePress(Results->Viewport(), Qt::LeftButton, {}, At);
+  QTest::mouseRelease(Results->Viewport(), Qt::LeftButton, {}, At);
+  QTest::mouseDClick(Results->Viewport(), Qt::LeftButton, {}, At);
+  ASSERT_EQ(Cards().size(), 1u);
+  TfrmTimeCard& C = Card(0);
+  EXPECT_TRUE(C.isVisible());
+  EXPECT_EQ(C.objectName().toStdString(), "frmTimeCard_1");
+  EXPECT_EQ(C.Core.CarList, Car);
+  EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf(Car));
+  EXPECT_NE(C.windowTitle().toStdString().find(" " + Car + " "), std::string::npos);
+}
+
+TEST_F(TimeCardsTest, ShowTimeCardReusesRaisesAndCascadesCards) {
+  StartWithSebring();
+  ITimeCards& S = Service();
+  S.ShowTimeCard("45");
+  S.ShowTimeCard("45");
+  ASSERT_EQ(Cards().size(), 1u);
+  TfrmTimeCard& First = Card(0);
+  EXPECT_TRUE(First.isVisible());
+  EXPECT_EQ(static_cast<size_t>(DataRows(First)), LapsOf("45"));
+  S.ShowTimeCard("92");
+  ASSERT_EQ(Cards().size(), 2u);
+  TfrmTimeCard& Second = Card(1);
+  EXPECT_EQ(Second.Core.Tag, 2);
+  EXPECT_EQ(Second.pos(), First.pos() + QPoint(10, 10));
+  // Cars added go to the newest card; its car list stays.
+  ASSERT_TRUE(S.AddCars("44"));
+  EXPECT_EQ(Second.Core.Cars, (std::vector<std::string>{"92", "44"}));
+  EXPECT_EQ(Second.Core.CarList, "92");
+  EXPECT_EQ(static_cast<size_t>(DataRows(Second)), LapsOf("92") + LapsOf("44"));
+  // A closed card is hidden and forgets its cars: 45 gets a new card.
+  First.Entry().Close();
+  EXPECT_FALSE(First.isVisible());
+  EXPECT_TRUE(First.Core.CarList.empty());
+  EXPECT_FALSE(First.Core.HasTable());
+  S.ShowTimeCard("45");
+  ASSERT_EQ(Cards().size(), 3u);
+  EXPECT_EQ(Card(2).Core.Tag, 3);
+  // An empty car list raises the hidden card and fills it for every car.
+  S.ShowTimeCard("");
+  EXPECT_EQ(Cards().size(), 3u);
+  EXPECT_TRUE(First.isVisible());
+  EXPECT_TRUE(First.Checked("mnuShowAllCars"));
+  EXPECT_GT(DataRows(First), DataRows(Card(2)));
+  EXPECT_EQ(First.windowTitle().toStdString().rfind("Time Card for all cars [", 0), 0u);
+}
+
+TEST_F(TimeCardsTest, TheTimeCardPassRefreshesLiveCardsOfPendingCars) {
+  StartWithSebring();
+  Service().ShowTimeCard("45");
+  TfrmTimeCard& C = Card(0);
+  ASSERT_NE(C.windowTitle().toStdString().rfind("Time Card for: ", 0), 0u);
+  // Without "Live Update" the pass leaves the card alone.
+  Main->Core().PendingTimeCards = {"45"};
+  Main->WindowHooks.DisplayTimeCard();
+  EXPECT_NE(C.windowTitle().toStdString().rfind("Time Card for: ", 0), 0u);
+  QAction* Live = C.Menus().Action(C.Menus().Find("mnuLiveUpdate"));
+  ASSERT_NE(Live, nullptr);
+  Live->trigger();  // an option: the card rebuilds once control is back in the event loop
+  QApplication::processEvents();
+  ASSERT_TRUE(C.Core.HasTable());
+  Main->Core().PendingTimeCards = {"92", "45"};
+  Main->WindowHooks.DisplayTimeCard();
+  EXPECT_EQ(C.windowTitle().toStdString().rfind("Time Card for:  45 [", 0), 0u) << C.windowTitle().toStdString();
+  EXPECT_EQ(Main->Core().PendingTimeCards, std::vector<std::string>{"92"});
+  EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf("45"));
+}
+
+TEST_F(TimeCardsTest, CustomQueriesRunOnlyOneStatementThatChangesNothing) {
+  StartWithStoredSebring();
+  Service().ShowTimeCard("45");
+  TfrmTimeCard& C = Card(0);
+  const int Laps = DataRows(C);
+  ASSERT_GT(Laps, 20);
+  const int64_t Stored = StoredRows("SessionLog");
+  ASSERT_GT(Stored, 0);
+  const std::string Preset = "Custom Query (" + C.Core.TableName() + ")";
+  // Statements that write are refused: the file keeps its rows and the card its table.
+  for (const char* Sql : {"DELETE FROM SessionLog", "SELECT * FROM SessionLog; DELETE FROM SessionLog",
+                          "DROP TABLE SessionLog", "UPDATE SessionLog SET LapTime = 0"}) {
+    SCOPED_TRACE(Sql);
+    Prompts.Clear();
+    Prompts.Expect(TPromptAnswer::Query(Sql));
+    Click(C, "mnuCustomQuery");
+    ASSERT_EQ(Prompts.Asked(TPromptKind::InputQuery).size(), 1u);
+    EXPECT_EQ(Prompts.Asked(TPromptKind::InputQuery)[0].Caption, Preset);
+    ASSERT_EQ(Prompts.Messages().size(), 1u);
+    EXPECT_EQ(Prompts.Messages()[0].rfind("The query was not run", 0), 0u);
+    EXPECT_FALSE(C.ShowsCustomView());
+    EXPECT_FALSE(C.Checked("mnuCustomQuery"));
+    EXPECT_EQ(DataRows(C), Laps);
+  }
+  EXPECT_EQ(StoredRows("SessionLog"), Stored);
+  // A query that does not name the card's table reads the session file.
+  Prompts.Clear();
+  Prompts.Expect(TPromptAnswer::Query("SELECT Number, Laps, ElapsedTime FROM SessionLog WHERE Laps > 0"));
+  Click(C, "mnuCustomQuery");
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_TRUE(C.ShowsCustomView());
+  EXPECT_TRUE(C.Checked("mnuCustomQuery"));
+  EXPECT_EQ(C.dbgResults->Cell(0, 0), "Number");
+  // Title clicks sort its rows: twice on "Laps" gives the most laps first.
+  const int LapsCol = ColumnOf(C, "Laps");
+  ASSERT_GE(LapsCol, 0);
+  for (int I = 0; I < 2; ++I)
+    QTest::mouseClick(C.dbgResults->Viewport(), Qt::LeftButton, {}, C.dbgResults->CellRect(LapsCol, 0).center());
+  const std::vector<std::string> Sorted = ColumnTexts(C, "Laps");
+  ASSERT_GT(Sorted.size(), 2u);
+  EXPECT_GE(std::stoi(Sorted.front()), std::stoi(Sorted.back()));
+  // An emptied box returns to the card's table.
+  Prompts.Expect(TPromptAnswer::Query(""));
+  Click(C, "mnuCustomQuery");
+  EXPECT_FALSE(C.ShowsCustomView());
+  EXPECT_FALSE(C.Checked("mnuCustomQuery"));
+  EXPECT_EQ(DataRows(C), Laps);
+}
+
+TEST_F(TimeCardsTest, PresetViewsOfTheCardsTable) {
+  StartWithSebring();
+  Service().ShowTimeCard("45,92");
+  TfrmTimeCard& C = Card(0);
+  // A count that is no number is reported and changes nothing.
+  Prompts.Expect(TPromptAnswer::Input("three"));
+  Click(C, "mnuTopLapsFilter");
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{"Invalid Number of Laps three. Please try again."});
+  EXPECT_FALSE(C.ShowsCustomView());
+  // Each car's three fastest laps; the box offers the statement, kept as it is.
+  Prompts.Expect({TPromptAnswer::Input("3"), TPromptAnswer::Cancelled(TPromptKind::InputQuery)});
+  Click(C, "mnuTopLapsFilter");
+  EXPECT_TRUE(C.ShowsCustomView());
+  std::vector<std::string> Cars = ColumnTexts(C, "Car");
+  EXPECT_EQ(std::count(Cars.begin(), Cars.end(), "45"), 3);
+  EXPECT_EQ(std::count(Cars.begin(), Cars.end(), "92"), 3);
+  // Green laps only.
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::InputQuery));
+  Click(C, "mnuGreenLaps");
+  const std::vector<std::string> Flags = ColumnTexts(C, "Flag");
+  ASSERT_FALSE(Flags.empty());
+  EXPECT_EQ(std::set<std::string>(Flags.begin(), Flags.end()), std::set<std::string>{"G"});
+}
+
+TEST_F(TimeCardsTest, TheTwoCarViewShowsBothCarsAroundTheChosenTime) {
+  StartWithSebring();
+  // The lap of each car that ends first at or after 1:05:00 (both run on).
+  const auto TimeAt = [](const std::string& Number) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const TCompetitorInfo& Car = LiveCompetitors[static_cast<size_t>(FindCompetitor(Number))];
+    for (const TLapTimes& L : Car.LapTimes)
+      if (L.Lap > 0 && L.ElapsedTime >= 3900000) return L.ElapsedTime / 1000.0;
+    return 0.0;
+  };
+  const double A = TimeAt("45"), B = TimeAt("92");
+  ASSERT_GT(A, 0);
+  ASSERT_GT(B, 0);
+  const auto Check = [&](TfrmTimeCard& C) {
+    std::set<std::string> Cars;
+    const int Col = ColumnOf(C, "Car");
+    for (int Row = 1; Row < C.dbgResults->RowCount(); ++Row) Cars.insert(C.dbgResults->Cell(Col, Row));
+    EXPECT_EQ(Cars, (std::set<std::string>{"45", "92"}));
+    DbTable& T = *C.Core.Table();
+    EXPECT_TRUE(T.Filtered());
+    for (T.First(); !T.Eof(); T.Next()) {
+      EXPECT_GE(T.Get("ElapsedTime").AsFloat(), std::min(A, B));
+      EXPECT_LE(T.Get("ElapsedTime").AsFloat(), std::max(A, B));
+    }
+    EXPECT_GE(DataRows(C), 2);
+  };
+  Service().ShowTimeCard("44");
+  TfrmTimeCard& C = Card(0);
+  // Everything in one answer: no further question.
+  Prompts.Expect(TPromptAnswer::Query("45,92,1:05:00"));
+  Click(C, "mnuCompare2Laps");
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_EQ(Prompts.Asked().size(), 1u);
+  EXPECT_EQ(C.Core.Cars, (std::vector<std::string>{"45", "92"}));
+  Check(C);
+  // One car: the second car and the time are asked for.
+  Prompts.Clear();
+  Prompts.Expect({TPromptAnswer::Query("45"), TPromptAnswer::Input("92"), TPromptAnswer::Input("1:05:00")});
+  Click(C, "mnuCompare2Laps");
+  ASSERT_EQ(Prompts.Asked().size(), 3u);
+  EXPECT_EQ(Prompts.Asked()[0].Shown, "45,92,");
+  EXPECT_EQ(Prompts.Asked()[1].Text, "Car 2:");
+  EXPECT_EQ(Prompts.Asked()[2].Text, "ElapsedTime");
+  Check(C);
+  // An unknown car joins the live list and has no laps.
+  Prompts.Clear();
+  Prompts.Expect(TPromptAnswer::Query("777"));
+  Click(C, "mnuCompare2Laps");
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{"Car 777 has no lap data."});
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_GE(FindCompetitor("777"), 0);
+  }
+  // A card's next fill ends the view.
+  Click(C, "mnuRefresh");
+  EXPECT_FALSE(C.Core.Table()->Filtered());
+  EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf("45") + LapsOf("92"));
+}
+
+TEST_F(TimeCardsTest, TheMainMenusCompareUsesTheNewestCardWithoutLiveUpdate) {
+  StartWithSebring();
+  Prompts.Expect(TPromptAnswer::Query("45,92,1:05:00"));
+  Action("mnuCompare2Laps")->trigger();
+  ASSERT_EQ(Cards().size(), 1u);
+  TfrmTimeCard& C = Card(0);
+  EXPECT_FALSE(C.Checked("mnuLiveUpdate"));
+  EXPECT_EQ(C.Core.Cars, (std::vector<std::string>{"45", "92"}));
+  EXPECT_TRUE(C.Core.Table()->Filtered());
+}
+
+TEST_F(TimeCardsTest, OptionsRebuildTheCardAndItsSettingsAreKept) {
+  StartWithSebring();
+  Service().ShowTimeCard("92");
+  TfrmTimeCard& C = Card(0);
+  // A new user's card: the shared section's size.
+  EXPECT_EQ(C.size(), QSize(640, 480));
+  const int Laps = DataRows(C);
+  Click(C, "mnuIncludeSessionSummary");
+  // The table is dropped now and built again from the event loop.
+  EXPECT_FALSE(C.Core.HasTable());
+  QApplication::processEvents();
+  ASSERT_TRUE(C.Core.HasTable());
+  const std::vector<std::string> Cars = ColumnTexts(C, "Car");
+  for (const char* Key : {"BTL", "VsTL", "P1TL", "VsP1TL", "P1BL", "VsP1BL"})
+    EXPECT_EQ(std::count(Cars.begin(), Cars.end(), Key), 1) << Key;
+  EXPECT_EQ(DataRows(C), Laps + 6);
+  // The option was saved with the card's section; "F6" holds the place and
+  // every card's column layout is in the ".dbg" file.
+  C.setGeometry(120, 130, 700, 500);
+  Click(C, "Savelayout1");
+  const IniFile Ini(PathOf("korvane.ini"));
+  EXPECT_TRUE(Ini.ReadBool("frmTimeCard_1", "mnuIncludeSessionSummary", false));
+  EXPECT_TRUE(Ini.ReadBool("frmTimeCard_1", "Visible", false));
+  EXPECT_EQ(Ini.ReadInteger("F6", "Width", 0), 700);
+  EXPECT_EQ(Ini.ReadInteger("F6", "Left", 0), 120);
+  TDbGrid Layout;
+  EXPECT_TRUE(Layout.LoadColumns(PathOf("korvane.dbg")));
+  EXPECT_EQ(Layout.Columns().size(), C.dbgResults->Columns().size());
+  // "Save CSV" writes the card's table.
+  Prompts.Expect(TPromptAnswer::SaveFile(PathOf("card.csv")));
+  Click(C, "mnuSaveCSV");
+  std::ifstream Csv(PathOf("card.csv"));
+  std::string Line;
+  int Lines = 0;
+  std::getline(Csv, Line);
+  EXPECT_EQ(Line.rfind("P,Car,Class,PIC,Driver,Lap,LapTime,", 0), 0u) << Line;
+  while (std::getline(Csv, Line)) ++Lines;
+  EXPECT_EQ(Lines, DataRows(C));
+}
+
+TEST_F(TimeCardsTest, ALayoutOfFewerThanSixColumnsGivesTheDefaultColumns) {
+  StartWithSebring();
+  Service().ShowTimeCard("45");
+  const size_t Full = Card(0).dbgResults->Columns().size();
+  ASSERT_GT(Full, 6u);
+  std::vector<TDbGridColumn> Five = Card(0).dbgResults->Columns();
+  Five.resize(5);
+  TDbGrid Short;
+  Short.SetColumns(Five);
+  ASSERT_TRUE(Short.SaveColumns(PathOf("korvane.dbg")));
+  Service().ShowTimeCard("92");
+  EXPECT_EQ(Card(1).dbgResults->Columns().size(), Full);
+  // A layout of the card's own fields is kept, widths and all.
+  std::vector<TDbGridColumn> Kept = Card(0).dbgResults->Columns();
+  Kept[1].Width = 77;
+  Short.SetColumns(Kept);
+  ASSERT_TRUE(Short.SaveColumns(PathOf("korvane.dbg")));
+  Service().ShowTimeCard("44");
+  EXPECT_EQ(Card(2).dbgResults->Columns()[1].Width, 77);
+}
+
+TEST_F(TimeCardsTest, ADockedCardBehindAnotherPageWaitsUntilItIsShown) {
+  StartWithSebring();
+  QAction* Lock = Action("mnuDisableDocking");
+  if (Lock->isChecked()) Lock->trigger();
+  Service().ShowTimeCard("45");
+  TfrmTimeCard& C = Card(0);
+  IniFile Ini;
+  Ini.WriteBool("frmTimeCard_1", "Docked", true);
+  Ini.WriteString("frmTimeCard_1", "DockSite", "pgMain");
+  C.LoadSettings(&Ini, "");
+  ASSERT_TRUE(C.Docked());
+  QTabWidget* Pages = nullptr;
+  for (QWidget* P = C.parentWidget(); P && !Pages; P = P->parentWidget()) Pages = qobject_cast<QTabWidget*>(P);
+  ASSERT_NE(Pages, nullptr);
+  int Own = -1;
+  for (int I = 0; I < Pages->count(); ++I)
+    if (Pages->widget(I)->isAncestorOf(&C)) Own = I;
+  ASSERT_GE(Own, 0);
+  ASSERT_GE(Pages->count(), 2);
+  Pages->setCurrentIndex(Own == 0 ? 1 : 0);
+  QApplication::processEvents();
+  // Its page put behind another keeps its table; an option's rebuild waits.
+  ASSERT_TRUE(C.Core.HasTable());
+  Click(C, "mnuIncludeSessionSummary");
+  QApplication::processEvents();
+  EXPECT_FALSE(C.Core.HasTable());
+  // Raised through ShowTimeCard: its page comes forward and it fills again.
+  Service().ShowTimeCard("45");
+  EXPECT_EQ(Cards().size(), 1u);
+  EXPECT_EQ(Pages->currentIndex(), Own);
+  ASSERT_TRUE(C.Core.HasTable());
+  EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf("45") + 6);
+}
+
+TEST_F(TimeCardsTest, TheGridShowsTheCardsLooksAndItsOutputsReadBack) {
+  StartWithSebring();
+  Service().ShowTimeCard("45");
+  TfrmTimeCard& C = Card(0);
+  TDbGrid& G = *C.dbgResults;
+  const int Status = ColumnOf(C, "Status"), Flag = ColumnOf(C, "Flag"), LapTime = ColumnOf(C, "LapTime");
+  ASSERT_GE(Status, 0);
+  ASSERT_GE(Flag, 0);
+  ASSERT_GE(LapTime, 0);
+  // Rows only where the cells are not selected (the current row is).
+  int Pit = -1, Green = -1;
+  for (int Row = 2; Row < G.RowCount(); ++Row) {
+    if (Pit < 0 && G.Cell(Status, Row) == "P") Pit = Row;
+    if (Green < 0 && G.Cell(Flag, Row) == "G") Green = Row;
+  }
+  ASSERT_GT(Pit, 0);
+  ASSERT_GT(Green, 0);
+  const TCellLook PitLook = G.CellLook(Status, Pit, TCellState{});
+  EXPECT_EQ(PitLook.TextColor, ContrastColor(PitLook.Background, RGBColor(139, 0, 0)));
+  EXPECT_EQ(G.CellLook(Flag, Green, TCellState{}).Background, RGBColor(0, 255, 0));
+  // The lap time as the main window's "m:ss.nnn" shows it (a new user's: off).
+  const std::string Shown = G.CellLook(LapTime, Pit, TCellState{}).Text;
+  char Seconds[32];
+  std::snprintf(Seconds, sizeof Seconds, "%.3f", std::stod(G.Cell(LapTime, Pit)));
+  EXPECT_EQ(Shown, C.Options.ShowMinutes ? NormalizeTimeText(Seconds) : std::string(Seconds));
+
+  // "Copy To Clipboard": the titles, then a line a row.
+  Click(C, "mnuCopyToClipboard");
+  const std::string Copied = QApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(Copied.rfind("P\tCar\tClass\t", 0), 0u) << Copied.substr(0, 40);
+  ASSERT_FALSE(Copied.empty());
+  const auto Lines = std::count(Copied.begin(), Copied.end(), '\n') + (Copied.back() == '\n' ? 0 : 1);
+  EXPECT_EQ(Lines, G.RowCount());
+  // "Print" to a PDF file.
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(PathOf("card.pdf")));
+  Prompts.Expect(TPromptAnswer::Print());
+  Click(C, "mnuPrint");
+  ASSERT_TRUE(std::filesystem::exists(PathOf("card.pdf")));
+  std::ifstream Pdf(PathOf("card.pdf"), std::ios::binary);
+  std::string Head(5, '\0');
+  Pdf.read(Head.data(), 5);
+  EXPECT_EQ(Head, "%PDF-");
+  EXPECT_GT(std::filesystem::file_size(PathOf("card.pdf")), 1000u);
+  // Closing the window hides the card, which says so and forgets its cars.
+  C.close();
+  EXPECT_FALSE(C.isVisible());
+  EXPECT_EQ(C.windowTitle().toStdString(), "Hide");
+  EXPECT_TRUE(C.Core.CarList.empty());
+  EXPECT_EQ(Cards().size(), 1u);
+}
+
+}  // namespace
