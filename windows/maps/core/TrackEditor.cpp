@@ -338,6 +338,7 @@ void TTrackEditor::sgdTimeLinesKeyUp(TGridKey Key) {
 
 void TTrackEditor::SaveTrackConfiguration() {
   std::string Error;
+  std::string DefinitionFile, AliasProblem;
   std::vector<std::string> Refused;
   {
     TFeedLock Lock(FeedBufferLock);
@@ -396,8 +397,12 @@ void TTrackEditor::SaveTrackConfiguration() {
       TrackData.ControlLineIndex = FindTimeLine(TrackData.ControlLine, false);
       TrackData.PitControlLineIndex = FindTimeLine(TrackData.PitControlLine, false);
       // Aliases and types from the rows; the aliases into the definition file.
-      const std::string DefinitionFile = TrackDefinitionFileName();
+      DefinitionFile = TrackDefinitionFileName();
       IniFile Definition(DefinitionFile);
+      // A file that is there but did not read keeps what it holds.
+      if (!DefinitionFile.empty() && !Definition.LoadError().empty())
+        AliasProblem = "The track definition file \"" + DefinitionFile +
+                       "\" could not be read, so the aliases are not saved: " + Definition.LoadError();
       for (TSectionData& S : TrackData.SectionList) {
         int32_t Row = -1;
         for (int32_t R = 1; R < G.RowCount(); ++R)
@@ -424,7 +429,9 @@ void TTrackEditor::SaveTrackConfiguration() {
         S.StartDistance = -1;
         S.EndDistance = -1;
       }
-      if (!DefinitionFile.empty()) Definition.UpdateFile();
+      std::string WriteError;
+      if (!DefinitionFile.empty() && AliasProblem.empty() && !Definition.UpdateFile(&WriteError))
+        AliasProblem = "The aliases could not be saved to \"" + DefinitionFile + "\": " + WriteError;
       // The tow lines, framed by commas.
       std::string Tow = Page.edtTowTimeLines;
       if (!Tow.empty()) {
@@ -457,11 +464,8 @@ void TTrackEditor::SaveTrackConfiguration() {
     return;
   }
   // The definition file through the primary map, then the session rows.
-  if (H.SaveTrackDefinition) H.SaveTrackDefinition();
-  {
-    TFeedLock Lock(FeedBufferLock);
-    SaveSessionInfo();
-  }
+  SaveDefinition(AliasProblem);
+  SaveSessionRows();
   // The editor shows the saved track; aliases the definition file cannot hold are named.
   tabTrackEditorShow(true);
   if (!Refused.empty()) {
@@ -548,13 +552,31 @@ void TTrackEditor::AddSection() {
       // The command goes on with the section added.
     }
   }
-  if (H.SaveTrackDefinition) H.SaveTrackDefinition();
-  {
-    TFeedLock Lock(FeedBufferLock);
-    SaveSessionInfo();
-  }
+  SaveDefinition();
+  SaveSessionRows();
   tabTrackEditorShow(true);
   RegenerateSectionTImes();
+}
+
+void TTrackEditor::SaveDefinition(const std::string& AliasProblem) {
+  std::string Problem = H.SaveTrackDefinition ? H.SaveTrackDefinition() : std::string();
+  // One file: its own save's reason says it all.
+  if (Problem.empty()) Problem = AliasProblem;
+  if (!Problem.empty()) Message(Problem);
+}
+
+void TTrackEditor::SaveSessionRows() {
+  std::string Problem;
+  {
+    TFeedLock Lock(FeedBufferLock);
+    try {
+      SaveSessionInfo();
+    } catch (const std::exception& E) {
+      Problem = E.what();
+    }
+  }
+  // The session's rows stay as they were.
+  if (!Problem.empty()) Message("The session's sections could not be saved: " + Problem);
 }
 
 std::string TTrackEditor::SectionNameOfActiveRow() const {
@@ -583,11 +605,8 @@ void TTrackEditor::deleteSection() {
       // The command goes on without the section.
     }
   }
-  if (H.SaveTrackDefinition) H.SaveTrackDefinition();
-  {
-    TFeedLock Lock(FeedBufferLock);
-    SaveSessionInfo();
-  }
+  SaveDefinition();
+  SaveSessionRows();
   tabTrackEditorShow(true);
   RegenerateSectionTImes();
 }

@@ -147,7 +147,7 @@ void WireMapWindows(IWindowHost& Host, TMapHostHooks& Hooks) {
       return Prompts.InputBox(C, P, D);
     };
     H.ShowMessage = [&Prompts](const std::string& T) { Prompts.ShowMessage(T); };
-    H.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+    H.SaveTrackDefinition = [] { SaveTrackDefinitionOrSay(PrimaryMapView); };
     // A map file that is not there is left to "Load Map"; the start-up asks nothing.
     H.LoadTrack = [](TMapViewState& View, const std::string& File) {
       if (QFileInfo(QString::fromStdString(File)).isFile()) LoadTrackFile(View, File);

@@ -166,8 +166,19 @@ void TfrmCarTracker::SetBackgroundImage() {
   const std::string File = SettingsFileToWrite();
   if (!File.empty()) {
     IniFile Ini(File);
-    Ini.WriteString(kBackgroundSection, kBackgroundKey, Path);
-    Ini.UpdateFile();
+    std::string Error;
+    // A settings file that is there but did not read is not replaced by one
+    // holding only the picture's path.
+    if (!Ini.LoadError().empty()) {
+      P->ShowMessage("The settings file \"" + File + "\" could not be read, so the background image is not saved: " +
+                         Ini.LoadError(),
+                     TMessageKind::Error);
+    } else {
+      Ini.WriteString(kBackgroundSection, kBackgroundKey, Path);
+      if (!Ini.UpdateFile(&Error))
+        P->ShowMessage("The background image could not be saved to \"" + File + "\": " + Error,
+                       TMessageKind::Error);
+    }
   }
   Settings.BackgroundImage = Path;
   DrawTrackNow();
@@ -179,7 +190,7 @@ void TfrmCarTracker::ClearBackgroundImage() {
     IniFile Ini(File);
     // A main settings file that is not there stays so: an empty one would
     // hide the executable's own settings from later reads.
-    if (Ini.ValueExists(kBackgroundSection, kBackgroundKey)) {
+    if (Ini.LoadError().empty() && Ini.ValueExists(kBackgroundSection, kBackgroundKey)) {
       Ini.DeleteKey(kBackgroundSection, kBackgroundKey);
       Ini.UpdateFile();
     }

@@ -48,7 +48,7 @@ class TrackEditorTest : public MapCoreTest {
     H.TrackRecordsOn = [this] { return TrackRecordsOn; };
     H.SaveTrackDefinition = [this] {
       ++DefinitionSaves;
-      SaveTrackDefinition(PrimaryMapView);
+      return SaveTrackDefinitionProblem(PrimaryMapView);
     };
     H.RegenerateSectionTimes = [this] { ++Regenerated; };
     Editor = std::make_unique<TTrackEditor>(H);
