@@ -859,9 +859,10 @@ void TfrmCarTracker::BuildMapLabels(int32_t Width, int32_t Height) {
       L->move(P.X - L->width() / 2, P.Y - L->height() / 2);
     }
   }
-  const int32_t Control = TrackData.ControlLineIndex;
-  if (Control >= 0 && static_cast<size_t>(Control) < View().TrackScreenPoints.size())
-    View().StartFinishPoint = View().TrackScreenPoints[static_cast<size_t>(Control)];
+  // The start/finish point is the GPS reference point (a point index).
+  const int32_t Reference = GPSReferencePoint;
+  if (Reference >= 0 && static_cast<size_t>(Reference) < View().TrackScreenPoints.size())
+    View().StartFinishPoint = View().TrackScreenPoints[static_cast<size_t>(Reference)];
   View().RedrawTrack = true;
 }
 
