@@ -62,6 +62,7 @@ const std::vector<TMenuRow>& TrackMapCommandRows() {
   static const std::vector<TMenuRow> Rows = [] {
     std::vector<TMenuRow> R;
     R.push_back(MapCommandRow("", "mnuUnDock", "UnDock"));
+    R.push_back(MapCheckRow("", "mnuCircleTrack", "Circle Track"));
     TMenuRow Counter = MapCheckRow("", "mnuCounterClockwise", "Counter Clockwise");
     Counter.Visible = false;  // shown while the circle track is
     R.push_back(Counter);
@@ -115,6 +116,7 @@ const std::vector<TMenuRow>& TrackMapCommandRows() {
 void TfrmCarTracker::BindCommands() {
   const std::pair<const char*, void (TfrmCarTracker::*)()> Plain[] = {
       {"mnuUnDock", &TfrmCarTracker::DockMap},
+      {"mnuCircleTrack", &TfrmCarTracker::toggleCircleTrack},
       {"mnuCounterClockwise", &TfrmCarTracker::toggleCounterClockwise},
       {"mnuLegend", &TfrmCarTracker::ShowLegend},
       {"mnuSaveBitmap", &TfrmCarTracker::mnuSaveBitmapClick},
@@ -577,6 +579,16 @@ void TfrmCarTracker::ClearCustomLabels() {
   });
   if (FHooks.SaveTrackDefinition) FHooks.SaveTrackDefinition();
   FormResize();
+}
+
+// A circle of the lap's length in place of the map (or of no map), with the
+// cars on it; "Counter Clockwise" shows while it is checked.
+void TfrmCarTracker::toggleCircleTrack() {
+  View().CircleTrack = Checked("mnuCircleTrack");
+  setCircleTrack(View());
+  if (QAction* A = Menu.Item("mnuCounterClockwise")) A->setVisible(View().CounterClockwiseVisible);
+  FormResize();
+  RedrawLayer(*this);
 }
 
 void TfrmCarTracker::toggleCounterClockwise() {

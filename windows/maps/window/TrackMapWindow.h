@@ -371,6 +371,7 @@ class TfrmCarTracker : public QWidget {
   void SetSF();
   void mnuValidateTrackmapClick();
   void ClearCustomLabels();
+  void toggleCircleTrack();
   void toggleCounterClockwise();
   // Pictures.
   void CopytoClipboard();
