@@ -68,6 +68,7 @@ void TfrmCarTracker::BindLabelAndOptionCommands() {
   Bind(Menu, mnu::LoadLabels, [this] { LoadLabelsClick(); });
   Bind(Menu, mnu::Print, [this] { PrintMapPage(true); });
   Bind(CustomLabelMenu, mnu::EditLabel, [this] { EditCustomLabel(); });
+  Bind(CustomLabelMenu, mnu::LabelFont, [this] { SetIndividualCustomFont(); });
   Bind(CustomLabelMenu, mnu::DeleteLabel, [this] { DeleteCustomLabel(); });
   Bind(CustomLabelMenu, mnu::GPSLocation, [this] { mnuGPSLocationClick(); });
   // The shortcuts work while the map has the focus.

@@ -26,11 +26,13 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/MenuChecks.h"
 #include "windows/maps/core/MapRefresh.h"
+#include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/PositionEstimate.h"
 #include "windows/maps/core/ViewTransform.h"
 
@@ -68,7 +70,7 @@ class TMapImage : public QLabel {
 
 const std::vector<TMenuRow>& TrackMapCustomLabelRows() {
   static const std::vector<TMenuRow> Rows = {
-      MapCommandRow("", "mnuEditLabel", "Edit"), MapDisabledRow(MapCommandRow("", "mnuLabelFont", "Font")),
+      MapCommandRow("", "mnuEditLabel", "Edit"), MapCommandRow("", "mnuLabelFont", "Font"),
       MapCommandRow("", "mnuDeleteLabel", "Delete"), MapCommandRow("", "mnuGPSLocation", "GPS Location")};
   return Rows;
 }
@@ -397,9 +399,15 @@ void TfrmCarTracker::LoadWindowSettings(const IniFile& Ini, const std::string& S
   UpdateMenuItems();
 }
 
-void TfrmCarTracker::SaveWindowSettings(IniFile& Ini) {
+bool TfrmCarTracker::SaveWindowSettings(IniFile& Ini, std::string* Error) {
   DisplayTimer->SetEnabled(false);
   const bool Primary = FHooks.IsPrimary && FHooks.IsPrimary(*this);
+  // The primary map keeps the map file in use and its folder ("Load Map"
+  // may have chosen others since the settings were read).
+  if (Primary) {
+    if (auto Lock = TryModel(); Lock.owns_lock() && !TrackMapFile.empty()) MapShared.MapFileName = TrackMapFile;
+    if (MapFileHooks.MapsFolder && !MapFileHooks.MapsFolder->empty()) MapShared.MapsFolder = *MapFileHooks.MapsFolder;
+  }
   Settings.Visible = isVisible();
   Settings.Left = x();
   Settings.Top = y();
@@ -422,9 +430,10 @@ void TfrmCarTracker::SaveWindowSettings(IniFile& Ini) {
   const std::string Name = objectName().toStdString();
   SaveMapSettings(Ini, Name, Primary, Settings, MapShared, true);
   SaveMenuChecks(&ppmMenu, Ini, Name);
-  Ini.UpdateFile();
+  const bool Written = Ini.UpdateFile(Error);
   DisplayTimer->SetInterval(static_cast<uint32_t>(TimerInterval()));
   DisplayTimer->SetEnabled(true);
+  return Written;
 }
 
 // ---- Refresh ---------------------------------------------------------------
@@ -871,6 +880,17 @@ void TfrmCarTracker::FormShow() {
   setProperty("NoDockDrop", !DockSite);
   LastTrackStatus = "X";
   LastPitLaneState = u'X';
+  // A map file loaded since this window took one ("Load Map" of another
+  // window): the window takes it now. The map file in use is read only
+  // when the feed does not hold the model; the next show tries again.
+  if (FHooks.PrimaryExists && FHooks.PrimaryExists() && FHooks.LoadTrack) {
+    std::string InUse;
+    if (auto Lock = TryModel(); Lock.owns_lock()) InUse = TrackMapFile;
+    if (!InUse.empty() && View().OpenDialogFileName != InUse) {
+      FHooks.LoadTrack(View(), InUse);
+      View().OpenDialogFileName = InUse;
+    }
+  }
   if (QAction* A = Menu.Item("mnuVsP1")) A->setVisible(Checked("mnuDisplayTypeVsBestSplits"));
   if (!parentWidget() && RestoreLeft != 0 && RestoreTop != 0 && !FFirstShowDone) move(RestoreLeft, RestoreTop);
   FFirstShowDone = true;
