@@ -239,6 +239,9 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
     if (isVisible() || (TargetImage && TargetImage->isVisible())) UpdateCarsInPit();
   });
   tmrUpdateCarsInPit.start();
+  FModelWriteTimer.setSingleShot(true);
+  FModelWriteTimer.setInterval(10);
+  QObject::connect(&FModelWriteTimer, &QTimer::timeout, this, [this] { FlushModelWrites(); });
   TargetImage = imgWTrack;
   BindCommands();
   BindLabelAndOptionCommands();
@@ -319,6 +322,23 @@ void TfrmCarTracker::DrawIntoOwnImage(bool Own) {
   View().RedrawTrack = true;
 }
 
+void TfrmCarTracker::WriteModel(std::function<void()> Write) {
+  FModelWrites.push_back(std::move(Write));
+  FlushModelWrites();
+}
+
+void TfrmCarTracker::FlushModelWrites() {
+  if (FModelWrites.empty()) return;
+  auto Lock = TryModel();
+  if (!Lock.owns_lock()) {
+    if (!FModelWriteTimer.isActive()) FModelWriteTimer.start();
+    return;
+  }
+  std::vector<std::function<void()>> Writes;
+  Writes.swap(FModelWrites);
+  for (const std::function<void()>& Write : Writes) Write();
+}
+
 void TfrmCarTracker::MarkResizing() {
   View().ResizePending = true;
   View().ResizeTime = Now();
@@ -386,12 +406,11 @@ void TfrmCarTracker::LoadWindowSettings(const IniFile& Ini, const std::string& S
   SetChecked("mnuHidePitCars", Settings.HidePitCars);
   if (!Settings.BackgroundImage.empty())
     Renderer().BackgroundBitmap = QImage(QString::fromStdString(Settings.BackgroundImage));
-  // The model's copies of the shared colours.
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    AlternateTireColor = MapShared.AlternateTireColor;
-  }
-  if (R.DefaultCarColorChanged) RecolourDefaultCars(R.OldDefaultCarColor, MapShared.DefaultCarColor);
+  // The model's copies of the shared colours, and the cars of the old
+  // default colour in the new one.
+  WriteModel([] { AlternateTireColor = MapShared.AlternateTireColor; });
+  if (R.DefaultCarColorChanged)
+    WriteModel([Old = R.OldDefaultCarColor, New = MapShared.DefaultCarColor] { RecolourDefaultCars(Old, New); });
   ApplyOptions();
   StyleTickers();
   if (Menu.Item("mnuRefreshInterval"))
@@ -736,10 +755,8 @@ void TfrmCarTracker::UpdateMenuItems(const std::string& Sender) {
       if (WasVisible) show();
     }
   }
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    HideInactive = Checked("mnuHideInactive") ? 1 : 0;
-  }
+  // The check as it stands when the write runs.
+  WriteModel([this] { HideInactive = Checked("mnuHideInactive") ? 1 : 0; });
   if (FHooks.HideInactiveChanged) FHooks.HideInactiveChanged(Checked("mnuHideInactive"));
   const bool Telemetry = Checked("mnuDisplayTypeTelemetry");
   for (const char* Name : {"mnuTelemetryDivider", "mnuTelemetryCar", "mnuTelemetryGear", "mnuTelemetrySpeed",

@@ -418,6 +418,14 @@ class TfrmCarTracker : public QWidget {
   TDateTime Now() const;
   QWidget* ImageParent() const;
 
+  // The model writes of the menu and the settings load: made at once when
+  // the feed does not hold FeedBufferLock, else in order from the event loop
+  // once it lets go, so the main thread never waits for the feed.
+  void WriteModel(std::function<void()> Write);
+  void FlushModelWrites();
+  std::vector<std::function<void()>> FModelWrites;
+  QTimer FModelWriteTimer;
+
   THooks FHooks;
   TMapViewState FOwnView;
   TMapViewState* FView = &FOwnView;
