@@ -85,12 +85,13 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeVsBestRollingLap", "Vs. Best Rolling Lap", false, 1));
     R.push_back(MapCheckRow("mnuDisplayType", "mnuCompare2Laps", "Compare 2 Laps", false, 1));
     R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeTelemetry", "Telemetry", false, 1));
-    R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeSummary", "Summary Format", false, 1));
     R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuVsP1", "vs P1")));
     R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuHidePercent", "Hide %")));
     R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuShowSpeed", "Show Speed")));
     R.push_back(MapCheckRow("mnuDisplayType", "mnuShowOverTake", "Show OverTake"));
     R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuCompare2Cars", "Compare 2 cars")));
+    // On or off beside the display type, which chooses its comparison.
+    R.push_back(MapCheckRow("", "mnuDisplayTypeSummary", "Summary Format"));
     R.push_back(MapSubRow("mnuCars", "Cars"));
     R.push_back(MapCheckRow("mnuCars", "mnuHideAllCars", "Hide All Cars"));
     R.push_back(MapCheckRow("mnuCars", "mnuHidePitCars", "Hide Pit Cars"));
