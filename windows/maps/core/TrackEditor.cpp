@@ -63,8 +63,24 @@ double UnitsToMetres(double Value, int32_t Units) { return UnitsToMiles(Value, U
 
 int32_t TimeFactorOrOne() { return LiveSession.TimeFactor < 1 ? 1 : LiveSession.TimeFactor; }
 
-// The class library's conversion error of a text that is not a number.
-std::string NotAFloatMessage(const std::string& Text) { return "'" + Text + "' is not a valid floating point value"; }
+// The class library's conversion error of a text that is not a number, with
+// the row and the column it was typed in.
+std::string NotAFloatMessage(const std::string& Text, const std::string& Row, const std::string& Column) {
+  return "'" + Text + "' is not a valid floating point value (" + Row + ", column " + Column + ")";
+}
+
+// The lap's length in metres; 0 when the track has none.
+double LapMetres() { return TrackData.Length > 0 ? TrackData.Length * kMetresPerMile : 0; }
+
+// A timing line's distance that lies past the lap's end; empty when it fits.
+std::string PastLapEndMessage(const std::string& Line, double Metres) {
+  const double Lap = LapMetres();
+  if (Lap <= 0 || Metres <= Lap) return {};
+  char Text[160];
+  std::snprintf(Text, sizeof Text, "%.1f m from the start/finish line is past the end of the lap (%.1f m)", Metres,
+                Lap);
+  return "Timing line \"" + Line + "\": " + Text + "; the distance is not taken.";
+}
 
 // The index of the section named exactly Name; -1 when none.
 int32_t SectionNamed(const std::string& Name) {
@@ -289,7 +305,14 @@ void TTrackEditor::addTimeLine() {
   const std::string DistanceText = Trim(H.Prompts->InputBox(kTimelineCaption, "Distance from SF", DistanceDefault));
   double Distance = -1;
   if (!ReadNumber(DistanceText, Distance)) Distance = -1;
+  std::string Past;
   if (Distance >= 0) {
+    TFeedLock Lock(FeedBufferLock);
+    Past = PastLapEndMessage(Label, Distance);
+  }
+  if (!Past.empty()) {
+    H.Prompts->ShowMessage(Past, TMessageKind::Error);
+  } else if (Distance >= 0) {
     const std::string TrackLine =
         Trim(H.Prompts->InputBox(kTimelineCaption, "Track Timeline, enter equivalent track timeline name.", Label));
     TFeedLock Lock(FeedBufferLock);
@@ -312,10 +335,17 @@ void TTrackEditor::sgdTimeLinesKeyUp(TGridKey Key) {
     if (G.IsDataRow(Row)) {
       double Value = 0;
       const bool IsNumber = ReadNumber(G.Cell(1, Row), Value);
-      TFeedLock Lock(FeedBufferLock);
-      const int32_t I = FindTimeLine(G.Cell(0, Row), false);
-      if (I >= 0 && !G.Cell(2, Row).empty() && IsNumber)
-        TrackData.TimeLines[static_cast<size_t>(I)].LapDistance = UnitsToMetres(Value, Page.rdoUnits);
+      std::string Past;
+      {
+        TFeedLock Lock(FeedBufferLock);
+        const int32_t I = FindTimeLine(G.Cell(0, Row), false);
+        const double Metres = UnitsToMetres(Value, Page.rdoUnits);
+        if (I >= 0 && !G.Cell(2, Row).empty() && IsNumber) {
+          Past = PastLapEndMessage(G.Cell(0, Row), Metres);
+          if (Past.empty()) TrackData.TimeLines[static_cast<size_t>(I)].LapDistance = Metres;
+        }
+      }
+      if (!Past.empty() && H.Prompts) H.Prompts->ShowMessage(Past, TMessageKind::Error);
     }
     tabTrackEditorShow(false, true);
   } else if (Key == TGridKey::Delete) {
@@ -369,7 +399,7 @@ void TTrackEditor::SaveTrackConfiguration() {
         double Value = 0;
         if (!ReadNumber(G.Cell(Length, R), Value)) {
           // The rows before this one are in the model already.
-          Error = NotAFloatMessage(G.Cell(Length, R));
+          Error = NotAFloatMessage(G.Cell(Length, R), "section " + Name, G.Cell(Length, 0));
           break;
         }
         S.Length = UnitsToMiles(Value, Page.rdoUnits);
