@@ -899,14 +899,18 @@ void TfrmCarTracker::FormShow() {
   LastTrackStatus = "X";
   LastPitLaneState = u'X';
   // A map file loaded since this window took one ("Load Map" of another
-  // window): the window takes it now. The map file in use is read only
-  // when the feed does not hold the model; the next show tries again.
+  // window): the window takes it now. Only when the feed does not hold the
+  // model (the next show tries again); another window takes the shared
+  // points with the lock kept, the primary map reads its files (and may say
+  // why it cannot) with the lock let go.
   if (FHooks.PrimaryExists && FHooks.PrimaryExists() && FHooks.LoadTrack) {
-    std::string InUse;
-    if (auto Lock = TryModel(); Lock.owns_lock()) InUse = TrackMapFile;
-    if (!InUse.empty() && View().OpenDialogFileName != InUse) {
-      FHooks.LoadTrack(View(), InUse);
-      View().OpenDialogFileName = InUse;
+    if (auto Lock = TryModel(); Lock.owns_lock()) {
+      const std::string InUse = TrackMapFile;
+      if (!InUse.empty() && View().OpenDialogFileName != InUse) {
+        if (View().Primary) Lock.unlock();
+        FHooks.LoadTrack(View(), InUse);
+        View().OpenDialogFileName = InUse;
+      }
     }
   }
   if (QAction* A = Menu.Item("mnuVsP1")) A->setVisible(Checked("mnuDisplayTypeVsBestSplits"));
