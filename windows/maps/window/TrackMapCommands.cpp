@@ -278,8 +278,7 @@ void TfrmCarTracker::mnuAlternateTireColorClick() {
   uint32_t Colour = MapShared.AlternateTireColor;
   if (!AskColour(Commands.Prompts, Colour)) return;
   MapShared.AlternateTireColor = Colour;
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  AlternateTireColor = Colour;
+  WriteModel([Colour] { AlternateTireColor = Colour; });
 }
 
 void TfrmCarTracker::setDefaultCarColor(bool Reset) {
@@ -287,11 +286,10 @@ void TfrmCarTracker::setDefaultCarColor(bool Reset) {
   if (!AskColour(Commands.Prompts, Colour)) return;
   const uint32_t Old = MapShared.DefaultCarColor;
   MapShared.DefaultCarColor = Colour;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  WriteModel([Old, Colour, Reset] {
     ::DefaultCarColor = Colour;
     if (ViewCompetitors) ApplyDefaultCarColor(*ViewCompetitors, Old, Colour, Reset);
-  }
+  });
   ApplyOptions();
   RedrawLayer(*this);
 }

@@ -281,12 +281,11 @@ void TfrmCarTracker::mnuLoadSettingsClick() {
 }
 
 void TfrmCarTracker::UnstickCars() {
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  WriteModel([] {
     if (ViewCompetitors)
       for (TCompetitorInfo& Car : *ViewCompetitors) Car.Live.LastLineElapsed = 0;
     for (TTimeLine& Line : TrackData.TimeLines) Line.LastCrossingElapsed = 0;
-  }
+  });
   // A drawing that never ended keeps the busy flag: released here.
   View().Resizing = false;
   DisplayTimer->SetEnabled(true);
