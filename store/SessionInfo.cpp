@@ -80,18 +80,15 @@ void SaveSessionInfo() {
 
   if (SectionInfoTable) {
     DbTable& sections = *SectionInfoTable;
-    try {
-      sections.Close();
-      sections.EmptyTable();
-    } catch (const DbError&) {
-      // The old rows stay; the new ones are added.
-    }
-    sections.Open();
+    // The old rows go in the same transaction the new ones come in: a row
+    // the database refuses rolls both back, and the rows stay as they were.
+    sections.Close();
     DbTransaction transaction(*sections.Database());
     try {
+      sections.EmptyTable();
+      sections.Open();
       for (size_t i = 0; i < TrackData.SectionList.size(); ++i) {
         const TSectionData& section = TrackData.SectionList[i];
-        WriteAlias(definition, section);
         sections.Insert();
         TSectionInfoRow row;
         row.SessionCode = LiveSession.SessionCode;
@@ -106,14 +103,21 @@ void SaveSessionInfo() {
       }
     } catch (...) {
       if (sections.State() == DbState::Insert) sections.Cancel();
-      transaction.Commit();
+      transaction.Rollback();
+      TrackData.SectionsSaved = false;
       throw;
     }
     transaction.Commit();
-  } else {
-    for (const auto& section : TrackData.SectionList) WriteAlias(definition, section);
   }
-  if (!definitionFile.empty()) definition.UpdateFile();
+  if (definitionFile.empty()) return;
+  // A definition file that is there but did not read keeps what it holds.
+  if (!definition.LoadError().empty()) {
+    DebugLog("Track definition: the aliases are not written, the file did not read: " + definition.LoadError());
+    return;
+  }
+  for (const auto& section : TrackData.SectionList) WriteAlias(definition, section);
+  std::string error;
+  if (!definition.UpdateFile(&error)) DebugLog("Track definition: the aliases are not written: " + error);
 }
 
 void LoadSessionInfo(DbTable& Table) {

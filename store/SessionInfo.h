@@ -7,7 +7,9 @@ class DbTable;
 
 // Writes the current session's SessionInfo row, replaces the SectionInfo
 // rows and writes the aliases. Works on SessionInfoTable and
-// SectionInfoTable. Call with FeedBufferLock held.
+// SectionInfoTable. The old section rows are deleted in the transaction
+// that writes the new ones: when a row is refused (the DbError thrown) the
+// rows stay as they were. Call with FeedBufferLock held.
 void SaveSessionInfo();
 
 // Reads the SessionInfo row at the table's position (the first row when the

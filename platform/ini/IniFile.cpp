@@ -90,7 +90,15 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)), impl_(s
     if (errno != ENOENT) loadError_ = SystemError("Cannot open settings file \"" + fileName_ + "\"", errno);
     return;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A read error (a folder in the file's place) throws from the stream
+  // buffer rather than setting badbit.
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception& e) {
+    loadError_ = "Cannot read settings file \"" + fileName_ + "\": " + e.what();
+    return;
+  }
   if (in.bad()) {
     loadError_ = "Cannot read settings file \"" + fileName_ + "\"";
     return;

@@ -115,6 +115,26 @@ TEST_F(SessionInfoTest, ForgedSectionNamesGetNoAlias) {
   EXPECT_EQ(rows.Field(0).AsInt32(), 3);
 }
 
+// A section row the database refuses (here a trigger stops the second
+// insert) rolls the whole save back: the rows stored before stay, none of
+// the new ones is kept, and the error reaches the caller.
+TEST_F(SessionInfoTest, ARefusedRowLeavesTheStoredSectionsAsTheyWere) {
+  TrackData.SectionList = {Section("S01", 0.5, "SFT", "T1"), Section("S02", 2.0, "T1", "SFT")};
+  SaveSessionInfo();
+  SessionDatabase->Execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON SectionInfo WHEN NEW.Name = 'S12' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  TrackData.SectionList = {Section("S11", 1, "SFT", "T2"), Section("S12", 1, "T2", "T3"),
+                           Section("S13", 0.5, "T3", "SFT")};
+  EXPECT_THROW(SaveSessionInfo(), DbError);
+  EXPECT_FALSE(TrackData.SectionsSaved);
+  DbQuery rows(SessionDatabase, "SELECT Name FROM SectionInfo ORDER BY ID");
+  rows.Open();
+  std::vector<std::string> Names;
+  for (; !rows.Eof(); rows.Next()) Names.push_back(rows.FieldByName("Name").AsString());
+  EXPECT_EQ(Names, (std::vector<std::string>{"S01", "S02"}));
+}
+
 TEST_F(SessionInfoTest, SectionWithoutEndLineIsStoredButLeavesTheTrackUnsaved) {
   TrackData.SectionList = {Section("S01", 1, "SFT", "T1"), Section("S02", 1, "T1", "")};
   SaveSessionInfo();

@@ -197,8 +197,13 @@ TTrackEditorTab::TTrackEditorTab(THooks Hooks, QWidget* Parent)
     const TGridCoord C = sgdTimeLines->MouseToCell(At);
     FEditor.setActiveTimeLine(C.Col, C.Row);
   });
-  connect(sgdTimeLines, &TStringGrid::cellDoubleClicked, this,
-          [this](int, int) { Run([this] { FEditor.addTimeLine(); }); });
+  // The line proposed is the one double-clicked, wherever the current row was.
+  connect(sgdTimeLines, &TStringGrid::cellDoubleClicked, this, [this](int, int Row) {
+    Run([this, Row] {
+      FEditor.Page.TimeLinesCurrentRow = Row;
+      FEditor.addTimeLine();
+    });
+  });
   connect(sgdSections, &TStringGrid::mousePressed, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint At) {
     const TGridCoord C = sgdSections->MouseToCell(At);
     FEditor.setActiveCell(C.Col, C.Row);

@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
 #include "windows/maps/linear/LinearMapWindow.h"
+#include "windows/maps/window/TrackMapWindow.h"
 
 namespace {
 
@@ -98,6 +99,53 @@ TEST_F(LinearMapWiringTest, SavedSitesOfTheMainWindow) {
   EXPECT_EQ(Main->pnlRightSide->width(), 0);
   // Closing the main window asks about a docked tab: float it first.
   W->Undock();
+}
+
+}  // namespace
+
+namespace {
+
+// The linear map takes the primary map's car colours when it is shown: a
+// new user's race leader is lime, not black on the black background, and a
+// leader colour chosen on the map reaches it at its next show. A car in
+// the pit lane takes the maps' pit colour.
+TEST_F(LinearMapWiringTest, TheLinearMapTakesThePrimaryMapsCarColoursAtItsShow) {
+  Seed("");
+  Start({"-offline"});
+  TfrmLinearMap* W = Window();
+  ASSERT_NE(W, nullptr);
+  auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("PrimaryTrackMap"));
+  ASSERT_NE(L, nullptr);
+  auto* Map = dynamic_cast<TfrmCarTracker*>(L->Widget());
+  ASSERT_NE(Map, nullptr);
+  QAction* Item = Action("mnuLinearMap");
+  Item->trigger();
+  ASSERT_TRUE(W->isVisible());
+  EXPECT_EQ(W->Fields.clLeader, 0x00FF00u);
+  EXPECT_EQ(W->Fields.clSlowCar, 0x00FFFFu);
+  Item->trigger();
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00FF8000));
+  Map->Item("mnuLeaderColor")->trigger();
+  Item->trigger();
+  ASSERT_TRUE(W->isVisible());
+  EXPECT_EQ(W->Fields.clLeader, 0x00FF8000u);
+
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00123456));
+  Map->Item("mnuPitColor")->trigger();
+  AddCars();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveCompetitors[1].Status = "IN PIT";
+  }
+  Main->Core().RefreshCrossingWindows();
+  ASSERT_TRUE(W->Scene().Drawn);
+  bool Found = false;
+  for (const TSceneCar& Car : W->Scene().Cars)
+    if (Car.Number == "2" && !Car.LapImage) {
+      Found = true;
+      EXPECT_EQ(Car.Fill, 0x00123456u);
+    }
+  EXPECT_TRUE(Found);
 }
 
 }  // namespace

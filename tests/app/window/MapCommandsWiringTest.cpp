@@ -45,4 +45,29 @@ TEST_F(MapCommandsWiringTest, ADeltaColourAndABackgroundPictureReachTheProgramsS
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("TrackMap", "BackgroundImage", ""), PathOf("grass.bmp"));
 }
 
+// "Summary Format" goes on and off beside the display type, which chooses
+// what its rows compare: with "Vs. Best Splits" the optimal laps, with "Vs.
+// Best Lap" the best laps.
+TEST_F(MapCommandsWiringTest, SummaryFormatCombinesWithTheDisplayType) {
+  Seed("");
+  Start({"-offline"});
+  TfrmCarTracker* P = Primary();
+  ASSERT_NE(P, nullptr);
+  QAction* Summary = P->Item("mnuDisplayTypeSummary");
+  ASSERT_NE(Summary, nullptr);
+  EXPECT_EQ(Summary->actionGroup(), nullptr);
+  for (const char* Type : {"mnuDisplayTypeVsBestSplits", "mnuDisplayTypeVsBestLap"}) {
+    SCOPED_TRACE(Type);
+    P->Item(Type)->trigger();
+    Summary->trigger();
+    EXPECT_TRUE(P->Checked(Type));
+    EXPECT_TRUE(P->Checked("mnuDisplayTypeSummary"));
+    EXPECT_TRUE(P->Renderer().LayerOptions.Summary);
+    EXPECT_EQ(P->Renderer().LayerOptions.VsBestSplits, std::string(Type) == "mnuDisplayTypeVsBestSplits");
+    Summary->trigger();
+    EXPECT_FALSE(P->Checked("mnuDisplayTypeSummary"));
+    EXPECT_TRUE(P->Checked(Type));
+  }
+}
+
 }  // namespace

@@ -46,6 +46,16 @@ TEST_F(IniFileTest, MissingFileReadsAsEmptyAndIsCreatedOnUpdate) {
   EXPECT_EQ(ReadText("Korvane.ini"), "[Application]\nTitle=Korvane\nLeft=-12\n");
 }
 
+// A folder in the file's place does not read: a load error naming the file,
+// never an exception out of the constructor.
+TEST_F(IniFileTest, AFolderInTheFilesPlaceGivesALoadError) {
+  std::filesystem::create_directory(PathOf("Korvane.ini"));
+  IniFile ini(PathOf("Korvane.ini"));
+  EXPECT_NE(ini.LoadError().find(PathOf("Korvane.ini")), std::string::npos) << ini.LoadError();
+  EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf("Korvane.ini")));
+}
+
 TEST_F(IniFileTest, TypedReads) {
   WriteText("s.ini",
             "[RMON]\r\n"

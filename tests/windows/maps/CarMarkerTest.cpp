@@ -73,6 +73,34 @@ TEST_F(CarMarkerTest, SpecialNumbersAreDrawnWhereOtherCarsAreNot) {
   }
 }
 
+// Where a car sits on the track: at its display distance (the estimate held
+// back by the car ahead) while "Spacing" holds the cars apart and "Side By
+// Side" does not fan them out, else at its own estimate; a car without an
+// estimate at the track's first point.
+TEST_F(CarMarkerTest, APlacementByTheDisplayOrTheEstimatedDistance) {
+  const size_t i = AddCar("7", 100);
+  LiveCompetitors[i].Live.DisplayDistance = 180;
+  const struct {
+    bool Spacing, SideBySide;
+    double Estimated;
+    int32_t Point;  // the track point the marker is centred on
+  } Cases[] = {
+      {false, false, 100, 100}, {true, false, 100, 180}, {true, true, 100, 100},
+      {false, true, 100, 100},  {true, false, -1, 0},    {false, false, -1, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Spacing) + " " + std::to_string(C.SideBySide) + " " + std::to_string(C.Estimated));
+    R->CarOptions.Spacing = C.Spacing;
+    R->CarOptions.SideBySide = C.SideBySide;
+    LiveCompetitors[i].Live.EstimatedDistance = C.Estimated;
+    ASSERT_TRUE(Draw(i));
+    ASSERT_TRUE(Drawn());
+    const TPoint Expected = View.TrackScreenPoints.at(static_cast<size_t>(C.Point));
+    EXPECT_EQ(R->LastCar().Centre.X, Expected.X);
+    EXPECT_EQ(R->LastCar().Centre.Y, Expected.Y);
+  }
+}
+
 TEST_F(CarMarkerTest, SafetyCarOnlyOffGreenAsAHalfSizeRedMarkerWithoutLabel) {
   const size_t i = AddCar("SC1", 100);
   ViewSession.TrackStatus = "G";

@@ -53,7 +53,7 @@ class TrackEditorTabTest : public TWidgetTest {
     TTrackEditorTab::THooks H;
     H.Editor.Prompts = &Prompts;
     H.Editor.TrackRecordsOn = [this] { return TrackRecords; };
-    H.Editor.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+    H.Editor.SaveTrackDefinition = [] { return SaveTrackDefinitionProblem(PrimaryMapView); };
     H.Editor.RegenerateSectionTimes = [this] { ++Regenerated; };
     H.SetTrackRecords = [this](bool On) { TrackRecords = On; };
     Tab = std::make_unique<TTrackEditorTab>(std::move(H));

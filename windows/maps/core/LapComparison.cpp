@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/Numeric.h"
+#include "common/TimeUnits.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
@@ -17,9 +18,19 @@ constexpr TColor kPlainGreen = 0x008000;
 constexpr double kKmPerMile = 1.609344;
 constexpr double kMsPerHour = 3600000.0;
 
-int32_t TimeAt(const TLapTimes& Lap, size_t i) { return i < Lap.Sections.size() ? Lap.Sections[i].SectionTime : 0; }
+// A section's time; 0 for a section the lap lacks, and for one it holds only
+// the "no time" placeholder of (an empty section of a lap without a usable
+// time), which must never enter a difference or a share.
+int32_t TimeAt(const TLapTimes& Lap, size_t i) {
+  if (i >= Lap.Sections.size()) return 0;
+  const int32_t Time = Lap.Sections[i].SectionTime;
+  return Time >= kNoTime ? 0 : Time;
+}
 
 bool Has(const TLapTimes& Lap, size_t i) { return i < Lap.Sections.size(); }
+
+// The lap holds the section with a time of its own (not the placeholder).
+bool Usable(const TLapTimes& Lap, size_t i) { return Has(Lap, i) && Lap.Sections[i].SectionTime < kNoTime; }
 
 TColor RankColor(int32_t Rank, const TDeltaColors& Delta) {
   switch (Rank) {
@@ -61,7 +72,7 @@ TColor SectionColor(const TLapTimes& A, const TLapTimes& B, const TLapTimes& D, 
     if (S.SectionTime > 0) return RankColor(S.SectionRank, Delta);
     return TimeAt(A, i) > 0 && TimeAt(B, i) > 0 ? Delta.G : TrackColor;
   }
-  if (Has(A, i) && Has(B, i) && TimeAt(B, i) > 0) return TimeAt(A, i) > TimeAt(B, i) ? Delta.R : Delta.G;
+  if (Usable(A, i) && Has(B, i) && TimeAt(B, i) > 0) return TimeAt(A, i) > TimeAt(B, i) ? Delta.R : Delta.G;
   return TrackColor;
 }
 
@@ -74,7 +85,7 @@ TColor SectionLabelColor(const TLapTimes& A, const TLapTimes& B, const TLapTimes
 TColor TrapColor(const TLapTimes& A, const TLapTimes& B, const TLapTimes& D, size_t i, TColor TrackColor,
                  const TDeltaColors& Delta) {
   if (Has(D, i)) return D.Sections[i].SectionTime <= 0 ? Delta.G : Delta.R;
-  if (Has(A, i) && Has(B, i) && TimeAt(B, i) > 0) return TimeAt(B, i) < TimeAt(A, i) ? kPlainRed : kPlainGreen;
+  if (Usable(A, i) && Has(B, i) && TimeAt(B, i) > 0) return TimeAt(B, i) < TimeAt(A, i) ? kPlainRed : kPlainGreen;
   return TrackColor;
 }
 
@@ -82,7 +93,8 @@ TLabelLines SectionLabelLines(const std::string& Name, const TLapTimes& A, const
                               size_t i, double LengthMiles, const TLabelFormat& F) {
   TLabelLines L;
   L.Line1 = Name;
-  if (Has(A, i) && A.Sections[i].SectionRank > 0) L.Line1 += " [" + std::to_string(A.Sections[i].SectionRank) + "]";
+  if (TimeAt(A, i) > 0 && A.Sections[i].SectionRank > 0)
+    L.Line1 += " [" + std::to_string(A.Sections[i].SectionRank) + "]";
   const int32_t a = TimeAt(A, i), b = TimeAt(B, i);
   if (a <= 0 || b <= 0) return L;
   if (F.ShowSpeed)

@@ -140,9 +140,12 @@ TMapUpResult MapMouseUp(TMapViewState& View, TMapMouse& Mouse, TMapKeys Keys, in
     for (TSectionData& Section : TrackData.SectionList) Section.LabelX = Section.LabelY = 0;
     Result.Resize = true;
   }
-  const int32_t Control = TrackData.ControlLineIndex;
-  if (Keys.Shift && Keys.Ctrl && Control >= 0 && static_cast<size_t>(Control) < View.TrackScreenPoints.size()) {
-    const TPoint S = View.TrackScreenPoints[Control];
+  // Measured from the GPS reference point, the point the GPS placement of
+  // the cars starts from (a point index; the control line's index counts
+  // timing lines).
+  const int32_t Reference = GPSReferencePoint;
+  if (Keys.Shift && Keys.Ctrl && Reference >= 0 && static_cast<size_t>(Reference) < View.TrackScreenPoints.size()) {
+    const TPoint S = View.TrackScreenPoints[static_cast<size_t>(Reference)];
     const TPoint Rt = RotatePoint(X, Y, View.Angle * std::numbers::pi / 180 - RotationAdjustment, S.X, S.Y);
     double Longitude = 0, Latitude = 0;
     if (LongitudeScale != 0 && View.Scale != 0) Longitude = SFLongitude + (Rt.X - S.X) / LongitudeScale / View.Scale;

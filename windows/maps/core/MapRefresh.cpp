@@ -149,7 +149,9 @@ std::vector<TCarDrawStep> PlanCarDrawing(const TCarDrawInput& In) {
     if (In.DisplayPostPitCar) Steps.push_back({TCarDrawStep::ProjectTeamCar, TeamIndex});
   }
   if (In.DisplayPostPitCar) Steps.push_back({TCarDrawStep::ProjectSecondCar, -1});
-  if (SafetyCar >= 0 && (In.FlagLetter == "Y" || In.FlagLetter == "U")) Steps.push_back({TCarDrawStep::Draw, SafetyCar});
+  // The status's first letter counts: a new session's "UNFLAGGED" is "U".
+  const char Letter = In.FlagLetter.empty() ? '\0' : In.FlagLetter[0];
+  if (SafetyCar >= 0 && (Letter == 'Y' || Letter == 'U')) Steps.push_back({TCarDrawStep::Draw, SafetyCar});
   return Steps;
 }
 

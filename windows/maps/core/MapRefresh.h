@@ -73,7 +73,7 @@ struct TCarDrawInput {
   bool SideBySide = false;
   bool HighlightFollowCars = false;
   bool DisplayPostPitCar = false;
-  std::string FlagLetter;
+  std::string FlagLetter;  // the track status; its first letter counts ("UNFLAGGED" is "U")
 };
 
 // The steps in drawing order: the list from its last slot to its first

@@ -222,16 +222,25 @@ bool IsOneTrackRecord(const std::string& Text) {
   return Text.find_first_of("\r\n") == std::string::npos;
 }
 
-bool SaveTrackDefinition(const TMapViewState& View) {
+std::string SaveTrackDefinitionProblem(const TMapViewState& View) {
   std::string mapFile;
   {
     Lock lock(FeedBufferLock);
     mapFile = TrackMapFile;
   }
   std::error_code ec;
-  if (mapFile.empty() || !std::filesystem::exists(mapFile, ec)) return true;
+  if (mapFile.empty() || !std::filesystem::exists(mapFile, ec)) return {};
 
-  IniFile ini(TrackDefinitionFileOf(mapFile));
+  const std::string fileName = TrackDefinitionFileOf(mapFile);
+  IniFile ini(fileName);
+  // A file that is there but did not read would be replaced by one holding
+  // only what this save writes.
+  if (!ini.LoadError().empty()) {
+    const std::string problem =
+        "The track definition file \"" + fileName + "\" could not be read, so it is not saved: " + ini.LoadError();
+    DebugLog(problem);
+    return problem;
+  }
   TNameCheck names("not written");
   {
     Lock lock(FeedBufferLock);
@@ -241,8 +250,18 @@ bool SaveTrackDefinition(const TMapViewState& View) {
   }
   names.Log();
   std::string error;
-  if (ini.UpdateFile(&error)) return true;
-  DebugLog("Track definition not saved: " + error);
+  if (ini.UpdateFile(&error)) return {};
+  const std::string problem = "The track definition could not be saved to \"" + fileName + "\": " + error;
+  DebugLog(problem);
+  return problem;
+}
+
+bool SaveTrackDefinition(const TMapViewState& View) { return SaveTrackDefinitionProblem(View).empty(); }
+
+bool SaveTrackDefinitionOrSay(const TMapViewState& View) {
+  const std::string problem = SaveTrackDefinitionProblem(View);
+  if (problem.empty()) return true;
+  if (TrackMapHooks.ShowMessage) TrackMapHooks.ShowMessage(problem);
   return false;
 }
 
@@ -396,6 +415,10 @@ void ResetSpecialLines(const IniFile& read, const std::string& fileName) {
   // Straight into the file as it is now (LoadCustomSections and the section
   // build read it meanwhile; nothing here is kept from the first reading).
   IniFile file(fileName);
+  if (!file.LoadError().empty()) {
+    DebugLog("Track definition: control lines not written back, the file did not read: " + file.LoadError());
+    return;
+  }
   for (const auto& [key, value] : keys) file.WriteString("Track", key, *value);
   std::string error;
   if (!file.UpdateFile(&error)) DebugLog("Track definition: control lines not written back: " + error);

@@ -25,8 +25,16 @@ inline constexpr const char* kUseTrackDefinitionQuestion = "Track Definition fou
 // Writes the file for TrackMapFile from TrackData, the line globals, the GPS
 // calibration and the window's scale, offsets and custom labels; keys and
 // sections it does not write stay in the file. Nothing is written when the
-// map file does not exist. False when the file could not be written.
+// map file does not exist. A file that exists but cannot be read is not
+// written (it would lose what it holds). False when the file was not
+// written; the reason goes to the diagnostic log.
 bool SaveTrackDefinition(const TMapViewState& View);
+// The same, with the reason as a message naming the file (empty when the
+// file was written or there is no map file).
+std::string SaveTrackDefinitionProblem(const TMapViewState& View);
+// The save of a user's command: a file not written is said through
+// TrackMapHooks.ShowMessage. Never with FeedBufferLock held.
+bool SaveTrackDefinitionOrSay(const TMapViewState& View);
 
 // Reads the file into TrackData, the line globals, the calibration and the
 // window; the primary map also takes the track's special lines and writes

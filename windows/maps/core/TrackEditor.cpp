@@ -63,8 +63,24 @@ double UnitsToMetres(double Value, int32_t Units) { return UnitsToMiles(Value, U
 
 int32_t TimeFactorOrOne() { return LiveSession.TimeFactor < 1 ? 1 : LiveSession.TimeFactor; }
 
-// The class library's conversion error of a text that is not a number.
-std::string NotAFloatMessage(const std::string& Text) { return "'" + Text + "' is not a valid floating point value"; }
+// The class library's conversion error of a text that is not a number, with
+// the row and the column it was typed in.
+std::string NotAFloatMessage(const std::string& Text, const std::string& Row, const std::string& Column) {
+  return "'" + Text + "' is not a valid floating point value (" + Row + ", column " + Column + ")";
+}
+
+// The lap's length in metres; 0 when the track has none.
+double LapMetres() { return TrackData.Length > 0 ? TrackData.Length * kMetresPerMile : 0; }
+
+// A timing line's distance that lies past the lap's end; empty when it fits.
+std::string PastLapEndMessage(const std::string& Line, double Metres) {
+  const double Lap = LapMetres();
+  if (Lap <= 0 || Metres <= Lap) return {};
+  char Text[160];
+  std::snprintf(Text, sizeof Text, "%.1f m from the start/finish line is past the end of the lap (%.1f m)", Metres,
+                Lap);
+  return "Timing line \"" + Line + "\": " + Text + "; the distance is not taken.";
+}
 
 // The index of the section named exactly Name; -1 when none.
 int32_t SectionNamed(const std::string& Name) {
@@ -289,7 +305,14 @@ void TTrackEditor::addTimeLine() {
   const std::string DistanceText = Trim(H.Prompts->InputBox(kTimelineCaption, "Distance from SF", DistanceDefault));
   double Distance = -1;
   if (!ReadNumber(DistanceText, Distance)) Distance = -1;
+  std::string Past;
   if (Distance >= 0) {
+    TFeedLock Lock(FeedBufferLock);
+    Past = PastLapEndMessage(Label, Distance);
+  }
+  if (!Past.empty()) {
+    H.Prompts->ShowMessage(Past, TMessageKind::Error);
+  } else if (Distance >= 0) {
     const std::string TrackLine =
         Trim(H.Prompts->InputBox(kTimelineCaption, "Track Timeline, enter equivalent track timeline name.", Label));
     TFeedLock Lock(FeedBufferLock);
@@ -312,10 +335,17 @@ void TTrackEditor::sgdTimeLinesKeyUp(TGridKey Key) {
     if (G.IsDataRow(Row)) {
       double Value = 0;
       const bool IsNumber = ReadNumber(G.Cell(1, Row), Value);
-      TFeedLock Lock(FeedBufferLock);
-      const int32_t I = FindTimeLine(G.Cell(0, Row), false);
-      if (I >= 0 && !G.Cell(2, Row).empty() && IsNumber)
-        TrackData.TimeLines[static_cast<size_t>(I)].LapDistance = UnitsToMetres(Value, Page.rdoUnits);
+      std::string Past;
+      {
+        TFeedLock Lock(FeedBufferLock);
+        const int32_t I = FindTimeLine(G.Cell(0, Row), false);
+        const double Metres = UnitsToMetres(Value, Page.rdoUnits);
+        if (I >= 0 && !G.Cell(2, Row).empty() && IsNumber) {
+          Past = PastLapEndMessage(G.Cell(0, Row), Metres);
+          if (Past.empty()) TrackData.TimeLines[static_cast<size_t>(I)].LapDistance = Metres;
+        }
+      }
+      if (!Past.empty() && H.Prompts) H.Prompts->ShowMessage(Past, TMessageKind::Error);
     }
     tabTrackEditorShow(false, true);
   } else if (Key == TGridKey::Delete) {
@@ -338,6 +368,7 @@ void TTrackEditor::sgdTimeLinesKeyUp(TGridKey Key) {
 
 void TTrackEditor::SaveTrackConfiguration() {
   std::string Error;
+  std::string DefinitionFile, AliasProblem;
   std::vector<std::string> Refused;
   {
     TFeedLock Lock(FeedBufferLock);
@@ -368,7 +399,7 @@ void TTrackEditor::SaveTrackConfiguration() {
         double Value = 0;
         if (!ReadNumber(G.Cell(Length, R), Value)) {
           // The rows before this one are in the model already.
-          Error = NotAFloatMessage(G.Cell(Length, R));
+          Error = NotAFloatMessage(G.Cell(Length, R), "section " + Name, G.Cell(Length, 0));
           break;
         }
         S.Length = UnitsToMiles(Value, Page.rdoUnits);
@@ -396,8 +427,12 @@ void TTrackEditor::SaveTrackConfiguration() {
       TrackData.ControlLineIndex = FindTimeLine(TrackData.ControlLine, false);
       TrackData.PitControlLineIndex = FindTimeLine(TrackData.PitControlLine, false);
       // Aliases and types from the rows; the aliases into the definition file.
-      const std::string DefinitionFile = TrackDefinitionFileName();
+      DefinitionFile = TrackDefinitionFileName();
       IniFile Definition(DefinitionFile);
+      // A file that is there but did not read keeps what it holds.
+      if (!DefinitionFile.empty() && !Definition.LoadError().empty())
+        AliasProblem = "The track definition file \"" + DefinitionFile +
+                       "\" could not be read, so the aliases are not saved: " + Definition.LoadError();
       for (TSectionData& S : TrackData.SectionList) {
         int32_t Row = -1;
         for (int32_t R = 1; R < G.RowCount(); ++R)
@@ -424,7 +459,9 @@ void TTrackEditor::SaveTrackConfiguration() {
         S.StartDistance = -1;
         S.EndDistance = -1;
       }
-      if (!DefinitionFile.empty()) Definition.UpdateFile();
+      std::string WriteError;
+      if (!DefinitionFile.empty() && AliasProblem.empty() && !Definition.UpdateFile(&WriteError))
+        AliasProblem = "The aliases could not be saved to \"" + DefinitionFile + "\": " + WriteError;
       // The tow lines, framed by commas.
       std::string Tow = Page.edtTowTimeLines;
       if (!Tow.empty()) {
@@ -457,11 +494,8 @@ void TTrackEditor::SaveTrackConfiguration() {
     return;
   }
   // The definition file through the primary map, then the session rows.
-  if (H.SaveTrackDefinition) H.SaveTrackDefinition();
-  {
-    TFeedLock Lock(FeedBufferLock);
-    SaveSessionInfo();
-  }
+  SaveDefinition(AliasProblem);
+  SaveSessionRows();
   // The editor shows the saved track; aliases the definition file cannot hold are named.
   tabTrackEditorShow(true);
   if (!Refused.empty()) {
@@ -548,13 +582,31 @@ void TTrackEditor::AddSection() {
       // The command goes on with the section added.
     }
   }
-  if (H.SaveTrackDefinition) H.SaveTrackDefinition();
-  {
-    TFeedLock Lock(FeedBufferLock);
-    SaveSessionInfo();
-  }
+  SaveDefinition();
+  SaveSessionRows();
   tabTrackEditorShow(true);
   RegenerateSectionTImes();
+}
+
+void TTrackEditor::SaveDefinition(const std::string& AliasProblem) {
+  std::string Problem = H.SaveTrackDefinition ? H.SaveTrackDefinition() : std::string();
+  // One file: its own save's reason says it all.
+  if (Problem.empty()) Problem = AliasProblem;
+  if (!Problem.empty()) Message(Problem);
+}
+
+void TTrackEditor::SaveSessionRows() {
+  std::string Problem;
+  {
+    TFeedLock Lock(FeedBufferLock);
+    try {
+      SaveSessionInfo();
+    } catch (const std::exception& E) {
+      Problem = E.what();
+    }
+  }
+  // The session's rows stay as they were.
+  if (!Problem.empty()) Message("The session's sections could not be saved: " + Problem);
 }
 
 std::string TTrackEditor::SectionNameOfActiveRow() const {
@@ -583,11 +635,8 @@ void TTrackEditor::deleteSection() {
       // The command goes on without the section.
     }
   }
-  if (H.SaveTrackDefinition) H.SaveTrackDefinition();
-  {
-    TFeedLock Lock(FeedBufferLock);
-    SaveSessionInfo();
-  }
+  SaveDefinition();
+  SaveSessionRows();
   tabTrackEditorShow(true);
   RegenerateSectionTImes();
 }

@@ -80,8 +80,9 @@ struct TTrackEditorHooks {
   IUserPrompts* Prompts = nullptr;
   // The "$T - Track Definition" record filter box is checked.
   std::function<bool()> TrackRecordsOn;
-  // The primary map's track definition save, and its map load.
-  std::function<void()> SaveTrackDefinition;
+  // The primary map's track definition save (the reason it did not write
+  // the file, naming it; empty when it did), and its map load.
+  std::function<std::string()> SaveTrackDefinition;
   std::function<void()> LoadMap;
   // Recomputes every car's section times; unset: every live car's, from its
   // crossings.
@@ -124,6 +125,11 @@ class TTrackEditor {
   void FillTimeLineGrid();
   void FillSectionRows();
   std::string SectionNameOfActiveRow() const;
+  // The definition file's save, its failure said (or AliasProblem, the
+  // failure of the page's own alias write, when the save itself went well).
+  void SaveDefinition(const std::string& AliasProblem = {});
+  // The session's SessionInfo and SectionInfo rows; a failure is said.
+  void SaveSessionRows();
   void Message(const std::string& Text);
   TTrackEditorHooks H;
 };

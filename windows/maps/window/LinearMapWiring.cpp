@@ -14,6 +14,8 @@
 #include "windows/frame/host/WindowHost.h"
 #include "windows/maps/linear/LinearMapWindow.h"
 #include "windows/maps/window/MapWindowsWiring.h"
+#include "windows/maps/window/MapsModule.h"
+#include "windows/maps/window/TrackMapWindow.h"
 
 void WireLinearMap(IWindowHost& Host) {
   TfrmLinearMap::THooks H;
@@ -30,14 +32,31 @@ void WireLinearMap(IWindowHost& Host) {
     return P ? P->width() : 0;
   };
   H.DockingLocked = [&Host] { return Host.DockingLocked(); };
-  // The primary map does not hand out its colours yet: the map keeps its own.
-  H.PrimaryMapColors = [] { return std::optional<TLinearMapMapColors>(); };
+  // The primary map's leader, slow car and qualifying colours, which the
+  // linear map takes at its creation and at every show; none while there is
+  // no primary map (the linear map keeps its own).
+  TWindowRegistry& Registry = Host.Registry();
+  H.PrimaryMapColors = [&Registry]() -> std::optional<TLinearMapMapColors> {
+    const TfrmCarTracker* Map = MapWindowOf(Registry, "PrimaryTrackMap");
+    if (!Map) return std::nullopt;
+    const TMapWindowSettings& S = Map->Settings;
+    TLinearMapMapColors C;
+    C.Leader = S.LeaderColor;
+    C.Slow = S.SlowColor;
+    C.Top6 = S.Top6Color;
+    C.NonTop6 = S.NonTop6Color;
+    C.ProjP1 = S.ProjP1Color;
+    C.Bump = S.BumpColor;
+    return C;
+  };
   H.Settings = [&Host] {
     const THostSettings Main = Host.Settings();
     TLinearMapSettings S;
     S.TeamCarColor = Main.TeamCarColor;
     S.HighlightColor = Main.HighlightColor;
     S.TeamCars = Main.TeamCars;
+    // The pit lane colour the track maps share (their "Pit Color").
+    S.PitColor = MapShared.PitColor;
     S.PitStopTime = Main.PitStopTime;
     S.FuelFlowRate = Main.FuelFlowRate;
     return S;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "store/SessionDatabase.h"
 #include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/TrackDefinition.h"
+#include "windows/maps/core/ViewTransform.h"
 #include "windows/maps/window/LegendWindow.h"
 #include "windows/maps/window/MapsModule.h"
 #include "windows/maps/window/TrackMapWindow.h"
@@ -147,7 +149,7 @@ void WireMapWindows(IWindowHost& Host, TMapHostHooks& Hooks) {
       return Prompts.InputBox(C, P, D);
     };
     H.ShowMessage = [&Prompts](const std::string& T) { Prompts.ShowMessage(T); };
-    H.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+    H.SaveTrackDefinition = [] { SaveTrackDefinitionOrSay(PrimaryMapView); };
     // A map file that is not there is left to "Load Map"; the start-up asks nothing.
     H.LoadTrack = [](TMapViewState& View, const std::string& File) {
       if (QFileInfo(QString::fromStdString(File)).isFile()) LoadTrackFile(View, File);
@@ -316,6 +318,30 @@ void WireMapHooks(IWindowHost& Host) {
       if (TfrmCarTracker* M = MapWindowOf(Registry, Class)) Maps.push_back(M);
     return Maps;
   };
+  // After the control lines change (the map's "Validate Trackmap", a track
+  // record naming other lines) the track's points are turned: every map lays
+  // out its screen points and labels again from them, the primary first, so
+  // a car on the new line is drawn on that line's point. The feed's new track
+  // (its fix of the map) does the same.
+  auto LayoutMaps = [&Registry] {
+    std::vector<TfrmCarTracker*> Maps;
+    for (const char* Class : {"PrimaryTrackMap", "BestLap", "BestSplits", "BestRollingLap"})
+      if (TfrmCarTracker* M = MapWindowOf(Registry, Class)) Maps.push_back(M);
+    for (ILayoutWindow* W : Registry.List(TWindowList::Maps))
+      if (auto* L = dynamic_cast<TLayoutWidget*>(W))
+        if (auto* M = dynamic_cast<TfrmCarTracker*>(L->Widget()))
+          if (std::find(Maps.begin(), Maps.end(), M) == Maps.end()) Maps.push_back(M);
+    for (TfrmCarTracker* M : Maps) {
+      const int32_t Width = M->TargetImage ? M->TargetImage->width() : 0;
+      const int32_t Height = M->TargetImage ? M->TargetImage->height() : 0;
+      // The screen points even where the labels have no image to go on yet.
+      FitMapToView(M->View(), Width, Height);
+      M->BuildMapLabels(Width, Height);
+      M->View().RedrawTrack = true;
+    }
+  };
+  TrackMapHooks.LayoutMaps = LayoutMaps;
+  Hooks.FixMap = LayoutMaps;
   Hooks.HideMapsForPrompt = [Prompted] {
     for (TfrmCarTracker* M : Prompted()) M->MinimiseForPrompt();
   };

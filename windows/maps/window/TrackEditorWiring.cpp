@@ -32,7 +32,7 @@ void WireTrackEditor(IWindowHost& Host, TMapHostHooks& Hooks) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (Core.Decoder()) Core.Decoder()->SetTrackDefinitionFilter(On);
   };
-  H.Editor.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+  H.Editor.SaveTrackDefinition = [] { return SaveTrackDefinitionProblem(PrimaryMapView); };
   H.Editor.LoadMap = [] { LoadMap(PrimaryMapView); };
 
   QPointer<QDialog> Dialog(new QDialog);

@@ -26,12 +26,14 @@
 #include "model/LiveView.h"
 #include "model/TeamCars.h"
 #include "model/TrackSections.h"
+#include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/GridOutput.h"
 #include "windows/maps/core/CircleTrack.h"
 #include "windows/maps/core/ControlLines.h"
+#include "windows/maps/core/PointFiles.h"
 #include "windows/maps/window/TrackMapWindow.h"
 #include "windows/maps/window/MapWindowParts.h"
 
@@ -62,12 +64,15 @@ const std::vector<TMenuRow>& TrackMapCommandRows() {
   static const std::vector<TMenuRow> Rows = [] {
     std::vector<TMenuRow> R;
     R.push_back(MapCommandRow("", "mnuUnDock", "UnDock"));
+    R.push_back(MapCheckRow("", "mnuCircleTrack", "Circle Track"));
     TMenuRow Counter = MapCheckRow("", "mnuCounterClockwise", "Counter Clockwise");
     Counter.Visible = false;  // shown while the circle track is
     R.push_back(Counter);
     R.push_back(MapCommandRow("", "mnuLegend", "Legend"));
     R.push_back(MapCommandRow("", "mnuSave", "Save"));
     R.push_back(MapCommandRow("mnuSave", "mnuSaveBitmap", "Image"));
+    R.push_back(MapCommandRow("mnuSave", "mnuSaveMapSettings", "Settings"));
+    R.push_back(MapCommandRow("", "mnuLoadMap", "Load Map"));
     R.push_back(MapCommandRow("", "mnuCopyToClipboard", "Copy to Clipboard", "Ctrl+C"));
     R.push_back(MapCommandRow("", "mnuHighlightCar", "Highlight Car", "", "Set Team Car to Highlight"));
     R.push_back(MapCommandRow("", "mnuSetCautionSpeed", "Set Caution Speed"));
@@ -115,9 +120,12 @@ const std::vector<TMenuRow>& TrackMapCommandRows() {
 void TfrmCarTracker::BindCommands() {
   const std::pair<const char*, void (TfrmCarTracker::*)()> Plain[] = {
       {"mnuUnDock", &TfrmCarTracker::DockMap},
+      {"mnuCircleTrack", &TfrmCarTracker::toggleCircleTrack},
       {"mnuCounterClockwise", &TfrmCarTracker::toggleCounterClockwise},
       {"mnuLegend", &TfrmCarTracker::ShowLegend},
       {"mnuSaveBitmap", &TfrmCarTracker::mnuSaveBitmapClick},
+      {"mnuSaveMapSettings", &TfrmCarTracker::SaveSettings},
+      {"mnuLoadMap", &TfrmCarTracker::LoadMapClick},
       {"mnuCopyToClipboard", &TfrmCarTracker::CopytoClipboard},
       {"mnuHighlightCar", &TfrmCarTracker::setTeamCar},
       {"mnuSetCautionSpeed", &TfrmCarTracker::SetCautionSpeed},
@@ -270,8 +278,7 @@ void TfrmCarTracker::mnuAlternateTireColorClick() {
   uint32_t Colour = MapShared.AlternateTireColor;
   if (!AskColour(Commands.Prompts, Colour)) return;
   MapShared.AlternateTireColor = Colour;
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  AlternateTireColor = Colour;
+  WriteModel([Colour] { AlternateTireColor = Colour; });
 }
 
 void TfrmCarTracker::setDefaultCarColor(bool Reset) {
@@ -279,11 +286,10 @@ void TfrmCarTracker::setDefaultCarColor(bool Reset) {
   if (!AskColour(Commands.Prompts, Colour)) return;
   const uint32_t Old = MapShared.DefaultCarColor;
   MapShared.DefaultCarColor = Colour;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  WriteModel([Old, Colour, Reset] {
     ::DefaultCarColor = Colour;
     if (ViewCompetitors) ApplyDefaultCarColor(*ViewCompetitors, Old, Colour, Reset);
-  }
+  });
   ApplyOptions();
   RedrawLayer(*this);
 }
@@ -327,6 +333,30 @@ void TfrmCarTracker::SetCustomFont() {
     }
   if (FHooks.SaveTrackDefinition) FHooks.SaveTrackDefinition();
   ApplyOptions();
+  RedrawLayer(*this);
+}
+
+// "Font" of a custom label's menu: the label pressed last takes the font
+// chosen, and the definition file keeps it.
+void TfrmCarTracker::SetIndividualCustomFont() {
+  auto& Labels = View().CustomLabels;
+  if (SelectedLabelIndex < 0 || static_cast<size_t>(SelectedLabelIndex) >= Labels.size()) return;
+  const size_t Index = static_cast<size_t>(SelectedLabelIndex);
+  QLabel* Control = Index < CustomLabelControls.size() ? CustomLabelControls[Index] : nullptr;
+  TFontChoice Choice = ChoiceOf(Labels[Index].Font ? Labels[Index].Font : Settings.CustomFont);
+  if (!Labels[Index].Font && !Settings.CustomFont && Control) {
+    Choice.Name = Control->font().family().toStdString();
+    Choice.Size = Control->font().pointSize();
+  }
+  if (!Commands.Prompts || !Commands.Prompts->FontDialog(Choice)) return;
+  Labels[Index].Font = LabelFontOf(Choice);
+  if (Control) {
+    const QPoint Centre = Control->geometry().center();
+    Control->setFont(QtFont(*Labels[Index].Font));
+    Control->adjustSize();
+    Control->move(Centre.x() - Control->width() / 2, Centre.y() - Control->height() / 2);
+  }
+  if (FHooks.SaveTrackDefinition) FHooks.SaveTrackDefinition();
   RedrawLayer(*this);
 }
 
@@ -579,10 +609,64 @@ void TfrmCarTracker::ClearCustomLabels() {
   FormResize();
 }
 
+// A circle of the lap's length in place of the map (or of no map), with the
+// cars on it; "Counter Clockwise" shows while it is checked.
+void TfrmCarTracker::toggleCircleTrack() {
+  View().CircleTrack = Checked("mnuCircleTrack");
+  setCircleTrack(View());
+  if (QAction* A = Menu.Item("mnuCounterClockwise")) A->setVisible(View().CounterClockwiseVisible);
+  FormResize();
+  RedrawLayer(*this);
+}
+
 void TfrmCarTracker::toggleCounterClockwise() {
   View().CounterClockwise = Checked("mnuCounterClockwise");
   setCircleTrack(View());
   FormResize();
+}
+
+// ---- Map file and settings ----------------------------------------------------
+
+// "Load Map": the file dialog and the load (the primary map's too when this
+// is another window), then this window laid out on the map just read.
+void TfrmCarTracker::LoadMapClick() {
+  LoadMap(View());
+  FormResize();
+}
+
+// "Save" > "Settings": the track definition (its save names the file when
+// it fails, and the rest goes on), this window's settings in the main
+// settings file, and the default car colour in "CarColors.ini". A file that
+// is there but did not read is left as it is, and the message names it.
+void TfrmCarTracker::SaveSettings() {
+  if (FHooks.SaveTrackDefinition) FHooks.SaveTrackDefinition();
+  IUserPrompts* P = Commands.Prompts;
+  const auto Say = [P](const std::string& Text) {
+    if (P) P->ShowMessage(Text, TMessageKind::Error);
+  };
+  const std::string File = SettingsFileToRead();
+  if (!File.empty()) {
+    IniFile Ini(File);
+    std::string Error;
+    if (!Ini.LoadError().empty())
+      Say("The settings file \"" + File + "\" could not be read, so the map's settings are not saved: " +
+          Ini.LoadError());
+    else if (!SaveWindowSettings(Ini, &Error))
+      Say("The map's settings could not be saved to \"" + File + "\": " + Error);
+  }
+  const std::string Folder = FHooks.DataFolder ? FHooks.DataFolder() : std::string();
+  if (Folder.empty()) return;
+  const std::string Colours = Folder + "CarColors.ini";
+  IniFile Ini(Colours);
+  std::string Error;
+  if (!Ini.LoadError().empty()) {
+    Say("The car colour file \"" + Colours + "\" could not be read, so the default car colour is not saved: " +
+        Ini.LoadError());
+    return;
+  }
+  Ini.WriteInteger("default", "CarColor", static_cast<int32_t>(MapShared.DefaultCarColor));
+  Ini.WriteInteger("default", "PenColor", 0);
+  if (!Ini.UpdateFile(&Error)) Say("The default car colour could not be saved to \"" + Colours + "\": " + Error);
 }
 
 // ---- Pictures ----------------------------------------------------------------------

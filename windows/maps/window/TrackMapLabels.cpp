@@ -27,7 +27,7 @@ bool IsCustomLabelControl(const QObject* Label) {
 
 }  // namespace
 
-bool TfrmCarTracker::SaveWindowTrackDefinition() { return SaveTrackDefinition(View()); }
+bool TfrmCarTracker::SaveWindowTrackDefinition() { return SaveTrackDefinitionOrSay(View()); }
 
 void TfrmCarTracker::HookLabel(QLabel* Label) {
   if (!Label) return;

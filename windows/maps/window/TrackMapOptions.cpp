@@ -68,6 +68,7 @@ void TfrmCarTracker::BindLabelAndOptionCommands() {
   Bind(Menu, mnu::LoadLabels, [this] { LoadLabelsClick(); });
   Bind(Menu, mnu::Print, [this] { PrintMapPage(true); });
   Bind(CustomLabelMenu, mnu::EditLabel, [this] { EditCustomLabel(); });
+  Bind(CustomLabelMenu, mnu::LabelFont, [this] { SetIndividualCustomFont(); });
   Bind(CustomLabelMenu, mnu::DeleteLabel, [this] { DeleteCustomLabel(); });
   Bind(CustomLabelMenu, mnu::GPSLocation, [this] { mnuGPSLocationClick(); });
   // The shortcuts work while the map has the focus.
@@ -166,8 +167,19 @@ void TfrmCarTracker::SetBackgroundImage() {
   const std::string File = SettingsFileToWrite();
   if (!File.empty()) {
     IniFile Ini(File);
-    Ini.WriteString(kBackgroundSection, kBackgroundKey, Path);
-    Ini.UpdateFile();
+    std::string Error;
+    // A settings file that is there but did not read is not replaced by one
+    // holding only the picture's path.
+    if (!Ini.LoadError().empty()) {
+      P->ShowMessage("The settings file \"" + File + "\" could not be read, so the background image is not saved: " +
+                         Ini.LoadError(),
+                     TMessageKind::Error);
+    } else {
+      Ini.WriteString(kBackgroundSection, kBackgroundKey, Path);
+      if (!Ini.UpdateFile(&Error))
+        P->ShowMessage("The background image could not be saved to \"" + File + "\": " + Error,
+                       TMessageKind::Error);
+    }
   }
   Settings.BackgroundImage = Path;
   DrawTrackNow();
@@ -179,7 +191,7 @@ void TfrmCarTracker::ClearBackgroundImage() {
     IniFile Ini(File);
     // A main settings file that is not there stays so: an empty one would
     // hide the executable's own settings from later reads.
-    if (Ini.ValueExists(kBackgroundSection, kBackgroundKey)) {
+    if (Ini.LoadError().empty() && Ini.ValueExists(kBackgroundSection, kBackgroundKey)) {
       Ini.DeleteKey(kBackgroundSection, kBackgroundKey);
       Ini.UpdateFile();
     }
@@ -269,12 +281,11 @@ void TfrmCarTracker::mnuLoadSettingsClick() {
 }
 
 void TfrmCarTracker::UnstickCars() {
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  WriteModel([] {
     if (ViewCompetitors)
       for (TCompetitorInfo& Car : *ViewCompetitors) Car.Live.LastLineElapsed = 0;
     for (TTimeLine& Line : TrackData.TimeLines) Line.LastCrossingElapsed = 0;
-  }
+  });
   // A drawing that never ended keeps the busy flag: released here.
   View().Resizing = false;
   DisplayTimer->SetEnabled(true);

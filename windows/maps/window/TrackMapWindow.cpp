@@ -26,11 +26,13 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dock.h"
 #include "platform/ui/MenuChecks.h"
 #include "windows/maps/core/MapRefresh.h"
+#include "windows/maps/core/PointFiles.h"
 #include "windows/maps/core/PositionEstimate.h"
 #include "windows/maps/core/ViewTransform.h"
 
@@ -68,7 +70,7 @@ class TMapImage : public QLabel {
 
 const std::vector<TMenuRow>& TrackMapCustomLabelRows() {
   static const std::vector<TMenuRow> Rows = {
-      MapCommandRow("", "mnuEditLabel", "Edit"), MapDisabledRow(MapCommandRow("", "mnuLabelFont", "Font")),
+      MapCommandRow("", "mnuEditLabel", "Edit"), MapCommandRow("", "mnuLabelFont", "Font"),
       MapCommandRow("", "mnuDeleteLabel", "Delete"), MapCommandRow("", "mnuGPSLocation", "GPS Location")};
   return Rows;
 }
@@ -83,12 +85,13 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeVsBestRollingLap", "Vs. Best Rolling Lap", false, 1));
     R.push_back(MapCheckRow("mnuDisplayType", "mnuCompare2Laps", "Compare 2 Laps", false, 1));
     R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeTelemetry", "Telemetry", false, 1));
-    R.push_back(MapCheckRow("mnuDisplayType", "mnuDisplayTypeSummary", "Summary Format", false, 1));
     R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuVsP1", "vs P1")));
     R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuHidePercent", "Hide %")));
     R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuShowSpeed", "Show Speed")));
     R.push_back(MapCheckRow("mnuDisplayType", "mnuShowOverTake", "Show OverTake"));
     R.push_back(MapHiddenRow(MapCheckRow("mnuDisplayType", "mnuCompare2Cars", "Compare 2 cars")));
+    // On or off beside the display type, which chooses its comparison.
+    R.push_back(MapCheckRow("", "mnuDisplayTypeSummary", "Summary Format"));
     R.push_back(MapSubRow("mnuCars", "Cars"));
     R.push_back(MapCheckRow("mnuCars", "mnuHideAllCars", "Hide All Cars"));
     R.push_back(MapCheckRow("mnuCars", "mnuHidePitCars", "Hide Pit Cars"));
@@ -237,6 +240,9 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
     if (isVisible() || (TargetImage && TargetImage->isVisible())) UpdateCarsInPit();
   });
   tmrUpdateCarsInPit.start();
+  FModelWriteTimer.setSingleShot(true);
+  FModelWriteTimer.setInterval(10);
+  QObject::connect(&FModelWriteTimer, &QTimer::timeout, this, [this] { FlushModelWrites(); });
   TargetImage = imgWTrack;
   BindCommands();
   BindLabelAndOptionCommands();
@@ -317,6 +323,23 @@ void TfrmCarTracker::DrawIntoOwnImage(bool Own) {
   View().RedrawTrack = true;
 }
 
+void TfrmCarTracker::WriteModel(std::function<void()> Write) {
+  FModelWrites.push_back(std::move(Write));
+  FlushModelWrites();
+}
+
+void TfrmCarTracker::FlushModelWrites() {
+  if (FModelWrites.empty()) return;
+  auto Lock = TryModel();
+  if (!Lock.owns_lock()) {
+    if (!FModelWriteTimer.isActive()) FModelWriteTimer.start();
+    return;
+  }
+  std::vector<std::function<void()>> Writes;
+  Writes.swap(FModelWrites);
+  for (const std::function<void()>& Write : Writes) Write();
+}
+
 void TfrmCarTracker::MarkResizing() {
   View().ResizePending = true;
   View().ResizeTime = Now();
@@ -384,12 +407,11 @@ void TfrmCarTracker::LoadWindowSettings(const IniFile& Ini, const std::string& S
   SetChecked("mnuHidePitCars", Settings.HidePitCars);
   if (!Settings.BackgroundImage.empty())
     Renderer().BackgroundBitmap = QImage(QString::fromStdString(Settings.BackgroundImage));
-  // The model's copies of the shared colours.
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    AlternateTireColor = MapShared.AlternateTireColor;
-  }
-  if (R.DefaultCarColorChanged) RecolourDefaultCars(R.OldDefaultCarColor, MapShared.DefaultCarColor);
+  // The model's copies of the shared colours, and the cars of the old
+  // default colour in the new one.
+  WriteModel([] { AlternateTireColor = MapShared.AlternateTireColor; });
+  if (R.DefaultCarColorChanged)
+    WriteModel([Old = R.OldDefaultCarColor, New = MapShared.DefaultCarColor] { RecolourDefaultCars(Old, New); });
   ApplyOptions();
   StyleTickers();
   if (Menu.Item("mnuRefreshInterval"))
@@ -397,9 +419,15 @@ void TfrmCarTracker::LoadWindowSettings(const IniFile& Ini, const std::string& S
   UpdateMenuItems();
 }
 
-void TfrmCarTracker::SaveWindowSettings(IniFile& Ini) {
+bool TfrmCarTracker::SaveWindowSettings(IniFile& Ini, std::string* Error) {
   DisplayTimer->SetEnabled(false);
   const bool Primary = FHooks.IsPrimary && FHooks.IsPrimary(*this);
+  // The primary map keeps the map file in use and its folder ("Load Map"
+  // may have chosen others since the settings were read).
+  if (Primary) {
+    if (auto Lock = TryModel(); Lock.owns_lock() && !TrackMapFile.empty()) MapShared.MapFileName = TrackMapFile;
+    if (MapFileHooks.MapsFolder && !MapFileHooks.MapsFolder->empty()) MapShared.MapsFolder = *MapFileHooks.MapsFolder;
+  }
   Settings.Visible = isVisible();
   Settings.Left = x();
   Settings.Top = y();
@@ -422,9 +450,10 @@ void TfrmCarTracker::SaveWindowSettings(IniFile& Ini) {
   const std::string Name = objectName().toStdString();
   SaveMapSettings(Ini, Name, Primary, Settings, MapShared, true);
   SaveMenuChecks(&ppmMenu, Ini, Name);
-  Ini.UpdateFile();
+  const bool Written = Ini.UpdateFile(Error);
   DisplayTimer->SetInterval(static_cast<uint32_t>(TimerInterval()));
   DisplayTimer->SetEnabled(true);
+  return Written;
 }
 
 // ---- Refresh ---------------------------------------------------------------
@@ -727,10 +756,8 @@ void TfrmCarTracker::UpdateMenuItems(const std::string& Sender) {
       if (WasVisible) show();
     }
   }
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    HideInactive = Checked("mnuHideInactive") ? 1 : 0;
-  }
+  // The check as it stands when the write runs.
+  WriteModel([this] { HideInactive = Checked("mnuHideInactive") ? 1 : 0; });
   if (FHooks.HideInactiveChanged) FHooks.HideInactiveChanged(Checked("mnuHideInactive"));
   const bool Telemetry = Checked("mnuDisplayTypeTelemetry");
   for (const char* Name : {"mnuTelemetryDivider", "mnuTelemetryCar", "mnuTelemetryGear", "mnuTelemetrySpeed",
@@ -859,9 +886,10 @@ void TfrmCarTracker::BuildMapLabels(int32_t Width, int32_t Height) {
       L->move(P.X - L->width() / 2, P.Y - L->height() / 2);
     }
   }
-  const int32_t Control = TrackData.ControlLineIndex;
-  if (Control >= 0 && static_cast<size_t>(Control) < View().TrackScreenPoints.size())
-    View().StartFinishPoint = View().TrackScreenPoints[static_cast<size_t>(Control)];
+  // The start/finish point is the GPS reference point (a point index).
+  const int32_t Reference = GPSReferencePoint;
+  if (Reference >= 0 && static_cast<size_t>(Reference) < View().TrackScreenPoints.size())
+    View().StartFinishPoint = View().TrackScreenPoints[static_cast<size_t>(Reference)];
   View().RedrawTrack = true;
 }
 
@@ -870,6 +898,21 @@ void TfrmCarTracker::FormShow() {
   setProperty("NoDockDrop", !DockSite);
   LastTrackStatus = "X";
   LastPitLaneState = u'X';
+  // A map file loaded since this window took one ("Load Map" of another
+  // window): the window takes it now. Only when the feed does not hold the
+  // model (the next show tries again); another window takes the shared
+  // points with the lock kept, the primary map reads its files (and may say
+  // why it cannot) with the lock let go.
+  if (FHooks.PrimaryExists && FHooks.PrimaryExists() && FHooks.LoadTrack) {
+    if (auto Lock = TryModel(); Lock.owns_lock()) {
+      const std::string InUse = TrackMapFile;
+      if (!InUse.empty() && View().OpenDialogFileName != InUse) {
+        if (View().Primary) Lock.unlock();
+        FHooks.LoadTrack(View(), InUse);
+        View().OpenDialogFileName = InUse;
+      }
+    }
+  }
   if (QAction* A = Menu.Item("mnuVsP1")) A->setVisible(Checked("mnuDisplayTypeVsBestSplits"));
   if (!parentWidget() && RestoreLeft != 0 && RestoreTop != 0 && !FFirstShowDone) move(RestoreLeft, RestoreTop);
   FFirstShowDone = true;

@@ -84,7 +84,8 @@ class TfrmCarTracker : public QWidget {
         InputBox;
     // A message box (the GPS read-out).
     std::function<void(const std::string& Text)> ShowMessage;
-    // The primary map's load of its map file after its settings were read.
+    // A map file's load: the primary map's after its settings were read, and
+    // any window's at its show when the map in use is another than its own.
     std::function<void(TMapViewState& View, const std::string& MapFile)> LoadTrack;
     // The main window's "Hide Inactive" follows the map's.
     std::function<void(bool Checked)> HideInactiveChanged;
@@ -135,7 +136,9 @@ class TfrmCarTracker : public QWidget {
 
   // ---- Settings -----------------------------------------------------------
   void LoadWindowSettings(const IniFile& Ini, const std::string& Section);
-  void SaveWindowSettings(IniFile& Ini);
+  // Writes the settings into Ini and saves the file; false (with Error) when
+  // the file was not written.
+  bool SaveWindowSettings(IniFile& Ini, std::string* Error = nullptr);
 
   // ---- Refresh ------------------------------------------------------------
   void DisplayTimerTimer();
@@ -355,6 +358,11 @@ class TfrmCarTracker : public QWidget {
   void SetMapFont();
   void SetCustomFont();
   void setTrackTemperatureFont();
+  // "Font" of a custom label's menu (the label SelectedLabelIndex names).
+  void SetIndividualCustomFont();
+  // "Load Map" and "Save" > "Settings".
+  void LoadMapClick();
+  void SaveSettings();
   // Number commands.
   void SetEdgeWidth();
   void setPostPitSize();
@@ -371,6 +379,7 @@ class TfrmCarTracker : public QWidget {
   void SetSF();
   void mnuValidateTrackmapClick();
   void ClearCustomLabels();
+  void toggleCircleTrack();
   void toggleCounterClockwise();
   // Pictures.
   void CopytoClipboard();
@@ -408,6 +417,14 @@ class TfrmCarTracker : public QWidget {
   void TextToClipboard(QLabel* Sender);
   TDateTime Now() const;
   QWidget* ImageParent() const;
+
+  // The model writes of the menu and the settings load: made at once when
+  // the feed does not hold FeedBufferLock, else in order from the event loop
+  // once it lets go, so the main thread never waits for the feed.
+  void WriteModel(std::function<void()> Write);
+  void FlushModelWrites();
+  std::vector<std::function<void()>> FModelWrites;
+  QTimer FModelWriteTimer;
 
   THooks FHooks;
   TMapViewState FOwnView;

@@ -121,6 +121,10 @@ TEST_F(LapComparisonTest, LabelLines) {
       {"a gain", 29000, 30000, 2000, false, 2, "S1 [2] 3.33%", "-1.000/50.00%"},
       {"B lacks the section", 31000, 0, 2000, false, 4, "S1 [4]", ""},
       {"A lacks the section", 0, 30000, 2000, false, 0, "S1", ""},
+      // A lap without a usable time holds the "no time" placeholder in its
+      // empty sections: shown empty, not as a difference of an hour.
+      {"A's section is empty", 3599999, 32142, 2000, false, 12, "S1", ""},
+      {"B's section is empty", 32142, 3599999, 2000, false, 3, "S1 [3]", ""},
   };
   TLabelFormat F;
   F.ReportDigits = 3;

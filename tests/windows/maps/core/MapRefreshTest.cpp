@@ -119,6 +119,22 @@ TEST_F(MapDrawPlanTest, TheTeamCarComesLastWithItsProjectionAndTheSafetyCarOnTop
   EXPECT_EQ(Plan(), "9 7 SC SC");
 }
 
+// The track status as the model holds it: the decoder's letters and the
+// words a new session or a run waiting for its start leaves ("UNFLAGGED");
+// its first letter decides.
+TEST_F(MapDrawPlanTest, TheSafetyCarIsOnTopByTheStatussFirstLetter) {
+  Cars({{"SC", "Active"}, {"7", "Active"}});
+  const struct {
+    const char* Status;
+    bool OnTop;
+  } Cases[] = {{"Y", true}, {"U", true}, {"UNFLAGGED", true}, {"YELLOW", true}, {"G", false},
+               {"GREEN", false}, {"C", false}, {"", false}};
+  for (const auto& C : Cases) {
+    In.FlagLetter = C.Status;
+    EXPECT_EQ(Plan(), C.OnTop ? "7 SC SC" : "7 SC") << '"' << C.Status << '"';
+  }
+}
+
 TEST_F(MapDrawPlanTest, FollowCarsAreDrawnAfterTheOthersUnlessSideBySide) {
   Cars({{"7", "Active"}, {"8", "Active"}, {"9", "Active"}, {"5", "Active"}});
   In.TeamCarNumber = "7";

@@ -48,7 +48,7 @@ class TrackEditorTest : public MapCoreTest {
     H.TrackRecordsOn = [this] { return TrackRecordsOn; };
     H.SaveTrackDefinition = [this] {
       ++DefinitionSaves;
-      SaveTrackDefinition(PrimaryMapView);
+      return SaveTrackDefinitionProblem(PrimaryMapView);
     };
     H.RegenerateSectionTimes = [this] { ++Regenerated; };
     Editor = std::make_unique<TTrackEditor>(H);
@@ -328,7 +328,7 @@ TEST_F(TrackEditorTest, LengthThatIsNotANumberStopsTheSaveAtItsRow) {
   G.SetCell(4, 3, "abc");
   Editor->Page.edtInLap = "IL";
   Editor->SaveTrackConfiguration();
-  EXPECT_EQ(Prompts.Messages(), (std::vector<std::string>{"'abc' is not a valid floating point value"}));
+  EXPECT_EQ(Prompts.Messages(), (std::vector<std::string>{"'abc' is not a valid floating point value (section S03, column Length)"}));
   EXPECT_DOUBLE_EQ(Sec("S01")->Length, 0.75);
   EXPECT_DOUBLE_EQ(Sec("S02")->Length, 1.5);
   EXPECT_DOUBLE_EQ(Sec("S03")->Length, 0.1);
