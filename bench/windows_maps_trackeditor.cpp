@@ -69,7 +69,7 @@ TTrackEditorHooks BenchHooks(IUserPrompts& Prompts) {
   TTrackEditorHooks H;
   H.Prompts = &Prompts;
   H.TrackRecordsOn = [] { return true; };
-  H.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+  H.SaveTrackDefinition = [] { return SaveTrackDefinitionProblem(PrimaryMapView); };
   H.RegenerateSectionTimes = [] {};
   return H;
 }
