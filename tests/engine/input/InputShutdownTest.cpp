@@ -124,13 +124,26 @@ TEST_F(InputShutdownTest, StopsTheReadingInputThreadAndTheDecodingProcessingThre
     Main.InputThread = &Thread;
     Main.Options.UseThread = true;
     Main.tmrProcessInput.SetEnabled(true);
+    // The main core forgets the thread however the case ends (an assertion
+    // that ends it early leaves no pointer to a thread that is gone).
+    struct TForget {
+      TfrmMain& M;
+      ~TForget() {
+        M.InputThread = nullptr;
+        M.Options.UseThread = false;
+      }
+    } Forget{Main};
     Thread.Resume();
-    ASSERT_TRUE(PumpUntil([&] { return Thread.LinesReceived() > 3000 && Main.ProcessInputThreadActive(); }, 60000));
-    ASSERT_LT(Thread.LinesReceived(), Lines.size()) << "the feed is still being read";
-    {
+    // Received lines are not yet decoded ones: on a loaded machine the
+    // processing thread may start later than the reading one.
+    const auto Decoding = [] {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      ASSERT_FALSE(LiveCompetitors.empty()) << "the processing thread decodes";
-    }
+      return !LiveCompetitors.empty();
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Thread.LinesReceived() > 3000 && Main.ProcessInputThreadActive() && Decoding(); }, 60000))
+        << "the processing thread decodes";
+    ASSERT_LT(Thread.LinesReceived(), Lines.size()) << "the feed is still being read";
 
     // The limit only keeps a broken stop from hanging the test: a stop that
     // ends the thread returns true whatever the machine's load.
@@ -155,8 +168,6 @@ TEST_F(InputShutdownTest, StopsTheReadingInputThreadAndTheDecodingProcessingThre
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       EXPECT_EQ(FeedBuffer.size(), Buffered);
     }
-    Main.InputThread = nullptr;
-    Main.Options.UseThread = false;
     Server.Stop();
     CloseSessionDatabase();
   }
