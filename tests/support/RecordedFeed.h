@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveOrders.h"
+#include "model/RefreshFlags.h"
+#include "model/FeedBuffer.h"
 #include "store/SessionDatabase.h"
 
 // The session database closed and the live model at its start values, the
@@ -24,14 +27,30 @@ inline void ResetSessionModel() {
   LiveSession.TimeFactor = 1;
 }
 
-inline void DecodeRecordedFeed(const std::string& FeedsFolder, const std::string& Name) {
-  ResetSessionModel();
-  std::ifstream In(FeedsFolder + "/" + Name, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  std::string Buffer = S.str();
+// Feed records ("$..." lines) decoded into the model as it stands (and into
+// the session database when one is open), under the model's lock, as the
+// feed pump drains them; DropMessages drops the records' status messages
+// as the pump hands them on.
+inline void DecodeFeedText(std::string Buffer, bool DropMessages = false) {
   TRMON Decoder;
   Decoder.CreateFilters(std::string());
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   int32_t Result = 0;
-  while (Decoder.PendingLength(Buffer) > 4 && Result != -1) Result = Decoder.ProcessInput(Buffer);
+  while (Decoder.PendingLength(Buffer) > 4 && Result != -1) {
+    Result = Decoder.ProcessInput(Buffer);
+    if (DropMessages) FeedMessage.clear();
+  }
+}
+
+// A feed file decoded the same way, its status messages dropped.
+inline void DecodeFeedFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  DecodeFeedText(S.str(), true);
+}
+
+inline void DecodeRecordedFeed(const std::string& FeedsFolder, const std::string& Name) {
+  ResetSessionModel();
+  DecodeFeedFile(FeedsFolder + "/" + Name);
 }

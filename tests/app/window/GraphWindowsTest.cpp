@@ -3,6 +3,7 @@
 // refresh, the graph check marks, the session clear and the settings save
 // reach them.
 #include "MainWindowFixture.h"
+#include "tests/support/RecordedFeed.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/LapChartGraph.h"
 
@@ -61,11 +62,7 @@ class GraphWindowsTest : public TMainWindowTest {
     while (!Race.Finished())
       for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
     Cars = Race.Cars();
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    TRMON Decoder;
-    Decoder.CreateFilters(std::string());
-    int32_t Result = 0;
-    while (Decoder.PendingLength(Buffer) > 4 && Result != -1) Result = Decoder.ProcessInput(Buffer);
+    DecodeFeedText(std::move(Buffer));
   }
   // The elapsed ms at which the car crossed line Line on lap Lap (the lap
   // that began at its (Lap - 1)th lap end); -1 when it did not.

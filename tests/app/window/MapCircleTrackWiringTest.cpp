@@ -2,6 +2,7 @@
 // without a map file: checked, the map is a circle of the generated race's
 // lap length and "Counter Clockwise" shows.
 #include "MainWindowFixture.h"
+#include "tests/support/RecordedFeed.h"
 
 #include <cmath>
 
@@ -33,11 +34,7 @@ TEST_F(MapCircleTrackWiringTest, CircleTrackDrawsACircleOfTheLapLengthWithoutAMa
     std::string Buffer;
     for (int S = 0; S < 5; ++S)
       for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    TRMON Decoder;
-    Decoder.CreateFilters(std::string());
-    int32_t Result = 0;
-    while (Decoder.PendingLength(Buffer) > 4 && Result != -1) Result = Decoder.ProcessInput(Buffer);
+    DecodeFeedText(std::move(Buffer));
   }
   auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("PrimaryTrackMap"));
   ASSERT_NE(L, nullptr);

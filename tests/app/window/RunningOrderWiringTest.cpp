@@ -31,6 +31,28 @@
 
 namespace {
 
+// The crossings of the first timing line the model names in lap slot Lap,
+// one a car, in the order the cars crossed it (as the line chart keeps them).
+TLineCrossings CrossingsOfTheFirstLine(size_t Lap) {
+  TLineCrossings Line;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      if (C.LapTimes.size() <= Lap) continue;
+      for (const TCrossingInfo& X : C.LapTimes[Lap].Crossings) {
+        if (Line.TimeLine.empty()) Line.TimeLine = X.TimeLine;
+        if (X.TimeLine == Line.TimeLine && !X.Car.empty()) {
+          Line.Crossings.push_back(X);
+          break;
+        }
+      }
+    }
+  }
+  std::sort(Line.Crossings.begin(), Line.Crossings.end(),
+            [](const TCrossingInfo& A, const TCrossingInfo& B) { return A.ElapsedTime < B.ElapsedTime; });
+  return Line;
+}
+
 class RunningOrderWiringTest : public TMainWindowTest {
  protected:
   void TearDown() override {
@@ -108,23 +130,7 @@ TEST_F(RunningOrderWiringTest, AFreezeAtACrossingOpensTheFreezeOrderWindow) {
   IFreezeOrder* Freeze = Main->Host().Services().Find<IFreezeOrder>();
   ASSERT_NE(Freeze, nullptr);
   DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
-  // The crossings of one line in one lap, in the order the cars crossed it.
-  TLineCrossings Line;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    for (const TCompetitorInfo& C : LiveCompetitors) {
-      if (C.LapTimes.size() <= 3) continue;
-      for (const TCrossingInfo& X : C.LapTimes[3].Crossings) {
-        if (Line.TimeLine.empty()) Line.TimeLine = X.TimeLine;
-        if (X.TimeLine == Line.TimeLine && !X.Car.empty()) {
-          Line.Crossings.push_back(X);
-          break;
-        }
-      }
-    }
-  }
-  std::sort(Line.Crossings.begin(), Line.Crossings.end(),
-            [](const TCrossingInfo& A, const TCrossingInfo& B) { return A.ElapsedTime < B.ElapsedTime; });
+  const TLineCrossings Line = CrossingsOfTheFirstLine(3);
   ASSERT_GE(Line.Crossings.size(), 2u);
   ASSERT_TRUE(Freeze->FreezeAtCrossing(Line, Line.Crossings.back().ElapsedTime + 1000, 3, 0));
   auto* W = Main->findChild<TfrmRunningOrder*>("frmFreezeOrder");
@@ -270,22 +276,7 @@ TEST_F(RunningOrderLooksTest, TheTitleRowFollowsTheFreezeAndTheBlendLine) {
   // A generated race through the program's own drain, a few laps in.
   TRaceGenerator Race(TRaceOptions{});
   Feed(Race, 500);
-  TLineCrossings Line;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    for (const TCompetitorInfo& C : LiveCompetitors) {
-      if (C.LapTimes.size() <= 3) continue;
-      for (const TCrossingInfo& X : C.LapTimes[3].Crossings) {
-        if (Line.TimeLine.empty()) Line.TimeLine = X.TimeLine;
-        if (X.TimeLine == Line.TimeLine && !X.Car.empty()) {
-          Line.Crossings.push_back(X);
-          break;
-        }
-      }
-    }
-  }
-  std::sort(Line.Crossings.begin(), Line.Crossings.end(),
-            [](const TCrossingInfo& A, const TCrossingInfo& B) { return A.ElapsedTime < B.ElapsedTime; });
+  const TLineCrossings Line = CrossingsOfTheFirstLine(3);
   ASSERT_GE(Line.Crossings.size(), 2u);
   ASSERT_TRUE(Freeze->FreezeAtCrossing(Line, Line.Crossings.back().ElapsedTime + 1000, 3, 0));
   TfrmRunningOrder* W = nullptr;

@@ -82,18 +82,7 @@ class TimeCardsTest : public TMainWindowTest {
     ResetModel();
     LiveSession.TimeFactor = 1;
     ASSERT_TRUE(OpenSessionDatabase(PathOf("Sebring.abs"), true));
-    std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    std::string Buffer = S.str();
-    TRMON Decoder;
-    Decoder.CreateFilters(std::string());
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    int32_t Result = 0;
-    while (Decoder.PendingLength(Buffer) > 4 && Result != -1) {
-      Result = Decoder.ProcessInput(Buffer);
-      FeedMessage.clear();
-    }
+    DecodeFeedFile(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt");
   }
   static void Click(TfrmTimeCard& C, const char* Item) {
     QAction* A = C.Menus().Action(C.Menus().Find(Item));

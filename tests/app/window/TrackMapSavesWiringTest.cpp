@@ -3,6 +3,7 @@
 // in a message and keeps what it holds, through the track editor's Save and
 // the map's own commands.
 #include "MainWindowFixture.h"
+#include "tests/support/RecordedFeed.h"
 
 #include <QPushButton>
 
@@ -24,11 +25,7 @@ void DecodeGeneratedRace(int Seconds) {
   std::string Buffer;
   for (int S = 0; S < Seconds; ++S)
     for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  TRMON Decoder;
-  Decoder.CreateFilters(std::string());
-  int32_t Result = 0;
-  while (Decoder.PendingLength(Buffer) > 4 && Result != -1) Result = Decoder.ProcessInput(Buffer);
+  DecodeFeedText(std::move(Buffer));
 }
 
 std::string FileText(const std::string& Name) {

@@ -56,18 +56,7 @@ class TimeCardTest : public ::testing::Test {
     }
     ResetSessionModel();
     OpenSessionDatabase(DatabasesFolder + "Sebring.abs", true);
-    std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    std::string Buffer = S.str();
-    TRMON Decoder;
-    Decoder.CreateFilters(std::string());
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    int32_t Result = 0;
-    while (Decoder.PendingLength(Buffer) > 4 && Result != -1) {
-      Result = Decoder.ProcessInput(Buffer);
-      FeedMessage.clear();
-    }
+    DecodeFeedFile(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt");
   }
   // The first share of the Sebring feed (Fraction of its bytes, cut at a record's
   // end), then, on the next call, the rest: the model as it grows during

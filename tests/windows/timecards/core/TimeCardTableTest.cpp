@@ -277,18 +277,7 @@ TEST_F(TimeCardTest, TheDatabaseFillShowsLapsDownAndTheGapToTheCarAhead) {
   ResetSessionModel();
   OpenSessionDatabase(DatabasesFolder + "Club.abs", true);
   {
-    std::ifstream In(std::string(KorvaneFeedsDir()) + "/club_weekend_session_changes.txt", std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    std::string Buffer = S.str();
-    TRMON Decoder;
-    Decoder.CreateFilters(std::string());
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    int32_t Result = 0;
-    while (Decoder.PendingLength(Buffer) > 4 && Result != -1) {
-      Result = Decoder.ProcessInput(Buffer);
-      FeedMessage.clear();
-    }
+    DecodeFeedFile(std::string(KorvaneFeedsDir()) + "/club_weekend_session_changes.txt");
   }
   // A lap two laps behind the leader with the car ahead on the same lap.
   DbQuery Q(SessionDatabase,
