@@ -1,9 +1,9 @@
 // The time cards over an all-cars card of 60 cars with 300 laps each on a
 // track of 12 sections: the first fill of its table (target under 1 s), a
 // Live Update after one more lap of one car (under 5 ms; only that lap is
-// read and written; the window's grid then reads its rows again, measured
-// apart), and an offscreen repaint of a card showing 40 rows
-// (under a frame, 16 ms).
+// read and written; the window's grid then reads again the rows in view and
+// leaves the others to their first use, measured apart), and an offscreen
+// repaint of a card showing 40 rows (under a frame, 16 ms).
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
@@ -104,7 +104,7 @@ void BM_LiveUpdateAfterOneLap(benchmark::State& State) {
 }
 BENCHMARK(BM_LiveUpdateAfterOneLap)->Unit(benchmark::kMillisecond);
 
-// The same Live Update in the window: the fill, then the grid reads its rows again.
+// The same Live Update in the window: the fill, then the grid's refresh.
 void BM_WindowLiveUpdateAfterOneLap(benchmark::State& State) {
   BenchApp("bench_windows_timecards", true);
   SeedField();

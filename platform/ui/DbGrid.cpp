@@ -81,18 +81,38 @@ void TDbGrid::Refresh() {
     SetCell(static_cast<int>(C), 0, Title);
   }
   if (!FDataset || !FDataset->Active()) {
+    SetRowsPending(RowCount());
     SetRowCount(1);
     return;
   }
-  const int Keep = FDataset->RecNo();
   const int Count = FDataset->RecordCount();
   SetRowCount(Count + 1);
   if (FixedRows() != 1 && Count > 0) SetFixedRows(1);
-  int R = 1;
-  for (FDataset->First(); !FDataset->Eof() && R <= Count; FDataset->Next(), ++R)
-    for (size_t C = 0; C < FColumns.size(); ++C)
-      SetCell(static_cast<int>(C), R, FColumnFields[C] >= 0 ? DisplayText(*FDataset, FColumnFields[C]) : std::string());
-  if (Keep > 0) FDataset->SetRecNo(Keep);
+  SetRowsPending(1);
+  // The rows in view now, so that only their changed cells repaint.
+  FillPendingRows(TopRow(), TopRow() + VisibleRowCount());
+}
+
+void TDbGrid::FillRows(int From, int Count) {
+  const auto Blank = [&](int R) {
+    for (size_t C = 0; C < FColumns.size(); ++C) SetCell(static_cast<int>(C), R, std::string());
+  };
+  int R = From;
+  try {
+    if (FDataset && FDataset->Active() && From <= FDataset->RecordCount()) {
+      const int Keep = FDataset->RecNo();
+      FDataset->SetRecNo(From);
+      if (FDataset->RecNo() == From)
+        for (; R < From + Count && !FDataset->Eof(); FDataset->Next(), ++R)
+          for (size_t C = 0; C < FColumns.size(); ++C)
+            SetCell(static_cast<int>(C), R,
+                    FColumnFields[C] >= 0 ? DisplayText(*FDataset, FColumnFields[C]) : std::string());
+      if (Keep > 0) FDataset->SetRecNo(Keep);
+    }
+  } catch (const std::exception&) {
+    // A dataset that cannot be read (closed, being edited) shows empty rows.
+  }
+  for (; R < From + Count; ++R) Blank(R);
 }
 
 bool TDbGrid::SaveColumns(const std::string& FileName, std::string* Error) const {

@@ -6,7 +6,11 @@
 // API note
 // - SetDataset(dataset) binds an IGridDataset (platform/export/Dataset.h);
 //   Refresh() reads the records again (the grid shows what it last read:
-//   windows refresh after they change the table). Columns() are the grid's
+//   windows refresh after they change the table). It reads the rows in view
+//   at once and every other row when it is first used (painted, asked for
+//   through Cell, copied), so its cost follows the rows shown, not the
+//   records; the dataset must stay alive while it is bound (bind nullptr
+//   before it goes). Columns() are the grid's
 //   columns in display order; a column of width 0 is hidden.
 // - DefaultColumns() rebuilds the columns from the dataset's fields.
 // - SaveColumns(path) / LoadColumns(path): the ".dbg" file; a file that
@@ -58,6 +62,9 @@ class TDbGrid : public TStringGrid {
 
   bool SaveColumns(const std::string& FileName, std::string* Error = nullptr) const;
   bool LoadColumns(const std::string& FileName, std::string* Error = nullptr);
+
+ protected:
+  void FillRows(int From, int Count) override;
 
  private:
   void ApplyColumns();

@@ -418,6 +418,7 @@ void TStringGrid::SetRowCount(int Count) {
     FModel->beginInsertRows({}, Old, Count - 1);
     FCells.resize(static_cast<size_t>(Count) * FCols);
     FRows = Count;
+    if (!FPending.empty()) FPending.resize(Count, 0);
     FRowHeights.resize(Count, FDefaultRowHeight);
     FModel->endInsertRows();
     for (int R = Old; R < Count; ++R) ApplyRowVisibility(R);
@@ -425,6 +426,10 @@ void TStringGrid::SetRowCount(int Count) {
     FModel->beginRemoveRows({}, Count, Old - 1);
     FCells.resize(static_cast<size_t>(Count) * FCols);
     FRows = Count;
+    if (!FPending.empty()) {
+      FPending.resize(Count);
+      FPendingCount = static_cast<size_t>(std::count(FPending.begin(), FPending.end(), uint8_t{1}));
+    }
     FRowHeights.resize(Count);
     FModel->endRemoveRows();
   }
@@ -436,16 +441,58 @@ void TStringGrid::SetRowCount(int Count) {
 
 std::string TStringGrid::Cell(int Col, int Row) const {
   if (Col < 0 || Row < 0 || Col >= FCols || Row >= FRows) return {};
+  // A grid is never a const object: the const is the reader's promise.
+  if (IsPending(Row)) const_cast<TStringGrid*>(this)->FillFrom(Row, true);
   return FCells[static_cast<size_t>(Row) * FCols + Col];
 }
 
 void TStringGrid::SetCell(int Col, int Row, const std::string& Text) {
   if (Col < 0 || Row < 0 || Col >= FCols || Row >= FRows) return;
+  if (IsPending(Row)) FillFrom(Row, false);
   std::string& Slot = FCells[static_cast<size_t>(Row) * FCols + Col];
   if (Slot == Text) return;
   Slot = Text;
-  InvalidateCell(Col, Row);
+  if (!FQuietFill) InvalidateCell(Col, Row);
 }
+
+void TStringGrid::SetRowsPending(int From) {
+  From = std::max(0, From);
+  FPending.assign(static_cast<size_t>(FRows), 0);
+  FPendingCount = 0;
+  if (From >= FRows) {
+    FPending.clear();
+    return;
+  }
+  std::fill(FPending.begin() + From, FPending.end(), uint8_t{1});
+  FPendingCount = static_cast<size_t>(FRows - From);
+}
+
+void TStringGrid::FillPendingRows(int From, int To) {
+  for (int R = std::max(0, From); R <= To && R < FRows && FPendingCount > 0; ++R)
+    if (IsPending(R)) FillFrom(R, false);
+}
+
+void TStringGrid::FillFrom(int Row, bool Quiet) {
+  constexpr int kBlock = 64;
+  int Count = 0;
+  while (Count < kBlock && IsPending(Row + Count)) {
+    FPending[static_cast<size_t>(Row + Count)] = 0;
+    --FPendingCount;
+    ++Count;
+  }
+  if (FPendingCount == 0) FPending.clear();
+  const bool Was = FQuietFill;
+  FQuietFill = Quiet;
+  try {
+    FillRows(Row, Count);
+  } catch (...) {
+    FQuietFill = Was;
+    throw;
+  }
+  FQuietFill = Was;
+}
+
+void TStringGrid::FillRows(int, int) {}
 
 std::vector<std::string> TStringGrid::RowTexts(int Row) const {
   std::vector<std::string> Out;
@@ -458,12 +505,15 @@ void TStringGrid::SetRowTexts(int Row, const std::vector<std::string>& Texts) {
 }
 
 void TStringGrid::ClearCells() {
+  FPending.clear();
+  FPendingCount = 0;
   for (size_t I = static_cast<size_t>(std::min(1, FRows)) * FCols; I < FCells.size(); ++I) FCells[I].clear();
   FView->viewport()->update();
 }
 
 void TStringGrid::MoveColumn(int From, int To) {
   if (From < 0 || To < 0 || From >= FCols || To >= FCols || From == To) return;
+  FillPendingRows(0, FRows - 1);
   const auto Rotate = [From, To](auto First) {
     if (From < To)
       std::rotate(First + From, First + From + 1, First + To + 1);

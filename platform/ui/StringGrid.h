@@ -29,6 +29,9 @@
 //   tells the owner. SetRowMoving(true) does the same for rows, dragged by
 //   their fixed cell at the left (MoveRow, rowMoved).
 // - The grid implements IGridCells for the CSV and clipboard texts.
+// - A subclass can leave rows to be read when first used: SetRowsPending
+//   marks rows, and the first read of such a row (Cell, a paint, a copy, an
+//   edit) calls FillRows for it and the pending rows after it.
 #pragma once
 
 #include "platform/export/GridText.h"
@@ -188,6 +191,14 @@ class TStringGrid : public QWidget, public IGridCells {
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
+  // Rows From.. of the present rows are read again on their first use
+  // (From past the last row: none). Rows added later are not pending.
+  void SetRowsPending(int From);
+  // Reads the pending rows among From..To now; their changed cells repaint.
+  void FillPendingRows(int From, int To);
+  // Writes the texts of rows From..From+Count-1 (with SetCell); they are no
+  // longer pending when it is called.
+  virtual void FillRows(int From, int Count);
 
  private:
   friend class TGridModel;
@@ -201,6 +212,11 @@ class TStringGrid : public QWidget, public IGridCells {
   void MoveCurrent(int Col, int Row, bool Emit);
   bool MoveFirst(int& First, int To, int Fixed, int Count, int Max, void (TStringGrid::*Apply)(int));
   void ScrollIntoView(int Col, int Row);
+  bool IsPending(int Row) const { return Row >= 0 && static_cast<size_t>(Row) < FPending.size() && FPending[Row]; }
+  // Fills a pending row with the pending rows after it (a block, so a walk
+  // over every row reads the source in order); Quiet repaints nothing (the
+  // row is read because it is being painted or asked for).
+  void FillFrom(int Row, bool Quiet);
 
   TGridView* FView = nullptr;
   TGridModel* FModel = nullptr;
@@ -210,6 +226,9 @@ class TStringGrid : public QWidget, public IGridCells {
   int FGridLineWidth = 1;
   int FRows = 0;
   std::vector<std::string> FCells;  // row-major, FCols per row
+  std::vector<uint8_t> FPending;    // per row: texts not read yet (empty: none)
+  size_t FPendingCount = 0;
+  bool FQuietFill = false;
   std::vector<int> FColWidths;
   std::vector<int> FRowHeights;
   int FDefaultColWidth = 64;
