@@ -28,10 +28,11 @@ class MapModelWritesWiringTest : public TMainWindowTest {
     CloseQuietly();
     TMainWindowTest::TearDown();
   }
-  // Runs Command while another thread holds FeedBufferLock; true when it
-  // returned before that thread let go. A command that waited for the lock
-  // gets it after a while and returns false.
-  static bool ReturnsWhileTheFeedHoldsTheModel(const std::function<void()>& Command) {
+  // Runs the commands, in order, while another thread holds FeedBufferLock;
+  // for each, whether it returned before that thread let go. A command that
+  // waited for the lock gets it once the limit lets the thread go, and
+  // counts false.
+  static std::vector<bool> ReturnWhileTheFeedHoldsTheModel(const std::vector<std::function<void()>>& Commands) {
     std::promise<void> Held, Done;
     std::atomic<bool> Holding{false};
     std::thread Feed([&] {
@@ -42,11 +43,17 @@ class MapModelWritesWiringTest : public TMainWindowTest {
       Holding = false;
     });
     Held.get_future().wait();
-    Command();
-    const bool Returned = Holding;
+    std::vector<bool> Returned;
+    for (const auto& Command : Commands) {
+      Command();
+      Returned.push_back(Holding);
+    }
     Done.set_value();
     Feed.join();
     return Returned;
+  }
+  static bool ReturnsWhileTheFeedHoldsTheModel(const std::function<void()>& Command) {
+    return ReturnWhileTheFeedHoldsTheModel({Command})[0];
   }
 };
 
@@ -69,27 +76,14 @@ TEST_F(MapModelWritesWiringTest, MenuAndSettingsWritesNeverWaitForTheFeed) {
   const std::string Template = PathOf("template.ini");
   std::ofstream(Template) << "[TrackMap]\nCarColor=255\nAlternateTireColor=65280\n";
 
-  std::promise<void> Held, Done;
-  std::atomic<bool> Holding{false};
-  std::thread Feed([&] {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    Holding = true;
-    Held.set_value();
-    // A main thread that waited for the lock is let go after a while, and
-    // the checks below see that it waited.
-    Done.get_future().wait_for(std::chrono::seconds(20));
-    Holding = false;
+  const std::vector<bool> Returned = ReturnWhileTheFeedHoldsTheModel({
+      [Map] { Map->Item("mnuHideInactive")->trigger(); },
+      [this, Map, &Template] {
+        Prompts.Expect(TPromptAnswer::OpenFile(Template));
+        Map->Item("mnuLoadSettings")->trigger();
+      },
   });
-  Held.get_future().wait();
-  Map->Item("mnuHideInactive")->trigger();
-  const bool HideReturnedWhileHeld = Holding;
-  Prompts.Expect(TPromptAnswer::OpenFile(Template));
-  Map->Item("mnuLoadSettings")->trigger();
-  const bool LoadReturnedWhileHeld = Holding;
-  Done.set_value();
-  Feed.join();
-  EXPECT_TRUE(HideReturnedWhileHeld);
-  EXPECT_TRUE(LoadReturnedWhileHeld);
+  EXPECT_EQ(Returned, (std::vector<bool>{true, true}));
   EXPECT_TRUE(Prompts.AllAnswered());
 
   const auto Written = [] {

@@ -267,17 +267,31 @@ TEST_F(TimeCardsTest, PresetViewsOfTheCardsTable) {
 
 TEST_F(TimeCardsTest, TheTwoCarViewShowsBothCarsAroundTheChosenTime) {
   StartWithSebring();
-  // The lap of each car that ends first at or after 1:05:00 (both run on).
-  const auto TimeAt = [](const std::string& Number) {
+  // The view's laps, from the decoded session: the lap of each car that
+  // ends first at or after 1:05:00 marks the two ends, and every lap of the
+  // two cars that ends between them (both included) is shown.
+  using TLapKey = std::pair<std::string, int32_t>;
+  std::set<TLapKey> Expected;
+  {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    const TCompetitorInfo& Car = LiveCompetitors[static_cast<size_t>(FindCompetitor(Number))];
-    for (const TLapTimes& L : Car.LapTimes)
-      if (L.Lap > 0 && L.ElapsedTime >= 3900000) return L.ElapsedTime / 1000.0;
-    return 0.0;
-  };
-  const double A = TimeAt("45"), B = TimeAt("92");
-  ASSERT_GT(A, 0);
-  ASSERT_GT(B, 0);
+    const auto EndAt = [](const TCompetitorInfo& Car) -> int64_t {
+      for (const TLapTimes& L : Car.LapTimes)
+        if (L.Lap > 0 && L.ElapsedTime >= 3900000) return L.ElapsedTime;
+      return -1;
+    };
+    const TCompetitorInfo& A = LiveCompetitors[static_cast<size_t>(FindCompetitor("45"))];
+    const TCompetitorInfo& B = LiveCompetitors[static_cast<size_t>(FindCompetitor("92"))];
+    const int64_t EndA = EndAt(A), EndB = EndAt(B);
+    ASSERT_GT(EndA, 0);
+    ASSERT_GT(EndB, 0);
+    for (const TCompetitorInfo* Car : {&A, &B})
+      for (size_t J = 0; J < Car->LapTimes.size(); ++J) {
+        const TLapTimes& L = Car->LapTimes[J];
+        if (L.Lap > 0 && L.ElapsedTime >= std::min(EndA, EndB) && L.ElapsedTime <= std::max(EndA, EndB))
+          Expected.insert({Car->Number, static_cast<int32_t>(J)});
+      }
+  }
+  ASSERT_GE(Expected.size(), 2u);
   const auto Check = [&](TfrmTimeCard& C) {
     std::set<std::string> Cars;
     const int Col = ColumnOf(C, "Car");
@@ -285,11 +299,10 @@ TEST_F(TimeCardsTest, TheTwoCarViewShowsBothCarsAroundTheChosenTime) {
     EXPECT_EQ(Cars, (std::set<std::string>{"45", "92"}));
     DbTable& T = *C.Core.Table();
     EXPECT_TRUE(T.Filtered());
-    for (T.First(); !T.Eof(); T.Next()) {
-      EXPECT_GE(T.Get("ElapsedTime").AsFloat(), std::min(A, B));
-      EXPECT_LE(T.Get("ElapsedTime").AsFloat(), std::max(A, B));
-    }
-    EXPECT_GE(DataRows(C), 2);
+    std::set<TLapKey> Shown;
+    for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
+    EXPECT_EQ(Shown, Expected);
+    EXPECT_EQ(DataRows(C), static_cast<int>(Expected.size()));
   };
   Service().ShowTimeCard("44");
   TfrmTimeCard& C = Card(0);

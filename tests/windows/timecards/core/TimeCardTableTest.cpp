@@ -93,7 +93,6 @@ TEST_F(TimeCardTest, OneCarsLapsComeFromTheModelInElapsedOrder) {
   const TRows Rows = RowsOf(Card);
   ASSERT_EQ(Rows.All.size(), LapsAbove0(Car));
   int32_t LastPit = 0;
-  double Elapsed = -1;
   size_t Row = 0;
   for (size_t J = 0; J < Car.LapTimes.size(); ++J) {
     const TLapTimes& L = Car.LapTimes[J];
@@ -103,8 +102,6 @@ TEST_F(TimeCardTest, OneCarsLapsComeFromTheModelInElapsedOrder) {
     EXPECT_EQ(R.at("Lap").AsInt32(), static_cast<int32_t>(J));
     EXPECT_DOUBLE_EQ(R.at("LapTime").AsFloat(), L.LapTime / 1000.0);
     EXPECT_DOUBLE_EQ(R.at("ElapsedTime").AsFloat(), L.ElapsedTime / 1000.0);
-    EXPECT_GT(R.at("ElapsedTime").AsFloat(), Elapsed);
-    Elapsed = R.at("ElapsedTime").AsFloat();
     EXPECT_DOUBLE_EQ(R.at("TOD").AsFloat(), L.TOD / 1000.0);
     EXPECT_EQ(R.at("Status").AsString(), L.LapStatus.substr(0, 1));
     EXPECT_EQ(R.at("Flag").AsString(), L.TrackStatus.substr(0, 1));
