@@ -371,6 +371,39 @@ void WriteSettingRow(IniFile& Ini, const TMainSettings& Settings, const TSetting
       R.Field);
 }
 
+std::string SettingRowText(const TMainSettings& Settings, const TSettingRow& R) {
+  if (R.Type == TSettingType::Columns || std::holds_alternative<std::monostate>(R.Field)) return {};
+  IniFile Ini;
+  WriteSettingRow(Ini, Settings, R);
+  return Ini.ReadString(R.Section, R.Key, "");
+}
+
+bool SetSettingRowText(TMainSettings& Settings, const TSettingRow& R, std::string_view Text,
+                       const TLayoutLimits& Limits) {
+  if (R.Type == TSettingType::Columns || std::holds_alternative<std::monostate>(R.Field)) return false;
+  IniFile Ini;
+  Ini.WriteString(R.Section, R.Key, Text);
+  // A text the reader takes as a value reads the same whatever the default is.
+  bool Readable = true;
+  std::visit(
+      [&](auto Field) {
+        using F = decltype(Field);
+        if constexpr (std::is_same_v<F, TFloatField>) {
+          Readable = Ini.ReadFloat(R.Section, R.Key, 0) == Ini.ReadFloat(R.Section, R.Key, 1);
+        } else if constexpr (std::is_same_v<F, TByteField>) {
+          Readable = Ini.ReadBool(R.Section, R.Key, false) == Ini.ReadBool(R.Section, R.Key, true);
+        } else if constexpr (std::is_same_v<F, TIntField>) {
+          Readable = Ini.ReadInteger(R.Section, R.Key, 0) == Ini.ReadInteger(R.Section, R.Key, 1);
+        } else if constexpr (std::is_same_v<F, TColorField>) {
+          Readable = ReadColor(Ini, R.Section, R.Key, 0) == ReadColor(Ini, R.Section, R.Key, 1);
+        }
+      },
+      R.Field);
+  if (!Readable) return false;
+  ReadRow(Ini, Settings, R, Limits, 1, true);
+  return true;
+}
+
 void WriteMainSettings(IniFile& Ini, const TMainSettings& Settings, TSaveWrite Group,
                        const std::function<int32_t()>& PrinterOrientation,
                        const std::function<void(const TSettingRow& Row)>& BeforeRow) {

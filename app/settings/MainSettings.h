@@ -241,6 +241,15 @@ void WriteMainSettings(IniFile& Ini, const TMainSettings& Settings, TSaveWrite G
 // Writes one row (the window-count rows are written one by one).
 void WriteSettingRow(IniFile& Ini, const TMainSettings& Settings, const TSettingRow& Row);
 
+// One row's value as the settings file holds it ("" for a column list or a key
+// another reader keeps).
+std::string SettingRowText(const TMainSettings& Settings, const TSettingRow& Row);
+// Sets one row from a text as the start-up reads it from the file, the row's
+// clamp included. A text that is no value of the row's type (or a column list,
+// or a key another reader keeps) changes nothing and gives false.
+bool SetSettingRowText(TMainSettings& Settings, const TSettingRow& Row, std::string_view Text,
+                       const TLayoutLimits& Limits);
+
 // The grid layout reader's part of the file: the rows marked Layout, each
 // keeping its value when the key is missing.
 void ReadLayoutRows(const IniFile& Ini, TMainSettings& Settings);

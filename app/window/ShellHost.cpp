@@ -222,6 +222,23 @@ void TShellHost::LayOutPanels() {
 
 TDockSite& TShellHost::RightSite() { return FMain.FWindows->RightSite(); }
 
+std::string TShellHost::MainSetting(const std::string& Section, const std::string& Key) const {
+  const TSettingRow* Row = FindSettingRow(Section, Key);
+  return Row ? SettingRowText(FMain.FController->Settings, *Row) : std::string();
+}
+
+bool TShellHost::SetMainSetting(const std::string& Section, const std::string& Key, const std::string& Value) {
+  const TSettingRow* Row = FindSettingRow(Section, Key);
+  if (!Row) return false;
+  TLayoutLimits Limits;
+  Limits.MapMinWidth = FMain.pnlTrackMap->minimumWidth();
+  Limits.PageCount = FMain.pgMain->count();
+  TMainSettings& S = FMain.FController->Settings;
+  if (!SetSettingRowText(S, *Row, Value, Limits)) return false;
+  ApplySettingsToModel(S);
+  return true;
+}
+
 std::string TShellHost::OwnSettingsFile() const { return ::OwnSettingsFile(::SettingsBase); }
 
 void TShellHost::SetTeamCarColor(TColor Color) { FMain.FController->Settings.TeamCarColor = Color; }

@@ -29,6 +29,8 @@ class TShellHost : public IWindowHost {
   std::string MainSettingsFile() const override;
   THostSettings Settings() const override;
   void SetTeamCars(const std::string& List) override;
+  std::string MainSetting(const std::string& Section, const std::string& Key) const override;
+  bool SetMainSetting(const std::string& Section, const std::string& Key, const std::string& Value) override;
   std::string& ReplayFolder() override;
   TSaveParticipants& SaveParticipants() override;
   void SetDisplayStep(const std::string& Name, std::function<void()> Run) override;

@@ -19,6 +19,7 @@
 #include "platform/ui/Dock.h"
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
+#include "model/Settings.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/StringGrid.h"
@@ -382,3 +383,43 @@ TEST_F(AnalysisHostTest, DoubleClicksOnAResultsRowAndAPitStopRowOpenTheCarsTimeC
 }
 
 }  // namespace
+
+// A window reads and writes one main setting by section and key: a write is
+// applied to the model at once and is what the settings save writes.
+TEST_F(AnalysisHostTest, AMainSettingWrittenByAWindowReachesTheModelAndTheSave) {
+  Seed("[SessionResults]\nMaxLapTime=300000\n");
+  Start({"-offline"});
+  IWindowHost& Host = Main->Host();
+  EXPECT_EQ(Host.MainSetting("SessionResults", "MaxLapTime"), "300000");
+  EXPECT_EQ(Host.MainSetting("sessionresults", "maxlaptime"), "300000");
+  EXPECT_EQ(Host.MainSetting("SessionResults", "NoSuchKey"), "");
+
+  struct TCase {
+    const char* Section;
+    const char* Key;
+    const char* Value;
+    bool Taken;
+    const char* After;  // the setting's text afterwards
+  };
+  const TCase Cases[] = {
+      {"SessionResults", "MaxLapTime", "240000", true, "240000"},
+      {"SessionResults", "MaxLapTime", "fast", false, "240000"},
+      {"SessionResults", "MaxLapTime", "", false, "240000"},
+      {"SessionResults", "NoSuchKey", "1", false, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Key) + "=" + C.Value);
+    EXPECT_EQ(Host.SetMainSetting(C.Section, C.Key, C.Value), C.Taken);
+    EXPECT_EQ(Host.MainSetting(C.Section, C.Key), C.After);
+  }
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_EQ(::MaxLapTime, 240000);
+  }
+  // Shut down with "Save Settings".
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Main->close();
+  const IniFile Ini(PathOf("korvane.ini"));
+  EXPECT_EQ(Ini.ReadInteger("SessionResults", "MaxLapTime", 0), 240000);
+}

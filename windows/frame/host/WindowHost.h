@@ -84,6 +84,13 @@ class IWindowHost {
   virtual THostSettings Settings() const = 0;
   // A new team car list: the settings take it and the team car is found again.
   virtual void SetTeamCars(const std::string& List) = 0;
+  // One main setting by its section and key, as the settings file writes it
+  // ("" when the program keeps no such value).
+  virtual std::string MainSetting(const std::string& Section, const std::string& Key) const = 0;
+  // Sets one main setting from a text as the file would give it: the value the
+  // save writes, applied to the session model at once. False (nothing changed)
+  // when there is no such setting or the text is no value of its type.
+  virtual bool SetMainSetting(const std::string& Section, const std::string& Key, const std::string& Value) = 0;
   // The replay folder the file dialogs start in; a dialog writes back the
   // folder it was left in.
   virtual std::string& ReplayFolder() = 0;
