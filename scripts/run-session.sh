@@ -2,9 +2,12 @@
 # The session run.sh starts (built already): the feed simulator in the
 # background, the program in the foreground, screenshots every 10 s when
 # KORVANE_SCREENSHOTS names a folder, and the simulator stopped by its
-# process id when the program ends.
+# process id when the program ends. A first run gets the first settings
+# (scripts/first-settings.sh): the simulator's course on the map and room for
+# twenty result rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/first-settings.sh build build/app 10030
 build/tools/feed-sim/feed-sim --port 10030 --speed "${KORVANE_SIM_SPEED:-1}" &
 SIM=$!
 SHOTS_PID=""

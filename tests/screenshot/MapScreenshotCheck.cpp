@@ -5,20 +5,30 @@
 // where the course crosses the map's middle column (a stadium: both
 // straights) over the background, and car markers in the car colour.
 //
-//   map-screenshot-check OUT.png X Y W H TRACK CAUTION BACKGROUND PIT CAR
+//   map-screenshot-check OUT.png X Y W H TRACK CAUTION BACKGROUND PIT CAR [LEADER]
 //
 // X Y W H: the map window's client area on the screen; the colours are
 // Windows colours (0x00BBGGRR, decimal) as the settings file holds them.
+// With LEADER (the race leader's marker colour) a second picture is taken a
+// second after the first, and the leader's marker must have moved by the
+// distance the simulator's leader covers in a second (its 3-mile lap in
+// about 100 s) at the map's scale, within a few pixels: the scale is the
+// track band's width across the stadium (1957 m from end to end).
 // Exit code 0 when the picture was written and the checks passed, 1 when a
 // check failed, 2 on a usage or screen error.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 #include <QScreen>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,8 +43,8 @@ bool Same(QRgb A, QRgb B) { return (A & 0xFFFFFF) == (B & 0xFFFFFF); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 11) {
-    std::fprintf(stderr, "usage: map-screenshot-check OUT.png X Y W H TRACK CAUTION BACKGROUND PIT CAR\n");
+  if (argc != 11 && argc != 12) {
+    std::fprintf(stderr, "usage: map-screenshot-check OUT.png X Y W H TRACK CAUTION BACKGROUND PIT CAR [LEADER]\n");
     return 2;
   }
   QGuiApplication App(argc, argv);
@@ -124,5 +134,48 @@ int main(int argc, char** argv) {
     std::printf("FAIL: no car markers on the map\n");
     Ok = false;
   }
-  return Ok ? 0 : 1;
+  if (!Ok || argc != 12) return Ok ? 0 : 1;
+
+  // The leader's marker a second later.
+  const QRgb Leader = FromWindowsColour(argv[11]);
+  const auto Centre = [&](const QImage& Picture, int& Pixels) {
+    double SX = 0, SY = 0;
+    Pixels = 0;
+    for (int Y = Map.top(); Y <= Map.bottom(); ++Y)
+      for (int X = Map.left(); X <= Map.right(); ++X)
+        if (Same(Picture.pixel(X, Y), Leader)) {
+          SX += X;
+          SY += Y;
+          ++Pixels;
+        }
+    return Pixels ? QPointF(SX / Pixels, SY / Pixels) : QPointF();
+  };
+  int Before = 0, After = 0;
+  const QPointF From = Centre(Image, Before);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const QImage Later = Screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  const QPointF To = Centre(Later, After);
+  // The band's extent across the map: the stadium's length end to end.
+  int Left = Map.right(), Right = Map.left();
+  for (int Y = Map.top(); Y <= Map.bottom(); ++Y)
+    for (int X = Map.left(); X <= Map.right(); ++X)
+      if (Same(Image.pixel(X, Y), Track) || Same(Image.pixel(X, Y), Caution)) {
+        Left = std::min(Left, X);
+        Right = std::max(Right, X);
+      }
+  const double PixelsPerMetre = Right > Left ? (Right - Left) / 1957.0 : 0;
+  const double Expected = 4828.0 / 100.0 * PixelsPerMetre;
+  const double Moved = std::hypot(To.x() - From.x(), To.y() - From.y());
+  std::printf("leader marker: %d pixels at (%.1f,%.1f), a second later %d at (%.1f,%.1f): moved %.1f px, "
+              "its pace gives %.1f px\n",
+              Before, From.x(), From.y(), After, To.x(), To.y(), Moved, Expected);
+  if (Before < 20 || After < 20) {
+    std::printf("FAIL: the leader's marker is not on the map in both pictures\n");
+    return 1;
+  }
+  if (std::abs(Moved - Expected) > 4) {
+    std::printf("FAIL: the leader's marker did not move by its pace\n");
+    return 1;
+  }
+  return 0;
 }

@@ -28,14 +28,17 @@ screenshot_setup() {
 }
 
 # screenshot_under_xvfb SCREEN WAIT: under Xvfb with a screen of SCREEN
-# (e.g. 1280x1024x24) starts the simulator at speed 30 on PORT and the
+# (e.g. 1280x1024x24) starts the simulator at speed SIM_SPEED (30 unless
+# set; SIM_WARMUP feed seconds 30 times as fast first) on PORT and the
 # program from DIR, runs the shell code WAIT (which sets rc to the test's
 # result, 1 when nothing set it), ends both programs, and leaves the result
 # in rc (up to 90 s in all).
 screenshot_under_xvfb() {
-  export DIR PORT OUT BUILD
+  SIM_SPEED="${SIM_SPEED:-30}"
+  SIM_WARMUP="${SIM_WARMUP:-0}"
+  export DIR PORT OUT BUILD SIM_SPEED SIM_WARMUP
   timeout 90 xvfb-run -a -s "-screen 0 $1" bash -c '
-    "$BUILD/tools/feed-sim/feed-sim" --port "$PORT" --speed 30 2>/dev/null &
+    "$BUILD/tools/feed-sim/feed-sim" --port "$PORT" --speed "$SIM_SPEED" --warmup "$SIM_WARMUP" 2>/dev/null &
     SIM=$!
     "$DIR/korvane" >/dev/null 2>&1 &
     APP=$!

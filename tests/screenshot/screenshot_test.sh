@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The program and the feed simulator under Xvfb: a private data folder with
-# a seeded settings file (a team car, a window with room for twenty result
-# rows), the simulator at speed 30, the program until its session database
-# holds lap rows, then a picture of the screen, checked for what a user
-# sees: the status grid's colours and the flag picture, the results grid's
-# title row in the title colour with at least ten rows and the team car's
-# row in its colour, the live sections grid with its section columns filled,
-# and the announcement lines.
+# The program and the feed simulator under Xvfb on a 1280 x 800 screen: a
+# private data folder with the run command's first settings and a team car,
+# the simulator at speed 30, the program until its session database holds
+# lap rows, then a picture of the screen, checked for what a user sees: the
+# status grid's colours and the flag picture, the results grid's title row
+# in the title colour with twenty rows and the team car's row in its colour,
+# the live sections grid with its section columns filled, the track map of
+# the simulator's course with the cars on it, and the announcement lines.
 # The picture stays as screenshots/screenshot-test.png in the build folder
 # and is copied to artifacts/screenshot-test.png in the source tree, the
 # path CI collects it from.
@@ -18,22 +18,11 @@ screenshot_setup "$1" screenshot-test sqlite3
 "$BUILD/tools/feed-sim/feed-sim" --write "$DIR/race.log" || exit 1
 TEAM=$(grep -m1 '^\$COMP,' "$DIR/race.log" | cut -d, -f2 | tr -d '"')
 rm -f "$DIR/race.log"
-cat >"$DIR/korvane.ini" <<INI
-[Primary]
-Addr=127.0.0.1
-Port=$PORT
-[Team]
-TeamCars=$TEAM
-[Layout]
-TopHeight=600
-MainPageTabIndex=0
-[frmMain]
-Left=0
-Top=0
-Width=1280
-Height=1000
-INI
-screenshot_under_xvfb 1280x1024x24 '
+# The run command's first settings (the simulator's course on the map, room
+# for twenty result rows on a 1280 x 800 screen), and the team car.
+"$(dirname "$0")/../../scripts/first-settings.sh" "$BUILD" "$DIR" "$PORT" || exit 1
+printf '[Team]\nTeamCars=%s\n' "$TEAM" >>"$DIR/korvane.ini"
+screenshot_under_xvfb 1280x800x24 '
   rows=0
   for i in $(seq 1 200); do
     for db in "$DIR"/Databases/*.abs; do
@@ -52,7 +41,8 @@ screenshot_under_xvfb 1280x1024x24 '
   # shows the live race.
   for try in $(seq 1 20); do
     sleep 1.5
-    "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1280 1000
+    "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1280 800 --rows 20 --live-rows 2 \
+      --map 0 40 500 520
     rc=$?
     [ "$rc" -eq 1 ] || break
   done

@@ -2,12 +2,16 @@
 // as a timing system does: a generated race (deterministic from --seed) or a
 // recorded log paced one second per "$F" record.
 //
-//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--log FILE] [--truth FILE]
+//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--warmup N] [--log FILE] [--truth FILE]
 //   feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE
+//   feed-sim --map FOLDER
 //
 // --hours H generates a 60-car endurance race of H hours instead; --write
-// FILE writes the whole generated race to FILE as a log and ends.
-// --speed N runs N seconds of feed time per second; --truth FILE writes the
+// FILE writes the whole generated race to FILE as a log and ends; --map
+// FOLDER writes the course's track map files into FOLDER and ends.
+// --speed N runs N seconds of feed time per second (--warmup N: the first
+// N feed seconds 30 times as fast, so that a race at real pace has its
+// first laps behind it within seconds); --truth FILE writes the
 // generated race's standings after every lap, as decode-log prints them, one
 // block per lap, blocks separated by an empty line.
 #include <arpa/inet.h>
@@ -29,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/feed-sim/Course.h"
 #include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
@@ -43,7 +48,8 @@ struct TArgs {
   int Laps = 30;
   double Speed = 1;
   double Hours = 0;
-  std::string Log, Truth, Write;
+  int64_t Warmup = 0;  // feed seconds served 30 times faster first
+  std::string Log, Truth, Write, Map;
 };
 
 bool ParseArgs(int argc, char** argv, TArgs& A) {
@@ -74,6 +80,11 @@ bool ParseArgs(int argc, char** argv, TArgs& A) {
       if (*End || !(A.Hours > 0) || A.Hours > 48) return false;
     } else if (K == "--write") {
       A.Write = V;
+    } else if (K == "--warmup") {
+      A.Warmup = std::strtoll(V.c_str(), &End, 10);
+      if (*End || A.Warmup < 0) return false;
+    } else if (K == "--map") {
+      A.Map = V;
     } else {
       return false;
     }
@@ -199,9 +210,16 @@ int main(int argc, char** argv) {
   TArgs A;
   if (!ParseArgs(argc, argv, A)) {
     std::fprintf(stderr,
-                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--log FILE] [--truth FILE]\n"
-                 "       feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE\n");
+                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--warmup N] [--log FILE] [--truth FILE]\n"
+                 "       feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE\n"
+                 "       feed-sim --map FOLDER\n");
     return 2;
+  }
+  if (!A.Map.empty()) {
+    std::string Error;
+    if (WriteCourseMap(A.Map, Error)) return 0;
+    std::fprintf(stderr, "feed-sim: %s\n", Error.c_str());
+    return 1;
   }
   TRaceOptions O;
   if (A.Hours > 0) O = EnduranceRaceOptions(A.Hours);
@@ -226,10 +244,11 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "feed-sim: serving %s on 127.0.0.1:%d at speed %g\n",
                A.Log.empty() ? "a generated race" : A.Log.c_str(), A.Port, A.Speed);
-  const auto Second = std::chrono::duration<double>(1.0 / A.Speed);
   auto Next = std::chrono::steady_clock::now();
+  int64_t Served = 0;  // feed seconds sent
   const auto Step = [&] {
-    Next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(Second);
+    const double Speed = Served++ < A.Warmup ? 30 * A.Speed : A.Speed;
+    Next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / Speed));
     WaitUntil(Server, Next);
   };
 

@@ -4,15 +4,19 @@
 // its colour (a large lime area under green), dark text in the announcement
 // list near the bottom of the window, and what a user reads in the grids:
 // the results grid's title row in the title colour with at least ten car
-// rows below it, one of them in the team car's colour, and below the
-// results the live sections grid's title row with its rows' section
-// columns (the right part of the grid) filled with times.
+// rows below it (--rows N: N), one of them in the team car's colour, and
+// below the results the live sections grid's title row with at least five
+// rows (--live-rows N: N) whose section columns (the right part of the
+// grid) are filled with times; with --map, the track map's area shows the
+// track band and car markers on it.
 //
-//   screen-grab OUT.png [--check [--window X Y W H] [--title RRGGBB] [--team RRGGBB]]
+//   screen-grab OUT.png [--check [--window X Y W H] [--title RRGGBB] [--team RRGGBB]
+//                                [--rows N] [--live-rows N] [--map X Y W H]]
 //
 // Exit code 0 when the picture was written (and the checks passed), 1 when
 // a check failed, 2 on a usage or screen error.
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -62,6 +66,31 @@ struct TTitleRow {
   int Top = -1, Bottom = -1, Left = -1, Right = -1;
 };
 
+// What the track map's area shows: its background is the commonest colour,
+// the track band the second; car markers are the strongly coloured pixels
+// other than the pit lane's blue.
+struct TMapPixels {
+  int Band = 0, Markers = 0;
+};
+TMapPixels CountMapPixels(const QImage& Image, const QRect& Area) {
+  QHash<QRgb, int> Counts;
+  TMapPixels Out;
+  for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+    for (int X = Area.left(); X <= Area.right(); ++X) {
+      const QRgb P = Image.pixel(X, Y) & 0xFFFFFF;
+      ++Counts[P];
+      const int R = qRed(P), G = qGreen(P), B = qBlue(P);
+      const bool Strong = std::max({R, G, B}) - std::min({R, G, B}) > 100;
+      const bool PitBlue = B > R + 50 && B > G + 50;
+      if (Strong && !PitBlue) ++Out.Markers;
+    }
+  std::vector<int> Sizes;
+  for (int N : Counts) Sizes.push_back(N);
+  std::sort(Sizes.rbegin(), Sizes.rend());
+  Out.Band = Sizes.size() > 1 ? Sizes[1] : 0;
+  return Out;
+}
+
 // The title rows (bands of lines with a run of the title colour at least
 // MinWidth long) between Top and Bottom, top to bottom.
 std::vector<TTitleRow> TitleRows(const QImage& Image, const QRect& Area, QRgb Colour, int MinWidth) {
@@ -81,12 +110,13 @@ std::vector<TTitleRow> TitleRows(const QImage& Image, const QRect& Area, QRgb Co
 // The grid rows below a title row: the stretches of one background colour
 // down the grid's first column (a pixel inside it), each at least 8 pixels
 // high and holding text somewhere along the grid's width, up to the first
-// stretch much taller than a row (the grid's empty part) or Bottom.
+// stretch much taller than a row (the grid's empty part), much shorter than
+// one (what follows the grid) or Bottom.
 struct TGridRows {
   int Count = 0;
   int Bottom = 0;
 };
-TGridRows GridRows(const QImage& Image, const TTitleRow& Title, int Bottom) {
+TGridRows GridRows(const QImage& Image, const TTitleRow& Title, QRgb TitleColour, int Bottom) {
   TGridRows Out;
   Out.Bottom = Title.Bottom;
   const int X = Title.Left + 5;
@@ -101,8 +131,12 @@ TGridRows GridRows(const QImage& Image, const TTitleRow& Title, int Bottom) {
   int Height = 0;
   for (const auto& [T, B] : Stretches) {
     const int H = B - T + 1;
+    // The title row's lines below its first text line.
+    if (Height == 0 && (Image.pixel(X, T) & 0xFFFFFF) == (TitleColour & 0xFFFFFF)) continue;
     if (Height == 0) Height = H;
     if (H > 2 * Height + 4) break;
+    // Much shorter than a row: below the grid (its scroll bar, the next grid).
+    if (H * 3 < Height * 2) break;
     if (DarkPixels(Image, QRect(Title.Left, T, Title.Right - Title.Left, H)) < 4) break;
     ++Out.Count;
     Out.Bottom = B;
@@ -135,7 +169,8 @@ QRgb ColourArgument(const char* Text, QRgb Default) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: screen-grab OUT.png [--check [--window X Y W H] [--title RRGGBB] [--team RRGGBB]]\n");
+    std::fprintf(stderr, "usage: screen-grab OUT.png [--check [--window X Y W H] [--title RRGGBB] [--team RRGGBB] [--rows N] "
+                 "[--live-rows N] [--map X Y W H]]\n");
     return 2;
   }
   QGuiApplication App(argc, argv);
@@ -153,6 +188,8 @@ int main(int argc, char** argv) {
   QRect Window = Image.rect();
   // The program's default title colour (grey) and team car colour (orange).
   QRgb TitleColour = qRgb(128, 128, 128), TeamColour = qRgb(255, 165, 0);
+  int MinResultRows = 10, MinLiveRows = 5;
+  QRect Map;  // the track map's area: empty, not checked
   for (int I = 3; I < argc; ++I) {
     if (std::strcmp(argv[I], "--window") == 0 && I + 4 < argc) {
       Window = QRect(std::atoi(argv[I + 1]), std::atoi(argv[I + 2]), std::atoi(argv[I + 3]), std::atoi(argv[I + 4])) &
@@ -162,6 +199,14 @@ int main(int argc, char** argv) {
       TitleColour = ColourArgument(argv[++I], TitleColour);
     } else if (std::strcmp(argv[I], "--team") == 0 && I + 1 < argc) {
       TeamColour = ColourArgument(argv[++I], TeamColour);
+    } else if (std::strcmp(argv[I], "--rows") == 0 && I + 1 < argc) {
+      MinResultRows = std::atoi(argv[++I]);
+    } else if (std::strcmp(argv[I], "--live-rows") == 0 && I + 1 < argc) {
+      MinLiveRows = std::atoi(argv[++I]);
+    } else if (std::strcmp(argv[I], "--map") == 0 && I + 4 < argc) {
+      Map = QRect(std::atoi(argv[I + 1]), std::atoi(argv[I + 2]), std::atoi(argv[I + 3]), std::atoi(argv[I + 4])) &
+            Image.rect();
+      I += 4;
     }
   }
   const int Lime = CountColour(Image, Window, qRgb(0, 255, 0));
@@ -174,11 +219,11 @@ int main(int argc, char** argv) {
   // window; its title row is the first row of the title colour there. Its
   // car rows hold text; one of them is in the team car's colour.
   const QRect Upper(Window.left() + Window.width() / 2, Window.top(), Window.width() / 2 - 1, Window.height() / 2);
-  const std::vector<TTitleRow> ResultsTitles = TitleRows(Image, Upper & Image.rect(), TitleColour, Window.width() / 5);
+  const std::vector<TTitleRow> ResultsTitles = TitleRows(Image, Upper & Image.rect(), TitleColour, Window.width() / 3);
   int ResultRows = 0, Team = 0, ResultsEnd = Window.top() + Window.height() / 2;
   if (!ResultsTitles.empty()) {
     const TTitleRow& T = ResultsTitles.front();
-    const TGridRows Rows = GridRows(Image, T, Window.bottom() - Window.height() / 8);
+    const TGridRows Rows = GridRows(Image, T, TitleColour, Window.bottom() - Window.height() / 8);
     ResultRows = Rows.Count;
     ResultsEnd = std::max(Rows.Bottom, T.Bottom) + 1;
     Team = CountColour(Image, QRect(T.Left, T.Bottom, T.Right - T.Left, ResultsEnd - T.Bottom) & Image.rect(), TeamColour);
@@ -195,6 +240,8 @@ int main(int argc, char** argv) {
     LiveRows = TextRows(Image, Left, Width, T.Bottom + 1, Lower.bottom(), 12);
     SectionText = DarkPixels(Image, QRect(Left, T.Bottom + 1, Width, Lower.bottom() - T.Bottom) & Image.rect());
   }
+  const TMapPixels MapPixels = Map.isEmpty() ? TMapPixels{} : CountMapPixels(Image, Map);
+  if (!Map.isEmpty()) std::printf("map: track band pixels %d, car marker pixels %d\n", MapPixels.Band, MapPixels.Markers);
   std::printf(
       "lime %d, yellow %d, red %d, dark pixels in the bottom band %d; results title rows %zu, result rows %d, "
       "team car pixels %d; live sections title rows %zu, rows with section times %d, dark pixels there %d\n",
@@ -209,10 +256,14 @@ int main(int argc, char** argv) {
   Fail(Lime <= 2000 || Yellow <= 150 || Red <= 150, "the status grid's flag cells or the flag picture are missing");
   Fail(Text <= 20, "the announcement list is empty");
   Fail(ResultsTitles.empty(), "no results title row in the title colour");
-  Fail(ResultRows < 10, "fewer than ten result rows");
+  Fail(ResultRows < MinResultRows, "fewer result rows than asked for");
   Fail(Team < 200, "no row in the team car's colour");
   Fail(LowerTitles.empty(), "no live sections title row");
-  Fail(LiveRows < 5 || SectionText < 300, "the live sections' section columns are empty");
+  Fail(LiveRows < MinLiveRows || SectionText < 300, "the live sections' section columns are empty");
+  if (!Map.isEmpty()) {
+    Fail(MapPixels.Band < Map.width() * Map.height() / 100, "the track map shows no track band");
+    Fail(MapPixels.Markers < 100, "the track map shows no car markers");
+  }
   if (!Ok) std::fprintf(stderr, "screen-grab: the picture does not show a live race\n");
   return Ok ? 0 : 1;
 }

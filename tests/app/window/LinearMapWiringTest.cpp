@@ -12,6 +12,8 @@
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
+#include "model/LiveLaps.h"
+#include "model/LiveView.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "platform/ini/IniFile.h"
@@ -146,6 +148,52 @@ TEST_F(LinearMapWiringTest, TheLinearMapTakesThePrimaryMapsCarColoursAtItsShow) 
       EXPECT_EQ(Car.Fill, 0x00123456u);
     }
   EXPECT_TRUE(Found);
+}
+
+// "Highlight Slow Cars In Section" measures the time since a car's last line
+// against the session's green section time: the wiring hands the drawing the
+// session's reference laps.
+TEST_F(LinearMapWiringTest, ACarLongInItsSectionIsShownSlow) {
+  Seed("");
+  Start({"-offline"});
+  TfrmLinearMap* W = Window();
+  ASSERT_NE(W, nullptr);
+  Action("mnuLinearMap")->trigger();
+  ASSERT_TRUE(W->isVisible());
+  W->Item("mnuHighlightSlowCarsInSection")->setChecked(true);
+  AddCars();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DefaultLap = TLapTimes();
+    DefaultLap.Sections.resize(2);
+    DefaultLap.Sections[0].SectionTime = 30000;
+    DefaultLap.Sections[1].SectionTime = 30000;
+    for (TCompetitorInfo& C : LiveCompetitors) {
+      C.Live.CurrentSection = 0;
+      C.Live.LastLineElapsed = 95000;
+    }
+    // Car 2 crossed its last line 99 s ago, three times its section's time.
+    LiveCompetitors[1].Live.LastLineElapsed = 1000;
+    LiveSession.StartTime = 46000.5;
+    LiveSession.ElapsedSeconds = 100;
+    LiveSession.TrackStatus = "GREEN";
+    ViewSession = LiveSession;
+  }
+  Main->Core().RefreshCrossingWindows();
+  ASSERT_TRUE(W->Scene().Drawn);
+  const TColor Slow = W->Fields.clSlowCar;
+  int SlowCars = 0;
+  for (const TSceneCar& Car : W->Scene().Cars) {
+    if (Car.LapImage) continue;
+    const bool Marked = Car.Fill == Slow || (Car.Fill == 0x00FFFFFFu && Car.Outline == Slow);
+    EXPECT_EQ(Marked, Car.Number == "2") << "car " << Car.Number;
+    SlowCars += Marked ? 1 : 0;
+  }
+  EXPECT_EQ(SlowCars, 1);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DefaultLap = TLapTimes();
+  }
 }
 
 }  // namespace

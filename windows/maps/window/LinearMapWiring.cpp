@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/input/MainCore.h"
+#include "model/LiveLaps.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dock.h"
 #include "windows/frame/host/HostWindows.h"
@@ -59,6 +60,10 @@ void WireLinearMap(IWindowHost& Host) {
     S.PitColor = MapShared.PitColor;
     S.PitStopTime = Main.PitStopTime;
     S.FuelFlowRate = Main.FuelFlowRate;
+    // The session's green and caution section times ("Highlight Slow Cars In
+    // Section"), read while the scene is built under FeedBufferLock.
+    S.GreenReferenceLap = &DefaultLap;
+    S.CautionReferenceLap = &YellowLap;
     return S;
   };
   H.SetTeamCarColor = [&Host](TColor C) { Host.SetTeamCarColor(C); };

@@ -39,6 +39,8 @@ void TfrmCarTracker::ApplyAnalysisOptions() {
 QLabel* TfrmCarTracker::NewAnalysisLabel() {
   auto* L = new QLabel(TargetImage ? TargetImage : imgWTrack);
   L->setObjectName("lblAnalysis");
+  // Dragged as the window's own section labels are, on every map.
+  HookLabel(L);
   L->show();
   L->raise();
   return L;

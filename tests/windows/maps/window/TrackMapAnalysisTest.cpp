@@ -4,8 +4,11 @@
 // let go, and the commands "Compare 2 cars" and "Compare 2 Laps" with
 // scripted prompts.
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
 
 #include <functional>
 #include <future>
@@ -59,6 +62,8 @@ TLapTimes AnalysisWindowLap(int32_t S1, int32_t S2, int32_t S3) {
 // whether the refresh timer ran and whether the feed could take the lock.
 class MapAnalysisWindowTest : public TWidgetTest {
  protected:
+  // The primary map instead of an extra one.
+  virtual bool MakePrimary() const { return false; }
   void SetUp() override {
     TWidgetTest::SetUp();
     ResetLiveModel();
@@ -86,7 +91,7 @@ class MapAnalysisWindowTest : public TWidgetTest {
     TeamCarInfo.Rank = 2;
     SessionBestSectors = AnalysisWindowLap(30000, 20000, 13500);
     MapShared = TMapSharedSettings{};
-    TfrmCarTracker::THooks H = StraightMapHooks(DataDir, [this] { return ClockNow; }, false);
+    TfrmCarTracker::THooks H = StraightMapHooks(DataDir, [this] { return ClockNow; }, MakePrimary());
     MainImage = std::make_unique<QLabel>();
     MainImage->resize(400, 240);
     H.MainImage = [this] { return MainImage.get(); };
@@ -100,7 +105,7 @@ class MapAnalysisWindowTest : public TWidgetTest {
       Prompts.ShowMessage(T);
     };
     W = std::make_unique<TfrmCarTracker>(H);
-    W->SetMapName("Map_0");
+    W->SetMapName(MakePrimary() ? "frmCarTracker" : "Map_0");
     W->SetChecked("mnuAutoResize", false);
     W->View().Scale = 1;
     W->View().OffsetY = -200;
@@ -367,3 +372,34 @@ TEST_F(MapAnalysisWindowTest, CompareTwoLapsAsksForCarsAndLapsAndDrawsThem) {
 }
 
 }  // namespace
+
+// The primary map keeps no section label controls of its own (its labels are
+// the custom ones): the displays make theirs, and the user drags them there
+// as on any map, the place kept with the section.
+class MapAnalysisPrimaryTest : public MapAnalysisWindowTest {
+ protected:
+  bool MakePrimary() const override { return true; }
+};
+
+TEST_F(MapAnalysisPrimaryTest, TheDisplaysSectionLabelsAreDraggedOnThePrimaryMap) {
+  ShowAnalysisMap();
+  Choose("mnuDisplayTypeVsBestLap");
+  ASSERT_EQ(LabelCaptions(), (std::vector<std::string>{"S1", "S2", "S3"}));
+  QLabel* L = W->MapLabels[1];
+  ASSERT_EQ(L->objectName().toStdString(), "lblAnalysis");
+  L->resize(41, L->height());
+  const QPoint Grip(5, 4);
+  QTest::mousePress(L, Qt::LeftButton, Qt::NoModifier, Grip);
+  QMouseEvent Move(QEvent::MouseMove, QPointF(Grip + QPoint(100 - L->x(), 0)),
+                   L->mapToGlobal(QPointF(Grip + QPoint(100 - L->x(), 0))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(L, &Move);
+  ASSERT_EQ(L->x(), 100);
+  const int CentreY = L->y() + L->height() / 2;
+  QTest::mouseRelease(L, Qt::LeftButton, Qt::NoModifier, Grip);
+  QApplication::processEvents();
+  const TMapPoint Expected = ScreenToMap(W->View(), TPoint{120, CentreY});
+  EXPECT_EQ(TrackData.SectionList[1].LabelX, Expected.X);
+  EXPECT_EQ(TrackData.SectionList[1].LabelY, Expected.Y);
+  EXPECT_EQ(W->DraggedLabel, nullptr);
+}
