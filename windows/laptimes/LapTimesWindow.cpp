@@ -179,13 +179,9 @@ TF3::TF3(TAnalysisHooks Hooks, TF3Hooks Own)
   sgdResults->Viewport()->installEventFilter(this);
 }
 
-TF3::~TF3() {
-  // The window's section is written as it goes, as when it hides.
-  try {
-    SaveSettings(nullptr, "");
-  } catch (const std::exception&) {
-  }
-}
+// The shut-down's settings save writes the window's section; a write as it
+// goes would replace a settings file the program could not read.
+TF3::~TF3() = default;
 
 TLapTimesOptions TF3::ReadOptions() const {
   TLapTimesOptions O;

@@ -78,6 +78,22 @@ std::string LapTimesClockLabel(double Seconds) {
 
 // ---- The build ---------------------------------------------------------------------
 
+std::vector<int32_t> LapPlacesByTime(const TLapTimesArray& Laps, const TLapTimeOrder& Order, size_t Count) {
+  Count = std::min(Count, Laps.size());
+  std::vector<int32_t> Places;
+  Places.reserve(Count);
+  for (int32_t I : Order.Index)
+    if (I >= 0 && static_cast<size_t>(I) < Count) Places.push_back(I);
+  if (Places.size() == Count) return Places;
+  Places.resize(Count);
+  for (size_t K = 0; K < Count; ++K) Places[K] = static_cast<int32_t>(K);
+  std::stable_sort(Places.begin(), Places.end(), [&Laps](int32_t A, int32_t B) {
+    const auto Key = [](int64_t T) { return T > 0 ? T : std::numeric_limits<int64_t>::max(); };
+    return Key(Laps[static_cast<size_t>(A)].LapTime) < Key(Laps[static_cast<size_t>(B)].LapTime);
+  });
+  return Places;
+}
+
 namespace {
 
 // One lap as the build reads it: the times and letters of the model's lap
@@ -274,11 +290,8 @@ bool TLapTimesCore::BuildOnce(const TModelView& View, TLapTimesOptions& O, const
     // sorted here; a lap without a time goes last.
     Pass.Sorted.clear();
     if (!SectionMode) {
-      const TLapTimeOrder& Places = ViewLapsByTime(static_cast<size_t>(Index));
-      for (int32_t I : Places.Index)
-        if (I >= 0 && static_cast<size_t>(I) < Count) Pass.Sorted.push_back(I);
-    }
-    if (Pass.Sorted.size() != Count) {
+      Pass.Sorted = LapPlacesByTime(Laps, ViewLapsByTime(static_cast<size_t>(Index)), Count);
+    } else {
       Pass.Sorted.resize(Count);
       for (size_t K = 0; K < Count; ++K) Pass.Sorted[K] = static_cast<int32_t>(K);
       std::stable_sort(Pass.Sorted.begin(), Pass.Sorted.end(), [&Pass](int32_t A, int32_t B) {

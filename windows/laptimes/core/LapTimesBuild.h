@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "model/LapOrder.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbTable.h"
 
@@ -138,6 +139,11 @@ class TLapTimesCore {
   DbDatabase FDb;
   DbTable FTable;
 };
+
+// The places (lap indexes) of a car's first Count laps by lap time, fastest
+// first, a lap without a time last: the model's order of the car's laps
+// where it covers them, else sorted here.
+std::vector<int32_t> LapPlacesByTime(const TLapTimesArray& Laps, const TLapTimeOrder& Order, size_t Count);
 
 // ---- Texts ---------------------------------------------------------------------
 

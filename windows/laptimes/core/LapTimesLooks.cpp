@@ -130,9 +130,10 @@ TCellLap LapTimesCellLap(const TModelView& View, const TLapTimesCells& Grid, int
   // The sorted layout shows the laps by time from the first lap row on: the
   // row's place names its lap.
   if (X.SortByLapTimes && Row >= X.FirstLapRow) {
-    const TLapTimeOrder& Places = ViewLapsByTime(static_cast<size_t>(Index));
+    const size_t Count = std::min(static_cast<size_t>(std::max(Car.Laps, 0)) + 1, Laps.size());
+    const std::vector<int32_t> Places = LapPlacesByTime(Laps, ViewLapsByTime(static_cast<size_t>(Index)), Count);
     const size_t Place = static_cast<size_t>(Row - X.FirstLapRow);
-    if (Place < Places.size()) I = LapAtPlace(Places, Laps, Place).Lap;
+    if (Place < Places.size()) I = Laps[static_cast<size_t>(Places[Place])].Lap;
   }
   if (X.SectionAnalysis && X.SectionIndex >= 0 && X.SortByLapTimes) {
     double Seconds = 0;

@@ -489,3 +489,49 @@ TEST_F(LapTimesRaceTest, SectionModeShowsTheChosenSectionsTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A replay positioned mid-session: the copy's cars keep no laps of their
+// own, so the grid reads the live cars' laps up to each copy's lap count.
+TEST_F(LapTimesCoreTest, AReplayPositionedMidSessionShowsTheLapsUpToItsTime) {
+  DecodeSebring();
+  int64_t Half = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    // Half way through the leader's laps.
+    const TCompetitorInfo& Leader = LiveCompetitors[size_t(PositionOrder[1].CompetitorIndex)];
+    Half = LapOf(Leader, size_t(Leader.Laps / 2)).ElapsedTime + 1;
+    BuildReplayCopy(Half);
+    ASSERT_TRUE(ReplayState.Active);
+  }
+  const TLapTimesResult R = Build();
+  ASSERT_GT(R.HighestCol, 3);
+  int Fewer = 0;
+  for (int Col = 1; Col <= R.HighestCol; ++Col) {
+    const std::string Number = Core.Grid.Cell(Col, Core.CarNumberRow);
+    const TCompetitorInfo* Copy = nullptr;
+    for (const TCompetitorInfo& C : ReplayState.Competitors)
+      if (C.Number == Number) Copy = &C;
+    ASSERT_NE(Copy, nullptr) << Number;
+    EXPECT_TRUE(Copy->LapTimes.empty());
+    const TCompetitorInfo& Live = Car(Number);
+    EXPECT_LE(Copy->Laps, Live.Laps) << Number;
+    Fewer += Copy->Laps < Live.Laps;
+    for (int Lap = 1; Lap <= Copy->Laps; ++Lap) {
+      const TLapTimes& L = LapOf(Live, size_t(Lap));
+      EXPECT_LE(L.ElapsedTime, Half);
+      if (L.LapTime > 0 && L.LapTime < 3599999) {
+        EXPECT_EQ(Core.Grid.Cell(Col, Core.FirstLapRow + Lap - 1).substr(0, LapTimesSecondsText(L.LapTime).size()),
+                  LapTimesSecondsText(L.LapTime));
+      }
+    }
+    for (int Row = Core.FirstLapRow + Copy->Laps; Row < Core.Grid.RowCount(); ++Row)
+      EXPECT_EQ(Core.Grid.Cell(Col, Row), "") << Number << " row " << Row;
+  }
+  EXPECT_GT(Fewer, 3);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  LeaveReplayCopy();
+}
+
+}  // namespace

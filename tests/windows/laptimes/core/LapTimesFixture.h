@@ -15,6 +15,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "model/LiveView.h"
 #include "model/LapValidity.h"
 #include "model/Orders.h"
 #include "model/ModelView.h"
