@@ -13,10 +13,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "generated/MenuNames.h"
 #include "common/Numeric.h"
 #include "model/Competitors.h"
+#include "model/DerivedState.h"
+#include "platform/ui/core/MenuItems.h"
 #include "model/LiveCars.h"
 #include "model/Orders.h"
 #include "model/ReplayCopy.h"
@@ -330,6 +333,97 @@ TEST_F(LapTimesWindowTest, ClipboardCopiesWithAndWithoutMarkersAndAPdfPrint) {
   Pdf.read(Head.data(), 5);
   EXPECT_EQ(Head, "%PDF-");
   EXPECT_GT(std::filesystem::file_size(PathOf("laptimes.pdf")), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LapTimesWindowTest, SectionAnalysisOffersTheTracksSectionsAndShowsTheChosenOne) {
+  StartWithStoredSebring();
+  TF3& W = Shown();
+  std::vector<std::string> Sections;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TSectionData& S : TrackData.SectionList) Sections.push_back(S.Name);
+  }
+  ASSERT_FALSE(Sections.empty());
+  const TMenuItem Select = W.Menus().Find("mnuSelectSection");
+  EXPECT_FALSE(W.Menus().Visible(Select));
+  Click(W, "mnuSectionAnalysis");
+  EXPECT_TRUE(W.Menus().Visible(Select));
+  const std::vector<TMenuItem> Items = W.Menus().Children(Select);
+  ASSERT_EQ(Items.size(), Sections.size());
+  EXPECT_EQ(W.Menus().Name(Items[0]), ClassItemName(Sections[0]));
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("F3 - Section Analysis (Please Select Section) [", 0), 0u);
+  Click(W, W.Menus().Name(Items[0]));
+  EXPECT_TRUE(W.Menus().Checked(Items[0]));
+  EXPECT_EQ(W.Core.SectionIndex, 0);
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("F3 - Section Analysis (" + Sections[0] + ") [", 0), 0u);
+  // The popup's next open adds no second item of the section.
+  W.ppmMenuPopup();
+  EXPECT_EQ(W.Menus().Children(Select).size(), Sections.size());
+  Click(W, "mnuSectionAnalysis");
+  EXPECT_FALSE(W.Menus().Visible(Select));
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("F3 - Lap Times per Driver [", 0), 0u);
+}
+
+TEST_F(LapTimesWindowTest, ClassChoicesAndMyClassChooseTheCars) {
+  StartWithStoredSebring();
+  TF3& W = Shown();
+  W.ppmMenuPopup();
+  ASSERT_TRUE(W.Menus().Visible(W.Menus().Find(mnu::Classes)));
+  const std::string Item = ClassItemName("L1");
+  ASSERT_NE(W.Menus().Find(Item), NoMenuItem);
+  const auto ClassesShown = [&W] {
+    std::set<std::string> Out;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (int C = 1; C <= Cars(W); ++C) {
+      const int32_t I = FindCompetitor(W.sgdResults->Cell(C, W.Core.CarNumberRow));
+      if (I >= 0) Out.insert(LiveCompetitors[size_t(I)].ClassName);
+    }
+    return Out;
+  };
+  EXPECT_EQ(ClassesShown().count("L1"), 1u);
+  Click(W, Item);  // unchecked: no car of the class
+  EXPECT_FALSE(W.Checked(Item));
+  W.Core.Grid.Clear();
+  Click(W, "mnuRefresh");
+  EXPECT_EQ(ClassesShown().count("L1"), 0u);
+  EXPECT_FALSE(IniFile(PathOf("ClassMenus.ini")).ReadBool("F3", Item, true));
+  // "My Class": the team car's class alone.
+  Main->Host().SetTeamCars("15");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateDerivedState(TeamCarNumbers);
+  }
+  Click(W, mnu::MyClass);
+  EXPECT_EQ(ClassesShown(), (std::set<std::string>{"L3"}));
+  Click(W, mnu::AllClasses);
+  EXPECT_EQ(Cars(W), CarsWithLaps());
+}
+
+TEST_F(LapTimesWindowTest, ShortStintLengthAndTheTowColourComeFromTheirPrompts) {
+  StartWithStoredSebring();
+  TF3& W = Shown();
+  Prompts.Expect(TPromptAnswer::Input("4"));
+  Click(W, "mnuExcludeShortStint");
+  EXPECT_EQ(W.Core.MinStintLaps, 4);
+  EXPECT_EQ(W.Menus().Caption(W.Menus().Find("mnuExcludeShortStint")), "Exclude Short Stint (<4 Laps)");
+  Click(W, "mnuExcludeShortStint");  // off: no question
+  Prompts.Expect(TPromptAnswer::Input("four"));
+  Click(W, "mnuExcludeShortStint");
+  EXPECT_EQ(W.Core.MinStintLaps, 4);
+  ASSERT_EQ(Prompts.Asked(TPromptKind::InputBox).size(), 2u);
+  EXPECT_EQ(Prompts.Asked(TPromptKind::InputBox)[1].Shown, "4");
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00123456));
+  Click(W, "mnuSetHighlightColor");
+  EXPECT_EQ(W.TowLapColor, 0x00123456u);
+  Click(W, "mnuClose");
+  EXPECT_FALSE(W.isVisible());
+  EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadInteger("F3", "TowLapColor", 0), 0x00123456);
+  // Not kept: the stint minimum starts anew.
+  EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("F3", "MinStintLaps", "none"), "none");
 }
 
 }  // namespace
