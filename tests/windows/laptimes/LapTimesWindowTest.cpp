@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QTabWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "generated/MenuNames.h"
 #include "common/Numeric.h"
 #include "model/Competitors.h"
+#include "model/LiveLaps.h"
 #include "model/DerivedState.h"
 #include "platform/ui/core/MenuItems.h"
 #include "model/LiveCars.h"
@@ -424,6 +426,99 @@ TEST_F(LapTimesWindowTest, ShortStintLengthAndTheTowColourComeFromTheirPrompts) 
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadInteger("F3", "TowLapColor", 0), 0x00123456);
   // Not kept: the stint minimum starts anew.
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("F3", "MinStintLaps", "none"), "none");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LapTimesWindowTest, DockedItTakesTheShortCaptionAndWaitsWhileItsPageIsHidden) {
+  StartWithStoredSebring();
+  TF3& W = Shown();
+  IniFile Ini;
+  Ini.WriteBool("F3", "Docked", true);
+  Ini.WriteString("F3", "DockSite", "pgMain");
+  W.LoadSettings(&Ini, "");
+  ASSERT_FALSE(W.isWindow());
+  QTabWidget* Pages = nullptr;
+  for (QWidget* P = W.parentWidget(); P && !Pages; P = P->parentWidget()) Pages = qobject_cast<QTabWidget*>(P);
+  ASSERT_NE(Pages, nullptr);
+  for (int I = 0; I < Pages->count(); ++I)
+    if (Pages->widget(I)->isAncestorOf(&W)) Pages->setCurrentIndex(I);
+  Click(W, "mnuRefresh");
+  EXPECT_EQ(W.windowTitle().toStdString(), "F3 - Lap Times");
+  EXPECT_FALSE(W.Menus().Visible(W.Menus().Find("mnuSelectSection")));
+  // Another page in front: a laps refresh builds nothing.
+  int Other = -1;
+  for (int I = 0; I < Pages->count(); ++I)
+    if (!Pages->widget(I)->isAncestorOf(&W)) Other = I;
+  ASSERT_GE(Other, 0);
+  Pages->setCurrentIndex(Other);
+  W.sgdResults->SetCell(1, W.Core.CarNumberRow, "stale");
+  W.Core.Grid.SetCell(1, W.Core.CarNumberRow, "stale");
+  Main->Core().RefreshLapWindows();
+  W.UpdateLapTimes();
+  EXPECT_EQ(W.sgdResults->Cell(1, W.Core.CarNumberRow), "stale");
+}
+
+TEST_F(LapTimesWindowTest, TheBuildRaisesTheMainMaximumLapTimeToTheOptimalLapAndAHalf) {
+  StartWithStoredSebring();
+  ASSERT_TRUE(Main->Host().SetMainSetting("SessionResults", "MaxLapTime", "100000"));
+  {
+    // The recorded track's one section gives no optimal lap: one stands in.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    SessionBestSectors.LapTime = 120001;
+  }
+  Shown();
+  EXPECT_EQ(Main->Host().MainSetting("SessionResults", "MaxLapTime"), "180002");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_EQ(::MaxLapTime, 180002);
+    SessionBestSectors.LapTime = 100000;
+  }
+  // Never lowered.
+  Main->Core().RefreshLapWindows();
+  EXPECT_EQ(Main->Host().MainSetting("SessionResults", "MaxLapTime"), "180002");
+}
+
+TEST_F(LapTimesWindowTest, AutoSizeFitsTheFloatingWindowToItsCars) {
+  StartWithStoredSebring();
+  TF3& W = Shown();
+  ASSERT_TRUE(W.isWindow());
+  Click(W, "mnuShowAll");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveCompetitors[size_t(PositionOrder[1].CompetitorIndex)].Selected = true;
+  }
+  W.Menus().SetChecked(W.Menus().Find("mnuShowAll"), false);
+  Click(W, "mnuRefresh");
+  // Without "Auto Size" the earlier cars' columns stay.
+  EXPECT_GT(W.sgdResults->ColCount(), 2);
+  Click(W, "mnuAutoSize");
+  EXPECT_EQ(W.sgdResults->ColCount(), 2);
+  int Sum = 0;
+  for (int C = 0; C < W.sgdResults->ColCount(); ++C) Sum += W.sgdResults->ColWidth(C);
+  EXPECT_EQ(W.width(), Sum + 50);
+}
+
+TEST_F(LapTimesWindowTest, InvalidateLapInTheSortedLayoutTakesTheLapOfTheCell) {
+  StartWithStoredSebring();
+  TF3& W = Shown();
+  Click(W, "mnuSortByLapTimes");
+  const std::string Car = W.sgdResults->Cell(1, W.Core.CarNumberRow);
+  int32_t Fast = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Fast = LiveCompetitors[size_t(FindCompetitor(Car))].FastLap;
+  }
+  W.ClickedCol = 1;
+  W.ClickedRow = W.Core.FirstLapRow;  // the fastest lap
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Abort));
+  Click(W, "mnuInvalidateLap");
+  ASSERT_EQ(Prompts.Asked(TPromptKind::Confirm).size(), 1u);
+  EXPECT_EQ(Prompts.Asked(TPromptKind::Confirm)[0].Text.rfind(
+                "Invalidate Lap #" + std::to_string(Fast) + " for Car #" + Car + "?", 0),
+            0u);
 }
 
 }  // namespace

@@ -535,3 +535,36 @@ TEST_F(LapTimesCoreTest, AReplayPositionedMidSessionShowsTheLapsUpToItsTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LapTimesRaceTest, HundredthsCutTheLapAndAverageTextsAndTheRankingsKeepTheirDigits) {
+  Options.HighlightTow = true;  // the tow rows: seven sections
+  Options.ReportDigits = 4;
+  const TLapTimesResult Full = Build();
+  const TLapTimesCells Before = Core.Grid;
+  Options.Hundredths = true;
+  Core.EmptyAverages();
+  Build();
+  const int Col = ColumnOf("58");
+  // A lap cell loses its third decimal (its markers follow).
+  const std::string Lap2 = Before.Cell(Col, Core.FirstLapRow + 1);
+  EXPECT_EQ(Core.Grid.Cell(Col, Core.FirstLapRow + 1), Lap2.substr(0, Lap2.size() - 1));
+  const std::string Green = Before.Cell(Col, Core.CarNumberRow + 1);
+  EXPECT_EQ(Core.Grid.Cell(Col, Core.CarNumberRow + 1), Green.substr(0, Green.size() - 1));
+  for (int K = 1; K <= Full.HighestCol; ++K) {
+    const std::string Fast = Before.Cell(K, 4);
+    EXPECT_EQ(Core.Grid.Cell(K, 4), Fast.substr(0, Fast.size() - 1));
+    // The top-N average with two decimals, fixed-point.
+    const std::string Average = Core.Grid.Cell(K, 2);
+    ASSERT_NE(Average.find('.'), std::string::npos);
+    EXPECT_EQ(Average.size() - Average.find('.'), 3u) << Average;
+    // The tow rows with the report digits.
+    const std::string NonTow = Core.Grid.Cell(K, 5);
+    if (!NonTow.empty()) {
+      EXPECT_EQ(NonTow.size() - NonTow.find('.'), 5u) << NonTow;
+    }
+  }
+}
+
+}  // namespace
