@@ -522,3 +522,21 @@ TEST_F(LapTimesWindowTest, InvalidateLapInTheSortedLayoutTakesTheLapOfTheCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LapTimesWindowTest, TheSectionReadAtStartUpGivesTheColourFontAndChecks) {
+  Seed("[F3]\nTowLapColor=255\nFontSize=13\nmnuShowAverages=0\nmnuVsLaps=0\nVisible=1\n");
+  Start({"-offline"});
+  TF3* W = Window();
+  ASSERT_NE(W, nullptr);
+  EXPECT_TRUE(W->isVisible());
+  EXPECT_EQ(W->TowLapColor, 255u);
+  EXPECT_EQ(W->font().pointSize(), 13);
+  EXPECT_FALSE(W->Checked("mnuShowAverages"));
+  EXPECT_FALSE(W->Checked("mnuVsLaps"));
+  // Not kept: N starts at the whole of the leader's laps.
+  EXPECT_DOUBLE_EQ(W->Core.AverageFraction, 1.0);
+}
+
+}  // namespace
