@@ -1,0 +1,167 @@
+#pragma once
+// The lap times window's grid, built headless: every lap of the chosen cars
+// by lap, by session time or by rank of lap time, with marker letters ("P"
+// pit, "R" red, "Y" yellow, "A" qualifying average run, "T" tow), each car's
+// green and yellow averages, and with "Show Averages" two ranking rows (by
+// the average of the N fastest laps or the green average, and by best lap,
+// with the best non-tow lap and the tow gain where tow rules apply). The
+// averages live in the window's own in-memory table "T" + pid +
+// "AverageTimes", one row a car, kept from build to build.
+//
+// The build reads the session through the view of a TModelReadGuard (the
+// caller holds it for the build's time) and writes only its own text grid;
+// the window copies the grid's changed cells to the screen afterwards.
+//
+//   TLapTimesCore Core;
+//   TLapTimesOptions O;                      // the popup's checks
+//   TLapTimesResult R;
+//   { const TModelReadGuard Read; R = Core.Build(Read.View(), O, Limits); }
+//   if (R.MaxLapTime != Limits.MaxLapTime) Host.SetMainSetting(...);
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/LapOrder.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbTable.h"
+
+class TModelView;
+struct TCompetitorInfo;
+struct TSessionInfo;
+
+// The "no time" of a lap or section outside the list (never multiplied by
+// the time factor: it is out of range and shows as an empty cell).
+inline constexpr int64_t kLapTimesNoTime = 3599999;
+
+// The popup's checks the build reads.
+struct TLapTimesOptions {
+  bool SectionAnalysis = false;
+  bool ShowAll = true;
+  bool ExcludeOtherClasses = false;
+  bool SortByLapTimes = false;
+  bool VsLaps = true;
+  bool TimeOfDay = false;
+  bool ShowSpeed = false;
+  bool ShowAverages = true;
+  bool TowFilter = false;
+  bool HighlightTow = false;
+  bool StintAverages = false;
+  bool Hundredths = false;  // "1/100th (s.nn)"
+  bool ExcludeSlowLaps = false;
+  bool ExcludeShortStint = false;
+  // The main window's "m:ss.nnn" option and its report digits.
+  bool ShowMinutes = false;
+  int32_t ReportDigits = 4;
+  // Whether the window floats (the captions' long forms).
+  bool Floating = true;
+  // A car of this class is left out: the class list holds two classes or
+  // more and the "Classes" sub-menu has an unchecked item of that caption.
+  std::function<bool(const std::string& ClassName)> ClassHidden;
+};
+
+// The program-wide values the build reads; it may raise MaxLapTime.
+struct TLapTimesLimits {
+  int32_t MaxLapTime = 0;
+  int32_t TowThreshold = 0;
+};
+
+// A plain grid of texts: (Col, Row), row 0 the titles.
+class TLapTimesCells {
+ public:
+  int ColCount() const { return FCols; }
+  int RowCount() const { return FRows; }
+  void SetColCount(int Count);
+  void SetRowCount(int Count);
+  const std::string& Cell(int Col, int Row) const;
+  void SetCell(int Col, int Row, std::string Text);
+  // Empties every cell (the sizes stay).
+  void Clear();
+
+ private:
+  int FCols = 2;
+  int FRows = 3;
+  std::vector<std::string> FCells = std::vector<std::string>(6);
+};
+
+struct TLapTimesResult {
+  std::string Caption;
+  // "Show All" was switched on by the build (no car, or no average).
+  bool ShowAllSwitched = false;
+  // The program-wide maximum lap time after the build (raised to 1.5 x the
+  // session's optimal lap when that is larger).
+  int32_t MaxLapTime = 0;
+  // The highest car column and the highest lap row the build wrote.
+  int HighestCol = 0;
+  int HighestRow = 0;
+  // The "# Laps To Average" item's caption ("" when averages are off).
+  std::string LapsToAverageCaption;
+  // The row time step of the time layout (time units).
+  int64_t Step = 0;
+};
+
+class TLapTimesCore {
+ public:
+  TLapTimesCore();
+  ~TLapTimesCore();
+  TLapTimesCore(const TLapTimesCore&) = delete;
+  TLapTimesCore& operator=(const TLapTimesCore&) = delete;
+
+  TLapTimesCells Grid;
+  int32_t SectionIndex = -1;
+  std::string SectionName;
+  int32_t CarNumberRow = 1;
+  int32_t FirstLapRow = 2;
+  int32_t MinStintLaps = 0;
+  int32_t LapsToAverage = 0;
+  double AverageFraction = 1.0;
+  // The "# Laps To Average" item's caption as the last build set it.
+  std::string LapsToAverageCaption;
+
+  // The build; Options.ShowAll may be switched on. Call with the model's
+  // lock held (the view of a TModelReadGuard).
+  TLapTimesResult Build(const TModelView& View, TLapTimesOptions& Options, const TLapTimesLimits& Limits);
+
+  // The averages table: closed and emptied by every option click.
+  DbTable& AverageTable() { return FTable; }
+  void EmptyAverages();
+  static std::string AverageTableName();
+
+ private:
+  struct TCarPass;
+  bool BuildOnce(const TModelView& View, TLapTimesOptions& Options, const TLapTimesLimits& Limits,
+                 TLapTimesResult& Result);
+  void AveragesOfCar(const TModelView& View, const TLapTimesOptions& O, const TCarPass& Car, int Col);
+  bool Rankings(const TModelView& View, TLapTimesOptions& O, bool TowRows, int HighestRow, bool OrderHoldsCars);
+  void OpenTable();
+
+  DbDatabase FDb;
+  DbTable FTable;
+};
+
+// The places (lap indexes) of a car's first Count laps by lap time, fastest
+// first, a lap without a time last: the model's order of the car's laps
+// where it covers them, else sorted here.
+std::vector<int32_t> LapPlacesByTime(const TLapTimesArray& Laps, const TLapTimeOrder& Order, size_t Count);
+
+// ---- Texts ---------------------------------------------------------------------
+
+// What the value texts read of the session and the options.
+struct TLapValueContext {
+  int32_t TimeFactor = 1;
+  int32_t Decimals = 3;
+  bool Metric = false;
+  bool ShowMinutes = false;
+  bool ShowSpeed = false;
+  double Length = 0;  // miles
+};
+// A lap time or a speed over Length, as the cells show it.
+std::string LapValueText(int64_t Time, const TLapValueContext& X);
+std::string LapTimeText(int64_t Time, const TLapValueContext& X);
+std::string LapSpeedText(int64_t Time, const TLapValueContext& X);
+double LapSpeed(int64_t Time, const TLapValueContext& X);
+
+// A row label of the time layouts: seconds as "hh:mm:ss" with the first
+// ".000" removed.
+std::string LapTimesClockLabel(double Seconds);
