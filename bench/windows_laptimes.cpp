@@ -17,6 +17,7 @@
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
+#include "bench/BenchApp.h"
 #include "model/LiveView.h"
 #include "model/ModelView.h"
 #include "model/ReplayCopy.h"
@@ -29,16 +30,6 @@ namespace {
 constexpr int kCars = 60;
 constexpr int kLaps = 300;
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "bench_windows_laptimes";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return app;
-}
 
 // A race of 300 laps: a pit lap every 25 laps, a yellow period every 60.
 void BuildField() {
@@ -89,7 +80,7 @@ struct TFixture {
     Window->show();
     QApplication::processEvents();
   }
-  bool AppReady = App() != nullptr;  // before any widget
+  bool AppReady = (BenchApp("bench_windows_laptimes", true), true);  // before any widget
   TF3* Window = nullptr;
 };
 
