@@ -8,6 +8,11 @@
 #include <QLabel>
 #include <QTest>
 
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <QTest>
+
 #include "platform/db/DbQuery.h"
 #include "platform/ui/DbGrid.h"
 #include "windows/frame/host/WindowHost.h"
@@ -210,6 +215,53 @@ TEST_F(LiveWindowsTest, ResetColumnsHidesTheKeysAndSavesAndCloseHidesOnlyAFloati
   W.show();
   LiveClick(W, "mnuClose");
   EXPECT_FALSE(W.isVisible());
+}
+
+TEST_F(LiveWindowsTest, TheGridShowsAndEditsWhileTheProcessingThreadDecodes) {
+  Seed("");
+  Start({"-offline"});
+  ResetModel();
+  LiveSession.TimeFactor = 1;
+  ASSERT_TRUE(OpenSessionDatabase(PathOf("Sebring.abs"), true));
+  std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
+  std::vector<std::string> Lines;
+  for (std::string L; std::getline(In, L);) Lines.push_back(L + "\n");
+  ASSERT_GT(Lines.size(), 1000u);
+  // The first half as the feed pump decoded it; the grid shows its periods.
+  std::string First;
+  for (size_t I = 0; I < Lines.size() / 2; ++I) First += Lines[I];
+  DecodeFeedText(First);
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  TDbGrid& G = *W.dbgResults;
+  ASSERT_GT(G.RowCount(), 1);
+  const int Comment = LiveColumnOf(G, "Comment");
+  // The rest decoded on another thread, a block of records at a time under
+  // the model's lock, while the grid refreshes and posts its edit.
+  std::atomic<bool> Done{false};
+  std::thread Processing([&] {
+    for (size_t I = Lines.size() / 2; I < Lines.size(); I += 200) {
+      std::string Block;
+      for (size_t J = I; J < std::min(Lines.size(), I + 200); ++J) Block += Lines[J];
+      DecodeFeedText(Block);
+    }
+    Done = true;
+  });
+  int Posts = 0;
+  do {
+    W.FormShow();
+    Posts += G.PostText(Comment, 1, "Checked " + std::to_string(Posts)) ? 1 : 0;
+  } while (!Done);
+  Processing.join();
+  ASSERT_GT(Posts, 0);
+  // The last edit is stored and the grid shows every period after a refresh.
+  W.FormShow();
+  EXPECT_EQ(G.RowCount() - 1, FlagRows());
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  DbQuery Q(SessionDatabase, "SELECT COUNT(*) AS N FROM FlagTimes WHERE Comment = :c");
+  Q.SetParam("c", DbValue("Checked " + std::to_string(Posts - 1)));
+  Q.Open();
+  EXPECT_EQ(Q.FieldByName("N").AsInt64(), 1);
 }
 
 TEST_F(LiveWindowsTest, WithoutASessionDatabaseTheGridIsEmpty) {
