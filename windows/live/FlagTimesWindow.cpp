@@ -37,6 +37,15 @@ TAnalysisWindow::TTraits FlagTraits() {
   return T;
 }
 
+std::string FolderOf(const std::string& File) {
+  const size_t Slash = File.rfind('/');
+  return Slash == std::string::npos ? std::string() : File.substr(0, Slash + 1);
+}
+
+TCellAlign CellAlign(TFlagAlign A) { return A == TFlagAlign::Right ? TCellAlign::Right : TCellAlign::Center; }
+
+}  // namespace
+
 const std::vector<TMenuRow>& FlagTimesMenuRows() {
   static const std::vector<TMenuRow> Rows = {
       {.Name = "mnuRefresh", .Caption = "Refresh", .ShortCut = "F5"},
@@ -54,15 +63,6 @@ const std::vector<TMenuRow>& FlagTimesMenuRows() {
   };
   return Rows;
 }
-
-std::string FolderOf(const std::string& File) {
-  const size_t Slash = File.rfind('/');
-  return Slash == std::string::npos ? std::string() : File.substr(0, Slash + 1);
-}
-
-TCellAlign CellAlign(TFlagAlign A) { return A == TFlagAlign::Right ? TCellAlign::Right : TCellAlign::Center; }
-
-}  // namespace
 
 TfrmFlagTimes::TfrmFlagTimes(TAnalysisHooks Hooks) : TAnalysisWindow(FlagTraits(), Hooks), FHooks(std::move(Hooks)) {
   auto* Layout = new QVBoxLayout(this);

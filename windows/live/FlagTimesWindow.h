@@ -24,6 +24,9 @@ class TDbGrid;
 class TDbTableDataset;
 struct TCellLook;
 
+// The popup's rows.
+const std::vector<TMenuRow>& FlagTimesMenuRows();
+
 class TfrmFlagTimes : public TAnalysisWindow {
  public:
   explicit TfrmFlagTimes(TAnalysisHooks Hooks);
