@@ -738,18 +738,18 @@ namespace {
 class TAlertLoadUi : public TSessionLoadUi {
  public:
   TAlertLoadUi(IAlertWindow& Alert, std::function<void(const std::string&)> Caption)
-      : FAlert(Alert), FCaption(std::move(Caption)) {}
+      : FPopup(Alert), FCaption(std::move(Caption)) {}
   void ShowProgress(const std::string& Text) override {
     std::string Shown = Text;
     for (size_t P = Shown.find("\r\n"); P != std::string::npos; P = Shown.find("\r\n", P + 1))
       Shown.replace(P, 2, "\n");
-    FAlert.SetLabelText(Shown);
+    FPopup.SetLabelText(Shown);
   }
-  void HideProgressForm() override { FAlert.Hide(); }
+  void HideProgressForm() override { FPopup.Hide(); }
   void SetCaption(const std::string& Text) override { FCaption(Text); }
 
  private:
-  IAlertWindow& FAlert;
+  IAlertWindow& FPopup;
   std::function<void(const std::string&)> FCaption;
 };
 

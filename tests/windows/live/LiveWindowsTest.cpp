@@ -102,6 +102,18 @@ TEST_F(LiveWindowsTest, TheStartupNoticeShowsInTheAlertAndAHidingRestoresItsPlai
   EXPECT_EQ(A->TimerInterval(), 0);
   EXPECT_FALSE(A->TimerActive());
   EXPECT_TRUE(A->Visible());
+  // Shown for 10 s: its timer's tick hides it, and the look is plain again.
+  A->SetTimer(10000);
+  A->SetFontSize(12);
+  A->SetPictureVisible(true);
+  A->Show();
+  ASSERT_TRUE(A->TimerActive());
+  ASSERT_TRUE(QMetaObject::invokeMethod(&W.Timer, "timeout", Qt::DirectConnection));
+  EXPECT_FALSE(A->Visible());
+  EXPECT_EQ(A->TimerInterval(), 0);
+  EXPECT_FALSE(A->PictureVisible());
+  EXPECT_EQ(A->FontSize(), 36);
+  A->Show();
   // "Close All Popups" leaves it hidden.
   Action("mnuCloseAllPopups")->trigger();
   EXPECT_FALSE(A->Visible());
