@@ -276,6 +276,30 @@ TEST_F(LiveWindowsTest, TheGridShowsAndEditsWhileTheProcessingThreadDecodes) {
   EXPECT_EQ(Q.FieldByName("N").AsInt64(), 1);
 }
 
+TEST_F(LiveWindowsTest, HideColumnHidesTheColumnOfTheLastRightPressOnly) {
+  StartWithStoredSebring();
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  TDbGrid& G = *W.dbgResults;
+  QAction* Hide = W.Menus().Action(W.Menus().Find("mnuHideColumn"));
+  ASSERT_NE(Hide, nullptr);
+  EXPECT_FALSE(Hide->isEnabled());
+  const int Leader = LiveColumnOf(G, "Leader");
+  const QRect Cell = G.CellRect(Leader, 1);
+  ASSERT_FALSE(Cell.isEmpty());
+  // A left press leaves it disabled; a right press over a column enables it.
+  QTest::mousePress(G.Viewport(), Qt::LeftButton, {}, Cell.center());
+  QTest::mouseRelease(G.Viewport(), Qt::LeftButton, {}, Cell.center());
+  EXPECT_FALSE(Hide->isEnabled());
+  QTest::mousePress(G.Viewport(), Qt::RightButton, {}, Cell.center());
+  QTest::mouseRelease(G.Viewport(), Qt::RightButton, {}, Cell.center());
+  ASSERT_TRUE(Hide->isEnabled());
+  const int Before = G.ColWidth(Leader + 1);
+  Hide->trigger();
+  EXPECT_EQ(G.ColWidth(Leader), 0);
+  EXPECT_EQ(G.ColWidth(Leader + 1), Before);
+}
+
 TEST_F(LiveWindowsTest, WithoutASessionDatabaseTheGridIsEmpty) {
   Seed("");
   Start({"-offline"});
