@@ -209,6 +209,15 @@ TEST_F(LiveWindowsTest, ResetColumnsHidesTheKeysAndSavesAndCloseHidesOnlyAFloati
   EXPECT_GT(G.ColWidth(LiveColumnOf(G, "Comment")), G.ColWidth(LiveColumnOf(G, "GreenLaps")));
   EXPECT_TRUE(IniFile(PathOf("korvane.ini")).SectionExists("frmFlagTimes"));
   EXPECT_TRUE(std::filesystem::exists(PathOf("FlagTimes.dbg")));
+  // "Load Layout" takes the saved columns back; a damaged file leaves them.
+  const std::vector<TDbGridColumn> Saved = G.Columns();
+  G.DefaultColumns();
+  ASSERT_GT(G.ColWidth(LiveColumnOf(G, "IDX")), 0);
+  LiveClick(W, "mnuLoadLayout");
+  EXPECT_EQ(G.Columns(), Saved);
+  std::ofstream(PathOf("FlagTimes.dbg")) << "[Columns]\nCount=2\n[Column0]\nFieldName=NoSuchField\nWidth=5\n";
+  LiveClick(W, "mnuLoadLayout");
+  EXPECT_EQ(G.Columns(), Saved);
   // Two columns or fewer: no layout file.
   std::filesystem::remove(PathOf("FlagTimes.dbg"));
   G.SetColumns({G.Columns()[0], G.Columns()[1]});
@@ -298,6 +307,35 @@ TEST_F(LiveWindowsTest, HideColumnHidesTheColumnOfTheLastRightPressOnly) {
   Hide->trigger();
   EXPECT_EQ(G.ColWidth(Leader), 0);
   EXPECT_EQ(G.ColWidth(Leader + 1), Before);
+}
+
+TEST_F(LiveWindowsTest, ALayoutTemplateKeepsTheFlagWindowsDockSiteAndFont) {
+  Seed("");
+  Start({"-offline"});
+  TfrmFlagTimes& W = Flags();
+  const std::string Template = PathOf("Race.ini");
+  IniFile Dock;
+  Dock.WriteBool("frmFlagTimes", "Docked", true);
+  Dock.WriteString("frmFlagTimes", "DockSite", "pgMaster");
+  Dock.WriteString("frmFlagTimes", "Font", "DejaVu Serif");
+  Dock.WriteInteger("frmFlagTimes", "FontSize", 11);
+  W.TAnalysisWindow::LoadSettings(&Dock, "");
+  ASSERT_TRUE(W.Docked());
+  EXPECT_EQ(W.dbgResults->font().family(), "DejaVu Serif");
+  Prompts.Expect(TPromptAnswer::SaveFile(Template));
+  Action("mnuSaveTemplate")->trigger();
+  const IniFile Saved(Template);
+  EXPECT_TRUE(Saved.ReadBool("frmFlagTimes", "Docked", false));
+  EXPECT_EQ(Saved.ReadString("frmFlagTimes", "DockSite", ""), "pgMaster");
+  EXPECT_EQ(Saved.ReadInteger("frmFlagTimes", "FontSize", 0), 11);
+  // Floated and hidden, the template docks it again.
+  W.Undock();
+  W.hide();
+  W.setFont(QFont("DejaVu Sans", 8));
+  Prompts.Expect(TPromptAnswer::OpenFile(Template));
+  Action("mnuLoadTemplate")->trigger();
+  EXPECT_TRUE(W.Docked());
+  EXPECT_EQ(W.font().pointSize(), 11);
 }
 
 TEST_F(LiveWindowsTest, WithoutASessionDatabaseTheGridIsEmpty) {
