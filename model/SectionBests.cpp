@@ -676,3 +676,8 @@ void RecomputeSectionBests(bool EverySectionTime) {
     for (size_t J = 0; J < TrackData.SectionList.size(); ++J) UpdateBestSection(C, int32_t(J));
   }
 }
+
+void RecalculateLiveSectionTimes() {
+  for (TCompetitorInfo& C : LiveCompetitors) UpdateSectionTimes(C, -1);
+  RecalcSectionBests();
+}

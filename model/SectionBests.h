@@ -44,6 +44,12 @@ void RecalcAllSectionBests();
 // laps (UpdateSectionTimes of all sections).
 void RecomputeSectionBests(bool EverySectionTime);
 
+// The analysis windows' "Recalculate": every live car's section times
+// recomputed from its laps (UpdateSectionTimes of all sections), in list
+// order, then the field ranked again (RecalcSectionBests). One write of the
+// model: the caller holds FeedBufferLock.
+void RecalculateLiveSectionTimes();
+
 // The same result as RecalcAllSectionBests, for the line crossings: it
 // remembers what the last pass ranked and compared, re-ranks only the
 // sections whose times changed since, puts back ranks that a copied record

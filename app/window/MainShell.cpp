@@ -20,6 +20,9 @@
 #include "app/popups/ShellWindows.h"
 #include "app/window/AnnouncementList.h"
 #include "app/window/MainWindow.h"
+
+#include "app/window/ShellHost.h"
+#include "windows/frame/host/services/AlertWindow.h"
 #include "common/Colors.h"
 #include "common/DataFolder.h"
 #include "platform/ini/IniFile.h"
@@ -31,7 +34,6 @@
 
 namespace {
 
-constexpr const char* kStartupSecondLine = "Live timing and scoring analysis";
 
 // Resizes of the window, the map panel and the map image reach their
 // handlers through this filter.
@@ -187,43 +189,24 @@ void TfrmMainWindow::pnlTrackMapResize() {
 
 // ---- Notices -----------------------------------------------------------------
 
-QWidget* TfrmMainWindow::EnsureAlertWindow() {
-  if (FAlert) return FAlert;
-  FAlert = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  FAlert->setObjectName("frmAlert");
-  auto* Box = new QVBoxLayout(FAlert);
-  FAlertText = new QLabel(FAlert);
-  FAlertText->setObjectName("txtAlert");
-  FAlertText->setAlignment(Qt::AlignCenter);
-  FAlertText->installEventFilter(this);
-  Box->addWidget(FAlertText);
-  FAlert->resize(360, 120);
-  // The alert hides itself when its timer fires.
-  FAlertTimer = new QTimer(FAlert);
-  FAlertTimer->setObjectName("Timer");
-  FAlertTimer->setSingleShot(true);
-  connect(FAlertTimer, &QTimer::timeout, FAlert, &QWidget::hide);
-  return FAlert;
-}
+IAlertWindow* TfrmMainWindow::Alert() const { return FHost ? FHost->Services().Find<IAlertWindow>() : nullptr; }
 
 void TfrmMainWindow::ShowStartupNotice() {
-  EnsureAlertWindow();
-  FAlertText->setText(QString::fromStdString(FCore->AppTitle + " " + VersionText + "\n" + kStartupSecondLine));
-  QFont F = FAlertText->font();
-  F.setPointSize(12);
-  FAlertText->setFont(F);
-  FAlertTimer->setInterval(10000);
-  // Over the middle of the main window, clear of its menus.
-  FAlert->adjustSize();
-  FAlert->move(geometry().center() - QPoint(FAlert->width() / 2, FAlert->height() / 2));
-  FAlert->show();
-  FAlertTimer->start();
+  IAlertWindow* A = Alert();
+  if (!A) return;
+  A->SetText(FCore->AppTitle + " " + VersionText);
+  A->SetTimer(10000);
+  A->SetFontSize(12);
+  A->Show();
 }
 
 void TfrmMainWindow::ShowUpdateNotice(const std::string& Date, const std::string& Version,
                                       const std::string& Current) {
   const std::string Notice = "New Version Available. Updated " + Date + " V" + Version + " vs Current Version V" + Current;
-  if (FAlert && FAlert->isVisible()) FAlertText->setText(FAlertText->text() + "\n" + QString::fromStdString(Notice + "."));
+  if (IAlertWindow* A = Alert(); A && A->Visible()) {
+    A->SetText(A->Text() + "\n" + Notice + ".");
+    A->SetLabelText(A->Text());
+  }
   Announcements->AppendLine(Notice + ".");
   SetCaption(windowTitle().toStdString() + " ***" + Notice + "***");
 }
@@ -390,7 +373,6 @@ std::vector<std::string> TfrmMainWindow::UnconnectedHooks() const {
       {"ExtraMaps", bool(ShellViews.ExtraMaps)},
       {"CustomWindows", bool(ShellViews.CustomWindows)},
       {"LegendWindow", bool(ShellViews.LegendWindow)},
-      {"AlertWindow", bool(ShellViews.AlertWindow)},
   };
   // The modules' half of what the main window and its grids' families hand
   // each other.

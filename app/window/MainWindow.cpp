@@ -1,4 +1,6 @@
 #include "app/window/MainWindow.h"
+
+#include "windows/frame/host/services/AlertWindow.h"
 #include "app/window/ShellHost.h"
 
 #include <QAction>
@@ -731,24 +733,23 @@ void TfrmMainWindow::PopulateLapData() {
 
 namespace {
 
-// The restore's progress: the alert's text, the window messages between
+// The restore's progress: the alert's label, the window messages between
 // rows, the caption.
 class TAlertLoadUi : public TSessionLoadUi {
  public:
-  TAlertLoadUi(QLabel& Text, QWidget& Alert, std::function<void(const std::string&)> Caption)
-      : FText(Text), FAlert(Alert), FCaption(std::move(Caption)) {}
+  TAlertLoadUi(IAlertWindow& Alert, std::function<void(const std::string&)> Caption)
+      : FPopup(Alert), FCaption(std::move(Caption)) {}
   void ShowProgress(const std::string& Text) override {
     std::string Shown = Text;
     for (size_t P = Shown.find("\r\n"); P != std::string::npos; P = Shown.find("\r\n", P + 1))
       Shown.replace(P, 2, "\n");
-    FText.setText(QString::fromStdString(Shown));
+    FPopup.SetLabelText(Shown);
   }
-  void HideProgressForm() override { FAlert.hide(); }
+  void HideProgressForm() override { FPopup.Hide(); }
   void SetCaption(const std::string& Text) override { FCaption(Text); }
 
  private:
-  QLabel& FText;
-  QWidget& FAlert;
+  IAlertWindow& FPopup;
   std::function<void(const std::string&)> FCaption;
 };
 
@@ -766,7 +767,7 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
       if (Held && Feed && Feed->FeedInputThread() == Held) Held->ReleaseHold();
     }
   } Release{FFeed.get(), Thread};
-  if (FAlert && FAlert->isVisible()) FAlert->hide();
+  if (IAlertWindow* A = Alert(); A && A->Visible()) A->Hide();
   if (const QAction* Play = Item("mnuPlay"); Play && Play->isEnabled()) FReplay->ClosePlaybackFile();
   // Ask which session database to load.
   TFileRequest R;
@@ -776,23 +777,29 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
   std::string File;
   if (!FPrompts->OpenFileDialog(R, File)) return;
   // The alert.
-  EnsureAlertWindow();
-  FAlertTimer->stop();
-  SetBackground(FAlert, 0x00FFFFFF);
-  FAlertClickHides = false;
+  IAlertWindow* Alert = this->Alert();
   std::string Name = std::filesystem::path(File).stem().string();
   std::replace(Name.begin(), Name.end(), '_', ' ');
-  FAlertText->setText(Q("Loading Session \n" + Name));
-  FAlert->show();
+  if (Alert) {
+    Alert->SetTimer(0);
+    Alert->SetColor(0x00FFFFFF);
+    Alert->SetClickHides(false);
+    Alert->SetText("Loading Session \n" + Name);
+    Alert->Show();
+  }
   SetCaption("Restoring Session " + File);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // Open the database and load the session, reporting in the alert.
   try {
     if (!OpenSessionDatabase(File, false))
       throw std::runtime_error("The session database " + File + " could not be opened.");
-    FAlertClickHides = true;
-    TAlertLoadUi Ui(*FAlertText, *FAlert, [this](const std::string& C) { SetCaption(C); });
-    LoadSession(&Ui, true, 0);
+    // The label is the loader's progress text; a click on it hides the alert.
+    std::unique_ptr<TAlertLoadUi> Ui;
+    if (Alert) {
+      Alert->SetClickHides(true);
+      Ui = std::make_unique<TAlertLoadUi>(*Alert, [this](const std::string& C) { SetCaption(C); });
+    }
+    LoadSession(Ui ? static_cast<TSessionLoadUi*>(Ui.get()) : nullptr, true, 0);
     {
       // The load wrote the cars' best laps and optimal laps.
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -812,7 +819,7 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
     }
   }
   SetCaption(ComposeCaption());
-  FAlert->hide();
+  if (Alert) Alert->Hide();
   QApplication::restoreOverrideCursor();
 }
 
@@ -1388,6 +1395,12 @@ std::string TfrmMainWindow::ComposeCaption() const {
     In.SocketAddress = T->SocketAddr();
   }
   In.SupplierConnected = FAKS && FAKS->SocketConnected();
+  if (const IAlertWindow* A = Alert()) {
+    In.AlertExists = true;
+    In.AlertVisible = A->Visible();
+    In.AlertText = A->Text();
+    In.AlertLabel = A->LabelText();
+  }
   return ComposeMainCaption(In);
 }
 
@@ -1599,7 +1612,6 @@ void TfrmMainWindow::SetAnnouncementHightlightColor() {
 // ---------------------------------------------------------------- panels
 
 bool TfrmMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == FAlertText && Event->type() == QEvent::MouseButtonPress && FAlertClickHides) FAlert->hide();
   if (Event->type() == QEvent::Resize) {
     if (Watched == pnlSessionResults) pnlSessionResultsResize();
     if (Watched == pnlSplits) pnlSplitsResize();

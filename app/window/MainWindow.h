@@ -83,6 +83,7 @@ struct TMainWindowSetup {
   int InputStopLimitMs = 5000;
 };
 
+class IAlertWindow;
 class TfrmMainWindow : public QMainWindow {
  public:
   explicit TfrmMainWindow(TMainWindowSetup Setup);
@@ -155,8 +156,10 @@ class TfrmMainWindow : public QMainWindow {
   void UpdateItemAvailability();
   // Why an item is disabled now ("" when it is enabled by this rule).
   std::string MissingWindowOf(const std::string& Item) const;
-  // The alert window of the restore ("Loading Session ..."), or null.
-  QWidget* AlertWindow() const { return FAlert; }
+  // The alert popup (the live windows' service), or null while none
+  // provides it: the start-up notice, the restore's progress, the update
+  // notice's line and "About".
+  IAlertWindow* Alert() const;
   QAction* Item(const std::string& Name) const;
   bool Checked(const std::string& Name) const;
 
@@ -318,10 +321,6 @@ class TfrmMainWindow : public QMainWindow {
   // A newer version: the alert line, the announcement list's last line and
   // the caption's suffix.
   void ShowUpdateNotice(const std::string& Date, const std::string& Version, const std::string& Current);
-  // The alert window (made on first use) and its text.
-  QWidget* EnsureAlertWindow();
-  QLabel* AlertText() const { return FAlertText; }
-  QTimer* AlertTimer() const { return FAlertTimer; }
   // "Close Tab ... Yes": the window docked on the tab closed, the tab removed.
   void CloseDockedTab(int Index);
   // The single-copy check's lock of an install or update start (or null).
@@ -332,7 +331,6 @@ class TfrmMainWindow : public QMainWindow {
     std::function<std::vector<IMapView*>()> ExtraMaps;
     std::function<std::vector<ICustomWindowView*>()> CustomWindows;
     std::function<QWidget*()> LegendWindow;
-    std::function<QWidget*()> AlertWindow;
   } ShellViews;
 
  protected:
@@ -397,9 +395,6 @@ class TfrmMainWindow : public QMainWindow {
   std::unique_ptr<TProblemReporter> FReporter;
   std::unique_ptr<TSessionFiles> FSessionFiles;
   std::unique_ptr<TNetWorker> FNetWorker;
-  QWidget* FAlert = nullptr;
-  QLabel* FAlertText = nullptr;
-  bool FAlertClickHides = false;
   TQtMenuItems FMenuItems;
   std::unique_ptr<TMainController> FController;
   TDisplayCycle FCycle;
@@ -422,7 +417,6 @@ class TfrmMainWindow : public QMainWindow {
   TMainGrids FGrids;
   TWindowModules FModules;
   std::unique_ptr<TShellWindows> FWindows;
-  QTimer* FAlertTimer = nullptr;
   std::unique_ptr<TSingleInstance> FInstance;
   bool FInFormResize = false;
   bool FMapPanelCollapsed = false;

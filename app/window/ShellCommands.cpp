@@ -21,6 +21,8 @@
 #include "app/settings/MainController.h"
 #include "app/settings/MainSettings.h"
 #include "app/window/MainWindow.h"
+
+#include "windows/frame/host/services/AlertWindow.h"
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
 #include "model/ColorSettings.h"
@@ -227,8 +229,19 @@ void TfrmMainWindow::DisplayAKS() {
 }
 
 void TfrmMainWindow::DisplayAbout() {
-  // The updater's module shows its window after this (its own binding of the item).
-  if (QWidget* Alert = ShellViews.AlertWindow ? ShellViews.AlertWindow() : nullptr) Alert->hide();
+  IAlertWindow* A = Alert();
+  if (!A) return;
+  // The updater's module shows its window after this (its own binding of
+  // the item); without it the alert tells the title and version.
+  if (FModules.OwnerOfItem("mnuAbout")) {
+    A->Hide();
+    return;
+  }
+  A->SetText(FCore->AppTitle + " " + VersionText);
+  A->SetTimer(10000);
+  A->SetFontSize(12);
+  A->SetPictureVisible(true);
+  A->Show();
 }
 
 void TfrmMainWindow::CleanRegistry() {

@@ -35,6 +35,9 @@ std::string TDatasetLabels::DisplayLabel(int Field) const {
   return It == FLabels.end() ? std::string() : It->second;
 }
 
+bool IGridDataset::SetText(int, const std::string&) { return false; }
+bool IGridDataset::DeleteRecord() { return false; }
+
 // The table adapter.
 bool TDbTableDataset::Active() const { return FTable.Active(); }
 int TDbTableDataset::FieldCount() const { return FTable.Active() ? FTable.FieldCount() : 0; }
@@ -64,6 +67,48 @@ void TDbTableDataset::SetRecNo(int RecNo) {
   if (RecNo > 0) FTable.SetRecNo(RecNo);
 }
 DbValue TDbTableDataset::Value(int Field) { return FTable.Field(Field).Value(); }
+
+bool TDbTableDataset::SetText(int Field, const std::string& Text) {
+  if (!FTable.Active() || Field < 0 || Field >= FTable.FieldCount() || FTable.RecNo() <= 0) return false;
+  DbValue V;
+  const std::string T = Trim(Text);
+  switch (FTable.Field(Field).Type()) {
+    case DbFieldType::Text:
+      V = DbValue(Text);
+      break;
+    case DbFieldType::Int32:
+    case DbFieldType::Int64: {
+      int64_t I = 0;
+      if (!T.empty() && !TryStrToInt64(T, I)) return false;
+      if (!T.empty()) V = DbValue(I);
+      break;
+    }
+    case DbFieldType::Float: {
+      double D = 0;
+      if (!T.empty() && !TryStrToFloat(T, D)) return false;
+      if (!T.empty()) V = DbValue(D);
+      break;
+    }
+    default:
+      // The row's key and its time of day are not typed in.
+      return false;
+  }
+  FTable.Edit();
+  try {
+    FTable.Field(Field).SetValue(std::move(V));
+    FTable.Post();
+  } catch (...) {
+    FTable.Cancel();
+    throw;
+  }
+  return true;
+}
+
+bool TDbTableDataset::DeleteRecord() {
+  if (!FTable.Active() || FTable.RecNo() <= 0) return false;
+  FTable.Delete();
+  return true;
+}
 
 // The query adapter.
 bool TDbQueryDataset::Active() const { return FQuery.Active(); }

@@ -45,6 +45,14 @@ class IGridDataset {
   // shortest exact form, a date-time as "mm/dd/yyyy hh:nn:ss", null as "".
   virtual std::string Text(int Field);
 
+  // Writing, for the datasets that can (a table): the current record's
+  // field takes the typed text (a whole number, a real number with "." or
+  // a text; empty is null) and is posted; the current record is deleted.
+  // False when the dataset cannot, or the text is no value of the field's
+  // kind (nothing is written then); a failing write throws.
+  virtual bool SetText(int Field, const std::string& Text);
+  virtual bool DeleteRecord();
+
   // The label, or the field name when the label is empty.
   std::string Title(int Field) const;
   int FindField(const std::string& Name) const;  // -1 when absent (any case)
@@ -74,6 +82,8 @@ class TDbTableDataset : public TDatasetLabels {
   int RecNo() override;
   void SetRecNo(int RecNo) override;
   DbValue Value(int Field) override;
+  bool SetText(int Field, const std::string& Text) override;
+  bool DeleteRecord() override;
 
  private:
   DbTable& FTable;

@@ -3,6 +3,8 @@
 #include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
 
+#include <QKeyEvent>
+
 #include <filesystem>
 
 TDbGrid::TDbGrid(QWidget* Parent) : TStringGrid(Parent) {
@@ -11,6 +13,68 @@ TDbGrid::TDbGrid(QWidget* Parent) : TStringGrid(Parent) {
   SetColCount(0);
   SetRowCount(1);
   SetRowSelect(true);
+  OnCellEdited = [this](int Col, int Row) {
+    if (!FPosting) PostText(Col, Row, Cell(Col, Row));
+  };
+}
+
+void TDbGrid::Access(const std::function<void()>& Work) {
+  if (FAccess)
+    FAccess(Work);
+  else
+    Work();
+}
+
+void TDbGrid::SetEditing(bool On) { SetEditable(On); }
+
+void TDbGrid::keyPressEvent(QKeyEvent* Event) {
+  // The cells' view hands on the keys it has no use for.
+  if (Editing() && Event->key() == Qt::Key_Delete && (Event->modifiers() & Qt::ControlModifier)) {
+    DeleteCurrentRecord();
+    Event->accept();
+    return;
+  }
+  TStringGrid::keyPressEvent(Event);
+}
+
+bool TDbGrid::PostText(int Col, int Row, const std::string& Text) {
+  const int Field = FieldIndex(Col);
+  bool Posted = false;
+  if (FDataset && Field >= 0 && Row >= 1) {
+    try {
+      Access([&] {
+        if (!FDataset->Active() || Row > FDataset->RecordCount()) return;
+        FDataset->SetRecNo(Row);
+        if (FDataset->RecNo() == Row) Posted = FDataset->SetText(Field, Text);
+      });
+    } catch (const std::exception&) {
+      Posted = false;
+    }
+  }
+  // The row shows its record as it now stands (the old value when refused).
+  FPosting = true;
+  RefreshRows();
+  FPosting = false;
+  return Posted;
+}
+
+bool TDbGrid::DeleteCurrentRecord() {
+  const int Record = CurrentRecord();
+  if (!FDataset || Record < 1) return false;
+  // The question first: nothing is held while the user answers.
+  if (ConfirmDelete && !ConfirmDelete()) return false;
+  bool Deleted = false;
+  try {
+    Access([&] {
+      if (!FDataset->Active() || Record > FDataset->RecordCount()) return;
+      FDataset->SetRecNo(Record);
+      if (FDataset->RecNo() == Record) Deleted = FDataset->DeleteRecord();
+    });
+  } catch (const std::exception&) {
+    Deleted = false;
+  }
+  RefreshRows();
+  return Deleted;
 }
 
 void TDbGrid::SetDataset(IGridDataset* Dataset) {
@@ -73,19 +137,30 @@ int TDbGrid::CurrentRecord() const { return Row() >= 1 && Row() < RowCount() ? R
 
 std::string TDbGrid::DisplayText(IGridDataset& D, int Field) { return D.Text(Field); }
 
-void TDbGrid::Refresh() {
+void TDbGrid::Refresh() { RefreshRows(); }
+
+void TDbGrid::RefreshRows() {
   for (size_t C = 0; C < FColumns.size(); ++C) {
     std::string Title = FColumns[C].Title;
     if (Title.empty())
       Title = FColumnFields[C] >= 0 && FDataset ? FDataset->Title(FColumnFields[C]) : FColumns[C].FieldName;
     SetCell(static_cast<int>(C), 0, Title);
   }
-  if (!FDataset || !FDataset->Active()) {
+  bool Active = false;
+  int Count = 0;
+  try {
+    Access([&] {
+      Active = FDataset && FDataset->Active();
+      if (Active) Count = FDataset->RecordCount();
+    });
+  } catch (const std::exception&) {
+    Active = false;
+  }
+  if (!Active) {
     SetRowsPending(RowCount());
     SetRowCount(1);
     return;
   }
-  const int Count = FDataset->RecordCount();
   SetRowCount(Count + 1);
   if (FixedRows() != 1 && Count > 0) SetFixedRows(1);
   SetRowsPending(1);
@@ -94,25 +169,30 @@ void TDbGrid::Refresh() {
 }
 
 void TDbGrid::FillRows(int From, int Count) {
-  const auto Blank = [&](int R) {
-    for (size_t C = 0; C < FColumns.size(); ++C) SetCell(static_cast<int>(C), R, std::string());
-  };
-  int R = From;
+  // The texts are read inside the access scope, the cells written after it.
+  std::vector<std::vector<std::string>> Rows;
   try {
-    if (FDataset && FDataset->Active() && From <= FDataset->RecordCount()) {
+    Access([&] {
+      if (!FDataset || !FDataset->Active() || From > FDataset->RecordCount()) return;
       const int Keep = FDataset->RecNo();
       FDataset->SetRecNo(From);
       if (FDataset->RecNo() == From)
-        for (; R < From + Count && !FDataset->Eof(); FDataset->Next(), ++R)
+        for (int R = From; R < From + Count && !FDataset->Eof(); FDataset->Next(), ++R) {
+          std::vector<std::string>& Texts = Rows.emplace_back();
           for (size_t C = 0; C < FColumns.size(); ++C)
-            SetCell(static_cast<int>(C), R,
-                    FColumnFields[C] >= 0 ? DisplayText(*FDataset, FColumnFields[C]) : std::string());
+            Texts.push_back(FColumnFields[C] >= 0 ? DisplayText(*FDataset, FColumnFields[C]) : std::string());
+        }
       if (Keep > 0) FDataset->SetRecNo(Keep);
-    }
+    });
   } catch (const std::exception&) {
     // A dataset that cannot be read (closed, being edited) shows empty rows.
+    Rows.clear();
   }
-  for (; R < From + Count; ++R) Blank(R);
+  for (int R = From; R < From + Count; ++R) {
+    const size_t I = static_cast<size_t>(R - From);
+    for (size_t C = 0; C < FColumns.size(); ++C)
+      SetCell(static_cast<int>(C), R, I < Rows.size() ? Rows[I][C] : std::string());
+  }
 }
 
 bool TDbGrid::SaveColumns(const std::string& FileName, std::string* Error) const {

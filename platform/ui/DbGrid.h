@@ -18,12 +18,20 @@
 //   they were.
 // - CurrentRecord(): the dataset's record number of the current row.
 // - FieldIndex(col): the dataset field of a grid column (-1 none).
+// - SetEditing(true): a typed cell text is posted into the dataset's
+//   record of that row (IGridDataset::SetText; a text the field cannot
+//   take puts the cell back); Ctrl+Del deletes the current row's record
+//   once ConfirmDelete (asked first, outside the access scope) says yes.
+// - SetAccessScope(scope): every read of the dataset (Refresh, the rows'
+//   first use), every post and every delete runs inside the scope, so the
+//   owner can hold the lock of a table another thread writes.
 // The draw-cell handler of TStringGrid colours its cells as for any grid.
 #pragma once
 
 #include "platform/export/Dataset.h"
 #include "platform/ui/StringGrid.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,15 +68,33 @@ class TDbGrid : public TStringGrid {
   // The text a field shows in a cell.
   static std::string DisplayText(IGridDataset& Dataset, int Field);
 
+  // Editing (see above).
+  void SetEditing(bool On);
+  bool Editing() const { return Editable(); }
+  std::function<bool()> ConfirmDelete;
+  using TAccessScope = std::function<void(const std::function<void()>& Access)>;
+  void SetAccessScope(TAccessScope Scope) { FAccess = std::move(Scope); }
+  // The typed text of a cell posted into its record; false (the cell shows
+  // the record again) when the field did not take it.
+  bool PostText(int Col, int Row, const std::string& Text);
+  // Ctrl+Del: the current row's record deleted after the confirmation;
+  // false when refused or there is none.
+  bool DeleteCurrentRecord();
+
   bool SaveColumns(const std::string& FileName, std::string* Error = nullptr) const;
   bool LoadColumns(const std::string& FileName, std::string* Error = nullptr);
 
  protected:
   void FillRows(int From, int Count) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   void ApplyColumns();
+  void Access(const std::function<void()>& Work);
+  void RefreshRows();
   IGridDataset* FDataset = nullptr;
+  TAccessScope FAccess;
+  bool FPosting = false;
   std::vector<TDbGridColumn> FColumns;
   std::vector<int> FColumnFields;  // dataset field per column, -1 none
 };

@@ -27,6 +27,7 @@
 #include "generated/MenuNames.h"
 #include "tests/support/TestPaths.h"
 #include "windows/graphs/core/GraphCore.h"
+#include "windows/live/FlagTimesWindow.h"
 #include "windows/maps/TrackEditorTab.h"
 #include "windows/maps/linear/LinearMapWindow.h"
 #include "windows/maps/window/TrackMapWindow.h"
@@ -182,6 +183,7 @@ std::set<std::string> RowNames() {
   Add(AKSTreePopupRows());
   Add(TimeCardMenuRows());
   Add(LapTimesMenuRows());
+  Add(FlagTimesMenuRows());
   Names.erase("");
   return Names;
 }

@@ -15,16 +15,20 @@
 #include <stdexcept>
 
 #include "common/DateTime.h"
+#include "model/FeedBuffer.h"
+#include "model/SectionBests.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/sys/SystemFacts.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dock.h"
+#include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/core/DriverClassFile.h"
+#include "windows/frame/core/ResultTable.h"
 
 namespace {
 QString Q(const std::string& S) { return QString::fromStdString(S); }
@@ -67,6 +71,7 @@ TAnalysisWindow::TAnalysisWindow(TTraits Traits, THooks Hooks, QWidget* Parent)
   SetDropHandler(*this, [this](QWidget& Dropped) { return CMDockClient(Dropped); });
   QObject::connect(&ppmMenu, &QMenu::aboutToShow, this, [this] { ppmMenuPopup(); });
   FItems.SetTriggerHandler([this](TMenuItem Item) { OptionClick(Item); });
+  FDialogFont = font();
 }
 
 TAnalysisWindow::~TAnalysisWindow() { ReleaseFromSite(*this); }
@@ -87,7 +92,7 @@ void TAnalysisWindow::SetGrip(QWidget& Grip) { SetDockGrip(*this, Grip); }
 
 bool TAnalysisWindow::RefreshGuard() {
   const bool Locked = FHooks.DockingLocked && FHooks.DockingLocked();
-  FDockSite = isWindow() && (FTraits.DockSiteIgnoresLock || !Locked);
+  FDockSite = !FDropTaken && isWindow() && (FTraits.DockSiteIgnoresLock || !Locked);
   if (isWindow()) return true;
   QWidget* Sheet = parentWidget();
   QTabWidget* Pages = PagesOf(*this);
@@ -116,11 +121,13 @@ void TAnalysisWindow::QueueRefresh() {
 }
 
 bool TAnalysisWindow::CMDockClient(QWidget& Dropped) {
-  if (!FTraits.DropTarget) return false;
+  if (!FTraits.DropTarget || FDropTaken) return false;
   const bool Locked = FHooks.DockingLocked && FHooks.DockingLocked();
   if (!PlanDrop(Docked(), Locked, true, 1).Dock) return false;
   FDockSite = false;
-  return FHooks.DockClient && FHooks.DockClient(*this, Dropped);
+  if (!FHooks.DockClient || !FHooks.DockClient(*this, Dropped)) return false;
+  FDropTaken = FTraits.DropsOnce;
+  return true;
 }
 
 void TAnalysisWindow::Undock() {
@@ -145,6 +152,11 @@ void TAnalysisWindow::resizeEvent(QResizeEvent* Event) {
 void TAnalysisWindow::moveEvent(QMoveEvent* Event) {
   QWidget::moveEvent(Event);
   KeepPosition();
+}
+
+void TAnalysisWindow::changeEvent(QEvent* Event) {
+  QWidget::changeEvent(Event);
+  if (FTraits.PopupOnActivate && Event->type() == QEvent::ActivationChange && isActiveWindow()) ppmMenuPopup();
 }
 
 void TAnalysisWindow::hideEvent(QHideEvent* Event) {
@@ -174,6 +186,19 @@ void TAnalysisWindow::LoadSettings(const IniFile* Ini, const std::string& FileNa
     Ini = Own.get();
   }
   const std::string S = FTraits.FormName;
+  if (FTraits.FormStateSettings) {
+    // The routines may change what they read: they read a copy.
+    IniFile Copy;
+    Copy.LoadFromString(Ini->ToString());
+    const std::string File = Ini->FileName();
+    const size_t Slash = File.rfind('/');
+    LoadFormState(*this, Copy, Slash == std::string::npos ? std::string() : File.substr(0, Slash + 1));
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (isWindow()) KeepFormOnScreen(*this, DesktopRect());
+    const QFont Grid = FGrid ? FGrid->font() : font();
+    FDialogFont = QFont(Q(Ini->ReadString(S, "Font", Grid.family().toStdString())),
+                        Ini->ReadInteger(S, "FontSize", Grid.pointSize() > 0 ? Grid.pointSize() : 9));
+  }
   const QRect G = isWindow() ? geometry() : WindowPosition;
   const TFrameDockState V = ReadFrameDockState(*Ini, S, {false, "", "", G.x(), G.y(), G.width(), G.height(), false});
   ::LoadMenuChecks(&ppmMenu, *Ini, S);
@@ -196,6 +221,18 @@ void TAnalysisWindow::LoadSettings(const IniFile* Ini, const std::string& FileNa
         ClampToDesktop({geometry().x(), geometry().y(), width(), height()}, {D.x(), D.y(), D.width(), D.height()});
     setGeometry(R.Left, R.Top, width(), height());
   }
+  if (FTraits.FormStateSettings) ApplyDialogFont();
+}
+
+void TAnalysisWindow::ApplyDialogFont() {
+  setFont(FDialogFont);
+  if (!FGrid) return;
+  FGrid->setFont(FDialogFont);
+  auto* Grid = qobject_cast<TStringGrid*>(FGrid.data());
+  if (!Grid || !FTraits.SizeGridFromFont) return;
+  const QFontMetrics M(FDialogFont);
+  Grid->SetDefaultColWidth(M.horizontalAdvance("0:00.0000") + 10);
+  Grid->SetDefaultRowHeight(M.size(0, "Xg").height());
 }
 
 void TAnalysisWindow::SaveSettings(IniFile* Ini, const std::string& FileName) {
@@ -205,6 +242,15 @@ void TAnalysisWindow::SaveSettings(IniFile* Ini, const std::string& FileName) {
     Ini = Own.get();
   }
   const std::string S = FTraits.FormName;
+  if (FTraits.FormStateSettings) {
+    const std::string File = Ini->FileName();
+    const size_t Slash = File.rfind('/');
+    try {
+      WriteFormState(*this, *Ini, true, Slash == std::string::npos ? std::string() : File.substr(0, Slash + 1));
+    } catch (const std::exception& E) {
+      if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
+    }
+  }
   TFrameDockState St;
   St.Docked = Docked();
   if (St.Docked) {
@@ -219,6 +265,10 @@ void TAnalysisWindow::SaveSettings(IniFile* Ini, const std::string& FileName) {
   St.Visible = isVisible();
   WriteFrameDockState(*Ini, S, St, FTraits.WritesDockParentClass, FTraits.WritesPlacement);
   ::SaveMenuChecks(&ppmMenu, *Ini, S);
+  if (FTraits.FormStateSettings) {
+    Ini->WriteString(S, "Font", font().family().toStdString());
+    Ini->WriteInteger(S, "FontSize", font().pointSize());
+  }
   if (SaveOwnSettings) SaveOwnSettings(*Ini, S);
   if (Own) {
     std::string Error;
@@ -231,6 +281,11 @@ void TAnalysisWindow::mnuCloseClick() {
   if (WasDocked && !FTraits.CloseHidesWhenDocked) return;
   hide();
   if (WasDocked && FHooks.FocusMain) FHooks.FocusMain();
+}
+
+void TAnalysisWindow::mnuRecalculateClick() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  RecalculateLiveSectionTimes();
 }
 
 void TAnalysisWindow::Savelayout1Click(TDbGrid& Grid, const std::string& LayoutFile) {
@@ -303,6 +358,12 @@ bool TAnalysisWindow::RatingCounts(const std::string& Rating) const { return ::R
 
 bool TAnalysisWindow::SelectIndex(DbTable& Table, const std::string& Field, TDbGrid* Grid) {
   if (!::SelectIndex(Table, Sort, Field)) return false;
+  if (Grid) Grid->Refresh();
+  return true;
+}
+
+bool TAnalysisWindow::SelectIndex(TResultTable& Table, const std::string& Label, TDbGrid* Grid) {
+  if (!Table.SelectSort(Sort, Label)) return false;
   if (Grid) Grid->Refresh();
   return true;
 }
@@ -419,6 +480,7 @@ bool TAnalysisWindow::SetFont(QWidget& Grid) {
   Chosen.setStrikeOut(F.Style & fsStrikeOut);
   setFont(Chosen);
   Grid.setFont(Chosen);
+  FDialogFont = Chosen;
   if (FontChanged) FontChanged(Chosen);
   if (FTraits.SetFontRefreshes) FormShow();
   return true;

@@ -19,6 +19,7 @@
 
 #include <QFont>
 #include <QMenu>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -40,6 +41,7 @@ class TDockSite;
 class TPrintJob;
 class TStringGrid;
 class DbTable;
+class TResultTable;
 
 class TAnalysisWindow : public QWidget {
  public:
@@ -98,6 +100,23 @@ class TAnalysisWindow : public QWidget {
     // shown or hidden as it is (the split, trap speed and flag windows); a
     // docked one is floated back and takes "Visible" in both rules.
     bool LoadKeepsFloatingVisibility = false;
+    // The window's whole form state with its settings (the split, trap
+    // speed and flag windows): LoadSettings first restores it with the
+    // placement (LoadFormState, then onto the desktop) and takes "Font" and
+    // "FontSize" (default: the grid's) as the font of its font dialog, of
+    // the window and of the grid (SetGrid); SaveSettings first writes it
+    // (WriteFormState) and adds "Font" and "FontSize".
+    bool FormStateSettings = false;
+    // With it, the grid's default column width becomes the width of
+    // "0:00.0000" + 10 and its default row height the height of "Xg" in
+    // that font (the split and trap speed grids).
+    bool SizeGridFromFont = false;
+    // A drop on this window docks the two only once: the window stays no
+    // dock site for the rest of the run (the split window; the other
+    // windows become dock sites again at their next refresh).
+    bool DropsOnce = false;
+    // Becoming the active window runs ppmMenuPopup (the split window).
+    bool PopupOnActivate = false;
   };
   // What the frame needs of the program (windows/frame/AnalysisHooks.h).
   using THooks = TAnalysisHooks;
@@ -133,6 +152,10 @@ class TAnalysisWindow : public QWidget {
   // The refresh once control is back in the event loop (after a table was
   // dropped, instead of waiting); several requests before it runs give one.
   void QueueRefresh();
+  // The grid the font settings and "Set Font" apply to (FormStateSettings).
+  void SetGrid(QWidget& Grid) { FGrid = &Grid; }
+  // The font dialog's font: what LoadSettings restored and "Set Font" chose.
+  const QFont& DialogFont() const { return FDialogFont; }
   // A window dropped on this one (by a drag onto it too); false when
   // nothing happened.
   bool CMDockClient(QWidget& Dropped);
@@ -144,6 +167,11 @@ class TAnalysisWindow : public QWidget {
   std::function<void(const IniFile& Ini, const std::string& Section)> LoadOwnSettings;
   std::function<void(IniFile& Ini, const std::string& Section)> SaveOwnSettings;
   void mnuCloseClick();
+  // "Recalculate": every live car's section times and the section bests
+  // rebuilt, as one write of the model under FeedBufferLock (the feed may
+  // be decoded on the processing thread meanwhile). Nothing is refreshed:
+  // the next refresh of the window shows it.
+  void mnuRecalculateClick();
   // The shell's copy of the options.
   void TakeOptions(const TAnalysisOptions& O) { Options = O; }
 
@@ -174,6 +202,8 @@ class TAnalysisWindow : public QWidget {
   bool RatingCounts(const std::string& Rating) const;
   // A title click on the column of Field of Table (shown by Grid).
   bool SelectIndex(DbTable& Table, const std::string& Field, TDbGrid* Grid = nullptr);
+  // The same on a result table, by the column's label.
+  bool SelectIndex(TResultTable& Table, const std::string& Label, TDbGrid* Grid = nullptr);
   // "Hide Column": the width of the active column becomes 0.
   int ActiveColumn = -1;
   void HideColumn(TStringGrid& Grid);
@@ -199,8 +229,10 @@ class TAnalysisWindow : public QWidget {
   void resizeEvent(QResizeEvent* Event) override;
   void moveEvent(QMoveEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
  private:
+  void ApplyDialogFont();
   void KeepPosition();
   std::string SettingsFile(const std::string& FileName) const;
   QRect DesktopRect() const;
@@ -212,5 +244,8 @@ class TAnalysisWindow : public QWidget {
   THooks FHooks;
   TQtMenuItems FItems;
   bool FDockSite = false;
+  bool FDropTaken = false;
   bool FRefreshQueued = false;
+  QPointer<QWidget> FGrid;
+  QFont FDialogFont;
 };

@@ -7,6 +7,8 @@
 // windows leaving their tabs.
 #include "MainWindowFixture.h"
 
+#include "windows/frame/host/services/AlertWindow.h"
+
 #include "windows/livesections/LiveSectionsView.h"
 #include "windows/results/ResultsGridView.h"
 #include "engine/input/FeedServer.h"
@@ -343,15 +345,14 @@ TEST_F(MainShellTest, LiveSectionsTimeColumnsFitTheirTexts) {
 TEST_F(MainShellTest, StartupNoticeInTheAlertForTenSeconds) {
   Seed("");
   Start({"-offline"});
-  QWidget* Alert = Main->AlertWindow();
+  IAlertWindow* Alert = Main->Alert();
   ASSERT_NE(Alert, nullptr);
-  EXPECT_TRUE(Alert->isVisible());
-  const std::string Text = Main->AlertText()->text().toStdString();
-  EXPECT_EQ(Text.rfind(std::string(kTitle) + " " + Main->VersionText + "\n", 0), 0u) << Text;
-  EXPECT_EQ(Main->AlertText()->font().pointSize(), 12);
-  ASSERT_NE(Main->AlertTimer(), nullptr);
-  EXPECT_EQ(Main->AlertTimer()->interval(), 10000);
-  EXPECT_TRUE(Main->AlertTimer()->isActive());
+  EXPECT_TRUE(Alert->Visible());
+  // The title, a blank and the version.
+  EXPECT_EQ(Alert->LabelText(), std::string(kTitle) + " " + Main->VersionText);
+  EXPECT_EQ(Alert->FontSize(), 12);
+  EXPECT_EQ(Alert->TimerInterval(), 10000);
+  EXPECT_TRUE(Alert->TimerActive());
 }
 
 TEST_F(MainShellTest, UpdateNoticeInAlertListAndCaption) {
@@ -359,16 +360,18 @@ TEST_F(MainShellTest, UpdateNoticeInAlertListAndCaption) {
   Start({"-offline"});
   Main->AddAnnouncement("older line");
   const std::string Before = Caption();
-  const std::string AlertBefore = Main->AlertText()->text().toStdString();
+  IAlertWindow* Alert = Main->Alert();
+  ASSERT_NE(Alert, nullptr);
+  const std::string AlertBefore = Alert->LabelText();
   Main->ShowUpdateNotice("12/1/26", "2.0.0.1", "1.0.0.0");
   const std::string Line = "New Version Available. Updated 12/1/26 V2.0.0.1 vs Current Version V1.0.0.0.";
-  EXPECT_EQ(Main->AlertText()->text().toStdString(), AlertBefore + "\n" + Line);
+  EXPECT_EQ(Alert->LabelText(), AlertBefore + "\n" + Line);
   EXPECT_EQ(Main->Announcements->Line(Main->Announcements->Count() - 1), Line);
   EXPECT_EQ(Caption(), Before + " ***New Version Available. Updated 12/1/26 V2.0.0.1 vs Current Version V1.0.0.0***");
   // With the alert hidden only the list and the caption get it.
-  Main->AlertWindow()->hide();
+  Alert->Hide();
   Main->ShowUpdateNotice("12/2/26", "2.0.0.2", "1.0.0.0");
-  EXPECT_EQ(Main->AlertText()->text().toStdString(), AlertBefore + "\n" + Line);
+  EXPECT_EQ(Alert->Text(), AlertBefore + "\n" + Line);
 }
 
 // ---- Load Settings ------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // status grid's double click.
 #include "MainWindowFixture.h"
 
+#include "windows/frame/host/services/AlertWindow.h"
+
 #include <QLabel>
 
 #include "engine/input/FeedServer.h"
@@ -79,8 +81,8 @@ TEST_F(SessionCommandsTest, RestoreSessionLoadsWhatTheFeedStored) {
   Action("mnuRestoreSession")->trigger();
   EXPECT_EQ(Prompts.Asked().back().Caption, "Open Session to load");
   EXPECT_EQ(Cars(), Stored);
-  ASSERT_NE(Main->AlertWindow(), nullptr);
-  EXPECT_FALSE(Main->AlertWindow()->isVisible());
+  ASSERT_NE(Main->Alert(), nullptr);
+  EXPECT_FALSE(Main->Alert()->Visible());
   if (Thread) {
     EXPECT_EQ(Thread->Holds(), Holds);  // held during the load only
   }
@@ -98,9 +100,9 @@ TEST_F(SessionCommandsTest, CancelledRestoreChangesNothingAndReleasesTheThread) 
   Action("mnuRestoreSession")->trigger();
   EXPECT_TRUE(Cars().empty());
   // The start-up notice's alert is put away; no load shows in it.
-  ASSERT_NE(Main->AlertWindow(), nullptr);
-  EXPECT_FALSE(Main->AlertWindow()->isVisible());
-  EXPECT_FALSE(Main->AlertText()->text().startsWith("Loading Session"));
+  ASSERT_NE(Main->Alert(), nullptr);
+  EXPECT_FALSE(Main->Alert()->Visible());
+  EXPECT_EQ(Main->Alert()->LabelText().rfind("Loading Session", 0), std::string::npos);
   if (Thread) {
     EXPECT_EQ(Thread->Holds(), Holds);
   }

@@ -7,6 +7,7 @@
 #include "tests/support/WidgetFixture.h"
 
 #include <QClipboard>
+#include <QTest>
 
 #include <algorithm>
 #include <fstream>
@@ -241,6 +242,76 @@ TEST_F(DbGridRowsTest, GridEditsOfRowsNotReadYetActOnTheDatasetsTexts) {
     for (const auto& Row : Want) Csv += Row[0] + "," + Row[1] + "," + Row[2] + "\r\n";
     EXPECT_EQ(GridCsvText(G), Csv);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Typed texts and Ctrl+Del go to the table; every read and write runs in
+// the owner's access scope, the delete's question before it.
+TEST_F(DbGridTest, TypedTextsArePostedAndDeletesAskBeforeTheAccessScope) {
+  TDbTableDataset D(T);
+  TDbGrid G;
+  G.SetEditing(true);
+  std::vector<std::string> Events;
+  bool Inside = false;
+  G.SetAccessScope([&](const std::function<void()>& Access) {
+    Inside = true;
+    Events.push_back("scope");
+    Access();
+    Inside = false;
+  });
+  G.SetDataset(&D);
+  ASSERT_FALSE(Events.empty());  // the first read is in the scope too
+  struct Case {
+    int Col;
+    std::string Text;
+    bool Posted;
+    std::string Shown;
+  } const Cases[] = {
+      {0, "99", true, "99"},     {1, "12", true, "12"},    {2, "81.25", true, "81.25"},
+      {1, "twelve", false, "12"}, {2, "1,5", false, "81.25"}, {1, "", true, ""},
+  };
+  for (const Case& C : Cases) {
+    Events.clear();
+    EXPECT_EQ(G.PostText(C.Col, 2, C.Text), C.Posted) << C.Text;
+    EXPECT_EQ(G.Cell(C.Col, 2), C.Shown) << C.Text;
+    EXPECT_FALSE(Events.empty());
+  }
+  T.SetRecNo(2);
+  EXPECT_EQ(T.Get("Number").AsString(), "99");
+  EXPECT_TRUE(T.Get("Lap").IsNull());
+  EXPECT_DOUBLE_EQ(T.Get("LastLap").AsFloat(), 81.25);
+  // A typed text through the grid's own editor reaches the table as well.
+  ASSERT_TRUE(G.View()->model()->setData(G.View()->model()->index(1, 0), QString("5"), Qt::EditRole));
+  T.SetRecNo(1);
+  EXPECT_EQ(T.Get("Number").AsString(), "5");
+
+  bool Answer = false;
+  G.ConfirmDelete = [&] {
+    EXPECT_FALSE(Inside);  // nothing is held while the user answers
+    Events.push_back("ask");
+    return Answer;
+  };
+  G.SetCurrent(0, 3);
+  Events.clear();
+  QTest::keyClick(G.View(), Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_FALSE(Events.empty());
+  EXPECT_EQ(Events.front(), "ask");
+  EXPECT_EQ(T.RecordCount(), 3);
+  Answer = true;
+  Events.clear();
+  QTest::keyClick(G.View(), Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(Events.front(), "ask");
+  EXPECT_EQ(T.RecordCount(), 2);
+  EXPECT_EQ(G.RowCount(), 3);
+  // Without editing, Ctrl+Del does nothing.
+  G.SetEditing(false);
+  Events.clear();
+  QTest::keyClick(G.View(), Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(T.RecordCount(), 2);
+  EXPECT_TRUE(std::find(Events.begin(), Events.end(), "ask") == Events.end());
 }
 
 }  // namespace

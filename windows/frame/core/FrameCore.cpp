@@ -190,6 +190,8 @@ void FillClassesSubMenu(IMenuItems& Menus, const TClassMenuContext& C) {
       case TClassMenuWindow::LapTimes:
       case TClassMenuWindow::BestLap:
       case TClassMenuWindow::LapChartGraph:
+      case TClassMenuWindow::SplitAnalysis:
+      case TClassMenuWindow::TrapSpeeds:
         SetVisible(Menus, N.Classes, false);
         break;
       case TClassMenuWindow::LapChart:

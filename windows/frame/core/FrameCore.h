@@ -121,7 +121,18 @@ bool SelectIndex(DbTable& Table, TSortState& State, const std::string& Field);
 // ---- Class sub-menu -------------------------------------------------------------
 
 // The windows with a "Classes" sub-menu; each has its own rules with few classes.
-enum class TClassMenuWindow { LapTimes, BestLap, LapChartGraph, LapChart, DriveTimes, DriverPerformance };
+// The split analysis and trap speed windows hide "Classes" with fewer than
+// two classes, as the lap times do.
+enum class TClassMenuWindow {
+  LapTimes,
+  BestLap,
+  LapChartGraph,
+  LapChart,
+  DriveTimes,
+  DriverPerformance,
+  SplitAnalysis,
+  TrapSpeeds,
+};
 
 struct TClassMenuNames {
   std::string Classes = mnu::Classes;

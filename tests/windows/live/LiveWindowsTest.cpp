@@ -1,0 +1,352 @@
+// The live windows in the real main window offscreen: the alert popup as
+// the shell's notices use it, and the flag times window over the stored
+// Sebring session's flag periods, toggled by "Flag Times", painted by its
+// flags, edited and deleted under the model's lock, its columns reset and
+// saved, its "Close" only while floating.
+#include "tests/app/window/MainWindowFixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <QTest>
+
+#include "platform/db/DbQuery.h"
+#include "platform/ui/DbGrid.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/AlertWindow.h"
+#include "windows/live/AlertWindow.h"
+#include "windows/live/FlagTimesWindow.h"
+#include "windows/live/core/FlagLooks.h"
+
+namespace {
+
+constexpr const char* kLiveTitle = "Korvane V&K Analysis Module (ORVA Vestral)";
+
+class LiveWindowsTest : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    ProgramWindowModules().clear();
+  }
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  TfrmAlert& AlertWidget() {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TfrmAlert"));
+    EXPECT_NE(L, nullptr);
+    return *static_cast<TfrmAlert*>(L->Widget());
+  }
+  TfrmFlagTimes& Flags() {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TfrmFlagTimes"));
+    EXPECT_NE(L, nullptr);
+    return *static_cast<TfrmFlagTimes*>(L->Widget());
+  }
+  void StartWithStoredSebring() {
+    Seed("");
+    Start({"-offline"});
+    ResetModel();
+    LiveSession.TimeFactor = 1;
+    ASSERT_TRUE(OpenSessionDatabase(PathOf("Sebring.abs"), true));
+    DecodeFeedFile(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt");
+  }
+  static int64_t FlagRows() {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DbQuery Q(SessionDatabase, "SELECT COUNT(*) AS N FROM FlagTimes");
+    Q.Open();
+    return Q.FieldByName("N").AsInt64();
+  }
+  static int LiveColumnOf(TDbGrid& G, const std::string& Field) {
+    for (int C = 0; C < G.ColCount(); ++C)
+      if (G.Columns()[static_cast<size_t>(C)].FieldName == Field) return C;
+    return -1;
+  }
+  static void LiveClick(TAnalysisWindow& W, const char* Item) {
+    QAction* A = W.Menus().Action(W.Menus().Find(Item));
+    ASSERT_NE(A, nullptr) << Item;
+    A->trigger();
+  }
+};
+
+TEST_F(LiveWindowsTest, TheStartupNoticeShowsInTheAlertAndAHidingRestoresItsPlainLook) {
+  Seed("");
+  Start({"-offline"});
+  IAlertWindow* A = Main->Alert();
+  ASSERT_NE(A, nullptr);
+  TfrmAlert& W = AlertWidget();
+  EXPECT_TRUE(A->Visible());
+  EXPECT_EQ(A->LabelText(), std::string(kLiveTitle) + " " + Main->VersionText);
+  EXPECT_EQ(A->FontSize(), 12);
+  EXPECT_EQ(A->TimerInterval(), 10000);
+  EXPECT_TRUE(A->TimerActive());
+  EXPECT_TRUE(A->PictureVisible());  // the first showing has its picture
+  EXPECT_EQ(W.size(), QSize(640, 640));
+  EXPECT_NEAR(W.windowOpacity(), 200.0 / 255.0, 0.01);
+  EXPECT_TRUE(W.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(W.windowFlags() & Qt::WindowStaysOnTopHint);
+  // Centred on the main window.
+  EXPECT_LE((W.geometry().center() - Main->geometry().center()).manhattanLength(), 2);
+  // A click hides it; the next showing has no picture and 36 points.
+  QTest::mouseClick(W.txtAlert, Qt::LeftButton);
+  EXPECT_FALSE(A->Visible());
+  EXPECT_FALSE(A->TimerActive());
+  A->SetText("Second");
+  A->Show();
+  EXPECT_FALSE(A->PictureVisible());
+  EXPECT_EQ(A->FontSize(), 36);
+  EXPECT_EQ(A->LabelText(), "Second");
+  // Timer 0: it stays until clicked.
+  EXPECT_EQ(A->TimerInterval(), 0);
+  EXPECT_FALSE(A->TimerActive());
+  EXPECT_TRUE(A->Visible());
+  // Shown for 10 s: its timer's tick hides it, and the look is plain again.
+  A->SetTimer(10000);
+  A->SetFontSize(12);
+  A->SetPictureVisible(true);
+  A->Show();
+  ASSERT_TRUE(A->TimerActive());
+  ASSERT_TRUE(QMetaObject::invokeMethod(&W.Timer, "timeout", Qt::DirectConnection));
+  EXPECT_FALSE(A->Visible());
+  EXPECT_EQ(A->TimerInterval(), 0);
+  EXPECT_FALSE(A->PictureVisible());
+  EXPECT_EQ(A->FontSize(), 36);
+  A->Show();
+  // "Close All Popups" leaves it hidden.
+  Action("mnuCloseAllPopups")->trigger();
+  EXPECT_FALSE(A->Visible());
+}
+
+TEST_F(LiveWindowsTest, TheUpdateNoticeJoinsAVisibleAlertOnly) {
+  Seed("");
+  Start({"-offline"});
+  IAlertWindow* A = Main->Alert();
+  ASSERT_NE(A, nullptr);
+  const std::string Before = A->LabelText();
+  Main->ShowUpdateNotice("12/1/26", "2.0.0.1", "1.0.0.0");
+  const std::string Line = "New Version Available. Updated 12/1/26 V2.0.0.1 vs Current Version V1.0.0.0.";
+  EXPECT_EQ(A->LabelText(), Before + "\n" + Line);
+  A->Hide();
+  Main->ShowUpdateNotice("12/2/26", "2.0.0.2", "1.0.0.0");
+  EXPECT_EQ(A->Text(), Before + "\n" + Line);
+}
+
+TEST_F(LiveWindowsTest, FlagTimesShowsTheStoredPeriodsInTheirFlagsColours) {
+  StartWithStoredSebring();
+  ASSERT_GT(FlagRows(), 0);
+  QAction* Toggle = Action("mnuFlagTimes");
+  ASSERT_NE(Toggle, nullptr);
+  EXPECT_TRUE(Toggle->isEnabled());
+  TfrmFlagTimes& W = Flags();
+  EXPECT_FALSE(W.isVisible());
+  Toggle->trigger();
+  ASSERT_TRUE(W.isVisible());
+  TDbGrid& G = *W.dbgResults;
+  EXPECT_EQ(G.RowCount() - 1, FlagRows());
+  const int Status = LiveColumnOf(G, "TrackStatus");
+  const int Elapsed = LiveColumnOf(G, "ElapsedTime");
+  ASSERT_GE(Status, 0);
+  ASSERT_GE(Elapsed, 0);
+  int Painted = 0;
+  for (int R = 1; R < G.RowCount(); ++R) {
+    const std::string S = G.Cell(Status, R);
+    const TCellLook Look = G.CellLook(Elapsed, R);
+    if (const std::optional<TColor> C = FlagColor(S)) {
+      EXPECT_EQ(Look.Background, *C) << S;
+      ++Painted;
+    }
+  }
+  EXPECT_GT(Painted, 0);
+  Toggle->trigger();
+  EXPECT_FALSE(W.isVisible());
+}
+
+TEST_F(LiveWindowsTest, ATypedEditReachesTheDatabaseAndARefusedDeleteKeepsTheRow) {
+  StartWithStoredSebring();
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  TDbGrid& G = *W.dbgResults;
+  const int Comment = LiveColumnOf(G, "Comment");
+  ASSERT_GE(Comment, 0);
+  ASSERT_GT(G.RowCount(), 1);
+  // Typed text is posted into the table (read back by a query of its own).
+  ASSERT_TRUE(G.View()->model()->setData(G.View()->model()->index(1, Comment), QString("Debris T10"), Qt::EditRole));
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DbQuery Q(SessionDatabase, "SELECT COUNT(*) AS N FROM FlagTimes WHERE Comment = :c");
+    Q.SetParam("c", DbValue(std::string("Debris T10")));
+    Q.Open();
+    EXPECT_EQ(Q.FieldByName("N").AsInt64(), 1);
+  }
+  EXPECT_EQ(G.Cell(Comment, 1), "Debris T10");
+  // A text a number field cannot take changes nothing.
+  const int Laps = LiveColumnOf(G, "GreenLaps");
+  const std::string Old = G.Cell(Laps, 1);
+  EXPECT_FALSE(G.PostText(Laps, 1, "many"));
+  EXPECT_EQ(G.Cell(Laps, 1), Old);
+  // Ctrl+Del asks first: No keeps the row, Yes deletes it.
+  const int64_t Rows = FlagRows();
+  G.SetCurrent(Comment, 1);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
+  QTest::keyClick(G.View(), Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(FlagRows(), Rows);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  QTest::keyClick(G.View(), Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(FlagRows(), Rows - 1);
+  EXPECT_EQ(G.RowCount() - 1, Rows - 1);
+}
+
+TEST_F(LiveWindowsTest, ResetColumnsHidesTheKeysAndSavesAndCloseHidesOnlyAFloatingWindow) {
+  StartWithStoredSebring();
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  LiveClick(W, "mnuResetColumns");
+  TDbGrid& G = *W.dbgResults;
+  EXPECT_EQ(G.ColWidth(LiveColumnOf(G, "IDX")), 0);
+  EXPECT_EQ(G.ColWidth(LiveColumnOf(G, "SessionCode")), 0);
+  EXPECT_GT(G.ColWidth(LiveColumnOf(G, "Comment")), G.ColWidth(LiveColumnOf(G, "GreenLaps")));
+  EXPECT_TRUE(IniFile(PathOf("korvane.ini")).SectionExists("frmFlagTimes"));
+  EXPECT_TRUE(std::filesystem::exists(PathOf("FlagTimes.dbg")));
+  // "Load Layout" takes the saved columns back; a damaged file leaves them.
+  const std::vector<TDbGridColumn> Saved = G.Columns();
+  G.DefaultColumns();
+  ASSERT_GT(G.ColWidth(LiveColumnOf(G, "IDX")), 0);
+  LiveClick(W, "mnuLoadLayout");
+  EXPECT_EQ(G.Columns(), Saved);
+  std::ofstream(PathOf("FlagTimes.dbg")) << "[Columns]\nCount=2\n[Column0]\nFieldName=NoSuchField\nWidth=5\n";
+  LiveClick(W, "mnuLoadLayout");
+  EXPECT_EQ(G.Columns(), Saved);
+  // Two columns or fewer: no layout file.
+  std::filesystem::remove(PathOf("FlagTimes.dbg"));
+  G.SetColumns({G.Columns()[0], G.Columns()[1]});
+  LiveClick(W, "mnuSavelayout");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("FlagTimes.dbg")));
+  // "Close" docked does nothing; floating it hides.
+  IniFile Ini;
+  Ini.WriteBool("frmFlagTimes", "Docked", true);
+  Ini.WriteString("frmFlagTimes", "DockSite", "pgMaster");
+  W.TAnalysisWindow::LoadSettings(&Ini, "");
+  ASSERT_TRUE(W.Docked());
+  LiveClick(W, "mnuClose");
+  EXPECT_TRUE(W.Docked());
+  EXPECT_TRUE(W.isVisibleTo(W.parentWidget()));
+  W.Undock();
+  W.show();
+  LiveClick(W, "mnuClose");
+  EXPECT_FALSE(W.isVisible());
+}
+
+TEST_F(LiveWindowsTest, TheGridShowsAndEditsWhileTheProcessingThreadDecodes) {
+  Seed("");
+  Start({"-offline"});
+  ResetModel();
+  LiveSession.TimeFactor = 1;
+  ASSERT_TRUE(OpenSessionDatabase(PathOf("Sebring.abs"), true));
+  std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
+  std::vector<std::string> Lines;
+  for (std::string L; std::getline(In, L);) Lines.push_back(L + "\n");
+  ASSERT_GT(Lines.size(), 1000u);
+  // The first half as the feed pump decoded it; the grid shows its periods.
+  std::string First;
+  for (size_t I = 0; I < Lines.size() / 2; ++I) First += Lines[I];
+  DecodeFeedText(First);
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  TDbGrid& G = *W.dbgResults;
+  ASSERT_GT(G.RowCount(), 1);
+  const int Comment = LiveColumnOf(G, "Comment");
+  // The rest decoded on another thread, a block of records at a time under
+  // the model's lock, while the grid refreshes and posts its edit.
+  std::atomic<bool> Done{false};
+  std::thread Processing([&] {
+    for (size_t I = Lines.size() / 2; I < Lines.size(); I += 200) {
+      std::string Block;
+      for (size_t J = I; J < std::min(Lines.size(), I + 200); ++J) Block += Lines[J];
+      DecodeFeedText(Block);
+    }
+    Done = true;
+  });
+  int Posts = 0;
+  do {
+    W.FormShow();
+    Posts += G.PostText(Comment, 1, "Checked " + std::to_string(Posts)) ? 1 : 0;
+  } while (!Done);
+  Processing.join();
+  ASSERT_GT(Posts, 0);
+  // The last edit is stored and the grid shows every period after a refresh.
+  W.FormShow();
+  EXPECT_EQ(G.RowCount() - 1, FlagRows());
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  DbQuery Q(SessionDatabase, "SELECT COUNT(*) AS N FROM FlagTimes WHERE Comment = :c");
+  Q.SetParam("c", DbValue("Checked " + std::to_string(Posts - 1)));
+  Q.Open();
+  EXPECT_EQ(Q.FieldByName("N").AsInt64(), 1);
+}
+
+TEST_F(LiveWindowsTest, HideColumnHidesTheColumnOfTheLastRightPressOnly) {
+  StartWithStoredSebring();
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  TDbGrid& G = *W.dbgResults;
+  QAction* Hide = W.Menus().Action(W.Menus().Find("mnuHideColumn"));
+  ASSERT_NE(Hide, nullptr);
+  EXPECT_FALSE(Hide->isEnabled());
+  const int Leader = LiveColumnOf(G, "Leader");
+  const QRect Cell = G.CellRect(Leader, 1);
+  ASSERT_FALSE(Cell.isEmpty());
+  // A left press leaves it disabled; a right press over a column enables it.
+  QTest::mousePress(G.Viewport(), Qt::LeftButton, {}, Cell.center());
+  QTest::mouseRelease(G.Viewport(), Qt::LeftButton, {}, Cell.center());
+  EXPECT_FALSE(Hide->isEnabled());
+  QTest::mousePress(G.Viewport(), Qt::RightButton, {}, Cell.center());
+  QTest::mouseRelease(G.Viewport(), Qt::RightButton, {}, Cell.center());
+  ASSERT_TRUE(Hide->isEnabled());
+  const int Before = G.ColWidth(Leader + 1);
+  Hide->trigger();
+  EXPECT_EQ(G.ColWidth(Leader), 0);
+  EXPECT_EQ(G.ColWidth(Leader + 1), Before);
+}
+
+TEST_F(LiveWindowsTest, ALayoutTemplateKeepsTheFlagWindowsDockSiteAndFont) {
+  Seed("");
+  Start({"-offline"});
+  TfrmFlagTimes& W = Flags();
+  const std::string Template = PathOf("Race.ini");
+  IniFile Dock;
+  Dock.WriteBool("frmFlagTimes", "Docked", true);
+  Dock.WriteString("frmFlagTimes", "DockSite", "pgMaster");
+  Dock.WriteString("frmFlagTimes", "Font", "DejaVu Serif");
+  Dock.WriteInteger("frmFlagTimes", "FontSize", 11);
+  W.TAnalysisWindow::LoadSettings(&Dock, "");
+  ASSERT_TRUE(W.Docked());
+  EXPECT_EQ(W.dbgResults->font().family(), "DejaVu Serif");
+  Prompts.Expect(TPromptAnswer::SaveFile(Template));
+  Action("mnuSaveTemplate")->trigger();
+  const IniFile Saved(Template);
+  EXPECT_TRUE(Saved.ReadBool("frmFlagTimes", "Docked", false));
+  EXPECT_EQ(Saved.ReadString("frmFlagTimes", "DockSite", ""), "pgMaster");
+  EXPECT_EQ(Saved.ReadInteger("frmFlagTimes", "FontSize", 0), 11);
+  // Floated and hidden, the template docks it again.
+  W.Undock();
+  W.hide();
+  W.setFont(QFont("DejaVu Sans", 8));
+  Prompts.Expect(TPromptAnswer::OpenFile(Template));
+  Action("mnuLoadTemplate")->trigger();
+  EXPECT_TRUE(W.Docked());
+  EXPECT_EQ(W.font().pointSize(), 11);
+}
+
+TEST_F(LiveWindowsTest, WithoutASessionDatabaseTheGridIsEmpty) {
+  Seed("");
+  Start({"-offline"});
+  CloseSessionDatabase();
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  EXPECT_EQ(W.dbgResults->RowCount(), 1);
+  LiveClick(W, "mnuRefresh");
+  EXPECT_EQ(W.dbgResults->RowCount(), 1);
+}
+
+}  // namespace
