@@ -23,6 +23,7 @@
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/frame/host/services/TrackMaps.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dock.h"
 #include "common/DataFolder.h"
 #include "store/SessionDatabase.h"
