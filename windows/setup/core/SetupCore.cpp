@@ -409,6 +409,8 @@ void TSetupCore::Changed(const std::string& Name) {
       case W::InverseToggle:
         SetItem(R.Item, !On);
         Toggle(R.Item);
+        // The option handler leaves the splits panel's layout to its own handler.
+        if (FLinks.LayoutSplitsPanel) FLinks.LayoutSplitsPanel();
         break;
       case W::InverseLayout:
         SetItem(R.Item, !On);
@@ -773,4 +775,69 @@ void TSetupCore::UpdateSectionsList() {
   TControlState& C = Control("cbxFieldSection");
   if (FLinks.SectionNames) AddSectionEntries(C.Items, FLinks.SectionNames());
   Notify();
+}
+
+std::string SetupControlHint(const std::string& Control) {
+  static const std::map<std::string, std::string> kHints = {
+      {"labTitleColor", "Double click to set table column title color"},
+      {"labTeamColor",
+       "Double click to set Team Color, used to highlight the first car in the Follow Cars list (aka Team Car)."},
+      {"labFollowCarsColor", "Double click to set highlight color, used to highlight cars in the Follow  Cars list"},
+      {"labLappedCarColor",
+       "Double Click to set Lapped Car Color. Used to highlight Lap/Gap fields of lapped cars during a race."},
+      {"labAnnouncements",
+       "Double click to set Announcement Hightlight color. Announcement area changes to this color when new "
+       "announcements are received."},
+      {"labShadeColor",
+       "Double click to set Shade Color for even rows when Shade Rows optin is enabled. Odd numbered rows use the "
+       "background color."},
+      {"labSessionBestColor", "Double click to set Session Best (P1) color, used to highlight times that are P1 or Better"},
+      {"labPersonalBestColor",
+       "Double click to set Personal Best color, used to highlight times that are personal best or better."},
+      {"labBackgroundColor", "Double Click to set the Application background color"},
+      {"labFlashColor", "Double Click to set the Flash Color, used to highlight team car that needs to pit"},
+      {"edtLogPath", "Where to save log or replay files. Used to replay sessions."},
+      {"edtDatabasePath", "Where to save database or session files (used to reload sessions)"},
+      {"edtLapsToAverage", "Laps to use to calculate the Average Laptime used for calculating Laps To Go"},
+      {"edtMaxLapTime",
+       "Used to filter out slow laps from average calculations. Laptimes above Max Laptime are ignored for average "
+       "laptime calculations."},
+      {"edtTowThreshold", "Seconds behind previous car to use to classify if the lap was tow assisted."},
+      {"edtDiffThreshold", "Seconds off pace to start highlighting"},
+      {"edtReportDigits", "Precision to display in Reports"},
+      {"edtBrakeThreshold", "Brake Threshold to determine brake is applied. Values below threshold are ignored."},
+      {"edtThrottleThreshold",
+       "Throttle Threshold to determine when the throttle is applied. Values below the threshold are ignored."},
+      {"edtSteeringThreshold",
+       "Threshold to determine when to consider a rapid change in steering as a 'Driving Moment'."},
+      {"ckMetric", "Display distances and speeds in Metric (Km, kph) instead of Imperial units (mile, mph)"},
+      {"ckGridBorders", "Draw lines to separate rows and columns in tables."},
+      {"ckShowMinutes", "Display times in minutes and seconds (m:ss.zzz) instead of just seconds (s.zzz)."},
+      {"ckExcludeOtherClasses",
+       "Exclude other classes when calculating session best times. Reports use class leader instead of overall "
+       "leader for comparisons."},
+      {"ckShadeRows", "Shade even/odd rows in tables. Set Shade Color for even rows."},
+      {"edtFollowCars",
+       "Highlight comma delimited list of cars in reports. First car listed is the Team car, others are highlighted "
+       "in the reports using the Follow Cars Color."},
+      {"ckAlternateSectionNames", "Use user defined section names in place of standard section names."},
+      {"rdoRaceType", "Set the type of race, if it's a Timed race, Distance race, or whichever is shorter."},
+      {"edtSessionFilter", "Only process data for the specified session. Clear to disable filter."},
+      {"ckSectionRankByPercent",
+       "Rank Section Time Delta by % instead of time lost. Applies to Fastest Splits Summary and Track Map Analysis "
+       "color coding. Default Rank by time shows where you are losing the most time while Rank by % shows which "
+       "sections you are most off the pace, irregardless of the time lost."},
+      {"ckDeltaPercentage",
+       "Display Deltas as % instead of time or speed. Setting used in F1 - Best Splits and F4 - Best Lap reports"},
+      {"ckLockDocking", "Disable docking and undocking"},
+      {"edtRowsToGroup", "Number of rows to group for shading."},
+      {"ckDoubleBuffer", "enable double buffered draw to improve appearance"},
+      {"btnCleanLogs", "Delete old logfiles"},
+      {"btnCleanDatabase", "Delete old session files"},
+      {"edtAddress", "Apply to ADD, CTRL+DEL to delete"},
+      {"edtPort", "Port number of Timing and Scoring data feed"},
+      {"btnApply", "Apply V&K Server IP and Port changes and reconnect to the data feed."},
+  };
+  const auto It = kHints.find(Control);
+  return It == kHints.end() ? std::string() : It->second;
 }

@@ -23,6 +23,7 @@
 
 #include "common/Colors.h"
 #include "windows/frame/grids/core/ResultsLayout.h"
+#include "windows/frame/host/services/SetupFields.h"
 #include "windows/setup/core/ResultsFields.h"
 #include "windows/setup/core/ServerAddressHistory.h"
 
@@ -33,14 +34,6 @@ class IMenuItems;
 constexpr TColor kEditNormal = 0x00FFFFFF;
 constexpr TColor kEditBad = 0x000000FF;
 constexpr TColor kEditApplied = 0x00F0F0F0;
-
-// A font as the labels show it.
-struct TSetupFont {
-  std::string Name;
-  int32_t Size = 9;
-  TColor Color = 0;
-  bool operator==(const TSetupFont&) const = default;
-};
 
 // What the shell keeps outside the main settings that the dialog shows.
 struct TSetupLooks {
@@ -256,3 +249,5 @@ TColor ReadableLabelColor(TColor Background, TColor Font);
 // Seconds of a time in time units, fixed notation with at most Precision
 // significant digits and Decimals decimals.
 std::string SecondsText(double Units, int32_t Precision, int32_t Decimals);
+// The tooltip of a control ("" none).
+std::string SetupControlHint(const std::string& Control);
