@@ -171,8 +171,9 @@ const std::vector<TLabelRow>& SetupLabelRows() {
 }
 
 TColor ReadableLabelColor(TColor Background, TColor Font) {
-  const double B = ColorBrightness(Background);
-  const double F = ColorBrightness(Font);
+  // The brightness measure on the 0..255 scale (the common one is 0..100).
+  const double B = ColorBrightness(Background) * 2.55;
+  const double F = ColorBrightness(Font) * 2.55;
   if (std::fabs(B - F) >= 51) return Font;
   return B < 50 ? 0x00FFFFFF : 0x00000000;
 }
@@ -240,6 +241,21 @@ bool TSetupCore::SetSetting(const char* Section, const char* Key, const std::str
 }
 
 void TSetupCore::FormCreate() {
+  // The boxes start as their owners stand, so the first load runs no handler.
+  if (!FCreated) {
+    FCreated = true;
+    for (const TCheckRow& R : SetupCheckRows()) {
+      if (*R.Item == '\0' || R.Write == W::DoubleBuffer) continue;
+      const bool Inverse = R.Write == W::InverseToggle || R.Write == W::InverseLayout;
+      Control(R.Control).Checked = ItemChecked(R.Item) != Inverse;
+    }
+    for (const TRadioRow& R : SetupRadioRows())
+      for (size_t I = 0; I < R.Entries.size(); ++I)
+        if (ItemChecked(R.Entries[I].second)) {
+          Control(R.Control).Index = static_cast<int32_t>(I);
+          break;
+        }
+  }
   if (FLinks.HistoryFile) {
     TServerAddressHistory H;
     H.Load(FLinks.HistoryFile());

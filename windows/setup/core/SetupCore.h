@@ -181,6 +181,7 @@ class TSetupCore {
   std::map<std::string, TControlState> FControls;
   TServerAddressHistory FHistory;
   TResultsFieldLists FLists;
+  bool FCreated = false;
   int32_t FDepth = 0;
   bool FPending = false;
   int32_t FLoads = 0;
