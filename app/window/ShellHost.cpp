@@ -335,9 +335,13 @@ bool TShellHost::RunMainCommand(const std::string& Name) {
       (M.*Run)();
       return true;
     }
-  // The commands the grids' families own run through their items.
-  const std::pair<const char*, const char*> Items[] = {{"setTitleColor", "mnuColumnTitleColor"},
-                                                       {"SetLiveSectionsFont", "mnuSetLiveSectionFont"}};
+  if (Name == "setTitleColor") {
+    if (!M.FGrids.SetTitleColor) return false;
+    M.FGrids.SetTitleColor();
+    return true;
+  }
+  // The live sections font runs through its item.
+  const std::pair<const char*, const char*> Items[] = {{"SetLiveSectionsFont", "mnuSetLiveSectionFont"}};
   for (const auto& [N, Item] : Items)
     if (Name == N) {
       QAction* A = M.Item(Item);

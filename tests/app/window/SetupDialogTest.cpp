@@ -458,3 +458,39 @@ TEST_F(SetupDialogTest, CleanKeepsTheFilesInUseAndResetInputEmptiesTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetupDialogTest, ColourLabelsRunTheMainWindowsCommands) {
+  Seed("[Log]\nPath=" + DataDir + "/logs/\n");
+  Start({"-offline"});
+  TfrmSetup& D = Open();
+  EXPECT_EQ(Control<QLineEdit>("edtLogPath")->text().toStdString(), DataDir + "/logs/");
+  const auto Background = [&](const char* Label) {
+    return FromQColor(Control<QLabel>(Label)->palette().color(QPalette::Window));
+  };
+  // "Session Best Color" opens on a single click and reloads.
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00123456));
+  QTest::mouseClick(Control<QLabel>("labSessionBestColor"), Qt::LeftButton);
+  EXPECT_EQ(Background("labSessionBestColor"), 0x00123456u);
+  // "Column Title Color" on a double click, through the results grid's command.
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00204060));
+  QTest::mouseDClick(Control<QLabel>("labTitleColor"), Qt::LeftButton);
+  EXPECT_EQ(Background("labTitleColor"), 0x00204060u);
+  // "Background color": the main window takes it, the label only at the next load.
+  const TColor Before = Background("labBackgroundColor");
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00010203));
+  QTest::mouseClick(Control<QLabel>("labBackgroundColor"), Qt::LeftButton);
+  EXPECT_EQ(Background("labBackgroundColor"), Before);
+  D.Core().RefreshSettings();
+  EXPECT_EQ(Background("labBackgroundColor"), 0x00010203u);
+  // A cancelled dialog keeps the colour.
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Color));
+  QTest::mouseClick(Control<QLabel>("labSessionBestColor"), Qt::LeftButton);
+  EXPECT_EQ(Background("labSessionBestColor"), 0x00123456u);
+  // The delta colours' label shows the track map page (disabled until filled).
+  QTest::mouseDClick(Control<QLabel>("labLiveSectionsDeltaColors"), Qt::LeftButton);
+  EXPECT_NE(D.pgMain->currentWidget()->objectName().toStdString(), "tabTrackmap");
+}
+
+}  // namespace
