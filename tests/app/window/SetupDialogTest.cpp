@@ -488,6 +488,23 @@ TEST_F(SetupDialogTest, ColourLabelsRunTheMainWindowsCommands) {
   Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Color));
   QTest::mouseClick(Control<QLabel>("labSessionBestColor"), Qt::LeftButton);
   EXPECT_EQ(Background("labSessionBestColor"), 0x00123456u);
+  // The results font: the main window's font command, then the label shows it.
+  TFontChoice Font;
+  Font.Name = "DejaVu Serif";
+  Font.Size = 14;
+  Prompts.Expect(TPromptAnswer::FontChoice(Font));
+  QTest::mouseDClick(Control<QLabel>("labResultsFont"), Qt::LeftButton);
+  EXPECT_EQ(Main->pnlSessionResults->font().pointSize(), 14);
+  EXPECT_EQ(Control<QLabel>("labResultsFont")->font().pointSize(), 14);
+  // "Announcements": its colour, then the list's font, kept in the settings.
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00445566));
+  Font.Size = 12;
+  Prompts.Expect(TPromptAnswer::FontChoice(Font));
+  QTest::mouseDClick(Control<QLabel>("labAnnouncements"), Qt::LeftButton);
+  EXPECT_EQ(Main->AnnouncementColor, 0x00445566u);
+  EXPECT_EQ(Main->lstAnnouncements->font().pointSize(), 12);
+  EXPECT_EQ(Setting("Announcements", "FontSize"), "12");
+  EXPECT_EQ(Background("labAnnouncements"), 0x00445566u);
   // The delta colours' label shows the track map page (disabled until filled).
   QTest::mouseDClick(Control<QLabel>("labLiveSectionsDeltaColors"), Qt::LeftButton);
   EXPECT_NE(D.pgMain->currentWidget()->objectName().toStdString(), "tabTrackmap");
