@@ -414,7 +414,11 @@ TEST_F(SetupDialogTest, CleanKeepsTheFilesInUseAndResetInputEmptiesTheBuffer) {
   const std::string Logs = DataDir + "/cleanlogs/";
   std::filesystem::create_directories(Logs);
   for (const char* F : {"a.log", "b.log", "keep.txt"}) std::ofstream(Logs + F) << "x";
-  Type("edtLogPath", Logs);
+  // "Browse" puts the chosen folder with its "/" into the edit.
+  Prompts.Expect(TPromptAnswer::Query(DataDir + "/cleanlogs"));
+  Control<QPushButton>("btnLogBrowse")->click();
+  EXPECT_EQ(Control<QLineEdit>("edtLogPath")->text().toStdString(), Logs);
+  EXPECT_EQ(Prompts.Asked().back().Caption, "Directory to save Log (*.log) file");
   // No: nothing.
   Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
   const std::string Caption = D.windowTitle().toStdString();
