@@ -368,6 +368,7 @@ TSetupDialogFields TShellHost::SetupFields() {
   F.WindowColor = FMain.FWindowColor;
   F.ResultsFont = FontOf(FMain.pnlSessionResults);
   F.LiveSectionsFont = FontOf(FMain.FGrids.LiveGrid);
+  if (FMain.FGrids.LiveGrid) F.LiveSectionsColor = FromQColor(FMain.FGrids.LiveGrid->palette().color(QPalette::Base));
   F.AnnouncementsFont = FontOf(FMain.lstAnnouncements);
   F.SupplierWindow = FMain.AKSWindow() != nullptr;
   return F;

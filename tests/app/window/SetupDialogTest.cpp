@@ -139,11 +139,17 @@ TEST_F(SetupDialogTest, TheDialogHasItsPagesAndFollowsTheMainWindow) {
   Action("mnuShowMinutes")->trigger();
   EXPECT_FALSE(Checked("mnuShowMinutes"));
   EXPECT_FALSE(Minutes->isChecked());
+  // The feed dispatch's record count reaches the counter while the dialog shows.
+  ASSERT_TRUE(static_cast<bool>(Main->Core().Hooks.ShowInCount));
+  Main->Core().Hooks.ShowInCount(42);
+  EXPECT_EQ(Control<QLabel>("labInCount")->text().toStdString(), "42");
   // Esc closes even from an edit.
   QLineEdit* Tow = Control<QLineEdit>("edtTowThreshold");
   Tow->setFocus();
   QTest::keyClick(Tow, Qt::Key_Escape);
   EXPECT_FALSE(D->isVisible());
+  Main->Core().Hooks.ShowInCount(43);
+  EXPECT_EQ(Control<QLabel>("labInCount")->text().toStdString(), "42");
 }
 
 TEST_F(SetupDialogTest, BoxesWriteTheirItemsAndRunTheOwnersRules) {
