@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -542,7 +543,10 @@ bool TfrmSetup::eventFilter(QObject* Watched, QEvent* Event) {
       return false;
     }
   }
-  if (T == QEvent::FocusOut) {
+  // Leaving an edit commits it; another window or a popup taking the focus
+  // does not leave it.
+  const auto Reason = T == QEvent::FocusOut ? static_cast<QFocusEvent*>(Event)->reason() : Qt::OtherFocusReason;
+  if (T == QEvent::FocusOut && Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason) {
     std::string Name = Watched->objectName().toStdString();
     if (Name == "edtAddress_Edit") Name = "edtAddress";
     const auto It = FWidgets.find(Name);

@@ -378,6 +378,7 @@ TEST_F(SetupDialogTest, TheFeedAddressMovesTheInputThreadAndTheHistory) {
   Leave("edtPort");
   ASSERT_TRUE(Until([&] { return Second.ClientConnected(); }, 300));  // about two seconds of its rounds
   EXPECT_EQ(Main->Core().InputThread->SocketPort(), std::to_string(Second.Port()));
+  EXPECT_TRUE(Until([&] { return !First.ClientConnected(); }, 300));
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Primary", "Port", ""), std::to_string(Second.Port()));
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Secondary", "Port", ""), std::to_string(First.Port()));
   (void)D;
@@ -518,6 +519,28 @@ TEST_F(SetupDialogTest, ColourLabelsRunTheMainWindowsCommands) {
   // The delta colours' label shows the track map page (disabled until filled).
   QTest::mouseDClick(Control<QLabel>("labLiveSectionsDeltaColors"), Qt::LeftButton);
   EXPECT_NE(D.pgMain->currentWidget()->objectName().toStdString(), "tabTrackmap");
+}
+
+}  // namespace
+
+namespace {
+
+// "Load Settings" runs the creation steps again: the history read anew and
+// the first page shown.
+TEST_F(SetupDialogTest, LoadSettingsReadsTheHistoryAgain) {
+  Seed("");
+  Start({"-offline"});
+  TfrmSetup& D = Open();
+  D.pgMain->setCurrentIndex(2);
+  std::ofstream(HistoryFile(), std::ios::binary) << "10.9.9.9\r\n10.8.8.8\r\n";
+  const TWindowModule* Setup = Main->Modules().Find("setup");
+  ASSERT_NE(Setup, nullptr);
+  ASSERT_TRUE(static_cast<bool>(Setup->ReloadSettings));
+  Setup->ReloadSettings(IniFile(), "");
+  QComboBox* Address = Control<QComboBox>("edtAddress");
+  ASSERT_EQ(Address->count(), 2);
+  EXPECT_EQ(Address->itemText(0).toStdString(), "10.9.9.9");
+  EXPECT_EQ(D.pgMain->currentIndex(), 0);
 }
 
 }  // namespace

@@ -256,10 +256,11 @@ void TSetupCore::FormCreate() {
           break;
         }
   }
-  if (FLinks.HistoryFile) {
-    TServerAddressHistory H;
-    H.Load(FLinks.HistoryFile());
-    if (!H.Items.empty() || FHistory.Items.empty()) FHistory = std::move(H);
+  // The history file's lines replace the list when the file is there.
+  std::error_code Ec;
+  if (FLinks.HistoryFile && std::filesystem::is_regular_file(FLinks.HistoryFile(), Ec)) {
+    FHistory.Items.clear();
+    FHistory.Load(FLinks.HistoryFile());
   }
   Control("edtAddress").Items = FHistory.Items;
   Notify();
