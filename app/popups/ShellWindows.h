@@ -30,6 +30,7 @@
 #include "app/popups/DockHost.h"
 #include "app/popups/WindowManager.h"
 #include "platform/ui/Menus.h"
+#include "windows/frame/host/services/SetupFields.h"
 
 class IUserPrompts;
 class QAction;
@@ -43,15 +44,6 @@ class TStringGrid;
 
 // The web site of the web links when the settings name none.
 constexpr const char* kDefaultWebSite = "https://korvane.example";
-
-// What "Configuration" puts into the setup dialog.
-struct TSetupDialogFields {
-  std::string LogPath;       // edtLogPath
-  std::string DatabasePath;  // edtDatabasePath
-  bool FeedRunning = false;  // the address and port only while the feed input runs
-  std::string Address;       // edtAddress
-  std::string Port;          // edtPort
-};
 
 struct TShellWindowsSetup {
   QWidget* Main = nullptr;

@@ -1609,6 +1609,20 @@ void TfrmMainWindow::SetAnnouncementHightlightColor() {
   if (FPrompts->ColorDialog(C)) AnnouncementColor = C;
 }
 
+void TfrmMainWindow::SetAnnouncementFont() {
+  QFont N = lstAnnouncements->font();
+  if (!PickFont(*FPrompts, N)) return;
+  lstAnnouncements->setFont(N);
+  TMainSettings& S = FController->Settings;
+  S.AnnouncementsFontName = N.family().toStdString();
+  S.AnnouncementsFontSize = N.pointSize();
+  S.AnnouncementsFontStyle = (N.bold() ? fsBold : 0) | (N.italic() ? fsItalic : 0) | (N.underline() ? fsUnderline : 0) |
+                             (N.strikeOut() ? fsStrikeOut : 0);
+  // The list draws again in the new font.
+  lstAnnouncements->doItemsLayout();
+  lstAnnouncements->viewport()->update();
+}
+
 // ---------------------------------------------------------------- panels
 
 bool TfrmMainWindow::eventFilter(QObject* Watched, QEvent* Event) {

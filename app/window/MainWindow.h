@@ -229,6 +229,8 @@ class TfrmMainWindow : public QMainWindow {
   void mnuClearAnnouncementsClick();
   void SaveAnnouncements();
   void SetAnnouncementHightlightColor();
+  // The announcement list's font (kept in "Announcements").
+  void SetAnnouncementFont();
 
   // ---- Panels and appearance ---------------------------------------------
   void pnlSessionResultsResize();

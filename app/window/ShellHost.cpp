@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "engine/input/FeedConnection.h"
+#include "engine/input/InputThread.h"
 #include "engine/input/Replay.h"
 #include "app/popups/ShellWindows.h"
 #include "app/settings/MainController.h"
@@ -18,8 +20,10 @@
 #include "app/window/MainWindow.h"
 #include "app/popups/DockHost.h"
 #include "app/window/AnalysisWiring.h"
+#include "platform/ui/StringGrid.h"
 #include "windows/frame/host/services/ClocksFollowMap.h"
 #include "windows/frame/host/services/LapChartGraph.h"
+#include "windows/frame/host/services/SetupDialog.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/frame/host/services/TrackMaps.h"
@@ -70,7 +74,6 @@ void TShellHost::ApplyServices() {
   FMain.WindowHooks.StartMapTimer = nullptr;
   FMain.WindowHooks.SetMapsVsP1 = nullptr;
   FMain.FController->Hooks.SetMapHideInactive = nullptr;
-  W.ShowTrackEditorPage = nullptr;
   if (Maps) {
     W.NewTrackMap = [&P]() -> ILayoutWindow* {
       ITrackMaps* M = P.Find<ITrackMaps>();
@@ -85,7 +88,6 @@ void TShellHost::ApplyServices() {
     FMain.WindowHooks.StartMapTimer = WithMaps([](ITrackMaps& M) { M.StartTimer(); });
     FMain.WindowHooks.SetMapsVsP1 = WithMaps([](ITrackMaps& M, bool VsP1) { M.SetVsP1(VsP1); });
     FMain.FController->Hooks.SetMapHideInactive = WithMaps([](ITrackMaps& M, bool On) { M.SetHideInactive(On); });
-    W.ShowTrackEditorPage = WithMaps([](ITrackMaps& M) { M.ShowTrackEditorPage(); });
   }
   // The clocks that follow the map.
   W.MoveWithTrackMap = nullptr;
@@ -111,6 +113,22 @@ void TShellHost::ApplyServices() {
       ILapChartGraph* G = P.Find<ILapChartGraph>();
       return G ? G->NewLapChartGraph() : nullptr;
     };
+  // The setup dialog: its reload after each option change, "Configuration"
+  // and "Track Editor".
+  FMain.FController->Hooks.RefreshSetup = nullptr;
+  W.FillSetupDialog = nullptr;
+  W.ShowTrackEditorPage = nullptr;
+  if (P.Find<ISetupDialog>()) {
+    FMain.FController->Hooks.RefreshSetup = [&P] {
+      if (ISetupDialog* D = P.Find<ISetupDialog>()) D->RefreshSettings();
+    };
+    W.FillSetupDialog = [&P](const TSetupDialogFields& F) {
+      if (ISetupDialog* D = P.Find<ISetupDialog>()) D->FillSetupDialog(F);
+    };
+    W.ShowTrackEditorPage = [&P] {
+      if (ISetupDialog* D = P.Find<ISetupDialog>()) D->ShowPage("tabTrackEditor");
+    };
+  }
   // "Set Fuel Economy": the setup dialog's pit stop page.
   FMain.FController->Hooks.ShowSetupPitStops = nullptr;
   if (P.Find<IPitStopPage>())
@@ -284,3 +302,76 @@ void TShellHost::ShutDownModules(const TWindowModules& Modules) {
   for (const TWindowModule& M : Modules.All())
     if (M.ShutDown) M.ShutDown();
 }
+
+// ---- The setup dialog's links ------------------------------------------------
+
+IMenuItems& TShellHost::MenuItems() { return FMain.FController->Menu(); }
+
+void TShellHost::ToggleMenuItem(const std::string& Item) {
+  IMenuItems& M = FMain.FController->Menu();
+  FMain.FController->toggleMenuItem(Item.empty() ? NoMenuItem : M.Find(Item));
+}
+
+void TShellHost::SaveProgramSettings() { FMain.FController->saveProgramSettings(); }
+
+bool TShellHost::RunMainCommand(const std::string& Name) {
+  TfrmMainWindow& M = FMain;
+  const std::pair<const char*, void (TfrmMainWindow::*)()> Commands[] = {
+      {"SetSessionBestColor", &TfrmMainWindow::SetSessionBestColor},
+      {"SetPersonalBestColor", &TfrmMainWindow::SetPersonalBestColor},
+      {"SetTeamCarColor", &TfrmMainWindow::SetTeamCarColor},
+      {"setHighlightColor", &TfrmMainWindow::setHighlightColor},
+      {"SetFlashColor", &TfrmMainWindow::SetFlashColor},
+      {"SetLappedCarColor", &TfrmMainWindow::SetLappedCarColor},
+      {"setShadeColor", &TfrmMainWindow::setShadeColor},
+      {"SetBackgroundColor", &TfrmMainWindow::SetBackgroundColor},
+      {"SetAnnouncementHightlightColor", &TfrmMainWindow::SetAnnouncementHightlightColor},
+      {"SetAnnouncementFont", &TfrmMainWindow::SetAnnouncementFont},
+      {"setFont", &TfrmMainWindow::setFont},
+      {"DisplayAKS", &TfrmMainWindow::DisplayAKS},
+  };
+  for (const auto& [N, Run] : Commands)
+    if (Name == N) {
+      (M.*Run)();
+      return true;
+    }
+  if (Name == "setTitleColor") {
+    if (!M.FGrids.SetTitleColor) return false;
+    M.FGrids.SetTitleColor();
+    return true;
+  }
+  // The live sections font runs through its item.
+  const std::pair<const char*, const char*> Items[] = {{"SetLiveSectionsFont", "mnuSetLiveSectionFont"}};
+  for (const auto& [N, Item] : Items)
+    if (Name == N) {
+      QAction* A = M.Item(Item);
+      if (!A || !A->isEnabled()) return false;
+      A->trigger();
+      return true;
+    }
+  return false;
+}
+
+void TShellHost::SetDoubleBuffered(bool On) { FMain.FController->Settings.Doublebuffered = On ? 1 : 0; }
+
+TSetupDialogFields TShellHost::SetupFields() {
+  TSetupDialogFields F = FMain.FWindows->SetupFields ? FMain.FWindows->SetupFields() : TSetupDialogFields{};
+  const auto FontOf = [](const QWidget* W) {
+    TSetupFont Font;
+    if (!W) return Font;
+    Font.Name = W->font().family().toStdString();
+    Font.Size = W->font().pointSize();
+    return Font;
+  };
+  F.FlashColor = FMain.FlashColor;
+  F.AnnouncementColor = FMain.AnnouncementColor;
+  F.WindowColor = FMain.FWindowColor;
+  F.ResultsFont = FontOf(FMain.pnlSessionResults);
+  F.LiveSectionsFont = FontOf(FMain.FGrids.LiveGrid);
+  if (FMain.FGrids.LiveGrid) F.LiveSectionsColor = FromQColor(FMain.FGrids.LiveGrid->palette().color(QPalette::Base));
+  F.AnnouncementsFont = FontOf(FMain.lstAnnouncements);
+  F.SupplierWindow = FMain.AKSWindow() != nullptr;
+  return F;
+}
+
+void TShellHost::ReaddressFeed(const std::string& Addr, const std::string& Port) { FMain.FFeed->Readdress(Addr, Port); }

@@ -52,6 +52,13 @@ class TShellHost : public IWindowHost {
   bool AskYesNoOrTimeOut(const std::string& Question) override;
   TAnalysisHooks AnalysisHooks() override;
   void AddAnalysisWindow(TAnalysisWindow& Window) override;
+  IMenuItems& MenuItems() override;
+  void ToggleMenuItem(const std::string& Item) override;
+  void SaveProgramSettings() override;
+  bool RunMainCommand(const std::string& Name) override;
+  void SetDoubleBuffered(bool On) override;
+  TSetupDialogFields SetupFields() override;
+  void ReaddressFeed(const std::string& Addr, const std::string& Port) override;
   TServicePool& Services() override { return FServices; }
 
   // Every module the build lists into Modules, then each one's windows made.

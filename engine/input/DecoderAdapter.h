@@ -17,6 +17,7 @@ class TDecoderAdapter : public IFeedDecoder {
   void ReleaseBuffer(std::string& Buffer) override { FDecoder.ReleaseBuffer(Buffer); }
   std::string StatsMessage() const override { return FDecoder.StatsMessage; }
   int32_t InCount() const override { return FDecoder.incount; }
+  void ResetInCount() override { FDecoder.incount = 0; }
   bool TrackDefinitionFilter() const override { return FDecoder.Filter(TrackDefinitionBox); }
   void SetTrackDefinitionFilter(bool On) override { FDecoder.SetFilter(TrackDefinitionBox, On); }
   void ForgetLastRun() override { FDecoder.LastRunPacket.clear(); }

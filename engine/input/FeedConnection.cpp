@@ -145,6 +145,12 @@ std::string TFeedConnection::Ask(const char* Prompt, const std::string& Shown) {
   return Value;
 }
 
+void TFeedConnection::Readdress(const std::string& Addr, const std::string& Port) {
+  if (!FThread) return;
+  FThread->RequestReaddress(Addr, Port);
+  StoreAddresses();
+}
+
 void TFeedConnection::StoreAddresses() {
   const TServerAddresses Addresses = FThread->SaveServerAddresses();
   if (FConfig.SettingsBase.empty()) return;

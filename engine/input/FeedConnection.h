@@ -55,6 +55,10 @@ class TFeedConnection {
   // Stops and releases the thread when there is one and creates a new, held
   // one; it runs after the next connect.
   void RestartInputThread1Click();
+  // The setup dialog's new server: the running input thread takes the pair
+  // as its primary one (both pairs saved) and connects it on its next
+  // round. Nothing without an input thread.
+  void Readdress(const std::string& Addr, const std::string& Port);
   // Creates the thread, held, when there is none (start-up).
   void CreateInputThread();
 

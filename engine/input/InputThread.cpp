@@ -154,6 +154,22 @@ void TInputThread::SetSocketAddress(const std::string& Addr, const std::string& 
   FSockPort = Port;
 }
 
+void TInputThread::RequestReaddress(const std::string& Addr, const std::string& Port) {
+  {
+    std::lock_guard<std::mutex> Lock(FStateMutex);
+    FSockAddr = Addr;
+    FSockPort = Port;
+    if (Addr != FSettings.PrimaryAddr || Port != FSettings.PrimaryPort) {
+      FSettings.SecondaryAddr = FSettings.PrimaryAddr;
+      FSettings.SecondaryPort = FSettings.PrimaryPort;
+      FSettings.PrimaryAddr = Addr;
+      FSettings.PrimaryPort = Port;
+    }
+  }
+  FReaddress.store(true);
+  WakeThread();
+}
+
 std::string TInputThread::SocketAddr() const {
   std::lock_guard<std::mutex> Lock(FStateMutex);
   return FSockAddr;
@@ -364,6 +380,26 @@ void TInputThread::Execute() {
 void TInputThread::Pass() {
   if (FTerminated.load() || FHeld.load()) return;
   const int32_t Timeout = FSettings.Idletimeout;
+  // Another server asked for: this thread drops its socket and connects the
+  // new primary pair now.
+  if (FReaddress.exchange(false)) {
+    if (FSocket) {
+      const bool WasOpen = FSocket->state() != QAbstractSocket::UnconnectedState;
+      FSocket->disconnect();
+      FSocket->abort();
+      FConnected.store(false);
+      FSocketConnected.store(false);
+      if (WasOpen) WriteStatus("Closed");
+      delete FSocket;
+      FSocket = nullptr;
+    }
+    try {
+      ReplaceSocket();
+    } catch (...) {
+      // The next pass tries again.
+    }
+    return;
+  }
   if (FSocket && FSocket->state() == QAbstractSocket::ConnectedState) {
     if (FIdleCount.load() <= Timeout) return;
     // Silence on a connected feed: close it; the next pass reconnects. The

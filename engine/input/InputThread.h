@@ -87,6 +87,11 @@ class TInputThread : public QObject {
   // Address and port of the current socket, as the connect prompt sets them;
   // they survive the next reconnect.
   void SetSocketAddress(const std::string& Addr, const std::string& Port);
+  // Another server, asked by the main thread: the pair becomes the socket's
+  // and the primary one at once (the primary the secondary), and the
+  // thread itself drops its socket and connects the new pair on its next
+  // round; the asking thread never touches the socket.
+  void RequestReaddress(const std::string& Addr, const std::string& Port);
   std::string SocketAddr() const;
   std::string SocketPort() const;
   // Moves the primary pair to the secondary pair when the socket's address
@@ -156,6 +161,7 @@ class TInputThread : public QObject {
   const uint64_t FSerial;
   std::function<int64_t()> FStopClock;  // owner thread only
   std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FReaddress{false};  // another server asked for
   std::atomic<bool> FStarted{false};
   mutable std::mutex FHoldMutex;
   std::mutex FDispatcherMutex;

@@ -36,6 +36,8 @@ class IFeedDecoder {
   virtual void ReleaseBuffer(std::string& Buffer) = 0;
   virtual std::string StatsMessage() const = 0;
   virtual int32_t InCount() const { return 0; }
+  // "Reset Input": the received-records counter back to 0.
+  virtual void ResetInCount() {}
   // The "$T - Track Definition" record filter.
   virtual bool TrackDefinitionFilter() const = 0;
   virtual void SetTrackDefinitionFilter(bool On) = 0;

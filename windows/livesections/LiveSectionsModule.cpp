@@ -221,6 +221,16 @@ void WirePopups(IWindowHost& Host, TLiveSectionsView& V, TStringGrid& Live, TStr
     A->setObjectName(Name);
     A->setCheckable(true);
   }
+  // The summary table's hide options, read by its layout.
+  for (const auto& [Name, Caption] : {std::pair{"mnuHideFastestSplits", "Hide Fastest Splits"},
+                                      {"mnuHideTeamCar", "Hide Team Car"},
+                                      {"mnuHideDeltaRank", "Hide Delta Rank"},
+                                      {"mnuHideLiveTeam", "Hide Team Live"}}) {
+    QAction* A = Menu->addAction(Caption);
+    A->setObjectName(Name);
+    A->setCheckable(true);
+    QObject::connect(A, &QAction::triggered, &Main, [&G] { LayoutSplitsPanel(G); });
+  }
   AttachPopupMenu(Splits, *Menu);
   if (G.AddMenuRoot) G.AddMenuRoot("ppmFastestSplits", Menu);
 }
@@ -270,7 +280,8 @@ TWindowModule LiveSectionsModule() {
   TWindowModule M;
   M.Name = "livesections";
   M.ToggleItems = {mnu::ResetSectionColumns, mnu::ShowColumnAsSpeed,       mnu::HideColumn, mnu::FreezeColumns,
-                   "mnuSetLiveSectionFont",  "mnuResetLiveSectionColumns", "mnuvsOptimal",  "mnuvsP1Optimal"};
+                   "mnuSetLiveSectionFont",  "mnuResetLiveSectionColumns", "mnuvsOptimal",  "mnuvsP1Optimal",
+                   "mnuHideFastestSplits",   "mnuHideTeamCar",             "mnuHideDeltaRank", "mnuHideLiveTeam"};
   M.Refresh = {TModuleRefresh::DisplayTick};
   auto Made = std::make_shared<QPointer<TStringGrid>>();
   M.Create = [Made](IWindowHost& Host) {

@@ -142,6 +142,7 @@ void WireResultsGrid(IWindowHost& Host, QPointer<TStringGrid>& Made) {
   On(mnu::CopytoClipboardCSV, [&V] { V.CopyToClipboard(true); });
   On(mnu::CopyGraphicToClipboard, [&V] { V.CopyGraphicToClipboard(); });
   On("mnuColumnTitleColor", [&V] { V.setTitleColor(); });
+  Host.Grids().SetTitleColor = [&V] { V.setTitleColor(); };
 
   // What the view reaches of the main window.
   TResultsGridView::THooks& H = V.Hooks;

@@ -68,7 +68,7 @@ TEST_F(TrackEditorWiringTest, TrackEditorShowsThePageFilledFromTheModel) {
   EXPECT_TRUE(Item->isEnabled());
   Item->trigger();
   EXPECT_TRUE(D->isVisible());
-  EXPECT_EQ(D->findChild<QTabWidget*>("pgSetup")->currentWidget(), Page);
+  EXPECT_EQ(D->findChild<QTabWidget*>("pgMain")->currentWidget(), Page);
   EXPECT_EQ(Page->edtControlLine->text().toStdString(), "SF");
   EXPECT_EQ(Page->sgdSections->Cell(0, 1), "S01");
 

@@ -24,6 +24,8 @@ class TLayoutWidget : public ILayoutWindow {
   std::function<void()> Float;
   // Set by a track map window: what the openers change inside it.
   ITrackMapControls* Map = nullptr;
+  // Set by a window whose options the setup dialog mirrors.
+  ISetupPort* Port = nullptr;
 
   std::string Name() const override;
   bool Visible() const override;
@@ -39,6 +41,7 @@ class TLayoutWidget : public ILayoutWindow {
   // itself goes with the widget.
   void Release() override;
   ITrackMapControls* MapControls() override { return Map; }
+  ISetupPort* SetupPort() override { return Port; }
 
  private:
   QPointer<QWidget> FWindow;

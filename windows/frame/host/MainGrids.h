@@ -112,6 +112,9 @@ struct TMainGrids {
   std::function<int32_t()> ResultsNrCol;
   std::function<void(bool WithSender)> SizeResultsColumns;
   std::function<void(IniFile& Ini)> SaveResultsColumns;
+  // The title colour's command: the colour dialog, then the columns built
+  // again whether or not a colour was chosen.
+  std::function<void()> SetTitleColor;
   std::function<void(double Threshold)> SetLTRThreshold;
   // The options dialog rebuilds ("Application", "mnuResetLiveSectionColumns"
   // rebuild fully) and sizes ("mnuBasicFieldsOnly") the live sections columns.

@@ -27,7 +27,9 @@
 #include "windows/frame/host/core/SaveParticipants.h"
 #include "windows/frame/host/core/ServicePool.h"
 #include "windows/frame/host/core/WindowRegistry.h"
+#include "windows/frame/host/services/SetupFields.h"
 
+class IMenuItems;
 class IUserPrompts;
 class QAction;
 class QObject;
@@ -161,6 +163,26 @@ class IWindowHost {
   // and after a session is loaded, and it takes the main window's options
   // after each option change (and now).
   virtual void AddAnalysisWindow(TAnalysisWindow& Window) = 0;
+
+  // ---- The main window's options and looks (the setup dialog) -------------
+  // The main window's menu items (the options the dialog mirrors).
+  virtual IMenuItems& MenuItems() = 0;
+  // The main window's option handler with the item named as its sender
+  // ("" for none): every option re-applied, the displays refreshed.
+  virtual void ToggleMenuItem(const std::string& Item) = 0;
+  // The main settings file written and every window's settings saved.
+  virtual void SaveProgramSettings() = 0;
+  // A colour or font command of the main window by its name ("setFont",
+  // "SetFlashColor", "SetAnnouncementFont" ...); false when it has none.
+  virtual bool RunMainCommand(const std::string& Name) = 0;
+  // The main window drawn double-buffered or not.
+  virtual void SetDoubleBuffered(bool On) = 0;
+  // The folders, the feed's pair and the main window's own looks.
+  virtual TSetupDialogFields SetupFields() = 0;
+  // The feed input thread pointed at another server: the pair becomes the
+  // primary one (and is saved); the thread drops its socket and connects
+  // the new pair on its next round. Nothing without an input thread.
+  virtual void ReaddressFeed(const std::string& Addr, const std::string& Port) = 0;
 
   // ---- Services between the families --------------------------------------
   // What the families offer each other and the shell (the interfaces of

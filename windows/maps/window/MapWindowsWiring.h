@@ -8,6 +8,7 @@
 #include <optional>
 
 class ILayoutWindow;
+class ISetupPort;
 class IWindowHost;
 class QWidget;
 
@@ -22,7 +23,7 @@ struct TMapHostHooks {
   std::function<void()> StartTimer;
   std::function<void(bool VsP1)> SetVsP1;
   std::function<void(bool Checked)> SetHideInactive;
-  std::function<void()> ShowTrackEditorPage;
+  std::function<ISetupPort*()> TrackEditorPort;
   std::function<std::optional<bool>(QWidget& Target, QWidget& Dropped)> DockOnto;
 };
 
@@ -53,8 +54,7 @@ void WireMapWindows(IWindowHost& Host, TMapHostHooks& Hooks);
 // before every other window's part and after it on the way back).
 void WireMapHooks(IWindowHost& Host);
 
-// The track editor: a plain dialog holding the "Track Editor" page, made at
-// start-up (hidden) and registered as "TfrmSetup", so the "Track Editor"
-// command shows it with the page filled (Hooks.ShowTrackEditorPage), and the
-// feed's track changes refresh the page while it is shown.
+// The track editor: the "Track Editor" page, made at start-up and handed to
+// the setup dialog through the track maps' service (Hooks.TrackEditorPort),
+// and the feed's track changes refresh the page while it is shown.
 void WireTrackEditor(IWindowHost& Host, TMapHostHooks& Hooks);

@@ -40,9 +40,7 @@ class TTrackMaps : public ITrackMaps {
   void SetHideInactive(bool Checked) override {
     if (H.SetHideInactive) H.SetHideInactive(Checked);
   }
-  void ShowTrackEditorPage() override {
-    if (H.ShowTrackEditorPage) H.ShowTrackEditorPage();
-  }
+  ISetupPort* TrackEditorPort() override { return H.TrackEditorPort ? H.TrackEditorPort() : nullptr; }
   std::optional<bool> DockOnto(QWidget& Target, QWidget& Dropped) override {
     return H.DockOnto ? H.DockOnto(Target, Dropped) : std::nullopt;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class IniFile;
+class ISetupPort;
 class ITrackMapControls;
 
 class ILayoutWindow {
@@ -37,6 +38,8 @@ class ILayoutWindow {
   virtual void Release() = 0;
   // A track map window's own controls (see Openers.h); null for other windows.
   virtual ITrackMapControls* MapControls() { return nullptr; }
+  // What the window hands the setup dialog (null: nothing).
+  virtual ISetupPort* SetupPort() { return nullptr; }
 };
 
 // What a template load does with a single-copy window whose wanted state

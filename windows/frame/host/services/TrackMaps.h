@@ -11,6 +11,7 @@
 #include <optional>
 
 class ILayoutWindow;
+class ISetupPort;
 class QImage;
 class QWidget;
 class TPrintJob;
@@ -31,8 +32,9 @@ class ITrackMaps {
   // The fastest splits' reference (vs. P1) and "Hide Inactive".
   virtual void SetVsP1(bool VsP1) = 0;
   virtual void SetHideInactive(bool Checked) = 0;
-  // "Track Editor": the setup dialog's page made current and filled.
-  virtual void ShowTrackEditorPage() = 0;
+  // The setup dialog's "Track Editor" page (the page "tabTrackEditor", its
+  // show handler, its "Max Track Time" edit).
+  virtual ISetupPort* TrackEditorPort() = 0;
   // A window dropped onto a floating window: the family's answer when the
   // target is one of its maps, nothing otherwise (the host's rules apply).
   virtual std::optional<bool> DockOnto(QWidget& Target, QWidget& Dropped) = 0;

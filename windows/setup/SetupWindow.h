@@ -1,0 +1,77 @@
+#pragma once
+// The setup dialog "frmSetup" (caption "Setup"): the page control "pgMain"
+// with its ten pages by name, the status bar, and the controls of the
+// General, Session Results and Live Sections pages as a thin view over the
+// dialog's core (windows/setup/core): each widget is named as its control,
+// shows the control's state after every step of the core and reports the
+// user's changes to it. The pages the later owners fill are disabled tabs
+// until a window hands one in (AdoptPage). Esc hides the dialog from any
+// control; hiding gives the focus back to the main window.
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "windows/setup/core/SetupCore.h"
+
+class QButtonGroup;
+class QStatusBar;
+class QTabWidget;
+
+class TfrmSetup : public QWidget {
+  Q_OBJECT
+ public:
+  TfrmSetup(TSetupLinks Links, QWidget* MainWindow);
+  ~TfrmSetup() override;
+
+  TSetupCore& Core() { return *FCore; }
+  QTabWidget* pgMain = nullptr;
+  QTabWidget* pgReports = nullptr;
+  QStatusBar* StatusBar = nullptr;
+
+  // The page of pgMain by its name (null: none).
+  QWidget* Page(const std::string& Name) const;
+  // A page another window makes takes the place of the page of that name,
+  // its tab enabled; Show is its show handler.
+  void AdoptPage(const std::string& Name, QWidget* Widget, std::function<void()> Show);
+  // Pages handed in at use: asked for when the dialog needs the page.
+  std::function<void()> AdoptPages;
+  // The page made current, its show handler run; false when there is none.
+  bool SelectPage(const std::string& Name);
+  // The controls reloaded while the dialog shows.
+  void RefreshSettings();
+  // Copies every control's state into its widget.
+  void Sync();
+  // The widget of a control (null: none).
+  QWidget* ControlWidget(const std::string& Name) const;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void BuildPages();
+  QWidget* BuildGeneral();
+  QWidget* BuildResults();
+  QWidget* BuildLiveSections();
+  QWidget* Check(QWidget* Parent, const std::string& Name, const std::string& Caption);
+  QWidget* Radio(QWidget* Parent, const TRadioRow& Row);
+  QWidget* Edit(QWidget* Parent, const std::string& Name, const std::string& Hint = "");
+  QWidget* Button(QWidget* Parent, const std::string& Name, const std::string& Caption, const std::string& Hint = "");
+  QWidget* Label(QWidget* Parent, const TLabelRow& Row);
+  QWidget* List(QWidget* Parent, const std::string& Name);
+  QWidget* Combo(QWidget* Parent, const std::string& Name, bool DropDownFills);
+  void Named(QWidget* W, const std::string& Name);
+  void AfterStep();
+
+  QWidget* FMainWindow;
+  std::unique_ptr<TSetupCore> FCore;
+  std::map<std::string, QWidget*> FWidgets;
+  std::map<std::string, QButtonGroup*> FRadios;
+  std::map<std::string, std::function<void()>> FPageShows;
+  bool FSyncing = false;
+};
