@@ -1,0 +1,273 @@
+// The best lap table and its grid texts from a generated race and the
+// recorded Sebring session: per car, by driver and from the session
+// database; the reference lap, the section pass, the filters, the layout
+// and the texts the filler writes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "BestLapsFixture.h"
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
+#include "windows/frame/core/FrameCore.h"
+
+TEST_F(BestLapsCoreTest, TheTableIsNamedWithTheProcessId) {
+  EXPECT_EQ(BestLapsTableName(4242), "T4242FastestLaps");
+  EXPECT_EQ(Table.TableName(), "T" + std::to_string(::getpid()) + "FastestLaps");
+  DecodeRace();
+  Table.Checks.ShowAll = true;
+  Rebuild();
+  ASSERT_NE(Table.Table(), nullptr);
+  EXPECT_TRUE(Table.Table()->Exists());
+}
+
+TEST_F(BestLapsCoreTest, PerCarRowsMeasureEveryCarAgainstTheLeadersBestLap) {
+  DecodeRace();
+  Table.Checks.ShowAll = true;
+  const TBestLapsOutcome O = Rebuild();
+  EXPECT_TRUE(O.LaidOut);
+  EXPECT_FALSE(O.ShowAllNeeded);
+  EXPECT_EQ(O.Rows, 8u);
+  const TBestLapsLayout L = Layout();
+  const TBestLapsGrid G = Fill(L);
+  ASSERT_EQ(G.Cells.size(), 8u);
+  // The leader (slot 1 of the order) is the reference: its own delta is
+  // empty, every other car's the difference of the best laps.
+  const TCompetitorInfo Leader = Car("25");
+  ASSERT_EQ(Leader.Rank, 1);
+  EXPECT_EQ(Table.ReferenceLap().LapTime, Leader.FastTime);
+  const int Delta = Column(L, "Delta"), Best = Column(L, "BestTime"), No = Column(L, "No");
+  for (const std::string N : {"25", "58", "99", "6", "43"}) {
+    SCOPED_TRACE(N);
+    const int R = RowOf(G, N);
+    ASSERT_GE(R, 0);
+    const TCompetitorInfo C = Car(N);
+    const std::vector<std::string>& Row = G.Cells[static_cast<size_t>(R)];
+    EXPECT_EQ(Row[static_cast<size_t>(Best)], FormatFixed(C.FastTime / 1000.0, 3));
+    EXPECT_EQ(Row[static_cast<size_t>(Delta)],
+              N == "25" ? std::string() : FormatFixed((C.FastTime - Leader.FastTime) / 1000.0, 3));
+    // Numbers take three characters, right-aligned.
+    EXPECT_EQ(Row[static_cast<size_t>(No)].size(), 3u);
+    EXPECT_EQ(Trim(Row[static_cast<size_t>(No)]), N);
+  }
+  // The rows come in the order of "Rank": the cars' positions.
+  EXPECT_EQ(G.Cars.front().Number, "25");
+}
+
+TEST_F(BestLapsCoreTest, TheSectionPassRanksEverySectionAndMeasuresAgainstTheReference) {
+  DecodeRace();
+  Table.Checks.ShowAll = true;
+  Rebuild();
+  const TBestLapsLayout L = Layout();
+  const TBestLapsGrid G = Fill(L);
+  const int S02 = Column(L, "S02");
+  ASSERT_GE(S02, 7);
+  EXPECT_EQ(L.Titles[static_cast<size_t>(S02 + 1)], "Delta");
+  EXPECT_EQ(L.Titles[static_cast<size_t>(S02 + 2)], "R02");
+  // Ranks 1 .. 8 once each; the fastest row's time is the smallest.
+  std::map<int, double> ByRank;
+  for (const auto& Row : G.Cells) ByRank[std::stoi(Row[static_cast<size_t>(S02 + 2)])] = std::stod(Row[S02]);
+  ASSERT_EQ(ByRank.size(), 8u);
+  EXPECT_EQ(ByRank.begin()->first, 1);
+  for (auto It = std::next(ByRank.begin()); It != ByRank.end(); ++It) EXPECT_LE(std::prev(It)->second, It->second);
+  // The reference car's own section deltas are 0; "Delta vs Best
+  // SectionTime" measures against the fastest row instead.
+  const int Leader = RowOf(G, "25");
+  EXPECT_EQ(G.Cells[static_cast<size_t>(Leader)][static_cast<size_t>(S02 + 1)], "0.000");
+  Table.Checks.DeltaVsBestSectionTime = true;
+  Rebuild(true);
+  const TBestLapsGrid V = Fill(L);
+  for (const auto& Row : V.Cells) {
+    const double Gap = std::stod(Row[static_cast<size_t>(S02 + 1)]);
+    EXPECT_NEAR(Gap, std::stod(Row[S02]) - ByRank.begin()->second, 0.0011);
+    if (Row[static_cast<size_t>(S02 + 2)] == "1") {
+      EXPECT_EQ(Row[static_cast<size_t>(S02 + 1)], "0.000");
+    }
+  }
+}
+
+TEST_F(BestLapsCoreTest, TheLayoutFollowsTheTrackAndTheOptions) {
+  DecodeRace();
+  EXPECT_EQ(Layout().Titles,
+            (std::vector<std::string>{"", "P", "No", "Class", "Driver", "BestTime", "Delta", "ACC", "Delta", "RCC",
+                                      "S01", "Delta", "R01", "S02", "Delta", "R02", "S03", "Delta", "R03", "Engine",
+                                      "FL", "Tow", "ElapsedTime", "TOD"}));
+  Table.Checks.ShowSpeed = true;
+  Table.Checks.ShowByDrivers = true;
+  Table.Program.DeltaPercentage = true;
+  const TBestLapsLayout L = Layout();
+  EXPECT_EQ(L.Titles[5], "BestSpeed");
+  EXPECT_EQ(L.Titles[6], "Delta %");
+  EXPECT_EQ(L.Titles[8], "Delta %");
+  EXPECT_EQ(L.Titles.back(), "Rating");
+  EXPECT_FALSE(DeltaTitlesStale(L.Titles, true));
+  EXPECT_TRUE(DeltaTitlesStale(L.Titles, false));
+  // One standard section: the ten columns "FL" to "Average", 17 in all.
+  DecodeRace("", 1);
+  Table.Checks = TBestLapsChecks();
+  Table.Program = TBestLapsProgram();
+  EXPECT_EQ(Layout().Titles,
+            (std::vector<std::string>{"", "P", "No", "Class", "Driver", "BestTime", "Delta", "FL", "Laps", "LapTime",
+                                      "\xC2\xB1 FLT", "PTS", "PTime", "\xC2\xB1 PT", "ElapsedTime", "TOD",
+                                      "Average"}));
+}
+
+TEST_F(BestLapsCoreTest, TheWidthsFollowTheSectionKindsAndTheHideOptions) {
+  DecodeRace();
+  struct TCase {
+    const char* Name;
+    void (*Set)(TBestLapsChecks&);
+    // Samples of: Delta (lap), ACC, its delta, RCC, S01, its delta, R01, Engine, Tow.
+    std::vector<std::string> Expected;
+  };
+  const TCase Cases[] = {
+      {"defaults", [](TBestLapsChecks&) {},
+       {"000.0000", "000.0000", "000.000", "000", "000.0000", "000.000", "000", "", "00.0000"}},
+      {"hide deltas", [](TBestLapsChecks& C) { C.HideDeltas = true; },
+       {"", "000.0000", "", "000", "000.0000", "", "000", "", "00.0000"}},
+      {"hide times and ranks", [](TBestLapsChecks& C) { C.HideSectionTimes = C.HideSectionRank = true; },
+       {"000.0000", "", "000.000", "", "", "000.000", "", "", "00.0000"}},
+      {"standard off, engine on", [](TBestLapsChecks& C) { C.StandardSections = false; C.Engine = true; },
+       {"000.0000", "", "", "", "", "", "", "XXXXXXXXXX", "00.0000"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Table.Checks = TBestLapsChecks();
+    C.Set(Table.Checks);
+    const TBestLapsLayout L = Layout();
+    const std::vector<std::string> W = BestLapsWidthSamples(L, Track(), Table.Checks);
+    const std::vector<std::string> Got = {W[6],  W[7],  W[8],  W[9],  W[10], W[11], W[12],
+                                          W[static_cast<size_t>(Column(L, "Engine"))],
+                                          W[static_cast<size_t>(Column(L, "Tow"))]};
+    EXPECT_EQ(Got, C.Expected);
+    EXPECT_EQ(W[0], "");
+    EXPECT_EQ(W[4], "XXXXXXXXXXXXXXXX");
+  }
+}
+
+TEST_F(BestLapsCoreTest, ByDriverEveryCarAndDriverGetsARowRankedByTheirBestLap) {
+  DecodeRace();
+  Table.Checks.ShowAll = true;
+  Table.Checks.ShowByDrivers = true;
+  std::vector<std::string> Met;
+  Table.Choices.Classification = [](const std::string& Driver) {
+    return Driver.rfind("Ana", 0) == 0 ? std::string("Gold") : std::string();
+  };
+  Table.Choices.RatingCounts = [&Met](const std::string& Rating) {
+    if (std::find(Met.begin(), Met.end(), Rating) == Met.end()) Met.push_back(Rating);
+    return true;
+  };
+  const TBestLapsOutcome O = Rebuild();
+  EXPECT_EQ(O.Rows, 16u);
+  EXPECT_EQ(Met, (std::vector<std::string>{"Gold", ""}));
+  const TBestLapsLayout L = Layout();
+  const TBestLapsGrid G = Fill(L);
+  const int Driver = Column(L, "Driver"), P = Column(L, "P"), Rating = Column(L, "Rating"), FL = Column(L, "FL");
+  // Each driver's best is the fastest of the laps recorded under that name.
+  const TCompetitorInfo C = Car("99");
+  std::map<std::string, std::pair<int64_t, int>> Best;
+  for (size_t I = 0; I < C.LapTimes.size(); ++I) {
+    const TLapTimes& Lap = C.LapTimes[I];
+    if (Lap.Driver.empty() || Lap.LapTime < 1) continue;
+    auto& B = Best[Lap.Driver];
+    if (B.first == 0 || Lap.LapTime < B.first) B = {Lap.LapTime, Lap.Lap};
+  }
+  ASSERT_EQ(Best.size(), 2u);
+  int Rows = 0;
+  for (const auto& Row : G.Cells) {
+    if (Trim(Row[2]) != "99") continue;
+    ++Rows;
+    const auto& B = Best.at(Row[static_cast<size_t>(Driver)]);
+    EXPECT_EQ(Row[5], FormatFixed(B.first / 1000.0, 3));
+    EXPECT_EQ(Row[static_cast<size_t>(FL)], std::to_string(B.second));
+    EXPECT_EQ(Row[static_cast<size_t>(Rating)], Row[static_cast<size_t>(Driver)] == "Ana Berg" ? "Gold" : "");
+  }
+  EXPECT_EQ(Rows, 2);
+  // Ranked 1 .. 16 by best time.
+  EXPECT_EQ(G.Cells.front()[static_cast<size_t>(P)], "1");
+  EXPECT_EQ(G.Cells.back()[static_cast<size_t>(P)], "16");
+  // A rating that does not count leaves its drivers out.
+  Table.Choices.RatingCounts = [](const std::string& Rating) { return Rating != "Gold"; };
+  EXPECT_EQ(Rebuild().Rows, 15u);
+}
+
+TEST_F(BestLapsCoreTest, NumbersAreFilteredByTheirPrefixesAndCutToTheirField) {
+  // Cars of the entry list the race never ran: one lap each after the race.
+  std::string More;
+  for (const char* N : {"P12", "Pos1", "UN5", "12345"})
+    More += std::string("$A,\"") + N + "\",\"" + N + "\",0,\"A\",\"Driver\",\"Car\",1\r\n$G,20,\"" + N +
+            "\",1,\"00:30:00.000\"\r\n$J,\"" + N + "\",\"00:02:10.000\",\"00:30:00.000\"\r\n$H,20,\"" + N +
+            "\",1,\"00:02:10.000\"\r\n";
+  DecodeRace(More);
+  Table.Checks.ShowAll = true;
+  Table.Checks.ExcludeOtherClasses = false;
+  Rebuild();
+  const TBestLapsGrid G = Fill(Layout());
+  std::vector<std::string> Numbers;
+  for (const auto& Row : G.Cells) Numbers.push_back(Row[2]);
+  EXPECT_NE(std::find(Numbers.begin(), Numbers.end(), "P12"), Numbers.end());
+  EXPECT_NE(std::find(Numbers.begin(), Numbers.end(), "1234"), Numbers.end());
+  EXPECT_NE(std::find(Numbers.begin(), Numbers.end(), "  6"), Numbers.end());
+  for (const char* Out : {"Pos1", "UN5"}) EXPECT_EQ(std::find(Numbers.begin(), Numbers.end(), Out), Numbers.end());
+}
+
+TEST_F(BestLapsCoreTest, AnEmptyModelAsksForShowAllCarsOnceThenShowsAnEmptyGrid) {
+  const TBestLapsOutcome First = Rebuild();
+  EXPECT_TRUE(First.ShowAllNeeded);
+  Table.Checks.ShowAll = true;
+  const TBestLapsOutcome Second = Rebuild();
+  EXPECT_FALSE(Second.ShowAllNeeded);
+  const TBestLapsGrid G = Fill(Layout());
+  EXPECT_TRUE(G.Cells.empty());
+  EXPECT_EQ(G.RowCount(), 2);
+  // Cars not selected for graphs are left out without "Show All Cars".
+  DecodeRace();
+  Table.Checks.ShowAll = false;
+  EXPECT_TRUE(Rebuild().ShowAllNeeded);
+}
+
+TEST_F(BestLapsCoreTest, DeltaPercentFollowsTheFirstRowOfTheCurrentSort) {
+  DecodeRace();
+  Table.Checks.ShowAll = true;
+  Table.Program.DeltaPercentage = true;
+  Rebuild();
+  const TBestLapsLayout L = Layout();
+  const double Leader = Car("25").FastTime, Second = Car("58").FastTime, Six = Car("6").FastTime;
+  TBestLapsGrid G = Fill(L);
+  EXPECT_EQ(G.Cells[static_cast<size_t>(RowOf(G, "58"))][6], FormatFixed(-(Second - Leader) / Leader * 100, 3));
+  // Sorted by number, "  6" is the first row and the base.
+  TSortState Sort;
+  ASSERT_TRUE(SelectIndex(*Table.Table(), Sort, "No"));
+  G = Fill(L);
+  EXPECT_EQ(G.Cars.front().Number, "6");
+  EXPECT_EQ(G.Cells[static_cast<size_t>(RowOf(G, "58"))][6], FormatFixed(-(Second - Leader) / Six * 100, 3));
+  // The sort survives a rebuild.
+  Rebuild();
+  EXPECT_EQ(Fill(L).Cars.front().Number, "6");
+}
+
+TEST_F(BestLapsCoreTest, TheDatabaseModeTakesEveryCarsBestLapFromTheSessionFile) {
+  ResetSessionModel();
+  ASSERT_TRUE(OpenSessionDatabase(DatabasesFolder + "Sebring.abs", true));
+  DecodeFeedFile(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt");
+  Table.SessionDb = SessionDatabase;
+  Table.Checks.ShowAll = true;
+  Table.Checks.UseDatabase = true;
+  Rebuild();
+  const TBestLapsLayout L = Layout();
+  const TBestLapsGrid G = Fill(L);
+  ASSERT_FALSE(G.Cells.empty());
+  // A car with a recorded best lap has it from the file too.
+  int Checked = 0;
+  for (const auto& Row : G.Cells) {
+    SCOPED_TRACE(Row[2]);
+    const TCompetitorInfo C = Car(Row[2]);
+    if (C.FastLap < 1) continue;
+    ++Checked;
+    EXPECT_EQ(Row[5], FormatFixed(C.FastTime / 1000.0, 3));
+  }
+  EXPECT_GE(Checked, 5);
+  EXPECT_EQ(G.Cells.front()[1], "1");
+  EXPECT_EQ(G.Cells.front()[6], "");
+}
