@@ -555,6 +555,9 @@ TBestLapsOutcome TBestLapsTable::Rebuild(const TModelView& Model, bool Refresh) 
   FTable->SetFiltered(false);
   FTable->SetFilter({});
   FTable->SetIndexName("Rank");
+  // The emptying and the rows written as one transaction of the table's
+  // own database.
+  DbTransaction Writes(FDb);
   FTable->EmptyTable();
   std::vector<TRow> Rows;
   if (Checks.UseDatabase)
@@ -566,6 +569,7 @@ TBestLapsOutcome TBestLapsTable::Rebuild(const TModelView& Model, bool Refresh) 
   bool LastHasRows = false;
   SectionPass(Model, Track, Rows, LastHasRows);
   Write(Rows);
+  Writes.Commit();
   Out.Rows = Rows.size();
   // The user's sort stays; an index the table no longer has gives the ranks.
   bool Known = false;
