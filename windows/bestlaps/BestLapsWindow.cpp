@@ -269,6 +269,7 @@ void TF4::SetColumnWidths() {
 
 void TF4::FillGrid() {
   if (!Core.Table() || !Core.Table()->Active()) return;
+  ++FFills;
   SyncChecks();
   {
     TModelReadGuard G;

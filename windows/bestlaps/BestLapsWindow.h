@@ -48,6 +48,7 @@ class TF4 : public TAnalysisWindow {
   void toggleFixedColumns(int Col, int Row);
   const TBestLapsLayout& Layout() const { return FLayout; }
   int Rebuilds() const { return FRebuilds; }
+  int Fills() const { return FFills; }
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -66,4 +67,5 @@ class TF4 : public TAnalysisWindow {
   TBestLapsGrid FGrid;
   bool FNextRefresh = false;
   int FRebuilds = 0;
+  int FFills = 0;
 };

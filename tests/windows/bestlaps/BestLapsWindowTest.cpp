@@ -4,16 +4,24 @@
 // the scripted prompts and its option toggles.
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QClipboard>
+#include <QPrinter>
 #include <QTest>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "common/StringHelpers.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/Settings.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/bestlaps/BestLapsWindow.h"
+#include "windows/results/ResultsGridView.h"
 #include "windows/frame/host/LayoutWidget.h"
 
 namespace {
@@ -176,6 +184,96 @@ TEST_F(BestLapsWindowTest, OptionTogglesRebuildAndDriverRatingsShowOnlyByDrivers
   W.Menus().Action(W.Menus().Find("mnuExcludeOtherClasses"))->trigger();
   EXPECT_EQ(W.Rebuilds(), Before + 3);
   EXPECT_TRUE(W.Checked("mnuShowByDrivers"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BestLapsWindowTest, TheRefreshGroupAndTheCheckMarksReachTheVisibleWindowOnly) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF4& W = Window();
+  const int Hidden = W.Rebuilds();
+  Main->Core().RefreshBestLapWindows();
+  EXPECT_EQ(W.Rebuilds(), Hidden);
+  Action("mnuFastestLaps")->trigger();
+  const int Shown = W.Rebuilds(), Fills = W.Fills();
+  Main->Core().RefreshBestLapWindows();
+  EXPECT_EQ(W.Rebuilds(), Shown + 1);
+  ASSERT_NE(Main->ResultsView, nullptr);
+  ASSERT_TRUE(Main->ResultsView->Hooks.RefreshSelectedCarWindows);
+  Main->ResultsView->Hooks.RefreshSelectedCarWindows();
+  EXPECT_EQ(W.Fills(), Fills + 2);
+  EXPECT_EQ(W.Rebuilds(), Shown + 1);
+  W.hide();
+  Main->ResultsView->Hooks.RefreshSelectedCarWindows();
+  EXPECT_EQ(W.Fills(), Fills + 2);
+}
+
+TEST_F(BestLapsWindowTest, TheHeatMapPaintsTheSectionCellsByTheirDifference) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF4& W = Window();
+  Action("mnuFastestLaps")->trigger();
+  Show(W, 1400, 500);
+  const int S02 = TitleColumn(W, "S02");
+  ASSERT_GT(S02, 6);
+  int Leader = -1;
+  for (int R = 1; R < W.sgdResults->RowCount(); ++R)
+    if (Trim(W.sgdResults->Cell(2, R)) == "25") Leader = R;
+  ASSERT_GT(Leader, 0);
+  int Slower = -1;
+  for (int R = 1; R < W.sgdResults->RowCount(); ++R)
+    if (W.sgdResults->Cell(S02 + 2, R) == "8") Slower = R;
+  ASSERT_GT(Slower, 0);
+  const TColor Before = W.sgdResults->CellLook(S02, Slower).Background;
+  W.Menus().Action(W.Menus().Find("mnuHeatMap"))->trigger();
+  ASSERT_TRUE(W.Checked("mnuHeatMap"));
+  // The leader's own cell is level with the leader: purple.
+  EXPECT_EQ(W.sgdResults->CellLook(S02, Leader).Background, 0x800080u);
+  // The slowest car in the section is on the slower side of the scale.
+  const TColor Slow = W.sgdResults->CellLook(S02, Slower).Background;
+  EXPECT_NE(Slow, Before);
+  const std::vector<TColor> SlowerSide = {0x0000FF, 0x0045FF, 0x008CFF, 0x00A5FF, 0x00D7FF, 0x00FFFF};
+  EXPECT_NE(std::find(SlowerSide.begin(), SlowerSide.end(), Slow), SlowerSide.end()) << std::hex << Slow;
+  // The title row keeps the title colour, the names centred.
+  EXPECT_EQ(W.sgdResults->CellLook(S02, 0).Background, W.Options.Paint.TitleColor);
+  EXPECT_EQ(W.sgdResults->CellLook(S02, 0).Text, "S02");
+}
+
+TEST_F(BestLapsWindowTest, PrintCopyAndTheSettingsKeys) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF4& W = Window();
+  Action("mnuFastestLaps")->trigger();
+  W.MenuClick("mnuCopytoClipboard");
+  const std::string Copied = QApplication::clipboard()->text().toStdString();
+  // The shown columns (the IDX column and "Engine" have no width), a line
+  // a row.
+  EXPECT_EQ(Copied.rfind("P\tNo\tClass\tDriver\tBestTime\tDelta\t", 0), 0u) << Copied.substr(0, 60);
+  const char End = Copied.find('\n') != std::string::npos ? '\n' : '\r';
+  EXPECT_EQ(std::count(Copied.begin(), Copied.end(), End) + (Copied.back() == End ? 0 : 1), W.sgdResults->RowCount());
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(PathOf("f4.pdf")));
+  Prompts.Expect(TPromptAnswer::Print());
+  W.MenuClick("mnuPrint");
+  ASSERT_TRUE(std::filesystem::exists(PathOf("f4.pdf")));
+  EXPECT_GT(std::filesystem::file_size(PathOf("f4.pdf")), 1000u);
+  // "Font" and "FontSize" beside the frame's keys and the menu checks.
+  IniFile Ini;
+  W.SaveSettings(&Ini, "");
+  EXPECT_EQ(Ini.ReadString("F4", "Font", ""), W.font().family().toStdString());
+  EXPECT_EQ(Ini.ReadInteger("F4", "FontSize", 0), W.font().pointSize());
+  EXPECT_TRUE(Ini.ReadBool("F4", "Visible", false));
+  Ini.WriteString("F4", "Font", "DejaVu Sans");
+  Ini.WriteInteger("F4", "FontSize", 12);
+  W.LoadSettings(&Ini, "");
+  EXPECT_EQ(W.sgdResults->font().pointSize(), 12);
 }
 
 }  // namespace

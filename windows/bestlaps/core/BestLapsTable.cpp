@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
@@ -380,6 +381,10 @@ void TBestLapsTable::FillFromDatabase(const TModelView& M, const TBestLapsTrack&
     std::string Number, Driver, Class;
   };
   std::vector<TCandidate> Candidates;
+  // A car listed under two classes (a class changed during a session, or
+  // between sessions) is one candidate, under its first class: its best lap
+  // is found by number (and driver) alone and would be shown twice.
+  std::set<std::pair<std::string, std::string>> Seen;
   {
     DbQuery Q(SessionDb, Checks.ShowByDrivers ? "SELECT DISTINCT Number, Driver, Class FROM SessionLog"
                                               : "SELECT DISTINCT Number, Class FROM Competitors");
@@ -392,7 +397,7 @@ void TBestLapsTable::FillFromDatabase(const TModelView& M, const TBestLapsTrack&
       } else {
         C.Class = R.Field(1).AsString();
       }
-      Candidates.push_back(std::move(C));
+      if (Seen.insert({C.Number, C.Driver}).second) Candidates.push_back(std::move(C));
     });
   }
   const std::string Team = ClassFilter(M);

@@ -271,3 +271,43 @@ TEST_F(BestLapsCoreTest, TheDatabaseModeTakesEveryCarsBestLapFromTheSessionFile)
   EXPECT_EQ(G.Cells.front()[1], "1");
   EXPECT_EQ(G.Cells.front()[6], "");
 }
+
+TEST_F(BestLapsCoreTest, TheDatabaseModeReadsEverySessionOfTheFileAndAddsTheCarsItFinds) {
+  ResetSessionModel();
+  ASSERT_TRUE(OpenSessionDatabase(DatabasesFolder + "Weekend.abs", true));
+  DecodeFeedFile(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    // The next session of the file: a fresh live model, the same file.
+    ResetLiveModel();
+    ResetSessionInfo();
+    PositionOrder.assign(1, TScoreboard());
+    BestLapOrder.assign(1, TScoreboard());
+    LiveSession.TimeFactor = 1;
+  }
+  std::string More;
+  for (const char* N : {"P12", "UN5"})
+    More += std::string("$A,\"") + N + "\",\"" + N + "\",0,\"A\",\"Driver\",\"Car\",1\r\n$G,20,\"" + N +
+            "\",1,\"00:30:00.000\"\r\n$J,\"" + N + "\",\"00:02:10.000\",\"00:30:00.000\"\r\n$H,20,\"" + N +
+            "\",1,\"00:02:10.000\"\r\n";
+  DecodeFeedText(RaceLogText(RaceOptions()) + More, true);
+  EXPECT_EQ(Car("40").Number, "");
+  Table.SessionDb = SessionDatabase;
+  Table.Checks.ShowAll = true;
+  Table.Checks.UseDatabase = true;
+  Rebuild();
+  const TBestLapsLayout L = Layout();
+  const TBestLapsGrid G = Fill(L);
+  std::map<std::string, int> Rows;
+  for (const auto& Row : G.Cells) ++Rows[Row[2]];
+  // A car of the earlier session only is there once (the file lists it
+  // under two classes), and joined the live list.
+  EXPECT_EQ(Rows["40"], 1);
+  EXPECT_EQ(Car("40").Number, "40");
+  EXPECT_EQ(Rows["25"], 1);
+  // Numbers beginning with "P" or "UN" are left out here.
+  EXPECT_EQ(Rows.count("P12"), 0u);
+  EXPECT_EQ(Rows.count("UN5"), 0u);
+  // Ranked by best time over both sessions.
+  for (size_t I = 0; I < G.Cells.size(); ++I) EXPECT_EQ(G.Cells[I][1], std::to_string(I + 1));
+}
