@@ -2,13 +2,19 @@
 // in 3 classes, 20 sections): a rebuild of the table per car with its
 // section pass followed by the grid's fill, as after every new best lap
 // (target under 20 ms); the same by driver; and the database mode over the
-// race's session file.
+// race's session file; and an offscreen repaint of the window's grid of 60
+// rows with the heat map on (under a frame, 16 ms).
+#include <QAction>
+#include <QApplication>
+#include <QPixmap>
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <mutex>
 #include <string>
 
+#include "model/ColorSettings.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
@@ -17,6 +23,9 @@
 #include "feeds/record/RecordDecoder.h"
 #include "store/SessionDatabase.h"
 #include "tools/feed-sim/RaceGenerator.h"
+#include "bench/BenchApp.h"
+#include "platform/ui/StringGrid.h"
+#include "windows/bestlaps/BestLapsWindow.h"
 #include "windows/bestlaps/core/BestLapsGrid.h"
 #include "windows/bestlaps/core/BestLapsTable.h"
 
@@ -76,6 +85,38 @@ void BM_RebuildAndFillFromDatabase(benchmark::State& State) { Run(State, false, 
 BENCHMARK(BM_RebuildAndFillPerCar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildAndFillByDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildAndFillFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Repaint60RowsWithTheHeatMap(benchmark::State& State) {
+  BenchApp("bench_windows_bestlaps", true);
+  DecodeRace(false);
+  {
+    // The scale the main window fills when it is first shown.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const std::pair<double, uint32_t> Rows[] = {
+        {-100, 0x0000FF}, {-10, 0x0045FF}, {-5, 0x008CFF}, {-2, 0x00A5FF}, {-1, 0x00D7FF}, {-0.5, 0x00FFFF},
+        {-0.0000001, 0x800080}, {0, 0x98FB98}, {0.5, 0x32CD32}, {1, 0x00FF00}, {2, 0x7FFF00}, {5, 0x9AFA00},
+        {10, 0x008000}, {100, 0x006400}};
+    HeatMap.clear();
+    for (const auto& [T, C] : Rows) HeatMap.push_back(THeatMap{T, C, {}});
+  }
+  TF4 W(TAnalysisHooks{}, TF4::TF4Hooks{});
+  W.FormCreate();
+  for (const char* Item : {"mnuShowAll", "mnuHeatMap"})
+    if (QAction* A = W.Menus().Action(W.Menus().Find(Item))) A->setChecked(true);
+  W.show();
+  QApplication::processEvents();
+  W.Rebuild(true);
+  W.resize(1600, W.sgdResults->DefaultRowHeight() * 62 + 40);
+  QApplication::processEvents();
+  QPixmap Picture(W.sgdResults->size());
+  for (auto _ : State) {
+    W.sgdResults->Invalidate();
+    W.sgdResults->render(&Picture);
+  }
+  State.counters["rows"] = W.sgdResults->RowCount() - 1;
+  State.counters["columns"] = W.sgdResults->ColCount();
+}
+BENCHMARK(BM_Repaint60RowsWithTheHeatMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

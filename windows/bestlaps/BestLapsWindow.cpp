@@ -149,23 +149,13 @@ TF4::TF4(TAnalysisHooks Hooks, TF4Hooks Own)
     Ini.WriteString(S, "Font", font().family().toStdString());
     Ini.WriteInteger(S, "FontSize", font().pointSize());
   };
+  sgdResults->SetPaintScope([this](const std::function<void()>& Paint) {
+    TakePaintSettings();
+    Paint();
+  });
   sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
     try {
-      TBestLapsPaint P;
-      const TGridPaintSettings& S = Options.Paint;
-      P.TitleColor = S.TitleColor;
-      P.ShadeColor = S.ShadedColor;
-      P.WindowColor = FOwn.MainColor ? FOwn.MainColor() : 0x00FFFFFF;
-      P.RowsToShade = S.RowsToShade;
-      P.TeamCars = S.TeamCars;
-      P.TeamCarColor = S.TeamCarColor;
-      P.HighlightColor = S.HighlightColor;
-      P.TeamGrowFont = S.TeamGrowFont;
-      P.TeamBoldFont = S.TeamBoldFont;
-      P.SessionBestColor = S.SessionBestColor;
-      P.CarColorRows = Checked("mnuCarColorRows");
-      P.HeatMap = Checked("mnuHeatMap");
-      P.UseAlternateSectionNames = Options.UseAlternateSectionNames;
+      const TBestLapsPaint& P = FPaint;
       const size_t R = static_cast<size_t>(Row - 1);
       const bool Data = Row > 0 && R < FGrid.Cells.size();
       const TBestLapsCellLook L = BestLapsCellLook(P, FLayout, FTrack, Col, Row, Data ? &FGrid.Cells[R] : nullptr,
@@ -190,6 +180,25 @@ TF4::TF4(TAnalysisHooks Hooks, TF4Hooks Own)
 }
 
 TF4::~TF4() = default;
+
+void TF4::TakePaintSettings() {
+  TBestLapsPaint& P = FPaint;
+  const TGridPaintSettings& S = Options.Paint;
+  P.TitleColor = S.TitleColor;
+  P.ShadeColor = S.ShadedColor;
+  P.WindowColor = FOwn.MainColor ? FOwn.MainColor() : 0x00FFFFFF;
+  P.RowsToShade = S.RowsToShade;
+  P.TeamCars = S.TeamCars;
+  P.TeamCarColor = S.TeamCarColor;
+  P.HighlightColor = S.HighlightColor;
+  P.TeamGrowFont = S.TeamGrowFont;
+  P.TeamBoldFont = S.TeamBoldFont;
+  P.SessionBestColor = S.SessionBestColor;
+  P.DefaultCarColor = FDefaultCarColor;
+  P.CarColorRows = Checked("mnuCarColorRows");
+  P.HeatMap = Checked("mnuHeatMap");
+  P.UseAlternateSectionNames = Options.UseAlternateSectionNames;
+}
 
 void TF4::FormCreate() {
   const TMenuItem P2P = Menus().Find("mnuExcludeP2PLaps");
@@ -274,7 +283,9 @@ void TF4::FillGrid() {
   {
     TModelReadGuard G;
     FGrid = FillBestLapsGrid(Core, FLayout, G.View(), ::HeatMap, ::DefaultCarColor);
+    FDefaultCarColor = ::DefaultCarColor;
   }
+  TakePaintSettings();
   if (FGrid.RefreshNeeded) {
     Rebuild(true);
     return;

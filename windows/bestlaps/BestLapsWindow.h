@@ -56,6 +56,8 @@ class TF4 : public TAnalysisWindow {
 
  private:
   void SyncChecks();
+  // The colours and options the painter reads, taken once a repaint.
+  void TakePaintSettings();
   // The car of the active row, found in the live list (asked for when it
   // is not found); -1 when none.
   int32_t ActiveCar(std::string& Number);
@@ -65,6 +67,8 @@ class TF4 : public TAnalysisWindow {
   TBestLapsLayout FLayout;
   TBestLapsTrack FTrack;
   TBestLapsGrid FGrid;
+  TBestLapsPaint FPaint;
+  TColor FDefaultCarColor = 0x00008000;
   bool FNextRefresh = false;
   int FRebuilds = 0;
   int FFills = 0;

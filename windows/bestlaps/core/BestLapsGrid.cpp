@@ -271,7 +271,7 @@ TBestLapsGrid FillBestLapsGrid(TBestLapsTable& Table, const TBestLapsLayout& Lay
       const DbValue R = W.Rank >= 0 ? T->Field(W.Rank).Value() : DbValue();
       if (!R.IsNull()) Row[C + 2] = std::to_string(R.AsInt64());
       // The heat map against the leader's (or the class leader's) section.
-      if (!Leader || U >= Leader->BestLap.Sections.size()) continue;
+      if (HeatMap.empty() || !Leader || U >= Leader->BestLap.Sections.size()) continue;
       const double Lt = Leader->BestLap.Sections[U].SectionTime;
       if (Lt <= 0 || Lt >= 3600000.0 * K || Trim(Row[C]).empty()) continue;
       double B = Lt;
@@ -299,13 +299,12 @@ TBestLapsCellLook BestLapsCellLook(const TBestLapsPaint& P, const TBestLapsLayou
                                    const TBestLapsTrack& Track, int32_t Col, int32_t Row,
                                    const std::vector<std::string>* Cells, const TBestLapsRowCar* Car) {
   TBestLapsCellLook L;
-  const auto Title = [&](int32_t C) {
-    return C >= 0 && static_cast<size_t>(C) < Layout.Titles.size() ? Layout.Titles[static_cast<size_t>(C)]
-                                                                    : std::string();
+  static const std::string None;
+  const auto Title = [&](int32_t C) -> const std::string& {
+    return C >= 0 && static_cast<size_t>(C) < Layout.Titles.size() ? Layout.Titles[static_cast<size_t>(C)] : None;
   };
-  const auto Text = [&](int32_t C) {
-    return Cells && C >= 0 && static_cast<size_t>(C) < Cells->size() ? (*Cells)[static_cast<size_t>(C)]
-                                                                      : std::string();
+  const auto Text = [&](int32_t C) -> const std::string& {
+    return Cells && C >= 0 && static_cast<size_t>(C) < Cells->size() ? (*Cells)[static_cast<size_t>(C)] : None;
   };
   if (Row == 0) {
     L.Text = Title(Col);
@@ -329,7 +328,7 @@ TBestLapsCellLook BestLapsCellLook(const TBestLapsPaint& P, const TBestLapsLayou
   } else if (Place == 2) {
     L.Background = P.HighlightColor;
   }
-  const std::string T = Title(Col);
+  const std::string& T = Title(Col);
   if (Found && (T == "Class" || T == "P" || T == "No" || T == "Driver")) {
     L.Background = Car->ClassColor;
     if (Place == 1) L.Background = P.TeamCarColor;

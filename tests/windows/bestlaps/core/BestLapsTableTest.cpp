@@ -311,3 +311,28 @@ TEST_F(BestLapsCoreTest, TheDatabaseModeReadsEverySessionOfTheFileAndAddsTheCars
   // Ranked by best time over both sessions.
   for (size_t I = 0; I < G.Cells.size(); ++I) EXPECT_EQ(G.Cells[I][1], std::to_string(I + 1));
 }
+
+TEST_F(BestLapsCoreTest, ACarWithoutABestLapHasARowButIsNotShown) {
+  DecodeSebring();
+  Table.Checks.ShowAll = true;
+  Table.Checks.ExcludeOtherClasses = false;
+  const TBestLapsOutcome O = Rebuild();
+  const TBestLapsGrid G = Fill(Layout());
+  // Every car with a position has a row; only those with a best lap show.
+  size_t Ranked = 0, Timed = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      if (C.Rank < 1) continue;
+      ++Ranked;
+      if (C.FastLap >= 0 && static_cast<size_t>(C.FastLap) < C.LapTimes.size() &&
+          C.LapTimes[static_cast<size_t>(C.FastLap)].LapTime > 0)
+        ++Timed;
+    }
+  }
+  EXPECT_EQ(O.Rows, Ranked);
+  EXPECT_EQ(G.Cells.size(), Timed);
+  EXPECT_LT(Timed, Ranked);
+  for (const std::string Untimed : {"21", "9", "7"}) EXPECT_EQ(RowOf(G, Untimed), -1) << Untimed;
+  EXPECT_GE(RowOf(G, "40"), 0);
+}
