@@ -36,6 +36,7 @@
 #include "windows/pitwall/RunningOrderWindow.h"
 #include "windows/supplier/AKSWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
+#include "windows/bestlaps/core/BestLapsMenus.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ std::set<std::string> RowNames() {
   Add(AKSWindowPopupRows());
   Add(AKSTreePopupRows());
   Add(TimeCardMenuRows());
+  Add(BestLapsMenuRows());
   Names.erase("");
   return Names;
 }
