@@ -10,6 +10,8 @@
 #include "BestLapsFixture.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
+#include "model/DerivedState.h"
+#include "model/LapValidity.h"
 #include "windows/frame/core/FrameCore.h"
 
 TEST_F(BestLapsCoreTest, TheTableIsNamedWithTheProcessId) {
@@ -335,4 +337,54 @@ TEST_F(BestLapsCoreTest, ACarWithoutABestLapHasARowButIsNotShown) {
   EXPECT_LT(Timed, Ranked);
   for (const std::string Untimed : {"21", "9", "7"}) EXPECT_EQ(RowOf(G, Untimed), -1) << Untimed;
   EXPECT_GE(RowOf(G, "40"), 0);
+}
+
+TEST_F(BestLapsCoreTest, ExcludeOtherClassesShowsTheTeamCarsClassAgainstItsLeader) {
+  DecodeRace();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    RefreshTeamCarCopy("8");
+  }
+  ASSERT_EQ(Car("8").ClassName, "GTC");
+  Table.Checks.ShowAll = true;
+  Rebuild();
+  const TBestLapsLayout L = Layout();
+  const TBestLapsGrid G = Fill(L);
+  ASSERT_EQ(G.Cells.size(), 2u);
+  // Its class leader is the reference; positions are the class positions
+  // and the sections are ranked within the class.
+  const TCompetitorInfo Leader = Car("43"), Team = Car("8");
+  EXPECT_EQ(Table.ReferenceLap().LapTime, Leader.FastTime);
+  const int S02 = Column(L, "S02");
+  for (const auto& Row : G.Cells) {
+    const std::string N = Trim(Row[2]);
+    EXPECT_EQ(Row[1], std::to_string(Car(N).ClassRank));
+    EXPECT_EQ(Row[6], N == "43" ? std::string() : FormatFixed((Team.FastTime - Leader.FastTime) / 1000.0, 3));
+    EXPECT_TRUE(Row[static_cast<size_t>(S02 + 2)] == "1" || Row[static_cast<size_t>(S02 + 2)] == "2");
+  }
+  // Without the option every class is back, against the overall leader.
+  Table.Checks.ExcludeOtherClasses = false;
+  Rebuild(true);
+  EXPECT_EQ(Fill(Layout()).Cells.size(), 8u);
+  EXPECT_EQ(Table.ReferenceLap().LapTime, Car("25").FastTime);
+}
+
+TEST_F(BestLapsCoreTest, TheTowFilterTakesEveryCarsBestNonTowLap) {
+  DecodeRace();
+  TowFilter = 1;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CheckLapValidity();
+  }
+  Table.Checks.ShowAll = true;
+  Table.Checks.ExcludeOtherClasses = false;
+  Rebuild();
+  const TBestLapsGrid G = Fill(Layout());
+  ASSERT_FALSE(G.Cells.empty());
+  for (const auto& Row : G.Cells) {
+    const TCompetitorInfo C = Car(Trim(Row[2]));
+    SCOPED_TRACE(C.Number);
+    EXPECT_EQ(Row[5], FormatFixed(C.BestNonTowLap.LapTime / 1000.0, 3));
+    EXPECT_EQ(Row[1], std::to_string(C.NonTowRank));
+  }
 }
