@@ -6,6 +6,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "common/StringHelpers.h"
@@ -245,12 +247,24 @@ void TF4::SyncChecks() {
       if (Menus().Caption(I) == Class && !Menus().Checked(I)) return false;
     return true;
   };
-  Core.Choices.Classification = [](const std::string& Driver) {
-    return DriverClassFile ? DriverClassFile->Classification(Driver) : std::string();
+  // Asked once a driver and once a rating a rebuild: the driver mode visits
+  // every lap.
+  auto Ratings = std::make_shared<std::map<std::string, std::string>>();
+  Core.Choices.Classification = [Ratings](const std::string& Driver) {
+    const auto Found = Ratings->find(Driver);
+    if (Found != Ratings->end()) return Found->second;
+    const std::string R = DriverClassFile ? DriverClassFile->Classification(Driver) : std::string();
+    Ratings->emplace(Driver, R);
+    return R;
   };
-  Core.Choices.RatingCounts = [this](const std::string& Rating) {
+  auto Counts = std::make_shared<std::map<std::string, bool>>();
+  Core.Choices.RatingCounts = [this, Counts](const std::string& Rating) {
+    const auto Found = Counts->find(Rating);
+    if (Found != Counts->end()) return Found->second;
     RatingItem(Rating);
-    return TAnalysisWindow::RatingCounts(Rating);
+    const bool C = TAnalysisWindow::RatingCounts(Rating);
+    Counts->emplace(Rating, C);
+    return C;
   };
 }
 
@@ -404,7 +418,13 @@ bool TF4::eventFilter(QObject* Watched, QEvent* Event) {
     const auto Cell = [this, Event] {
       return sgdResults->MouseToCell(static_cast<QMouseEvent*>(Event)->position().toPoint());
     };
-    if (Event->type() == QEvent::MouseButtonRelease) {
+    // The popup opens on the press of the right button: its commands act on
+    // that cell.
+    if (Event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
+      const TGridCoord C = Cell();
+      sgdResultsMouseUp(C.Col, C.Row);
+    } else if (Event->type() == QEvent::MouseButtonRelease) {
       const TGridCoord C = Cell();
       sgdResultsMouseUp(C.Col, C.Row);
     } else if (Event->type() == QEvent::MouseMove) {

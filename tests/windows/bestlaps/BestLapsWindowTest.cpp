@@ -21,6 +21,7 @@
 #include "platform/ui/StringGrid.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/bestlaps/BestLapsWindow.h"
+#include "windows/frame/core/FrameCore.h"
 #include "windows/results/ResultsGridView.h"
 #include "windows/frame/host/LayoutWidget.h"
 
@@ -274,6 +275,35 @@ TEST_F(BestLapsWindowTest, PrintCopyAndTheSettingsKeys) {
   Ini.WriteInteger("F4", "FontSize", 12);
   W.LoadSettings(&Ini, "");
   EXPECT_EQ(W.sgdResults->font().pointSize(), 12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BestLapsWindowTest, ARatingMetByTheDriverModeMakesOneItemCheckedAsTheStoreSays) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  ASSERT_TRUE(DriverClassFile);
+  DriverClassFile->SetClassification("Ana Berg", "Gold");
+  DriverClassFile->SetRatingChecked("BestLap", RatingItemName("Gold"), false);
+  TF4& W = Window();
+  Action("mnuFastestLaps")->trigger();
+  W.Menus().Action(W.Menus().Find("mnuShowByDrivers"))->trigger();
+  const TMenuItem Gold = W.Menus().Find(RatingItemName("Gold"));
+  ASSERT_NE(Gold, NoMenuItem);
+  EXPECT_FALSE(W.Menus().Checked(Gold));
+  // "All" still counts every driver.
+  EXPECT_EQ(W.sgdResults->RowCount(), 17);
+  const size_t Items = RatingItems(W.Menus()).size();
+  // Without "All" the unchecked rating's driver is left out; the items stay.
+  W.Menus().Action(W.Menus().Find("mnuAllRatings"))->trigger();
+  EXPECT_FALSE(W.Checked("mnuAllRatings"));
+  EXPECT_EQ(W.sgdResults->RowCount(), 16);
+  for (int R = 1; R < W.sgdResults->RowCount(); ++R) EXPECT_NE(W.sgdResults->Cell(4, R), "Ana Berg");
+  EXPECT_EQ(RatingItems(W.Menus()).size(), Items);
+  EXPECT_FALSE(DriverClassFile->RatingChecked("BestLap", "mnuAllRatings"));
 }
 
 }  // namespace
