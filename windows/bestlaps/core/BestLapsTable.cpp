@@ -266,8 +266,9 @@ void TBestLapsTable::FillPerCar(const TModelView& M, const TBestLapsTrack& Track
     R.SecDelta = R.SecRank = R.Sec;
     if (Track.SSections > 1) {
       for (size_t F = 0; F < FSectionFields.size(); ++F) {
-        const int32_t Si = FSectionFields[F].first;
-        const size_t U = static_cast<size_t>(Si);
+        const size_t U = static_cast<size_t>(FSectionFields[F].first);
+        // A field the track no longer has a section for stays empty.
+        if (U >= Track.List.size() || Track.List[U].Name != FSectionFields[F].second) continue;
         const TBestLapsSection& Sec = Track.List[U];
         if (U < B.Sections.size() && B.Sections[U].SectionTime >= 1 && U < FReference.Sections.size()) {
           const int64_t Sv = B.Sections[U].SectionTime;
@@ -375,7 +376,7 @@ void TBestLapsTable::FillByDriver(const TModelView& M, const TBestLapsTrack&, st
   RankByBestTime(Rows, Best);
 }
 
-void TBestLapsTable::FillFromDatabase(const TModelView& M, const TBestLapsTrack& Track, std::vector<TRow>& Rows) {
+void TBestLapsTable::FillFromDatabase(const TModelView& M, const TBestLapsTrack&, std::vector<TRow>& Rows) {
   if (!SessionDb) return;
   struct TCandidate {
     std::string Number, Driver, Class;
@@ -447,7 +448,7 @@ void TBestLapsTable::FillFromDatabase(const TModelView& M, const TBestLapsTrack&
     Sections.ForEachRow([&](const DbRowView& S) {
       const std::string Name = S.Field(0).AsString();
       for (size_t F = 0; F < FSectionFields.size(); ++F)
-        if (Track.List[static_cast<size_t>(FSectionFields[F].first)].Name == Name) Row->Sec[F] = S.Field(1).AsInt64();
+        if (FSectionFields[F].second == Name) Row->Sec[F] = S.Field(1).AsInt64();
     });
     Rows.push_back(std::move(*Row));
   }

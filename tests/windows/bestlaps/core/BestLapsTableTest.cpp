@@ -388,3 +388,21 @@ TEST_F(BestLapsCoreTest, TheTowFilterTakesEveryCarsBestNonTowLap) {
     EXPECT_EQ(Row[1], std::to_string(C.NonTowRank));
   }
 }
+
+TEST_F(BestLapsCoreTest, ATableMadeForAnotherTrackIsFilledUntilTheRefreshMakesItAnew) {
+  DecodeRace();
+  Table.Checks.ShowAll = true;
+  Table.Checks.ExcludeOtherClasses = false;
+  Rebuild();
+  ASSERT_TRUE(Table.HasSectionField(Track().ByName("S03")->Index, "S03"));
+  // The next session runs on a track of fewer sections: the fields of the
+  // sections it lacks stay empty.
+  DecodeSebring();
+  const TBestLapsOutcome Kept = Rebuild();
+  EXPECT_FALSE(Kept.LaidOut);
+  EXPECT_GT(Kept.Rows, 0u);
+  EXPECT_FALSE(Fill(Layout()).Cells.empty());
+  const TBestLapsOutcome Made = Rebuild(true);
+  EXPECT_TRUE(Made.LaidOut);
+  EXPECT_FALSE(Table.Table()->HasField(SectionField(6)));
+}
