@@ -406,3 +406,45 @@ TEST_F(BestLapsCoreTest, ATableMadeForAnotherTrackIsFilledUntilTheRefreshMakesIt
   EXPECT_TRUE(Made.LaidOut);
   EXPECT_FALSE(Table.Table()->HasField(SectionField(6)));
 }
+
+TEST_F(BestLapsCoreTest, ByDriverTheEarlierOfTwoEqualLapsStaysTheBest) {
+  DecodeRace();
+  const TCompetitorInfo Before = Car("99");
+  // Two more laps of 90 s each, faster than any of the race.
+  const auto Clock = [](int64_t Ms) {
+    char T[32];
+    std::snprintf(T, sizeof T, "%02d:%02d:%02d.%03d", int(Ms / 3600000), int(Ms / 60000 % 60), int(Ms / 1000 % 60),
+                  int(Ms % 1000));
+    return std::string(T);
+  };
+  std::string More;
+  for (int I = 1; I <= 2; ++I)
+    More += "$G," + std::to_string(Before.Rank) + ",\"99\"," + std::to_string(Before.Laps + I) + ",\"" +
+            Clock(Before.ElapsedTime + I * 90000) + "\"\r\n$J,\"99\",\"00:01:30.000\",\"" +
+            Clock(Before.ElapsedTime + I * 90000) + "\"\r\n";
+  DecodeFeedText(More, true);
+  const TCompetitorInfo After = Car("99");
+  std::vector<int32_t> Equal;
+  std::string Driver;
+  for (size_t I = 0; I < After.LapTimes.size(); ++I)
+    if (After.LapTimes[I].LapTime == 90000) {
+      Equal.push_back(After.LapTimes[I].Lap);
+      Driver = After.LapTimes[I].Driver;
+    }
+  ASSERT_EQ(Equal.size(), 2u);
+  ASSERT_FALSE(Driver.empty());
+  Table.Checks.ShowAll = true;
+  Table.Checks.ShowByDrivers = true;
+  Rebuild();
+  const TBestLapsLayout L = Layout();
+  const TBestLapsGrid G = Fill(L);
+  const int FL = Column(L, "FL");
+  int Found = 0;
+  for (const auto& Row : G.Cells)
+    if (Trim(Row[2]) == "99" && Row[4] == Driver) {
+      ++Found;
+      EXPECT_EQ(Row[static_cast<size_t>(FL)], std::to_string(Equal.front()));
+      EXPECT_EQ(Row[5], "90.000");
+    }
+  EXPECT_EQ(Found, 1);
+}
