@@ -448,3 +448,24 @@ TEST_F(BestLapsCoreTest, ByDriverTheEarlierOfTwoEqualLapsStaysTheBest) {
     }
   EXPECT_EQ(Found, 1);
 }
+
+TEST_F(BestLapsCoreTest, ASectionTheBestLapLacksShowsThreeEmptyCells) {
+  DecodeRace();
+  Table.Checks.ShowAll = true;
+  Rebuild();
+  const TBestLapsLayout L = Layout();
+  const TBestLapsGrid G = Fill(L);
+  // The race's best laps carry no time for the section after the line.
+  const int S01 = Column(L, "S01");
+  const int32_t Index = Track().ByName("S01")->Index;
+  DbTable& T = *Table.Table();
+  T.SetFiltered(false);
+  T.First();
+  ASSERT_FALSE(T.Eof());
+  EXPECT_EQ(T.Get(SectionField(Index)).AsInt64(), kBestLapsNoTime);
+  for (const auto& Row : G.Cells)
+    for (int C = S01; C < S01 + 3; ++C) EXPECT_EQ(Row[static_cast<size_t>(C)], "") << C;
+  // The next section's values stand under their own titles.
+  const int S02 = Column(L, "S02");
+  for (const auto& Row : G.Cells) EXPECT_FALSE(Row[static_cast<size_t>(S02)].empty());
+}
