@@ -38,6 +38,7 @@
 #include "windows/supplier/AKSWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
 #include "windows/laptimes/LapTimesWindow.h"
+#include "windows/bestlaps/core/BestLapsMenus.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ std::set<std::string> RowNames() {
   Add(TimeCardMenuRows());
   Add(LapTimesMenuRows());
   Add(FlagTimesMenuRows());
+  Add(BestLapsMenuRows());
   Names.erase("");
   return Names;
 }

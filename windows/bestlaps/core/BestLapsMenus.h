@@ -1,0 +1,8 @@
+#pragma once
+// The best lap window's popup menu, in its order.
+
+#include <vector>
+
+#include "platform/ui/core/MenuRow.h"
+
+const std::vector<TMenuRow>& BestLapsMenuRows();
