@@ -36,6 +36,7 @@
 #include "windows/pitwall/RunningOrderWindow.h"
 #include "windows/supplier/AKSWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
+#include "windows/lapchart/core/LapChartMenus.h"
 
 namespace {
 
@@ -180,6 +181,8 @@ std::set<std::string> RowNames() {
   Add(AKSWindowPopupRows());
   Add(AKSTreePopupRows());
   Add(TimeCardMenuRows());
+  Add(LapChartMenuRows());
+  Add(LineChartMenuRows());
   Names.erase("");
   return Names;
 }
