@@ -37,6 +37,7 @@ constexpr int kCars = 60, kLaps = 300, kLines = 10;
 // Every car's laps and every lap's running order, the leader on lap Laps.
 void SeedLaps(int Laps) {
   MakeSyntheticSession(kCars, kLines);
+  for (TTimeLine& L : TrackData.TimeLines) L.TrackLine = L.Name;
   PerLapOrder.assign(static_cast<size_t>(Laps) + 1, {});
   for (int C = 0; C < kCars; ++C) {
     TCompetitorInfo& Car = LiveCompetitors[static_cast<size_t>(C)];
@@ -66,10 +67,26 @@ void SeedLaps(int Laps) {
 void BM_LapChartAfterOneMoreLap(benchmark::State& State) {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   SeedLaps(kLaps);
-  for (auto _ : State) benchmark::DoNotOptimize(BuildLapChart({}));
+  TLapChart Chart = BuildLapChart({});
+  int Flip = 0;
+  for (auto _ : State) {
+    // The leader's newest lap ends: its order comes in, the chart follows.
+    State.PauseTiming();
+    for (TLapInfo& E : PerLapOrder.back()) E.TrackStatus = ++Flip % 2 ? "Y" : "G";
+    State.ResumeTiming();
+    benchmark::DoNotOptimize(UpdateLapChart(Chart, {}));
+  }
   State.counters["cells"] = kCars * (kLaps + 1);
 }
 BENCHMARK(BM_LapChartAfterOneMoreLap)->Unit(benchmark::kMillisecond);
+
+void BM_LapChartFirstBuild(benchmark::State& State) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  SeedLaps(kLaps);
+  for (auto _ : State) benchmark::DoNotOptimize(BuildLapChart({}));
+  State.counters["cells"] = kCars * (kLaps + 1);
+}
+BENCHMARK(BM_LapChartFirstBuild)->Unit(benchmark::kMillisecond);
 
 // The session file with every crossing of the race in its crossing log.
 void SeedCrossingLog() {

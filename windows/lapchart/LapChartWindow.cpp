@@ -123,6 +123,13 @@ TfrmLapChart::TfrmLapChart(TAnalysisHooks Hooks, TChartHooks ChartHooks)
       // A cell that cannot be drawn stays as far as it got.
     }
   });
+  // The colours and options once a repaint, not once a cell.
+  sgdResults->SetPaintScope([this](const std::function<void()>& Paint) {
+    FPaintNow = PaintNow();
+    FPainting = true;
+    Paint();
+    FPainting = false;
+  });
   connect(sgdResults, &TStringGrid::currentCellChanged, this, [this](int Col, int Row) { sgdResultsSelectCell(Col, Row); });
   connect(sgdResults, &TStringGrid::cellDoubleClicked, this, [this](int, int) { sgdResultsDblClick(); });
   sgdResults->Viewport()->setMouseTracking(true);
@@ -221,33 +228,28 @@ void TfrmLapChart::Rebuild(const std::string& Sender) {
   if (!Sender.empty()) {
     sgdResults->ClearCells();
     sgdResults->SetRowCount(5);
+    FChart = {};
   }
   BuildLapChart();
 }
 
 void TfrmLapChart::BuildLapChart() {
   const TLapChartFilter F = Filter();
+  std::vector<int32_t> Changed;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    FChart = ::BuildLapChart(F);
-    FCars.clear();
-    for (const auto& Lap : FChart.Laps)
-      for (const TLapChartCell& C : Lap) {
-        if (C.Car.empty() || FCars.count(C.Car)) continue;
-        TLapChartCar Car;
-        if (const int32_t I = FindCompetitor(C.Car); I >= 0) {
-          const TCompetitorInfo& Info = LiveCompetitors[static_cast<size_t>(I)];
-          Car.Known = true;
-          Car.ClassColor = GetClassColor(Info.ClassName);
-          Car.CarColor = Info.CarColor;
-        }
-        FCars.emplace(C.Car, Car);
+    Changed = UpdateLapChart(FChart, F);
+    for (int32_t K : Changed)
+      for (const TLapChartCell& C : FChart.Laps[static_cast<size_t>(K)]) {
+        if (C.Car.empty() || C.Index < 0 || FCars.count(C.Car)) continue;
+        const TCompetitorInfo& Info = LiveCompetitors[static_cast<size_t>(C.Index)];
+        FCars.emplace(C.Car, TLapChartCar{true, GetClassColor(Info.ClassName), Info.CarColor});
       }
     FPaint.TeamCarNumber = TeamCarInfo.Number;
     FPaint.DefaultCarColor = DefaultCarColor;
   }
   const std::string Caption = LapChartCaption(FChart, isWindow(), windowTitle().toStdString());
-  setWindowTitle(Q(Caption));
+  if (windowTitle().toStdString() != Caption) setWindowTitle(Q(Caption));
   if (!FChart.Race) return;
   TStringGrid& G = *sgdResults;
   const int Visible = G.VisibleRowCount();
@@ -256,27 +258,28 @@ void TfrmLapChart::BuildLapChart() {
   G.setUpdatesEnabled(false);
   G.setEnabled(false);
   if (G.Cell(0, 0) != "P") G.SetCell(0, 0, "P");
-  int Highest = 5;
+  const int Highest = std::max(5, FChart.Rows());
+  if (Highest + 1 > G.RowCount()) G.SetRowCount(Highest + 1);
   const int Columns = static_cast<int>(FChart.Laps.size());
+  for (int J = G.ColCount(); J <= Columns; ++J) {
+    G.SetColCount(J + 1);
+    const int VisibleCols = G.VisibleColCount();
+    // The view follows new laps while the user looks at the right end.
+    if (G.ColCount() > VisibleCols + 1 && Left + VisibleCols + 5 >= G.ColCount()) Left = std::max(1, J - VisibleCols + 1);
+  }
   for (int K = 0; K < Columns; ++K) {
-    const int J = K + 1;
-    if (J >= G.ColCount()) {
-      G.SetColCount(J + 1);
-      const int VisibleCols = G.VisibleColCount();
-      // The view follows new laps while the user looks at the right end.
-      if (G.ColCount() > VisibleCols + 1 && Left + VisibleCols + 5 >= G.ColCount()) Left = std::max(1, J - VisibleCols + 1);
-    }
     const std::string Title = std::to_string(K);
-    if (G.Cell(J, 0) != Title) G.SetCell(J, 0, Title);
+    if (G.Cell(K + 1, 0) != Title) G.SetCell(K + 1, 0, Title);
+  }
+  // Only the laps whose cells changed are written again.
+  for (int32_t K : Changed) {
+    const int J = K + 1;
     const auto& Lap = FChart.Laps[static_cast<size_t>(K)];
-    Highest = std::max(Highest, static_cast<int>(Lap.size()));
-    if (Highest + 1 > G.RowCount()) G.SetRowCount(Highest + 1);
     for (int R = 1; R < G.RowCount(); ++R) {
       const std::string& Text = static_cast<size_t>(R - 1) < Lap.size() ? Lap[static_cast<size_t>(R - 1)].Text : std::string();
       if (G.Cell(J, R) != Text) G.SetCell(J, R, Text);
     }
   }
-  if (Highest + 1 > G.RowCount()) G.SetRowCount(Highest + 1);
   for (int R = std::max(1, G.TopRow()); R < G.RowCount(); ++R)
     if (G.Cell(0, R).empty()) G.SetCell(0, R, std::to_string(R));
   if (Checked("mnuAutoSize") && isWindow()) {
@@ -293,10 +296,10 @@ void TfrmLapChart::BuildLapChart() {
   if (G.LeftCol() != Left) G.SetLeftCol(Left);
   G.setEnabled(true);
   G.setUpdatesEnabled(true);
-  G.Invalidate();
+  if (!Changed.empty()) G.Invalidate();
 }
 
-TLapChartLook TfrmLapChart::LookOf(int Col, int Row) const {
+TLapChartPaint TfrmLapChart::PaintNow() const {
   TLapChartPaint P = FPaint;
   const TGridPaintSettings& S = Options.Paint;
   P.TitleColor = S.TitleColor;
@@ -311,6 +314,11 @@ TLapChartLook TfrmLapChart::LookOf(int Col, int Row) const {
   P.UseClassColors = Checked("mnuUseClassColors");
   P.CarColors = Checked("mnuCarColors");
   P.HighlightTeamCars = Checked("mnuHighlightTeamCars");
+  return P;
+}
+
+TLapChartLook TfrmLapChart::LookOf(int Col, int Row) const {
+  const TLapChartPaint& P = FPainting ? FPaintNow : (FPaintNow = PaintNow());
   if (Row == 0) return LapChartTitleLook(P, sgdResults->Cell(Col, Row));
   const TLapChartCell* Cell = FChart.At(Col, Row);
   if (!Cell) return LapChartCellLook(P, Row, {}, {});

@@ -62,5 +62,8 @@ class TfrmLapChart : public TAnalysisWindow {
   TChartHooks FChartHooks;
   TLapChart FChart;
   TLapChartPaint FPaint;
+  TLapChartPaint PaintNow() const;
+  mutable TLapChartPaint FPaintNow;
+  bool FPainting = false;
   std::unordered_map<std::string, TLapChartCar> FCars;  // the shown cars' colours, copied with the chart
 };

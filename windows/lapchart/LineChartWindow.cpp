@@ -171,6 +171,13 @@ TfrmLineChart::TfrmLineChart(TAnalysisHooks Hooks, TLineHooks LineHooks)
     Look.TextColor = ContrastColor(Look.Background, 0);
     (void)Col;
   });
+  // The colours and options once a repaint, not once a cell.
+  sgdResults->SetPaintScope([this](const std::function<void()>& Paint) {
+    FPaintNow = PaintNow();
+    FPainting = true;
+    Paint();
+    FPainting = false;
+  });
   connect(sgdResults, &TStringGrid::currentCellChanged, this, [this](int Col, int Row) { sgdResultsSelectCell(Col, Row); });
   connect(sgdResults, &TStringGrid::cellDoubleClicked, this, [this](int, int) { sgdResultsDblClick(); });
   // A row the user chose (not one the grid moved to while its rows were written).
@@ -418,7 +425,7 @@ const TLineChartCell* TfrmLineChart::CellAt(int Col, int Row) const {
   return static_cast<size_t>(Row - 2) < Cells.size() ? &Cells[static_cast<size_t>(Row - 2)] : nullptr;
 }
 
-TLineChartLook TfrmLineChart::LookOf(int Col, int Row) const {
+TLineChartPaint TfrmLineChart::PaintNow() const {
   TLineChartPaint P;
   const TGridPaintSettings& S = Options.Paint;
   P.TitleColor = S.TitleColor;
@@ -429,6 +436,11 @@ TLineChartLook TfrmLineChart::LookOf(int Col, int Row) const {
   P.HighlightCar = HighlightCar;
   P.ControlLine = FControlLine;
   P.UseClassColors = Checked("mnuUseClassColors");
+  return P;
+}
+
+TLineChartLook TfrmLineChart::LookOf(int Col, int Row) const {
+  const TLineChartPaint& P = FPainting ? FPaintNow : (FPaintNow = PaintNow());
   if (Row == 0) {
     TLineChartLook L;
     L.Background = P.TitleColor;

@@ -88,4 +88,7 @@ class TfrmLineChart : public TAnalysisWindow {
   std::string FControlLine;
   int32_t FLines = 0;
   bool FWritingIndex = false;
+  TLineChartPaint PaintNow() const;
+  mutable TLineChartPaint FPaintNow;
+  bool FPainting = false;
 };

@@ -132,6 +132,35 @@ TEST_F(LineChartWindowTest, ADoubleClickOnALineNameFreezesTheFieldAtThatCrossing
   EXPECT_EQ(Freeze->Core().WindowColor, 0x00800080u);
   EXPECT_EQ(Freeze->Core().TimerInterval(), 1000);
   for (const auto& A : Prompts.Asked()) EXPECT_NE(A.Text, "Could not open Freeze Order Window");
+  // A line name of no crossings in the store (the session cleared) freezes
+  // nothing and says so.
+  Main->Core().Hooks.ClearData();
+  W.ActiveCol = 1;
+  W.ActiveRow = 1;
+  W.sgdResultsDblClick();
+  ASSERT_FALSE(Prompts.Asked().empty());
+  EXPECT_EQ(Prompts.Asked().back().Text, "Could not open Freeze Order Window");
+}
+
+TEST_F(LineChartWindowTest, ALapOfTheIndexBringsItsSlotIntoView) {
+  TfrmLineChart& W = ShowOverRace();
+  ASSERT_GT(W.Store.Slots(), 3);
+  // Narrow, so that the chart scrolls that far.
+  W.resize(360, W.height());
+  QApplication::processEvents();
+  W.sgdResults->SetLeftCol(1);
+  // The row of the second slot's lap.
+  const int Row = 2;
+  const std::string Lap = W.sgdIndex->Cell(0, Row);
+  ASSERT_FALSE(Lap.empty());
+  W.sgdIndex->SetCurrent(0, Row);
+  int32_t Expected = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Expected = W.Store.ColumnOfLap(std::stoi(Lap));
+  }
+  EXPECT_EQ(W.sgdResults->LeftCol(), Expected);
+  EXPECT_EQ(W.sgdResults->TopRow(), 2);
 }
 
 TEST_F(LineChartWindowTest, ADoubleClickOnACrossingOpensTheCarsCardAndWithCtrlAddsItToTheNewest) {

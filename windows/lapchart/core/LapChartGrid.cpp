@@ -57,48 +57,108 @@ const TLapChartCell* TLapChart::At(int32_t Col, int32_t Row) const {
   return static_cast<size_t>(Row - 1) < L.size() ? &L[static_cast<size_t>(Row - 1)] : nullptr;
 }
 
-TLapChart BuildLapChart(const TLapChartFilter& Filter) {
-  TLapChart C;
+namespace {
+
+// The markers of a car's lap k (at most "YP-"), written into Out; their count.
+size_t MarksOf(const std::string& TrackStatus, const TLapTimes& Lap, char (&Out)[4]) {
+  size_t N = 0;
+  const char F = TrackStatus.empty() ? '\0' : TrackStatus[0];
+  if (F == 'Y' || F == 'R') Out[N++] = F;
+  else if (F == 'K' || F == 'C') Out[N++] = 'K';
+  if (Lap.LapStatus != "T") Out[N++] = 'P';
+  if (Lap.ClassLeaderLap > Lap.Lap) Out[N++] = '-';
+  return N;
+}
+
+// Whether Text is Number followed by the marks, without making the text.
+bool SameText(const std::string& Text, const std::string& Number, const char* Marks, size_t N) {
+  return Text.size() == Number.size() + N && Text.compare(0, Number.size(), Number) == 0 &&
+         Text.compare(Number.size(), N, Marks, N) == 0;
+}
+
+}  // namespace
+
+std::vector<int32_t> UpdateLapChart(TLapChart& C, const TLapChartFilter& Filter) {
+  std::vector<int32_t> Changed;
   C.SessionCode = LiveSession.SessionCode;
   C.ElapsedSeconds = LiveSession.ElapsedSeconds;
   C.Race = LiveSession.RunType == "R";
-  if (!C.Race) return C;
+  if (!C.Race) return Changed;
   if (PositionOrder.size() > 1) {
     const int32_t I = PositionOrder[1].CompetitorIndex;
     if (I >= 0 && static_cast<size_t>(I) < LiveCompetitors.size())
       LiveSession.LeaderLap = LiveCompetitors[static_cast<size_t>(I)].Laps + 1;
   }
   C.LeaderLap = LiveSession.LeaderLap;
-  // The live list by number once (the last car of a number, as FindCompetitor finds it).
-  std::unordered_map<std::string, size_t> ByNumber;
-  ByNumber.reserve(LiveCompetitors.size());
-  for (size_t I = 0; I < LiveCompetitors.size(); ++I)
-    if (!LiveCompetitors[I].Number.empty()) ByNumber[LiveCompetitors[I].Number] = I;
+  // The live list by number, made only when a cell's kept index no longer
+  // names its car (the last car of a number, as FindCompetitor finds it).
+  std::unordered_map<std::string, int32_t> ByNumber;
+  const auto Find = [&ByNumber](const std::string& Number) -> int32_t {
+    if (ByNumber.empty())
+      for (size_t I = 0; I < LiveCompetitors.size(); ++I)
+        if (!LiveCompetitors[I].Number.empty()) ByNumber[LiveCompetitors[I].Number] = static_cast<int32_t>(I);
+    const auto It = ByNumber.find(Number);
+    return It == ByNumber.end() ? -1 : It->second;
+  };
+  // The class choice once a class.
+  std::vector<std::pair<std::string, bool>> Shown;
+  const auto ClassShown = [&](const std::string& ClassName) {
+    if (Filter.ExcludeOtherClasses) return ClassName == Filter.TeamClassName;
+    if (!Filter.ByClassMenu) return true;
+    for (const auto& [Name, On] : Shown)
+      if (Name == ClassName) return On;
+    const bool On = Filter.ClassChecked && Filter.ClassChecked(ClassName);
+    Shown.emplace_back(ClassName, On);
+    return On;
+  };
   const int32_t Last = std::max(C.LeaderLap, 0);
-  C.Laps.resize(static_cast<size_t>(Last) + 1);
+  if (C.Laps.size() != static_cast<size_t>(Last) + 1) C.Laps.resize(static_cast<size_t>(Last) + 1);
   for (int32_t K = 0; K <= Last; ++K) {
-    if (static_cast<size_t>(K) >= PerLapOrder.size()) continue;
-    const std::vector<TLapInfo>& Order = PerLapOrder[static_cast<size_t>(K)];
-    if (Order.size() <= 1) continue;
     auto& Column = C.Laps[static_cast<size_t>(K)];
-    Column.reserve(Order.size() - 1);
-    for (size_t L = 1; L < Order.size(); ++L) {
-      const TLapInfo& E = Order[L];
-      const auto It = ByNumber.find(E.Number);
-      if (It == ByNumber.end()) continue;
-      const TCompetitorInfo& Car = LiveCompetitors[It->second];
-      if (Filter.ExcludeOtherClasses) {
-        if (Car.ClassName != Filter.TeamClassName) continue;
-      } else if (Filter.ByClassMenu) {
-        if (!Filter.ClassChecked || !Filter.ClassChecked(Car.ClassName)) continue;
+    size_t Row = 0;
+    bool Differs = false;
+    if (static_cast<size_t>(K) < PerLapOrder.size() && PerLapOrder[static_cast<size_t>(K)].size() > 1) {
+      const std::vector<TLapInfo>& Order = PerLapOrder[static_cast<size_t>(K)];
+      for (size_t L = 1; L < Order.size(); ++L) {
+        const TLapInfo& E = Order[L];
+        if (E.Number.empty()) continue;
+        int32_t Index = Row < Column.size() ? Column[Row].Index : -1;
+        if (Index < 0 || static_cast<size_t>(Index) >= LiveCompetitors.size() ||
+            LiveCompetitors[static_cast<size_t>(Index)].Number != E.Number)
+          Index = Find(E.Number);
+        if (Index < 0) continue;
+        const TCompetitorInfo& Car = LiveCompetitors[static_cast<size_t>(Index)];
+        if (!ClassShown(Car.ClassName)) continue;
+        if (Row == Column.size()) {
+          Column.emplace_back();
+          Differs = true;
+        }
+        TLapChartCell& Cell = Column[Row++];
+        const TLapTimes* Lap = LapOf(Car, K);
+        char Marks[4];
+        const size_t N = Lap ? MarksOf(E.TrackStatus, *Lap, Marks) : 0;
+        const bool Same = Lap ? SameText(Cell.Text, E.Number, Marks, N) && Cell.Car == E.Number : Cell.Text.empty();
+        if (!Same) {
+          Cell.Text = Lap ? E.Number + std::string(Marks, N) : std::string();
+          Cell.Car = Lap ? E.Number : std::string();
+          Differs = true;
+        }
+        Cell.Index = Index;
+        Cell.Elapsed = E.ElapsedTime;
       }
-      TLapChartCell Cell;
-      Cell.Text = LapChartCellText(E.Number, E.TrackStatus, LapOf(Car, K));
-      if (!Cell.Text.empty()) Cell.Car = E.Number;
-      Cell.Elapsed = E.ElapsedTime;
-      Column.push_back(std::move(Cell));
     }
+    if (Row != Column.size()) {
+      Column.resize(Row);
+      Differs = true;
+    }
+    if (Differs) Changed.push_back(K);
   }
+  return Changed;
+}
+
+TLapChart BuildLapChart(const TLapChartFilter& Filter) {
+  TLapChart C;
+  UpdateLapChart(C, Filter);
   return C;
 }
 

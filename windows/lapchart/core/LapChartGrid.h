@@ -5,11 +5,12 @@
 // the cells' looks and the details panel's texts.
 //
 //   TLapChart Chart;
+//   std::vector<int32_t> Changed;
 //   {
 //     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-//     Chart = BuildLapChart(Filter);            // writes LiveSession.LeaderLap
+//     Changed = UpdateLapChart(Chart, Filter);  // writes LiveSession.LeaderLap
 //   }
-//   // the window writes the cells whose text changed
+//   // the window writes the columns of the changed laps
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@ struct TLapChartCell {
   std::string Text;     // number + flag marker + "P" + "-"; "" when the car has no such lap
   std::string Car;      // the car's number, "" for an empty cell
   int32_t Elapsed = 0;  // the running order entry's elapsed time at the end of the lap
+  int32_t Index = -1;   // the car's index in the live list (kept to find it again quickly)
 };
 
 // The marked text of a car in the order of lap k: its number, "Y", "R" or
@@ -63,6 +65,10 @@ struct TLapChart {
 // the session's LeaderLap becomes the laps of the car in position 1 plus
 // one (when the position order has one).
 TLapChart BuildLapChart(const TLapChartFilter& Filter);
+// The same, brought up to date in place from the chart built last (with the
+// same filter): only cells that differ are written, and the laps (k) whose
+// cells changed are returned, so that the window writes only those columns.
+std::vector<int32_t> UpdateLapChart(TLapChart& Chart, const TLapChartFilter& Filter);
 
 // Caption of the window: docked "Lap Chart"; floating with the session code
 // and the elapsed time; outside races "Lap Chart only valid for Race
