@@ -6,6 +6,8 @@
 // it has nothing to show.
 #include "LapChartWindowsFixture.h"
 
+#include <QMouseEvent>
+
 #include <set>
 
 #include "model/CompetitorRecords.h"
@@ -158,6 +160,32 @@ TEST_F(LapChartWindowTest, ADoubleClickOpensTheTimeCardOfTheChosenCellsCar) {
   EXPECT_EQ(W.labLap->text(), "2");
   EXPECT_EQ(W.labCarInFront->text().toStdString(), W.Chart().At(3, 1)->Car);
   EXPECT_EQ(W.HighlightCar, Cell->Car);
+}
+
+TEST_F(LapChartWindowTest, HoveringACellHighlightsItsCarOnlyWithTheOptionOn) {
+  StartOffline();
+  TRaceGenerator Generated(Race());
+  FeedAll(Generated);
+  Action(mnu::LapChart)->trigger();
+  TfrmLapChart& W = LapChart();
+  TStringGrid& G = *W.sgdResults;
+  const TLapChartCell* Cell = W.Chart().At(2, 3);
+  ASSERT_NE(Cell, nullptr);
+  const auto Hover = [&G](QPoint At) {
+    QMouseEvent Move(QEvent::MouseMove, At, G.Viewport()->mapToGlobal(At), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(G.Viewport(), &Move);
+  };
+  Hover(G.CellRect(2, 3).center());
+  EXPECT_TRUE(W.HighlightCar.empty());
+  Click(W, "mnuDynamicHighlight");
+  Hover(G.CellRect(2, 3).center());
+  EXPECT_EQ(W.HighlightCar, Cell->Car);
+  // Its cells take the highlight colour wherever they are.
+  for (int C = 1; C < G.ColCount(); ++C)
+    for (int R = 1; R < G.RowCount(); ++R)
+      if (const TLapChartCell* X = W.Chart().At(C, R); X && X->Car == Cell->Car && X->Text.find('Y', X->Car.size()) == std::string::npos) {
+        EXPECT_EQ(W.LookOf(C, R).Background, W.Options.Paint.HighlightColor) << C << "," << R;
+      }
 }
 
 TEST_F(LapChartWindowTest, OutsideRacesTheFloatingWindowSaysItShowsRacesOnly) {
