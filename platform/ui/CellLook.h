@@ -43,6 +43,12 @@ struct TCellLook {
   // A frame just inside the cell's edges, FrameWidth pixels wide (0 = none).
   int FrameWidth = 0;
   TColor FrameColor = 0;
+  // A line along the top edge, TopLineHeight pixels high (0 = none).
+  int TopLineHeight = 0;
+  TColor TopLineColor = 0;
+  // The text starts this many pixels left of where it would (clipped to the
+  // cell): the cells of a block show one text that runs across all of them.
+  int TextShift = 0;
 };
 
 // What the handler is told about the cell besides its place.

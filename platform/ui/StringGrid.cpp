@@ -84,6 +84,7 @@ class TGridDelegate : public QStyledItemDelegate {
       qreal X = Inner.left();
       if (Look.Alignment == TCellAlign::Right) X = Inner.left() + Inner.width() - Size.width();
       if (Look.Alignment == TCellAlign::Center) X = Inner.left() + (Inner.width() - Size.width()) / 2;
+      X -= Look.TextShift;
       const qreal Y = R.top() + (R.height() - F.Height) / 2.0;
       P->setFont(F.Font);
       P->setPen(ToQColor(Look.TextColor));
@@ -108,6 +109,8 @@ class TGridDelegate : public QStyledItemDelegate {
       P->fillRect(QRect(R.left(), R.top(), F, R.height()), C);
       P->fillRect(QRect(R.right() + 1 - F, R.top(), F, R.height()), C);
     }
+    if (Look.TopLineHeight > 0)
+      P->fillRect(QRect(R.left(), R.top(), R.width(), std::min(Look.TopLineHeight, R.height())), ToQColor(Look.TopLineColor));
     if (Look.BarHeight > 0) {
       const int W = R.width() * std::clamp(Look.BarPercent, 0, 100) / 100;
       const int H = std::min(Look.BarHeight, R.height());

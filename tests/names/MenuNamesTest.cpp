@@ -39,6 +39,7 @@
 #include "windows/timecards/TimeCardWindow.h"
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/bestlaps/core/BestLapsMenus.h"
+#include "windows/lapchart/core/LapChartMenus.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ std::set<std::string> RowNames() {
   Add(LapTimesMenuRows());
   Add(FlagTimesMenuRows());
   Add(BestLapsMenuRows());
+  Add(LapChartMenuRows());
+  Add(LineChartMenuRows());
   Names.erase("");
   return Names;
 }

@@ -116,6 +116,8 @@ class TFreezeOrder : public IFreezeOrder {
     Core.SetChecked(mnu::StartGrid, false);
     Core.SetChecked(mnu::BlendLine, false);
     Core.FreezeAtCrossing(Crossings, Elapsed, LapSlot, LineIndex);
+    // Its update every second, whatever it was set to before.
+    Core.SetTimerInterval(1000);
     // Shown first: the show takes the main window's colour, which the
     // freeze window's own colour then replaces.
     if (!FWindow->isVisible()) FWindow->show();
