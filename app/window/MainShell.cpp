@@ -388,7 +388,6 @@ std::vector<std::string> TfrmMainWindow::UnconnectedHooks() const {
   const std::pair<const char*, bool> Views[] = {
       {"PrimaryMap", bool(ShellViews.PrimaryMap)},
       {"ExtraMaps", bool(ShellViews.ExtraMaps)},
-      {"CustomWindows", bool(ShellViews.CustomWindows)},
       {"LegendWindow", bool(ShellViews.LegendWindow)},
       {"AlertWindow", bool(ShellViews.AlertWindow)},
   };

@@ -20,6 +20,7 @@
 #include "engine/commands/SettingsArchive.h"
 #include "app/settings/MainController.h"
 #include "app/settings/MainSettings.h"
+#include "app/popups/ShellWindows.h"
 #include "app/window/MainWindow.h"
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
@@ -238,9 +239,10 @@ void TfrmMainWindow::CleanRegistry() {
 }
 
 void TfrmMainWindow::est1Click() {
-  IMapView* Map = ShellViews.PrimaryMap ? ShellViews.PrimaryMap() : nullptr;
-  MoveCustomWindowsWithMap(tmrDisplay && tmrDisplay->isActive(), Map,
-                           ShellViews.CustomWindows ? ShellViews.CustomWindows() : std::vector<ICustomWindowView*>{});
+  // The visible clocks back beside the primary map while it is docked in
+  // the main window and the display timer runs (the clocks' service moves
+  // each linked one).
+  if (FWindows) FWindows->RefreshCustomWindows();
 }
 
 void TfrmMainWindow::FixMap() {
