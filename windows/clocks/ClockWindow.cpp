@@ -285,7 +285,10 @@ void TfrmCustomWindow::KeepOnDesktop() {
   if (R.left() + (P.x() - pos().x()) < Desktop.left()) P.rx() = Desktop.left();
   if (R.bottom() > Desktop.bottom()) P.ry() -= R.bottom() - Desktop.bottom();
   if (R.top() + (P.y() - pos().y()) < Desktop.top()) P.ry() = Desktop.top();
-  if (P != pos()) move(P);
+  if (P == pos()) return;
+  FProgramMove = true;
+  move(P);
+  FProgramMove = false;
 }
 
 // ---- Window events ---------------------------------------------------------------
@@ -314,7 +317,13 @@ void TfrmCustomWindow::moveEvent(QMoveEvent* Event) {
   QWidget::moveEvent(Event);
   // The user dragged the clock: the offset to the map is taken anew; the
   // program's own moves keep it.
-  if (FUserMove || (isActiveWindow() && hasFocus())) TakeMapOffset();
+  // (A platform may report the program's own move later: it is known by
+  // the place it was sent to.)
+  if (FOwnTarget && ClientOrigin() == *FOwnTarget) {
+    FOwnTarget.reset();
+    return;
+  }
+  if (FUserMove || (!FProgramMove && isActiveWindow())) TakeMapOffset();
 }
 
 void TfrmCustomWindow::mouseDoubleClickEvent(QMouseEvent* Event) {
@@ -368,11 +377,15 @@ bool TfrmCustomWindow::eventFilter(QObject* Watched, QEvent* Event) {
 
 // ---- The map link ------------------------------------------------------------------
 
+// The client area's origin on the screen (a floating window's geometry is
+// its client area's).
+QPoint TfrmCustomWindow::ClientOrigin() const { return parentWidget() ? mapToGlobal(QPoint(0, 0)) : geometry().topLeft(); }
+
 void TfrmCustomWindow::TakeMapOffset() {
   if (!H.MapImage) return;
   const std::optional<TMapImage> M = H.MapImage();
   if (!M) return;
-  const QPoint C = mapToGlobal(QPoint(0, 0));
+  const QPoint C = ClientOrigin();
   RelativeX = M->Origin.x() - C.x();
   RelativeY = M->Origin.y() - C.y();
 }
@@ -381,8 +394,17 @@ void TfrmCustomWindow::MoveWithTrackMap() {
   if (!Linked() || !H.MapImage) return;
   const std::optional<TMapImage> M = H.MapImage();
   if (!M) return;
-  const QPoint C = mapToGlobal(QPoint(0, 0));
-  move(M->Origin.x() + x() - RelativeX - C.x(), M->Origin.y() + y() - RelativeY - C.y());
+  // The client origin goes to the map image's origin less the offset.
+  const QPoint Target = M->Origin - QPoint(RelativeX, RelativeY);
+  const QPoint C = ClientOrigin();
+  if (Target == C) return;
+  FProgramMove = true;
+  FOwnTarget = Target;
+  if (parentWidget())
+    move(pos() + Target - C);
+  else
+    setGeometry(QRect(Target, size()));
+  FProgramMove = false;
 }
 
 void TfrmCustomWindow::mnuLinktoTrackMapClick() { TakeMapOffset(); }
@@ -416,7 +438,9 @@ void TfrmCustomWindow::LoadSettings(const IniFile* Given, const std::string& Fil
     const int32_t Left = Ini.ReadInteger(S, "Left", G.x());
     const int32_t Width = Ini.ReadInteger(S, "Width", G.width());
     const int32_t Height = Ini.ReadInteger(S, "Height", G.height());
+    FProgramMove = true;
     setGeometry(Left, Top, std::max(1, Width), std::max(1, Height));
+    FProgramMove = false;
     QFont F = labClock->font();
     F.setFamily(Q(Ini.ReadString(S, "Font", labClock->font().family().toStdString())));
     labClock->setFont(F);

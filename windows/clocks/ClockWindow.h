@@ -106,6 +106,7 @@ class TfrmCustomWindow : public QWidget {
   // ---- The map link -----------------------------------------------------------
   void MoveWithTrackMap();
   void TakeMapOffset();
+  QPoint ClientOrigin() const;
   bool Linked() const;
 
  protected:
@@ -139,7 +140,9 @@ class TfrmCustomWindow : public QWidget {
   TColor FTextColor = kClockBlack;
   bool FCreating = true;   // the constructor runs
   bool FShowing = false;   // the show handler runs
-  bool FUserMove = false;  // the user drags the window
+  bool FUserMove = false;     // the user drags the window by its label
+  bool FProgramMove = false;  // the window moves itself
+  std::optional<QPoint> FOwnTarget;  // where it moved itself last
   QPoint FDragStart;
   QPoint FWindowStart;
 };

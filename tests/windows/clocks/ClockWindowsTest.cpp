@@ -13,6 +13,8 @@
 #include <stdexcept>
 
 #include "common/TimeText.h"
+#include "model/CompetitorRecords.h"
+#include "model/DerivedState.h"
 #include "model/LiveCars.h"
 #include "model/LiveFlags.h"
 #include "model/LiveView.h"
@@ -305,13 +307,15 @@ TEST_F(ClockWindowsTest, ALinkedClockKeepsItsPlaceBesideTheMap) {
   ASSERT_FALSE(Map->DrawsIntoOwnImage());
   TfrmCustomWindow& C = AddClock();
   const auto MapOrigin = [Map] { return Map->TargetImage->mapToGlobal(QPoint(0, 0)); };
-  // Dragged by the user to 50 pixels left of the map image, then linked.
-  C.TypeItem(TClockType::TimeOfDay);
+  // A borderless clock (as they mostly stand beside the map), placed 50
+  // pixels left of the map image, then linked.
+  C.ToggleHideBorders();
+  ASSERT_TRUE(C.windowFlags().testFlag(Qt::FramelessWindowHint));
   C.move(MapOrigin() - QPoint(50 + C.width(), 0));
   QApplication::processEvents();
   C.Menu.Item("mnuLinktoTrackMap")->trigger();
   ASSERT_TRUE(C.Linked());
-  const QPoint Offset = MapOrigin() - C.mapToGlobal(QPoint(0, 0));
+  const QPoint Offset = MapOrigin() - C.ClientOrigin();
   EXPECT_EQ(C.RelativeX, Offset.x());
   // A drag by the user takes the offset anew.
   const QPoint Grab = C.labClock->mapToGlobal(QPoint(10, 10));
@@ -325,19 +329,26 @@ TEST_F(ClockWindowsTest, ALinkedClockKeepsItsPlaceBesideTheMap) {
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(C.labClock, &Release);
   EXPECT_EQ(C.RelativeX, Offset.x() + 20);
+  EXPECT_EQ(QPoint(C.RelativeX, C.RelativeY), MapOrigin() - C.ClientOrigin());
   const QPoint Kept(C.RelativeX, C.RelativeY);
   // The main window moves: the map image with it, the clock follows.
+  const QPoint Before = C.ClientOrigin();
   Main->move(Main->pos() + QPoint(40, 30));
   QApplication::processEvents();
-  EXPECT_EQ(MapOrigin() - C.mapToGlobal(QPoint(0, 0)), Kept);
-  // Moved by the program, "Test" brings it back.
+  EXPECT_EQ(C.ClientOrigin() - Before, QPoint(40, 30));
+  EXPECT_EQ(MapOrigin() - C.ClientOrigin(), Kept);
+  // Moved while another window is active, "Test" brings it back.
+  Main->activateWindow();
+  QApplication::processEvents();
+  ASSERT_FALSE(C.isActiveWindow());
   C.move(C.pos() + QPoint(0, 100));
   QApplication::processEvents();
   EXPECT_EQ(QPoint(C.RelativeX, C.RelativeY), Kept);
   QAction* TestItem = Main->findChild<QAction*>("est1");
   ASSERT_NE(TestItem, nullptr);
   TestItem->trigger();
-  EXPECT_EQ(MapOrigin() - C.mapToGlobal(QPoint(0, 0)), Kept);
+  QApplication::processEvents();
+  EXPECT_EQ(MapOrigin() - C.ClientOrigin(), Kept);
   // Hidden while the map's tab is hidden, shown again with it.
   auto* Other = new QWidget;
   Main->pgMaster->addTab(Other, "Other");
@@ -365,7 +376,19 @@ TEST_F(ClockWindowsTest, AFailedTickLeavesTheTimerStoppedUntilTheWindowIsShownAg
 }
 
 TEST_F(ClockWindowsTest, SetAverageLaptimeRunsTheMainWindowsOverride) {
-  StartWithSebring("[Team]\nTeamCars=3\n");
+  StartWithSebring();
+  std::string Number;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ASSERT_FALSE(LiveCompetitors.empty());
+    Number = LiveCompetitors[0].Number;
+  }
+  Main->Host().SetTeamCars(Number);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    UpdateDerivedState(Number);
+    ASSERT_EQ(TeamCarInfo.Number, Number);
+  }
   TfrmCustomWindow& C = AddClock();
   QAction* Set = C.Menu.Item("mnuSetAverageLaptime");
   EXPECT_FALSE(Set->isVisible());
