@@ -1,6 +1,8 @@
 // One tick of ten clocks of mixed types over a 60-car race, each clock's
 // label repainted offscreen afterwards (target under 2 ms: each clock ticks
-// ten times a second). The fonts were fitted before the timing starts, as
+// ten times a second): with the texts as they were (nine ticks in ten), with
+// a new second at every tick (every time text drawn again), and the ticks
+// without the repaint. The fonts were fitted before the timing starts, as
 // they are after the first tick of a clock whose size does not change.
 #include "model/CompetitorRecords.h"
 #include "model/FeedBuffer.h"
@@ -63,7 +65,8 @@ void SeedRace() {
   ViewSession = LiveSession;
 }
 
-void BM_TickTenClocks(benchmark::State& State) {
+// Ten clocks, fitted once.
+std::vector<std::unique_ptr<TfrmCustomWindow>> TenClocks() {
   BenchApp("bench_windows_clocks", true);
   SeedRace();
   const TClockType Types[] = {TClockType::TimeOfDay,       TClockType::ElapsedTime,  TClockType::GreenTime,
@@ -80,6 +83,11 @@ void BM_TickTenClocks(benchmark::State& State) {
     W->tmrDisplay->stop();
     Clocks.push_back(std::move(W));
   }
+  return Clocks;
+}
+
+void BM_TickTenClocks(benchmark::State& State) {
+  auto Clocks = TenClocks();
   QPixmap Picture(400, 120);
   for (auto _ : State) {
     for (auto& W : Clocks) {
@@ -91,6 +99,41 @@ void BM_TickTenClocks(benchmark::State& State) {
   State.counters["clocks"] = 10;
 }
 BENCHMARK(BM_TickTenClocks)->Unit(benchmark::kMillisecond);
+
+// A new second at every tick: every time clock's text changes and is
+// drawn again (the case once a second).
+void BM_TickTenClocksNewSecond(benchmark::State& State) {
+  auto Clocks = TenClocks();
+  QPixmap Picture(400, 120);
+  int Second = 0;
+  for (auto _ : State) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Second = (Second + 1) % 60;
+      LiveSession.ElapsedSeconds += 1;
+      LiveSession.TimeOfDay = "14:05:" + std::string(Second < 10 ? "0" : "") + std::to_string(Second) + ".250";
+      LiveSession.RaceTime = "3:02:" + std::string(Second < 10 ? "0" : "") + std::to_string(Second) + ".000";
+      ViewSession = LiveSession;
+    }
+    for (auto& W : Clocks) {
+      W->tmrDisplayTimer();
+      W->labClock->render(&Picture);
+    }
+  }
+  for (auto& W : Clocks) W->tmrDisplay->stop();
+  State.counters["clocks"] = 10;
+}
+BENCHMARK(BM_TickTenClocksNewSecond)->Unit(benchmark::kMillisecond);
+
+// The ticks alone, without the repaint.
+void BM_TickTenClocksWithoutPaint(benchmark::State& State) {
+  auto Clocks = TenClocks();
+  for (auto _ : State)
+    for (auto& W : Clocks) W->tmrDisplayTimer();
+  for (auto& W : Clocks) W->tmrDisplay->stop();
+  State.counters["clocks"] = 10;
+}
+BENCHMARK(BM_TickTenClocksWithoutPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <QHideEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -39,6 +41,50 @@ std::string Plain(const QString& Caption) {
 }
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+// The clock's label keeps its last drawing: the large glyphs of a clock
+// are drawn as outlines, which costs more than a frame's worth of work at
+// ten repaints a second, while the text changes at most once a second for
+// most types. The drawing is made again when the text, the font, the
+// colours, the alignment or the size change.
+class TClockText : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const qreal Ratio = devicePixelRatioF();
+    const TKey Key{text(), font().toString(), palette().color(QPalette::Window).rgba(),
+                   palette().color(QPalette::WindowText).rgba(), size(), static_cast<int>(alignment()), wordWrap(),
+                   Ratio};
+    if (!(Key == FKey) || FDrawn.isNull()) {
+      FDrawn = QPixmap(size() * Ratio);
+      FDrawn.setDevicePixelRatio(Ratio);
+      FDrawn.fill(palette().color(QPalette::Window));
+      QPainter Text(&FDrawn);
+      Text.setFont(font());
+      Text.setPen(palette().color(QPalette::WindowText));
+      Text.drawText(contentsRect(), static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), text());
+      FKey = Key;
+    }
+    QPainter P(this);
+    P.drawPixmap(0, 0, FDrawn);
+  }
+
+ private:
+  struct TKey {
+    QString Text;
+    QString Font;
+    QRgb Background = 0, Foreground = 0;
+    QSize Size;
+    int Alignment = 0;
+    bool Wrap = false;
+    qreal Ratio = 1;
+    bool operator==(const TKey&) const = default;
+  };
+  TKey FKey;
+  QPixmap FDrawn;
+};
 
 double UnitsToSeconds(double Time, int32_t TimeFactor) { return Time / 1000.0 / (TimeFactor == 0 ? 1 : TimeFactor); }
 
@@ -94,7 +140,7 @@ TfrmCustomWindow::TfrmCustomWindow(int32_t Tag, THooks Hooks)
   SetTag(Tag);
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
-  labClock = new QLabel("00:00:00", this);
+  labClock = new TClockText("00:00:00", this);
   labClock->setObjectName("labClock");
   labClock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   labClock->setAutoFillBackground(true);
@@ -195,6 +241,8 @@ void TfrmCustomWindow::Check(TClockType Type) {
 bool TfrmCustomWindow::Linked() const { return Checked("mnuLinktoTrackMap"); }
 
 void TfrmCustomWindow::SetLabelColors(TColor Background, TColor Text) {
+  if (Background == FBackground && Text == FTextColor && FColorsSet) return;
+  FColorsSet = true;
   FBackground = Background;
   FTextColor = Text;
   QPalette P = labClock->palette();
@@ -260,12 +308,22 @@ void TfrmCustomWindow::tmrDisplayTimer() {
         if (labClock->text() != Q(*F.Text)) labClock->setText(Q(*F.Text));
       }
     }
-    // The overflow fit.
-    if (Type != T::ManufacturerPoints && labClock->font().pointSize() > 0 &&
-        Measure(labClock->font().pointSize(), labClock->text().toStdString()).Width + 5 > labClock->width()) {
-      QFont F = labClock->font();
-      F.setPointSize(std::max(1, OverflowFontSize(Measure, labClock->text().toStdString(), Client.width(), Client.height())));
-      labClock->setFont(F);
+    // The overflow fit. Its size depends only on the text, the font's face
+    // and the label's size: the last one found is kept for them.
+    const std::string Shown = labClock->text().toStdString();
+    if (Type != T::ManufacturerPoints && labClock->font().pointSize() > 0) {
+      const TOverflowKey Key{Shown, labClock->font().family().toStdString(), labClock->font().pointSize(), Client.size()};
+      if (!(FOverflow && FOverflow->first == Key)) {
+        int32_t Size = Key.Points;
+        if (Measure(Key.Points, Shown).Width + 5 > labClock->width())
+          Size = std::max(1, OverflowFontSize(Measure, Shown, Client.width(), Client.height()));
+        FOverflow = std::make_pair(Key, Size);
+      }
+      if (FOverflow->second != labClock->font().pointSize()) {
+        QFont F = labClock->font();
+        F.setPointSize(FOverflow->second);
+        labClock->setFont(F);
+      }
     }
   } catch (...) {
     return;
@@ -539,7 +597,6 @@ void TfrmCustomWindow::SaveSettings(IniFile* Given, const std::string& FileName)
       } else {
         Ini.WriteBool(Sec, "Docked", parentWidget() != nullptr);
         Ini.WriteBool(Sec, "HideBorder", Checked("mnuHideBorders"));
-        ApplyBorder(false);
         WriteLook(Ini, Sec);
         TakeMapOffset();
         Ini.WriteInteger(Sec, "RelativeX", RelativeX);
@@ -562,7 +619,6 @@ void TfrmCustomWindow::SaveSettings(IniFile* Given, const std::string& FileName)
           Ini.WriteInteger(Sec, K + "_Color", static_cast<int32_t>(State.Stages[I].Color));
         }
       }
-      ApplyBorder(Checked("mnuHideBorders"));
     }
     if (Own) Own->UpdateFile();
   } catch (...) {

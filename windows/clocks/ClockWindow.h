@@ -135,6 +135,15 @@ class TfrmCustomWindow : public QWidget {
   std::string InputBox(const std::string& Caption, const std::string& Prompt, const std::string& Default);
   void WriteLook(IniFile& Ini, const std::string& Section);
 
+  struct TOverflowKey {
+    std::string Text;
+    std::string Family;
+    int32_t Points = 0;
+    QSize Client;
+    bool operator==(const TOverflowKey&) const = default;
+  };
+  std::optional<std::pair<TOverflowKey, int32_t>> FOverflow;  // the last overflow fit
+  bool FColorsSet = false;
   THooks H;
   TColor FBackground = kClockWhite;
   TColor FTextColor = kClockBlack;

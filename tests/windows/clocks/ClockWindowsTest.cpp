@@ -140,6 +140,13 @@ TEST_F(ClockWindowsTest, TheDecodedSessionReachesEveryTypeThatNeedsNoAnswer) {
   C.TypeItem(TClockType::GreenTime)->trigger();
   C.tmrDisplayTimer();
   EXPECT_EQ(C.labClock->palette().color(QPalette::Window), QColor(0, 255, 0));
+  // The label as drawn: the flag's colour behind a dark text.
+  const QImage Drawn = C.labClock->grab().toImage();
+  EXPECT_EQ(QColor(Drawn.pixel(1, 1)), QColor(0, 255, 0));
+  int Dark = 0;
+  for (int Y = 0; Y < Drawn.height(); ++Y)
+    for (int X = 0; X < Drawn.width(); ++X) Dark += qGray(Drawn.pixel(X, Y)) < 64;
+  EXPECT_GT(Dark, 100);
   EXPECT_EQ(Text(C).find('.'), std::string::npos) << Text(C);
 }
 
