@@ -583,6 +583,8 @@ void TfrmCustomWindow::WriteLook(IniFile& Ini, const std::string& S) {
 
 void TfrmCustomWindow::SaveSettings(IniFile* Given, const std::string& FileName) {
   try {
+    // Without a settings file of the program there is nothing to write to.
+    if (!Given && FileName.empty() && !H.SettingsBase) return;
     std::optional<IniFile> Own;
     if (!Given) Own.emplace(FileName.empty() ? (H.SettingsBase ? H.SettingsBase() : std::string("korvane")) + ".ini" : FileName);
     IniFile& Ini = Given ? *Given : *Own;

@@ -382,6 +382,92 @@ TEST_F(ClockWindowsTest, AFailedTickLeavesTheTimerStoppedUntilTheWindowIsShownAg
   EXPECT_TRUE(C.tmrDisplay->isActive());
 }
 
+TEST_F(ClockWindowsTest, GuaranteedGreenAndCountDownFromAreAsked) {
+  StartOffline();
+  TfrmCustomWindow& C = AddClock();
+  Live([](TSessionInfo& S) {
+    S.GreenTime = 600;
+    S.ElapsedSeconds = 1000;
+    S.FlagStart = 940;
+    S.TrackStatus = "G";
+    S.TimeOfDay = "10:00:00.000";
+  });
+  Prompts.Expect({TPromptAnswer::Input("0"), TPromptAnswer::Input("10:00")});
+  C.TypeItem(TClockType::GuaranteedGreenTime)->trigger();
+  ASSERT_EQ(Prompts.Asked().size(), 2u);
+  EXPECT_EQ(Prompts.Asked()[0].Caption, "Reset Green Time Start Point");
+  EXPECT_EQ(Prompts.Asked()[0].Shown, "00:11:00.000");
+  EXPECT_EQ(Prompts.Asked()[1].Caption, "Guaranteed Green Time");
+  EXPECT_EQ(Caption(C), "Guaranteed Green Time 10:00");
+  C.tmrDisplayTimer();
+  EXPECT_EQ(Text(C), "+1:00");
+  // "Count Down from ...": five minutes from now, then the title.
+  Prompts.Clear();
+  Prompts.Expect({TPromptAnswer::Input("5:00"), TPromptAnswer::Input("Pit window")});
+  C.TypeItem(TClockType::CountDownFrom)->trigger();
+  EXPECT_EQ(Prompts.Asked()[0].Caption, "Countdown from..");
+  EXPECT_EQ(Prompts.Asked()[1].Caption, "Title");
+  Live([](TSessionInfo& S) { S.TimeOfDay = "10:00:20.000"; });
+  C.tmrDisplayTimer();
+  EXPECT_EQ(Text(C), "4:40");
+  // A shift-click asks again; without a readable time of day nothing is asked.
+  Prompts.Clear();
+  C.State.TargetTime = 0;
+  Live([](TSessionInfo& S) { S.TimeOfDay = ""; });
+  QTest::mouseClick(C.labClock, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+  EXPECT_TRUE(Prompts.Asked().empty());
+  EXPECT_EQ(C.State.TargetTime, 0);
+}
+
+TEST_F(ClockWindowsTest, PitLaunchTimerAsksTheTimesOnce) {
+  StartOffline();
+  TfrmCustomWindow& C = AddClock();
+  Prompts.Expect({TPromptAnswer::Input("30"), TPromptAnswer::Input("10")});
+  C.TypeItem(TClockType::PitLaunchTimer)->trigger();
+  ASSERT_EQ(Prompts.Asked().size(), 2u);
+  EXPECT_EQ(Prompts.Asked()[0].Caption, "Minimum REQUIRED Pit Stop Time");
+  EXPECT_EQ(Prompts.Asked()[1].Text, "Pit Box To Pit Out Time");
+  EXPECT_EQ(C.State.MinimumPitTime, 30000);
+  EXPECT_EQ(C.State.BoxToOutTime, 10000);
+  EXPECT_EQ(Caption(C), "Leave Pit Box Timer for Car #, Pit Time:30, Box To Out:10");
+  C.tmrDisplayTimer();
+  EXPECT_EQ(Text(C), "N/A");
+  // Loaded again from its settings, the times are kept and not asked.
+  C.LoadSettings(nullptr, "");
+  EXPECT_EQ(Prompts.Asked().size(), 2u);
+}
+
+TEST_F(ClockWindowsTest, ADockedClockSitsInTheMapPanelUntilUndocked) {
+  StartOffline("[Clock_0]\nDocked=1\nmnuTimeOfDay=1\n");
+  TfrmCustomWindow& C = AddClock();
+  ASSERT_EQ(C.parentWidget(), Main->Host().Panel("pnlTrackMap"));
+  EXPECT_TRUE(C.Menu.Item("mnuUnDock")->isVisible());
+  C.Menu.Item("mnuUnDock")->trigger();
+  EXPECT_EQ(C.parentWidget(), nullptr);
+  EXPECT_TRUE(C.isVisible());
+  EXPECT_FALSE(C.Menu.Item("mnuUnDock")->isVisible());
+  C.SaveSettings(nullptr, "");
+  EXPECT_FALSE(OwnSettings().ReadBool("Clock_0", "Docked", true));
+}
+
+TEST_F(ClockWindowsTest, TheDefaultClockGivesNewClocksItsLook) {
+  StartOffline();
+  TfrmCustomWindow& First = AddClock();
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00FF0000));
+  First.SetColor();
+  First.TypeItem(TClockType::ElapsedTime)->trigger();
+  First.resize(500, 150);
+  First.SetDefaultClock();
+  const IniFile S = OwnSettings();
+  EXPECT_EQ(S.ReadInteger("Clock", "Color", 0), 0x00FF0000);
+  EXPECT_TRUE(S.ReadBool("Clock", "mnuElapsedTime", false));
+  TfrmCustomWindow& Second = AddClock();
+  EXPECT_EQ(Second.Tag(), 1);
+  EXPECT_EQ(Second.CheckedType(), TClockType::ElapsedTime);
+  EXPECT_EQ(Second.size(), QSize(500, 150));
+  EXPECT_EQ(Second.State.ClockColor, 0x00FF0000u);
+}
+
 TEST_F(ClockWindowsTest, SetAverageLaptimeRunsTheMainWindowsOverride) {
   StartWithSebring();
   std::string Number;
