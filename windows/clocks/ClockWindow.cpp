@@ -393,6 +393,7 @@ void TfrmCustomWindow::mousePressEvent(QMouseEvent* Event) {
   if (Event->button() == Qt::LeftButton) {
     FDragStart = Event->globalPosition().toPoint();
     FWindowStart = pos();
+    FDragged = false;
   }
   QWidget::mousePressEvent(Event);
 }
@@ -400,6 +401,7 @@ void TfrmCustomWindow::mousePressEvent(QMouseEvent* Event) {
 void TfrmCustomWindow::mouseMoveEvent(QMouseEvent* Event) {
   if ((Event->buttons() & Qt::LeftButton) && !parentWidget()) {
     FUserMove = true;
+    FDragged = true;
     move(FWindowStart + Event->globalPosition().toPoint() - FDragStart);
     FUserMove = false;
   }
@@ -408,7 +410,14 @@ void TfrmCustomWindow::mouseMoveEvent(QMouseEvent* Event) {
 
 void TfrmCustomWindow::mouseReleaseEvent(QMouseEvent* Event) {
   QWidget::mouseReleaseEvent(Event);
-  if (Event->button() == Qt::LeftButton && (Event->modifiers() & Qt::ShiftModifier)) RerunTypeCommand();
+  if (Event->button() != Qt::LeftButton) return;
+  if (FDragged) {
+    FDragged = false;
+    const QPoint At = Event->globalPosition().toPoint();
+    if (QWidget* Site = H.DockSiteAt && !parentWidget() ? H.DockSiteAt(At) : nullptr) FormEndDock(*Site, At);
+    return;
+  }
+  if (Event->modifiers() & Qt::ShiftModifier) RerunTypeCommand();
 }
 
 bool TfrmCustomWindow::eventFilter(QObject* Watched, QEvent* Event) {
@@ -924,6 +933,15 @@ void TfrmCustomWindow::mnuUnDockClick() {
   setGeometry(Global);
   if (QAction* U = Menu.Item("mnuUnDock")) U->setVisible(false);
   show();
+}
+
+void TfrmCustomWindow::FormEndDock(QWidget& Site, const QPoint& Global) {
+  const QSize Client = size();
+  setParent(&Site);
+  setGeometry(QRect(Site.mapFromGlobal(Global) - QPoint(Client.width() / 2, Client.height() / 2), Client));
+  SetChecked("mnuHideBorders", true);
+  show();
+  if (QAction* U = Menu.Item("mnuUnDock")) U->setVisible(true);
 }
 
 void TfrmCustomWindow::mnuExitClick() {

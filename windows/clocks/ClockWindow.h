@@ -44,6 +44,10 @@ class TfrmCustomWindow : public QWidget {
     // Where a clock saved as docked goes: the primary map window when it is
     // visible, else the main window's map panel (null: stays floating).
     std::function<QWidget*()> DockParent;
+    // The dock site under a screen point where a dragged clock may be
+    // dropped (the primary map's window or the main window's map panel);
+    // null where there is none or while docking is locked.
+    std::function<QWidget*(const QPoint& Global)> DockSiteAt;
     std::function<std::string()> SettingsBase;
     std::function<std::string()> ExecutableIni;
     std::function<TClockSettings()> Settings;
@@ -98,6 +102,8 @@ class TfrmCustomWindow : public QWidget {
   void ToggleHideBorders();
   void SetDefaultClock();
   void mnuUnDockClick();
+  // A drag that ended on a dock site: the clock sits there, borderless.
+  void FormEndDock(QWidget& Site, const QPoint& Global);
   void mnuLinktoTrackMapClick();
   void mnuExitClick();
   // A shift-click: the current type's command again.
@@ -152,6 +158,7 @@ class TfrmCustomWindow : public QWidget {
   bool FUserMove = false;     // the user drags the window by its label
   bool FProgramMove = false;  // the window moves itself
   std::optional<QPoint> FOwnTarget;  // where it moved itself last
+  bool FDragged = false;  // the user dragged since the press
   QPoint FDragStart;
   QPoint FWindowStart;
 };

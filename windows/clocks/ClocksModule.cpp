@@ -44,6 +44,15 @@ class TClocks : public IClocksFollowMap {
         if (Map->Widget() && Map->Widget()->isVisible()) return Map->Widget();
       return Host->Panel("pnlTrackMap");
     };
+    H.DockSiteAt = [Host](const QPoint& Global) -> QWidget* {
+      if (Host->DockingLocked()) return nullptr;
+      QWidget* Sites[] = {nullptr, Host->Panel("pnlTrackMap")};
+      if (auto* Map = dynamic_cast<TLayoutWidget*>(Host->Registry().Window("PrimaryTrackMap")))
+        if (Map->Widget() && Map->Widget()->isVisible()) Sites[0] = Map->Widget();
+      for (QWidget* S : Sites)
+        if (S && S->isVisible() && QRect(S->mapToGlobal(QPoint(0, 0)), S->size()).contains(Global)) return S;
+      return nullptr;
+    };
     const TAnalysisHooks A = FHost.AnalysisHooks();
     H.SettingsBase = A.SettingsBase;
     H.ExecutableIni = A.ExecutableIni;

@@ -450,6 +450,38 @@ TEST_F(ClockWindowsTest, ADockedClockSitsInTheMapPanelUntilUndocked) {
   EXPECT_FALSE(OwnSettings().ReadBool("Clock_0", "Docked", true));
 }
 
+// Drags a clock by its label so that the pointer ends at a screen point.
+void ClocksDragTo(TfrmCustomWindow& C, const QPoint& Global) {
+  const QPoint Grab = C.labClock->mapToGlobal(QPoint(10, 10));
+  QMouseEvent Press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(Grab), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(C.labClock, &Press);
+  QMouseEvent Drag(QEvent::MouseMove, QPointF(10, 10), QPointF(Global), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(C.labClock, &Drag);
+  QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(Global), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(C.labClock, &Release);
+}
+
+TEST_F(ClockWindowsTest, AClockDraggedOntoTheMapPanelDocksThereWhileDockingIsAllowed) {
+  StartOffline();
+  TfrmCustomWindow& C = AddClock();
+  QWidget* Panel = Main->Host().Panel("pnlTrackMap");
+  ASSERT_TRUE(Panel && Panel->isVisible());
+  const QPoint Centre = Panel->mapToGlobal(Panel->rect().center());
+  // "Docking Locked" is checked for a new user: the clock stays floating.
+  ASSERT_TRUE(Action("mnuDisableDocking")->isChecked());
+  ClocksDragTo(C, Centre);
+  EXPECT_EQ(C.parentWidget(), nullptr);
+  Action("mnuDisableDocking")->trigger();
+  ASSERT_FALSE(Action("mnuDisableDocking")->isChecked());
+  ClocksDragTo(C, Centre);
+  EXPECT_EQ(C.parentWidget(), Panel);
+  EXPECT_TRUE(C.isVisible());
+  EXPECT_TRUE(C.Menu.Item("mnuUnDock")->isVisible());
+  EXPECT_TRUE(C.Menu.Item("mnuHideBorders")->isChecked());
+}
+
 TEST_F(ClockWindowsTest, TheDefaultClockGivesNewClocksItsLook) {
   StartOffline();
   TfrmCustomWindow& First = AddClock();
