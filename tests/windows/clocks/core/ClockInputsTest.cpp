@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "common/TimeText.h"
@@ -96,20 +97,29 @@ TEST_P(ClockInputsTest, TheLeaderIsTheViewOrdersFirstCar) {
   EXPECT_EQ(In.FlagPeriodCount, FlagPeriods.size());
 }
 
-TEST_P(ClockInputsTest, MostImprovedShowsTheFirstCarOfTheBiggestGain) {
+TEST_P(ClockInputsTest, MostImprovedShowsTheBiggestGainInARaceElseP1sBestLap) {
   TClockState State;
   const TClockFace F = Tick(TClockType::MostImproved, State);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  if (LiveSession.RunType != "R") GTEST_SKIP() << "not a race";
-  int64_t Best = 0;
   std::string Expected;
-  for (const TCompetitorInfo& C : LiveCompetitors)
-    if (C.StartPosition - C.Rank > Best) {
-      Best = C.StartPosition - C.Rank;
-      Expected = "#" + C.Number + " (+" + std::to_string(Best) + ", P" + std::to_string(C.Rank) + ")";
-    }
+  if (LiveSession.RunType == "R") {
+    int64_t Best = 0;
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (C.StartPosition - C.Rank > Best) {
+        Best = C.StartPosition - C.Rank;
+        Expected = "#" + C.Number + " (+" + std::to_string(Best) + ", P" + std::to_string(C.Rank) + ")";
+      }
+    EXPECT_EQ(F.Caption.value_or("-"), "Most Improved: " + Expected);
+  } else {
+    ASSERT_GE(PositionOrder.size(), 2u);
+    const TCompetitorInfo& P1 = LiveCompetitors[size_t(PositionOrder[1].CompetitorIndex)];
+    if (P1.Rank == 1 && P1.FastTime > 0)
+      Expected = "P1 #" + P1.Number + " (" +
+                 FormatSeconds(P1.FastTime / 1000.0 / std::max(1, LiveSession.TimeFactor), true, LiveSession.Decimals) + ")";
+    EXPECT_FALSE(Expected.empty()) << "the session has a leader with a best lap";
+    EXPECT_EQ(F.Caption.value_or("-"), "Best Lap: " + Expected);
+  }
   EXPECT_EQ(F.Text.value_or("-"), Expected);
-  EXPECT_EQ(F.Caption.value_or("-"), "Most Improved: " + Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordedFeeds, ClockInputsTest,
