@@ -368,6 +368,34 @@ TEST_F(ClockWindowsTest, ALinkedClockKeepsItsPlaceBesideTheMap) {
   EXPECT_TRUE(C.tmrDisplay->isActive());
 }
 
+TEST_F(ClockWindowsTest, ALinkedClockFollowsThePrimaryMapInItsOwnWindowAndBackInThePanel) {
+  StartOffline();
+  TfrmCarTracker* Map = MapWindowOf(Main->Windows().Registry, "PrimaryTrackMap");
+  ASSERT_NE(Map, nullptr);
+  TfrmCustomWindow& C = AddClock();
+  C.ToggleHideBorders();
+  // The map out into its own window: the clock linked beside its image.
+  Map->DockMap();
+  QApplication::processEvents();
+  ASSERT_TRUE(Map->isVisible());
+  ASSERT_TRUE(Map->DrawsIntoOwnImage());
+  const auto MapOrigin = [Map] { return Map->TargetImage->mapToGlobal(QPoint(0, 0)); };
+  C.move(MapOrigin() + QPoint(30, -C.height() - 10));
+  QApplication::processEvents();
+  C.Menu.Item("mnuLinktoTrackMap")->trigger();
+  const QPoint Kept(C.RelativeX, C.RelativeY);
+  ASSERT_EQ(MapOrigin() - C.ClientOrigin(), Kept);
+  // The map window moves: the clock keeps its offset.
+  Map->move(Map->pos() + QPoint(-60, 45));
+  QApplication::processEvents();
+  EXPECT_EQ(MapOrigin() - C.ClientOrigin(), Kept);
+  // Docked back into the main window: the clock goes beside the main image.
+  Map->DockMap();
+  QApplication::processEvents();
+  ASSERT_FALSE(Map->DrawsIntoOwnImage());
+  EXPECT_EQ(MapOrigin() - C.ClientOrigin(), Kept);
+}
+
 TEST_F(ClockWindowsTest, AFailedTickLeavesTheTimerStoppedUntilTheWindowIsShownAgain) {
   StartOffline();
   TfrmCustomWindow& C = AddClock();
