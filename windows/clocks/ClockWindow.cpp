@@ -268,6 +268,10 @@ void TfrmCustomWindow::tmrDisplayTimer() {
   // A failure below ends the tick with the timer stopped until the window
   // is shown again (or a command starts it).
   try {
+    if (FFollowPending) {
+      FFollowPending = false;
+      FollowMap();
+    }
     // The map link: shown and hidden with the map image's ancestors.
     if (Linked() && H.MapImage)
       if (const std::optional<TMapImage> M = H.MapImage()) {
@@ -458,6 +462,13 @@ void TfrmCustomWindow::TakeMapOffset() {
 }
 
 void TfrmCustomWindow::MoveWithTrackMap() {
+  FollowMap();
+  // A map that was just docked or shown is laid out from the event loop:
+  // the clock's next tick follows it once more.
+  FFollowPending = true;
+}
+
+void TfrmCustomWindow::FollowMap() {
   if (!Linked() || !H.MapImage) return;
   const std::optional<TMapImage> M = H.MapImage();
   if (!M) return;

@@ -136,6 +136,7 @@ class TfrmCustomWindow : public QWidget {
   void ApplyBorder(bool Hidden);
   void KeepOnDesktop();
   void StartPenalty();
+  void FollowMap();
   TSessionInfo LiveSessionCopy() const;
   std::string ChosenSettingsFile() const;
   std::string InputBox(const std::string& Caption, const std::string& Prompt, const std::string& Default);
@@ -158,6 +159,7 @@ class TfrmCustomWindow : public QWidget {
   bool FUserMove = false;     // the user drags the window by its label
   bool FProgramMove = false;  // the window moves itself
   std::optional<QPoint> FOwnTarget;  // where it moved itself last
+  bool FFollowPending = false;       // the next tick follows the map once more
   bool FDragged = false;  // the user dragged since the press
   QPoint FDragStart;
   QPoint FWindowStart;

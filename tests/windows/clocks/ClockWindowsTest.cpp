@@ -309,16 +309,19 @@ TEST_F(ClockWindowsTest, TheSettingsSaveWritesTheVisibleClocks) {
 
 TEST_F(ClockWindowsTest, ALinkedClockKeepsItsPlaceBesideTheMap) {
   StartOffline();
+  Main->move(0, 0);
   TfrmCarTracker* Map = MapWindowOf(Main->Windows().Registry, "PrimaryTrackMap");
   ASSERT_NE(Map, nullptr);
   ASSERT_FALSE(Map->DrawsIntoOwnImage());
   TfrmCustomWindow& C = AddClock();
   const auto MapOrigin = [Map] { return Map->TargetImage->mapToGlobal(QPoint(0, 0)); };
-  // A borderless clock (as they mostly stand beside the map), placed 50
-  // pixels left of the map image, then linked.
+  // A small borderless clock (as they mostly stand over the map), placed
+  // 50 pixels right of the map image's origin and on the screen, so that
+  // no tick moves it back onto the desktop; then linked.
   C.ToggleHideBorders();
   ASSERT_TRUE(C.windowFlags().testFlag(Qt::FramelessWindowHint));
-  C.move(MapOrigin() - QPoint(50 + C.width(), 0));
+  C.resize(100, 50);
+  C.move(MapOrigin() + QPoint(50, 200));
   QApplication::processEvents();
   C.Menu.Item("mnuLinktoTrackMap")->trigger();
   ASSERT_TRUE(C.Linked());
@@ -372,26 +375,33 @@ TEST_F(ClockWindowsTest, ALinkedClockFollowsThePrimaryMapInItsOwnWindowAndBackIn
   StartOffline();
   TfrmCarTracker* Map = MapWindowOf(Main->Windows().Registry, "PrimaryTrackMap");
   ASSERT_NE(Map, nullptr);
+  // Everything on the screen, so that no window is moved back onto it.
+  Main->move(0, 0);
   TfrmCustomWindow& C = AddClock();
   C.ToggleHideBorders();
+  C.resize(100, 50);
   // The map out into its own window: the clock linked beside its image.
   Map->DockMap();
   QApplication::processEvents();
   ASSERT_TRUE(Map->isVisible());
   ASSERT_TRUE(Map->DrawsIntoOwnImage());
+  Map->move(20, 20);
+  QApplication::processEvents();
   const auto MapOrigin = [Map] { return Map->TargetImage->mapToGlobal(QPoint(0, 0)); };
-  C.move(MapOrigin() + QPoint(30, -C.height() - 10));
+  C.move(MapOrigin() + QPoint(10, 10));
   QApplication::processEvents();
   C.Menu.Item("mnuLinktoTrackMap")->trigger();
   const QPoint Kept(C.RelativeX, C.RelativeY);
   ASSERT_EQ(MapOrigin() - C.ClientOrigin(), Kept);
   // The map window moves: the clock keeps its offset.
-  Map->move(Map->pos() + QPoint(-60, 45));
+  Map->move(Map->pos() + QPoint(30, 20));
   QApplication::processEvents();
   EXPECT_EQ(MapOrigin() - C.ClientOrigin(), Kept);
-  // Docked back into the main window: the clock goes beside the main image.
+  // Docked back into the main window: the clock goes beside the main image
+  // (once the main window laid it out, at the clock's next tick).
   Map->DockMap();
   QApplication::processEvents();
+  C.tmrDisplayTimer();
   ASSERT_FALSE(Map->DrawsIntoOwnImage());
   EXPECT_EQ(MapOrigin() - C.ClientOrigin(), Kept);
 }
