@@ -97,6 +97,10 @@ void TMainController::saveProgramSettings() {
   SaveList(TSaveSlot::GraphWindow, false, nullptr, Settings.Graphs);
   WriteCount("Graphs");
 
+  int32_t Clocks = 0;
+  SaveList(TSaveSlot::ClockWindow, true, "Clock_", Clocks);
+  Content.WriteInteger("Clock", "Number", Clocks);
+
   // The session-snapshot client's address.
   WriteMainSettings(Content, Settings, TSaveWrite::ClientSocket);
 

@@ -229,8 +229,9 @@ std::string TfrmMainWindow::MissingWindowOf(const std::string& Name) const {
   if (Name == "mnuTimeCard" || Name == "mnuCompare2Laps")
     return W.TimeCardActions.ShowTimeCard ? "" : "TfrmTimeCard";
   if (Name == "mnuMapLegend") return ShellViews.LegendWindow && ShellViews.LegendWindow() ? "" : "TfrmLegend";
-  if (Name == "est1" || Name == "mnuFixMap")
-    return ShellViews.PrimaryMap && ShellViews.PrimaryMap() ? "" : "PrimaryTrackMap";
+  // "Test" moves the clocks beside the primary map.
+  if (Name == "est1") return R.Window("PrimaryTrackMap") ? "" : "PrimaryTrackMap";
+  if (Name == "mnuFixMap") return ShellViews.PrimaryMap && ShellViews.PrimaryMap() ? "" : "PrimaryTrackMap";
   // The "PopUps" items that toggle a single-copy window.
   if (W.PopUpsMenu.Item(Name)) {
     const std::string Class = ToggledClass(Name);

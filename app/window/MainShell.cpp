@@ -371,7 +371,6 @@ std::vector<std::string> TfrmMainWindow::UnconnectedHooks() const {
   const std::pair<const char*, bool> Views[] = {
       {"PrimaryMap", bool(ShellViews.PrimaryMap)},
       {"ExtraMaps", bool(ShellViews.ExtraMaps)},
-      {"CustomWindows", bool(ShellViews.CustomWindows)},
       {"LegendWindow", bool(ShellViews.LegendWindow)},
   };
   // The modules' half of what the main window and its grids' families hand

@@ -50,7 +50,6 @@ class TQtPrompts;
 class TShellWindows;
 class TStringGrid;
 class IMapView;
-class ICustomWindowView;
 class TRelayServer;
 class TfrmAKS;
 class TAKSRelay;
@@ -331,7 +330,6 @@ class TfrmMainWindow : public QMainWindow {
   struct TShellViews {
     std::function<IMapView*()> PrimaryMap;
     std::function<std::vector<IMapView*>()> ExtraMaps;
-    std::function<std::vector<ICustomWindowView*>()> CustomWindows;
     std::function<QWidget*()> LegendWindow;
   } ShellViews;
 

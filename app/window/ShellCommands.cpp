@@ -20,6 +20,7 @@
 #include "engine/commands/SettingsArchive.h"
 #include "app/settings/MainController.h"
 #include "app/settings/MainSettings.h"
+#include "app/popups/ShellWindows.h"
 #include "app/window/MainWindow.h"
 
 #include "windows/frame/host/services/AlertWindow.h"
@@ -251,9 +252,10 @@ void TfrmMainWindow::CleanRegistry() {
 }
 
 void TfrmMainWindow::est1Click() {
-  IMapView* Map = ShellViews.PrimaryMap ? ShellViews.PrimaryMap() : nullptr;
-  MoveCustomWindowsWithMap(tmrDisplay && tmrDisplay->isActive(), Map,
-                           ShellViews.CustomWindows ? ShellViews.CustomWindows() : std::vector<ICustomWindowView*>{});
+  // The visible clocks back beside the primary map while it is docked in
+  // the main window and the display timer runs (the clocks' service moves
+  // each linked one).
+  if (FWindows) FWindows->RefreshCustomWindows();
 }
 
 void TfrmMainWindow::FixMap() {

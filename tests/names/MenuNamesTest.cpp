@@ -36,6 +36,7 @@
 #include "windows/pitwall/PitWindowsWindow.h"
 #include "windows/pitwall/RunningOrderWindow.h"
 #include "windows/supplier/AKSWindow.h"
+#include "windows/clocks/ClockWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/bestlaps/core/BestLapsMenus.h"
@@ -189,6 +190,7 @@ std::set<std::string> RowNames() {
   Add(BestLapsMenuRows());
   Add(LapChartMenuRows());
   Add(LineChartMenuRows());
+  Add(ClockMenuRows());
   Names.erase("");
   return Names;
 }

@@ -46,7 +46,7 @@ TEST_F(SettingsSaveTest, AFirstSaveWritesTheSectionsInTheirOrder) {
   const std::vector<std::string> Want = {"frmMain",      "Application", "Team",    "Layout",      "PitStops",
                                          "LiveSections", "QRank",       "Reports", "RelayServer", "SessionResults",
                                          "Playback",     "Print",       "Log",     "Database",    "Announcements",
-                                         "Colors",       "ClientSocket"};
+                                         "Colors",       "Clock",       "ClientSocket"};
   EXPECT_EQ(Saved().ReadSections(), Want);
   const std::vector<std::string> PitStops = {"FuelCapacity", "Time",   "PitStopRange",    "MinimumTime",
                                              "FuelFlowRate", "Digits", "WarningTheshold", "AlertTheshold"};

@@ -7,6 +7,7 @@
 #include "windows/maps/window/MapsModule.h"
 
 #include <QImage>
+#include <QLabel>
 
 #include <memory>
 
@@ -22,7 +23,7 @@ namespace {
 // The track maps' service over the hooks the wiring filled.
 class TTrackMaps : public ITrackMaps {
  public:
-  explicit TTrackMaps(TMapHostHooks Hooks) : H(std::move(Hooks)) {}
+  TTrackMaps(TMapHostHooks Hooks, TWindowRegistry& Registry) : H(std::move(Hooks)), FRegistry(Registry) {}
   ILayoutWindow* NewTrackMap() override { return H.NewTrackMap ? H.NewTrackMap() : nullptr; }
   bool PrimaryMapInMain() override { return H.PrimaryMapInMain && H.PrimaryMapInMain(); }
   void SetReplaySpeed(double Speed) override {
@@ -44,9 +45,23 @@ class TTrackMaps : public ITrackMaps {
   std::optional<bool> DockOnto(QWidget& Target, QWidget& Dropped) override {
     return H.DockOnto ? H.DockOnto(Target, Dropped) : std::nullopt;
   }
+  std::optional<TMapImagePlace> PrimaryMapImage() override {
+    const TfrmCarTracker* M = MapWindowOf(FRegistry, "PrimaryTrackMap");
+    if (!M || !M->TargetImage) return std::nullopt;
+    const QPoint Origin = M->TargetImage->mapToGlobal(QPoint(0, 0));
+    TMapImagePlace P;
+    P.X = Origin.x();
+    P.Y = Origin.y();
+    // A hidden widget's children are not visible either: the parent's own
+    // visibility covers every ancestor above it.
+    const QWidget* Parent = M->TargetImage->parentWidget();
+    P.Shown = Parent && Parent->isVisible();
+    return P;
+  }
 
  private:
   TMapHostHooks H;
+  TWindowRegistry& FRegistry;
 };
 
 // The primary map's picture and printed page for the other windows.
@@ -82,7 +97,7 @@ TWindowModule MapsModule() {
     WireMapWindows(Host, Hooks);
     WireMapHooks(Host);
     WireTrackEditor(Host, Hooks);
-    ProvideForHostLife<ITrackMaps>(Host, std::make_shared<TTrackMaps>(std::move(Hooks)));
+    ProvideForHostLife<ITrackMaps>(Host, std::make_shared<TTrackMaps>(std::move(Hooks), Host.Registry()));
     ProvideForHostLife<ITrackMapPicture>(Host, std::make_shared<TTrackMapPicture>(Host.Registry()));
   };
   return M;

@@ -39,6 +39,7 @@ enum class TSaveSlot {
   TimingWindow,  // visible ones only; sections "TimingWindow_" + i
   MapWindow,     // visible ones only; they also save their track definition
   GraphWindow,   // every one
+  ClockWindow,   // visible ones only; sections "Clock_" + i, counted into "Clock" "Number"
 };
 
 struct TSaveParticipant {

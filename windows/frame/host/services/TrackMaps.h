@@ -38,6 +38,16 @@ class ITrackMaps {
   // A window dropped onto a floating window: the family's answer when the
   // target is one of its maps, nothing otherwise (the host's rules apply).
   virtual std::optional<bool> DockOnto(QWidget& Target, QWidget& Dropped) = 0;
+  // The image the primary map draws on (its own, or the main window's map
+  // image while the map is docked there): the screen position of its client
+  // origin, and whether its parent and every ancestor above are visible
+  // (the linked clocks show and hide with it). None without a primary map.
+  struct TMapImagePlace {
+    int32_t X = 0;
+    int32_t Y = 0;
+    bool Shown = false;
+  };
+  virtual std::optional<TMapImagePlace> PrimaryMapImage() = 0;
 };
 
 class ITrackMapPicture {
