@@ -62,6 +62,14 @@ double LiveTimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFa
 
 }  // namespace
 
+// What the cells of one row read besides their values: the options and
+// the session, and the row's car.
+struct TfrmDriveTimesReport::TPaintRow {
+  TDriveTimesLookSettings Settings;
+  TDriveTimesRowCar Car;
+  std::string Status;
+};
+
 const std::vector<TMenuRow>& DriveTimesMenuRows() {
   static const std::vector<TMenuRow> Rows = [] {
     std::vector<TMenuRow> R;
@@ -329,7 +337,7 @@ void TfrmDriveTimesReport::RefreshStintTimes() {
     Walk.TimeFactor = LiveTimeFactor();
     Walk.ElapsedSeconds = ViewSession.ElapsedSeconds;
     Walk.SessionSeconds = ViewSession.SessionDuration;
-    if (!Cars.empty()) Rows = ReadStintsRows(*SessionDatabase, Cars, Walk.ByCar, Walk.Reverse);
+    if (!Cars.empty()) Rows = FStints.Read(*SessionDatabase, Cars, Walk.ByCar, Walk.Reverse);
   }
   // The grid's place: the last rows follow the end, else the row is kept.
   const int Before = dbgResults->Dataset() ? dbgResults->Dataset()->RecNo() : 0;
@@ -546,6 +554,7 @@ void TfrmDriveTimesReport::AssignRating(int RecNo) {
           T->Set("Rating", Answer);
           T->Post();
           if (Answer.size() > Core.LongestRating.size()) Core.LongestRating = Answer;
+          Core.ForgetWritten();
         } catch (const DbError&) {
           if (T->State() == DbState::Edit) T->Cancel();
         }
@@ -654,34 +663,34 @@ void TfrmDriveTimesReport::Paint(int Col, int Row, TCellLook& Look) {
   const int Field = dbgResults->FieldIndex(Col);
   if (Field < 0 || D->RecordCount() == 0) return;
   try {
-    if (FPaintRow != Row) {
+    if (FPaintRow != Row || !FPaint) {
       const int Keep = D->RecNo();
       D->SetRecNo(Row);
       FPaintValues.clear();
       for (int F = 0; F < D->FieldCount(); ++F) FPaintValues.push_back(D->Value(F));
       if (Keep > 0) D->SetRecNo(Keep);
       FPaintRow = Row;
-    }
-    const auto ValueOf = [&](const char* Name) {
-      const int F = D->FindField(Name);
-      return F >= 0 && static_cast<size_t>(F) < FPaintValues.size() ? FPaintValues[static_cast<size_t>(F)] : DbValue();
-    };
-    TDriveTimesLookSettings S;
-    S.WindowColor = FReportHooks.MainColor ? FReportHooks.MainColor() : 0x00FFFFFF;
-    S.ShadeColor = Options.Paint.ShadedColor;
-    S.TeamCars = Options.Paint.TeamCars;
-    S.TeamCarColor = Options.Paint.TeamCarColor;
-    S.HighlightColor = Options.Paint.HighlightColor;
-    S.CarColorRows = Checked("mnuCarColorRows");
-    S.LastWindow = Checked("mnuLastWindow");
-    S.TimeToMinShown = dbgResults->FieldWidth(D->FindField("TimeToMin")) > 0;
-    S.ShowHours = Checked("mnuShowHours");
-    S.TimesInTOD = Checked("mnuTOD");
-    S.TotalTimeMs = Checked("mnuExpandTotalTime");
-    S.ShowMinutes = Options.ShowMinutes;
-    TDriveTimesRowCar Car;
-    const DbValue Number = ValueOf("Car");
-    {
+      const auto ValueOf = [&](const char* Name) {
+        const int F = D->FindField(Name);
+        return F >= 0 && static_cast<size_t>(F) < FPaintValues.size() ? FPaintValues[static_cast<size_t>(F)]
+                                                                       : DbValue();
+      };
+      auto P = std::make_unique<TPaintRow>();
+      TDriveTimesLookSettings& S = P->Settings;
+      S.WindowColor = FReportHooks.MainColor ? FReportHooks.MainColor() : 0x00FFFFFF;
+      S.ShadeColor = Options.Paint.ShadedColor;
+      S.TeamCars = Options.Paint.TeamCars;
+      S.TeamCarColor = Options.Paint.TeamCarColor;
+      S.HighlightColor = Options.Paint.HighlightColor;
+      S.CarColorRows = Checked("mnuCarColorRows");
+      S.LastWindow = Checked("mnuLastWindow");
+      S.TimeToMinShown = dbgResults->FieldWidth(D->FindField("TimeToMin")) > 0;
+      S.ShowHours = Checked("mnuShowHours");
+      S.TimesInTOD = Checked("mnuTOD");
+      S.TotalTimeMs = Checked("mnuExpandTotalTime");
+      S.ShowMinutes = Options.ShowMinutes;
+      P->Status = ValueOf("Status").AsString();
+      const DbValue Number = ValueOf("Car");
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       S.DefaultCarColor = DefaultCarColor;
       S.Decimals = ViewSession.Decimals;
@@ -691,20 +700,22 @@ void TfrmDriveTimesReport::Paint(int Col, int Row, TCellLook& Look) {
       const int32_t I = Number.IsNull() ? -1 : FindCompetitor(Trim(Number.AsString()));
       if (I >= 0) {
         const TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(I)];
-        Car.Known = true;
-        Car.Number = C.Number;
-        Car.Status = C.Status;
-        Car.CarColor = C.CarColor;
-        Car.PenColor = C.PenColor;
-        Car.ClassColor = GetClassColor(C.ClassName);
+        P->Car.Known = true;
+        P->Car.Number = C.Number;
+        P->Car.Status = C.Status;
+        P->Car.CarColor = C.CarColor;
+        P->Car.PenColor = C.PenColor;
+        P->Car.ClassColor = GetClassColor(C.ClassName);
       }
+      FPaint = std::move(P);
     }
     const TFieldKind K = D->Kind(Field);
     const TDriveTimesKind Kind = K == TFieldKind::Float     ? TDriveTimesKind::Float
                                  : K == TFieldKind::Integer ? TDriveTimesKind::Integer
                                                             : TDriveTimesKind::Text;
-    const TDriveTimesLook L = DriveTimesCellLook(S, D->FieldName(Field), Kind, FPaintValues[static_cast<size_t>(Field)],
-                                                 Row, Col, ValueOf("Status").AsString(), Car);
+    const TDriveTimesLook L = DriveTimesCellLook(FPaint->Settings, D->FieldName(Field), Kind,
+                                                 FPaintValues[static_cast<size_t>(Field)], Row, Col, FPaint->Status,
+                                                 FPaint->Car);
     Look.Background = L.Background;
     Look.TextColor = L.TextColor;
     Look.Text = L.Text;

@@ -88,8 +88,11 @@ class TfrmDriveTimesReport : public TAnalysisWindow {
 
   TAnalysisHooks FHooks;
   TReportHooks FReportHooks;
+  TStintsRowsCache FStints;
   std::unique_ptr<TDbTableDataset> FDataset;
-  // The row the painter read last.
+  // The row the painter read last, with what its cells' looks read.
   int FPaintRow = -1;
   std::vector<DbValue> FPaintValues;
+  struct TPaintRow;
+  std::unique_ptr<TPaintRow> FPaint;
 };

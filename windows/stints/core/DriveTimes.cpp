@@ -18,10 +18,6 @@ std::optional<std::string> TextOf(const DbValue& V) {
   if (V.IsNull()) return std::nullopt;
   return V.AsString();
 }
-std::optional<int64_t> IntOf(const DbValue& V) {
-  if (V.IsNull()) return std::nullopt;
-  return V.AsInt64();
-}
 
 int32_t ToInt32(double V) {
   const int64_t R = RoundHalfEven(V);
@@ -33,9 +29,9 @@ std::string StintField(int32_t N, const char* Side) { return "Stint_" + std::to_
 }  // namespace
 
 std::string StintsQueryText(size_t CarCount, bool ByCar, bool Reverse) {
-  std::string Sql = "SELECT * FROM \"Stints\"";
-  for (size_t I = 0; I < CarCount; ++I) Sql += (I == 0 ? " WHERE " : " OR ") + std::string("Number = ?") +
-                                               std::to_string(I + 1);
+  std::string Sql = "SELECT Number, DriverName, Class, Status, StartTime, EndTime FROM \"Stints\"";
+  for (size_t I = 0; I < CarCount; ++I) Sql += (I == 0 ? " WHERE Number IN (?" : ", ?") + std::to_string(I + 1);
+  if (CarCount > 0) Sql += ")";
   Sql += ByCar ? " ORDER BY DriverName ASC, Number ASC, StartTime " : " ORDER BY DriverName ASC, StartTime ";
   Sql += Reverse ? "DESC" : "ASC";
   return Sql;
@@ -50,18 +46,44 @@ std::vector<TStintsRow> ReadStintsRows(DbDatabase& Database, const std::vector<s
   if (Numbers.empty()) return Rows;
   DbQuery Query(&Database, StintsQueryText(Numbers.size(), ByCar, Reverse));
   Query.SetParams(Numbers);
-  Query.Open();
-  for (Query.First(); !Query.Eof(); Query.Next()) {
+  const auto Text = [](const DbRowView& V, int I) -> std::optional<std::string> {
+    if (V.IsNull(I)) return std::nullopt;
+    return V.Field(I).AsString();
+  };
+  const auto Int = [](const DbRowView& V, int I) -> std::optional<int64_t> {
+    if (V.IsNull(I)) return std::nullopt;
+    return V.Field(I).AsInt64();
+  };
+  Query.ForEachRow([&](const DbRowView& V) {
     TStintsRow R;
-    R.Number = Query.FieldByName("Number").AsString();
-    R.DriverName = TextOf(Query.FieldByName("DriverName"));
-    R.Class = TextOf(Query.FieldByName("Class"));
-    R.Status = TextOf(Query.FieldByName("Status"));
-    R.StartTime = IntOf(Query.FieldByName("StartTime"));
-    R.EndTime = IntOf(Query.FieldByName("EndTime"));
+    R.Number = V.IsNull(0) ? std::string() : V.Field(0).AsString();
+    R.DriverName = Text(V, 1);
+    R.Class = Text(V, 2);
+    R.Status = Text(V, 3);
+    R.StartTime = Int(V, 4);
+    R.EndTime = Int(V, 5);
     Rows.push_back(std::move(R));
-  }
+  });
   return Rows;
+}
+
+const std::vector<TStintsRow>& TStintsRowsCache::Read(DbDatabase& Database, const std::vector<std::string>& Cars,
+                                                      bool ByCar, bool Reverse) {
+  const uint64_t Stamp = Database.ChangeStamp("main.stints");
+  if (FValid && FDatabase == &Database && FStamp == Stamp && FGeneration == Database.Generation() && FCars == Cars &&
+      FByCar == ByCar && FReverse == Reverse)
+    return FRows;
+  FValid = false;
+  FRows = ReadStintsRows(Database, Cars, ByCar, Reverse);
+  ++FReads;
+  FDatabase = &Database;
+  FStamp = Stamp;
+  FGeneration = Database.Generation();
+  FCars = Cars;
+  FByCar = ByCar;
+  FReverse = Reverse;
+  FValid = true;
+  return FRows;
 }
 
 std::vector<std::pair<size_t, size_t>> DriverGroups(const std::vector<TStintsRow>& Rows, bool ByCar) {
@@ -229,10 +251,17 @@ bool TDriveTimesTable::Create() {
   T->SetIndexName("Driver");
   T->Open();
   FTable = std::move(T);
+  FWritten.clear();
+  FStintFields.clear();
+  for (int32_t N = 1; N <= std::max(MaxStintID, 1); ++N) {
+    FStintFields.push_back(StintField(N, "In"));
+    FStintFields.push_back(StintField(N, "Out"));
+  }
   return true;
 }
 
 void TDriveTimesTable::Drop() {
+  FWritten.clear();
   if (!FTable) return;
   try {
     FTable->Close();
@@ -244,6 +273,8 @@ void TDriveTimesTable::Drop() {
 
 std::optional<std::string> TDriveTimesTable::StatusOf(const std::string& Driver, const std::string& Car, bool ByCar) {
   if (!FTable) return std::nullopt;
+  if (const auto It = FWritten.find(ByCar ? Driver + '\x1f' + Car : Driver); It != FWritten.end())
+    return TextOf(It->second.back().second);
   const DbValue V = ByCar ? FTable->Lookup("Driver;Car", {Driver, Car}, "Status")
                           : FTable->Lookup("Driver", {Driver}, "Status");
   return TextOf(V);
@@ -264,12 +295,14 @@ bool TDriveTimesTable::Write(const TDriverTimes& Times, const std::string& Ratin
   };
   if (Times.Class) Values.emplace_back("Class", *Times.Class);
   if (Times.LastStint) Values.emplace_back("LastStint", *Times.LastStint);
-  for (size_t I = 0; I < Times.Stints.size(); ++I) {
-    const int32_t N = static_cast<int32_t>(I + 1);
-    if (Times.Stints[I].first) Values.emplace_back(StintField(N, "In"), *Times.Stints[I].first);
-    if (Times.Stints[I].second) Values.emplace_back(StintField(N, "Out"), *Times.Stints[I].second);
+  for (size_t I = 0; I < Times.Stints.size() && 2 * I + 1 < FStintFields.size(); ++I) {
+    if (Times.Stints[I].first) Values.emplace_back(FStintFields[2 * I], *Times.Stints[I].first);
+    if (Times.Stints[I].second) Values.emplace_back(FStintFields[2 * I + 1], *Times.Stints[I].second);
   }
   Values.emplace_back("Status", Times.Status ? DbValue(*Times.Status) : DbValue());
+  // The status last: StatusOf reads it there.
+  const std::string Key = ByCar ? Times.Driver + '\x1f' + Times.Car : Times.Driver;
+  if (const auto It = FWritten.find(Key); It != FWritten.end() && It->second == Values) return true;
   try {
     const bool Found = ByCar ? T.Locate("Driver;Car", {Times.Driver, Times.Car}) : T.Locate("Driver", {Times.Driver});
     if (Found) {
@@ -283,14 +316,12 @@ bool TDriveTimesTable::Write(const TDriverTimes& Times, const std::string& Ratin
       T.Edit();
     } else {
       T.Insert();
-      for (int32_t N = 1; N <= MaxStintID; ++N) {
-        T.Set(StintField(N, "In"), -1.0);
-        T.Set(StintField(N, "Out"), -1.0);
-      }
+      for (const std::string& F : FStintFields) T.Set(F, -1.0);
     }
     for (const auto& [Field, V] : Values) T.Set(Field, V);
     T.Post();
     if (Rating.size() > LongestRating.size()) LongestRating = Rating;
+    FWritten[Key] = std::move(Values);
     return true;
   } catch (const DbError&) {
     if (T.State() == DbState::Edit || T.State() == DbState::Insert) T.Cancel();

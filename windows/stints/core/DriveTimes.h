@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,12 +32,32 @@ struct TStintsRow {
 };
 
 // The statement that reads the Stints rows of CarCount cars (the numbers
-// bound as ?1 .. ?n), in the report's order: driver, with "By Driver and
+// bound as ?1 .. ?n, one for each car), in the report's order: driver, with "By Driver and
 // Car" car, then start time (latest first with "Reverse Stints").
 std::string StintsQueryText(size_t CarCount, bool ByCar, bool Reverse);
 // The rows of the cars' stints (empty numbers left out; none: no rows).
 std::vector<TStintsRow> ReadStintsRows(DbDatabase& Database, const std::vector<std::string>& Cars, bool ByCar,
                                        bool Reverse);
+
+// The rows of the last read, read again only when the Stints table was
+// written since (its change stamp), the database opened anew, or the cars
+// or the order changed: a refresh between two stint changes reads nothing.
+class TStintsRowsCache {
+ public:
+  const std::vector<TStintsRow>& Read(DbDatabase& Database, const std::vector<std::string>& Cars, bool ByCar,
+                                      bool Reverse);
+  void Forget() { FValid = false; }
+  // How many reads went to the database.
+  uint64_t Reads() const { return FReads; }
+
+ private:
+  bool FValid = false;
+  const DbDatabase* FDatabase = nullptr;
+  uint64_t FStamp = 0, FGeneration = 0, FReads = 0;
+  std::vector<std::string> FCars;
+  bool FByCar = false, FReverse = false;
+  std::vector<TStintsRow> FRows;
+};
 
 // The groups of rows that make one driver row each: consecutive rows of one
 // driver (and, ByCar, one car); rows without a driver are left out. Each
@@ -114,11 +135,17 @@ class TDriveTimesTable {
   bool Write(const TDriverTimes& Times, const std::string& Rating, bool ByCar);
   // The status the driver's row holds (none: no row, or a null status).
   std::optional<std::string> StatusOf(const std::string& Driver, const std::string& Car, bool ByCar);
+  // A row was changed outside Write (a rating assigned): the next Write of
+  // every row writes it whatever it wrote before.
+  void ForgetWritten() { FWritten.clear(); }
 
  private:
   DbDatabase FDb;
   std::unique_ptr<DbTable> FTable;
   std::string FName;
+  // The values each row was last written with, by driver (and car).
+  std::map<std::string, std::vector<std::pair<std::string, DbValue>>> FWritten;
+  std::vector<std::string> FStintFields;  // "Stint_1_In", "Stint_1_Out" ...
 };
 
 // What the walk asks of the program for a group's car: found (added when

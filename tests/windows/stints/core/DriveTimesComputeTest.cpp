@@ -200,13 +200,4 @@ TEST(DriveTimesCompute, RowsGroupByDriverAndWithByCarByCarToo) {
   EXPECT_EQ(DriverGroups(Rows, true), (G{{1, 2}, {2, 3}, {3, 5}}));
 }
 
-TEST(DriveTimesCompute, TheQueryBindsEveryCarInTheFourOrders) {
-  EXPECT_EQ(StintsQueryText(2, true, true),
-            "SELECT * FROM \"Stints\" WHERE Number = ?1 OR Number = ?2 ORDER BY DriverName ASC, Number ASC, StartTime DESC");
-  EXPECT_EQ(StintsQueryText(1, true, false),
-            "SELECT * FROM \"Stints\" WHERE Number = ?1 ORDER BY DriverName ASC, Number ASC, StartTime ASC");
-  EXPECT_EQ(StintsQueryText(1, false, true), "SELECT * FROM \"Stints\" WHERE Number = ?1 ORDER BY DriverName ASC, StartTime DESC");
-  EXPECT_EQ(StintsQueryText(1, false, false), "SELECT * FROM \"Stints\" WHERE Number = ?1 ORDER BY DriverName ASC, StartTime ASC");
-}
-
 }  // namespace

@@ -99,6 +99,49 @@ TEST_F(StintsTest, EveryDriverOfTheStoredSessionHasTheSumOfItsStints) {
   }
 }
 
+TEST_F(StintsTest, TheCarsRowsComeInTheFourOrdersAndAreReadAgainOnlyAfterAChange) {
+  OpenEmptyDatabase();
+  DriveCar("5", {{"B", 0, kTableHour}, {"A", kTableHour, 2 * kTableHour}});
+  DriveCar("6", {{"A", 0, kTableHour}, {"B", kTableHour, -1}});
+  DriveCar("7", {{"A", 0, kTableHour}});
+  struct Case {
+    bool ByCar, Reverse;
+    std::vector<std::string> Order;  // driver, car, start hour
+  };
+  const Case Cases[] = {
+      {false, false, {"A 6 0", "A 5 1", "B 5 0", "B 6 1"}},
+      {false, true, {"A 5 1", "A 6 0", "B 6 1", "B 5 0"}},
+      {true, false, {"A 5 1", "A 6 0", "B 5 0", "B 6 1"}},
+      {true, true, {"A 5 1", "A 6 0", "B 5 0", "B 6 1"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.ByCar) + std::to_string(C.Reverse));
+    std::vector<std::string> Order;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TStintsRow& R : ReadStintsRows(*SessionDatabase, {"5", "", "6"}, C.ByCar, C.Reverse))
+      Order.push_back(R.DriverName.value_or("?") + " " + R.Number + " " + std::to_string(*R.StartTime / kTableHour));
+    EXPECT_EQ(Order, C.Order);
+  }
+  TStintsRowsCache Cache;
+  // Car 6's running stint: its end as the read gives it (-1 none).
+  const auto RunningEnd = [&] {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TStintsRow& R : Cache.Read(*SessionDatabase, {"5", "6"}, false, true))
+      if (R.Number == "6" && R.DriverName == "B") return R.EndTime.value_or(-1);
+    return int64_t{-2};
+  };
+  EXPECT_EQ(RunningEnd(), -1);
+  EXPECT_EQ(RunningEnd(), -1);
+  EXPECT_EQ(Cache.Reads(), 1u);
+  // A pit stop of car 6 writes the table: the next read sees it.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EndStint(LiveCompetitors[static_cast<size_t>(FindCompetitor("6"))], 3 * kTableHour, 40);
+  }
+  EXPECT_EQ(RunningEnd(), 3 * kTableHour);
+  EXPECT_EQ(Cache.Reads(), 2u);
+}
+
 TEST_F(StintsTest, StintColumnsGrowToTheMostStintsInOneRefresh) {
   OpenEmptyDatabase();
   DriveCar("901", {{"A", 0, kTableHour},
