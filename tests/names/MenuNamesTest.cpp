@@ -35,6 +35,7 @@
 #include "windows/pitwall/PitWindowsWindow.h"
 #include "windows/pitwall/RunningOrderWindow.h"
 #include "windows/supplier/AKSWindow.h"
+#include "windows/stints/DriveTimesReport.h"
 #include "windows/timecards/TimeCardWindow.h"
 
 namespace {
@@ -180,6 +181,7 @@ std::set<std::string> RowNames() {
   Add(AKSWindowPopupRows());
   Add(AKSTreePopupRows());
   Add(TimeCardMenuRows());
+  Add(DriveTimesMenuRows());
   Names.erase("");
   return Names;
 }
