@@ -40,12 +40,11 @@ TWindowModule StintsModule() {
       });
     });
   };
-  // The report's settings with the program's end.
+  // The report's timer ends with the program's others. Its settings are
+  // written by its option changes, its commands and "Save layout", never
+  // at the end behind a "No" to saving the settings.
   M.ShutDown = [Report] {
-    if (TfrmDriveTimesReport* W = Report->data()) {
-      W->tmrUpdateDisplay.stop();
-      W->SaveSettings(nullptr, "");
-    }
+    if (TfrmDriveTimesReport* W = Report->data()) W->tmrUpdateDisplay.stop();
   };
   return M;
 }

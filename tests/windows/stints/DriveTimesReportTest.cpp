@@ -163,9 +163,10 @@ TEST_F(DriveTimesReportTest, DriveTimesTogglesTheHiddenReport) {
   EXPECT_FALSE(W.isVisible());
   EXPECT_FALSE(W.tmrUpdateDisplay.isActive());
   EXPECT_EQ(W.Core.Table(), nullptr);
-  // Its section as the settings' save writes it at the end.
-  CloseQuietly();
+  // "Save layout" writes its section.
+  Click(W, "Savelayout1");
   const IniFile Saved(PathOf("korvane.ini"));
+  EXPECT_TRUE(Saved.ValueExists("frmDriveTimesReport", "Docked"));
   EXPECT_EQ(Saved.ReadInteger("frmDriveTimesReport", "DriveTimeWindow", 0), 21600000);
   EXPECT_EQ(Saved.ReadInteger("frmDriveTimesReport", "DriveTimeMax", 0), 14400000);
 }
