@@ -3,7 +3,9 @@
 // database): the refresh the window's timer runs every second (target under
 // 10 ms: the cars' Stints rows read, every driver's figures worked out, the
 // rows that changed written, the grid told), and an offscreen repaint of
-// the report (under a frame, 16 ms).
+// the report (under a frame, 16 ms); and the stint report's rebuild with
+// "Include All Cars" over 60 cars of 30 stints (target under 20 ms for 10
+// stints a car).
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DriverStints.h"
@@ -18,6 +20,7 @@
 #include "store/SessionLogs.h"
 #include "tests/support/TestPaths.h"
 #include "windows/stints/DriveTimesReport.h"
+#include "windows/stints/StintReportWindow.h"
 #include "bench/BenchApp.h"
 
 #include <QApplication>
@@ -138,6 +141,22 @@ void BM_Repaint(benchmark::State& State) {
   State.counters["rows shown"] = R.W.dbgResults->VisibleRowCount();
 }
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);
+
+void BM_StintReportAllCars(benchmark::State& State) {
+  BenchApp("bench_windows_stints", true);
+  SeedStints();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (TCompetitorInfo& C : LiveCompetitors) C.ClassName = "GT";
+  }
+  TfrmStintReport W(0, true, TAnalysisHooks{}, TfrmStintReport::TStintHooks{});
+  ::SetChecked(W.Menus(), "mnuIncludeAllCars", true);
+  W.show();
+  QApplication::processEvents();
+  for (auto _ : State) W.Rebuild(false);
+  State.counters["rows"] = W.Core.Table() ? W.Core.Table()->RecordCount() : 0;
+}
+BENCHMARK(BM_StintReportAllCars)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

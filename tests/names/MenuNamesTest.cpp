@@ -36,6 +36,7 @@
 #include "windows/pitwall/RunningOrderWindow.h"
 #include "windows/supplier/AKSWindow.h"
 #include "windows/stints/DriveTimesReport.h"
+#include "windows/stints/StintReportWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
 
 namespace {
@@ -182,6 +183,7 @@ std::set<std::string> RowNames() {
   Add(AKSTreePopupRows());
   Add(TimeCardMenuRows());
   Add(DriveTimesMenuRows());
+  Add(StintReportMenuRows());
   Names.erase("");
   return Names;
 }
