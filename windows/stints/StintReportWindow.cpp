@@ -13,13 +13,18 @@
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
+#include "model/DriverStints.h"
 #include "model/LiveSessionRecord.h"
+#include "model/SectionTimes.h"
+#include "model/Settings.h"
 #include "platform/export/Dataset.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "store/Stints.h"
+#include "windows/stints/core/StintEditing.h"
 
 namespace {
 
@@ -34,9 +39,20 @@ TAnalysisWindow::TTraits StintTraits(int32_t Tag, bool First) {
   return T;
 }
 
-// The editing commands wait for the stint editing; until then they are
-// shown disabled.
-const char* const kEditItems[] = {"mnuDeleteEmptyPitStops", "mnuDeleteStint", "mnuEditStint", "mnuInsertStint"};
+// The report's columns whose double click asks only their own boxes.
+bool EditsOwnField(const std::string& Field) {
+  for (const char* F : {"TOD_IN", "Lap_IN", "Elapsed_IN", "TOD_OUT", "Lap_OUT", "Elapsed_OUT"})
+    if (Field == F) return true;
+  return false;
+}
+
+TStintEditSession EditSessionOfLive() {
+  TStintEditSession S;
+  S.SessionStart = LiveSession.StartTime;
+  S.StartDateTime = LiveSession.StartDateTime;
+  S.TimeFactor = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  return S;
+}
 
 }  // namespace
 
@@ -89,7 +105,6 @@ TfrmStintReport::TfrmStintReport(int32_t Tag, bool First, TAnalysisHooks Hooks, 
   SetMenuRows(StintReportMenuRows());
   AttachPopupMenu(*dbgResults, ppmMenu);
   AddMenuShortcuts(*this, Menu);
-  for (const char* I : kEditItems) Menus().SetEnabled(Menus().Find(I), false);
   resize(640, 480);
   Refresh = [this] { Rebuild(false); };
   MenuClick = [this](const std::string& Item) {
@@ -142,7 +157,8 @@ TfrmStintReport::TfrmStintReport(int32_t Tag, bool First, TAnalysisHooks Hooks, 
   dbgResults->SetDrawCellHandler(
       [this](int Col, int Row, const TCellState&, TCellLook& Look) { Paint(Col, Row, Look); });
   QObject::connect(dbgResults, &TStringGrid::mousePressed, this,
-                   [this](Qt::MouseButton Button, Qt::KeyboardModifiers, QPoint At) {
+                   [this](Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint At) {
+                     FPressModifiers = Modifiers;
                      const TGridCoord C = dbgResults->MouseToCell(At);
                      Menus().SetEnabled(Menus().Find("mnuHideColumn"), false);
                      if (C.Col >= 0 && C.Row >= 0) ActiveColumn = C.Col;
@@ -157,7 +173,7 @@ TfrmStintReport::TfrmStintReport(int32_t Tag, bool First, TAnalysisHooks Hooks, 
                      }
                    });
   QObject::connect(dbgResults, &TStringGrid::cellDoubleClicked, this,
-                   [this](int Col, int Row) { dbgResultsDblClick(Col, Row); });
+                   [this](int Col, int Row) { dbgResultsDblClick(Col, Row, FPressModifiers & Qt::ShiftModifier); });
 }
 
 TfrmStintReport::~TfrmStintReport() {
@@ -277,7 +293,7 @@ void TfrmStintReport::ResetColumns() {
   dbgResults->Refresh();
 }
 
-void TfrmStintReport::dbgResultsDblClick(int Col, int RecNo) {
+void TfrmStintReport::dbgResultsDblClick(int Col, int RecNo, bool Shift) {
   DbTable* T = Core.Table();
   IGridDataset* D = dbgResults->Dataset();
   if (!T || !D || RecNo < 1 || RecNo > T->RecordCount() || ActiveColumn < 0) return;
@@ -285,7 +301,175 @@ void TfrmStintReport::dbgResultsDblClick(int Col, int RecNo) {
   const DbValue Car = T->Get("Car");
   if (Car.IsNull()) return;
   const int Field = dbgResults->FieldIndex(Col);
-  if (Field >= 0 && D->FieldName(Field) == "Car" && FStintHooks.ShowTimeCard) FStintHooks.ShowTimeCard(Trim(Car.AsString()));
+  const std::string Name = Field >= 0 ? D->FieldName(Field) : std::string();
+  if (Name == "Car") {
+    if (FStintHooks.ShowTimeCard) FStintHooks.ShowTimeCard(Trim(Car.AsString()));
+  } else if (Shift) {
+    InsertStint();
+  } else {
+    EditStintDialog(EditsOwnField(Name) ? Name : std::string());
+  }
+}
+
+bool TfrmStintReport::Selected(TSelectedStint& Out) const {
+  DbTable* T = Core.Table();
+  IGridDataset* D = dbgResults->Dataset();
+  if (!T || !D || T->RecordCount() == 0) return false;
+  const int RecNo = dbgResults->CurrentRecord() > 0 ? dbgResults->CurrentRecord() : D->RecNo();
+  if (RecNo < 1 || RecNo > T->RecordCount()) return false;
+  T->SetRecNo(RecNo);
+  const DbValue Car = T->Get("Car");
+  if (Car.IsNull()) return false;
+  Out.Car = Trim(Car.AsString());
+  const DbValue Driver = T->Get("Driver");
+  Out.Driver = Driver.IsNull() ? std::string() : Driver.AsString();
+  const DbValue In = T->Get("Lap_IN");
+  const DbValue Last = T->Get("Lap_OUT");
+  Out.LapIn = In.IsNull() ? 0 : In.AsInt32();
+  Out.LapOut = Last.IsNull() ? 0 : Last.AsInt32();
+  return true;
+}
+
+std::string TfrmStintReport::RewriteStintsTable() {
+  try {
+    RebuildStintsTable(true);
+  } catch (const std::exception& E) {
+    return E.what();
+  }
+  return {};
+}
+
+void TfrmStintReport::ShowError(const std::string& Error) {
+  if (!Error.empty() && FHooks.Prompts) FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+}
+
+namespace {
+
+// The selected stint, read under the lock the caller holds.
+struct TStintCopy {
+  int32_t Car = -1, Index = -1;
+  TStint Stint;
+  TStintEditSession Session;
+  TStintLapCrossings Crossings;
+};
+
+template <class TSelected>
+TStintCopy CopyOfSelected(const TSelected& R) {
+  TStintCopy Out;
+  Out.Car = FindCompetitor(R.Car, -1, false);
+  if (Out.Car < 0) return Out;
+  TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(Out.Car)];
+  Out.Index = FindStint(C.Stints, R.LapIn, R.LapOut, R.Driver);
+  if (Out.Index < 0) return Out;
+  Out.Stint = C.Stints[static_cast<size_t>(Out.Index)];
+  Out.Session = EditSessionOfLive();
+  Out.Crossings = StintLapCrossingsOf(C, PitOutLineIndex, PitInLineIndex);
+  return Out;
+}
+
+}  // namespace
+
+void TfrmStintReport::EditStintDialog(const std::string& FieldName) {
+  TSelectedStint R;
+  if (!FHooks.Prompts || !Selected(R)) return;
+  TStintCopy Copy;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Copy = CopyOfSelected(R);
+  }
+  if (Copy.Index < 0) return;
+  IUserPrompts* P = FHooks.Prompts;
+  EditStintBoxes(
+      Copy.Stint, FieldName,
+      [P](const std::string& C, const std::string& Q, const std::string& D) { return P->InputBox(C, Q, D); },
+      Copy.Session, Copy.Crossings);
+  std::string Error;
+  {
+    // Found again: the feed may have changed the car's stints meanwhile.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const int32_t I = FindCompetitor(R.Car, -1, false);
+    if (I < 0) return;
+    TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(I)];
+    const int32_t J = FindStint(C.Stints, R.LapIn, R.LapOut, R.Driver);
+    if (J < 0) return;
+    C.Stints[static_cast<size_t>(J)] = Copy.Stint;
+    ApplyStintNeighbours(C.Stints, static_cast<size_t>(J), EditSessionOfLive(),
+                         StintLapCrossingsOf(C, PitOutLineIndex, PitInLineIndex));
+    ComputeStints(C);
+    Error = RewriteStintsTable();
+  }
+  ShowError(Error);
+  RefreshStintTimes();
+}
+
+void TfrmStintReport::InsertStint() {
+  TSelectedStint R;
+  if (!FHooks.Prompts || !Selected(R)) return;
+  TStintCopy Copy;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Copy = CopyOfSelected(R);
+  }
+  if (Copy.Index < 0) return;
+  IUserPrompts* P = FHooks.Prompts;
+  InsertStintBoxes(
+      Copy.Stint,
+      [P](const std::string& C, const std::string& Q, const std::string& D) { return P->InputBox(C, Q, D); },
+      Copy.Session, Copy.Crossings);
+  std::string Error;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const int32_t I = FindCompetitor(R.Car, -1, false);
+    if (I < 0) return;
+    TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(I)];
+    const int32_t J = FindStint(C.Stints, R.LapIn, R.LapOut, R.Driver);
+    if (J < 0) return;
+    InsertStintAfter(C.Stints, static_cast<size_t>(J), Copy.Stint, EditSessionOfLive(),
+                     StintLapCrossingsOf(C, PitOutLineIndex, PitInLineIndex));
+    ComputeStints(C);
+    Error = RewriteStintsTable();
+  }
+  ShowError(Error);
+  RefreshStintTimes();
+}
+
+void TfrmStintReport::DeleteStint() {
+  TSelectedStint R;
+  if (!Selected(R)) return;
+  bool Found = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Found = CopyOfSelected(R).Index >= 0;
+  }
+  bool Yes = false;
+  if (Found && FHooks.Prompts)
+    Yes = FHooks.Prompts->Confirm("Delete Stint", DeleteStintQuestion(R.Car, R.LapIn, R.LapOut), TButtonSet::YesNo) ==
+          TPromptResult::Yes;
+  std::string Error;
+  {
+    // The Stints table is written again whatever the answer.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const int32_t I = Yes ? FindCompetitor(R.Car, -1, false) : -1;
+    if (I >= 0) {
+      TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(I)];
+      const int32_t J = FindStint(C.Stints, R.LapIn, R.LapOut, R.Driver);
+      if (J >= 0) {
+        DeleteStintAt(C.Stints, static_cast<size_t>(J), R.Driver);
+        ComputeStints(C);
+      }
+    }
+    Error = RewriteStintsTable();
+  }
+  ShowError(Error);
+  RefreshStintTimes();
+}
+
+void TfrmStintReport::DeleteEmptyPitStops() {
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ::DeleteEmptyPitStops(LiveCompetitors);
+  }
+  Rebuild(true);
 }
 
 void TfrmStintReport::Paint(int Col, int Row, TCellLook& Look) {

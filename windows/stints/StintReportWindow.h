@@ -48,7 +48,18 @@ class TfrmStintReport : public TAnalysisWindow {
   void Rebuild(bool Recreate);
   void RefreshStintTimes();
   void ResetColumns();
-  void dbgResultsDblClick(int Col, int RecNo);
+  // A double click on a row: Car opens its time card; with Shift held,
+  // "Insert Stint"; on a time or lap column the boxes of that field, on
+  // any other column all boxes of "Edit Stint".
+  void dbgResultsDblClick(int Col, int RecNo, bool Shift = false);
+  // The corrections of the current row's stint (FieldName: the report's
+  // field whose boxes are asked, empty for all).
+  void EditStintDialog(const std::string& FieldName);
+  void InsertStint();
+  void DeleteStint();
+  // "Exclude empty PITLANE stops": every car's empty pit stops go, the
+  // table is made anew.
+  void DeleteEmptyPitStops();
   // The layout file ("AF2_DriveTimesReport.dbg" of the data folder).
   std::string LayoutFile() const;
 
@@ -58,11 +69,22 @@ class TfrmStintReport : public TAnalysisWindow {
  private:
   void Paint(int Col, int Row, TCellLook& Look);
   void WidthsFromSamples();
+  // The current row's car, laps and driver; false without a row.
+  struct TSelectedStint {
+    std::string Car, Driver;
+    int32_t LapIn = 0, LapOut = 0;
+  };
+  bool Selected(TSelectedStint& Out) const;
+  // After a change of the car's stints: the Stints table rewritten from
+  // every car, under the lock the caller holds; a failure's text.
+  static std::string RewriteStintsTable();
+  void ShowError(const std::string& Error);
 
   TAnalysisHooks FHooks;
   TStintHooks FStintHooks;
   std::unique_ptr<TDbTableDataset> FDataset;
   int FPaintRow = -1;
+  Qt::KeyboardModifiers FPressModifiers;
   std::vector<DbValue> FPaintValues;
   TStintReportRowCar FPaintCar;
   TStintReportLookSettings FPaintSettings;

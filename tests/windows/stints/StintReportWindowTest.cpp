@@ -3,7 +3,7 @@
 // lists every stint of the classed cars, the drive times report's double
 // click opens a window per car (reusing a hidden one or the one showing
 // that car), a double click on a Car cell opens its time card, and the
-// editing commands wait, disabled, for the stint editing.
+// editing commands are there and enabled.
 #include "tests/app/window/MainWindowFixture.h"
 
 #include <QTest>
@@ -102,7 +102,7 @@ TEST_F(StintReportWindowTest, StintReportTogglesTheFirstWindowAndListsEveryClass
   EXPECT_EQ(CarsOfRows(W), Expected);
   EXPECT_EQ(W.dbgResults->RowCount() - 1, static_cast<int>(Expected.size()));
   for (const char* I : {"mnuDeleteEmptyPitStops", "mnuDeleteStint", "mnuEditStint", "mnuInsertStint"})
-    EXPECT_FALSE(W.Menus().Action(W.Menus().Find(I))->isEnabled()) << I;
+    EXPECT_TRUE(W.Menus().Action(W.Menus().Find(I))->isEnabled()) << I;
   Toggle->trigger();
   EXPECT_FALSE(W.isVisible());
 }
