@@ -488,3 +488,10 @@ void RebuildCompetitorSectionTimes(TCompetitorInfo& C, bool all) {
   ResumBestSectors(C);
   if (C.FastLap >= 0 && C.FastLap < static_cast<int32_t>(C.LapTimes.size())) C.BestLap = C.LapTimes[C.FastLap];
 }
+
+void DeleteEmptyPitStops(ArrayOfCompetitors& Cars) {
+  for (TCompetitorInfo& C : Cars) {
+    std::erase_if(C.PitStopList, [](const TSectionTimes& S) { return S.SectionTime == 0; });
+    C.PitStops = static_cast<int64_t>(C.PitStopList.size());
+  }
+}

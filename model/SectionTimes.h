@@ -30,3 +30,10 @@ bool CrossingMatchesLine(const std::string& crossedLine, const std::string& line
 // Time from one time of day to a later one, a day added when the end lies
 // before the start (a section that spans midnight).
 int64_t TimeOfDaySpan(int64_t startTod, int64_t endTod);
+
+// Removes every pit stop of every car whose section time is 0 (a pit lane
+// entry without its exit), keeping the order of the others, and sets each
+// car's PitStops to the list's new length, so that the next stop the feed
+// brings is added after the list instead of bringing the empty ones back.
+// Call with FeedBufferLock held.
+void DeleteEmptyPitStops(ArrayOfCompetitors& Cars);

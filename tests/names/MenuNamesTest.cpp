@@ -37,6 +37,8 @@
 #include "windows/pitwall/RunningOrderWindow.h"
 #include "windows/supplier/AKSWindow.h"
 #include "windows/clocks/ClockWindow.h"
+#include "windows/stints/DriveTimesReport.h"
+#include "windows/stints/StintReportWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/bestlaps/core/BestLapsMenus.h"
@@ -191,6 +193,8 @@ std::set<std::string> RowNames() {
   Add(LapChartMenuRows());
   Add(LineChartMenuRows());
   Add(ClockMenuRows());
+  Add(DriveTimesMenuRows());
+  Add(StintReportMenuRows());
   Names.erase("");
   return Names;
 }

@@ -21,6 +21,7 @@
 #include "model/LiveLaps.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "model/SectionTimes.h"
 #include "model/Settings.h"
 #include "platform/db/DbFilterText.h"
 #include "platform/db/DbQuery.h"
@@ -574,8 +575,7 @@ bool TPitStopAnalysis::RefreshPitStops(const TPitStopOptions& Options) {
 
 void TPitStopAnalysis::DeleteEmptyPitStops() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  for (TCompetitorInfo& C : LiveCompetitors)
-    std::erase_if(C.PitStopList, [](const TSectionTimes& S) { return S.SectionTime == 0; });
+  ::DeleteEmptyPitStops(LiveCompetitors);
 }
 
 int32_t TPitStopAnalysis::CurrentLap() const {

@@ -527,7 +527,8 @@ TEST_F(PitStopTableTest, DeleteEmptyPitStopsRemovesStopsOfNoTime) {
   TPitStopAnalysis::DeleteEmptyPitStops();
   ASSERT_EQ(LiveCompetitors[0].PitStopList.size(), 1u);
   EXPECT_EQ(LiveCompetitors[0].PitStopList[0].Lap, 5);
-  EXPECT_EQ(LiveCompetitors[0].PitStops, 3);
+  // The count follows the list, so the next stop is not put back behind empty ones.
+  EXPECT_EQ(LiveCompetitors[0].PitStops, 1);
 }
 
 TEST(PitStopCells, LooksOfTheCells) {
