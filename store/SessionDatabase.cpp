@@ -466,10 +466,10 @@ bool OpenTest(DbDatabase& db, const std::string& file, DbFailure* failure, std::
 }
 
 // The connection settings for a session database. The logs of a long race
-// hold a million rows and more under several indexes, some of them (the
-// fastest section) taking rows at random places: with SQLite's small
-// default page cache every drain read index pages back from the file and
-// spilled changed ones into the write-ahead log before its commit. The
+// hold a million rows and more, and an index such as the car's takes rows
+// at many places at once: with SQLite's small default page cache every
+// drain read index pages back from the file and spilled changed ones into
+// the write-ahead log before its commit. The
 // cache holds the pages a drain changes (it grows only as pages are used).
 // The log is copied back into the file every thousand pages, as SQLite
 // does by default: larger steps save little and make the drain that takes
