@@ -213,12 +213,11 @@ const std::vector<TableSpec>& TableSpecs() {
         {"GapOnTrack", T::Int32, 0},
         {"PriorCar", T::Text, 4},
         {"LapStatus", T::Text, 1}},
-       {{"Primary", "IDX", DbIndexPrimary, ""},
-        {"Number", "Number", 0, ""},
-        {"LastSection", "ElapsedTime", DbIndexDescending, ""},
-        {"FastSection", "SectionTime", 0, ""},
-        {"Lap", "Lap", 0, ""},
-        {"Section", "Section", 0, ""}},
+       // Every index costs a seek and page writes on each of the session's
+       // many section rows: only the car's rows are looked up (the charts
+       // and time cards); a reader sorting by another column makes its own
+       // index where it needs it (FindOrCreateSortIndex).
+       {{"Primary", "IDX", DbIndexPrimary, ""}, {"Number", "Number", 0, ""}},
        "Primary",
        false},
       {"LineCrossingLog",
@@ -239,9 +238,10 @@ const std::vector<TableSpec>& TableSpecs() {
         {"PriorCar", T::Text, 4},
         {"TimeStamp", T::DateTime, 0},
         {"TimeToLine", T::Int32, 0}},
+       // The readers find crossings by line (the line ranks) and by time
+       // (the passes, and a crossing found by car, line and time); one index
+       // on the time serves either direction.
        {{"Primary", "IDX", DbIndexPrimary, ""},
-        {"Number", "Number", 0, ""},
-        {"LastLine", "ElapsedTime", DbIndexDescending, ""},
         {"ElapsedTime", "ElapsedTime", 0, ""},
         {"TimeLine", "TimeLine", 0, ""}},
        "Primary",
@@ -466,10 +466,10 @@ bool OpenTest(DbDatabase& db, const std::string& file, DbFailure* failure, std::
 }
 
 // The connection settings for a session database. The logs of a long race
-// hold a million rows and more under several indexes, some of them (the
-// fastest section) taking rows at random places: with SQLite's small
-// default page cache every drain read index pages back from the file and
-// spilled changed ones into the write-ahead log before its commit. The
+// hold a million rows and more, and an index such as the car's takes rows
+// at many places at once: with SQLite's small default page cache every
+// drain read index pages back from the file and spilled changed ones into
+// the write-ahead log before its commit. The
 // cache holds the pages a drain changes (it grows only as pages are used).
 // The log is copied back into the file every thousand pages, as SQLite
 // does by default: larger steps save little and make the drain that takes

@@ -245,7 +245,7 @@ TEST_F(SnapshotFilesTest, ChosenDatabaseThatCannotBeUsedLeavesTheLiveSession) {
          const std::string file = copyOf("nolap.abs");
          DbDatabase db("x", file);
          db.Open();
-         db.Execute("DROP INDEX \"SectionLog:Lap\"");
+         db.Execute("DROP INDEX IF EXISTS \"SectionLog:Lap\"");  // a file of a build that indexed it
          db.Execute("ALTER TABLE SectionLog DROP COLUMN Lap");
          return file;
        },
