@@ -59,6 +59,7 @@ class TfrmQuickPrint : public QWidget {
 
   explicit TfrmQuickPrint(THooks Hooks, QWidget* Parent = nullptr);
   ~TfrmQuickPrint() override;
+  THooks& Hooks() { return FHooks; }
 
   QCheckBox* cbxPrintF4 = nullptr;
   QCheckBox* cbxPrintF1 = nullptr;
