@@ -37,6 +37,7 @@
 #include "windows/supplier/AKSWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
 #include "windows/laptimes/LapTimesWindow.h"
+#include "windows/graphs/LapChartGraphWindow.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ std::set<std::string> RowNames() {
   Add(AKSTreePopupRows());
   Add(TimeCardMenuRows());
   Add(LapTimesMenuRows());
+  Add(LapChartGraphMenuRows());
   Names.erase("");
   return Names;
 }

@@ -5,6 +5,8 @@
 #include <QPrinter>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "generated/MenuNames.h"
@@ -93,7 +95,12 @@ TfrmLapChartGraph::TfrmLapChartGraph(TAnalysisHooks Hooks)
 
 TfrmLapChartGraph::~TfrmLapChartGraph() {
   // The section straight into the main settings file: docking or
-  // placement, the menu checks and the visibility.
+  // placement, the menu checks and the visibility. A settings file that
+  // is there but cannot be read is left as it is.
+  const std::string File = (FHooks.SettingsBase ? FHooks.SettingsBase() : std::string()) + ".ini";
+  std::error_code Error;
+  const bool There = std::filesystem::exists(std::filesystem::symlink_status(File, Error));
+  if (There && !std::ifstream(File).good()) return;
   try {
     SaveSettings(nullptr, "");
   } catch (const std::exception&) {
