@@ -21,6 +21,7 @@
 #include "platform/ui/core/MenuItems.h"
 #include "store/SessionDatabase.h"
 #include "tools/feed-sim/RaceGenerator.h"
+#include "windows/frame/core/FrameCore.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/graphs/LapChartGraphWindow.h"
 
@@ -162,6 +163,37 @@ TEST_F(LapChartGraphTest, LinesAddedUnderExcludeOtherClassesShowClassPositions) 
   // "Refresh" reads the same again.
   Click(W, mnu::Refresh);
   EXPECT_EQ(Points(W.DBChart->Model().Series(0)), Logged(First, "Rank"));
+}
+
+TEST_F(LapChartGraphTest, AddAllCarsLeavesOutTheUncheckedClassAndAllClassesAddsNothing) {
+  StartWithRace();
+  TfrmLapChartGraph& W = Graph();
+  W.ppmMenuPopup();
+  const std::vector<TMenuItem> Items = ClassItems(W.Menus(), TClassMenuNames());
+  ASSERT_GE(Items.size(), 2u);
+  const std::string Dropped = PlainCaption(W.Menus().Caption(Items[1]));
+  W.Menus().Action(Items[1])->trigger();  // the click unchecks the class and adds the others
+  EXPECT_FALSE(W.Menus().Checked(Items[1]));
+  std::vector<std::string> Want;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (size_t S = 1; S < PositionOrder.size(); ++S) {
+      const TCompetitorInfo& C = LiveCompetitors[size_t(PositionOrder[S].CompetitorIndex)];
+      if (C.ClassName != Dropped) Want.push_back(LapChartSeriesName(C.Number));
+    }
+  }
+  ASSERT_LT(Want.size(), Numbers.size());
+  EXPECT_EQ(Names(W), Want);
+  // "All Classes" checks every class item, unchecks itself and adds no line.
+  Click(W, mnu::AllClasses);
+  for (TMenuItem I : Items) EXPECT_TRUE(W.Menus().Checked(I));
+  EXPECT_FALSE(W.Checked(mnu::AllClasses));
+  EXPECT_EQ(Names(W), Want);
+  // "Clear All" then "Add All Cars" draws every car.
+  Click(W, mnu::ClearAllCars);
+  EXPECT_EQ(W.DBChart->Model().SeriesCount(), 0u);
+  Click(W, "mnuAddAllCars");
+  EXPECT_EQ(W.Lines().Count(), Numbers.size());
 }
 
 TEST_F(LapChartGraphTest, TextCopyHasALineALapAndBlanksAfterTheRetirement) {
