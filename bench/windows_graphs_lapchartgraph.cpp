@@ -62,3 +62,4 @@ void BM_LapChartGraphRefresh(benchmark::State& State) {
 BENCHMARK(BM_LapChartGraphRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -62,9 +62,16 @@ TWindowModule QuickPrintModule() {
     // Owned by the application: freed with the window management.
     auto* W = new TfrmQuickPrint(std::move(H));
     *Made = W;
-    QObject::connect(&Host.Lifetime(), &QObject::destroyed, [Made] { delete Made->data(); });
+    auto Alive = std::make_shared<bool>(true);
+    QObject::connect(&Host.Lifetime(), &QObject::destroyed, [Made, Alive] {
+      *Alive = false;
+      delete Made->data();
+    });
     W->FormCreate();
     Host.Registry().SetWindow(windowclass::TfrmQuickPrint, &LayoutWidgetOf(*W));
+    QObject::connect(W, &QObject::destroyed, [P, Alive] {
+      if (*Alive) P->Registry().SetWindow(windowclass::TfrmQuickPrint, nullptr);
+    });
   };
   M.ReloadSettings = [Made](const IniFile&, const std::string&) {
     if (*Made) (*Made)->FormCreate();

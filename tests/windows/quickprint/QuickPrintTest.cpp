@@ -292,9 +292,9 @@ TEST_F(QuickPrintTest, AHiddenBestLapMapIsShownPrintedAndHiddenAgain) {
     Shown = Map && Map->Visible();
     return Draw(Class, Job, X, Y, W, H);
   };
-  if (ILayoutWindow* Map = Main->Windows().Registry.Window("BestLap")) {
-    EXPECT_FALSE(Map->Visible());
-  }
+  // The map window made at start-up is hidden.
+  ASSERT_NE(Main->Windows().Registry.Window("BestLap"), nullptr);
+  EXPECT_FALSE(Main->Windows().Registry.Window("BestLap")->Visible());
   Action(mnu::QuickPrint)->trigger();
   CheckOnly(D, {D.cbxPrintSF4, D.cbxPrintMaps});
   Print(D);
@@ -305,6 +305,24 @@ TEST_F(QuickPrintTest, AHiddenBestLapMapIsShownPrintedAndHiddenAgain) {
   ASSERT_EQ(Jobs.size(), 1u);
   EXPECT_FALSE(Jobs[0]->Pages().empty());
   EXPECT_EQ(Messages(), std::vector<std::string>{"1 Reports Printed."});
+}
+
+TEST_F(QuickPrintTest, AMissingBestSplitsMapIsMadeByTheShellsItemPrintedAndHiddenAgain) {
+  StartWithStoredSebring();
+  TfrmQuickPrint& D = Dialog();
+  ILayoutWindow* Before = Main->Windows().Registry.Window("BestSplits");
+  Main->Windows().Registry.SetWindow("BestSplits", nullptr);
+  Action(mnu::QuickPrint)->trigger();
+  CheckOnly(D, {D.cbxPrintSF1});
+  Print(D);
+  ILayoutWindow* Map = Main->Windows().Registry.Window("BestSplits");
+  ASSERT_NE(Map, nullptr);
+  EXPECT_FALSE(Map->Visible());
+  // Without "Group Maps" the map is a job of its own.
+  ASSERT_EQ(Jobs.size(), 1u);
+  EXPECT_FALSE(Jobs[0]->Pages().empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"1 Reports Printed."});
+  if (Map != Before) Main->Windows().Registry.SetWindow("BestSplits", Before);
 }
 
 }  // namespace
