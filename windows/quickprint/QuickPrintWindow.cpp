@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "common/DateTime.h"
 #include "platform/ini/IniFile.h"
@@ -136,7 +137,11 @@ void TfrmQuickPrint::FormCreate() {
 
 void TfrmQuickPrint::SaveSettings() {
   if (!FHooks.SettingsBase) return;
-  IniFile Ini(FHooks.SettingsBase() + ".ini");
+  const std::string File = FHooks.SettingsBase() + ".ini";
+  // A settings file that is there but cannot be read is left as it is.
+  std::error_code Missing;
+  if (std::filesystem::exists(std::filesystem::symlink_status(File, Missing)) && !std::ifstream(File).good()) return;
+  IniFile Ini(File);
   WriteFormState(*this, Ini, true);
   for (QCheckBox* B : Boxes()) Ini.WriteBool(kSection, B->objectName().toStdString(), B->isChecked());
   std::string Error;
