@@ -61,6 +61,12 @@ bool TPrinterJob::NewPage() {
   return FPrinter.newPage();
 }
 bool TPrinterJob::EndDoc() { return FPainter.isActive() ? FPainter.end() : false; }
+bool TPrinterJob::Abort() {
+  FAborted = true;
+  const bool Done = FPrinter.abort();
+  if (FPainter.isActive()) FPainter.end();
+  return Done;
+}
 int TPrinterJob::PageWidth() const { return FPrinter.pageLayout().paintRectPixels(FPrinter.resolution()).width(); }
 int TPrinterJob::PageHeight() const { return FPrinter.pageLayout().paintRectPixels(FPrinter.resolution()).height(); }
 int TPrinterJob::DpiX() const { return FPrinter.resolution(); }

@@ -53,6 +53,14 @@ class TPrintJob {
   virtual bool BeginDoc(const std::string& Title) = 0;
   virtual bool NewPage() = 0;
   virtual bool EndDoc() = 0;
+  // The document in progress given up: the pages not yet sent are dropped
+  // where the device allows it (the printer's job is cancelled); a page
+  // image keeps what was drawn. Aborted() tells it after.
+  virtual bool Abort() {
+    FAborted = true;
+    return EndDoc();
+  }
+  bool Aborted() const { return FAborted; }
   virtual QPainter& Canvas() = 0;
   // The printable page in device pixels.
   virtual int PageWidth() const = 0;
@@ -73,6 +81,7 @@ class TPrintJob {
   std::string FTitle;
   QPoint FPenPos;
   int FPages = 0;
+  bool FAborted = false;
 };
 
 class TPrinterJob : public TPrintJob {
@@ -82,6 +91,7 @@ class TPrinterJob : public TPrintJob {
   bool BeginDoc(const std::string& Title) override;
   bool NewPage() override;
   bool EndDoc() override;
+  bool Abort() override;
   QPainter& Canvas() override { return FPainter; }
   int PageWidth() const override;
   int PageHeight() const override;

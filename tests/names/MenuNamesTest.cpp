@@ -43,6 +43,7 @@
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/bestlaps/core/BestLapsMenus.h"
 #include "windows/lapchart/core/LapChartMenus.h"
+#include "windows/graphs/LapChartGraphWindow.h"
 
 namespace {
 
@@ -195,6 +196,7 @@ std::set<std::string> RowNames() {
   Add(ClockMenuRows());
   Add(DriveTimesMenuRows());
   Add(StintReportMenuRows());
+  Add(LapChartGraphMenuRows());
   Names.erase("");
   return Names;
 }

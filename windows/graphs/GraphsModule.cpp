@@ -23,7 +23,10 @@
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/LapChartGraph.h"
 #include "windows/frame/host/services/ResultsCheckMarks.h"
+#include "windows/frame/AnalysisHost.h"
 #include "windows/graphs/GraphWindow.h"
+#include "windows/graphs/LapChartGraphWindow.h"
+#include "model/ModelView.h"
 
 namespace {
 
@@ -143,15 +146,49 @@ void WireGraphWindows(IWindowHost& Host, const TRegistrySlot& Slot) {
   ProvideForHostLife<IGraphCarList>(Host, std::make_shared<TGraphCarList>(Registry));
 }
 
+// The lap chart graph: made at start-up, hidden, registered under its
+// class (which enables "Lap Chart Graph"), re-read after every lap of a
+// race while it is visible.
+class TLapChartGraphMaker : public ILapChartGraph {
+ public:
+  explicit TLapChartGraphMaker(ILayoutWindow* Window) : FWindow(Window) {}
+  ILayoutWindow* NewLapChartGraph() override { return FWindow; }
+
+ private:
+  ILayoutWindow* FWindow;
+};
+
+void WireLapChartGraph(IWindowHost& Host) {
+  auto* W = new TfrmLapChartGraph(Host.AnalysisHooks());
+  W->hide();
+  TLayoutWidget& L = RegisterAnalysisWindow(Host, windowclass::TfrmLapChartGraph, *W);
+  W->LoadSettings(nullptr, "");
+  QPointer<TfrmLapChartGraph> Window(W);
+  Host.Core().RegisterRefresh(TRefreshGroup::Laps, [Window] {
+    if (!Window || !Window->isVisible()) return;
+    bool Race = false;
+    {
+      TModelReadGuard Guard;
+      Race = Guard.View().LiveSession().RunType == "R";
+    }
+    if (Race) Window->RefreshChart();
+  });
+  ProvideForHostLife<ILapChartGraph>(Host, std::make_shared<TLapChartGraphMaker>(&L));
+}
+
 }  // namespace
 
 TWindowModule GraphsModule() {
   TWindowModule M;
   M.Name = "graphs";
-  M.ToggleItems = {mnu::AddGraph};
+  M.Classes = {windowclass::TfrmLapChartGraph};
+  M.ToggleItems = {mnu::AddGraph, mnu::LapGraph};
   M.Refresh = {TModuleRefresh::Laps, TModuleRefresh::Crossings};
   auto Slot = std::make_shared<TWindowRegistry*>(nullptr);
-  M.Create = [Slot](IWindowHost& Host) { WireGraphWindows(Host, Slot); };
+  M.Create = [Slot](IWindowHost& Host) {
+    WireGraphWindows(Host, Slot);
+    WireLapChartGraph(Host);
+  };
   // A cleared session leaves the windows without cars.
   M.ClearBefore = [Slot] {
     if (!*Slot) return;

@@ -347,9 +347,12 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
   const TCase Cases[] = {{"mnuConfiguration", "TfrmSetup"},
                          {"mnuTrackEditor", "TfrmSetup"},
                          {"mnuQuickPrint", "TfrmQuickPrint"}};
-  // The track editor's dialog registers at start-up: it steps aside here.
+  // The track editor's dialog and the quick print register at start-up:
+  // they step aside here.
   ILayoutWindow* Setup = Main->Windows().Registry.Window("TfrmSetup");
   Main->Windows().Registry.SetWindow("TfrmSetup", nullptr);
+  ILayoutWindow* QuickPrint = Main->Windows().Registry.Window("TfrmQuickPrint");
+  Main->Windows().Registry.SetWindow("TfrmQuickPrint", nullptr);
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Item);
     QAction* A = Action(C.Item);
@@ -365,6 +368,8 @@ TEST_F(SessionCommandsWiringTest, ItemsWaitForTheirWindows) {
   }
   Main->Windows().Registry.SetWindow("TfrmSetup", Setup);
   EXPECT_TRUE(Action("mnuTrackEditor")->isEnabled());
+  Main->Windows().Registry.SetWindow("TfrmQuickPrint", QuickPrint);
+  EXPECT_TRUE(Action("mnuQuickPrint")->isEnabled());
   // A list window's item waits for its factory.
   QAction* Map = Action("mnuAddMap");
   Main->Windows().Registry.SetFactory(TWindowList::Maps, nullptr);

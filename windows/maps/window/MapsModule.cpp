@@ -76,6 +76,15 @@ class TTrackMapPicture : public ITrackMapPicture {
     TfrmCarTracker* M = MapWindowOf(FRegistry, "PrimaryTrackMap");
     return M ? M->DrawPrintPage(Job, X, Y, Width, Height) : Y;
   }
+  int32_t DrawPrintPageOf(const std::string& Class, TPrintJob& Job, int32_t X, int32_t Y, int32_t Width,
+                          int32_t Height) override {
+    TfrmCarTracker* M = MapWindowOf(FRegistry, Class);
+    return M ? M->DrawPrintPage(Job, X, Y, Width, Height) : Y;
+  }
+  bool PrintMapPageOf(const std::string& Class, TPrintJob& Job) override {
+    TfrmCarTracker* M = MapWindowOf(FRegistry, Class);
+    return M && M->PrintMapPage(Job);
+  }
 
  private:
   TWindowRegistry& FRegistry;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class ILayoutWindow;
 class ISetupPort;
@@ -60,4 +61,11 @@ class ITrackMapPicture {
   // map) into (X, Y, Width, Height) of the job's current page, printer
   // pixels; the y below it, Y when there is no primary map.
   virtual int32_t DrawPrintPage(TPrintJob& Job, int32_t X, int32_t Y, int32_t Width, int32_t Height) = 0;
+  // The same of the map window registered under Class ("BestLap",
+  // "BestSplits"); Y when there is no such window.
+  virtual int32_t DrawPrintPageOf(const std::string& Class, TPrintJob& Job, int32_t X, int32_t Y, int32_t Width,
+                                  int32_t Height) = 0;
+  // That map's page as a document of its own on a job not open yet (no
+  // print dialog); false when nothing was printed.
+  virtual bool PrintMapPageOf(const std::string& Class, TPrintJob& Job) = 0;
 };

@@ -1,0 +1,221 @@
+// The lap chart graph in the real main window, offscreen, over a generated
+// race stored into a session file as the decoder stores it (one car retires
+// after its sixth lap): "Lap Chart Graph" shows the window, "Add Car" reads
+// its answer through scripted prompts, the lines follow SessionLog, the
+// class positions, "Add All Cars" and the text copy.
+#include "tests/app/window/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include <set>
+
+#include "generated/MenuNames.h"
+#include "model/CompetitorRecords.h"
+#include "model/Competitors.h"
+#include "model/LiveCars.h"
+#include "model/ReplayCopy.h"
+#include "model/Orders.h"
+#include "platform/chartview/ChartView.h"
+#include "platform/ui/core/MenuItems.h"
+#include "store/SessionDatabase.h"
+#include "tools/feed-sim/RaceGenerator.h"
+#include "windows/frame/core/FrameCore.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/graphs/LapChartGraphWindow.h"
+
+namespace {
+
+class LapChartGraphTest : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    ProgramWindowModules().clear();
+  }
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  // Eight laps of ten cars; the records of car Retired stop after its sixth lap.
+  void StartWithRace() {
+    Seed("");
+    Start({"-offline"});
+    ResetModel();
+    LiveSession.TimeFactor = 1;
+    ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+    TRaceOptions O;
+    O.Laps = 8;
+    O.Cars = 10;
+    TRaceGenerator Race(O);
+    std::string Buffer;
+    while (!Race.Finished()) {
+      const auto& Cars = Race.Cars();
+      Retired = Cars[3].Number;
+      const bool Out = Cars[3].Laps >= 6;
+      for (const std::string& L : Race.NextSecond())
+        if (!Out || L.find(",\"" + Retired + "\"") == std::string::npos) Buffer += L + "\r\n";
+    }
+    DecodeFeedText(std::move(Buffer));
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    BuildOverallScoreboard();
+    PointViewAtModel();
+    for (size_t S = 1; S < PositionOrder.size(); ++S)
+      Numbers.push_back(LiveCompetitors[size_t(PositionOrder[S].CompetitorIndex)].Number);
+  }
+  TfrmLapChartGraph& Graph() {
+    ILayoutWindow* W = Main->Windows().Registry.Window("TfrmLapChartGraph");
+    auto* L = dynamic_cast<TLayoutWidget*>(W);
+    auto* G = L ? dynamic_cast<TfrmLapChartGraph*>(L->Widget()) : nullptr;
+    EXPECT_NE(G, nullptr);
+    return *G;
+  }
+  static void Click(TfrmLapChartGraph& W, const std::string& Item) {
+    QAction* A = W.Menus().Action(W.Menus().Find(Item));
+    ASSERT_NE(A, nullptr) << Item;
+    A->trigger();
+  }
+  static std::vector<std::string> Names(TfrmLapChartGraph& W) {
+    std::vector<std::string> Out;
+    for (size_t I = 0; I < W.Lines().Count(); ++I) Out.push_back(W.Lines().Name(I));
+    return Out;
+  }
+  // The car's positions in SessionLog, by lap.
+  static std::vector<std::pair<double, double>> Logged(const std::string& Number, const char* Rank) {
+    DbQuery Q(SessionDatabase, std::string("SELECT Laps, ") + Rank + " FROM SessionLog WHERE Number = ?1 AND " + Rank +
+                                   " > 0 ORDER BY Laps");
+    Q.SetParam(1, DbValue(Number));
+    std::vector<std::pair<double, double>> Out;
+    Q.ForEachRow([&](const DbRowView& R) { Out.emplace_back(R.AsFloat(0), R.AsFloat(1)); });
+    return Out;
+  }
+  static std::vector<std::pair<double, double>> Points(const TChartSeries& S) {
+    std::vector<std::pair<double, double>> Out;
+    for (const TChartPoint& P : S.Points()) Out.emplace_back(P.X, P.Y);
+    return Out;
+  }
+  std::string Retired;
+  std::vector<std::string> Numbers;
+};
+
+TEST_F(LapChartGraphTest, LapChartGraphShowsTheWindowMadeAtStartUp) {
+  StartWithRace();
+  ASSERT_TRUE(Action(mnu::LapGraph)->isEnabled());
+  TfrmLapChartGraph& W = Graph();
+  EXPECT_FALSE(W.isVisible());
+  EXPECT_EQ(W.windowTitle().toStdString(), "Graph");
+  EXPECT_EQ(W.DBChart->Model().TitleText(), "Lap Chart");
+  EXPECT_TRUE(W.DBChart->Model().Axis(TAxisSide::Left).Inverted);
+  Action(mnu::LapGraph)->trigger();
+  EXPECT_TRUE(W.isVisible());
+  Action(mnu::LapGraph)->trigger();
+  EXPECT_FALSE(W.isVisible());
+}
+
+TEST_F(LapChartGraphTest, AddCarReadsTheNumbersOfItsAnswer) {
+  StartWithRace();
+  const std::string A = Numbers.at(0), B = Numbers.at(1);
+  struct TCase {
+    std::string Answer;
+    std::vector<std::string> Lines;
+  } const Cases[] = {
+      {A + " " + B, {"Car_" + A, "Car_" + B}},
+      {A + ", " + B, {"Car_" + A}},  // the blank makes an empty number, which ends the list
+      {" " + A + " ", {"Car_" + A}},
+      {"", {}},
+  };
+  TfrmLapChartGraph& W = Graph();
+  for (const TCase& C : Cases) {
+    Click(W, mnu::ClearAllCars);
+    Prompts.Expect(TPromptAnswer::Query(C.Answer));
+    Click(W, "mnuAddCar");
+    EXPECT_EQ(Names(W), C.Lines) << C.Answer;
+    ASSERT_FALSE(Prompts.Asked().empty());
+    EXPECT_EQ(Prompts.Asked().back().Caption, "Car to add to Lap Chart");
+    EXPECT_EQ(Prompts.Asked().back().Text, "Car to Add to Lap Chart");
+  }
+  // A car shown already adds nothing; its line is the car's logged positions.
+  W.AddToLapChart(A);
+  EXPECT_EQ(Names(W), std::vector<std::string>{"Car_" + A});
+  EXPECT_EQ(Points(W.DBChart->Model().Series(0)), Logged(A, "Rank"));
+  EXPECT_EQ(W.DBChart->Model().Series(0).LineWidth, 3);
+  // A number the session does not know joins the live list, its line empty.
+  W.AddToLapChart("987");
+  EXPECT_GE(FindCompetitor("987"), 0);
+  EXPECT_EQ(W.DBChart->Model().Series(1).Count(), 0u);
+}
+
+TEST_F(LapChartGraphTest, LinesAddedUnderExcludeOtherClassesShowClassPositions) {
+  StartWithRace();
+  TfrmLapChartGraph& W = Graph();
+  const std::string First = Numbers.at(0);
+  W.AddToLapChart(First);
+  // The click checks the item and adds every car (no team car: no class is left out).
+  Click(W, mnu::ExcludeOtherClasses);
+  EXPECT_TRUE(W.Checked(mnu::ExcludeOtherClasses));
+  ASSERT_EQ(W.Lines().Count(), Numbers.size());
+  EXPECT_FALSE(W.Lines().ClassPositions(0));
+  EXPECT_EQ(Points(W.DBChart->Model().Series(0)), Logged(First, "Rank"));
+  for (size_t I = 1; I < W.Lines().Count(); ++I) {
+    EXPECT_TRUE(W.Lines().ClassPositions(I));
+    EXPECT_EQ(Points(W.DBChart->Model().Series(I)), Logged(Numbers[I], "ClassRank")) << Numbers[I];
+  }
+  // "Refresh" reads the same again.
+  Click(W, mnu::Refresh);
+  EXPECT_EQ(Points(W.DBChart->Model().Series(0)), Logged(First, "Rank"));
+}
+
+TEST_F(LapChartGraphTest, AddAllCarsLeavesOutTheUncheckedClassAndAllClassesAddsNothing) {
+  StartWithRace();
+  TfrmLapChartGraph& W = Graph();
+  W.ppmMenuPopup();
+  const std::vector<TMenuItem> Items = ClassItems(W.Menus(), TClassMenuNames());
+  ASSERT_GE(Items.size(), 2u);
+  const std::string Dropped = PlainCaption(W.Menus().Caption(Items[1]));
+  W.Menus().Action(Items[1])->trigger();  // the click unchecks the class and adds the others
+  EXPECT_FALSE(W.Menus().Checked(Items[1]));
+  std::vector<std::string> Want;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (size_t S = 1; S < PositionOrder.size(); ++S) {
+      const TCompetitorInfo& C = LiveCompetitors[size_t(PositionOrder[S].CompetitorIndex)];
+      if (C.ClassName != Dropped) Want.push_back(LapChartSeriesName(C.Number));
+    }
+  }
+  ASSERT_LT(Want.size(), Numbers.size());
+  EXPECT_EQ(Names(W), Want);
+  // "All Classes" checks every class item, unchecks itself and adds no line.
+  Click(W, mnu::AllClasses);
+  for (TMenuItem I : Items) EXPECT_TRUE(W.Menus().Checked(I));
+  EXPECT_FALSE(W.Checked(mnu::AllClasses));
+  EXPECT_EQ(Names(W), Want);
+  // "Clear All" then "Add All Cars" draws every car.
+  Click(W, mnu::ClearAllCars);
+  EXPECT_EQ(W.DBChart->Model().SeriesCount(), 0u);
+  Click(W, "mnuAddAllCars");
+  EXPECT_EQ(W.Lines().Count(), Numbers.size());
+}
+
+TEST_F(LapChartGraphTest, TextCopyHasALineALapAndBlanksAfterTheRetirement) {
+  StartWithRace();
+  TfrmLapChartGraph& W = Graph();
+  W.AddToLapChart(Numbers.at(0));
+  W.AddToLapChart(Retired);
+  ASSERT_EQ(Logged(Retired, "Rank").back().first, 6);
+  Click(W, mnu::CopyToClipboard);
+  const std::string Text = QApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(Text.find('\n'), std::string::npos);
+  std::vector<std::string> Lines;
+  for (size_t B = 0, E; (E = Text.find('\r', B)) != std::string::npos; B = E + 1) Lines.push_back(Text.substr(B, E - B));
+  // A line a lap from the first logged lap to the last, after the header.
+  const int First = int(Logged(Numbers.at(0), "Rank").front().first);
+  const int Last = int(Logged(Numbers.at(0), "Rank").back().first);
+  ASSERT_EQ(Lines.size(), size_t(Last - First + 2));
+  EXPECT_EQ(Lines[0], "#\t\"\"\t\"\"\t");
+  const auto LineOf = [&](int Lap) { return Lines[size_t(Lap - First + 1)]; };
+  for (int Lap = 7; Lap <= Last; ++Lap) EXPECT_EQ(LineOf(Lap).substr(LineOf(Lap).size() - 2), " \t") << Lap;
+  EXPECT_NE(LineOf(6).substr(LineOf(6).size() - 2), " \t");
+  EXPECT_EQ(LineOf(6).rfind("6\t", 0), 0u);
+}
+
+}  // namespace

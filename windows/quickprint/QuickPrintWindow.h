@@ -1,0 +1,125 @@
+#pragma once
+// The quick print dialog "QuickPrint" (form "frmQuickPrint"): the checked
+// analysis grids (F4, F1, F2 and F3, each the grid "sgdResults" of the
+// window registered under its class) and the best-lap and best-splits maps
+// printed in one command, without a print dialog per report; "Group
+// Reports" puts F4, F1 and F2 into one job (the primary map beside the trap
+// speed grid), "Group Maps" both maps onto one page. The command runs step
+// by step from the event loop (a window shown for printing gets a second to
+// refresh), so "&Cancel" can abort the job in progress meanwhile.
+//
+//   auto* W = new TfrmQuickPrint(Hooks);
+//   W->FormCreate();
+//   W->PrintReports();
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IUserPrompts;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QToolButton;
+class TPrintJob;
+class TStringGrid;
+
+class TfrmQuickPrint : public QWidget {
+ public:
+  struct THooks {
+    IUserPrompts* Prompts = nullptr;
+    // The widget of the window registered under a class (null: none).
+    std::function<QWidget*(const std::string& Class)> Window;
+    // The map window of a class made by the shell's item ("BestLap",
+    // "BestSplits"); null when it cannot be made.
+    std::function<QWidget*(const std::string& Class)> MakeMap;
+    // The map of a class drawn into a job, or printed as a job of its own
+    // (the track map service); whether the maps can be printed at all.
+    std::function<int32_t(const std::string& Class, TPrintJob& Job, int32_t X, int32_t Y, int32_t W, int32_t H)>
+        DrawMap;
+    std::function<bool(const std::string& Class, TPrintJob& Job)> PrintMap;
+    std::function<bool()> MapsAvailable;
+    // The session's event and track names.
+    std::function<std::pair<std::string, std::string>()> EventAndTrack;
+    std::function<double()> Now;
+    // A new print job (default: on the program's printer) and the number
+    // of copies each job prints.
+    std::function<std::unique_ptr<TPrintJob>()> NewJob;
+    std::function<void(int32_t Copies)> SetCopies;
+    // The settings files: SettingsBase + ".ini" and the executable's.
+    std::function<std::string()> SettingsBase;
+    std::function<std::string()> ExecutableIni;
+    // Runs Next after Ms milliseconds from the event loop (default: a
+    // single-shot timer).
+    std::function<void(int32_t Ms, std::function<void()> Next)> Wait;
+  };
+
+  explicit TfrmQuickPrint(THooks Hooks, QWidget* Parent = nullptr);
+  ~TfrmQuickPrint() override;
+  THooks& Hooks() { return FHooks; }
+
+  QCheckBox* cbxPrintF4 = nullptr;
+  QCheckBox* cbxPrintF1 = nullptr;
+  QCheckBox* cbxPrintF2 = nullptr;
+  QCheckBox* cbxPrintF3 = nullptr;
+  QCheckBox* cbxPrintSF4 = nullptr;
+  QCheckBox* cbxPrintSF1 = nullptr;
+  QCheckBox* cbxPrintGroup = nullptr;
+  QCheckBox* cbxPrintMaps = nullptr;
+  QComboBox* cbxFontSize = nullptr;
+  QComboBox* cbxCopies = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QToolButton* btnSetup = nullptr;
+  QPushButton* btnPrint = nullptr;
+
+  // "Print": the command, run step by step from the event loop.
+  void PrintReports();
+  // "&Cancel": the job in progress aborted, the dialog hidden.
+  void Cancel();
+  void SetupPrinter();
+  void BeginPrintJob();
+  void EndPrintJob();
+  // The settings read (also on "Load Settings"); their save (on hide).
+  void FormCreate();
+  void SaveSettings();
+  // Whether a command is still running.
+  bool Printing() const { return FRunning; }
+  // The boxes of windows that are not there disabled.
+  void EnableBoxes();
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+
+ private:
+  struct TStep {
+    std::function<void()> Run;
+    int32_t PauseAfter = -1;  // -1: the next step at once
+  };
+  std::vector<QCheckBox*> Boxes() const;
+  void RunSteps();
+  void AddGridSteps(const std::string& Class, QCheckBox* Box);
+  void AddF3Steps();
+  void AddMapSteps(const std::string& Class, QCheckBox* Box, bool BestLap);
+  void PrintGridOf(QWidget* Window);
+  void CloseJob();
+  void Finish();
+  std::string SettingsFileToRead() const;
+
+  THooks FHooks;
+  std::vector<TStep> FSteps;
+  size_t FNext = 0;
+  bool FRunning = false;
+  bool FDestroying = false;
+  std::unique_ptr<TPrintJob> FJob;
+  std::string FDocTitle = "QuickPrint";
+  int32_t FFontSize = 0;
+  int32_t FY = 1;
+  int32_t FCount = 0;
+  int32_t FH = 0;
+  int32_t FGridRight = 0;
+  bool FWasVisible = false;
+};
