@@ -5,7 +5,7 @@
 // rows that changed written, the grid told), and an offscreen repaint of
 // the report (under a frame, 16 ms); and the stint report's rebuild with
 // "Include All Cars" over 60 cars of 30 stints (target under 20 ms for 10
-// stints a car).
+// stints a car); and a stint edit with the Stints table's rewrite.
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DriverStints.h"
@@ -14,13 +14,16 @@
 #include "model/LiveModel.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveView.h"
+#include "model/Settings.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Menus.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLogs.h"
+#include "store/Stints.h"
 #include "tests/support/TestPaths.h"
 #include "windows/stints/DriveTimesReport.h"
 #include "windows/stints/StintReportWindow.h"
+#include "windows/stints/core/StintEditing.h"
 #include "bench/BenchApp.h"
 
 #include <QApplication>
@@ -37,7 +40,7 @@ namespace {
 constexpr int kCars = 60, kDrivers = 3, kStintsPerDriver = 10;
 constexpr int64_t kStintMs = 700000;  // 11:40 a stint: 30 stints a car in about 6 hours
 
-std::string SeedStints() {
+std::string SeedStints(int StintsPerCar = kDrivers * kStintsPerDriver) {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   ConnectSessionStore();
   ResetLiveModel();
@@ -52,14 +55,14 @@ std::string SeedStints() {
     Cars += (Car ? "," : "") + Number;
     const int32_t I = FindCompetitor(Number, -1, true);
     int32_t Lap = 1;
-    for (int S = 0; S < kDrivers * kStintsPerDriver; ++S) {
+    for (int S = 0; S < StintsPerCar; ++S) {
       TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(I)];
       EndStint(C, S * kStintMs + Car * 1000, Lap);
       StartStint(C, "Driver " + Number + "-" + std::to_string(S % kDrivers));
       Lap += 7;
     }
   }
-  LiveSession.ElapsedSeconds = kDrivers * kStintsPerDriver * kStintMs / 1000.0 + 120;
+  LiveSession.ElapsedSeconds = StintsPerCar * kStintMs / 1000.0 + 120;
   ViewSession = LiveSession;
   return Cars;
 }
@@ -157,6 +160,29 @@ void BM_StintReportAllCars(benchmark::State& State) {
   State.counters["rows"] = W.Core.Table() ? W.Core.Table()->RecordCount() : 0;
 }
 BENCHMARK(BM_StintReportAllCars)->Unit(benchmark::kMillisecond);
+
+// A stint edit's part under the lock over 60 cars of 10 stints (600 Stints
+// rows): the edited stint put back, its neighbours kept apart, the car's
+// figures and the whole Stints table written again (target under 50 ms).
+void BM_StintEditRebuild(benchmark::State& State) {
+  BenchApp("bench_windows_stints", true);
+  SeedStints(10);
+  TStintEditSession Session;
+  int32_t Shift = 0;
+  for (auto _ : State) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TCompetitorInfo& C = LiveCompetitors[LiveCompetitors.size() / 2];
+    TStint Copy = C.Stints[4];
+    Shift = Shift ? 0 : 1000;
+    Copy.StartTime += Shift ? Shift : -1000;
+    C.Stints[4] = Copy;
+    ApplyStintNeighbours(C.Stints, 4, Session, StintLapCrossingsOf(C, PitOutLineIndex, PitInLineIndex));
+    ComputeStints(C);
+    RebuildStintsTable(true);
+  }
+  State.counters["stints"] = 10 * kCars;
+}
+BENCHMARK(BM_StintEditRebuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

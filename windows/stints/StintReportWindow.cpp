@@ -121,7 +121,11 @@ TfrmStintReport::TfrmStintReport(int32_t Tag, bool First, TAnalysisHooks Hooks, 
       else if (Item == "LoadLayout1") {
         if (std::filesystem::exists(LayoutFile()) && LoadLayout1Click(*dbgResults, LayoutFile()) > 5) Rebuild(true);
         else ResetColumns();
-      } else if (Item == "mnuSetFont") {
+      } else if (Item == "mnuEditStint") EditStintDialog("");
+      else if (Item == "mnuInsertStint") InsertStint();
+      else if (Item == "mnuDeleteStint") DeleteStint();
+      else if (Item == "mnuDeleteEmptyPitStops") DeleteEmptyPitStops();
+      else if (Item == "mnuSetFont") {
         SetFont(*dbgResults);
         Rebuild(true);
       }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
@@ -18,8 +19,13 @@ std::string SecondsText(int64_t Units, const TStintEditSession& S) {
   return FormatSeconds(static_cast<double>(Units) / 1000.0 / Factor(S), false, 3);
 }
 
-int64_t UnitsOf(const std::string& Answer, const TStintEditSession& S) {
-  return static_cast<int64_t>(std::nearbyint(TimeTextToSeconds(Answer) * 1000.0 * Factor(S)));
+// A time answer in time units; none for text that reads as no time at all
+// (an empty answer is time 0).
+std::optional<int64_t> UnitsOf(const std::string& Answer, const TStintEditSession& S) {
+  const double Seconds = TimeTextToSeconds(Answer);
+  int32_t Ms = 0;
+  if (Seconds == 0 && !Trim(Answer).empty() && !TryTimeTextToMs(Answer, '.', Ms)) return std::nullopt;
+  return static_cast<int64_t>(std::nearbyint(Seconds * 1000.0 * Factor(S)));
 }
 
 int32_t Clamp32(int64_t V) {
@@ -63,7 +69,9 @@ void TimeOfDayBoxes(TStint& S, bool Start, const std::string& Caption, bool Wrap
   if (Wrap) Proposal = Wrapped(Proposal, Day);
   const std::string Prompt = Start ? "TOD Start Time (Pit Out for Lap " + std::to_string(Lap) + ")"
                                    : "TOD End Time (Pit In for Lap " + std::to_string(Lap) + ")";
-  int64_t V = UnitsOf(Ask(Caption, Prompt, SecondsText(Proposal, Session)), Session) - Session.SessionStart;
+  const std::optional<int64_t> Answer = UnitsOf(Ask(Caption, Prompt, SecondsText(Proposal, Session)), Session);
+  if (!Answer) return;
+  int64_t V = *Answer - Session.SessionStart;
   if (Wrap && V < 0) V += Day;
   Time = Clamp32(V);
   Tod = Session.TimeOfDay(Time);
@@ -81,7 +89,9 @@ void ElapsedBoxes(TStint& S, bool Start, const std::string& Caption, const TStin
   if (Lap != Old && Crossing > 0) Proposal = Crossing;
   const std::string Prompt = Start ? "Elapsed Start Time (Pit Out for Lap " + std::to_string(Lap) + ")"
                                    : "Elapsed End Time (Pit In for Lap " + std::to_string(Lap) + ")";
-  Time = Clamp32(UnitsOf(Ask(Caption, Prompt, SecondsText(Proposal, Session)), Session));
+  const std::optional<int64_t> Answer = UnitsOf(Ask(Caption, Prompt, SecondsText(Proposal, Session)), Session);
+  if (!Answer) return;
+  Time = Clamp32(*Answer);
   Tod = Session.TimeOfDay(Time);
 }
 

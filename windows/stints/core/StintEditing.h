@@ -50,7 +50,9 @@ int32_t FindStint(const std::vector<TStint>& Stints, int32_t StartLap, int32_t E
 
 // The boxes of "Edit Stint" for one field of the report ("TOD_IN", "Lap_IN",
 // "Elapsed_IN", "Driver", "TOD_OUT", "Lap_OUT", "Elapsed_OUT"; empty: all
-// but the two elapsed groups), changing S.
+// but the two elapsed groups), changing S. A cancelled box stores its
+// proposal; a lap answer that is no whole number keeps the lap, a time
+// answer that reads as no time keeps the time (an empty one is 0).
 void EditStintBoxes(TStint& S, const std::string& Field, const TStintAsk& Ask, const TStintEditSession& Session,
                     const TStintLapCrossings& Crossings);
 // The boxes of "Insert Stint" for the new stint S (a copy of the selected one).

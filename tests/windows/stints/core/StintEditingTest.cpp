@@ -6,6 +6,9 @@
 #include "windows/stints/core/StintEditing.h"
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <optional>
 
 #include "StintsFixture.h"
@@ -126,6 +129,15 @@ TEST(StintEditingTest, EditBoxesPerFieldProposeAndStore) {
        "Lap_OUT",
        {{E, "EndLap", "25", "2x"}, {E, "TOD End Time (Pit In for Lap 25)", "10:33:20.000", std::nullopt}},
        {10, 25, 1000000, 2000000, "Alpha"}},
+      // Text that reads as no time keeps the time; an empty answer is midnight.
+      {"unreadable time",
+       "TOD_IN",
+       {{E, "StartLap", "10", std::nullopt}, {E, "TOD Start Time (Pit Out for Lap 10)", "10:16:40.000", "soon"}},
+       {10, 25, 1000000, 2000000, "Alpha"}},
+      {"empty time",
+       "Elapsed_IN",
+       {{E, "StartLap", "10", std::nullopt}, {E, "Elapsed Start Time (Pit Out for Lap 10)", "00:16:40.000", ""}},
+       {10, 25, 0, 2000000, "Alpha"}},
       {"elapsed end to a pit-in lap",
        "Elapsed_OUT",
        {{E, "EndLap", "25", "30"}, {E, "Elapsed End Time (Pit In for Lap 30)", "00:41:40.000", std::nullopt}},
@@ -293,6 +305,43 @@ TEST_F(StintsTest, EmptyPitStopsGoAndTheCountFollowsTheList) {
     EXPECT_EQ(C.PitStops, static_cast<int64_t>(C.PitStopList.size())) << C.Number;
   }
   EXPECT_EQ(TableStints(LiveCompetitors.front().Number), Stints);
+}
+
+// The feed's stops after the removal go after the kept ones: none of the
+// removed empty entries comes back and the count stays the list's length.
+TEST_F(StintsTest, StopsAfterTheRemovalFollowTheKeptOnes) {
+  OpenEmptyDatabase();
+  std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  const std::string Feed = Text.str();
+  // Cut at a line break about half way through.
+  const size_t Cut = Feed.find('\n', Feed.size() / 2) + 1;
+  DecodeFeedText(Feed.substr(0, Cut), true);
+  std::map<std::string, std::vector<int32_t>> Kept;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DeleteEmptyPitStops(LiveCompetitors);
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      for (const TSectionTimes& S : C.PitStopList) Kept[C.Number].push_back(S.Lap);
+  }
+  DecodeFeedText(Feed.substr(Cut), true);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  size_t Later = 0;
+  for (const TCompetitorInfo& C : LiveCompetitors) {
+    const std::vector<int32_t>& K = Kept[C.Number];
+    ASSERT_GE(C.PitStopList.size(), K.size()) << C.Number;
+    EXPECT_EQ(C.PitStops, static_cast<int64_t>(C.PitStopList.size())) << C.Number;
+    for (size_t I = 0; I < K.size(); ++I) EXPECT_EQ(C.PitStopList[I].Lap, K[I]) << C.Number;
+    for (size_t I = K.size(); I < C.PitStopList.size(); ++I) {
+      ++Later;
+      EXPECT_GT(C.PitStopList[I].SectionTime + (I + 1 == C.PitStopList.size() ? 1 : 0), 0) << C.Number;
+      if (I > 0) {
+        EXPECT_GT(C.PitStopList[I].Lap, C.PitStopList[I - 1].Lap) << C.Number;
+      }
+    }
+  }
+  EXPECT_GT(Later, 0u);
 }
 
 }  // namespace
