@@ -150,9 +150,10 @@ TEST_F(QuickPrintTest, QuickPrintShowsTheDialogWithEveryBoxChecked) {
   for (QCheckBox* B : {D.cbxPrintF4, D.cbxPrintF1, D.cbxPrintF2, D.cbxPrintF3, D.cbxPrintSF4, D.cbxPrintSF1,
                        D.cbxPrintGroup, D.cbxPrintMaps})
     EXPECT_TRUE(B->isChecked()) << B->objectName().toStdString();
-  // The lap times window is there; the best-lap, split and trap windows are not.
+  // The lap times and best-lap windows are there; the split and trap windows are not.
   EXPECT_TRUE(D.cbxPrintF3->isEnabled());
-  for (QCheckBox* B : {D.cbxPrintF4, D.cbxPrintF1, D.cbxPrintF2}) EXPECT_FALSE(B->isEnabled());
+  EXPECT_TRUE(D.cbxPrintF4->isEnabled());
+  for (QCheckBox* B : {D.cbxPrintF1, D.cbxPrintF2}) EXPECT_FALSE(B->isEnabled());
   EXPECT_TRUE(D.cbxPrintSF4->isEnabled());
   EXPECT_EQ(D.cbxFontSize->currentText(), "Auto");
   EXPECT_EQ(D.cbxCopies->currentText(), "1");
