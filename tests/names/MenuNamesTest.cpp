@@ -41,6 +41,7 @@
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/bestlaps/core/BestLapsMenus.h"
 #include "windows/lapchart/core/LapChartMenus.h"
+#include "windows/scoreboards/ScoreboardWindow.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ std::set<std::string> RowNames() {
   Add(LapChartMenuRows());
   Add(LineChartMenuRows());
   Add(ClockMenuRows());
+  Add(ScoreboardMenuRows());
   Names.erase("");
   return Names;
 }
