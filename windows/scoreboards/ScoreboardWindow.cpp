@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "common/FileNames.h"
 #include "model/ChampionshipPoints.h"
 #include "model/LiveTrack.h"
 #include "model/ModelView.h"
@@ -189,6 +190,8 @@ TScoreboardOptions TF7::BoardOptions() const {
 void TF7::UpdateBoard(bool Reset) {
   if (!isVisible()) return;
   TScoreboardOptions O = BoardOptions();
+  bool Laid = false;
+  std::string Series;
   {
     TModelReadGuard Guard;
     const TModelView& View = Guard.View();
@@ -200,7 +203,12 @@ void TF7::UpdateBoard(bool Reset) {
       FLastSessionCode = View.ViewSession().SessionCode;
       FLastOval = View.Track().OvalTrack;
     }
-    if (Core.Rebuild(View, O, Reset)) FFlagImageName.clear();
+    Laid = Core.Rebuild(View, O, Reset);
+    if (Laid) Series = View.LiveSession().Series;
+  }
+  if (Laid) {
+    FFlagImageName.clear();
+    LoadSeriesLogo(Series);
   }
   if (O.ShowAllCars && !Checked("mnuShowAll")) ::SetChecked(Menus(), "mnuShowAll", true);
   FillGrids();
@@ -307,4 +315,16 @@ void TF7::SaveBoardSettings(IniFile& Ini, const std::string& GivenSection) {
     Ini.WriteInteger(S, "ColumnWidth_" + std::to_string(I), sgdResults->ColWidth(static_cast<int>(I)));
   }
   Ini.WriteInteger(S, "TopRow", TopRow);
+}
+
+void TF7::LoadSeriesLogo(const std::string& Series) {
+  const std::string Folder = FHooks.DataFolder ? FHooks.DataFolder() : std::string();
+  const std::string Name = CleanFileName(Series);
+  if (Folder.empty() || Name.empty()) return;
+  const std::string Path = Folder + "images/" + Name + ".bmp";
+  std::error_code Ec;
+  if (!std::filesystem::is_regular_file(Path, Ec)) return;
+  QImage Logo;
+  // A picture that does not load leaves the logo as it was.
+  if (Logo.load(QString::fromStdString(Path))) imgLogo1->setPixmap(QPixmap::fromImage(Logo));
 }

@@ -60,6 +60,9 @@ class TF7 : public TAnalysisWindow {
   void SaveBoardSettings(IniFile& Ini, const std::string& Section);
   std::string BoardSection(const std::string& Section) const;
   int32_t RowSpace = 0;
+  // Logo 1 from the data folder's "images/" + series + ".bmp" when that
+  // exists (the series text made a plain file name first).
+  void LoadSeriesLogo(const std::string& Series);
   // The pictures from the data folder's "images" folder, else built in.
   void LoadFlagPictures(const std::string& DataFolder);
 

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 
+#include <filesystem>
 #include <mutex>
 
 #include "model/LiveView.h"
@@ -137,6 +138,27 @@ TEST_F(ScoreboardWindowsTest, BoardSettingsReadOldTitlesAndKeepTheNormalPlacemen
   EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "Height", 0), Normal.height());
   EXPECT_EQ(Saved.ReadString("TimingWindow_0", "ColumnTitle_2", ""), "LapTime");
   EXPECT_TRUE(Board.isMaximized());
+}
+
+TEST_F(ScoreboardWindowsTest, TheSeriesLogoComesFromTheImagesFolderOnly) {
+  StartWithEndurance();
+  std::filesystem::create_directories(DataDir + "/images");
+  QImage Logo(20, 10, QImage::Format_RGB32);
+  Logo.fill(Qt::blue);
+  // The series text names no folder: its separators become part of one name.
+  ASSERT_TRUE(Logo.save(QString::fromStdString(DataDir + "/images/.._Club.bmp"), "BMP"));
+  std::filesystem::create_directories(DataDir + "/Club");
+  QImage Outside(30, 30, QImage::Format_RGB32);
+  Outside.fill(Qt::red);
+  ASSERT_TRUE(Outside.save(QString::fromStdString(DataDir + "/Club.bmp"), "BMP"));
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.Series = "../Club";
+  }
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  ASSERT_FALSE(Board.imgLogo1->pixmap().isNull());
+  EXPECT_EQ(Board.imgLogo1->pixmap().size(), QSize(20, 10));
 }
 
 }  // namespace
