@@ -44,6 +44,7 @@
 #include "windows/bestlaps/core/BestLapsMenus.h"
 #include "windows/lapchart/core/LapChartMenus.h"
 #include "windows/graphs/LapChartGraphWindow.h"
+#include "windows/scoreboards/ScoreboardWindow.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ std::set<std::string> RowNames() {
   Add(DriveTimesMenuRows());
   Add(StintReportMenuRows());
   Add(LapChartGraphMenuRows());
+  Add(ScoreboardMenuRows());
   Names.erase("");
   return Names;
 }

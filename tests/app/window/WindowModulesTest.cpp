@@ -38,8 +38,8 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   std::vector<std::string> Names;
   for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
   EXPECT_EQ(Names, (std::vector<std::string>{"results", "livesections", "graphs", "pitwall", "timecards", "laptimes", "live",
-                                             "bestlaps", "lapchart", "stints", "maps", "setup", "clocks", "quickprint",
-                                             "replay", "importer", "updater"}));
+                                             "bestlaps", "lapchart", "stints", "scoreboards", "maps", "setup", "clocks",
+                                             "quickprint", "replay", "importer", "updater"}));
   // The pit-wall family's windows made at start-up are registered under its classes.
   const TWindowModule* Pitwall = Main->Modules().Find("pitwall");
   ASSERT_NE(Pitwall, nullptr);
