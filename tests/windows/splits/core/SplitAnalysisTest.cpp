@@ -1,0 +1,332 @@
+// The split analysis over the recorded Sebring session: the rows of each
+// mode, the class filter and its references, the section ranks, the texts
+// of the grid and the columns the options hide.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "model/DerivedState.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveClasses.h"
+#include "model/ModelView.h"
+#include "tests/support/RecordedFeed.h"
+#include "tests/support/TestPaths.h"
+#include "windows/splits/core/SplitAnalysis.h"
+
+namespace {
+
+class SplitsCoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {}
+  void SetUp() override {
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+  }
+  void TearDown() override {
+    ResetSessionModel();
+  }
+  static void SetTeam(const std::string& Cars) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    RefreshTeamCarCopy(Cars);
+  }
+  TSplitOutcome Show(bool Refresh = true) { return Show(A, Refresh); }
+  static TSplitOutcome Show(TSplitAnalysis& X, bool Refresh = true) {
+    TModelReadGuard G;
+    return X.FormShow(G.View(), Refresh);
+  }
+  TSplitGrid Fill() {
+    TModelReadGuard G;
+    return A.FillGrid(G.View());
+  }
+  // Every record in the table's current order, each field by label.
+  std::vector<std::map<std::string, DbValue>> Records() { return Records(A); }
+  static std::vector<std::map<std::string, DbValue>> Records(TSplitAnalysis& X) {
+    std::vector<std::map<std::string, DbValue>> Out;
+    TResultTable& R = *X.ResultsTable();
+    for (R.Table().First(); !R.Table().Eof(); R.Table().Next()) {
+      std::map<std::string, DbValue> M;
+      for (const std::string& L : R.Labels()) M[L] = R.Get(L);
+      Out.push_back(std::move(M));
+    }
+    return Out;
+  }
+  // The cars a per-car mode lists: not "P…"/"UN…", with a lap and a position.
+  static std::set<std::string> ListedCars(const std::string& ClassName = {}) {
+    std::set<std::string> Out;
+    for (const TCompetitorInfo& C : ModelViewUnderLock().LiveCompetitors()) {
+      if (C.Number.rfind("P", 0) == 0 || C.Number.rfind("UN", 0) == 0 || C.Laps == 0 || C.Rank <= 0) continue;
+      if (!ClassName.empty() && C.ClassName != ClassName) continue;
+      Out.insert(C.Number);
+    }
+    return Out;
+  }
+  static const TCompetitorInfo& Car(const std::string& Number) {
+    for (const TCompetitorInfo& C : ModelViewUnderLock().LiveCompetitors())
+      if (C.Number == Number) return C;
+    static TCompetitorInfo None;
+    return None;
+  }
+  // A car of the largest class with more than one listed car.
+  static std::string CarOfBigClass() {
+    std::map<std::string, int> Count;
+    for (const std::string& N : ListedCars()) ++Count[Car(N).ClassName];
+    std::string Best;
+    for (const auto& [Name, N] : Count)
+      if (!Name.empty() && (Best.empty() || N > Count[Best])) Best = Name;
+    for (const std::string& N : ListedCars())
+      if (Car(N).ClassName == Best) return N;
+    return {};
+  }
+  TSplitAnalysis A;
+};
+
+TEST_F(SplitsCoreTest, PerCarModesListTheRankedCarsWithTheirLaps) {
+  struct Case {
+    const char* Name;
+    bool Rolling;
+  } Cases[] = {{"best splits", false}, {"best rolling lap", true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSplitAnalysis X;
+    X.Checks.ExcludeOtherClasses = false;
+    X.Checks.BestRollingLap = C.Rolling;
+    const TSplitOutcome O = Show(X);
+    EXPECT_TRUE(O.Built);
+    std::set<std::string> Seen;
+    int64_t LastRank = 0;
+    for (auto& R : Records(X)) {
+      const std::string No = R["No"].AsString();
+      Seen.insert(No);
+      const TCompetitorInfo& Cr = Car(No);
+      const TLapTimes& Lap = C.Rolling ? Cr.BestRollingLap : Cr.BestSectors;
+      EXPECT_EQ(R["LapTime"].AsInt64(), Lap.LapTime) << No;
+      EXPECT_EQ(R["DeltaLap"].AsInt64(), Lap.LapTime - ModelViewUnderLock().SessionBestSectors().LapTime) << No;
+      EXPECT_EQ(R["DeltaFL2OL"].AsInt64(), Cr.BestLap.LapTime - Lap.LapTime) << No;
+      EXPECT_EQ(R["Rank"].AsInt64(), Cr.Rank) << No;
+      EXPECT_GE(R["Rank"].AsInt64(), LastRank) << "ordered by Rank";
+      LastRank = R["Rank"].AsInt64();
+    }
+    EXPECT_EQ(Seen, ListedCars());
+  }
+}
+
+TEST_F(SplitsCoreTest, SectionRanksFollowTheTimesAndDeltasTheFastest) {
+  A.Checks.ExcludeOtherClasses = false;
+  Show();
+  const auto Rows = Records();
+  ASSERT_FALSE(Rows.empty());
+  ASSERT_FALSE(ModelViewUnderLock().Track().SectionList.empty());
+  for (size_t I = 0; I < ModelViewUnderLock().Track().SectionList.size(); ++I) {
+    const std::string Name = ModelViewUnderLock().Track().SectionList[I].Name;
+    const int32_t Ix = static_cast<int32_t>(I);
+    std::vector<std::pair<int64_t, int64_t>> ByRank;  // rank, time
+    int64_t Best = 0;
+    for (auto R : Rows) {
+      if (R[Name].IsNull() || R[Name].AsInt64() <= 0) {
+        EXPECT_TRUE(R[SplitRankField(Ix)].IsNull()) << Name;
+        continue;
+      }
+      ByRank.emplace_back(R[SplitRankField(Ix)].AsInt64(), R[Name].AsInt64());
+      if (ByRank.back().first == 1) Best = R[Name].AsInt64();
+    }
+    std::sort(ByRank.begin(), ByRank.end());
+    for (size_t P = 0; P < ByRank.size(); ++P) {
+      EXPECT_EQ(ByRank[P].first, static_cast<int64_t>(P + 1)) << Name;
+      if (P > 0) {
+        EXPECT_LE(ByRank[P - 1].second, ByRank[P].second) << Name;
+      }
+    }
+    for (auto R : Rows) {
+      if (!R[Name].IsNull() && R[Name].AsInt64() > 0) {
+        EXPECT_EQ(R[SplitDeltaField(Ix)].AsInt64(), R[Name].AsInt64() - Best) << Name;
+      }
+    }
+  }
+}
+
+TEST_F(SplitsCoreTest, ExcludeOtherClassesKeepsTheTeamClassAndItsLeader) {
+  // Without a team car the overall leader is P1 and every class shows.
+  Show();
+  EXPECT_EQ(A.P1Index, ModelViewUnderLock().ViewOrder().size() >= 2 ? ModelViewUnderLock().ViewOrder()[1].CompetitorIndex : -1);
+  EXPECT_EQ(Records().size(), ListedCars().size());
+
+  const std::string Team = CarOfBigClass();
+  ASSERT_FALSE(Team.empty());
+  SetTeam(Team);
+  const std::string Class = Car(Team).ClassName;
+  Show();
+  std::set<std::string> Seen;
+  for (auto& R : Records()) {
+    Seen.insert(R["No"].AsString());
+    EXPECT_EQ(R["Class"].AsString(), Class);
+    EXPECT_EQ(R["Rank"].AsInt64(), Car(R["No"].AsString()).ClassRank);
+  }
+  EXPECT_EQ(Seen, ListedCars(Class));
+  EXPECT_LT(Seen.size(), ListedCars().size());
+  ASSERT_GE(Car(Team).ClassIndex, 0);
+  EXPECT_EQ(A.P1Index, ModelViewUnderLock().ClassList()[static_cast<size_t>(Car(Team).ClassIndex)].LeaderIndex);
+  // The grid shows the same rows.
+  EXPECT_EQ(Fill().Cells.size(), Seen.size() + 1);
+}
+
+TEST_F(SplitsCoreTest, VsCarMeasuresAgainstTheCarEntered) {
+  A.Checks.ExcludeOtherClasses = false;
+  A.Checks.VsCar = true;
+  const std::string Other = *ListedCars().rbegin();
+  A.CompareCarText = Other;
+  Show();
+  EXPECT_GE(A.CompareCarIndex, 0);
+  for (auto& R : Records())
+    EXPECT_EQ(R["DeltaLap"].AsInt64(), R["LapTime"].AsInt64() - Car(Other).BestSectors.LapTime);
+  A.CompareCarText = "NOSUCH";
+  Show();
+  EXPECT_EQ(A.CompareCarIndex, -1);
+}
+
+TEST_F(SplitsCoreTest, DriversModeKeepsEachDriversBestSectionsAndRanksTheirSum) {
+  A.Checks.ExcludeOtherClasses = false;
+  A.Checks.ShowByDrivers = true;
+  Show();
+  const auto Rows = Records();
+  ASSERT_FALSE(Rows.empty());
+  // Recompute one car's drivers from its laps: best time, earlier lap on a tie.
+  for (auto R : Rows) {
+    const TCompetitorInfo& Cr = Car(R["No"].AsString());
+    const std::string Driver = R["Driver"].AsString();
+    for (size_t I = 0; I < ModelViewUnderLock().Track().SectionList.size(); ++I) {
+      int64_t Best = 0, BestLap = 0;
+      bool First = true;
+      const int32_t Last = std::min<int32_t>(Cr.Laps, static_cast<int32_t>(Cr.LapTimes.size()) - 1);
+      for (int32_t L = 1; L <= Last; ++L) {
+        const TLapTimes& Lp = Cr.LapTimes[static_cast<size_t>(L)];
+        if (Lp.Driver != Driver) continue;
+        const int64_t T = I < Lp.Sections.size() ? Lp.Sections[I].SectionTime : 0;
+        if (First) {
+          Best = T;
+          BestLap = L;
+          First = false;
+        } else if (T > 0 && (Best == 0 || T < Best)) {
+          Best = T;
+          BestLap = L;
+        }
+      }
+      const std::string Name = ModelViewUnderLock().Track().SectionList[I].Name;
+      EXPECT_EQ(R[Name].AsInt64(), Best) << R["No"].AsString() << " " << Driver << " " << Name;
+      EXPECT_EQ(R[SplitLapField(static_cast<int32_t>(I))].AsInt64(), BestLap) << Name;
+    }
+  }
+  // "Rank" orders the theoretical laps, 0 (a standard section without a time) first.
+  std::vector<std::pair<int64_t, int64_t>> ByRank;
+  for (auto R : Rows) ByRank.emplace_back(R["Rank"].AsInt64(), R["LapTime"].AsInt64());
+  std::sort(ByRank.begin(), ByRank.end());
+  for (size_t P = 0; P < ByRank.size(); ++P) {
+    EXPECT_EQ(ByRank[P].first, static_cast<int64_t>(P + 1));
+    if (P > 0) {
+      EXPECT_LE(ByRank[P - 1].second, ByRank[P].second);
+    }
+  }
+  for (auto R : Rows) EXPECT_EQ(R["DeltaLap"].AsInt64(), R["LapTime"].AsInt64() - ByRank.front().second);
+}
+
+TEST_F(SplitsCoreTest, NoRowWithoutShowAllChecksItAndFillsAgain) {
+  A.Checks.ExcludeOtherClasses = false;
+  A.Checks.ShowAll = false;  // no car is selected in a fresh model
+  const TSplitOutcome O = Show();
+  EXPECT_TRUE(O.ShowAllChecked);
+  EXPECT_TRUE(A.Checks.ShowAll);
+  EXPECT_EQ(O.Rows, ListedCars().size());
+  EXPECT_EQ(Records().size(), ListedCars().size());
+}
+
+TEST_F(SplitsCoreTest, GridTextsFollowTheTable) {
+  A.Checks.ExcludeOtherClasses = false;
+  Show();
+  const TSplitGrid G = Fill();
+  ASSERT_EQ(G.Cells.size(), Records().size() + 1);
+  EXPECT_EQ(G.Cells[0][1], "Pos");
+  const auto Rows = Records();
+  for (size_t R = 0; R < Rows.size(); ++R) {
+    auto Rec = Rows[R];
+    const auto& Row = G.Cells[R + 1];
+    EXPECT_EQ(Row[2], Rec["No"].AsString());
+    const int64_t L = Rec["LapTime"].AsInt64();
+    if (L > 0) {
+      char Buf[32];
+      std::snprintf(Buf, sizeof Buf, "%.*f", LiveSession.Decimals, static_cast<double>(L) / 1000);
+      EXPECT_EQ(Row[5], Buf);
+    } else {
+      EXPECT_EQ(Row[5], "");
+      EXPECT_EQ(Row[6], "");
+      EXPECT_EQ(Row[7], "");
+    }
+    if (Rec["DeltaFL2OL"].AsInt64() < 0) {
+      EXPECT_EQ(Row[7], "");
+    }
+  }
+}
+
+TEST_F(SplitsCoreTest, SortBySectionsPutsEachSectionsRankOneFirst) {
+  A.Checks.ExcludeOtherClasses = false;
+  A.Checks.SortBySections = true;
+  Show();
+  const TSplitGrid G = Fill();
+  const auto Rows = Records();
+  for (size_t I = 0; I < ModelViewUnderLock().Track().SectionList.size(); ++I) {
+    const size_t Col = 8 + I * 6;
+    EXPECT_EQ(G.Cells[0][Col], "Nr");
+    for (auto R : Rows) {
+      const DbValue Rank = R[SplitRankField(static_cast<int32_t>(I))];
+      if (!Rank.IsNull() && Rank.AsInt64() == 1) {
+        EXPECT_EQ(G.Cells[1][Col], R["No"].AsString()) << ModelViewUnderLock().Track().SectionList[I].Name;
+      }
+    }
+  }
+}
+
+// A section shows a speed with "Show as Speed" or when it is a speed trap,
+// provided it has a length; a time otherwise.
+TEST_F(SplitsCoreTest, SectionCellsShowSpeedsOnlyWithALength) {
+  const auto& Sections = ModelViewUnderLock().Track().SectionList;
+  ASSERT_FALSE(Sections.empty());
+  for (const bool Speed : {false, true}) {
+    SCOPED_TRACE(Speed ? "Show as Speed" : "times");
+    TSplitAnalysis X;
+    X.Checks.ExcludeOtherClasses = false;
+    X.Checks.ShowAsSpeed = Speed;
+    Show(X);
+    TSplitGrid G;
+    {
+      TModelReadGuard Guard;
+      G = X.FillGrid(Guard.View());
+    }
+    const auto Rows = Records(X);
+    size_t Checked = 0;
+    for (size_t I = 0; I < Sections.size(); ++I) {
+      const TSectionData& S = Sections[I];
+      const bool AsSpeed = (Speed || S.SectionType.find('T') != std::string::npos) && S.Length > 0;
+      for (size_t R = 0; R < Rows.size(); ++R) {
+        const DbValue V = Rows[R].at(S.Name);
+        const std::string& Text = G.Cells[R + 1][8 + I * 6];
+        if (V.IsNull() || V.AsInt64() <= 0 || V.AsInt64() >= kSplitNoTime) {
+          EXPECT_EQ(Text, "") << S.Name;
+          continue;
+        }
+        char Buf[32];
+        const double T = static_cast<double>(V.AsInt64());
+        if (AsSpeed)
+          std::snprintf(Buf, sizeof Buf, "%.3f", (LiveSession.Metric ? 1.609344 : 1.0) * S.Length / T * 3600000);
+        else
+          std::snprintf(Buf, sizeof Buf, "%.3f", T / 1000);
+        EXPECT_EQ(Text, Buf) << S.Name;
+        ++Checked;
+      }
+    }
+    EXPECT_GT(Checked, 0u);
+  }
+}
+
+}  // namespace
