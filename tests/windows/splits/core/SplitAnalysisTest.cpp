@@ -1,33 +1,67 @@
-// The split analysis over the recorded Sebring session: the rows of each
+// The split analysis over a generated race: the rows of each
 // mode, the class filter and its references, the section ranks, the texts
 // of the grid and the columns the options hide.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "common/DataFolder.h"
 #include "model/DerivedState.h"
+#include "model/Settings.h"
+#include "store/SessionDatabase.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/ModelView.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/TestPaths.h"
+#include "tools/feed-sim/RaceGenerator.h"
 #include "windows/splits/core/SplitAnalysis.h"
+#include "windows/splits/core/SplitLooks.h"
 
 namespace {
 
 class SplitsCoreTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {}
+  // A generated race (8 cars in 3 classes, three standard sections, drivers
+  // changing at every stop) decoded with a session database open in a
+  // private folder, as a run stores it: the bests and the section log agree.
   void SetUp() override {
-    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    static int Counter = 0;
+    Dir = std::filesystem::temp_directory_path() /
+          ("korvane_splits_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir / "Databases");
+    SavedDataFolder = DataFolder;
+    SavedDatabasesFolder = DatabasesFolder;
+    SavedSettingsBase = SettingsBase;
+    DataFolder = Dir.string() + "/";
+    DatabasesFolder = DataFolder + "Databases/";
+    SettingsBase = DataFolder + "korvane";
+    ResetSessionModel();
+    OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+    TRaceOptions O;
+    O.Laps = 8;
+    O.Cars = 8;
+    O.PitEvery = 3;
+    O.Sections = 3;
+    DecodeFeedText(RaceLogText(O), true);
   }
   void TearDown() override {
     ResetSessionModel();
+    DataFolder = SavedDataFolder;
+    DatabasesFolder = SavedDatabasesFolder;
+    SettingsBase = SavedSettingsBase;
+    std::error_code Ec;
+    std::filesystem::remove_all(Dir, Ec);
   }
   static void SetTeam(const std::string& Cars) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -82,6 +116,8 @@ class SplitsCoreTest : public ::testing::Test {
     return {};
   }
   TSplitAnalysis A;
+  std::filesystem::path Dir;
+  std::string SavedDataFolder, SavedDatabasesFolder, SavedSettingsBase;
 };
 
 TEST_F(SplitsCoreTest, PerCarModesListTheRankedCarsWithTheirLaps) {
@@ -134,6 +170,7 @@ TEST_F(SplitsCoreTest, SectionRanksFollowTheTimesAndDeltasTheFastest) {
       if (ByRank.back().first == 1) Best = R[Name].AsInt64();
     }
     std::sort(ByRank.begin(), ByRank.end());
+    EXPECT_EQ(ByRank.size(), Rows.size()) << "every car timed " << Name;
     for (size_t P = 0; P < ByRank.size(); ++P) {
       EXPECT_EQ(ByRank[P].first, static_cast<int64_t>(P + 1)) << Name;
       if (P > 0) {
@@ -193,6 +230,7 @@ TEST_F(SplitsCoreTest, DriversModeKeepsEachDriversBestSectionsAndRanksTheirSum) 
   Show();
   const auto Rows = Records();
   ASSERT_FALSE(Rows.empty());
+  EXPECT_GT(Rows.size(), ListedCars().size()) << "drivers change at the stops";
   // Recompute one car's drivers from its laps: best time, earlier lap on a tie.
   for (auto R : Rows) {
     const TCompetitorInfo& Cr = Car(R["No"].AsString());
@@ -326,6 +364,50 @@ TEST_F(SplitsCoreTest, SectionCellsShowSpeedsOnlyWithALength) {
       }
     }
     EXPECT_GT(Checked, 0u);
+  }
+}
+
+// The leader's own sections are even with the reference; other cars'
+// percentages follow their best times; the hint names where a best was set.
+TEST_F(SplitsCoreTest, HeatMapPercentagesAndSectionHints) {
+  const TModelView& V = ModelViewUnderLock();
+  ASSERT_GE(V.ViewOrder().size(), 2u);
+  const int32_t Leader = V.ViewOrder()[1].CompetitorIndex;
+  const auto& Sections = V.Track().SectionList;
+  size_t Checked = 0;
+  for (size_t S = 0; S < Sections.size(); ++S) {
+    const auto& LS = V.ViewCompetitors()[static_cast<size_t>(Leader)].BestSectors.Sections;
+    if (S >= LS.size() || LS[S].SectionTime <= 0 || LS[S].SectionTime >= 3600000) continue;
+    const auto P = SplitHeatPercent(V, Leader, static_cast<int32_t>(S), false);
+    ASSERT_TRUE(P.has_value());
+    EXPECT_DOUBLE_EQ(*P, 0) << Sections[S].Name;
+    for (size_t C = 0; C < V.ViewCompetitors().size(); ++C) {
+      const auto& OS = V.ViewCompetitors()[C].BestSectors.Sections;
+      if (S >= OS.size() || OS[S].SectionTime < 1) continue;
+      const auto Q = SplitHeatPercent(V, static_cast<int32_t>(C), static_cast<int32_t>(S), false);
+      ASSERT_TRUE(Q.has_value());
+      EXPECT_EQ(*Q > 0, OS[S].SectionTime < LS[S].SectionTime) << "faster is positive";
+      ++Checked;
+    }
+  }
+  EXPECT_GT(Checked, 0u);
+  EXPECT_FALSE(SplitHeatPercent(V, Leader, -1, false).has_value());
+
+  // The hint of the leader's first timed section.
+  const TCompetitorInfo& L = V.ViewCompetitors()[static_cast<size_t>(Leader)];
+  for (size_t S = 0; S < Sections.size() && S < L.BestSectors.Sections.size(); ++S) {
+    const TSectionTimes& E = L.BestSectors.Sections[S];
+    if (E.SectionTime <= 0) continue;
+    const std::string H = SplitSectionHint(V, L.Number, Sections[S].Name, "12.345", false, 4);
+    EXPECT_EQ(H.rfind("Car #" + L.Number + "\r\n" + Sections[S].Name + " - 12.345\r\nLap " + std::to_string(E.Lap) +
+                          "\r\nElapsed Time: ",
+                      0),
+              0u)
+        << H;
+    EXPECT_NE(H.find("\r\nTOD: "), std::string::npos);
+    EXPECT_EQ(SplitSectionHint(V, L.Number, Sections[S].Name, "12.345", true, 4), "") << "none with averages";
+    EXPECT_EQ(SplitSectionHint(V, "NOSUCH", Sections[S].Name, "12.345", false, 4), "");
+    break;
   }
 }
 

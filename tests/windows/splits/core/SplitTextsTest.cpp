@@ -75,7 +75,7 @@ TEST(SplitsWidths, OptionsHideTheirColumns) {
   } Cases[] = {
       {"defaults",
        [](TSplitChecks&) {},
-       {"Pos", "Nr", "Class", "Driver", "Theoretical", "Delta", "FL-OL", "S01", "Delta", "R01", "Lap", "Engine"}},
+       {"Pos", "Nr", "Class", "Driver", "Theoretical", "Delta", "FL-OL", "S01", "Delta", "R01", "Engine"}},
       {"hide section times",
        [](TSplitChecks& K) { K.HideSectionTimes = true; },
        {"Pos", "Nr", "Class", "Driver", "Theoretical", "Delta", "FL-OL", "Engine"}},
@@ -84,17 +84,31 @@ TEST(SplitsWidths, OptionsHideTheirColumns) {
          K.SpeedTraps = true;
          K.HideDeltas = true;
          K.HideSectionRank = true;
+         K.IncludeLap = true;
          K.IncludeElapsedTime = true;
          K.IncludeTOD = true;
          K.ShowByDrivers = true;
        },
        {"Pos", "Nr", "Class", "Driver", "Theoretical", "Delta", "FL-OL", "S01", "Lap", "Elapsed", "TOD", "T02", "Lap",
         "Elapsed", "TOD", "Rating", "Engine"}},
+      {"average times hides where each time was set",
+       [](TSplitChecks& K) {
+         K.IncludeLap = true;
+         K.IncludeTOD = true;
+       },
+       {"Pos", "Nr", "Class", "Driver", "Theoretical", "Delta", "FL-OL", "S01", "Delta", "R01", "Engine"}},
+      {"sorted layout: groups start at their number column",
+       [](TSplitChecks& K) {
+         K.SortBySections = true;
+         K.Engine = false;
+       },
+       {"Pos", "Nr", "Class", "Driver", "Theoretical", "Delta", "FL-OL", "Nr", "S01", "Delta", "Engine"}},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     TSplitChecks K;
     C.Set(K);
+    if (std::string(C.Name) == "average times hides where each time was set") K.AverageTimes = true;
     const TSplitTitles T = SplitTitleRow(Names, K, TSplitProgram());
     const auto W = SplitColumnWidths(T.Titles, K, T.FirstSectionCol, T.SectionColumns, Find, Names, Types, Width);
     std::vector<std::string> Visible;
