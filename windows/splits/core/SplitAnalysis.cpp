@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 #include "common/TimeText.h"
 #include "model/Classes.h"
@@ -432,30 +433,43 @@ void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
   FTable->Empty();
   FTable->SetIndex("");
   DbTable& T = FTable->Table();
-  const auto Put = [&](const std::string& Label, const TOpt& V) {
-    if (V) FTable->Set(Label, DbValue(*V));
+  // Column numbers looked up once a refresh: a row sets every field.
+  const auto Col = [&](const std::string& Label) { return T.ColumnIndex(FTable->SqlName(Label)); };
+  const int CRank = Col("Rank"), CNo = Col("No"), CClass = Col("Class"), CRating = Col("Rating"),
+            CDriver = Col("Driver"), CEngine = Col("Engine"), CLap = Col("LapTime"), CFLap = Col("FLapTime"),
+            CDelta = Col("DeltaLap"), CFlOl = Col("DeltaFL2OL");
+  struct TSecCols {
+    int Time, Delta, Rank, Lap, Elapsed, Tod;
+  };
+  std::vector<TSecCols> Sec;
+  for (size_t I = 0; I < FSections.size(); ++I) {
+    const int32_t Ix = static_cast<int32_t>(I);
+    Sec.push_back({FOwnField[I] ? Col(FSections[I]) : -1, Col(SplitDeltaField(Ix)), Col(SplitRankField(Ix)),
+                   Col(SplitLapField(Ix)), Col(SplitElapsedField(Ix)), Col(SplitTodField(Ix))});
+  }
+  const auto Put = [&](int C, const TOpt& V) {
+    if (C >= 0 && V) T.SetAt(C, DbValue(*V));
   };
   for (const TRow& R : Rows) {
     T.Insert();
-    Put("Rank", R.Rank);
-    FTable->Set("No", DbValue(R.No));
-    FTable->Set("Class", DbValue(R.Class));
-    FTable->Set("Rating", DbValue(R.Rating));
-    FTable->Set("Driver", DbValue(R.Driver));
-    FTable->Set("Engine", DbValue(R.Engine));
-    Put("LapTime", R.LapTime);
-    Put("FLapTime", R.FLapTime);
-    Put("DeltaLap", R.DeltaLap);
-    Put("DeltaFL2OL", R.DeltaFL2OL);
-    for (size_t I = 0; I < R.Sec.size(); ++I) {
-      const int32_t Ix = static_cast<int32_t>(I);
+    Put(CRank, R.Rank);
+    T.SetAt(CNo, DbValue(R.No));
+    T.SetAt(CClass, DbValue(R.Class));
+    T.SetAt(CRating, DbValue(R.Rating));
+    T.SetAt(CDriver, DbValue(R.Driver));
+    T.SetAt(CEngine, DbValue(R.Engine));
+    Put(CLap, R.LapTime);
+    Put(CFLap, R.FLapTime);
+    Put(CDelta, R.DeltaLap);
+    Put(CFlOl, R.DeltaFL2OL);
+    for (size_t I = 0; I < R.Sec.size() && I < Sec.size(); ++I) {
       const auto& S = R.Sec[I];
-      if (FOwnField[I]) Put(FSections[I], S.Time);
-      Put(SplitDeltaField(Ix), S.Delta);
-      Put(SplitRankField(Ix), S.Rank);
-      Put(SplitLapField(Ix), S.Lap);
-      Put(SplitElapsedField(Ix), S.Elapsed);
-      Put(SplitTodField(Ix), S.Tod);
+      Put(Sec[I].Time, S.Time);
+      Put(Sec[I].Delta, S.Delta);
+      Put(Sec[I].Rank, S.Rank);
+      Put(Sec[I].Lap, S.Lap);
+      Put(Sec[I].Elapsed, S.Elapsed);
+      Put(Sec[I].Tod, S.Tod);
     }
     T.Post();
   }
@@ -522,6 +536,14 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
 
   const size_t Width = Titles.size();
   DbTable& T = FTable->Table();
+  // Fields by label, their column numbers looked up once a fill.
+  std::unordered_map<std::string, int> Columns;
+  const auto Get = [&](const std::string& Label) -> DbValue {
+    auto It = Columns.find(Label);
+    if (It == Columns.end()) It = Columns.emplace(Label, T.ColumnIndex(FTable->SqlName(Label))).first;
+    if (It->second < 0) return DbValue();
+    return T.Field(It->second).Value();
+  };
   const auto Int = [](const DbValue& V) -> TOpt {
     if (V.IsNull()) return std::nullopt;
     return V.AsInt64();
@@ -536,27 +558,27 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
   std::vector<int> Records;
   T.First();
   for (int RecNo = 1; !T.Eof(); T.Next(), ++RecNo)
-    if (Team.empty() || FTable->Get("Class").AsString() == Team) Records.push_back(RecNo);
+    if (Team.empty() || Get("Class").AsString() == Team) Records.push_back(RecNo);
   const size_t Count = Records.size();
   G.Cells.resize(std::max<size_t>(Count, 1) + 1, std::vector<std::string>(Width));
 
   size_t Row = 0;
   T.First();
   for (int RecNo = 1; !T.Eof(); T.Next(), ++RecNo) {
-    if (!Team.empty() && FTable->Get("Class").AsString() != Team) continue;
+    if (!Team.empty() && Get("Class").AsString() != Team) continue;
     ++Row;
     const char* Identity[] = {"IDX", "Rank", "No", "Class", "Driver"};
     for (size_t C = 0; C < 5; ++C) {
-      const DbValue V = FTable->Get(Identity[C]);
+      const DbValue V = Get(Identity[C]);
       if (!V.IsNull()) Cell(Row, C) = V.AsString();
     }
-    const TOpt L = Int(FTable->Get("LapTime"));
+    const TOpt L = Int(Get("LapTime"));
     const bool Speed = Checks.ShowAsSpeed && Length > 0;
     if (L && *L > 0) {
       const double Lv = static_cast<double>(*L);
       Cell(Row, 5) = Speed ? Fixed(F * Length / Lv * 3600000 * K, 3) : Program.ShowMinutes ? TimeText(Lv, Dt)
                                                                                             : Fixed(Lv / 1000 / K, Session.Decimals);
-      const double D = static_cast<double>(Int(FTable->Get("DeltaLap")).value_or(0));
+      const double D = static_cast<double>(Int(Get("DeltaLap")).value_or(0));
       if (Speed) {
         if (Ref > 0) Cell(Row, 6) = Fixed((1 / Lv - 1 / Ref) * F * Length * 3600000 * K, Ds);
       } else if (Pct) {
@@ -564,7 +586,7 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
       } else {
         Cell(Row, 6) = Fixed(D / 1000 / K, Dt);
       }
-      const TOpt Fv = Int(FTable->Get("DeltaFL2OL"));
+      const TOpt Fv = Int(Get("DeltaFL2OL"));
       if (Fv && (*Fv >= 0 || Checks.AverageTimes)) {
         const double Fd = static_cast<double>(*Fv);
         if (Speed && Fd > 0) Cell(Row, 7) = Fixed((1 / Lv - 1 / (Lv + Fd)) * F * Length * 3600000 * K, Ds);
@@ -585,14 +607,14 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
         return G;
       }
       const int32_t Ix = static_cast<int32_t>(I);
-      const TOpt V = Int(FTable->Get(Sec.Name));
+      const TOpt V = Int(Get(Sec.Name));
       const bool Shown = V && *V > 0 && *V < kSplitNoTime;
       const bool AsSpeed = (Checks.ShowAsSpeed || HasTypeLetter(Sec.SectionType, 'T')) && Sec.Length > 0;
       std::string VText, DText;
       if (Shown) {
         const double Vv = static_cast<double>(*V);
         VText = AsSpeed ? Fixed(F * Sec.Length / Vv * 3600 * 1000 * K, Ds) : TimeText(Vv, Dt);
-        if (const TOpt D = Int(FTable->Get(SplitDeltaField(Ix)))) {
+        if (const TOpt D = Int(Get(SplitDeltaField(Ix)))) {
           const double Dv = static_cast<double>(*D);
           if (Pct) {
             const double Rs = RefSec(I);
@@ -605,20 +627,20 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
         }
       }
       const size_t Col = static_cast<size_t>(FirstSectionCol) + I * static_cast<size_t>(SectionColumns);
-      const TOpt Rank = Int(FTable->Get(SplitRankField(Ix)));
+      const TOpt Rank = Int(Get(SplitRankField(Ix)));
       const auto Where = [&](size_t R, size_t C0) {
         if (Checks.AverageTimes) return;  // the statistics cells stay empty
-        if (const TOpt Lp = Int(FTable->Get(SplitLapField(Ix)))) Cell(R, C0) = std::to_string(*Lp);
-        if (const TOpt E = Int(FTable->Get(SplitElapsedField(Ix))))
+        if (const TOpt Lp = Int(Get(SplitLapField(Ix)))) Cell(R, C0) = std::to_string(*Lp);
+        if (const TOpt E = Int(Get(SplitElapsedField(Ix))))
           Cell(R, C0 + 1) = FormatSeconds(static_cast<double>(*E) / 1000 / K, true, Session.Decimals);
-        if (const TOpt Td = Int(FTable->Get(SplitTodField(Ix))))
+        if (const TOpt Td = Int(Get(SplitTodField(Ix))))
           Cell(R, C0 + 2) = FormatSeconds(static_cast<double>(*Td) / 1000 / K, true, Session.Decimals);
       };
       if (Checks.SortBySections) {
         if (!Rank || *Rank <= 0) continue;
         const size_t R2 = static_cast<size_t>(*Rank);
         if (R2 >= G.Cells.size()) continue;
-        Cell(R2, Col) = FTable->Get("No").AsString();
+        Cell(R2, Col) = Get("No").AsString();
         if (!Shown) continue;
         Cell(R2, Col + 1) = VText;
         Cell(R2, Col + 2) = DText;
@@ -632,8 +654,8 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
       }
     }
     const size_t RatingCol = static_cast<size_t>(FirstSectionCol) + List.size() * static_cast<size_t>(SectionColumns);
-    if (Checks.ShowByDrivers) Cell(Row, RatingCol) = FTable->Get("Rating").AsString();
-    if (Checks.Engine) Cell(Row, RatingCol + 1) = FTable->Get("Engine").AsString();
+    if (Checks.ShowByDrivers) Cell(Row, RatingCol) = Get("Rating").AsString();
+    if (Checks.Engine) Cell(Row, RatingCol + 1) = Get("Engine").AsString();
   }
   RefillCount = 0;
   return G;
