@@ -473,7 +473,25 @@ void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
     }
     T.Post();
   }
-  FTable->SetIndex(SortField);
+  ApplySort();
+}
+
+void TSplitAnalysis::ApplySort() {
+  std::vector<DbIndexColumn> Sql;
+  for (DbIndexColumn C : SortIndexColumns(Sort)) {
+    C.Field = FTable->SqlName(C.Field);
+    if (!C.Field.empty()) Sql.push_back(C);
+  }
+  if (Sql.empty()) {
+    FTable->SetIndex("Rank");
+    return;
+  }
+  FTable->Table().SetIndexName(FTable->Table().FindOrCreateIndex(Sql));
+}
+
+bool TSplitAnalysis::SelectSort(const std::string& Field) {
+  if (!FTable || Field.empty()) return false;
+  return FTable->SelectSort(Sort, Field);
 }
 
 TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {

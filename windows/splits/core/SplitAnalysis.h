@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "windows/frame/core/FrameCore.h"
 #include "windows/frame/core/ResultTable.h"
 
 class TModelView;
@@ -132,7 +133,8 @@ class TSplitAnalysis {
   int32_t P1Index = -1;
   int32_t CompareCarIndex = -1;
   std::string CompareCarText;
-  std::string SortField = "Rank";
+  // The table's order: "Rank" at first; a title double click changes it.
+  TSortState Sort{"Rank", ""};
   int32_t FirstSectionCol = 8;
   int32_t SectionColumns = 6;
   int32_t RefillCount = 0;
@@ -147,6 +149,9 @@ class TSplitAnalysis {
   // recompute (at most once a fill) when the track has a section the table
   // lacks.
   TSplitGrid FillGrid(const TModelView& Model);
+  // A title double click on the field (a label): the same field toggles
+  // " DESC", another one moves the old sort second. False: nothing changed.
+  bool SelectSort(const std::string& Field);
 
  private:
   struct TRow;
@@ -155,6 +160,7 @@ class TSplitAnalysis {
   bool RowCar(const TModelView& Model, const TCompetitorInfo& Car) const;
   std::string TeamClass(const TModelView& Model) const;
   void WriteRows(const std::vector<TRow>& Rows);
+  void ApplySort();
 
   std::unique_ptr<TResultTable> FTable;
   std::vector<std::string> FSections;  // the section names the table was made for

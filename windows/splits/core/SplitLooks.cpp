@@ -127,20 +127,6 @@ std::string SplitSortFieldOf(const std::vector<std::string>& Titles, int32_t Col
   return Titles[static_cast<size_t>(First)];
 }
 
-void SplitSortClick(TSplitSort& Sort, const std::string& Field) {
-  if (Field.empty()) return;
-  std::string Plain = Sort.SortField;
-  const size_t D = Plain.find("DESC");
-  if (D != std::string::npos) Plain.erase(D, 4);
-  Plain = Trim(Plain);
-  if (Plain != Field) {
-    Sort.PreviousSortField = Sort.SortField;
-    Sort.SortField = Field;
-  } else {
-    Sort.SortField = Sort.SortField == Field ? Field + " DESC" : Field;
-  }
-}
-
 std::string SplitAverageOffer(double Count) {
   if (Count > 0 && Count <= 1) return std::to_string(static_cast<long long>(std::nearbyint(Count * 100))) + "%";
   return std::to_string(static_cast<long long>(std::nearbyint(Count)));

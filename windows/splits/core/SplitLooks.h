@@ -65,17 +65,9 @@ int32_t SplitHeatRow(const ArrayOfHeatMap& Scale, double Percent);
 std::optional<double> SplitHeatPercent(const TModelView& Model, int32_t Car, int32_t Section,
                                        bool MainExcludeOtherClasses);
 
-// The sort of a title double click: the field a column sorts by ("" none).
+// The field a title double click on a column sorts by ("" none).
 std::string SplitSortFieldOf(const std::vector<std::string>& Titles, int32_t Col, int32_t FirstSectionCol,
                              int32_t SectionColumns);
-struct TSplitSort {
-  std::string SortField = "Rank";
-  std::string PreviousSortField;
-};
-// The new sort for a field: another field moves the old one second; the
-// same field toggles " DESC".
-void SplitSortClick(TSplitSort& Sort, const std::string& Field);
-
 // The average prompt: its offered text, and an answer read into Count
 // (false: "Average Times" goes off, Count 1). A non-number keeps Count.
 std::string SplitAverageOffer(double Count);

@@ -411,4 +411,35 @@ TEST_F(SplitsCoreTest, HeatMapPercentagesAndSectionHints) {
   }
 }
 
+// Title double clicks: "Pos" twice sorts by rank then by rank descending,
+// "Nr" next by number with the descending rank second; the order survives a
+// refresh.
+TEST_F(SplitsCoreTest, TitleSortsOrderTheRowsAndSurviveARefresh) {
+  A.Checks.ExcludeOtherClasses = false;
+  Show();
+  const auto Ranks = [&] {
+    std::vector<int64_t> Out;
+    for (auto& R : Records()) Out.push_back(R["Rank"].AsInt64());
+    return Out;
+  };
+  A.Sort = {"LapTime", ""};
+  struct Step {
+    const char* Field;
+    const char* Sort;
+    const char* Previous;
+  } Steps[] = {{"Rank", "Rank", "LapTime"}, {"Rank", "Rank DESC", "LapTime"}, {"No", "No", "Rank DESC"}};
+  for (const Step& St : Steps) {
+    ASSERT_TRUE(A.SelectSort(St.Field));
+    EXPECT_EQ(A.Sort.SortField, St.Sort);
+    EXPECT_EQ(A.Sort.PreviousSortField, St.Previous);
+  }
+  EXPECT_FALSE(A.SelectSort("NoSuchField"));
+  A.Sort = {"Rank", ""};
+  ASSERT_TRUE(A.SelectSort("Rank"));
+  auto Desc = Ranks();
+  EXPECT_TRUE(std::is_sorted(Desc.rbegin(), Desc.rend()));
+  Show(false);
+  EXPECT_EQ(Ranks(), Desc) << "kept by the refresh";
+}
+
 }  // namespace

@@ -108,19 +108,6 @@ TEST(SplitsClicks, TitleDoubleClicksSort) {
   EXPECT_EQ(SplitSortFieldOf(kSplitsLookTitles, 0, 8, 6), "");
   EXPECT_EQ(SplitSortFieldOf(kSplitsLookTitles, 12, 8, 6), "S01");
   EXPECT_EQ(SplitSortFieldOf(kSplitsLookTitles, 14, 8, 6), "") << "Rating";
-  TSplitSort S;
-  S.SortField = "LapTime";
-  struct Step {
-    const char* Field;
-    const char* Sort;
-    const char* Previous;
-  } Steps[] = {{"Rank", "Rank", "LapTime"}, {"Rank", "Rank DESC", "LapTime"}, {"No", "No", "Rank DESC"},
-               {"", "No", "Rank DESC"}};
-  for (const Step& St : Steps) {
-    SplitSortClick(S, St.Field);
-    EXPECT_EQ(S.SortField, St.Sort);
-    EXPECT_EQ(S.PreviousSortField, St.Previous);
-  }
 }
 
 TEST(SplitsClicks, AveragePromptAnswers) {
