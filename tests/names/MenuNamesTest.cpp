@@ -41,6 +41,7 @@
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/bestlaps/core/BestLapsMenus.h"
 #include "windows/lapchart/core/LapChartMenus.h"
+#include "windows/splits/core/SplitMenus.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ std::set<std::string> RowNames() {
   Add(FlagTimesMenuRows());
   Add(BestLapsMenuRows());
   Add(LapChartMenuRows());
+  Add(SplitMenuRows());
   Add(LineChartMenuRows());
   Add(ClockMenuRows());
   Names.erase("");

@@ -356,8 +356,10 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
       EXPECT_TRUE(kDisabledByState.count(Name)) << "disabled, but its window exists and no state holds it";
   }
   // The windows of later subsystems are not there: their items wait.
-  for (const char* Name : {"mnuScoreboard", "mnuFastestSplits", "mnuQuickPrint"})
+  for (const char* Name : {"mnuScoreboard", "mnuQuickPrint"})
     EXPECT_NE(std::find(Waiting.begin(), Waiting.end(), Name), Waiting.end()) << Name;
+  // The split analysis is registered: "Best Splits" does not wait.
+  EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), "mnuFastestSplits"), Waiting.end());
   // The graph windows and the running order are registered: their items do not wait.
   EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), "mnuAddGraph"), Waiting.end());
   // So are the track map windows.

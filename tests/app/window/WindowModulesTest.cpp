@@ -38,7 +38,7 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   std::vector<std::string> Names;
   for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
   EXPECT_EQ(Names, (std::vector<std::string>{"results", "livesections", "graphs", "pitwall", "timecards", "laptimes", "live",
-                                             "bestlaps", "lapchart", "maps", "setup", "clocks", "replay", "importer",
+                                             "splits", "bestlaps", "lapchart", "maps", "setup", "clocks", "replay", "importer",
                                              "updater"}));
   // The pit-wall family's windows made at start-up are registered under its classes.
   const TWindowModule* Pitwall = Main->Modules().Find("pitwall");
@@ -174,17 +174,18 @@ TEST_F(WindowModulesTest, TheUpdaterFamilyMakesItsWindowAndStopsAtTheShutDown) {
 TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
   Seed("");
   Start({"-offline"});
-  // A window registered under the class of "Fastest Splits", whose family
+  // A window registered under the class of "Stint Report", whose family
   // is not built: no module claims the item, so it stays disabled.
   QWidget Stray;
-  Stray.setObjectName("F1");
-  Main->Windows().Registry.SetWindow("TF1", &LayoutWidgetOf(Stray));
+  Stray.setObjectName("frmStintReport");
+  Main->Windows().Registry.SetWindow("TfrmStintReport", &LayoutWidgetOf(Stray));
   Main->UpdateItemAvailability();
   struct TCase {
     const char* Item;
     bool Enabled;
   } Cases[] = {
-      {"mnuFastestSplits", false},
+      {"mnuStintReport", false},
+      {"mnuFastestSplits", true},
       {"mnuRunningOrder", true},
       {"mnuPitWindows", true},
       {"mnuPitLaneMonitor", true},
@@ -198,7 +199,7 @@ TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
     EXPECT_EQ(A->isEnabled(), C.Enabled);
     EXPECT_EQ(Main->MissingWindowOf(C.Item).empty(), C.Enabled);
   }
-  Main->Windows().Registry.SetWindow("TF1", nullptr);
+  Main->Windows().Registry.SetWindow("TfrmStintReport", nullptr);
 }
 
 TEST_F(WindowModulesTest, TheHooksNoSubsystemConnectedAreListed) {

@@ -53,6 +53,8 @@ struct TSplitChecks {
   bool SpeedTraps = false;            // "Speed Traps"
   bool PitSections = false;           // "Pit Sections"
   bool CustomSections = false;        // "Custom Sections"
+  bool CarColorRows = false;          // "Car Color Rows"
+  bool HeatMap = false;               // "Heat Map β"
 };
 
 // The program-wide options the window copies from the shell.
