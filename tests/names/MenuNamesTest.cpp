@@ -45,6 +45,7 @@
 #include "windows/lapchart/core/LapChartMenus.h"
 #include "windows/graphs/LapChartGraphWindow.h"
 #include "windows/scoreboards/ScoreboardWindow.h"
+#include "windows/splits/core/SplitMenus.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ std::set<std::string> RowNames() {
   Add(FlagTimesMenuRows());
   Add(BestLapsMenuRows());
   Add(LapChartMenuRows());
+  Add(SplitMenuRows());
   Add(LineChartMenuRows());
   Add(ClockMenuRows());
   Add(DriveTimesMenuRows());

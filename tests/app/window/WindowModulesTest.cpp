@@ -38,8 +38,9 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   std::vector<std::string> Names;
   for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
   EXPECT_EQ(Names, (std::vector<std::string>{"results", "livesections", "graphs", "pitwall", "timecards", "laptimes", "live",
-                                             "bestlaps", "lapchart", "stints", "scoreboards", "maps", "setup", "clocks",
-                                             "quickprint", "replay", "importer", "updater"}));
+  EXPECT_EQ(Names, (std::vector<std::string>{"results", "livesections", "graphs", "pitwall", "timecards", "laptimes", "live",
+                                             "splits", "bestlaps", "lapchart", "stints", "scoreboards", "maps", "setup",
+                                             "clocks", "quickprint", "replay", "importer", "updater"}));
   // The pit-wall family's windows made at start-up are registered under its classes.
   const TWindowModule* Pitwall = Main->Modules().Find("pitwall");
   ASSERT_NE(Pitwall, nullptr);
@@ -174,17 +175,20 @@ TEST_F(WindowModulesTest, TheUpdaterFamilyMakesItsWindowAndStopsAtTheShutDown) {
 TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
   Seed("");
   Start({"-offline"});
-  // A window registered under the class of "Fastest Splits", whose family
-  // is not built: no module claims the item, so it stays disabled.
+  // A window registered under the class of "Driver Performance Report",
+  // whose family is not built: no module claims the item, so it stays
+  // disabled.
   QWidget Stray;
-  Stray.setObjectName("F1");
-  Main->Windows().Registry.SetWindow("TF1", &LayoutWidgetOf(Stray));
+  Stray.setObjectName("frmDriverPerformance");
+  Main->Windows().Registry.SetWindow("TfrmDriverPerformance", &LayoutWidgetOf(Stray));
   Main->UpdateItemAvailability();
   struct TCase {
     const char* Item;
     bool Enabled;
   } Cases[] = {
-      {"mnuFastestSplits", false},
+      {"mnuDriverPerformanceReport", false},
+      {"mnuStintReport", true},
+      {"mnuFastestSplits", true},
       {"mnuRunningOrder", true},
       {"mnuPitWindows", true},
       {"mnuPitLaneMonitor", true},
@@ -198,7 +202,7 @@ TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
     EXPECT_EQ(A->isEnabled(), C.Enabled);
     EXPECT_EQ(Main->MissingWindowOf(C.Item).empty(), C.Enabled);
   }
-  Main->Windows().Registry.SetWindow("TF1", nullptr);
+  Main->Windows().Registry.SetWindow("TfrmDriverPerformance", nullptr);
 }
 
 TEST_F(WindowModulesTest, TheHooksNoSubsystemConnectedAreListed) {

@@ -1,0 +1,145 @@
+// The split analysis window in the real main window, offscreen: made by its
+// module at start-up, toggled by "Best Splits", filled from a generated race,
+// its title sorts, its double click onto a real time card and its options
+// through the scripted prompts.
+#include "tests/app/window/MainWindowFixture.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+#include "common/DataFolder.h"
+#include "model/LiveCars.h"
+#include "store/SessionDatabase.h"
+#include "platform/ui/StringGrid.h"
+#include "tools/feed-sim/RaceGenerator.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/splits/SplitAnalysisWindow.h"
+
+namespace {
+
+class SplitsWindowTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  TF1& Window() {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TF1"));
+    EXPECT_NE(L, nullptr);
+    return *static_cast<TF1*>(L->Widget());
+  }
+  // A generated race, stored as a run stores it: the bests and the
+  // section log agree.
+  static void DecodeRace() {
+    OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+    TRaceOptions O;
+    O.Laps = 8;
+    O.Cars = 8;
+    O.PitEvery = 3;
+    DecodeFeedText(RaceLogText(O), true);
+  }
+  static std::vector<std::string> Column(TF1& W, int Col) {
+    std::vector<std::string> Out;
+    for (int R = 1; R < W.sgdResults->RowCount(); ++R) Out.push_back(W.sgdResults->Cell(Col, R));
+    return Out;
+  }
+  static void DoubleClick(TF1& W, int Col, int Row) {
+    const QRect R = W.sgdResults->CellRect(Col, Row);
+    ASSERT_FALSE(R.isEmpty());
+    QTest::mouseDClick(W.sgdResults->Viewport(), Qt::LeftButton, {}, R.center());
+  }
+  void Click(TF1& W, const char* Item) {
+    QAction* A = W.Menus().Action(W.Menus().Find(Item));
+    ASSERT_NE(A, nullptr) << Item;
+    A->trigger();
+  }
+};
+
+TEST_F(SplitsWindowTest, BestSplitsTogglesTheWindowWhichShowsEveryCar) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  EXPECT_EQ(W.objectName(), "F1");
+  EXPECT_EQ(W.sgdResults->objectName(), "sgdResults");
+  EXPECT_FALSE(W.isVisible());
+  QAction* Toggle = Action("mnuFastestSplits");
+  ASSERT_NE(Toggle, nullptr);
+  ASSERT_TRUE(Toggle->isEnabled());
+  Toggle->trigger();
+  ASSERT_TRUE(W.isVisible());
+  // No car is selected for a new user: "Show All Competitors" was checked.
+  EXPECT_TRUE(W.Checked("mnuShowAll"));
+  EXPECT_EQ(W.sgdResults->RowCount(), 9);
+  EXPECT_EQ(W.sgdResults->Cell(1, 0), "Pos");
+  EXPECT_EQ(W.sgdResults->Cell(5, 0), "Theoretical");
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("F1 - Best Splits Analysis", 0), 0u);
+  // The options not offered yet are disabled.
+  EXPECT_FALSE(W.Menus().Enabled(W.Menus().Find("mnuUseDatabase")));
+  EXPECT_FALSE(W.Menus().Enabled(W.Menus().Find("mnuAverageTimes")));
+  Toggle->trigger();
+  EXPECT_FALSE(W.isVisible());
+}
+
+TEST_F(SplitsWindowTest, TitleDoubleClicksSortAndARowOpensItsTimeCard) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  Action("mnuFastestSplits")->trigger();
+  Show(W, 1200, 500);
+  // "Exclude Other Classes" has no team car to follow: every car shows.
+  std::vector<std::string> Ranks = Column(W, 1);
+  ASSERT_EQ(Ranks.size(), 8u);
+  W.sgdResultsMouseUp(1, 0);
+  W.sgdResultsDblClick();  // "Rank": already so, now descending
+  std::vector<int> Desc;
+  for (const std::string& R : Column(W, 1)) Desc.push_back(std::stoi(R));
+  EXPECT_TRUE(std::is_sorted(Desc.rbegin(), Desc.rend()));
+  W.sgdResultsMouseUp(7, 0);
+  W.sgdResultsDblClick();  // "FL-OL": nothing
+  std::vector<int> Same;
+  for (const std::string& R : Column(W, 1)) Same.push_back(std::stoi(R));
+  EXPECT_EQ(Same, Desc);
+  const size_t Cards = Main->Windows().Registry.List(TWindowList::TimeCards).size();
+  DoubleClick(W, 5, 1);
+  EXPECT_EQ(Main->Windows().Registry.List(TWindowList::TimeCards).size(), Cards + 1);
+}
+
+TEST_F(SplitsWindowTest, VsCarAsksForTheCarAndHideSectionTimesHidesTheGroups) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  Action("mnuFastestSplits")->trigger();
+  const std::string Car = W.sgdResults->Cell(2, 2);
+  Prompts.Expect(TPromptAnswer::Input(Car));
+  Click(W, "mnuVsCar");
+  ASSERT_EQ(Prompts.Asked().size(), 1u);
+  EXPECT_EQ(Prompts.Asked()[0].Caption, "Compare vs Specific Car");
+  EXPECT_EQ(Prompts.Asked()[0].Text, "Enter Car to compare with");
+  EXPECT_EQ(W.Core.CompareCarText, Car);
+  EXPECT_GE(W.Core.CompareCarIndex, 0);
+  // The car entered is the reference: its own section deltas are zero.
+  int Checked = 0;
+  for (int R = 1; R < W.sgdResults->RowCount(); ++R) {
+    if (W.sgdResults->Cell(2, R) != Car) continue;
+    for (int C = 8; C + 1 < W.sgdResults->ColCount(); C += 6) {
+      if (W.sgdResults->Cell(C, R).empty()) continue;
+      EXPECT_EQ(W.sgdResults->Cell(C + 1, R), "0.000") << W.sgdResults->Cell(C, 0);
+      ++Checked;
+    }
+  }
+  EXPECT_GT(Checked, 0);
+
+  Click(W, "mnuHideSectionTimes");
+  for (int C = 8; C < W.sgdResults->ColCount(); ++C) {
+    const std::string T = W.sgdResults->Cell(C, 0);
+    if (T == "Rating" || T == "Engine") continue;
+    EXPECT_EQ(W.sgdResults->ColWidth(C), 0) << T;
+  }
+  for (int C = 1; C <= 7; ++C) EXPECT_GT(W.sgdResults->ColWidth(C), 0) << C;
+}
+
+}  // namespace

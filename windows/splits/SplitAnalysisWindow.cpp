@@ -1,0 +1,411 @@
+#include "windows/splits/SplitAnalysisWindow.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "common/StringHelpers.h"
+#include "model/Classes.h"
+#include "model/ColorSettings.h"
+#include "model/Competitors.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveSessionRecord.h"
+#include "model/ModelView.h"
+#include "model/SectionBests.h"
+#include "model/Settings.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/GridOutput.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StringGrid.h"
+#include "windows/frame/core/DriverClassFile.h"
+#include "windows/frame/host/services/SetupPages.h"
+#include "windows/frame/host/services/TimeCards.h"
+#include "windows/splits/core/SplitMenus.h"
+
+namespace {
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+TAnalysisWindow::TTraits F1Traits() {
+  TAnalysisWindow::TTraits T;
+  T.FormName = "F1";
+  T.Caption = "F1 - Best Splits Analysis";
+  T.CloseHidesWhenDocked = true;
+  T.HasClassMenu = true;
+  T.ClassMenu = TClassMenuWindow::SplitAnalysis;
+  T.WritesClassChecks = true;
+  T.ClassAllItem = mnu::AllClasses;
+  T.RatingsSection = "BestSplits";
+  T.RatingsShownBy = "mnuShowbyDrivers";
+  T.CopyWithSectionAliases = true;
+  T.LoadKeepsFloatingVisibility = true;
+  T.FormStateSettings = true;
+  T.SizeGridFromFont = true;
+  T.DropsOnce = true;
+  T.PopupOnActivate = true;
+  return T;
+}
+
+int32_t Decimals() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  return LiveSession.Decimals;
+}
+
+}  // namespace
+
+TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
+    : TAnalysisWindow(F1Traits(), Hooks), FHooks(std::move(Hooks)), FOwn(std::move(Own)) {
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  sgdResults = new TStringGrid(this);
+  sgdResults->setObjectName("sgdResults");
+  sgdResults->SetColCount(8);
+  sgdResults->SetRowCount(2);
+  sgdResults->SetFixedCols(5);
+  sgdResults->SetGridLineWidth(0);
+  Layout->addWidget(sgdResults);
+  SetGrip(*sgdResults);
+  SetGrid(*sgdResults);
+  SetMenuRows(SplitMenuRows());
+  AttachPopupMenu(*sgdResults, ppmMenu);
+  AddMenuShortcuts(*this, Menu);
+  PopupOwnItems = [this] { ApplyEnabling(); };
+  resize(800, 400);
+  Refresh = [this] {
+    const bool R = FNextRefresh;
+    FNextRefresh = false;
+    ++FRebuilds;
+    try {
+      SyncChecks();
+      TSplitOutcome O;
+      std::string Caption;
+      {
+        TModelReadGuard G;
+        const TModelView& M = G.View();
+        O = Core.FormShow(M, R);
+        Caption = SplitCaption(Core.Checks, Core.AverageCount, isWindow(), M.ViewSession().SessionCode,
+                               M.ViewSession().ElapsedSeconds);
+      }
+      setWindowTitle(Q(Caption));
+      if (O.ShowAllChecked) ::SetChecked(Menus(), "mnuShowAll", true);
+      if (O.Built) {
+        sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+        sgdResults->SetColCount(static_cast<int>(Core.Titles.size()));
+        sgdResults->SetRowTexts(0, Core.Titles);
+        SetColumnWidths();
+      }
+      FillGrid();
+      if (R) SetColumnWidths();
+    } catch (const std::exception& E) {
+      // The failure shows in the main caption; the group's next member runs.
+      if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
+    }
+  };
+  MenuClick = [this](const std::string& Item) {
+    try {
+      if (Item == "mnuHideColumn") HideColumn(*sgdResults);
+      else if (Item == "mnuShowAllColumns") SetColumnWidths();
+      else if (Item == "mnuRefresh") Rebuild(true);
+      else if (Item == "mnuSetFont") SetFont(*sgdResults);
+      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, Decimals());
+      else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
+      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, Decimals());
+      else if (Item == "mnuCopyGraphicToClipBoard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
+      else if (Item == "mnuClose") mnuCloseClick();
+      else toggleMenuItem(Item);
+    } catch (const std::exception& E) {
+      if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
+    }
+  };
+  FontChanged = [this](const QFont&) {
+    sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+    SetColumnWidths();
+  };
+  sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
+    try {
+      const TGridPaintSettings& S = Options.Paint;
+      if (Row == 0) {
+        Look.Background = S.TitleColor;
+        Look.TextColor = ContrastColor(S.TitleColor, Look.TextColor);
+        Look.Alignment = TCellAlign::Center;
+        return;
+      }
+      TSplitPaint P;
+      P.WindowColor = FOwn.MainColor ? FOwn.MainColor() : 0x00FFFFFF;
+      P.ShadedColor = S.ShadedColor;
+      P.RowsToShade = S.RowsToShade;
+      P.TeamCars = S.TeamCars;
+      P.TeamCarColor = S.TeamCarColor;
+      P.HighlightColor = S.HighlightColor;
+      P.GrowFont = S.TeamGrowFont;
+      P.BoldFont = S.TeamBoldFont;
+      P.SessionBestColor = S.SessionBestColor;
+      P.DefaultCarColor = ::DefaultCarColor;
+      P.CarColorRows = Core.Checks.CarColorRows;
+      const std::string Number = Trim(RowCar(Col, Row));
+      TSplitCarColors Car;
+      std::optional<uint32_t> Heat;
+      const int RankCol =
+          Col > 7 ? ((Col - 8) / std::max(1, Core.SectionColumns)) * Core.SectionColumns + 10 : -1;
+      const std::string Rank = RankCol >= 0 ? sgdResults->Cell(RankCol, Row) : std::string();
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        const TModelView& M = ModelViewUnderLock();
+        const int32_t Index = M.FindLiveCar(Number);
+        if (const TCompetitorInfo* C = M.LiveCar(Index)) {
+          Car = {true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)};
+          const std::string Title = Col < static_cast<int>(Core.Titles.size()) ? Core.Titles[Col] : std::string();
+          if (Core.Checks.HeatMap && !Core.Checks.ShowAsSpeed && !Look.Text.empty() && Col > 7) {
+            const int32_t Sec = FindSection(Title);
+            if (const auto Pct = SplitHeatPercent(M, Index, Sec, S.ExcludeOtherClasses)) {
+              const int32_t Row6 = SplitHeatRow(::HeatMap, *Pct);
+              if (Row6 >= 0) Heat = ::HeatMap[static_cast<size_t>(Row6)].Color;
+            }
+          }
+        }
+      }
+      const TSplitCellLook L = SplitCellLook(P, Core.Titles, Col, Row, Number, Car, Rank, Heat);
+      Look.Background = L.Background;
+      Look.TextColor = ContrastColor(L.Background, L.TextColor ? *L.TextColor : Look.TextColor);
+      Look.Alignment = L.Align == TSplitAlign::Left    ? TCellAlign::Left
+                       : L.Align == TSplitAlign::Right ? TCellAlign::Right
+                                                       : TCellAlign::Center;
+      Look.Indent = L.Indent;
+      if (L.FontGrow) Look.FontSize = sgdResults->font().pointSize() + L.FontGrow;
+      Look.Bold = L.Bold;
+    } catch (const std::exception&) {
+      // The cell stays as far as it got.
+    }
+  });
+  sgdResults->Viewport()->setMouseTracking(true);
+  sgdResults->Viewport()->installEventFilter(this);
+}
+
+TF1::~TF1() = default;
+
+void TF1::FormCreate() {
+  if (!Checked("mnuCustomSections")) ::SetChecked(Menus(), "mnuStandardSections", true);
+  ApplyEnabling();
+}
+
+void TF1::Rebuild(bool Refresh) {
+  FNextRefresh = Refresh;
+  FormShow();
+  FNextRefresh = false;
+}
+
+void TF1::ApplyEnabling() {
+  const bool Drivers = Checked("mnuShowbyDrivers");
+  for (const char* Item : {"mnuBestRollingLap", "mnuVsP1"}) {
+    const TMenuItem I = Menus().Find(Item);
+    if (I != NoMenuItem) Menus().SetEnabled(I, !Drivers);
+  }
+}
+
+void TF1::SyncChecks() {
+  TSplitChecks& C = Core.Checks;
+  C.ShowByDrivers = Checked("mnuShowbyDrivers");
+  C.BestRollingLap = Checked("mnuBestRollingLap") && !C.ShowByDrivers;
+  C.ShowAll = Checked("mnuShowAll");
+  C.ExcludeOtherClasses = Checked("mnuExcludeOtherClasses");
+  C.VsP1 = Checked("mnuVsP1") && !C.ShowByDrivers;
+  C.VsCar = Checked("mnuVsCar");
+  C.ShowAsSpeed = Checked("mnuShowSpeed");
+  C.SortBySections = Checked("mnuSortbyIndividualSections");
+  C.HideSectionTimes = Checked("mnuHideSectionTimes");
+  C.HideDeltas = Checked("mnuHideDeltas");
+  C.HideSectionRank = Checked("mnuHideSectionRank");
+  C.IncludeLap = Checked("mnuIncludeLap");
+  C.IncludeElapsedTime = Checked("mnuIncludeElapsedTime");
+  C.IncludeTOD = Checked("mnuIncludeTOD");
+  C.Engine = Checked("mnuEngine");
+  C.StandardSections = Checked("mnuStandardSections");
+  C.IntermediateSections = Checked("mnuIntermediateSections");
+  C.LogicalSections = Checked("mnuLogicalSections");
+  C.SpeedTraps = Checked("mnuSpeedTraps");
+  C.PitSections = Checked("mnuPitSections");
+  C.CustomSections = Checked("mnuCustomSections");
+  C.CarColorRows = Checked("mnuCarColorRows");
+  C.HeatMap = Checked("mnuHeatMap");
+  TSplitProgram& P = Core.Program;
+  P.DeltaPercentage = Options.DeltaPercentage;
+  P.ShowMinutes = Options.ShowMinutes;
+  P.ReportDigits = Options.ReportsDigits;
+  Core.Choices.ClassShown = [this](const std::string& Class) {
+    for (TMenuItem I : ClassItems(Menus()))
+      if (Menus().Caption(I) == Class && !Menus().Checked(I)) return false;
+    return true;
+  };
+  auto Ratings = std::make_shared<std::map<std::string, std::string>>();
+  Core.Choices.Rating = [Ratings](const std::string& Driver) {
+    const auto Found = Ratings->find(Driver);
+    if (Found != Ratings->end()) return Found->second;
+    const std::string R = DriverClassFile ? DriverClassFile->Classification(Driver) : std::string();
+    Ratings->emplace(Driver, R);
+    return R;
+  };
+  auto Counts = std::make_shared<std::map<std::string, bool>>();
+  Core.Choices.RatingCounts = [this, Counts](const std::string& Rating) {
+    const auto Found = Counts->find(Rating);
+    if (Found != Counts->end()) return Found->second;
+    RatingItem(Rating);
+    const bool C = TAnalysisWindow::RatingCounts(Rating);
+    Counts->emplace(Rating, C);
+    return C;
+  };
+}
+
+void TF1::SetColumnWidths() {
+  SyncChecks();
+  sgdResults->SetGridLineWidth(0);
+  std::vector<std::string> Names, Types;
+  {
+    TModelReadGuard G;
+    for (const TSectionData& S : G.View().Track().SectionList) {
+      Names.push_back(S.Name);
+      Types.push_back(S.SectionType);
+    }
+  }
+  const QFontMetrics M(sgdResults->font());
+  const auto W = SplitColumnWidths(
+      Core.Titles, Core.Checks, Core.FirstSectionCol, Core.SectionColumns,
+      [](const std::string& T) {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return FindSection(T);
+      },
+      Names, Types, [&M](const std::string& S) { return static_cast<int32_t>(M.horizontalAdvance(Q(S))); });
+  for (size_t C = 0; C < W.size() && static_cast<int>(C) < sgdResults->ColCount(); ++C)
+    sgdResults->SetColWidth(static_cast<int>(C), W[C]);
+}
+
+void TF1::FillGrid() {
+  if (!Core.ResultsTable()) return;
+  SyncChecks();
+  {
+    TModelReadGuard G;
+    FGrid = Core.FillGrid(G.View());
+  }
+  if (FGrid.Cells.empty()) return;
+  if (FGrid.RecomputeAsked) {
+    sgdResults->SetColCount(static_cast<int>(Core.Titles.size()));
+    SetColumnWidths();
+  }
+  sgdResults->SetRowCount(static_cast<int>(FGrid.Cells.size()));
+  size_t Cols = 0;
+  for (const auto& R : FGrid.Cells) Cols = std::max(Cols, R.size());
+  if (static_cast<int>(Cols) > sgdResults->ColCount()) sgdResults->SetColCount(static_cast<int>(Cols));
+  for (size_t R = 0; R < FGrid.Cells.size(); ++R) sgdResults->SetRowTexts(static_cast<int>(R), FGrid.Cells[R]);
+  if (isWindow()) {
+    int Width = 0, Height = 0;
+    for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
+    for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
+    resize(Width + (frameGeometry().width() - width()) + 20, Height + (frameGeometry().height() - height()) + 20);
+  }
+  sgdResults->Invalidate();
+}
+
+void TF1::toggleMenuItem(const std::string& Item) {
+  if (Item == "mnuVsCar" && FHooks.Prompts) {
+    if (Core.CompareCarText.empty()) {
+      TModelReadGuard G;
+      Core.CompareCarText = G.View().TeamCar().Number;
+    }
+    const std::string A =
+        FHooks.Prompts->InputBox("Compare vs Specific Car", "Enter Car to compare with", Core.CompareCarText);
+    Core.CompareCarText = Trim(A);
+  }
+  ApplyEnabling();
+  const bool Ignore = Checked("mnuIgnoreInLapSectionTimes");
+  if (Item == "mnuIgnoreInLapSectionTimes" || (::IgnoreInLapSectionTimes != 0) != Ignore) {
+    // One write of the live model: the feed may be decoding meanwhile.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ::IgnoreInLapSectionTimes = Ignore ? 1 : 0;
+    if (Item == "mnuIgnoreInLapSectionTimes")
+      for (TCompetitorInfo& C : LiveCompetitors) UpdateSectionTimes(C, -1);
+  }
+  if (ISetupPages* Pages = Service<ISetupPages>()) Pages->tabF1Show();
+  Rebuild(true);
+}
+
+std::string TF1::RowCar(int Col, int Row) const {
+  if (Core.Checks.SortBySections && Col >= Core.FirstSectionCol && Core.SectionColumns > 0) {
+    const int First = Core.FirstSectionCol + Core.SectionColumns * ((Col - Core.FirstSectionCol) / Core.SectionColumns);
+    return sgdResults->Cell(First, Row);
+  }
+  return sgdResults->Cell(2, Row);
+}
+
+void TF1::sgdResultsMouseUp(int Col, int Row) {
+  ClickedCol = Col;
+  ClickedRow = Row;
+  ActiveColumn = Col >= 0 && Col < sgdResults->ColCount() ? Col : -1;
+  std::string Hint;
+  if (Row > 0 && Col > 0) {
+    int NumberCol = 2, SectionCol = -1;
+    if (Col >= Core.FirstSectionCol && Core.SectionColumns > 0) {
+      const int First = Core.FirstSectionCol + Core.SectionColumns * ((Col - Core.FirstSectionCol) / Core.SectionColumns);
+      if (Core.Checks.SortBySections) {
+        NumberCol = First;
+        SectionCol = First + 1;
+      } else {
+        SectionCol = First;
+      }
+    }
+    if (SectionCol >= 0 && SectionCol < sgdResults->ColCount()) {
+      TModelReadGuard G;
+      Hint = SplitSectionHint(G.View(), sgdResults->Cell(NumberCol, Row), Trim(sgdResults->Cell(SectionCol, 0)),
+                              sgdResults->Cell(SectionCol, Row), Core.Checks.AverageTimes || Core.Checks.UseDatabase,
+                              Options.ReportsDigits);
+    }
+  }
+  sgdResults->setToolTip(Q(Hint));
+}
+
+void TF1::sgdResultsDblClick() {
+  if (ClickedRow == 0) {
+    if (Core.Checks.SortBySections) return;
+    const std::string Field = SplitSortFieldOf(Core.Titles, ClickedCol, Core.FirstSectionCol, Core.SectionColumns);
+    if (Field.empty() || !Core.ResultsTable()) return;
+    try {
+      Core.SelectSort(Field);
+    } catch (const std::exception&) {
+      // The order stays as it was.
+    }
+    FillGrid();
+  } else if (ClickedRow > 0) {
+    try {
+      if (ITimeCards* Cards = Service<ITimeCards>()) Cards->ShowTimeCard(Trim(RowCar(ClickedCol, ClickedRow)));
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+bool TF1::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == sgdResults->Viewport()) {
+    const auto Cell = [this, Event] {
+      return sgdResults->MouseToCell(static_cast<QMouseEvent*>(Event)->position().toPoint());
+    };
+    if (Event->type() == QEvent::MouseButtonRelease ||
+        (Event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton)) {
+      const TGridCoord C = Cell();
+      sgdResultsMouseUp(C.Col, C.Row);
+    } else if (Event->type() == QEvent::MouseButtonDblClick) {
+      const TGridCoord C = Cell();
+      sgdResultsMouseUp(C.Col, C.Row);
+      sgdResultsDblClick();
+    }
+  }
+  return TAnalysisWindow::eventFilter(Watched, Event);
+}
+
+void TF1::showEvent(QShowEvent* Event) {
+  TAnalysisWindow::showEvent(Event);
+  if (!Event->spontaneous()) Rebuild(false);
+}

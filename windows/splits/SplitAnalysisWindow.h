@@ -1,0 +1,58 @@
+#pragma once
+// The split analysis window "F1": every car's (or driver's) best or rolling
+// lap section times with ranks and deltas in the string grid sgdResults,
+// over the table of its headless core (windows/splits/core), on the
+// analysis window frame. Made once at start-up, hidden; shown by "Best
+// Splits".
+
+#include <functional>
+#include <string>
+
+#include "common/Colors.h"
+#include "windows/frame/AnalysisWindow.h"
+#include "windows/splits/core/SplitAnalysis.h"
+#include "windows/splits/core/SplitLooks.h"
+
+class TStringGrid;
+
+class TF1 : public TAnalysisWindow {
+ public:
+  struct TF1Hooks {
+    std::function<TColor()> MainColor;            // the main window's colour
+    std::function<void(const std::string&)> MainCaption;  // a failure's report
+  };
+  TF1(TAnalysisHooks Hooks, TF1Hooks Own);
+  ~TF1() override;
+
+  TStringGrid* sgdResults = nullptr;
+  TSplitAnalysis Core;
+  int32_t ClickedCol = -1;
+  int32_t ClickedRow = -1;
+
+  // "Standard Sections" checked at creation unless "Custom Sections" is.
+  void FormCreate();
+  // The refresh (FormShow with "Refresh" as sender when Refresh).
+  void Rebuild(bool Refresh);
+  void FillGrid();
+  void SetColumnWidths();
+  void toggleMenuItem(const std::string& Item);
+  void sgdResultsMouseUp(int Col, int Row);
+  void sgdResultsDblClick();
+  const TSplitGrid& Grid() const { return FGrid; }
+  int Rebuilds() const { return FRebuilds; }
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void SyncChecks();
+  void ApplyEnabling();
+  std::string RowCar(int Col, int Row) const;
+
+  TAnalysisHooks FHooks;
+  TF1Hooks FOwn;
+  TSplitGrid FGrid;
+  bool FNextRefresh = false;
+  int FRebuilds = 0;
+};

@@ -1,0 +1,170 @@
+#pragma once
+// The split analysis without widgets: every car's (or driver's) best or
+// rolling-lap section times side by side in the in-memory result table
+// "FastestSplits", the theoretical lap built from them, each section ranked
+// across the rows and measured against a reference; then the grid's titles,
+// cell texts and column widths as plain functions of the table and options.
+//
+//   TSplitAnalysis A;
+//   A.Checks.BestRollingLap = true;          // the window's menu checks
+//   {
+//     TModelReadGuard G;
+//     A.FormShow(G.View(), /*Refresh=*/true);
+//     Grid = A.FillGrid(G.View());
+//   }
+//
+// The table's fields are labels (section names from the feed among them);
+// TResultTable gives them generated SQL names where they cannot stand in SQL.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "windows/frame/core/FrameCore.h"
+#include "windows/frame/core/ResultTable.h"
+
+class TModelView;
+struct TCompetitorInfo;
+
+// The window's menu checks the table, the texts and the widths read.
+struct TSplitChecks {
+  bool UseDatabase = false;           // "Use Database (multisession support)"
+  bool ShowByDrivers = false;         // "Show by Drivers"
+  bool BestRollingLap = false;        // "Best Rolling Lap"
+  bool AverageTimes = false;          // "Average Times"
+  bool ShowAll = false;               // "Show All Competitors"
+  bool ExcludeOtherClasses = true;    // "Exclude Other Classes"
+  bool VsP1 = false;                  // "Vs. P1"
+  bool VsCar = false;                 // "Vs. Car #"
+  bool ShowAsSpeed = false;           // "Show as Speed"
+  bool SortBySections = false;        // "Sort by Individual Sections"
+  bool HideSectionTimes = false;      // "Hide Section Times"
+  bool HideDeltas = false;            // "Hide Deltas"
+  bool HideSectionRank = false;       // "Hide Section Rank"
+  bool IncludeLap = false;            // "Include Lap"
+  bool IncludeElapsedTime = false;    // "Include ElapsedTime"
+  bool IncludeTOD = false;            // "Include TOD"
+  bool Engine = true;                 // "Engine"
+  bool StandardSections = true;       // "Standard Sections"
+  bool IntermediateSections = false;  // "Intermediate Sections"
+  bool LogicalSections = false;       // "Logical Sections"
+  bool SpeedTraps = false;            // "Speed Traps"
+  bool PitSections = false;           // "Pit Sections"
+  bool CustomSections = false;        // "Custom Sections"
+  bool CarColorRows = false;          // "Car Color Rows"
+  bool HeatMap = false;               // "Heat Map β"
+};
+
+// The program-wide options the window copies from the shell.
+struct TSplitProgram {
+  bool DeltaPercentage = false;  // "Delta %"
+  bool ShowMinutes = false;      // "m:ss.nnn"
+  int32_t ReportDigits = 4;      // "Reports"/"Digits"
+  int32_t LapsToAverage = 3;
+};
+
+// What the rows are checked against besides the model.
+struct TSplitChoices {
+  // False when the class sub-menu has an unchecked item for the class.
+  std::function<bool(const std::string& ClassName)> ClassShown;
+  // The driver's rating from the classification store ("" when none).
+  std::function<std::string(const std::string& Driver)> Rating;
+  // A rating met in drivers mode (its item is made when missing): true when
+  // laps of that rating count.
+  std::function<bool(const std::string& Rating)> RatingCounts;
+};
+
+// A section value that means "no time"; it ranks after every real time.
+constexpr int32_t kSplitNoTime = 999999;
+
+// Field labels of section i.
+std::string SplitDeltaField(int32_t I);
+std::string SplitRankField(int32_t I);
+std::string SplitLapField(int32_t I);
+std::string SplitElapsedField(int32_t I);
+std::string SplitTodField(int32_t I);
+
+// The window's caption; AverageCount as the refresh holds it.
+std::string SplitCaption(const TSplitChecks& Checks, double AverageCount, bool Floating, const std::string& SessionCode,
+                         double ElapsedSeconds);
+
+// The grid's title row for the track's section names and types.
+struct TSplitTitles {
+  std::vector<std::string> Titles;
+  int32_t FirstSectionCol = 8;
+  int32_t SectionColumns = 6;
+};
+TSplitTitles SplitTitleRow(const std::vector<std::string>& SectionNames, const TSplitChecks& Checks,
+                           const TSplitProgram& Program);
+
+// The filled grid: rows of cell texts, row 0 the titles.
+struct TSplitGrid {
+  std::vector<std::vector<std::string>> Cells;
+  bool RecomputeAsked = false;  // the table lacked a section of the track
+};
+
+// Column widths from the titles: TextWidth measures a sample text.
+// Widths of 0 hide a column. SectionTypes by section index; FindSection
+// gives a title's section index (-1 none).
+std::vector<int32_t> SplitColumnWidths(const std::vector<std::string>& Titles, const TSplitChecks& Checks,
+                                       int32_t FirstSectionCol, int32_t SectionColumns,
+                                       const std::function<int32_t(const std::string&)>& FindSectionOf,
+                                       const std::vector<std::string>& SectionNames,
+                                       const std::vector<std::string>& SectionTypes,
+                                       const std::function<int32_t(const std::string&)>& TextWidth);
+
+// What a refresh did.
+struct TSplitOutcome {
+  bool Built = false;          // the table was made anew: titles and widths follow
+  bool ShowAllChecked = false;  // no row: "Show All Competitors" was checked and the table filled again
+  size_t Rows = 0;
+};
+
+class TSplitAnalysis {
+ public:
+  TSplitAnalysis();
+  ~TSplitAnalysis();
+
+  TSplitChecks Checks;
+  TSplitProgram Program;
+  TSplitChoices Choices;
+
+  double AverageCount = 0;
+  int32_t P1Index = -1;
+  int32_t CompareCarIndex = -1;
+  std::string CompareCarText;
+  // The table's order: "Rank" at first; a title double click changes it.
+  TSortState Sort{"Rank", ""};
+  int32_t FirstSectionCol = 8;
+  int32_t SectionColumns = 6;
+  int32_t RefillCount = 0;
+  std::vector<std::string> Titles;  // the grid's title row
+
+  TResultTable* ResultsTable() const { return FTable.get(); }
+
+  // The refresh: rebuilds the rows from the view (Refresh: the table is made
+  // again from the current track). Runs under the caller's read guard.
+  TSplitOutcome FormShow(const TModelView& Model, bool Refresh);
+  // The grid's texts from the table (row 0 the titles). Asks for a
+  // recompute (at most once a fill) when the track has a section the table
+  // lacks.
+  TSplitGrid FillGrid(const TModelView& Model);
+  // A title double click on the field (a label): the same field toggles
+  // " DESC", another one moves the old sort second. False: nothing changed.
+  bool SelectSort(const std::string& Field);
+
+ private:
+  struct TRow;
+  void Build(const TModelView& Model);
+  void CollectRows(const TModelView& Model, std::vector<TRow>& Rows) const;
+  bool RowCar(const TModelView& Model, const TCompetitorInfo& Car) const;
+  std::string TeamClass(const TModelView& Model) const;
+  void WriteRows(const std::vector<TRow>& Rows);
+  void ApplySort();
+
+  std::unique_ptr<TResultTable> FTable;
+  std::vector<std::string> FSections;  // the section names the table was made for
+  std::vector<bool> FOwnField;         // the section's time has a field of its own
+};

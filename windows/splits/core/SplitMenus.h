@@ -1,0 +1,8 @@
+#pragma once
+// The split analysis window's popup menu, in its order.
+
+#include <vector>
+
+#include "platform/ui/core/MenuRow.h"
+
+const std::vector<TMenuRow>& SplitMenuRows();
