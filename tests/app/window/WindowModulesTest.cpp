@@ -38,7 +38,6 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   std::vector<std::string> Names;
   for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
   EXPECT_EQ(Names, (std::vector<std::string>{"results", "livesections", "graphs", "pitwall", "timecards", "laptimes", "live",
-  EXPECT_EQ(Names, (std::vector<std::string>{"results", "livesections", "graphs", "pitwall", "timecards", "laptimes", "live",
                                              "splits", "bestlaps", "lapchart", "stints", "scoreboards", "maps", "setup",
                                              "clocks", "quickprint", "replay", "importer", "updater"}));
   // The pit-wall family's windows made at start-up are registered under its classes.
