@@ -242,30 +242,11 @@ void TF4::SyncChecks() {
   P.ReportDigits = Options.ReportsDigits;
   P.UseAlternateSectionNames = Options.UseAlternateSectionNames;
   P.MainExcludeOtherClasses = Options.Paint.ExcludeOtherClasses;
-  Core.Choices.ClassShown = [this](const std::string& Class) {
-    for (TMenuItem I : ClassItems(Menus()))
-      if (Menus().Caption(I) == Class && !Menus().Checked(I)) return false;
-    return true;
-  };
+  Core.Choices.ClassShown = ClassShownRule();
   // Asked once a driver and once a rating a rebuild: the driver mode visits
   // every lap.
-  auto Ratings = std::make_shared<std::map<std::string, std::string>>();
-  Core.Choices.Classification = [Ratings](const std::string& Driver) {
-    const auto Found = Ratings->find(Driver);
-    if (Found != Ratings->end()) return Found->second;
-    const std::string R = DriverClassFile ? DriverClassFile->Classification(Driver) : std::string();
-    Ratings->emplace(Driver, R);
-    return R;
-  };
-  auto Counts = std::make_shared<std::map<std::string, bool>>();
-  Core.Choices.RatingCounts = [this, Counts](const std::string& Rating) {
-    const auto Found = Counts->find(Rating);
-    if (Found != Counts->end()) return Found->second;
-    RatingItem(Rating);
-    const bool C = TAnalysisWindow::RatingCounts(Rating);
-    Counts->emplace(Rating, C);
-    return C;
-  };
+  Core.Choices.Classification = OnceADriverClassification();
+  Core.Choices.RatingCounts = OnceARatingCounts();
 }
 
 void TF4::SetColumns() {

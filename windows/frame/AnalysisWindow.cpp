@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "common/DateTime.h"
@@ -355,6 +357,37 @@ TMenuItem TAnalysisWindow::RatingItem(const std::string& Rating) {
 }
 
 bool TAnalysisWindow::RatingCounts(const std::string& Rating) const { return ::RatingCounts(FItems, Rating); }
+
+std::function<bool(const std::string&)> TAnalysisWindow::ClassShownRule() {
+  return [this](const std::string& Class) {
+    for (TMenuItem I : ClassItems(Menus()))
+      if (Menus().Caption(I) == Class && !Menus().Checked(I)) return false;
+    return true;
+  };
+}
+
+std::function<std::string(const std::string&)> TAnalysisWindow::OnceADriverClassification() {
+  auto Ratings = std::make_shared<std::map<std::string, std::string>>();
+  return [Ratings](const std::string& Driver) {
+    const auto Found = Ratings->find(Driver);
+    if (Found != Ratings->end()) return Found->second;
+    const std::string R = DriverClassFile ? DriverClassFile->Classification(Driver) : std::string();
+    Ratings->emplace(Driver, R);
+    return R;
+  };
+}
+
+std::function<bool(const std::string&)> TAnalysisWindow::OnceARatingCounts() {
+  auto Counts = std::make_shared<std::map<std::string, bool>>();
+  return [this, Counts](const std::string& Rating) {
+    const auto Found = Counts->find(Rating);
+    if (Found != Counts->end()) return Found->second;
+    RatingItem(Rating);
+    const bool C = RatingCounts(Rating);
+    Counts->emplace(Rating, C);
+    return C;
+  };
+}
 
 bool TAnalysisWindow::SelectIndex(DbTable& Table, const std::string& Field, TDbGrid* Grid) {
   if (!::SelectIndex(Table, Sort, Field)) return false;

@@ -200,6 +200,13 @@ class TAnalysisWindow : public QWidget {
   // a driver of that rating counts ("All" or its item checked).
   TMenuItem RatingItem(const std::string& Rating);
   bool RatingCounts(const std::string& Rating) const;
+  // The rules a table's rebuild asks of the menu, for one rebuild: a class
+  // is shown unless its item in "Classes" is unchecked; a driver's rating
+  // from DriverClassFile and whether a rating counts (its item made first)
+  // are each read once a driver and once a rating.
+  std::function<bool(const std::string&)> ClassShownRule();
+  static std::function<std::string(const std::string&)> OnceADriverClassification();
+  std::function<bool(const std::string&)> OnceARatingCounts();
   // A title click on the column of Field of Table (shown by Grid).
   bool SelectIndex(DbTable& Table, const std::string& Field, TDbGrid* Grid = nullptr);
   // The same on a result table, by the column's label.

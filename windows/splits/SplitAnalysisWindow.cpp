@@ -238,28 +238,9 @@ void TF1::SyncChecks() {
   P.DeltaPercentage = Options.DeltaPercentage;
   P.ShowMinutes = Options.ShowMinutes;
   P.ReportDigits = Options.ReportsDigits;
-  Core.Choices.ClassShown = [this](const std::string& Class) {
-    for (TMenuItem I : ClassItems(Menus()))
-      if (Menus().Caption(I) == Class && !Menus().Checked(I)) return false;
-    return true;
-  };
-  auto Ratings = std::make_shared<std::map<std::string, std::string>>();
-  Core.Choices.Rating = [Ratings](const std::string& Driver) {
-    const auto Found = Ratings->find(Driver);
-    if (Found != Ratings->end()) return Found->second;
-    const std::string R = DriverClassFile ? DriverClassFile->Classification(Driver) : std::string();
-    Ratings->emplace(Driver, R);
-    return R;
-  };
-  auto Counts = std::make_shared<std::map<std::string, bool>>();
-  Core.Choices.RatingCounts = [this, Counts](const std::string& Rating) {
-    const auto Found = Counts->find(Rating);
-    if (Found != Counts->end()) return Found->second;
-    RatingItem(Rating);
-    const bool C = TAnalysisWindow::RatingCounts(Rating);
-    Counts->emplace(Rating, C);
-    return C;
-  };
+  Core.Choices.ClassShown = ClassShownRule();
+  Core.Choices.Rating = OnceADriverClassification();
+  Core.Choices.RatingCounts = OnceARatingCounts();
 }
 
 void TF1::SetColumnWidths() {
