@@ -26,9 +26,6 @@ using W = TCheckWrite;
 
 const char* const kTowMessage = "Error updating TowFlter, reset to original value. Please try again.";
 
-// Edits that only take the normal colour on leaving.
-const char* const kPlainEdits[] = {"edtMaxLapTime",        "edtDiffThreshold",   "edtBrakeThreshold",
-                                   "edtThrottleThreshold", "edtSteeringThreshold", "edtTopLaps"};
 // The hidden telemetry thresholds.
 const char* const kHiddenEdits[] = {"edtDiffThreshold", "edtBrakeThreshold", "edtThrottleThreshold",
                                     "edtSteeringThreshold"};
