@@ -10,7 +10,7 @@
 #include "store/SessionDatabase.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/TestEnvironment.h"
-#include "bench/BenchApp.h"
+#include "bench/BenchMainWindow.h"
 
 #include <QApplication>
 #include <QListView>
@@ -23,38 +23,8 @@
 
 namespace {
 
-QApplication& App() { return BenchApp("bench_shell_window", false); }
-
-// Answers every question: Yes to closing, No to saving the settings.
-class TAnswers : public TQtPrompts {
- public:
-  TPromptResult Confirm(const std::string&, const std::string& Text, TButtonSet, TMessageKind) override {
-    return Text == "Save Settings" ? TPromptResult::No : TPromptResult::Yes;
-  }
-  void ShowMessage(const std::string&, TMessageKind, const std::string&) override {}
-};
-
-struct TBenchWindow {
-  TBenchWindow() {
-    App();
-    Dir = TestRootFolder() + "/bench_shell_window";
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
-    std::ofstream(Dir + "/korvane.ini") << "[Primary]\nAddr=127.0.0.1\nPort=1\n";
-    Setup.ExecutablePath = Dir + "/korvane";
-    Setup.Arguments = {Setup.ExecutablePath, "-offline"};
-    Setup.Prompts = &Prompts;
-    const std::string D = Dir;
-    Setup.SetupDataFolder = [D] {
-      TDataFolderResult R;
-      R.DataFolder = D + "/";
-      R.SettingsBase = D + "/korvane";
-      return R;
-    };
-  }
-  std::string Dir;
-  TAnswers Prompts;
-  TMainWindowSetup Setup;
+struct TBenchWindow : TBenchMainWindowSetup {
+  TBenchWindow() : TBenchMainWindowSetup("bench_shell_window") {}
 };
 
 void BM_StartupToFirstDisplayTick(benchmark::State& State) {
@@ -92,7 +62,7 @@ void BM_UpdateDisplays(benchmark::State& State) {
 BENCHMARK(BM_UpdateDisplays)->Unit(benchmark::kMicrosecond);
 
 void BM_AddAnnouncementAt100000(benchmark::State& State) {
-  App();
+  BenchApp("bench_shell_window", false);
   TAnnouncementModel Model;
   QListView View;
   View.setUniformItemSizes(true);  // as the main window sets it

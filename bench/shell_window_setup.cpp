@@ -11,7 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/setup/SetupWindow.h"
-#include "bench/BenchApp.h"
+#include "bench/BenchMainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,33 +24,8 @@
 
 namespace {
 
-QApplication& App() { return BenchApp("bench_shell_window_setup", false); }
-
-class TAnswers : public TQtPrompts {
- public:
-  TPromptResult Confirm(const std::string&, const std::string& Text, TButtonSet, TMessageKind) override {
-    return Text == "Save Settings" ? TPromptResult::No : TPromptResult::Yes;
-  }
-  void ShowMessage(const std::string&, TMessageKind, const std::string&) override {}
-};
-
-struct TBenchSetup {
-  TBenchSetup() {
-    App();
-    Dir = TestRootFolder() + "/bench_shell_window_setup";
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir);
-    std::ofstream(Dir + "/korvane.ini") << "[Primary]\nAddr=127.0.0.1\nPort=1\n";
-    Setup.ExecutablePath = Dir + "/korvane";
-    Setup.Arguments = {Setup.ExecutablePath, "-offline"};
-    Setup.Prompts = &Prompts;
-    const std::string D = Dir;
-    Setup.SetupDataFolder = [D] {
-      TDataFolderResult R;
-      R.DataFolder = D + "/";
-      R.SettingsBase = D + "/korvane";
-      return R;
-    };
+struct TBenchSetup : TBenchMainWindowSetup {
+  TBenchSetup() : TBenchMainWindowSetup("bench_shell_window_setup") {
     Main = std::make_unique<TfrmMainWindow>(Setup);
     Main->resize(1280, 800);
     Main->show();
@@ -70,9 +45,6 @@ struct TBenchSetup {
     Main.reset();
     CloseSessionDatabase();
   }
-  std::string Dir;
-  TAnswers Prompts;
-  TMainWindowSetup Setup;
   std::unique_ptr<TfrmMainWindow> Main;
   TfrmSetup* Dialog = nullptr;
 };
