@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/Json.h"
+#include "common/Numeric.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "feeds/supplier/JsonValues.h"
 #include "feeds/supplier/LiveEventSupport.h"
@@ -175,7 +176,7 @@ void RepairPitStopEntry(TCompetitorInfo& car, int32_t n, const TSectionTimes& R)
   target->TOD = R.TOD;
   target->LoopTime = R.LoopTime;
   target->Lap = n;
-  if (target->StartElapsed == 0) target->StartElapsed = target->EndElapsed - target->SectionTime;
+  if (target->StartElapsed == 0) target->StartElapsed = ClampedDifference(target->EndElapsed, target->SectionTime);
 }
 
 }  // namespace

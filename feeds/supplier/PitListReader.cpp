@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "common/Json.h"
+#include "common/Numeric.h"
 #include "feeds/supplier/AnalysisReaders.h"
 #include "feeds/supplier/AnalysisSupport.h"
 #include "feeds/supplier/JsonValues.h"
@@ -122,7 +123,7 @@ void PitOutEntry(TAKSContext& aks, TCompetitorInfo& car, const TJsonObject& entr
   stop.ElapsedTime = pit.ElapsedTime;
   stop.TOD = pit.TOD;
   stop.LoopTime = pit.LoopTime;
-  if (stop.StartElapsed == 0) stop.StartElapsed = stop.EndElapsed - stop.SectionTime;
+  if (stop.StartElapsed == 0) stop.StartElapsed = ClampedDifference(stop.EndElapsed, stop.SectionTime);
 }
 
 }  // namespace
