@@ -146,13 +146,14 @@ TEST_F(LiveWindowsTest, FlagTimesShowsTheStoredPeriodsInTheirFlagsColours) {
   TDbGrid& G = *W.dbgResults;
   EXPECT_EQ(G.RowCount() - 1, FlagRows());
   const int Status = LiveColumnOf(G, "TrackStatus");
-  const int Elapsed = LiveColumnOf(G, "ElapsedTime");
+  // The grid's column of the "ElapsedTime" field (a column number, not a time).
+  const int ElapsedColumn = LiveColumnOf(G, "ElapsedTime");
   ASSERT_GE(Status, 0);
-  ASSERT_GE(Elapsed, 0);
+  ASSERT_GE(ElapsedColumn, 0);
   int Painted = 0;
   for (int R = 1; R < G.RowCount(); ++R) {
     const std::string S = G.Cell(Status, R);
-    const TCellLook Look = G.CellLook(Elapsed, R);
+    const TCellLook Look = G.CellLook(ElapsedColumn, R);
     if (const std::optional<TColor> C = FlagColor(S)) {
       EXPECT_EQ(Look.Background, *C) << S;
       ++Painted;

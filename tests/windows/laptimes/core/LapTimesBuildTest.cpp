@@ -496,13 +496,13 @@ namespace {
 // own, so the grid reads the live cars' laps up to each copy's lap count.
 TEST_F(LapTimesCoreTest, AReplayPositionedMidSessionShowsTheLapsUpToItsTime) {
   DecodeSebring();
-  int64_t Half = 0;
+  int64_t ReplayPoint = 0;  // the replay copy's elapsed time, from the decoded race
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     // Half way through the leader's laps.
     const TCompetitorInfo& Leader = LiveCompetitors[size_t(PositionOrder[1].CompetitorIndex)];
-    Half = LapOf(Leader, size_t(Leader.Laps / 2)).ElapsedTime + 1;
-    BuildReplayCopy(Half);
+    ReplayPoint = LapOf(Leader, size_t(Leader.Laps / 2)).ElapsedTime + 1;
+    BuildReplayCopy(ReplayPoint);
     ASSERT_TRUE(ReplayState.Active);
   }
   const TLapTimesResult R = Build();
@@ -520,7 +520,8 @@ TEST_F(LapTimesCoreTest, AReplayPositionedMidSessionShowsTheLapsUpToItsTime) {
     Fewer += Copy->Laps < Live.Laps;
     for (int Lap = 1; Lap <= Copy->Laps; ++Lap) {
       const TLapTimes& L = LapOf(Live, size_t(Lap));
-      EXPECT_LE(L.ElapsedTime, Half);
+      // The lap ended (in the decoded race's time) before the replay point.
+      EXPECT_LE(L.ElapsedTime, ReplayPoint) << Number << " lap " << Lap;
       if (L.LapTime > 0 && L.LapTime < 3599999) {
         EXPECT_EQ(Core.Grid.Cell(Col, Core.FirstLapRow + Lap - 1).substr(0, LapTimesSecondsText(L.LapTime).size()),
                   LapTimesSecondsText(L.LapTime));
