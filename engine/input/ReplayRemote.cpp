@@ -13,7 +13,6 @@
 #include "model/ReplayCopy.h"
 #include "model/ReplayRecords.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cmath>
@@ -107,12 +106,11 @@ void TReplayRemote::UpdateStatus() {
   }
   FLiveColor = clRed;
   Changed();
+  // One refresh after the other, without giving the event loop a turn in
+  // between: events are handled once this tick has returned.
   FMain.RefreshCrossingWindows();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FMain.RefreshSplitWindows();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FMain.RefreshBestLapWindows();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FMain.RefreshLapWindows();
 }
 
