@@ -51,14 +51,24 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view text) {
+  // Runs of ASCII, which most text is, are copied whole.
+  size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  if (ascii == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80)
-      out.push_back(ch);
-    else
+  out.append(text.data(), ascii);
+  for (size_t i = ascii; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      size_t end = i + 1;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+      out.append(text.data() + i, end - i);
+      i = end;
+    } else {
       AppendUtf8(out, b < 0xA0 ? kHigh[b - 0x80] : static_cast<char32_t>(b));
+      ++i;
+    }
   }
   return out;
 }

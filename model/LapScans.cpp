@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/Numeric.h"
 #include "model/CompetitorRecords.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -332,3 +334,41 @@ void NoteSectionEntry(TCompetitorInfo& C, int32_t lap, int32_t s) {
 }
 
 void ForgetLapScans(TCompetitorInfo& C) { C.LapScans.Clear(); }
+
+int32_t CarAverageLapTime(TCompetitorInfo& C, int32_t maxTime) {
+  if (maxTime == 0) maxTime = MaxLapTime;
+  TLapScanMemo& m = C.LapScans;
+  if (!SameLapList(C, m.AverageLaps, m.AverageLapOne) || m.AverageLimit != maxTime || m.AverageSum.empty()) {
+    m.AverageSum.assign(1, 0);
+    m.AverageCount.assign(1, 0);
+    m.AverageLapOne = nullptr;
+    m.AverageLimit = maxTime;
+  }
+  m.AverageLaps = C.LapTimes.Storage();
+  if (!m.AverageLapOne) m.AverageLapOne = LapOneOf(C);
+  const TLapTimesArray& laps = C.LapTimes;  // read only: makes no lap entry
+  auto counts = [maxTime](const TLapTimes& lap) {
+    return lap.LapTime > 0 && (maxTime == 0 || lap.LapTime < maxTime);
+  };
+  const size_t settled = static_cast<size_t>(SettledLaps(C));
+  if (m.AverageSum.size() > settled + 1) {
+    m.AverageSum.resize(settled + 1);
+    m.AverageCount.resize(settled + 1);
+  }
+  for (size_t g = m.AverageSum.size() - 1; g < settled; ++g) {
+    const TLapTimes& lap = laps[g];
+    const bool in = counts(lap);
+    m.AverageSum.push_back(m.AverageSum.back() + (in ? lap.LapTime : 0));
+    m.AverageCount.push_back(m.AverageCount.back() + (in ? 1 : 0));
+  }
+  int64_t sum = m.AverageSum.back();
+  int64_t count = m.AverageCount.back();
+  for (size_t g = m.AverageSum.size() - 1; g < laps.size(); ++g) {
+    const TLapTimes& lap = laps[g];
+    if (!counts(lap)) continue;
+    sum += lap.LapTime;
+    ++count;
+  }
+  if (count == 0) return 0;
+  return static_cast<int32_t>(RoundHalfEven(static_cast<double>(sum) / static_cast<double>(count)));
+}

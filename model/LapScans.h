@@ -76,6 +76,15 @@ struct TLapScanMemo {
   std::vector<int32_t> LapFast;          // lap -> its time as a fastest-lap candidate (2147483647 for none)
   std::vector<int32_t> BlockFastLap;     // block -> its first lap with the block's fastest time
 
+  // The average lap time's running sums over the settled laps: n -> the sum
+  // and count of the lap times of laps 0 .. n-1 above 0 and below
+  // AverageLimit (every time above 0 when the limit is 0).
+  const void* AverageLaps = nullptr;
+  const void* AverageLapOne = nullptr;
+  int32_t AverageLimit = 0;
+  std::vector<int64_t> AverageSum;
+  std::vector<int32_t> AverageCount;
+
   TLapScanMemo() = default;
   TLapScanMemo(const TLapScanMemo&) {}
   TLapScanMemo& operator=(const TLapScanMemo& other) {
@@ -94,6 +103,11 @@ struct TLapScanMemo {
     StintSums.clear();
     LapFast.clear();
     BlockFastLap.clear();
+    AverageLaps = nullptr;
+    AverageLapOne = nullptr;
+    AverageLimit = 0;
+    AverageSum.clear();
+    AverageCount.clear();
   }
 };
 
@@ -117,6 +131,11 @@ TStintScanResult ScanStintLaps(TCompetitorInfo& C, int32_t from, int32_t to);
 
 // The same, read from the laps alone.
 TStintScanResult ScanStintLapsFully(const TCompetitorInfo& C, int32_t from, int32_t to);
+
+// The car's average lap time as AverageLapTime(C.LapTimes, maxTime) gives
+// it (without filters): the settled laps from the running sums, the newer
+// laps read from the car.
+int32_t CarAverageLapTime(TCompetitorInfo& C, int32_t maxTime = 0);
 
 // The entry of section s on lap `lap` (or its lap's state) was rewritten.
 void NoteSectionEntry(TCompetitorInfo& C, int32_t lap, int32_t s);

@@ -22,6 +22,7 @@
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/DebugLog.h"
+#include "model/LapScans.h"
 #include "model/LineRanking.h"
 #include "model/LiveCars.h"
 #include "model/LiveLaps.h"
@@ -290,7 +291,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
     TrackData.TimeLines[0].LastCrossingElapsed = static_cast<int32_t>(elapsed);
     TrackData.TimeLines[0].LastPassingValue = Now();
   }
-  car.AverageLapTime = AverageLapTime(car.LapTimes, 0);
+  car.AverageLapTime = CarAverageLapTime(car);
 
   KeepFuel(car);
   PitLapFuelReset(car);
@@ -373,7 +374,7 @@ int32_t TRMON::ReadQualPassingRecord(const std::string& record) {
     SizeSections(car.LapTimes[car.Laps]);
     SizeSections(car.ProjectionLap);
     ++car.Laps;
-    car.AverageLapTime = AverageLapTime(car.LapTimes, 0);
+    car.AverageLapTime = CarAverageLapTime(car);
   }
   return index;
 }

@@ -17,6 +17,8 @@ TEST(Cp1252, DecodesEveryByteToUtf8) {
       {"\x9F", "\xC5\xB8"},                                                  // Y diaeresis
       {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // undefined bytes survive
       {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
+      {"Caf\xE9 \x80" "5 \x96", "Caf\xC3\xA9 \xE2\x82\xAC" "5 \xE2\x80\x93"},  // text between and after
+      {"", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8) << c.cp1252;

@@ -4,6 +4,8 @@
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/LapScans.h"
+#include "model/LineRanking.h"
+#include "model/Settings.h"
 
 namespace {
 
@@ -67,6 +69,14 @@ void ExpectFullScans(TCompetitorInfo& car) {
     ASSERT_EQ(memo.Sums.YellowLaps, full.Sums.YellowLaps) << where;
     ASSERT_EQ(memo.Fastest, full.Fastest) << where;
     ASSERT_EQ(memo.FastLap, full.FastLap) << where;
+  }
+  // The average lap time under the limits a user can set (0: the setting's).
+  const int32_t setting = MaxLapTime;
+  for (int32_t limit : {0, 90300, 90700, 2000000000}) {
+    ASSERT_EQ(CarAverageLapTime(car, limit), AverageLapTime(car.LapTimes, limit)) << "limit " << limit;
+    MaxLapTime = limit;
+    ASSERT_EQ(CarAverageLapTime(car), AverageLapTime(car.LapTimes)) << "setting " << limit;
+    MaxLapTime = setting;
   }
 }
 
