@@ -125,7 +125,7 @@ const std::vector<TReportCheck>& ReportCheckRows() {
       {"tabF4", "ckF4ShowByDrivers", "Show By Drivers", "", "mnuShowByDrivers", W::Click, "", true},
       {"tabF4", "ckF4ExcludeOtherClasses", "Exclude Other Classes", "", "mnuExcludeOtherClasses", W::Click, "", true},
       {"tabF4", "ckF4AllRatings", "Include All Ratings", kAllRatingsHint, "mnuAllRatings", W::Click, "", true},
-      // F6: every card
+      // F6: every card (the names of the card's own items)
       {"tabF6", "ckF6TrackSections", "Track Sections (Sn/Tn)", "", "mnuTrackSections", W::Broadcast, "ResetColumns", true},
       {"tabF6", "ckF6IntermediateSections", "Intermediates (In)", "", "mnuIntermediateSections", W::Broadcast,
        "ResetColumns", true},
@@ -134,14 +134,14 @@ const std::vector<TReportCheck>& ReportCheckRows() {
       {"tabF6", "ckF6SpeedTraps", "Speed Traps", "", "mnuTrackTrapSections", W::Broadcast, "ResetColumns", true},
       {"tabF6", "ckF6CustomSections", "Custom Sections", "", "mnuCustomSections", W::Broadcast, "ResetColumns", true},
       {"tabF6", "ckF6Weather", "Weather data", "", "mnuWeather", W::Broadcast, "ResetColumns", true},
-      {"tabF6", "ckF6IncludeInvalidatedLaps", "Include Invalidated Laps", "Include Invalidated Laps", "mnuIncludeInvalid",
+      {"tabF6", "ckF6IncludeInvalidatedLaps", "Include Invalidated Laps", "Include Invalidated Laps", "mnuIncludeInvalidatedLaps",
        W::Broadcast, "ResetColumns", true},
       {"tabF6", "ckF6ExcludeTowLaps", "Exclude Tow Laps", "Exclude Tow Laps", "mnuExcludeTowLaps", W::Broadcast,
        "ResetColumns", true},
       {"tabF6", "ckF6LiveUpdate", "Live Update", "Update automatically after each lap", "mnuLiveUpdate", W::Broadcast,
        "UpdateMenuItem", true},
-      {"tabF6", "ckF6ShowAsSpeed", "Show As Speed", kSpeedHint, "mnuShowSpeed", W::Broadcast, "UpdateMenuItem", false},
-      {"tabF6", "ckF6CarColorRows", "Car Color Rows", kCarColorHint, "mnuCarColorRows", W::Broadcast, "ResetColumns", false},
+      {"tabF6", "ckF6ShowAsSpeed", "Show As Speed", kSpeedHint, "mnuShowAsSpeed", W::Broadcast, "UpdateMenuItem", false},
+      {"tabF6", "ckF6CarColorRows", "Car Color Rows", kCarColorHint, "mnuCarColorRow", W::Broadcast, "ResetColumns", false},
       // F9
       {"tabF9", "ckF9ShowDetails", "Show Details", "Show line crossing details ", "mnuShowDetails", W::Click, "", true},
       {"tabF9", "ckF9HighlightGap", "Highlight Gap", "Highlight when Gap between cars are less than the set amount",

@@ -292,7 +292,7 @@ TEST_F(ReportTabsCoreTest, TimeCardOptionsGoToEveryCardInListOrder) {
   EXPECT_EQ(O.Log, (std::vector<std::string>{"click TfrmTimeCard:0 mnuSetFont", "click TfrmTimeCard:1 mnuSetFont",
                                              "click TfrmTimeCard:2 mnuSetFont"}));
   // Loaded from the first card; "Show As Speed" is not loaded.
-  O.Windows[TimeCardClass(0)].Items = {{"mnuPitSections", false}, {"mnuShowSpeed", true}};
+  O.Windows[TimeCardClass(0)].Items = {{"mnuPitSections", false}, {"mnuShowAsSpeed", true}};
   Tabs.Control("ckF6ShowAsSpeed").Checked = false;
   Tabs.Show("tabF6");
   EXPECT_FALSE(Tabs.Control("ckF6PitSections").Checked);

@@ -1,0 +1,304 @@
+// The setup dialog's report sub-tabs in the real main window, offscreen,
+// over the report windows as the program makes them and the recorded
+// Sebring session: the sub-tabs of owners no module lists are disabled,
+// the others write their windows' options and run their commands, and the
+// windows' own option changes reload the open sub-tab.
+#include "tests/app/window/MainWindowFixture.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+
+#include "model/Settings.h"
+#include "platform/ui/core/MenuItems.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/TimeCards.h"
+#include "windows/pitwall/PitLaneMonitorWindow.h"
+#include "windows/pitwall/PitStopAnalysisWindow.h"
+#include "windows/pitwall/RunningOrderWindow.h"
+#include "windows/setup/ReportTabs.h"
+#include "windows/setup/SetupWindow.h"
+#include "windows/stints/DriveTimesReport.h"
+#include "windows/timecards/TimeCardWindow.h"
+
+namespace {
+
+class ReportTabsTest : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    ProgramWindowModules().clear();
+    Seed("");
+    Start({"-offline"});
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+  }
+  void TearDown() override {
+    if (TfrmSetup* D = Dialog()) D->hide();
+    CloseQuietly();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      TowFilter = 0;
+    }
+    TMainWindowTest::TearDown();
+  }
+  TfrmSetup* Dialog() const {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TfrmSetup"));
+    return L ? qobject_cast<TfrmSetup*>(L->Widget()) : nullptr;
+  }
+  TReportPages& Pages() {
+    TReportPages* P = Dialog() ? ReportPagesOf(*Dialog()) : nullptr;
+    EXPECT_NE(P, nullptr);
+    return *P;
+  }
+  // The dialog shown on the Reports page, on the sub-tab.
+  void Open(const char* Tab) {
+    TfrmSetup* D = Dialog();
+    ASSERT_NE(D, nullptr);
+    D->show();
+    D->pgMain->setCurrentWidget(D->Page("tabReports"));
+    QWidget* Sub = D->pgReports->findChild<QWidget*>(Tab);
+    ASSERT_NE(Sub, nullptr) << Tab;
+    if (D->pgReports->currentWidget() == Sub)
+      Pages().Tabs().TabChanged(Tab);
+    else
+      D->pgReports->setCurrentWidget(Sub);
+  }
+  template <class W>
+  W* Control(const char* Name) {
+    auto* C = qobject_cast<W*>(Pages().ControlWidget(Name));
+    EXPECT_NE(C, nullptr) << Name;
+    return C;
+  }
+  QCheckBox* Box(const char* Name) { return Control<QCheckBox>(Name); }
+  void ClickBox(const char* Name) {
+    QCheckBox* B = Box(Name);
+    ASSERT_TRUE(B && B->isEnabled() && B->isVisible()) << Name;
+    QTest::mouseClick(B, Qt::LeftButton, {}, QPoint(4, B->height() / 2));
+  }
+  void Press(const char* Name) {
+    QPushButton* B = Control<QPushButton>(Name);
+    ASSERT_TRUE(B && B->isEnabled()) << Name;
+    B->click();
+  }
+  QWidget* Window(const char* Class) const {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window(Class));
+    return L ? L->Widget() : nullptr;
+  }
+  template <class T>
+  T* Of(const char* Class) const {
+    return dynamic_cast<T*>(Window(Class));
+  }
+  static QAction* ItemOf(QWidget* W, const char* Name) {
+    for (QAction* A : W->findChildren<QAction*>())
+      if (A->objectName() == Name) return A;
+    return nullptr;
+  }
+  size_t Asked(TPromptKind Kind) const {
+    size_t N = 0;
+    for (const TAsked& A : Prompts.Asked()) N += A.Kind == Kind;
+    return N;
+  }
+};
+
+TEST_F(ReportTabsTest, SubTabsOfOwnersNoModuleListsAreDisabledAndTheOthersServeTheirWindows) {
+  TfrmSetup* D = Dialog();
+  ASSERT_NE(D, nullptr);
+  struct TCase {
+    const char* Tab;
+    bool Enabled;
+  };
+  const TCase Cases[] = {{"tabF1", true},  {"tabF2", false}, {"tabF3", true},  {"tabF4", true},
+                         {"tabF6", true},  {"tabF8", true},  {"tabF9", true},  {"tabZU2", true},
+                         {"tabDriverPerformance", false},    {"tabStints", true}};
+  for (const TCase& C : Cases) {
+    QWidget* Sub = D->pgReports->findChild<QWidget*>(C.Tab);
+    ASSERT_NE(Sub, nullptr) << C.Tab;
+    EXPECT_EQ(D->pgReports->isTabEnabled(D->pgReports->indexOf(Sub)), C.Enabled) << C.Tab;
+  }
+  EXPECT_EQ(D->pgReports->currentWidget()->objectName().toStdString(), "tabF1");
+  // A disabled sub-tab keeps its caption and greys its controls.
+  EXPECT_EQ(D->pgReports->tabText(D->pgReports->indexOf(D->pgReports->findChild<QWidget*>("tabF2"))).toStdString(),
+            "F2 - Best Traps");
+  EXPECT_FALSE(Box("ckF2ShowPitTraps")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>("btnDriverPerformanceSaveCSV")->isEnabled());
+  // Switching sub-tabs names the shown one in the caption.
+  Open("tabF9");
+  EXPECT_EQ(D->windowTitle().toStdString(), "Settings - F9 - Running Order");
+  Open("tabZU2");
+  EXPECT_EQ(D->windowTitle().toStdString(), "Settings - ZU2 - Pit Stop Report");
+}
+
+TEST_F(ReportTabsTest, RunningOrderOptionsFollowBothWaysAndItsCommandsShowItFirst) {
+  Open("tabF9");
+  auto* Order = Of<TfrmRunningOrder>("TfrmRunningOrder");
+  ASSERT_NE(Order, nullptr);
+  QAction* Shaded = ItemOf(Order, "mnuShadedRows");
+  ASSERT_NE(Shaded, nullptr);
+  const bool Was = Shaded->isChecked();
+  EXPECT_EQ(Box("ckF9ShadedRows")->isChecked(), Was);
+  ClickBox("ckF9ShadedRows");
+  EXPECT_EQ(Shaded->isChecked(), !Was);
+  EXPECT_EQ(Box("ckF9ShadedRows")->isChecked(), !Was);
+  // The window's own menu: the open sub-tab follows at once.
+  Shaded->trigger();
+  EXPECT_EQ(Box("ckF9ShadedRows")->isChecked(), Was);
+  // The pit lane monitor's options reload the three boxes from the running order.
+  Shaded->setChecked(!Was);
+  auto* Monitor = Of<TfrmPitLaneMonitor>("TfrmPitLaneMonitor");
+  ASSERT_NE(Monitor, nullptr);
+  QAction* MonitorShaded = ItemOf(Monitor, "mnuShadedRows");
+  ASSERT_NE(MonitorShaded, nullptr);
+  MonitorShaded->trigger();
+  EXPECT_EQ(Box("ckF9ShadedRows")->isChecked(), !Was);
+
+  // "Highlight Gap" answered 0 with no caution threshold: unchecked.
+  Prompts.Expect(TPromptAnswer::Input("0"));
+  ClickBox("ckF9HighlightGap");
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_FALSE(ItemOf(Order, "mnuHighlightGap")->isChecked());
+  EXPECT_FALSE(Box("ckF9HighlightGap")->isChecked());
+
+  // "Copy to Clipboard" shows the hidden running order and copies its data.
+  ASSERT_FALSE(Order->isVisible());
+  QGuiApplication::clipboard()->clear();
+  Press("btnF9CopyToClipboard");
+  EXPECT_TRUE(Order->isVisible());
+  EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
+  // "Save CSV" on the shown window leaves it shown and saves.
+  const std::string File = PathOf("order.csv");
+  Prompts.Expect(TPromptAnswer::SaveFile(File));
+  Press("btnF9SaveCSV");
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_TRUE(Order->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(File));
+}
+
+TEST_F(ReportTabsTest, PitStopReportOptionsAndSaveOverTheRealWindow) {
+  Open("tabZU2");
+  // The window is made by its show item; "Open Window" opens it.
+  Press("btnZU2OpenWindow");
+  auto* Stops = Of<TfrmPitStopAnalysis>("TfrmPitStopAnalysis");
+  ASSERT_NE(Stops, nullptr);
+  EXPECT_TRUE(Stops->isVisible());
+  Open("tabZU2");
+  EXPECT_FALSE(Control<QPushButton>("btnZU2OpenWindow")->isVisible());
+  QAction* Leader = ItemOf(Stops, "mnuTimelostvsLeader");
+  ASSERT_NE(Leader, nullptr);
+  const bool Was = Leader->isChecked();
+  ClickBox("ckZU2TimeLostVsLeader");
+  EXPECT_EQ(Leader->isChecked(), !Was);
+  EXPECT_EQ(Box("ckZU2TimeLostVsLeader")->isChecked(), !Was);
+  // Save CSV on the shown window: shown still, the table rebuilt and saved.
+  const std::string File = PathOf("stops.csv");
+  Prompts.Expect(TPromptAnswer::SaveFile(File));
+  Press("btnZU2SaveCSV");
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_TRUE(Stops->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(File));
+}
+
+TEST_F(ReportTabsTest, BestLapsTowFilterIsTheMainWindowsOption) {
+  Open("tabF4");
+  ASSERT_FALSE(Action("mnuTowFilter")->isChecked());
+  ClickBox("ckF4TowFilter");
+  EXPECT_TRUE(Action("mnuTowFilter")->isChecked());
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_NE(TowFilter, 0);
+  }
+  Action("mnuTowFilter")->trigger();
+  EXPECT_FALSE(Action("mnuTowFilter")->isChecked());
+  Open("tabF4");
+  EXPECT_FALSE(Box("ckF4TowFilter")->isChecked());
+  // "Include All Ratings" only with "Show By Drivers".
+  EXPECT_EQ(Box("ckF4AllRatings")->isEnabled(), Box("ckF4ShowByDrivers")->isChecked());
+}
+
+TEST_F(ReportTabsTest, SplitAnalysisGreysWhatItsOptionsRuleOut) {
+  Open("tabF1");
+  QWidget* F1 = Window("TF1");
+  ASSERT_NE(F1, nullptr);
+  EXPECT_EQ(Control<QPushButton>("btnF1OpenWindow")->isVisible(), !F1->isVisible());
+  if (Box("ckF1ShowByDrivers")->isChecked()) ClickBox("ckF1ShowByDrivers");
+  ClickBox("ckF1ShowByDrivers");
+  EXPECT_TRUE(ItemOf(F1, "mnuShowbyDrivers")->isChecked());
+  EXPECT_FALSE(Box("ckF1BestRollingLap")->isEnabled());
+  // "Exclude Other Classes" greys the class list.
+  if (!Box("ckF1ExcludeOtherClasses")->isChecked()) ClickBox("ckF1ExcludeOtherClasses");
+  EXPECT_TRUE(ItemOf(F1, "mnuExcludeOtherClasses")->isChecked());
+  EXPECT_FALSE(Control<QListWidget>("lstF1Classes")->isEnabled());
+  ClickBox("ckF1ExcludeOtherClasses");
+  EXPECT_TRUE(Control<QListWidget>("lstF1Classes")->isEnabled());
+  // "Open Window" shows the window and is hidden at the next load.
+  Press("btnF1OpenWindow");
+  EXPECT_TRUE(F1->isVisible());
+  Open("tabF1");
+  EXPECT_FALSE(Control<QPushButton>("btnF1OpenWindow")->isVisible());
+}
+
+TEST_F(ReportTabsTest, TimeCardOptionsGoToEveryOpenCard) {
+  ITimeCards* Cards = Main->Host().Services().Find<ITimeCards>();
+  ASSERT_NE(Cards, nullptr);
+  for (const char* Car : {"45", "92", "44"}) Cards->ShowTimeCard(Car);
+  std::vector<TfrmTimeCard*> Open3;
+  for (ILayoutWindow* E : Main->Windows().Registry.List(TWindowList::TimeCards))
+    for (QWidget* W : QApplication::allWidgets())
+      if (auto* C = dynamic_cast<TfrmTimeCard*>(W); C && &C->Entry() == E) Open3.push_back(C);
+  ASSERT_EQ(Open3.size(), 3u);
+  for (TfrmTimeCard* C : Open3) ::SetChecked(C->Menus(), "mnuPitSections", false);
+  Open("tabF6");
+  EXPECT_FALSE(Box("ckF6PitSections")->isChecked());
+  ClickBox("ckF6PitSections");
+  for (TfrmTimeCard* C : Open3) EXPECT_TRUE(C->Checked("mnuPitSections")) << C->objectName().toStdString();
+  EXPECT_TRUE(Box("ckF6PitSections")->isChecked());
+  // "Font": one dialog a card.
+  const size_t Before = Asked(TPromptKind::Font);
+  for (int I = 0; I < 3; ++I) Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Font));
+  Press("btnF6Font");
+  EXPECT_EQ(Asked(TPromptKind::Font) - Before, 3u);
+  Prompts.Clear();
+}
+
+TEST_F(ReportTabsTest, StintsWriteTheDriveTimesReportAndOpenTheStintReport) {
+  Open("tabStints");
+  auto* Report = Of<TfrmDriveTimesReport>("TfrmDriveTimesReport");
+  ASSERT_NE(Report, nullptr);
+  QLineEdit* Max = Control<QLineEdit>("edtStintsMaxInWindow");
+  ASSERT_NE(Max, nullptr);
+  Max->setFocus();
+  Max->selectAll();
+  QTest::keyClicks(Max, "4:00:00");
+  QTest::keyClick(Max, Qt::Key_Return);
+  EXPECT_EQ(Report->DriveTimeMax, 14400000);
+  Open("tabStints");
+  EXPECT_EQ(Max->text().toStdString(), "4:00:00");
+  // "Hide Previous Stints" also checks "Reverse Stints".
+  if (Box("ckStintReverse")->isChecked()) ClickBox("ckStintReverse");
+  if (!Box("ckStintHidePrevious")->isChecked()) ClickBox("ckStintHidePrevious");
+  Open("tabStints");
+  EXPECT_TRUE(Box("ckStintReverse")->isChecked());
+  // "Show All Competitors" greys both lists and boxes.
+  if (!Box("ckStintShowAllCompetitors")->isChecked()) ClickBox("ckStintShowAllCompetitors");
+  Open("tabStints");
+  for (const char* Name : {"ckStintsExcludeOtherClasses", "ckStintIncludeAllRatings"})
+    EXPECT_FALSE(Box(Name)->isEnabled()) << Name;
+  for (const char* Name : {"lstStintsClasses", "lstStintsRatings"})
+    EXPECT_FALSE(Control<QListWidget>(Name)->isEnabled()) << Name;
+  // "Open Window" opens the stint report, not the drive times report.
+  const bool ReportShown = Report->isVisible();
+  Press("btnStintsOpenWindow");
+  QWidget* Stint = Window("TfrmStintReport");
+  ASSERT_NE(Stint, nullptr);
+  EXPECT_TRUE(Stint->isVisible());
+  EXPECT_EQ(Report->isVisible(), ReportShown);
+}
+
+}  // namespace
