@@ -18,6 +18,7 @@
 
 #include "model/Settings.h"
 #include "platform/ui/core/MenuItems.h"
+#include "windows/frame/AnalysisWindow.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/TimeCards.h"
@@ -27,6 +28,7 @@
 #include "windows/setup/ReportTabs.h"
 #include "windows/setup/SetupWindow.h"
 #include "windows/stints/DriveTimesReport.h"
+#include "windows/laptimes/LapTimesWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
 
 namespace {
@@ -100,6 +102,12 @@ class ReportTabsTest : public TMainWindowTest {
     for (QAction* A : W->findChildren<QAction*>())
       if (A->objectName() == Name) return A;
     return nullptr;
+  }
+  // The sub-menu's entry with the caption (NoMenuItem: none).
+  static TMenuItem EntryOf(IMenuItems& Menus, const char* SubMenu, const std::string& Caption) {
+    for (TMenuItem I : Menus.Children(Menus.Find(SubMenu)))
+      if (Menus.Caption(I) == Caption) return I;
+    return NoMenuItem;
   }
   size_t Asked(TPromptKind Kind) const {
     size_t N = 0;
@@ -237,6 +245,20 @@ TEST_F(ReportTabsTest, SplitAnalysisGreysWhatItsOptionsRuleOut) {
   EXPECT_FALSE(Control<QListWidget>("lstF1Classes")->isEnabled());
   ClickBox("ckF1ExcludeOtherClasses");
   EXPECT_TRUE(Control<QListWidget>("lstF1Classes")->isEnabled());
+  // The class list holds the session's classes; a click toggles the
+  // window's entry of that caption.
+  QListWidget* Classes = Control<QListWidget>("lstF1Classes");
+  ASSERT_NE(Classes, nullptr);
+  ASSERT_GE(Classes->count(), 2);
+  QListWidgetItem* First = Classes->item(0);
+  auto* W = dynamic_cast<TAnalysisWindow*>(F1);
+  ASSERT_NE(W, nullptr);
+  const TMenuItem Entry = EntryOf(W->Menus(), "mnuClasses", First->text().toStdString());
+  ASSERT_NE(Entry, NoMenuItem);
+  const bool EntryWas = W->Menus().Checked(Entry);
+  QTest::mouseClick(Classes->viewport(), Qt::LeftButton, {}, Classes->visualItemRect(First).center());
+  EXPECT_NE(W->Menus().Checked(Entry), EntryWas);
+  EXPECT_EQ(First->checkState() == Qt::Checked, W->Menus().Checked(Entry));
   // "Open Window" shows the window and is hidden at the next load.
   Press("btnF1OpenWindow");
   EXPECT_TRUE(F1->isVisible());
@@ -244,7 +266,48 @@ TEST_F(ReportTabsTest, SplitAnalysisGreysWhatItsOptionsRuleOut) {
   EXPECT_FALSE(Control<QPushButton>("btnF1OpenWindow")->isVisible());
 }
 
+TEST_F(ReportTabsTest, LapTimesAverageEditAndOneSectionAtATime) {
+  Open("tabF3");
+  auto* F3 = Of<TF3>("TF3");
+  ASSERT_NE(F3, nullptr);
+  QLineEdit* Laps = Control<QLineEdit>("edtF3LapsToAverage");
+  ASSERT_NE(Laps, nullptr);
+  // The edit commits on every change.
+  Laps->selectAll();
+  QTest::keyClicks(Laps, "25%");
+  EXPECT_DOUBLE_EQ(F3->Core.AverageFraction, 0.25);
+  Open("tabF3");
+  EXPECT_EQ(Laps->text().toStdString(), "25.00%");
+  Laps->selectAll();
+  QTest::keyClicks(Laps, "5");
+  EXPECT_EQ(F3->Core.LapsToAverage, 5);
+  EXPECT_EQ(F3->Core.AverageFraction, 0);
+  Open("tabF3");
+  EXPECT_EQ(Laps->text().toStdString(), "5");
+  // "Section Analysis" fills the section list; a choice leaves exactly that
+  // entry checked and switches the window to it.
+  if (Box("ckF3SectionAnalysis")->isChecked()) ClickBox("ckF3SectionAnalysis");
+  ClickBox("ckF3SectionAnalysis");
+  EXPECT_TRUE(F3->Checked("mnuSectionAnalysis"));
+  QListWidget* Sections = Control<QListWidget>("lstF3Sections");
+  ASSERT_NE(Sections, nullptr);
+  ASSERT_GE(Sections->count(), 2);
+  QListWidgetItem* Second = Sections->item(1);
+  QTest::mouseClick(Sections->viewport(), Qt::LeftButton, {}, Sections->visualItemRect(Second).center());
+  for (int I = 0; I < Sections->count(); ++I)
+    EXPECT_EQ(Sections->item(I)->checkState() == Qt::Checked, I == 1) << Sections->item(I)->text().toStdString();
+  const TMenuItem Chosen = EntryOf(F3->Menus(), "mnuSelectSection", Second->text().toStdString());
+  ASSERT_NE(Chosen, NoMenuItem);
+  EXPECT_TRUE(F3->Menus().Checked(Chosen));
+}
+
 TEST_F(ReportTabsTest, TimeCardOptionsGoToEveryOpenCard) {
+  // No card open: showing the sub-tab leaves its boxes as they were.
+  Open("tabF6");
+  ClickBox("ckF6Weather");
+  Open("tabF6");
+  EXPECT_TRUE(Box("ckF6Weather")->isChecked());
+
   ITimeCards* Cards = Main->Host().Services().Find<ITimeCards>();
   ASSERT_NE(Cards, nullptr);
   for (const char* Car : {"45", "92", "44"}) Cards->ShowTimeCard(Car);
