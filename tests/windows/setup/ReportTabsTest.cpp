@@ -330,6 +330,22 @@ TEST_F(ReportTabsTest, TimeCardOptionsGoToEveryOpenCard) {
   Prompts.Clear();
 }
 
+TEST_F(ReportTabsTest, TheDriveTimesReportReSyncsItsSubTabOnlyWhileTheDialogShowsIt) {
+  Open("tabStints");
+  auto* Report = Of<TfrmDriveTimesReport>("TfrmDriveTimesReport");
+  ASSERT_NE(Report, nullptr);
+  QAction* Color = ItemOf(Report, "mnuCarColorRows");
+  ASSERT_NE(Color, nullptr);
+  const bool Was = Color->isChecked();
+  Color->trigger();
+  EXPECT_EQ(Box("ckStintCarColorRows")->isChecked(), !Was);
+  Open("tabF9");
+  Color->trigger();
+  EXPECT_EQ(Box("ckStintCarColorRows")->isChecked(), !Was) << "another sub-tab shows: not reloaded";
+  Open("tabStints");
+  EXPECT_EQ(Box("ckStintCarColorRows")->isChecked(), Was);
+}
+
 TEST_F(ReportTabsTest, StintsWriteTheDriveTimesReportAndOpenTheStintReport) {
   Open("tabStints");
   auto* Report = Of<TfrmDriveTimesReport>("TfrmDriveTimesReport");

@@ -233,6 +233,9 @@ TEST_F(ReportTabsCoreTest, SaveAndCopyShowTheWindowFirst) {
       {"btnZU2CopyToClipboard", false, {"main mnuPitStopAnalysis", "click TfrmPitStopAnalysis mnuCopyToClipboard"}},
       {"btnF9CopyToClipboard", false, {"main mnuRunningOrder", "click TfrmRunningOrder mnuCopyDatatoClipboard"}},
       {"btnF9Font", false, {"click TfrmRunningOrder mnuFont"}},
+      {"btnZU2SetBaseLaptime", false, {"click TfrmPitStopAnalysis mnuSetBaseLaptime"}},
+      {"btnZU2Print", true, {"click TfrmPitStopAnalysis mnuPrint"}},
+      {"btnZU2OpenWindow", false, {"show TfrmPitStopAnalysis"}},
   };
   for (const TCase& C : Cases) {
     for (auto& [Class, W] : O.Windows) W.Visible = C.Shown;
