@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "model/Settings.h"
+#include "platform/ui/DbGrid.h"
 #include "platform/ui/core/MenuItems.h"
 #include "windows/frame/AnalysisWindow.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -239,6 +240,12 @@ TEST_F(ReportTabsTest, SplitAnalysisGreysWhatItsOptionsRuleOut) {
   ClickBox("ckF1ShowByDrivers");
   EXPECT_TRUE(ItemOf(F1, "mnuShowbyDrivers")->isChecked());
   EXPECT_FALSE(Box("ckF1BestRollingLap")->isEnabled());
+  EXPECT_FALSE(Box("ckF1vsP1")->isEnabled());
+  // The window does not offer averaged times: its item and the box stay greyed.
+  EXPECT_FALSE(Box("ckF1AverageTimes")->isEnabled());
+  ClickBox("ckF1ShowByDrivers");
+  EXPECT_TRUE(Box("ckF1BestRollingLap")->isEnabled());
+  EXPECT_TRUE(Box("ckF1vsP1")->isEnabled());
   // "Exclude Other Classes" greys the class list.
   if (!Box("ckF1ExcludeOtherClasses")->isChecked()) ClickBox("ckF1ExcludeOtherClasses");
   EXPECT_TRUE(ItemOf(F1, "mnuExcludeOtherClasses")->isChecked());
@@ -316,11 +323,24 @@ TEST_F(ReportTabsTest, TimeCardOptionsGoToEveryOpenCard) {
     for (QWidget* W : QApplication::allWidgets())
       if (auto* C = dynamic_cast<TfrmTimeCard*>(W); C && &C->Entry() == E) Open3.push_back(C);
   ASSERT_EQ(Open3.size(), 3u);
-  for (TfrmTimeCard* C : Open3) ::SetChecked(C->Menus(), "mnuPitSections", false);
+  const auto Shown = [](TfrmTimeCard* C) {
+    int N = 0;
+    for (const TDbGridColumn& Column : C->dbgResults->Columns()) N += Column.Width > 0;
+    return N;
+  };
+  std::vector<int> Columns;
+  for (TfrmTimeCard* C : Open3) {
+    ::SetChecked(C->Menus(), "mnuPitSections", false);
+    C->ResetColumns();
+    Columns.push_back(Shown(C));
+  }
   Open("tabF6");
   EXPECT_FALSE(Box("ckF6PitSections")->isChecked());
   ClickBox("ckF6PitSections");
-  for (TfrmTimeCard* C : Open3) EXPECT_TRUE(C->Checked("mnuPitSections")) << C->objectName().toStdString();
+  for (size_t I = 0; I < Open3.size(); ++I) {
+    EXPECT_TRUE(Open3[I]->Checked("mnuPitSections")) << I;
+    EXPECT_GT(Shown(Open3[I]), Columns[I]) << "card " << I << " shows its pit section columns";
+  }
   EXPECT_TRUE(Box("ckF6PitSections")->isChecked());
   // "Font": one dialog a card.
   const size_t Before = Asked(TPromptKind::Font);
