@@ -374,4 +374,8 @@ TSetupDialogFields TShellHost::SetupFields() {
   return F;
 }
 
+bool TShellHost::ModuleListsClass(const std::string& Class) const {
+  return FMain.Modules().OwnerOfClass(Class) != nullptr;
+}
+
 void TShellHost::ReaddressFeed(const std::string& Addr, const std::string& Port) { FMain.FFeed->Readdress(Addr, Port); }

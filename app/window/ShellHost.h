@@ -59,6 +59,7 @@ class TShellHost : public IWindowHost {
   void SetDoubleBuffered(bool On) override;
   TSetupDialogFields SetupFields() override;
   void ReaddressFeed(const std::string& Addr, const std::string& Port) override;
+  bool ModuleListsClass(const std::string& Class) const override;
   TServicePool& Services() override { return FServices; }
 
   // Every module the build lists into Modules, then each one's windows made.

@@ -198,12 +198,14 @@ void TfrmPitLaneMonitor::MenuClick(const std::string& Name) {
     if (ClassIt != FCore->ClassItems.end()) {
       ClassIt->Checked = A && A->isChecked();
       FCore->ToggleMenuItem(Name);
+      if (FHooks.TabF9Show) FHooks.TabF9Show();
     } else if (Toggled) {
       if (Name == "mnuAllClasses") FCore->SetChecked(Name, true);
       FCore->ToggleMenuItem(Name);
       if (Name == "mnuAllClasses")
         for (const TRunningOrder::TClassItem& I : FCore->ClassItems)
           if (QAction* C = Item(I.Name)) C->setChecked(I.Checked);
+      if (FHooks.TabF9Show) FHooks.TabF9Show();
     } else if (Name == "mnuUndo") {
       FCore->Undo();
     } else if (Name == "mnuRefresh") {

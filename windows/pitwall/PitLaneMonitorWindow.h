@@ -42,6 +42,8 @@ class TfrmPitLaneMonitor : public QWidget {
     std::function<bool()> DebugMode;
     // The settings file a hide writes the window's section into ("": none).
     std::function<std::string()> SettingsFile;
+    // The setup dialog's running order page, re-synced after an option change.
+    std::function<void()> TabF9Show;
   };
 
   explicit TfrmPitLaneMonitor(THooks Hooks, QWidget* Parent = nullptr);

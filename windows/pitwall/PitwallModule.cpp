@@ -34,6 +34,7 @@
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/FreezeOrder.h"
 #include "windows/frame/host/services/PostPitRow.h"
+#include "windows/frame/host/SetupPortTable.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/frame/host/core/WindowModule.h"
@@ -149,6 +150,10 @@ void WireRunningOrder(IWindowHost& Host) {
   });
   TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmRunningOrder::tmrUpdate);
   Host.Registry().SetWindow("TfrmRunningOrder", &L);
+  // The setup dialog's running order page follows its options.
+  W->Core().Host.SetupPage = [&Host] {
+    if (ISetupPages* Pages = Host.Services().Find<ISetupPages>()) Pages->tabF9Show();
+  };
   const int Id = Host.SaveParticipants().Add(TSaveSlot::RunningOrder, {[W] { return W && W->isVisible(); },
                                                                        [W](IniFile& Content, const std::string&) {
                                                                          if (W) W->SaveSettings(Content);
@@ -214,6 +219,10 @@ void WirePitLaneMonitor(IWindowHost& Host) {
   // A hide keeps the settings in the program's own settings file, once the
   // data folder names it.
   H.SettingsFile = [&Host] { return ::DataFolder.empty() ? std::string() : Host.OwnSettingsFile(); };
+  // The setup dialog's running order page reloads after its options too.
+  H.TabF9Show = [&Host] {
+    if (ISetupPages* Pages = Host.Services().Find<ISetupPages>()) Pages->tabF9Show();
+  };
   QPointer<TfrmPitLaneMonitor> W(new TfrmPitLaneMonitor(std::move(H)));
   const auto Alive = FreedWithHost(Host, W);
   TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmPitLaneMonitor::tmrUpdate);
@@ -250,9 +259,21 @@ void WirePitStopAnalysis(IWindowHost& Host) {
     H.TeamCarColor = [&Host] { return Host.Settings().TeamCarColor; };
     H.HighlightColor = [&Host] { return Host.Settings().HighlightColor; };
     H.MainColor = [&Host] { return Host.Settings().ApplicationColor; };
+    H.TabZU2Show = [&Host] {
+      if (ISetupPages* Pages = Host.Services().Find<ISetupPages>()) Pages->tabZU2Show();
+    };
     QPointer<TfrmPitStopAnalysis> W(new TfrmPitStopAnalysis(std::move(H)));
     const auto Alive = FreedWithHost(Host, W);
     TLayoutWidget& L = OwnSettingsAdapter(W);
+    // What the setup dialog's page runs that is no menu item.
+    auto Port = std::make_shared<TSetupPortTable>(*W);
+    Port->Operations["RefreshPitStops"] = [W] {
+      if (W) W->RefreshPitStops();
+    };
+    Port->Operations["ppmMenuPopup"] = [W] {
+      if (W) W->ppmMenuPopup();
+    };
+    HandSetupPort(L, *W, Port);
     // The program's settings save writes its section.
     const int Id = Host.SaveParticipants().Add(TSaveSlot::PitStopAnalysis,
                                                {[W] { return W && W->isVisible(); },

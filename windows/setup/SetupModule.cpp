@@ -30,6 +30,7 @@
 #include "windows/frame/host/services/SetupDialog.h"
 #include "windows/frame/host/services/SetupPort.h"
 #include "windows/frame/host/services/TrackMaps.h"
+#include "windows/setup/ReportTabs.h"
 #include "windows/setup/SetupWindow.h"
 
 namespace {
@@ -190,6 +191,8 @@ TWindowModule SetupModule() {
     TLayoutWidget& L = LayoutWidgetOf(*W);
     RegisterWhileAlive(Host, "TfrmSetup", W, &L, Alive);
     ProvideWhileAlive<ISetupDialog>(Host, *W, std::make_shared<TSetupDialog>(W));
+    // The report sub-tabs and their re-sync handlers.
+    AddReportPages(Host, *W);
     // The feed dispatch's count of received records, while the dialog shows.
     Host.Core().Hooks.ShowInCount = [W](int32_t Count) {
       if (!W || !W->isVisible()) return;
@@ -200,6 +203,8 @@ TWindowModule SetupModule() {
   // The pages the other families hand in, once every family is made.
   M.Started = [Made](IWindowHost&) {
     if (*Made && (*Made)->AdoptPages) (*Made)->AdoptPages();
+    // The report sub-tabs whose owners no module lists stay disabled.
+    if (TReportPages* Reports = *Made ? ReportPagesOf(**Made) : nullptr) Reports->CheckOwners();
   };
   // "Load Settings": the creation steps again (the address history read,
   // the first page).

@@ -8,9 +8,11 @@
 
 #include <memory>
 
+#include "common/Numeric.h"
 #include "engine/input/MainCore.h"
 #include "generated/MenuNames.h"
 #include "windows/frame/AnalysisHost.h"
+#include "windows/frame/host/SetupPortTable.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/ResultsCheckMarks.h"
 #include "windows/frame/host/HostWindows.h"
@@ -84,8 +86,22 @@ TWindowModule StintsModule() {
     TStintReports* S = Reports.get();
     H.ShowStintReport = [S](const std::string& Car) { S->ShowStintReport(Car); };
     auto* W = new TfrmDriveTimesReport(Host.AnalysisHooks(), std::move(H));
-    RegisterAnalysisWindow(Host, windowclass::TfrmDriveTimesReport, *W);
+    TLayoutWidget& Layout = RegisterAnalysisWindow(Host, windowclass::TfrmDriveTimesReport, *W);
     W->LoadSettings(nullptr, "");
+    // The setup dialog's stints page: the four drive-time limits and the
+    // option handler that saves, rebuilds and re-syncs.
+    auto Port = std::make_shared<TSetupPortTable>(*W);
+    const std::pair<const char*, int32_t TfrmDriveTimesReport::*> Limits[] = {
+        {"MaxTime", &TfrmDriveTimesReport::MaxTime},
+        {"MinTime", &TfrmDriveTimesReport::MinTime},
+        {"DriveTimeWindow", &TfrmDriveTimesReport::DriveTimeWindow},
+        {"DriveTimeMax", &TfrmDriveTimesReport::DriveTimeMax}};
+    for (const auto& [Name, Field] : Limits) {
+      Port->Getters[Name] = [W, Field] { return std::to_string(W->*Field); };
+      Port->Setters[Name] = [W, Field](const std::string& V) { return TryStrToInt(V, W->*Field); };
+    }
+    Port->Operations["toggleMenuItem"] = [W] { W->toggleMenuItem(""); };
+    HandSetupPort(Layout, *W, Port);
     *Report = W;
     Reports->DriveTimes = W;
     auto* First = new TfrmStintReport(0, true, Host.AnalysisHooks(), Reports->Hooks());

@@ -140,6 +140,7 @@ class TfrmTimeCard::TEntry : public ITimeCardWindow {
     FLayout.SaveSettings(Ini, Section, FileName);
   }
   void Release() override { FLayout.Release(); }
+  ISetupPort* SetupPort() override { return FLayout.SetupPort(); }
 
   bool Rebuilding() const override { return FWindow.Refreshing; }
   std::vector<std::string> CarNumbers() const override { return FWindow.Core.Cars; }

@@ -19,6 +19,7 @@
 #include "windows/frame/AnalysisHost.h"
 #include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/HostWindows.h"
+#include "windows/frame/host/SetupPortTable.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/timecards/TimeCardWindow.h"
@@ -47,6 +48,15 @@ class TTimeCards : public ITimeCards {
         if (E == Entry) E = nullptr;
     });
     W->LoadSettings(nullptr, "");
+    // What the setup dialog's time card page runs after writing an option.
+    auto Port = std::make_shared<TSetupPortTable>(*W);
+    Port->Operations["ResetColumns"] = [P] {
+      if (P) P->ResetColumns();
+    };
+    Port->Operations["UpdateMenuItem"] = [P] {
+      if (P) P->UpdateMenuItem();
+    };
+    HandSetupPort(AnalysisLayoutOf(*W), *W, Port);
     FCards.push_back(P);
     return W;
   }

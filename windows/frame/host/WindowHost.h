@@ -184,6 +184,10 @@ class IWindowHost {
   // the new pair on its next round. Nothing without an input thread.
   virtual void ReaddressFeed(const std::string& Addr, const std::string& Port) = 0;
 
+  // ---- The registered families ---------------------------------------------
+  // Whether a registered module lists the window class (its family is built).
+  virtual bool ModuleListsClass(const std::string& Class) const = 0;
+
   // ---- Services between the families --------------------------------------
   // What the families offer each other and the shell (the interfaces of
   // windows/frame/host/services/): provided when a module makes its windows,

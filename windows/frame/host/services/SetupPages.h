@@ -16,7 +16,8 @@ class ISetupPages {
   virtual void tabF4Show() = 0;  // best laps
   virtual void tabF6Show() = 0;  // time cards
   virtual void tabF8Show() = 0;  // lap chart
-  virtual void tabF9Show() = 0;  // scoreboards
+  virtual void tabF9Show() = 0;  // running order (the pit lane monitor too)
+  virtual void tabZU2Show() = 0;  // pit stop analysis
   virtual void tabStintsShow() = 0;
   virtual void tabDriverPerformanceShow(const std::string& Sender) = 0;
 };

@@ -24,4 +24,7 @@ class ISetupPort {
   // dialog takes into its page of that name, and its show handler.
   virtual QWidget* Page(const std::string& Name) = 0;
   virtual void ShowPage(const std::string& Name) = 0;
+  // The window whose menu items the dialog clicks, where the registry's
+  // adapter gives no widget (a time card); null: none.
+  virtual QWidget* Window() { return nullptr; }
 };
