@@ -101,3 +101,31 @@ std::unique_ptr<ISpreadsheet> MakeCalcSpreadsheet(const TCalcOptions& Options, s
   if (!Sheet) Why = Error;
   return std::unique_ptr<ISpreadsheet>(Sheet);
 }
+
+namespace {
+
+struct TMakers {
+  TSpreadsheetMaker Make;
+  TSpreadsheetAvailable Available;
+};
+
+TMakers& Makers() {
+  static TMakers M;
+  return M;
+}
+
+}  // namespace
+
+void SetSpreadsheetMaker(TSpreadsheetMaker Make, TSpreadsheetAvailable Available) {
+  Makers() = {std::move(Make), std::move(Available)};
+}
+
+std::unique_ptr<ISpreadsheet> MakeSpreadsheet(const TCalcOptions& Options, std::string& Why) {
+  if (Makers().Make) return Makers().Make(Options, Why);
+  return MakeCalcSpreadsheet(Options, Why);
+}
+
+bool SpreadsheetAvailable(const TCalcOptions& Options, std::string& Why) {
+  if (Makers().Available) return Makers().Available(Options, Why);
+  return CalcAvailable(Options, Why);
+}

@@ -55,3 +55,11 @@ extern "C" {
 using TMakeCalcSpreadsheet = ISpreadsheet* (*)(const TCalcOptions* Options, std::string* Error);
 }
 #define KORVANE_CALC_ENTRY "KorvaneMakeCalcSpreadsheet"
+
+// The program's spreadsheet application: Calc unless another maker was set
+// (a test's in-memory spreadsheet); an empty maker sets Calc back.
+using TSpreadsheetMaker = std::function<std::unique_ptr<ISpreadsheet>(const TCalcOptions&, std::string& Why)>;
+using TSpreadsheetAvailable = std::function<bool(const TCalcOptions&, std::string& Why)>;
+void SetSpreadsheetMaker(TSpreadsheetMaker Make, TSpreadsheetAvailable Available);
+std::unique_ptr<ISpreadsheet> MakeSpreadsheet(const TCalcOptions& Options, std::string& Why);
+bool SpreadsheetAvailable(const TCalcOptions& Options, std::string& Why);
