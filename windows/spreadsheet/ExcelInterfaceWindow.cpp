@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -84,6 +85,9 @@ void TfrmExcelInterface::Build() {
   Top->addWidget(labNoCalc);
   pgMain = new QTabWidget(this);
   pgMain->setObjectName("pgMain");
+  // The window state walks into the pages through the page control's stack,
+  // which a name of its own keeps in the walk.
+  if (auto* Stack = pgMain->findChild<QStackedWidget*>()) Stack->setObjectName("pgMainPages");
   Top->addWidget(pgMain);
 
   // ---- Team Live Export ----------------------------------------------------
