@@ -475,7 +475,15 @@ void TfrmExcelInterface::AutoPopulateCells() {
 
 void TfrmExcelInterface::closeEvent(QCloseEvent* Event) {
   SaveSettings(false);
+  ReleaseSheet();
   QWidget::closeEvent(Event);
+}
+
+void TfrmExcelInterface::ReleaseSheet() {
+  liveupdatetimer.stop();
+  LiveWorkbook.reset();
+  ReportWorkbook.reset();
+  FSheet.reset();
 }
 
 void TfrmExcelInterface::hideEvent(QHideEvent* Event) {

@@ -65,6 +65,10 @@ class TfrmExcelInterface : public QWidget {
   // Whether the application can be reached at all; the message at the top
   // and the disabled commands otherwise.
   void CheckAvailable();
+  // Lets the application go: a headless Calc the link started stores its
+  // documents and ends; a visible one stays as the user has it. The next
+  // load connects again.
+  void ReleaseSheet();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;

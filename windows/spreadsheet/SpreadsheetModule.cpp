@@ -57,6 +57,9 @@ TWindowModule SpreadsheetModule() {
     (*Made)->LastLapUpdated = 0;
     (*Made)->LastLapP1Updated = 0;
   };
+  M.ShutDown = [Made] {
+    if (*Made) (*Made)->ReleaseSheet();
+  };
   M.ReloadSettings = [Made](const IniFile&, const std::string&) {
     if (*Made) (*Made)->FormCreate();
   };
