@@ -18,7 +18,7 @@ dir="${1:-build-asan}"
 # reports' stacks readable (line tables are all they need).
 options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
          -DKORVANE_HEADLESS_ONLY=ON -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF -DKORVANE_WERROR=ON
-         -DKORVANE_TEST_SHARDS=4)
+         -DKORVANE_TEST_SHARDS=4 -DKORVANE_CALC=OFF)
 fuzz=0
 # KORVANE_SANITIZE_GCC=1 makes the GCC build even where clang is there.
 if [ "${KORVANE_SANITIZE_GCC:-0}" != 1 ] && command -v clang++ >/dev/null && ls fuzz/*.cpp >/dev/null 2>&1; then

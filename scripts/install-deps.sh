@@ -10,7 +10,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
   xvfb xauth x11-utils fonts-dejavu-core sqlite3 locales
+  libreoffice-dev libreoffice-dev-common
 )
+# The spreadsheet link drives LibreOffice Calc; the package without the
+# desktop's widgets serves when the full one is absent (the two conflict).
+if ! dpkg-query -W -f='${Status}' libreoffice-calc 2>/dev/null | grep -q "install ok installed"; then
+  PACKAGES+=(libreoffice-calc-nogui)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -39,7 +39,7 @@ TEST_F(WindowModulesTest, TheProgramMakesTheListedFamiliesInTheirOrder) {
   for (const TWindowModule& M : Main->Modules().All()) Names.push_back(M.Name);
   EXPECT_EQ(Names, (std::vector<std::string>{"results", "livesections", "graphs", "pitwall", "timecards", "laptimes", "live",
                                              "splits", "bestlaps", "lapchart", "stints", "scoreboards", "maps", "setup",
-                                             "clocks", "quickprint", "replay", "importer", "updater"}));
+                                             "clocks", "quickprint", "replay", "importer", "spreadsheet", "updater"}));
   // The pit-wall family's windows made at start-up are registered under its classes.
   const TWindowModule* Pitwall = Main->Modules().Find("pitwall");
   ASSERT_NE(Pitwall, nullptr);
@@ -209,8 +209,9 @@ TEST_F(WindowModulesTest, TheHooksNoSubsystemConnectedAreListed) {
   Start({"-offline"});
   const std::vector<std::string> Loose = Main->UnconnectedHooks();
   const auto Listed = [&Loose](const char* Name) { return std::find(Loose.begin(), Loose.end(), Name) != Loose.end(); };
-  // The spreadsheet link is not built: its hooks wait.
-  EXPECT_TRUE(Listed("Core.ExcelGapAhead"));
+  // The spreadsheet link's family connects the feed's link hooks.
+  for (const char* Connected : {"Core.ExcelLinkExists", "Core.ExcelGapAhead", "Core.ExcelUpdateNewLaps"})
+    EXPECT_FALSE(Listed(Connected)) << Connected;
   // The pit-wall family connects the feed's pit-in and blend calls and the
   // setup dialog's pit stop page; the main window its display steps.
   for (const char* Connected : {"Core.MovePittingCarToEnd", "Core.BlendCar", "Core.ShowPostPitCar",

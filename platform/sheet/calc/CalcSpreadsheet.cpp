@@ -1,0 +1,709 @@
+// TCalcSpreadsheet: ISpreadsheet over LibreOffice Calc's UNO API, reached
+// through a URP bridge on a pipe or a loopback socket.
+//
+// How the calls map:
+// - Connect: a connector to the connection string, a URP bridge over it and
+//   the remote "StarOffice.ComponentContext"; when nothing listens, the
+//   program (soffice) is started with --accept=<string>;urp; and polled.
+//   A LibreOffice already running on the same profile takes the arguments
+//   over, so the user's own Calc is the one driven.
+// - Workbooks are the desktop's components that are spreadsheet documents,
+//   matched by the file name part of their URL. Open is loadComponentFromURL
+//   (hidden when headless). The active workbook is the desktop's current
+//   component when it is a spreadsheet, else the one found or opened last.
+// - Single cells: numbers through setValue, texts through the cell's text
+//   (never parsed, so "=A1" and "07" stay texts), formulas through
+//   setFormula. Blocks: setDataArray over each rectangle of written cells
+//   (a cell left unwritten splits the block); formula columns:
+//   setFormulaArray.
+// - Ranges: clearContents with every flag; the columns' "Width" (1/100 mm)
+//   from characters by one factor; "CellBackColor", "CharColor" and
+//   "CharWeight" of the range or of its sheet's rows; Windows colours
+//   (0x00BBGGRR) become 0xRRGGBB.
+// - Every UNO exception becomes a TSheetError; a disposed bridge, a dead
+//   process or a call held longer than the limit (a watchdog then disposes
+//   the bridge) marks the connection lost. The next Connect starts again.
+// - A headless Calc this driver started has its documents stored and is
+//   ended when the driver goes; a visible one is left to its user.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/NoSuchElementException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <osl/file.hxx>
+#include <rtl/ustring.hxx>
+
+#include "platform/sheet/CalcLoader.h"
+
+namespace css = com::sun::star;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+OUString U(const std::string& S) { return OUString(S.data(), sal_Int32(S.size()), RTL_TEXTENCODING_UTF8); }
+std::string S8(const OUString& S) {
+  const rtl::OString O = rtl::OUStringToOString(S, RTL_TEXTENCODING_UTF8);
+  return std::string(O.getStr(), size_t(O.getLength()));
+}
+
+int32_t RgbOf(uint32_t Windows) {
+  return int32_t(((Windows & 0xFF) << 16) | (Windows & 0xFF00) | ((Windows >> 16) & 0xFF));
+}
+
+// One character of a column width, in 1/100 mm.
+constexpr double CharacterWidth = 200.0;
+
+std::string FileNameOfUrl(const OUString& Url) {
+  OUString Path;
+  if (osl::FileBase::getSystemPathFromFileURL(Url, Path) != osl::FileBase::E_None) Path = Url;
+  const std::string P = S8(Path);
+  const auto Slash = P.find_last_of('/');
+  return Slash == std::string::npos ? P : P.substr(Slash + 1);
+}
+
+bool Headless(const TCalcOptions& O) {
+  if (O.Headless != TCalcOptions::THeadless::Auto) return O.Headless == TCalcOptions::THeadless::Yes;
+  const char* D = std::getenv("DISPLAY");
+  const char* W = std::getenv("WAYLAND_DISPLAY");
+  return (!D || !*D) && (!W || !*W);
+}
+
+class TCalcSpreadsheet;
+
+// The connection's state the objects of one bridge share: lost once the
+// bridge is disposed; the watchdog drops a bridge whose call hangs.
+struct TLink {
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  Reference<css::lang::XComponent> Bridge;
+  std::atomic<bool> Lost{false};
+  std::atomic<uint64_t> Generation{0};
+  bool InCall = false;
+  std::chrono::steady_clock::time_point Deadline;
+  bool Stop = false;
+  int32_t LimitMs = 10000;
+};
+
+class TBridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener> {
+ public:
+  TBridgeListener(std::shared_ptr<TLink> Link, uint64_t Generation) : FLink(std::move(Link)), FGeneration(Generation) {}
+  // Only the current bridge's end loses the connection.
+  void SAL_CALL disposing(const css::lang::EventObject&) override {
+    if (FLink->Generation == FGeneration) FLink->Lost = true;
+  }
+
+ private:
+  std::shared_ptr<TLink> FLink;
+  uint64_t FGeneration;
+};
+
+// One guarded call: the watchdog's deadline runs while it is out, and every
+// UNO exception becomes a TSheetError.
+template <class F>
+auto Guarded(TLink& L, uint64_t Generation, const char* What, F&& Work) -> decltype(Work()) {
+  if (L.Lost || Generation != L.Generation) throw TSheetError(std::string(What) + ": the connection to LibreOffice Calc was lost.", true);
+  {
+    std::lock_guard<std::mutex> Lock(L.Mutex);
+    L.InCall = true;
+    L.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(L.LimitMs);
+  }
+  L.Wake.notify_all();
+  struct TEnd {
+    TLink& L;
+    ~TEnd() {
+      std::lock_guard<std::mutex> Lock(L.Mutex);
+      L.InCall = false;
+    }
+  } End{L};
+  try {
+    return Work();
+  } catch (const TSheetError&) {
+    throw;
+  } catch (const css::lang::DisposedException& E) {
+    L.Lost = true;
+    throw TSheetError(std::string(What) + ": the connection to LibreOffice Calc was lost (" + S8(E.Message) + ").", true);
+  } catch (const css::uno::Exception& E) {
+    const bool Lost = L.Lost.load();
+    throw TSheetError(std::string(What) + " failed: " + S8(E.Message), Lost);
+  }
+}
+
+class TCalcSheet : public ISheet {
+ public:
+  TCalcSheet(std::shared_ptr<TLink> Link, uint64_t Generation, Reference<css::sheet::XSpreadsheet> Sheet,
+             Reference<css::frame::XModel> Model)
+      : FLink(std::move(Link)), FGeneration(Generation), FSheet(std::move(Sheet)), FModel(std::move(Model)) {}
+
+  std::string Name() override {
+    return Call("Name", [&] { return S8(Reference<css::container::XNamed>(FSheet, UNO_QUERY_THROW)->getName()); });
+  }
+  void Rename(const std::string& Name) override {
+    Call("Rename", [&] { Reference<css::container::XNamed>(FSheet, UNO_QUERY_THROW)->setName(U(Name)); });
+  }
+  void Select() override {
+    Call("Select", [&] {
+      Reference<css::sheet::XSpreadsheetView> View(FModel->getCurrentController(), UNO_QUERY_THROW);
+      View->setActiveSheet(FSheet);
+    });
+  }
+  void SetInteger(int32_t Row, int32_t Column, int64_t Value) override {
+    Call("SetInteger", [&] { Cell(Row, Column)->setValue(double(Value)); });
+  }
+  void SetReal(int32_t Row, int32_t Column, double Value) override {
+    Call("SetReal", [&] { Cell(Row, Column)->setValue(Value); });
+  }
+  void SetText(int32_t Row, int32_t Column, const std::string& Value) override {
+    Call("SetText", [&] { Reference<css::text::XText>(Cell(Row, Column), UNO_QUERY_THROW)->setString(U(Value)); });
+  }
+  void SetFormula(int32_t Row, int32_t Column, const std::string& Formula) override {
+    Call("SetFormula", [&] { Cell(Row, Column)->setFormula(U(Formula)); });
+  }
+  std::string ShownText(int32_t Row, int32_t Column) override {
+    return Call("ShownText",
+                [&] { return S8(Reference<css::text::XText>(Cell(Row, Column), UNO_QUERY_THROW)->getString()); });
+  }
+  void Clear(const TCellRange& R) override {
+    Call("Clear", [&] {
+      using namespace css::sheet::CellFlags;
+      Reference<css::sheet::XSheetOperation>(Range(R), UNO_QUERY_THROW)
+          ->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | HARDATTR | STYLES | OBJECTS | EDITATTR |
+                          FORMATTED);
+    });
+  }
+  void SetColumnWidths(const TCellRange& R, double Width) override {
+    Call("SetColumnWidths", [&] {
+      Reference<css::beans::XPropertySet> Columns(
+          Reference<css::table::XColumnRowRange>(Range(R), UNO_QUERY_THROW)->getColumns(), UNO_QUERY_THROW);
+      Columns->setPropertyValue("Width", Any(sal_Int32(Width * CharacterWidth + 0.5)));
+    });
+  }
+  void Fill(const TCellRange& R, uint32_t Color) override {
+    Call("Fill", [&] { Props(R)->setPropertyValue("CellBackColor", Any(RgbOf(Color))); });
+  }
+  void SetFontColor(const TCellRange& R, uint32_t Color, bool WholeRows) override {
+    Call("SetFontColor", [&] {
+      (WholeRows ? RowProps(R) : Props(R))->setPropertyValue("CharColor", Any(RgbOf(Color)));
+    });
+  }
+  void SetBoldRows(const TCellRange& R) override {
+    Call("SetBoldRows", [&] { RowProps(R)->setPropertyValue("CharWeight", Any(float(css::awt::FontWeight::BOLD))); });
+  }
+  void SetBlock(int32_t Row, int32_t Column, const std::vector<std::vector<TSheetValue>>& Rows) override {
+    Call("SetBlock", [&] {
+      size_t Width = 0;
+      bool Full = true;
+      for (const auto& R : Rows) Width = std::max(Width, R.size());
+      for (const auto& R : Rows) {
+        if (R.size() != Width) Full = false;
+        for (const auto& V : R)
+          if (std::holds_alternative<std::monostate>(V)) Full = false;
+      }
+      if (Rows.empty() || Width == 0) return;
+      if (Full) {
+        Put(Row, Column, Rows, 0, Rows.size(), 0, Width);
+        return;
+      }
+      // Each row's runs of written cells.
+      for (size_t I = 0; I < Rows.size(); ++I) {
+        size_t J = 0;
+        while (J < Rows[I].size()) {
+          if (std::holds_alternative<std::monostate>(Rows[I][J])) {
+            ++J;
+            continue;
+          }
+          size_t End = J;
+          while (End < Rows[I].size() && !std::holds_alternative<std::monostate>(Rows[I][End])) ++End;
+          Put(Row, Column, Rows, I, I + 1, J, End);
+          J = End;
+        }
+      }
+    });
+  }
+  void SetFormulaColumn(int32_t Row, int32_t Column, const std::vector<std::string>& Formulas) override {
+    Call("SetFormulaColumn", [&] {
+      if (Formulas.empty()) return;
+      Sequence<Sequence<OUString>> Data(sal_Int32(Formulas.size()));
+      auto* Out = Data.getArray();
+      for (size_t I = 0; I < Formulas.size(); ++I) {
+        Sequence<OUString> One(1);
+        One.getArray()[0] = U(Formulas[I]);
+        Out[I] = One;
+      }
+      Reference<css::sheet::XCellRangeFormula>(
+          Range({Row, Column, Row + int32_t(Formulas.size()) - 1, Column}), UNO_QUERY_THROW)
+          ->setFormulaArray(Data);
+    });
+  }
+
+ private:
+  template <class F>
+  auto Call(const char* What, F&& Work) -> decltype(Work()) {
+    return Guarded(*FLink, FGeneration, What, std::forward<F>(Work));
+  }
+  static void Check(int32_t Row, int32_t Column) {
+    if (Row < 1 || Column < 1) throw TSheetError("Invalid cell reference.");
+  }
+  Reference<css::table::XCell> Cell(int32_t Row, int32_t Column) {
+    Check(Row, Column);
+    return FSheet->getCellByPosition(Column - 1, Row - 1);
+  }
+  Reference<css::table::XCellRange> Range(const TCellRange& R) {
+    Check(R.Top, R.Left);
+    Check(R.Bottom, R.Right);
+    return FSheet->getCellRangeByPosition(R.Left - 1, R.Top - 1, R.Right - 1, R.Bottom - 1);
+  }
+  Reference<css::beans::XPropertySet> Props(const TCellRange& R) {
+    return Reference<css::beans::XPropertySet>(Range(R), UNO_QUERY_THROW);
+  }
+  // The whole rows the range spans.
+  Reference<css::beans::XPropertySet> RowProps(const TCellRange& R) {
+    Check(R.Top, R.Left);
+    Check(R.Bottom, R.Right);
+    Reference<css::table::XColumnRowRange> Span(
+        FSheet->getCellRangeByPosition(R.Left - 1, R.Top - 1, R.Right - 1, R.Bottom - 1), UNO_QUERY_THROW);
+    return Reference<css::beans::XPropertySet>(Span->getRows(), UNO_QUERY_THROW);
+  }
+  void Put(int32_t Row, int32_t Column, const std::vector<std::vector<TSheetValue>>& Rows, size_t R0, size_t R1,
+           size_t C0, size_t C1) {
+    Sequence<Sequence<Any>> Data(sal_Int32(R1 - R0));
+    auto* Out = Data.getArray();
+    for (size_t I = R0; I < R1; ++I) {
+      Sequence<Any> Line(sal_Int32(C1 - C0));
+      auto* L = Line.getArray();
+      for (size_t J = C0; J < C1; ++J) {
+        const TSheetValue& V = Rows[I][J];
+        if (const auto* N = std::get_if<int64_t>(&V)) L[J - C0] <<= double(*N);
+        else if (const auto* D = std::get_if<double>(&V)) L[J - C0] <<= *D;
+        else if (const auto* T = std::get_if<std::string>(&V)) L[J - C0] <<= U(*T);
+      }
+      Out[I - R0] = Line;
+    }
+    Reference<css::sheet::XCellRangeData>(Range({Row + int32_t(R0), Column + int32_t(C0), Row + int32_t(R1) - 1,
+                                                 Column + int32_t(C1) - 1}),
+                                          UNO_QUERY_THROW)
+        ->setDataArray(Data);
+  }
+
+  std::shared_ptr<TLink> FLink;
+  uint64_t FGeneration;
+  Reference<css::sheet::XSpreadsheet> FSheet;
+  Reference<css::frame::XModel> FModel;
+};
+
+class TCalcBook : public IWorkbook {
+ public:
+  TCalcBook(std::shared_ptr<TLink> Link, uint64_t Generation, Reference<css::sheet::XSpreadsheetDocument> Doc)
+      : FLink(std::move(Link)), FGeneration(Generation), FDoc(std::move(Doc)), FModel(FDoc, UNO_QUERY) {}
+
+  std::string FileName() override { return Call("FileName", [&] { return FileNameOfUrl(FModel->getURL()); }); }
+  int32_t SheetCount() override { return Call("SheetCount", [&] { return int32_t(Index()->getCount()); }); }
+  std::shared_ptr<ISheet> Sheet(int32_t N) override {
+    return Call("Sheet", [&]() -> std::shared_ptr<ISheet> {
+      auto I = Index();
+      if (N < 1 || N > I->getCount()) throw TSheetError("There is no sheet " + std::to_string(N) + ".");
+      return Make(Reference<css::sheet::XSpreadsheet>(I->getByIndex(N - 1), UNO_QUERY_THROW));
+    });
+  }
+  std::shared_ptr<ISheet> SheetByName(const std::string& Name) override {
+    return Call("SheetByName", [&]() -> std::shared_ptr<ISheet> {
+      auto Sheets = FDoc->getSheets();
+      if (!Sheets->hasByName(U(Name))) throw TSheetError("There is no sheet named " + Name + ".");
+      return Make(Reference<css::sheet::XSpreadsheet>(Sheets->getByName(U(Name)), UNO_QUERY_THROW));
+    });
+  }
+  std::shared_ptr<ISheet> AddLastSheet(const std::string& Name) override {
+    return Call("AddLastSheet", [&]() -> std::shared_ptr<ISheet> {
+      auto Sheets = FDoc->getSheets();
+      Sheets->insertNewByName(U(Name), sal_Int16(Index()->getCount()));
+      return Make(Reference<css::sheet::XSpreadsheet>(Sheets->getByName(U(Name)), UNO_QUERY_THROW));
+    });
+  }
+  void SetAutomaticCalculation(bool On) override {
+    Call("SetAutomaticCalculation",
+         [&] { Reference<css::sheet::XCalculatable>(FDoc, UNO_QUERY_THROW)->enableAutomaticCalculation(On); });
+  }
+
+ private:
+  template <class F>
+  auto Call(const char* What, F&& Work) -> decltype(Work()) {
+    return Guarded(*FLink, FGeneration, What, std::forward<F>(Work));
+  }
+  Reference<css::container::XIndexAccess> Index() {
+    return Reference<css::container::XIndexAccess>(FDoc->getSheets(), UNO_QUERY_THROW);
+  }
+  std::shared_ptr<ISheet> Make(Reference<css::sheet::XSpreadsheet> S) {
+    return std::make_shared<TCalcSheet>(FLink, FGeneration, std::move(S), FModel);
+  }
+
+  std::shared_ptr<TLink> FLink;
+  uint64_t FGeneration;
+  Reference<css::sheet::XSpreadsheetDocument> FDoc;
+  Reference<css::frame::XModel> FModel;
+};
+
+class TCalcSpreadsheet : public ISpreadsheet {
+ public:
+  explicit TCalcSpreadsheet(const TCalcOptions& Options)
+      : FOptions(Options), FHeadless(Headless(Options)), FLink(std::make_shared<TLink>()) {
+    FLink->LimitMs = Options.CallLimitMs;
+    FWatchdog = std::thread([Link = FLink] { Watch(*Link); });
+  }
+
+  ~TCalcSpreadsheet() override {
+    try {
+      EndStartedProgram();
+    } catch (...) {
+    }
+    {
+      std::lock_guard<std::mutex> Lock(FLink->Mutex);
+      FLink->Stop = true;
+    }
+    FLink->Wake.notify_all();
+    FWatchdog.join();
+    Drop();
+  }
+
+  void Connect() override {
+    if (FDesktop.is() && !FLink->Lost) {
+      // Harmless when connected; a dead process shows here.
+      try {
+        Guarded(*FLink, FLink->Generation, "Connect", [&] { FDesktop->getCurrentComponent(); });
+        return;
+      } catch (const TSheetError&) {
+      }
+    }
+    Drop();
+    if (!FContext.is()) {
+      // The local UNO runtime of the installed LibreOffice.
+      setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" KORVANE_LIBREOFFICE_PROGRAM "/fundamentalrc", 0);
+      FContext = cppu::defaultBootstrap_InitialComponentContext();
+    }
+    if (TryConnect()) return;
+    StartProgram();
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.StartLimitMs);
+    std::string Last;
+    while (std::chrono::steady_clock::now() < Until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.StartPollMs));
+      // A starting office may drop a bridge while it gets ready: try again.
+      try {
+        if (TryConnect()) return;
+      } catch (const TSheetError& E) {
+        Last = E.what();
+      }
+    }
+    throw TSheetError("LibreOffice Calc did not answer on " + FOptions.Connection + "." + (Last.empty() ? "" : " " + Last), true);
+  }
+
+  int32_t WorkbookCount() override {
+    return Call("WorkbookCount", [&] { return int32_t(Documents().size()); });
+  }
+
+  std::shared_ptr<IWorkbook> FindWorkbook(const std::string& FileName) override {
+    return Call("FindWorkbook", [&]() -> std::shared_ptr<IWorkbook> {
+      for (const auto& D : Documents())
+        if (FileNameOfUrl(Reference<css::frame::XModel>(D, UNO_QUERY_THROW)->getURL()) == FileName) {
+          FLast = D;
+          return Book(D);
+        }
+      return nullptr;
+    });
+  }
+
+  std::shared_ptr<IWorkbook> Open(const std::string& Path) override {
+    return Call("Open", [&]() -> std::shared_ptr<IWorkbook> {
+      OUString Url;
+      if (osl::FileBase::getFileURLFromSystemPath(U(Path), Url) != osl::FileBase::E_None)
+        throw TSheetError("Cannot open " + Path + ".");
+      Sequence<css::beans::PropertyValue> Args(1);
+      Args.getArray()[0].Name = "Hidden";
+      Args.getArray()[0].Value <<= FHeadless;
+      Reference<css::frame::XComponentLoader> Loader(FDesktop, UNO_QUERY_THROW);
+      Reference<css::sheet::XSpreadsheetDocument> Doc(Loader->loadComponentFromURL(Url, "_blank", 0, Args), UNO_QUERY);
+      if (!Doc.is()) throw TSheetError("Cannot open " + Path + " as a spreadsheet.");
+      FLast = Doc;
+      return Book(Doc);
+    });
+  }
+
+  void MakeVisible() override {
+    Call("MakeVisible", [&] {
+      if (FHeadless) return;
+      for (const auto& D : Documents()) {
+        Reference<css::frame::XModel> M(D, UNO_QUERY);
+        if (!M.is() || !M->getCurrentController().is()) continue;
+        Reference<css::frame::XFrame> F = M->getCurrentController()->getFrame();
+        if (F.is() && F->getContainerWindow().is()) F->getContainerWindow()->setVisible(true);
+      }
+    });
+  }
+
+  std::shared_ptr<IWorkbook> ActiveWorkbook() override {
+    return Call("ActiveWorkbook", [&]() -> std::shared_ptr<IWorkbook> {
+      Reference<css::sheet::XSpreadsheetDocument> Current(FDesktop->getCurrentComponent(), UNO_QUERY);
+      if (Current.is()) return Book(Current);
+      if (FLast.is())
+        for (const auto& D : Documents())
+          if (D == FLast) return Book(D);
+      throw TSheetError("No workbook is active.");
+    });
+  }
+
+ private:
+  template <class F>
+  auto Call(const char* What, F&& Work) -> decltype(Work()) {
+    if (!FDesktop.is()) throw TSheetError(std::string(What) + ": not connected to LibreOffice Calc.", true);
+    return Guarded(*FLink, FLink->Generation, What, std::forward<F>(Work));
+  }
+
+  std::shared_ptr<IWorkbook> Book(const Reference<css::sheet::XSpreadsheetDocument>& D) {
+    return std::make_shared<TCalcBook>(FLink, FLink->Generation, D);
+  }
+
+  std::vector<Reference<css::sheet::XSpreadsheetDocument>> Documents() {
+    std::vector<Reference<css::sheet::XSpreadsheetDocument>> Out;
+    Reference<css::container::XEnumeration> E = FDesktop->getComponents()->createEnumeration();
+    while (E->hasMoreElements()) {
+      Reference<css::sheet::XSpreadsheetDocument> D(E->nextElement(), UNO_QUERY);
+      if (D.is()) Out.push_back(D);
+    }
+    return Out;
+  }
+
+  static void Watch(TLink& L) {
+    std::unique_lock<std::mutex> Lock(L.Mutex);
+    while (!L.Stop) {
+      if (!L.InCall) {
+        L.Wake.wait(Lock);
+        continue;
+      }
+      const auto Deadline = L.Deadline;
+      if (L.Wake.wait_until(Lock, Deadline) == std::cv_status::timeout && L.InCall && L.Deadline == Deadline &&
+          !L.Lost) {
+        // A call that does not come back: the bridge goes, the call throws.
+        L.Lost = true;
+        Reference<css::lang::XComponent> B = L.Bridge;
+        Lock.unlock();
+        try {
+          if (B.is()) B->dispose();
+        } catch (...) {
+        }
+        Lock.lock();
+      }
+    }
+  }
+
+  bool TryConnect() {
+    // Connecting is guarded too: a listener that accepts and never answers
+    // costs the limit, not the window.
+    std::shared_ptr<TLink> L = FLink;
+    {
+      std::lock_guard<std::mutex> Lock(L->Mutex);
+      L->InCall = true;
+      L->Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(L->LimitMs);
+      L->Lost = false;
+      ++L->Generation;
+    }
+    L->Wake.notify_all();
+    struct TEnd {
+      TLink& L;
+      ~TEnd() {
+        std::lock_guard<std::mutex> Lock(L.Mutex);
+        L.InCall = false;
+      }
+    } End{*L};
+    Reference<css::connection::XConnection> Connection;
+    try {
+      Connection = css::connection::Connector::create(FContext)->connect(U(FOptions.Connection));
+    } catch (const css::connection::NoConnectException&) {
+      return false;
+    } catch (const css::uno::Exception& E) {
+      throw TSheetError("Cannot reach LibreOffice Calc on " + FOptions.Connection + ": " + S8(E.Message), true);
+    }
+    try {
+      Reference<css::bridge::XBridge> Bridge =
+          css::bridge::BridgeFactory::create(FContext)->createBridge("", "urp", Connection, nullptr);
+      Reference<css::lang::XComponent> Component(Bridge, UNO_QUERY_THROW);
+      {
+        std::lock_guard<std::mutex> Lock(L->Mutex);
+        L->Bridge = Component;
+      }
+      Component->addEventListener(new TBridgeListener(L, L->Generation));
+      Reference<css::uno::XComponentContext> Remote(Bridge->getInstance("StarOffice.ComponentContext"),
+                                                     UNO_QUERY_THROW);
+      FDesktop = css::frame::Desktop::create(Remote);
+      FRemote = Remote;
+      return true;
+    } catch (const css::uno::Exception& E) {
+      Drop();
+      throw TSheetError("LibreOffice Calc refused the connection: " + S8(E.Message), true);
+    }
+  }
+
+  void Drop() {
+    FDesktop.clear();
+    FRemote.clear();
+    FLast.clear();
+    Reference<css::lang::XComponent> B;
+    {
+      std::lock_guard<std::mutex> Lock(FLink->Mutex);
+      B = FLink->Bridge;
+      FLink->Bridge.clear();
+      FLink->Lost = true;
+    }
+    try {
+      if (B.is()) B->dispose();
+    } catch (...) {
+    }
+  }
+
+  void StartProgram() {
+    ReapStarted();
+    std::vector<std::string> Args{FOptions.Program};
+    for (const auto& A : FOptions.StartArguments) Args.push_back(A);
+    Args.push_back("--accept=" + FOptions.Connection + ";urp;");
+    Args.push_back("--norestore");
+    Args.push_back("--nologo");
+    Args.push_back("--nodefault");
+    if (FHeadless) Args.push_back("--headless");
+    std::vector<char*> Argv;
+    for (auto& A : Args) Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    posix_spawnattr_t Attr;
+    posix_spawnattr_init(&Attr);
+    posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&Attr, 0);
+    posix_spawn_file_actions_t Files;
+    posix_spawn_file_actions_init(&Files);
+    posix_spawn_file_actions_addopen(&Files, 0, "/dev/null", O_RDONLY, 0);
+    pid_t Pid = 0;
+    const int Error = posix_spawnp(&Pid, Args[0].c_str(), &Files, &Attr, Argv.data(), environ);
+    posix_spawn_file_actions_destroy(&Files);
+    posix_spawnattr_destroy(&Attr);
+    if (Error != 0) throw TSheetError(FOptions.Program + " could not be started.", true);
+    FStarted = Pid;
+    if (FOptions.Started) FOptions.Started(int32_t(Pid));
+  }
+
+  void ReapStarted() {
+    if (FStarted > 0) {
+      int Status = 0;
+      if (waitpid(FStarted, &Status, WNOHANG) == FStarted) FStarted = 0;
+    }
+  }
+
+  // A headless Calc this driver started: its documents stored in their own
+  // format, then it ends.
+  void EndStartedProgram() {
+    if (FStarted <= 0) return;
+    if (FHeadless && FDesktop.is() && !FLink->Lost) {
+      try {
+        Guarded(*FLink, FLink->Generation, "Store", [&] {
+          for (const auto& D : Documents()) {
+            Reference<css::frame::XStorable> S(D, UNO_QUERY);
+            if (S.is() && S->hasLocation() && !S->isReadonly()) S->store();
+          }
+          FDesktop->terminate();
+        });
+      } catch (const TSheetError&) {
+      } catch (...) {
+      }
+    }
+    Drop();
+    if (!FHeadless) {
+      // The user's Calc on the screen stays as it is.
+      FStarted = 0;
+      return;
+    }
+    const pid_t Group = FStarted;
+    for (int I = 0; I < 50; ++I) {
+      int Status = 0;
+      if (waitpid(Group, &Status, WNOHANG) != 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(-Group, SIGKILL);
+    int Status = 0;
+    waitpid(Group, &Status, WNOHANG);
+    FStarted = 0;
+  }
+
+  TCalcOptions FOptions;
+  bool FHeadless;
+  std::shared_ptr<TLink> FLink;
+  std::thread FWatchdog;
+  Reference<css::uno::XComponentContext> FContext;
+  Reference<css::uno::XComponentContext> FRemote;
+  Reference<css::frame::XDesktop2> FDesktop;
+  Reference<css::sheet::XSpreadsheetDocument> FLast;
+  pid_t FStarted = 0;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ISpreadsheet* KorvaneMakeCalcSpreadsheet(const TCalcOptions* Options,
+                                                                                           std::string* Error) {
+  try {
+    return new TCalcSpreadsheet(*Options);
+  } catch (const std::exception& E) {
+    if (Error) *Error = E.what();
+  } catch (const css::uno::Exception& E) {
+    if (Error) *Error = S8(E.Message);
+  }
+  return nullptr;
+}

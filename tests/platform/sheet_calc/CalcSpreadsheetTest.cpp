@@ -1,0 +1,222 @@
+// The LibreOffice Calc driver against a real headless Calc: one office for
+// the whole program (a profile in a temporary folder, a pipe of this
+// process's own), started once; the tests run in their order, as the later
+// ones kill and stop that office.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/sheet/CalcLoader.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TCalcWorld {
+  fs::path Folder;
+  std::string Profile;
+  std::string LinkPipe;
+  int32_t LinkGroup = 0;  // the last office the link started
+  std::unique_ptr<ISpreadsheet> Link;
+  std::string Laps;  // laps.ods, made through Calc
+  std::string Why;
+};
+
+TCalcWorld* World = nullptr;
+
+TCalcOptions Options(const std::string& Pipe, int32_t* Group, int32_t LimitMs = 10000) {
+  TCalcOptions O;
+  O.Connection = "pipe,name=" + Pipe;
+  O.StartArguments = {"-env:UserInstallation=file://" + World->Profile};
+  O.Headless = TCalcOptions::THeadless::Yes;
+  O.CallLimitMs = LimitMs;
+  O.Started = [Group](int32_t G) { *Group = G; };
+  return O;
+}
+
+bool GroupAlive(int32_t Group) { return Group > 0 && kill(-Group, 0) == 0; }
+
+class CalcEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    World = new TCalcWorld;
+    World->Folder = fs::temp_directory_path() / ("korvane-calc-test-" + std::to_string(getpid()));
+    fs::create_directories(World->Folder);
+    World->Profile = (World->Folder / "profile").string();
+    World->LinkPipe = "korvane-calc-link-" + std::to_string(getpid());
+    SetCalcModuleFolder(KorvaneBuildPath("app"));
+    // The workbook fixture, converted by Calc from a text file.
+    const fs::path Csv = World->Folder / "laps.csv";
+    std::ofstream(Csv) << "LAP,Driver\n1,Smith\n";
+    const std::string Command = "soffice -env:UserInstallation=file://" + World->Profile +
+                                " --headless --norestore --convert-to ods --outdir " + World->Folder.string() + " " +
+                                Csv.string() + " >/dev/null 2>&1 </dev/null";
+    if (std::system(Command.c_str()) == 0 && fs::exists(World->Folder / "laps.ods"))
+      World->Laps = (World->Folder / "laps.ods").string();
+  }
+  void TearDown() override {
+    World->Link.reset();
+    for (int32_t G : {World->LinkGroup})
+      if (G > 0) {
+        kill(-G, SIGCONT);
+        kill(-G, SIGKILL);
+        int Status = 0;
+        waitpid(G, &Status, WNOHANG);
+      }
+    std::error_code E;
+    fs::remove_all(World->Folder, E);
+    delete World;
+  }
+};
+
+const auto* const CalcEnv = ::testing::AddGlobalTestEnvironment(new CalcEnvironment);
+
+class CalcDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string Why;
+    if (!CalcAvailable(TCalcOptions{}, Why)) GTEST_SKIP() << Why;
+    ASSERT_FALSE(World->Laps.empty()) << "Calc did not convert the fixture";
+  }
+  ISpreadsheet& Link() {
+    if (!World->Link) {
+      std::string Why;
+      World->Link = MakeCalcSpreadsheet(Options(World->LinkPipe, &World->LinkGroup, 5000), Why);
+    }
+    return *World->Link;
+  }
+  std::shared_ptr<IWorkbook> Book() {
+    auto B = Link().FindWorkbook("laps.ods");
+    return B ? B : Link().Open(World->Laps);
+  }
+};
+
+TEST_F(CalcDriver, StartsCalcWhenNothingListensAndConnectsAgainHarmlessly) {
+  Link().Connect();
+  EXPECT_TRUE(GroupAlive(World->LinkGroup));
+  const int32_t Started = World->LinkGroup;
+  Link().Connect();
+  EXPECT_EQ(World->LinkGroup, Started);
+  EXPECT_EQ(Link().WorkbookCount(), 0);
+  EXPECT_THROW(Link().ActiveWorkbook(), TSheetError);
+}
+
+TEST_F(CalcDriver, AttachesOpenWorkbooksAndListsTheirSheetsInOrder) {
+  Link().Connect();
+  auto B = Book();
+  EXPECT_EQ(B->FileName(), "laps.ods");
+  EXPECT_GE(Link().WorkbookCount(), 1);
+  EXPECT_EQ(Link().ActiveWorkbook()->FileName(), "laps.ods");
+  EXPECT_EQ(B->SheetCount(), 1);
+  B->Sheet(1)->Rename("Laps");
+  auto Added = B->AddLastSheet("Stints");
+  EXPECT_EQ(B->SheetCount(), 2);
+  EXPECT_EQ(B->Sheet(2)->Name(), "Stints");
+  EXPECT_EQ(B->SheetByName("Laps")->Name(), "Laps");
+  EXPECT_THROW(B->SheetByName("No Such Sheet"), TSheetError);
+  EXPECT_THROW(B->Sheet(3), TSheetError);
+  Added->Select();
+  Added->SetText(1, 1, "selected");
+  EXPECT_EQ(Link().FindWorkbook("nothing.ods"), nullptr);
+}
+
+TEST_F(CalcDriver, CellsReadBackAsWrittenAndTextsStayTexts) {
+  auto S = Book()->SheetByName("Laps");
+  S->Clear(TCellRange::FromRefs("A1", "Z40"));
+  S->SetInteger(1, 1, 42);
+  S->SetReal(1, 2, 83.5);
+  S->SetText(1, 3, "Smith");
+  S->SetText(1, 4, "=A1");
+  S->SetText(1, 5, "07");
+  S->SetText(1, 6, "-");
+  S->SetFormula(1, 7, "=A1*2");
+  S->SetFormulaColumn(2, 7, {"=A1+1", "=A1+2"});
+  struct TCase {
+    int32_t Column;
+    const char* Shown;
+  } Cases[] = {{1, "42"}, {2, "83.5"}, {3, "Smith"}, {4, "=A1"}, {5, "07"}, {6, "-"}, {7, "84"}};
+  for (const auto& C : Cases) EXPECT_EQ(S->ShownText(1, C.Column), C.Shown) << C.Column;
+  EXPECT_EQ(S->ShownText(2, 7), "43");
+  EXPECT_EQ(S->ShownText(3, 7), "44");
+  // Blocks: the same texts, and an unwritten cell keeps its content.
+  S->SetText(5, 2, "keep");
+  S->SetBlock(5, 1, {{int64_t(1), TSheetValue{}, std::string("=A1")}, {std::string("07"), std::string("-"), 1.25}});
+  EXPECT_EQ(S->ShownText(5, 1), "1");
+  EXPECT_EQ(S->ShownText(5, 2), "keep");
+  EXPECT_EQ(S->ShownText(5, 3), "=A1");
+  EXPECT_EQ(S->ShownText(6, 1), "07");
+  EXPECT_EQ(S->ShownText(6, 2), "-");
+  EXPECT_EQ(S->ShownText(6, 3), "1.25");
+  // Looks and widths are taken; automatic calculation switches.
+  S->Fill(TCellRange::FromRefs("A1", "C1"), 0x0000FF);
+  S->SetFontColor(TCellRange::FromRefs("A1", "C1"), 0xFF0000, false);
+  S->SetFontColor(TCellRange::FromRefs("A2", "A3"), 0x00FF00, true);
+  S->SetBoldRows(TCellRange::FromRefs("A1", "A1"));
+  S->SetColumnWidths(TCellRange::FromRefs("A1", "C1"), 12);
+  auto B = Book();
+  B->SetAutomaticCalculation(false);
+  S->SetInteger(1, 1, 50);
+  B->SetAutomaticCalculation(true);
+  EXPECT_EQ(S->ShownText(1, 7), "100");
+  S->Clear(TCellRange::FromRefs("A1", "A1"));
+  EXPECT_EQ(S->ShownText(1, 1), "");
+}
+
+TEST_F(CalcDriver, KilledCalcIsALostConnectionAndTheNextLoadReopens) {
+  auto S = Book()->SheetByName("Laps");
+  S->SetText(10, 1, "before");
+  const int32_t Killed = World->LinkGroup;
+  ASSERT_TRUE(GroupAlive(Killed));
+  kill(-Killed, SIGKILL);
+  int Status = 0;
+  waitpid(Killed, &Status, 0);
+  try {
+    S->SetText(11, 1, "after");
+    FAIL() << "a write into a killed Calc went through";
+  } catch (const TSheetError& E) {
+    EXPECT_TRUE(E.Lost()) << E.what();
+  }
+  // The next trigger's load: connect (the link starts its own Calc) and
+  // reopen the workbook from its path.
+  Link().Connect();
+  EXPECT_NE(World->LinkGroup, Killed);
+  EXPECT_TRUE(GroupAlive(World->LinkGroup));
+  EXPECT_EQ(Link().FindWorkbook("laps.ods"), nullptr);
+  auto Again = Link().Open(World->Laps)->Sheet(1);
+  Again->SetText(11, 1, "after");
+  EXPECT_EQ(Again->ShownText(11, 1), "after");
+}
+
+TEST_F(CalcDriver, AStoppedCalcCostsARefusalWithinTheLimit) {
+  auto S = Book()->Sheet(1);
+  ASSERT_TRUE(GroupAlive(World->LinkGroup));
+  kill(-World->LinkGroup, SIGSTOP);
+  const auto Start = std::chrono::steady_clock::now();
+  bool Lost = false;
+  try {
+    S->SetText(12, 1, "stopped");
+  } catch (const TSheetError& E) {
+    Lost = E.Lost();
+  }
+  const auto Took = std::chrono::steady_clock::now() - Start;
+  EXPECT_TRUE(Lost);
+  // The limit is 5 s; the refusal comes with it, not with the office.
+  EXPECT_LT(Took, std::chrono::seconds(9));
+  kill(-World->LinkGroup, SIGCONT);
+  kill(-World->LinkGroup, SIGKILL);
+  int Status = 0;
+  waitpid(World->LinkGroup, &Status, 0);
+  World->LinkGroup = 0;
+}
+
+}  // namespace

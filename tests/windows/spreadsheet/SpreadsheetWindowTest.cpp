@@ -1,0 +1,298 @@
+// The spreadsheet link window in the real main window offscreen, over the
+// in-memory spreadsheet in place of Calc: made hidden and shown by "Export to
+// Excel", its hooks, the workbook loads, the sheet boxes, its commands and
+// its settings files; and without Calc, its message and disabled commands.
+#include "tests/app/window/MainWindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/input/MainCore.h"
+#include "platform/sheet/CalcLoader.h"
+#include "platform/sheet/FakeSpreadsheet.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/spreadsheet/ExcelInterfaceWindow.h"
+#include "windows/spreadsheet/core/SpreadsheetLink.h"
+
+namespace {
+
+// The window owns its application; this one hands the calls to the test's.
+class TSpreadsheetForward : public ISpreadsheet {
+ public:
+  explicit TSpreadsheetForward(TFakeSpreadsheet& Fake) : F(Fake) {}
+  void Connect() override { F.Connect(); }
+  int32_t WorkbookCount() override { return F.WorkbookCount(); }
+  std::shared_ptr<IWorkbook> FindWorkbook(const std::string& N) override { return F.FindWorkbook(N); }
+  std::shared_ptr<IWorkbook> Open(const std::string& P) override { return F.Open(P); }
+  void MakeVisible() override { F.MakeVisible(); }
+  std::shared_ptr<IWorkbook> ActiveWorkbook() override { return F.ActiveWorkbook(); }
+
+ private:
+  TFakeSpreadsheet& F;
+};
+
+class SpreadsheetWindowTest : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    ProgramWindowModules().clear();
+    SetSpreadsheetMaker(
+        [this](const TCalcOptions& O, std::string&) -> std::unique_ptr<ISpreadsheet> {
+          Connection = O.Connection;
+          return std::make_unique<TSpreadsheetForward>(Calc);
+        },
+        [this](const TCalcOptions&, std::string& Why) {
+          Why = "not here";
+          return Available;
+        });
+    Laps = PathOf("laps.ods");
+    Report = PathOf("report.xlsx");
+    std::ofstream(Laps) << "x";
+    std::ofstream(Report) << "x";
+    Calc.AddFile(Laps, {"Laps", "Stints", "Pits"});
+    Calc.AddFile(Report, {"Fast Lap", "Sectors"});
+  }
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+    SetSpreadsheetMaker(nullptr, nullptr);
+  }
+  void StartLink(const std::string& Settings = "") {
+    Seed(Settings);
+    Start({"-offline"});
+  }
+  TfrmExcelInterface& Link() {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TfrmExcelInterface"));
+    EXPECT_NE(L, nullptr);
+    return *static_cast<TfrmExcelInterface*>(L->Widget());
+  }
+  QStringList Items(const char* Box) {
+    QStringList L;
+    QComboBox* B = Link().Box(Box);
+    for (int I = 0; I < B->count(); ++I) L << B->itemText(I);
+    return L;
+  }
+  size_t Count(const std::string& Call) const {
+    size_t N = 0;
+    for (const auto& C : Calc.Calls) N += C.rfind(Call, 0) == 0;
+    return N;
+  }
+
+  TFakeSpreadsheet Calc;
+  bool Available = true;
+  std::string Connection;
+  std::string Laps, Report;
+};
+
+TEST_F(SpreadsheetWindowTest, MadeHiddenShownByExportToExcelWithItsHooks) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  EXPECT_FALSE(W.isVisible());
+  EXPECT_EQ(W.windowTitle().toStdString(), "Excel Interface");
+  QAction* Export = Action("mnuExcelExport");
+  ASSERT_NE(Export, nullptr);
+  EXPECT_TRUE(Export->isEnabled());
+  Export->trigger();
+  EXPECT_TRUE(W.isVisible());
+  EXPECT_FALSE(W.labNoCalc->isVisible());
+  TMainHooks& H = Main->Core().Hooks;
+  ASSERT_TRUE(H.ExcelLinkExists && H.ExcelGapAhead && H.ExcelUpdateNewLaps);
+  EXPECT_TRUE(H.ExcelLinkExists());
+  EXPECT_TRUE(H.ExcelGapAhead());  // "By Class" is on for a new user
+  W.Check("ckClass")->setChecked(false);
+  EXPECT_FALSE(H.ExcelGapAhead());
+  H.ExcelUpdateNewLaps();
+  EXPECT_TRUE(W.updateNewLaps);
+  // The P2P and tyre fields are hidden; the first page shows.
+  EXPECT_FALSE(W.Edit("edtP2PCell")->isVisible());
+  EXPECT_FALSE(W.Check("ckTire")->isVisible());
+  EXPECT_EQ(W.pgMain->currentIndex(), 0);
+}
+
+TEST_F(SpreadsheetWindowTest, PopulateCellsFromTheLapCell) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  EXPECT_EQ(W.Edit("edtPitStatusCELL")->text(), "Q1");
+  W.Edit("edtLapCell")->setText("C5");
+  W.MenuItem("mnuPopulateCells")->trigger();
+  EXPECT_EQ(W.Edit("edtDriverCell")->text(), "D5");
+  EXPECT_EQ(W.Edit("edtPitOutTimeCELL")->text(), "S5");
+  W.Edit("edtLapCell")->setText("A1");
+  W.MenuItem("mnuAutoPopulateCells")->trigger();
+  EXPECT_EQ(W.Edit("edtPitStatusCELL")->text(), "O1");
+}
+
+TEST_F(SpreadsheetWindowTest, LoadingAttachesTheActiveWorkbookListsItsSheetsAndStartsTheTimer) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  Calc.OpenByUser(Laps);
+  W.Box("cbxDriverSheet")->setEditText("Stints");
+  W.Box("cbxPICSheet")->setEditText("Gone");
+  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
+  EXPECT_FALSE(W.liveupdatetimer.isActive());
+  W.Button("btnLoadLiveWorkbook")->click();
+  EXPECT_EQ(Count("Open"), 0u);  // already open: attached, not opened again
+  EXPECT_EQ(W.windowTitle().toStdString(), "Connected to Excel Application, laps.ods.");
+  ASSERT_TRUE(W.LiveWorkbook);
+  EXPECT_EQ(W.LiveWorkbook->FileName(), "laps.ods");
+  EXPECT_TRUE(W.liveupdatetimer.isActive());
+  EXPECT_EQ(W.liveupdatetimer.interval(), 1000);
+  EXPECT_EQ(Items("cbxLapTimeSheet"), (QStringList{"Laps", "Stints", "Pits"}));
+  EXPECT_EQ(Items("cbxP1Average"), (QStringList{"Laps", "Stints", "Pits"}));
+  // The box's position is the sheet's index minus one; a text the list
+  // lacks stays.
+  EXPECT_EQ(W.Box("cbxDriverSheet")->currentIndex(), 1);
+  EXPECT_EQ(W.Box("cbxPICSheet")->currentText(), "Gone");
+  // Another workbook active: that one is attached.
+  Calc.OpenByUser(Report);
+  W.Button("btnLoadLiveWorkbook")->click();
+  EXPECT_EQ(W.LiveWorkbook->FileName(), "report.xlsx");
+}
+
+TEST_F(SpreadsheetWindowTest, TheReportLoadStartsTheTimerAndAnOpeningLiveBoxListsAgain) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
+  W.Button("btnLoadReportWorkbook")->click();
+  EXPECT_EQ(Count("Open"), 1u);
+  ASSERT_TRUE(W.ReportWorkbook);
+  EXPECT_TRUE(W.liveupdatetimer.isActive());
+  EXPECT_EQ(Items("cbxFastLapSheet"), (QStringList{"Fast Lap", "Sectors"}));
+  EXPECT_TRUE(Items("cbxLapSheet").isEmpty());
+  // Opening a live sheet box loads the live workbook each time.
+  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
+  auto* Box = static_cast<TSheetBox*>(W.Box("cbxTODSheet"));
+  Box->showPopup();
+  Box->hidePopup();
+  const size_t Finds = Count("FindWorkbook laps.ods");
+  Box->showPopup();
+  Box->hidePopup();
+  EXPECT_EQ(Count("FindWorkbook laps.ods"), Finds + 1);
+  EXPECT_EQ(Items("cbxLapSheet"), (QStringList{"Laps", "Stints", "Pits"}));
+}
+
+TEST_F(SpreadsheetWindowTest, RefusedAndFailedLoadsLeaveTheTimerOff) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
+  Calc.FailNext("MakeVisible");
+  W.Button("btnLoadLiveWorkbook")->click();
+  EXPECT_EQ(Prompts.Messages().back(), "Please make sure Excel is not in Interactive Mode.");
+  EXPECT_FALSE(W.LiveWorkbook);
+  EXPECT_FALSE(W.liveupdatetimer.isActive());
+  // Listing the sheets fails: the error in a message, the load ends.
+  Calc.FailNext("SheetCount");
+  W.Button("btnLoadLiveWorkbook")->click();
+  EXPECT_EQ(Prompts.Messages().back(), "SheetCount was refused.");
+  EXPECT_FALSE(W.liveupdatetimer.isActive());
+}
+
+TEST_F(SpreadsheetWindowTest, AMissingWorkbookOffersTheDialogAndACancelLeavesLiveUpdateOff) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  W.Check("ckLiveUpdate")->setChecked(true);
+  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(PathOf("none.ods")));
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
+  W.Button("btnLoadLiveWorkbook")->click();
+  EXPECT_FALSE(W.Check("ckLiveUpdate")->isChecked());
+  EXPECT_FALSE(W.liveupdatetimer.isActive());
+  // A chosen file is loaded and Live Update comes back.
+  W.Check("ckLiveUpdate")->setChecked(true);
+  Prompts.Expect(TPromptAnswer::OpenFile(Laps));
+  W.Button("btnLoadLiveWorkbook")->click();
+  EXPECT_EQ(W.Edit("edtLiveWorkbook")->text().toStdString(), Laps);
+  EXPECT_TRUE(W.Check("ckLiveUpdate")->isChecked());
+  EXPECT_TRUE(W.LiveWorkbook);
+}
+
+TEST_F(SpreadsheetWindowTest, ApplySelectedSheetToAllFieldsOnYes) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  Calc.OpenByUser(Laps);
+  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
+  W.Button("btnLoadLiveWorkbook")->click();
+  QComboBox* Lap = W.Box("cbxLapSheet");
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
+  Lap->setCurrentIndex(2);
+  emit Lap->activated(2);
+  EXPECT_EQ(W.Box("cbxDriverSheet")->currentText(), "Select");
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  emit Lap->activated(2);
+  EXPECT_EQ(Prompts.Asked(TPromptKind::Confirm).back().Text, "Apply Selected Sheet to All Fields?");
+  for (const char* B : {"cbxDriverSheet", "cbxTeamLaps", "cbxPitOutTimeSheet", "cbxLapSheet"})
+    EXPECT_EQ(W.Box(B)->currentText(), "Pits") << B;
+  EXPECT_EQ(W.Box("cbxFastLapSheet")->currentText(), "Select");
+}
+
+TEST_F(SpreadsheetWindowTest, SaveSettingsWritesTheChosenFileAndMakesItsFolderCurrent) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  std::filesystem::create_directories(PathOf("sets"));
+  const std::string File = PathOf("sets/link.ini");
+  W.Edit("edtLapCell")->setText("C5");
+  W.Check("ckTitle")->setChecked(false);
+  const auto Before = std::filesystem::current_path();
+  Prompts.Expect(TPromptAnswer::SaveFile(File));
+  W.MenuItem("mnuSaveSettings")->trigger();
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(PathOf("sets")));
+  std::filesystem::current_path(Before);
+  IniFile Ini(File);
+  EXPECT_EQ(Ini.ReadString("Excel", "edtLapCell", ""), "C5");
+  EXPECT_EQ(Ini.ReadString("Excel", "ckTitle", ""), "0");
+  EXPECT_EQ(Ini.ReadString("Excel", "edtLiveWorkbook", ""), "Double Click to Select Workbook");
+  EXPECT_EQ(Ini.ReadInteger("Excel", "Width", 0), W.width());
+  EXPECT_EQ(Ini.ReadString("frmExcelInterface", "edtLapCell", ""), "C5");
+  // Cancelled: nothing is written.
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::SaveFile));
+  W.MenuItem("mnuSaveSettings")->trigger();
+}
+
+TEST_F(SpreadsheetWindowTest, LoadSettingsTakesTheSizeAndUnchecksBoxesTheFileLacks) {
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  const std::string File = PathOf("other.ini");
+  std::ofstream(File) << "[Excel]\nTop=5\nLeft=7\nWidth=900\nHeight=500\nedtLapCell=D9\nckTitle=1\n"
+                      << "[frmExcelInterface]\nckClass=1\n";
+  const QPoint Pos = W.pos();
+  Prompts.Expect(TPromptAnswer::OpenFile(File));
+  W.MenuItem("mnuLoadSettings")->trigger();
+  EXPECT_EQ(W.width(), 900);
+  EXPECT_EQ(W.height(), 500);
+  EXPECT_EQ(W.pos(), Pos);
+  EXPECT_EQ(W.Edit("edtLapCell")->text(), "D9");
+  EXPECT_TRUE(W.Check("ckTitle")->isChecked());
+  EXPECT_FALSE(W.Check("ckColorCells")->isChecked());  // absent from "Excel"
+  EXPECT_TRUE(W.Check("ckClass")->isChecked());        // restored by the window state
+}
+
+TEST_F(SpreadsheetWindowTest, LiveUpdateShowsItsSavedStateWithTheTimerOffAndTheConnectionIsKept) {
+  StartLink("[Excel]\nCalcConnection=socket,host=127.0.0.1,port=2002\n[frmExcelInterface]\nckLiveUpdate=1\n");
+  TfrmExcelInterface& W = Link();
+  EXPECT_TRUE(W.Check("ckLiveUpdate")->isChecked());
+  EXPECT_FALSE(W.liveupdatetimer.isActive());
+  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
+  W.Button("btnLoadLiveWorkbook")->click();
+  EXPECT_EQ(Connection, "socket,host=127.0.0.1,port=2002");
+}
+
+TEST_F(SpreadsheetWindowTest, WithoutCalcTheMessageShowsAndTheCommandsAreDisabled) {
+  Available = false;
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  W.show();
+  EXPECT_TRUE(W.labNoCalc->isVisible());
+  EXPECT_EQ(W.labNoCalc->text().toStdString(), kLinkNoCalc);
+  for (const char* B : {"btnLoadLiveWorkbook", "btnLoadReportWorkbook", "btnUpdateAllLaps", "btnUpdateNew",
+                        "btnExportFastLap", "btnExportAll"})
+    EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
+  EXPECT_FALSE(W.Check("ckLiveUpdate")->isEnabled());
+  EXPECT_TRUE(W.Edit("edtLapCell")->isEnabled());
+}
+
+}  // namespace

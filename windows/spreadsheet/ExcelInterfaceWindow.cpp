@@ -1,0 +1,492 @@
+#include "windows/spreadsheet/ExcelInterfaceWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "platform/ini/IniFile.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/FormState.h"
+#include "windows/spreadsheet/core/SpreadsheetLink.h"
+
+namespace {
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+// A workbook edit: its double click chooses the workbook.
+class TWorkbookEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  std::function<void()> DoubleClick;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* E) override {
+    if (DoubleClick && isEnabled()) DoubleClick();
+    QLineEdit::mouseDoubleClickEvent(E);
+  }
+};
+
+const char* const kLiveDropDownBoxes[] = {
+    "cbxLapTimeSheet",    "cbxTrackStatusSheet", "cbxElapsedTimeSheet", "cbxTODSheet",
+    "cbxDriverSheet",     "cbxLapSheet",         "cbxPICSheet",         "cbxGAPBehindSheet",
+    "cbxGAPAheadSheet",   "cbxP2PSheet",         "cbxTireSheet",        "cbxDiffSheet",
+    "cbxTopSpeedSheet",   "cbxStatusSheet",      "cbxTeamLapsDownSheet", "cbxTeamGapOnTrackSheet"};
+const char* const kReportBoxes[] = {"cbxTrackMapSheet",       "cbxFastLapSheet",    "cbxtheoreticalSheet",
+                                    "cbxBestLapSectorsSheet", "cbxBestSectorsSheet", "cbxTowReportsSheet",
+                                    "cbxStintReportSheet",    "cbxSectorAverageSheet"};
+const char* const kExportButtons[] = {"btnExportTrackMap",       "btnExportFastLap",     "btnExporttheoretical",
+                                      "btnExportBestLapSectors", "btnExportBestSectors", "btnExportAll"};
+
+}  // namespace
+
+void TSheetBox::showPopup() {
+  if (BeforeDropDown) BeforeDropDown();
+  QComboBox::showPopup();
+}
+
+TfrmExcelInterface::TfrmExcelInterface(TLinks Links, QWidget* Parent)
+    : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint), FLinks(std::move(Links)) {
+  setObjectName("frmExcelInterface");
+  setWindowTitle(kLinkCaption);
+  MarkAsForm(*this);
+  liveupdatetimer.setParent(this);
+  liveupdatetimer.setObjectName("liveupdatetimer");
+  liveupdatetimer.setInterval(1000);
+  Build();
+  resize(1013, 570);
+  FormCreate();
+}
+
+TfrmExcelInterface::~TfrmExcelInterface() = default;
+
+QLineEdit* TfrmExcelInterface::Edit(const char* Name) const { return Control<QLineEdit>(Name); }
+QComboBox* TfrmExcelInterface::Box(const char* Name) const { return Control<QComboBox>(Name); }
+QCheckBox* TfrmExcelInterface::Check(const char* Name) const { return Control<QCheckBox>(Name); }
+QPushButton* TfrmExcelInterface::Button(const char* Name) const { return Control<QPushButton>(Name); }
+QAction* TfrmExcelInterface::MenuItem(const char* Name) const { return Control<QAction>(Name); }
+
+void TfrmExcelInterface::Build() {
+  auto* Top = new QVBoxLayout(this);
+  labNoCalc = new QLabel(kLinkNoCalc, this);
+  labNoCalc->setObjectName("labNoCalc");
+  labNoCalc->setWordWrap(true);
+  labNoCalc->hide();
+  Top->addWidget(labNoCalc);
+  pgMain = new QTabWidget(this);
+  pgMain->setObjectName("pgMain");
+  // The window state walks into the pages through the page control's stack,
+  // which a name of its own keeps in the walk.
+  if (auto* Stack = pgMain->findChild<QStackedWidget*>()) Stack->setObjectName("pgMainPages");
+  Top->addWidget(pgMain);
+
+  // ---- Team Live Export ----------------------------------------------------
+  tabLiveExport = new QWidget;
+  tabLiveExport->setObjectName("tabLiveExport");
+  pgMain->addTab(tabLiveExport, "Team Live Export");
+  auto* Live = new QGridLayout(tabLiveExport);
+  auto* LiveBook = new TWorkbookEdit(kLinkSelectWorkbook, tabLiveExport);
+  LiveBook->setObjectName("edtLiveWorkbook");
+  LiveBook->DoubleClick = [this] { SelectWorkBook(true); };
+  auto* LoadLive = new QPushButton("Load", tabLiveExport);
+  LoadLive->setObjectName("btnLoadLiveWorkbook");
+  connect(LoadLive, &QPushButton::clicked, this, [this] { LoadWorkbook(true); });
+  Live->addWidget(LiveBook, 0, 0, 1, 3);
+  Live->addWidget(LoadLive, 0, 3);
+  int Row = 1;
+  for (const TLiveFieldControls& F : LiveFieldControls()) {
+    auto* C = new QCheckBox(F.Caption, tabLiveExport);
+    C->setObjectName(F.Check);
+    C->setChecked(F.On);
+    auto* B = new TSheetBox(tabLiveExport);
+    B->setObjectName(F.Sheet);
+    B->setEditable(true);
+    B->setEditText("Select");
+    auto* E = new QLineEdit(F.DefaultCell, tabLiveExport);
+    E->setObjectName(F.Cell);
+    Live->addWidget(C, Row, 0);
+    Live->addWidget(B, Row, 1);
+    Live->addWidget(E, Row, 2);
+    ++Row;
+  }
+  for (const char* N : kLiveDropDownBoxes)
+    if (auto* B = dynamic_cast<TSheetBox*>(Box(N))) B->BeforeDropDown = [this] { LoadWorkbook(true); };
+  connect(Box("cbxLapSheet"), QOverload<int>::of(&QComboBox::activated), this, [this](int) { cbxLapSheetSelect(); });
+  int OptionRow = 1;
+  for (const auto& [Name, Caption, On] : std::initializer_list<std::tuple<const char*, const char*, bool>>{
+           {"ckTitle", "Title", true},
+           {"ckColorCells", "Color Code Cells", true},
+           {"ckClass", "By Class", true},
+           {"ckDriverInitials", "Initials", false},
+           {"ckLapTimeMinutes", "m:ss.nnn", true},
+           {"ckElapsedTimeMinutes", "m:ss.nnn", true},
+           {"ckLiveUpdate", "Live Update", false}}) {
+    auto* C = new QCheckBox(Caption, tabLiveExport);
+    C->setObjectName(Name);
+    C->setChecked(On);
+    Live->addWidget(C, OptionRow++, 4);
+  }
+  for (const auto& [Name, Text] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"edtUpdateInterval", "1"}, {"edtP1UpdateInterval", "1"}}) {
+    auto* E = new QLineEdit(Text, tabLiveExport);
+    E->setObjectName(Name);
+    Live->addWidget(E, OptionRow++, 4);
+  }
+  for (const char* N : {"cbxP1Average", "cbxP1Laps", "cbxTeamAverage", "cbxTeamLaps"}) {
+    auto* B = new TSheetBox(tabLiveExport);
+    B->setObjectName(N);
+    B->setEditable(true);
+    B->setEditText("Select");
+    Live->addWidget(B, OptionRow++, 4);
+  }
+  // The live cycle's buttons: the cycle is not part of this window yet, so
+  // they stay disabled.
+  for (const auto& [Name, Caption] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"btnUpdateAllLaps", "Update All Laps"}, {"btnUpdateNew", "Update New"}}) {
+    auto* P = new QPushButton(Caption, tabLiveExport);
+    P->setObjectName(Name);
+    P->setEnabled(false);
+    Live->addWidget(P, OptionRow++, 4);
+  }
+  ppmTeamExport = new QMenu(tabLiveExport);
+  ppmTeamExport->setObjectName("ppmTeamExport");
+  QAction* Apply = ppmTeamExport->addAction("Apply Sheet to All");
+  Apply->setObjectName("mnuApplySheettoAll");
+  connect(Apply, &QAction::triggered, this, [this] { ApplySheettoAllTeams(); });
+  QAction* Populate = ppmTeamExport->addAction("Populate CELLS");
+  Populate->setObjectName("mnuPopulateCells");
+  connect(Populate, &QAction::triggered, this, [this] { AutoPopulateCells(); });
+  tabLiveExport->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabLiveExport, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { ppmTeamExport->popup(tabLiveExport->mapToGlobal(P)); });
+
+  // ---- Lap Times -------------------------------------------------------------
+  tabLapTimes = new QWidget;
+  tabLapTimes->setObjectName("tabLapTimes");
+  pgMain->addTab(tabLapTimes, "Lap Times ");
+  ppmLapTimes = new QMenu(tabLapTimes);
+  ppmLapTimes->setObjectName("ppmLapTimes");
+  QAction* Save = ppmLapTimes->addAction("Save Settings");
+  Save->setObjectName("mnuSaveSettings");
+  connect(Save, &QAction::triggered, this, [this] { SaveSettings(true); });
+  QAction* Load = ppmLapTimes->addAction("Load Settings");
+  Load->setObjectName("mnuLoadSettings");
+  connect(Load, &QAction::triggered, this, [this] { mnuLoadSettingsClick(); });
+  QAction* Auto = ppmLapTimes->addAction("Auto Populate Cells");
+  Auto->setObjectName("mnuAutoPopulateCells");
+  connect(Auto, &QAction::triggered, this, [this] { AutoPopulateCells(); });
+  tabLapTimes->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabLapTimes, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { ppmLapTimes->popup(tabLapTimes->mapToGlobal(P)); });
+
+  // ---- Reports ---------------------------------------------------------------
+  tabReports = new QWidget;
+  tabReports->setObjectName("tabReports");
+  pgMain->addTab(tabReports, "Reports");
+  auto* Rep = new QGridLayout(tabReports);
+  auto* ReportBook = new TWorkbookEdit(kLinkSelectWorkbook, tabReports);
+  ReportBook->setObjectName("edtReportWorkbook");
+  ReportBook->DoubleClick = [this] { SelectWorkBook(false); };
+  auto* LoadReport = new QPushButton("Load", tabReports);
+  LoadReport->setObjectName("btnLoadReportWorkbook");
+  connect(LoadReport, &QPushButton::clicked, this, [this] { LoadWorkbook(false); });
+  Rep->addWidget(ReportBook, 0, 0, 1, 2);
+  Rep->addWidget(LoadReport, 0, 2);
+  Row = 1;
+  for (const char* N : kReportBoxes) {
+    auto* B = new TSheetBox(tabReports);
+    B->setObjectName(N);
+    B->setEditable(true);
+    B->setEditText("Select");
+    B->BeforeDropDown = [this] { LoadWorkbook(false); };
+    Rep->addWidget(B, Row++, 0);
+  }
+  auto* MapCell = new QLineEdit("A1", tabReports);
+  MapCell->setObjectName("edtTrackmapCell");
+  Rep->addWidget(MapCell, Row++, 0);
+  auto* ClearCells = new QCheckBox("Clear Cells", tabReports);
+  ClearCells->setObjectName("mnuClearCells");
+  Rep->addWidget(ClearCells, Row++, 0);
+  Row = 1;
+  for (const char* N : kExportButtons) {
+    auto* P = new QPushButton(QString::fromLatin1(N + 3), tabReports);
+    P->setObjectName(N);
+    Rep->addWidget(P, Row++, 1);
+  }
+  for (QWidget* W : {static_cast<QWidget*>(MapCell), static_cast<QWidget*>(Box("cbxTrackMapSheet")),
+                     static_cast<QWidget*>(Button("btnExportTrackMap"))}) {
+    W->setEnabled(false);
+    W->hide();
+  }
+  // The report writers are not part of this window yet: their buttons stay
+  // disabled whatever a load enables.
+  SetExportEnabled(false);
+}
+
+void TfrmExcelInterface::SetExportEnabled(bool) {
+  for (const char* N : kExportButtons) Button(N)->setEnabled(false);
+}
+
+void TfrmExcelInterface::KeepOnDesktop() {
+  const QRect D = DesktopRect();
+  int Left = std::min(std::max(x(), D.left()), D.left() + D.width() - width());
+  int Top = std::min(std::max(y(), D.top()), D.top() + D.height() - height());
+  move(Left, Top);
+}
+
+void TfrmExcelInterface::ReadControls(const IniFile& Ini, bool WithChecks) {
+  for (QObject* O : findChildren<QObject*>()) {
+    const std::string Name = O->objectName().toStdString();
+    if (Name.empty()) continue;
+    if (auto* C = qobject_cast<QCheckBox*>(O)) {
+      if (WithChecks) C->setChecked(Ini.ReadBool(kLinkSection, Name, false));
+    } else if (auto* B = qobject_cast<QComboBox*>(O)) {
+      B->setEditText(Q(Ini.ReadString(kLinkSection, Name, B->currentText().toStdString())));
+    } else if (auto* E = qobject_cast<QLineEdit*>(O)) {
+      if (E->parent() && qobject_cast<QComboBox*>(E->parent())) continue;
+      E->setText(Q(Ini.ReadString(kLinkSection, Name, E->text().toStdString())));
+    }
+  }
+}
+
+void TfrmExcelInterface::WriteControls(IniFile& Ini) {
+  for (QObject* O : findChildren<QObject*>()) {
+    const std::string Name = O->objectName().toStdString();
+    if (Name.empty()) continue;
+    if (auto* C = qobject_cast<QCheckBox*>(O)) {
+      Ini.WriteBool(kLinkSection, Name, C->isChecked());
+    } else if (auto* B = qobject_cast<QComboBox*>(O)) {
+      Ini.WriteString(kLinkSection, Name, B->currentText().toStdString());
+    } else if (auto* E = qobject_cast<QLineEdit*>(O)) {
+      if (E->parent() && qobject_cast<QComboBox*>(E->parent())) continue;
+      Ini.WriteString(kLinkSection, Name, E->text().toStdString());
+    }
+  }
+  Ini.WriteString(kLinkSection, kLinkConnectionKey, Connection);
+}
+
+void TfrmExcelInterface::FormCreate() {
+  LastLapUpdated = 0;
+  updateNewLaps = false;
+  const std::string File = FLinks.ReadFile ? FLinks.ReadFile() : std::string();
+  {
+    IniFile Ini(File);
+    const int Top = Ini.ReadInteger(kLinkSection, "Top", y());
+    const int Left = Ini.ReadInteger(kLinkSection, "Left", x());
+    const int Width = Ini.ReadInteger(kLinkSection, "Width", width());
+    const int Height = Ini.ReadInteger(kLinkSection, "Height", height());
+    move(Left, Top);
+    resize(Width, Height);
+    KeepOnDesktop();
+    ReadControls(Ini, false);
+    Connection = Ini.ReadString(kLinkSection, kLinkConnectionKey, "");
+    LoadFormState(*this, Ini);
+  }
+  Check("ckLiveUpdate")->setChecked(false);
+  pgMain->setCurrentIndex(0);
+  for (const char* N : {"ckP2P", "edtP2PCell", "cbxP2PSheet", "ckTire", "edtTireCell", "cbxTireSheet"}) {
+    auto* W = Control<QWidget>(N);
+    if (auto* C = qobject_cast<QCheckBox*>(W)) C->setChecked(false);
+    W->hide();
+  }
+  // The window state again, as the lap-time list's reader ends with it: the
+  // check boxes take their saved states without their handlers.
+  IniFile Again(File);
+  LoadFormState(*this, Again);
+  liveupdatetimer.stop();
+  CheckAvailable();
+}
+
+void TfrmExcelInterface::CheckAvailable() {
+  std::string Why;
+  FAvailable = !FLinks.SheetAvailable || FLinks.SheetAvailable(Why);
+  labNoCalc->setVisible(!FAvailable);
+  for (const char* N : {"btnLoadLiveWorkbook", "btnLoadReportWorkbook"}) Button(N)->setEnabled(FAvailable);
+  Check("ckLiveUpdate")->setEnabled(FAvailable);
+  if (!FAvailable) {
+    for (const char* N : {"btnUpdateAllLaps", "btnUpdateNew"}) Button(N)->setEnabled(false);
+    SetExportEnabled(false);
+  }
+}
+
+void TfrmExcelInterface::SaveSettings(bool FromMenu) {
+  std::string File;
+  if (FromMenu) {
+    if (!FLinks.Prompts) return;
+    TFileRequest R;
+    R.Caption = "Save Excel Export Module Settings";
+    R.Filter = kLinkSettingsFilter;
+    R.DefaultExt = "ini";
+    if (!FLinks.Prompts->SaveFileDialog(R, File)) return;
+  } else {
+    File = FLinks.OwnFile ? FLinks.OwnFile() : std::string();
+  }
+  if (File.empty()) return;
+  IniFile Ini(File);
+  Ini.WriteInteger(kLinkSection, "Top", y());
+  Ini.WriteInteger(kLinkSection, "Left", x());
+  Ini.WriteInteger(kLinkSection, "Width", width());
+  Ini.WriteInteger(kLinkSection, "Height", height());
+  WriteControls(Ini);
+  std::error_code E;
+  const auto Folder = std::filesystem::path(File).parent_path();
+  if (!Folder.empty()) std::filesystem::current_path(Folder, E);
+  try {
+    SaveFormState(*this, Ini, true);
+  } catch (const std::exception& Ex) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(Ex.what(), TMessageKind::Error);
+  }
+}
+
+void TfrmExcelInterface::mnuLoadSettingsClick() {
+  if (!FLinks.Prompts) return;
+  TFileRequest R;
+  R.Caption = "Load Excel Export Module Settings";
+  R.Filter = kLinkSettingsFilter;
+  std::string File;
+  if (!FLinks.Prompts->OpenFileDialog(R, File)) return;
+  IniFile Ini(File);
+  resize(Ini.ReadInteger(kLinkSection, "Width", width()), Ini.ReadInteger(kLinkSection, "Height", height()));
+  KeepOnDesktop();
+  ReadControls(Ini, true);
+  Connection = Ini.ReadString(kLinkSection, kLinkConnectionKey, Connection);
+  LoadFormState(*this, Ini);
+}
+
+ISpreadsheet* TfrmExcelInterface::Application(std::string& Why) {
+  if (!FSheet && FLinks.MakeSheet) FSheet = FLinks.MakeSheet(Connection, Why);
+  return FSheet.get();
+}
+
+void TfrmExcelInterface::LoadWorkbook(bool Live) {
+  if (!FAvailable || FInLoad) return;
+  struct TGuard {
+    bool& Flag;
+    ~TGuard() { Flag = false; }
+  } Guard{FInLoad = true};
+  QLineEdit* BookEdit = Edit(Live ? "edtLiveWorkbook" : "edtReportWorkbook");
+  const std::string Path = BookEdit->text().toStdString();
+  std::error_code E;
+  if (!std::filesystem::is_regular_file(Path, E)) {
+    // The workbook dialog, with Live Update off meanwhile; a cancel leaves
+    // Live Update off, so the user is not asked again and again.
+    QCheckBox* LiveUpdate = Check("ckLiveUpdate");
+    const bool Was = LiveUpdate->isChecked();
+    LiveUpdate->setChecked(false);
+    FInLoad = false;
+    const bool Chosen = [&] {
+      if (!FLinks.Prompts) return false;
+      TFileRequest R;
+      R.Filter = kLinkWorkbookFilter;
+      R.FileName = Path;
+      R.Folder = std::filesystem::path(Path).parent_path().string();
+      std::string File;
+      if (!FLinks.Prompts->OpenFileDialog(R, File)) return false;
+      BookEdit->setText(Q(File));
+      LoadWorkbook(Live);
+      return true;
+    }();
+    if (Chosen) LiveUpdate->setChecked(Was);
+    return;
+  }
+  std::string Why;
+  ISpreadsheet* Sheet = Application(Why);
+  if (!Sheet) {
+    setWindowTitle(kLinkFailedConnection);
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(Why.empty() ? kLinkNotSupported : Why);
+    return;
+  }
+  TLoadView View;
+  View.Caption = [this](const std::string& C) { setWindowTitle(Q(C)); };
+  View.Message = [this](const std::string& M) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(M);
+  };
+  TLoadResult R = LoadWorkbookInto(*Sheet, Path, View);
+  if (R.Refused) return;
+  if (!R.Workbook) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(R.Error, TMessageKind::Error);
+    return;
+  }
+  (Live ? LiveWorkbook : ReportWorkbook) = R.Workbook;
+  PopulateWorkSheets(Live, R.Sheets);
+  if (!Live) SetExportEnabled(true);
+  liveupdatetimer.start();
+}
+
+void TfrmExcelInterface::SelectWorkBook(bool Live) {
+  if (!FLinks.Prompts) return;
+  QLineEdit* BookEdit = Edit(Live ? "edtLiveWorkbook" : "edtReportWorkbook");
+  const std::string Path = BookEdit->text().toStdString();
+  TFileRequest R;
+  R.Filter = kLinkWorkbookFilter;
+  R.FileName = Path;
+  R.Folder = std::filesystem::path(Path).parent_path().string();
+  std::string File;
+  if (!FLinks.Prompts->OpenFileDialog(R, File)) return;
+  BookEdit->setText(Q(File));
+  LoadWorkbook(Live);
+}
+
+void TfrmExcelInterface::PopulateWorkSheets(bool Live, const std::vector<std::string>& Sheets) {
+  QComboBox* Master = Box(Live ? "cbxLapTimeSheet" : "cbxTrackMapSheet");
+  QStringList List;
+  for (const auto& S : Sheets) List << Q(S);
+  auto Refill = [&List](QComboBox* B) {
+    const QString Text = B->currentText();
+    const QSignalBlocker Block(B);
+    B->clear();
+    B->addItems(List);
+    B->setCurrentIndex(B->findText(Text));
+    B->setEditText(Text);
+  };
+  Refill(Master);
+  QWidget* Page = Live ? tabLiveExport : tabReports;
+  for (QComboBox* B : Page->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+    if (B != Master) Refill(B);
+  if (Live)
+    for (QComboBox* B : tabLapTimes->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly)) Refill(B);
+}
+
+void TfrmExcelInterface::cbxLapSheetSelect() {
+  if (!FLinks.Prompts) return;
+  if (FLinks.Prompts->Confirm("", kLinkApplyQuestion, TButtonSet::YesNo) == TPromptResult::Yes) ApplySheettoAllTeams();
+}
+
+void TfrmExcelInterface::ApplySheettoAllTeams() {
+  const QString Text = Box("cbxLapSheet")->currentText();
+  for (QComboBox* B : tabLiveExport->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+    B->setEditText(Text);
+}
+
+void TfrmExcelInterface::AutoPopulateCells() {
+  for (const auto& [Name, Text] : ::AutoPopulateCells(Edit("edtLapCell")->text().toStdString()))
+    Edit(Name.c_str())->setText(Q(Text));
+}
+
+void TfrmExcelInterface::closeEvent(QCloseEvent* Event) {
+  SaveSettings(false);
+  ReleaseSheet();
+  QWidget::closeEvent(Event);
+}
+
+void TfrmExcelInterface::ReleaseSheet() {
+  liveupdatetimer.stop();
+  LiveWorkbook.reset();
+  ReportWorkbook.reset();
+  FSheet.reset();
+}
+
+void TfrmExcelInterface::hideEvent(QHideEvent* Event) {
+  QWidget::hideEvent(Event);
+  if (FLinks.FocusMain) FLinks.FocusMain();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The spreadsheet link window (frmExcelInterface, "Excel Interface"): the
+// live workbook and its sheet boxes, cells and fields on "Team Live
+// Export", the lap-time list's page, and the report workbook on "Reports";
+// it keeps its choices in the settings file. A thin view: the rules and the
+// workbook load are windows/spreadsheet/core.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/sheet/Spreadsheet.h"
+
+class IUserPrompts;
+class IniFile;
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+
+// A sheet box that runs its hook before it opens its list.
+class TSheetBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> BeforeDropDown;
+  void showPopup() override;
+};
+
+class TfrmExcelInterface : public QWidget {
+ public:
+  struct TLinks {
+    IUserPrompts* Prompts = nullptr;
+    // The settings file to read, and the one the close writes.
+    std::function<std::string()> ReadFile;
+    std::function<std::string()> OwnFile;
+    // The spreadsheet application over the connection string, or null with
+    // the reason.
+    std::function<std::unique_ptr<ISpreadsheet>(const std::string& Connection, std::string& Why)> MakeSheet;
+    std::function<bool(std::string& Why)> SheetAvailable;
+    // The main window takes the focus when the link hides.
+    std::function<void()> FocusMain;
+  };
+  explicit TfrmExcelInterface(TLinks Links, QWidget* Parent = nullptr);
+  ~TfrmExcelInterface() override;
+
+  // ---- Handlers -----------------------------------------------------------
+  void FormCreate();
+  // From a menu item: asks for the file; otherwise the own settings file.
+  void SaveSettings(bool FromMenu);
+  void mnuLoadSettingsClick();
+  // Live: the live workbook; otherwise the report workbook.
+  void LoadWorkbook(bool Live);
+  void SelectWorkBook(bool Live);
+  void PopulateWorkSheets(bool Live, const std::vector<std::string>& Sheets);
+  void cbxLapSheetSelect();
+  void ApplySheettoAllTeams();
+  void AutoPopulateCells();
+  // Whether the application can be reached at all; the message at the top
+  // and the disabled commands otherwise.
+  void CheckAvailable();
+  // Lets the application go: a headless Calc the link started stores its
+  // documents and ends; a visible one stays as the user has it. The next
+  // load connects again.
+  void ReleaseSheet();
+
+  // ---- State ----------------------------------------------------------------
+  int32_t LastLapUpdated = 0;
+  int32_t LastLapP1Updated = 0;
+  bool updateNewLaps = false;
+  std::shared_ptr<IWorkbook> LiveWorkbook;
+  std::shared_ptr<IWorkbook> ReportWorkbook;
+  QTimer liveupdatetimer;
+  QTabWidget* pgMain = nullptr;
+  QWidget* tabLiveExport = nullptr;
+  QWidget* tabLapTimes = nullptr;
+  QWidget* tabReports = nullptr;
+  QLabel* labNoCalc = nullptr;
+  QMenu* ppmTeamExport = nullptr;
+  QMenu* ppmLapTimes = nullptr;
+
+  template <class T>
+  T* Control(const char* Name) const {
+    return findChild<T*>(QString::fromLatin1(Name));
+  }
+  QLineEdit* Edit(const char* Name) const;
+  QComboBox* Box(const char* Name) const;
+  QCheckBox* Check(const char* Name) const;
+  QPushButton* Button(const char* Name) const;
+  QAction* MenuItem(const char* Name) const;
+  ISpreadsheet* Sheet() const { return FSheet.get(); }
+  // The connection string of the settings ("Excel", "CalcConnection").
+  std::string Connection;
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+
+ private:
+  void Build();
+  void ReadControls(const IniFile& Ini, bool WithChecks);
+  void WriteControls(IniFile& Ini);
+  void KeepOnDesktop();
+  ISpreadsheet* Application(std::string& Why);
+  void SetExportEnabled(bool On);
+
+  TLinks FLinks;
+  std::unique_ptr<ISpreadsheet> FSheet;
+  bool FAvailable = true;
+  bool FInLoad = false;
+};

@@ -1,0 +1,67 @@
+#include "windows/spreadsheet/SpreadsheetModule.h"
+
+#include <QCheckBox>
+#include <QPointer>
+
+#include <memory>
+
+#include "engine/input/MainCore.h"
+#include "platform/sheet/CalcLoader.h"
+#include "windows/frame/host/HostWindows.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/spreadsheet/ExcelInterfaceWindow.h"
+
+namespace {
+
+TCalcOptions CalcOptionsFor(const std::string& Connection) {
+  TCalcOptions O;
+  O.Connection = Connection.empty() ? DefaultCalcConnection() : Connection;
+  return O;
+}
+
+}  // namespace
+
+TWindowModule SpreadsheetModule() {
+  TWindowModule M;
+  M.Name = "spreadsheet";
+  M.Classes = {"TfrmExcelInterface"};
+  M.ToggleItems = {"mnuExcelExport"};
+  auto Made = std::make_shared<QPointer<TfrmExcelInterface>>();
+  M.Create = [Made](IWindowHost& Host) {
+    TfrmExcelInterface::TLinks Links;
+    Links.Prompts = &Host.Prompts();
+    IWindowHost* H = &Host;
+    Links.ReadFile = [H] { return H->MainSettingsFile(); };
+    Links.OwnFile = [H] { return H->OwnSettingsFile(); };
+    Links.MakeSheet = [](const std::string& Connection, std::string& Why) {
+      return MakeSpreadsheet(CalcOptionsFor(Connection), Why);
+    };
+    Links.SheetAvailable = [](std::string& Why) { return SpreadsheetAvailable(CalcOptionsFor(""), Why); };
+    Links.FocusMain = [H] { H->MainWindow().activateWindow(); };
+    QPointer<TfrmExcelInterface> W(new TfrmExcelInterface(std::move(Links), &Host.MainWindow()));
+    W->hide();
+    *Made = W;
+    const auto Alive = FreedWithHost(Host, W);
+    TLayoutWidget& L = LayoutWidgetOf(*W);
+    RegisterWhileAlive(Host, "TfrmExcelInterface", W, &L, Alive);
+    TMainHooks& Hooks = Host.Core().Hooks;
+    Hooks.ExcelLinkExists = [W] { return bool(W); };
+    Hooks.ExcelGapAhead = [W] { return W && W->Check("ckClass")->isChecked(); };
+    Hooks.ExcelUpdateNewLaps = [W] {
+      if (W) W->updateNewLaps = true;
+    };
+  };
+  M.ClearAfter = [Made](bool) {
+    if (!*Made) return;
+    (*Made)->LastLapUpdated = 0;
+    (*Made)->LastLapP1Updated = 0;
+  };
+  M.ShutDown = [Made] {
+    if (*Made) (*Made)->ReleaseSheet();
+  };
+  M.ReloadSettings = [Made](const IniFile&, const std::string&) {
+    if (*Made) (*Made)->FormCreate();
+  };
+  return M;
+}
