@@ -214,6 +214,20 @@ TEST_F(ReportTabsTest, PitStopReportOptionsAndSaveOverTheRealWindow) {
   EXPECT_TRUE(std::filesystem::exists(File));
 }
 
+TEST_F(ReportTabsTest, LapChartSubTabRunsTheLapChartsCommands) {
+  Open("tabF8");
+  QWidget* Chart = Window("TfrmLapChart");
+  ASSERT_NE(Chart, nullptr);
+  ASSERT_FALSE(Chart->isVisible());
+  Press("btnF8OpenWindow");
+  EXPECT_TRUE(Chart->isVisible());
+  // "Save CSV" on the shown chart leaves it shown and asks for the file.
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::SaveFile));
+  Press("btnF8SaveCSV");
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_TRUE(Chart->isVisible());
+}
+
 TEST_F(ReportTabsTest, BestLapsTowFilterIsTheMainWindowsOption) {
   Open("tabF4");
   ASSERT_FALSE(Action("mnuTowFilter")->isChecked());
