@@ -1,9 +1,12 @@
 // The stint windows in the program: the drive times report, made at
 // start-up and hidden until "Drive Times" shows it; the laps refresh group
 // refreshes it while it shows, and a changed check mark of the results
-// grid rebuilds its car list.
+// grid rebuilds its car list. The driver performance report likewise, under
+// "Driver Performance Report", its counts and options handed to the setup
+// dialog through its setup port.
 #include "windows/stints/StintsModule.h"
 
+#include <QAction>
 #include <QPointer>
 
 #include <memory>
@@ -14,11 +17,59 @@
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/ResultsCheckMarks.h"
 #include "windows/frame/host/HostWindows.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/services/SetupPort.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/stints/DriveTimesReport.h"
+#include "windows/stints/DriverPerformanceReport.h"
 #include "windows/stints/StintReportWindow.h"
 
 namespace {
+
+// The driver performance report as the setup dialog's page reaches it:
+// the counts "CountA" and "CountB" as their question writes and reads
+// them, the options' checks by item name ("True", "False"); operations
+// "FormShow" and "ppmMenuPopup", and a click on an item by its name.
+class TDriverPerformancePort : public ISetupPort {
+ public:
+  explicit TDriverPerformancePort(QPointer<TfrmDriverPerformance> W) : FWindow(std::move(W)) {}
+  bool Field(const std::string& Name, std::string& Value) override {
+    if (!FWindow) return false;
+    if (Name == "CountA" || Name == "CountB") {
+      Value = FWindow->CountField(Name == "CountA");
+      return true;
+    }
+    const TMenuItem I = FWindow->Menus().Find(Name);
+    if (I == NoMenuItem) return false;
+    Value = FWindow->Menus().Checked(I) ? "True" : "False";
+    return true;
+  }
+  bool SetField(const std::string& Name, const std::string& Value) override {
+    if (!FWindow || (Name != "CountA" && Name != "CountB")) return false;
+    return FWindow->SetCountField(Name == "CountA", Value);
+  }
+  void PaintField(const std::string&, unsigned) override {}
+  bool Run(const std::string& Operation) override {
+    if (!FWindow) return false;
+    if (Operation == "FormShow") {
+      FWindow->FormShow();
+      return true;
+    }
+    if (Operation == "ppmMenuPopup") {
+      FWindow->ppmMenuPopup();
+      return true;
+    }
+    QAction* A = FWindow->Menus().Action(FWindow->Menus().Find(Operation));
+    if (!A) return false;
+    A->trigger();
+    return true;
+  }
+  QWidget* Page(const std::string&) override { return nullptr; }
+  void ShowPage(const std::string&) override {}
+
+ private:
+  QPointer<TfrmDriverPerformance> FWindow;
+};
 
 // The stint report windows: the first, made at start-up, and the list of
 // the per-car windows ShowStintReport opens (kept for the run; a hidden
@@ -71,12 +122,14 @@ struct TStintReports {
 TWindowModule StintsModule() {
   TWindowModule M;
   M.Name = "stints";
-  M.Classes = {windowclass::TfrmDriveTimesReport, windowclass::TfrmStintReport};
-  M.ToggleItems = {mnu::DriveTimes, mnu::StintReport};
+  M.Classes = {windowclass::TfrmDriveTimesReport, windowclass::TfrmStintReport, windowclass::TfrmDriverPerformance};
+  M.ToggleItems = {mnu::DriveTimes, mnu::StintReport, mnu::DriverPerformanceReport};
   M.Refresh = {TModuleRefresh::Laps};
   auto Report = std::make_shared<QPointer<TfrmDriveTimesReport>>();
   auto Reports = std::make_shared<TStintReports>();
-  M.Create = [Report, Reports](IWindowHost& Host) {
+  // The driver performance report's port lives with the module.
+  auto Port = std::make_shared<std::unique_ptr<TDriverPerformancePort>>();
+  M.Create = [Report, Reports, Port](IWindowHost& Host) {
     Reports->Host = &Host;
     TfrmDriveTimesReport::TReportHooks H;
     IWindowHost* P = &Host;
@@ -95,6 +148,17 @@ TWindowModule StintsModule() {
     QPointer<TfrmDriveTimesReport> R(W);
     Host.Core().RegisterRefresh(TRefreshGroup::Laps, [R] {
       if (R && R->isVisible()) R->FormShow();
+    });
+    TfrmDriverPerformance::TReportHooks PH;
+    PH.MainColor = [P] { return P->Settings().ApplicationColor; };
+    auto* Performance = new TfrmDriverPerformance(Host.AnalysisHooks(), std::move(PH));
+    TLayoutWidget& Adapter = RegisterAnalysisWindow(Host, windowclass::TfrmDriverPerformance, *Performance);
+    QPointer<TfrmDriverPerformance> DP(Performance);
+    *Port = std::make_unique<TDriverPerformancePort>(DP);
+    Adapter.Port = Port->get();
+    Performance->LoadSettings(nullptr, "");
+    Host.Core().RegisterRefresh(TRefreshGroup::Laps, [DP] {
+      if (DP && DP->isVisible()) DP->FormShow();
     });
     Host.Services().WhenProvided<IResultsCheckMarks>([R](IResultsCheckMarks& Marks) {
       Marks.AddCheckMarkRefresh([R] {
