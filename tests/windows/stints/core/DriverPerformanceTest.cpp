@@ -341,6 +341,21 @@ TEST_F(StintsTest, TheStoredSessionGivesOneRowPerDriverAndCar) {
     for (auto It = Range.first; It != Range.second; ++It) Found |= It->second == Driver;
     EXPECT_TRUE(Found) << Driver << " has a row in car " << Car << " without a timed lap there";
   }
+  // The same driver in a second car: a row of its own; a car number longer
+  // than three characters is kept whole, so its row is found again.
+  const auto& [FirstDriver, FirstCar] = *Expected.begin();
+  TDriverPerformanceRow Second{"1234", FirstDriver, "GT", "Gold", {}};
+  Second.Figures.Laps = Second.Figures.Counted = 1;
+  Second.Figures.FastTime = 99;
+  EXPECT_TRUE(Table.Write(Second));
+  Second.Figures.FastTime = 98;
+  EXPECT_TRUE(Table.Write(Second));
+  EXPECT_EQ(T.RecordCount(), static_cast<int>(Written) + 1);
+  ASSERT_TRUE(T.Locate("Driver;Car", {DbValue(FirstDriver), DbValue("1234")}));
+  EXPECT_DOUBLE_EQ(T.Get("FastTime").AsFloat(), 98);
+  EXPECT_EQ(T.Get("Rating").AsString(), "Gold");
+  ASSERT_TRUE(T.Locate("Driver;Car", {DbValue(FirstDriver), DbValue(FirstCar)}));
+  EXPECT_TRUE(T.Get("Rating").AsString().empty());
   Table.Drop();
   EXPECT_EQ(Table.Table(), nullptr);
   ASSERT_TRUE(Table.Create());
