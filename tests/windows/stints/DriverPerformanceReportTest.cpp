@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 
+#include "model/Classes.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
@@ -377,6 +378,26 @@ TEST_F(DriverPerformanceReportTest, RatingsFilterTheDriversAndACtrlClickAssignsO
   EXPECT_EQ(std::set<std::string>(W.Cars.begin(), W.Cars.end()), (std::set<std::string>{"15", "40"}));
   const auto All = Rows(W);
   ASSERT_GT(All.size(), 2u);
+  // The cells: the team car's rows in the team car's colour, the other
+  // team car's in the highlight colour, the driver on the class colour,
+  // the position the row's number, times with the session's decimals.
+  for (int Row = 1; Row <= static_cast<int>(All.size()); ++Row) {
+    SCOPED_TRACE(Row);
+    const std::string Car = W.dbgResults->CellLook(ColumnOf(W, "Car"), Row).Text;
+    ASSERT_TRUE(Car == "15" || Car == "40") << Car;
+    EXPECT_EQ(W.dbgResults->CellLook(ColumnOf(W, "Laps"), Row).Background,
+              Car == "15" ? W.Options.Paint.TeamCarColor : W.Options.Paint.HighlightColor);
+    std::string Class;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Class = LiveCompetitors[static_cast<size_t>(FindCompetitor(Car))].ClassName;
+    }
+    EXPECT_EQ(W.dbgResults->CellLook(ColumnOf(W, "Driver"), Row).Background, GetClassColor(Class));
+    EXPECT_EQ(W.dbgResults->CellLook(ColumnOf(W, "P"), Row).Text, std::to_string(Row));
+    const TCellLook Fast = W.dbgResults->CellLook(ColumnOf(W, "FastTime"), Row);
+    EXPECT_EQ(Fast.Alignment, TCellAlign::Right);
+    EXPECT_NE(Fast.Text.find('.'), std::string::npos) << Fast.Text;
+  }
   Click(W, "mnuResetColumns");
   W.resize(2000, 1200);
   // The first row's driver.
