@@ -186,10 +186,6 @@ void TfrmDriverPerformance::ApplyFont(const QFont& Font) {
 
 std::string TfrmDriverPerformance::CountField(bool First) const { return CountText(First ? CountA : CountB); }
 
-bool TfrmDriverPerformance::SetCountField(bool First, const std::string& Answer) {
-  return ReadCountAnswer(Answer, First ? CountA : CountB);
-}
-
 void TfrmDriverPerformance::FormShowBody() {
   if (FReportHooks.MainColor) {
     QPalette P = palette();

@@ -53,10 +53,8 @@ class TfrmDriverPerformance : public TAnalysisWindow {
   // The layout file of "Save layout", "Load Layout" and the settings save,
   // in the settings folder.
   std::string LayoutFile() const;
-  // The counts as their question writes them, and an answer read as the
-  // question reads it (false: no number, the count stays).
+  // The counts as their question writes them.
   std::string CountField(bool First) const;
-  bool SetCountField(bool First, const std::string& Answer);
 
  protected:
   void showEvent(QShowEvent* Event) override;

@@ -6,11 +6,14 @@
 // dialog through its setup port.
 #include "windows/stints/StintsModule.h"
 
-#include <QAction>
 #include <QPointer>
 
+#include <charconv>
+#include <cmath>
 #include <memory>
 
+#include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "engine/input/MainCore.h"
 #include "generated/MenuNames.h"
 #include "windows/frame/AnalysisHost.h"
@@ -27,41 +30,34 @@
 namespace {
 
 // The driver performance report as the setup dialog's page reaches it:
-// the counts "CountA" and "CountB" as their question writes and reads
-// them, the options' checks by item name ("True", "False"); operations
-// "FormShow" and "ppmMenuPopup", and a click on an item by its name.
+// the counts "CountA" and "CountB" as numbers (a share of 1 or less, else
+// laps: "3", "0.25"), and the operations "FormShow", "ppmMenuPopup" and
+// "toggleMenuItem" (after the page set an option's check).
 class TDriverPerformancePort : public ISetupPort {
  public:
   explicit TDriverPerformancePort(QPointer<TfrmDriverPerformance> W) : FWindow(std::move(W)) {}
   bool Field(const std::string& Name, std::string& Value) override {
-    if (!FWindow) return false;
-    if (Name == "CountA" || Name == "CountB") {
-      Value = FWindow->CountField(Name == "CountA");
-      return true;
-    }
-    const TMenuItem I = FWindow->Menus().Find(Name);
-    if (I == NoMenuItem) return false;
-    Value = FWindow->Menus().Checked(I) ? "True" : "False";
+    if (!FWindow || (Name != "CountA" && Name != "CountB")) return false;
+    const double V = Name == "CountA" ? FWindow->CountA : FWindow->CountB;
+    char Buf[64];
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+    Value.assign(Buf, R.ptr);
     return true;
   }
   bool SetField(const std::string& Name, const std::string& Value) override {
     if (!FWindow || (Name != "CountA" && Name != "CountB")) return false;
-    return FWindow->SetCountField(Name == "CountA", Value);
+    double V = 0;
+    if (!TryStrToFloat(Trim(Value), V) || !std::isfinite(V)) return false;
+    (Name == "CountA" ? FWindow->CountA : FWindow->CountB) = V;
+    return true;
   }
   void PaintField(const std::string&, unsigned) override {}
   bool Run(const std::string& Operation) override {
     if (!FWindow) return false;
-    if (Operation == "FormShow") {
-      FWindow->FormShow();
-      return true;
-    }
-    if (Operation == "ppmMenuPopup") {
-      FWindow->ppmMenuPopup();
-      return true;
-    }
-    QAction* A = FWindow->Menus().Action(FWindow->Menus().Find(Operation));
-    if (!A) return false;
-    A->trigger();
+    if (Operation == "FormShow") FWindow->FormShow();
+    else if (Operation == "ppmMenuPopup") FWindow->ppmMenuPopup();
+    else if (Operation == "toggleMenuItem") FWindow->toggleMenuItem("");
+    else return false;
     return true;
   }
   QWidget* Page(const std::string&) override { return nullptr; }

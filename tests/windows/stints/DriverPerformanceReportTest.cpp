@@ -497,7 +497,8 @@ TEST_F(DriverPerformanceReportTest, TheLapsRefreshFollowsTheSessionAndTheSetupPo
   W.show();
   EXPECT_GT(MoreLaps(Rows(W), Mid), 0);
 
-  // The setup dialog's page: the counts as the question writes them.
+  // The setup dialog's page: the counts as numbers, written back and
+  // shown by the report's refresh; an option's check it set applied.
   ISetupPort* Port = Adapter()->SetupPort();
   ASSERT_NE(Port, nullptr);
   std::string Value;
@@ -505,18 +506,21 @@ TEST_F(DriverPerformanceReportTest, TheLapsRefreshFollowsTheSessionAndTheSetupPo
   EXPECT_EQ(Value, "3");
   ASSERT_TRUE(Port->Field("CountB", Value));
   EXPECT_EQ(Value, "10");
-  EXPECT_TRUE(Port->SetField("CountA", "25%"));
+  EXPECT_TRUE(Port->SetField("CountA", "0.25"));
   EXPECT_FALSE(Port->SetField("CountB", "lots"));
   EXPECT_TRUE(Port->Run("FormShow"));
   EXPECT_DOUBLE_EQ(W.CountA, 0.25);
   EXPECT_DOUBLE_EQ(W.CountB, 10);
+  ASSERT_TRUE(Port->Field("CountA", Value));
+  EXPECT_EQ(Value, "0.25");
   EXPECT_EQ(TitleOf(W, "Top_A"), "Top 25%");
-  ASSERT_TRUE(Port->Field("mnuShowAll", Value));
-  EXPECT_EQ(Value, W.Checked("mnuShowAll") ? "True" : "False");
-  ASSERT_TRUE(Port->Field("mnuExcludeOtherClasses", Value));
-  EXPECT_EQ(Value, "False");
-  EXPECT_TRUE(Port->Run("mnuExcludeOtherClasses"));
-  EXPECT_TRUE(W.Checked("mnuExcludeOtherClasses"));
+  EXPECT_TRUE(Port->Run("ppmMenuPopup"));
+  const size_t Shown = Rows(W).size();
+  W.Menus().SetChecked(W.Menus().Find("mnuExcludeOtherClasses"), true);
+  EXPECT_TRUE(Port->Run("toggleMenuItem"));
+  // No team car: the team car's class leaves no car.
+  EXPECT_LT(Rows(W).size(), Shown);
+  EXPECT_TRUE(Rows(W).empty());
   EXPECT_FALSE(Port->Field("Nothing", Value));
   EXPECT_FALSE(Port->Run("Nothing"));
 }
