@@ -1,71 +1,26 @@
 // The stint windows in the program: the drive times report, made at
 // start-up and hidden until "Drive Times" shows it; the laps refresh group
 // refreshes it while it shows, and a changed check mark of the results
-// grid rebuilds its car list. The driver performance report likewise, under
-// "Driver Performance Report", its counts and options handed to the setup
-// dialog through its setup port.
+// grid rebuilds its car list. The driver performance report is made beside
+// them (windows/stints/DriverPerformanceWiring.h).
 #include "windows/stints/StintsModule.h"
 
 #include <QPointer>
 
-#include <charconv>
-#include <cmath>
 #include <memory>
 
-#include "common/Numeric.h"
-#include "common/StringHelpers.h"
 #include "engine/input/MainCore.h"
 #include "generated/MenuNames.h"
 #include "windows/frame/AnalysisHost.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/ResultsCheckMarks.h"
 #include "windows/frame/host/HostWindows.h"
-#include "windows/frame/host/LayoutWidget.h"
-#include "windows/frame/host/services/SetupPort.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/stints/DriveTimesReport.h"
-#include "windows/stints/DriverPerformanceReport.h"
 #include "windows/stints/StintReportWindow.h"
+#include "windows/stints/DriverPerformanceWiring.h"
 
 namespace {
-
-// The driver performance report as the setup dialog's page reaches it:
-// the counts "CountA" and "CountB" as numbers (a share of 1 or less, else
-// laps: "3", "0.25"), and the operations "FormShow", "ppmMenuPopup" and
-// "toggleMenuItem" (after the page set an option's check).
-class TDriverPerformancePort : public ISetupPort {
- public:
-  explicit TDriverPerformancePort(QPointer<TfrmDriverPerformance> W) : FWindow(std::move(W)) {}
-  bool Field(const std::string& Name, std::string& Value) override {
-    if (!FWindow || (Name != "CountA" && Name != "CountB")) return false;
-    const double V = Name == "CountA" ? FWindow->CountA : FWindow->CountB;
-    char Buf[64];
-    const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
-    Value.assign(Buf, R.ptr);
-    return true;
-  }
-  bool SetField(const std::string& Name, const std::string& Value) override {
-    if (!FWindow || (Name != "CountA" && Name != "CountB")) return false;
-    double V = 0;
-    if (!TryStrToFloat(Trim(Value), V) || !std::isfinite(V)) return false;
-    (Name == "CountA" ? FWindow->CountA : FWindow->CountB) = V;
-    return true;
-  }
-  void PaintField(const std::string&, unsigned) override {}
-  bool Run(const std::string& Operation) override {
-    if (!FWindow) return false;
-    if (Operation == "FormShow") FWindow->FormShow();
-    else if (Operation == "ppmMenuPopup") FWindow->ppmMenuPopup();
-    else if (Operation == "toggleMenuItem") FWindow->toggleMenuItem("");
-    else return false;
-    return true;
-  }
-  QWidget* Page(const std::string&) override { return nullptr; }
-  void ShowPage(const std::string&) override {}
-
- private:
-  QPointer<TfrmDriverPerformance> FWindow;
-};
 
 // The stint report windows: the first, made at start-up, and the list of
 // the per-car windows ShowStintReport opens (kept for the run; a hidden
@@ -123,9 +78,7 @@ TWindowModule StintsModule() {
   M.Refresh = {TModuleRefresh::Laps};
   auto Report = std::make_shared<QPointer<TfrmDriveTimesReport>>();
   auto Reports = std::make_shared<TStintReports>();
-  // The driver performance report's port lives with the module.
-  auto Port = std::make_shared<std::unique_ptr<TDriverPerformancePort>>();
-  M.Create = [Report, Reports, Port](IWindowHost& Host) {
+  M.Create = [Report, Reports](IWindowHost& Host) {
     Reports->Host = &Host;
     TfrmDriveTimesReport::TReportHooks H;
     IWindowHost* P = &Host;
@@ -145,22 +98,12 @@ TWindowModule StintsModule() {
     Host.Core().RegisterRefresh(TRefreshGroup::Laps, [R] {
       if (R && R->isVisible()) R->FormShow();
     });
-    TfrmDriverPerformance::TReportHooks PH;
-    PH.MainColor = [P] { return P->Settings().ApplicationColor; };
-    auto* Performance = new TfrmDriverPerformance(Host.AnalysisHooks(), std::move(PH));
-    TLayoutWidget& Adapter = RegisterAnalysisWindow(Host, windowclass::TfrmDriverPerformance, *Performance);
-    QPointer<TfrmDriverPerformance> DP(Performance);
-    *Port = std::make_unique<TDriverPerformancePort>(DP);
-    Adapter.Port = Port->get();
-    Performance->LoadSettings(nullptr, "");
-    Host.Core().RegisterRefresh(TRefreshGroup::Laps, [DP] {
-      if (DP && DP->isVisible()) DP->FormShow();
-    });
     Host.Services().WhenProvided<IResultsCheckMarks>([R](IResultsCheckMarks& Marks) {
       Marks.AddCheckMarkRefresh([R] {
         if (R && R->isVisible()) R->toggleMenuItem("");
       });
     });
+    MakeDriverPerformanceReport(Host);
   };
   // The report's timer ends with the program's others. Its settings are
   // written by its option changes, its commands and "Save layout", never
