@@ -38,6 +38,7 @@
 #include "windows/supplier/AKSWindow.h"
 #include "windows/clocks/ClockWindow.h"
 #include "windows/stints/DriveTimesReport.h"
+#include "windows/stints/DriverPerformanceReport.h"
 #include "windows/stints/StintReportWindow.h"
 #include "windows/timecards/TimeCardWindow.h"
 #include "windows/laptimes/LapTimesWindow.h"
@@ -198,6 +199,7 @@ std::set<std::string> RowNames() {
   Add(LineChartMenuRows());
   Add(ClockMenuRows());
   Add(DriveTimesMenuRows());
+  Add(DriverPerformanceMenuRows());
   Add(StintReportMenuRows());
   Add(LapChartGraphMenuRows());
   Add(ScoreboardMenuRows());

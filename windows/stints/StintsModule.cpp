@@ -1,7 +1,8 @@
 // The stint windows in the program: the drive times report, made at
 // start-up and hidden until "Drive Times" shows it; the laps refresh group
 // refreshes it while it shows, and a changed check mark of the results
-// grid rebuilds its car list.
+// grid rebuilds its car list. The driver performance report is made beside
+// them (windows/stints/DriverPerformanceWiring.h).
 #include "windows/stints/StintsModule.h"
 
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/stints/DriveTimesReport.h"
 #include "windows/stints/StintReportWindow.h"
+#include "windows/stints/DriverPerformanceWiring.h"
 
 namespace {
 
@@ -73,8 +75,8 @@ struct TStintReports {
 TWindowModule StintsModule() {
   TWindowModule M;
   M.Name = "stints";
-  M.Classes = {windowclass::TfrmDriveTimesReport, windowclass::TfrmStintReport};
-  M.ToggleItems = {mnu::DriveTimes, mnu::StintReport};
+  M.Classes = {windowclass::TfrmDriveTimesReport, windowclass::TfrmStintReport, windowclass::TfrmDriverPerformance};
+  M.ToggleItems = {mnu::DriveTimes, mnu::StintReport, mnu::DriverPerformanceReport};
   M.Refresh = {TModuleRefresh::Laps};
   auto Report = std::make_shared<QPointer<TfrmDriveTimesReport>>();
   auto Reports = std::make_shared<TStintReports>();
@@ -117,6 +119,7 @@ TWindowModule StintsModule() {
         if (R && R->isVisible()) R->toggleMenuItem("");
       });
     });
+    MakeDriverPerformanceReport(Host);
   };
   // The report's timer ends with the program's others. Its settings are
   // written by its option changes, its commands and "Save layout", never

@@ -174,18 +174,18 @@ TEST_F(WindowModulesTest, TheUpdaterFamilyMakesItsWindowAndStopsAtTheShutDown) {
 TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
   Seed("");
   Start({"-offline"});
-  // A window registered under the class of "Driver Performance Report",
-  // whose family is not built: no module claims the item, so it stays
-  // disabled.
+  // A window registered under the class of "Trap Speeds", whose family is
+  // not built: no module claims the item, so it stays disabled.
   QWidget Stray;
-  Stray.setObjectName("frmDriverPerformance");
-  Main->Windows().Registry.SetWindow("TfrmDriverPerformance", &LayoutWidgetOf(Stray));
+  Stray.setObjectName("F2");
+  Main->Windows().Registry.SetWindow("TF2", &LayoutWidgetOf(Stray));
   Main->UpdateItemAvailability();
   struct TCase {
     const char* Item;
     bool Enabled;
   } Cases[] = {
-      {"mnuDriverPerformanceReport", false},
+      {"mnuTrapSpeeds", false},
+      {"mnuDriverPerformanceReport", true},
       {"mnuStintReport", true},
       {"mnuFastestSplits", true},
       {"mnuRunningOrder", true},
@@ -201,7 +201,7 @@ TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
     EXPECT_EQ(A->isEnabled(), C.Enabled);
     EXPECT_EQ(Main->MissingWindowOf(C.Item).empty(), C.Enabled);
   }
-  Main->Windows().Registry.SetWindow("TfrmDriverPerformance", nullptr);
+  Main->Windows().Registry.SetWindow("TF2", nullptr);
 }
 
 TEST_F(WindowModulesTest, TheHooksNoSubsystemConnectedAreListed) {

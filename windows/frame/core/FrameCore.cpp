@@ -278,7 +278,11 @@ TMenuItem RatingItem(IMenuItems& Menus, const std::string& Rating, const TDriver
   const TMenuItem Ratings = Menus.Find(Names.Ratings);
   if (Ratings == NoMenuItem) return NoMenuItem;
   if (const TMenuItem Found = ChildByCaption(Menus, Ratings, Rating)) return Found;
-  const std::string ItemName = RatingItemName(Rating);
+  // Two ratings whose texts give the same name (or a name the menu holds
+  // already) keep apart: the later one's name gets "_" + n.
+  const std::string Base = RatingItemName(Rating);
+  std::string ItemName = Base;
+  for (int N = 1; Menus.Find(ItemName) != NoMenuItem; ++N) ItemName = Base + "_" + std::to_string(N);
   const bool Checked = !Store || Store->RatingChecked(Section, ItemName);
   return Menus.AddItem(Ratings, ItemName, Rating, Checked);
 }

@@ -193,7 +193,8 @@ struct TRatingMenuNames {
 // The item of a rating met while a table is computed: the sub-menu's item
 // with that caption (ignoring case and "&" marks), else a new check item
 // appended to it (caption the rating, an empty one too; name
-// RatingItemName), checked as the store says in the window's section
+// RatingItemName, with "_" + n when the menu holds that name already),
+// checked as the store says in the window's section
 // (default checked; no store: checked). NoMenuItem without the sub-menu.
 TMenuItem RatingItem(IMenuItems& Menus, const std::string& Rating, const TDriverClassFile* Store,
                      const std::string& Section, const TRatingMenuNames& Names = {});

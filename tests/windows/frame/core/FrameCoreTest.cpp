@@ -439,6 +439,20 @@ TEST(FrameRatingsTest, ItemsPerRatingWithTheirWindowsChecks) {
   EXPECT_TRUE(Store.RatingChecked("BestLap", "mnuPro"));
   EXPECT_FALSE(Store.RatingChecked("frmDriverPerformance", "mnuAm"));
   EXPECT_FALSE(SaveRatingClick(M, M.Find("mnuRatings"), Store, "BestLap"));
+  // Ratings whose texts give a name the menu holds already get numbered
+  // names of their own, their checks kept under them.
+  Store.SetRatingChecked("BestLap", "mnuPro_1", false);
+  struct NameCase {
+    const char* Rating;
+    const char* Name;
+    bool Checked;
+  } Names[] = {{"P-ro", "mnuP_ro", true}, {"P ro", "mnuPro_1", false}, {"Pr o", "mnuPro_2", true}};
+  for (const NameCase& C : Names) {
+    const TMenuItem I = RatingItem(M, C.Rating, &Store, "BestLap");
+    EXPECT_EQ(M.Name(I), C.Name) << C.Rating;
+    EXPECT_EQ(M.Caption(I), C.Rating);
+    EXPECT_EQ(M.Checked(I), C.Checked) << C.Rating;
+  }
   // Without the sub-menu nothing is made.
   TMenuModel None;
   None.AddRoot("ppmMenu", {{.Name = "mnuClose", .Caption = "Close"}});
