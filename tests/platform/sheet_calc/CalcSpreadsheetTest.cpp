@@ -41,6 +41,9 @@ TCalcOptions Options(const std::string& Pipe, int32_t* Group, int32_t LimitMs = 
   O.StartArguments = {"-env:UserInstallation=file://" + World->Profile};
   O.Headless = TCalcOptions::THeadless::Yes;
   O.CallLimitMs = LimitMs;
+  // A start on a loaded machine (the other tests run beside this one) may
+  // take long: the limit here is wider than the program's.
+  O.StartLimitMs = 90000;
   O.Started = [Group](int32_t G) { *Group = G; };
   return O;
 }
@@ -121,7 +124,7 @@ TEST_F(CalcDriver, ARunningCalcOnTheProfileTakesTheLinksStartOver) {
   }
   World->UserGroup = int32_t(Pid);
   const fs::path Socket = fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(getuid()) + "_" + World->UserPipe);
-  for (int I = 0; I < 400 && !fs::exists(Socket); ++I) usleep(50000);
+  for (int I = 0; I < 1800 && !fs::exists(Socket); ++I) usleep(50000);
   ASSERT_TRUE(fs::exists(Socket));
   usleep(500000);
   Link().Connect();
