@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -43,7 +44,18 @@ struct TBenchCalc {
     fs::create_directories(Folder);
     Pipe = "korvane-calc-bench-" + std::to_string(getpid());
     std::ofstream(Folder / "bench.csv") << "a,b\n1,2\n";
-    Calc = MakeCalcSpreadsheet(Options(Pipe, Folder / "profile", &Group), Why);
+    // The listening Calc is the benchmark's own, so that drivers come and go
+    // without ending it.
+    Group = StartListener(Pipe, Folder / "profile");
+    if (!WaitForPipe(Pipe)) {
+      Why = "Calc did not start";
+      return false;
+    }
+    return Attach();
+  }
+  bool Attach() {
+    int32_t Unused = 0;
+    Calc = MakeCalcSpreadsheet(Options(Pipe, Folder / "profile", &Unused), Why);
     if (!Calc) return false;
     try {
       Calc->Connect();
@@ -53,6 +65,32 @@ struct TBenchCalc {
       return false;
     }
     return true;
+  }
+  void Detach() {
+    Sheet.reset();
+    Calc.reset();
+  }
+  static int32_t StartListener(const std::string& PipeName, const fs::path& Profile) {
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+      setpgid(0, 0);
+      const std::string Env = "-env:UserInstallation=file://" + Profile.string();
+      const std::string Accept = "--accept=pipe,name=" + PipeName + ";urp;";
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      execlp("soffice", "soffice", Env.c_str(), Accept.c_str(), "--headless", "--norestore", "--nologo", "--nodefault",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return int32_t(Pid);
+  }
+  static bool WaitForPipe(const std::string& PipeName) {
+    const fs::path Socket = fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(getuid()) + "_" + PipeName);
+    for (int I = 0; I < 400; ++I) {
+      if (fs::exists(Socket)) return true;
+      usleep(50000);
+    }
+    return false;
   }
   ~TBenchCalc() {
     Sheet.reset();
@@ -64,12 +102,20 @@ struct TBenchCalc {
     }
     std::error_code E;
     fs::remove_all(Folder, E);
+    fs::remove(fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(getuid()) + "_" + Pipe), E);
   }
 };
 
-TBenchCalc& Bench() {
-  static TBenchCalc B;
+// Made on first use, freed before the program's end (the UNO runtime's own
+// statics go then).
+std::unique_ptr<TBenchCalc>& BenchHolder() {
+  static std::unique_ptr<TBenchCalc> B;
   return B;
+}
+
+TBenchCalc& Bench() {
+  if (!BenchHolder()) BenchHolder() = std::make_unique<TBenchCalc>();
+  return *BenchHolder();
 }
 
 void BM_CalcOneLapLiveWrites(benchmark::State& State) {
@@ -156,6 +202,7 @@ BENCHMARK(BM_CalcReport60x20CellByCell)->Unit(benchmark::kMillisecond)->Iteratio
 
 void BM_CalcConnectToListener(benchmark::State& State) {
   if (!Bench().Ready()) return State.SkipWithError(Bench().Why.c_str());
+  Bench().Detach();
   for (auto _ : State) {
     State.PauseTiming();
     std::string Why;
@@ -168,12 +215,14 @@ void BM_CalcConnectToListener(benchmark::State& State) {
     C.reset();
     State.ResumeTiming();
   }
+  Bench().Attach();
 }
 BENCHMARK(BM_CalcConnectToListener)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A figure only: Calc started on a fresh profile until it answers.
 void BM_CalcColdStart(benchmark::State& State) {
   if (!Bench().Ready()) return State.SkipWithError(Bench().Why.c_str());
+  Bench().Detach();
   for (auto _ : State) {
     const fs::path Profile = Bench().Folder / "cold-profile";
     std::string Why;
@@ -191,9 +240,16 @@ void BM_CalcColdStart(benchmark::State& State) {
     fs::remove_all(Profile, E);
     State.ResumeTiming();
   }
+  Bench().Attach();
 }
 BENCHMARK(BM_CalcColdStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  BenchHolder().reset();
+  return 0;
+}

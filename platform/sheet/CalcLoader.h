@@ -47,7 +47,9 @@ void SetCalcModuleFolder(const std::string& Folder);
 std::string CalcModulePath();
 // Whether the module and the program can be found; Why names what is missing.
 bool CalcAvailable(const TCalcOptions& Options, std::string& Why);
-// The driver over the options, or null with the reason in Why.
+// The driver over the options, or null with the reason in Why. One driver
+// at a time in a process: the UNO bridge keeps one proxy a remote object
+// for the whole process, so a second bridge to the same Calc is dropped.
 std::unique_ptr<ISpreadsheet> MakeCalcSpreadsheet(const TCalcOptions& Options, std::string& Why);
 
 // The module's entry point, as it exports it.

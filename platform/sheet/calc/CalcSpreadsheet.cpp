@@ -631,7 +631,10 @@ class TCalcSpreadsheet : public ISpreadsheet {
     posix_spawnattr_setpgroup(&Attr, 0);
     posix_spawn_file_actions_t Files;
     posix_spawn_file_actions_init(&Files);
+    // Calc's own output goes nowhere: it must not hold the program's pipes open.
     posix_spawn_file_actions_addopen(&Files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&Files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&Files, 2, "/dev/null", O_WRONLY, 0);
     pid_t Pid = 0;
     const int Error = posix_spawnp(&Pid, Args[0].c_str(), &Files, &Attr, Argv.data(), environ);
     posix_spawn_file_actions_destroy(&Files);

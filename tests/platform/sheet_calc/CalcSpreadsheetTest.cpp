@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 struct TCalcWorld {
   fs::path Folder;
   std::string Profile;
-  std::string LinkPipe;
+  std::string LinkPipe, UserPipe;
   int32_t LinkGroup = 0;  // the last office the link started
+  int32_t UserGroup = 0;  // the user's own office, started by the test
   std::unique_ptr<ISpreadsheet> Link;
   std::string Laps;  // laps.ods, made through Calc
   std::string Why;
@@ -40,6 +41,9 @@ TCalcOptions Options(const std::string& Pipe, int32_t* Group, int32_t LimitMs = 
   O.StartArguments = {"-env:UserInstallation=file://" + World->Profile};
   O.Headless = TCalcOptions::THeadless::Yes;
   O.CallLimitMs = LimitMs;
+  // A start on a loaded machine (the other tests run beside this one) may
+  // take long: the limit here is wider than the program's.
+  O.StartLimitMs = 90000;
   O.Started = [Group](int32_t G) { *Group = G; };
   return O;
 }
@@ -54,6 +58,7 @@ class CalcEnvironment : public ::testing::Environment {
     fs::create_directories(World->Folder);
     World->Profile = (World->Folder / "profile").string();
     World->LinkPipe = "korvane-calc-link-" + std::to_string(getpid());
+    World->UserPipe = "korvane-calc-user-" + std::to_string(getpid());
     SetCalcModuleFolder(KorvaneBuildPath("app"));
     // The workbook fixture, converted by Calc from a text file.
     const fs::path Csv = World->Folder / "laps.csv";
@@ -66,7 +71,7 @@ class CalcEnvironment : public ::testing::Environment {
   }
   void TearDown() override {
     World->Link.reset();
-    for (int32_t G : {World->LinkGroup})
+    for (int32_t G : {World->LinkGroup, World->UserGroup})
       if (G > 0) {
         kill(-G, SIGCONT);
         kill(-G, SIGKILL);
@@ -75,6 +80,8 @@ class CalcEnvironment : public ::testing::Environment {
       }
     std::error_code E;
     fs::remove_all(World->Folder, E);
+    for (const std::string& P : {World->LinkPipe, World->UserPipe})
+      fs::remove(fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(getuid()) + "_" + P), E);
     delete World;
   }
 };
@@ -100,6 +107,40 @@ class CalcDriver : public ::testing::Test {
     return B ? B : Link().Open(World->Laps);
   }
 };
+
+// The user's Calc on the link's profile, listening elsewhere: the link's
+// start hands its arguments to it and ends, and the link drives that Calc.
+TEST_F(CalcDriver, ARunningCalcOnTheProfileTakesTheLinksStartOver) {
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    setpgid(0, 0);
+    const std::string Env = "-env:UserInstallation=file://" + World->Profile;
+    const std::string Accept = "--accept=pipe,name=" + World->UserPipe + ";urp;";
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execlp("soffice", "soffice", Env.c_str(), Accept.c_str(), "--headless", "--norestore", "--nologo", "--nodefault",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  World->UserGroup = int32_t(Pid);
+  const fs::path Socket = fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(getuid()) + "_" + World->UserPipe);
+  for (int I = 0; I < 1800 && !fs::exists(Socket); ++I) usleep(50000);
+  ASSERT_TRUE(fs::exists(Socket));
+  usleep(500000);
+  Link().Connect();
+  // The started program ended once its arguments were handed over.
+  int Status = 0;
+  for (int I = 0; I < 200 && waitpid(World->LinkGroup, &Status, WNOHANG) == 0; ++I) usleep(50000);
+  EXPECT_FALSE(GroupAlive(World->LinkGroup));
+  World->LinkGroup = 0;
+  Link().Connect();
+  Link().Open(World->Laps)->Sheet(1)->SetText(1, 1, "user's");
+  // That Calc is the user's: it goes with the user's process.
+  kill(-World->UserGroup, SIGKILL);
+  waitpid(World->UserGroup, &Status, 0);
+  World->UserGroup = 0;
+  EXPECT_THROW(Link().WorkbookCount(), TSheetError);
+}
 
 TEST_F(CalcDriver, StartsCalcWhenNothingListensAndConnectsAgainHarmlessly) {
   Link().Connect();
