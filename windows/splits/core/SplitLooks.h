@@ -5,6 +5,7 @@
 // prompt's answer and the hint of a section cell.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ int32_t SplitHeatRow(const ArrayOfHeatMap& Scale, double Percent);
 // cell keeps its colour.
 std::optional<double> SplitHeatPercent(const TModelView& Model, int32_t Car, int32_t Section,
                                        bool MainExcludeOtherClasses);
+
+// The same with "Average Times": the reference is the table's value of the
+// section for the leader's (or, with MainExcludeOtherClasses and a known
+// class, the class leader's) row, TableTime giving a row's value by car
+// number; the car's value is the number its cell shows (seconds).
+std::optional<double> SplitHeatPercentAveraged(const TModelView& Model, int32_t Car, int32_t Section,
+                                               bool MainExcludeOtherClasses,
+                                               const std::function<std::optional<int64_t>(const std::string&)>& TableTime,
+                                               const std::string& CellText);
 
 // The field a title double click on a column sorts by ("" none).
 std::string SplitSortFieldOf(const std::vector<std::string>& Titles, int32_t Col, int32_t FirstSectionCol,

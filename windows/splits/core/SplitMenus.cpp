@@ -39,16 +39,14 @@ const std::vector<TMenuRow>& SplitMenuRows() {
     R.push_back({.Name = "mnuVsP1", .Caption = "Vs. P1", .Checkable = true, .RadioGroup = 1});
     R.push_back({.Name = "mnuVsCar", .Caption = "Vs. Car #", .Checkable = true, .RadioGroup = 1});
     R.push_back({.Name = "N4", .Caption = "-"});
-    // Averaged times and the multi-session mode are not offered yet.
-    R.push_back({.Name = "mnuAverageTimes", .Caption = "Average Times", .Checkable = true, .Enabled = false});
+    Check("mnuAverageTimes", "Average Times");
     Check("mnuBestRollingLap", "Best Rolling Lap");
     Check("mnuShowSpeed", "Show as Speed");
     Check("mnuCarColorRows", "Car Color Rows");
     R.push_back({.Name = "mnuIgnoreInLapSectionTimes", .Caption = "Ignore In Lap Section Times",
                  .Hint = "Don't use In Lap Section Times for Best Splits", .Checkable = true});
     Check("mnuHeatMap", "Heat Map \xCE\xB2");
-    R.push_back({.Name = "mnuUseDatabase", .Caption = "Use Database (multisession support)", .Checkable = true,
-                 .Enabled = false});
+    Check("mnuUseDatabase", "Use Database (multisession support)");
     R.push_back({.Name = "N5", .Caption = "-"});
     Cmd("mnuRefresh", "Refresh", "F5");
     Cmd("mnuSetFont", "Set Font");
