@@ -37,7 +37,7 @@ int32_t SplitTeamCar(const std::string& TeamCars, const std::string& Number) {
 
 TSplitCellLook SplitCellLook(const TSplitPaint& P, const std::vector<std::string>& Titles, int32_t Col, int32_t Row,
                              const std::string& CarNumber, const TSplitCarColors& Car, const std::string& RankText,
-                             std::optional<uint32_t> Heat) {
+                             std::optional<uint32_t> Heat, int32_t FirstGroupCol) {
   TSplitCellLook L;
   const int32_t Band = (Row - 1) / std::max(1, P.RowsToShade);
   L.Background = Band % 2 == 1 ? P.ShadedColor : P.WindowColor;
@@ -57,7 +57,7 @@ TSplitCellLook SplitCellLook(const TSplitPaint& P, const std::vector<std::string
       L.Background = Car.CarColor;
       L.TextColor = Car.PenColor;
     }
-    for (const char* T : {"Class", "Pos", "Nr", "PIC", "Car", "Driver"})
+    for (const char* T : {"Class", "Pos", "P", "Nr", "PIC", "Car", "Driver"})
       if (Title == T) L.Background = Car.ClassColor;
     TeamColour();
   }
@@ -67,7 +67,7 @@ TSplitCellLook SplitCellLook(const TSplitPaint& P, const std::vector<std::string
     L.Align = TSplitAlign::Left;
     L.Indent = 2;
   } else {
-    if (Col > 7 && RankText == "1") L.Background = P.SessionBestColor;
+    if (Col >= FirstGroupCol && RankText == "1") L.Background = P.SessionBestColor;
     if (Heat) L.Background = *Heat;
     L.Align = Col % 3 == 0 ? TSplitAlign::Right : TSplitAlign::Center;
     L.Indent = Col % 3 == 0 ? 5 : 0;

@@ -47,11 +47,13 @@ struct TSplitCellLook {
 };
 
 // The look of data cell (Col, Row >= 1). RankText is the text of the rank
-// column of the cell's section group in this row; Heat the heat-map colour
-// when the heat map colours this cell.
+// column of the cell's section (or trap) group in this row; Heat the
+// heat-map colour when the heat map colours this cell; FirstGroupCol the
+// first column a group may start at (the trap speed window passes 0 and a
+// rank text only for a trap's columns).
 TSplitCellLook SplitCellLook(const TSplitPaint& P, const std::vector<std::string>& Titles, int32_t Col, int32_t Row,
                              const std::string& CarNumber, const TSplitCarColors& Car, const std::string& RankText,
-                             std::optional<uint32_t> Heat);
+                             std::optional<uint32_t> Heat, int32_t FirstGroupCol = 8);
 
 // 1 the user's own team car, 2 another listed car, 0 none.
 int32_t SplitTeamCar(const std::string& TeamCars, const std::string& Number);

@@ -59,3 +59,42 @@ const std::vector<TMenuRow>& SplitMenuRows() {
   }();
   return Rows;
 }
+
+const std::vector<TMenuRow>& TrapMenuRows() {
+  static const std::vector<TMenuRow> Rows = [] {
+    std::vector<TMenuRow> R;
+    const auto Cmd = [&R](const char* Name, const char* Caption, const char* Key = "") {
+      R.push_back({.Name = Name, .Caption = Caption, .ShortCut = Key});
+    };
+    const auto Check = [&R](const char* Name, const char* Caption, bool On = false) {
+      R.push_back({.Name = Name, .Caption = Caption, .Checkable = true, .Checked = On});
+    };
+    Cmd("mnuPrint", "Print", "Ctrl+P");
+    Cmd("mnuSaveCSV", "Save CSV", "Ctrl+S");
+    Cmd("mnuCopytoClipboard", "Copy to Clipboard", "Ctrl+C");
+    Cmd("mnuCopyImageToClipboard", "Copy Image To Clipboard", "Ctrl+Shift+C");
+    Cmd("mnuClose", "Close", "F2");
+    Cmd("mnuRefresh", "Refresh", "F5");
+    Check("mnuShowPitTraps", "Show Pit Traps");
+    Check("mnuShowAll", "Show All");
+    Check("mnuShowByDrivers", "Show By Drivers");
+    R.push_back({.Name = "N1", .Caption = "-"});
+    Check("mnuIncludeLap", "Include Lap");
+    Check("mnuIncludeElapsedTime", "Include ElapsedTime");
+    Check("mnuIncludeTOD", "Include TOD");
+    Check("mnuEngine", "Engine", true);
+    R.push_back({.Name = "mnuRatings", .Caption = "Driver Ratings", .SubMenu = true});
+    R.push_back({.Parent = "mnuRatings", .Name = "mnuAllRatings", .Caption = "All", .Checkable = true, .Checked = true});
+    R.push_back({.Name = "N2", .Caption = "-"});
+    Check("mnuCarColorRows", "Car Color Rows");
+    Check("mnuExcludeOtherClasses", "Exclude Other Classes", true);
+    R.push_back({.Name = "mnuClasses", .Caption = "Classes", .SubMenu = true});
+    R.push_back({.Parent = "mnuClasses", .Name = "mnuAllClasses", .Caption = "All"});
+    Cmd("mnuSetFont", "Set Font");
+    Check("mnuSortByTime", "Sort By Top Speed");
+    R.push_back({.Name = "mnuIncludeInvalidatedLaps", .Caption = "Include Invalidated Laps", .Hint = "Include Red Laps",
+                 .Checkable = true});
+    return R;
+  }();
+  return Rows;
+}
