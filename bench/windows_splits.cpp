@@ -96,7 +96,6 @@ std::string WithSixTraps(const std::string& Text) {
           Cur += C;
         }
       }
-      F.pop_back();
       const int Count = std::stoi(F[4]);
       std::string Added;
       for (int T = 0; T < 6; ++T) {
@@ -151,6 +150,7 @@ void BM_TrapSpeedsInvalidatedLapsRefreshAndFill(benchmark::State& State) {
   }
   State.counters["rows"] = double(Rows);
   State.counters["traps"] = double(T.Layout.Traps.size());
+
   size_t Laps = 0;
   {
     TModelReadGuard G;
