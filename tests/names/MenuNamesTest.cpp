@@ -196,6 +196,7 @@ std::set<std::string> RowNames() {
   Add(BestLapsMenuRows());
   Add(LapChartMenuRows());
   Add(SplitMenuRows());
+  Add(TrapMenuRows());
   Add(LineChartMenuRows());
   Add(ClockMenuRows());
   Add(DriveTimesMenuRows());

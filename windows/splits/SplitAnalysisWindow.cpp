@@ -24,6 +24,7 @@
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StringGrid.h"
+#include "store/SessionDatabase.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
@@ -84,6 +85,11 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
     ++FRebuilds;
     try {
       SyncChecks();
+      Core.SessionDb = SessionDatabase;
+      FProgress.clear();
+      // The cars only the database holds join the live list first, as one
+      // write of the model; the table is read after it.
+      Core.JoinDatabaseCars();
       TSplitOutcome O;
       std::string Caption;
       {
@@ -108,6 +114,7 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
     }
   };
+  Core.Progress = [this](const std::string& Text) { FProgress.push_back(Text); };
   MenuClick = [this](const std::string& Item) {
     try {
       if (Item == "mnuHideColumn") HideColumn(*sgdResults);
@@ -132,6 +139,9 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
     try {
       const TGridPaintSettings& S = Options.Paint;
       if (Row == 0) {
+        if (Options.UseAlternateSectionNames)
+          Look.Text = SplitTitleText(Core.Titles, Col, Core.Checks, Core.FirstSectionCol, Core.SectionColumns, true,
+                                     FSectionNames);
         Look.Background = S.TitleColor;
         Look.TextColor = ContrastColor(S.TitleColor, Look.TextColor);
         Look.Alignment = TCellAlign::Center;
@@ -164,7 +174,13 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
           const std::string Title = Col < static_cast<int>(Core.Titles.size()) ? Core.Titles[Col] : std::string();
           if (Core.Checks.HeatMap && !Core.Checks.ShowAsSpeed && !Look.Text.empty() && Col > 7) {
             const int32_t Sec = FindSection(Title);
-            if (const auto Pct = SplitHeatPercent(M, Index, Sec, S.ExcludeOtherClasses)) {
+            const auto Pct =
+                Core.Checks.AverageTimes
+                    ? SplitHeatPercentAveraged(
+                          M, Index, Sec, S.ExcludeOtherClasses,
+                          [this, &Title](const std::string& No) { return Core.FilledTime(No, Title); }, Look.Text)
+                    : SplitHeatPercent(M, Index, Sec, S.ExcludeOtherClasses);
+            if (Pct) {
               const int32_t Row6 = SplitHeatRow(::HeatMap, *Pct);
               if (Row6 >= 0) Heat = ::HeatMap[static_cast<size_t>(Row6)].Color;
             }
@@ -203,16 +219,27 @@ void TF1::Rebuild(bool Refresh) {
 
 void TF1::ApplyEnabling() {
   const bool Drivers = Checked("mnuShowbyDrivers");
-  for (const char* Item : {"mnuBestRollingLap", "mnuVsP1"}) {
+  const auto Enable = [this](const char* Item, bool On) {
     const TMenuItem I = Menus().Find(Item);
-    if (I != NoMenuItem) Menus().SetEnabled(I, !Drivers);
+    if (I != NoMenuItem) Menus().SetEnabled(I, On);
+  };
+  Enable("mnuBestRollingLap", !Drivers);
+  Enable("mnuVsP1", !Drivers);
+  Enable("mnuAverageTimes", !Drivers || Checked("mnuUseDatabase"));
+  // The averages keep no lap, elapsed time or time of day.
+  const bool Average = Checked("mnuAverageTimes");
+  for (const char* Item : {"mnuIncludeLap", "mnuIncludeElapsedTime", "mnuIncludeTOD"}) {
+    const TMenuItem I = Menus().Find(Item);
+    if (I != NoMenuItem) Menus().SetVisible(I, !Average);
   }
 }
 
 void TF1::SyncChecks() {
   TSplitChecks& C = Core.Checks;
+  C.UseDatabase = Checked("mnuUseDatabase");
   C.ShowByDrivers = Checked("mnuShowbyDrivers");
-  C.BestRollingLap = Checked("mnuBestRollingLap") && !C.ShowByDrivers;
+  C.AverageTimes = Checked("mnuAverageTimes") && (!C.ShowByDrivers || C.UseDatabase);
+  C.BestRollingLap = Checked("mnuBestRollingLap") && !C.ShowByDrivers && !C.AverageTimes;
   C.ShowAll = Checked("mnuShowAll");
   C.ExcludeOtherClasses = Checked("mnuExcludeOtherClasses");
   C.VsP1 = Checked("mnuVsP1") && !C.ShowByDrivers;
@@ -273,6 +300,7 @@ void TF1::FillGrid() {
     TModelReadGuard G;
     FGrid = Core.FillGrid(G.View());
   }
+  FSectionNames = FHooks.TrackSections ? FHooks.TrackSections() : TTrackSectionNames{};
   if (FGrid.Cells.empty()) return;
   if (FGrid.RecomputeAsked) {
     sgdResults->SetColCount(static_cast<int>(Core.Titles.size()));
@@ -301,6 +329,15 @@ void TF1::toggleMenuItem(const std::string& Item) {
     const std::string A =
         FHooks.Prompts->InputBox("Compare vs Specific Car", "Enter Car to compare with", Core.CompareCarText);
     Core.CompareCarText = Trim(A);
+  }
+  if (Item == "mnuBestRollingLap" && Checked("mnuBestRollingLap")) ::SetChecked(Menus(), "mnuAverageTimes", false);
+  if (Item == "mnuAverageTimes" && Checked("mnuAverageTimes")) {
+    ::SetChecked(Menus(), "mnuBestRollingLap", false);
+    if (FHooks.Prompts) {
+      const std::string A = FHooks.Prompts->InputBox("Average Section Times", "Number of top section times to use (or %).",
+                                                     SplitAverageOffer(Core.AverageCount));
+      if (!SplitAverageAnswer(A, Core.AverageCount)) ::SetChecked(Menus(), "mnuAverageTimes", false);
+    }
   }
   ApplyEnabling();
   const bool Ignore = Checked("mnuIgnoreInLapSectionTimes");

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/Colors.h"
 #include "windows/frame/AnalysisWindow.h"
@@ -40,6 +41,8 @@ class TF1 : public TAnalysisWindow {
   void sgdResultsDblClick();
   const TSplitGrid& Grid() const { return FGrid; }
   int Rebuilds() const { return FRebuilds; }
+  // The database mode's progress captions of the last refresh, in order.
+  const std::vector<std::string>& Progress() const { return FProgress; }
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -53,6 +56,8 @@ class TF1 : public TAnalysisWindow {
   TAnalysisHooks FHooks;
   TF1Hooks FOwn;
   TSplitGrid FGrid;
+  TTrackSectionNames FSectionNames;
+  std::vector<std::string> FProgress;
   bool FNextRefresh = false;
   int FRebuilds = 0;
 };

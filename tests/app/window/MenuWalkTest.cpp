@@ -355,14 +355,11 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
     else
       EXPECT_TRUE(kDisabledByState.count(Name)) << "disabled, but its window exists and no state holds it";
   }
-  // The windows of later subsystems are not there: their items wait.
-  for (const char* Name : {"mnuTrapSpeeds"})
-    EXPECT_NE(std::find(Waiting.begin(), Waiting.end(), Name), Waiting.end()) << Name;
-  // The quick print, the lap chart graph, the split analysis, the
-  // scoreboard and the driver performance report are registered at
-  // start-up: their items do not wait.
-  for (const char* Name :
-       {"mnuQuickPrint", "mnuLapGraph", "mnuFastestSplits", "mnuScoreboard", "mnuDriverPerformanceReport"})
+  // The quick print, the lap chart graph, the split analysis, the trap
+  // speeds, the scoreboard and the driver performance report are
+  // registered at start-up: their items do not wait.
+  for (const char* Name : {"mnuQuickPrint", "mnuLapGraph", "mnuFastestSplits", "mnuTrapSpeeds", "mnuScoreboard",
+                           "mnuDriverPerformanceReport"})
     EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), Name), Waiting.end()) << Name;
   // The graph windows and the running order are registered: their items do not wait.
   EXPECT_EQ(std::find(Waiting.begin(), Waiting.end(), "mnuAddGraph"), Waiting.end());

@@ -174,17 +174,18 @@ TEST_F(WindowModulesTest, TheUpdaterFamilyMakesItsWindowAndStopsAtTheShutDown) {
 TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
   Seed("");
   Start({"-offline"});
-  // A window registered under the class of "Trap Speeds", whose family is
-  // not built: no module claims the item, so it stays disabled.
+  // A window registered under the class of the time line audit, whose
+  // family is not built: no module claims the item, so it stays disabled.
   QWidget Stray;
-  Stray.setObjectName("F2");
-  Main->Windows().Registry.SetWindow("TF2", &LayoutWidgetOf(Stray));
+  Stray.setObjectName("frmTimeLineAudit");
+  Main->Windows().Registry.SetWindow("TfrmTimeLineAudit", &LayoutWidgetOf(Stray));
   Main->UpdateItemAvailability();
   struct TCase {
     const char* Item;
     bool Enabled;
   } Cases[] = {
-      {"mnuTrapSpeeds", false},
+      {"mnuLineAudit", false},
+      {"mnuTrapSpeeds", true},
       {"mnuDriverPerformanceReport", true},
       {"mnuStintReport", true},
       {"mnuFastestSplits", true},
@@ -201,7 +202,7 @@ TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
     EXPECT_EQ(A->isEnabled(), C.Enabled);
     EXPECT_EQ(Main->MissingWindowOf(C.Item).empty(), C.Enabled);
   }
-  Main->Windows().Registry.SetWindow("TF2", nullptr);
+  Main->Windows().Registry.SetWindow("TfrmTimeLineAudit", nullptr);
 }
 
 TEST_F(WindowModulesTest, TheHooksNoSubsystemConnectedAreListed) {

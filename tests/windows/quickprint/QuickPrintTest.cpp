@@ -150,9 +150,8 @@ TEST_F(QuickPrintTest, QuickPrintShowsTheDialogWithEveryBoxChecked) {
   for (QCheckBox* B : {D.cbxPrintF4, D.cbxPrintF1, D.cbxPrintF2, D.cbxPrintF3, D.cbxPrintSF4, D.cbxPrintSF1,
                        D.cbxPrintGroup, D.cbxPrintMaps})
     EXPECT_TRUE(B->isChecked()) << B->objectName().toStdString();
-  // The lap times, best-lap and split windows are there; the trap window is not.
-  for (QCheckBox* B : {D.cbxPrintF3, D.cbxPrintF4, D.cbxPrintF1}) EXPECT_TRUE(B->isEnabled());
-  EXPECT_FALSE(D.cbxPrintF2->isEnabled());
+  // The lap times, best-lap, split and trap speed windows are there.
+  for (QCheckBox* B : {D.cbxPrintF3, D.cbxPrintF4, D.cbxPrintF1, D.cbxPrintF2}) EXPECT_TRUE(B->isEnabled());
   EXPECT_TRUE(D.cbxPrintSF4->isEnabled());
   EXPECT_EQ(D.cbxFontSize->currentText(), "Auto");
   EXPECT_EQ(D.cbxCopies->currentText(), "1");

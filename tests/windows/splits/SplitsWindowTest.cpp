@@ -75,9 +75,8 @@ TEST_F(SplitsWindowTest, BestSplitsTogglesTheWindowWhichShowsEveryCar) {
   EXPECT_EQ(W.sgdResults->Cell(1, 0), "Pos");
   EXPECT_EQ(W.sgdResults->Cell(5, 0), "Theoretical");
   EXPECT_EQ(W.windowTitle().toStdString().rfind("F1 - Best Splits Analysis", 0), 0u);
-  // The options not offered yet are disabled.
-  EXPECT_FALSE(W.Menus().Enabled(W.Menus().Find("mnuUseDatabase")));
-  EXPECT_FALSE(W.Menus().Enabled(W.Menus().Find("mnuAverageTimes")));
+  EXPECT_TRUE(W.Menus().Enabled(W.Menus().Find("mnuUseDatabase")));
+  EXPECT_TRUE(W.Menus().Enabled(W.Menus().Find("mnuAverageTimes")));
   Toggle->trigger();
   EXPECT_FALSE(W.isVisible());
 }
@@ -140,6 +139,58 @@ TEST_F(SplitsWindowTest, VsCarAsksForTheCarAndHideSectionTimesHidesTheGroups) {
     EXPECT_EQ(W.sgdResults->ColWidth(C), 0) << T;
   }
   for (int C = 1; C <= 7; ++C) EXPECT_GT(W.sgdResults->ColWidth(C), 0) << C;
+}
+
+// "Average Times" asks for the count: a percentage is stored as a fraction
+// and offered back, a negative answer turns the option off; the averages
+// leave out the lap columns and their items. The database mode lists the
+// cars the session database holds, with its progress captions.
+TEST_F(SplitsWindowTest, AverageTimesAskForTheCountAndTheDatabaseModeListsItsCars) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  Action("mnuFastestSplits")->trigger();
+  Prompts.Expect(TPromptAnswer::Input("50%"));
+  Click(W, "mnuAverageTimes");
+  ASSERT_EQ(Prompts.Asked().size(), 1u);
+  EXPECT_EQ(Prompts.Asked()[0].Caption, "Average Section Times");
+  EXPECT_EQ(Prompts.Asked()[0].Text, "Number of top section times to use (or %).");
+  EXPECT_DOUBLE_EQ(W.Core.AverageCount, 0.5);
+  EXPECT_TRUE(W.Checked("mnuAverageTimes"));
+  EXPECT_EQ(W.Core.SectionColumns, 7);
+  EXPECT_EQ(W.sgdResults->RowCount(), 9);
+  EXPECT_FALSE(W.Menus().Action(W.Menus().Find("mnuIncludeLap"))->isVisible());
+  // Checking "Best Rolling Lap" unchecks the averages and shows the items again.
+  Click(W, "mnuBestRollingLap");
+  EXPECT_FALSE(W.Checked("mnuAverageTimes"));
+  EXPECT_TRUE(W.Menus().Action(W.Menus().Find("mnuIncludeLap"))->isVisible());
+  Click(W, "mnuBestRollingLap");
+
+  struct Answer {
+    const char* Text;
+    const char* Offered;
+    double Count;
+    bool On;
+  } Answers[] = {{"3", "50%", 3, true}, {"abc", "3", 3, true}, {"-2", "3", 1, false}};
+  for (const Answer& A : Answers) {
+    SCOPED_TRACE(A.Text);
+    if (W.Checked("mnuAverageTimes")) Click(W, "mnuAverageTimes");  // off: no prompt
+    Prompts.Expect(TPromptAnswer::Input(A.Text));
+    const size_t Asked = Prompts.Asked().size();
+    Click(W, "mnuAverageTimes");
+    ASSERT_EQ(Prompts.Asked().size(), Asked + 1);
+    EXPECT_EQ(Prompts.Asked().back().Shown, A.Offered);
+    EXPECT_DOUBLE_EQ(W.Core.AverageCount, A.Count);
+    EXPECT_EQ(W.Checked("mnuAverageTimes"), A.On);
+  }
+
+  Click(W, "mnuUseDatabase");
+  ASSERT_FALSE(W.Progress().empty());
+  EXPECT_EQ(W.Progress().front(), "Updating using database...");
+  EXPECT_EQ(W.Progress().size(), static_cast<size_t>(W.sgdResults->RowCount() - 1) + 1);
+  EXPECT_EQ(W.sgdResults->RowCount(), 9) << "the race's eight cars";
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("F1 - Best Splits Analysis", 0), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include "common/TimeText.h"
 #include "model/Classes.h"
+#include "model/Competitors.h"
+#include "model/FeedBuffer.h"
+#include "platform/db/DbQuery.h"
 #include "model/CompetitorRecords.h"
 #include "model/ModelView.h"
 
@@ -34,6 +37,41 @@ std::string Fixed(double V, int Decimals) {
 bool HasTypeLetter(const std::string& Type, char Letter) { return Type.find(Letter) != std::string::npos; }
 
 }  // namespace
+
+int64_t TSplitLogSection::Time() const {
+  if (Count == 0) return kSplitNoTime;
+  if (Count == 1) return Sum;
+  return static_cast<int64_t>(std::nearbyint(static_cast<double>(Sum) / Count));
+}
+
+TSplitLogSection SplitReadSectionTimes(DbQuery& Query, bool Average, double AverageCount) {
+  TSplitLogSection S;
+  Query.Open();
+  const int N = Query.RecordCount();
+  const bool Where = Query.FieldCount() >= 4;
+  const double Limit = std::nearbyint(AverageCount);
+  int Position = 0;
+  for (Query.First(); !Query.Eof(); Query.Next()) {
+    const DbValue& T = Query.Field(0);
+    if (T.IsNull()) break;
+    ++Position;
+    S.Sum += T.AsInt64();
+    ++S.Count;
+    if (Where) {
+      const auto Take = [](const DbValue& V, std::optional<int64_t>& Into) {
+        if (!V.IsNull()) Into = V.AsInt64();
+      };
+      Take(Query.Field(1), S.Lap);
+      Take(Query.Field(2), S.Elapsed);
+      Take(Query.Field(3), S.Tod);
+    }
+    if (Average) {
+      if (AverageCount <= 1 ? Position > N * AverageCount : Position >= Limit) break;
+    }
+  }
+  Query.Close();
+  return S;
+}
 
 std::string SplitDeltaField(int32_t I) { return "Delta" + std::to_string(I); }
 std::string SplitRankField(int32_t I) { return "SR" + std::to_string(I); }
@@ -83,6 +121,21 @@ TSplitTitles SplitTitleRow(const std::vector<std::string>& SectionNames, const T
   }
   T.Titles.push_back("Rating");
   T.Titles.push_back("Engine");
+  return T;
+}
+
+std::string SplitTitleText(const std::vector<std::string>& Titles, int32_t Col, const TSplitChecks& Checks,
+                           int32_t FirstSectionCol, int32_t SectionColumns, bool UseAlternateSectionNames,
+                           const TTrackSectionNames& Sections) {
+  if (Col < 0 || Col >= static_cast<int32_t>(Titles.size())) return {};
+  const std::string& T = Titles[static_cast<size_t>(Col)];
+  if (!UseAlternateSectionNames || Col < FirstSectionCol || SectionColumns <= 0) return T;
+  // The section's own column of its group: the first, or the second after
+  // "Nr" when sorted by sections.
+  const int32_t Offset = (Col - FirstSectionCol) % SectionColumns;
+  if (Offset != (Checks.SortBySections ? 1 : 0)) return T;
+  for (size_t I = 0; I < Sections.Names.size(); ++I)
+    if (Sections.Names[I] == T) return I < Sections.Aliases.size() && !Sections.Aliases[I].empty() ? Sections.Aliases[I] : T;
   return T;
 }
 
@@ -217,6 +270,10 @@ void TSplitAnalysis::CollectRows(const TModelView& Model, std::vector<TRow>& Row
   const size_t NSec = FSections.size();
   const bool KeepWhere = !(Checks.AverageTimes && AverageCount > 1);
   const auto Valid = [&](int32_t Index) { return Index >= 0 && Index < static_cast<int32_t>(Cars.size()); };
+  // The averages read the section log, one query per row and section.
+  std::optional<DbQuery> AverageLog;
+  if (Checks.AverageTimes && !Checks.BestRollingLap && !Checks.ShowByDrivers && SessionDb)
+    AverageLog.emplace(SessionDb, LogSql());
   for (const TCompetitorInfo& Car : Cars) {
     if (!RowCar(Model, Car)) continue;
     if (Checks.ShowByDrivers) {
@@ -306,7 +363,9 @@ void TSplitAnalysis::CollectRows(const TModelView& Model, std::vector<TRow>& Row
       R.DeltaFL2OL = Car.BestLap.LapTime - Source.LapTime;
     }
     R.Sec.resize(NSec);
-    if (!(Checks.AverageTimes && !Checks.BestRollingLap)) {
+    if (Checks.AverageTimes && !Checks.BestRollingLap) {
+      if (AverageLog) LogSections(*AverageLog, Car.Number, nullptr, R);
+    } else {
       for (size_t I = 0; I < NSec; ++I) {
         const int32_t P = FindSection(FSections[I]);
         if (P < 0 || P >= static_cast<int32_t>(Source.Sections.size())) continue;
@@ -323,6 +382,118 @@ void TSplitAnalysis::CollectRows(const TModelView& Model, std::vector<TRow>& Row
         }
       }
     }
+    Rows.push_back(std::move(R));
+  }
+}
+
+std::string TSplitAnalysis::LogSql() const {
+  // Values are bound: ?1 car, ?2 section, ?3 the green status, ?4 the
+  // driver, ?5 the row limit.
+  std::string Sql = Checks.UseDatabase ? "SELECT SectionTime, Lap, ElapsedTime, TOD FROM SectionLog"
+                                       : "SELECT SectionTime FROM SectionLog";
+  Sql += " WHERE Number = ?1 AND Section = ?2 AND SectionTime > 0 AND TrackStatus = ?3";
+  if (Checks.UseDatabase) {
+    Sql += " AND Lap IS NOT NULL";
+    if (Checks.ShowByDrivers) Sql += " AND Driver = ?4";
+  }
+  Sql += " ORDER BY SectionTime ASC";
+  if (Checks.UseDatabase && !Checks.AverageTimes) Sql += " LIMIT 1";
+  else if (AverageCount > 1) Sql += " LIMIT ?5";
+  return Sql;
+}
+
+void TSplitAnalysis::LogSections(DbQuery& Query, const std::string& Number, const std::string* Driver,
+                                 TRow& Row) const {
+  const bool Limited = (!Checks.UseDatabase || Checks.AverageTimes) && AverageCount > 1;
+  const bool KeepWhere = Checks.UseDatabase && !(Checks.AverageTimes && AverageCount > 1);
+  for (size_t I = 0; I < FSections.size() && I < Row.Sec.size(); ++I) {
+    if (!FOwnField[I]) continue;
+    Query.ClearParams();
+    Query.SetParam(1, DbValue(Number));
+    Query.SetParam(2, DbValue(FSections[I]));
+    Query.SetParam(3, DbValue(std::string("G")));
+    if (Driver) Query.SetParam(4, DbValue(*Driver));
+    if (Limited) Query.SetParam(5, DbValue(static_cast<int64_t>(std::nearbyint(AverageCount))));
+    const TSplitLogSection L = SplitReadSectionTimes(Query, Checks.AverageTimes, AverageCount);
+    auto& S = Row.Sec[I];
+    S.Time = L.Time();
+    if (KeepWhere) {
+      if (L.Lap) S.Lap = L.Lap;
+      if (L.Elapsed) S.Elapsed = L.Elapsed;
+      if (L.Tod) S.Tod = L.Tod;
+    }
+  }
+}
+
+void TSplitAnalysis::JoinDatabaseCars() const {
+  if (!Checks.UseDatabase || !SessionDb) return;
+  std::vector<std::string> Numbers;
+  DbQuery Q(SessionDb, Checks.ShowByDrivers ? "SELECT DISTINCT Number FROM SessionLog ORDER BY Number"
+                                            : "SELECT DISTINCT Number FROM Competitors ORDER BY Number");
+  Q.ForEachRow([&](const DbRowView& R) {
+    if (!R.IsNull(0)) Numbers.push_back(R.Field(0).AsString());
+  });
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  for (const std::string& N : Numbers) FindCompetitor(N, -1, true);
+}
+
+void TSplitAnalysis::FillFromDatabase(const TModelView& Model, std::vector<TRow>& Rows) const {
+  const auto Say = [&](const std::string& Text) {
+    if (Progress) Progress(Text);
+  };
+  Say("Updating using database...");
+  if (!SessionDb) return;
+  struct TSource {
+    std::string Number, Driver, Class;
+  };
+  std::vector<TSource> Sources;
+  {
+    DbQuery Q(SessionDb, Checks.ShowByDrivers ? "SELECT DISTINCT Number, Driver, Class FROM SessionLog ORDER BY Number, Driver"
+                                              : "SELECT DISTINCT Number, Class FROM Competitors ORDER BY Number");
+    Q.ForEachRow([&](const DbRowView& R) {
+      TSource S;
+      S.Number = R.Field(0).AsString();
+      if (Checks.ShowByDrivers) {
+        S.Driver = R.Field(1).AsString();
+        S.Class = R.Field(2).AsString();
+      } else {
+        S.Class = R.Field(1).AsString();
+      }
+      Sources.push_back(std::move(S));
+    });
+  }
+  const std::string Team = TeamClass(Model);
+  DbQuery Log(SessionDb, LogSql());
+  DbQuery Engine(SessionDb, "SELECT Engine FROM Competitors WHERE Class = ?1 AND Number = ?2 LIMIT 1");
+  for (const TSource& Src : Sources) {
+    // The cars joined the live list before the table was read
+    // (JoinDatabaseCars); here the list is only read.
+    const int32_t K = Model.FindLiveCar(Src.Number);
+    const TCompetitorInfo* Car = Model.ViewCar(K);
+    if (StartsWith(Src.Number, "P") || StartsWith(Src.Number, "UN")) continue;
+    if (!Checks.ShowAll && !(Car && Car->Selected)) continue;
+    if (Choices.ClassShown && !Choices.ClassShown(Src.Class)) continue;
+    if (!Team.empty() && Src.Class != Team) continue;
+    Say(Checks.ShowByDrivers ? "Updating " + Src.Class + " Car " + Src.Number + " (" + Src.Driver + ") using database..."
+                             : "Updating " + Src.Class + " Car " + Src.Number + " using database...");
+    TRow R;
+    R.No = Src.Number;
+    R.Class = Src.Class;
+    Engine.SetParams({DbValue(Src.Class), DbValue(Src.Number)});
+    Engine.ForEachRow([&](const DbRowView& E) { R.Engine = E.Field(0).AsString(); });
+    const bool OwnDriver = Checks.ShowByDrivers && !Src.Driver.empty();
+    if (OwnDriver) {
+      R.Driver = Src.Driver;
+      R.Rating = Choices.Rating ? Choices.Rating(Src.Driver) : std::string();
+    } else if (Car) {
+      if (Car->Drivers.size() <= 1) {
+        R.Driver = Car->DriverName;
+      } else {
+        for (size_t D = 0; D < Car->Drivers.size(); ++D) R.Driver += (D ? "/" : "") + Car->Drivers[D].DisplayName;
+      }
+    }
+    R.Sec.resize(FSections.size());
+    LogSections(Log, Src.Number, Checks.ShowByDrivers ? &Src.Driver : nullptr, R);
     Rows.push_back(std::move(R));
   }
 }
@@ -361,7 +532,8 @@ TSplitOutcome TSplitAnalysis::FormShow(const TModelView& Model, bool Refresh) {
   if (!CompareCarText.empty()) CompareCarIndex = Model.FindLiveCar(CompareCarText);
 
   std::vector<TRow> Rows;
-  if (!Checks.UseDatabase) CollectRows(Model, Rows);
+  if (Checks.UseDatabase) FillFromDatabase(Model, Rows);
+  else CollectRows(Model, Rows);
   const size_t NSec = FSections.size();
   const bool Summed = Checks.ShowByDrivers || (Checks.AverageTimes && !Checks.BestRollingLap) || Checks.UseDatabase;
   std::vector<size_t> Order(Rows.size());
@@ -494,8 +666,17 @@ bool TSplitAnalysis::SelectSort(const std::string& Field) {
   return FTable->SelectSort(Sort, Field);
 }
 
+std::optional<int64_t> TSplitAnalysis::FilledTime(const std::string& No, const std::string& Section) const {
+  const auto It = FFilled.find(No);
+  if (It == FFilled.end()) return std::nullopt;
+  for (size_t I = 0; I < FSections.size() && I < It->second.size(); ++I)
+    if (FSections[I] == Section) return It->second[I];
+  return std::nullopt;
+}
+
 TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
   TSplitGrid G;
+  FFilled.clear();
   G.Cells.push_back(Titles);
   if (!FTable || !FTable->Defined()) {
     RefillCount = 0;
@@ -585,6 +766,14 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
   for (int RecNo = 1; !T.Eof(); T.Next(), ++RecNo) {
     if (!Team.empty() && Get("Class").AsString() != Team) continue;
     ++Row;
+    std::vector<TOpt>* Filled = nullptr;
+    {
+      auto [It, New] = FFilled.try_emplace(Get("No").AsString());
+      if (New) {
+        It->second.resize(FSections.size());
+        Filled = &It->second;
+      }
+    }
     const char* Identity[] = {"IDX", "Rank", "No", "Class", "Driver"};
     for (size_t C = 0; C < 5; ++C) {
       const DbValue V = Get(Identity[C]);
@@ -626,6 +815,7 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
       }
       const int32_t Ix = static_cast<int32_t>(I);
       const TOpt V = Int(Get(Sec.Name));
+      if (Filled) (*Filled)[I] = V;
       const bool Shown = V && *V > 0 && *V < kSplitNoTime;
       const bool AsSpeed = (Checks.ShowAsSpeed || HasTypeLetter(Sec.SectionType, 'T')) && Sec.Length > 0;
       std::string VText, DText;

@@ -19,12 +19,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "windows/frame/core/FrameCore.h"
 #include "windows/frame/core/ResultTable.h"
 
+class DbDatabase;
+class DbQuery;
 class TModelView;
 struct TCompetitorInfo;
 
@@ -79,6 +83,24 @@ struct TSplitChoices {
 // A section value that means "no time"; it ranks after every real time.
 constexpr int32_t kSplitNoTime = 999999;
 
+// One row's one section taken from the section log: the count of times read,
+// their sum, and where the reading ended (lap, elapsed time, time of day).
+struct TSplitLogSection {
+  int32_t Count = 0;
+  int64_t Sum = 0;
+  std::optional<int64_t> Lap, Elapsed, Tod;
+  // The section's value: 999999 without a time, else the average rounded
+  // to the nearest whole millisecond, halves to even.
+  int64_t Time() const;
+};
+
+// Reads the times of one row's section, best first, as the options say:
+// with Average the best AverageCount of them (above 1) or the best
+// fraction (at most 1); without it the first only. Times are the query's
+// first column, the lap, elapsed time and time of day its next three when
+// it has them.
+TSplitLogSection SplitReadSectionTimes(DbQuery& Query, bool Average, double AverageCount);
+
 // Field labels of section i.
 std::string SplitDeltaField(int32_t I);
 std::string SplitRankField(int32_t I);
@@ -98,6 +120,12 @@ struct TSplitTitles {
 };
 TSplitTitles SplitTitleRow(const std::vector<std::string>& SectionNames, const TSplitChecks& Checks,
                            const TSplitProgram& Program);
+
+// The text drawn in title cell Col: with "Use Alternate Section Names" a
+// column naming a section shows that section's alias (when it has one).
+std::string SplitTitleText(const std::vector<std::string>& Titles, int32_t Col, const TSplitChecks& Checks,
+                           int32_t FirstSectionCol, int32_t SectionColumns, bool UseAlternateSectionNames,
+                           const TTrackSectionNames& Sections);
 
 // The filled grid: rows of cell texts, row 0 the titles.
 struct TSplitGrid {
@@ -142,7 +170,19 @@ class TSplitAnalysis {
   int32_t RefillCount = 0;
   std::vector<std::string> Titles;  // the grid's title row
 
+  // The session database the averages and the database mode read ("VnK");
+  // null: those modes find no time and no row.
+  DbDatabase* SessionDb = nullptr;
+  // The captions of the database mode's progress, in order.
+  std::function<void(const std::string&)> Progress;
+
   TResultTable* ResultsTable() const { return FTable.get(); }
+
+  // The database mode's first step, before the table is read: every car
+  // number the session database holds joins the live competitor list (one
+  // write of the model under FeedBufferLock; the feed may be decoding).
+  // Nothing happens outside the database mode or without a database.
+  void JoinDatabaseCars() const;
 
   // The refresh: rebuilds the rows from the view (Refresh: the table is made
   // again from the current track). Runs under the caller's read guard.
@@ -154,11 +194,19 @@ class TSplitAnalysis {
   // A title double click on the field (a label): the same field toggles
   // " DESC", another one moves the old sort second. False: nothing changed.
   bool SelectSort(const std::string& Field);
+  // A row's time in a section as the last FillGrid read it (the first row
+  // of that car number); nullopt when none.
+  std::optional<int64_t> FilledTime(const std::string& No, const std::string& Section) const;
 
  private:
   struct TRow;
   void Build(const TModelView& Model);
   void CollectRows(const TModelView& Model, std::vector<TRow>& Rows) const;
+  void FillFromDatabase(const TModelView& Model, std::vector<TRow>& Rows) const;
+  // The section log's query of the database and average modes; Driver only
+  // in drivers form of the database mode.
+  std::string LogSql() const;
+  void LogSections(DbQuery& Query, const std::string& Number, const std::string* Driver, TRow& Row) const;
   bool RowCar(const TModelView& Model, const TCompetitorInfo& Car) const;
   std::string TeamClass(const TModelView& Model) const;
   void WriteRows(const std::vector<TRow>& Rows);
@@ -167,4 +215,6 @@ class TSplitAnalysis {
   std::unique_ptr<TResultTable> FTable;
   std::vector<std::string> FSections;  // the section names the table was made for
   std::vector<bool> FOwnField;         // the section's time has a field of its own
+  // The last fill's section times by car number, in the order of FSections.
+  std::unordered_map<std::string, std::vector<std::optional<int64_t>>> FFilled;
 };

@@ -37,7 +37,7 @@ int32_t SplitTeamCar(const std::string& TeamCars, const std::string& Number) {
 
 TSplitCellLook SplitCellLook(const TSplitPaint& P, const std::vector<std::string>& Titles, int32_t Col, int32_t Row,
                              const std::string& CarNumber, const TSplitCarColors& Car, const std::string& RankText,
-                             std::optional<uint32_t> Heat) {
+                             std::optional<uint32_t> Heat, int32_t FirstGroupCol) {
   TSplitCellLook L;
   const int32_t Band = (Row - 1) / std::max(1, P.RowsToShade);
   L.Background = Band % 2 == 1 ? P.ShadedColor : P.WindowColor;
@@ -57,7 +57,7 @@ TSplitCellLook SplitCellLook(const TSplitPaint& P, const std::vector<std::string
       L.Background = Car.CarColor;
       L.TextColor = Car.PenColor;
     }
-    for (const char* T : {"Class", "Pos", "Nr", "PIC", "Car", "Driver"})
+    for (const char* T : {"Class", "Pos", "P", "Nr", "PIC", "Car", "Driver"})
       if (Title == T) L.Background = Car.ClassColor;
     TeamColour();
   }
@@ -67,7 +67,7 @@ TSplitCellLook SplitCellLook(const TSplitPaint& P, const std::vector<std::string
     L.Align = TSplitAlign::Left;
     L.Indent = 2;
   } else {
-    if (Col > 7 && RankText == "1") L.Background = P.SessionBestColor;
+    if (Col >= FirstGroupCol && RankText == "1") L.Background = P.SessionBestColor;
     if (Heat) L.Background = *Heat;
     L.Align = Col % 3 == 0 ? TSplitAlign::Right : TSplitAlign::Center;
     L.Indent = Col % 3 == 0 ? 5 : 0;
@@ -163,4 +163,34 @@ std::string SplitSectionHint(const TModelView& Model, const std::string& CarNumb
   return "Car #" + Trim(CarNumber) + "\r\n" + Title + " - " + Text + "\r\nLap " + std::to_string(E.Lap) +
          "\r\nElapsed Time: " + FormatSeconds(E.ElapsedTime / 1000.0 / K, true, Dt) +
          "\r\nTOD: " + FormatSeconds(static_cast<double>(E.TOD) / 1000.0 / K, false, Dt);
+}
+
+std::optional<double> SplitHeatPercentAveraged(const TModelView& Model, int32_t Car, int32_t Section,
+                                               bool MainExcludeOtherClasses,
+                                               const std::function<std::optional<int64_t>(const std::string&)>& TableTime,
+                                               const std::string& CellText) {
+  const TArrayOfScoreboard& Order = Model.ViewOrder();
+  const ArrayOfCompetitors& Cars = Model.ViewCompetitors();
+  if (Order.size() < 2 || Section < 0 || Car < 0 || Car >= static_cast<int32_t>(Cars.size())) return std::nullopt;
+  const int32_t Leader = Order[1].CompetitorIndex;
+  if (Leader < 0 || Leader >= static_cast<int32_t>(Cars.size())) return std::nullopt;
+  const double K = Model.LiveSession().TimeFactor >= 1 ? Model.LiveSession().TimeFactor : 1;
+  const auto& LS = Cars[static_cast<size_t>(Leader)].BestSectors.Sections;
+  if (static_cast<size_t>(Section) >= LS.size()) return std::nullopt;
+  const double C = LS[static_cast<size_t>(Section)].SectionTime;
+  if (!(C > 0 && C < K * 3600000)) return std::nullopt;
+  const TCompetitorInfo& Own = Cars[static_cast<size_t>(Car)];
+  std::string RefNumber = Cars[static_cast<size_t>(Leader)].Number;
+  const auto& Cls = Model.ClassList();
+  if (MainExcludeOtherClasses && Own.ClassIndex >= 0 && Own.ClassIndex < static_cast<int32_t>(Cls.size())) {
+    const int32_t L = Cls[static_cast<size_t>(Own.ClassIndex)].LeaderIndex;
+    if (L >= 0 && L < static_cast<int32_t>(Cars.size())) RefNumber = Cars[static_cast<size_t>(L)].Number;
+  }
+  const std::optional<int64_t> Ref = TableTime ? TableTime(RefNumber) : std::nullopt;
+  if (!Ref || *Ref <= 0) return std::nullopt;
+  const double R = static_cast<double>(*Ref) / K / 1000;
+  double Shown = 0, Delta = 0;
+  if (ReadNumber(CellText, Shown) && static_cast<size_t>(Section) < Own.BestSectors.Sections.size())
+    Delta = std::round((R - Shown) * 1e10) / 1e10;
+  return Delta / R * 100;
 }

@@ -5,6 +5,7 @@
 // prompt's answer and the hint of a section cell.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,11 +47,13 @@ struct TSplitCellLook {
 };
 
 // The look of data cell (Col, Row >= 1). RankText is the text of the rank
-// column of the cell's section group in this row; Heat the heat-map colour
-// when the heat map colours this cell.
+// column of the cell's section (or trap) group in this row; Heat the
+// heat-map colour when the heat map colours this cell; FirstGroupCol the
+// first column a group may start at (the trap speed window passes 0 and a
+// rank text only for a trap's columns).
 TSplitCellLook SplitCellLook(const TSplitPaint& P, const std::vector<std::string>& Titles, int32_t Col, int32_t Row,
                              const std::string& CarNumber, const TSplitCarColors& Car, const std::string& RankText,
-                             std::optional<uint32_t> Heat);
+                             std::optional<uint32_t> Heat, int32_t FirstGroupCol = 8);
 
 // 1 the user's own team car, 2 another listed car, 0 none.
 int32_t SplitTeamCar(const std::string& TeamCars, const std::string& Number);
@@ -64,6 +67,15 @@ int32_t SplitHeatRow(const ArrayOfHeatMap& Scale, double Percent);
 // cell keeps its colour.
 std::optional<double> SplitHeatPercent(const TModelView& Model, int32_t Car, int32_t Section,
                                        bool MainExcludeOtherClasses);
+
+// The same with "Average Times": the reference is the table's value of the
+// section for the leader's (or, with MainExcludeOtherClasses and a known
+// class, the class leader's) row, TableTime giving a row's value by car
+// number; the car's value is the number its cell shows (seconds).
+std::optional<double> SplitHeatPercentAveraged(const TModelView& Model, int32_t Car, int32_t Section,
+                                               bool MainExcludeOtherClasses,
+                                               const std::function<std::optional<int64_t>(const std::string&)>& TableTime,
+                                               const std::string& CellText);
 
 // The field a title double click on a column sorts by ("" none).
 std::string SplitSortFieldOf(const std::vector<std::string>& Titles, int32_t Col, int32_t FirstSectionCol,

@@ -39,16 +39,14 @@ const std::vector<TMenuRow>& SplitMenuRows() {
     R.push_back({.Name = "mnuVsP1", .Caption = "Vs. P1", .Checkable = true, .RadioGroup = 1});
     R.push_back({.Name = "mnuVsCar", .Caption = "Vs. Car #", .Checkable = true, .RadioGroup = 1});
     R.push_back({.Name = "N4", .Caption = "-"});
-    // Averaged times and the multi-session mode are not offered yet.
-    R.push_back({.Name = "mnuAverageTimes", .Caption = "Average Times", .Checkable = true, .Enabled = false});
+    Check("mnuAverageTimes", "Average Times");
     Check("mnuBestRollingLap", "Best Rolling Lap");
     Check("mnuShowSpeed", "Show as Speed");
     Check("mnuCarColorRows", "Car Color Rows");
     R.push_back({.Name = "mnuIgnoreInLapSectionTimes", .Caption = "Ignore In Lap Section Times",
                  .Hint = "Don't use In Lap Section Times for Best Splits", .Checkable = true});
     Check("mnuHeatMap", "Heat Map \xCE\xB2");
-    R.push_back({.Name = "mnuUseDatabase", .Caption = "Use Database (multisession support)", .Checkable = true,
-                 .Enabled = false});
+    Check("mnuUseDatabase", "Use Database (multisession support)");
     R.push_back({.Name = "N5", .Caption = "-"});
     Cmd("mnuRefresh", "Refresh", "F5");
     Cmd("mnuSetFont", "Set Font");
@@ -57,6 +55,45 @@ const std::vector<TMenuRow>& SplitMenuRows() {
     Cmd("mnuCopytoClipboard", "Copy to Clipboard", "Ctrl+C");
     Cmd("mnuCopyGraphicToClipBoard", "Copy Graphic To ClipBoard", "Shift+Ctrl+C");
     Cmd("mnuClose", "Close", "F4");
+    return R;
+  }();
+  return Rows;
+}
+
+const std::vector<TMenuRow>& TrapMenuRows() {
+  static const std::vector<TMenuRow> Rows = [] {
+    std::vector<TMenuRow> R;
+    const auto Cmd = [&R](const char* Name, const char* Caption, const char* Key = "") {
+      R.push_back({.Name = Name, .Caption = Caption, .ShortCut = Key});
+    };
+    const auto Check = [&R](const char* Name, const char* Caption, bool On = false) {
+      R.push_back({.Name = Name, .Caption = Caption, .Checkable = true, .Checked = On});
+    };
+    Cmd("mnuPrint", "Print", "Ctrl+P");
+    Cmd("mnuSaveCSV", "Save CSV", "Ctrl+S");
+    Cmd("mnuCopytoClipboard", "Copy to Clipboard", "Ctrl+C");
+    Cmd("mnuCopyImageToClipboard", "Copy Image To Clipboard", "Ctrl+Shift+C");
+    Cmd("mnuClose", "Close", "F2");
+    Cmd("mnuRefresh", "Refresh", "F5");
+    Check("mnuShowPitTraps", "Show Pit Traps");
+    Check("mnuShowAll", "Show All");
+    Check("mnuShowByDrivers", "Show By Drivers");
+    R.push_back({.Name = "N1", .Caption = "-"});
+    Check("mnuIncludeLap", "Include Lap");
+    Check("mnuIncludeElapsedTime", "Include ElapsedTime");
+    Check("mnuIncludeTOD", "Include TOD");
+    Check("mnuEngine", "Engine", true);
+    R.push_back({.Name = "mnuRatings", .Caption = "Driver Ratings", .SubMenu = true});
+    R.push_back({.Parent = "mnuRatings", .Name = "mnuAllRatings", .Caption = "All", .Checkable = true, .Checked = true});
+    R.push_back({.Name = "N2", .Caption = "-"});
+    Check("mnuCarColorRows", "Car Color Rows");
+    Check("mnuExcludeOtherClasses", "Exclude Other Classes", true);
+    R.push_back({.Name = "mnuClasses", .Caption = "Classes", .SubMenu = true});
+    R.push_back({.Parent = "mnuClasses", .Name = "mnuAllClasses", .Caption = "All"});
+    Cmd("mnuSetFont", "Set Font");
+    Check("mnuSortByTime", "Sort By Top Speed");
+    R.push_back({.Name = "mnuIncludeInvalidatedLaps", .Caption = "Include Invalidated Laps", .Hint = "Include Red Laps",
+                 .Checkable = true});
     return R;
   }();
   return Rows;

@@ -6,3 +6,5 @@
 #include "platform/ui/core/MenuRow.h"
 
 const std::vector<TMenuRow>& SplitMenuRows();
+// The trap speed window's popup rows, in their order.
+const std::vector<TMenuRow>& TrapMenuRows();

@@ -13,9 +13,12 @@
 #include <string>
 
 #include "common/DataFolder.h"
+#include "model/Competitors.h"
 #include "model/DerivedState.h"
+#include "platform/db/DbQuery.h"
 #include "model/Settings.h"
 #include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
@@ -48,6 +51,7 @@ class SplitsCoreTest : public ::testing::Test {
     SettingsBase = DataFolder + "korvane";
     ResetSessionModel();
     OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+    SavedLogs = ConnectSessionLogs(StoreSessionLogs());
     TRaceOptions O;
     O.Laps = 8;
     O.Cars = 8;
@@ -56,6 +60,7 @@ class SplitsCoreTest : public ::testing::Test {
     DecodeFeedText(RaceLogText(O), true);
   }
   void TearDown() override {
+    ConnectSessionLogs(SavedLogs);
     ResetSessionModel();
     DataFolder = SavedDataFolder;
     DatabasesFolder = SavedDatabasesFolder;
@@ -118,6 +123,7 @@ class SplitsCoreTest : public ::testing::Test {
   TSplitAnalysis A;
   std::filesystem::path Dir;
   std::string SavedDataFolder, SavedDatabasesFolder, SavedSettingsBase;
+  TSessionLogs SavedLogs;
 };
 
 TEST_F(SplitsCoreTest, PerCarModesListTheRankedCarsWithTheirLaps) {
@@ -393,6 +399,31 @@ TEST_F(SplitsCoreTest, HeatMapPercentagesAndSectionHints) {
   EXPECT_GT(Checked, 0u);
   EXPECT_FALSE(SplitHeatPercent(V, Leader, -1, false).has_value());
 
+  // With averages the reference is the leader's row of the table and the
+  // car's value the number its cell shows.
+  int32_t Timed = -1;
+  for (size_t S = 0; S < Sections.size(); ++S) {
+    const auto& LS = V.ViewCompetitors()[static_cast<size_t>(Leader)].BestSectors.Sections;
+    if (S < LS.size() && LS[S].SectionTime > 0 && LS[S].SectionTime < 3600000) Timed = static_cast<int32_t>(S);
+  }
+  ASSERT_GE(Timed, 0);
+  const std::string LeaderNo = V.ViewCompetitors()[static_cast<size_t>(Leader)].Number;
+  const auto Table = [&](const std::string& No) -> std::optional<int64_t> {
+    if (No == LeaderNo) return 100000;
+    return std::nullopt;
+  };
+  struct AvgCase {
+    const char* Text;
+    std::optional<double> Want;
+  } AvgCases[] = {{"100.000", 0.0}, {"99.700", 0.3}, {"115.000", -15.0}, {"abc", 0.0}};
+  for (const AvgCase& C : AvgCases) {
+    SCOPED_TRACE(C.Text);
+    const auto P = SplitHeatPercentAveraged(V, Leader, Timed, false, Table, C.Text);
+    ASSERT_TRUE(P.has_value());
+    EXPECT_NEAR(*P, *C.Want, 1e-9);
+  }
+  EXPECT_FALSE(SplitHeatPercentAveraged(V, Leader, Timed, false, {}, "100.000").has_value()) << "no leader row";
+
   // The hint of the leader's first timed section.
   const TCompetitorInfo& L = V.ViewCompetitors()[static_cast<size_t>(Leader)];
   for (size_t S = 0; S < Sections.size() && S < L.BestSectors.Sections.size(); ++S) {
@@ -440,6 +471,202 @@ TEST_F(SplitsCoreTest, TitleSortsOrderTheRowsAndSurviveARefresh) {
   EXPECT_TRUE(std::is_sorted(Desc.rbegin(), Desc.rend()));
   Show(false);
   EXPECT_EQ(Ranks(), Desc) << "kept by the refresh";
+}
+
+// The section log's rows of one car and section, replaced by hand-made
+// ones: the averages and the database mode read exactly these.
+struct SplitsLogTime {
+  int64_t Time;
+  const char* Status;
+  bool HasLap;
+};
+
+void SplitsReplaceLog(const std::string& Number, const std::string& Section, const std::vector<SplitsLogTime>& Times,
+                      const std::string& SessionCode = "R1") {
+  DbQuery Del(SessionDatabase, "DELETE FROM SectionLog WHERE Number = ?1 AND Section = ?2");
+  Del.SetParams({DbValue(Number), DbValue(Section)});
+  Del.ExecSQL();
+  DbQuery Add(SessionDatabase,
+              "INSERT INTO SectionLog (SessionCode, Number, Driver, Section, SectionTime, Lap, ElapsedTime, TOD, "
+              "TrackStatus) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  int64_t Lap = 1;
+  for (const SplitsLogTime& T : Times) {
+    Add.SetParams({DbValue(SessionCode), DbValue(Number), DbValue(std::string("Log Driver")), DbValue(Section),
+                   DbValue(T.Time), T.HasLap ? DbValue(Lap) : DbValue(), DbValue(Lap * 100000),
+                   DbValue(Lap * 100000 + 5), DbValue(std::string(T.Status))});
+    Add.ExecSQL();
+    ++Lap;
+  }
+}
+
+std::vector<SplitsLogTime> SplitsGreen(std::initializer_list<int64_t> Times) {
+  std::vector<SplitsLogTime> Out;
+  for (int64_t T : Times) Out.push_back({T, "G", true});
+  return Out;
+}
+
+// "Average Times" and the database mode average the best green times of a
+// section: the best count (above 1) or the best fraction (at most 1), the
+// fraction reading up to the first position above it; yellow times and
+// times of 0 never count, in the database mode neither a time without a lap.
+TEST_F(SplitsCoreTest, AveragesTakeTheBestGreenTimesOfTheSectionLog) {
+  const std::string No = *ListedCars().begin();
+  const auto& List = ModelViewUnderLock().Track().SectionList;
+  ASSERT_FALSE(List.empty());
+  const std::string Section = List[0].Name;
+  std::vector<SplitsLogTime> Mixed = SplitsGreen({50000, 40000});
+  Mixed.push_back({30000, "Y", true});
+  Mixed.push_back({0, "G", true});
+  Mixed.push_back({35000, "G", false});
+  struct Case {
+    const char* Name;
+    std::vector<SplitsLogTime> Times;
+    bool Average;
+    double Count;
+    bool Database;
+    int64_t Expected;
+  } Cases[] = {
+      {"4 times at 0.5 use 3", SplitsGreen({1000, 2000, 3000, 9000}), true, 0.5, false, 2000},
+      {"10 times at 0.5 use 6", SplitsGreen({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000}), true, 0.5,
+       false, 3500},
+      {"at 1 all", SplitsGreen({1000, 2000, 3000, 9000}), true, 1, false, 3750},
+      {"at 0.1 the best", SplitsGreen({1000, 2000, 3000, 9000}), true, 0.1, false, 1000},
+      {"7 with 3 times uses the 3", SplitsGreen({1000, 2000, 6000}), true, 7, false, 3000},
+      {"2 of 3 best", SplitsGreen({1000, 2000, 6000}), true, 2, false, 1500},
+      {"one time", SplitsGreen({31234}), true, 3, false, 31234},
+      {"a half rounds to even down", SplitsGreen({30000, 30101}), true, 2, false, 30050},
+      {"a half rounds to even up", SplitsGreen({30000, 30103}), true, 2, false, 30052},
+      {"yellow and zero never count", Mixed, true, 1, false, 41667},
+      {"no green time", {{30000, "Y", true}}, true, 1, false, kSplitNoTime},
+      {"database best", Mixed, false, 0, true, 40000},
+      {"database averages skip a time without a lap", Mixed, true, 1, true, 45000},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SplitsReplaceLog(No, Section, C.Times);
+    TSplitAnalysis X;
+    X.SessionDb = SessionDatabase;
+    X.Checks.ExcludeOtherClasses = false;
+    X.Checks.ShowAll = true;
+    X.Checks.AverageTimes = C.Average;
+    X.Checks.UseDatabase = C.Database;
+    X.AverageCount = C.Count;
+    X.JoinDatabaseCars();
+    Show(X);
+    bool Found = false;
+    for (auto& R : Records(X)) {
+      if (R["No"].AsString() != No) continue;
+      Found = true;
+      EXPECT_EQ(R[Section].AsInt64(), C.Expected);
+      // Where the best was set comes only with the database's best time.
+      if (C.Database && !C.Average) {
+        EXPECT_EQ(R[SplitLapField(0)].AsInt64(), 2);
+        EXPECT_EQ(R[SplitElapsedField(0)].AsInt64(), 200000);
+        EXPECT_EQ(R[SplitTodField(0)].AsInt64(), 200005);
+      } else if (!C.Database) {
+        EXPECT_TRUE(R[SplitLapField(0)].IsNull());
+      }
+    }
+    EXPECT_TRUE(Found);
+  }
+}
+
+// A count above 1 keeps no lap, elapsed time or time of day in the
+// database mode; the theoretical lap of the averages sums the standard
+// sections, 999999 for a section without times, and ranks the rows by it.
+TEST_F(SplitsCoreTest, AveragedRowsRankByTheirTheoreticalLap) {
+  A.SessionDb = SessionDatabase;
+  A.Checks.ExcludeOtherClasses = false;
+  A.Checks.AverageTimes = true;
+  A.AverageCount = 3;
+  const std::string Slow = *ListedCars().rbegin();
+  const auto& List = ModelViewUnderLock().Track().SectionList;
+  // A standard section the car has green times in.
+  const auto Standard = std::find_if(List.begin(), List.end(), [&](const TSectionData& S) {
+    if (S.SectionType != "S") return false;
+    DbQuery Q(SessionDatabase, "SELECT COUNT(*) FROM SectionLog WHERE Number = ?1 AND Section = ?2 AND TrackStatus = 'G'");
+    Q.SetParams({DbValue(Slow), DbValue(S.Name)});
+    int64_t N = 0;
+    Q.ForEachRow([&](const DbRowView& V) { N = V.Field(0).AsInt64(); });
+    return N > 0;
+  });
+  ASSERT_NE(Standard, List.end());
+  SplitsReplaceLog(Slow, Standard->Name, {{30000, "Y", true}});
+  Show();
+  const auto Rows = Records();
+  ASSERT_EQ(Rows.size(), ListedCars().size());
+  int64_t LastLap = -1, Rank = 0;
+  for (auto R : Rows) {
+    int64_t Sum = 0;
+    for (const TSectionData& S : List)
+      if (S.SectionType.find('S') != std::string::npos) Sum += R[S.Name].AsInt64();
+    EXPECT_EQ(R["LapTime"].AsInt64(), Sum) << R["No"].AsString();
+    EXPECT_EQ(R["FLapTime"].AsInt64(), Car(R["No"].AsString()).BestLap.LapTime);
+    if (R["No"].AsString() == Slow) {
+      EXPECT_EQ(R[Standard->Name].AsInt64(), kSplitNoTime);
+    }
+    EXPECT_EQ(R["Rank"].AsInt64(), ++Rank) << "ordered by rank";
+    EXPECT_GE(R["LapTime"].AsInt64(), LastLap);
+    LastLap = R["LapTime"].AsInt64();
+  }
+  // One more section without times than any other row orders it last.
+  EXPECT_EQ(Rows.back().at("No").AsString(), Slow);
+  EXPECT_GT(Rows.back().at("LapTime").AsInt64(), Rows.front().at("LapTime").AsInt64() + kSplitNoTime / 2);
+
+  A.Checks.UseDatabase = true;
+  Show();
+  for (auto& R : Records()) EXPECT_TRUE(R[SplitLapField(0)].IsNull()) << "no lap with a count above 1";
+}
+
+// The database mode lists every car the database holds, also one of an
+// earlier session only, which joins the live list; its captions name each
+// row in turn; the engine comes from the competitors table.
+TEST_F(SplitsCoreTest, DatabaseModeListsTheCarsOfEverySession) {
+  {
+    DbQuery Add(SessionDatabase, "INSERT INTO Competitors (SessionCode, Number, Class, Engine) VALUES (?1, ?2, ?3, ?4)");
+    Add.SetParams({DbValue(std::string("Q9")), DbValue(std::string("977")), DbValue(std::string("GTX")),
+                   DbValue(std::string("V12"))});
+    Add.ExecSQL();
+  }
+  const auto& List = ModelViewUnderLock().Track().SectionList;
+  SplitsReplaceLog("977", List[0].Name, SplitsGreen({45000, 44000}), "Q9");
+  EXPECT_LT(ModelViewUnderLock().FindLiveCar("977"), 0);
+  std::vector<std::string> Captions;
+  A.SessionDb = SessionDatabase;
+  A.Progress = [&](const std::string& T) { Captions.push_back(T); };
+  A.Checks.ExcludeOtherClasses = false;
+  A.Checks.ShowAll = true;
+  A.Checks.UseDatabase = true;
+  A.JoinDatabaseCars();
+  EXPECT_GE(ModelViewUnderLock().FindLiveCar("977"), 0) << "joined the live list";
+  Show();
+  ASSERT_FALSE(Captions.empty());
+  EXPECT_EQ(Captions.front(), "Updating using database...");
+  EXPECT_EQ(std::count(Captions.begin(), Captions.end(), "Updating GTX Car 977 using database..."), 1);
+  bool Seen = false;
+  std::set<std::string> Numbers;
+  for (auto R : Records()) {
+    Numbers.insert(R["No"].AsString());
+    if (R["No"].AsString() != "977") continue;
+    Seen = true;
+    EXPECT_EQ(R["Class"].AsString(), "GTX");
+    EXPECT_EQ(R["Engine"].AsString(), "V12");
+    EXPECT_EQ(R[List[0].Name].AsInt64(), 44000);
+    EXPECT_EQ(R[SplitLapField(0)].AsInt64(), 2);
+    for (size_t I = 1; I < List.size(); ++I) EXPECT_EQ(R[List[I].Name].AsInt64(), kSplitNoTime);
+  }
+  EXPECT_TRUE(Seen);
+  for (const std::string& N : ListedCars()) EXPECT_TRUE(Numbers.count(N)) << N;
+  // Per-row captions follow the rows in number order.
+  EXPECT_EQ(Captions.size(), Numbers.size() + 1);
+
+  // Drivers form: one row per car and driver of the laps' log.
+  A.Checks.ShowByDrivers = true;
+  Show();
+  std::set<std::pair<std::string, std::string>> Pairs;
+  for (auto R : Records()) Pairs.insert({R["No"].AsString(), R["Driver"].AsString()});
+  EXPECT_GT(Pairs.size(), ListedCars().size()) << "drivers change at the stops";
+  EXPECT_EQ(Pairs.size(), Records().size());
 }
 
 }  // namespace

@@ -59,6 +59,35 @@ TEST(SplitsTitles, LayOutEachSectionGroup) {
   EXPECT_EQ(A.SectionColumns, 7);
 }
 
+// With "Use Alternate Section Names" the column naming a section shows its
+// alias; the group's other columns, a section without an alias and the
+// fixed columns keep their titles.
+TEST(SplitsTitles, AlternateSectionNamesShowTheAliases) {
+  const TTrackSectionNames Names{{"S01", "LAP", "S02"}, {"Turn 1", "", "Back"}};
+  TSplitChecks K;
+  const auto T = SplitTitleRow({"S01", "LAP", "S02"}, K, TSplitProgram{});
+  K.SortBySections = true;
+  const auto Sorted = SplitTitleRow({"S01", "LAP", "S02"}, K, TSplitProgram{});
+  struct Case {
+    const char* Name;
+    bool BySections, Use;
+    int32_t Col;
+    const char* Want;
+  } Cases[] = {
+      {"section column", false, true, 8, "Turn 1"}, {"off", false, false, 8, "S01"},
+      {"its delta", false, true, 9, "Delta"},        {"no alias", false, true, 14, "LAP"},
+      {"third group", false, true, 20, "Back"},      {"fixed column", false, true, 4, "Driver"},
+      {"sorted: Nr stays", true, true, 8, "Nr"},     {"sorted: the section", true, true, 9, "Turn 1"},
+      {"outside", false, true, 99, ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSplitChecks Ck;
+    Ck.SortBySections = C.BySections;
+    EXPECT_EQ(SplitTitleText(C.BySections ? Sorted.Titles : T.Titles, C.Col, Ck, 8, 6, C.Use, Names), C.Want);
+  }
+}
+
 TEST(SplitsWidths, OptionsHideTheirColumns) {
   const std::vector<std::string> Names = {"S01", "T02", "LAP"};
   const std::vector<std::string> Types = {"S", "T", "S"};

@@ -1,0 +1,203 @@
+// The trap speed window in the real main window, offscreen: made by its
+// module at start-up, toggled by "Trap Speeds", filled from a generated race
+// whose track has a speed trap, its title sorts, its row double click onto a
+// real time card, its CSV file, the session clear, and its refresh after a
+// failing split analysis refresh.
+#include "tests/app/window/MainWindowFixture.h"
+
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/DataFolder.h"
+#include "model/LiveCars.h"
+#include "platform/db/DbQuery.h"
+#include "platform/ui/StringGrid.h"
+#include "store/SessionDatabase.h"
+#include "tools/feed-sim/RaceGenerator.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/splits/SplitAnalysisWindow.h"
+#include "windows/splits/TrapSpeedsWindow.h"
+
+namespace {
+
+// The race with a quarter-mile trap "SP1" over the second section's lines.
+std::string TrapWindowRaceText() {
+  TRaceOptions O;
+  O.Laps = 8;
+  O.Cars = 8;
+  O.PitEvery = 3;
+  std::istringstream In(RaceLogText(O));
+  std::string Out, Line;
+  while (std::getline(In, Line)) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (Line.rfind("$T,", 0) == 0) {
+      std::vector<std::string> F;
+      std::string Cur;
+      for (char C : Line + ",") {
+        if (C == ',') {
+          F.push_back(Cur);
+          Cur.clear();
+        } else {
+          Cur += C;
+        }
+      }
+      for (size_t G = 5; G + 3 < F.size(); G += 4)
+        if (F[G] == "\"S02\"") Line += ",\"SP1\"," + F[G + 1] + "," + F[G + 2] + ",15840";
+      const std::string Count = F[4];
+      const size_t At = Line.find("," + Count + ",", Line.find("3.0"));
+      Line.replace(At, Count.size() + 2, "," + std::to_string(std::stoi(Count) + 1) + ",");
+    }
+    Out += Line + "\r\n";
+  }
+  return Out;
+}
+
+class TrapWindowTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  template <class T>
+  T& Window(const char* Class) {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window(Class));
+    EXPECT_NE(L, nullptr);
+    return *static_cast<T*>(L->Widget());
+  }
+  TF2& Trap() { return Window<TF2>("TF2"); }
+  static void DecodeRace() {
+    OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+    DecodeFeedText(TrapWindowRaceText(), true);
+  }
+  static std::vector<std::string> Column(TF2& W, int Col) {
+    std::vector<std::string> Out;
+    for (int R = 1; R < W.sgdResults->RowCount(); ++R) Out.push_back(W.sgdResults->Cell(Col, R));
+    return Out;
+  }
+  static void DoubleClick(TF2& W, int Col, int Row) {
+    const QRect R = W.sgdResults->CellRect(Col, Row);
+    ASSERT_FALSE(R.isEmpty());
+    QTest::mouseDClick(W.sgdResults->Viewport(), Qt::LeftButton, {}, R.center());
+  }
+  static void Click(TAnalysisWindow& W, const char* Item) {
+    QAction* A = W.Menus().Action(W.Menus().Find(Item));
+    ASSERT_NE(A, nullptr) << Item;
+    A->trigger();
+  }
+};
+
+TEST_F(TrapWindowTest, TrapSpeedsTogglesTheWindowWhichRanksEveryCar) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF2& W = Trap();
+  EXPECT_EQ(W.objectName(), "F2");
+  EXPECT_EQ(W.sgdResults->objectName(), "sgdResults");
+  EXPECT_EQ(W.windowTitle().toStdString(), "F2 - TrapSpeeds");
+  EXPECT_FALSE(W.isVisible());
+  QAction* Toggle = Action("mnuTrapSpeeds");
+  ASSERT_NE(Toggle, nullptr);
+  ASSERT_TRUE(Toggle->isEnabled());
+  Toggle->trigger();
+  ASSERT_TRUE(W.isVisible());
+  EXPECT_TRUE(W.Checked("mnuShowAll")) << "no car is selected for a new user";
+  EXPECT_EQ(W.sgdResults->RowCount(), 9);
+  EXPECT_EQ(W.sgdResults->Cell(1, 0), "P");
+  EXPECT_EQ(W.sgdResults->Cell(5, 0), "Best Time");
+  EXPECT_EQ(W.sgdResults->Cell(6, 0), "SP1") << "one trap: no top speed column";
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("F2 - Trap Speeds", 0), 0u);
+  std::vector<std::string> Ranks = Column(W, 8);
+  std::sort(Ranks.begin(), Ranks.end());
+  EXPECT_EQ(Ranks, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+  // The columns the options leave out have no width.
+  for (int C = 9; C <= 11; ++C) EXPECT_EQ(W.sgdResults->ColWidth(C), 0) << W.sgdResults->Cell(C, 0);
+
+  // "Sort By Top Speed" adds its column and orders by it, highest first.
+  Click(W, "mnuSortByTime");
+  EXPECT_EQ(W.sgdResults->Cell(6, 0), "TopSpeed");
+  std::vector<double> Top;
+  for (const std::string& S : Column(W, 6)) Top.push_back(std::stod(S));
+  EXPECT_TRUE(std::is_sorted(Top.rbegin(), Top.rend()));
+  Toggle->trigger();
+  EXPECT_FALSE(W.isVisible());
+}
+
+TEST_F(TrapWindowTest, TitleDoubleClicksSortAndARowOpensItsTimeCard) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF2& W = Trap();
+  Action("mnuTrapSpeeds")->trigger();
+  Show(W, 1200, 500);
+  DoubleClick(W, 1, 0);  // "P": rank descending
+  std::vector<int> Desc;
+  for (const std::string& R : Column(W, 1)) Desc.push_back(std::stoi(R));
+  EXPECT_TRUE(std::is_sorted(Desc.rbegin(), Desc.rend()));
+  EXPECT_EQ(W.Core.Sort.SortField, "Rank DESC");
+  DoubleClick(W, 8, 0);  // the trap's "R": by its time
+  EXPECT_EQ(W.Core.Sort.SortField, "SP1");
+  std::vector<int> Trap;
+  for (const std::string& R : Column(W, 8)) Trap.push_back(std::stoi(R));
+  EXPECT_TRUE(std::is_sorted(Trap.begin(), Trap.end()));
+  const size_t Cards = Main->Windows().Registry.List(TWindowList::TimeCards).size();
+  DoubleClick(W, 5, 1);
+  EXPECT_EQ(Main->Windows().Registry.List(TWindowList::TimeCards).size(), Cards + 1);
+}
+
+// The CSV file: every line begins with the hidden row number (empty in the
+// title line); the columns of width 0 are left out.
+TEST_F(TrapWindowTest, SaveCsvLeavesOutTheHiddenColumns) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF2& W = Trap();
+  Action("mnuTrapSpeeds")->trigger();
+  Prompts.Expect(TPromptAnswer::SaveFile(PathOf("traps.csv")));
+  W.MenuClick("mnuSaveCSV");
+  std::ifstream In(PathOf("traps.csv"));
+  std::string Title, Row;
+  ASSERT_TRUE(std::getline(In, Title));
+  ASSERT_TRUE(std::getline(In, Row));
+  EXPECT_EQ(Title.rfind(",P,Nr,", 0), 0u) << Title;
+  EXPECT_EQ(Title.find("Lap"), std::string::npos) << Title;
+  EXPECT_EQ(Title.find("TOD"), std::string::npos) << Title;
+  // The row number, then the position.
+  const std::string Idx = Row.substr(0, Row.find(','));
+  EXPECT_FALSE(Idx.empty()) << Row;
+  EXPECT_TRUE(std::all_of(Idx.begin(), Idx.end(), [](char C) { return C >= '0' && C <= '9'; })) << Row;
+  EXPECT_EQ(Row.substr(Idx.size(), 3), ",1,") << Row;
+}
+
+// The session clear drops the table; the next refresh makes a new one.
+// A split analysis refresh that fails shows in the main caption and the
+// trap speeds still refresh after it.
+TEST_F(TrapWindowTest, TheClearDropsTheTableAndAFailingSplitRefreshLetsTheTrapsRefresh) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF2& W = Trap();
+  Action("mnuTrapSpeeds")->trigger();
+  ASSERT_NE(W.Core.ResultsTable(), nullptr);
+  ASSERT_TRUE(Main->Core().Hooks.ClearData);
+  Main->Core().Hooks.ClearData();
+  EXPECT_EQ(W.Core.ResultsTable(), nullptr);
+  DecodeRace();
+  W.Rebuild(false);
+  ASSERT_NE(W.Core.ResultsTable(), nullptr);
+  EXPECT_TRUE(W.Core.ResultsTable()->HasField("SP1"));
+
+  TF1& F1 = Window<TF1>("TF1");
+  Action("mnuFastestSplits")->trigger();
+  ASSERT_TRUE(F1.isVisible());
+  Click(F1, "mnuUseDatabase");
+  // A damaged database: its section log is gone.
+  DbQuery(SessionDatabase, "DROP TABLE SectionLog").ExecSQL();
+  W.sgdResults->SetCell(2, 1, "");
+  Main->Core().RefreshSplitWindows();
+  EXPECT_EQ(Main->windowTitle().toStdString().rfind("Error: Update F1", 0), 0u) << Main->windowTitle().toStdString();
+  EXPECT_FALSE(W.sgdResults->Cell(2, 1).empty()) << "the trap speeds refreshed";
+}
+
+}  // namespace
