@@ -277,7 +277,7 @@ std::optional<int32_t> DriveTimeFromText(const std::string& Text, int32_t TimeFa
   return static_cast<int32_t>(RoundHalfEven(Units));
 }
 
-std::string CountText(double Count) {
+std::string SetupCountText(double Count) {
   if (Count > 1) return std::to_string(RoundHalfEven(Count));
   return std::to_string(RoundHalfEven(Count * 100.0)) + "%";
 }
@@ -419,7 +419,7 @@ void TReportTabs::LoadEdits(const std::string& TabName, const std::string& Class
       }
       case TReportEditKind::Count: {
         std::string V;
-        if (FOwners.Field(Class, E.Field, V)) C.Text = CountText(StrToFloatDef(V, 0));
+        if (FOwners.Field(Class, E.Field, V)) C.Text = SetupCountText(StrToFloatDef(V, 0));
         break;
       }
       case TReportEditKind::DriveTime: {

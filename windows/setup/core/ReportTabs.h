@@ -150,7 +150,7 @@ std::string DriveTimeText(int64_t Units, int32_t TimeFactor);
 std::optional<int32_t> DriveTimeFromText(const std::string& Text, int32_t TimeFactor);
 // A laps-to-compare count: above 1 a whole number of laps, else a share
 // shown as a whole percentage ("50%", "100%").
-std::string CountText(double Count);
+std::string SetupCountText(double Count);
 // A text with "%" or "." is a share (a value above 1 divided by 100), any
 // other a whole number of laps; nothing when it does not read.
 std::optional<double> CountFromText(const std::string& Text);

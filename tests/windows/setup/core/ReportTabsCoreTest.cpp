@@ -148,9 +148,9 @@ TEST(ReportTabsConversions, DriveTimesCountsAndLapsToAverage) {
   const std::pair<const char*, std::optional<double>> Counts[] = {
       {"50%", 0.5}, {"0.5", 0.5}, {"12.5", 0.125}, {"1", 1.0}, {"7", 7.0}, {"abc", std::nullopt}, {"%", std::nullopt}};
   for (const auto& [Text, Value] : Counts) EXPECT_EQ(CountFromText(Text), Value) << Text;
-  EXPECT_EQ(CountText(1), "100%");
-  EXPECT_EQ(CountText(0.5), "50%");
-  EXPECT_EQ(CountText(5), "5");
+  EXPECT_EQ(SetupCountText(1), "100%");
+  EXPECT_EQ(SetupCountText(0.5), "50%");
+  EXPECT_EQ(SetupCountText(5), "5");
 
   EXPECT_EQ(LapsToAverageText(3, 0.25), "25.00%");
   EXPECT_EQ(LapsToAverageText(5, 0), "5");
