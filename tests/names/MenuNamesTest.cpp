@@ -229,9 +229,6 @@ const std::map<std::string, std::string>& NotItems() {
       "an item of the analysis windows' class or rating sub-menus, which the frame core works on; no window builds "
       "those sub-menus yet (the frame's tests do)";
   static const char* const Missing = "read by a window, but no menu has the item yet: it reads unchecked";
-  static const char* const Unbuilt =
-      "an item of a window not built yet (the trap speeds), which the setup dialog's sub-tab clicks once it is; "
-      "the sub-tab stays disabled until then";
   static const std::map<std::string, std::string> List = {
       {"mnu", Prefix},
       {"mnuLSP_", Prefix},
@@ -252,7 +249,6 @@ const std::map<std::string, std::string>& NotItems() {
       {"mnuHighlightLeaderinPQ", Missing},
       {"mnuLiveGapOnTrack", Missing},
       {"mnuSortScoreboard", Missing},
-      {"mnuShowPitTraps", Unbuilt},
   };
   return List;
 }

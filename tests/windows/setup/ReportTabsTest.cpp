@@ -117,28 +117,22 @@ class ReportTabsTest : public TMainWindowTest {
   }
 };
 
-TEST_F(ReportTabsTest, SubTabsOfOwnersNoModuleListsAreDisabledAndTheOthersServeTheirWindows) {
+TEST_F(ReportTabsTest, EverySubTabServesItsWindowOnceItsOwnerIsListed) {
   TfrmSetup* D = Dialog();
   ASSERT_NE(D, nullptr);
-  struct TCase {
-    const char* Tab;
-    bool Enabled;
-  };
-  const TCase Cases[] = {{"tabF1", true},  {"tabF2", false}, {"tabF3", true},  {"tabF4", true},
-                         {"tabF6", true},  {"tabF8", true},  {"tabF9", true},  {"tabZU2", true},
-                         {"tabDriverPerformance", false},    {"tabStints", true}};
-  for (const TCase& C : Cases) {
-    QWidget* Sub = D->pgReports->findChild<QWidget*>(C.Tab);
-    ASSERT_NE(Sub, nullptr) << C.Tab;
-    EXPECT_EQ(D->pgReports->isTabEnabled(D->pgReports->indexOf(Sub)), C.Enabled) << C.Tab;
+  // Every owner's module is registered: no sub-tab is left disabled.
+  for (const char* Tab : {"tabF1", "tabF2", "tabF3", "tabF4", "tabF6", "tabF8", "tabF9", "tabZU2",
+                          "tabDriverPerformance", "tabStints"}) {
+    QWidget* Sub = D->pgReports->findChild<QWidget*>(Tab);
+    ASSERT_NE(Sub, nullptr) << Tab;
+    EXPECT_TRUE(D->pgReports->isTabEnabled(D->pgReports->indexOf(Sub))) << Tab;
   }
   EXPECT_EQ(D->pgReports->currentWidget()->objectName().toStdString(), "tabF1");
-  // A disabled sub-tab keeps its caption and greys its controls.
-  EXPECT_EQ(D->pgReports->tabText(D->pgReports->indexOf(D->pgReports->findChild<QWidget*>("tabF2"))).toStdString(),
-            "F2 - Best Traps");
-  EXPECT_FALSE(Box("ckF2ShowPitTraps")->isEnabled());
-  EXPECT_FALSE(Control<QPushButton>("btnDriverPerformanceSaveCSV")->isEnabled());
+  EXPECT_TRUE(Box("ckF2ShowPitTraps")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>("btnDriverPerformanceSaveCSV")->isEnabled());
   // Switching sub-tabs names the shown one in the caption.
+  Open("tabF2");
+  EXPECT_EQ(D->windowTitle().toStdString(), "Settings - F2 - Best Traps");
   Open("tabF9");
   EXPECT_EQ(D->windowTitle().toStdString(), "Settings - F9 - Running Order");
   Open("tabZU2");
