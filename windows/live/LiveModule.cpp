@@ -13,6 +13,10 @@
 #include "windows/frame/host/services/AlertWindow.h"
 #include "windows/live/AlertWindow.h"
 #include "windows/live/FlagTimesWindow.h"
+#include "windows/live/TimeLineAuditWindow.h"
+#include "common/Numeric.h"
+#include "engine/input/MainCore.h"
+#include "model/ModelView.h"
 
 namespace {
 
@@ -76,16 +80,73 @@ void CreateFlagTimes(IWindowHost& Host) {
   W->LoadSettings("");
 }
 
+// The time line audit of this run (the module's clear and shut-down reach it).
+struct TAuditRef {
+  QPointer<TfrmTimeLineAudit> Window;
+};
+
+TColor MainColorSetting(IWindowHost& Host, const char* Key, TColor Default) {
+  int64_t V = 0;
+  return TryStrToInt64(Host.MainSetting("Colors", Key), V) ? static_cast<TColor>(V) : Default;
+}
+
+bool AuditRefreshDue(const TfrmTimeLineAudit* W) {
+  if (!W || !W->isVisible()) return false;
+  TModelReadGuard G;
+  return G.View().Track().Sections > 1 && !G.View().Track().TimeLines.empty();
+}
+
+void CreateTimeLineAudit(IWindowHost& Host, const std::shared_ptr<TAuditRef>& Ref) {
+  TfrmTimeLineAudit::TLooks Looks;
+  IWindowHost* H = &Host;
+  Looks.TeamCarColor = [H] { return H->Settings().TeamCarColor; };
+  Looks.TitleColor = [H] { return MainColorSetting(*H, "Title", 0x00C0C0C0); };
+  Looks.WindowColor = [H] { return H->Settings().ApplicationColor; };
+  auto* W = new TfrmTimeLineAudit(Host.AnalysisHooks(), std::move(Looks));
+  Ref->Window = W;
+  TLayoutWidget& L = RegisterAnalysisWindow(Host, "TfrmTimeLineAudit", *W);
+  // A template that shows it reads its monitors from the main settings file.
+  QPointer<TfrmTimeLineAudit> P(W);
+  L.Load = [P](const IniFile&, const std::string&, const std::string&) {
+    if (P) P->LoadLayout();
+  };
+  W->TAnalysisWindow::LoadSettings(nullptr, "");
+  W->LoadLayout();
+  Host.Core().RegisterRefresh(TRefreshGroup::Crossings, [P] {
+    if (AuditRefreshDue(P)) P->UpdateTimeLineButtons();
+  });
+  // Injected records: the core calls the hook when the track has lines.
+  std::function<void()> Before = Host.Core().Hooks.UpdateTimeLineButtons;
+  Host.Core().Hooks.UpdateTimeLineButtons = [Before, P] {
+    if (Before) Before();
+    if (P && P->isVisible()) P->UpdateTimeLineButtons();
+  };
+}
+
 }  // namespace
 
 TWindowModule LiveModule() {
   TWindowModule M;
   M.Name = "live";
-  M.Classes = {"TfrmAlert", "TfrmFlagTimes"};
-  M.ToggleItems = {"mnuFlagTimes"};
-  M.Create = [](IWindowHost& Host) {
+  M.Classes = {"TfrmAlert", "TfrmFlagTimes", "TfrmTimeLineAudit"};
+  M.ToggleItems = {"mnuFlagTimes", "mnuLineAudit"};
+  M.Refresh = {TModuleRefresh::Crossings};
+  auto Audit = std::make_shared<TAuditRef>();
+  M.Create = [Audit](IWindowHost& Host) {
     CreateAlert(Host);
+    CreateTimeLineAudit(Host, Audit);
     CreateFlagTimes(Host);
+  };
+  // A new session: the audit's tables emptied and read again from the
+  // first crossing, then the monitor of the last press removed.
+  M.ClearAfter = [Audit](bool) {
+    if (!Audit->Window) return;
+    Audit->Window->ClearData(true);
+    Audit->Window->DeleteMonitor();
+  };
+  // The audit's window state goes into the main settings file at the end.
+  M.ShutDown = [Audit] {
+    if (Audit->Window) Audit->Window->TAnalysisWindow::SaveSettings(nullptr, "");
   };
   return M;
 }
