@@ -1,6 +1,8 @@
 #include "windows/live/TimeLineAuditWindow.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QTimer>
 #include <QMouseEvent>
 
 #include <filesystem>
@@ -397,6 +399,14 @@ void TfrmTimeLineAudit::DrawCell(TMonitor& M, int Col, int Row, TCellLook& Look)
     Look.TextColor = L.TextColor;
     Look.Alignment = L.RightAligned ? TCellAlign::Right : TCellAlign::Center;
     Look.Indent = L.RightAligned ? 2 : 0;
+    // A column narrower than its text and 5 pixels grows, once the paint is over.
+    const int Wanted = QFontMetrics(M.Grid->font()).horizontalAdvance(QString::fromStdString(L.Text)) + 5;
+    if (M.Grid->ColWidth(Col) < Wanted) {
+      QPointer<TDbGrid> Grid(M.Grid);
+      QTimer::singleShot(0, this, [Grid, Col, Wanted] {
+        if (Grid && Col < Grid->ColCount() && Grid->ColWidth(Col) < Wanted) Grid->SetColWidth(Col, Wanted);
+      });
+    }
   } catch (const std::exception&) {
     setWindowTitle("Error");
   }

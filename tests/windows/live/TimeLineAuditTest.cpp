@@ -145,6 +145,13 @@ TEST_F(TimeLineAuditTest, LineAuditShowsAMonitorThatFollowsTheChosenLineDrainByD
   Drain(FeedLines.size() / 2, FeedLines.size());
   EXPECT_EQ(M.Table->RecordCount(), static_cast<int>(ShownCrossings(Line)));
   EXPECT_EQ(M.Grid->Row(), M.Grid->RowCount() - 1);
+  // A time column narrower than its text grows after the paint.
+  const int TodCol = M.Grid->ColumnOfField(M.Dataset->FindField("TOD"));
+  M.Grid->SetColWidth(TodCol, 10);
+  M.Grid->SetTopRow(1);
+  M.Grid->CellLook(TodCol, 1);
+  QApplication::processEvents();
+  EXPECT_GT(M.Grid->ColWidth(TodCol), 10);
   // A refresh with nothing new keeps the rows.
   const int Rows = M.Table->RecordCount();
   Main->Core().RefreshCrossingWindows();
