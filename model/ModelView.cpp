@@ -33,6 +33,7 @@ const TArrayOfScoreboard& TModelView::CombinedOrder() const { return ::CombinedO
 const TTrackData& TModelView::Track() const { return ::TrackData; }
 const TLapTimes& TModelView::SessionBestSectors() const { return ::SessionBestSectors; }
 const TLapTimes& TModelView::DefaultLap() const { return ::DefaultLap; }
+const std::vector<TLineCrossings>& TModelView::CrossingsByLine() const { return ::CrossingsByLine; }
 const TCompetitorInfo& TModelView::TeamCar() const { return ::TeamCarInfo; }
 int32_t TModelView::TeamCarIndex() const { return ::TeamCarIndex; }
 const TCompetitorInfo* TModelView::LiveCar(int32_t Index) const { return At(::LiveCompetitors, Index); }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "model/ClassRecords.h"
 #include "model/CompetitorRecords.h"
@@ -44,6 +45,9 @@ class TModelView {
   const TTrackData& Track() const;
   const TLapTimes& SessionBestSectors() const;
   const TLapTimes& DefaultLap() const;
+  // The crossings of each timing line of the track (entry k: line k), each
+  // in elapsed-time order.
+  const std::vector<TLineCrossings>& CrossingsByLine() const;
   // The team car's copy and its index in the live list (-1 when none),
   // both refreshed after each feed drain.
   const TCompetitorInfo& TeamCar() const;

@@ -44,6 +44,8 @@ const std::vector<TWindowKind>& SingleWindowKinds() {
       {"TfrmSetup", "frmSetup", "", R::NotInLoad},
       {"TfrmDockHost", "frmDockHost", "", R::NotInLoad},
       {"TfrmAlert", "frmAlert", "", R::NotInLoad},
+      // "Table" shows and hides it; only its creation reads its settings.
+      {"TfrmTelemetryTable", "frmTelemetryTable", "mnuTelemetryTable", R::NotInLoad},
   };
   return Kinds;
 }

@@ -62,8 +62,7 @@ constexpr TWindowNeed kWindowNeeds[] = {
 };
 
 // Items bound to the toggle, or listed, with no window that answers to them.
-constexpr const char* kNoWindow[] = {"mnuTelemetryTable", "mnuStartAudit", "mnuRestartAnalysis",
-                                     "mnuAddTelemDisplay"};
+constexpr const char* kNoWindow[] = {"mnuStartAudit", "mnuRestartAnalysis", "mnuAddTelemDisplay"};
 
 std::string ClassOfBestMap(const std::string& Item) {
   if (Item == "mnuBestLapMap") return "BestLap";

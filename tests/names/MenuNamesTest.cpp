@@ -28,6 +28,8 @@
 #include "tests/support/TestPaths.h"
 #include "windows/graphs/core/GraphCore.h"
 #include "windows/live/FlagTimesWindow.h"
+#include "windows/live/TelemetryTableWindow.h"
+#include "windows/live/TimeLineAuditWindow.h"
 #include "windows/maps/TrackEditorTab.h"
 #include "windows/maps/linear/LinearMapWindow.h"
 #include "windows/maps/window/TrackMapWindow.h"
@@ -193,6 +195,8 @@ std::set<std::string> RowNames() {
   Add(TimeCardMenuRows());
   Add(LapTimesMenuRows());
   Add(FlagTimesMenuRows());
+  Add(TimeLineAuditMenuRows());
+  Add(TelemetryMenuRows());
   Add(BestLapsMenuRows());
   Add(LapChartMenuRows());
   Add(SplitMenuRows());

@@ -13,6 +13,16 @@
 #include "windows/frame/host/services/AlertWindow.h"
 #include "windows/live/AlertWindow.h"
 #include "windows/live/FlagTimesWindow.h"
+#include "windows/live/TimeLineAuditWindow.h"
+#include "windows/live/TelemetryTableWindow.h"
+#include "common/DateTime.h"
+#include "model/ColorSettings.h"
+#include "platform/ui/Dock.h"
+#include <QAction>
+#include <QEvent>
+#include "common/Numeric.h"
+#include "engine/input/MainCore.h"
+#include "model/ModelView.h"
 
 namespace {
 
@@ -76,16 +86,133 @@ void CreateFlagTimes(IWindowHost& Host) {
   W->LoadSettings("");
 }
 
+// The time line audit of this run (the module's clear and shut-down reach it).
+struct TAuditRef {
+  QPointer<TfrmTimeLineAudit> Window;
+};
+
+TColor MainColorSetting(IWindowHost& Host, const char* Key, TColor Default) {
+  int64_t V = 0;
+  return TryStrToInt64(Host.MainSetting("Colors", Key), V) ? static_cast<TColor>(V) : Default;
+}
+
+bool AuditRefreshDue(const TfrmTimeLineAudit* W) {
+  if (!W || !W->isVisible()) return false;
+  TModelReadGuard G;
+  return G.View().Track().Sections > 1 && !G.View().Track().TimeLines.empty();
+}
+
+void CreateTimeLineAudit(IWindowHost& Host, const std::shared_ptr<TAuditRef>& Ref) {
+  TfrmTimeLineAudit::TLooks Looks;
+  IWindowHost* H = &Host;
+  Looks.TeamCarColor = [H] { return H->Settings().TeamCarColor; };
+  Looks.TitleColor = [H] { return MainColorSetting(*H, "Title", 0x00C0C0C0); };
+  Looks.WindowColor = [H] { return H->Settings().ApplicationColor; };
+  auto* W = new TfrmTimeLineAudit(Host.AnalysisHooks(), std::move(Looks));
+  Ref->Window = W;
+  TLayoutWidget& L = RegisterAnalysisWindow(Host, "TfrmTimeLineAudit", *W);
+  // A template that shows it reads its monitors from the main settings file.
+  QPointer<TfrmTimeLineAudit> P(W);
+  L.Load = [P](const IniFile&, const std::string&, const std::string&) {
+    if (P) P->LoadLayout();
+  };
+  W->TAnalysisWindow::LoadSettings(nullptr, "");
+  W->LoadLayout();
+  Host.Core().RegisterRefresh(TRefreshGroup::Crossings, [P] {
+    if (AuditRefreshDue(P)) P->UpdateTimeLineButtons();
+  });
+  // Injected records: the core calls the hook when the track has lines.
+  std::function<void()> Before = Host.Core().Hooks.UpdateTimeLineButtons;
+  Host.Core().Hooks.UpdateTimeLineButtons = [Before, P] {
+    if (Before) Before();
+    if (P && P->isVisible()) P->UpdateTimeLineButtons();
+  };
+}
+
+int32_t MainIntSetting(IWindowHost& Host, const char* Section, const char* Key, int32_t Default) {
+  int64_t V = 0;
+  return TryStrToInt64(Host.MainSetting(Section, Key), V) ? static_cast<int32_t>(V) : Default;
+}
+
+// The telemetry table saves its settings when a drag leaves it floating.
+class TFloatSave : public QObject {
+ public:
+  explicit TFloatSave(TfrmTelemetryTable& W) : QObject(&W), FWindow(W) { W.installEventFilter(this); }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == &FWindow && Event->type() == QEvent::ParentChange) {
+      const bool Floating = FWindow.isWindow();
+      if (Floating && FWasDocked) FWindow.SaveSettings(nullptr, "");
+      FWasDocked = !Floating;
+    }
+    return false;
+  }
+  bool FWasDocked = false;
+
+ private:
+  TfrmTelemetryTable& FWindow;
+};
+
+void CreateTelemetry(IWindowHost& Host) {
+  IWindowHost* H = &Host;
+  auto Looks = [H] {
+    TTelemetryHostLooks L;
+    const THostSettings S = H->Settings();
+    L.TeamCars = S.TeamCars;
+    L.TeamCarColor = S.TeamCarColor;
+    L.HighlightColor = S.HighlightColor;
+    L.WindowColor = S.ApplicationColor;
+    L.ShadedColor = MainColorSetting(*H, "Shaded", 0x00C0C0C0);
+    L.RowsToShade = std::max(1, MainIntSetting(*H, "Layout", "RowsToShade", 1));
+    L.GrowFont = MainIntSetting(*H, "Team", "GrowFont", 0);
+    const std::string Bold = H->MainSetting("Team", "BoldFont");
+    L.BoldFont = Bold == "1" || Bold == "true" || Bold == "True";
+    L.AlternateTireColor = AlternateTireColor;
+    const QAction* Enabled = H->Item("mnuTelemetryEnabled");
+    L.TelemetryEnabled = Enabled && Enabled->isChecked();
+    L.Now = Now();
+    return L;
+  };
+  auto* W = new TfrmTelemetryTable(Host.AnalysisHooks(), Looks);
+  TLayoutWidget& L = RegisterAnalysisWindow(Host, "TfrmTelemetryTable", *W);
+  // Only its creation reads its settings: templates and "Load Settings" pass it by.
+  L.Load = [](const IniFile&, const std::string&, const std::string&) {};
+  L.Save = [](IniFile&, const std::string&, const std::string&) {};
+  W->FormCreate();
+  const IniFile Ini(Host.MainSettingsFile());
+  auto* Saver = new TFloatSave(*W);
+  if (!Ini.ValueExists("frmTelemetryTable", "Docked")) {
+    // A new user's table sits, hidden, among the main window's live pages.
+    DockWindow(*W, Host.SavedSite("pgMain"), true);
+    W->setVisible(Ini.ReadBool("frmTelemetryTable", "Visible", false));
+  }
+  Saver->FWasDocked = !W->isWindow();
+}
+
 }  // namespace
 
 TWindowModule LiveModule() {
   TWindowModule M;
   M.Name = "live";
-  M.Classes = {"TfrmAlert", "TfrmFlagTimes"};
-  M.ToggleItems = {"mnuFlagTimes"};
-  M.Create = [](IWindowHost& Host) {
+  M.Classes = {"TfrmTelemetryTable", "TfrmAlert", "TfrmFlagTimes", "TfrmTimeLineAudit"};
+  M.ToggleItems = {"mnuFlagTimes", "mnuLineAudit", "mnuTelemetryTable"};
+  M.Refresh = {TModuleRefresh::Crossings};
+  auto Audit = std::make_shared<TAuditRef>();
+  M.Create = [Audit](IWindowHost& Host) {
+    CreateTelemetry(Host);
     CreateAlert(Host);
+    CreateTimeLineAudit(Host, Audit);
     CreateFlagTimes(Host);
+  };
+  // A new session: the audit's tables emptied and read again from the
+  // first crossing, then the monitor of the last press removed.
+  M.ClearAfter = [Audit](bool) {
+    if (!Audit->Window) return;
+    Audit->Window->ClearData(true);
+    Audit->Window->DeleteMonitor();
+  };
+  // The audit's window state goes into the main settings file at the end.
+  M.ShutDown = [Audit] {
+    if (Audit->Window) Audit->Window->TAnalysisWindow::SaveSettings(nullptr, "");
   };
   return M;
 }

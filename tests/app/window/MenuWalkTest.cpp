@@ -145,7 +145,6 @@ const std::map<std::string, const char*> kNothingToShow = {
     {"mnuRenderColorList", "writes ColorList.bmp into the working folder"},
     {"mnuMain", "shows the Main tab, which is shown"},
     {"mnuCleanRegistry", "prunes registry versions; there are none"},
-    {"mnuTelemetryTable", "no window answers to it"},
     {"mnuPopulateLapData", "counts laps led and flag periods; no car has run a lap"},
     {"mnuMyClass", "checks the class items; with one class there are none"},
     {"mnuAllClasses", "checks the class items; with one class there are none"},

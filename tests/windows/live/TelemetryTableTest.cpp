@@ -1,0 +1,292 @@
+// The telemetry table in the real main window offscreen: a new user's
+// table docked and hidden among the live pages, "Table" showing and hiding
+// it, its title lists, rows over the decoded Sebring session's cars with
+// hand-made telemetry blocks, the refresh rate, the replay copy, the
+// writes of the model ("By Car Number", "Reset Telemetry", "Freq.", the
+// car colours) and "Audit Logs".
+#include "tests/app/window/MainWindowFixture.h"
+
+#include <QTest>
+
+#include "model/Competitors.h"
+#include "model/LiveCars.h"
+#include "model/LiveView.h"
+#include "model/ReplayRecords.h"
+#include "platform/ui/StringGrid.h"
+#include "windows/live/TelemetryTableWindow.h"
+
+namespace {
+
+class TelemetryTableTest : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    ProgramWindowModules().clear();
+  }
+  void TearDown() override {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      ReplayState = TReplayState();
+    }
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  TfrmTelemetryTable& Table() {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TfrmTelemetryTable"));
+    EXPECT_NE(L, nullptr);
+    return *static_cast<TfrmTelemetryTable*>(L->Widget());
+  }
+  void StartWithSebring() {
+    Seed("");
+    Start({"-offline"});
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+  }
+  // A car's live block as the supplier's channels would leave it.
+  static std::string GiveTelemetry(size_t Index, double Speed, const std::string& Status) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TCompetitorInfo& C = LiveCompetitors[Index];
+    C.Live.Source = "X2";
+    C.Live.Speed = Speed;
+    C.Live.Latitude = 27.45;
+    C.Live.FuelUsed = 37.854118;
+    C.Status = Status;
+    return C.Number;
+  }
+  static std::vector<std::string> TelemetryTitleRow(TStringGrid& G) {
+    std::vector<std::string> T;
+    for (int C = 0; C < G.ColCount(); ++C) T.push_back(G.Cell(C, 0));
+    return T;
+  }
+  static int TelemetryColumn(TStringGrid& G, const std::string& Title) {
+    for (int C = 0; C < G.ColCount(); ++C)
+      if (G.Cell(C, 0) == Title) return C;
+    return -1;
+  }
+  static int TelemetryRowOf(TStringGrid& G, const std::string& Number) {
+    const int Car = TelemetryColumn(G, "Car");
+    for (int R = 1; R < G.RowCount(); ++R)
+      if (G.Cell(Car, R) == Number) return R;
+    return -1;
+  }
+  static void TelemetryClick(TAnalysisWindow& W, const char* Item) {
+    QAction* A = W.Menus().Action(W.Menus().Find(Item));
+    ASSERT_NE(A, nullptr) << Item;
+    A->trigger();
+  }
+};
+
+TEST_F(TelemetryTableTest, ANewUsersTableSitsHiddenInTheLivePagesAndTableTogglesIt) {
+  Seed("");
+  Start({"-offline"});
+  TfrmTelemetryTable& W = Table();
+  EXPECT_TRUE(W.Docked());
+  EXPECT_FALSE(W.isVisible());
+  EXPECT_EQ(W.windowTitle(), "Telemetry");
+  EXPECT_EQ(TelemetryTitleRow(*W.sgdTelemetry), TelemetryTitles(kTelemetryDefaultTitles));
+  EXPECT_EQ(W.sgdTelemetry->ColCount(), 29);
+  QAction* Toggle = Action("mnuTelemetryTable");
+  ASSERT_NE(Toggle, nullptr);
+  EXPECT_TRUE(Toggle->isEnabled());
+  Toggle->trigger();
+  EXPECT_TRUE(W.isVisible());
+  // An empty live list: the titles and one empty row.
+  W.updateTelemetry();
+  EXPECT_EQ(W.sgdTelemetry->RowCount(), 2);
+  EXPECT_EQ(W.LookAt(0, 1), nullptr);
+  // "Reset Columns": the short list with its widths.
+  TelemetryClick(W, "mnuResetColumns");
+  EXPECT_EQ(TelemetryTitleRow(*W.sgdTelemetry), (std::vector<std::string>{"P", "Car", "Lat", "Long", "TOD", "Freq."}));
+  // Docked, "Table" brings its page up; floating, it hides and shows it.
+  Toggle->trigger();
+  EXPECT_TRUE(W.isVisible());
+  W.Undock();
+  W.show();
+  Toggle->trigger();
+  EXPECT_FALSE(W.isVisible());
+  Toggle->trigger();
+  EXPECT_TRUE(W.isVisible());
+  // The drag out to float saved its settings: the short list.
+  W.hide();
+  Toggle->trigger();
+  EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Telemetry", "Titles", ""), kTelemetryShortTitles);
+}
+
+TEST_F(TelemetryTableTest, RowsShowTheCarsTelemetryWithItsWarnings) {
+  StartWithSebring();
+  TfrmTelemetryTable& W = Table();
+  Action("mnuTelemetryTable")->trigger();
+  ASSERT_TRUE(W.isVisible());
+  size_t Cars = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Cars = LiveCompetitors.size();
+  }
+  ASSERT_GT(Cars, 3u);
+  const std::string Slow = GiveTelemetry(0, 9, "Active");
+  const std::string Pit = GiveTelemetry(1, 0, "IN PIT");
+  std::string Plain;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Plain = LiveCompetitors[2].Number;
+    LiveCompetitors[2].Live.Source.clear();
+  }
+  W.updateTelemetry();
+  TStringGrid& G = *W.sgdTelemetry;
+  EXPECT_EQ(G.RowCount(), static_cast<int>(Cars) + 1);
+  const int Speed = TelemetryColumn(G, "Speed"), Fuel = TelemetryColumn(G, "FuelUsed"),
+            MaxSpeed = TelemetryColumn(G, "MaxSpeed");
+  const int SlowRow = TelemetryRowOf(G, Slow), PitRow = TelemetryRowOf(G, Pit), PlainRow = TelemetryRowOf(G, Plain);
+  ASSERT_GT(SlowRow, 0);
+  ASSERT_GT(PitRow, 0);
+  ASSERT_GT(PlainRow, 0);
+  EXPECT_EQ(G.Cell(Speed, SlowRow), "9");
+  EXPECT_EQ(W.LookAt(Speed, SlowRow)->Background, 0x000000FFu);
+  EXPECT_EQ(G.CellLook(Speed, SlowRow).Background, 0x000000FFu);
+  EXPECT_EQ(G.Cell(Speed, PitRow), "0 P");
+  EXPECT_EQ(G.Cell(Fuel, SlowRow), "10.00");
+  // A car without a source: its number and "-", its maxima unpainted.
+  EXPECT_EQ(G.Cell(Speed, PlainRow), "-");
+  EXPECT_FALSE(W.LookAt(MaxSpeed, PlainRow)->Painted);
+  // Metric units show litres.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.Metric = 1;
+  }
+  W.updateTelemetry();
+  EXPECT_EQ(G.Cell(Fuel, TelemetryRowOf(G, Slow)), "37.85");
+  // A car numbered "P1" gets no row; the row count still counts it.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FindCompetitor("P1", -1, true);
+  }
+  W.updateTelemetry();
+  EXPECT_EQ(G.RowCount(), static_cast<int>(Cars) + 2);
+  EXPECT_EQ(TelemetryRowOf(G, "P1"), -1);
+  EXPECT_EQ(W.CurrentCompetitor(static_cast<int>(Cars) + 1), -1);
+}
+
+TEST_F(TelemetryTableTest, ThePositionedReplayGivesTheValuesAndTheLiveListTheOrder) {
+  StartWithSebring();
+  TfrmTelemetryTable& W = Table();
+  Action("mnuTelemetryTable")->trigger();
+  ASSERT_TRUE(W.isVisible());
+  const std::string First = GiveTelemetry(0, 120, "Active");
+  GiveTelemetry(1, 130, "Active");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ReplayState.Competitors = LiveCompetitors;
+    // The copy holds the cars in another order and with other values.
+    std::swap(ReplayState.Competitors[0], ReplayState.Competitors[1]);
+    ReplayState.Competitors[1].Live.Speed = 61;
+    ReplayState.Competitors.pop_back();
+    ReplayState.Active = true;
+  }
+  W.updateTelemetry();
+  TStringGrid& G = *W.sgdTelemetry;
+  const int Car = TelemetryColumn(G, "Car"), Speed = TelemetryColumn(G, "Speed");
+  EXPECT_EQ(G.Cell(Car, 1), First);  // the live order
+  EXPECT_EQ(G.Cell(Speed, 1), "61");  // the replay's value of that car
+  // The car the copy lacks: its number and "-".
+  size_t Cars = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Cars = LiveCompetitors.size();
+  }
+  EXPECT_EQ(G.Cell(Speed, static_cast<int>(Cars)), "-");
+}
+
+TEST_F(TelemetryTableTest, TheRefreshRateAnswers) {
+  Seed("");
+  Start({"-offline"});
+  TfrmTelemetryTable& W = Table();
+  const struct {
+    const char* Answer;
+    uint32_t Period;
+  } Cases[] = {{"4", 250}, {"3", 333}, {"0", 333}, {"often", 333}, {"-1", 333}};
+  for (const auto& C : Cases) {
+    Prompts.Expect(TPromptAnswer::Input(C.Answer));
+    TelemetryClick(W, "mnuRefreshRate");
+    EXPECT_EQ(W.tmrUpdateTelemetry.Interval(), C.Period) << C.Answer;
+    EXPECT_TRUE(W.tmrUpdateTelemetry.Enabled());
+  }
+}
+
+TEST_F(TelemetryTableTest, TheModelWritesAndTheAudit) {
+  StartWithSebring();
+  TfrmTelemetryTable& W = Table();
+  Action("mnuTelemetryTable")->trigger();
+  ASSERT_TRUE(W.isVisible());
+  GiveTelemetry(0, 100, "Active");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveCompetitors[0].Live.SampleCount = 12;
+    LiveCompetitors[0].Live.FirstSampleTime = 1;
+    LiveCompetitors[0].Live.HasPosition = true;
+  }
+  // "By Car Number" sorts the live list by number.
+  TelemetryClick(W, "mnuTelemetryByCarNumber");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (size_t I = 1; I < LiveCompetitors.size(); ++I) {
+      auto Key = [](std::string N) {
+        std::string K;
+        for (char C : N) {
+          C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+          if (C != 'X' && C != 'T') K += C;
+        }
+        return std::string(K.size() < 3 ? 3 - K.size() : 0, ' ') + K;
+      };
+      EXPECT_LE(Key(LiveCompetitors[I - 1].Number), Key(LiveCompetitors[I].Number));
+    }
+  }
+  // A double click on "Freq." restarts the rate of every car.
+  W.updateTelemetry();
+  W.ActiveCol = TelemetryColumn(*W.sgdTelemetry, "Freq.");
+  W.ActiveRow = 1;
+  W.sgdTelemetryDblClick();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      EXPECT_EQ(C.Live.SampleCount, 0);
+      EXPECT_EQ(C.Live.FirstSampleTime, 0);
+    }
+  }
+  // "Reset Telemetry" clears the channels and the position flag.
+  TelemetryClick(W, "mnuResetTelemetry");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      EXPECT_EQ(C.Live.Speed, 0);
+      EXPECT_EQ(C.Live.Latitude, 0);
+      EXPECT_FALSE(C.Live.HasPosition);
+    }
+  }
+  // The car colours: both dialogs answered, then written.
+  W.updateTelemetry();
+  W.ActiveCol = TelemetryColumn(*W.sgdTelemetry, "Car");
+  W.ActiveRow = 1;
+  const int32_t Index = W.CurrentCompetitor(1);
+  ASSERT_GE(Index, 0);
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00123456));
+  Prompts.Expect(TPromptAnswer::ColorChoice(0x00654321));
+  W.sgdTelemetryDblClick();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_EQ(LiveCompetitors[size_t(Index)].CarColor, 0x00123456u);
+    EXPECT_EQ(LiveCompetitors[size_t(Index)].PenColor, 0x00654321u);
+  }
+  EXPECT_EQ(W.windowTitle(), "Change Outline Color");
+  // "Audit Logs": one box a car, in list order.
+  size_t Cars = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Cars = LiveCompetitors.size();
+  }
+  const size_t Before = Prompts.Messages().size();
+  TelemetryClick(W, "mnuAuditTelementryLogs");
+  const std::vector<std::string> Shown = Prompts.Messages();
+  ASSERT_EQ(Shown.size(), Before + Cars);
+  EXPECT_NE(Shown[Before].find(" laps with valid telemetry data.\r\nBest Lap: Lap "), std::string::npos);
+}
+
+}  // namespace
