@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "common/DataFolder.h"
+#include "common/Numeric.h"
 #include "engine/input/InputThread.h"
 #include "engine/input/MainCore.h"
 #include "model/FeedBuffer.h"
@@ -30,6 +31,7 @@
 #include "windows/frame/host/services/SetupDialog.h"
 #include "windows/frame/host/services/SetupPort.h"
 #include "windows/frame/host/services/TrackMaps.h"
+#include "windows/setup/MapPages.h"
 #include "windows/setup/SetupWindow.h"
 
 namespace {
@@ -130,6 +132,37 @@ TSetupLinks MakeLinks(IWindowHost& Host) {
   return L;
 }
 
+// The primary track map's port, found at use.
+ISetupPort* PrimaryMapPort(IWindowHost& Host) {
+  ILayoutWindow* Map = Host.Registry().Window("PrimaryTrackMap");
+  return Map ? Map->SetupPort() : nullptr;
+}
+
+// The "Track map" and "GPS Map" pages over the primary map.
+void AdoptMapPages(IWindowHost& Host, QPointer<TfrmSetup> W) {
+  TMapPageHooks H;
+  H.Port = [&Host] { return PrimaryMapPort(Host); };
+  H.AskYes = [&Host](const std::string& Question) {
+    return Host.Prompts().Confirm("", Question, TButtonSet::YesNo) == TPromptResult::Yes;
+  };
+  H.Reload = [W] {
+    if (W) W->RefreshSettings();
+  };
+  H.PitTimeText = [&Host] {
+    int32_t Decimals = 3;
+    {
+      TModelReadGuard Guard;
+      Decimals = Guard.View().LiveSession().Decimals;
+    }
+    return SecondsText(StrToFloatDef(Host.MainSetting("PitStops", "Time"), 0), 6, Decimals);
+  };
+  auto* Map = new TTrackMapPage(H);
+  W->AdoptPage("tabTrackmap", Map, [Map] { Map->Load(); });
+  W->PageLoads.push_back([Map] { Map->Load(); });
+  auto* Gps = new TGpsMapPage(H);
+  W->AdoptPage("tabGPSMap", Gps, [Gps] { Gps->Load(); });
+}
+
 class TSetupDialog : public ISetupDialog {
  public:
   explicit TSetupDialog(QPointer<TfrmSetup> W) : FWindow(std::move(W)) {}
@@ -186,6 +219,7 @@ TWindowModule SetupModule() {
           if (ISetupPort* P = TrackEditorPort(Host)) P->ShowPage("tabTrackEditor");
         });
     };
+    AdoptMapPages(Host, W);
     const auto Alive = FreedWithHost(Host, W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     RegisterWhileAlive(Host, "TfrmSetup", W, &L, Alive);

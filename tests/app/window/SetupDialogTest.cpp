@@ -516,9 +516,9 @@ TEST_F(SetupDialogTest, ColourLabelsRunTheMainWindowsCommands) {
   EXPECT_EQ(Main->lstAnnouncements->font().pointSize(), 12);
   EXPECT_EQ(Setting("Announcements", "FontSize"), "12");
   EXPECT_EQ(Background("labAnnouncements"), 0x00445566u);
-  // The delta colours' label shows the track map page (disabled until filled).
+  // The delta colours' label shows the track map page.
   QTest::mouseDClick(Control<QLabel>("labLiveSectionsDeltaColors"), Qt::LeftButton);
-  EXPECT_NE(D.pgMain->currentWidget()->objectName().toStdString(), "tabTrackmap");
+  EXPECT_EQ(D.pgMain->currentWidget()->objectName().toStdString(), "tabTrackmap");
 }
 
 }  // namespace
