@@ -7,6 +7,7 @@
 #include "windows/setup/SetupModule.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -32,6 +33,7 @@
 #include "windows/frame/host/services/SetupPort.h"
 #include "windows/frame/host/services/TrackMaps.h"
 #include "windows/setup/MapPages.h"
+#include "windows/setup/PitStopsPage.h"
 #include "windows/setup/SetupWindow.h"
 
 namespace {
@@ -161,6 +163,32 @@ void AdoptMapPages(IWindowHost& Host, QPointer<TfrmSetup> W) {
   W->PageLoads.push_back([Map] { Map->Load(); });
   auto* Gps = new TGpsMapPage(H);
   W->AdoptPage("tabGPSMap", Gps, [Gps] { Gps->Load(); });
+
+  // "Pit Stops" over the pit windows and the fuel economy group they hand in.
+  TPitStopsPageHooks P;
+  P.Port = [&Host]() -> ISetupPort* {
+    ILayoutWindow* Pit = Host.Registry().Window("TfrmPitWindows");
+    return Pit ? Pit->SetupPort() : nullptr;
+  };
+  P.Prompts = &Host.Prompts();
+  P.Setting = [&Host](const std::string& S, const std::string& K) { return Host.MainSetting(S, K); };
+  P.SetSetting = [&Host](const std::string& S, const std::string& K, const std::string& V) {
+    return Host.SetMainSetting(S, K, V);
+  };
+  P.IndividualMaxLaps = [&Host] { return IsChecked(Host.MenuItems(), "mnuUseIndividualMaxLaps"); };
+  P.SetIndividualMaxLaps = [&Host](bool On) {
+    IMenuItems& M = Host.MenuItems();
+    M.SetChecked(M.Find("mnuUseIndividualMaxLaps"), On);
+    Host.ToggleMenuItem("mnuUseIndividualMaxLaps");
+  };
+  P.OverrideApplied = [&Host] { Host.RunMainCommand("OverRideAverageLaptime"); };
+  QPointer<TTrackMapPage> MapPage(Map);
+  P.ShowPitStopTime = [MapPage](const std::string& Text) {
+    if (!MapPage) return;
+    if (auto* E = qobject_cast<QLineEdit*>(MapPage->Control("edtPitStopTime"))) E->setText(QString::fromStdString(Text));
+  };
+  auto* Pit = new TPitStopsPage(P);
+  W->AdoptPage("tabPitStops", Pit, [Pit] { Pit->Load(); });
 }
 
 class TSetupDialog : public ISetupDialog {
