@@ -7,6 +7,7 @@
 #include "windows/setup/SetupModule.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
@@ -29,9 +30,11 @@
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/MainGrids.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/core/TrackMapControls.h"
 #include "windows/frame/host/services/SetupDialog.h"
 #include "windows/frame/host/services/SetupPort.h"
 #include "windows/frame/host/services/TrackMaps.h"
+#include "windows/setup/DatabasePage.h"
 #include "windows/setup/MapPages.h"
 #include "windows/setup/PitStopsPage.h"
 #include "windows/setup/SetupWindow.h"
@@ -189,6 +192,34 @@ void AdoptMapPages(IWindowHost& Host, QPointer<TfrmSetup> W) {
   };
   auto* Pit = new TPitStopsPage(P);
   W->AdoptPage("tabPitStops", Pit, [Pit] { Pit->Load(); });
+
+  // "Database" over the session database and the session loader.
+  TDatabasePageHooks D;
+  D.Prompts = &Host.Prompts();
+  D.SetCaption = [W](const std::string& Caption) {
+    if (W) W->setWindowTitle(QString::fromStdString(Caption));
+  };
+  D.ShowProgress = [W](const std::string& Text) {
+    auto* L = W ? W->findChild<QLabel*>("StatusBarProgress") : nullptr;
+    if (L) L->setText(QString::fromStdString(Text));
+  };
+  D.LoadPath = [&Host] { return Host.MainSetting("Database", "LoadPath"); };
+  TfrmMain& Core = Host.Core();
+  auto Held = std::make_shared<TInputThread*>(nullptr);
+  D.HoldInput = [&Core, Held] {
+    *Held = Core.InputThread;
+    if (*Held) (*Held)->AddHold();
+  };
+  D.ReleaseInput = [&Core, Held] {
+    if (*Held && Core.InputThread == *Held) (*Held)->ReleaseHold();
+    *Held = nullptr;
+  };
+  D.MapResize = [&Host] {
+    ILayoutWindow* Map = Host.Registry().Window("PrimaryTrackMap");
+    if (ITrackMapControls* C = Map ? Map->MapControls() : nullptr) C->FormResize();
+  };
+  auto* Database = new TDatabasePage(D);
+  W->AdoptPage("tabDatabase", Database, [Database] { Database->tabDatabaseShow(); });
 }
 
 class TSetupDialog : public ISetupDialog {

@@ -15,6 +15,10 @@
 #include <cmath>
 #include <mutex>
 
+#include "model/CompetitorRecords.h"
+#include "model/SessionRecords.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/LiveCars.h"
 #include "windows/maps/core/TrackMapData.h"
 #include "windows/maps/window/TrackMapWindow.h"

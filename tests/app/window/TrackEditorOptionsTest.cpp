@@ -10,6 +10,10 @@
 #include <QTest>
 
 #include "engine/input/MainCore.h"
+#include "model/CompetitorRecords.h"
+#include "model/SessionRecords.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
 #include "model/Settings.h"
 #include "windows/maps/TrackEditorTab.h"
 
