@@ -35,6 +35,7 @@
 #include "windows/frame/host/services/SetupPort.h"
 #include "windows/frame/host/services/TrackMaps.h"
 #include "windows/setup/DatabasePage.h"
+#include "windows/setup/GraphingPage.h"
 #include "windows/setup/MapPages.h"
 #include "windows/setup/PitStopsPage.h"
 #include "windows/setup/SetupWindow.h"
@@ -218,6 +219,29 @@ void AdoptMapPages(IWindowHost& Host, QPointer<TfrmSetup> W) {
     ILayoutWindow* Map = Host.Registry().Window("PrimaryTrackMap");
     if (ITrackMapControls* C = Map ? Map->MapControls() : nullptr) C->FormResize();
   };
+  // "Graphing" over the graph window activated last, else the first of the list.
+  TGraphingPageHooks G;
+  G.Port = [&Host]() -> ISetupPort* {
+    ISetupPort* First = nullptr;
+    for (ILayoutWindow* Graph : Host.Registry().List(TWindowList::Graphs)) {
+      ISetupPort* Port = Graph ? Graph->SetupPort() : nullptr;
+      if (!Port) continue;
+      if (!First) First = Port;
+      std::string Last;
+      if (Port->Field("LastActivated", Last) && Last == "1") return Port;
+    }
+    return First;
+  };
+  G.Prompts = &Host.Prompts();
+  G.Sections = [] {
+    TModelReadGuard Guard;
+    std::vector<TTrackSection> Out;
+    for (const TSectionData& S : Guard.View().Track().SectionList) Out.push_back({S.Alias, S.SectionType});
+    return Out;
+  };
+  auto* Graphing = new TGraphingPage(G);
+  W->AdoptPage("tabGraphing", Graphing, [Graphing] { Graphing->tabGraphingShow(); });
+
   auto* Database = new TDatabasePage(D);
   W->AdoptPage("tabDatabase", Database, [Database] { Database->tabDatabaseShow(); });
 }

@@ -18,6 +18,7 @@
 
 #include "engine/input/FeedConnection.h"
 #include "engine/input/InputThread.h"
+#include "windows/frame/host/WindowHost.h"
 #include "model/CompetitorRecords.h"
 #include "model/SessionRecords.h"
 #include "model/LiveSessionRecord.h"

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "windows/frame/host/WindowHost.h"
 #include "model/CompetitorRecords.h"
 #include "model/SessionRecords.h"
 #include "model/LiveSessionRecord.h"

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "engine/input/MainCore.h"
+#include "windows/frame/host/WindowHost.h"
 #include "model/CompetitorRecords.h"
 #include "model/SessionRecords.h"
 #include "model/LiveSessionRecord.h"
