@@ -23,6 +23,7 @@
 #include "model/ModelView.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/prompts/UserPrompts.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/core/MenuItems.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/host/HostServices.h"
@@ -291,6 +292,27 @@ TWindowModule SetupModule() {
     };
     Links.ShowPage = [W](const std::string& Page) {
       if (W) W->SelectPage(Page);
+    };
+    // "Apply" also reads the edits of the pages the dialog took in ("Pit
+    // Time" of the fuel economy group, "Pit Stop Digits").
+    Links.PageText = [&Host, W](const std::string& Edit, std::string& Text) {
+      if (ISetupPort* Port = TrackEditorPort(Host); Port && Port->Field(Edit, Text)) return true;
+      auto* E = W ? W->findChild<QLineEdit*>(QString::fromStdString(Edit)) : nullptr;
+      if (!E) return false;
+      Text = E->text().toStdString();
+      return true;
+    };
+    Links.PagePaint = [&Host, W](const std::string& Edit, TColor Color) {
+      std::string Unused;
+      if (ISetupPort* Port = TrackEditorPort(Host); Port && Port->Field(Edit, Unused)) {
+        Port->PaintField(Edit, Color);
+        return;
+      }
+      if (auto* E = W ? W->findChild<QLineEdit*>(QString::fromStdString(Edit)) : nullptr) {
+        QPalette P = E->palette();
+        P.setColor(QPalette::Base, ToQColor(Color));
+        E->setPalette(P);
+      }
     };
     // The track maps' page, taken when the dialog needs it.
     W->AdoptPages = [&Host, W] {

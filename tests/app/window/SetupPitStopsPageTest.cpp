@@ -4,6 +4,7 @@
 // pit stop time and the team car's average lap override.
 #include "MainWindowFixture.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -105,6 +106,13 @@ TEST_F(SetupPitStopsPageTest, TheCalculatorsValuesAndTheThresholds) {
   TypeAndLeave(Edit(P, "edtMinimumPitStopTime"), "soon");
   EXPECT_TRUE(Red(Edit(P, "edtMinimumPitStopTime")));
   EXPECT_EQ(Setting("PitStops", "MinimumTime"), "20000");
+
+  // "Apply" commits the page's "Pit Time" too.
+  Edit(P, "edtPitTime")->setText("50");
+  auto* D = Main->findChild<TfrmSetup*>("frmSetup");
+  ASSERT_NE(D, nullptr);
+  static_cast<QAbstractButton*>(D->ControlWidget("btnApply"))->click();
+  EXPECT_EQ(Setting("PitStops", "Time"), "50000");
 }
 
 TEST_F(SetupPitStopsPageTest, DrawingOptionsAndTheAverageLapOverride) {
