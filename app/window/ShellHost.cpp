@@ -335,6 +335,11 @@ bool TShellHost::RunMainCommand(const std::string& Name) {
       (M.*Run)();
       return true;
     }
+  // The team car's average lap override applied as set (no question).
+  if (Name == "OverRideAverageLaptime") {
+    FMain.FController->mnuOverRideAverageLaptimeClick(NoMenuItem);
+    return true;
+  }
   if (Name == "setTitleColor") {
     if (!M.FGrids.SetTitleColor) return false;
     M.FGrids.SetTitleColor();

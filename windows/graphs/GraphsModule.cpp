@@ -5,6 +5,7 @@
 // the session clear. The windows belong to the application; they go with the
 // window management (the host's lifetime), their timers stopped.
 #include "windows/graphs/GraphsModule.h"
+#include "windows/graphs/GraphSetupPort.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -105,6 +106,8 @@ void WireGraphWindows(IWindowHost& Host, const TRegistrySlot& Slot) {
     Made->push_back(W);
     W->setProperty("Tag", Tag);
     TLayoutWidget& L = LayoutWidgetOf(*W);
+    // The setup dialog's "Graphing" page reaches the window through its port.
+    L.Port = GraphSetupPort(*W);
     QPointer<TfrmGraphAnalysis> G(W);
     L.Load = [G](const IniFile& Ini, const std::string&, const std::string&) {
       if (G) G->LoadSettings(Ini);

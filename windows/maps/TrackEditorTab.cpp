@@ -12,13 +12,23 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QFocusEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <mutex>
 
 #include <exception>
 
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StringGrid.h"
+#include "common/Cp1252.h"
+#include "common/TimeText.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveSessionRecord.h"
+#include "model/LiveTrack.h"
+#include "model/Settings.h"
+#include "windows/maps/core/TrackRecordOverride.h"
 
 namespace {
 
@@ -141,7 +151,6 @@ TTrackEditorTab::TTrackEditorTab(THooks Hooks, QWidget* Parent)
   edtMaxTrackTime = Edit(Track, "edtMaxTrackTime", "Max Track Time", nullptr);
   edtTrackName->setReadOnly(true);
   edtTrackVenue->setReadOnly(true);
-  edtMaxTrackTime->setReadOnly(true);
   Boxes->addWidget(Track);
 
   auto* Right = new QVBoxLayout;
@@ -160,7 +169,6 @@ TTrackEditorTab::TTrackEditorTab(THooks Hooks, QWidget* Parent)
   Right->addWidget(ckIgnoreT);
   ckCustomT = new QCheckBox("Custom $T", this);
   ckCustomT->setObjectName("ckCustomT");
-  ckCustomT->setEnabled(false);  // the custom record is the setup dialog's own
   Right->addWidget(ckCustomT);
   const auto Button = [this, Right](QPushButton*& B, const char* Name, const char* Caption, const char* Hint) {
     B = new QPushButton(QString::fromUtf8(Caption), this);
@@ -208,6 +216,11 @@ TTrackEditorTab::TTrackEditorTab(THooks Hooks, QWidget* Parent)
     const TGridCoord C = sgdSections->MouseToCell(At);
     FEditor.setActiveCell(C.Col, C.Row);
   });
+  connect(ckCustomT, &QCheckBox::clicked, this, [this] { setCustomT(); });
+  ckCustomT->installEventFilter(this);
+  edtMaxTrackTime->installEventFilter(this);
+  edtTowTimeLines->installEventFilter(this);
+  connect(edtMaxTrackTime, &QLineEdit::returnPressed, this, [this] { setMaxTrackTime(); });
   sgdTimeLines->View()->installEventFilter(this);
   sgdTimeLines->installEventFilter(this);
   Push();
@@ -217,7 +230,61 @@ TTrackEditorTab::~TTrackEditorTab() = default;
 
 void TTrackEditorTab::tabTrackEditorShow(bool WithSender) {
   Run([this, WithSender] { FEditor.tabTrackEditorShow(WithSender); });
+  bool Custom = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Custom = !CustomTrackRecord.empty();
+  }
+  const QSignalBlocker Block(ckCustomT);
+  ckCustomT->setChecked(Custom);
 }
+
+void TTrackEditorTab::setCustomT() {
+  IUserPrompts* Prompts = H.Editor.Prompts;
+  if (ckCustomT->isChecked()) {
+    std::string Record;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      if (!CustomTrackRecord.empty()) TrackData.TrackDefinition = Cp1252ToUtf8(CustomTrackRecord);
+      Record = Utf8ToCp1252(TrackData.TrackDefinition);
+    }
+    // Asked with the lock let go; a cancelled box keeps its part.
+    TTrackRecordParts P = SplitTrackRecord(Record);
+    if (Prompts) {
+      P.Part1 = Utf8ToCp1252(
+          Prompts->InputBox("Over Ride TrackInfo", "Enter replacement $T part 1/2", Cp1252ToUtf8(P.Part1)));
+      P.Part2 = Utf8ToCp1252(
+          Prompts->InputBox("Over Ride TrackInfo", "Enter replacement $T part 2/2", Cp1252ToUtf8(P.Part2)));
+    }
+    const std::string Custom = P.Part1 + P.Part2;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      CustomTrackRecord = Custom;
+    }
+    if (H.InjectRecord) H.InjectRecord(Cp1252ToUtf8(Custom));
+  } else {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CustomTrackRecord.clear();
+  }
+  tabTrackEditorShow(true);
+}
+
+void TTrackEditorTab::setMaxTrackTime() {
+  const std::string Text = edtMaxTrackTime->text().toStdString();
+  int32_t TimeFactor = 1;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TimeFactor = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
+  }
+  const std::optional<int32_t> Units = MaxTrackTimeUnits(Text, TimeFactor, LocaleDecimalSeparator());
+  if (!Units) {
+    if (H.Editor.Prompts) H.Editor.Prompts->ShowMessage(NotAFloatMessage(Text), TMessageKind::Error);
+    return;
+  }
+  if (H.SetMaxTrackTime) H.SetMaxTrackTime(*Units);
+}
+
+void TTrackEditorTab::edtTowTimeLinesDblClick() { edtTowTimeLines->setText(",SF,SFT,T1,T1T,BS,T3,T3T,FS,"); }
 
 void TTrackEditorTab::mousePressEvent(QMouseEvent* Event) {
   const Qt::KeyboardModifiers M = Event->modifiers();
@@ -228,6 +295,17 @@ void TTrackEditorTab::mousePressEvent(QMouseEvent* Event) {
 }
 
 bool TTrackEditorTab::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ckCustomT && Event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton)
+    setCustomT();
+  if (Watched == edtTowTimeLines && Event->type() == QEvent::MouseButtonDblClick) {
+    edtTowTimeLinesDblClick();
+    return true;
+  }
+  if (Watched == edtMaxTrackTime && Event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason R = static_cast<QFocusEvent*>(Event)->reason();
+    if (R != Qt::ActiveWindowFocusReason && R != Qt::PopupFocusReason) setMaxTrackTime();
+  }
   if (Event->type() == QEvent::KeyRelease) {
     const int Key = static_cast<QKeyEvent*>(Event)->key();
     const TTrackEditor::TGridKey K = (Key == Qt::Key_Return || Key == Qt::Key_Enter) ? TTrackEditor::TGridKey::Enter

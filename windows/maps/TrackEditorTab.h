@@ -33,6 +33,10 @@ class TTrackEditorTab : public QWidget {
     TTrackEditorHooks Editor;
     // "Ignore $T" clicked: the "$T - Track Definition" box gets the opposite.
     std::function<void(bool TrackRecordsOn)> SetTrackRecords;
+    // A record fed through the feed decoder at once (UTF-8).
+    std::function<void(const std::string& Record)> InjectRecord;
+    // "Max Track Time" written to the program's settings (time units).
+    std::function<void(int32_t Units)> SetMaxTrackTime;
   };
   explicit TTrackEditorTab(THooks Hooks, QWidget* Parent = nullptr);
   ~TTrackEditorTab() override;
@@ -42,6 +46,14 @@ class TTrackEditorTab : public QWidget {
   // The page refresh: with a sender (the page shown, "Units" clicked, a
   // section command) or without (the feed changed the track).
   void tabTrackEditorShow(bool WithSender);
+  // "Custom $T" (a click, or a right press, which leaves the box): checked,
+  // the record is asked for in two parts, kept and fed through the decoder;
+  // unchecked, the feed's own records apply again. Then the page reloads.
+  void setCustomT();
+  // "Max Track Time" left: the seconds into the setting, cut toward zero.
+  void setMaxTrackTime();
+  // "Tow Timelines" double-clicked: the default lines.
+  void edtTowTimeLinesDblClick();
 
   TStringGrid* sgdTimeLines = nullptr;
   TStringGrid* sgdSections = nullptr;

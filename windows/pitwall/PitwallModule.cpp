@@ -2,17 +2,16 @@
 // hidden; "Dock to Results" into the main window's top panel; the feed
 // dispatch's pit-in and blend-line calls; the crossing refresh group), the
 // pit lane monitor, the pit stop analysis (made by its first toggle), the
-// fuel economy page in its "Setup" dialog with the post-pit car window, and
+// fuel economy group the setup dialog's "Pit Stops" page shows, the
+// post-pit car window, and
 // the pit windows window (the display tick's "RefreshPitStops"). Each window
 // registers under its class, reads its settings once the data folder is
 // known and joins the settings save where it writes its own sections.
 #include "windows/pitwall/PitwallModule.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <memory>
 #include <mutex>
@@ -35,12 +34,14 @@
 #include "windows/frame/host/services/FreezeOrder.h"
 #include "windows/frame/host/services/PostPitRow.h"
 #include "windows/frame/host/SetupPortTable.h"
+#include "windows/frame/host/services/SetupDialog.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/frame/host/core/WindowModule.h"
 #include "windows/pitwall/FuelEconomyGroup.h"
 #include "windows/pitwall/PitLaneMonitorWindow.h"
 #include "windows/pitwall/PitStopAnalysisWindow.h"
+#include "windows/pitwall/PitWindowsSetupPort.h"
 #include "windows/pitwall/PitWindowsWindow.h"
 #include "windows/pitwall/PostPitCarWindow.h"
 #include "windows/pitwall/RunningOrderWindow.h"
@@ -321,28 +322,25 @@ class TPitStopPage : public IPitStopPage {
   std::function<void()> FShow;
 };
 
-std::function<void()> WireFuelEconomy(IWindowHost& Host) {
-  auto Marker = std::make_shared<TPostPitMarker>();
-  auto Dialog = std::make_shared<QPointer<QDialog>>();
-  auto Group = std::make_shared<QPointer<TFuelEconomyGroup>>();
-  QPointer<QWidget> MainWindow(&Host.MainWindow());
+// The fuel economy group, shown by the setup dialog on its "Pit Stops"
+// page (the pit windows hand it in); "Set Fuel Economy" shows that page.
+struct TFuelEconomyWiring {
+  std::function<void()> ShowSetupPitStops;
+  std::shared_ptr<QPointer<TFuelEconomyGroup>> Group;
+};
 
-  const std::function<void()> ShowSetupPitStops = [Dialog, Group, MainWindow, &Host] {
-    if (!*Dialog) {
-      auto* D = new QDialog(MainWindow);
-      D->setObjectName("frmSetup");
-      D->setWindowTitle("Setup");
-      D->setAttribute(Qt::WA_DeleteOnClose, false);
-      auto* L = new QVBoxLayout(D);
-      auto* G = new TFuelEconomyGroup(Host.Prompts(), D);
-      G->SetCaption = [D](const std::string& Text) { D->setWindowTitle(QString::fromStdString(Text)); };
-      L->addWidget(G);
-      *Dialog = D;
-      *Group = G;
-    }
-    (*Dialog)->show();
-    (*Dialog)->raise();
-    (*Group)->tabPitStopsShow();
+TFuelEconomyWiring WireFuelEconomy(IWindowHost& Host) {
+  auto Marker = std::make_shared<TPostPitMarker>();
+  auto Group = std::make_shared<QPointer<TFuelEconomyGroup>>(new TFuelEconomyGroup(Host.Prompts()));
+  (*Group)->hide();
+  FreedWithHost(Host, *Group);
+  // An import's error in the caption of the dialog that shows the group.
+  (*Group)->SetCaption = [G = *Group](const std::string& Text) {
+    if (G) G->window()->setWindowTitle(QString::fromStdString(Text));
+  };
+
+  const std::function<void()> ShowSetupPitStops = [&Host] {
+    if (ISetupDialog* D = Host.Services().Find<ISetupDialog>()) D->ShowPage("tabPitStops");
   };
 
   TfrmPostPitCar::THooks H;
@@ -365,10 +363,9 @@ std::function<void()> WireFuelEconomy(IWindowHost& Host) {
   QPointer<TfrmPostPitCar> W(new TfrmPostPitCar(std::move(H)));
   W->setWindowFlag(Qt::Tool);
   auto Alive = std::make_shared<bool>(true);
-  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Dialog, Alive] {
+  QObject::connect(&Host.Lifetime(), &QObject::destroyed, [W, Alive] {
     *Alive = false;
     delete W.data();
-    delete Dialog->data();
   });
   TLayoutWidget& L = LayoutWidgetOf(*W);
   RegisterWhileAlive(Host, "TfrmPostPitCar", W, &L, Alive);
@@ -384,10 +381,11 @@ std::function<void()> WireFuelEconomy(IWindowHost& Host) {
     Marker->Size = Ini.ReadInteger("TrackMap", "PostPitSize", 5);
   });
   ProvideForHostLife<IPitStopPage>(Host, std::make_shared<TPitStopPage>(ShowSetupPitStops));
-  return ShowSetupPitStops;
+  return {ShowSetupPitStops, Group};
 }
 
-void WirePitWindows(IWindowHost& Host, std::function<void()> ShowSetupPitStops) {
+void WirePitWindows(IWindowHost& Host, const TFuelEconomyWiring& Fuel) {
+  const std::function<void()> ShowSetupPitStops = Fuel.ShowSetupPitStops;
   QPointer<QWidget> MainWindow(&Host.MainWindow());
   TfrmPitWindows::THooks H;
   H.Prompts = &Host.Prompts();
@@ -402,6 +400,7 @@ void WirePitWindows(IWindowHost& Host, std::function<void()> ShowSetupPitStops) 
   QPointer<TfrmPitWindows> W(new TfrmPitWindows(std::move(H)));
   const auto Alive = FreedWithHost(Host, W);
   TLayoutWidget& L = OwnSettingsAdapter(W, &TfrmPitWindows::tmrDisplay);
+  L.Port = PitWindowsSetupPort(*W, [Group = Fuel.Group] { return Group->data(); });
   Host.Registry().SetWindow("TfrmPitWindows", &L);
   Host.SetDisplayStep("RefreshPitStops", [W] {
     if (W) W->RefreshPitStops();

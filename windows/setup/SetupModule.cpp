@@ -7,6 +7,8 @@
 #include "windows/setup/SetupModule.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -14,12 +16,14 @@
 #include <mutex>
 
 #include "common/DataFolder.h"
+#include "common/Numeric.h"
 #include "engine/input/InputThread.h"
 #include "engine/input/MainCore.h"
 #include "model/FeedBuffer.h"
 #include "model/ModelView.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/prompts/UserPrompts.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/core/MenuItems.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/host/HostServices.h"
@@ -27,10 +31,15 @@
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/MainGrids.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/core/TrackMapControls.h"
 #include "windows/frame/host/services/SetupDialog.h"
 #include "windows/frame/host/services/SetupPort.h"
 #include "windows/frame/host/services/TrackMaps.h"
 #include "windows/setup/ReportTabs.h"
+#include "windows/setup/DatabasePage.h"
+#include "windows/setup/GraphingPage.h"
+#include "windows/setup/MapPages.h"
+#include "windows/setup/PitStopsPage.h"
 #include "windows/setup/SetupWindow.h"
 
 namespace {
@@ -131,6 +140,114 @@ TSetupLinks MakeLinks(IWindowHost& Host) {
   return L;
 }
 
+// The primary track map's port, found at use.
+ISetupPort* PrimaryMapPort(IWindowHost& Host) {
+  ILayoutWindow* Map = Host.Registry().Window("PrimaryTrackMap");
+  return Map ? Map->SetupPort() : nullptr;
+}
+
+// The "Track map" and "GPS Map" pages over the primary map.
+void AdoptMapPages(IWindowHost& Host, QPointer<TfrmSetup> W) {
+  TMapPageHooks H;
+  H.Port = [&Host] { return PrimaryMapPort(Host); };
+  H.AskYes = [&Host](const std::string& Question) {
+    return Host.Prompts().Confirm("", Question, TButtonSet::YesNo) == TPromptResult::Yes;
+  };
+  H.Reload = [W] {
+    if (W) W->RefreshSettings();
+  };
+  H.PitTimeText = [&Host] {
+    int32_t Decimals = 3;
+    {
+      TModelReadGuard Guard;
+      Decimals = Guard.View().LiveSession().Decimals;
+    }
+    return SecondsText(StrToFloatDef(Host.MainSetting("PitStops", "Time"), 0), 6, Decimals);
+  };
+  auto* Map = new TTrackMapPage(H);
+  W->AdoptPage("tabTrackmap", Map, [Map] { Map->Load(); });
+  W->PageLoads.push_back([Map] { Map->Load(); });
+  auto* Gps = new TGpsMapPage(H);
+  W->AdoptPage("tabGPSMap", Gps, [Gps] { Gps->Load(); });
+
+  // "Pit Stops" over the pit windows and the fuel economy group they hand in.
+  TPitStopsPageHooks P;
+  P.Port = [&Host]() -> ISetupPort* {
+    ILayoutWindow* Pit = Host.Registry().Window("TfrmPitWindows");
+    return Pit ? Pit->SetupPort() : nullptr;
+  };
+  P.Prompts = &Host.Prompts();
+  P.Setting = [&Host](const std::string& S, const std::string& K) { return Host.MainSetting(S, K); };
+  P.SetSetting = [&Host](const std::string& S, const std::string& K, const std::string& V) {
+    return Host.SetMainSetting(S, K, V);
+  };
+  P.IndividualMaxLaps = [&Host] { return IsChecked(Host.MenuItems(), "mnuUseIndividualMaxLaps"); };
+  P.SetIndividualMaxLaps = [&Host](bool On) {
+    IMenuItems& M = Host.MenuItems();
+    M.SetChecked(M.Find("mnuUseIndividualMaxLaps"), On);
+    Host.ToggleMenuItem("mnuUseIndividualMaxLaps");
+  };
+  P.OverrideApplied = [&Host] { Host.RunMainCommand("OverRideAverageLaptime"); };
+  QPointer<TTrackMapPage> MapPage(Map);
+  P.ShowPitStopTime = [MapPage](const std::string& Text) {
+    if (!MapPage) return;
+    if (auto* E = qobject_cast<QLineEdit*>(MapPage->Control("edtPitStopTime"))) E->setText(QString::fromStdString(Text));
+  };
+  auto* Pit = new TPitStopsPage(P);
+  W->AdoptPage("tabPitStops", Pit, [Pit] { Pit->Load(); });
+
+  // "Database" over the session database and the session loader.
+  TDatabasePageHooks D;
+  D.Prompts = &Host.Prompts();
+  D.SetCaption = [W](const std::string& Caption) {
+    if (W) W->setWindowTitle(QString::fromStdString(Caption));
+  };
+  D.ShowProgress = [W](const std::string& Text) {
+    auto* L = W ? W->findChild<QLabel*>("StatusBarProgress") : nullptr;
+    if (L) L->setText(QString::fromStdString(Text));
+  };
+  D.LoadPath = [&Host] { return Host.MainSetting("Database", "LoadPath"); };
+  TfrmMain& Core = Host.Core();
+  auto Held = std::make_shared<TInputThread*>(nullptr);
+  D.HoldInput = [&Core, Held] {
+    *Held = Core.InputThread;
+    if (*Held) (*Held)->AddHold();
+  };
+  D.ReleaseInput = [&Core, Held] {
+    if (*Held && Core.InputThread == *Held) (*Held)->ReleaseHold();
+    *Held = nullptr;
+  };
+  D.MapResize = [&Host] {
+    ILayoutWindow* Map = Host.Registry().Window("PrimaryTrackMap");
+    if (ITrackMapControls* C = Map ? Map->MapControls() : nullptr) C->FormResize();
+  };
+  // "Graphing" over the graph window activated last, else the first of the list.
+  TGraphingPageHooks G;
+  G.Port = [&Host]() -> ISetupPort* {
+    ISetupPort* First = nullptr;
+    for (ILayoutWindow* Graph : Host.Registry().List(TWindowList::Graphs)) {
+      ISetupPort* Port = Graph ? Graph->SetupPort() : nullptr;
+      if (!Port) continue;
+      if (!First) First = Port;
+      std::string Last;
+      if (Port->Field("LastActivated", Last) && Last == "1") return Port;
+    }
+    return First;
+  };
+  G.Prompts = &Host.Prompts();
+  G.Sections = [] {
+    TModelReadGuard Guard;
+    std::vector<TTrackSection> Out;
+    for (const TSectionData& S : Guard.View().Track().SectionList) Out.push_back({S.Alias, S.SectionType});
+    return Out;
+  };
+  auto* Graphing = new TGraphingPage(G);
+  W->AdoptPage("tabGraphing", Graphing, [Graphing] { Graphing->tabGraphingShow(); });
+
+  auto* Database = new TDatabasePage(D);
+  W->AdoptPage("tabDatabase", Database, [Database] { Database->tabDatabaseShow(); });
+}
+
 class TSetupDialog : public ISetupDialog {
  public:
   explicit TSetupDialog(QPointer<TfrmSetup> W) : FWindow(std::move(W)) {}
@@ -177,6 +294,27 @@ TWindowModule SetupModule() {
     Links.ShowPage = [W](const std::string& Page) {
       if (W) W->SelectPage(Page);
     };
+    // "Apply" also reads the edits of the pages the dialog took in ("Pit
+    // Time" of the fuel economy group, "Pit Stop Digits").
+    Links.PageText = [&Host, W](const std::string& Edit, std::string& Text) {
+      if (ISetupPort* Port = TrackEditorPort(Host); Port && Port->Field(Edit, Text)) return true;
+      auto* E = W ? W->findChild<QLineEdit*>(QString::fromStdString(Edit)) : nullptr;
+      if (!E) return false;
+      Text = E->text().toStdString();
+      return true;
+    };
+    Links.PagePaint = [&Host, W](const std::string& Edit, TColor Color) {
+      std::string Unused;
+      if (ISetupPort* Port = TrackEditorPort(Host); Port && Port->Field(Edit, Unused)) {
+        Port->PaintField(Edit, Color);
+        return;
+      }
+      if (auto* E = W ? W->findChild<QLineEdit*>(QString::fromStdString(Edit)) : nullptr) {
+        QPalette P = E->palette();
+        P.setColor(QPalette::Base, ToQColor(Color));
+        E->setPalette(P);
+      }
+    };
     // The track maps' page, taken when the dialog needs it.
     W->AdoptPages = [&Host, W] {
       ISetupPort* Port = TrackEditorPort(Host);
@@ -187,6 +325,7 @@ TWindowModule SetupModule() {
           if (ISetupPort* P = TrackEditorPort(Host)) P->ShowPage("tabTrackEditor");
         });
     };
+    AdoptMapPages(Host, W);
     const auto Alive = FreedWithHost(Host, W);
     TLayoutWidget& L = LayoutWidgetOf(*W);
     RegisterWhileAlive(Host, "TfrmSetup", W, &L, Alive);

@@ -426,6 +426,7 @@ bool TfrmSetup::SelectPage(const std::string& Name) {
 void TfrmSetup::RefreshSettings() {
   if (!isVisible()) return;
   FCore->RefreshSettings();
+  for (const auto& Load : PageLoads) Load();
 }
 
 QWidget* TfrmSetup::ControlWidget(const std::string& Name) const {
@@ -515,6 +516,7 @@ void TfrmSetup::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   if (AdoptPages) AdoptPages();
   FCore->FormShow();
+  for (const auto& Load : PageLoads) Load();
 }
 
 void TfrmSetup::hideEvent(QHideEvent* Event) {

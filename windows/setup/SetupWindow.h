@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "windows/setup/core/SetupCore.h"
 
@@ -43,6 +44,9 @@ class TfrmSetup : public QWidget {
   bool SelectPage(const std::string& Name);
   // The controls reloaded while the dialog shows.
   void RefreshSettings();
+  // The loads of the pages made outside the dialog's core, run with its
+  // own load (when it is shown and on RefreshSettings).
+  std::vector<std::function<void()>> PageLoads;
   // Copies every control's state into its widget.
   void Sync();
   // The widget of a control (null: none).

@@ -7,7 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
+#include <QTabWidget>
 #include <QLineEdit>
 
 #include <filesystem>
@@ -42,16 +42,21 @@ TEST_F(FuelEconomyWiringTest, SetFuelEconomyOpensTheFilledPage) {
   ASSERT_NE(Item, nullptr);
   ASSERT_TRUE(Item->isEnabled());
   Item->trigger();
-  auto* Dialog = Main->findChild<QDialog*>("frmSetup");
+  // The setup dialog on its "Pit Stops" page, with the fuel table.
+  auto* Dialog = Main->findChild<QWidget*>("frmSetup");
   ASSERT_NE(Dialog, nullptr);
   EXPECT_TRUE(Dialog->isVisible());
-  auto* Group = Dialog->findChild<TFuelEconomyGroup*>("grpFuelEconomy");
+  auto* Pages = Dialog->findChild<QTabWidget*>("pgMain");
+  ASSERT_NE(Pages, nullptr);
+  EXPECT_EQ(Pages->currentWidget()->objectName().toStdString(), "tabPitStops");
+  auto* Group = Pages->currentWidget()->findChild<TFuelEconomyGroup*>("grpFuelEconomy");
   ASSERT_NE(Group, nullptr);
+  EXPECT_NE(Group->findChild<QWidget*>("sgdFuelEconomy"), nullptr);
   EXPECT_EQ(Group->Edit(TFuelField::FuelEconomy_G)->text(), "3.2000");
   EXPECT_TRUE(std::filesystem::exists(::DataFolder + "FuelEconomy.ini"));
   Dialog->hide();
   Item->trigger();
-  EXPECT_EQ(Main->findChildren<QDialog*>("frmSetup").size(), 1) << "one dialog, shown again";
+  EXPECT_EQ(Main->findChildren<QWidget*>("frmSetup").size(), 1) << "one dialog, shown again";
 }
 
 TEST_F(FuelEconomyWiringTest, PostPitSettingsShowsTheWindowThatSetsTheTeamCar) {

@@ -123,9 +123,9 @@ TEST_F(SetupDialogTest, TheDialogHasItsPagesAndFollowsTheMainWindow) {
   ASSERT_NE(D->pgReports, nullptr);
   EXPECT_EQ(D->pgReports->count(), 10);
   EXPECT_EQ(D->pgReports->tabText(0).toStdString(), "F1 - Best Splits");
-  // The pages of later owners are disabled until filled.
+  // The pages their owners fill are enabled ("Pit Stops" by the pit windows).
   EXPECT_TRUE(D->pgMain->isTabEnabled(0));
-  EXPECT_FALSE(D->pgMain->isTabEnabled(3));
+  EXPECT_TRUE(D->pgMain->isTabEnabled(3));
 
   Open();
   EXPECT_EQ(D->pgMain->currentIndex(), 0);
@@ -516,9 +516,9 @@ TEST_F(SetupDialogTest, ColourLabelsRunTheMainWindowsCommands) {
   EXPECT_EQ(Main->lstAnnouncements->font().pointSize(), 12);
   EXPECT_EQ(Setting("Announcements", "FontSize"), "12");
   EXPECT_EQ(Background("labAnnouncements"), 0x00445566u);
-  // The delta colours' label shows the track map page (disabled until filled).
+  // The delta colours' label shows the track map page.
   QTest::mouseDClick(Control<QLabel>("labLiveSectionsDeltaColors"), Qt::LeftButton);
-  EXPECT_NE(D.pgMain->currentWidget()->objectName().toStdString(), "tabTrackmap");
+  EXPECT_EQ(D.pgMain->currentWidget()->objectName().toStdString(), "tabTrackmap");
 }
 
 }  // namespace

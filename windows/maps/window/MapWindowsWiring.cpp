@@ -31,6 +31,7 @@
 #include "windows/maps/core/ViewTransform.h"
 #include "windows/maps/window/LegendWindow.h"
 #include "windows/maps/window/MapsModule.h"
+#include "windows/maps/window/TrackMapSetupPort.h"
 #include "windows/maps/window/TrackMapWindow.h"
 #include "platform/ui/Controls.h"
 #include "engine/input/MainCore.h"
@@ -197,6 +198,8 @@ void WireMapWindows(IWindowHost& Host, TMapHostHooks& Hooks) {
     auto* Controls = new TMapControls(*W, [&Host] { return Host.MainSettingsFile(); });
     QObject::connect(W, &QObject::destroyed, [Controls] { delete Controls; });
     L.Map = Controls;
+    // The setup dialog's map pages reach the window through its port.
+    L.Port = TrackMapSetupPort(*W);
     L.Load = [G](const IniFile& Ini, const std::string& Section, const std::string&) {
       if (G) G->LoadWindowSettings(Ini, Section);
     };

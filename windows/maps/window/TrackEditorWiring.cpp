@@ -74,6 +74,10 @@ void WireTrackEditor(IWindowHost& Host, TMapHostHooks& Hooks) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (Core.Decoder()) Core.Decoder()->SetTrackDefinitionFilter(On);
   };
+  H.InjectRecord = [&Core](const std::string& Record) { Core.InjectRecord(Record); };
+  H.SetMaxTrackTime = [&Host](int32_t Units) {
+    Host.SetMainSetting("SessionResults", "MaxTrackTime", std::to_string(Units));
+  };
   H.Editor.SaveTrackDefinition = [] { return SaveTrackDefinitionProblem(PrimaryMapView); };
   H.Editor.LoadMap = [] { LoadMap(PrimaryMapView); };
 

@@ -108,6 +108,12 @@ const std::vector<TMenuRow>& TrackMapMenuRows() {
     R.push_back(MapCheckRow("mnuCars", "mnuBlueFlagEligible", "Blue Flag Eligible"));
     R.push_back(MapCheckRow("mnuCars", "mnuTireType", "Tire Type"));
     R.push_back(MapCheckRow("mnuCars", "mnuQualifyingColors", "Qualifying Colors"));
+    R.push_back(MapCheckRow("mnuCars", "mnuFlashTeamCar", "Flash Team Car"));
+    R.push_back(MapCheckRow("mnuCars", "mnuFlashLeaderUnderCaution", "Flash Leader Under Caution"));
+    R.push_back(MapCheckRow("mnuCars", "mnuHighlightSlowCars", "Highlight Slow Cars"));
+    R.push_back(MapCheckRow("mnuCars", "mnuHighlightSlowCarsinSection", "Highlight Slow Cars in Section"));
+    R.push_back(MapCheckRow("mnuCars", "mnuHighlightYellowPitStop", "Highlight Yellow Pit Stop"));
+    R.push_back(MapCheckRow("mnuCars", "mnuLeaderOnTrack", "Leader On Track"));
     R.push_back(MapSubRow("mnuGPSMenu", "GPS"));
     R.push_back(MapCheckRow("mnuGPSMenu", "mnuGPS", "Draw GPS Cars"));
     R.push_back(MapCheckRow("mnuGPSMenu", "mnuGPSAllCars", "GPS All Cars"));
@@ -179,7 +185,8 @@ const std::vector<std::string>& TrackMapDisplayItems() {
       "mnuTrackFlag", "mnuTrackDataPoints", "mnuEnableTrackStatusFlag", "mnuCenterTrackStatusFlag", "mnuHideInactive",
       "mnuHideSpeedTraps", "mnuHidePitCars", "mnuHideAllCars", "mnuHidePercent", "mnuVsP1", "mnuShowSpeed",
       "mnuDisplayTypeSummary", "mnuStandardSections", "mnuIntermediateSections", "mnuCustomSections",
-      "mnuShowOverTake"};
+      "mnuShowOverTake", "mnuFlashTeamCar", "mnuFlashLeaderUnderCaution", "mnuHighlightSlowCars",
+      "mnuHighlightSlowCarsinSection", "mnuHighlightYellowPitStop", "mnuLeaderOnTrack"};
   return Items;
 }
 
@@ -507,6 +514,12 @@ void TfrmCarTracker::ApplyOptions() {
   O.Telemetry = L.Telemetry;
   O.TireType = Checked("mnuTireType");
   O.PassAround = Checked("mnuPassAround");
+  O.FlashTeamCar = Checked("mnuFlashTeamCar");
+  O.FlashLeaderUnderCaution = Checked("mnuFlashLeaderUnderCaution");
+  O.HighlightSlowCars = Checked("mnuHighlightSlowCars");
+  O.HighlightSlowCarsInSection = Checked("mnuHighlightSlowCarsinSection");
+  O.HighlightYellowPitStop = Checked("mnuHighlightYellowPitStop");
+  O.LeaderOnTrack = Checked("mnuLeaderOnTrack");
   View().Options = MapOptionsFrom([this](const std::string& Name) { return Checked(Name); });
   View().AutoResize = Checked("mnuAutoResize");
   ApplyAnalysisOptions();

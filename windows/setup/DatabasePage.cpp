@@ -1,0 +1,362 @@
+#include "windows/setup/DatabasePage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+#include "model/FeedBuffer.h"
+#include "model/LiveCars.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/CompetitorRecords.h"
+#include "model/OrderRecords.h"
+#include "model/ViewModel.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbTable.h"
+#include "platform/export/Dataset.h"
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/GridOutput.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionLoad.h"
+
+namespace {
+
+constexpr const char* kRestore = "Restore Session";
+constexpr const char* kAbort = "Abort Restore.";
+constexpr const char* kDatabaseFilter = "Database Files (*.abs);;All Files (*)";
+
+// The load's progress in the status bar's last panel.
+class TPageLoadUi : public TSessionLoadUi {
+ public:
+  TPageLoadUi(std::function<void(const std::string&)> Show, std::function<void()> During)
+      : FShow(std::move(Show)), FDuring(std::move(During)) {}
+  void ShowProgress(const std::string& Text) override {
+    if (FShow) FShow(Text);
+  }
+  bool OneLineProgress() const override { return true; }
+  void ProcessMessages() override {
+    if (FDuring) FDuring();
+  }
+
+ private:
+  std::function<void(const std::string&)> FShow;
+  std::function<void()> FDuring;
+};
+
+void GridScope(TDbGrid& Grid) {
+  Grid.SetAccessScope([](const std::function<void()>& Access) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Access();
+  });
+}
+
+}  // namespace
+
+TDatabasePage::TDatabasePage(TDatabasePageHooks Hooks, QWidget* Parent) : QWidget(Parent), FHooks(std::move(Hooks)) {
+  auto* L = new QVBoxLayout(this);
+  auto* Top = new QHBoxLayout;
+  btnSelectDatabase = new QPushButton(kRestore, this);
+  btnSelectDatabase->setObjectName("btnSelectDatabase");
+  btnMergeSessions = new QPushButton("Merge Sessions", this);
+  btnMergeSessions->setObjectName("btnMergeSessions");
+  Top->addWidget(btnSelectDatabase);
+  Top->addWidget(btnMergeSessions);
+  Top->addStretch(1);
+  L->addLayout(Top);
+  pgDatabaseTables = new QTabWidget(this);
+  pgDatabaseTables->setObjectName("pgDatabaseTables");
+  L->addWidget(pgDatabaseTables, 1);
+
+  auto* Tables = new QWidget;
+  Tables->setObjectName("tabTables");
+  auto* TL = new QVBoxLayout(Tables);
+  cbxTables = new QComboBox(Tables);
+  cbxTables->setObjectName("cbxTables");
+  cbxTables->setEditable(true);
+  cbxTables->setInsertPolicy(QComboBox::NoInsert);
+  cbxTables->setEditText("Select Table");
+  TL->addWidget(cbxTables);
+  dbgSelectedTable = new TDbGrid(Tables);
+  dbgSelectedTable->setObjectName("dbgSelectedTable");
+  dbgSelectedTable->SetEditing(true);
+  GridScope(*dbgSelectedTable);
+  TL->addWidget(dbgSelectedTable, 1);
+  pgDatabaseTables->addTab(Tables, "Tables");
+
+  auto* Custom = new QWidget;
+  Custom->setObjectName("tabCustomQuery");
+  auto* CL = new QVBoxLayout(Custom);
+  auto* Row = new QHBoxLayout;
+  auto* Label = new QLabel("Custom Query", Custom);
+  Label->setObjectName("labCustomQuery");
+  Label->installEventFilter(this);
+  edtCustomQuery = new QLineEdit(Custom);
+  edtCustomQuery->setObjectName("edtCustomQuery");
+  edtCustomQuery->installEventFilter(this);
+  Row->addWidget(Label);
+  Row->addWidget(edtCustomQuery, 1);
+  CL->addLayout(Row);
+  dbgCustomQuery = new TDbGrid(Custom);
+  dbgCustomQuery->setObjectName("dbgCustomQuery");
+  GridScope(*dbgCustomQuery);
+  CL->addWidget(dbgCustomQuery, 1);
+  pgDatabaseTables->addTab(Custom, "Custom");
+
+  ppmDatabase = new QMenu(this);
+  ppmDatabase->setObjectName("ppmDatabase");
+  mnuSelectSession = ppmDatabase->addAction("Select Session");
+  mnuSelectSession->setObjectName("mnuSelectSession");
+  mnuResizeGrid = ppmDatabase->addAction("Resize Grid");
+  mnuResizeGrid->setObjectName("mnuResizeGrid");
+  connect(ppmDatabase, &QMenu::aboutToShow, this, [this] { ppmDatabasePopup(); });
+  connect(mnuSelectSession, &QAction::triggered, this, [this] { SelectSession(); });
+  connect(mnuResizeGrid, &QAction::triggered, this, [this] { mnuResizeGridClick(); });
+  for (TDbGrid* G : {dbgSelectedTable, dbgCustomQuery}) {
+    G->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(G, &QWidget::customContextMenuRequested, this,
+            [this, G](const QPoint& P) { ppmDatabase->popup(G->mapToGlobal(P)); });
+  }
+  connect(cbxTables, &QComboBox::textActivated, this, [this] { cbxTablesChange(); });
+  connect(btnSelectDatabase, &QPushButton::clicked, this, [this] { btnSelectDatabaseClick(); });
+  connect(btnMergeSessions, &QPushButton::clicked, this, [this] { MergeSessions(); });
+}
+
+TDatabasePage::~TDatabasePage() { DropDatasets(); }
+
+void TDatabasePage::DropDatasets() {
+  dbgSelectedTable->SetDataset(nullptr);
+  dbgCustomQuery->SetDataset(nullptr);
+}
+
+void TDatabasePage::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  tabDatabaseShow();
+}
+
+void TDatabasePage::tabDatabaseShow() {
+  std::vector<std::string> Names;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (SessionDatabase && SessionDatabase->IsOpen()) Names = SessionDatabase->TableNames();
+  }
+  const QString Text = cbxTables->currentText();
+  const QSignalBlocker Block(cbxTables);
+  cbxTables->clear();
+  for (const std::string& N : Names) cbxTables->addItem(QString::fromStdString(N));
+  cbxTables->setEditText(Text);
+}
+
+std::string TDatabasePage::ShownTable() const {
+  return SelectedTable && SelectedTable->Active() ? SelectedTable->TableName() : std::string();
+}
+
+void TDatabasePage::cbxTablesChange() {
+  const std::string Name = cbxTables->currentText().toStdString();
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (!SessionDatabase || !SessionDatabase->IsOpen() || !SessionDatabase->TableExists(Name)) return;
+  if (!SelectedTable || SelectedTable->Database() != SessionDatabase)
+    SelectedTable = std::make_unique<DbTable>(SessionDatabase);
+  dbgSelectedTable->SetDataset(nullptr);
+  try {
+    if (SelectedTable->Active()) SelectedTable->Close();
+  } catch (const std::exception&) {
+  }
+  SelectedTable->SetTableName(Name);
+  SelectedTable->Open();
+  FTableSet = std::make_unique<TDbTableDataset>(*SelectedTable);
+  dbgSelectedTable->SetDataset(FTableSet.get());
+  dbgSelectedTable->DefaultColumns();
+  dbgSelectedTable->Refresh();
+  DbGridColumnAutoWidth(*dbgSelectedTable, 5, true, true);
+}
+
+void TDatabasePage::UpdateCustomQuery() {
+  const std::string Sql = edtCustomQuery->text().toStdString();
+  if (!FRuns.ShouldRun(Sql)) return;
+  bool Ok = true;
+  const bool Select = RunsAsSelect(Sql);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (!SessionDatabase || !SessionDatabase->IsOpen()) return;
+    if (!qryCustomQuery || qryCustomQuery->Database() != SessionDatabase)
+      qryCustomQuery = std::make_unique<DbQuery>(SessionDatabase);
+    dbgCustomQuery->SetDataset(nullptr);
+    qryCustomQuery->Close();
+    // The user's own statement, run as given.
+    qryCustomQuery->SetSQL(Sql);
+    try {
+      if (Select) {
+        qryCustomQuery->Open();
+        FQuerySet = std::make_unique<TDbQueryDataset>(*qryCustomQuery);
+        dbgCustomQuery->SetDataset(FQuerySet.get());
+        dbgCustomQuery->DefaultColumns();
+      } else {
+        qryCustomQuery->ExecSQL();
+      }
+    } catch (const std::exception&) {
+      Ok = false;
+    }
+  }
+  dbgCustomQuery->Refresh();
+  if (Ok) return;
+  FRuns.Failed();
+  if (FHooks.Prompts)
+    FHooks.Prompts->ShowMessage(Select ? "Error opening SQL Query. Please confirm Query."
+                                       : "Error executing SQL Query. Please confirm Query.",
+                                TMessageKind::Error);
+  if (edtCustomQuery->isVisible() && edtCustomQuery->isEnabled()) edtCustomQuery->setFocus();
+}
+
+void TDatabasePage::ppmDatabasePopup() {
+  mnuSelectSession->setVisible(SelectSessionShown(pgDatabaseTables->currentIndex() == 0, ShownTable()));
+}
+
+void TDatabasePage::mnuResizeGridClick() {
+  TDbGrid* G = pgDatabaseTables->currentIndex() == 0 ? dbgSelectedTable : dbgCustomQuery;
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  DbGridColumnAutoWidth(*G, 5, true, true);
+}
+
+void TDatabasePage::Load(double StartDateTime) {
+  TPageLoadUi Ui(FHooks.ShowProgress, [this] {
+    if (DuringLoad) DuringLoad();
+  });
+  try {
+    LoadSession(&Ui, false, StartDateTime);
+  } catch (const std::exception& E) {
+    if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
+  }
+}
+
+void TDatabasePage::SelectSession() {
+  if (btnSelectDatabase->text() != kRestore) {
+    if (FHooks.Prompts)
+      FHooks.Prompts->ShowMessage("Please abort current restore before selecting a different session.");
+    return;
+  }
+  double Start = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (ShownTable() == "SessionInfo" && SelectedTable->HasField("StartDateTime") && !SelectedTable->Eof()) {
+      // The grid's current row.
+      const int Rec = dbgSelectedTable->CurrentRecord();
+      if (Rec > 0 && FTableSet) FTableSet->SetRecNo(Rec);
+      const DbValue V = SelectedTable->Get("StartDateTime");
+      if (!V.IsNull()) Start = V.AsFloat();
+    }
+    FreeCompetitorObjects();
+  }
+  btnSelectDatabase->setText(kAbort);
+  dbgSelectedTable->SetDataset(nullptr);
+  Load(Start);
+  btnSelectDatabase->setText(kRestore);
+  if (FTableSet && SelectedTable && SelectedTable->Active()) {
+    dbgSelectedTable->SetDataset(FTableSet.get());
+    dbgSelectedTable->Refresh();
+  }
+}
+
+void TDatabasePage::btnSelectDatabaseClick() {
+  if (btnSelectDatabase->text() != kRestore) {
+    // The running load stops at its next check.
+    AbortSessionLoad = true;
+    btnSelectDatabase->setText(kRestore);
+    return;
+  }
+  TFileRequest R;
+  R.Caption = "Open Session to load";
+  R.DefaultExt = "abs";
+  R.Filter = kDatabaseFilter;
+  R.Folder = FHooks.LoadPath ? FHooks.LoadPath() : std::string();
+  std::string File;
+  const bool Chosen = FHooks.Prompts && FHooks.Prompts->OpenFileDialog(R, File);
+  if (Chosen) {
+    btnSelectDatabase->setText(kAbort);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (FHooks.SetCaption) FHooks.SetCaption("Restoring Session " + File);
+    if (FHooks.HoldInput) FHooks.HoldInput();
+    DropDatasets();
+    SelectedTable.reset();
+    qryCustomQuery.reset();
+    bool Open = false;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Open = OpenSessionDatabase(File, false);
+    }
+    if (Open) Load(0);
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      if (PositionOrder.size() > 1 && PositionOrder[1].CompetitorIndex >= 0 &&
+          static_cast<size_t>(PositionOrder[1].CompetitorIndex) < LiveCompetitors.size())
+        SelectViewModel(LiveCompetitors[static_cast<size_t>(PositionOrder[1].CompetitorIndex)]);
+    }
+    if (FHooks.MapResize) FHooks.MapResize();
+    QApplication::restoreOverrideCursor();
+    if (FHooks.ReleaseInput) FHooks.ReleaseInput();
+    tabDatabaseShow();
+  }
+  btnSelectDatabase->setText(kRestore);
+}
+
+void TDatabasePage::MergeSessions() {
+  TFileRequest R;
+  R.Caption = "Merge Sessions";
+  R.DefaultExt = "abs";
+  R.Filter = kDatabaseFilter;
+  std::string File;
+  if (!FHooks.Prompts || !FHooks.Prompts->OpenFileDialog(R, File)) return;
+  DbDatabase Source("tmpDB", File);
+  std::string Error;
+  if (!Source.TryOpen(DbOpenMode::Shared, &Error)) {
+    FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
+    return;
+  }
+  if (!SessionDatabase || !SessionDatabase->IsOpen()) return;
+  TMergeHooks H;
+  H.Caption = FHooks.SetCaption;
+  H.Message = [this](const std::string& M) { FHooks.Prompts->ShowMessage(M, TMessageKind::Error); };
+  H.Lock = &FeedBufferLock;
+  const TMergeResult Result = MergeSessionTables(*SessionDatabase, Source, H);
+  // "tmpDB" closes however the merge ended.
+  Source.Close();
+  if (Result.Stopped) {
+    FHooks.Prompts->ShowMessage(Result.StopMessage, TMessageKind::Error);
+    return;
+  }
+  if (FHooks.SetCaption)
+    FHooks.SetCaption("Database " + File + " merged with current database " + SessionDatabase->FileName());
+  FHooks.Prompts->ShowMessage("Database merged.");
+  if (SelectedTable && SelectedTable->Active()) dbgSelectedTable->Refresh();
+}
+
+bool TDatabasePage::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == edtCustomQuery) {
+    if (Event->type() == QEvent::KeyPress) {
+      const int Key = static_cast<QKeyEvent*>(Event)->key();
+      if (Key == Qt::Key_Return || Key == Qt::Key_Enter) UpdateCustomQuery();
+    }
+    if (Event->type() == QEvent::FocusOut) {
+      const Qt::FocusReason R = static_cast<QFocusEvent*>(Event)->reason();
+      if (R != Qt::ActiveWindowFocusReason && R != Qt::PopupFocusReason) UpdateCustomQuery();
+    }
+  }
+  if (Watched->objectName() == "labCustomQuery" && Event->type() == QEvent::MouseButtonDblClick) {
+    UpdateCustomQuery();
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The setup dialog's "Database" page: the session database's tables in a
+// data grid ("Tables"), the user's own SQL ("Custom"), "Restore Session"
+// from a session database file (its caption "Abort Restore." while the
+// load runs), "Select Session" of the SessionInfo table, and "Merge
+// Sessions" of another file's tables (the rules are
+// windows/setup/core/DatabaseRules.h). The session database is the one the
+// decoder writes: every statement of the page holds FeedBufferLock for
+// itself, never across a question.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "windows/setup/core/DatabaseRules.h"
+
+class DbQuery;
+class DbTable;
+class IUserPrompts;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class TDbGrid;
+class TDbQueryDataset;
+class TDbTableDataset;
+
+struct TDatabasePageHooks {
+  IUserPrompts* Prompts = nullptr;
+  // The dialog's caption, and the status bar's last panel (the load's progress).
+  std::function<void(const std::string& Caption)> SetCaption;
+  std::function<void(const std::string& Text)> ShowProgress;
+  // "Database" "LoadPath": where the open dialog starts.
+  std::function<std::string()> LoadPath;
+  // The feed input thread held for the restore's load, and let go.
+  std::function<void()> HoldInput;
+  std::function<void()> ReleaseInput;
+  // After a restore: the primary map refits and redraws its track.
+  std::function<void()> MapResize;
+};
+
+class TDatabasePage : public QWidget {
+ public:
+  explicit TDatabasePage(TDatabasePageHooks Hooks, QWidget* Parent = nullptr);
+  ~TDatabasePage() override;
+
+  QPushButton* btnSelectDatabase = nullptr;
+  QPushButton* btnMergeSessions = nullptr;
+  QTabWidget* pgDatabaseTables = nullptr;
+  QComboBox* cbxTables = nullptr;
+  TDbGrid* dbgSelectedTable = nullptr;
+  QLineEdit* edtCustomQuery = nullptr;
+  TDbGrid* dbgCustomQuery = nullptr;
+  QMenu* ppmDatabase = nullptr;
+  QAction* mnuSelectSession = nullptr;
+  QAction* mnuResizeGrid = nullptr;
+
+  void tabDatabaseShow();
+  void cbxTablesChange();
+  void UpdateCustomQuery();
+  void ppmDatabasePopup();
+  void mnuResizeGridClick();
+  void SelectSession();
+  void btnSelectDatabaseClick();
+  void MergeSessions();
+  // Run after each progress text of a load, where the loader lets other
+  // handlers run ("Abort Restore." among them).
+  std::function<void()> DuringLoad;
+  // The table shown ("" none).
+  std::string ShownTable() const;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void Load(double StartDateTime);
+  void DropDatasets();
+  TDatabasePageHooks FHooks;
+  std::unique_ptr<DbTable> SelectedTable;
+  std::unique_ptr<DbQuery> qryCustomQuery;
+  std::unique_ptr<TDbTableDataset> FTableSet;
+  std::unique_ptr<TDbQueryDataset> FQuerySet;
+  TCustomQueryRuns FRuns;
+};
