@@ -6,10 +6,14 @@
 
 #include <QLabel>
 
+#include <QTest>
+
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "model/LiveView.h"
+#include "platform/ui/QtMenuItems.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -113,13 +117,17 @@ TEST_F(ScoreboardWindowsTest, TrackDefinitionUpdateResetsEveryBoard) {
 TEST_F(ScoreboardWindowsTest, BoardSettingsReadOldTitlesAndKeepTheNormalPlacement) {
   StartWithEndurance();
   TF7& Board = OpenBoard();
-  IniFile Ini;
+  // The manual column set, read from the settings file.
+  IniFile Ini(DataDir + "/korvane.ini");
+  Ini.WriteBool("TimingWindow_0", "mnuAutoDisplayMode", false);
   Ini.WriteInteger("TimingWindow_0", "ColCount", 3);
   Ini.WriteString("TimingWindow_0", "ColumnTitle_0", "P");
   Ini.WriteString("TimingWindow_0", "ColumnTitle_1", "Nr");
   Ini.WriteString("TimingWindow_0", "ColumnTitle_2", "LastTime");
   Ini.WriteInteger("TimingWindow_0", "TopRow", 5);
-  Board.LoadBoardSettings(Ini, "F7");
+  ASSERT_TRUE(Ini.UpdateFile());
+  Board.LoadSettings(nullptr, "", "F7");
+  EXPECT_FALSE(Board.Checked("mnuAutoDisplayMode"));
   EXPECT_EQ(Board.ColumnKeys(), (std::vector<std::string>{"P", "Nr", "LapTime"}));
   EXPECT_EQ(Board.TopRow, 5);
   DisplayUpdate();
@@ -132,7 +140,7 @@ TEST_F(ScoreboardWindowsTest, BoardSettingsReadOldTitlesAndKeepTheNormalPlacemen
   const QRect Normal = Board.geometry();
   Board.showMaximized();
   IniFile Saved;
-  Board.SaveBoardSettings(Saved, "F7");
+  Board.SaveSettings(&Saved, "", "F7");
   EXPECT_TRUE(Saved.ReadBool("TimingWindow_0", "Maximized", false));
   EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "Width", 0), Normal.width());
   EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "Height", 0), Normal.height());
@@ -159,6 +167,99 @@ TEST_F(ScoreboardWindowsTest, TheSeriesLogoComesFromTheImagesFolderOnly) {
   DisplayUpdate();
   ASSERT_FALSE(Board.imgLogo1->pixmap().isNull());
   EXPECT_EQ(Board.imgLogo1->pixmap().size(), QSize(20, 10));
+}
+
+TEST_F(ScoreboardWindowsTest, ScoreboardPreparesTheBoardThroughTheScoreboardsService) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  // The shell's row spacing of a new user and the results grid's font.
+  EXPECT_EQ(Board.RowSpace, -2);
+  auto* Results = Main->findChild<TStringGrid*>("sgdSessionResults");
+  ASSERT_NE(Results, nullptr);
+  EXPECT_EQ(Board.sgdResults->font().family(), Results->font().family());
+}
+
+TEST_F(ScoreboardWindowsTest, TheStartUpBoardAndTheFirstListBoardShareTheirSection) {
+  StartWithEndurance();
+  TF7* StartUp = BoardOf(Main->Windows().Registry.Window("TF7"));
+  ASSERT_NE(StartUp, nullptr);
+  TF7& First = OpenBoard();
+  const std::string File = DataDir + "/korvane.ini";
+  StartUp->TopRow = 4;
+  StartUp->SaveAtOnce();
+  EXPECT_EQ(IniFile(File).ReadInteger("TimingWindow_0", "TopRow", -1), 4);
+  First.TopRow = 7;
+  First.SaveAtOnce();
+  EXPECT_EQ(IniFile(File).ReadInteger("TimingWindow_0", "TopRow", -1), 7);
+  // The board's own name keeps where it is.
+  EXPECT_FALSE(IniFile(File).ReadBool("F7_0", "Docked", true));
+  // Hiding a board saves it.
+  First.TopRow = 9;
+  First.hide();
+  EXPECT_EQ(IniFile(File).ReadInteger("TimingWindow_0", "TopRow", -1), 9);
+}
+
+TEST_F(ScoreboardWindowsTest, ApplyToAllGivesEveryOtherBoardThisOnesColumnsFontsAndOptions) {
+  StartWithEndurance();
+  TF7* StartUp = BoardOf(Main->Windows().Registry.Window("TF7"));
+  ASSERT_NE(StartUp, nullptr);
+  ASSERT_FALSE(StartUp->isVisible());
+  TF7& First = OpenBoard();
+  TF7& Second = OpenBoard();
+  Second.SetColumnKeys({"P", "Nr", "Name"});
+  QFont Big("DejaVu Sans", 17);
+  Second.SetBoardFont(Big);
+  QAction* Shade = Second.Menus().Action(Second.Menus().Find("mnuShadeRows"));
+  ASSERT_TRUE(Shade && Shade->isChecked());
+  Shade->setChecked(false);
+  Second.mnuApplyToAllClick();
+  const std::string File = DataDir + "/korvane.ini";
+  IniFile Saved(File);
+  for (TF7* B : {StartUp, &First}) {
+    EXPECT_EQ(B->ColumnKeys(), (std::vector<std::string>{"P", "Nr", "Name"}));
+    EXPECT_EQ(B->font().pointSize(), 17);
+    EXPECT_FALSE(B->Checked("mnuShadeRows"));
+  }
+  // Their sections (the start-up board's and the first board's are one).
+  EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "ColCount", 0), 3);
+  EXPECT_EQ(Saved.ReadString("TimingWindow_0", "ColumnTitle_2", ""), "Name");
+  EXPECT_FALSE(Saved.ReadBool("TimingWindow_0", "mnuShadeRows", true));
+  EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "FontSize", 0), 17);
+  // This board is not saved by it.
+  EXPECT_FALSE(Saved.SectionExists("TimingWindow_1"));
+}
+
+TEST_F(ScoreboardWindowsTest, RefreshOfTheMainGridsAndTrackUpdatesResetTheBoards) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  ASSERT_FALSE(Board.Core.ResetPending);
+  QAction* Refresh = Action("mnuRefresh");
+  ASSERT_NE(Refresh, nullptr);
+  Refresh->trigger();
+  EXPECT_TRUE(Board.Core.ResetPending);
+}
+
+TEST_F(ScoreboardWindowsTest, ALogoDoubleClickStoresThePictureItShows) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  QImage Picture(33, 21, QImage::Format_RGB32);
+  Picture.fill(Qt::green);
+  const std::string Path = DataDir + "/team.png";
+  ASSERT_TRUE(Picture.save(QString::fromStdString(Path)));
+  Prompts.Expect(TPromptAnswer::OpenFile(Path));
+  QTest::mouseDClick(Board.imgLogo1, Qt::LeftButton);
+  EXPECT_EQ(Board.imgLogo1->pixmap().size(), QSize(33, 21));
+  EXPECT_EQ(IniFile(DataDir + "/korvane.ini").ReadString("F7", "Logo1", ""), Path);
+  // A picture that does not load leaves the logo and the key.
+  std::ofstream(DataDir + "/broken.png") << "not a picture";
+  Prompts.Expect(TPromptAnswer::OpenFile(DataDir + "/broken.png"));
+  Board.setDefaultLogo();
+  EXPECT_EQ(Board.imgLogo1->pixmap().size(), QSize(33, 21));
+  EXPECT_EQ(IniFile(DataDir + "/korvane.ini").ReadString("F7", "Logo1", ""), Path);
+  // A new board starts with the stored logo.
+  TF7& Next = OpenBoard();
+  EXPECT_EQ(Next.imgLogo1->pixmap().size(), QSize(33, 21));
 }
 
 }  // namespace
