@@ -16,6 +16,11 @@
 
 #include "common/FileNames.h"
 #include "model/ChampionshipPoints.h"
+#include "model/Classes.h"
+#include "model/ColorSettings.h"
+#include "model/Competitors.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveView.h"
 #include "model/LiveTrack.h"
 #include "model/ModelView.h"
 #include "model/SessionRecords.h"
@@ -28,6 +33,9 @@
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/core/FrameCore.h"
+#include "windows/frame/grids/CellPictures.h"
+#include "windows/frame/host/services/TimeCards.h"
+#include "common/StringHelpers.h"
 #include "windows/scoreboards/core/ScoreboardColumns.h"
 #include "windows/scoreboards/core/ScoreboardMenus.h"
 
@@ -205,6 +213,28 @@ TF7::TF7(int32_t BoardTag, TAnalysisHooks Hooks)
     G->SetFixedRows(1);
     G->SetRowCount(2);
     G->SetColMoving(true);
+  }
+  for (TStringGrid* G : {sgdResults, sgdResults2}) {
+    G->SetDrawCellHandler([this, G](int Col, int Row, const TCellState&, TCellLook& Look) { DrawCell(*G, Col, Row, Look); });
+    QObject::connect(G, &TStringGrid::mousePressed, this,
+                     [this, G](Qt::MouseButton Button, Qt::KeyboardModifiers Keys, QPoint Pos) {
+                       const TGridCoord C = G->MouseToCell(Pos);
+                       try {
+                         sgdResultsMouseUp(*G, Button, Keys, C.Col, C.Row);
+                       } catch (const std::exception&) {
+                       }
+                     });
+    QObject::connect(G, &TStringGrid::cellDoubleClicked, this, [this, G](int Col, int Row) {
+      ClickedCol = Col;
+      ClickedRow = Row;
+      sgdResultsDblClick(*G);
+    });
+    QObject::connect(G, &TStringGrid::columnMoved, this, [this](int, int) {
+      SaveAtOnce();
+      CarColumn = -1;
+      for (int C = sgdResults->ColCount() - 1; C >= 0; --C)
+        if (sgdResults->Cell(C, 0) == "Nr") CarColumn = C;
+    });
   }
   SetGrid(*sgdResults);
   SetGrip(*sgdResults);
@@ -522,6 +552,44 @@ void TF7::FillGrids() {
     O.OrderLength = static_cast<int>(View.ViewOrder().size());
     FillScoreboardGrids(Core.Table(), View, O, First, Second);
     Panel = ScoreboardPanelValues(View.ViewSession(), View.LiveSession(), View.Track().OvalTrack);
+    // What painting reads until the next fill.
+    const TSessionInfo& V = View.ViewSession();
+    TScoreboardLookContext& X = FLook;
+    X.TitleColor = Options.Paint.TitleColor;
+    X.ShadedColor = Options.Paint.ShadedColor;
+    X.TeamCarColor = Options.Paint.TeamCarColor;
+    X.HighlightColor = Options.Paint.HighlightColor;
+    X.RowsToShade = Options.Paint.RowsToShade;
+    X.TeamCars = Options.Paint.TeamCars;
+    X.HoldTime = Options.Paint.HoldTime;
+    X.DefaultCarColor = ::DefaultCarColor;
+    X.AlternateTireColor = ::AlternateTireColor;
+    X.GridColor = FBackground;
+    X.FontColor = FFontColor;
+    X.ShadeRows = Checked("mnuShadeRows");
+    X.AutoDisplayMode = Checked("mnuAutoDisplayMode");
+    X.ShowAsSpeed = Checked("mnuShowSpeed");
+    X.RunType = V.RunType;
+    X.RunName = V.RunName;
+    X.Series = V.Series;
+    X.SessionCode = V.SessionCode;
+    X.Oval = View.Track().OvalTrack;
+    X.ElapsedSeconds = V.ElapsedSeconds;
+    X.TimeFactor = V.TimeFactor;
+    const auto& Order = View.ViewOrder();
+    const auto& Cars = View.ViewCompetitors();
+    X.OrderLength = static_cast<int>(Order.size());
+    X.LeaderElapsed.reset();
+    if (Order.size() >= 2 && Order[1].CompetitorIndex >= 0 && static_cast<size_t>(Order[1].CompetitorIndex) < Cars.size())
+      X.LeaderElapsed = Cars[static_cast<size_t>(Order[1].CompetitorIndex)].ElapsedTime;
+    FCars.clear();
+    for (const TCompetitorInfo& C : Cars) {
+      if (C.Number.empty()) continue;
+      TScoreboardLookCar& L = FCars[C.Number];
+      L = {C.Number, C.FirstName, C.TrackStatus, C.Status, C.ClassName, C.Rank, C.QualifyingPosition, C.FastTime,
+           C.ElapsedTime, C.LapTime, C.CarColor, C.PenColor, GetClassColor(C.ClassName), C.PushToPassCount,
+           C.PushToPassActive != 0, C.Live.PushToPassTime};
+    }
   }
   // The widgets take only what the fill copied, without the lock.
   const int Line = Checked("mnuGridBorders") ? 1 : 0;
@@ -562,6 +630,128 @@ void TF7::FillGrids() {
     for (int R = 0; R < sgdResults->RowCount(); ++R) H += sgdResults->RowHeight(R) + Line;
     resize(W, H);
   }
+}
+
+std::string TF7::RowCar(const TStringGrid& Grid, int Row) const {
+  if (CarColumn < 0 || CarColumn >= Grid.ColCount() || Row < 1) return {};
+  return Trim(Grid.Cell(CarColumn, Row));
+}
+
+void TF7::DrawCell(TStringGrid& Grid, int Col, int Row, TCellLook& Look) {
+  try {
+    TScoreboardLookContext X = FLook;
+    X.HasCarColumn = CarColumn >= 0;
+    X.SortIndexName = Sort.SortField;
+    X.LastCrossingCar = Core.LastCrossingCar();
+    X.GridColor = &Grid == sgdResults ? FBackground : 0xFFFFFF;
+    const auto Found = FCars.find(RowCar(Grid, Row));
+    const TScoreboardLookCar* Car = Row > 0 && Found != FCars.end() ? &Found->second : nullptr;
+    const TScoreboardLook Out =
+        ScoreboardCellLook(Grid.Cell(Col, 0), Row, Grid.Cell(Col, Row), Grid.ColWidth(Col), Grid.RowHeight(Row), Car, X);
+    if (!Out.Draw) {
+      Look.Text.clear();
+      Look.Background = X.GridColor;
+      return;
+    }
+    TCellLook L;
+    L.FontSize = Look.FontSize;
+    L.Background = Out.Look.Background;
+    L.TextColor = Out.Look.TextColor;
+    L.Text = Out.Look.Text;
+    L.Alignment = Out.Look.Alignment == TScoreboardAlign::Left     ? TCellAlign::Left
+                  : Out.Look.Alignment == TScoreboardAlign::Center ? TCellAlign::Center
+                                                                   : TCellAlign::Right;
+    L.Indent = Out.Look.Indent;
+    L.Shapes = Out.Look.Shapes;
+    if (!Out.EnginePicture.empty() && FHooks.DataFolder) {
+      const TCellPicture P =
+          LoadCellPicture(FHooks.DataFolder() + "images/" + CleanFileName(Out.EnginePicture) + ".png");
+      if (P.State == TCellPictureState::Loaded) {
+        L.Picture = P.Image;
+        L.PicturePlace = TPicturePlace::Centred;
+        L.Text.clear();
+      }
+    }
+    Look = std::move(L);
+  } catch (const std::exception&) {
+    // The cell stays as far as it was drawn.
+  }
+}
+
+void TF7::sgdResultsMouseUp(TStringGrid& Grid, Qt::MouseButton Button, Qt::KeyboardModifiers Keys, int Col, int Row) {
+  ClickedCol = Col;
+  ClickedRow = Row;
+  if (Row == 0) SaveAtOnce();
+  if (Col < 0 || Row <= 0 || Button != Qt::LeftButton) return;
+  const bool Ctrl = Keys & Qt::ControlModifier, Shift = Keys & Qt::ShiftModifier;
+  const std::string Number = RowCar(Grid, Row);
+  if (Col == CarColumn && !Number.empty()) {
+    bool Found = false;
+    uint32_t CarColour = 0, PenColour = 0;
+    {
+      TModelReadGuard Guard;
+      const TModelView& View = Guard.View();
+      if (static_cast<size_t>(Row) <= View.ViewOrder().size() - 1)
+        for (const TCompetitorInfo& C : View.ViewCompetitors())
+          if (C.Number == Number) {
+            Found = true;
+            CarColour = C.CarColor;
+            PenColour = C.PenColor;
+          }
+    }
+    if (Found && Ctrl && FHooks.Prompts) {
+      // The dialogs before the write, never under the lock.
+      const QString Caption = windowTitle();
+      setWindowTitle("Change Car Color");
+      FHooks.Prompts->ColorDialog(CarColour);
+      setWindowTitle("Change Outline Color");
+      FHooks.Prompts->ColorDialog(PenColour);
+      std::optional<TCompetitorInfo> Copy;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        if (ViewCompetitors)
+          for (TCompetitorInfo& C : *ViewCompetitors)
+            if (C.Number == Number) {
+              C.CarColor = CarColour;
+              C.PenColor = PenColour;
+              Copy = C;
+              break;
+            }
+      }
+      if (Copy) SaveCarColors(*Copy);
+      setWindowTitle("F7 - _Scoreboard");
+      (void)Caption;
+    }
+    if (Found && Shift) {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      if (ViewCompetitors)
+        for (TCompetitorInfo& C : *ViewCompetitors)
+          if (C.Number == Number) {
+            C.Selected = C.Selected ? 0 : 1;
+            break;
+          }
+    }
+  }
+  if (Ctrl && CarColumn >= 0 && !Number.empty())
+    if (ITimeCards* Cards = Service<ITimeCards>())
+      if (!Cards->AddCars(Number)) Cards->ShowTimeCard(Number);
+}
+
+void TF7::sgdResultsDblClick(TStringGrid& Grid) {
+  if (ClickedRow == 0 && ClickedCol >= 0 && ClickedCol < Grid.ColCount()) {
+    const std::string Title = Grid.Cell(ClickedCol, 0) == "POS" ? std::string("P") : Grid.Cell(ClickedCol, 0);
+    // A failure to build the index keeps the current one.
+    try {
+      SelectIndex(Core.Table(), Title);
+    } catch (const std::exception&) {
+    }
+    FillGrids();
+    return;
+  }
+  if (ClickedRow > 0) try {
+      if (ITimeCards* Cards = Service<ITimeCards>()) Cards->ShowTimeCard(RowCar(Grid, ClickedRow));
+    } catch (const std::exception&) {
+    }
 }
 
 std::string TF7::BoardSection(const std::string& Section) const {

@@ -14,12 +14,15 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/ui/CellLook.h"
 #include "windows/frame/AnalysisWindow.h"
 #include "windows/scoreboards/core/ScoreboardCells.h"
 #include "windows/scoreboards/core/ScoreboardColumns.h"
+#include "windows/scoreboards/core/ScoreboardLook.h"
 #include "windows/scoreboards/core/ScoreboardTable.h"
 
 class IniFile;
@@ -111,6 +114,14 @@ class TF7 : public TAnalysisWindow {
   void ResetSessionInfo(bool Strip);
   bool StripLayout() const { return FStripLayout; }
 
+  // ---- Mouse -------------------------------------------------------------------------
+  // The cell under the last mouse release on either grid (-1 outside).
+  int32_t ClickedCol = -1, ClickedRow = -1;
+  // The table's order: a title, " DESC" when descending.
+  const std::string& SortIndexName() const { return Sort.SortField; }
+  void sgdResultsMouseUp(TStringGrid& Grid, Qt::MouseButton Button, Qt::KeyboardModifiers Keys, int Col, int Row);
+  void sgdResultsDblClick(TStringGrid& Grid);
+
   // ---- Popup commands -------------------------------------------------------------
   void mnuTopRowClick();
   void mnuFullScreenClick();
@@ -129,6 +140,8 @@ class TF7 : public TAnalysisWindow {
 
  private:
   void FillGrids();
+  void DrawCell(TStringGrid& Grid, int Col, int Row, TCellLook& Look);
+  std::string RowCar(const TStringGrid& Grid, int Row) const;
   TScoreboardSessionFacts SessionFacts(int32_t* Sections = nullptr) const;
   std::string FieldsFile(const std::string& SessionCode) const;
   void DefaultFieldSet(const TScoreboardSessionFacts& Facts);
@@ -153,4 +166,7 @@ class TF7 : public TAnalysisWindow {
   uint32_t FFontColor = 0;
   std::string FFlagImageName;
   std::array<QImage, 6> FFlags;
+  // What painting reads, copied by the last fill.
+  TScoreboardLookContext FLook;
+  std::map<std::string, TScoreboardLookCar> FCars;
 };
