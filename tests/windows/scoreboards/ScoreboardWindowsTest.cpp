@@ -10,13 +10,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "model/LiveView.h"
 #include "platform/ui/QtMenuItems.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/StringGrid.h"
+#include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
+#include "windows/frame/host/WindowHost.h"
+#include "model/FeedBuffer.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/core/ServicePool.h"
+#include "windows/frame/host/services/TimeCards.h"
 #include "windows/scoreboards/ScoreboardWindow.h"
 
 namespace {
@@ -260,6 +267,117 @@ TEST_F(ScoreboardWindowsTest, ALogoDoubleClickStoresThePictureItShows) {
   // A new board starts with the stored logo.
   TF7& Next = OpenBoard();
   EXPECT_EQ(Next.imgLogo1->pixmap().size(), QSize(33, 21));
+}
+
+// The time cards as the board reaches them, recorded.
+struct TScoreboardCardsSpy : ITimeCards {
+  std::vector<std::string> Calls;
+  bool Open = false;
+  void ShowTimeCard(const std::string& Cars) override {
+    Calls.push_back("show " + Cars);
+    Open = true;
+  }
+  bool AddCars(const std::string& Cars) override {
+    if (!Open) return false;
+    Calls.push_back("add " + Cars);
+    return true;
+  }
+  void TimeCardQuery() override {}
+};
+
+class ScoreboardMouseTest : public ScoreboardWindowsTest {
+ protected:
+  void Click(TStringGrid& G, int Col, int Row, Qt::KeyboardModifiers Keys = {}) {
+    const QRect R = G.CellRect(Col, Row);
+    ASSERT_FALSE(R.isEmpty()) << Col << "," << Row;
+    QTest::mouseClick(G.Viewport(), Qt::LeftButton, Keys, R.center());
+  }
+  void DoubleClick(TStringGrid& G, int Col, int Row) {
+    const QRect R = G.CellRect(Col, Row);
+    ASSERT_FALSE(R.isEmpty());
+    QTest::mouseDClick(G.Viewport(), Qt::LeftButton, {}, R.center());
+  }
+  TCompetitorInfo Car(const std::string& Number) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : *ViewCompetitors)
+      if (C.Number == Number) return C;
+    return {};
+  }
+};
+
+TEST_F(ScoreboardMouseTest, TitleDoubleClicksSortUpDownAndUpAgain) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const int Laps = Column(Board, "Laps");
+  ASSERT_GE(Laps, 0);
+  const std::vector<std::string> Orders = {"Laps", "Laps DESC", "Laps"};
+  for (const std::string& Want : Orders) {
+    DoubleClick(*Board.sgdResults, Laps, 0);
+    EXPECT_EQ(Board.SortIndexName(), Want);
+  }
+  // The rows follow the order: descending laps from the top.
+  DoubleClick(*Board.sgdResults, Laps, 0);
+  ASSERT_EQ(Board.SortIndexName(), "Laps DESC");
+  EXPECT_GE(std::stoi(Board.sgdResults->Cell(Laps, 1)), std::stoi(Board.sgdResults->Cell(Laps, 2)));
+}
+
+TEST_F(ScoreboardMouseTest, ShiftAndCtrlClicksOnTheCarNumber) {
+  StartWithEndurance();
+  TScoreboardCardsSpy Cards;
+  Main->Host().Services().Provide<ITimeCards>(Cards);
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const int Nr = Column(Board, "Nr");
+  ASSERT_GE(Nr, 0);
+  ASSERT_EQ(Board.CarColumn, Nr);
+  const std::string Number = Trim(Board.sgdResults->Cell(Nr, 1));
+  ASSERT_FALSE(Number.empty());
+  const bool Was = Car(Number).Selected;
+  Click(*Board.sgdResults, Nr, 1, Qt::ShiftModifier);
+  EXPECT_NE(bool(Car(Number).Selected), Was);
+  Click(*Board.sgdResults, Nr, 1, Qt::ShiftModifier);
+  EXPECT_EQ(bool(Car(Number).Selected), Was);
+  // Ctrl: car colour, then outline colour, then a time card for the car;
+  // a second one adds the next car to the newest card.
+  Prompts.Expect({TPromptAnswer::ColorChoice(0x112233), TPromptAnswer::ColorChoice(0x445566)});
+  Click(*Board.sgdResults, Nr, 1, Qt::ControlModifier);
+  EXPECT_EQ(Car(Number).CarColor, 0x112233u);
+  EXPECT_EQ(Car(Number).PenColor, 0x445566u);
+  const int Name = Column(Board, "Name");
+  ASSERT_GE(Name, 0);
+  Click(*Board.sgdResults, Name, 2, Qt::ControlModifier);
+  const std::string Second = Trim(Board.sgdResults->Cell(Nr, 2));
+  EXPECT_EQ(Cards.Calls, (std::vector<std::string>{"show " + Number, "add " + Second}));
+  Main->Host().Services().Withdraw<ITimeCards>(Cards);
+}
+
+TEST_F(ScoreboardWindowsTest, TheFieldsFileOfTheSessionCodeGivesTheColumnsAndStaysInTheDataFolder) {
+  StartWithEndurance();
+  std::string Code;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Code = LiveSession.SessionCode;
+  }
+  ASSERT_FALSE(Code.empty());
+  // A prefix of the code has a file: its titles are the columns.
+  std::ofstream(DataDir + "/" + Code.substr(0, 1) + ".fields", std::ios::binary) << "P\r\nNr\r\nName\r\nPits\r\n";
+  TF7& Board = OpenBoard();
+  Main->Core().Hooks.RebuildScoreboards();
+  DisplayUpdate();
+  EXPECT_EQ(Board.ColumnKeys(), (std::vector<std::string>{"P", "Nr", "Name", "Pits"}));
+  // A code that names a folder writes inside the data folder only.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.SessionCode = "../R1";
+  }
+  std::ofstream(DataDir + "/.._R1.fields", std::ios::binary) << "P\r\nNr\r\nLaps\r\n";
+  Board.resize(Board.width() + 10, Board.height());
+  Board.SaveAtOnce();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(DataDir).parent_path() / "R1.fields"));
+  std::ifstream In(DataDir + "/.._R1.fields", std::ios::binary);
+  const std::string Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Written.substr(0, 9), "P\r\nNr\r\nNa");
 }
 
 }  // namespace
