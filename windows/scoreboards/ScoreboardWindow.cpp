@@ -544,12 +544,17 @@ void TF7::FillGrids() {
   O.ExcludeOtherClasses = Checked("mnuExcludeOtherClasses");
   O.ShowMinutes = Options.ShowMinutes;
   O.VisibleRows = sgdResults->VisibleRowCount();
+  O.ShowAsSpeed = Checked("mnuShowSpeed");
+  O.TwoGrids = Checked("mnuAutoDisplayMode") && !sgdResults2->isHidden();
   TScoreboardPanel Panel;
   {
     TModelReadGuard Guard;
     const TModelView& View = Guard.View();
     O.TeamClass = View.TeamCarIndex() >= 0 ? View.TeamCar().ClassName : std::string();
     O.OrderLength = static_cast<int>(View.ViewOrder().size());
+    const TSessionInfo& S = View.ViewSession();
+    O.RowByPosition =
+        Checked("mnuAutoDisplayMode") && S.RunType == "Q" && S.Series == "INDY" && !View.Track().OvalTrack;
     FillScoreboardGrids(Core.Table(), View, O, First, Second);
     Panel = ScoreboardPanelValues(View.ViewSession(), View.LiveSession(), View.Track().OvalTrack);
     // What painting reads until the next fill.

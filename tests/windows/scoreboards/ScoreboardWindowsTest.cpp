@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "model/LiveView.h"
+#include "model/LiveTrack.h"
 #include "platform/ui/QtMenuItems.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/StringGrid.h"
@@ -378,6 +379,36 @@ TEST_F(ScoreboardWindowsTest, TheFieldsFileOfTheSessionCodeGivesTheColumnsAndSta
   std::ifstream In(DataDir + "/.._R1.fields", std::ios::binary);
   const std::string Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   EXPECT_EQ(Written.substr(0, 9), "P\r\nNr\r\nNa");
+}
+
+TEST_F(ScoreboardWindowsTest, RoadQualifyingOfTheTwoGridSeriesSplitsTheFieldOverTwoGrids) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  EXPECT_TRUE(Board.sgdResults2->isHidden());
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.RunType = ViewSession.RunType = "Q";
+    LiveSession.Series = ViewSession.Series = "INDY";
+  }
+  Main->Core().Hooks.RebuildScoreboards();
+  DisplayUpdate();
+  ASSERT_FALSE(Board.sgdResults2->isHidden());
+  EXPECT_TRUE(Board.StripLayout());
+  EXPECT_EQ(Board.sgdResults2->ColCount(), Board.sgdResults->ColCount());
+  EXPECT_EQ(Board.sgdResults2->RowCount(), Board.sgdResults->RowCount());
+  const int Nr = Column(Board, "Nr");
+  ASSERT_GE(Nr, 0);
+  EXPECT_FALSE(Trim(Board.sgdResults2->Cell(Nr, 1)).empty());
+  // An oval: one grid beside the panel again.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackData.OvalTrack = true;
+  }
+  DisplayUpdate();
+  DisplayUpdate();
+  EXPECT_TRUE(Board.sgdResults2->isHidden());
+  EXPECT_FALSE(Board.StripLayout());
 }
 
 }  // namespace
