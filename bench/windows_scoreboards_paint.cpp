@@ -16,6 +16,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/Orders.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/scoreboards/ScoreboardWindow.h"
 
@@ -47,6 +48,7 @@ void BM_ScoreboardPaintTwoGrids(benchmark::State& State) {
     LiveSession.Series = "INDY";
     TrackData.OvalTrack = false;
     for (TCompetitorInfo& C : LiveCompetitors) C.Engine = "V8";
+    BuildOverallScoreboard();
     ViewSession = LiveSession;
   }
   TAnalysisHooks Hooks;
@@ -55,8 +57,11 @@ void BM_ScoreboardPaintTwoGrids(benchmark::State& State) {
   TF7 Board(1, Hooks);
   Board.resize(1400, 900);
   Board.show();
+  QApplication::processEvents();  // the layout in place before the fill
   Board.SetColumnKeys({"P", "Nr", "Name", "Tire", "Engine"});
   Board.UpdateBoard(true);
+  QApplication::processEvents();
+  Board.UpdateBoard(false);
   QImage Target(Board.size(), QImage::Format_ARGB32);
   for (auto _ : State) {
     QPainter P(&Target);
@@ -64,6 +69,9 @@ void BM_ScoreboardPaintTwoGrids(benchmark::State& State) {
     Board.sgdResults2->render(&P, QPoint(Board.sgdResults2->x(), 0));
   }
   State.counters["rows"] = Board.sgdResults->RowCount() + Board.sgdResults2->RowCount();
+  State.counters["table_rows"] = Board.Core.RowCount();
+  State.counters["visible"] = Board.sgdResults->VisibleRowCount();
+  State.counters["grid_height"] = Board.sgdResults->height();
   State.counters["two_grids"] = Board.sgdResults2->isVisible() ? 1 : 0;
 }
 BENCHMARK(BM_ScoreboardPaintTwoGrids)->Unit(benchmark::kMillisecond);

@@ -202,13 +202,19 @@ TF7::TF7(int32_t BoardTag, TAnalysisHooks Hooks)
   for (QLabel* L : {imgLogo1, imgLogo2}) L->installEventFilter(this);
   pnlSessionInfo->installEventFilter(this);
   Layout->addWidget(pnlSessionInfo);
-  sgdResults = new TStringGrid(this);
+  // The grids side by side (two halves in the two-grid layout).
+  auto* GridArea = new QWidget(this);
+  auto* Grids = new QHBoxLayout(GridArea);
+  Grids->setContentsMargins(0, 0, 0, 0);
+  Grids->setSpacing(0);
+  sgdResults = new TStringGrid(GridArea);
   sgdResults->setObjectName("sgdResults");
-  sgdResults2 = new TStringGrid(this);
+  sgdResults2 = new TStringGrid(GridArea);
   sgdResults2->setObjectName("sgdResults2");
   sgdResults2->hide();
-  Layout->addWidget(sgdResults, 1);
-  Layout->addWidget(sgdResults2, 1);
+  Grids->addWidget(sgdResults, 1);
+  Grids->addWidget(sgdResults2, 1);
+  Layout->addWidget(GridArea, 1);
   for (TStringGrid* G : {sgdResults, sgdResults2}) {
     G->SetFixedRows(1);
     G->SetRowCount(2);
@@ -543,7 +549,17 @@ void TF7::FillGrids() {
   O.TopRow = TopRow;
   O.ExcludeOtherClasses = Checked("mnuExcludeOtherClasses");
   O.ShowMinutes = Options.ShowMinutes;
-  O.VisibleRows = sgdResults->VisibleRowCount();
+  // The body rows the grid's height holds: measured with every car's row in
+  // place (the grid counts the rows it has).
+  {
+    int Length = 0;
+    {
+      TModelReadGuard Guard;
+      Length = static_cast<int>(Guard.View().ViewOrder().size());
+    }
+    if (sgdResults->RowCount() < Length + 1) sgdResults->SetRowCount(Length + 1);
+    O.VisibleRows = sgdResults->VisibleRowCount();
+  }
   O.ShowAsSpeed = Checked("mnuShowSpeed");
   O.TwoGrids = Checked("mnuAutoDisplayMode") && !sgdResults2->isHidden();
   TScoreboardPanel Panel;
