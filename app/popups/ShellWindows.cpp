@@ -15,6 +15,8 @@
 #include "windows/results/core/ResultText.h"
 #include "app/popups/DockHost.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/core/ServicePool.h"
+#include "windows/frame/host/services/Scoreboards.h"
 #include "app/popups/PopUps.h"
 #include "app/popups/WindowManager.h"
 #include "platform/ini/IniFile.h"
@@ -314,7 +316,7 @@ TLayoutActions TShellWindows::Actions() {
   };
   A.SaveResultsColumns = S.SaveResultsColumns;
   A.PrepareScoreboard = [this](ILayoutWindow& W) {
-    if (PrepareScoreboard) PrepareScoreboard(W, FRowSpace);
+    if (IScoreboards* Boards = Services ? Services->Find<IScoreboards>() : nullptr) Boards->PrepareBoard(W, FRowSpace);
   };
   A.ScoreboardSettings = [this]() -> const IniFile& {
     const std::string Base = S.SettingsBase ? S.SettingsBase() : "";

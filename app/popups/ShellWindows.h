@@ -41,6 +41,7 @@ class QTimer;
 class QWidget;
 class TDockSite;
 class TStringGrid;
+class TServicePool;
 
 // The web site of the web links when the settings name none.
 constexpr const char* kDefaultWebSite = "https://korvane.example";
@@ -190,9 +191,9 @@ class TShellWindows : public QObject {
   // "Nr" (-1: none of them, the current one kept); unset: the titles and
   // widths go into the grid directly.
   std::function<void(const std::vector<TLayoutColumn>& Columns, int32_t NrCol)> SetResultsColumns;
-  // A scoreboard about to be shown gets the results grid's font and row
-  // height, the row spacing of "Application" "RowSpace" and its columns.
-  std::function<void(ILayoutWindow& Scoreboard, int32_t RowSpace)> PrepareScoreboard;
+  // The families' services: a scoreboard about to be shown is prepared by
+  // the scoreboards' service (IScoreboards), found when it is opened.
+  TServicePool* Services = nullptr;
   // The window of a class that its toggle makes when it is missing (the
   // maker may throw: the toggle then does nothing); an empty maker removes it.
   void SetWindowMaker(const std::string& Class, std::function<ILayoutWindow*()> Maker);

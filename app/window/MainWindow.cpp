@@ -1505,6 +1505,8 @@ void TfrmMainWindow::refreshGrids(bool All) {
       WindowHooks.UpdateScoreboard();
     } catch (...) {
     }
+  // Every scoreboard starts from an empty table at its next update.
+  if (FCore->Hooks.RebuildScoreboards) FCore->Hooks.RebuildScoreboards();
   if (All) {
     const QFontMetrics M(sgdSessionResults->font());
     for (int C = 1; C < sgdSessionResults->ColCount(); ++C) {

@@ -45,6 +45,7 @@ TShellHost::TShellHost(TfrmMainWindow& Main) : FMain(Main) {
     FMain.UpdateItemAvailability();
   });
   ApplyServices();
+  FMain.FWindows->Services = &FServices;
   // A window dropped onto a floating map goes by the map's own rules; onto
   // any other floating window, as the shell's windows do.
   TShellWindows& W = *FMain.FWindows;

@@ -13,12 +13,18 @@
 #pragma once
 
 #include "common/Colors.h"
+#include "platform/ui/core/CellShapes.h"
 
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 enum class TCellAlign { Left, Center, Right };
+
+// Where a cell's picture goes: scaled to fit (placed by the alignment), or
+// at its own size in the middle of the cell.
+enum class TPicturePlace { Fit, Centred };
 
 struct TCellLook {
   TColor Background = clWindow;
@@ -32,6 +38,9 @@ struct TCellLook {
   // A picture drawn into the cell, scaled to fit and kept in proportion,
   // placed by Alignment; the text is drawn over it. Null = none.
   QImage Picture;
+  TPicturePlace PicturePlace = TPicturePlace::Fit;
+  // Markers under the text (position dots and arrows, sort triangles).
+  std::vector<TCellShape> Shapes;
   // A bar along the bottom of the cell: BarHeight pixels high (0 = none),
   // BarPercent of the cell's width, from the left.
   int BarHeight = 0;
@@ -57,3 +66,9 @@ struct TCellState {
   bool Selected = false;  // inside the selection
   bool Focused = false;   // the current cell
 };
+
+class QPainter;
+class QRect;
+// Paints the look's shapes into the cell at Cell, the points scaled by Scale
+// (a print's pixels per screen pixel).
+void PaintCellShapes(QPainter& Painter, const QRect& Cell, const TCellLook& Look, double Scale = 1);

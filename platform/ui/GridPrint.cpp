@@ -208,6 +208,7 @@ int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& TitleT
       const TColor Brush = PrintBrush(Look.Background);
       const QRect R(X, Y, W, RowH);
       Box(P, R, Brush, ContrastColor(Brush, 0), 5);
+      if (!Look.Shapes.empty()) PaintCellShapes(P, R, Look, Scale);
       Text(P, R, Qt::AlignHCenter, ColorBrightness(Brush) < 51 ? RGBColor(255, 255, 255) : 0, Look.Text);
       X += W;
     }
@@ -227,6 +228,7 @@ int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& TitleT
       const TColor Brush = PrintBrush(Look.Background);
       const QRect Rect(X, Y, W, RowH);
       Box(P, Rect, Brush, 0, Round(Scale));
+      if (!Look.Shapes.empty()) PaintCellShapes(P, Rect, Look, Scale);
       FontColor = ContrastColor(Brush, FontColor);
       std::string T = Look.Text;
       int Flags = Qt::AlignRight;

@@ -68,7 +68,13 @@ class TGridDelegate : public QStyledItemDelegate {
     const TCellLook Look = FGrid.CellLook(Index.column(), Index.row());
     const QRect R = Option.rect;
     P->fillRect(R, ToQColor(Look.Background));
-    if (!Look.Picture.isNull()) {
+    if (!Look.Picture.isNull() && Look.PicturePlace == TPicturePlace::Centred) {
+      const QSize S = Look.Picture.size();
+      P->save();
+      P->setClipRect(R);
+      P->drawImage(QPoint(R.left() + (R.width() - S.width()) / 2, R.top() + (R.height() - S.height()) / 2), Look.Picture);
+      P->restore();
+    } else if (!Look.Picture.isNull()) {
       QSize S = Look.Picture.size();
       S.scale(R.size(), Qt::KeepAspectRatio);
       int X = R.left();
@@ -76,6 +82,7 @@ class TGridDelegate : public QStyledItemDelegate {
       if (Look.Alignment == TCellAlign::Right) X = R.right() + 1 - S.width();
       P->drawImage(QRect(QPoint(X, R.top() + (R.height() - S.height()) / 2), S), Look.Picture);
     }
+    if (!Look.Shapes.empty()) PaintCellShapes(*P, R, Look);
     if (!Look.Text.empty()) {
       TFontEntry& F = FontOf(Look);
       const QStaticText& T = TextOf(F, Look.Text);
@@ -819,4 +826,42 @@ void TStringGrid::InvalidateCell(int Col, int Row) {
   // The cell and its grid lines.
   const QRect R = CellRect(Col, Row);
   if (!R.isEmpty()) FView->viewport()->update(R.adjusted(0, 0, 1, 1));
+}
+
+void PaintCellShapes(QPainter& P, const QRect& Cell, const TCellLook& Look, double Scale) {
+  const auto At = [&](const std::pair<int, int>& Pt) {
+    return QPointF(Cell.left() + Pt.first * Scale, Cell.top() + Pt.second * Scale);
+  };
+  P.save();
+  P.setClipRect(Cell);
+  P.setRenderHint(QPainter::Antialiasing, false);
+  for (const TCellShape& S : Look.Shapes) {
+    if (S.Points.empty()) continue;
+    P.setPen(QPen(ToQColor(S.Pen)));
+    P.setBrush(S.Brush ? QBrush(ToQColor(*S.Brush)) : QBrush(Qt::NoBrush));
+    switch (S.Kind) {
+      case TCellShapeKind::Ellipse:
+      case TCellShapeKind::Rectangle: {
+        if (S.Points.size() < 2) break;
+        const QRectF Box(At(S.Points[0]), At(S.Points[1]));
+        if (S.Kind == TCellShapeKind::Ellipse)
+          P.drawEllipse(Box);
+        else
+          P.drawRect(Box);
+        break;
+      }
+      case TCellShapeKind::Polygon: {
+        QPolygonF Poly;
+        for (const auto& Pt : S.Points) Poly << At(Pt);
+        P.drawPolygon(Poly);
+        break;
+      }
+      case TCellShapeKind::Text: {
+        const QFontMetricsF M(P.font());
+        P.drawText(At(S.Points[0]) + QPointF(0, M.ascent()), QString::fromStdString(S.Text));
+        break;
+      }
+    }
+  }
+  P.restore();
 }

@@ -327,7 +327,9 @@ void TAnalysisWindow::ppmMenuPopup() {
   if (FHooks.Classes) C.Classes = FHooks.Classes();
   if (FHooks.TeamClassName) C.TeamClassName = FHooks.TeamClassName();
   // Read only: the class choices are written when a class item is clicked.
-  const IniFile ClassMenus(ClassMenusFile());
+  const bool InSettings = !FTraits.ClassChecksSection.empty();
+  if (InSettings) C.FormName = FTraits.ClassChecksSection;
+  const IniFile ClassMenus(InSettings ? SettingsFile("") : ClassMenusFile());
   C.ClassMenus = &ClassMenus;
   FillClassesSubMenu(FItems, C);
 }

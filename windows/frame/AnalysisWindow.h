@@ -74,6 +74,10 @@ class TAnalysisWindow : public QWidget {
     // clicked when none is left checked.
     bool WritesClassChecks = false;
     std::string ClassAllItem = mnu::AllClasses;
+    // The class items' checks are read from the window's settings file (the
+    // frame's rule) under this section instead of "ClassMenus.ini" (the
+    // scoreboards: "TimingWindow_" + number).
+    std::string ClassChecksSection;
     // "Driver Ratings" (mnuRatings with its "All" item mnuAllRatings): the
     // section of DriverClassFile that holds the items' checks ("" when the
     // window has no such sub-menu: "BestSplits", "BestLap",

@@ -14,10 +14,14 @@
 #include "engine/input/MainCore.h"
 #include "windows/frame/AnalysisHost.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/StringGrid.h"
+#include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/MainGrids.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/core/SaveParticipants.h"
+#include "windows/frame/host/services/Scoreboards.h"
 #include "windows/scoreboards/ScoreboardWindow.h"
 
 namespace {
@@ -31,7 +35,60 @@ struct TBoards {
       if (E == Entry) return W.data();
     return nullptr;
   }
+  // Every board alive, the start-up board first.
+  std::vector<TF7*> All() const {
+    std::vector<TF7*> Out;
+    if (StartUp) Out.push_back(StartUp.data());
+    for (const auto& B : Listed)
+      if (B.second) Out.push_back(B.second.data());
+    return Out;
+  }
 };
+
+// A board about to be shown: the results grid's font and row height, the
+// program's row spacing, its columns laid out.
+class TScoreboardsService : public IScoreboards {
+ public:
+  TScoreboardsService(IWindowHost& Host, std::shared_ptr<TBoards> Boards) : FHost(Host), FBoards(std::move(Boards)) {}
+  void PrepareBoard(ILayoutWindow& Entry, int32_t RowSpace) override {
+    TF7* W = FBoards->BoardOf(&Entry);
+    if (!W) return;
+    if (TStringGrid* Results = FHost.Grids().ResultsGrid) {
+      W->RowSpace = RowSpace;
+      W->SetBoardFont(Results->font());
+      W->sgdResults->SetDefaultRowHeight(Results->DefaultRowHeight());
+    } else {
+      W->RowSpace = RowSpace;
+    }
+    W->SetupColumns();
+  }
+
+ private:
+  IWindowHost& FHost;
+  std::shared_ptr<TBoards> FBoards;
+};
+
+// The board's settings through the layout and the program's save.
+void RouteSettings(TLayoutWidget& Layout, QPointer<TF7> P) {
+  Layout.Load = [P](const IniFile& Ini, const std::string& Section, const std::string& FileName) {
+    if (P) P->LoadSettings(&Ini, FileName, Section);
+  };
+  Layout.Save = [P](IniFile& Ini, const std::string& Section, const std::string& FileName) {
+    if (P) P->SaveSettings(&Ini, FileName, Section);
+  };
+}
+
+void SavedWithProgram(IWindowHost& Host, TF7& W, TSaveSlot Slot, const std::shared_ptr<bool>& Alive) {
+  QPointer<TF7> P(&W);
+  TSaveParticipants& Participants = Host.SaveParticipants();
+  const int Id = Participants.Add(Slot, {[P] { return P && P->isVisible(); },
+                                         [P](IniFile& Content, const std::string& Section) {
+                                           if (P) P->SaveSettings(&Content, "", Section.empty() ? "F7" : Section);
+                                         }});
+  QObject::connect(&W, &QObject::destroyed, [&Participants, Id, Alive] {
+    if (*Alive) Participants.Remove(Id);
+  });
+}
 
 }  // namespace
 
@@ -43,22 +100,36 @@ TWindowModule ScoreboardsModule() {
   M.Refresh = {TModuleRefresh::DisplayTick};
   M.Create = [](IWindowHost& Host) {
     auto Boards = std::make_shared<TBoards>();
+    const auto Others = [Boards] { return Boards->All(); };
     auto* StartUp = new TF7(0, Host.AnalysisHooks());
+    StartUp->OtherBoards = Others;
     Boards->StartUp = StartUp;
-    RegisterAnalysisWindow(Host, "TF7", *StartUp, TSaveSlot::Scoreboard);
-    Host.Registry().SetFactory(TWindowList::Scoreboards, [Boards, &Host](int32_t Tag) -> ILayoutWindow* {
+    TLayoutWidget& StartLayout = RegisterAnalysisWindow(Host, "TF7", *StartUp);
+    RouteSettings(StartLayout, QPointer<TF7>(StartUp));
+    {
+      // The start-up board's section is "F7" in the program's save (its
+      // board section "TimingWindow_0").
+      QPointer<TF7> P(StartUp);
+      const auto Alive = FreedWithHost(Host, P);
+      TSaveParticipants& Participants = Host.SaveParticipants();
+      const int Id = Participants.Add(TSaveSlot::Scoreboard, {{}, [P](IniFile& Content, const std::string&) {
+                                                                if (P) P->SaveSettings(&Content, "", "F7");
+                                                              }});
+      QObject::connect(StartUp, &QObject::destroyed, [&Participants, Id, Alive] {
+        if (*Alive) Participants.Remove(Id);
+      });
+    }
+    ProvideForHostLife<IScoreboards>(Host, std::make_shared<TScoreboardsService>(Host, Boards));
+    Host.Registry().SetFactory(TWindowList::Scoreboards, [Boards, Others, &Host](int32_t Tag) -> ILayoutWindow* {
       auto* W = new TF7(Tag, Host.AnalysisHooks());
+      W->OtherBoards = Others;
       QPointer<TF7> P(W);
       const auto Alive = FreedWithHost(Host, P);
       TLayoutWidget& Layout = LayoutWidgetOf(*W);
-      Layout.Load = [P](const IniFile& Ini, const std::string& Section, const std::string&) {
-        if (P) P->LoadBoardSettings(Ini, Section);
-      };
-      Layout.Save = [P](IniFile& Ini, const std::string& Section, const std::string&) {
-        if (P) P->SaveBoardSettings(Ini, Section);
-      };
+      RouteSettings(Layout, P);
       ILayoutWindow* Entry = &Layout;
       Host.AddAnalysisWindow(*W);
+      SavedWithProgram(Host, *W, TSaveSlot::TimingWindow, Alive);
       Boards->Listed.emplace_back(Entry, P);
       IWindowHost* H = &Host;
       QObject::connect(W, &QObject::destroyed, [H, Entry, Boards, Alive] {

@@ -32,6 +32,8 @@
 #include "tests/app/layout/FakeWindows.h"
 #include "tests/support/WidgetFixture.h"
 #include "windows/frame/host/services/TimeCards.h"
+#include "windows/frame/host/core/ServicePool.h"
+#include "windows/frame/host/services/Scoreboards.h"
 
 namespace {
 
@@ -672,11 +674,18 @@ TEST_F(ShellWindowsTest, ScoreboardsGetTheTemplatesRowSpacingAndThePitStopAnalys
     Boards.push_back(std::make_unique<TTool>("F7"));
     return &LayoutWidgetOf(*Boards.back());
   });
-  std::vector<std::pair<std::string, int32_t>> Prepared;
-  W->PrepareScoreboard = [&Prepared](ILayoutWindow& B, int32_t RowSpace) {
-    EXPECT_FALSE(B.Visible());  // before it is shown
-    Prepared.emplace_back(B.Name(), RowSpace);
-  };
+  // The scoreboards' service prepares each board before it is shown.
+  struct TBoardsService : IScoreboards {
+    std::vector<std::pair<std::string, int32_t>> Prepared;
+    void PrepareBoard(ILayoutWindow& B, int32_t RowSpace) override {
+      EXPECT_FALSE(B.Visible());
+      Prepared.emplace_back(B.Name(), RowSpace);
+    }
+  } Service;
+  TServicePool Pool;
+  Pool.Provide<IScoreboards>(Service);
+  W->Services = &Pool;
+  auto& Prepared = Service.Prepared;
   Items["mnuRaceRoad"]->trigger();
   EXPECT_EQ(Prepared, (std::vector<std::pair<std::string, int32_t>>{{"F7_0", 3}}));
   ASSERT_EQ(Boards.size(), 1u);
@@ -699,6 +708,7 @@ TEST_F(ShellWindowsTest, ScoreboardsGetTheTemplatesRowSpacingAndThePitStopAnalys
   EXPECT_FALSE(Analysis.isVisible());
   EXPECT_EQ(Made, 2);
   W->Registry.SetWindow("TfrmPitStopAnalysis", nullptr);
+  W->Services = nullptr;
 }
 
 

@@ -6,13 +6,25 @@
 
 #include <QLabel>
 
+#include <QTest>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "model/LiveView.h"
+#include "model/LiveTrack.h"
+#include "platform/ui/QtMenuItems.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/StringGrid.h"
+#include "common/StringHelpers.h"
+#include "model/CompetitorRecords.h"
+#include "windows/frame/host/WindowHost.h"
+#include "model/FeedBuffer.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/core/ServicePool.h"
+#include "windows/frame/host/services/TimeCards.h"
 #include "windows/scoreboards/ScoreboardWindow.h"
 
 namespace {
@@ -113,13 +125,17 @@ TEST_F(ScoreboardWindowsTest, TrackDefinitionUpdateResetsEveryBoard) {
 TEST_F(ScoreboardWindowsTest, BoardSettingsReadOldTitlesAndKeepTheNormalPlacement) {
   StartWithEndurance();
   TF7& Board = OpenBoard();
-  IniFile Ini;
+  // The manual column set, read from the settings file.
+  IniFile Ini(DataDir + "/korvane.ini");
+  Ini.WriteBool("TimingWindow_0", "mnuAutoDisplayMode", false);
   Ini.WriteInteger("TimingWindow_0", "ColCount", 3);
   Ini.WriteString("TimingWindow_0", "ColumnTitle_0", "P");
   Ini.WriteString("TimingWindow_0", "ColumnTitle_1", "Nr");
   Ini.WriteString("TimingWindow_0", "ColumnTitle_2", "LastTime");
   Ini.WriteInteger("TimingWindow_0", "TopRow", 5);
-  Board.LoadBoardSettings(Ini, "F7");
+  ASSERT_TRUE(Ini.UpdateFile());
+  Board.LoadSettings(nullptr, "", "F7");
+  EXPECT_FALSE(Board.Checked("mnuAutoDisplayMode"));
   EXPECT_EQ(Board.ColumnKeys(), (std::vector<std::string>{"P", "Nr", "LapTime"}));
   EXPECT_EQ(Board.TopRow, 5);
   DisplayUpdate();
@@ -132,7 +148,7 @@ TEST_F(ScoreboardWindowsTest, BoardSettingsReadOldTitlesAndKeepTheNormalPlacemen
   const QRect Normal = Board.geometry();
   Board.showMaximized();
   IniFile Saved;
-  Board.SaveBoardSettings(Saved, "F7");
+  Board.SaveSettings(&Saved, "", "F7");
   EXPECT_TRUE(Saved.ReadBool("TimingWindow_0", "Maximized", false));
   EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "Width", 0), Normal.width());
   EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "Height", 0), Normal.height());
@@ -159,6 +175,240 @@ TEST_F(ScoreboardWindowsTest, TheSeriesLogoComesFromTheImagesFolderOnly) {
   DisplayUpdate();
   ASSERT_FALSE(Board.imgLogo1->pixmap().isNull());
   EXPECT_EQ(Board.imgLogo1->pixmap().size(), QSize(20, 10));
+}
+
+TEST_F(ScoreboardWindowsTest, ScoreboardPreparesTheBoardThroughTheScoreboardsService) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  // The shell's row spacing of a new user and the results grid's font.
+  EXPECT_EQ(Board.RowSpace, -2);
+  auto* Results = Main->findChild<TStringGrid*>("sgdSessionResults");
+  ASSERT_NE(Results, nullptr);
+  EXPECT_EQ(Board.sgdResults->font().family(), Results->font().family());
+}
+
+TEST_F(ScoreboardWindowsTest, TheStartUpBoardAndTheFirstListBoardShareTheirSection) {
+  StartWithEndurance();
+  TF7* StartUp = BoardOf(Main->Windows().Registry.Window("TF7"));
+  ASSERT_NE(StartUp, nullptr);
+  TF7& First = OpenBoard();
+  const std::string File = DataDir + "/korvane.ini";
+  StartUp->TopRow = 4;
+  StartUp->SaveAtOnce();
+  EXPECT_EQ(IniFile(File).ReadInteger("TimingWindow_0", "TopRow", -1), 4);
+  First.TopRow = 7;
+  First.SaveAtOnce();
+  EXPECT_EQ(IniFile(File).ReadInteger("TimingWindow_0", "TopRow", -1), 7);
+  // The board's own name keeps where it is.
+  EXPECT_FALSE(IniFile(File).ReadBool("F7_0", "Docked", true));
+  // Hiding a board saves it.
+  First.TopRow = 9;
+  First.hide();
+  EXPECT_EQ(IniFile(File).ReadInteger("TimingWindow_0", "TopRow", -1), 9);
+}
+
+TEST_F(ScoreboardWindowsTest, ApplyToAllGivesEveryOtherBoardThisOnesColumnsFontsAndOptions) {
+  StartWithEndurance();
+  TF7* StartUp = BoardOf(Main->Windows().Registry.Window("TF7"));
+  ASSERT_NE(StartUp, nullptr);
+  ASSERT_FALSE(StartUp->isVisible());
+  TF7& First = OpenBoard();
+  TF7& Second = OpenBoard();
+  Second.SetColumnKeys({"P", "Nr", "Name"});
+  QFont Big("DejaVu Sans", 17);
+  Second.SetBoardFont(Big);
+  QAction* Shade = Second.Menus().Action(Second.Menus().Find("mnuShadeRows"));
+  ASSERT_TRUE(Shade && Shade->isChecked());
+  Shade->setChecked(false);
+  Second.mnuApplyToAllClick();
+  const std::string File = DataDir + "/korvane.ini";
+  IniFile Saved(File);
+  for (TF7* B : {StartUp, &First}) {
+    EXPECT_EQ(B->ColumnKeys(), (std::vector<std::string>{"P", "Nr", "Name"}));
+    EXPECT_EQ(B->font().pointSize(), 17);
+    EXPECT_FALSE(B->Checked("mnuShadeRows"));
+  }
+  // Their sections (the start-up board's and the first board's are one).
+  EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "ColCount", 0), 3);
+  EXPECT_EQ(Saved.ReadString("TimingWindow_0", "ColumnTitle_2", ""), "Name");
+  EXPECT_FALSE(Saved.ReadBool("TimingWindow_0", "mnuShadeRows", true));
+  EXPECT_EQ(Saved.ReadInteger("TimingWindow_0", "FontSize", 0), 17);
+  // This board is not saved by it.
+  EXPECT_FALSE(Saved.SectionExists("TimingWindow_1"));
+}
+
+TEST_F(ScoreboardWindowsTest, RefreshOfTheMainGridsAndTrackUpdatesResetTheBoards) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  ASSERT_FALSE(Board.Core.ResetPending);
+  QAction* Refresh = Action("mnuRefresh");
+  ASSERT_NE(Refresh, nullptr);
+  Refresh->trigger();
+  EXPECT_TRUE(Board.Core.ResetPending);
+}
+
+TEST_F(ScoreboardWindowsTest, ALogoDoubleClickStoresThePictureItShows) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  QImage Picture(33, 21, QImage::Format_RGB32);
+  Picture.fill(Qt::green);
+  const std::string Path = DataDir + "/team.png";
+  ASSERT_TRUE(Picture.save(QString::fromStdString(Path)));
+  Prompts.Expect(TPromptAnswer::OpenFile(Path));
+  QTest::mouseDClick(Board.imgLogo1, Qt::LeftButton);
+  EXPECT_EQ(Board.imgLogo1->pixmap().size(), QSize(33, 21));
+  EXPECT_EQ(IniFile(DataDir + "/korvane.ini").ReadString("F7", "Logo1", ""), Path);
+  // A picture that does not load leaves the logo and the key.
+  std::ofstream(DataDir + "/broken.png") << "not a picture";
+  Prompts.Expect(TPromptAnswer::OpenFile(DataDir + "/broken.png"));
+  Board.setDefaultLogo();
+  EXPECT_EQ(Board.imgLogo1->pixmap().size(), QSize(33, 21));
+  EXPECT_EQ(IniFile(DataDir + "/korvane.ini").ReadString("F7", "Logo1", ""), Path);
+  // A new board starts with the stored logo.
+  TF7& Next = OpenBoard();
+  EXPECT_EQ(Next.imgLogo1->pixmap().size(), QSize(33, 21));
+}
+
+// The time cards as the board reaches them, recorded.
+struct TScoreboardCardsSpy : ITimeCards {
+  std::vector<std::string> Calls;
+  bool Open = false;
+  void ShowTimeCard(const std::string& Cars) override {
+    Calls.push_back("show " + Cars);
+    Open = true;
+  }
+  bool AddCars(const std::string& Cars) override {
+    if (!Open) return false;
+    Calls.push_back("add " + Cars);
+    return true;
+  }
+  void TimeCardQuery() override {}
+};
+
+class ScoreboardMouseTest : public ScoreboardWindowsTest {
+ protected:
+  void Click(TStringGrid& G, int Col, int Row, Qt::KeyboardModifiers Keys = {}) {
+    const QRect R = G.CellRect(Col, Row);
+    ASSERT_FALSE(R.isEmpty()) << Col << "," << Row;
+    QTest::mouseClick(G.Viewport(), Qt::LeftButton, Keys, R.center());
+  }
+  void DoubleClick(TStringGrid& G, int Col, int Row) {
+    const QRect R = G.CellRect(Col, Row);
+    ASSERT_FALSE(R.isEmpty());
+    QTest::mouseDClick(G.Viewport(), Qt::LeftButton, {}, R.center());
+  }
+  TCompetitorInfo Car(const std::string& Number) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : *ViewCompetitors)
+      if (C.Number == Number) return C;
+    return {};
+  }
+};
+
+TEST_F(ScoreboardMouseTest, TitleDoubleClicksSortUpDownAndUpAgain) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const int Laps = Column(Board, "Laps");
+  ASSERT_GE(Laps, 0);
+  const std::vector<std::string> Orders = {"Laps", "Laps DESC", "Laps"};
+  for (const std::string& Want : Orders) {
+    DoubleClick(*Board.sgdResults, Laps, 0);
+    EXPECT_EQ(Board.SortIndexName(), Want);
+  }
+  // The rows follow the order: descending laps from the top.
+  DoubleClick(*Board.sgdResults, Laps, 0);
+  ASSERT_EQ(Board.SortIndexName(), "Laps DESC");
+  EXPECT_GE(std::stoi(Board.sgdResults->Cell(Laps, 1)), std::stoi(Board.sgdResults->Cell(Laps, 2)));
+}
+
+TEST_F(ScoreboardMouseTest, ShiftAndCtrlClicksOnTheCarNumber) {
+  StartWithEndurance();
+  TScoreboardCardsSpy Cards;
+  Main->Host().Services().Provide<ITimeCards>(Cards);
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const int Nr = Column(Board, "Nr");
+  ASSERT_GE(Nr, 0);
+  ASSERT_EQ(Board.CarColumn, Nr);
+  const std::string Number = Trim(Board.sgdResults->Cell(Nr, 1));
+  ASSERT_FALSE(Number.empty());
+  const bool Was = Car(Number).Selected;
+  Click(*Board.sgdResults, Nr, 1, Qt::ShiftModifier);
+  EXPECT_NE(bool(Car(Number).Selected), Was);
+  Click(*Board.sgdResults, Nr, 1, Qt::ShiftModifier);
+  EXPECT_EQ(bool(Car(Number).Selected), Was);
+  // Ctrl: car colour, then outline colour, then a time card for the car;
+  // a second one adds the next car to the newest card.
+  Prompts.Expect({TPromptAnswer::ColorChoice(0x112233), TPromptAnswer::ColorChoice(0x445566)});
+  Click(*Board.sgdResults, Nr, 1, Qt::ControlModifier);
+  EXPECT_EQ(Car(Number).CarColor, 0x112233u);
+  EXPECT_EQ(Car(Number).PenColor, 0x445566u);
+  const int Name = Column(Board, "Name");
+  ASSERT_GE(Name, 0);
+  Click(*Board.sgdResults, Name, 2, Qt::ControlModifier);
+  const std::string Second = Trim(Board.sgdResults->Cell(Nr, 2));
+  EXPECT_EQ(Cards.Calls, (std::vector<std::string>{"show " + Number, "add " + Second}));
+  Main->Host().Services().Withdraw<ITimeCards>(Cards);
+}
+
+TEST_F(ScoreboardWindowsTest, TheFieldsFileOfTheSessionCodeGivesTheColumnsAndStaysInTheDataFolder) {
+  StartWithEndurance();
+  std::string Code;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Code = LiveSession.SessionCode;
+  }
+  ASSERT_FALSE(Code.empty());
+  // A prefix of the code has a file: its titles are the columns.
+  std::ofstream(DataDir + "/" + Code.substr(0, 1) + ".fields", std::ios::binary) << "P\r\nNr\r\nName\r\nPits\r\n";
+  TF7& Board = OpenBoard();
+  Main->Core().Hooks.RebuildScoreboards();
+  DisplayUpdate();
+  EXPECT_EQ(Board.ColumnKeys(), (std::vector<std::string>{"P", "Nr", "Name", "Pits"}));
+  // A code that names a folder writes inside the data folder only.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.SessionCode = "../R1";
+  }
+  std::ofstream(DataDir + "/.._R1.fields", std::ios::binary) << "P\r\nNr\r\nLaps\r\n";
+  Board.resize(Board.width() + 10, Board.height());
+  Board.SaveAtOnce();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(DataDir).parent_path() / "R1.fields"));
+  std::ifstream In(DataDir + "/.._R1.fields", std::ios::binary);
+  const std::string Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Written.substr(0, 9), "P\r\nNr\r\nNa");
+}
+
+TEST_F(ScoreboardWindowsTest, RoadQualifyingOfTheTwoGridSeriesSplitsTheFieldOverTwoGrids) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  EXPECT_TRUE(Board.sgdResults2->isHidden());
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LiveSession.RunType = ViewSession.RunType = "Q";
+    LiveSession.Series = ViewSession.Series = "INDY";
+  }
+  Main->Core().Hooks.RebuildScoreboards();
+  DisplayUpdate();
+  ASSERT_FALSE(Board.sgdResults2->isHidden());
+  EXPECT_TRUE(Board.StripLayout());
+  EXPECT_EQ(Board.sgdResults2->ColCount(), Board.sgdResults->ColCount());
+  EXPECT_EQ(Board.sgdResults2->RowCount(), Board.sgdResults->RowCount());
+  const int Nr = Column(Board, "Nr");
+  ASSERT_GE(Nr, 0);
+  EXPECT_FALSE(Trim(Board.sgdResults2->Cell(Nr, 1)).empty());
+  // An oval: one grid beside the panel again.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackData.OvalTrack = true;
+  }
+  DisplayUpdate();
+  DisplayUpdate();
+  EXPECT_TRUE(Board.sgdResults2->isHidden());
+  EXPECT_FALSE(Board.StripLayout());
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ void FillClassesSubMenu(IMenuItems& Menus, const TClassMenuContext& C) {
       case TClassMenuWindow::LapChartGraph:
       case TClassMenuWindow::SplitAnalysis:
       case TClassMenuWindow::TrapSpeeds:
+      case TClassMenuWindow::Scoreboard:
         SetVisible(Menus, N.Classes, false);
         break;
       case TClassMenuWindow::LapChart:
@@ -218,7 +219,8 @@ void FillClassesSubMenu(IMenuItems& Menus, const TClassMenuContext& C) {
   for (TMenuItem I : ClassItems(Menus, N))
     if (PlainCaption(Menus.Caption(I)) != "All" && !KnownClass(C.Classes, PlainCaption(Menus.Caption(I))))
       Menus.SetVisible(I, false);
-  const bool OwnSection = C.ClassMenus && C.ClassMenus->SectionExists(C.FormName);
+  const bool OwnSection =
+      C.Window == TClassMenuWindow::Scoreboard || (C.ClassMenus && C.ClassMenus->SectionExists(C.FormName));
   for (const std::string& Name : C.Classes) {
     if (C.Window == TClassMenuWindow::DriverPerformance ? Trim(Name).empty() : Name.empty()) continue;
     if (const TMenuItem Found = ChildByCaption(Menus, Classes, Name)) {

@@ -132,6 +132,9 @@ enum class TClassMenuWindow {
   DriverPerformance,
   SplitAnalysis,
   TrapSpeeds,
+  // The scoreboards: "Classes" hidden with fewer than two classes; checks
+  // from the board's own section alone, never "frmMain".
+  Scoreboard,
 };
 
 struct TClassMenuNames {
