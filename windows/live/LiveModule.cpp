@@ -110,7 +110,7 @@ void CreateTimeLineAudit(IWindowHost& Host, const std::shared_ptr<TAuditRef>& Re
   Looks.WindowColor = [H] { return H->Settings().ApplicationColor; };
   auto* W = new TfrmTimeLineAudit(Host.AnalysisHooks(), std::move(Looks));
   Ref->Window = W;
-  TLayoutWidget& L = RegisterAnalysisWindow(Host, "TfrmTimeLineAudit", *W);
+  TLayoutWidget& L = RegisterAnalysisWindow(Host, "TfrmTimeLineAudit", *W, TSaveSlot::TimeLineAudit);
   // A template that shows it reads its monitors from the main settings file.
   QPointer<TfrmTimeLineAudit> P(W);
   L.Load = [P](const IniFile&, const std::string&, const std::string&) {
@@ -209,10 +209,6 @@ TWindowModule LiveModule() {
     if (!Audit->Window) return;
     Audit->Window->ClearData(true);
     Audit->Window->DeleteMonitor();
-  };
-  // The audit's window state goes into the main settings file at the end.
-  M.ShutDown = [Audit] {
-    if (Audit->Window) Audit->Window->TAnalysisWindow::SaveSettings(nullptr, "");
   };
   return M;
 }

@@ -5,6 +5,7 @@
 // its class.
 #include "MainWindowFixture.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QPushButton>
 #include <QMenu>
@@ -174,11 +175,18 @@ TEST_F(WindowModulesTest, TheUpdaterFamilyMakesItsWindowAndStopsAtTheShutDown) {
 TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
   Seed("");
   Start({"-offline"});
-  // A window registered under the class of the time line audit, whose
-  // family is not built: no module claims the item, so it stays disabled.
-  QWidget Stray;
-  Stray.setObjectName("frmTimeLineAudit");
-  Main->Windows().Registry.SetWindow("TfrmTimeLineAudit", &LayoutWidgetOf(Stray));
+  // Every single-copy window's family is built; take the time line audit's
+  // claim away from its module (as a build without that family has it): its
+  // window is still registered, but no module claims the item, so it is
+  // disabled, and the claim back enables it again.
+  auto& Modules = const_cast<TWindowModules&>(Main->Modules());
+  TWindowModule* Owner = nullptr;
+  for (TWindowModule& M : Modules.All())
+    if (std::find(M.ToggleItems.begin(), M.ToggleItems.end(), "mnuLineAudit") != M.ToggleItems.end()) Owner = &M;
+  ASSERT_NE(Owner, nullptr);
+  ASSERT_NE(Main->Windows().Registry.Window("TfrmTimeLineAudit"), nullptr);
+  const std::vector<std::string> Claimed = Owner->ToggleItems;
+  Owner->ToggleItems.erase(std::find(Owner->ToggleItems.begin(), Owner->ToggleItems.end(), "mnuLineAudit"));
   Main->UpdateItemAvailability();
   struct TCase {
     const char* Item;
@@ -202,7 +210,9 @@ TEST_F(WindowModulesTest, AnItemNoModuleClaimsStaysDisabled) {
     EXPECT_EQ(A->isEnabled(), C.Enabled);
     EXPECT_EQ(Main->MissingWindowOf(C.Item).empty(), C.Enabled);
   }
-  Main->Windows().Registry.SetWindow("TfrmTimeLineAudit", nullptr);
+  Owner->ToggleItems = Claimed;
+  Main->UpdateItemAvailability();
+  EXPECT_TRUE(Action("mnuLineAudit")->isEnabled());
 }
 
 TEST_F(WindowModulesTest, TheHooksNoSubsystemConnectedAreListed) {

@@ -33,6 +33,6 @@ const std::vector<TSaveWindowStep>& SaveWindowSteps() {
 
 const std::vector<TSaveSlot>& AnalysisSaveSlots() {
   static const std::vector<TSaveSlot> Slots = {TSaveSlot::SplitAnalysis, TSaveSlot::TrapSpeeds, TSaveSlot::FlagTimes,
-                                              TSaveSlot::PitLaneMonitor};
+                                              TSaveSlot::PitLaneMonitor, TSaveSlot::TimeLineAudit};
   return Slots;
 }

@@ -35,6 +35,7 @@ enum class TSaveSlot {
   TrapSpeeds,     // "F2"
   FlagTimes,      // "frmFlagTimes"
   PitLaneMonitor,  // "frmPitLaneMonitor"
+  TimeLineAudit,   // "frmTimeLineAudit"
   // The window lists, counted into "Application".
   TimingWindow,  // visible ones only; sections "TimingWindow_" + i
   MapWindow,     // visible ones only; they also save their track definition
