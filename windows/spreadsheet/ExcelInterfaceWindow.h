@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/sheet/Spreadsheet.h"
+#include "windows/spreadsheet/core/ReportSheets.h"
 
 class IUserPrompts;
 class IniFile;
@@ -46,6 +47,11 @@ class TfrmExcelInterface : public QWidget {
     std::function<bool(std::string& Why)> SheetAvailable;
     // The main window takes the focus when the link hides.
     std::function<void()> FocusMain;
+    // The model copy the report sheets work from (taken under the model's
+    // lock; Rank: after the model ranked the best and optimal laps again)
+    // and the display settings they colour with.
+    std::function<TReportModel(bool Rank)> ReportModel;
+    std::function<TReportLooks()> ReportLooks;
   };
   explicit TfrmExcelInterface(TLinks Links, QWidget* Parent = nullptr);
   ~TfrmExcelInterface() override;
@@ -69,6 +75,12 @@ class TfrmExcelInterface : public QWidget {
   // documents and ends; a visible one stays as the user has it. The next
   // load connects again.
   void ReleaseSheet();
+  // The ranking reports of the "Reports" page; false when the spreadsheet
+  // refused a call (the message shown, the caption left on its exporting
+  // text).
+  bool ExportFastLap();
+  bool ExportTheoretical();
+  bool ExportTowReports();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;
@@ -109,6 +121,19 @@ class TfrmExcelInterface : public QWidget {
   void KeepOnDesktop();
   ISpreadsheet* Application(std::string& Why);
   void SetExportEnabled(bool On);
+  struct TRankingReport {
+    const char* Box;
+    const char* Cell;
+    const char* Exporting;
+    const char* Complete;
+    bool Rank;
+    TSheetOps (*Build)(const TReportModel&, const TReportOptions&, const TReportLooks&, TStartCell);
+  };
+  bool RunRankingReport(const TRankingReport& R);
+  TReportOptions ReportOptions() const;
+  // The sheet the report's box names, after a load when the box names none;
+  // Missing when it still names none.
+  std::shared_ptr<ISheet> ReportSheet(const char* BoxName, bool& Missing);
 
   TLinks FLinks;
   std::unique_ptr<ISpreadsheet> FSheet;

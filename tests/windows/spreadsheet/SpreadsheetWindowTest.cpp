@@ -18,7 +18,12 @@
 #include "platform/sheet/FakeSpreadsheet.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/spreadsheet/ExcelInterfaceWindow.h"
+#include "windows/spreadsheet/core/ReportSheets.h"
 #include "windows/spreadsheet/core/SpreadsheetLink.h"
+#include "model/LapValidity.h"
+#include "model/ModelView.h"
+#include "tests/support/RecordedFeed.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -293,6 +298,132 @@ TEST_F(SpreadsheetWindowTest, WithoutCalcTheMessageShowsAndTheCommandsAreDisable
     EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
   EXPECT_FALSE(W.Check("ckLiveUpdate")->isEnabled());
   EXPECT_TRUE(W.Edit("edtLapCell")->isEnabled());
+}
+
+// The report page over the decoded Sebring session: the report workbook
+// loaded, the sheet named in the report's box.
+class SpreadsheetReportsTest : public SpreadsheetWindowTest {
+ protected:
+  TfrmExcelInterface& Ready() {
+    StartLink();
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    TfrmExcelInterface& W = Link();
+    W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
+    W.Button("btnLoadReportWorkbook")->click();
+    Prompts.Clear();
+    return W;
+  }
+  const TFakeSpreadsheet::TFakeSheet& Sheet(const std::string& Name) {
+    for (const auto& S : Calc.Book(Report).Sheets)
+      if (S.Name == Name) return S;
+    throw std::runtime_error("no sheet " + Name);
+  }
+  static int32_t CarsRanked() {
+    TModelReadGuard G;
+    int32_t N = 0;
+    for (const auto& C : G.View().LiveCompetitors()) N += C.BestLap.Rank > 0;
+    return N;
+  }
+};
+
+const char* const kSpreadsheetRankingButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports"};
+const char* const kSpreadsheetLaterButtons[] = {"btnExportBestLapSectors", "btnExportBestSectors",
+                                                "btnExportStintReport",    "btnExportSectorAverages",
+                                                "btnExportSectorTimesLog", "btnExportAll"};
+
+TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem) {
+  TfrmExcelInterface& W = Ready();
+  for (const char* E : {"edtFastLapCell", "edtTheoreticalCell", "edtTowReportsCell", "edtBestLapSectorsCell",
+                        "edtBestSectorsCell", "edtStintReportCell", "edtSectorAverageCell", "edtSectorTimesLogCell"})
+    EXPECT_EQ(W.Edit(E)->text().toStdString(), "A1") << E;
+  EXPECT_EQ(W.Edit("edtLapsToAverage")->text().toStdString(), "10");
+  for (const char* C : {"cbxSn", "cbxTn", "cbxLn", "cbxPn", "cbxIn", "cbxCarColors", "mnuClearCells", "ckSpeed",
+                        "ckEngine", "ckIncludeTOD", "ckByDriver"})
+    EXPECT_FALSE(W.Check(C)->isChecked()) << C;
+  EXPECT_EQ(W.Button("btnExportFastLap")->text().toStdString(), "Export");
+  EXPECT_EQ(W.Button("btnExportAll")->text().toStdString(), "Export All");
+  for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+  // Reports this window does not write yet are disabled, never silent.
+  for (const char* B : kSpreadsheetLaterButtons) EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
+  EXPECT_FALSE(W.Button("btnExportTrackMap")->isEnabled());
+}
+
+TEST_F(SpreadsheetReportsTest, FastLapFromItsButtonIntoTheNamedSheet) {
+  TfrmExcelInterface& W = Ready();
+  ASSERT_GT(CarsRanked(), 3);
+  W.Box("cbxFastLapSheet")->setEditText("Sectors");
+  W.Edit("edtFastLapCell")->setText("C4");
+  W.Button("btnExportFastLap")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kFastLapComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  const auto& S = Sheet("Sectors");
+  const char* Headers[] = {"P", "Car", "Driver", "FLap", "Time", "Delta"};
+  for (int K = 0; K < 6; ++K) EXPECT_EQ(S.At(4, 3 + K).Text, Headers[K]);
+  EXPECT_EQ(S.At(5, 3).Integer, 1);
+  EXPECT_EQ(S.At(5, 8).Text, "=G5-G$5");
+  EXPECT_EQ(S.At(7, 8).Text, "=G7-G$5");
+  EXPECT_EQ(S.At(4 + CarsRanked(), 3).Integer, CarsRanked());
+  EXPECT_EQ(Sheet("Fast Lap").Cells.size(), 0u);
+  for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+}
+
+TEST_F(SpreadsheetReportsTest, TheoreticalAndTowTakeTheirCaptionsAndColumns) {
+  TfrmExcelInterface& W = Ready();
+  {
+    // The non-tow order as the model builds it when the laps are checked.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CheckLapValidity();
+  }
+  W.Check("ckSpeed")->setChecked(true);
+  W.Check("ckEngine")->setChecked(true);
+  W.Box("cbxtheoreticalSheet")->setEditText("Fast Lap");
+  W.Box("cbxTowReportsSheet")->setEditText("Sectors");
+  W.Button("btnExporttheoretical")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kTheoreticalComplete);
+  W.Button("btnExportTowReports")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kTowComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 6).Text, "\xC2\xB1 FL");
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 7).Text, "Speed");
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 8).Text, "Engine");
+  EXPECT_EQ(Sheet("Sectors").At(1, 6).Text, "Speed");
+  EXPECT_EQ(Sheet("Sectors").At(1, 7).Text, "Engine");
+  EXPECT_EQ(Sheet("Sectors").At(2, 5).Text, "=D2-D$2");
+}
+
+TEST_F(SpreadsheetReportsTest, ABoxNamingNoSheetWritesNothingQuietly) {
+  TfrmExcelInterface& W = Ready();
+  W.Button("btnExportFastLap")->click();  // the box still shows "Select"
+  EXPECT_EQ(W.windowTitle().toStdString(), kFastLapComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  for (const char* Write : {"Clear", "SetBlock", "SetFormulaColumn", "Fill", "SetColumnWidths"})
+    EXPECT_EQ(Count(Write), 0u) << Write;
+  // The workbook was loaded once more to look for the name.
+  EXPECT_GE(Count("FindWorkbook report.xlsx"), 2u);
+  for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+}
+
+TEST_F(SpreadsheetReportsTest, ARefusalOrABadStartCellShowsTheMessageOnce) {
+  TfrmExcelInterface& W = Ready();
+  W.Box("cbxFastLapSheet")->setEditText("Fast Lap");
+  Calc.FailNext("SetFormulaColumn");
+  W.Button("btnExportFastLap")->click();
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(W.windowTitle().toStdString(), kFastLapExporting);
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 1).Text, "P");
+  EXPECT_EQ(Sheet("Fast Lap").At(2, 1).Integer, 1);  // the block before the refusal stays
+  EXPECT_EQ(Sheet("Fast Lap").At(2, 6).Kind, TFakeSpreadsheet::TKind::Empty);
+  for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+  // A start cell that is no reference: the same message, nothing written.
+  Prompts.Clear();
+  W.Box("cbxTowReportsSheet")->setEditText("Sectors");
+  for (const char* Bad : {"a1", "12", "C"}) {
+    W.Edit("edtTowReportsCell")->setText(Bad);
+    W.Button("btnExportTowReports")->click();
+    EXPECT_EQ(W.windowTitle().toStdString(), kTowExporting) << Bad;
+  }
+  EXPECT_EQ(Prompts.Messages().size(), 3u);
+  EXPECT_TRUE(Sheet("Sectors").Cells.empty());
 }
 
 }  // namespace

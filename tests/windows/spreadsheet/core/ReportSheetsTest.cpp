@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "common/Colors.h"
+#include "model/LapValidity.h"
 #include "model/ModelView.h"
 #include "model/SectionBests.h"
 #include "platform/sheet/FakeSpreadsheet.h"
@@ -24,7 +25,10 @@ const TReportModel& ReportSebring() {
   static const TReportModel M = [] {
     DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
     {
+      // The laps checked (the non-tow order), then the model's ranking of the
+      // best and optimal laps, as the reports have it run.
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      CheckLapValidity();
       RecalcAllSectionBests();
     }
     TModelReadGuard G;
@@ -270,9 +274,11 @@ TEST_F(ReportSheetsTest, LapSpeedsOverTheTrackLength) {
   auto Rank = [](const TReportCar& R) { return R.BestSectorsRank; };
   TReportCar* First = const_cast<TReportCar*>(RankedAt(M, 1, Rank));
   ASSERT_NE(First, nullptr);
+  TReportCar* TowFirst =
+      const_cast<TReportCar*>(RankedAt(M, 1, [](const TReportCar& R) { return R.NonTowRank; }));
+  ASSERT_NE(TowFirst, nullptr);
   First->BestSectorsTime = 90000;
-  First->NonTowFastTime = 90000;
-  First->NonTowRank = 1;
+  TowFirst->NonTowFastTime = 90000;
   TReportOptions O;
   O.Speed = true;
   struct TCase {
