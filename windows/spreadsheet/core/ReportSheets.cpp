@@ -1,10 +1,13 @@
 #include "windows/spreadsheet/core/ReportSheets.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 
 #include "common/CellNames.h"
 #include "common/Colors.h"
+#include "common/TimeText.h"
 #include "model/ModelView.h"
 
 namespace {
@@ -76,6 +79,7 @@ TReportModel CopyReportModel(const TModelView& View) {
   M.TimeFactor = S.TimeFactor < 1 ? 1 : S.TimeFactor;
   M.TrackLength = S.TrackLength;
   M.Metric = S.Metric != 0;
+  for (const TSectionData& D : View.Track().SectionList) M.Sections.push_back({D.Name, D.Length, D.SectionType});
   const ArrayOfCompetitors& Cars = View.LiveCompetitors();
   M.Cars.reserve(Cars.size());
   for (const TCompetitorInfo& C : Cars) {
@@ -92,6 +96,22 @@ TReportModel CopyReportModel(const TModelView& View) {
     R.BestSectorsTime = C.BestSectors.LapTime;
     R.NonTowRank = C.NonTowRank;
     R.NonTowFastTime = (C.NonTowFastTime <= 0 || C.NonTowFastTime >= kNoNonTowTime) ? 0 : C.NonTowFastTime;
+    auto Entries = [&M](const std::vector<TSectionTimes>& From) {
+      std::vector<TReportSectionTime> Out(M.Sections.size());
+      for (size_t I = 0; I < Out.size() && I < From.size(); ++I) {
+        Out[I].Has = true;
+        Out[I].Time = From[I].SectionTime;
+        Out[I].Rank = From[I].SectionRank;
+        Out[I].Lap = From[I].Lap;
+        Out[I].Elapsed = From[I].ElapsedTime;
+        Out[I].TOD = From[I].TOD;
+      }
+      return Out;
+    };
+    R.BestSectors = Entries(C.BestSectors.Sections);
+    R.BestLapSections = Entries(C.BestLap.Sections);
+    R.LapDrivers.reserve(C.LapTimes.size());
+    for (const TLapTimes& L : C.LapTimes) R.LapDrivers.push_back(L.Driver);
     M.Cars.push_back(std::move(R));
   }
   return M;
@@ -108,13 +128,14 @@ std::optional<uint32_t> ReportRowFill(const TReportCar& Car, bool CarColors, con
 
 namespace {
 
-// One column of a ranking table: its header, width and the value of a car
-// (none: the cell is not written). The delta column holds formulas instead.
+// One column of a report table: its header, width and the value of a car
+// (none: the cell is not written). A delta column holds formulas on the
+// column DeltaOf columns to its left instead.
 struct TRankColumn {
-  const char* Header;
+  std::string Header;
   double Width;
   std::function<TSheetValue(const TReportCar&)> Value;
-  bool Delta = false;
+  int32_t DeltaOf = 0;
 };
 
 TSheetOp Op(TSheetOp::TKind Kind, int32_t Top, int32_t Left, int32_t Bottom, int32_t Right) {
@@ -124,28 +145,51 @@ TSheetOp Op(TSheetOp::TKind Kind, int32_t Top, int32_t Left, int32_t Bottom, int
   return O;
 }
 
+// A table of ranked rows: its columns from the start cell on, the rank a car
+// takes in it, where the header fill, the row fills and the clear end
+// (column indexes; -1: the last column), and what a row adds after its fill.
+struct TTableSpec {
+  TStartCell Start;
+  std::vector<TRankColumn> Columns;
+  std::function<int32_t(const TReportCar&)> RankOf;
+  int32_t HeaderFillLast = -1;
+  int32_t RowFillLast = -1;
+  int32_t ClearLast = -1;
+  std::function<void(const TReportCar&, int32_t Row, TSheetOps&)> AfterFill;
+};
+
+TTableSpec PlainTable(TStartCell Start, std::vector<TRankColumn> Columns,
+                      std::function<int32_t(const TReportCar&)> RankOf) {
+  TTableSpec T;
+  T.Start = Start;
+  T.Columns = std::move(Columns);
+  T.RankOf = std::move(RankOf);
+  return T;
+}
+
 // The table's common steps: clear, header row, widths, title fill and font,
 // then the ranked rows (a block per run of ranks held by a car), their delta
 // formulas and their fills (one per run of rows of one colour).
 TSheetOps RankingTable(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
-                       TStartCell Start, const std::vector<TRankColumn>& Columns, int32_t TimeColumnIndex,
-                       const std::function<int32_t(const TReportCar&)>& RankOf) {
+                       const TTableSpec& T) {
   TSheetOps Ops;
-  const int32_t First = Start.Column;
-  const int32_t Last = First + int32_t(Columns.size()) - 1;
-  const int32_t HeaderRow = Start.Row;
+  const int32_t First = T.Start.Column;
+  const int32_t Last = First + int32_t(T.Columns.size()) - 1;
+  auto LastOf = [&](int32_t Index) { return Index < 0 ? Last : First + Index; };
+  const int32_t HeaderRow = T.Start.Row;
   if (Options.ClearCells)
-    Ops.push_back(Op(TSheetOp::TKind::Clear, HeaderRow, First, HeaderRow + int32_t(Model.Cars.size()), Last));
+    Ops.push_back(
+        Op(TSheetOp::TKind::Clear, HeaderRow, First, HeaderRow + int32_t(Model.Cars.size()), LastOf(T.ClearLast)));
   TSheetOp Header = Op(TSheetOp::TKind::Values, HeaderRow, First, HeaderRow, Last);
   Header.Values.emplace_back();
-  for (const TRankColumn& C : Columns) Header.Values.back().emplace_back(std::string(C.Header));
+  for (const TRankColumn& C : T.Columns) Header.Values.back().emplace_back(C.Header);
   Ops.push_back(std::move(Header));
-  for (size_t K = 0; K < Columns.size(); ++K) {
+  for (size_t K = 0; K < T.Columns.size(); ++K) {
     TSheetOp W = Op(TSheetOp::TKind::Width, HeaderRow, First + int32_t(K), HeaderRow, First + int32_t(K));
-    W.Width = Columns[K].Width;
+    W.Width = T.Columns[K].Width;
     Ops.push_back(std::move(W));
   }
-  TSheetOp TitleFill = Op(TSheetOp::TKind::Fill, HeaderRow, First, HeaderRow, Last);
+  TSheetOp TitleFill = Op(TSheetOp::TKind::Fill, HeaderRow, First, HeaderRow, LastOf(T.HeaderFillLast));
   TitleFill.Color = Looks.TitleColor;
   Ops.push_back(std::move(TitleFill));
   TSheetOp Font = Op(TSheetOp::TKind::FontRows, HeaderRow, First, HeaderRow, Last);
@@ -157,11 +201,10 @@ TSheetOps RankingTable(const TReportModel& Model, const TReportOptions& Options,
   // would be written over one another in list order.
   std::map<int32_t, const TReportCar*> Ranked;
   for (const TReportCar& C : Model.Cars) {
-    const int32_t R = RankOf(C);
+    const int32_t R = T.RankOf(C);
     if (R > 0) Ranked[R] = &C;
   }
   const int32_t FirstDataRow = HeaderRow + 1;
-  const int32_t TimeColumn = First + TimeColumnIndex;
   auto It = Ranked.begin();
   while (It != Ranked.end()) {
     // A run of consecutive ranks.
@@ -170,32 +213,37 @@ TSheetOps RankingTable(const TReportModel& Model, const TReportOptions& Options,
     const int32_t Top = HeaderRow + It->first;
     const int32_t Bottom = HeaderRow + std::prev(End)->first;
     TSheetOp Rows = Op(TSheetOp::TKind::Values, Top, First, Bottom, Last);
-    TSheetOp Deltas;
-    int32_t DeltaIndex = -1;
-    for (size_t K = 0; K < Columns.size(); ++K)
-      if (Columns[K].Delta) DeltaIndex = int32_t(K);
-    if (DeltaIndex >= 0) Deltas = Op(TSheetOp::TKind::Formulas, Top, First + DeltaIndex, Bottom, First + DeltaIndex);
+    std::vector<TSheetOp> Deltas;
+    for (size_t K = 0; K < T.Columns.size(); ++K) {
+      if (T.Columns[K].DeltaOf <= 0) continue;
+      const int32_t Column = First + int32_t(K);
+      TSheetOp D = Op(TSheetOp::TKind::Formulas, Top, Column, Bottom, Column);
+      for (auto R = It; R != End; ++R)
+        D.Formulas.push_back(DeltaFormula(Column - T.Columns[K].DeltaOf, HeaderRow + R->first, FirstDataRow));
+      Deltas.push_back(std::move(D));
+    }
     std::vector<std::optional<uint32_t>> Fills;
     for (auto R = It; R != End; ++R) {
       const TReportCar& Car = *R->second;
       std::vector<TSheetValue> Row;
-      for (const TRankColumn& C : Columns) Row.push_back(C.Delta ? TSheetValue{} : C.Value(Car));
+      for (const TRankColumn& C : T.Columns) Row.push_back(C.DeltaOf > 0 ? TSheetValue{} : C.Value(Car));
       Rows.Values.push_back(std::move(Row));
-      if (DeltaIndex >= 0) Deltas.Formulas.push_back(DeltaFormula(TimeColumn, HeaderRow + R->first, FirstDataRow));
       Fills.push_back(ReportRowFill(Car, Options.CarColors, Looks));
     }
     Ops.push_back(std::move(Rows));
-    if (DeltaIndex >= 0) Ops.push_back(std::move(Deltas));
+    for (TSheetOp& D : Deltas) Ops.push_back(std::move(D));
     for (size_t I = 0; I < Fills.size();) {
       size_t J = I + 1;
       while (J < Fills.size() && Fills[J] == Fills[I]) ++J;
       if (Fills[I]) {
-        TSheetOp F = Op(TSheetOp::TKind::Fill, Top + int32_t(I), First, Top + int32_t(J) - 1, Last);
+        TSheetOp F = Op(TSheetOp::TKind::Fill, Top + int32_t(I), First, Top + int32_t(J) - 1, LastOf(T.RowFillLast));
         F.Color = *Fills[I];
         Ops.push_back(std::move(F));
       }
       I = J;
     }
+    if (T.AfterFill)
+      for (auto R = It; R != End; ++R) T.AfterFill(*R->second, HeaderRow + R->first, Ops);
     It = End;
   }
   return Ops;
@@ -219,7 +267,7 @@ TRankColumn CarColumn() {
 TRankColumn DriverColumn() {
   return {"Driver", 15, [](const TReportCar& C) { return TSheetValue(C.LastName); }};
 }
-TRankColumn DeltaColumn() { return {"Delta", 8, nullptr, true}; }
+TRankColumn DeltaColumn(int32_t Of = 1) { return {"Delta", 8, nullptr, Of}; }
 TRankColumn EngineColumn() {
   return {"Engine", 8, [](const TReportCar& C) { return TSheetValue(C.Engine); }};
 }
@@ -243,7 +291,7 @@ TSheetOps FastLapReport(const TReportModel& Model, const TReportOptions& Options
                       return TSheetValue(Metric ? C.BestSpeed * kKmPerMile : C.BestSpeed);
                     }});
   if (Options.Engine) Cols.push_back(EngineColumn());
-  return RankingTable(Model, Options, Looks, Start, Cols, 4, Rank);
+  return RankingTable(Model, Options, Looks, PlainTable(Start, std::move(Cols), Rank));
 }
 
 TSheetOps TheoreticalReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
@@ -261,7 +309,7 @@ TSheetOps TheoreticalReport(const TReportModel& Model, const TReportOptions& Opt
   if (Options.Speed)
     Cols.push_back({"Speed", 8, [&Model](const TReportCar& C) { return LapSpeed(Model, C.BestSectorsTime); }});
   if (Options.Engine) Cols.push_back(EngineColumn());
-  return RankingTable(Model, Options, Looks, Start, Cols, 3, Rank);
+  return RankingTable(Model, Options, Looks, PlainTable(Start, std::move(Cols), Rank));
 }
 
 TSheetOps TowReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
@@ -277,5 +325,154 @@ TSheetOps TowReport(const TReportModel& Model, const TReportOptions& Options, co
   if (Options.Speed)
     Cols.push_back({"Speed", 8, [&Model](const TReportCar& C) { return LapSpeed(Model, C.NonTowFastTime); }});
   if (Options.Engine) Cols.push_back(EngineColumn());
-  return RankingTable(Model, Options, Looks, Start, Cols, 3, Rank);
+  return RankingTable(Model, Options, Looks, PlainTable(Start, std::move(Cols), Rank));
+}
+
+bool SectionIncluded(const TReportSection& Section, const TReportOptions& Options) {
+  auto Has = [&Section](char Letter) { return Section.Type.find(Letter) != std::string::npos; };
+  return (Options.Sn && Has('S')) || (Options.Tn && Has('T')) || (Options.Ln && Has('L')) ||
+         (Options.In && Has('I')) || (Options.Pn && Has('P'));
+}
+
+bool IsSpeedSection(const TReportSection& Section) {
+  if (Section.Length <= 0) return false;
+  if (Section.Type == "T") return true;
+  if (!Section.Name.empty() && Section.Name[0] == 'T') return true;
+  const size_t FirstT = Section.Name.find('T');
+  const size_t Position = FirstT == std::string::npos ? 0 : FirstT + 1;
+  return Position == Section.Name.size();
+}
+
+std::optional<std::string> SectionSpeedText(const TReportSection& Section, int32_t Time, const TReportModel& Model,
+                                            const TReportLooks& Looks) {
+  if (Time <= 0) return std::nullopt;
+  double Speed = Section.Length * 3600000.0 * double(Model.TimeFactor) / double(Time);
+  if (Model.Metric) Speed *= kKmPerMile;
+  const int Decimals = std::clamp(Looks.ReportsDigits, 0, 3);
+  char Buffer[64];
+  std::snprintf(Buffer, sizeof Buffer, "%.*f", Decimals, Speed);
+  std::string Text = Buffer;
+  for (char& C : Text)
+    if (C == '.') C = Looks.DecimalSeparator;
+  return Text;
+}
+
+namespace {
+
+// The driver of a car's lap: the lap's own, else the car's current one.
+std::string DriverOfLap(const TReportCar& Car, int32_t Lap) {
+  if (Lap >= 0 && size_t(Lap) < Car.LapDrivers.size() && !Car.LapDrivers[size_t(Lap)].empty())
+    return Car.LapDrivers[size_t(Lap)];
+  return Car.LastName;
+}
+
+// A section time's cell: the speed text of a speed section (none without a
+// time), else seconds.
+TSheetValue SectionValue(const TReportSection& Section, int32_t Time, const TReportModel& Model,
+                         const TReportLooks& Looks) {
+  if (IsSpeedSection(Section)) {
+    const auto Text = SectionSpeedText(Section, Time, Model, Looks);
+    return Text ? TSheetValue(*Text) : TSheetValue{};
+  }
+  return Seconds(Time, Model.TimeFactor);
+}
+
+}  // namespace
+
+TSheetOps BestSectorsReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
+                            TStartCell Start) {
+  TSheetOps Ops;
+  const int32_t TF = Model.TimeFactor;
+  const int32_t Rows = int32_t(Model.Cars.size());
+  int32_t Column = Start.Column;
+  for (size_t S = 0; S < Model.Sections.size(); ++S) {
+    const TReportSection& Section = Model.Sections[S];
+    if (!SectionIncluded(Section, Options)) continue;
+    auto Entry = [S](const TReportCar& C) -> const TReportSectionTime* {
+      return S < C.BestSectors.size() && C.BestSectors[S].Has ? &C.BestSectors[S] : nullptr;
+    };
+    TTableSpec T;
+    T.Start = {Column, Start.Row};
+    T.RankOf = [Entry](const TReportCar& C) {
+      const TReportSectionTime* E = Entry(C);
+      return E ? E->Rank : 0;
+    };
+    T.Columns = {
+        {"P", 2, [Entry](const TReportCar& C) { return TSheetValue(int64_t(Entry(C)->Rank)); }},
+        CarColumn(),
+        {"Driver", 15, [Entry](const TReportCar& C) { return TSheetValue(DriverOfLap(C, Entry(C)->Lap)); }},
+        {"Lap", 3, [Entry](const TReportCar& C) { return TSheetValue(int64_t(Entry(C)->Lap)); }},
+        {Section.Name, 8,
+         [Entry, &Section, &Model, &Looks](const TReportCar& C) {
+           return SectionValue(Section, Entry(C)->Time, Model, Looks);
+         }},
+        {"Diff", 8, nullptr, 1}};
+    if (Options.TOD)
+      T.Columns.push_back({"TIME OUT", 10, [Entry, TF](const TReportCar& C) {
+                             const TReportSectionTime* E = Entry(C);
+                             const double At = E->TOD >= 1 ? Seconds(E->TOD, TF) : Seconds(E->Elapsed, TF);
+                             return TSheetValue(FormatSeconds(At, true, 0));
+                           }});
+    T.RowFillLast = 5;  // the "TIME OUT" cell is never filled
+    T.ClearLast = int32_t(T.Columns.size());
+    const int32_t Separator = Column + int32_t(T.Columns.size());
+    TSheetOps Block = RankingTable(Model, Options, Looks, T);
+    Ops.insert(Ops.end(), std::make_move_iterator(Block.begin()), std::make_move_iterator(Block.end()));
+    TSheetOp W = Op(TSheetOp::TKind::Width, Start.Row, Separator, Start.Row, Separator);
+    W.Width = 1;
+    Ops.push_back(std::move(W));
+    TSheetOp Black = Op(TSheetOp::TKind::Fill, Start.Row, Separator, Start.Row + Rows, Separator);
+    Black.Color = 0;
+    Ops.push_back(std::move(Black));
+    Column = Separator + 1;
+  }
+  return Ops;
+}
+
+TSheetOps BestLapSectorsReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
+                               TStartCell Start) {
+  const int32_t TF = Model.TimeFactor;
+  TTableSpec T;
+  T.Start = Start;
+  T.RankOf = [](const TReportCar& C) { return C.BestLapRank; };
+  T.Columns = {PlaceColumn(T.RankOf),
+               CarColumn(),
+               {"Driver", 15, [](const TReportCar& C) { return TSheetValue(DriverOfLap(C, C.BestLapLap)); }},
+               {"FastTime", 8, [TF](const TReportCar& C) { return TSheetValue(Seconds(C.BestLapTime, TF)); }},
+               DeltaColumn(),
+               {"FastLap", 8, [](const TReportCar& C) { return TSheetValue(int64_t(C.BestLapLap)); }}};
+  std::vector<std::pair<size_t, int32_t>> Included;  // section, its first column index
+  for (size_t S = 0; S < Model.Sections.size(); ++S) {
+    const TReportSection& Section = Model.Sections[S];
+    if (!SectionIncluded(Section, Options)) continue;
+    auto Entry = [S](const TReportCar& C) -> const TReportSectionTime* {
+      return S < C.BestLapSections.size() && C.BestLapSections[S].Has ? &C.BestLapSections[S] : nullptr;
+    };
+    Included.emplace_back(S, int32_t(T.Columns.size()));
+    T.Columns.push_back({Section.Name, 8, [Entry, &Section, &Model, &Looks](const TReportCar& C) {
+                           const TReportSectionTime* E = Entry(C);
+                           return E ? SectionValue(Section, E->Time, Model, Looks) : TSheetValue{};
+                         }});
+    // A car without the section leaves its delta empty too.
+    T.Columns.push_back(DeltaColumn());
+    T.Columns.push_back({"R" + Section.Name, 3, [Entry](const TReportCar& C) {
+                           const TReportSectionTime* E = Entry(C);
+                           return E ? TSheetValue(int64_t(E->Rank)) : TSheetValue{};
+                         }});
+  }
+  T.Columns.push_back({"Tire", 3, [](const TReportCar&) { return TSheetValue{}; }});
+  T.AfterFill = [Start, Included](const TReportCar& C, int32_t Row, TSheetOps& Ops) {
+    if (C.BestLapRank == 1) {
+      TSheetOp G = Op(TSheetOp::TKind::Fill, Row, Start.Column + 3, Row, Start.Column + 5);
+      G.Color = kReportGreen;
+      Ops.push_back(std::move(G));
+    }
+    for (const auto& [S, Index] : Included) {
+      if (S >= C.BestLapSections.size() || !C.BestLapSections[S].Has || C.BestLapSections[S].Rank != 1) continue;
+      TSheetOp G = Op(TSheetOp::TKind::Fill, Row, Start.Column + Index, Row, Start.Column + Index + 2);
+      G.Color = kReportGreen;
+      Ops.push_back(std::move(G));
+    }
+  };
+  return RankingTable(Model, Options, Looks, T);
 }

@@ -27,6 +27,10 @@ inline constexpr const char* kTheoreticalExporting = "Excel Interface - Exportin
 inline constexpr const char* kTheoreticalComplete = "Excel Interface - Theoretical Lap Report Complete.";
 inline constexpr const char* kTowExporting = "Excel Interface - Exporting Tow Report.";
 inline constexpr const char* kTowComplete = "Excel Interface - Tow Report Complete.";
+inline constexpr const char* kBestSectorsExporting = "Excel Interface - Exporting Best Sectors Report.";
+inline constexpr const char* kBestSectorsComplete = "Excel Interface - Best Sectors Report Complete.";
+// The fill of the best-lap sectors report's fastest lap and field-best sections.
+inline constexpr uint32_t kReportGreen = 65280;
 
 // Kilometres in a mile: speeds in metric units.
 inline constexpr double kKmPerMile = 1.609344;
@@ -70,7 +74,22 @@ std::optional<TStartCell> ParseStartCell(const std::string& Text);
 std::string DeltaFormula(int32_t TimeColumn, int32_t Row, int32_t FirstDataRow);
 
 // ---- What the reports read -------------------------------------------------
-// One car as the ranking reports read it.
+// A track section as the sector reports read it.
+struct TReportSection {
+  std::string Name;
+  double Length = 0;  // miles
+  std::string Type;   // type letters ("S", "T", "SP" ...)
+};
+// One section time of a car's optimal lap or best lap.
+struct TReportSectionTime {
+  bool Has = false;  // the car's record has an entry for the section
+  int32_t Time = 0;
+  int32_t Rank = 0;
+  int32_t Lap = 0;  // the optimal lap's: the lap the time was set on
+  int32_t Elapsed = 0;
+  int64_t TOD = 0;
+};
+// One car as the reports read it.
 struct TReportCar {
   std::string Number;
   std::string LastName;
@@ -84,12 +103,18 @@ struct TReportCar {
   int64_t BestSectorsTime = 0;
   int32_t NonTowRank = 0;
   int64_t NonTowFastTime = 0;  // 0: no lap without a tow
+  // Per track section: the optimal lap's and the best lap's entries.
+  std::vector<TReportSectionTime> BestSectors;
+  std::vector<TReportSectionTime> BestLapSections;
+  // The driver of each lap, by lap number ("" where the feed named none).
+  std::vector<std::string> LapDrivers;
 };
 struct TReportModel {
   std::vector<TReportCar> Cars;  // the live list's order
   int32_t TimeFactor = 1;
   double TrackLength = 0;  // miles
   bool Metric = false;
+  std::vector<TReportSection> Sections;  // the track's sections in list order
 };
 // The copy a report works from, taken while the caller holds the model.
 TReportModel CopyReportModel(const TModelView& View);
@@ -100,6 +125,10 @@ struct TReportOptions {
   bool ClearCells = false;  // "Clear Cells"
   bool Speed = false;       // "Include Speed"
   bool Engine = false;      // "Include Engine"
+  bool TOD = false;         // "Include TOD"
+  // The section type boxes: "Physical" S, "Track" T, "Logical" L,
+  // "Intermediates" I, "Pit" P.
+  bool Sn = false, Tn = false, Ln = false, In = false, Pn = false;
 };
 // The display settings the reports colour with.
 struct TReportLooks {
@@ -108,10 +137,23 @@ struct TReportLooks {
   uint32_t FollowCarsColor = 0x0000A5FF;
   uint32_t DefaultCarColor = 0;
   std::string FollowCars;  // "12,7,33": the team car first
+  int32_t ReportsDigits = 4;    // speed texts show at most 3 of them
+  char DecimalSeparator = '.';  // the user's locale's
 };
 // The fill of a car's data row: its own colour with "Use Car Colors", else
 // the team car's or a followed car's colour; none otherwise.
 std::optional<uint32_t> ReportRowFill(const TReportCar& Car, bool CarColors, const TReportLooks& Looks);
+
+// ---- Section rules --------------------------------------------------------
+// Whether a section's type letters are among the checked type boxes.
+bool SectionIncluded(const TReportSection& Section, const TReportOptions& Options);
+// A speed-trap section: a length, and type "T", a name that begins with "T"
+// or whose first "T" is its last character (an empty name too).
+bool IsSpeedSection(const TReportSection& Section);
+// The speed text of a section time: miles or kilometres per hour with
+// min(ReportsDigits, 3) decimals; none for a time of 0 or less.
+std::optional<std::string> SectionSpeedText(const TReportSection& Section, int32_t Time, const TReportModel& Model,
+                                            const TReportLooks& Looks);
 
 // ---- The ranking reports -----------------------------------------------------
 // Fast lap ranking: by the best lap's rank.
@@ -123,3 +165,14 @@ TSheetOps TheoreticalReport(const TReportModel& Model, const TReportOptions& Opt
 // Tow ranking: by the rank of the best lap without a tow.
 TSheetOps TowReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
                     TStartCell Start);
+
+// ---- The sector reports ------------------------------------------------------
+// Best sectors: a block per included section, cars by their best time in it,
+// each block followed by a black separator column.
+TSheetOps BestSectorsReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
+                            TStartCell Start);
+// Best-lap sectors: cars by best lap, with each included section's time of
+// that lap, its delta and its place; the fastest lap and the field's best
+// sections green.
+TSheetOps BestLapSectorsReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
+                               TStartCell Start);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "common/Colors.h"
+#include "common/TimeText.h"
 #include "model/LapValidity.h"
 #include "model/ModelView.h"
 #include "model/SectionBests.h"
@@ -314,6 +315,152 @@ TEST_F(ReportSheetsTest, ARefusedBlockEndsThePlayAndKeepsWhatCameBefore) {
   EXPECT_EQ(At(2, 1).Integer, 1);
   EXPECT_EQ(At(2, 6).Kind, TKind::Empty);
   EXPECT_EQ(Calc.Calls.back().rfind("SetFormulaColumn", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The Sebring copy with its first sections renamed and typed for a case, the
+// rest of the track typed "X" (no box includes them).
+TReportModel ReportTrack(const std::vector<TReportSection>& First) {
+  TReportModel M = ReportSebring();
+  EXPECT_GE(M.Sections.size(), First.size());
+  for (auto& S : M.Sections) S.Type = "X";
+  for (size_t I = 0; I < First.size() && I < M.Sections.size(); ++I) M.Sections[I] = First[I];
+  return M;
+}
+
+TEST(ReportSheetsSections, InclusionAndSpeedSections) {
+  struct TCase {
+    TReportSection Section;
+    bool Sn, Tn, Ln, In, Pn;
+    bool Included, Speed;
+  } Cases[] = {
+      {{"S1", 0.5, "S"}, true, false, false, false, false, true, false},
+      {{"S1", 0.5, "S"}, false, true, false, false, false, false, false},
+      {{"PitIn", 0.1, "SP"}, false, false, false, false, true, true, false},
+      {{"PitIn", 0.1, "SP"}, true, false, false, false, false, true, false},
+      {{"S1", 0.5, "I"}, false, false, false, true, false, true, false},
+      {{"T3", 0.5, "I"}, false, false, false, true, false, true, true},
+      {{"T3", 0, "I"}, false, false, false, true, false, true, false},
+      {{"Trap", 0.2, "L"}, false, false, true, false, false, true, true},
+      {{"SPEEDT", 0.2, "L"}, false, false, false, false, false, false, true},
+      {{"SPEEDTX", 0.2, "L"}, false, false, false, false, false, false, false},
+      {{"", 0.2, "L"}, false, false, false, false, false, false, true},
+      {{"X9", 0.2, "T"}, false, true, false, false, false, true, true},
+  };
+  for (const auto& C : Cases) {
+    TReportOptions O;
+    O.Sn = C.Sn, O.Tn = C.Tn, O.Ln = C.Ln, O.In = C.In, O.Pn = C.Pn;
+    EXPECT_EQ(SectionIncluded(C.Section, O), C.Included) << C.Section.Name << " " << C.Section.Type;
+    EXPECT_EQ(IsSpeedSection(C.Section), C.Speed) << C.Section.Name << " " << C.Section.Type;
+  }
+  TReportModel M;
+  TReportLooks L;
+  const TReportSection T1{"T1", 0.5, "T"};
+  EXPECT_EQ(SectionSpeedText(T1, 10000, M, L), "180.000");
+  L.ReportsDigits = 1;
+  EXPECT_EQ(SectionSpeedText(T1, 10000, M, L), "180.0");
+  L.ReportsDigits = 4;
+  L.DecimalSeparator = ',';
+  M.Metric = true;
+  EXPECT_EQ(SectionSpeedText(T1, 10000, M, L), "289,682");
+  EXPECT_EQ(SectionSpeedText(T1, 0, M, L), std::nullopt);
+}
+
+TEST_F(ReportSheetsTest, BestSectorsBlocksSideBySideWithTheirSeparators) {
+  TReportModel M = ReportTrack({{"S1", 0.5, "S"}, {"S2", 0.5, "S"}});
+  M.Cars.resize(20);
+  TReportOptions O;
+  O.Sn = true;
+  auto Rank1 = [](const TReportCar& C) { return C.BestSectors[0].Rank; };
+  const TReportCar* First = RankedAt(M, 1, Rank1);
+  ASSERT_NE(First, nullptr);
+  Looks.FollowCars = First->Number;
+  for (bool TOD : {false, true}) {
+    SetUp();
+    O.TOD = TOD;
+    const TSheetOps Ops = BestSectorsReport(M, O, Looks, {1, 1});
+    ASSERT_EQ(Play(Ops), Ops.size());
+    const std::vector<std::string> H = {"P", "Car", "Driver", "Lap", "S1", "Diff"};
+    for (size_t K = 0; K < H.size(); ++K) EXPECT_EQ(Text(1, int32_t(K) + 1), H[K]);
+    const int32_t Sep = TOD ? 8 : 7;
+    if (TOD) {
+      EXPECT_EQ(Text(1, 7), "TIME OUT");
+    }
+    EXPECT_EQ(At(1, Sep).Kind, TKind::Empty);
+    EXPECT_EQ(Report().ColumnWidths.at(Sep), 1);
+    EXPECT_EQ(At(1, Sep).Fill, 0u);
+    EXPECT_EQ(At(21, Sep).Fill, 0u);
+    EXPECT_EQ(At(22, Sep).Fill, 0xFFFFFFFFu);
+    EXPECT_EQ(Text(1, Sep + 5), "S2");  // the next block
+    EXPECT_EQ(Text(1, Sep + 1), "P");
+    // The header fill reaches the last column; the car's fill stops at "Diff".
+    EXPECT_EQ(At(1, Sep - 1).Fill, Looks.TitleColor);
+    EXPECT_EQ(At(2, 6).Fill, Looks.TeamCarColor);
+    EXPECT_EQ(At(2, 7).Fill, TOD ? 0xFFFFFFFFu : 0u);
+    EXPECT_EQ(Text(2, 2), First->Number);
+    EXPECT_EQ(At(2, 4).Integer, First->BestSectors[0].Lap);
+    EXPECT_DOUBLE_EQ(At(2, 5).Real, First->BestSectors[0].Time / 1000.0);
+    EXPECT_EQ(Text(3, 6), "=E3-E$2");
+    if (TOD) {
+      const TReportSectionTime& E = First->BestSectors[0];
+      const double At = E.TOD >= 1 ? E.TOD / 1000.0 : E.Elapsed / 1000.0;
+      EXPECT_EQ(Text(2, 7), FormatSeconds(At, true, 0));
+    }
+  }
+  // No type box: nothing to write.
+  EXPECT_TRUE(BestSectorsReport(M, {}, Looks, {1, 1}).empty());
+}
+
+TEST_F(ReportSheetsTest, BestLapSectorsColumnsAndGreenCells) {
+  TReportModel M = ReportTrack({{"S1", 0.5, "S"}, {"S2", 0.5, "S"}});
+  TReportOptions O;
+  O.Sn = true;
+  const TSheetOps Ops = BestLapSectorsReport(M, O, Looks, {1, 1});
+  ASSERT_EQ(Play(Ops), Ops.size());
+  const std::vector<std::string> H = {"P",  "Car",   "Driver", "FastTime", "Delta", "FastLap", "S1",
+                                      "Delta", "RS1", "S2",     "Delta",    "RS2",   "Tire"};
+  for (size_t K = 0; K < H.size(); ++K) EXPECT_EQ(Text(1, int32_t(K) + 1), H[K]) << K;
+  EXPECT_EQ(At(1, 13).Fill, Looks.TitleColor);
+  EXPECT_EQ(At(1, 14).Kind, TKind::Empty);
+  EXPECT_EQ(Text(2, 5), "=D2-D$2");
+  EXPECT_EQ(Text(3, 8), "=G3-G$2");
+  EXPECT_EQ(Text(3, 11), "=J3-J$2");
+  for (int32_t Col : {4, 5, 6}) EXPECT_EQ(At(2, Col).Fill, kReportGreen) << Col;
+  EXPECT_NE(At(3, 4).Fill, kReportGreen);
+  for (const auto& C : M.Cars) {
+    if (C.BestLapRank <= 0) continue;
+    const int32_t Row = 1 + C.BestLapRank;
+    for (int S = 0; S < 2; ++S) {
+      const bool Best = C.BestLapSections[size_t(S)].Rank == 1;
+      EXPECT_EQ(At(Row, 7 + 3 * S).Fill == kReportGreen, Best) << C.Number << " S" << S + 1;
+      EXPECT_EQ(At(Row, 9 + 3 * S).Fill == kReportGreen, Best) << C.Number << " S" << S + 1;
+      EXPECT_EQ(At(Row, 9 + 3 * S).Integer, C.BestLapSections[size_t(S)].Rank);
+    }
+  }
+  // No section: the six fixed columns and "Tire".
+  SetUp();
+  ASSERT_EQ(Play(BestLapSectorsReport(M, {}, Looks, {1, 1})), BestLapSectorsReport(M, {}, Looks, {1, 1}).size());
+  EXPECT_EQ(Text(1, 7), "Tire");
+}
+
+TEST_F(ReportSheetsTest, ASpeedSectionWithoutATimeStaysUnwritten) {
+  TReportModel M = ReportTrack({{"T1", 0.5, "T"}});
+  auto Rank = [](const TReportCar& C) { return C.BestLapRank; };
+  TReportCar* First = const_cast<TReportCar*>(RankedAt(M, 1, Rank));
+  TReportCar* Second = const_cast<TReportCar*>(RankedAt(M, 2, Rank));
+  ASSERT_TRUE(First && Second);
+  First->BestLapSections[0].Time = 10000;
+  Second->BestLapSections[0].Time = 0;
+  TReportOptions O;
+  O.Tn = true;
+  const TSheetOps Ops = BestLapSectorsReport(M, O, Looks, {1, 1});
+  ASSERT_EQ(Play(Ops), Ops.size());
+  EXPECT_EQ(At(2, 7).Kind, TKind::Text);
+  EXPECT_EQ(Text(2, 7), "180.000");
+  EXPECT_EQ(At(3, 7).Kind, TKind::Empty);
 }
 
 }  // namespace
