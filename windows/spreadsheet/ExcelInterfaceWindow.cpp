@@ -42,11 +42,10 @@ const char* const kLiveDropDownBoxes[] = {
     "cbxDriverSheet",     "cbxLapSheet",         "cbxPICSheet",         "cbxGAPBehindSheet",
     "cbxGAPAheadSheet",   "cbxP2PSheet",         "cbxTireSheet",        "cbxDiffSheet",
     "cbxTopSpeedSheet",   "cbxStatusSheet",      "cbxTeamLapsDownSheet", "cbxTeamGapOnTrackSheet"};
-const char* const kBuiltReportButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports"};
-const char* const kUnbuiltReportButtons[] = {"btnExportTrackMap",       "btnExportBestLapSectors",
-                                             "btnExportBestSectors",    "btnExportStintReport",
-                                             "btnExportSectorAverages", "btnExportSectorTimesLog",
-                                             "btnExportAll"};
+const char* const kBuiltReportButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
+                                           "btnExportBestLapSectors", "btnExportBestSectors"};
+const char* const kUnbuiltReportButtons[] = {"btnExportTrackMap", "btnExportStintReport", "btnExportSectorAverages",
+                                             "btnExportSectorTimesLog", "btnExportAll"};
 
 }  // namespace
 
@@ -247,6 +246,8 @@ void TfrmExcelInterface::Build() {
   connect(Button("btnExportFastLap"), &QPushButton::clicked, this, [this] { ExportFastLap(); });
   connect(Button("btnExporttheoretical"), &QPushButton::clicked, this, [this] { ExportTheoretical(); });
   connect(Button("btnExportTowReports"), &QPushButton::clicked, this, [this] { ExportTowReports(); });
+  connect(Button("btnExportBestSectors"), &QPushButton::clicked, this, [this] { ExportBestSectors(); });
+  connect(Button("btnExportBestLapSectors"), &QPushButton::clicked, this, [this] { ExportBestLapSectors(); });
   // The shared report options.
   const std::pair<const char*, const char*> Options[] = {
       {"cbxSn", "Physical"},        {"cbxTn", "Track"},           {"cbxLn", "Logical"},
@@ -283,6 +284,12 @@ TReportOptions TfrmExcelInterface::ReportOptions() const {
   O.ClearCells = Check("mnuClearCells")->isChecked();
   O.Speed = Check("ckSpeed")->isChecked();
   O.Engine = Check("ckEngine")->isChecked();
+  O.TOD = Check("ckIncludeTOD")->isChecked();
+  O.Sn = Check("cbxSn")->isChecked();
+  O.Tn = Check("cbxTn")->isChecked();
+  O.Ln = Check("cbxLn")->isChecked();
+  O.In = Check("cbxIn")->isChecked();
+  O.Pn = Check("cbxPn")->isChecked();
   return O;
 }
 
@@ -307,25 +314,30 @@ std::shared_ptr<ISheet> TfrmExcelInterface::ReportSheet(const char* BoxName, boo
 }
 
 bool TfrmExcelInterface::RunRankingReport(const TRankingReport& R) {
-  setWindowTitle(R.Exporting);
+  auto Caption = [this](const char* Text) {
+    if (Text) setWindowTitle(Text);
+  };
+  Caption(R.Exporting);
   try {
     bool Missing = false;
     std::shared_ptr<ISheet> Sheet = ReportSheet(R.Box, Missing);
     if (Missing) {
-      setWindowTitle(R.Complete);
+      Caption(R.Complete);
       return true;
     }
+    if (!Sheet) throw TSheetError("The sheet cannot be reached.");
     const auto Start = ParseStartCell(Edit(R.Cell)->text().toStdString());
-    if (!Sheet || !Start) throw TSheetError("The start cell is no cell reference.");
     const TReportModel Model = FLinks.ReportModel ? FLinks.ReportModel(R.Rank) : TReportModel();
     const TReportLooks Looks = FLinks.ReportLooks ? FLinks.ReportLooks() : TReportLooks();
-    const TSheetOps Ops = R.Build(Model, ReportOptions(), Looks, *Start);
+    const TSheetOps Ops = R.Build(Model, ReportOptions(), Looks, Start.value_or(TStartCell{}));
+    // A start cell that is no reference fails where the report would write.
+    if (!Start && !Ops.empty()) throw TSheetError("The start cell is no cell reference.");
     if (PlaySheetOps(*Sheet, Ops) < Ops.size()) throw TSheetError("A call was refused.");
   } catch (const TSheetError&) {
     if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
     return false;
   }
-  setWindowTitle(R.Complete);
+  Caption(R.Complete);
   return true;
 }
 
@@ -340,6 +352,17 @@ bool TfrmExcelInterface::ExportTheoretical() {
   return RunRankingReport(
       {"cbxtheoreticalSheet", "edtTheoreticalCell", kTheoreticalExporting, kTheoreticalComplete, true,
        &TheoreticalReport});
+}
+
+bool TfrmExcelInterface::ExportBestSectors() {
+  return RunRankingReport({"cbxBestSectorsSheet", "edtBestSectorsCell", kBestSectorsExporting, kBestSectorsComplete,
+                           true, &BestSectorsReport});
+}
+
+bool TfrmExcelInterface::ExportBestLapSectors() {
+  // This report leaves the caption as it is.
+  return RunRankingReport(
+      {"cbxBestLapSectorsSheet", "edtBestLapSectorsCell", nullptr, nullptr, true, &BestLapSectorsReport});
 }
 
 bool TfrmExcelInterface::ExportTowReports() {

@@ -75,12 +75,14 @@ class TfrmExcelInterface : public QWidget {
   // documents and ends; a visible one stays as the user has it. The next
   // load connects again.
   void ReleaseSheet();
-  // The ranking reports of the "Reports" page; false when the spreadsheet
+  // The reports of the "Reports" page; false when the spreadsheet
   // refused a call (the message shown, the caption left on its exporting
   // text).
   bool ExportFastLap();
   bool ExportTheoretical();
   bool ExportTowReports();
+  bool ExportBestSectors();
+  bool ExportBestLapSectors();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;
@@ -121,6 +123,9 @@ class TfrmExcelInterface : public QWidget {
   void KeepOnDesktop();
   ISpreadsheet* Application(std::string& Why);
   void SetExportEnabled(bool On);
+  // A report of the page: its sheet box and start cell edit, its captions
+  // (null: the report leaves the caption), whether the model ranks the best
+  // and optimal laps first, and its sheet operations.
   struct TRankingReport {
     const char* Box;
     const char* Cell;

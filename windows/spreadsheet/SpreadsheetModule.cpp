@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/TimeText.h"
 #include "engine/input/MainCore.h"
 #include "model/ColorSettings.h"
 #include "model/FeedBuffer.h"
@@ -60,6 +61,8 @@ TWindowModule SpreadsheetModule() {
       L.FollowCarsColor = S.HighlightColor;
       L.DefaultCarColor = DefaultCarColor;
       L.FollowCars = S.TeamCars;
+      L.ReportsDigits = S.ReportsDigits;
+      L.DecimalSeparator = LocaleDecimalSeparator();
       return L;
     };
     QPointer<TfrmExcelInterface> W(new TfrmExcelInterface(std::move(Links), &Host.MainWindow()));

@@ -326,9 +326,9 @@ class SpreadsheetReportsTest : public SpreadsheetWindowTest {
   }
 };
 
-const char* const kSpreadsheetRankingButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports"};
-const char* const kSpreadsheetLaterButtons[] = {"btnExportBestLapSectors", "btnExportBestSectors",
-                                                "btnExportStintReport",    "btnExportSectorAverages",
+const char* const kSpreadsheetRankingButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
+                                                  "btnExportBestLapSectors", "btnExportBestSectors"};
+const char* const kSpreadsheetLaterButtons[] = {"btnExportStintReport", "btnExportSectorAverages",
                                                 "btnExportSectorTimesLog", "btnExportAll"};
 
 TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem) {
@@ -424,6 +424,50 @@ TEST_F(SpreadsheetReportsTest, ARefusalOrABadStartCellShowsTheMessageOnce) {
   }
   EXPECT_EQ(Prompts.Messages().size(), 3u);
   EXPECT_TRUE(Sheet("Sectors").Cells.empty());
+}
+
+TEST_F(SpreadsheetReportsTest, SectorReportsFromTheirButtons) {
+  TfrmExcelInterface& W = Ready();
+  W.Box("cbxBestSectorsSheet")->setEditText("Sectors");
+  W.Box("cbxBestLapSectorsSheet")->setEditText("Fast Lap");
+  // No type box: nothing written, the completion caption.
+  W.Button("btnExportBestSectors")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsComplete);
+  EXPECT_EQ(Count("SetBlock"), 0u);
+  // A start cell that is no reference matters only once a section is in.
+  W.Edit("edtBestSectorsCell")->setText("c5");
+  W.Button("btnExportBestSectors")->click();
+  EXPECT_TRUE(Prompts.Messages().empty());
+  W.Check("cbxSn")->setChecked(true);
+  W.Button("btnExportBestSectors")->click();
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsExporting);
+  EXPECT_TRUE(Sheet("Sectors").Cells.empty());
+  Prompts.Clear();
+  W.Edit("edtBestSectorsCell")->setText("A1");
+  W.Button("btnExportBestSectors")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsComplete);
+  std::string FirstSection;
+  {
+    TModelReadGuard G;
+    for (const auto& S : G.View().Track().SectionList)
+      if (S.SectionType.find('S') != std::string::npos) {
+        FirstSection = S.Name;
+        break;
+      }
+  }
+  ASSERT_FALSE(FirstSection.empty());
+  EXPECT_EQ(Sheet("Sectors").At(1, 5).Text, FirstSection);
+  EXPECT_EQ(Sheet("Sectors").At(2, 1).Integer, 1);
+  EXPECT_EQ(Sheet("Sectors").At(1, 7).Fill, 0u);
+  // Best-lap sectors leave the caption as it is.
+  W.setWindowTitle("before");
+  W.Button("btnExportBestLapSectors")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), "before");
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 4).Text, "FastTime");
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 7).Text, FirstSection);
+  EXPECT_EQ(Sheet("Fast Lap").At(2, 4).Fill, kReportGreen);
 }
 
 }  // namespace
