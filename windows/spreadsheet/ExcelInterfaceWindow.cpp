@@ -43,8 +43,8 @@ const char* const kLiveDropDownBoxes[] = {
     "cbxGAPAheadSheet",   "cbxP2PSheet",         "cbxTireSheet",        "cbxDiffSheet",
     "cbxTopSpeedSheet",   "cbxStatusSheet",      "cbxTeamLapsDownSheet", "cbxTeamGapOnTrackSheet"};
 const char* const kBuiltReportButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
-                                           "btnExportBestLapSectors", "btnExportBestSectors"};
-const char* const kUnbuiltReportButtons[] = {"btnExportTrackMap", "btnExportStintReport", "btnExportSectorAverages",
+                                           "btnExportBestLapSectors", "btnExportBestSectors", "btnExportStintReport"};
+const char* const kUnbuiltReportButtons[] = {"btnExportTrackMap", "btnExportSectorAverages",
                                              "btnExportSectorTimesLog", "btnExportAll"};
 
 }  // namespace
@@ -248,6 +248,7 @@ void TfrmExcelInterface::Build() {
   connect(Button("btnExportTowReports"), &QPushButton::clicked, this, [this] { ExportTowReports(); });
   connect(Button("btnExportBestSectors"), &QPushButton::clicked, this, [this] { ExportBestSectors(); });
   connect(Button("btnExportBestLapSectors"), &QPushButton::clicked, this, [this] { ExportBestLapSectors(); });
+  connect(Button("btnExportStintReport"), &QPushButton::clicked, this, [this] { ExportStintReport(); });
   // The shared report options.
   const std::pair<const char*, const char*> Options[] = {
       {"cbxSn", "Physical"},        {"cbxTn", "Track"},           {"cbxLn", "Logical"},
@@ -363,6 +364,11 @@ bool TfrmExcelInterface::ExportBestLapSectors() {
   // This report leaves the caption as it is.
   return RunRankingReport(
       {"cbxBestLapSectorsSheet", "edtBestLapSectorsCell", nullptr, nullptr, true, &BestLapSectorsReport});
+}
+
+bool TfrmExcelInterface::ExportStintReport() {
+  return RunRankingReport(
+      {"cbxStintReportSheet", "edtStintReportCell", kStintExporting, kStintComplete, false, &StintReport});
 }
 
 bool TfrmExcelInterface::ExportTowReports() {

@@ -83,6 +83,7 @@ class TfrmExcelInterface : public QWidget {
   bool ExportTowReports();
   bool ExportBestSectors();
   bool ExportBestLapSectors();
+  bool ExportStintReport();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;

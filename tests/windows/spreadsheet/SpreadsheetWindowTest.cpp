@@ -327,8 +327,9 @@ class SpreadsheetReportsTest : public SpreadsheetWindowTest {
 };
 
 const char* const kSpreadsheetRankingButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
-                                                  "btnExportBestLapSectors", "btnExportBestSectors"};
-const char* const kSpreadsheetLaterButtons[] = {"btnExportStintReport", "btnExportSectorAverages",
+                                                  "btnExportBestLapSectors", "btnExportBestSectors",
+                                                  "btnExportStintReport"};
+const char* const kSpreadsheetLaterButtons[] = {"btnExportSectorAverages",
                                                 "btnExportSectorTimesLog", "btnExportAll"};
 
 TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem) {
@@ -468,6 +469,30 @@ TEST_F(SpreadsheetReportsTest, SectorReportsFromTheirButtons) {
   EXPECT_EQ(Sheet("Fast Lap").At(1, 4).Text, "FastTime");
   EXPECT_EQ(Sheet("Fast Lap").At(1, 7).Text, FirstSection);
   EXPECT_EQ(Sheet("Fast Lap").At(2, 4).Fill, kReportGreen);
+}
+
+TEST_F(SpreadsheetReportsTest, StintLapTimesFromItsButton) {
+  TfrmExcelInterface& W = Ready();
+  W.Button("btnExportStintReport")->click();  // no sheet named yet
+  EXPECT_EQ(W.windowTitle().toStdString(), kStintComplete);
+  EXPECT_EQ(Count("SetBlock"), 0u);
+  W.Box("cbxStintReportSheet")->setEditText("Sectors");
+  W.Edit("edtStintReportCell")->setText("B3");
+  W.Button("btnExportStintReport")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kStintComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  const auto& S = Sheet("Sectors");
+  EXPECT_EQ(S.At(3, 7).Text, "LapTimes");
+  EXPECT_EQ(S.At(3, 8).Text, "+1");
+  std::string Leader;
+  {
+    TModelReadGuard G;
+    const auto& Order = G.View().PositionOrder();
+    ASSERT_GT(Order.size(), 1u);
+    Leader = G.View().LiveCompetitors()[size_t(Order[1].CompetitorIndex)].Number;
+  }
+  EXPECT_EQ(S.At(4, 3).Text, Leader);
+  EXPECT_EQ(S.At(4, 6).Integer, 1);
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ TReportModel CopyReportModel(const TModelView& View) {
   M.TimeFactor = S.TimeFactor < 1 ? 1 : S.TimeFactor;
   M.TrackLength = S.TrackLength;
   M.Metric = S.Metric != 0;
+  const TArrayOfScoreboard& Order = View.PositionOrder();
+  for (size_t P = 1; P < Order.size(); ++P) M.PositionOrder.push_back(Order[P].CompetitorIndex);
   for (const TSectionData& D : View.Track().SectionList) M.Sections.push_back({D.Name, D.Length, D.SectionType});
   const ArrayOfCompetitors& Cars = View.LiveCompetitors();
   M.Cars.reserve(Cars.size());
@@ -111,7 +113,14 @@ TReportModel CopyReportModel(const TModelView& View) {
     R.BestSectors = Entries(C.BestSectors.Sections);
     R.BestLapSections = Entries(C.BestLap.Sections);
     R.LapDrivers.reserve(C.LapTimes.size());
-    for (const TLapTimes& L : C.LapTimes) R.LapDrivers.push_back(L.Driver);
+    R.LapTimes.reserve(C.LapTimes.size());
+    for (const TLapTimes& L : C.LapTimes) {
+      R.LapDrivers.push_back(L.Driver);
+      R.LapTimes.push_back(L.LapTime);
+    }
+    R.FirstName = C.FirstName;
+    R.Laps = C.Laps;
+    for (const TSectionTimes& Stop : C.PitStopList) R.PitStopLaps.push_back(Stop.Lap);
     M.Cars.push_back(std::move(R));
   }
   return M;
@@ -475,4 +484,89 @@ TSheetOps BestLapSectorsReport(const TReportModel& Model, const TReportOptions& 
     }
   };
   return RankingTable(Model, Options, Looks, T);
+}
+
+namespace {
+
+// The driver of a stint: its first lap's, else the car's first and last name.
+std::string StintDriver(const TReportCar& Car, int32_t Lap) {
+  if (Lap >= 0 && size_t(Lap) < Car.LapDrivers.size() && !Car.LapDrivers[size_t(Lap)].empty())
+    return Car.LapDrivers[size_t(Lap)];
+  std::string Name = Car.FirstName + " " + Car.LastName;
+  const size_t B = Name.find_first_not_of(' ');
+  if (B == std::string::npos) return {};
+  return Name.substr(B, Name.find_last_not_of(' ') - B + 1);
+}
+
+}  // namespace
+
+TSheetOps StintReport(const TReportModel& Model, const TReportOptions&, const TReportLooks& Looks, TStartCell Start) {
+  TSheetOps Ops;
+  const int32_t C = Start.Column;
+  const int32_t T = C + 5;
+  const int32_t R = Start.Row;
+  const std::pair<const char*, double> Headers[] = {{"P", 2},   {"Car", 3}, {"Driver", 15},
+                                                    {"Tire", 4}, {"Lap", 4}, {"LapTimes", 8}};
+  TSheetOp Header = Op(TSheetOp::TKind::Values, R, C, R, T);
+  Header.Values.emplace_back();
+  for (int32_t K = 0; K < 6; ++K) {
+    Header.Values.back().emplace_back(std::string(Headers[K].first));
+  }
+  Ops.push_back(std::move(Header));
+  for (int32_t K = 0; K < 6; ++K) {
+    TSheetOp W = Op(TSheetOp::TKind::Width, R, C + K, R, C + K);
+    W.Width = Headers[K].second;
+    Ops.push_back(std::move(W));
+  }
+  auto HeaderStyle = [&Ops, &Looks, R, C](int32_t Last) {
+    TSheetOp F = Op(TSheetOp::TKind::Fill, R, C, R, Last);
+    F.Color = Looks.TitleColor;
+    Ops.push_back(std::move(F));
+    TSheetOp Font = Op(TSheetOp::TKind::FontRows, R, C, R, Last);
+    Font.Color = ContrastColor(Looks.TitleColor, 0x000000);
+    Ops.push_back(std::move(Font));
+    Ops.push_back(Op(TSheetOp::TKind::BoldRows, R, C, R, Last));
+  };
+  HeaderStyle(T);
+
+  const int32_t TF = Model.TimeFactor;
+  int32_t Row = R;
+  size_t Most = 0;
+  for (const int32_t Index : Model.PositionOrder) {
+    if (Index < 0 || size_t(Index) >= Model.Cars.size()) continue;
+    const TReportCar& Car = Model.Cars[size_t(Index)];
+    // The car's rows, one block: a row per stint, laps j to the stop's lap - 1.
+    TSheetOp Block = Op(TSheetOp::TKind::Values, Row + 1, C, Row + 1, T);
+    auto Stint = [&](int32_t& J, int32_t EndBefore) {
+      std::vector<TSheetValue> Cells = {TSheetValue{}, TSheetValue(Car.Number), TSheetValue(StintDriver(Car, J)),
+                                        TSheetValue{}, TSheetValue(int64_t(J))};
+      size_t Written = 0;
+      for (; J < EndBefore; ++J, ++Written) {
+        if (J >= 0 && size_t(J) < Car.LapTimes.size()) {
+          Cells.emplace_back(Seconds(Car.LapTimes[size_t(J)], TF));
+        } else {
+          Cells.emplace_back();
+        }
+      }
+      Most = std::max(Most, Written);
+      Block.Values.push_back(std::move(Cells));
+    };
+    int32_t J = 1;
+    for (const int32_t StopLap : Car.PitStopLaps)
+      if (StopLap > 1) Stint(J, StopLap);
+    Stint(J, Car.Laps);
+    Block.Range.Bottom = Row + int32_t(Block.Values.size());
+    Row = Block.Range.Bottom;
+    Ops.push_back(std::move(Block));
+  }
+  int32_t LastHeader = C;
+  if (Most > 1) {
+    TSheetOp Plus = Op(TSheetOp::TKind::Values, R, T + 1, R, T + int32_t(Most) - 1);
+    Plus.Values.emplace_back();
+    for (size_t I = 1; I < Most; ++I) Plus.Values.back().emplace_back("+" + std::to_string(I));
+    Ops.push_back(std::move(Plus));
+    LastHeader = T + int32_t(Most) - 1;
+  }
+  HeaderStyle(LastHeader);
+  return Ops;
 }

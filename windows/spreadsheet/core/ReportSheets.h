@@ -29,6 +29,8 @@ inline constexpr const char* kTowExporting = "Excel Interface - Exporting Tow Re
 inline constexpr const char* kTowComplete = "Excel Interface - Tow Report Complete.";
 inline constexpr const char* kBestSectorsExporting = "Excel Interface - Exporting Best Sectors Report.";
 inline constexpr const char* kBestSectorsComplete = "Excel Interface - Best Sectors Report Complete.";
+inline constexpr const char* kStintExporting = "Excel Interface - Exporting Stint Report.";
+inline constexpr const char* kStintComplete = "Excel Interface - Stint LapTimes Report Complete.";
 // The fill of the best-lap sectors report's fastest lap and field-best sections.
 inline constexpr uint32_t kReportGreen = 65280;
 
@@ -108,6 +110,12 @@ struct TReportCar {
   std::vector<TReportSectionTime> BestLapSections;
   // The driver of each lap, by lap number ("" where the feed named none).
   std::vector<std::string> LapDrivers;
+  // The lap time of each lap, by lap number (the car's lap list's length).
+  std::vector<int64_t> LapTimes;
+  std::string FirstName;
+  int32_t Laps = 0;  // completed laps
+  // The lap of each pit stop, in the order of the stops.
+  std::vector<int32_t> PitStopLaps;
 };
 struct TReportModel {
   std::vector<TReportCar> Cars;  // the live list's order
@@ -115,6 +123,8 @@ struct TReportModel {
   double TrackLength = 0;  // miles
   bool Metric = false;
   std::vector<TReportSection> Sections;  // the track's sections in list order
+  // The running order: the car index of position 1, 2 ... (-1: an empty slot).
+  std::vector<int32_t> PositionOrder;
 };
 // The copy a report works from, taken while the caller holds the model.
 TReportModel CopyReportModel(const TModelView& View);
@@ -176,3 +186,8 @@ TSheetOps BestSectorsReport(const TReportModel& Model, const TReportOptions& Opt
 // sections green.
 TSheetOps BestLapSectorsReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
                                TStartCell Start);
+
+// Stint lap times: a row per stint of every car in running order, the stint
+// cut at each pit stop, its lap times side by side.
+TSheetOps StintReport(const TReportModel& Model, const TReportOptions& Options, const TReportLooks& Looks,
+                      TStartCell Start);

@@ -464,3 +464,85 @@ TEST_F(ReportSheetsTest, ASpeedSectionWithoutATimeStaysUnwritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportSheetsTest, StintRowsAreCutAtThePitStops) {
+  TReportModel M = ReportSebring();
+  int32_t Leader = 0;
+  for (size_t I = 0; I < M.Cars.size(); ++I)
+    if (M.Cars[I].LapTimes.size() > M.Cars[size_t(Leader)].LapTimes.size()) Leader = int32_t(I);
+  TReportCar& Car = M.Cars[size_t(Leader)];
+  ASSERT_GE(Car.LapTimes.size(), 46u) << M.PositionOrder.size();
+  struct TCase {
+    std::vector<int32_t> Stops;
+    std::vector<std::pair<int32_t, int32_t>> Rows;  // first lap, laps listed
+  } Cases[] = {
+      {{12, 30}, {{1, 11}, {12, 18}, {30, 15}}},  // lap 45 is not listed
+      {{}, {{1, 44}}},
+      {{1, 12}, {{1, 11}, {12, 33}}},             // a stop on lap 1 opens no row
+      {{12, 12}, {{1, 11}, {12, 0}, {12, 33}}},   // two stops on one lap
+  };
+  for (const auto& C : Cases) {
+    SetUp();
+    Car.Laps = 45;
+    Car.PitStopLaps = C.Stops;
+    M.PositionOrder = {Leader};
+    const TSheetOps Ops = StintReport(M, {}, Looks, {1, 1});
+    ASSERT_EQ(Play(Ops), Ops.size());
+    size_t Most = 0;
+    for (size_t I = 0; I < C.Rows.size(); ++I) {
+      const int32_t Row = 2 + int32_t(I);
+      const auto [FirstLap, Count] = C.Rows[I];
+      EXPECT_EQ(At(Row, 1).Kind, TKind::Empty);
+      EXPECT_EQ(Text(Row, 2), Car.Number);
+      EXPECT_EQ(At(Row, 4).Kind, TKind::Empty);
+      EXPECT_EQ(At(Row, 5).Integer, FirstLap) << Row;
+      for (int32_t K = 0; K < Count; ++K)
+        EXPECT_DOUBLE_EQ(At(Row, 6 + K).Real, Car.LapTimes[size_t(FirstLap + K)] / 1000.0) << Row << " " << K;
+      EXPECT_EQ(At(Row, 6 + Count).Kind, TKind::Empty) << Row;
+      const std::string Driver = Car.LapDrivers[size_t(FirstLap)];
+      if (!Driver.empty()) {
+        EXPECT_EQ(Text(Row, 3), Driver);
+      }
+      Most = std::max(Most, size_t(Count));
+    }
+    EXPECT_EQ(At(2 + int32_t(C.Rows.size()), 2).Kind, TKind::Empty);
+    EXPECT_EQ(Text(1, 6), "LapTimes");
+    EXPECT_EQ(Text(1, 6 + int32_t(Most) - 1), "+" + std::to_string(Most - 1));
+    EXPECT_EQ(At(1, 6 + int32_t(Most) - 1).Kind, TKind::Text);
+    EXPECT_EQ(At(1, 6 + int32_t(Most)).Kind, TKind::Empty);
+    EXPECT_EQ(At(1, 6 + int32_t(Most) - 1).Fill, Looks.TitleColor);
+  }
+  // Stops on 12 and 30: "+1" to "+17" in G1 to W1.
+  SetUp();
+  Car.PitStopLaps = {12, 30};
+  ASSERT_EQ(Play(StintReport(M, {}, Looks, {1, 1})), StintReport(M, {}, Looks, {1, 1}).size());
+  EXPECT_EQ(Text(1, 7), "+1");
+  EXPECT_EQ(Text(1, 23), "+17");
+  EXPECT_EQ(At(1, 24).Kind, TKind::Empty);
+}
+
+TEST_F(ReportSheetsTest, StintRowsFollowTheRunningOrderAndNameTheDriver) {
+  TReportModel M = ReportSebring();
+  ASSERT_GE(M.PositionOrder.size(), 2u);
+  TReportCar& First = M.Cars[size_t(M.PositionOrder[0])];
+  TReportCar& Second = M.Cars[size_t(M.PositionOrder[1])];
+  First.PitStopLaps = {5};
+  Second.PitStopLaps = {};
+  for (auto& D : Second.LapDrivers) D.clear();
+  Second.FirstName = "";
+  M.PositionOrder.insert(M.PositionOrder.begin() + 1, -1);  // an empty slot is passed over
+  const TSheetOps Ops = StintReport(M, {}, Looks, {1, 1});
+  ASSERT_EQ(Play(Ops), Ops.size());
+  EXPECT_EQ(Text(2, 2), First.Number);
+  EXPECT_EQ(Text(3, 2), First.Number);
+  EXPECT_EQ(Text(4, 2), Second.Number);
+  EXPECT_EQ(Text(4, 3), Second.LastName);  // no driver of the lap: the names, trimmed
+  Second.FirstName = "Ann";
+  SetUp();
+  ASSERT_EQ(Play(StintReport(M, {}, Looks, {1, 1})), StintReport(M, {}, Looks, {1, 1}).size());
+  EXPECT_EQ(Text(4, 3), "Ann " + Second.LastName);
+}
+
+}  // namespace
