@@ -43,9 +43,9 @@ const char* const kLiveDropDownBoxes[] = {
     "cbxGAPAheadSheet",   "cbxP2PSheet",         "cbxTireSheet",        "cbxDiffSheet",
     "cbxTopSpeedSheet",   "cbxStatusSheet",      "cbxTeamLapsDownSheet", "cbxTeamGapOnTrackSheet"};
 const char* const kBuiltReportButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
-                                           "btnExportBestLapSectors", "btnExportBestSectors", "btnExportStintReport"};
-const char* const kUnbuiltReportButtons[] = {"btnExportTrackMap", "btnExportSectorAverages",
-                                             "btnExportSectorTimesLog", "btnExportAll"};
+                                           "btnExportBestLapSectors", "btnExportBestSectors", "btnExportStintReport",
+                                           "btnExportAll"};
+const char* const kUnbuiltReportButtons[] = {"btnExportSectorAverages", "btnExportSectorTimesLog"};
 
 }  // namespace
 
@@ -249,6 +249,8 @@ void TfrmExcelInterface::Build() {
   connect(Button("btnExportBestSectors"), &QPushButton::clicked, this, [this] { ExportBestSectors(); });
   connect(Button("btnExportBestLapSectors"), &QPushButton::clicked, this, [this] { ExportBestLapSectors(); });
   connect(Button("btnExportStintReport"), &QPushButton::clicked, this, [this] { ExportStintReport(); });
+  connect(Button("btnExportTrackMap"), &QPushButton::clicked, this, [this] { ExportTrackMap(); });
+  connect(All, &QPushButton::clicked, this, [this] { btnExportAllClick(); });
   // The shared report options.
   const std::pair<const char*, const char*> Options[] = {
       {"cbxSn", "Physical"},        {"cbxTn", "Track"},           {"cbxLn", "Logical"},
@@ -271,12 +273,16 @@ void TfrmExcelInterface::Build() {
     W->hide();
   }
   SetExportEnabled(true);
+  // The track map's button waits for the report workbook's load.
+  Button("btnExportTrackMap")->setEnabled(false);
 }
 
 void TfrmExcelInterface::SetExportEnabled(bool On) {
   // Reports this window does not write yet keep their buttons disabled.
   for (const char* N : kUnbuiltReportButtons) Button(N)->setEnabled(false);
   for (const char* N : kBuiltReportButtons) Button(N)->setEnabled(On && FAvailable);
+  // The track map's button (hidden) needs a map to draw.
+  Button("btnExportTrackMap")->setEnabled(On && FAvailable && bool(FLinks.MapPicture));
 }
 
 TReportOptions TfrmExcelInterface::ReportOptions() const {
@@ -369,6 +375,35 @@ bool TfrmExcelInterface::ExportBestLapSectors() {
 bool TfrmExcelInterface::ExportStintReport() {
   return RunRankingReport(
       {"cbxStintReportSheet", "edtStintReportCell", kStintExporting, kStintComplete, false, &StintReport});
+}
+
+bool TfrmExcelInterface::ExportTrackMap() {
+  try {
+    bool Missing = false;
+    std::shared_ptr<ISheet> Sheet = ReportSheet("cbxTrackMapSheet", Missing);
+    if (Missing) return true;
+    const auto Start = ParseStartCell(Edit("edtTrackmapCell")->text().toStdString());
+    if (!Sheet || !Start) throw TSheetError("The start cell is no cell reference.");
+    Sheet->SetText(Start->Row, Start->Column, kTrackMapTitle);
+    if (FLinks.MapPicture && FLinks.CopyToClipboard) {
+      const QImage Picture = FLinks.MapPicture();
+      if (!Picture.isNull()) FLinks.CopyToClipboard(Picture);
+    }
+    Sheet->Select();
+  } catch (const TSheetError&) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
+    return false;
+  }
+  if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kTrackMapPaste);
+  return true;
+}
+
+void TfrmExcelInterface::btnExportAllClick() {
+  ExportFastLap();
+  ExportTheoretical();
+  ExportBestLapSectors();
+  ExportBestSectors();
+  if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kExportAllDone);
 }
 
 bool TfrmExcelInterface::ExportTowReports() {

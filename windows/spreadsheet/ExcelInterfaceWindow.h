@@ -6,6 +6,7 @@
 // workbook load are windows/spreadsheet/core.
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -52,6 +53,10 @@ class TfrmExcelInterface : public QWidget {
     // and the display settings they colour with.
     std::function<TReportModel(bool Rank)> ReportModel;
     std::function<TReportLooks()> ReportLooks;
+    // The primary track map's picture (a null image without a map), and
+    // the clipboard that takes it; no picture function: no map to export.
+    std::function<QImage()> MapPicture;
+    std::function<void(const QImage&)> CopyToClipboard;
   };
   explicit TfrmExcelInterface(TLinks Links, QWidget* Parent = nullptr);
   ~TfrmExcelInterface() override;
@@ -84,6 +89,12 @@ class TfrmExcelInterface : public QWidget {
   bool ExportBestSectors();
   bool ExportBestLapSectors();
   bool ExportStintReport();
+  // "Track Map" into the start cell, the map's picture onto the clipboard
+  // and the paste message.
+  bool ExportTrackMap();
+  // Fast lap, theoretical, best-lap sectors and best sectors in turn, each
+  // ending its own way, then the completion message.
+  void btnExportAllClick();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;

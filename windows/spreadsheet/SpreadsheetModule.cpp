@@ -13,9 +13,11 @@
 #include "model/ModelView.h"
 #include "model/SectionBests.h"
 #include "platform/sheet/CalcLoader.h"
+#include "platform/ui/GridOutput.h"
 #include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/TrackMaps.h"
 #include "windows/spreadsheet/ExcelInterfaceWindow.h"
 
 namespace {
@@ -65,6 +67,12 @@ TWindowModule SpreadsheetModule() {
       L.DecimalSeparator = LocaleDecimalSeparator();
       return L;
     };
+    // The maps family draws the picture; found when the export runs.
+    Links.MapPicture = [H] {
+      ITrackMapPicture* Map = H->Services().Find<ITrackMapPicture>();
+      return Map ? Map->Picture() : QImage();
+    };
+    Links.CopyToClipboard = [](const QImage& Picture) { CopyImageToClipboard(Picture); };
     QPointer<TfrmExcelInterface> W(new TfrmExcelInterface(std::move(Links), &Host.MainWindow()));
     W->hide();
     *Made = W;

@@ -5,6 +5,9 @@
 #include "tests/app/window/MainWindowFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,8 @@
 #include "platform/sheet/CalcLoader.h"
 #include "platform/sheet/FakeSpreadsheet.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/TrackMaps.h"
 #include "windows/spreadsheet/ExcelInterfaceWindow.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
 #include "windows/spreadsheet/core/SpreadsheetLink.h"
@@ -328,9 +333,8 @@ class SpreadsheetReportsTest : public SpreadsheetWindowTest {
 
 const char* const kSpreadsheetRankingButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
                                                   "btnExportBestLapSectors", "btnExportBestSectors",
-                                                  "btnExportStintReport"};
-const char* const kSpreadsheetLaterButtons[] = {"btnExportSectorAverages",
-                                                "btnExportSectorTimesLog", "btnExportAll"};
+                                                  "btnExportStintReport", "btnExportAll"};
+const char* const kSpreadsheetLaterButtons[] = {"btnExportSectorAverages", "btnExportSectorTimesLog"};
 
 TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem) {
   TfrmExcelInterface& W = Ready();
@@ -346,7 +350,9 @@ TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem
   for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
   // Reports this window does not write yet are disabled, never silent.
   for (const char* B : kSpreadsheetLaterButtons) EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
-  EXPECT_FALSE(W.Button("btnExportTrackMap")->isEnabled());
+  // The track map's row stays hidden; the load enabled its button.
+  EXPECT_FALSE(W.Button("btnExportTrackMap")->isVisible());
+  EXPECT_TRUE(W.Button("btnExportTrackMap")->isEnabled());
 }
 
 TEST_F(SpreadsheetReportsTest, FastLapFromItsButtonIntoTheNamedSheet) {
@@ -493,6 +499,63 @@ TEST_F(SpreadsheetReportsTest, StintLapTimesFromItsButton) {
   }
   EXPECT_EQ(S.At(4, 3).Text, Leader);
   EXPECT_EQ(S.At(4, 6).Integer, 1);
+}
+
+TEST_F(SpreadsheetReportsTest, ExportAllRunsTheFourReportsInTurnThenSaysSo) {
+  TfrmExcelInterface& W = Ready();
+  W.Check("cbxSn")->setChecked(true);
+  W.Box("cbxFastLapSheet")->setEditText("Fast Lap");
+  W.Box("cbxtheoreticalSheet")->setEditText("Sectors");
+  W.Edit("edtTheoreticalCell")->setText("A40");
+  W.Box("cbxBestLapSectorsSheet")->setEditText("Fast Lap");
+  W.Edit("edtBestLapSectorsCell")->setText("A80");
+  // The best sectors' box names no sheet: that report writes nothing.
+  Calc.Calls.clear();
+  W.Button("btnExportAll")->click();
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kExportAllDone});
+  EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsComplete);
+  std::vector<std::string> Headers;  // the header blocks in the order written
+  for (const auto& C : Calc.Calls)
+    if (C.rfind("SetBlock", 0) == 0 && (C.find("!A1 ") != std::string::npos || C.find("!A40 ") != std::string::npos ||
+                                        C.find("!A80 ") != std::string::npos))
+      Headers.push_back(C);
+  ASSERT_EQ(Headers.size(), 3u);
+  EXPECT_EQ(Headers[0].rfind("SetBlock Fast Lap!A1 ", 0), 0u) << Headers[0];
+  EXPECT_EQ(Headers[1].rfind("SetBlock Sectors!A40 ", 0), 0u) << Headers[1];
+  EXPECT_EQ(Headers[2].rfind("SetBlock Fast Lap!A80 ", 0), 0u) << Headers[2];
+  EXPECT_EQ(Sheet("Fast Lap").At(80, 4).Text, "FastTime");
+  // Every report refused: each one's message in turn, then the completion.
+  Prompts.Clear();
+  W.Box("cbxBestSectorsSheet")->setEditText("Sectors");
+  Calc.FailAlways("SetBlock");
+  W.Button("btnExportAll")->click();
+  EXPECT_EQ(Prompts.Messages(),
+            (std::vector<std::string>{kReportRefused, kReportRefused, kReportRefused, kReportRefused, kExportAllDone}));
+  Calc.ClearFailures();
+}
+
+TEST_F(SpreadsheetReportsTest, TrackMapLabelsTheCellAndPutsTheMapOnTheClipboard) {
+  TfrmExcelInterface& W = Ready();
+  ITrackMapPicture* Map = Main->Host().Services().Find<ITrackMapPicture>();
+  ASSERT_NE(Map, nullptr);
+  W.Box("cbxTrackMapSheet")->setEditText("Sectors");
+  W.Edit("edtTrackmapCell")->setText("B2");
+  // A refused write: only the message, the clipboard unchanged.
+  QImage Before(3, 3, QImage::Format_RGB32);
+  Before.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(Before);
+  Calc.FailNext("SetText");
+  EXPECT_FALSE(W.ExportTrackMap());
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(3, 3));
+  Prompts.Clear();
+  EXPECT_TRUE(W.ExportTrackMap());
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kTrackMapPaste});
+  EXPECT_EQ(Sheet("Sectors").At(2, 2).Text, "Track Map");
+  EXPECT_EQ(Calc.Book(Report).ActiveSheet, 2);
+  const QImage Picture = Map->Picture();
+  ASSERT_FALSE(Picture.isNull());
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), Picture.size());
 }
 
 }  // namespace

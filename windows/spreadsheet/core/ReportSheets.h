@@ -29,6 +29,10 @@ inline constexpr const char* kTowExporting = "Excel Interface - Exporting Tow Re
 inline constexpr const char* kTowComplete = "Excel Interface - Tow Report Complete.";
 inline constexpr const char* kBestSectorsExporting = "Excel Interface - Exporting Best Sectors Report.";
 inline constexpr const char* kBestSectorsComplete = "Excel Interface - Best Sectors Report Complete.";
+inline constexpr const char* kExportAllDone = "Export Complete. Continue.";
+inline constexpr const char* kTrackMapTitle = "Track Map";
+inline constexpr const char* kTrackMapPaste =
+    "Not yet implemented, please paste clipboard (CTRL+V) into Excel cell then close this requestor.";
 inline constexpr const char* kStintExporting = "Excel Interface - Exporting Stint Report.";
 inline constexpr const char* kStintComplete = "Excel Interface - Stint LapTimes Report Complete.";
 // The fill of the best-lap sectors report's fastest lap and field-best sections.
