@@ -255,7 +255,7 @@ void TfrmExcelInterface::Build() {
   const std::pair<const char*, const char*> Options[] = {
       {"cbxSn", "Physical"},        {"cbxTn", "Track"},           {"cbxLn", "Logical"},
       {"cbxPn", "Pit"},             {"cbxIn", "Intermediates"},   {"cbxCarColors", "Use Car Colors"},
-      {"mnuClearCells", "Clear Cells"}, {"ckSpeed", "Include Speed"}, {"ckEngine", "Include Engine"},
+      {"ckSpeed", "Include Speed"}, {"ckEngine", "Include Engine"},
       {"ckIncludeTOD", "Include TOD"}, {"ckByDriver", "By Driver"}};
   int ReportOptionRow = 1;
   for (const auto& [Name, Caption] : Options) {
@@ -263,6 +263,9 @@ void TfrmExcelInterface::Build() {
     C->setObjectName(Name);
     Rep->addWidget(C, ReportOptionRow++, 4);
   }
+  auto* ClearCells = new QCheckBox("Clear Cells", tabReports);
+  ClearCells->setObjectName("mnuClearCells");
+  Rep->addWidget(ClearCells, ReportOptionRow++, 4);
   auto* Average = new QLineEdit("10", tabReports);
   Average->setObjectName("edtLapsToAverage");
   Rep->addWidget(new QLabel("Laps to average", tabReports), ReportOptionRow, 5);
