@@ -56,7 +56,9 @@ struct TReportBenchCalc {
     }
     return true;
   }
-  ~TReportBenchCalc() {
+  // Ends the Calc this benchmark started; run from main, before the
+  // program's statics go.
+  void Close() {
     Sheet.reset();
     Calc.reset();
     if (Group > 0) {
@@ -70,8 +72,8 @@ struct TReportBenchCalc {
 };
 
 TReportBenchCalc& ReportCalc() {
-  static TReportBenchCalc B;
-  return B;
+  static TReportBenchCalc* B = new TReportBenchCalc;
+  return *B;
 }
 
 // Sebring decoded and ranked, its field repeated to 60 cars.
@@ -139,4 +141,11 @@ BENCHMARK(BM_CalcStints60)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ReportCalc().Close();
+  return 0;
+}
