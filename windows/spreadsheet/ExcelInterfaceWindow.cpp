@@ -42,11 +42,10 @@ const char* const kLiveDropDownBoxes[] = {
     "cbxDriverSheet",     "cbxLapSheet",         "cbxPICSheet",         "cbxGAPBehindSheet",
     "cbxGAPAheadSheet",   "cbxP2PSheet",         "cbxTireSheet",        "cbxDiffSheet",
     "cbxTopSpeedSheet",   "cbxStatusSheet",      "cbxTeamLapsDownSheet", "cbxTeamGapOnTrackSheet"};
-const char* const kReportBoxes[] = {"cbxTrackMapSheet",       "cbxFastLapSheet",    "cbxtheoreticalSheet",
-                                    "cbxBestLapSectorsSheet", "cbxBestSectorsSheet", "cbxTowReportsSheet",
-                                    "cbxStintReportSheet",    "cbxSectorAverageSheet"};
-const char* const kExportButtons[] = {"btnExportTrackMap",       "btnExportFastLap",     "btnExporttheoretical",
-                                      "btnExportBestLapSectors", "btnExportBestSectors", "btnExportAll"};
+const char* const kBuiltReportButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
+                                           "btnExportBestLapSectors", "btnExportBestSectors", "btnExportStintReport",
+                                           "btnExportAll"};
+const char* const kUnbuiltReportButtons[] = {"btnExportSectorAverages", "btnExportSectorTimesLog"};
 
 }  // namespace
 
@@ -202,39 +201,216 @@ void TfrmExcelInterface::Build() {
   connect(LoadReport, &QPushButton::clicked, this, [this] { LoadWorkbook(false); });
   Rep->addWidget(ReportBook, 0, 0, 1, 2);
   Rep->addWidget(LoadReport, 0, 2);
+  // One row per report: label, start cell edit, sheet box, "Export".
+  struct TReportRow {
+    const char* Label;
+    const char* Cell;
+    const char* Box;
+    const char* Button;
+  };
+  const TReportRow Rows[] = {
+      {"Fast Lap Ranking", "edtFastLapCell", "cbxFastLapSheet", "btnExportFastLap"},
+      {"Theoretical Ranking", "edtTheoreticalCell", "cbxtheoreticalSheet", "btnExporttheoretical"},
+      {"Tow Reports", "edtTowReportsCell", "cbxTowReportsSheet", "btnExportTowReports"},
+      {"Track Map", "edtTrackmapCell", "cbxTrackMapSheet", "btnExportTrackMap"},
+      {"Best Lap Sectors", "edtBestLapSectorsCell", "cbxBestLapSectorsSheet", "btnExportBestLapSectors"},
+      {"Best Sectors", "edtBestSectorsCell", "cbxBestSectorsSheet", "btnExportBestSectors"},
+      {"Stint Lap Times Report", "edtStintReportCell", "cbxStintReportSheet", "btnExportStintReport"},
+      {"Sector Average", "edtSectorAverageCell", "cbxSectorAverageSheet", "btnExportSectorAverages"},
+      {"Sector Times Log", "edtSectorTimesLogCell", nullptr, "btnExportSectorTimesLog"},
+  };
   Row = 1;
-  for (const char* N : kReportBoxes) {
-    auto* B = new TSheetBox(tabReports);
-    B->setObjectName(N);
-    B->setEditable(true);
-    B->setEditText("Select");
-    B->BeforeDropDown = [this] { LoadWorkbook(false); };
-    Rep->addWidget(B, Row++, 0);
+  for (const TReportRow& R : Rows) {
+    Rep->addWidget(new QLabel(R.Label, tabReports), Row, 0);
+    auto* E = new QLineEdit("A1", tabReports);
+    E->setObjectName(R.Cell);
+    Rep->addWidget(E, Row, 1);
+    if (R.Box) {
+      auto* B = new TSheetBox(tabReports);
+      B->setObjectName(R.Box);
+      B->setEditable(true);
+      B->setEditText("Select");
+      B->BeforeDropDown = [this] { LoadWorkbook(false); };
+      Rep->addWidget(B, Row, 2);
+    } else {
+      Rep->addWidget(new QLabel("Sheet=Section Name", tabReports), Row, 2);
+    }
+    auto* P = new QPushButton("Export", tabReports);
+    P->setObjectName(R.Button);
+    Rep->addWidget(P, Row, 3);
+    ++Row;
   }
-  auto* MapCell = new QLineEdit("A1", tabReports);
-  MapCell->setObjectName("edtTrackmapCell");
-  Rep->addWidget(MapCell, Row++, 0);
+  auto* All = new QPushButton("Export All", tabReports);
+  All->setObjectName("btnExportAll");
+  Rep->addWidget(All, Row++, 3);
+  connect(Button("btnExportFastLap"), &QPushButton::clicked, this, [this] { ExportFastLap(); });
+  connect(Button("btnExporttheoretical"), &QPushButton::clicked, this, [this] { ExportTheoretical(); });
+  connect(Button("btnExportTowReports"), &QPushButton::clicked, this, [this] { ExportTowReports(); });
+  connect(Button("btnExportBestSectors"), &QPushButton::clicked, this, [this] { ExportBestSectors(); });
+  connect(Button("btnExportBestLapSectors"), &QPushButton::clicked, this, [this] { ExportBestLapSectors(); });
+  connect(Button("btnExportStintReport"), &QPushButton::clicked, this, [this] { ExportStintReport(); });
+  connect(Button("btnExportTrackMap"), &QPushButton::clicked, this, [this] { ExportTrackMap(); });
+  connect(All, &QPushButton::clicked, this, [this] { btnExportAllClick(); });
+  // The shared report options.
+  const std::pair<const char*, const char*> Options[] = {
+      {"cbxSn", "Physical"},        {"cbxTn", "Track"},           {"cbxLn", "Logical"},
+      {"cbxPn", "Pit"},             {"cbxIn", "Intermediates"},   {"cbxCarColors", "Use Car Colors"},
+      {"ckSpeed", "Include Speed"}, {"ckEngine", "Include Engine"},
+      {"ckIncludeTOD", "Include TOD"}, {"ckByDriver", "By Driver"}};
+  int ReportOptionRow = 1;
+  for (const auto& [Name, Caption] : Options) {
+    auto* C = new QCheckBox(Caption, tabReports);
+    C->setObjectName(Name);
+    Rep->addWidget(C, ReportOptionRow++, 4);
+  }
   auto* ClearCells = new QCheckBox("Clear Cells", tabReports);
   ClearCells->setObjectName("mnuClearCells");
-  Rep->addWidget(ClearCells, Row++, 0);
-  Row = 1;
-  for (const char* N : kExportButtons) {
-    auto* P = new QPushButton(QString::fromLatin1(N + 3), tabReports);
-    P->setObjectName(N);
-    Rep->addWidget(P, Row++, 1);
-  }
-  for (QWidget* W : {static_cast<QWidget*>(MapCell), static_cast<QWidget*>(Box("cbxTrackMapSheet")),
+  Rep->addWidget(ClearCells, ReportOptionRow++, 4);
+  auto* Average = new QLineEdit("10", tabReports);
+  Average->setObjectName("edtLapsToAverage");
+  Rep->addWidget(new QLabel("Laps to average", tabReports), ReportOptionRow, 5);
+  Rep->addWidget(Average, ReportOptionRow++, 4);
+  for (QWidget* W : {static_cast<QWidget*>(Edit("edtTrackmapCell")), static_cast<QWidget*>(Box("cbxTrackMapSheet")),
                      static_cast<QWidget*>(Button("btnExportTrackMap"))}) {
     W->setEnabled(false);
     W->hide();
   }
-  // The report writers are not part of this window yet: their buttons stay
-  // disabled whatever a load enables.
-  SetExportEnabled(false);
+  SetExportEnabled(true);
+  // The track map's button waits for the report workbook's load.
+  Button("btnExportTrackMap")->setEnabled(false);
 }
 
-void TfrmExcelInterface::SetExportEnabled(bool) {
-  for (const char* N : kExportButtons) Button(N)->setEnabled(false);
+void TfrmExcelInterface::SetExportEnabled(bool On) {
+  // Reports this window does not write yet keep their buttons disabled.
+  for (const char* N : kUnbuiltReportButtons) Button(N)->setEnabled(false);
+  for (const char* N : kBuiltReportButtons) Button(N)->setEnabled(On && FAvailable);
+  // The track map's button (hidden) needs a map to draw.
+  Button("btnExportTrackMap")->setEnabled(On && FAvailable && bool(FLinks.MapPicture));
+}
+
+TReportOptions TfrmExcelInterface::ReportOptions() const {
+  TReportOptions O;
+  O.CarColors = Check("cbxCarColors")->isChecked();
+  O.ClearCells = Check("mnuClearCells")->isChecked();
+  O.Speed = Check("ckSpeed")->isChecked();
+  O.Engine = Check("ckEngine")->isChecked();
+  O.TOD = Check("ckIncludeTOD")->isChecked();
+  O.Sn = Check("cbxSn")->isChecked();
+  O.Tn = Check("cbxTn")->isChecked();
+  O.Ln = Check("cbxLn")->isChecked();
+  O.In = Check("cbxIn")->isChecked();
+  O.Pn = Check("cbxPn")->isChecked();
+  return O;
+}
+
+std::shared_ptr<ISheet> TfrmExcelInterface::ReportSheet(const char* BoxName, bool& Missing) {
+  Missing = false;
+  QComboBox* B = Box(BoxName);
+  const QString Text = B->currentText();
+  int Index = B->findText(Text);
+  if (Index < 0) {
+    LoadWorkbook(false);
+    Index = B->findText(Text);
+  }
+  if (Index < 0 || !ReportWorkbook) {
+    Missing = true;
+    return nullptr;
+  }
+  {
+    const QSignalBlocker Block(B);
+    B->setCurrentIndex(Index);
+  }
+  return ReportWorkbook->Sheet(Index + 1);
+}
+
+bool TfrmExcelInterface::RunRankingReport(const TRankingReport& R) {
+  auto Caption = [this](const char* Text) {
+    if (Text) setWindowTitle(Text);
+  };
+  Caption(R.Exporting);
+  try {
+    bool Missing = false;
+    std::shared_ptr<ISheet> Sheet = ReportSheet(R.Box, Missing);
+    if (Missing) {
+      Caption(R.Complete);
+      return true;
+    }
+    if (!Sheet) throw TSheetError("The sheet cannot be reached.");
+    const auto Start = ParseStartCell(Edit(R.Cell)->text().toStdString());
+    const TReportModel Model = FLinks.ReportModel ? FLinks.ReportModel(R.Rank) : TReportModel();
+    const TReportLooks Looks = FLinks.ReportLooks ? FLinks.ReportLooks() : TReportLooks();
+    const TSheetOps Ops = R.Build(Model, ReportOptions(), Looks, Start.value_or(TStartCell{}));
+    // A start cell that is no reference fails where the report would write.
+    if (!Start && !Ops.empty()) throw TSheetError("The start cell is no cell reference.");
+    if (PlaySheetOps(*Sheet, Ops) < Ops.size()) throw TSheetError("A call was refused.");
+  } catch (const TSheetError&) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
+    return false;
+  }
+  Caption(R.Complete);
+  return true;
+}
+
+bool TfrmExcelInterface::ExportFastLap() {
+  SetExportEnabled(false);
+  const bool Done = RunRankingReport({"cbxFastLapSheet", "edtFastLapCell", kFastLapExporting, kFastLapComplete, true, &FastLapReport});
+  SetExportEnabled(true);
+  return Done;
+}
+
+bool TfrmExcelInterface::ExportTheoretical() {
+  return RunRankingReport(
+      {"cbxtheoreticalSheet", "edtTheoreticalCell", kTheoreticalExporting, kTheoreticalComplete, true,
+       &TheoreticalReport});
+}
+
+bool TfrmExcelInterface::ExportBestSectors() {
+  return RunRankingReport({"cbxBestSectorsSheet", "edtBestSectorsCell", kBestSectorsExporting, kBestSectorsComplete,
+                           true, &BestSectorsReport});
+}
+
+bool TfrmExcelInterface::ExportBestLapSectors() {
+  // This report leaves the caption as it is.
+  return RunRankingReport(
+      {"cbxBestLapSectorsSheet", "edtBestLapSectorsCell", nullptr, nullptr, true, &BestLapSectorsReport});
+}
+
+bool TfrmExcelInterface::ExportStintReport() {
+  return RunRankingReport(
+      {"cbxStintReportSheet", "edtStintReportCell", kStintExporting, kStintComplete, false, &StintReport});
+}
+
+bool TfrmExcelInterface::ExportTrackMap() {
+  try {
+    bool Missing = false;
+    std::shared_ptr<ISheet> Sheet = ReportSheet("cbxTrackMapSheet", Missing);
+    if (Missing) return true;
+    const auto Start = ParseStartCell(Edit("edtTrackmapCell")->text().toStdString());
+    if (!Sheet || !Start) throw TSheetError("The start cell is no cell reference.");
+    Sheet->SetText(Start->Row, Start->Column, kTrackMapTitle);
+    if (FLinks.MapPicture && FLinks.CopyToClipboard) {
+      const QImage Picture = FLinks.MapPicture();
+      if (!Picture.isNull()) FLinks.CopyToClipboard(Picture);
+    }
+    Sheet->Select();
+  } catch (const TSheetError&) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
+    return false;
+  }
+  if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kTrackMapPaste);
+  return true;
+}
+
+void TfrmExcelInterface::btnExportAllClick() {
+  ExportFastLap();
+  ExportTheoretical();
+  ExportBestLapSectors();
+  ExportBestSectors();
+  if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kExportAllDone);
+}
+
+bool TfrmExcelInterface::ExportTowReports() {
+  return RunRankingReport({"cbxTowReportsSheet", "edtTowReportsCell", kTowExporting, kTowComplete, false, &TowReport});
 }
 
 void TfrmExcelInterface::KeepOnDesktop() {

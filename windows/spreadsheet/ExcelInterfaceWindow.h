@@ -6,6 +6,7 @@
 // workbook load are windows/spreadsheet/core.
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/sheet/Spreadsheet.h"
+#include "windows/spreadsheet/core/ReportSheets.h"
 
 class IUserPrompts;
 class IniFile;
@@ -46,6 +48,15 @@ class TfrmExcelInterface : public QWidget {
     std::function<bool(std::string& Why)> SheetAvailable;
     // The main window takes the focus when the link hides.
     std::function<void()> FocusMain;
+    // The model copy the report sheets work from (taken under the model's
+    // lock; Rank: after the model ranked the best and optimal laps again)
+    // and the display settings they colour with.
+    std::function<TReportModel(bool Rank)> ReportModel;
+    std::function<TReportLooks()> ReportLooks;
+    // The primary track map's picture (a null image without a map), and
+    // the clipboard that takes it; no picture function: no map to export.
+    std::function<QImage()> MapPicture;
+    std::function<void(const QImage&)> CopyToClipboard;
   };
   explicit TfrmExcelInterface(TLinks Links, QWidget* Parent = nullptr);
   ~TfrmExcelInterface() override;
@@ -69,6 +80,21 @@ class TfrmExcelInterface : public QWidget {
   // documents and ends; a visible one stays as the user has it. The next
   // load connects again.
   void ReleaseSheet();
+  // The reports of the "Reports" page; false when the spreadsheet
+  // refused a call (the message shown, the caption left on its exporting
+  // text).
+  bool ExportFastLap();
+  bool ExportTheoretical();
+  bool ExportTowReports();
+  bool ExportBestSectors();
+  bool ExportBestLapSectors();
+  bool ExportStintReport();
+  // "Track Map" into the start cell, the map's picture onto the clipboard
+  // and the paste message.
+  bool ExportTrackMap();
+  // Fast lap, theoretical, best-lap sectors and best sectors in turn, each
+  // ending its own way, then the completion message.
+  void btnExportAllClick();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;
@@ -109,6 +135,22 @@ class TfrmExcelInterface : public QWidget {
   void KeepOnDesktop();
   ISpreadsheet* Application(std::string& Why);
   void SetExportEnabled(bool On);
+  // A report of the page: its sheet box and start cell edit, its captions
+  // (null: the report leaves the caption), whether the model ranks the best
+  // and optimal laps first, and its sheet operations.
+  struct TRankingReport {
+    const char* Box;
+    const char* Cell;
+    const char* Exporting;
+    const char* Complete;
+    bool Rank;
+    TSheetOps (*Build)(const TReportModel&, const TReportOptions&, const TReportLooks&, TStartCell);
+  };
+  bool RunRankingReport(const TRankingReport& R);
+  TReportOptions ReportOptions() const;
+  // The sheet the report's box names, after a load when the box names none;
+  // Missing when it still names none.
+  std::shared_ptr<ISheet> ReportSheet(const char* BoxName, bool& Missing);
 
   TLinks FLinks;
   std::unique_ptr<ISpreadsheet> FSheet;

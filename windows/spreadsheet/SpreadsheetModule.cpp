@@ -4,12 +4,20 @@
 #include <QPointer>
 
 #include <memory>
+#include <mutex>
 
+#include "common/TimeText.h"
 #include "engine/input/MainCore.h"
+#include "model/ColorSettings.h"
+#include "model/FeedBuffer.h"
+#include "model/ModelView.h"
+#include "model/SectionBests.h"
 #include "platform/sheet/CalcLoader.h"
+#include "platform/ui/GridOutput.h"
 #include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/TrackMaps.h"
 #include "windows/spreadsheet/ExcelInterfaceWindow.h"
 
 namespace {
@@ -39,6 +47,32 @@ TWindowModule SpreadsheetModule() {
     };
     Links.SheetAvailable = [](std::string& Why) { return SpreadsheetAvailable(CalcOptionsFor(""), Why); };
     Links.FocusMain = [H] { H->MainWindow().activateWindow(); };
+    Links.ReportModel = [](bool Rank) {
+      // The best-lap and optimal-lap ranks are the model's own ranking, run
+      // here so they stand for the session as it is now: the lap copies
+      // carry the lap's race position until the ranking writes them.
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      if (Rank) RecalcAllSectionBests();
+      return CopyReportModel(ModelViewUnderLock());
+    };
+    Links.ReportLooks = [H] {
+      const THostSettings S = H->Settings();
+      TReportLooks L;
+      L.TitleColor = Title;
+      L.TeamCarColor = S.TeamCarColor;
+      L.FollowCarsColor = S.HighlightColor;
+      L.DefaultCarColor = DefaultCarColor;
+      L.FollowCars = S.TeamCars;
+      L.ReportsDigits = S.ReportsDigits;
+      L.DecimalSeparator = LocaleDecimalSeparator();
+      return L;
+    };
+    // The maps family draws the picture; found when the export runs.
+    Links.MapPicture = [H] {
+      ITrackMapPicture* Map = H->Services().Find<ITrackMapPicture>();
+      return Map ? Map->Picture() : QImage();
+    };
+    Links.CopyToClipboard = [](const QImage& Picture) { CopyImageToClipboard(Picture); };
     QPointer<TfrmExcelInterface> W(new TfrmExcelInterface(std::move(Links), &Host.MainWindow()));
     W->hide();
     *Made = W;

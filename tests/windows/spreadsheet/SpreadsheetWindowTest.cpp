@@ -5,6 +5,9 @@
 #include "tests/app/window/MainWindowFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,8 +20,15 @@
 #include "platform/sheet/CalcLoader.h"
 #include "platform/sheet/FakeSpreadsheet.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/WindowHost.h"
+#include "windows/frame/host/services/TrackMaps.h"
 #include "windows/spreadsheet/ExcelInterfaceWindow.h"
+#include "windows/spreadsheet/core/ReportSheets.h"
 #include "windows/spreadsheet/core/SpreadsheetLink.h"
+#include "model/LapValidity.h"
+#include "model/ModelView.h"
+#include "tests/support/RecordedFeed.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -293,6 +303,259 @@ TEST_F(SpreadsheetWindowTest, WithoutCalcTheMessageShowsAndTheCommandsAreDisable
     EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
   EXPECT_FALSE(W.Check("ckLiveUpdate")->isEnabled());
   EXPECT_TRUE(W.Edit("edtLapCell")->isEnabled());
+}
+
+// The report page over the decoded Sebring session: the report workbook
+// loaded, the sheet named in the report's box.
+class SpreadsheetReportsTest : public SpreadsheetWindowTest {
+ protected:
+  TfrmExcelInterface& Ready() {
+    StartLink();
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    TfrmExcelInterface& W = Link();
+    W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
+    W.Button("btnLoadReportWorkbook")->click();
+    Prompts.Clear();
+    return W;
+  }
+  const TFakeSpreadsheet::TFakeSheet& Sheet(const std::string& Name) {
+    for (const auto& S : Calc.Book(Report).Sheets)
+      if (S.Name == Name) return S;
+    throw std::runtime_error("no sheet " + Name);
+  }
+  static int32_t CarsRanked() {
+    TModelReadGuard G;
+    int32_t N = 0;
+    for (const auto& C : G.View().LiveCompetitors()) N += C.BestLap.Rank > 0;
+    return N;
+  }
+};
+
+const char* const kSpreadsheetRankingButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
+                                                  "btnExportBestLapSectors", "btnExportBestSectors",
+                                                  "btnExportStintReport", "btnExportAll"};
+const char* const kSpreadsheetLaterButtons[] = {"btnExportSectorAverages", "btnExportSectorTimesLog"};
+
+TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem) {
+  TfrmExcelInterface& W = Ready();
+  for (const char* E : {"edtFastLapCell", "edtTheoreticalCell", "edtTowReportsCell", "edtBestLapSectorsCell",
+                        "edtBestSectorsCell", "edtStintReportCell", "edtSectorAverageCell", "edtSectorTimesLogCell"})
+    EXPECT_EQ(W.Edit(E)->text().toStdString(), "A1") << E;
+  EXPECT_EQ(W.Edit("edtLapsToAverage")->text().toStdString(), "10");
+  for (const char* C : {"cbxSn", "cbxTn", "cbxLn", "cbxPn", "cbxIn", "cbxCarColors", "mnuClearCells", "ckSpeed",
+                        "ckEngine", "ckIncludeTOD", "ckByDriver"})
+    EXPECT_FALSE(W.Check(C)->isChecked()) << C;
+  EXPECT_EQ(W.Button("btnExportFastLap")->text().toStdString(), "Export");
+  EXPECT_EQ(W.Button("btnExportAll")->text().toStdString(), "Export All");
+  for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+  // Reports this window does not write yet are disabled, never silent.
+  for (const char* B : kSpreadsheetLaterButtons) EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
+  // The track map's row stays hidden; the load enabled its button.
+  EXPECT_FALSE(W.Button("btnExportTrackMap")->isVisible());
+  EXPECT_TRUE(W.Button("btnExportTrackMap")->isEnabled());
+}
+
+TEST_F(SpreadsheetReportsTest, FastLapFromItsButtonIntoTheNamedSheet) {
+  TfrmExcelInterface& W = Ready();
+  ASSERT_GT(CarsRanked(), 3);
+  W.Box("cbxFastLapSheet")->setEditText("Sectors");
+  W.Edit("edtFastLapCell")->setText("C4");
+  W.Button("btnExportFastLap")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kFastLapComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  const auto& S = Sheet("Sectors");
+  const char* Headers[] = {"P", "Car", "Driver", "FLap", "Time", "Delta"};
+  for (int K = 0; K < 6; ++K) EXPECT_EQ(S.At(4, 3 + K).Text, Headers[K]);
+  EXPECT_EQ(S.At(5, 3).Integer, 1);
+  EXPECT_EQ(S.At(5, 8).Text, "=G5-G$5");
+  EXPECT_EQ(S.At(7, 8).Text, "=G7-G$5");
+  EXPECT_EQ(S.At(4 + CarsRanked(), 3).Integer, CarsRanked());
+  EXPECT_EQ(Sheet("Fast Lap").Cells.size(), 0u);
+  for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+}
+
+TEST_F(SpreadsheetReportsTest, TheoreticalAndTowTakeTheirCaptionsAndColumns) {
+  TfrmExcelInterface& W = Ready();
+  {
+    // The non-tow order as the model builds it when the laps are checked.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CheckLapValidity();
+  }
+  W.Check("ckSpeed")->setChecked(true);
+  W.Check("ckEngine")->setChecked(true);
+  W.Box("cbxtheoreticalSheet")->setEditText("Fast Lap");
+  W.Box("cbxTowReportsSheet")->setEditText("Sectors");
+  W.Button("btnExporttheoretical")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kTheoreticalComplete);
+  W.Button("btnExportTowReports")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kTowComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 6).Text, "\xC2\xB1 FL");
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 7).Text, "Speed");
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 8).Text, "Engine");
+  EXPECT_EQ(Sheet("Sectors").At(1, 6).Text, "Speed");
+  EXPECT_EQ(Sheet("Sectors").At(1, 7).Text, "Engine");
+  EXPECT_EQ(Sheet("Sectors").At(2, 5).Text, "=D2-D$2");
+}
+
+TEST_F(SpreadsheetReportsTest, ABoxNamingNoSheetWritesNothingQuietly) {
+  TfrmExcelInterface& W = Ready();
+  W.Button("btnExportFastLap")->click();  // the box still shows "Select"
+  EXPECT_EQ(W.windowTitle().toStdString(), kFastLapComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  for (const char* Write : {"Clear", "SetBlock", "SetFormulaColumn", "Fill", "SetColumnWidths"})
+    EXPECT_EQ(Count(Write), 0u) << Write;
+  // The workbook was loaded once more to look for the name.
+  EXPECT_GE(Count("FindWorkbook report.xlsx"), 2u);
+  for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+}
+
+TEST_F(SpreadsheetReportsTest, ARefusalOrABadStartCellShowsTheMessageOnce) {
+  TfrmExcelInterface& W = Ready();
+  W.Box("cbxFastLapSheet")->setEditText("Fast Lap");
+  Calc.FailNext("SetFormulaColumn");
+  W.Button("btnExportFastLap")->click();
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(W.windowTitle().toStdString(), kFastLapExporting);
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 1).Text, "P");
+  EXPECT_EQ(Sheet("Fast Lap").At(2, 1).Integer, 1);  // the block before the refusal stays
+  EXPECT_EQ(Sheet("Fast Lap").At(2, 6).Kind, TFakeSpreadsheet::TKind::Empty);
+  for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+  // A start cell that is no reference: the same message, nothing written.
+  Prompts.Clear();
+  W.Box("cbxTowReportsSheet")->setEditText("Sectors");
+  for (const char* Bad : {"a1", "12", "C"}) {
+    W.Edit("edtTowReportsCell")->setText(Bad);
+    W.Button("btnExportTowReports")->click();
+    EXPECT_EQ(W.windowTitle().toStdString(), kTowExporting) << Bad;
+  }
+  EXPECT_EQ(Prompts.Messages().size(), 3u);
+  EXPECT_TRUE(Sheet("Sectors").Cells.empty());
+}
+
+TEST_F(SpreadsheetReportsTest, SectorReportsFromTheirButtons) {
+  TfrmExcelInterface& W = Ready();
+  W.Box("cbxBestSectorsSheet")->setEditText("Sectors");
+  W.Box("cbxBestLapSectorsSheet")->setEditText("Fast Lap");
+  // No type box: nothing written, the completion caption.
+  W.Button("btnExportBestSectors")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsComplete);
+  EXPECT_EQ(Count("SetBlock"), 0u);
+  // A start cell that is no reference matters only once a section is in.
+  W.Edit("edtBestSectorsCell")->setText("c5");
+  W.Button("btnExportBestSectors")->click();
+  EXPECT_TRUE(Prompts.Messages().empty());
+  W.Check("cbxSn")->setChecked(true);
+  W.Button("btnExportBestSectors")->click();
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsExporting);
+  EXPECT_TRUE(Sheet("Sectors").Cells.empty());
+  Prompts.Clear();
+  W.Edit("edtBestSectorsCell")->setText("A1");
+  W.Button("btnExportBestSectors")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsComplete);
+  std::string FirstSection;
+  {
+    TModelReadGuard G;
+    for (const auto& S : G.View().Track().SectionList)
+      if (S.SectionType.find('S') != std::string::npos) {
+        FirstSection = S.Name;
+        break;
+      }
+  }
+  ASSERT_FALSE(FirstSection.empty());
+  EXPECT_EQ(Sheet("Sectors").At(1, 5).Text, FirstSection);
+  EXPECT_EQ(Sheet("Sectors").At(2, 1).Integer, 1);
+  EXPECT_EQ(Sheet("Sectors").At(1, 7).Fill, 0u);
+  // Best-lap sectors leave the caption as it is.
+  W.setWindowTitle("before");
+  W.Button("btnExportBestLapSectors")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), "before");
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 4).Text, "FastTime");
+  EXPECT_EQ(Sheet("Fast Lap").At(1, 7).Text, FirstSection);
+  EXPECT_EQ(Sheet("Fast Lap").At(2, 4).Fill, kReportGreen);
+}
+
+TEST_F(SpreadsheetReportsTest, StintLapTimesFromItsButton) {
+  TfrmExcelInterface& W = Ready();
+  W.Button("btnExportStintReport")->click();  // no sheet named yet
+  EXPECT_EQ(W.windowTitle().toStdString(), kStintComplete);
+  EXPECT_EQ(Count("SetBlock"), 0u);
+  W.Box("cbxStintReportSheet")->setEditText("Sectors");
+  W.Edit("edtStintReportCell")->setText("B3");
+  W.Button("btnExportStintReport")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kStintComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  const auto& S = Sheet("Sectors");
+  EXPECT_EQ(S.At(3, 7).Text, "LapTimes");
+  EXPECT_EQ(S.At(3, 8).Text, "+1");
+  std::string Leader;
+  {
+    TModelReadGuard G;
+    const auto& Order = G.View().PositionOrder();
+    ASSERT_GT(Order.size(), 1u);
+    Leader = G.View().LiveCompetitors()[size_t(Order[1].CompetitorIndex)].Number;
+  }
+  EXPECT_EQ(S.At(4, 3).Text, Leader);
+  EXPECT_EQ(S.At(4, 6).Integer, 1);
+}
+
+TEST_F(SpreadsheetReportsTest, ExportAllRunsTheFourReportsInTurnThenSaysSo) {
+  TfrmExcelInterface& W = Ready();
+  W.Check("cbxSn")->setChecked(true);
+  W.Box("cbxFastLapSheet")->setEditText("Fast Lap");
+  W.Box("cbxtheoreticalSheet")->setEditText("Sectors");
+  W.Edit("edtTheoreticalCell")->setText("A40");
+  W.Box("cbxBestLapSectorsSheet")->setEditText("Fast Lap");
+  W.Edit("edtBestLapSectorsCell")->setText("A80");
+  // The best sectors' box names no sheet: that report writes nothing.
+  Calc.Calls.clear();
+  W.Button("btnExportAll")->click();
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kExportAllDone});
+  EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsComplete);
+  std::vector<std::string> Headers;  // the header blocks in the order written
+  for (const auto& C : Calc.Calls)
+    if (C.rfind("SetBlock", 0) == 0 && (C.find("!A1 ") != std::string::npos || C.find("!A40 ") != std::string::npos ||
+                                        C.find("!A80 ") != std::string::npos))
+      Headers.push_back(C);
+  ASSERT_EQ(Headers.size(), 3u);
+  EXPECT_EQ(Headers[0].rfind("SetBlock Fast Lap!A1 ", 0), 0u) << Headers[0];
+  EXPECT_EQ(Headers[1].rfind("SetBlock Sectors!A40 ", 0), 0u) << Headers[1];
+  EXPECT_EQ(Headers[2].rfind("SetBlock Fast Lap!A80 ", 0), 0u) << Headers[2];
+  EXPECT_EQ(Sheet("Fast Lap").At(80, 4).Text, "FastTime");
+  // Every report refused: each one's message in turn, then the completion.
+  Prompts.Clear();
+  W.Box("cbxBestSectorsSheet")->setEditText("Sectors");
+  Calc.FailAlways("SetBlock");
+  W.Button("btnExportAll")->click();
+  EXPECT_EQ(Prompts.Messages(),
+            (std::vector<std::string>{kReportRefused, kReportRefused, kReportRefused, kReportRefused, kExportAllDone}));
+  Calc.ClearFailures();
+}
+
+TEST_F(SpreadsheetReportsTest, TrackMapLabelsTheCellAndPutsTheMapOnTheClipboard) {
+  TfrmExcelInterface& W = Ready();
+  ITrackMapPicture* Map = Main->Host().Services().Find<ITrackMapPicture>();
+  ASSERT_NE(Map, nullptr);
+  W.Box("cbxTrackMapSheet")->setEditText("Sectors");
+  W.Edit("edtTrackmapCell")->setText("B2");
+  // A refused write: only the message, the clipboard unchanged.
+  QImage Before(3, 3, QImage::Format_RGB32);
+  Before.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(Before);
+  Calc.FailNext("SetText");
+  EXPECT_FALSE(W.ExportTrackMap());
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(3, 3));
+  Prompts.Clear();
+  EXPECT_TRUE(W.ExportTrackMap());
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kTrackMapPaste});
+  EXPECT_EQ(Sheet("Sectors").At(2, 2).Text, "Track Map");
+  EXPECT_EQ(Calc.Book(Report).ActiveSheet, 2);
+  const QImage Picture = Map->Picture();
+  ASSERT_FALSE(Picture.isNull());
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), Picture.size());
 }
 
 }  // namespace

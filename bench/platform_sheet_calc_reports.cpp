@@ -1,0 +1,151 @@
+// The report sheets over a pipe to a headless Calc: each ranking and sector
+// report for 60 cars (the recorded Sebring field, its cars repeated under new
+// numbers) worked out and sent as the Reports page does.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "model/LapValidity.h"
+#include "model/ModelView.h"
+#include "model/SectionBests.h"
+#include "platform/sheet/CalcLoader.h"
+#include "tests/support/RecordedFeed.h"
+#include "tests/support/TestPaths.h"
+#include "windows/spreadsheet/core/ReportSheets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TReportBenchCalc {
+  fs::path Folder;
+  int32_t Group = 0;
+  std::unique_ptr<ISpreadsheet> Calc;
+  std::shared_ptr<ISheet> Sheet;
+  std::string Why;
+
+  bool Ready() {
+    if (Sheet) return true;
+    if (!Why.empty()) return false;
+    SetCalcModuleFolder(KorvaneBuildPath("app"));
+    Folder = fs::temp_directory_path() / ("korvane-report-bench-" + std::to_string(getpid()));
+    fs::create_directories(Folder);
+    std::ofstream(Folder / "reports.csv") << "a,b\n1,2\n";
+    TCalcOptions O;
+    O.Connection = "pipe,name=korvane-report-bench-" + std::to_string(getpid());
+    O.StartArguments = {"-env:UserInstallation=file://" + (Folder / "profile").string()};
+    O.Headless = TCalcOptions::THeadless::Yes;
+    int32_t* G = &Group;
+    O.Started = [G](int32_t P) { *G = P; };
+    Calc = MakeCalcSpreadsheet(O, Why);
+    if (!Calc) return false;
+    try {
+      Calc->Connect();
+      Sheet = Calc->Open((Folder / "reports.csv").string())->Sheet(1);
+    } catch (const TSheetError& E) {
+      Why = E.what();
+      return false;
+    }
+    return true;
+  }
+  // Ends the Calc this benchmark started; run from main, before the
+  // program's statics go.
+  void Close() {
+    Sheet.reset();
+    Calc.reset();
+    if (Group > 0) {
+      kill(-Group, SIGKILL);
+      int Status = 0;
+      waitpid(Group, &Status, WNOHANG);
+    }
+    std::error_code E;
+    fs::remove_all(Folder, E);
+  }
+};
+
+TReportBenchCalc& ReportCalc() {
+  static TReportBenchCalc* B = new TReportBenchCalc;
+  return *B;
+}
+
+// Sebring decoded and ranked, its field repeated to 60 cars.
+const TReportModel& Field60() {
+  static const TReportModel M = [] {
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      CheckLapValidity();
+      RecalcAllSectionBests();
+    }
+    TModelReadGuard G;
+    TReportModel Copy = CopyReportModel(G.View());
+    const size_t N = Copy.Cars.size();
+    for (size_t I = 0; N > 0 && Copy.Cars.size() < 60; ++I) {
+      TReportCar C = Copy.Cars[I % N];
+      const int32_t Shift = int32_t(N * (1 + I / N));
+      C.Number += "R" + std::to_string(I);
+      C.BestLapRank += Shift;
+      C.BestSectorsRank += Shift;
+      C.NonTowRank += Shift;
+      for (auto& S : C.BestSectors) S.Rank += Shift;
+      for (auto& S : C.BestLapSections) S.Rank += Shift;
+      Copy.Cars.push_back(std::move(C));
+    }
+    return Copy;
+  }();
+  return M;
+}
+
+using TReportFn = TSheetOps (*)(const TReportModel&, const TReportOptions&, const TReportLooks&, TStartCell);
+
+void RunReport(benchmark::State& State, TReportFn Report, bool Sections) {
+  if (!ReportCalc().Ready()) return State.SkipWithError(ReportCalc().Why.c_str());
+  TReportOptions O;
+  O.Speed = O.Engine = O.ClearCells = true;
+  O.Sn = Sections;
+  TReportLooks Looks;
+  size_t Ops = 0;
+  int32_t Columns = 0;
+  for (auto _ : State) {
+    const TSheetOps List = Report(Field60(), O, Looks, {1, 1});
+    Ops = List.size();
+    for (const auto& Op : List) Columns = std::max(Columns, Op.Range.Right);
+    if (PlaySheetOps(*ReportCalc().Sheet, List) < List.size()) return State.SkipWithError("refused");
+  }
+  State.counters["cars"] = double(Field60().Cars.size());
+  State.counters["columns"] = Columns;
+  State.counters["calls"] = double(Ops);
+}
+
+void BM_CalcFastLap60(benchmark::State& S) { RunReport(S, &FastLapReport, false); }
+void BM_CalcTheoretical60(benchmark::State& S) { RunReport(S, &TheoreticalReport, false); }
+void BM_CalcTow60(benchmark::State& S) { RunReport(S, &TowReport, false); }
+void BM_CalcBestLapSectors60(benchmark::State& S) { RunReport(S, &BestLapSectorsReport, true); }
+void BM_CalcBestSectors60(benchmark::State& S) { RunReport(S, &BestSectorsReport, true); }
+void BM_CalcStints60(benchmark::State& S) { RunReport(S, &StintReport, false); }
+
+BENCHMARK(BM_CalcFastLap60)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CalcTheoretical60)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CalcTow60)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CalcBestLapSectors60)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CalcBestSectors60)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CalcStints60)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ReportCalc().Close();
+  return 0;
+}
