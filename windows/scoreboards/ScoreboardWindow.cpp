@@ -1,6 +1,10 @@
 #include "windows/scoreboards/ScoreboardWindow.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
@@ -133,9 +137,9 @@ QLabel* PanelLabel(QWidget* Parent, QBoxLayout* Layout, const char* Name, const 
 const std::vector<TMenuRow>& ScoreboardMenuRows() {
   static const std::vector<TMenuRow> Rows = {
       {.Name = "mnuRefresh", .Caption = "Refresh", .ShortCut = "F5"},
-      {.Name = "mnuEditColumn", .Caption = "Edit Column", .Enabled = false},
-      {.Name = "mnuAddColumn", .Caption = "Insert Column", .Enabled = false},
-      {.Name = "mnuDeleteColumn", .Caption = "Delete Column", .Enabled = false},
+      {.Name = "mnuEditColumn", .Caption = "Edit Column"},
+      {.Name = "mnuAddColumn", .Caption = "Insert Column"},
+      {.Name = "mnuDeleteColumn", .Caption = "Delete Column"},
       {.Name = "N1", .Caption = "-"},
       {.Name = "mnuFullScreen", .Caption = "Full Screen"},
       {.Name = "mnuSetFont", .Caption = "Results Font"},
@@ -146,9 +150,9 @@ const std::vector<TMenuRow>& ScoreboardMenuRows() {
       {.Name = "N2", .Caption = "-"},
       {.Name = "mnuPrint", .Caption = "Print", .ShortCut = "Ctrl+P"},
       {.Name = "mnuSaveCSV", .Caption = "Save CSV", .ShortCut = "Ctrl+S"},
-      {.Name = "mnuSaveFields", .Caption = "Save Fields", .Enabled = false},
-      {.Name = "mnuLoadFields", .Caption = "Load Fields", .Enabled = false},
-      {.Name = "mnuCopyFieldsfromSessionResults", .Caption = "Copy Fields from Session Results", .Enabled = false},
+      {.Name = "mnuSaveFields", .Caption = "Save Fields"},
+      {.Name = "mnuLoadFields", .Caption = "Load Fields"},
+      {.Name = "mnuCopyFieldsfromSessionResults", .Caption = "Copy Fields from Session Results"},
       {.Name = "mnuCopyToClipboard", .Caption = "Copy To Clipboard", .ShortCut = "Ctrl+C"},
       {.Name = "mnuClose", .Caption = "Close"},
       {.Name = "N3", .Caption = "-"},
@@ -236,12 +240,22 @@ TF7::TF7(int32_t BoardTag, TAnalysisHooks Hooks)
       sgdResultsDblClick(*G);
     });
     QObject::connect(G, &TStringGrid::columnMoved, this, [this](int, int) {
+      SaveFields(false);
       SaveAtOnce();
-      CarColumn = -1;
-      for (int C = sgdResults->ColCount() - 1; C >= 0; --C)
-        if (sgdResults->Cell(C, 0) == "Nr") CarColumn = C;
+      FindCarColumn();
     });
   }
+  // The field chooser, over the edited title.
+  cbxFieldList = new QComboBox(this);
+  cbxFieldList->setObjectName("cbxFieldList");
+  cbxFieldList->setEditable(true);
+  cbxFieldList->setInsertPolicy(QComboBox::NoInsert);
+  cbxFieldList->setMaxVisibleItems(50);
+  for (const std::string& F : ScoreboardFieldList()) cbxFieldList->addItem(QString::fromStdString(F));
+  cbxFieldList->installEventFilter(this);
+  cbxFieldList->lineEdit()->installEventFilter(this);
+  cbxFieldList->hide();
+  cbxFieldList->move(0, 0);
   SetGrid(*sgdResults);
   SetGrip(*sgdResults);
   SetMenuRows(ScoreboardMenuRows());
@@ -301,6 +315,18 @@ void TF7::OnMenuItem(const std::string& Item) {
     mnuTopRowClick();
   } else if (Item == "mnuFullScreen") {
     mnuFullScreenClick();
+  } else if (Item == "mnuAddColumn") {
+    InsertColumn();
+  } else if (Item == "mnuEditColumn") {
+    EditColumn();
+  } else if (Item == "mnuDeleteColumn") {
+    DeleteColumn();
+  } else if (Item == "mnuSaveFields") {
+    SaveFields(true);
+  } else if (Item == "mnuLoadFields") {
+    LoadFields();
+  } else if (Item == "mnuCopyFieldsfromSessionResults") {
+    CopyFieldsfromSessionResults();
   } else if (Item == "mnuResetColumnWidths") {
     SetupColumns();
     SaveAtOnce();
@@ -483,6 +509,12 @@ void TF7::hideEvent(QHideEvent* Event) {
 }
 
 bool TF7::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::FocusOut && (Watched == cbxFieldList || Watched == cbxFieldList->lineEdit()) &&
+      FChoosing) {
+    // Focus moving between the chooser and its own editor is no leaving.
+    const QWidget* Now = QApplication::focusWidget();
+    if (!Now || (Now != cbxFieldList && Now != cbxFieldList->lineEdit())) ChangeField();
+  }
   if (Event->type() == QEvent::MouseButtonDblClick) {
     if (Watched == imgLogo1) {
       setDefaultLogo();
@@ -917,6 +949,138 @@ void TF7::FormResize() {
   }
   if (isWindow()) WindowPosition = geometry();
   Core.ResetPending = true;
+}
+
+std::vector<TScoreboardColumn> TF7::Columns() const {
+  std::vector<TScoreboardColumn> Out;
+  for (int C = 0; C < sgdResults->ColCount(); ++C) Out.push_back({sgdResults->Cell(C, 0), sgdResults->ColWidth(C)});
+  return Out;
+}
+
+void TF7::SetColumns(const std::vector<TScoreboardColumn>& Columns) {
+  std::vector<std::string> Keys;
+  for (const TScoreboardColumn& C : Columns) Keys.push_back(C.Title);
+  SetColumnKeys(Keys);
+  for (TStringGrid* G : {sgdResults, sgdResults2})
+    for (size_t C = 0; C < Columns.size(); ++C) G->SetColWidth(static_cast<int>(C), Columns[C].Width);
+}
+
+void TF7::FindCarColumn() {
+  CarColumn = ScoreboardCarColumn(ColumnKeys());
+  sgdResults->Viewport()->update();
+}
+
+void TF7::InsertColumn() {
+  std::vector<TScoreboardColumn> Cols = Columns();
+  ClickedCol = ScoreboardInsertColumn(Cols, ClickedCol, sgdResults->DefaultColWidth());
+  SetColumns(Cols);
+  FindCarColumn();
+  EditColumn();
+}
+
+void TF7::EditColumn() {
+  if (ClickedCol < 0 || ClickedCol >= sgdResults->ColCount()) return;
+  QRect Cell = sgdResults->CellRect(ClickedCol, 0);
+  // A column at or beyond the grid's left edge: the window widens to show
+  // every column first.
+  if (isWindow() && !isMaximized() && (Cell.isEmpty() || Cell.left() <= 0)) {
+    int Sum = 0;
+    for (int C = 0; C < sgdResults->ColCount(); ++C) Sum += sgdResults->ColWidth(C);
+    const int Frame = width() - sgdResults->Viewport()->width();
+    resize(Frame + Sum, height());
+    Cell = sgdResults->CellRect(ClickedCol, 0);
+  }
+  const QPoint At = sgdResults->Viewport()->mapTo(this, Cell.isEmpty() ? QPoint(0, 0) : Cell.topLeft());
+  cbxFieldList->setFont(sgdResults->font());
+  cbxFieldList->setEditText(QString::fromStdString(sgdResults->Cell(ClickedCol, 0)));
+  const int Points = std::max(1, sgdResults->font().pointSize());
+  cbxFieldList->setGeometry(At.x(), At.y(), std::max(sgdResults->ColWidth(ClickedCol), 10 * Points),
+                            cbxFieldList->sizeHint().height());
+  FChoosing = true;
+  cbxFieldList->show();
+  cbxFieldList->raise();
+  cbxFieldList->setFocus();
+  if (sgdResults->Cell(ClickedCol, 0) == "Nr") CarColumn = ClickedCol;
+}
+
+void TF7::ChangeField() {
+  if (!FChoosing) return;
+  FChoosing = false;
+  if (ClickedCol >= 0 && ClickedCol < sgdResults->ColCount()) {
+    const std::string Text = cbxFieldList->currentText().toStdString();
+    if (!ScoreboardFieldChosen(Text, ScoreboardFieldList())) {
+      DeleteColumn();
+    } else {
+      for (TStringGrid* G : {sgdResults, sgdResults2})
+        if (ClickedCol < G->ColCount()) G->SetCell(ClickedCol, 0, Text);
+      FindCarColumn();
+    }
+  }
+  cbxFieldList->hide();
+  SaveFields(false);
+  SaveAtOnce();
+}
+
+void TF7::DeleteColumn() {
+  std::vector<TScoreboardColumn> Cols = Columns();
+  if (!ScoreboardDeleteColumn(Cols, ClickedCol)) return;
+  SetColumns(Cols);
+  FindCarColumn();
+  if (ClickedCol >= sgdResults->ColCount()) ClickedCol = -1;
+  SaveAtOnce();
+  FormResize();
+}
+
+void TF7::SaveFields(bool Dialog) {
+  const std::string Folder = FHooks.DataFolder ? FHooks.DataFolder() : std::string();
+  std::string Code;
+  {
+    TModelReadGuard Guard;
+    Code = Guard.View().LiveSession().SessionCode;
+  }
+  std::string File = FieldsFile(Code);
+  if (Dialog) {
+    if (!FHooks.Prompts) return;
+    TFileRequest R;
+    R.Caption = "Save Fields";
+    R.Folder = Folder;
+    R.FileName = File;
+    R.Filter = "Fields (*.fields);;All Files (*)";
+    R.DefaultExt = "fields";
+    if (!FHooks.Prompts->SaveFileDialog(R, File)) return;
+  } else if (Folder.empty()) {
+    return;
+  }
+  std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+  if (Out) Out << WriteScoreboardFields(ColumnKeys());
+}
+
+void TF7::LoadFields() {
+  std::string File;
+  if (FHooks.Prompts) {
+    TFileRequest R;
+    R.Caption = "Load Fields";
+    R.Folder = FHooks.DataFolder ? FHooks.DataFolder() : std::string();
+    R.Filter = "Fields (*.fields);;All Files (*)";
+    R.DefaultExt = "fields";
+    if (FHooks.Prompts->OpenFileDialog(R, File)) {
+      std::ifstream In(File, std::ios::binary);
+      if (!In) throw std::runtime_error("Cannot open " + File);
+      const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+      SetColumnKeys(ReadScoreboardFields(Bytes));
+      AutoSizeBoardColumns(*sgdResults, sgdResults2);
+      FindCarColumn();
+    }
+  }
+  SaveAtOnce();
+}
+
+void TF7::CopyFieldsfromSessionResults() {
+  if (!SessionResultsTitles) return;
+  SetColumnKeys(SessionResultsTitles());
+  AutoSizeBoardColumns(*sgdResults, sgdResults2);
+  FindCarColumn();
+  SaveAtOnce();
 }
 
 void TF7::SaveAtOnce() {

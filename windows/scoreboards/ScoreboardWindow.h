@@ -26,6 +26,7 @@
 #include "windows/scoreboards/core/ScoreboardTable.h"
 
 class IniFile;
+class QComboBox;
 class QLabel;
 class TStringGrid;
 
@@ -122,6 +123,28 @@ class TF7 : public TAnalysisWindow {
   void sgdResultsMouseUp(TStringGrid& Grid, Qt::MouseButton Button, Qt::KeyboardModifiers Keys, int Col, int Row);
   void sgdResultsDblClick(TStringGrid& Grid);
 
+  // ---- Columns -----------------------------------------------------------------
+  // The field chooser: the table's fields and "POS", "LD", sorted; shown
+  // over a title while that column is edited.
+  QComboBox* cbxFieldList = nullptr;
+  // The main window's results grid titles ("Copy Fields from Session Results").
+  std::function<std::vector<std::string>()> SessionResultsTitles;
+  // The column commands act on ClickedCol: "Insert Column" (appends when no
+  // column is clicked), "Edit Column", "Delete Column".
+  void InsertColumn();
+  void EditColumn();
+  void DeleteColumn();
+  // The chooser left: a field of its list becomes the title, anything else
+  // deletes the column; then the column file and the settings are written.
+  void ChangeField();
+  // The title row to the session's column file; from the menu through the
+  // save dialog (the name found proposed).
+  void SaveFields(bool Dialog);
+  // "Load Fields": a confirmed file's titles become the columns; the
+  // settings are written either way.
+  void LoadFields();
+  void CopyFieldsfromSessionResults();
+
   // ---- Popup commands -------------------------------------------------------------
   void mnuTopRowClick();
   void mnuFullScreenClick();
@@ -155,6 +178,9 @@ class TF7 : public TAnalysisWindow {
   void FormResize();
   TScoreboardOptions BoardOptions();
   void UpdateMenuItem(const std::string& Item);
+  std::vector<TScoreboardColumn> Columns() const;
+  void SetColumns(const std::vector<TScoreboardColumn>& Columns);
+  void FindCarColumn();
 
   TAnalysisHooks FHooks;
   std::string FLastSessionCode;
@@ -162,6 +188,7 @@ class TF7 : public TAnalysisWindow {
   bool FSeen = false;
   bool FDestroying = false;
   bool FStripLayout = false;
+  bool FChoosing = false;
   uint32_t FBackground = 0xFFFFFF;
   uint32_t FFontColor = 0;
   std::string FFlagImageName;

@@ -68,6 +68,17 @@ class TScoreboardsService : public IScoreboards {
   std::shared_ptr<TBoards> FBoards;
 };
 
+// The titles of the main window's results grid, read at use.
+std::function<std::vector<std::string>()> ResultsTitles(IWindowHost& Host) {
+  IWindowHost* H = &Host;
+  return [H] {
+    std::vector<std::string> Titles;
+    if (TStringGrid* G = H->Grids().ResultsGrid)
+      for (int C = 0; C < G->ColCount(); ++C) Titles.push_back(G->Cell(C, 0));
+    return Titles;
+  };
+}
+
 // The board's settings through the layout and the program's save.
 void RouteSettings(TLayoutWidget& Layout, QPointer<TF7> P) {
   Layout.Load = [P](const IniFile& Ini, const std::string& Section, const std::string& FileName) {
@@ -102,6 +113,7 @@ TWindowModule ScoreboardsModule() {
     auto Boards = std::make_shared<TBoards>();
     const auto Others = [Boards] { return Boards->All(); };
     auto* StartUp = new TF7(0, Host.AnalysisHooks());
+    StartUp->SessionResultsTitles = ResultsTitles(Host);
     StartUp->OtherBoards = Others;
     Boards->StartUp = StartUp;
     TLayoutWidget& StartLayout = RegisterAnalysisWindow(Host, "TF7", *StartUp);
@@ -122,6 +134,7 @@ TWindowModule ScoreboardsModule() {
     ProvideForHostLife<IScoreboards>(Host, std::make_shared<TScoreboardsService>(Host, Boards));
     Host.Registry().SetFactory(TWindowList::Scoreboards, [Boards, Others, &Host](int32_t Tag) -> ILayoutWindow* {
       auto* W = new TF7(Tag, Host.AnalysisHooks());
+      W->SessionResultsTitles = ResultsTitles(Host);
       W->OtherBoards = Others;
       QPointer<TF7> P(W);
       const auto Alive = FreedWithHost(Host, P);

@@ -4,6 +4,9 @@
 // start, and a track definition update resets every board.
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 
 #include <QTest>
@@ -409,6 +412,141 @@ TEST_F(ScoreboardWindowsTest, RoadQualifyingOfTheTwoGridSeriesSplitsTheFieldOver
   DisplayUpdate();
   EXPECT_TRUE(Board.sgdResults2->isHidden());
   EXPECT_FALSE(Board.StripLayout());
+}
+
+// The column commands of the popup, run through its items.
+class ScoreboardColumnsTest : public ScoreboardMouseTest {
+ protected:
+  static void Run(TF7& B, const char* Item) {
+    QAction* A = B.Menus().Action(B.Menus().Find(Item));
+    ASSERT_NE(A, nullptr) << Item;
+    ASSERT_TRUE(A->isEnabled()) << Item;
+    A->trigger();
+  }
+  // The chooser loses the focus to the grid.
+  static void LeaveChooser(TF7& B, const std::string& Text) {
+    ASSERT_TRUE(B.cbxFieldList->isVisible());
+    B.cbxFieldList->setEditText(QString::fromStdString(Text));
+    B.sgdResults->setFocus();
+    if (B.cbxFieldList->isVisible()) {
+      QFocusEvent Out(QEvent::FocusOut);
+      QApplication::sendEvent(B.cbxFieldList, &Out);
+    }
+  }
+  std::string FieldsText() {
+    std::string Code;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Code = LiveSession.SessionCode;
+    }
+    for (std::string C = Code;; C.pop_back()) {
+      std::ifstream In(DataDir + "/" + C + ".fields", std::ios::binary);
+      if (In) return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+      if (C.empty()) return {};
+    }
+  }
+};
+
+TEST_F(ScoreboardColumnsTest, InsertWithNothingClickedAppendsAColumnTheChooserNamesOrRemoves) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const std::vector<std::string> Before = Board.ColumnKeys();
+  ASSERT_EQ(Board.ClickedCol, -1);
+  const int Count = static_cast<int>(Before.size());
+  struct Case {
+    const char* Text;
+    bool Kept;
+  } Cases[] = {{"", false}, {"Nonsense", false}, {"LD", true}};
+  for (const Case& C : Cases) {
+    Board.ClickedCol = -1;
+    Run(Board, "mnuAddColumn");
+    ASSERT_EQ(Board.sgdResults->ColCount(), Count + 1) << C.Text;
+    EXPECT_EQ(Board.sgdResults->Cell(Count, 0), "");
+    EXPECT_EQ(Board.ClickedCol, Count);
+    ASSERT_TRUE(Board.cbxFieldList->isVisible());
+    EXPECT_EQ(Board.cbxFieldList->currentText().toStdString(), "");
+    LeaveChooser(Board, C.Text);
+    EXPECT_FALSE(Board.cbxFieldList->isVisible()) << C.Text;
+    if (C.Kept) {
+      std::vector<std::string> Want = Before;
+      Want.push_back(C.Text);
+      EXPECT_EQ(Board.ColumnKeys(), Want);
+    } else {
+      EXPECT_EQ(Board.ColumnKeys(), Before) << C.Text;
+    }
+  }
+  // The column file and the next display update keep the new column.
+  EXPECT_NE(FieldsText().find("\r\nLD\r\n"), std::string::npos);
+  DisplayUpdate();
+  EXPECT_EQ(Column(Board, "LD"), Count);
+  EXPECT_EQ(Board.CarColumn, Column(Board, "Nr"));
+}
+
+TEST_F(ScoreboardColumnsTest, InsertEditAndDeleteAtTheClickedTitleKeepTheCarColumn) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const int Nr = Column(Board, "Nr");
+  ASSERT_GE(Nr, 0);
+  const std::string Car = Trim(Board.sgdResults->Cell(Nr, 1));
+  // Insert before "Nr": the new column takes its place, "Nr" moves right.
+  Click(*Board.sgdResults, Nr, 0);
+  ASSERT_EQ(Board.ClickedCol, Nr);
+  const int NrWidth = Board.sgdResults->ColWidth(Nr);
+  Run(Board, "mnuAddColumn");
+  EXPECT_EQ(Board.sgdResults->Cell(Nr, 0), "");
+  EXPECT_EQ(Board.sgdResults->Cell(Nr + 1, 0), "Nr");
+  EXPECT_EQ(Board.sgdResults->ColWidth(Nr), NrWidth);
+  EXPECT_EQ(Board.CarColumn, Nr + 1);
+  LeaveChooser(Board, "Pits");
+  EXPECT_EQ(Board.sgdResults->Cell(Nr, 0), "Pits");
+  DisplayUpdate();
+  ASSERT_EQ(Board.CarColumn, Nr + 1);
+  EXPECT_EQ(Trim(Board.sgdResults->Cell(Nr + 1, 1)), Car);
+  // "Edit Column" on the car number offers its title; another field replaces it.
+  Click(*Board.sgdResults, Nr + 1, 0);
+  Run(Board, "mnuEditColumn");
+  EXPECT_EQ(Board.cbxFieldList->currentText().toStdString(), "Nr");
+  LeaveChooser(Board, "Nr");
+  EXPECT_EQ(Board.sgdResults->Cell(Nr + 1, 0), "Nr");
+  // "Delete Column" on the inserted one: "Nr" closes the gap and stays the car column.
+  Click(*Board.sgdResults, Nr, 0);
+  const size_t Count = Board.ColumnKeys().size();
+  Run(Board, "mnuDeleteColumn");
+  EXPECT_EQ(Board.ColumnKeys().size(), Count - 1);
+  EXPECT_EQ(Board.sgdResults->Cell(Nr, 0), "Nr");
+  EXPECT_EQ(Board.CarColumn, Nr);
+  EXPECT_EQ(FieldsText().find("Pits\r\nNr"), std::string::npos);
+  // Without a clicked column edit and delete do nothing.
+  Board.ClickedCol = -1;
+  Run(Board, "mnuEditColumn");
+  EXPECT_FALSE(Board.cbxFieldList->isVisible());
+  Run(Board, "mnuDeleteColumn");
+  EXPECT_EQ(Board.ColumnKeys().size(), Count - 1);
+}
+
+TEST_F(ScoreboardColumnsTest, DraggingTheCarNumberKeepsTheCarLookups) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const int Nr = Column(Board, "Nr"), Name = Column(Board, "Name");
+  ASSERT_GE(Nr, 0);
+  ASSERT_GT(Name, Nr);
+  const std::string Car = Trim(Board.sgdResults->Cell(Nr, 1));
+  TStringGrid& G = *Board.sgdResults;
+  QTest::mousePress(G.Viewport(), Qt::LeftButton, {}, G.CellRect(Nr, 0).center());
+  QTest::mouseRelease(G.Viewport(), Qt::LeftButton, {}, G.CellRect(Name, 0).center());
+  ASSERT_EQ(Column(Board, "Nr"), Name);
+  EXPECT_EQ(Board.CarColumn, Name);
+  EXPECT_NE(FieldsText().find("Name\r\nNr\r\n"), std::string::npos);
+  DisplayUpdate();
+  ASSERT_EQ(Board.CarColumn, Name);
+  EXPECT_EQ(Trim(Board.sgdResults->Cell(Name, 1)), Car);
+  // A shift-click on the moved number still finds the car.
+  const bool Was = ScoreboardMouseTest::Car(Car).Selected;
+  Click(G, Name, 1, Qt::ShiftModifier);
+  EXPECT_NE(bool(ScoreboardMouseTest::Car(Car).Selected), Was);
 }
 
 }  // namespace

@@ -73,3 +73,30 @@ std::string WriteScoreboardFields(const std::vector<std::string>& Titles) {
   for (const std::string& T : Titles) Out += Utf8ToCp1252(T) + "\r\n";
   return Out;
 }
+
+int32_t ScoreboardInsertColumn(std::vector<TScoreboardColumn>& Columns, int32_t Clicked, int32_t DefaultWidth) {
+  if (Clicked < 0 || static_cast<size_t>(Clicked) >= Columns.size()) {
+    Columns.push_back({"", DefaultWidth});
+    return static_cast<int32_t>(Columns.size()) - 1;
+  }
+  const int32_t Width = Columns[static_cast<size_t>(Clicked)].Width;
+  Columns.insert(Columns.begin() + Clicked, TScoreboardColumn{"", Width});
+  return Clicked;
+}
+
+bool ScoreboardDeleteColumn(std::vector<TScoreboardColumn>& Columns, int32_t Clicked) {
+  if (Clicked < 0 || static_cast<size_t>(Clicked) >= Columns.size()) return false;
+  Columns.erase(Columns.begin() + Clicked);
+  return true;
+}
+
+bool ScoreboardFieldChosen(const std::string& Text, const std::vector<std::string>& FieldList) {
+  return !Text.empty() && std::find(FieldList.begin(), FieldList.end(), Text) != FieldList.end();
+}
+
+int32_t ScoreboardCarColumn(const std::vector<std::string>& Titles) {
+  int32_t Car = -1;
+  for (size_t C = 0; C < Titles.size(); ++C)
+    if (Titles[C] == "Nr") Car = static_cast<int32_t>(C);
+  return Car;
+}

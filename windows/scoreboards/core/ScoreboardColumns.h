@@ -36,3 +36,23 @@ std::string ScoreboardFieldsFile(const std::string& DataFolder, const std::strin
 std::vector<std::string> ReadScoreboardFields(const std::string& Bytes);
 // The titles as a ".fields" file: one per line, CR LF, Windows-1252.
 std::string WriteScoreboardFields(const std::vector<std::string>& Titles);
+
+// ---- The column commands ------------------------------------------------------
+// One column of the board: its title (the table's field) and width.
+struct TScoreboardColumn {
+  std::string Title;
+  int32_t Width = 0;
+  bool operator==(const TScoreboardColumn&) const = default;
+};
+
+// "Insert Column": an empty column at the clicked one (which moves right
+// with the rest, the new one keeping the clicked one's width), or appended
+// with DefaultWidth when no column is clicked. Returns the new column.
+int32_t ScoreboardInsertColumn(std::vector<TScoreboardColumn>& Columns, int32_t Clicked, int32_t DefaultWidth);
+// "Delete Column": the clicked column goes, the rest close the gap. False
+// (nothing done) without a clicked column.
+bool ScoreboardDeleteColumn(std::vector<TScoreboardColumn>& Columns, int32_t Clicked);
+// The chooser's text kept as a title: one of the list's fields.
+bool ScoreboardFieldChosen(const std::string& Text, const std::vector<std::string>& FieldList);
+// The car column: the last column titled "Nr", -1 when none is.
+int32_t ScoreboardCarColumn(const std::vector<std::string>& Titles);

@@ -119,6 +119,59 @@ TEST(ScoreboardColumnsTest, FieldsFilesReadUpToTheFirstBlankTitleAndFiftyLines) 
   EXPECT_EQ(ReadScoreboardFields(Bytes), T);
 }
 
+TEST(ScoreboardColumnsTest, InsertAndDeleteMoveTitlesWithTheirWidths) {
+  using Cols = std::vector<TScoreboardColumn>;
+  const Cols Start = {{"P", 30}, {"Nr", 40}, {"Name", 90}};
+  struct Case {
+    const char* What;
+    int32_t Clicked;
+    int32_t NewColumn;
+    Cols Want;
+  } Inserts[] = {
+      {"nothing clicked appends", -1, 3, {{"P", 30}, {"Nr", 40}, {"Name", 90}, {"", 64}}},
+      {"a stale click appends", 7, 3, {{"P", 30}, {"Nr", 40}, {"Name", 90}, {"", 64}}},
+      {"first column", 0, 0, {{"", 30}, {"P", 30}, {"Nr", 40}, {"Name", 90}}},
+      {"before the car number", 1, 1, {{"P", 30}, {"", 40}, {"Nr", 40}, {"Name", 90}}},
+      {"last column", 2, 2, {{"P", 30}, {"Nr", 40}, {"", 90}, {"Name", 90}}},
+  };
+  for (const Case& C : Inserts) {
+    Cols Columns = Start;
+    EXPECT_EQ(ScoreboardInsertColumn(Columns, C.Clicked, 64), C.NewColumn) << C.What;
+    EXPECT_EQ(Columns, C.Want) << C.What;
+  }
+  struct DeleteCase {
+    int32_t Clicked;
+    bool Done;
+    Cols Want;
+    int32_t CarColumn;
+  } Deletes[] = {
+      {-1, false, Start, 1},
+      {3, false, Start, 1},
+      {0, true, {{"Nr", 40}, {"Name", 90}}, 0},
+      {1, true, {{"P", 30}, {"Name", 90}}, -1},
+      {2, true, {{"P", 30}, {"Nr", 40}}, 1},
+  };
+  for (const DeleteCase& C : Deletes) {
+    Cols Columns = Start;
+    EXPECT_EQ(ScoreboardDeleteColumn(Columns, C.Clicked), C.Done) << C.Clicked;
+    EXPECT_EQ(Columns, C.Want) << C.Clicked;
+    Titles T;
+    for (const TScoreboardColumn& Col : Columns) T.push_back(Col.Title);
+    EXPECT_EQ(ScoreboardCarColumn(T), C.CarColumn) << C.Clicked;
+  }
+  // The last "Nr" is the car column.
+  EXPECT_EQ(ScoreboardCarColumn({"Nr", "P", "Nr"}), 2);
+}
+
+TEST(ScoreboardColumnsTest, TheChooserKeepsOnlyFieldsOfItsList) {
+  const Titles List = {"LD", "Nr", "P", "POS"};
+  struct Case {
+    const char* Text;
+    bool Kept;
+  } Cases[] = {{"Nr", true}, {"POS", true}, {"", false}, {"nr", false}, {"Nr ", false}, {"Speed", false}};
+  for (const Case& C : Cases) EXPECT_EQ(ScoreboardFieldChosen(C.Text, List), C.Kept) << C.Text;
+}
+
 // The popup's "Classes" sub-menu with three classes, all checked.
 class ScoreboardClassMenuTest : public ::testing::Test {
  protected:
