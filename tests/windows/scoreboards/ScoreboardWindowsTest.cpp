@@ -23,6 +23,7 @@
 #include "platform/ui/StringGrid.h"
 #include "common/StringHelpers.h"
 #include "model/CompetitorRecords.h"
+#include "windows/frame/host/MainGrids.h"
 #include "windows/frame/host/WindowHost.h"
 #include "model/FeedBuffer.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -547,6 +548,71 @@ TEST_F(ScoreboardColumnsTest, DraggingTheCarNumberKeepsTheCarLookups) {
   const bool Was = ScoreboardMouseTest::Car(Car).Selected;
   Click(G, Name, 1, Qt::ShiftModifier);
   EXPECT_NE(bool(ScoreboardMouseTest::Car(Car).Selected), Was);
+}
+
+TEST_F(ScoreboardColumnsTest, SaveAndLoadFieldsGoThroughTheDialogsInTheDataFolder) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const std::vector<std::string> Before = Board.ColumnKeys();
+  // A cancelled save writes nothing; a confirmed one the title row.
+  const std::string Mine = DataDir + "/mine.fields";
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::SaveFile));
+  Run(Board, "mnuSaveFields");
+  ASSERT_EQ(Prompts.Asked().size(), 1u);
+  EXPECT_EQ(Prompts.Asked()[0].Caption, "Save Fields");
+  EXPECT_EQ(Prompts.Asked()[0].Text, "Fields (*.fields);;All Files (*)");
+  EXPECT_EQ(std::filesystem::path(Prompts.Asked()[0].Shown).parent_path(), std::filesystem::path(DataDir));
+  EXPECT_TRUE(Prompts.Asked()[0].Shown.ends_with(".fields")) << Prompts.Asked()[0].Shown;
+  EXPECT_FALSE(std::filesystem::exists(Mine));
+  Prompts.Expect(TPromptAnswer::SaveFile(Mine));
+  Run(Board, "mnuSaveFields");
+  {
+    std::ifstream In(Mine, std::ios::binary);
+    const std::string Written((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(ReadScoreboardFields(Written), Before);
+    EXPECT_EQ(Written.substr(0, 9), "CK\r\nP\r\nNr");
+    EXPECT_NE(Written.find("\xB1 FLT\r\n"), std::string::npos);
+  }
+  // A loaded file gives its titles up to the first blank line; the settings
+  // and the session's column file take them.
+  const std::string Other = DataDir + "/other.fields";
+  std::ofstream(Other, std::ios::binary) << "P\r\nPits\r\nNr\r\n\r\nLaps\r\n";
+  Prompts.Expect(TPromptAnswer::OpenFile(Other));
+  Run(Board, "mnuLoadFields");
+  EXPECT_EQ(Prompts.Asked().back().Caption, "Load Fields");
+  const std::vector<std::string> Loaded = {"P", "Pits", "Nr"};
+  EXPECT_EQ(Board.ColumnKeys(), Loaded);
+  EXPECT_EQ(Board.CarColumn, 2);
+  EXPECT_EQ(FieldsText(), "P\r\nPits\r\nNr\r\n");
+  EXPECT_EQ(IniFile(DataDir + "/korvane.ini").ReadInteger("TimingWindow_0", "ColCount", 0), 3);
+  DisplayUpdate();
+  EXPECT_EQ(Board.ColumnKeys(), Loaded);
+  EXPECT_FALSE(Trim(Board.sgdResults->Cell(2, 1)).empty());
+  // A cancelled load keeps the columns and still saves.
+  std::filesystem::remove(DataDir + "/korvane.ini");
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
+  Run(Board, "mnuLoadFields");
+  EXPECT_EQ(Board.ColumnKeys(), Loaded);
+  EXPECT_EQ(IniFile(DataDir + "/korvane.ini").ReadInteger("TimingWindow_0", "ColCount", 0), 3);
+}
+
+TEST_F(ScoreboardColumnsTest, CopyFieldsTakesTheResultsGridsTitles) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  TStringGrid* Results = Main->Host().Grids().ResultsGrid;
+  ASSERT_NE(Results, nullptr);
+  std::vector<std::string> Titles;
+  for (int C = 0; C < Results->ColCount(); ++C) Titles.push_back(Results->Cell(C, 0));
+  ASSERT_GE(Titles.size(), 3u);
+  ASSERT_NE(Titles, Board.ColumnKeys());
+  Run(Board, "mnuCopyFieldsfromSessionResults");
+  EXPECT_EQ(Board.ColumnKeys(), Titles);
+  EXPECT_EQ(Board.sgdResults2->ColCount(), static_cast<int>(Titles.size()));
+  EXPECT_EQ(IniFile(DataDir + "/korvane.ini").ReadInteger("TimingWindow_0", "ColCount", 0),
+            static_cast<int>(Titles.size()));
+  EXPECT_EQ(Board.CarColumn, Column(Board, "Nr"));
 }
 
 }  // namespace
