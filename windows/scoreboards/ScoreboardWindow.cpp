@@ -120,6 +120,12 @@ void AutoSizeBoardColumns(TStringGrid& Grid, TStringGrid* Second) {
   }
 }
 
+// The folder of a settings file, "" for content without a file.
+std::string FolderOf(const std::string& File) {
+  const size_t Slash = File.rfind('/');
+  return Slash == std::string::npos ? std::string() : File.substr(0, Slash + 1);
+}
+
 QLabel* PanelLabel(QWidget* Parent, QBoxLayout* Layout, const char* Name, const char* Text, bool Bold) {
   auto* L = new QLabel(QString::fromUtf8(Text), Parent);
   L->setObjectName(Name);
@@ -1115,8 +1121,18 @@ void TF7::LoadSettings(const IniFile* Given, const std::string& FileName, const 
   const int PanelSize = P.pointSize() > 0 ? P.pointSize() : 13;
   P.setPointSize(std::max(1, Ini.ReadInteger(S, "SessionFontSize", PanelSize)));
   pnlSessionInfo->setFont(P);
-  RowSpace = Ini.ReadInteger(S, "RowSpace", RowSpace);
   SetBoardFont(F);
+  {
+    // The window's own section: its form state (the routines read a copy).
+    IniFile Copy;
+    Copy.LoadFromString(Ini.ToString());
+    LoadFormState(*this, Copy, FolderOf(Ini.FileName()));
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    KeepOnDesktop();
+  }
+  RowSpace = Ini.ReadInteger(S, "RowSpace", RowSpace);
+  const int Height = QFontMetrics(sgdResults->font()).size(0, "X").height() + RowSpace + 2;
+  for (TStringGrid* Grid : {sgdResults, sgdResults2}) Grid->SetDefaultRowHeight(std::max(1, Height));
   const std::string Columns = Ini.SectionExists(S) ? S : std::string("SessionResults");
   const std::vector<std::string> Current = ColumnKeys();
   const int Count = Ini.ReadInteger(Columns, "ColCount", static_cast<int>(Current.size()));
@@ -1152,6 +1168,7 @@ void TF7::SaveSettings(IniFile* Given, const std::string& FileName, const std::s
   const std::string S = BoardSection(GivenSection);
   const bool Maximized = isMaximized();
   Ini.WriteBool(S, "Maximized", Maximized);
+  WriteFormState(*this, Ini, true, FolderOf(Ini.FileName()));
   const std::string OwnName = objectName().isEmpty() ? Traits().FormName : objectName().toStdString();
   if (Docked()) {
     Ini.WriteBool(OwnName, "Docked", true);

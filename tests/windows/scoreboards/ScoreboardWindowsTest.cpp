@@ -615,4 +615,35 @@ TEST_F(ScoreboardColumnsTest, CopyFieldsTakesTheResultsGridsTitles) {
   EXPECT_EQ(Board.CarColumn, Column(Board, "Nr"));
 }
 
+TEST_F(ScoreboardWindowsTest, TheBoardsFormStateGoesToItsOwnSection) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  const std::string Own = Board.objectName().toStdString();
+  const std::string Timing = Board.BoardSection("F7");
+  ASSERT_NE(Own, Timing);
+  Board.SaveAtOnce();
+  {
+    const IniFile Ini(DataDir + "/korvane.ini");
+    for (const char* Key : {"FormStyle", "BorderStyle", "WindowState", "FontName", "Color", "Visible", "mnuShadeRows"})
+      EXPECT_TRUE(Ini.ValueExists(Own, Key)) << Key;
+    EXPECT_FALSE(Ini.ReadBool(Own, "Docked", true));
+    EXPECT_TRUE(Ini.ValueExists(Timing, "ColCount"));
+  }
+  // The window's own section is read after the board's: its checks and
+  // colour win.
+  {
+    IniFile Ini(DataDir + "/korvane.ini");
+    Ini.WriteBool(Timing, "mnuShadeRows", true);
+    Ini.WriteBool(Own, "mnuShadeRows", false);
+    Ini.WriteInteger(Own, "Color", 0x0000FF00);
+    ASSERT_TRUE(Ini.UpdateFile());
+  }
+  Board.LoadSettings(nullptr, "", "F7");
+  EXPECT_FALSE(Board.Checked("mnuShadeRows"));
+  EXPECT_EQ(Board.palette().color(Board.backgroundRole()), QColor(0, 255, 0));
+  EXPECT_EQ(Board.sgdResults->DefaultRowHeight(),
+            QFontMetrics(Board.sgdResults->font()).size(0, "X").height() + Board.RowSpace + 2);
+}
+
 }  // namespace
