@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QApplication>
@@ -257,6 +258,8 @@ TF7::TF7(int32_t BoardTag, TAnalysisHooks Hooks)
   cbxFieldList->setEditable(true);
   cbxFieldList->setInsertPolicy(QComboBox::NoInsert);
   cbxFieldList->setMaxVisibleItems(50);
+  // Typing drops the matching fields down.
+  if (QCompleter* C = cbxFieldList->completer()) C->setCompletionMode(QCompleter::PopupCompletion);
   for (const std::string& F : ScoreboardFieldList()) cbxFieldList->addItem(QString::fromStdString(F));
   cbxFieldList->installEventFilter(this);
   cbxFieldList->lineEdit()->installEventFilter(this);
@@ -517,9 +520,11 @@ void TF7::hideEvent(QHideEvent* Event) {
 bool TF7::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::FocusOut && (Watched == cbxFieldList || Watched == cbxFieldList->lineEdit()) &&
       FChoosing) {
-    // Focus moving between the chooser and its own editor is no leaving.
+    // Focus moving between the chooser and its own editor, or to its drop
+    // down list, is no leaving.
     const QWidget* Now = QApplication::focusWidget();
-    if (!Now || (Now != cbxFieldList && Now != cbxFieldList->lineEdit())) ChangeField();
+    const bool ToList = static_cast<QFocusEvent*>(Event)->reason() == Qt::PopupFocusReason;
+    if (!ToList && (!Now || (Now != cbxFieldList && Now != cbxFieldList->lineEdit()))) ChangeField();
   }
   if (Event->type() == QEvent::MouseButtonDblClick) {
     if (Watched == imgLogo1) {
