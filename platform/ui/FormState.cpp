@@ -164,8 +164,9 @@ void Components(QObject& Parent, std::vector<QObject*>& Out) {
   for (QObject* C : Parent.children()) {
     if (IsForm(C)) continue;
     const QString Name = C->objectName();
-    if (Name.startsWith("qt_")) continue;
-    if (!Name.isEmpty()) Out.push_back(C);
+    // Qt's own inner widgets ("qt_tabwidget_stackedwidget", a scroll area's
+    // viewport) are no components, but the pages and controls they hold are.
+    if (!Name.isEmpty() && !Name.startsWith("qt_")) Out.push_back(C);
     const bool Compound = qobject_cast<TStringGrid*>(C) || qobject_cast<QComboBox*>(C) ||
                           qobject_cast<QAbstractSpinBox*>(C) || qobject_cast<QLineEdit*>(C) ||
                           qobject_cast<QAbstractItemView*>(C) || qobject_cast<TRadioGroup*>(C);

@@ -226,6 +226,35 @@ TEST_F(FormStateTest, ControlsRoundTripAndMissingKeysLeaveThemAsTheyAre) {
   EXPECT_EQ(Fresh.ItemText(2), "Unknown");
 }
 
+// Controls on the pages of a tab control sit below Qt's own page stack
+// ("qt_tabwidget_stackedwidget"): they are the window's components all the
+// same, stored and read back with the others.
+TEST_F(FormStateTest, ControlsOnTabPagesAreStoredAndReadBack) {
+  QWidget W;
+  W.setObjectName("frmLink");
+  auto* Pages = new QTabWidget(&W);
+  Pages->setObjectName("pgMain");
+  auto* Live = new QWidget;
+  Live->setObjectName("tabLive");
+  auto* Box = new QCheckBox(Live);
+  Box->setObjectName("ckLiveUpdate");
+  auto* Edit = new QLineEdit(Live);
+  Edit->setObjectName("edtLapCell");
+  Pages->addTab(Live, "Live");
+  Box->setChecked(true);
+  Edit->setText("C5");
+  IniFile Ini = Settings();
+  SaveFormState(W, Ini, true);
+  IniFile Back = Settings();
+  EXPECT_EQ(Back.ReadString("frmLink", "ckLiveUpdate", ""), "1");
+  EXPECT_EQ(Back.ReadString("frmLink", "edtLapCell", ""), "C5");
+  Back.WriteString("frmLink", "ckLiveUpdate", "0");
+  Back.WriteString("frmLink", "edtLapCell", "A1");
+  LoadFormState(W, Back);
+  EXPECT_FALSE(Box->isChecked());
+  EXPECT_EQ(Edit->text(), "A1");
+}
+
 TEST_F(FormStateTest, PasswordBoxesAreStoredProtectedAndPlainOldValuesStillRead) {
   QWidget W;
   W.setObjectName("frmSupplier");
