@@ -396,26 +396,13 @@ void TF4::toggleFixedColumns(int Col, int Row) {
 
 bool TF4::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == sgdResults->Viewport()) {
-    const auto Cell = [this, Event] {
-      return sgdResults->MouseToCell(static_cast<QMouseEvent*>(Event)->position().toPoint());
-    };
-    // The popup opens on the press of the right button: its commands act on
-    // that cell.
-    if (Event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton) {
-      const TGridCoord C = Cell();
-      sgdResultsMouseUp(C.Col, C.Row);
-    } else if (Event->type() == QEvent::MouseButtonRelease) {
-      const TGridCoord C = Cell();
-      sgdResultsMouseUp(C.Col, C.Row);
-    } else if (Event->type() == QEvent::MouseMove) {
-      const TGridCoord C = Cell();
+    if (Event->type() == QEvent::MouseMove) {
+      const TGridCoord C = sgdResults->MouseToCell(static_cast<QMouseEvent*>(Event)->position().toPoint());
       toggleFixedColumns(C.Col, C.Row);
-    } else if (Event->type() == QEvent::MouseButtonDblClick) {
-      const TGridCoord C = Cell();
-      sgdResultsMouseUp(C.Col, C.Row);
-      sgdResultsDblClick();
     }
+    RouteGridMouse(
+        *sgdResults, Event, [this](int32_t Col, int32_t Row) { sgdResultsMouseUp(Col, Row); },
+        [this] { sgdResultsDblClick(); });
   }
   return TAnalysisWindow::eventFilter(Watched, Event);
 }

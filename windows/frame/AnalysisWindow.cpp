@@ -1,6 +1,7 @@
 #include "windows/frame/AnalysisWindow.h"
 
 #include <QAction>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -401,6 +402,18 @@ bool TAnalysisWindow::SelectIndex(TResultTable& Table, const std::string& Label,
   if (!Table.SelectSort(Sort, Label)) return false;
   if (Grid) Grid->Refresh();
   return true;
+}
+
+void TAnalysisWindow::RouteGridMouse(TStringGrid& Grid, QEvent* Event,
+                                     const std::function<void(int32_t, int32_t)>& MouseUp,
+                                     const std::function<void()>& DblClick) {
+  const QEvent::Type Type = Event->type();
+  const bool RightPress =
+      Type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton;
+  if (Type != QEvent::MouseButtonRelease && Type != QEvent::MouseButtonDblClick && !RightPress) return;
+  const TGridCoord C = Grid.MouseToCell(static_cast<QMouseEvent*>(Event)->position().toPoint());
+  MouseUp(C.Col, C.Row);
+  if (Type == QEvent::MouseButtonDblClick) DblClick();
 }
 
 void TAnalysisWindow::HideColumn(TStringGrid& Grid) {

@@ -215,6 +215,12 @@ class TAnalysisWindow : public QWidget {
   bool SelectIndex(DbTable& Table, const std::string& Field, TDbGrid* Grid = nullptr);
   // The same on a result table, by the column's label.
   bool SelectIndex(TResultTable& Table, const std::string& Label, TDbGrid* Grid = nullptr);
+  // A result grid's mouse as the analysis windows read it (Event is one of
+  // the grid's viewport): a release, or the right button's press (the popup
+  // opens on it, its commands act on that cell), is the mouse-up on the cell
+  // under it; a double click is a mouse-up there, then the double click.
+  static void RouteGridMouse(TStringGrid& Grid, QEvent* Event, const std::function<void(int32_t, int32_t)>& MouseUp,
+                             const std::function<void()>& DblClick);
   // "Hide Column": the width of the active column becomes 0.
   int ActiveColumn = -1;
   void HideColumn(TStringGrid& Grid);

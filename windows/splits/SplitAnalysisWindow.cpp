@@ -407,18 +407,9 @@ void TF1::sgdResultsDblClick() {
 
 bool TF1::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == sgdResults->Viewport()) {
-    const auto Cell = [this, Event] {
-      return sgdResults->MouseToCell(static_cast<QMouseEvent*>(Event)->position().toPoint());
-    };
-    if (Event->type() == QEvent::MouseButtonRelease ||
-        (Event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton)) {
-      const TGridCoord C = Cell();
-      sgdResultsMouseUp(C.Col, C.Row);
-    } else if (Event->type() == QEvent::MouseButtonDblClick) {
-      const TGridCoord C = Cell();
-      sgdResultsMouseUp(C.Col, C.Row);
-      sgdResultsDblClick();
-    }
+    RouteGridMouse(
+        *sgdResults, Event, [this](int32_t Col, int32_t Row) { sgdResultsMouseUp(Col, Row); },
+        [this] { sgdResultsDblClick(); });
   }
   return TAnalysisWindow::eventFilter(Watched, Event);
 }
