@@ -44,8 +44,8 @@ const char* const kLiveDropDownBoxes[] = {
     "cbxTopSpeedSheet",   "cbxStatusSheet",      "cbxTeamLapsDownSheet", "cbxTeamGapOnTrackSheet"};
 const char* const kBuiltReportButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
                                            "btnExportBestLapSectors", "btnExportBestSectors", "btnExportStintReport",
-                                           "btnExportAll"};
-const char* const kUnbuiltReportButtons[] = {"btnExportSectorAverages", "btnExportSectorTimesLog"};
+                                           "btnExportAll", "btnExportSectorTimesLog"};
+const char* const kUnbuiltReportButtons[] = {"btnExportSectorAverages"};
 
 }  // namespace
 
@@ -251,6 +251,7 @@ void TfrmExcelInterface::Build() {
   connect(Button("btnExportStintReport"), &QPushButton::clicked, this, [this] { ExportStintReport(); });
   connect(Button("btnExportTrackMap"), &QPushButton::clicked, this, [this] { ExportTrackMap(); });
   connect(All, &QPushButton::clicked, this, [this] { btnExportAllClick(); });
+  connect(Button("btnExportSectorTimesLog"), &QPushButton::clicked, this, [this] { ExportSectorTimesLog(); });
   // The shared report options.
   const std::pair<const char*, const char*> Options[] = {
       {"cbxSn", "Physical"},        {"cbxTn", "Track"},           {"cbxLn", "Logical"},

@@ -17,6 +17,7 @@
 
 #include "platform/sheet/Spreadsheet.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
+#include "windows/spreadsheet/core/SectorTimesLog.h"
 
 class IUserPrompts;
 class IniFile;
@@ -57,6 +58,9 @@ class TfrmExcelInterface : public QWidget {
     // the clipboard that takes it; no picture function: no map to export.
     std::function<QImage()> MapPicture;
     std::function<void(const QImage&)> CopyToClipboard;
+    // One section's times from the session database for the sector times
+    // log, read under the model's lock; throws when they cannot be read.
+    std::function<std::vector<TSectorLogRow>(const std::string& Section)> SectorLogRows;
   };
   explicit TfrmExcelInterface(TLinks Links, QWidget* Parent = nullptr);
   ~TfrmExcelInterface() override;
@@ -95,6 +99,10 @@ class TfrmExcelInterface : public QWidget {
   // Fast lap, theoretical, best-lap sectors and best sectors in turn, each
   // ending its own way, then the completion message.
   void btnExportAllClick();
+  // A sheet per included section, named after it, one row per event-loop
+  // turn; a press while the button reads "Abort" stops the run before its
+  // next row.
+  void ExportSectorTimesLog();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;
@@ -151,6 +159,13 @@ class TfrmExcelInterface : public QWidget {
   // The sheet the report's box names, after a load when the box names none;
   // Missing when it still names none.
   std::shared_ptr<ISheet> ReportSheet(const char* BoxName, bool& Missing);
+
+  // The running sector times log: its model copy, sections, the sheet it
+  // writes (its own handle) and the rows still to write.
+  struct TSectorLogRun;
+  std::shared_ptr<TSectorLogRun> FSectorLog;
+  void SectorLogStep();
+  void EndSectorLog(bool Complete);
 
   TLinks FLinks;
   std::unique_ptr<ISpreadsheet> FSheet;

@@ -14,6 +14,7 @@
 #include "model/SectionBests.h"
 #include "platform/sheet/CalcLoader.h"
 #include "platform/ui/GridOutput.h"
+#include "store/SessionDatabase.h"
 #include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
@@ -73,6 +74,13 @@ TWindowModule SpreadsheetModule() {
       return Map ? Map->Picture() : QImage();
     };
     Links.CopyToClipboard = [](const QImage& Picture) { CopyImageToClipboard(Picture); };
+    // The whole result is read while the model is held; no query spans a
+    // turn of the event loop.
+    Links.SectorLogRows = [](const std::string& Section) {
+      TModelReadGuard Guard;
+      if (!SessionDatabase || !SessionDatabase->IsOpen()) throw DbError("The session database is not open.");
+      return ReadSectorLogRows(*SessionDatabase, Section);
+    };
     QPointer<TfrmExcelInterface> W(new TfrmExcelInterface(std::move(Links), &Host.MainWindow()));
     W->hide();
     *Made = W;
