@@ -17,6 +17,7 @@
 
 #include "platform/sheet/Spreadsheet.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
+#include "windows/spreadsheet/core/SectorAverages.h"
 #include "windows/spreadsheet/core/SectorTimesLog.h"
 
 class IUserPrompts;
@@ -61,6 +62,12 @@ class TfrmExcelInterface : public QWidget {
     // One section's times from the session database for the sector times
     // log, read under the model's lock; throws when they cannot be read.
     std::function<std::vector<TSectorLogRow>(const std::string& Section)> SectorLogRows;
+    // The sector averages' blocks, worked out in the working table on the
+    // session database while the model is held; throws when the working
+    // table or the car list cannot be made.
+    std::function<TAverageResult(std::shared_ptr<DbTable>& Table, const TReportModel&, const TAverageOptions&,
+                                 const TReportLooks&, TStartCell)>
+        SectorAverages;
   };
   explicit TfrmExcelInterface(TLinks Links, QWidget* Parent = nullptr);
   ~TfrmExcelInterface() override;
@@ -103,6 +110,9 @@ class TfrmExcelInterface : public QWidget {
   // turn; a press while the button reads "Abort" stops the run before its
   // next row.
   void ExportSectorTimesLog();
+  // The averages of each car's best green times per section, a block per
+  // section on the chosen sheet.
+  void btnExportSectorAveragesClick();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;
@@ -110,6 +120,9 @@ class TfrmExcelInterface : public QWidget {
   bool updateNewLaps = false;
   std::shared_ptr<IWorkbook> LiveWorkbook;
   std::shared_ptr<IWorkbook> ReportWorkbook;
+  // The sector averages' working table while a run lasts (kept after a
+  // failed run until the next one replaces it).
+  std::shared_ptr<DbTable> tblResults;
   QTimer liveupdatetimer;
   QTabWidget* pgMain = nullptr;
   QWidget* tabLiveExport = nullptr;

@@ -1,6 +1,7 @@
 #include "windows/spreadsheet/SpreadsheetModule.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <memory>
@@ -80,6 +81,20 @@ TWindowModule SpreadsheetModule() {
       TModelReadGuard Guard;
       if (!SessionDatabase || !SessionDatabase->IsOpen()) throw DbError("The session database is not open.");
       return ReadSectorLogRows(*SessionDatabase, Section);
+    };
+    Links.SectorAverages = [](std::shared_ptr<DbTable>& Table, const TReportModel& Model,
+                              const TAverageOptions& Options, const TReportLooks& Looks, TStartCell Start) {
+      TModelReadGuard Guard;
+      if (!SessionDatabase || !SessionDatabase->IsOpen()) throw DbError("The session database is not open.");
+      const TEngineLookup EngineOf = [](const std::string& Class, const std::string& Number)
+          -> std::optional<std::string> {
+        if (!CompetitorsTable || !CompetitorsTable->Active()) return std::nullopt;
+        const DbValue V = CompetitorsTable->Lookup("Class;Number", {DbValue(Class), DbValue(Number)}, "Engine");
+        if (V.IsNull()) return std::nullopt;
+        return V.AsString();
+      };
+      return SectorAveragesReport(*SessionDatabase, Table, AverageTableName(QCoreApplication::applicationPid()),
+                                  Model, Options, Looks, Start, EngineOf);
     };
     QPointer<TfrmExcelInterface> W(new TfrmExcelInterface(std::move(Links), &Host.MainWindow()));
     W->hide();

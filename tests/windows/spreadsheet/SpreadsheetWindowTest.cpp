@@ -337,8 +337,7 @@ class SpreadsheetReportsTest : public SpreadsheetWindowTest {
 const char* const kSpreadsheetRankingButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
                                                   "btnExportBestLapSectors", "btnExportBestSectors",
                                                   "btnExportStintReport", "btnExportAll",
-                                                  "btnExportSectorTimesLog"};
-const char* const kSpreadsheetLaterButtons[] = {"btnExportSectorAverages"};
+                                                  "btnExportSectorTimesLog", "btnExportSectorAverages"};
 
 TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem) {
   TfrmExcelInterface& W = Ready();
@@ -352,8 +351,6 @@ TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem
   EXPECT_EQ(W.Button("btnExportFastLap")->text().toStdString(), "Export");
   EXPECT_EQ(W.Button("btnExportAll")->text().toStdString(), "Export All");
   for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
-  // Reports this window does not write yet are disabled, never silent.
-  for (const char* B : kSpreadsheetLaterButtons) EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
   // The track map's row stays hidden; the load enabled its button.
   EXPECT_FALSE(W.Button("btnExportTrackMap")->isVisible());
   EXPECT_TRUE(W.Button("btnExportTrackMap")->isEnabled());
@@ -742,6 +739,46 @@ TEST_F(SpreadsheetSectorLogTest, ABadStartCellOrARefusalShowsTheMessageOnceAndEn
   ASSERT_FALSE(Refused.empty());
   EXPECT_EQ(LastRow(Refused, 1), 3);
   EXPECT_EQ(SheetNames().back(), Refused);
+}
+
+
+TEST_F(SpreadsheetSectorLogTest, SectorAveragesFromTheirButtonIntoTheChosenSheet) {
+  TfrmExcelInterface& W = Stored();
+  W.Check("cbxSn")->setChecked(true);
+  // No sheet named: nothing written, the completion caption.
+  W.Button("btnExportSectorAverages")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kAveragesComplete);
+  EXPECT_EQ(Count("SetBlock"), 0u);
+  W.Box("cbxSectorAverageSheet")->setEditText("Sectors");
+  W.Edit("edtSectorAverageCell")->setText("B3");
+  W.Edit("edtLapsToAverage")->setText("25%");
+  W.Button("btnExportSectorAverages")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kAveragesComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(W.tblResults, nullptr);  // released at the end
+  const auto& S = Sheet("Sectors");
+  std::vector<std::string> Blocks;
+  {
+    TModelReadGuard G;
+    for (const auto& Sec : G.View().Track().SectionList)
+      if (Sec.SectionType.find('S') != std::string::npos) Blocks.push_back(Sec.Name);
+  }
+  ASSERT_GE(Blocks.size(), 2u);
+  EXPECT_EQ(S.At(3, 5).Text, "25% " + Blocks[0]);
+  EXPECT_EQ(S.At(3, 11).Text, "25% " + Blocks[1]);
+  EXPECT_EQ(S.At(4, 6).Text, "=E4-E$4");
+  EXPECT_EQ(S.At(4, 2).Integer, 1);
+  // A refused block: the message once, the blocks before it stay, the
+  // exporting caption, the working table kept until the next run.
+  Calc.Calls.clear();
+  Calc.FailNext("SetFormulaColumn", false, 1);
+  Calc.FailNext("SetFormulaColumn");
+  W.Box("cbxSectorAverageSheet")->setEditText("Fast Lap");
+  W.Button("btnExportSectorAverages")->click();
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(W.windowTitle().toStdString(), kAveragesExporting);
+  EXPECT_NE(W.tblResults, nullptr);
+  EXPECT_EQ(Sheet("Fast Lap").At(3, 2).Text, "P");
 }
 
 }  // namespace
