@@ -1,6 +1,8 @@
 // The report sheets over a pipe to a headless Calc: each ranking and sector
 // report for 60 cars (the recorded Sebring field, its cars repeated under new
-// numbers) worked out and sent as the Reports page does.
+// numbers) worked out and sent as the Reports page does; and the sector
+// times log of a whole generated race stored in a session database, a sheet
+// per section, row by row as the window sends it.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -19,7 +21,11 @@
 #include "platform/sheet/CalcLoader.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/TestPaths.h"
+#include "store/SessionDatabase.h"
+#include "store/SessionLogs.h"
+#include "tools/feed-sim/RaceGenerator.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
+#include "windows/spreadsheet/core/SectorTimesLog.h"
 
 namespace {
 
@@ -138,6 +144,62 @@ BENCHMARK(BM_CalcTow60)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CalcBestLapSectors60)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CalcBestSectors60)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CalcStints60)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A generated race of 60 cars on five timed sections, stored as the feed
+// pump stores it; the model's copy afterwards.
+const TReportModel& StoredRace() {
+  static const TReportModel M = [] {
+    ResetSessionModel();
+    ConnectSessionStore();
+    const fs::path Folder = fs::temp_directory_path() / ("korvane-sectorlog-bench-" + std::to_string(getpid()));
+    fs::create_directories(Folder);
+    OpenSessionDatabase((Folder / "race.abs").string(), true);
+    TRaceOptions Race;
+    Race.Cars = 60;
+    Race.Laps = 20;
+    Race.Lines = 4;
+    Race.Sections = 5;
+    DecodeFeedText(RaceLogText(Race), true);
+    TModelReadGuard G;
+    return CopyReportModel(G.View());
+  }();
+  return M;
+}
+
+void BM_CalcSectorTimesLog(benchmark::State& State) {
+  if (!ReportCalc().Ready()) return State.SkipWithError(ReportCalc().Why.c_str());
+  const TReportModel& M = StoredRace();
+  if (!SessionDatabase) return State.SkipWithError("no session database");
+  TReportLooks Looks;
+  const std::shared_ptr<IWorkbook> Book = ReportCalc().Calc->ActiveWorkbook();
+  size_t Rows = 0, Sheets = 0;
+  for (auto _ : State) {
+    Rows = Sheets = 0;
+    for (const TReportSection& S : M.Sections) {
+      if (S.Name.rfind("S0", 0) != 0) continue;
+      std::vector<TSectorLogRow> Times;
+      {
+        TModelReadGuard G;
+        Times = ReadSectorLogRows(*SessionDatabase, S.Name);
+      }
+      std::shared_ptr<ISheet> Sheet;
+      try {
+        Sheet = Book->SheetByName(S.Name);
+      } catch (const TSheetError&) {
+        Sheet = Book->AddLastSheet(S.Name);
+      }
+      PlaySheetOps(*Sheet, SectorLogHeader(S, true, Looks, {1, 1}));
+      for (size_t P = 0; P < Times.size(); ++P)
+        PlaySheetOps(*Sheet, SectorLogRowOps(Times[P], int32_t(P + 1), S, M, true, Looks, {1, 1}));
+      Rows += Times.size();
+      ++Sheets;
+    }
+  }
+  State.counters["sheets"] = double(Sheets);
+  State.counters["rows"] = double(Rows);
+  State.counters["rows_per_s"] = benchmark::Counter(double(Rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CalcSectorTimesLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

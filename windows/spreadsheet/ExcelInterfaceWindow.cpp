@@ -44,8 +44,7 @@ const char* const kLiveDropDownBoxes[] = {
     "cbxTopSpeedSheet",   "cbxStatusSheet",      "cbxTeamLapsDownSheet", "cbxTeamGapOnTrackSheet"};
 const char* const kBuiltReportButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
                                            "btnExportBestLapSectors", "btnExportBestSectors", "btnExportStintReport",
-                                           "btnExportAll"};
-const char* const kUnbuiltReportButtons[] = {"btnExportSectorAverages", "btnExportSectorTimesLog"};
+                                           "btnExportAll", "btnExportSectorTimesLog", "btnExportSectorAverages"};
 
 }  // namespace
 
@@ -251,6 +250,8 @@ void TfrmExcelInterface::Build() {
   connect(Button("btnExportStintReport"), &QPushButton::clicked, this, [this] { ExportStintReport(); });
   connect(Button("btnExportTrackMap"), &QPushButton::clicked, this, [this] { ExportTrackMap(); });
   connect(All, &QPushButton::clicked, this, [this] { btnExportAllClick(); });
+  connect(Button("btnExportSectorTimesLog"), &QPushButton::clicked, this, [this] { ExportSectorTimesLog(); });
+  connect(Button("btnExportSectorAverages"), &QPushButton::clicked, this, [this] { btnExportSectorAveragesClick(); });
   // The shared report options.
   const std::pair<const char*, const char*> Options[] = {
       {"cbxSn", "Physical"},        {"cbxTn", "Track"},           {"cbxLn", "Logical"},
@@ -281,8 +282,6 @@ void TfrmExcelInterface::Build() {
 }
 
 void TfrmExcelInterface::SetExportEnabled(bool On) {
-  // Reports this window does not write yet keep their buttons disabled.
-  for (const char* N : kUnbuiltReportButtons) Button(N)->setEnabled(false);
   for (const char* N : kBuiltReportButtons) Button(N)->setEnabled(On && FAvailable);
   // The track map's button (hidden) needs a map to draw.
   Button("btnExportTrackMap")->setEnabled(On && FAvailable && bool(FLinks.MapPicture));

@@ -17,6 +17,8 @@
 
 #include "platform/sheet/Spreadsheet.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
+#include "windows/spreadsheet/core/SectorAverages.h"
+#include "windows/spreadsheet/core/SectorTimesLog.h"
 
 class IUserPrompts;
 class IniFile;
@@ -57,6 +59,15 @@ class TfrmExcelInterface : public QWidget {
     // the clipboard that takes it; no picture function: no map to export.
     std::function<QImage()> MapPicture;
     std::function<void(const QImage&)> CopyToClipboard;
+    // One section's times from the session database for the sector times
+    // log, read under the model's lock; throws when they cannot be read.
+    std::function<std::vector<TSectorLogRow>(const std::string& Section)> SectorLogRows;
+    // The sector averages' blocks, worked out in the working table on the
+    // session database while the model is held; throws when the working
+    // table or the car list cannot be made.
+    std::function<TAverageResult(std::shared_ptr<DbTable>& Table, const TReportModel&, const TAverageOptions&,
+                                 const TReportLooks&, TStartCell)>
+        SectorAverages;
   };
   explicit TfrmExcelInterface(TLinks Links, QWidget* Parent = nullptr);
   ~TfrmExcelInterface() override;
@@ -95,6 +106,13 @@ class TfrmExcelInterface : public QWidget {
   // Fast lap, theoretical, best-lap sectors and best sectors in turn, each
   // ending its own way, then the completion message.
   void btnExportAllClick();
+  // A sheet per included section, named after it, one row per event-loop
+  // turn; a press while the button reads "Abort" stops the run before its
+  // next row.
+  void ExportSectorTimesLog();
+  // The averages of each car's best green times per section, a block per
+  // section on the chosen sheet.
+  void btnExportSectorAveragesClick();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;
@@ -102,6 +120,9 @@ class TfrmExcelInterface : public QWidget {
   bool updateNewLaps = false;
   std::shared_ptr<IWorkbook> LiveWorkbook;
   std::shared_ptr<IWorkbook> ReportWorkbook;
+  // The sector averages' working table while a run lasts (kept after a
+  // failed run until the next one replaces it).
+  std::shared_ptr<DbTable> tblResults;
   QTimer liveupdatetimer;
   QTabWidget* pgMain = nullptr;
   QWidget* tabLiveExport = nullptr;
@@ -151,6 +172,13 @@ class TfrmExcelInterface : public QWidget {
   // The sheet the report's box names, after a load when the box names none;
   // Missing when it still names none.
   std::shared_ptr<ISheet> ReportSheet(const char* BoxName, bool& Missing);
+
+  // The running sector times log: its model copy, sections, the sheet it
+  // writes (its own handle) and the rows still to write.
+  struct TSectorLogRun;
+  std::shared_ptr<TSectorLogRun> FSectorLog;
+  void SectorLogStep();
+  void EndSectorLog(bool Complete);
 
   TLinks FLinks;
   std::unique_ptr<ISpreadsheet> FSheet;

@@ -1,6 +1,7 @@
 #include "windows/spreadsheet/SpreadsheetModule.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "model/SectionBests.h"
 #include "platform/sheet/CalcLoader.h"
 #include "platform/ui/GridOutput.h"
+#include "store/SessionDatabase.h"
 #include "windows/frame/host/HostWindows.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
@@ -73,6 +75,27 @@ TWindowModule SpreadsheetModule() {
       return Map ? Map->Picture() : QImage();
     };
     Links.CopyToClipboard = [](const QImage& Picture) { CopyImageToClipboard(Picture); };
+    // The whole result is read while the model is held; no query spans a
+    // turn of the event loop.
+    Links.SectorLogRows = [](const std::string& Section) {
+      TModelReadGuard Guard;
+      if (!SessionDatabase || !SessionDatabase->IsOpen()) throw DbError("The session database is not open.");
+      return ReadSectorLogRows(*SessionDatabase, Section);
+    };
+    Links.SectorAverages = [](std::shared_ptr<DbTable>& Table, const TReportModel& Model,
+                              const TAverageOptions& Options, const TReportLooks& Looks, TStartCell Start) {
+      TModelReadGuard Guard;
+      if (!SessionDatabase || !SessionDatabase->IsOpen()) throw DbError("The session database is not open.");
+      const TEngineLookup EngineOf = [](const std::string& Class, const std::string& Number)
+          -> std::optional<std::string> {
+        if (!CompetitorsTable || !CompetitorsTable->Active()) return std::nullopt;
+        const DbValue V = CompetitorsTable->Lookup("Class;Number", {DbValue(Class), DbValue(Number)}, "Engine");
+        if (V.IsNull()) return std::nullopt;
+        return V.AsString();
+      };
+      return SectorAveragesReport(*SessionDatabase, Table, AverageTableName(QCoreApplication::applicationPid()),
+                                  Model, Options, Looks, Start, EngineOf);
+    };
     QPointer<TfrmExcelInterface> W(new TfrmExcelInterface(std::move(Links), &Host.MainWindow()));
     W->hide();
     *Made = W;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/sheet/CalcLoader.h"
+#include "windows/spreadsheet/core/SectorTimesLog.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -212,6 +213,47 @@ TEST_F(CalcDriver, CellsReadBackAsWrittenAndTextsStayTexts) {
   S->Clear(TCellRange::FromRefs("A1", "A1"));
   EXPECT_EQ(S->ShownText(1, 1), "");
 }
+// The sector times log's sheet through a real Calc: added last under the
+// section's name, the header, a row whose car number stays a text and whose
+// speeds are the texts the log writes.
+TEST_F(CalcDriver, TheSectorTimesLogAddsItsSheetLastAndWritesItsRows) {
+  auto B = Book();
+  const int32_t Before = B->SheetCount();
+  std::shared_ptr<ISheet> S;
+  try {
+    S = B->SheetByName("T9");
+  } catch (const TSheetError&) {
+    S = B->AddLastSheet("T9");
+  }
+  EXPECT_EQ(B->SheetCount(), Before + 1);
+  EXPECT_EQ(B->Sheet(B->SheetCount())->Name(), "T9");
+  const TReportSection Section{"T9", 0.5, "T"};
+  TReportModel Model;
+  Model.TrackDataLength = 2.5;
+  TReportLooks Looks;
+  const TStartCell Start{3, 5};
+  TSectorLogRow Row;
+  Row.Number = "07";
+  Row.Lap = 12;
+  Row.Driver = "Smith";
+  Row.LapTime = 45500;
+  Row.SectionTime = 10000;
+  Row.Engine = "V8";
+  const TSheetOps Header = SectorLogHeader(Section, true, Looks, Start);
+  EXPECT_EQ(PlaySheetOps(*S, Header), Header.size());
+  const TSheetOps Ops = SectorLogRowOps(Row, 1, Section, Model, true, Looks, Start);
+  EXPECT_EQ(PlaySheetOps(*S, Ops), Ops.size());
+  EXPECT_EQ(S->ShownText(5, 3), "Car");
+  EXPECT_EQ(S->ShownText(5, 12), "Engine");
+  EXPECT_EQ(S->ShownText(6, 3), "07");
+  EXPECT_EQ(S->ShownText(6, 4), "12");
+  EXPECT_EQ(S->ShownText(6, 7), "45.5");
+  EXPECT_EQ(S->ShownText(6, 8), "197.802");
+  EXPECT_EQ(S->ShownText(6, 10), "180.000");
+  EXPECT_EQ(S->ShownText(6, 12), "V8");
+}
+
+
 
 TEST_F(CalcDriver, KilledCalcIsALostConnectionAndTheNextLoadReopens) {
   auto S = Book()->SheetByName("Laps");
@@ -259,5 +301,6 @@ TEST_F(CalcDriver, AStoppedCalcCostsARefusalWithinTheLimit) {
   waitpid(World->LinkGroup, &Status, 0);
   World->LinkGroup = 0;
 }
+
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/input/MainCore.h"
 #include "platform/sheet/CalcLoader.h"
@@ -25,10 +26,12 @@
 #include "windows/spreadsheet/ExcelInterfaceWindow.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
 #include "windows/spreadsheet/core/SpreadsheetLink.h"
+#include "model/ColorSettings.h"
 #include "model/LapValidity.h"
 #include "model/ModelView.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/TestPaths.h"
+#include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
@@ -333,8 +336,8 @@ class SpreadsheetReportsTest : public SpreadsheetWindowTest {
 
 const char* const kSpreadsheetRankingButtons[] = {"btnExportFastLap", "btnExporttheoretical", "btnExportTowReports",
                                                   "btnExportBestLapSectors", "btnExportBestSectors",
-                                                  "btnExportStintReport", "btnExportAll"};
-const char* const kSpreadsheetLaterButtons[] = {"btnExportSectorAverages", "btnExportSectorTimesLog"};
+                                                  "btnExportStintReport", "btnExportAll",
+                                                  "btnExportSectorTimesLog", "btnExportSectorAverages"};
 
 TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem) {
   TfrmExcelInterface& W = Ready();
@@ -348,8 +351,6 @@ TEST_F(SpreadsheetReportsTest, TheReportsPageOffersItsControlsAsANewUserGetsThem
   EXPECT_EQ(W.Button("btnExportFastLap")->text().toStdString(), "Export");
   EXPECT_EQ(W.Button("btnExportAll")->text().toStdString(), "Export All");
   for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
-  // Reports this window does not write yet are disabled, never silent.
-  for (const char* B : kSpreadsheetLaterButtons) EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
   // The track map's row stays hidden; the load enabled its button.
   EXPECT_FALSE(W.Button("btnExportTrackMap")->isVisible());
   EXPECT_TRUE(W.Button("btnExportTrackMap")->isEnabled());
@@ -556,6 +557,228 @@ TEST_F(SpreadsheetReportsTest, TrackMapLabelsTheCellAndPutsTheMapOnTheClipboard)
   const QImage Picture = Map->Picture();
   ASSERT_FALSE(Picture.isNull());
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), Picture.size());
+}
+
+
+// The sector times log over a generated race stored as the feed pump stores
+// it (the session database open): a sheet per section named after it, one
+// row per event-loop turn, "Abort" between two rows.
+class SpreadsheetSectorLogTest : public SpreadsheetReportsTest {
+ protected:
+  TfrmExcelInterface& Stored() {
+    StartLink();
+    ResetSessionModel();
+    EXPECT_TRUE(OpenSessionDatabase(PathOf("log.abs"), true));
+    TRaceOptions Race;
+    Race.Laps = 8;
+    Race.Cars = 10;
+    Race.Lines = 4;
+    Race.Sections = 5;
+    DecodeFeedText(RaceLogText(Race), true);
+    TfrmExcelInterface& W = Link();
+    W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
+    W.Button("btnLoadReportWorkbook")->click();
+    Prompts.Clear();
+    return W;
+  }
+  std::vector<std::string> SheetNames() {
+    std::vector<std::string> N;
+    for (const auto& S : Calc.Book(Report).Sheets) N.push_back(S.Name);
+    return N;
+  }
+  static int64_t StoredTimes(const std::string& Section) {
+    TModelReadGuard G;
+    DbQuery Q(SessionDatabase,
+              "SELECT COUNT(*) FROM \"SectionLog\" WHERE \"Section\" = ?1 AND \"SectionTime\" > 0 AND \"Lap\" > 0");
+    Q.SetParam(1, DbValue(Section));
+    Q.Open();
+    return Q.Field(0).AsInt64();
+  }
+  // Runs the log from its button to its end on the event loop.
+  void RunLog(TfrmExcelInterface& W) {
+    W.Button("btnExportSectorTimesLog")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(W.Button("btnExportSectorTimesLog")->text(), QString("Export"), 60000);
+  }
+  int32_t LastRow(const std::string& Name, int32_t Column) {
+    int32_t Last = 0;
+    for (const auto& [At, Cell] : Sheet(Name).Cells)
+      if (At.second == Column && Cell.Kind != TFakeSpreadsheet::TKind::Empty) Last = std::max(Last, At.first);
+    return Last;
+  }
+};
+
+// Calls its hook when the window's caption changes.
+class TSpreadsheetCaptionWatch : public QObject {
+ public:
+  std::function<void(const QString&)> Changed;
+  bool eventFilter(QObject* O, QEvent* E) override {
+    if (E->type() == QEvent::WindowTitleChange && Changed) Changed(static_cast<QWidget*>(O)->windowTitle());
+    return false;
+  }
+};
+
+const char* const kSpreadsheetLogSections[] = {"S01", "S02", "S03", "S04", "S05"};
+
+TEST_F(SpreadsheetSectorLogTest, NoTypeBoxTouchesNoSheet) {
+  TfrmExcelInterface& W = Stored();
+  const auto Before = SheetNames();
+  RunLog(W);
+  EXPECT_EQ(W.windowTitle().toStdString(), kSectorLogComplete);
+  EXPECT_EQ(SheetNames(), Before);
+  EXPECT_EQ(Count("SetBlock"), 0u);
+  EXPECT_TRUE(Prompts.Messages().empty());
+}
+
+TEST_F(SpreadsheetSectorLogTest, EverySectionGetsItsSheetFastestFirstAndASecondRunWritesOver) {
+  TfrmExcelInterface& W = Stored();
+  W.Check("cbxSn")->setChecked(true);
+  W.Check("ckEngine")->setChecked(true);
+  W.Edit("edtSectorTimesLogCell")->setText("C5");
+  W.Button("btnExportSectorTimesLog")->click();
+  // The run goes on from the event loop; its button is the stop.
+  EXPECT_EQ(W.Button("btnExportSectorTimesLog")->text().toStdString(), kSectorLogAbort);
+  QTRY_COMPARE_WITH_TIMEOUT(W.Button("btnExportSectorTimesLog")->text(), QString("Export"), 60000);
+  EXPECT_EQ(W.windowTitle().toStdString(), kSectorLogComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  // The missing sheets added after the last one, in the track's order.
+  std::vector<std::string> Expected = {"Fast Lap", "Sectors"};
+  {
+    TModelReadGuard G;
+    for (const auto& S : G.View().Track().SectionList)
+      if (S.SectionType.find('S') != std::string::npos) Expected.push_back(S.Name);
+  }
+  EXPECT_EQ(SheetNames(), Expected);
+  for (const char* Name : kSpreadsheetLogSections) {
+    SCOPED_TRACE(Name);
+    const auto& S = Sheet(Name);
+    EXPECT_EQ(S.At(5, 3).Text, "Car");
+    EXPECT_EQ(S.At(5, 9).Text, Name);
+    EXPECT_EQ(S.At(5, 12).Text, "Engine");
+    EXPECT_EQ(S.ColumnWidths.at(12), 8);
+    EXPECT_EQ(S.At(5, 12).Fill, uint32_t(Title));
+    // One row per stored time, the fastest in row 6.
+    const int64_t Times = StoredTimes(Name);
+    ASSERT_GT(Times, 5);
+    EXPECT_EQ(LastRow(Name, 3), 5 + Times);
+    EXPECT_LE(S.At(6, 9).Real, S.At(7, 9).Real);
+    EXPECT_GT(S.At(6, 9).Real, 0);
+    EXPECT_EQ(S.At(6, 3).Kind, TFakeSpreadsheet::TKind::Text);
+  }
+  // Again over the same workbook: the same sheets, written over in place.
+  Calc.Calls.clear();
+  RunLog(W);
+  EXPECT_EQ(SheetNames(), Expected);
+  EXPECT_EQ(Count("AddLastSheet"), 0u);
+  EXPECT_EQ(LastRow("S01", 3), 5 + StoredTimes("S01"));
+}
+
+TEST_F(SpreadsheetSectorLogTest, AbortDuringTheThirdSectionStopsBeforeItsNextRow) {
+  TfrmExcelInterface& W = Stored();
+  W.Check("cbxSn")->setChecked(true);
+  TSpreadsheetCaptionWatch Watch;
+  std::string Third;
+  {
+    TModelReadGuard G;
+    int N = 0;
+    for (const auto& S : G.View().Track().SectionList)
+      if (S.SectionType.find('S') != std::string::npos && ++N == 3) Third = S.Name;
+  }
+  ASSERT_FALSE(Third.empty());
+  // The press comes while the third section's second row is being written.
+  const std::string At = SectorLogRowCaption(Third, 2, int32_t(StoredTimes(Third)));
+  Watch.Changed = [&](const QString& Title) {
+    if (Title.toStdString() == At) W.Button("btnExportSectorTimesLog")->click();
+  };
+  W.installEventFilter(&Watch);
+  RunLog(W);
+  W.removeEventFilter(&Watch);
+  EXPECT_EQ(W.windowTitle().toStdString(), kSectorLogComplete);
+  EXPECT_EQ(W.Button("btnExportSectorTimesLog")->text().toStdString(), kSectorLogIdle);
+  EXPECT_EQ(LastRow(Third, 1), 3);  // the header and the rows 1 and 2
+  const auto Names = SheetNames();
+  EXPECT_EQ(Names.size(), 2u + 3u);  // the later sections were not written
+  EXPECT_EQ(Names.back(), Third);
+  EXPECT_TRUE(Prompts.Messages().empty());
+}
+
+TEST_F(SpreadsheetSectorLogTest, ABadStartCellOrARefusalShowsTheMessageOnceAndEndsTheRun) {
+  TfrmExcelInterface& W = Stored();
+  W.Check("cbxSn")->setChecked(true);
+  W.Edit("edtSectorTimesLogCell")->setText("c5");
+  RunLog(W);
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  // The first section's sheet was chosen (made), nothing written in it.
+  const auto Names = SheetNames();
+  ASSERT_EQ(Names.size(), 3u);
+  EXPECT_TRUE(Sheet(Names.back()).Cells.empty());
+  EXPECT_EQ(W.windowTitle().toStdString(), SectorLogSectionCaption(Names.back()));
+  EXPECT_EQ(W.Button("btnExportSectorTimesLog")->text().toStdString(), kSectorLogIdle);
+  // A refused row halfway: the message once, the rows before it stay, the
+  // caption keeps the last progress text.
+  Prompts.Clear();
+  W.Edit("edtSectorTimesLogCell")->setText("A1");
+  Calc.Calls.clear();
+  std::string FailedAt;
+  TSpreadsheetCaptionWatch Watch;
+  Watch.Changed = [&](const QString& Title) {
+    if (FailedAt.empty() && Title.toStdString().find("-3/") != std::string::npos) {
+      FailedAt = Title.toStdString();
+      Calc.FailNext("SetBlock");
+    }
+  };
+  W.installEventFilter(&Watch);
+  RunLog(W);
+  W.removeEventFilter(&Watch);
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(W.windowTitle().toStdString(), FailedAt);
+  // The section the refusal came in: its first two rows stay, no later
+  // section was begun.
+  std::string Refused;
+  for (const auto& N : SheetNames())
+    if (N != "Fast Lap" && N != "Sectors" && SectorLogRowCaption(N, 3, int32_t(StoredTimes(N))) == FailedAt) Refused = N;
+  ASSERT_FALSE(Refused.empty());
+  EXPECT_EQ(LastRow(Refused, 1), 3);
+  EXPECT_EQ(SheetNames().back(), Refused);
+}
+
+
+TEST_F(SpreadsheetSectorLogTest, SectorAveragesFromTheirButtonIntoTheChosenSheet) {
+  TfrmExcelInterface& W = Stored();
+  W.Check("cbxSn")->setChecked(true);
+  // No sheet named: nothing written, the completion caption.
+  W.Button("btnExportSectorAverages")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kAveragesComplete);
+  EXPECT_EQ(Count("SetBlock"), 0u);
+  W.Box("cbxSectorAverageSheet")->setEditText("Sectors");
+  W.Edit("edtSectorAverageCell")->setText("B3");
+  W.Edit("edtLapsToAverage")->setText("25%");
+  W.Button("btnExportSectorAverages")->click();
+  EXPECT_EQ(W.windowTitle().toStdString(), kAveragesComplete);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(W.tblResults, nullptr);  // released at the end
+  const auto& S = Sheet("Sectors");
+  std::vector<std::string> Blocks;
+  {
+    TModelReadGuard G;
+    for (const auto& Sec : G.View().Track().SectionList)
+      if (Sec.SectionType.find('S') != std::string::npos) Blocks.push_back(Sec.Name);
+  }
+  ASSERT_GE(Blocks.size(), 2u);
+  EXPECT_EQ(S.At(3, 5).Text, "25% " + Blocks[0]);
+  EXPECT_EQ(S.At(3, 11).Text, "25% " + Blocks[1]);
+  EXPECT_EQ(S.At(4, 6).Text, "=E4-E$4");
+  EXPECT_EQ(S.At(4, 2).Integer, 1);
+  // A refused block: the message once, the blocks before it stay, the
+  // exporting caption, the working table kept until the next run.
+  Calc.Calls.clear();
+  Calc.FailNext("SetFormulaColumn", false, 1);
+  Calc.FailNext("SetFormulaColumn");
+  W.Box("cbxSectorAverageSheet")->setEditText("Fast Lap");
+  W.Button("btnExportSectorAverages")->click();
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(W.windowTitle().toStdString(), kAveragesExporting);
+  EXPECT_NE(W.tblResults, nullptr);
+  EXPECT_EQ(Sheet("Fast Lap").At(3, 2).Text, "P");
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TReportModel CopyReportModel(const TModelView& View) {
   const TSessionInfo& S = View.LiveSession();
   M.TimeFactor = S.TimeFactor < 1 ? 1 : S.TimeFactor;
   M.TrackLength = S.TrackLength;
+  M.TrackDataLength = View.Track().Length;
   M.Metric = S.Metric != 0;
   const TArrayOfScoreboard& Order = View.PositionOrder();
   for (size_t P = 1; P < Order.size(); ++P) M.PositionOrder.push_back(Order[P].CompetitorIndex);

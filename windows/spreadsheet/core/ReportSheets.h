@@ -125,6 +125,7 @@ struct TReportModel {
   std::vector<TReportCar> Cars;  // the live list's order
   int32_t TimeFactor = 1;
   double TrackLength = 0;  // miles
+  double TrackDataLength = 0;  // the track definition's length, miles
   bool Metric = false;
   std::vector<TReportSection> Sections;  // the track's sections in list order
   // The running order: the car index of position 1, 2 ... (-1: an empty slot).

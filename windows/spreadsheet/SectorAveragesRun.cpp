@@ -1,0 +1,46 @@
+// The spreadsheet link's sector averages: the blocks are worked out in one
+// call over the session database, then written block by block; a refusal
+// ends the run with the message, the blocks before it staying.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "platform/prompts/UserPrompts.h"
+#include "windows/spreadsheet/ExcelInterfaceWindow.h"
+
+void TfrmExcelInterface::btnExportSectorAveragesClick() {
+  setWindowTitle(kAveragesExporting);
+  auto Refused = [this] {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
+  };
+  try {
+    bool Missing = false;
+    std::shared_ptr<ISheet> Sheet = ReportSheet("cbxSectorAverageSheet", Missing);
+    if (Missing) {
+      setWindowTitle(kAveragesComplete);
+      return;
+    }
+    if (!Sheet) throw TSheetError("The sheet cannot be reached.");
+    if (!FLinks.SectorAverages) throw TSheetError("No session database.");
+    const TReportModel Model = FLinks.ReportModel ? FLinks.ReportModel(false) : TReportModel();
+    const TReportLooks Looks = FLinks.ReportLooks ? FLinks.ReportLooks() : TReportLooks();
+    TAverageOptions Options;
+    Options.Types = ReportOptions();
+    Options.LapsText = Edit("edtLapsToAverage")->text().toStdString();
+    Options.ByDriver = Check("ckByDriver")->isChecked();
+    const auto Start = ParseStartCell(Edit("edtSectorAverageCell")->text().toStdString());
+    const TAverageResult Result = FLinks.SectorAverages(tblResults, Model, Options, Looks, Start.value_or(TStartCell{}));
+    // A start cell that is no reference fails at the first block.
+    if (!Start && (!Result.Blocks.empty() || Result.Failed)) throw TSheetError("The start cell is no cell reference.");
+    for (const TSheetOps& Block : Result.Blocks)
+      if (PlaySheetOps(*Sheet, Block) < Block.size()) throw TSheetError("A call was refused.");
+    if (Result.Failed) throw TSheetError("The averages could not be read.");
+  } catch (const std::exception&) {
+    // The caption keeps its exporting text; the working table stays until
+    // the next run replaces it.
+    Refused();
+    return;
+  }
+  tblResults.reset();
+  setWindowTitle(kAveragesComplete);
+}
