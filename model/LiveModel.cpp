@@ -81,7 +81,7 @@ using TCounterBlock = std::array<uint8_t, 32>;
   X(uint8_t, SplitsChanged, 0) \
   X(uint8_t, LapsChanged, 0) \
   X(uint8_t, BestLapsChanged, 0) \
-  X(uint8_t, ExcelExportPending, 0) \
+  X(std::atomic<bool>, ExcelExportPending, false) \
   X(uint8_t, ClassesChanged, 0) \
   X(std::string, CustomTrackRecord, {}) \
   X(std::string, SessionFilter, {}) \

@@ -35,6 +35,7 @@ const TLapTimes& TModelView::SessionBestSectors() const { return ::SessionBestSe
 const TLapTimes& TModelView::DefaultLap() const { return ::DefaultLap; }
 const std::vector<TLineCrossings>& TModelView::CrossingsByLine() const { return ::CrossingsByLine; }
 const TCompetitorInfo& TModelView::TeamCar() const { return ::TeamCarInfo; }
+const std::vector<std::vector<TLapInfo>>& TModelView::PerLapOrder() const { return ::PerLapOrder; }
 int32_t TModelView::TeamCarIndex() const { return ::TeamCarIndex; }
 const TCompetitorInfo* TModelView::LiveCar(int32_t Index) const { return At(::LiveCompetitors, Index); }
 const TCompetitorInfo* TModelView::ViewCar(int32_t Index) const { return At(*::ViewCompetitors, Index); }

@@ -51,6 +51,9 @@ class TModelView {
   // The team car's copy and its index in the live list (-1 when none),
   // both refreshed after each feed drain.
   const TCompetitorInfo& TeamCar() const;
+  // Per lap, the cars in order at the end of that lap (slot p: position p,
+  // slot 0 unused).
+  const std::vector<std::vector<TLapInfo>>& PerLapOrder() const;
   int32_t TeamCarIndex() const;
   // The live car at Index, or the view list's car there; nullptr outside.
   const TCompetitorInfo* LiveCar(int32_t Index) const;

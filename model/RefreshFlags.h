@@ -2,6 +2,7 @@
 // What the model tells the main window: the refresh flags and the feed
 // message.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,5 +15,7 @@ extern std::string FeedMessage;
 extern uint8_t SplitsChanged;       // section times changed: split windows
 extern uint8_t LapsChanged;         // laps changed: lap windows
 extern uint8_t BestLapsChanged;     // best laps changed: best-lap windows
-extern uint8_t ExcelExportPending;  // the team car completed a lap: spreadsheet link
+// The team car completed a lap: spreadsheet link. Raised by the record feed
+// and by the supplier feed on its own thread; only the main thread lowers it.
+extern std::atomic<bool> ExcelExportPending;
 extern uint8_t ClassesChanged;      // a class was added or renamed: class sub-menus

@@ -367,7 +367,7 @@ void TfrmMain::ProcessInString() {
   S.OvalTrack = First.OvalTrack;
   S.SectionSum = First.SectionSum;
   S.Classes = First.Classes;
-  ExcelExportPending = 0;
+  ExcelExportPending = false;
   bool Cleared = false, CarsChanged = false;
 
   if (Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
@@ -434,8 +434,7 @@ void TfrmMain::ProcessInString() {
     if (BestLapsChanged && !FastReplay) RefreshBestLapWindows();
   });
   Guard("ExcelExport", [&] {
-    if (!ExcelExportPending) return;
-    ExcelExportPending = 0;
+    if (!ExcelExportPending.exchange(false)) return;
     if (Hooks.ExcelUpdateNewLaps) Hooks.ExcelUpdateNewLaps();
   });
   if (Hooks.ShowInCount) Guard("ShowInCount", [&] { Hooks.ShowInCount(FDecoder->InCount()); });
@@ -694,7 +693,7 @@ void TfrmMain::CarResult(int32_t Index, bool& CarsChanged) {
         if (Car.Number == TeamCarInfo.Number ||
             (Hooks.ExcelGapAhead && Hooks.ExcelGapAhead() && Car.ClassName == TeamCarInfo.ClassName &&
              Car.ClassRank == TeamCarInfo.ClassRank + 1))
-          ExcelExportPending = 1;
+          ExcelExportPending = true;
       }
     }
   }

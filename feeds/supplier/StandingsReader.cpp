@@ -245,7 +245,7 @@ void ReadParticipant(TAKSContext& aks, const std::string& key, const TJsonObject
     if (!ReadBounded(v, kMaxLap, lap)) return;
     if (lap > car.CurrentLap) {
       LapsChanged = 1;
-      if (!TeamCarInfo.Number.empty() && car.Number == TeamCarInfo.Number) ExcelExportPending = 1;
+      if (!TeamCarInfo.Number.empty() && car.Number == TeamCarInfo.Number) ExcelExportPending = true;
     }
     car.CurrentLap = lap;
   }

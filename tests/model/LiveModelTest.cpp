@@ -308,7 +308,7 @@ std::vector<GlobalRow> ModelGlobals() {
       Value<uint8_t>("SplitsChanged", SplitsChanged, 0, 1),
       Value<uint8_t>("LapsChanged", LapsChanged, 0, 1),
       Value<uint8_t>("BestLapsChanged", BestLapsChanged, 0, 1),
-      Value<uint8_t>("ExcelExportPending", ExcelExportPending, 0, 1),
+      {"ExcelExportPending", [] { ExcelExportPending = true; }, [] { return !ExcelExportPending; }},
       Value<uint8_t>("ClassesChanged", ClassesChanged, 0, 1),
       Value<std::string>("CustomTrackRecord", CustomTrackRecord, "", "$T,..."),
       Value<int32_t>("PitStopTime", PitStopTime, 15000, 20000),

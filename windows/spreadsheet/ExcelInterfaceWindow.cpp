@@ -128,7 +128,7 @@ void TfrmExcelInterface::Build() {
            {"ckDriverInitials", "Initials", false},
            {"ckLapTimeMinutes", "m:ss.nnn", true},
            {"ckElapsedTimeMinutes", "m:ss.nnn", true},
-           {"ckLiveUpdate", "Live Update", false}}) {
+           {"ckLiveUpdate", "Enabled", false}}) {
     auto* C = new QCheckBox(Caption, tabLiveExport);
     C->setObjectName(Name);
     C->setChecked(On);
@@ -147,15 +147,13 @@ void TfrmExcelInterface::Build() {
     B->setEditText("Select");
     Live->addWidget(B, OptionRow++, 4);
   }
-  // The live cycle's buttons: the cycle is not part of this window yet, so
-  // they stay disabled.
   for (const auto& [Name, Caption] : std::initializer_list<std::pair<const char*, const char*>>{
            {"btnUpdateAllLaps", "Update All Laps"}, {"btnUpdateNew", "Update New"}}) {
     auto* P = new QPushButton(Caption, tabLiveExport);
     P->setObjectName(Name);
-    P->setEnabled(false);
     Live->addWidget(P, OptionRow++, 4);
   }
+  BuildLivePage(tabLiveExport);
   ppmTeamExport = new QMenu(tabLiveExport);
   ppmTeamExport->setObjectName("ppmTeamExport");
   QAction* Apply = ppmTeamExport->addAction("Apply Sheet to All");
@@ -488,8 +486,8 @@ void TfrmExcelInterface::CheckAvailable() {
   labNoCalc->setVisible(!FAvailable);
   for (const char* N : {"btnLoadLiveWorkbook", "btnLoadReportWorkbook"}) Button(N)->setEnabled(FAvailable);
   Check("ckLiveUpdate")->setEnabled(FAvailable);
+  for (const char* N : {"btnUpdateAllLaps", "btnUpdateNew"}) Button(N)->setEnabled(FAvailable);
   if (!FAvailable) {
-    for (const char* N : {"btnUpdateAllLaps", "btnUpdateNew"}) Button(N)->setEnabled(false);
     SetExportEnabled(false);
   }
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/sheet/Spreadsheet.h"
+#include "windows/spreadsheet/core/LiveExportCycle.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
 #include "windows/spreadsheet/core/SectorAverages.h"
 #include "windows/spreadsheet/core/SectorTimesLog.h"
@@ -113,6 +114,14 @@ class TfrmExcelInterface : public QWidget {
   // The averages of each car's best green times per section, a block per
   // section on the chosen sheet.
   void btnExportSectorAveragesClick();
+  // The live team-car export: the timer's tick, "Update All Laps" (All) or
+  // "Update New", the "Enabled" box's click and the page's show.
+  void LiveUpdateCheck();
+  void UpdateAllLaps(bool All);
+  void ToggleLiveUpdate();
+  void tabLiveExportShow();
+  // Seconds for the durations the captions show.
+  std::function<double()> LiveClock;
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;
@@ -169,6 +178,14 @@ class TfrmExcelInterface : public QWidget {
   };
   bool RunRankingReport(const TRankingReport& R);
   TReportOptions ReportOptions() const;
+  // The live page's boxes and cells as the live export reads them; a sheet
+  // box's selection becomes the entry its text names.
+  TLiveOptions LiveOptions();
+  TLiveSummary LiveSummary();
+  int32_t SheetEntryOf(const char* BoxName);
+  TLiveTarget LiveTarget();
+  TLiveView LiveViewOf();
+  void BuildLivePage(QWidget* Page);
   // The sheet the report's box names, after a load when the box names none;
   // Missing when it still names none.
   std::shared_ptr<ISheet> ReportSheet(const char* BoxName, bool& Missing);

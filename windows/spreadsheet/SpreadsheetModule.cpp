@@ -12,6 +12,7 @@
 #include "model/ColorSettings.h"
 #include "model/FeedBuffer.h"
 #include "model/ModelView.h"
+#include "model/RefreshFlags.h"
 #include "model/SectionBests.h"
 #include "platform/sheet/CalcLoader.h"
 #include "platform/ui/GridOutput.h"
@@ -108,6 +109,11 @@ TWindowModule SpreadsheetModule() {
     Hooks.ExcelUpdateNewLaps = [W] {
       if (W) W->updateNewLaps = true;
     };
+    // The supplier feed raises the flag on its own thread: the display
+    // update passes it on to the window.
+    Host.SetDisplayStep("ExcelExport", [W] {
+      if (W && ExcelExportPending.exchange(false)) W->updateNewLaps = true;
+    });
   };
   M.ClearAfter = [Made](bool) {
     if (!*Made) return;

@@ -177,28 +177,28 @@ TEST_F(StandingsReaderTest, CurrentLapRaisesTheLapFlagsOnlyGoingUp) {
   TeamCarInfo.Number = "9";
   LiveCompetitors[static_cast<size_t>(idx)].CurrentLap = 9;
   LapsChanged = 0;
-  ExcelExportPending = 0;
+  ExcelExportPending = false;
   Standings(R"({"overall": {"participantDetails": {"9": {"currentLap": 10, "elapsedLaps": 9,
                                                          "currentLapStartTime": 1717252215250}}}})");
   EXPECT_EQ(CarOf("9").CurrentLap, 10);
   EXPECT_EQ(CarOf("9").Laps, 9);
   EXPECT_EQ(LapsChanged, 1);
-  EXPECT_EQ(ExcelExportPending, 1);
+  EXPECT_TRUE(ExcelExportPending);
   EXPECT_GT(CarOf("9").CurrentLapStartTime, 45444);
 
   LapsChanged = 0;
-  ExcelExportPending = 0;
+  ExcelExportPending = false;
   Standings(R"({"overall": {"participantDetails": {"9": {"currentLap": 9, "elapsedLaps": null}}}})");
   EXPECT_EQ(CarOf("9").CurrentLap, 9);
   EXPECT_EQ(CarOf("9").Laps, 9);
   EXPECT_EQ(LapsChanged, 0);
-  EXPECT_EQ(ExcelExportPending, 0);
+  EXPECT_FALSE(ExcelExportPending);
 
   // Another car than the team car raises only the lap windows.
   FindCompetitor("10", -1, true, -1, false);
   Standings(R"({"overall": {"participantDetails": {"10": {"currentLap": 3}}}})");
   EXPECT_EQ(LapsChanged, 1);
-  EXPECT_EQ(ExcelExportPending, 0);
+  EXPECT_FALSE(ExcelExportPending);
 }
 
 TEST_F(StandingsReaderTest, LastLapAndSectorsOfTheLapInProgress) {

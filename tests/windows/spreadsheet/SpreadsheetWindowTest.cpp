@@ -27,7 +27,11 @@
 #include "windows/spreadsheet/core/ReportSheets.h"
 #include "windows/spreadsheet/core/SpreadsheetLink.h"
 #include "model/ColorSettings.h"
+#include "model/Competitors.h"
+#include "model/FeedBuffer.h"
 #include "model/LapValidity.h"
+#include "model/LiveCars.h"
+#include "model/RefreshFlags.h"
 #include "model/ModelView.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/TestPaths.h"
@@ -782,3 +786,119 @@ TEST_F(SpreadsheetSectorLogTest, SectorAveragesFromTheirButtonIntoTheChosenSheet
 }
 
 }  // namespace
+
+// The live team-car export over the decoded Sebring session: the car with
+// the most laps as the team car, every live field on the "Laps" sheet.
+class SpreadsheetLiveExportTest : public SpreadsheetWindowTest {
+ protected:
+  TfrmExcelInterface& Ready() {
+    StartLink();
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    {
+      // The car with the most laps.
+      TModelReadGuard G;
+      int32_t Most = -1;
+      for (const auto& C : G.View().LiveCompetitors())
+        if (C.Laps > Most) {
+          Most = C.Laps;
+          Number = C.Number;
+        }
+    }
+    Main->Host().SetTeamCars(Number);
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      TeamCarInfo = LiveCompetitors[static_cast<size_t>(FindCompetitor(Number, -1, false))];
+      TeamLaps = TeamCarInfo.Laps;
+      // The last lap with a time in the car's lap list: the last one written.
+      for (size_t N = 1; N < TeamCarInfo.LapTimes.size() && static_cast<int32_t>(N) <= TeamLaps; ++N)
+        if (const TLapTimes* L = TeamCarInfo.LapTimes.Held(N); L && L->LapTime > 0) {
+          LastLap = static_cast<int32_t>(N);
+          LastClassRank = L->ClassRank;
+        }
+      CarNumber = TeamCarInfo.CarNumber;
+    }
+    Action("mnuExcelExport")->trigger();
+    TfrmExcelInterface& W = Link();
+    W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
+    W.Button("btnLoadLiveWorkbook")->click();
+    for (const TLiveFieldControls& F : LiveFieldControls()) W.Box(F.Sheet)->setEditText("Laps");
+    Prompts.Clear();
+    return W;
+  }
+  const TFakeSpreadsheet::TFakeSheet& LapsSheet() { return Calc.Book(Laps).Sheets[0]; }
+  std::string Number, CarNumber;
+  int32_t TeamLaps = 0;
+  int32_t LastLap = 0;
+  int32_t LastClassRank = 0;
+};
+
+TEST_F(SpreadsheetLiveExportTest, SwitchingLiveUpdateOnWritesTheTitlesAndEveryLapAtTheNextTick) {
+  TfrmExcelInterface& W = Ready();
+  ASSERT_GT(LastLap, 10);
+  EXPECT_TRUE(W.Button("btnUpdateAllLaps")->isEnabled());
+  W.Check("ckLiveUpdate")->click();
+  EXPECT_TRUE(W.updateNewLaps);
+  EXPECT_TRUE(W.liveupdatetimer.isActive());
+  W.LiveUpdateCheck();
+  EXPECT_EQ(W.LastLapUpdated, LastLap);
+  EXPECT_FALSE(W.updateNewLaps);
+  const auto& S = LapsSheet();
+  EXPECT_EQ(S.At(1, 1).Text, "LAP");
+  EXPECT_EQ(S.At(1, 8).Text, "CLS Diff");
+  EXPECT_EQ(S.At(2, 1).Integer, 1);
+  EXPECT_EQ(S.At(LastLap + 1, 1).Integer, LastLap);
+  EXPECT_EQ(S.At(2, 2).Kind, TFakeSpreadsheet::TKind::Text);  // driver
+  EXPECT_FALSE(S.At(2, 2).Text.empty());
+  EXPECT_EQ(S.At(LastLap + 1, 7).Integer, LastClassRank);  // position by class
+  // The decoded session holds no per-lap order: the gap fields write nothing.
+  {
+    TModelReadGuard G;
+    EXPECT_TRUE(G.View().PerLapOrder().empty());
+  }
+  EXPECT_EQ(S.At(LastLap + 1, 8).Kind, TFakeSpreadsheet::TKind::Empty);
+  EXPECT_EQ(S.At(LastLap + 1, 3).Text.find(':'), 2u);                   // lap time as a clock text
+  EXPECT_EQ(W.Check("ckLiveUpdate")->text().toStdString(),
+            "Enabled for TeamCar #" + CarNumber + " Lap " + std::to_string(TeamLaps));
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("Update took ", 0), 0u);
+
+  // A supplier-raised flag reaches the window through the display update;
+  // without a new lap the cycle writes no row.
+  ExcelExportPending = true;
+  Main->UpdateDisplays();
+  EXPECT_FALSE(ExcelExportPending);
+  EXPECT_TRUE(W.updateNewLaps);
+  Calc.Calls.clear();
+  W.LiveUpdateCheck();
+  EXPECT_EQ(Count("SetInteger"), 0u);
+  EXPECT_EQ(Count("SetAutomaticCalculation"), 2u);
+
+  // After a session clear the titles come first, then lap 1.
+  W.LastLapP1Updated = 4;
+  ASSERT_TRUE(Main->Core().Hooks.ClearData);
+  Main->Core().Hooks.ClearData();
+  EXPECT_EQ(W.LastLapUpdated, 0);
+  EXPECT_EQ(W.LastLapP1Updated, 0);
+}
+
+TEST_F(SpreadsheetLiveExportTest, UpdateNewStartsAtTheLastWrittenLapAndAllLapsAtLapOne) {
+  TfrmExcelInterface& W = Ready();
+  W.Button("btnUpdateAllLaps")->click();
+  EXPECT_EQ(W.LastLapUpdated, LastLap);
+  EXPECT_EQ(Count("SetInteger Laps!A2 1"), 1u);
+  Calc.Calls.clear();
+  W.Button("btnUpdateNew")->click();
+  EXPECT_EQ(Count("SetText Laps!A1 LAP"), 1u);
+  EXPECT_EQ(Count("SetInteger Laps!A"), 1u);
+  EXPECT_EQ(Count("SetInteger Laps!A" + std::to_string(LastLap + 1) + " " + std::to_string(LastLap)), 1u);
+}
+
+TEST_F(SpreadsheetLiveExportTest, ARefusedCalculationSwitchPaintsTheWindowRed) {
+  TfrmExcelInterface& W = Ready();
+  W.Check("ckLiveUpdate")->click();
+  Calc.FailNext("SetAutomaticCalculation");
+  W.LiveUpdateCheck();
+  EXPECT_EQ(W.LastLapUpdated, 0);
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("Could not update spreadsheet @ ", 0), 0u);
+  EXPECT_NE(W.windowTitle().toStdString().find(" Last Lap Updated 0/" + std::to_string(TeamLaps)), std::string::npos);
+  EXPECT_EQ(W.palette().color(QPalette::Window), QColor(Qt::red));
+}

@@ -1,0 +1,195 @@
+// The live team-car export of the spreadsheet link window: the page's
+// summary controls, the live timer's tick, the update buttons and the
+// "Enabled" switch. The model is copied under the read guard and the
+// spreadsheet is called after the guard is gone.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <chrono>
+
+#include "common/TimeText.h"
+#include "model/ModelView.h"
+#include "windows/spreadsheet/ExcelInterfaceWindow.h"
+#include "windows/spreadsheet/core/SpreadsheetLink.h"
+
+namespace {
+
+QString LiveQ(const std::string& S) { return QString::fromStdString(S); }
+
+// The summary cells: check box, caption, cell edit, sheet box.
+struct TLiveSummaryControls {
+  const char* Check;
+  const char* Caption;
+  const char* Cell;
+  const char* Sheet;
+};
+const TLiveSummaryControls kLiveSummaryControls[] = {
+    {"ckTeamAverage", "Team Average", "edtTeamAverage", "cbxTeamAverage"},
+    {"ckTeamLaps", "Team Laps", "edtTeamLaps", "cbxTeamLaps"},
+    {"ckP1Average", "P1 Average", "edtP1Average", "cbxP1Average"},
+    {"ckP1Laps", "P1 Laps", "edtP1Laps", "cbxP1Laps"},
+};
+
+}  // namespace
+
+void TfrmExcelInterface::BuildLivePage(QWidget* Page) {
+  auto* Grid = qobject_cast<QGridLayout*>(Page->layout());
+  const int Top = Grid ? Grid->rowCount() : 0;
+  if (Grid) {
+    Grid->addWidget(new QLabel("CELL", Page), Top, 5);
+    Grid->addWidget(new QLabel("Worksheet", Page), Top, 6);
+    Grid->addWidget(new QLabel("Laps between updates", Page), Top, 7);
+  }
+  int Row = Top + 1;
+  for (const auto& S : kLiveSummaryControls) {
+    auto* C = new QCheckBox(S.Caption, Page);
+    C->setObjectName(S.Check);
+    auto* E = new QLineEdit("A1", Page);
+    E->setObjectName(S.Cell);
+    if (Grid) {
+      Grid->addWidget(C, Row, 4);
+      Grid->addWidget(E, Row, 5);
+      if (QComboBox* B = Box(S.Sheet)) Grid->addWidget(B, Row, 6);
+    }
+    ++Row;
+  }
+  for (const char* N : {"edtUpdateInterval", "edtP1UpdateInterval"})
+    if (QLineEdit* E = Edit(N)) E->setToolTip("Number of laps between updates");
+  LiveClock = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
+  connect(&liveupdatetimer, &QTimer::timeout, this, [this] { LiveUpdateCheck(); });
+  connect(Check("ckLiveUpdate"), &QCheckBox::clicked, this, [this] { ToggleLiveUpdate(); });
+  connect(Button("btnUpdateAllLaps"), &QPushButton::clicked, this, [this] { UpdateAllLaps(true); });
+  connect(Button("btnUpdateNew"), &QPushButton::clicked, this, [this] { UpdateAllLaps(false); });
+  connect(pgMain, &QTabWidget::currentChanged, this, [this](int) {
+    if (pgMain->currentWidget() == tabLiveExport) tabLiveExportShow();
+  });
+}
+
+int32_t TfrmExcelInterface::SheetEntryOf(const char* BoxName) {
+  QComboBox* B = Box(BoxName);
+  if (!B) return -1;
+  const int I = B->findText(B->currentText(), Qt::MatchExactly);
+  if (I < 0) return -1;
+  if (B->currentIndex() != I) B->setCurrentIndex(I);
+  return I;
+}
+
+TLiveOptions TfrmExcelInterface::LiveOptions() {
+  TLiveOptions O = DefaultLiveOptions();
+  const auto& Controls = LiveFieldControls();
+  for (size_t I = 0; I < Controls.size() && I < static_cast<size_t>(kLiveFieldCount); ++I) {
+    auto& F = O.Fields[I];
+    F.On = Check(Controls[I].Check)->isChecked();
+    F.SheetEntry = SheetEntryOf(Controls[I].Sheet);
+    F.Cell = Edit(Controls[I].Cell)->text().toStdString();
+  }
+  O.Title = Check("ckTitle")->isChecked();
+  O.ColorCells = Check("ckColorCells")->isChecked();
+  O.ByClass = Check("ckClass")->isChecked();
+  O.Initials = Check("ckDriverInitials")->isChecked();
+  O.LapTimeMinutes = Check("ckLapTimeMinutes")->isChecked();
+  O.ElapsedTimeMinutes = Check("ckElapsedTimeMinutes")->isChecked();
+  O.DecimalSeparator = LocaleDecimalSeparator();
+  return O;
+}
+
+TLiveSummary TfrmExcelInterface::LiveSummary() {
+  TLiveSummary S;
+  TLiveSummaryCell* Cells[] = {&S.TeamAverage, &S.TeamLaps, &S.P1Average, &S.P1Laps};
+  for (size_t I = 0; I < 4; ++I) {
+    const auto& C = kLiveSummaryControls[I];
+    Cells[I]->On = Check(C.Check)->isChecked();
+    Cells[I]->SheetEntry = SheetEntryOf(C.Sheet);
+    Cells[I]->Cell = Edit(C.Cell)->text().toStdString();
+  }
+  S.UpdateInterval = Edit("edtUpdateInterval")->text().toStdString();
+  S.P1UpdateInterval = Edit("edtP1UpdateInterval")->text().toStdString();
+  S.LiveUpdate = Check("ckLiveUpdate")->isChecked();
+  return S;
+}
+
+TLiveTarget TfrmExcelInterface::LiveTarget() {
+  TLiveTarget T;
+  T.Workbook = LiveWorkbook;
+  T.Reload = [this] {
+    LoadWorkbook(true);
+    return LiveWorkbook;
+  };
+  return T;
+}
+
+TLiveView TfrmExcelInterface::LiveViewOf() {
+  TLiveView V;
+  V.Caption = [this](const std::string& C) { setWindowTitle(LiveQ(C)); };
+  V.LiveCaption = [this](const std::string& C) { Check("ckLiveUpdate")->setText(LiveQ(C)); };
+  V.Red = [this](bool Red) {
+    QPalette P = palette();
+    P.setColor(QPalette::Window, Red ? QColor(Qt::red) : QPalette().color(QPalette::Window));
+    setPalette(P);
+    setAutoFillBackground(Red);
+  };
+  V.Clock = LiveClock;
+  return V;
+}
+
+void TfrmExcelInterface::LiveUpdateCheck() {
+  if (!updateNewLaps || !Check("ckLiveUpdate")->isChecked()) return;
+  TLiveTeam Team;
+  TLiveCopy Copy;
+  {
+    TModelReadGuard Guard;
+    Team = CopyLiveTeam(Guard.View());
+    Copy = CopyLiveModel(Guard.View(), LastLapUpdated + 1, Team.Laps);
+  }
+  TLiveState State{LastLapUpdated, LastLapP1Updated, updateNewLaps};
+  TLiveTarget Target = LiveTarget();
+  const TLiveOptions Options = LiveOptions();
+  LiveTick(Target, State, Team, Copy, Options, LiveSummary(), LiveViewOf());
+  LastLapUpdated = State.LastLapUpdated;
+  updateNewLaps = State.UpdateNewLaps;
+  if (Target.Workbook) LiveWorkbook = Target.Workbook;
+}
+
+void TfrmExcelInterface::UpdateAllLaps(bool All) {
+  TLiveTeam Team;
+  TLiveCopy Copy;
+  {
+    TModelReadGuard Guard;
+    Team = CopyLiveTeam(Guard.View());
+    Copy = CopyLiveModel(Guard.View(), All ? 1 : std::max(LastLapUpdated, 1), Team.LapEntries - 1);
+  }
+  TLiveState State{LastLapUpdated, LastLapP1Updated, updateNewLaps};
+  TLiveTarget Target = LiveTarget();
+  LiveUpdateAllLaps(Target, State, Team, Copy, LiveOptions(), All, LiveViewOf());
+  LastLapUpdated = State.LastLapUpdated;
+  if (Target.Workbook) LiveWorkbook = Target.Workbook;
+}
+
+void TfrmExcelInterface::ToggleLiveUpdate() {
+  if (!isVisible()) return;
+  liveupdatetimer.stop();
+  liveupdatetimer.setInterval(1000);
+  if (Check("ckLiveUpdate")->isChecked()) {
+    LoadWorkbook(true);
+    updateNewLaps = true;
+    liveupdatetimer.start();
+  }
+}
+
+void TfrmExcelInterface::tabLiveExportShow() {
+  TLiveTeam Team;
+  {
+    TModelReadGuard Guard;
+    Team = CopyLiveTeam(Guard.View());
+  }
+  Check("ckLiveUpdate")->setText(LiveQ(LiveEnabledCaption(Team)));
+}

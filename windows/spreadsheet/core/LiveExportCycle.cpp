@@ -1,0 +1,285 @@
+#include "windows/spreadsheet/core/LiveExportCycle.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "common/CellNames.h"
+#include "common/Numeric.h"
+#include "common/TimeText.h"
+#include "model/ColorSettings.h"
+#include "model/ModelView.h"
+#include "model/Settings.h"
+#include "windows/spreadsheet/core/SpreadsheetLink.h"
+
+namespace {
+
+const TLapTimes* HeldLap(const TCompetitorInfo& Car, int32_t Lap) {
+  if (Lap < 0 || static_cast<size_t>(Lap) >= Car.LapTimes.size()) return nullptr;
+  return Car.LapTimes.Held(static_cast<size_t>(Lap));
+}
+
+TLiveLap CopyLap(const TLapTimes& L) {
+  TLiveLap C;
+  C.Rank = L.Rank;
+  C.ClassRank = L.ClassRank;
+  C.ClassLeaderLap = L.ClassLeaderLap;
+  C.LapTime = L.LapTime;
+  C.ElapsedTime = L.ElapsedTime;
+  C.TOD = L.TOD;
+  C.LapStatus = L.LapStatus;
+  C.TrackStatus = L.TrackStatus;
+  C.Driver = L.Driver;
+  C.SectionTimes.reserve(L.Sections.size());
+  for (const auto& S : L.Sections) C.SectionTimes.push_back(S.SectionTime);
+  C.Crossings.reserve(L.Crossings.size());
+  for (const auto& X : L.Crossings) C.Crossings.push_back({X.ElapsedTime, X.CrossingStatus});
+  return C;
+}
+
+// The index of the named pit line when it names a timing line there.
+int32_t PitLineIndex(const TTrackData& Track, int32_t Index, const std::string& Name) {
+  if (Index < 0 || static_cast<size_t>(Index) >= Track.TimeLines.size()) return -1;
+  return Track.TimeLines[static_cast<size_t>(Index)].Name == Name ? Index : -1;
+}
+
+std::string AverageText(int64_t Value, const TLiveTeam& Team, bool Minutes, char Separator) {
+  const double Factor = Team.TimeFactor > 0 ? Team.TimeFactor : 1;
+  const double S = static_cast<double>(Value) / (1000.0 * Factor);
+  return Minutes ? FormatSeconds(S, false, Team.Decimals, Separator) : FormatFixed(S, Team.Decimals, Separator);
+}
+
+// Writes one summary cell; false when refused.
+bool WriteSummary(TLiveTarget& Target, const TLiveSummaryCell& Cell, const TSheetValue& Value) {
+  if (!Cell.On || Cell.SheetEntry < 0) return true;
+  try {
+    if (!Target.Workbook) throw TSheetError("no live workbook");
+    auto Sheet = Target.Workbook->Sheet(Cell.SheetEntry + 1);
+    const int32_t Row = RowOfCellRef(Cell.Cell);
+    const int32_t Column = ColumnLettersToIndex(Cell.Cell);
+    if (Row < 1 || Column < 1) throw TSheetError("no such cell");
+    if (const auto* I = std::get_if<int64_t>(&Value)) Sheet->SetInteger(Row, Column, *I);
+    else if (const auto* T = std::get_if<std::string>(&Value)) Sheet->SetText(Row, Column, *T);
+    return true;
+  } catch (const TSheetError&) {
+    return false;
+  }
+}
+
+bool WorkbookReady(TLiveTarget& Target) {
+  try {
+    return Target.Workbook && Target.Workbook->SheetCount() >= 1;
+  } catch (const TSheetError&) {
+    return false;
+  }
+}
+
+void ReloadWhenNeeded(TLiveTarget& Target) {
+  if (WorkbookReady(Target) || !Target.Reload) return;
+  try {
+    Target.Workbook = Target.Reload();
+  } catch (const TSheetError&) {
+    // The calculation switch below reports it.
+  }
+}
+
+bool SetCalculation(TLiveTarget& Target, bool Automatic) {
+  try {
+    if (!Target.Workbook) return false;
+    Target.Workbook->SetAutomaticCalculation(Automatic);
+    return true;
+  } catch (const TSheetError&) {
+    return false;
+  }
+}
+
+void Show(const std::function<void(const std::string&)>& F, const std::string& Text) {
+  if (F) F(Text);
+}
+double Now(const TLiveView& View) { return View.Clock ? View.Clock() : 0; }
+
+std::string TookCaption(double Seconds, const std::string& TimeOfDay) {
+  return "Update took " + FormatSeconds(std::max(0.0, Seconds), true, 3) + " @ " + TimeOfDay;
+}
+
+}  // namespace
+
+TLiveTeam CopyLiveTeam(const TModelView& View) {
+  TLiveTeam T;
+  const TCompetitorInfo& Car = View.TeamCar();
+  T.Number = Car.Number;
+  T.CarNumber = Car.CarNumber;
+  T.Laps = Car.Laps;
+  T.LapEntries = static_cast<int32_t>(Car.LapTimes.size());
+  T.RollingAverage = Car.RollingAverage;
+  const TSessionInfo& S = View.LiveSession();
+  T.TimeFactor = S.TimeFactor > 0 ? S.TimeFactor : 1;
+  T.Decimals = S.Decimals;
+  T.TimeOfDay = S.TimeOfDay;
+  const auto& Order = View.PositionOrder();
+  if (Order.size() > 1) {
+    if (const TCompetitorInfo* Leader = View.LiveCar(Order[1].CompetitorIndex)) {
+      T.HasLeader = true;
+      T.LeaderLaps = Leader->Laps;
+      T.LeaderRollingAverage = Leader->RollingAverage;
+    }
+  }
+  return T;
+}
+
+TLiveCopy CopyLiveModel(const TModelView& View, int32_t First, int32_t Last) {
+  TLiveCopy C;
+  const TCompetitorInfo& Car = View.TeamCar();
+  C.Number = Car.Number;
+  C.FirstName = Car.FirstName;
+  C.LastName = Car.LastName;
+  const TSessionInfo& S = View.LiveSession();
+  C.TimeFactor = S.TimeFactor > 0 ? S.TimeFactor : 1;
+  C.Decimals = S.Decimals;
+  C.Metric = S.Metric;
+  C.TimeOfDay = S.TimeOfDay;
+  C.TitleColor = Title;
+  const TTrackData& Track = View.Track();
+  for (const auto& Sec : Track.SectionList) C.Sections.push_back({Sec.Length, Sec.SectionType});
+  C.PitInIndex = PitLineIndex(Track, PitInLineIndex, PitInLine);
+  C.PitOutIndex = PitLineIndex(Track, PitOutLineIndex, PitOutLine);
+
+  const int32_t Entries = static_cast<int32_t>(Car.LapTimes.size());
+  Last = std::min(Last, Entries - 1);
+  First = std::max(First - 1, 0);
+  if (Last < First) return C;
+  C.Laps.resize(static_cast<size_t>(Last) + 1);
+  std::set<int32_t> Orders;
+  for (int32_t N = First; N <= Last; ++N) {
+    const TLapTimes* L = HeldLap(Car, N);
+    if (!L) continue;
+    C.Laps[static_cast<size_t>(N)] = CopyLap(*L);
+    Orders.insert(N);
+    Orders.insert(L->ClassLeaderLap);
+  }
+  const auto& PerLap = View.PerLapOrder();
+  const auto& Cars = View.LiveCompetitors();
+  for (const int32_t M : Orders) {
+    if (M < 0 || static_cast<size_t>(M) >= PerLap.size()) continue;
+    if (C.Order.size() <= static_cast<size_t>(M)) C.Order.resize(static_cast<size_t>(M) + 1);
+    auto& Out = C.Order[static_cast<size_t>(M)];
+    for (const TLapInfo& Slot : PerLap[static_cast<size_t>(M)]) {
+      TLiveSlot O;
+      O.ElapsedTime = Slot.ElapsedTime;
+      O.Empty = Slot.Number.empty();
+      if (!O.Empty) {
+        const int32_t I = View.FindLiveCar(Slot.Number);
+        if (I >= 0 && static_cast<size_t>(I) < Cars.size()) {
+          const TCompetitorInfo& Other = Cars[static_cast<size_t>(I)];
+          O.ClassCar = Other.ClassName == Car.ClassName;
+          if (const TLapTimes* Own = HeldLap(Other, M)) O.OwnLapElapsed = Own->ElapsedTime;
+        }
+      }
+      Out.push_back(std::move(O));
+    }
+  }
+  return C;
+}
+
+std::string LiveEnabledCaption(const TLiveTeam& Team) {
+  if (Team.Number.empty()) return "Enabled (TeamCar not selected)";
+  if (Team.Laps > 0 && Team.LapEntries >= Team.Laps)
+    return "Enabled for TeamCar #" + Team.CarNumber + " Lap " + std::to_string(Team.Laps);
+  return "Enabled for TeamCar #" + Team.CarNumber + " No Lap data";
+}
+
+int32_t LiveInterval(const std::string& Text) {
+  int32_t V = 0;
+  const char* B = Text.data();
+  const char* E = B + Text.size();
+  const auto R = std::from_chars(B, E, V);
+  if (R.ec != std::errc() || R.ptr != E || Text.empty()) return 1;
+  return V < 1 ? 1 : V;
+}
+
+bool LiveCycleDue(int32_t Laps, int32_t Last, int32_t Interval) {
+  if (Interval < 1) Interval = 1;
+  return (Laps - Last) % Interval == 0;
+}
+
+void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
+                const TLiveOptions& Options, const TLiveView& View) {
+  Show(View.LiveCaption, LiveEnabledCaption(Team));
+  Show(View.Caption, "Update started @ " + Team.TimeOfDay);
+  const double Start = Now(View);
+  ReloadWhenNeeded(Target);
+  if (!SetCalculation(Target, false)) {
+    if (View.Red) View.Red(true);
+    Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay + " Last Lap Updated " +
+                           std::to_string(State.LastLapUpdated) + "/" + std::to_string(Team.Laps));
+    return;
+  }
+  if (View.Red) View.Red(false);
+  State.UpdateNewLaps = false;
+  std::string Refusal;
+  if (State.LastLapUpdated == 0) Refusal = LiveTitles(Target, Copy, Options).Refusal;
+  const int32_t From = State.LastLapUpdated + 1;
+  const int32_t To = Team.Laps;
+  for (int32_t Lap = From; Lap <= To; ++Lap) {
+    const TLiveWriteResult R = UpdateLap(Target, Copy, Options, Lap);
+    if (!R.Refusal.empty()) {
+      Refusal = R.Refusal;
+      break;
+    }
+    if (R.Written) State.LastLapUpdated = Lap;
+  }
+  SetCalculation(Target, true);
+  if (!Refusal.empty()) {
+    Show(View.Caption, Refusal);
+    return;
+  }
+  Show(View.Caption, TookCaption(Now(View) - Start, Team.TimeOfDay) + " Lap " + std::to_string(State.LastLapUpdated));
+}
+
+bool LiveTick(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
+              const TLiveOptions& Options, const TLiveSummary& Summary, const TLiveView& View) {
+  if (!State.UpdateNewLaps || !Summary.LiveUpdate) return true;
+  State.UpdateNewLaps = false;
+  auto Refused = [&] {
+    Show(View.Caption, kLinkInteractive);
+    return false;
+  };
+  const char Sep = Options.DecimalSeparator;
+  if (!WriteSummary(Target, Summary.TeamAverage, AverageText(Team.RollingAverage, Team, Options.LapTimeMinutes, Sep)))
+    return Refused();
+  if (!WriteSummary(Target, Summary.TeamLaps, int64_t(Team.Laps))) return Refused();
+  if (Team.HasLeader &&
+      LiveCycleDue(Team.LeaderLaps, State.LastLapP1Updated, LiveInterval(Summary.P1UpdateInterval))) {
+    if (!WriteSummary(Target, Summary.P1Average,
+                      AverageText(Team.LeaderRollingAverage, Team, Options.LapTimeMinutes, Sep)))
+      return Refused();
+    if (!WriteSummary(Target, Summary.P1Laps, int64_t(Team.LeaderLaps))) return Refused();
+  }
+  if (LiveCycleDue(Team.Laps, State.LastLapUpdated, LiveInterval(Summary.UpdateInterval)))
+    LiveUpdate(Target, State, Team, Copy, Options, View);
+  return true;
+}
+
+bool LiveUpdateAllLaps(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
+                       const TLiveOptions& Options, bool All, const TLiveView& View) {
+  const double Start = Now(View);
+  Show(View.Caption, "Update started @ " + Team.TimeOfDay);
+  if (Team.Number.empty()) return true;
+  ReloadWhenNeeded(Target);
+  if (!SetCalculation(Target, false)) {
+    Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay);
+    return false;
+  }
+  LiveTitles(Target, Copy, Options);
+  const int32_t From = All ? 1 : std::max(State.LastLapUpdated, 1);
+  const int32_t To = static_cast<int32_t>(Copy.Laps.size()) - 1;
+  std::string Error;
+  for (int32_t Lap = From; Lap <= To; ++Lap) {
+    const TLiveWriteResult R = UpdateLap(Target, Copy, Options, Lap);
+    if (!R.Refusal.empty()) Error = "Error updating lap " + std::to_string(Lap);
+    else if (R.Written) State.LastLapUpdated = Lap;
+  }
+  SetCalculation(Target, true);
+  Show(View.Caption, Error.empty() ? TookCaption(Now(View) - Start, Team.TimeOfDay) : Error);
+  return true;
+}
