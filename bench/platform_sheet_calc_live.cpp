@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchCalc.h"
 #include "platform/sheet/CalcLoader.h"
 #include "tests/support/TestPaths.h"
 #include "windows/spreadsheet/core/LiveExportCycle.h"
@@ -20,52 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TLiveBenchCalc {
-  fs::path Folder;
-  int32_t Group = 0;
-  std::unique_ptr<ISpreadsheet> Calc;
-  std::shared_ptr<IWorkbook> Book;
-  std::string Why;
 
-  bool Ready() {
-    if (Book) return true;
-    if (!Why.empty()) return false;
-    SetCalcModuleFolder(KorvaneBuildPath("app"));
-    Folder = fs::temp_directory_path() / ("korvane-live-bench-" + std::to_string(getpid()));
-    fs::create_directories(Folder);
-    std::ofstream(Folder / "live.csv") << "a,b\n1,2\n";
-    TCalcOptions O;
-    O.Connection = "pipe,name=korvane-live-bench-" + std::to_string(getpid());
-    O.StartArguments = {"-env:UserInstallation=file://" + (Folder / "profile").string()};
-    O.Headless = TCalcOptions::THeadless::Yes;
-    int32_t* G = &Group;
-    O.Started = [G](int32_t P) { *G = P; };
-    Calc = MakeCalcSpreadsheet(O, Why);
-    if (!Calc) return false;
-    try {
-      Calc->Connect();
-      Book = Calc->Open((Folder / "live.csv").string());
-    } catch (const TSheetError& E) {
-      Why = E.what();
-      return false;
-    }
-    return true;
-  }
-  void Close() {
-    Book.reset();
-    Calc.reset();
-    if (Group > 0) {
-      kill(-Group, SIGKILL);
-      int Status = 0;
-      waitpid(Group, &Status, WNOHANG);
-    }
-    std::error_code E;
-    fs::remove_all(Folder, E);
-  }
-};
-
-TLiveBenchCalc& LiveCalc() {
-  static TLiveBenchCalc* B = new TLiveBenchCalc;
+TBenchCalc& LiveCalc() {
+  static TBenchCalc* B = new TBenchCalc("live");
   return *B;
 }
 

@@ -18,6 +18,7 @@
 #include "model/LapValidity.h"
 #include "model/ModelView.h"
 #include "model/SectionBests.h"
+#include "bench/BenchCalc.h"
 #include "platform/sheet/CalcLoader.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/TestPaths.h"
@@ -31,54 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TReportBenchCalc {
-  fs::path Folder;
-  int32_t Group = 0;
-  std::unique_ptr<ISpreadsheet> Calc;
-  std::shared_ptr<ISheet> Sheet;
-  std::string Why;
 
-  bool Ready() {
-    if (Sheet) return true;
-    if (!Why.empty()) return false;
-    SetCalcModuleFolder(KorvaneBuildPath("app"));
-    Folder = fs::temp_directory_path() / ("korvane-report-bench-" + std::to_string(getpid()));
-    fs::create_directories(Folder);
-    std::ofstream(Folder / "reports.csv") << "a,b\n1,2\n";
-    TCalcOptions O;
-    O.Connection = "pipe,name=korvane-report-bench-" + std::to_string(getpid());
-    O.StartArguments = {"-env:UserInstallation=file://" + (Folder / "profile").string()};
-    O.Headless = TCalcOptions::THeadless::Yes;
-    int32_t* G = &Group;
-    O.Started = [G](int32_t P) { *G = P; };
-    Calc = MakeCalcSpreadsheet(O, Why);
-    if (!Calc) return false;
-    try {
-      Calc->Connect();
-      Sheet = Calc->Open((Folder / "reports.csv").string())->Sheet(1);
-    } catch (const TSheetError& E) {
-      Why = E.what();
-      return false;
-    }
-    return true;
-  }
-  // Ends the Calc this benchmark started; run from main, before the
-  // program's statics go.
-  void Close() {
-    Sheet.reset();
-    Calc.reset();
-    if (Group > 0) {
-      kill(-Group, SIGKILL);
-      int Status = 0;
-      waitpid(Group, &Status, WNOHANG);
-    }
-    std::error_code E;
-    fs::remove_all(Folder, E);
-  }
-};
-
-TReportBenchCalc& ReportCalc() {
-  static TReportBenchCalc* B = new TReportBenchCalc;
+TBenchCalc& ReportCalc() {
+  static TBenchCalc* B = new TBenchCalc("reports");
   return *B;
 }
 
