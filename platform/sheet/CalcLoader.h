@@ -37,6 +37,9 @@ struct TCalcOptions {
   int32_t StartPollMs = 100;
   // Told the process group of each program the driver starts.
   std::function<void(int32_t ProcessGroup)> Started;
+  // Told (on the watchdog's thread) when a call that did not come back
+  // within CallLimitMs cost the connection, before that call throws.
+  std::function<void()> Dropped;
 };
 
 // The default connection: a pipe named after the user.

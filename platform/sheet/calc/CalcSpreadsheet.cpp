@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -139,6 +140,7 @@ struct TLink {
   std::chrono::steady_clock::time_point Deadline;
   bool Stop = false;
   int32_t LimitMs = 10000;
+  std::function<void()> Dropped;
 };
 
 class TBridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener> {
@@ -403,6 +405,7 @@ class TCalcSpreadsheet : public ISpreadsheet {
   explicit TCalcSpreadsheet(const TCalcOptions& Options)
       : FOptions(Options), FHeadless(Headless(Options)), FLink(std::make_shared<TLink>()) {
     FLink->LimitMs = Options.CallLimitMs;
+    FLink->Dropped = Options.Dropped;
     FWatchdog = std::thread([Link = FLink] { Watch(*Link); });
   }
 
@@ -540,6 +543,7 @@ class TCalcSpreadsheet : public ISpreadsheet {
         L.Lost = true;
         Reference<css::lang::XComponent> B = L.Bridge;
         Lock.unlock();
+        if (L.Dropped) L.Dropped();
         try {
           if (B.is()) B->dispose();
         } catch (...) {

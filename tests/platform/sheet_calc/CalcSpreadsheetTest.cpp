@@ -8,12 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+#include <mutex>
 
 #include "platform/sheet/CalcLoader.h"
 #include "windows/spreadsheet/core/SectorTimesLog.h"
@@ -32,6 +33,13 @@ struct TCalcWorld {
   std::unique_ptr<ISpreadsheet> Link;
   std::string Laps;  // laps.ods, made through Calc
   std::string Why;
+  // What the link's watchdog and the test saw, in order.
+  std::mutex EventsMutex;
+  std::vector<std::string> Events;
+  void Note(const std::string& E) {
+    std::lock_guard<std::mutex> Lock(EventsMutex);
+    Events.push_back(E);
+  }
 };
 
 TCalcWorld* World = nullptr;
@@ -46,6 +54,7 @@ TCalcOptions Options(const std::string& Pipe, int32_t* Group, int32_t LimitMs = 
   // take long: the limit here is wider than the program's.
   O.StartLimitMs = 90000;
   O.Started = [Group](int32_t G) { *Group = G; };
+  O.Dropped = [] { World->Note("dropped"); };
   return O;
 }
 
@@ -280,21 +289,27 @@ TEST_F(CalcDriver, KilledCalcIsALostConnectionAndTheNextLoadReopens) {
   EXPECT_EQ(Again->ShownText(11, 1), "after");
 }
 
-TEST_F(CalcDriver, AStoppedCalcCostsARefusalWithinTheLimit) {
+// A stopped office answers nothing: the call comes back only because the
+// link's watchdog drops the connection at its limit (5 s here), and then
+// as a lost connection.
+TEST_F(CalcDriver, AStoppedCalcCostsARefusalThroughTheWatchdog) {
   auto S = Book()->Sheet(1);
   ASSERT_TRUE(GroupAlive(World->LinkGroup));
+  {
+    std::lock_guard<std::mutex> Lock(World->EventsMutex);
+    World->Events.clear();
+  }
   kill(-World->LinkGroup, SIGSTOP);
-  const auto Start = std::chrono::steady_clock::now();
-  bool Lost = false;
   try {
     S->SetText(12, 1, "stopped");
+    World->Note("written");
   } catch (const TSheetError& E) {
-    Lost = E.Lost();
+    World->Note(E.Lost() ? "refused, lost" : "refused");
   }
-  const auto Took = std::chrono::steady_clock::now() - Start;
-  EXPECT_TRUE(Lost);
-  // The limit is 5 s; the refusal comes with it, not with the office.
-  EXPECT_LT(Took, std::chrono::seconds(9));
+  {
+    std::lock_guard<std::mutex> Lock(World->EventsMutex);
+    EXPECT_EQ(World->Events, (std::vector<std::string>{"dropped", "refused, lost"}));
+  }
   kill(-World->LinkGroup, SIGCONT);
   kill(-World->LinkGroup, SIGKILL);
   int Status = 0;

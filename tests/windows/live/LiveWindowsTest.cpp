@@ -146,14 +146,13 @@ TEST_F(LiveWindowsTest, FlagTimesShowsTheStoredPeriodsInTheirFlagsColours) {
   TDbGrid& G = *W.dbgResults;
   EXPECT_EQ(G.RowCount() - 1, FlagRows());
   const int Status = LiveColumnOf(G, "TrackStatus");
-  // The grid's column of the "ElapsedTime" field (a column number, not a time).
-  const int ElapsedColumn = LiveColumnOf(G, "ElapsedTime");
-  ASSERT_GE(Status, 0);
-  ASSERT_GE(ElapsedColumn, 0);
+  const int TimeColumn = LiveColumnOf(G, "ElapsedTime");
+  ASSERT_NE(Status, -1) << "the grid shows TrackStatus";
+  ASSERT_NE(TimeColumn, -1) << "the grid shows ElapsedTime";
   int Painted = 0;
   for (int R = 1; R < G.RowCount(); ++R) {
     const std::string S = G.Cell(Status, R);
-    const TCellLook Look = G.CellLook(ElapsedColumn, R);
+    const TCellLook Look = G.CellLook(TimeColumn, R);
     if (const std::optional<TColor> C = FlagColor(S)) {
       EXPECT_EQ(Look.Background, *C) << S;
       ++Painted;

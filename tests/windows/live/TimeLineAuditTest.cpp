@@ -262,8 +262,9 @@ TEST_F(TimeLineAuditTest, TeamCarOnlyDoubleClickTypedLinesAndTheWidths) {
   const int CarCol = First.Grid->ColumnOfField(First.Dataset->FindField("Car"));
   for (const auto& M : W.Monitors()) {
     if (M->Line.TimeLine != Line) continue;
+    // Each monitor of the line stands on the chosen crossing's time.
     M->Table->SetRecNo(M->Grid->Row());
-    EXPECT_GE(M->Table->Get("ElapsedTime").AsInt64(), Elapsed);
+    EXPECT_EQ(M->Table->Get("ElapsedTime").AsInt64(), Elapsed);
     for (int R = 1; R < M->Grid->RowCount(); ++R)
       if (M->Grid->Cell(CarCol, R) == Car) {
         EXPECT_EQ(M->Grid->CellLook(CarCol, R).Background, Main->Host().Settings().TeamCarColor);

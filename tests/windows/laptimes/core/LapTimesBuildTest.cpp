@@ -518,10 +518,13 @@ TEST_F(LapTimesCoreTest, AReplayPositionedMidSessionShowsTheLapsUpToItsTime) {
     const TCompetitorInfo& Live = Car(Number);
     EXPECT_LE(Copy->Laps, Live.Laps) << Number;
     Fewer += Copy->Laps < Live.Laps;
+    // The copy holds exactly the laps the car had ended by the replay point
+    // (lap ends in the decoded race's own time).
+    int Ended = 0;
+    while (Ended < Live.Laps && LapOf(Live, size_t(Ended + 1)).ElapsedTime <= ReplayPoint) ++Ended;
+    EXPECT_EQ(Copy->Laps, Ended) << Number;
     for (int Lap = 1; Lap <= Copy->Laps; ++Lap) {
       const TLapTimes& L = LapOf(Live, size_t(Lap));
-      // The lap ended (in the decoded race's time) before the replay point.
-      EXPECT_LE(L.ElapsedTime, ReplayPoint) << Number << " lap " << Lap;
       if (L.LapTime > 0 && L.LapTime < 3599999) {
         EXPECT_EQ(Core.Grid.Cell(Col, Core.FirstLapRow + Lap - 1).substr(0, LapTimesSecondsText(L.LapTime).size()),
                   LapTimesSecondsText(L.LapTime));
