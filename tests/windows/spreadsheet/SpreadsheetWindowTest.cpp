@@ -805,9 +805,11 @@ class SpreadsheetLiveExportTest : public SpreadsheetWindowTest {
         }
     }
     Main->Host().SetTeamCars(Number);
+    // The program's status tick takes the team car's copy.
+    Main->Core().StatusTimer();
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      TeamCarInfo = LiveCompetitors[static_cast<size_t>(FindCompetitor(Number, -1, false))];
+      EXPECT_EQ(TeamCarInfo.Number, Number);
       TeamLaps = TeamCarInfo.Laps;
       // The last lap with a time in the car's lap list: the last one written.
       for (size_t N = 1; N < TeamCarInfo.LapTimes.size() && static_cast<int32_t>(N) <= TeamLaps; ++N)
