@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
@@ -478,7 +480,7 @@ TEST_F(ResultsGridRulesTest, QRankLapAnswersAndCaptions) {
 
 TEST_F(ResultsGridRulesTest, CheckMarksAreStoredAndClearAllStoresToo) {
   const std::string Saved = DataFolder;
-  const std::string Dir = ::testing::TempDir() + "results_marks/";
+  const std::string Dir = ::testing::TempDir() + "results_marks_" + std::to_string(::getpid()) + "/";
   std::filesystem::remove_all(Dir);
   std::filesystem::create_directories(Dir);
   DataFolder = Dir;

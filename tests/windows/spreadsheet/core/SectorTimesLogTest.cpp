@@ -3,6 +3,8 @@
 // and rows on the in-memory spreadsheet.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
@@ -28,7 +30,9 @@ class SectorTimesLogTest : public ::testing::Test {
   static void SetUpTestSuite() {
     ResetSessionModel();
     ConnectSessionStore();
-    const std::string Folder = ::testing::TempDir() + "sector-log-db/";
+    // A folder of this process's own: the sanitizer stage runs the shards
+    // of this program beside each other and beside the main build's.
+    const std::string Folder = ::testing::TempDir() + "sector-log-db-" + std::to_string(::getpid()) + "/";
     std::filesystem::remove_all(Folder);
     std::filesystem::create_directories(Folder);
     ASSERT_TRUE(OpenSessionDatabase(Folder + "Sebring.abs", true));
