@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/TimeText.h"
+#include "windows/splits/core/SplitTexts.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
 #include "model/FeedBuffer.h"
@@ -19,20 +20,9 @@ namespace {
 
 using TOpt = std::optional<int64_t>;
 
-std::string Trimmed(const std::string& S) {
-  const size_t B = S.find_first_not_of(" \t");
-  if (B == std::string::npos) return {};
-  const size_t E = S.find_last_not_of(" \t");
-  return S.substr(B, E - B + 1);
-}
-
-bool StartsWith(const std::string& S, const char* P) { return S.rfind(P, 0) == 0; }
-
-std::string Fixed(double V, int Decimals) {
-  char Buf[64];
-  std::snprintf(Buf, sizeof Buf, "%.*f", std::clamp(Decimals, 0, 9), V);
-  return Buf;
-}
+using splits::Fixed;
+using splits::StartsWith;
+using splits::Trimmed;
 
 bool HasTypeLetter(const std::string& Type, char Letter) { return Type.find(Letter) != std::string::npos; }
 

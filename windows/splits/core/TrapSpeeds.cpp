@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/TimeText.h"
+#include "windows/splits/core/SplitTexts.h"
 #include "model/Classes.h"
 #include "model/CompetitorRecords.h"
 #include "model/ModelView.h"
@@ -15,20 +16,9 @@ namespace {
 using TOpt = std::optional<int64_t>;
 using TOptF = std::optional<double>;
 
-std::string Trimmed(const std::string& S) {
-  const size_t B = S.find_first_not_of(" \t");
-  if (B == std::string::npos) return {};
-  const size_t E = S.find_last_not_of(" \t");
-  return S.substr(B, E - B + 1);
-}
-
-bool StartsWith(const std::string& S, const char* P) { return S.rfind(P, 0) == 0; }
-
-std::string Fixed(double V, int Decimals) {
-  char Buf[64];
-  std::snprintf(Buf, sizeof Buf, "%.*f", std::clamp(Decimals, 0, 9), V);
-  return Buf;
-}
+using splits::Fixed;
+using splits::StartsWith;
+using splits::Trimmed;
 
 bool EqualNoCase(const std::string& A, const std::string& B) {
   return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
