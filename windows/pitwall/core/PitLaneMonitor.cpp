@@ -116,17 +116,9 @@ TPitLaneMonitor::TPitLaneMonitor(ITextGrid& Grid, std::string FieldsFile)
   HiddenCars.reserve(99);
 }
 
-bool TPitLaneMonitor::Checked(const std::string& Item) const {
-  const auto It = FChecks.find(Item);
-  return It != FChecks.end() && It->second;
-}
+bool TPitLaneMonitor::Checked(const std::string& Item) const { return MenuChecked(FChecks, Item); }
 
-void TPitLaneMonitor::SetChecked(const std::string& Item, bool On) {
-  bool& Now = FChecks[Item];
-  if (Now == On) return;
-  Now = On;
-  if (Host.CheckChanged) Host.CheckChanged(Item, On);
-}
+void TPitLaneMonitor::SetChecked(const std::string& Item, bool On) { SetMenuCheck(FChecks, Item, On, Host.CheckChanged); }
 
 void TPitLaneMonitor::SetTimerInterval(int32_t Ms) {
   FTimerInterval = std::max<int32_t>(0, Ms);
@@ -139,11 +131,7 @@ void TPitLaneMonitor::SetCaption(const std::string& C) {
   if (Host.SetCaption) Host.SetCaption(C);
 }
 
-std::vector<std::string> TPitLaneMonitor::Titles() const {
-  std::vector<std::string> T(static_cast<size_t>(FGrid.ColCount()));
-  for (int C = 0; C < FGrid.ColCount(); ++C) T[static_cast<size_t>(C)] = FGrid.Cell(C, 0);
-  return T;
-}
+std::vector<std::string> TPitLaneMonitor::Titles() const { return GridTitles(FGrid); }
 
 int TPitLaneMonitor::Col(const std::string& Title) const {
   for (int C = 1; C < FGrid.ColCount(); ++C)

@@ -124,6 +124,25 @@ void TOrderTextGrid::SetColWidth(int Col, int Width) {
   if (Col >= 0 && Col < FCols) FWidths[static_cast<size_t>(Col)] = Width;
 }
 
+std::vector<std::string> GridTitles(const ITextGrid& Grid) {
+  std::vector<std::string> T(static_cast<size_t>(std::max(Grid.ColCount(), 0)));
+  for (int C = 0; C < Grid.ColCount(); ++C) T[static_cast<size_t>(C)] = Grid.Cell(C, 0);
+  return T;
+}
+
+bool MenuChecked(const std::map<std::string, bool>& Checks, const std::string& Item) {
+  const auto It = Checks.find(Item);
+  return It != Checks.end() && It->second;
+}
+
+void SetMenuCheck(std::map<std::string, bool>& Checks, const std::string& Item, bool On,
+                  const std::function<void(const std::string& Item, bool Checked)>& Changed) {
+  bool& Now = Checks[Item];
+  if (Now == On) return;
+  Now = On;
+  if (Changed) Changed(Item, On);
+}
+
 const std::vector<std::string>& RunningOrderTitles() {
   static const std::vector<std::string> Titles = {
       "#",  "P-",   "Lap-", "Line-",   "Elapsed-", "Gap-", "Nr-", "Nr",  "Driver", "\xC2\xB1", "Gap",
@@ -151,17 +170,9 @@ TRunningOrder::TRunningOrder(ITextGrid& Grid, std::string FieldsFile)
   for (const char* N : kCheckedAtStart) FChecks[N] = true;
 }
 
-bool TRunningOrder::Checked(const std::string& Item) const {
-  const auto It = FChecks.find(Item);
-  return It != FChecks.end() && It->second;
-}
+bool TRunningOrder::Checked(const std::string& Item) const { return MenuChecked(FChecks, Item); }
 
-void TRunningOrder::SetChecked(const std::string& Item, bool On) {
-  bool& Now = FChecks[Item];
-  if (Now == On) return;
-  Now = On;
-  if (Host.CheckChanged) Host.CheckChanged(Item, On);
-}
+void TRunningOrder::SetChecked(const std::string& Item, bool On) { SetMenuCheck(FChecks, Item, On, Host.CheckChanged); }
 
 void TRunningOrder::SetTimerInterval(int32_t Ms) {
   FTimerInterval = std::max<int32_t>(0, Ms);
@@ -174,11 +185,7 @@ void TRunningOrder::SetCaption(const std::string& C) {
   if (Host.SetCaption) Host.SetCaption(C);
 }
 
-std::vector<std::string> TRunningOrder::Titles() const {
-  std::vector<std::string> T(static_cast<size_t>(FGrid.ColCount()));
-  for (int C = 0; C < FGrid.ColCount(); ++C) T[static_cast<size_t>(C)] = FGrid.Cell(C, 0);
-  return T;
-}
+std::vector<std::string> TRunningOrder::Titles() const { return GridTitles(FGrid); }
 
 int TRunningOrder::Col(const std::string& Title) const {
   for (int C = 0; C < FGrid.ColCount(); ++C)

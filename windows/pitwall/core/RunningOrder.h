@@ -88,6 +88,15 @@ class TOrderTextGrid : public ITextGrid {
   std::vector<int> FWidths;
 };
 
+// The titles of a grid: the texts of its row 0.
+std::vector<std::string> GridTitles(const ITextGrid& Grid);
+
+// Menu checks kept by item name, as both pit-wall lists keep them.
+bool MenuChecked(const std::map<std::string, bool>& Checks, const std::string& Item);
+// Sets the check; tells Changed only when it changed.
+void SetMenuCheck(std::map<std::string, bool>& Checks, const std::string& Item, bool On,
+                  const std::function<void(const std::string& Item, bool Checked)>& Changed);
+
 // The 22 default titles of the running order grid.
 const std::vector<std::string>& RunningOrderTitles();
 
