@@ -1,5 +1,7 @@
 #include "platform/export/Dataset.h"
 
+#include <algorithm>
+
 #include "common/DateTime.h"
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
@@ -13,6 +15,16 @@ std::string IGridDataset::Text(int Field) {
   if (V.IsNull()) return {};
   if (Kind(Field) == TFieldKind::DateTime) return FormatDateTime("mm/dd/yyyy hh:nn:ss", V.AsFloat());
   return V.AsString();
+}
+
+std::vector<DbValue> IGridDataset::RowValues(int RecNo) {
+  const int Keep = this->RecNo();
+  SetRecNo(RecNo);
+  std::vector<DbValue> Values;
+  Values.reserve(static_cast<size_t>(std::max(FieldCount(), 0)));
+  for (int F = 0; F < FieldCount(); ++F) Values.push_back(Value(F));
+  if (Keep > 0) SetRecNo(Keep);
+  return Values;
 }
 
 std::string IGridDataset::Title(int Field) const {

@@ -53,6 +53,9 @@ class IGridDataset {
   virtual bool SetText(int Field, const std::string& Text);
   virtual bool DeleteRecord();
 
+  // The values of every field of record RecNo; the current record stays
+  // where it was.
+  std::vector<DbValue> RowValues(int RecNo);
   // The label, or the field name when the label is empty.
   std::string Title(int Field) const;
   int FindField(const std::string& Name) const;  // -1 when absent (any case)

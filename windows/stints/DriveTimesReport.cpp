@@ -664,11 +664,7 @@ void TfrmDriveTimesReport::Paint(int Col, int Row, TCellLook& Look) {
   if (Field < 0 || D->RecordCount() == 0) return;
   try {
     if (FPaintRow != Row || !FPaint) {
-      const int Keep = D->RecNo();
-      D->SetRecNo(Row);
-      FPaintValues.clear();
-      for (int F = 0; F < D->FieldCount(); ++F) FPaintValues.push_back(D->Value(F));
-      if (Keep > 0) D->SetRecNo(Keep);
+      FPaintValues = D->RowValues(Row);
       FPaintRow = Row;
       const auto ValueOf = [&](const char* Name) {
         const int F = D->FindField(Name);

@@ -483,11 +483,7 @@ void TfrmStintReport::Paint(int Col, int Row, TCellLook& Look) {
   if (Field < 0 || D->RecordCount() == 0) return;
   try {
     if (FPaintRow != Row) {
-      const int Keep = D->RecNo();
-      D->SetRecNo(Row);
-      FPaintValues.clear();
-      for (int F = 0; F < D->FieldCount(); ++F) FPaintValues.push_back(D->Value(F));
-      if (Keep > 0) D->SetRecNo(Keep);
+      FPaintValues = D->RowValues(Row);
       FPaintRow = Row;
       TStintReportLookSettings& S = FPaintSettings;
       S.WindowColor = FStintHooks.MainColor ? FStintHooks.MainColor() : 0x00FFFFFF;
