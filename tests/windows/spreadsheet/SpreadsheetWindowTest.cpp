@@ -1049,7 +1049,7 @@ TEST_F(SpreadsheetLapTimesTest, TheTimerRefreshAndTheUpdateButtonsWriteTheRows) 
   EXPECT_EQ(Count("SetBlock Stints!"), 1u);
   Calc.Calls.clear();
   W.MenuItem("mnuRefresh")->trigger();
-  EXPECT_EQ(Count("SetBlock Stints!"), static_cast<size_t>(LastLap));
+  EXPECT_EQ(Count("SetBlock Stints!A2 " + std::to_string(LastLap) + "x10"), 1u);
   // "Update New" writes the last lap again, "Update All Laps" from lap 1.
   Calc.Calls.clear();
   W.Button("btnUpdateNew")->click();

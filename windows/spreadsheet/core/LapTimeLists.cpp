@@ -109,8 +109,14 @@ TLapListCopy TakeLapListCopy(ArrayOfCompetitors& Cars, const TModelView& View, c
   return Copy;
 }
 
-std::string UpdateLapTimes(TLapTimeSettings& Row, const TLapListLap& Lap, ISheet& Sheet, const TLapListCopy& Copy,
-                           const TLapListFormat& Format) {
+namespace {
+
+// The cells of one lap in writing order, each once (two edits naming one
+// cell: the later write stays), sorted by sheet row and column; a section
+// the lap lacks keeps its place without a value. Refusal: the caption of
+// the first cell whose text is no reference.
+std::vector<TLapListCell> LapCells(const TLapTimeSettings& Row, const TLapListLap& Lap, const TLapListCopy& Copy,
+                                   const TLapListFormat& Format, std::string& Refusal) {
   std::vector<TLapListCell> Cells;
   auto Add = [&](const std::string& Ref, TSheetValue Value, std::string Caption) {
     if (Ref.empty()) return;
@@ -140,81 +146,135 @@ std::string UpdateLapTimes(TLapTimeSettings& Row, const TLapListLap& Lap, ISheet
   Add(Row.GapCell, Lap.GapToAhead, "Gap");
   for (size_t K = 0; K < Row.SectionTimes.size(); ++K) {
     const int32_t S = Copy.SectionIndex[K];
-    if (S < 0 || static_cast<size_t>(S) >= Lap.SectionTimes.size()) continue;
-    Add(Row.SectionTimes[K], Seconds(Lap.SectionTimes[static_cast<size_t>(S)], Copy),
-        "SectionTimes (" + std::to_string(S) + ")");
+    if (S < 0) continue;
+    TSheetValue V;
+    if (static_cast<size_t>(S) < Lap.SectionTimes.size()) V = Seconds(Lap.SectionTimes[static_cast<size_t>(S)], Copy);
+    Add(Row.SectionTimes[K], std::move(V), "SectionTimes (" + std::to_string(S) + ")");
   }
   // A cell that is no reference refuses the lap as the application would.
-  const auto Bad = std::find_if(Cells.begin(), Cells.end(), [](const TLapListCell& C) { return C.Row < 1 || C.Column < 1; });
-  if (Bad != Cells.end()) return Refused(Bad->Caption);
-
-  // Two edits naming one cell: the later write is the one that stays.
+  const auto Bad =
+      std::find_if(Cells.begin(), Cells.end(), [](const TLapListCell& C) { return C.Row < 1 || C.Column < 1; });
+  if (Bad != Cells.end()) {
+    Refusal = Refused(Bad->Caption);
+    return {};
+  }
   std::map<std::pair<int32_t, int32_t>, TLapListCell> ByCell;
-  for (auto& C : Cells) ByCell[{C.Row, C.Column}] = C;
-  // Runs of neighbouring cells on one sheet row, each as one call, in the
-  // order of their first cell.
+  for (auto& C : Cells) ByCell[{C.Row, C.Column}] = std::move(C);
+  std::vector<TLapListCell> Out;
+  Out.reserve(ByCell.size());
+  for (auto& [Key, C] : ByCell) Out.push_back(std::move(C));
+  return Out;
+}
+
+// Whether every cell text of the row names the same sheet row, so that the
+// cells of consecutive laps stack into consecutive sheet rows.
+bool OneBaseRow(const TLapTimeSettings& Row) {
+  int32_t Base = -1;
+  auto Same = [&](const std::string& Ref) {
+    if (Ref.empty()) return true;
+    const int32_t R = RowOfCellRef(Ref);
+    if (Base < 0) Base = R;
+    return R == Base;
+  };
+  bool All = true;
+  for (const std::string* Ref : {&Row.CarNrCell, &Row.LapCell, &Row.LapTimeCell, &Row.FlagCell, &Row.CrossingCell,
+                                 &Row.DriverCell, &Row.ElapsedTimeCell, &Row.RankCell, &Row.DiffCell, &Row.GapCell})
+    All = All && Same(*Ref);
+  for (const auto& Ref : Row.SectionTimes) All = All && Same(Ref);
+  return All;
+}
+
+// Writes Count laps of consecutive numbers (Count > 1 only for a row of
+// one base row): each run of neighbouring cells of one sheet row goes as
+// one call, stacked over the laps, the runs in the order of their first
+// cell. On success the row's last lap becomes the last lap's number.
+std::string WriteLaps(TLapTimeSettings& Row, const TLapListLap* Laps, size_t Count, ISheet& Sheet,
+                      const TLapListCopy& Copy, const TLapListFormat& Format) {
+  std::vector<std::vector<TLapListCell>> PerLap;
+  PerLap.reserve(Count);
+  for (size_t K = 0; K < Count; ++K) {
+    std::string Refusal;
+    PerLap.push_back(LapCells(Row, Laps[K], Copy, Format, Refusal));
+    if (!Refusal.empty()) return Refusal;
+  }
+  const std::vector<TLapListCell>& Cells = PerLap.front();
   struct TRun {
-    std::vector<const TLapListCell*> Cells;
-    size_t First = 0;
+    size_t From = 0, To = 0;  // cells [From, To)
+    size_t First = 0;         // writing order of its first cell
   };
   std::vector<TRun> Runs;
-  for (const auto& [Key, C] : ByCell) {
-    if (!Runs.empty()) {
-      const TLapListCell* Last = Runs.back().Cells.back();
-      if (Last->Row == C.Row && Last->Column + 1 == C.Column) {
-        Runs.back().Cells.push_back(&C);
-        Runs.back().First = std::min(Runs.back().First, C.Order);
-        continue;
-      }
+  for (size_t C = 0; C < Cells.size(); ++C) {
+    if (!Runs.empty() && Cells[C - 1].Row == Cells[C].Row && Cells[C - 1].Column + 1 == Cells[C].Column) {
+      Runs.back().To = C + 1;
+      Runs.back().First = std::min(Runs.back().First, Cells[C].Order);
+      continue;
     }
-    Runs.push_back({{&C}, C.Order});
+    Runs.push_back({C, C + 1, Cells[C].Order});
   }
   std::stable_sort(Runs.begin(), Runs.end(), [](const TRun& A, const TRun& B) { return A.First < B.First; });
   for (const TRun& R : Runs) {
     try {
-      if (R.Cells.size() == 1) {
-        WriteOne(Sheet, *R.Cells.front());
+      if (Count == 1 && R.To - R.From == 1) {
+        WriteOne(Sheet, Cells[R.From]);
       } else {
-        std::vector<TSheetValue> Values;
-        Values.reserve(R.Cells.size());
-        for (const auto* C : R.Cells) Values.push_back(C->Value);
-        Sheet.SetBlock(R.Cells.front()->Row, R.Cells.front()->Column, {std::move(Values)});
+        std::vector<std::vector<TSheetValue>> Block(Count);
+        for (size_t K = 0; K < Count; ++K)
+          for (size_t C = R.From; C < R.To; ++C) Block[K].push_back(PerLap[K][C].Value);
+        Sheet.SetBlock(Cells[R.From].Row, Cells[R.From].Column, Block);
       }
     } catch (const TSheetError& E) {
-      const auto First = std::find_if(Cells.begin(), Cells.end(), [&](const TLapListCell& C) { return C.Order == R.First; });
       if (E.Lost()) throw;
+      const auto First =
+          std::find_if(Cells.begin(), Cells.end(), [&](const TLapListCell& C) { return C.Order == R.First; });
       return Refused(First->Caption);
     }
   }
-  Row.LastLapUpdated = Lap.Lap;
+  Row.LastLapUpdated = Laps[Count - 1].Lap;
   return {};
+}
+
+}  // namespace
+
+std::string UpdateLapTimes(TLapTimeSettings& Row, const TLapListLap& Lap, ISheet& Sheet, const TLapListCopy& Copy,
+                           const TLapListFormat& Format) {
+  return WriteLaps(Row, &Lap, 1, Sheet, Copy, Format);
 }
 
 TLapListResult RunLapListPass(TLapTimeList& List, const TLapListCopy& Copy, IWorkbook* Book,
                               const TLapListFormat& Format) {
   TLapListResult Result;
   if (!Book) return Result;
+  // Each sheet is reached once a pass.
+  std::map<int32_t, std::shared_ptr<ISheet>> Sheets;
   for (size_t I = 0; I < List.size() && I < Copy.Cars.size(); ++I) {
     const TLapListCar& Car = Copy.Cars[I];
     TLapTimeSettings& Row = List[I];
     if (!Car.Due || Car.Laps.empty() || Row.SheetEntry < 0) continue;
     try {
-      std::shared_ptr<ISheet> Sheet;
-      try {
-        Sheet = Book->Sheet(Row.SheetEntry + 1);
-      } catch (const TSheetError& E) {
-        if (E.Lost()) throw;
-        continue;  // the box names no sheet of this workbook
+      std::shared_ptr<ISheet>& Sheet = Sheets[Row.SheetEntry];
+      if (!Sheet) {
+        try {
+          Sheet = Book->Sheet(Row.SheetEntry + 1);
+        } catch (const TSheetError& E) {
+          if (E.Lost()) throw;
+          continue;  // the box names no sheet of this workbook
+        }
       }
-      for (const TLapListLap& Lap : Car.Laps) {
-        const std::string Refusal = UpdateLapTimes(Row, Lap, *Sheet, Copy, Format);
+      // Laps of consecutive numbers go together where the row's cells
+      // share one base row.
+      const bool Stack = OneBaseRow(Row);
+      for (size_t From = 0; From < Car.Laps.size();) {
+        size_t To = From + 1;
+        while (Stack && To < Car.Laps.size() && Car.Laps[To].Lap == Car.Laps[To - 1].Lap + 1) ++To;
+        const std::string Refusal = WriteLaps(Row, &Car.Laps[From], To - From, *Sheet, Copy, Format);
         if (!Refusal.empty()) {
-          // The refused lap waits for the next pass; the laps after it
-          // would move the row's last lap past it.
+          // The refused laps wait for the next pass; the laps after them
+          // would move the row's last lap past them.
           Result.Refusal = Refusal;
           break;
         }
-        ++Result.Written;
+        Result.Written += static_cast<int32_t>(To - From);
+        From = To;
       }
     } catch (const TSheetError&) {
       Result.Refusal = kLinkInteractive;

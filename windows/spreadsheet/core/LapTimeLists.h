@@ -123,7 +123,10 @@ std::string UpdateLapTimes(TLapTimeSettings& Row, const TLapListLap& Lap, ISheet
                            const TLapListFormat& Format);
 // Runs a pass over the rows of the copy: each due row's laps in order; a
 // refused lap ends that row's pass (it is written again next time), a lost
-// application ends the whole pass. Nothing without a workbook.
+// application ends the whole pass. Nothing without a workbook. Where a
+// row's cells all name one sheet row, its laps of consecutive numbers go
+// together, each block of neighbouring cells stacked over them; each sheet
+// is reached once a pass.
 TLapListResult RunLapListPass(TLapTimeList& List, const TLapListCopy& Copy, IWorkbook* Book,
                               const TLapListFormat& Format);
 

@@ -284,6 +284,55 @@ TEST_F(LapTimeListsTest, RowsThatAreNotWritten) {
   EXPECT_EQ(RunLapListPass(List, {}, nullptr, Format).Written, 0);
 }
 
+TEST_F(LapTimeListsTest, TheCallsOfAPass) {
+  // Laps of consecutive numbers stack where the row's cells share one base
+  // row; cells on other base rows go lap by lap; rows on one sheet reach it
+  // once.
+  struct TCase {
+    const char* Name;
+    std::function<void(TLapTimeSettings&)> Cells;
+    std::vector<std::string> Calls;
+  } Cases[] = {
+      {"one base row", [](TLapTimeSettings&) {}, {"Sheet laps.ods 1", "SetBlock Laps!A2 3x10"}},
+      {"two runs",
+       [](TLapTimeSettings& R) {
+         R.FlagCell = "";
+         R.CrossingCell = "";
+       },
+       {"Sheet laps.ods 1", "SetBlock Laps!A2 3x3", "SetBlock Laps!F2 3x5"}},
+      {"another base row",
+       [](TLapTimeSettings& R) {
+         for (auto* C : {&R.LapTimeCell, &R.FlagCell, &R.CrossingCell, &R.DriverCell, &R.ElapsedTimeCell,
+                         &R.RankCell, &R.DiffCell, &R.GapCell})
+           C->clear();
+         R.LapCell = "B5";
+       },
+       {"Sheet laps.ods 1", "SetText Laps!A2 ", "SetInteger Laps!B6 1", "SetText Laps!A3 ", "SetInteger Laps!B7 2",
+        "SetText Laps!A4 ", "SetInteger Laps!B8 3"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Fresh();
+    C.Cells(List[0]);
+    CarAtLap(3);
+    Calc.Calls.clear();
+    EXPECT_EQ(Pass(TLapListPass::Tick).Written, 3);
+    std::vector<std::string> Calls;
+    for (const auto& Call : Calc.Calls) Calls.push_back(Call.rfind("SetText", 0) == 0 ? Call.substr(0, 16) : Call);
+    EXPECT_EQ(Calls, C.Calls);
+    EXPECT_EQ(List[0].LastLapUpdated, 3);
+  }
+  // Two rows on one sheet: one reach of the sheet.
+  Fresh();
+  AddRow("no such car");
+  List.push_back(List[0]);
+  List[2].CarNrCell = "";
+  List[2].LapCell = "X1";
+  Calc.Calls.clear();
+  Pass(TLapListPass::Tick);
+  EXPECT_EQ(std::count(Calc.Calls.begin(), Calc.Calls.end(), "Sheet laps.ods 1"), 1);
+}
+
 TEST_F(LapTimeListsTest, ALapWithoutItsNumberIsWrittenAtItsIndexAndKeepsIt) {
   CarAtLap(4);
   {
@@ -321,10 +370,8 @@ TEST_F(LapTimeListsTest, TheCellsOfALap) {
   EXPECT_EQ(At(3, 10).Text, Lap.GapToAhead);
   // The recorded track has no section "S01" to "S03": no section cell.
   EXPECT_EQ(At(3, 11).Kind, TLapListKind::Empty);
-  // One block for the neighbouring cells of a lap.
-  size_t Blocks = 0;
-  for (const auto& C : Calc.Calls) Blocks += C.rfind("SetBlock Laps!A3 ", 0) == 0;
-  EXPECT_EQ(Blocks, 1u);
+  // The neighbouring cells of laps 1 and 2 go as one block.
+  EXPECT_EQ(std::count(Calc.Calls.begin(), Calc.Calls.end(), "SetBlock Laps!A2 2x10"), 1);
 
   Format.LapTimeMinutes = true;
   R.LastLapUpdated = 1;
@@ -366,8 +413,12 @@ TEST_F(LapTimeListsTest, SectionCellsOfAGeneratedTrack) {
   List.clear();
   AddRow(Number);
   List[0].SectionTimes = {"", "Z1", ""};
+  for (auto* C : {&List[0].CarNrCell, &List[0].LapCell, &List[0].LapTimeCell, &List[0].FlagCell,
+                  &List[0].CrossingCell, &List[0].DriverCell, &List[0].ElapsedTimeCell, &List[0].RankCell,
+                  &List[0].DiffCell, &List[0].GapCell})
+    C->clear();
   List[0].LastLapUpdated = 1;
-  Calc.FailNext("SetReal");
+  Calc.FailNext("SetBlock");
   EXPECT_EQ(Pass(TLapListPass::Tick).Refusal, "SectionTimes (" + std::to_string(S2) + ") - " + kLinkInteractive);
 }
 
@@ -379,7 +430,8 @@ TEST_F(LapTimeListsTest, ARefusedCellKeepsTheLapForTheNextPass) {
     std::string Caption;
   } Cases[] = {
       {"the block", "SetBlock", [](TLapTimeSettings&) {}, "CarNr - "},
-      {"the lap time on its own", "SetText", [](TLapTimeSettings& R) { R.LapTimeCell = "L1"; }, "LapTime - "},
+      {"the lap time on a row of its own", "SetText", [](TLapTimeSettings& R) { R.LapTimeCell = "L5"; },
+       "LapTime - "},
       {"no row in the flag's reference", "", [](TLapTimeSettings& R) { R.FlagCell = "E"; }, "Flag - "},
   };
   for (const auto& C : Cases) {
@@ -430,9 +482,7 @@ TEST_F(LapTimeListsTest, AfterASessionClearARowWaitsUntilItsCarPassesItsLap) {
   CarAtLap(8);
   Pass(TLapListPass::Tick);
   EXPECT_EQ(List[0].LastLapUpdated, 8);
-  size_t Rows = 0;
-  for (const auto& Call : Calc.Calls) Rows += Call.rfind("SetBlock Laps!A", 0) == 0;
-  EXPECT_EQ(Rows, 2u);  // laps 7 and 8
+  EXPECT_EQ(std::count(Calc.Calls.begin(), Calc.Calls.end(), "SetBlock Laps!A8 2x10"), 1);  // laps 7 and 8
 }
 
 }  // namespace
