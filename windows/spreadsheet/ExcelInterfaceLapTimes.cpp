@@ -74,26 +74,25 @@ void TfrmExcelInterface::BuildLapTimesPage() {
 
   ppmLapTimes = new QMenu(tabLapTimes);
   ppmLapTimes->setObjectName("ppmLapTimes");
-  auto Item = [this](const char* Name, const char* Caption, auto Handler) {
+  auto Item = [this](const char* Caption, auto Handler) {
     QAction* A = ppmLapTimes->addAction(Caption);
-    A->setObjectName(Name);
     connect(A, &QAction::triggered, this, Handler);
     return A;
   };
-  Item("mnuAddCar", "Add Car", [this] { mnuAddCarClick(); });
-  Item("mnuAddClass", "Add Class", [this] { mnuAddClassClick(); });
-  Item("mnuAddAllCars", "Add All Cars", [this] { AddAllCarsToLapTimeSettings(); });
+  Item("Add Car", [this] { mnuAddCarClick(); })->setObjectName("mnuAddCar");
+  Item("Add Class", [this] { mnuAddClassClick(); })->setObjectName("mnuAddClass");
+  Item("Add All Cars", [this] { AddAllCarsToLapTimeSettings(); })->setObjectName("mnuAddAllCars");
   ppmLapTimes->addSeparator();
-  Item("mnuEditCarNumber", "Edit Car Number", [this] { mnuEditCarNumberClick(); });
-  Item("mnuDeleteCar", "Delete Car", [this] { mnuDeleteCarClick(); });
-  Item("mnuClearCarList", "Clear List", [this] { mnuClearCarListClick(); });
+  Item("Edit Car Number", [this] { mnuEditCarNumberClick(); })->setObjectName("mnuEditCarNumber");
+  Item("Delete Car", [this] { mnuDeleteCarClick(); })->setObjectName("mnuDeleteCar");
+  Item("Clear List", [this] { mnuClearCarListClick(); })->setObjectName("mnuClearCarList");
   ppmLapTimes->addSeparator();
-  Item("mnuLoadSettings", "Load Settings", [this] { mnuLoadSettingsClick(); });
-  Item("mnuSaveSettings", "Save Settings", [this] { SaveSettings(true); });
+  Item("Load Settings", [this] { mnuLoadSettingsClick(); })->setObjectName("mnuLoadSettings");
+  Item("Save Settings", [this] { SaveSettings(true); })->setObjectName("mnuSaveSettings");
   ppmLapTimes->addSeparator();
-  Item("mnuLapApplySheettoall", "Apply Sheet to all", [this] { mnuApplySheettoallClick(); });
-  Item("mnuAutoPopulateCells", "Auto Populate Cells", [this] { AutoPopulateCells(); });
-  Item("mnuRefresh", "Refresh", [this] { RefreshLapTimes(); });
+  Item("Apply Sheet to all", [this] { mnuApplySheettoallClick(); })->setObjectName("mnuLapApplySheettoall");
+  Item("Auto Populate Cells", [this] { AutoPopulateCells(); })->setObjectName("mnuAutoPopulateCells");
+  Item("Refresh", [this] { RefreshLapTimes(); })->setObjectName("mnuRefresh");
   connect(ppmLapTimes, &QMenu::aboutToShow, this, [this] { ppmLapTimesPopup(); });
   for (QWidget* W : {tabLapTimes, static_cast<QWidget*>(FLapBody)}) {
     W->setContextMenuPolicy(Qt::CustomContextMenu);
