@@ -294,7 +294,12 @@ bool TfrmExcelInterface::LapTimesPass(TLapListPass Pass) {
   ReadLapRows();
   bool Any = false;
   for (const auto& R : LapTimeExportSettings) Any = Any || R.Enabled;
-  if (!Any || !LiveWorkbook) return true;
+  if (!Any) return true;
+  if (FLapReload) {
+    FLapReload = false;
+    LoadWorkbook(true);
+  }
+  if (!LiveWorkbook) return true;
   TLapListCopy Copy;
   {
     // The one write of the live model: laps the feed left without their
@@ -306,6 +311,7 @@ bool TfrmExcelInterface::LapTimesPass(TLapListPass Pass) {
   Format.LapTimeMinutes = Check("ckLapTimeMinutes")->isChecked();
   Format.DecimalSeparator = LocaleDecimalSeparator();
   const TLapListResult R = RunLapListPass(LapTimeExportSettings, Copy, LiveWorkbook.get(), Format);
+  FLapReload = R.Lost;
   if (R.Refusal.empty()) return true;
   setWindowTitle(LapQ(R.Refusal));
   return false;

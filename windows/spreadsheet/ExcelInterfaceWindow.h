@@ -245,6 +245,9 @@ class TfrmExcelInterface : public QWidget {
   TLapTimeList LapTimeExportSettings;
   std::vector<TLapTimeRowControls> FLapRows;
   QWidget* FLapBody = nullptr;
+  // The last pass lost the application: the next one loads the live
+  // workbook first.
+  bool FLapReload = false;
   std::unique_ptr<ISpreadsheet> FSheet;
   bool FAvailable = true;
   bool FInLoad = false;

@@ -1076,6 +1076,55 @@ TEST_F(SpreadsheetLapTimesTest, TheTimerRefreshAndTheUpdateButtonsWriteTheRows) 
   EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
 }
 
+TEST_F(SpreadsheetLapTimesTest, ALostApplicationLoadsTheWorkbookAgainAtTheNextTick) {
+  TfrmExcelInterface& W = ReadyRows();
+  Calc.FailNext("SetBlock", true);
+  W.LiveUpdateCheck();
+  EXPECT_EQ(W.windowTitle().toStdString(), kLinkInteractive);
+  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, 0);
+  Calc.Calls.clear();
+  W.LiveUpdateCheck();
+  EXPECT_EQ(Count("Connect"), 1u);
+  EXPECT_EQ(Count("SetBlock Stints!A2 "), 1u);
+  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
+  // Written: no load at the tick after.
+  Calc.Calls.clear();
+  W.LiveUpdateCheck();
+  EXPECT_EQ(Count("Connect"), 0u);
+}
+
+TEST_F(SpreadsheetLapTimesTest, AnEditedCarNumberGoesOnFromTheRowsLastLap) {
+  TfrmExcelInterface& W = ReadyRows();
+  W.LiveUpdateCheck();
+  ASSERT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
+  // Another car, fewer laps than the row's last one: it waits.
+  std::string Other;
+  int32_t OtherLaps = 0;
+  {
+    TModelReadGuard G;
+    for (const auto& C : G.View().LiveCompetitors())
+      if (C.Number != Number && C.Laps > 5 && C.Laps < LastLap) {
+        Other = C.Number;
+        OtherLaps = C.Laps;
+        break;
+      }
+  }
+  ASSERT_FALSE(Other.empty());
+  W.setActiveObject(W.LapTimeRows()[0].Enabled);
+  Prompts.Expect(TPromptAnswer::Query(Other));
+  W.MenuItem("mnuEditCarNumber")->trigger();
+  Calc.Calls.clear();
+  W.LiveUpdateCheck();
+  W.MenuItem("mnuRefresh")->trigger();
+  EXPECT_EQ(Count("SetBlock Stints!"), 0u);
+  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
+  // "Update All Laps" writes the new car from lap 1 at once.
+  W.Button("btnUpdateAllLaps")->click();
+  EXPECT_EQ(Count("SetBlock Stints!A2 "), 1u);
+  EXPECT_LE(W.LapTimeSettings()[0].LastLapUpdated, OtherLaps);
+  EXPECT_EQ(StintsSheet().At(2, 1).Text, W.LapTimeRows()[0].Enabled->text().toStdString());
+}
+
 TEST_F(SpreadsheetLapTimesTest, LiveUpdateOffKeepsTheTimerForAnEnabledRow) {
   TfrmExcelInterface& W = ReadyRows();
   W.show();

@@ -278,6 +278,7 @@ TLapListResult RunLapListPass(TLapTimeList& List, const TLapListCopy& Copy, IWor
       }
     } catch (const TSheetError&) {
       Result.Refusal = kLinkInteractive;
+      Result.Lost = true;
       return Result;
     }
   }

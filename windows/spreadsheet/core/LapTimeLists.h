@@ -112,6 +112,8 @@ struct TLapListResult {
   std::string Refusal;
   // Laps written.
   int32_t Written = 0;
+  // The application was lost: the workbook wants loading again.
+  bool Lost = false;
 };
 
 // Writes one lap of one row into its sheet; on success the row's last

@@ -443,6 +443,7 @@ TEST_F(LapTimeListsTest, ARefusedCellKeepsTheLapForTheNextPass) {
     if (*C.Call) Calc.FailNext(C.Call);
     const TLapListResult R = Pass(TLapListPass::Tick);
     EXPECT_EQ(R.Refusal, C.Caption + kLinkInteractive);
+    EXPECT_FALSE(R.Lost);
     // The refused lap 1 stays the last written one; no later lap went.
     EXPECT_EQ(List[0].LastLapUpdated, 1);
     EXPECT_EQ(At(3, 2).Kind, TLapListKind::Empty);
@@ -462,6 +463,7 @@ TEST_F(LapTimeListsTest, ALostApplicationEndsThePass) {
   Calc.FailNext("SetBlock", true);
   const TLapListResult R = Pass(TLapListPass::Tick);
   EXPECT_EQ(R.Refusal, kLinkInteractive);
+  EXPECT_TRUE(R.Lost);
   EXPECT_EQ(R.Written, 0);
   EXPECT_EQ(List[0].LastLapUpdated, 0);
   EXPECT_EQ(List[1].LastLapUpdated, 0);
