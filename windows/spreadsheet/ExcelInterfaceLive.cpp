@@ -142,7 +142,15 @@ TLiveView TfrmExcelInterface::LiveViewOf() {
 }
 
 void TfrmExcelInterface::LiveUpdateCheck() {
-  if (!updateNewLaps || !Check("ckLiveUpdate")->isChecked()) return;
+  // The team part, then the lap-time list's step unless a summary cell
+  // was refused (the rest of the tick waits for the next one).
+  if (updateNewLaps && Check("ckLiveUpdate")->isChecked()) {
+    if (!LiveTeamTick()) return;
+  }
+  LapTimesPass(TLapListPass::Tick);
+}
+
+bool TfrmExcelInterface::LiveTeamTick() {
   TLiveTeam Team;
   TLiveCopy Copy;
   {
@@ -153,10 +161,11 @@ void TfrmExcelInterface::LiveUpdateCheck() {
   TLiveState State{LastLapUpdated, LastLapP1Updated, updateNewLaps};
   TLiveTarget Target = LiveTarget();
   const TLiveOptions Options = LiveOptions();
-  LiveTick(Target, State, Team, Copy, Options, LiveSummary(), LiveViewOf());
+  const bool Done = LiveTick(Target, State, Team, Copy, Options, LiveSummary(), LiveViewOf());
   LastLapUpdated = State.LastLapUpdated;
   updateNewLaps = State.UpdateNewLaps;
   if (Target.Workbook) LiveWorkbook = Target.Workbook;
+  return Done;
 }
 
 void TfrmExcelInterface::UpdateAllLaps(bool All) {
@@ -167,11 +176,18 @@ void TfrmExcelInterface::UpdateAllLaps(bool All) {
     Team = CopyLiveTeam(Guard.View());
     Copy = CopyLiveModel(Guard.View(), All ? 1 : std::max(LastLapUpdated, 1), Team.LapEntries - 1);
   }
+  const double Start = LiveClock ? LiveClock() : 0;
   TLiveState State{LastLapUpdated, LastLapP1Updated, updateNewLaps};
   TLiveTarget Target = LiveTarget();
-  LiveUpdateAllLaps(Target, State, Team, Copy, LiveOptions(), All, LiveViewOf());
+  const bool Went = LiveUpdateAllLaps(Target, State, Team, Copy, LiveOptions(), All, LiveViewOf());
   LastLapUpdated = State.LastLapUpdated;
   if (Target.Workbook) LiveWorkbook = Target.Workbook;
+  // Calculation could not be switched: the lists wait too.
+  if (!Went) return;
+  const bool AnyRow = !LapTimeSettings().empty();
+  if (!LapTimesPass(All ? TLapListPass::UpdateAll : TLapListPass::UpdateNew)) return;
+  if (AnyRow || Team.Number.empty())
+    setWindowTitle(LiveQ(LiveStatusCaption((LiveClock ? LiveClock() : 0) - Start, Team.TimeOfDay)));
 }
 
 void TfrmExcelInterface::ToggleLiveUpdate() {
@@ -182,7 +198,17 @@ void TfrmExcelInterface::ToggleLiveUpdate() {
     LoadWorkbook(true);
     updateNewLaps = true;
     liveupdatetimer.start();
+    return;
   }
+  // Off: the lap-time list keeps the timer while a row is enabled.
+  const TLapTimeList& Rows = LapTimeSettings();
+  if (Rows.empty()) return;
+  LoadWorkbook(true);
+  for (const auto& R : Rows)
+    if (R.Enabled) {
+      liveupdatetimer.start();
+      return;
+    }
 }
 
 void TfrmExcelInterface::tabLiveExportShow() {

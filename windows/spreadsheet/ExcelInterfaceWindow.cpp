@@ -170,20 +170,7 @@ void TfrmExcelInterface::Build() {
   tabLapTimes = new QWidget;
   tabLapTimes->setObjectName("tabLapTimes");
   pgMain->addTab(tabLapTimes, "Lap Times ");
-  ppmLapTimes = new QMenu(tabLapTimes);
-  ppmLapTimes->setObjectName("ppmLapTimes");
-  QAction* Save = ppmLapTimes->addAction("Save Settings");
-  Save->setObjectName("mnuSaveSettings");
-  connect(Save, &QAction::triggered, this, [this] { SaveSettings(true); });
-  QAction* Load = ppmLapTimes->addAction("Load Settings");
-  Load->setObjectName("mnuLoadSettings");
-  connect(Load, &QAction::triggered, this, [this] { mnuLoadSettingsClick(); });
-  QAction* Auto = ppmLapTimes->addAction("Auto Populate Cells");
-  Auto->setObjectName("mnuAutoPopulateCells");
-  connect(Auto, &QAction::triggered, this, [this] { AutoPopulateCells(); });
-  tabLapTimes->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tabLapTimes, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& P) { ppmLapTimes->popup(tabLapTimes->mapToGlobal(P)); });
+  BuildLapTimesPage();
 
   // ---- Reports ---------------------------------------------------------------
   tabReports = new QWidget;
@@ -472,9 +459,11 @@ void TfrmExcelInterface::FormCreate() {
     if (auto* C = qobject_cast<QCheckBox*>(W)) C->setChecked(false);
     W->hide();
   }
-  // The window state again, as the lap-time list's reader ends with it: the
-  // check boxes take their saved states without their handlers.
+  // The lap-time list, then the window state again as the list's reader
+  // ends with it: the check boxes take their saved states without their
+  // handlers.
   IniFile Again(File);
+  LoadLapTimeSettings(Again);
   LoadFormState(*this, Again);
   liveupdatetimer.stop();
   CheckAvailable();
@@ -514,6 +503,7 @@ void TfrmExcelInterface::SaveSettings(bool FromMenu) {
   std::error_code E;
   const auto Folder = std::filesystem::path(File).parent_path();
   if (!Folder.empty()) std::filesystem::current_path(Folder, E);
+  SaveLapTimeSettings(Ini);
   try {
     SaveFormState(*this, Ini, true);
   } catch (const std::exception& Ex) {
@@ -533,6 +523,7 @@ void TfrmExcelInterface::mnuLoadSettingsClick() {
   KeepOnDesktop();
   ReadControls(Ini, true);
   Connection = Ini.ReadString(kLinkSection, kLinkConnectionKey, Connection);
+  LoadLapTimeSettings(Ini);
   LoadFormState(*this, Ini);
 }
 
@@ -627,7 +618,7 @@ void TfrmExcelInterface::PopulateWorkSheets(bool Live, const std::vector<std::st
   for (QComboBox* B : Page->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
     if (B != Master) Refill(B);
   if (Live)
-    for (QComboBox* B : tabLapTimes->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly)) Refill(B);
+    for (const TLapTimeRowControls& R : FLapRows) Refill(R.Sheet);
 }
 
 void TfrmExcelInterface::cbxLapSheetSelect() {

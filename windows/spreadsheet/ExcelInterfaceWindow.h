@@ -8,14 +8,18 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sheet/Spreadsheet.h"
+#include "windows/spreadsheet/core/LapTimeLists.h"
 #include "windows/spreadsheet/core/LiveExportCycle.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
 #include "windows/spreadsheet/core/SectorAverages.h"
@@ -122,6 +126,37 @@ class TfrmExcelInterface : public QWidget {
   void tabLiveExportShow();
   // Seconds for the durations the captions show.
   std::function<double()> LiveClock;
+  // The lap-time list of the "Lap Times " page: its commands, the passes
+  // (the timer's step, "Refresh", the update buttons) and its sections.
+  bool AddCarToList(const std::string& CarNumber);
+  void mnuAddCarClick();
+  void mnuAddClassClick();
+  void AddAllCarsToLapTimeSettings();
+  void mnuEditCarNumberClick();
+  void mnuDeleteCarClick();
+  void mnuClearCarListClick();
+  void mnuApplySheettoallClick();
+  void RefreshLapTimes();
+  void ppmLapTimesPopup();
+  void setActiveObject(QCheckBox* Box);
+  void tabLapTimesExit();
+  // One pass of the list; false when a write was refused (its caption
+  // shown).
+  bool LapTimesPass(TLapListPass Pass);
+  void SaveLapTimeSettings(IniFile& Ini);
+  void LoadLapTimeSettings(IniFile& Ini);
+
+  // One row's controls, made at run time on the page and not the window's
+  // own (the window state does not hold them).
+  struct TLapTimeRowControls {
+    QCheckBox* Enabled = nullptr;
+    QComboBox* Sheet = nullptr;
+    std::array<QLineEdit*, 10> Cells{};  // "Car" to "Gap", in the header's order
+    std::array<QLineEdit*, 3> Sections{};
+  };
+  const std::vector<TLapTimeRowControls>& LapTimeRows() const { return FLapRows; }
+  // The rows as the page shows them, with their last written laps.
+  const TLapTimeList& LapTimeSettings();
 
   // ---- State ----------------------------------------------------------------
   int32_t LastLapUpdated = 0;
@@ -140,6 +175,7 @@ class TfrmExcelInterface : public QWidget {
   QLabel* labNoCalc = nullptr;
   QMenu* ppmTeamExport = nullptr;
   QMenu* ppmLapTimes = nullptr;
+  QPointer<QCheckBox> ActiveObject;
 
   template <class T>
   T* Control(const char* Name) const {
@@ -186,6 +222,14 @@ class TfrmExcelInterface : public QWidget {
   TLiveTarget LiveTarget();
   TLiveView LiveViewOf();
   void BuildLivePage(QWidget* Page);
+  void BuildLapTimesPage();
+  // The team part of the live timer's tick; false when a summary cell was
+  // refused.
+  bool LiveTeamTick();
+  // The list from the row controls (texts, checks, sheet entries), and the
+  // row controls from the list (made or removed to match).
+  void ReadLapRows();
+  void ShowLapRows();
   // The sheet the report's box names, after a load when the box names none;
   // Missing when it still names none.
   std::shared_ptr<ISheet> ReportSheet(const char* BoxName, bool& Missing);
@@ -198,6 +242,12 @@ class TfrmExcelInterface : public QWidget {
   void EndSectorLog(bool Complete);
 
   TLinks FLinks;
+  TLapTimeList LapTimeExportSettings;
+  std::vector<TLapTimeRowControls> FLapRows;
+  QWidget* FLapBody = nullptr;
+  // The last pass lost the application: the next one loads the live
+  // workbook first.
+  bool FLapReload = false;
   std::unique_ptr<ISpreadsheet> FSheet;
   bool FAvailable = true;
   bool FInLoad = false;

@@ -904,3 +904,283 @@ TEST_F(SpreadsheetLiveExportTest, ARefusedCalculationSwitchPaintsTheWindowRed) {
   EXPECT_NE(W.windowTitle().toStdString().find(" Last Lap Updated 0/" + std::to_string(TeamLaps)), std::string::npos);
   EXPECT_EQ(W.palette().color(QPalette::Window), QColor(Qt::red));
 }
+
+// The lap-time list of the "Lap Times " page over the decoded Sebring
+// session: the popup's commands, the rows' controls made on the page, the
+// passes from the timer, "Refresh" and the update buttons, and the rows'
+// sections.
+class SpreadsheetLapTimesTest : public SpreadsheetLiveExportTest {
+ protected:
+  TfrmExcelInterface& ReadyRows() {
+    TfrmExcelInterface& W = Ready();
+    Prompts.Expect(TPromptAnswer::Query(Number));
+    W.MenuItem("mnuAddCar")->trigger();
+    EXPECT_EQ(W.LapTimeRows().size(), 1u);
+    auto& R = W.LapTimeRows()[0];
+    R.Enabled->setChecked(true);
+    R.Sheet->setEditText("Stints");
+    return W;
+  }
+  const TFakeSpreadsheet::TFakeSheet& StintsSheet() { return Calc.Book(Laps).Sheets[1]; }
+  // The row controls on the page: check boxes without a name of their own.
+  static int RowBoxes(TfrmExcelInterface& W) {
+    int N = 0;
+    for (QCheckBox* C : W.tabLapTimes->findChildren<QCheckBox*>()) N += C->objectName().isEmpty();
+    return N;
+  }
+  static std::vector<std::string> RowCars(TfrmExcelInterface& W) {
+    std::vector<std::string> Cars;
+    for (const auto& R : W.LapTimeRows()) Cars.push_back(R.Enabled->text().toStdString());
+    return Cars;
+  }
+};
+
+TEST_F(SpreadsheetLapTimesTest, ThePopupsCommandsEditTheList) {
+  TfrmExcelInterface& W = Ready();
+  std::vector<std::string> Items;
+  for (QAction* A : W.ppmLapTimes->actions()) Items.push_back(A->isSeparator() ? "-" : A->text().toStdString());
+  EXPECT_EQ(Items, (std::vector<std::string>{"Add Car", "Add Class", "Add All Cars", "-", "Edit Car Number",
+                                             "Delete Car", "Clear List", "-", "Load Settings", "Save Settings", "-",
+                                             "Apply Sheet to all", "Auto Populate Cells", "Refresh"}));
+  // "Add Car": the same car twice keeps one row, an empty answer or a
+  // cancel adds none.
+  Prompts.Expect({TPromptAnswer::Query(Number), TPromptAnswer::Query(Number), TPromptAnswer::Query(""),
+                  TPromptAnswer::Cancelled(TPromptKind::InputQuery)});
+  for (int I = 0; I < 4; ++I) W.MenuItem("mnuAddCar")->trigger();
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_EQ(Prompts.Asked()[0].Caption, "Add Car to Lap Times Export List");
+  EXPECT_EQ(RowCars(W), (std::vector<std::string>{Number}));
+  EXPECT_EQ(RowBoxes(W), 1);
+  const auto& Row = W.LapTimeRows()[0];
+  EXPECT_FALSE(Row.Enabled->isChecked());
+  EXPECT_EQ(Row.Sheet->currentText(), "Select");
+  EXPECT_EQ(Row.Sheet->count(), 3);  // the live workbook's sheets
+  EXPECT_EQ(Row.Cells[1]->text(), "B1");
+  EXPECT_TRUE(Row.Sections[0]->text().isEmpty());
+
+  // "Add Class" offers the team car's class and adds its cars in list order.
+  std::string Class;
+  std::vector<std::string> ClassCars, AllCars;
+  {
+    TModelReadGuard G;
+    Class = G.View().TeamCar().ClassName;
+    for (const auto& C : G.View().LiveCompetitors()) {
+      if (C.ClassName == Class) ClassCars.push_back(C.Number);
+      AllCars.push_back(C.Number);
+    }
+  }
+  ASSERT_GT(ClassCars.size(), 2u);
+  Prompts.Expect(TPromptAnswer::Query(Class));
+  W.MenuItem("mnuAddClass")->trigger();
+  EXPECT_EQ(Prompts.Asked().back().Shown, Class);  // the default offered
+  std::vector<std::string> Expected{Number};
+  for (const auto& N : ClassCars)
+    if (N != Number) Expected.push_back(N);
+  EXPECT_EQ(RowCars(W), Expected);
+  W.MenuItem("mnuAddAllCars")->trigger();
+  EXPECT_EQ(W.LapTimeRows().size(), AllCars.size());
+
+  // The row commands show only over a row's check box.
+  W.ppmLapTimesPopup();
+  EXPECT_FALSE(W.MenuItem("mnuDeleteCar")->isVisible());
+  QCheckBox* Second = W.LapTimeRows()[1].Enabled;
+  W.setActiveObject(Second);
+  W.ppmLapTimesPopup();
+  EXPECT_TRUE(W.MenuItem("mnuDeleteCar")->isVisible());
+  EXPECT_TRUE(W.MenuItem("mnuEditCarNumber")->isVisible());
+
+  // "Delete Car" of the second row: the third moves up with its cells.
+  W.MenuItem("mnuClearCarList")->trigger();
+  for (const char* N : {"1", "2", "3"}) W.AddCarToList(N);
+  W.LapTimeRows()[2].Cells[1]->setText("K7");
+  W.LapTimeRows()[2].Enabled->setChecked(true);
+  W.setActiveObject(W.LapTimeRows()[1].Enabled);
+  W.MenuItem("mnuDeleteCar")->trigger();
+  EXPECT_EQ(RowCars(W), (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(W.LapTimeRows()[1].Cells[1]->text(), "K7");
+  EXPECT_TRUE(W.LapTimeRows()[1].Enabled->isChecked());
+  EXPECT_EQ(RowBoxes(W), 2);
+  EXPECT_FALSE(W.ActiveObject);
+
+  // "Edit Car Number": the answer becomes the caption; a number another
+  // row has is refused.
+  W.setActiveObject(W.LapTimeRows()[0].Enabled);
+  Prompts.Expect({TPromptAnswer::Query("3"), TPromptAnswer::Query("9")});
+  W.MenuItem("mnuEditCarNumber")->trigger();
+  EXPECT_EQ(RowCars(W), (std::vector<std::string>{"1", "3"}));
+  W.MenuItem("mnuEditCarNumber")->trigger();
+  EXPECT_EQ(RowCars(W), (std::vector<std::string>{"9", "3"}));
+  EXPECT_EQ(Prompts.Asked().back().Caption, "Edit Car Number");
+
+  // "Apply Sheet to all" takes the first row's sheet.
+  W.LapTimeRows()[0].Sheet->setEditText("Pits");
+  W.MenuItem("mnuLapApplySheettoall")->trigger();
+  EXPECT_EQ(W.LapTimeRows()[1].Sheet->currentText(), "Pits");
+
+  // Leaving the page forgets the row; "Clear List" leaves no row control.
+  W.pgMain->setCurrentWidget(W.tabLapTimes);
+  W.setActiveObject(W.LapTimeRows()[0].Enabled);
+  W.pgMain->setCurrentWidget(W.tabReports);
+  EXPECT_FALSE(W.ActiveObject);
+  W.MenuItem("mnuClearCarList")->trigger();
+  EXPECT_TRUE(W.LapTimeRows().empty());
+  EXPECT_EQ(RowBoxes(W), 0);
+  EXPECT_TRUE(W.tabLapTimes->findChildren<QLineEdit*>().empty());
+}
+
+TEST_F(SpreadsheetLapTimesTest, TheTimerRefreshAndTheUpdateButtonsWriteTheRows) {
+  TfrmExcelInterface& W = ReadyRows();
+  // Live Update off: the timer's tick writes the row alone.
+  W.LiveUpdateCheck();
+  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
+  const auto& S = StintsSheet();
+  EXPECT_EQ(S.At(2, 2).Integer, 1);
+  EXPECT_EQ(S.At(LastLap + 1, 2).Integer, LastLap);
+  EXPECT_EQ(S.At(2, 1).Kind, TFakeSpreadsheet::TKind::Text);
+  EXPECT_EQ(S.At(2, 1).Text, CarNumber);
+  EXPECT_EQ(S.At(2, 3).Text.find(':'), 2u);  // "m:ss.nnn" is on for a new user
+  EXPECT_EQ(LapsSheet().At(2, 1).Kind, TFakeSpreadsheet::TKind::Empty);  // no team cycle
+
+  // The car's lap count stands one above its last timed lap (the lap it
+  // is on): each tick writes that lap again, "Refresh" every lap from 1.
+  ASSERT_EQ(TeamLaps, LastLap + 1);
+  Calc.Calls.clear();
+  W.LiveUpdateCheck();
+  EXPECT_EQ(Count("SetBlock Stints!"), 1u);
+  Calc.Calls.clear();
+  W.MenuItem("mnuRefresh")->trigger();
+  EXPECT_EQ(Count("SetBlock Stints!A2 " + std::to_string(LastLap) + "x10"), 1u);
+  // "Update New" writes the last lap again, "Update All Laps" from lap 1.
+  Calc.Calls.clear();
+  W.Button("btnUpdateNew")->click();
+  // The team car had nothing written yet: its laps go from lap 1.
+  EXPECT_EQ(Count("SetInteger Laps!A"), static_cast<size_t>(LastLap));
+  EXPECT_EQ(Count("SetBlock Stints!"), 1u);
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("Update took ", 0), 0u);
+  Calc.Calls.clear();
+  W.Button("btnUpdateAllLaps")->click();
+  EXPECT_EQ(Count("SetBlock Stints!A2 "), 1u);
+
+  // A refused lap time: its caption, the row's last lap where it was.
+  W.LapTimeRows()[0].Cells[2]->setText("Q1");
+  W.LapTimeRows()[0].Enabled->setChecked(false);
+  W.LapTimeRows()[0].Enabled->setChecked(true);
+  {
+    // The last lap counts as not written yet.
+    Calc.Calls.clear();
+    Calc.FailAlways("SetText");
+    W.Button("btnUpdateNew")->click();
+    Calc.ClearFailures();
+  }
+  EXPECT_EQ(W.windowTitle().toStdString(), std::string("LapTime - ") + kLinkInteractive);
+  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
+}
+
+TEST_F(SpreadsheetLapTimesTest, ALostApplicationLoadsTheWorkbookAgainAtTheNextTick) {
+  TfrmExcelInterface& W = ReadyRows();
+  Calc.FailNext("SetBlock", true);
+  W.LiveUpdateCheck();
+  EXPECT_EQ(W.windowTitle().toStdString(), kLinkInteractive);
+  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, 0);
+  Calc.Calls.clear();
+  W.LiveUpdateCheck();
+  EXPECT_EQ(Count("Connect"), 1u);
+  EXPECT_EQ(Count("SetBlock Stints!A2 "), 1u);
+  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
+  // Written: no load at the tick after.
+  Calc.Calls.clear();
+  W.LiveUpdateCheck();
+  EXPECT_EQ(Count("Connect"), 0u);
+}
+
+TEST_F(SpreadsheetLapTimesTest, AnEditedCarNumberGoesOnFromTheRowsLastLap) {
+  TfrmExcelInterface& W = ReadyRows();
+  W.LiveUpdateCheck();
+  ASSERT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
+  // Another car, fewer laps than the row's last one: it waits.
+  std::string Other;
+  int32_t OtherLaps = 0;
+  {
+    TModelReadGuard G;
+    for (const auto& C : G.View().LiveCompetitors())
+      if (C.Number != Number && C.Laps > 5 && C.Laps < LastLap) {
+        Other = C.Number;
+        OtherLaps = C.Laps;
+        break;
+      }
+  }
+  ASSERT_FALSE(Other.empty());
+  W.setActiveObject(W.LapTimeRows()[0].Enabled);
+  Prompts.Expect(TPromptAnswer::Query(Other));
+  W.MenuItem("mnuEditCarNumber")->trigger();
+  Calc.Calls.clear();
+  W.LiveUpdateCheck();
+  W.MenuItem("mnuRefresh")->trigger();
+  EXPECT_EQ(Count("SetBlock Stints!"), 0u);
+  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
+  // "Update All Laps" writes the new car from lap 1 at once.
+  W.Button("btnUpdateAllLaps")->click();
+  EXPECT_EQ(Count("SetBlock Stints!A2 "), 1u);
+  EXPECT_LE(W.LapTimeSettings()[0].LastLapUpdated, OtherLaps);
+  EXPECT_EQ(StintsSheet().At(2, 1).Text, W.LapTimeRows()[0].Enabled->text().toStdString());
+}
+
+TEST_F(SpreadsheetLapTimesTest, LiveUpdateOffKeepsTheTimerForAnEnabledRow) {
+  TfrmExcelInterface& W = ReadyRows();
+  W.show();
+  W.Check("ckLiveUpdate")->click();
+  W.Check("ckLiveUpdate")->click();
+  EXPECT_TRUE(W.liveupdatetimer.isActive());
+  // Without rows Live Update off leaves the timer off.
+  W.MenuItem("mnuClearCarList")->trigger();
+  W.Check("ckLiveUpdate")->click();
+  W.Check("ckLiveUpdate")->click();
+  EXPECT_FALSE(W.liveupdatetimer.isActive());
+}
+
+TEST_F(SpreadsheetLapTimesTest, TheRowsSectionsInTheSettingsFile) {
+  StartLink("[Car_0]\nRegNr=11\nEnabled=1\nSheet=Laps\nLapCell=C3\n[Car_1]\nRegNr=11\nLapCell=X1\n"
+            "[Car_2]\nRegNr=12\n[Car_3]\nRegNr=13\n[Car_5]\nRegNr=15\n");
+  TfrmExcelInterface& W = Link();
+  // A repeated car adds no row; the list ends at the first gap.
+  EXPECT_EQ(RowCars(W), (std::vector<std::string>{"11", "12", "13"}));
+  EXPECT_TRUE(W.LapTimeRows()[0].Enabled->isChecked());
+  EXPECT_EQ(W.LapTimeRows()[0].Sheet->currentText(), "Laps");
+  EXPECT_EQ(W.LapTimeRows()[0].Cells[1]->text(), "C3");
+  EXPECT_EQ(W.LapTimeRows()[1].Cells[1]->text(), "B1");
+
+  // One row saved over the file's list: Car_0 written, Car_1 erased, the
+  // rest left; the window state holds no row control.
+  const std::string File = PathOf("rows.ini");
+  {
+    std::ofstream Out(File);
+    Out << "[Car_0]\nRegNr=1\n[Car_1]\nRegNr=2\n[Car_2]\nRegNr=3\n";
+  }
+  W.setActiveObject(W.LapTimeRows()[1].Enabled);
+  W.MenuItem("mnuDeleteCar")->trigger();
+  W.setActiveObject(W.LapTimeRows()[1].Enabled);
+  W.MenuItem("mnuDeleteCar")->trigger();
+  W.LapTimeRows()[0].Cells[4]->setText("Z2");
+  Prompts.Expect(TPromptAnswer::SaveFile(File));
+  const auto Before = std::filesystem::current_path();
+  W.MenuItem("mnuSaveSettings")->trigger();
+  std::filesystem::current_path(Before);
+  {
+    IniFile Ini(File);
+    EXPECT_EQ(Ini.ReadString("Car_0", "RegNr", ""), "11");
+    EXPECT_EQ(Ini.ReadString("Car_0", "CrossingCell", ""), "Z2");
+    EXPECT_FALSE(Ini.SectionExists("Car_1"));
+    EXPECT_EQ(Ini.ReadString("Car_2", "RegNr", ""), "3");
+    for (const auto& Key : Ini.ReadSection("frmExcelInterface"))
+      EXPECT_EQ(Key.find("Z2"), std::string::npos) << Key;
+    for (const auto& [Key, Value] : Ini.ReadSectionValues("frmExcelInterface"))
+      EXPECT_NE(Value, "Z2") << Key;
+  }
+  // Read back: one row.
+  W.AddCarToList("40");
+  Prompts.Expect(TPromptAnswer::OpenFile(File));
+  W.MenuItem("mnuLoadSettings")->trigger();
+  EXPECT_EQ(RowCars(W), (std::vector<std::string>{"11"}));
+  EXPECT_EQ(W.LapTimeRows()[0].Cells[4]->text(), "Z2");
+  EXPECT_EQ(RowBoxes(W), 1);
+}
