@@ -1,7 +1,8 @@
 // The team car's copy through drains of a recorded session: whatever the
 // drains' sizes, after each drain the copy equals the team car as the drain
-// left it (but its lap lists), though within a drain the crossings refresh
-// only the copy's values.
+// left it (but its lap lists), and within a drain, where the crossings
+// refresh only the copy's values, it holds the car's number, class and best
+// lap, which the model reads of it.
 
 #include <fstream>
 #include <sstream>
@@ -57,9 +58,18 @@ TEST_F(TeamCarCopyTest, CopyEqualsTheTeamCarAfterEveryDrain) {
       at = end;
       int32_t result = 0;
       while (d.PendingLength(feed) > 4 && result != -1) {
-        const int64_t before = d.incount;
+        const size_t next = feed.find('$', feed.size() - d.PendingLength(feed));
+        const bool crossing = next != std::string::npos && feed.compare(next, 3, "$L,") == 0;
         result = d.ProcessInput(feed);
-        if (d.incount > before && result >= 0 && TeamCarIndex >= 0) ++crossings;
+        if (!crossing || result < 0 || TeamCarIndex < 0) continue;
+        ++crossings;
+        // Within the drain the copy holds what the model reads of it.
+        const TCompetitorInfo& team = LiveCompetitors[size_t(TeamCarIndex)];
+        ASSERT_EQ(TeamCarInfo.Number, team.Number);
+        ASSERT_EQ(TeamCarInfo.ClassIndex, team.ClassIndex);
+        ASSERT_EQ(TeamCarInfo.ClassName, team.ClassName);
+        ASSERT_EQ(TeamCarInfo.BestLap.LapTime, team.BestLap.LapTime);
+        ASSERT_EQ(TeamCarInfo.BestLap.Crossings.size(), team.BestLap.Crossings.size());
       }
       FeedMessage.clear();
       // The team car is set once it is in the field, as the status tick sets it.
@@ -73,7 +83,7 @@ TEST_F(TeamCarCopyTest, CopyEqualsTheTeamCarAfterEveryDrain) {
           << "after the drain ending at byte " << at;
       ++compared;
     }
-    EXPECT_GT(crossings, 1000u);
+    EXPECT_GT(crossings, 400u);
     EXPECT_GT(compared, 5u);
     EXPECT_GT(TeamCarInfo.BestLap.LapTime, 0);
     EXPECT_FALSE(TeamCarInfo.BestSectorsDelta.Sections.empty());
