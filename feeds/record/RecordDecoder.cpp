@@ -198,9 +198,13 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
 
   // The drain stops on -1: leave the buffer holding only the undecoded text.
   if (result == -1) ReleaseBuffer(buffer);
-  // No complete record left: the drain ends with this record.
+  // No complete record left (the drains stop at 4 characters or fewer): the
+  // drain ends with this record.
   const size_t rest = drainBuffer_ == &buffer && drainOffset_ <= buffer.size() ? drainOffset_ : 0;
-  if (result == -1 || buffer.find('\n', rest) == std::string::npos) SettleTeamCarInfo();
+  const size_t next = buffer.find('$', rest);
+  if (result == -1 || PendingLength(buffer) <= 4 || next == std::string::npos ||
+      buffer.find('\n', next) == std::string::npos)
+    SettleTeamCarInfo();
 
   try {
     if (TrackData.Length > 0 && TrackData.TimeLines.empty()) ResetSession();

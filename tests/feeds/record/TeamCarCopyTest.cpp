@@ -38,7 +38,11 @@ TEST_F(TeamCarCopyTest, CopyEqualsTheTeamCarAfterEveryDrain) {
   struct Case {
     const char* name;
     size_t blockBytes;  // 0: line by line
-  } cases[] = {{"drains of 64 KB", 65536}, {"drains of 4 KB", 4096}, {"one line per drain", 0}};
+    bool blankLine;     // each drain ends with an empty line
+  } cases[] = {{"drains of 64 KB", 65536, false},
+               {"drains of 4 KB", 4096, false},
+               {"one line per drain", 0, false},
+               {"drains of 4 KB ending with an empty line", 4096, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetDecoderModel();
@@ -55,6 +59,7 @@ TEST_F(TeamCarCopyTest, CopyEqualsTheTeamCarAfterEveryDrain) {
       const size_t lf = text.rfind('\n', end - 1);
       if (end < text.size() && lf != std::string::npos && lf >= at) end = lf + 1;
       feed.append(text, at, end - at);
+      if (c.blankLine) feed += "\r\n";
       at = end;
       int32_t result = 0;
       while (d.PendingLength(feed) > 4 && result != -1) {
