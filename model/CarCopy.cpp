@@ -431,8 +431,10 @@ void LevelCarValues(TCompetitorInfo& to, const TCompetitorInfo& from) {
   to.CurrentLapStartTime = from.CurrentLapStartTime;
 }
 
+namespace {
+
+// The other half of the copy: the records only the windows read of a copy.
 void LevelCarRecords(TCompetitorInfo& to, const TCompetitorInfo& from) {
-  if (&to == &from) return;
   Level(to.PitStopList, from.PitStopList);
   Level(to.BestLapDelta, from.BestLapDelta);
   Level(to.BestSectors, from.BestSectors);
@@ -451,7 +453,10 @@ void LevelCarRecords(TCompetitorInfo& to, const TCompetitorInfo& from) {
   Level(to.TelemetryLapB, from.TelemetryLapB);
 }
 
+}  // namespace
+
 void LevelCarCopy(TCompetitorInfo& to, const TCompetitorInfo& from) {
+  if (&to == &from) return;
   LevelCarValues(to, from);
   LevelCarRecords(to, from);
 }

@@ -11,10 +11,8 @@
 // of the car, not a copy of each text and list.
 void LevelCarCopy(TCompetitorInfo& copy, const TCompetitorInfo& car);
 
-// LevelCarCopy in two halves, which together make the whole copy. The
-// values: every member but the lap lists and the records below, including
-// the best lap. The records: the pit stops, stints, optimal and rolling
-// laps, difference records, projection lap and the spare, reference and
-// telemetry laps, which only the windows read of a copy.
+// The half of LevelCarCopy that the model reads of a copy: every member but
+// the lap lists and the records only the windows read (the pit stops,
+// stints, optimal and rolling laps, difference records, projection lap and
+// the spare, reference and telemetry laps); the best lap is among them.
 void LevelCarValues(TCompetitorInfo& copy, const TCompetitorInfo& car);
-void LevelCarRecords(TCompetitorInfo& copy, const TCompetitorInfo& car);
