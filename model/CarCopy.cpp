@@ -256,7 +256,7 @@ void Level(TStint& to, const TStint& from) {
 
 }  // namespace
 
-void LevelCarCopy(TCompetitorInfo& to, const TCompetitorInfo& from) {
+void LevelCarValues(TCompetitorInfo& to, const TCompetitorInfo& from) {
   if (&to == &from) return;
   Level(to.Number, from.Number);
   Level(to.CarNumber, from.CarNumber);
@@ -366,18 +366,7 @@ void LevelCarCopy(TCompetitorInfo& to, const TCompetitorInfo& from) {
   to.MarkerRank = from.MarkerRank;
   to.LapTimes.clear();
   to.LapsByTime.clear();
-  Level(to.PitStopList, from.PitStopList);
   Level(to.BestLap, from.BestLap);
-  Level(to.BestLapDelta, from.BestLapDelta);
-  Level(to.BestSectors, from.BestSectors);
-  Level(to.BestSectorsDelta, from.BestSectorsDelta);
-  Level(to.BestSectorsClassDelta, from.BestSectorsClassDelta);
-  Level(to.BestRollingLap, from.BestRollingLap);
-  Level(to.BestRollingLapDelta, from.BestRollingLapDelta);
-  Level(to.ProjectionLap, from.ProjectionLap);
-  Level(to.SpareLap1, from.SpareLap1);
-  Level(to.SpareLap2, from.SpareLap2);
-  Level(to.BestNonTowLap, from.BestNonTowLap);
   to.Selected = from.Selected;
   to.FuelEconomyGreen = from.FuelEconomyGreen;
   to.FuelEconomyYellow = from.FuelEconomyYellow;
@@ -396,7 +385,6 @@ void LevelCarCopy(TCompetitorInfo& to, const TCompetitorInfo& from) {
   to.GraphWidth = from.GraphWidth;
   to.StintMark = from.StintMark;
   to.Reserved4294 = from.Reserved4294;
-  Level(to.Stints, from.Stints);
   to.LastRecordElapsed = from.LastRecordElapsed;
   to.LastLineTime = from.LastLineTime;
   to.TimeToLine = from.TimeToLine;
@@ -436,13 +424,39 @@ void LevelCarCopy(TCompetitorInfo& to, const TCompetitorInfo& from) {
   Level(to.SpareTelemetry, from.SpareTelemetry);
   Level(to.CurrentLapTelemetry, from.CurrentLapTelemetry);
   Level(to.LastLapTelemetry, from.LastLapTelemetry);
-  Level(to.SpareLap3, from.SpareLap3);
-  Level(to.ReferenceLap, from.ReferenceLap);
-  Level(to.TelemetryLapA, from.TelemetryLapA);
-  Level(to.TelemetryLapB, from.TelemetryLapB);
   to.Reserved6946 = from.Reserved6946;
   to.Reserved6978 = from.Reserved6978;
   to.LiveDriverID = from.LiveDriverID;
   to.Reserved6986 = from.Reserved6986;
   to.CurrentLapStartTime = from.CurrentLapStartTime;
+}
+
+namespace {
+
+// The other half of the copy: the records only the windows read of a copy.
+void LevelCarRecords(TCompetitorInfo& to, const TCompetitorInfo& from) {
+  Level(to.PitStopList, from.PitStopList);
+  Level(to.BestLapDelta, from.BestLapDelta);
+  Level(to.BestSectors, from.BestSectors);
+  Level(to.BestSectorsDelta, from.BestSectorsDelta);
+  Level(to.BestSectorsClassDelta, from.BestSectorsClassDelta);
+  Level(to.BestRollingLap, from.BestRollingLap);
+  Level(to.BestRollingLapDelta, from.BestRollingLapDelta);
+  Level(to.ProjectionLap, from.ProjectionLap);
+  Level(to.SpareLap1, from.SpareLap1);
+  Level(to.SpareLap2, from.SpareLap2);
+  Level(to.BestNonTowLap, from.BestNonTowLap);
+  Level(to.Stints, from.Stints);
+  Level(to.SpareLap3, from.SpareLap3);
+  Level(to.ReferenceLap, from.ReferenceLap);
+  Level(to.TelemetryLapA, from.TelemetryLapA);
+  Level(to.TelemetryLapB, from.TelemetryLapB);
+}
+
+}  // namespace
+
+void LevelCarCopy(TCompetitorInfo& to, const TCompetitorInfo& from) {
+  if (&to == &from) return;
+  LevelCarValues(to, from);
+  LevelCarRecords(to, from);
 }

@@ -23,6 +23,15 @@ int32_t LiveSectionsDecimals = 4;
 
 namespace {
 
+// While a drain of the record feed runs, the team car's copy takes the
+// car's values on each crossing; the whole copy is refreshed when the drain
+// ends (SettleTeamCarInfo).
+bool TeamCarRecordsDeferred = false;
+
+}  // namespace
+
+namespace {
+
 bool StartsWith(const std::string& text, char c) { return !text.empty() && text[0] == c; }
 
 // Exact text test with the length known at compile time (no library call).
@@ -217,7 +226,13 @@ void UpdateTrackOrder(bool mergePitLane) {
     append(PitOrder[s]);
   }
 
-  if (IsCompetitorIndex(TeamCarIndex, cars)) RefreshTeamCarInfo(cars[TeamCarIndex]);
+  if (!IsCompetitorIndex(TeamCarIndex, cars)) return;
+  TCompetitorInfo& team = cars[TeamCarIndex];
+  if (!TeamCarRecordsDeferred || &team == &TeamCarInfo) {
+    RefreshTeamCarInfo(team);
+    return;
+  }
+  LevelCarValues(TeamCarInfo, team);
 }
 
 void RefreshTeamCarInfo(TCompetitorInfo& car) {
@@ -225,6 +240,13 @@ void RefreshTeamCarInfo(TCompetitorInfo& car) {
   // Refreshed on every crossing of any car, the copy is mostly what it was:
   // it is brought level with the car rather than copied afresh.
   LevelCarCopy(TeamCarInfo, car);
+}
+
+void DeferTeamCarRecords(bool deferred) { TeamCarRecordsDeferred = deferred; }
+
+void SettleTeamCarInfo() {
+  ArrayOfCompetitors& cars = ViewList();
+  if (IsCompetitorIndex(TeamCarIndex, cars)) RefreshTeamCarInfo(cars[TeamCarIndex]);
 }
 
 void UpdateLiveGapToAhead(TCompetitorInfo& c) { c.LiveGapToAhead = LiveGapToAheadText(c); }

@@ -26,6 +26,17 @@ void UpdateTrackOrder(bool mergePitLane);
 // cost the whole race on every crossing.
 void RefreshTeamCarInfo(TCompetitorInfo& car);
 
+// Within a drain of the record feed every crossing rebuilds the orders, and
+// a whole refresh of `TeamCarInfo` on each would read all of the team car's
+// records each time, though only the windows read the records of the copy,
+// after the drain. While deferred, UpdateTrackOrder brings only the copy's
+// values level (LevelCarValues: every member the model reads of it, the best
+// lap among them). SettleTeamCarInfo, which the decoder calls when a drain
+// has no complete record left, refreshes the copy whole: after a drain it
+// equals the team car as the drain left it.
+void DeferTeamCarRecords(bool deferred);
+void SettleTeamCarInfo();
+
 // The car's LiveGapToAhead text: its gap on track with a closeness mark.
 void UpdateLiveGapToAhead(TCompetitorInfo& c);
 // The text UpdateLiveGapToAhead would leave in the car's LiveGapToAhead,

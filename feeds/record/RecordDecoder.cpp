@@ -13,6 +13,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
+#include "model/TrackOrder.h"
 #include "common/Numeric.h"
 #include "common/Tokens.h"
 
@@ -130,6 +131,12 @@ std::string TRMON::getPacket(std::string& buffer) {
 int32_t TRMON::ProcessInput(std::string& buffer) {
   int32_t result = -1;
   LiveSession.TimeFactor = 1;
+  // The team car's copy is refreshed whole once a drain ends, not on every
+  // crossing of the drain.
+  struct TDeferredTeamCar {
+    TDeferredTeamCar() { DeferTeamCarRecords(true); }
+    ~TDeferredTeamCar() { DeferTeamCarRecords(false); }
+  } deferred;
 
   std::string record;
   bool cut = false;
@@ -191,6 +198,13 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
 
   // The drain stops on -1: leave the buffer holding only the undecoded text.
   if (result == -1) ReleaseBuffer(buffer);
+  // No complete record left (the drains stop at 4 characters or fewer): the
+  // drain ends with this record.
+  const size_t rest = drainBuffer_ == &buffer && drainOffset_ <= buffer.size() ? drainOffset_ : 0;
+  const size_t next = buffer.find('$', rest);
+  if (result == -1 || PendingLength(buffer) <= 4 || next == std::string::npos ||
+      buffer.find('\n', next) == std::string::npos)
+    SettleTeamCarInfo();
 
   try {
     if (TrackData.Length > 0 && TrackData.TimeLines.empty()) ResetSession();
