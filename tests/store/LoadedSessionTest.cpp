@@ -1,4 +1,4 @@
-// A recorded session and a generated race decoded into a session database,
+// A recorded session and two generated races decoded into a session database,
 // then loaded back with LoadSession into an empty model (the track kept, as
 // the venue's track definition would keep it), with a team car chosen. The
 // loaded model is compared part by part (cars, laps, section times,
@@ -60,6 +60,18 @@ std::string LoadedSessionGeneratedRace() {
   options.Lines = 10;
   options.Sections = 20;
   options.PitEvery = 8;
+  return RaceLogText(options);
+}
+
+// A long race of 3 cars: each car has thousands of section and crossing rows.
+std::string LoadedSessionLongRace() {
+  TRaceOptions options;
+  options.Seed = 11;
+  options.Laps = 260;
+  options.Cars = 3;
+  options.Lines = 10;
+  options.Sections = 20;
+  options.PitEvery = 40;
   return RaceLogText(options);
 }
 
@@ -236,6 +248,7 @@ TEST(LoadedSession, LoadedModelIsTheOneOfTheFixture) {
   const TCase cases[] = {
       {"sebring4", LoadedSessionFeedText("2009_Sebring_ALMS_Session_4.txt"), 3},
       {"generated", LoadedSessionGeneratedRace(), 5},
+      {"long", LoadedSessionLongRace(), 1},
   };
   std::vector<std::string> found;
   for (const TCase& c : cases) {
