@@ -55,7 +55,9 @@ constexpr int32_t kMaxStoredClass = 10000;
 // A column is read only when the table has it and it is not null; otherwise
 // the model field keeps its value.
 
-std::optional<DbValue> Column(DbTable& t, const char* name) {
+// Source: a table handle at its current row, or a kept row (TRowValues).
+template <class Source>
+std::optional<DbValue> Column(Source& t, const char* name) {
   if (!t.HasField(name)) return std::nullopt;
   DbValue v = t.Get(name);
   if (v.IsNull()) return std::nullopt;
@@ -79,15 +81,94 @@ bool ReadNumber(const DbValue* v, T& field) {
   return true;
 }
 
-bool ReadText(DbTable& t, const char* name, std::string& field) {
+template <class Source>
+bool ReadText(Source& t, const char* name, std::string& field) {
   const std::optional<DbValue> v = Column(t, name);
   return ReadText(v ? &*v : nullptr, field);
 }
 
-template <class T>
-bool ReadNumber(DbTable& t, const char* name, T& field) {
+template <class Source, class T>
+bool ReadNumber(Source& t, const char* name, T& field) {
   const std::optional<DbValue> v = Column(t, name);
   return ReadNumber(v ? &*v : nullptr, field);
+}
+
+// ---- The rows of the session's small per-car tables -----------------------
+// The Session and Stints rows of the session are read in one query each and
+// kept whole by car number, in the order a cursor walks them; as for the
+// large tables (below), a file with a car number held as a number is asked
+// car by car.
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct TWholeRows {
+  bool Read = false;
+  bool PerCar = false;
+  std::unordered_map<std::string, int> Columns;  // by name in lower case: the place in a row
+  std::unordered_map<std::string, std::vector<std::vector<DbValue>>> ByNumber;
+  std::unordered_set<std::string> Fetched;  // numbers asked for (a table read car by car)
+};
+
+// One kept row, read by column name as a table handle is.
+class TRowValues {
+ public:
+  TRowValues(const TWholeRows& rows, const std::vector<DbValue>& values) : rows_(rows), values_(values) {}
+  bool HasField(const std::string& name) const { return rows_.Columns.count(LowerCase(name)) > 0; }
+  DbValue Get(const std::string& name) const { return values_[rows_.Columns.at(LowerCase(name))]; }
+
+ private:
+  const TWholeRows& rows_;
+  const std::vector<DbValue>& values_;
+};
+
+// The car's rows of the table: every column, in the given order, matched on
+// SessionCode and Number with the given comparison ("=" or "IS").
+const std::vector<std::vector<DbValue>>& WholeRowsOf(TWholeRows& rows, DbTable& table, const std::string& sessionCode,
+                                                     const std::string& number, const std::string& compare,
+                                                     const std::string& order) {
+  const std::string from = " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE \"SessionCode\" " +
+                           compare + " ?1";
+  auto keep = [&](const DbRowView& row, int first, std::vector<std::vector<DbValue>>& into) {
+    if (rows.Columns.empty()) {
+      const std::vector<std::string> names = table.FieldNames();
+      for (size_t c = 0; c < names.size(); ++c) rows.Columns.emplace(LowerCase(names[c]), static_cast<int>(c));
+    }
+    std::vector<DbValue> values;
+    values.reserve(static_cast<size_t>(row.FieldCount() - first));
+    for (int c = first; c < row.FieldCount(); ++c) values.push_back(row.Field(c));
+    into.push_back(std::move(values));
+  };
+  std::string columns;
+  for (const std::string& name : table.FieldNames()) columns += (columns.empty() ? "" : ", ") + DbQuoteIdentifier(name);
+  if (!rows.Read) {
+    rows.Read = true;
+    DbQuery q(table.Database(), "SELECT typeof(\"Number\"), \"Number\", " + columns + from + " " + order);
+    q.SetParams({sessionCode});
+    q.ForEachRow([&](const DbRowView& row) {
+      if (rows.PerCar) return;
+      const DbValue type = row.Field(0);
+      const std::string* typeName = type.IfText();
+      if (typeName && (*typeName == "integer" || *typeName == "real")) {
+        rows.PerCar = true;
+        rows.ByNumber.clear();
+        return;
+      }
+      // A null never equals a number, nor does a blob a text.
+      if (!typeName || *typeName != "text") return;
+      keep(row, 2, rows.ByNumber[*row.Field(1).IfText()]);
+    });
+  }
+  if (rows.PerCar && rows.Fetched.insert(number).second) {
+    DbQuery q(table.Database(), "SELECT " + columns + from + " AND \"Number\" " + compare + " ?2 " + order);
+    q.SetParams({sessionCode, number});
+    q.ForEachRow([&](const DbRowView& row) { keep(row, 0, rows.ByNumber[number]); });
+  }
+  static const std::vector<std::vector<DbValue>> kNone;
+  auto found = rows.ByNumber.find(number);
+  return found == rows.ByNumber.end() ? kNone : found->second;
 }
 
 // ---- The rows of the session's per-car tables, read in one pass ------------
@@ -559,6 +640,8 @@ struct TLoad {
   std::vector<int32_t> SectionOfText, LineOfText;
   // Per car number, the cars yet to use its rows (see LastUseOf).
   std::unordered_map<std::string, int> LapUses, SectionUses;
+  // The Session and Stints rows of the session by car number.
+  TWholeRows SessionRows, StintRows;
   bool LapUsesCounted = false, SectionUsesCounted = false;
 };
 
@@ -629,14 +712,6 @@ std::unique_ptr<DbTable> OpenOwnHandle(const char* tableName) {
   if (!SessionDatabase || !SessionDatabase->IsOpen() || !table->Exists()) return nullptr;
   table->Open();
   return table;
-}
-
-// Rows of one car of the loaded session, in the given index order.
-void FilterCar(DbTable& t, const std::string& code, const std::string& number) {
-  t.SetFiltered(false);
-  t.SetFilter({DbEq("SessionCode", code), DbEq("Number", number)});
-  t.SetFiltered(true);
-  t.First();
 }
 
 void ClearFilter(DbTable& t) {
@@ -894,9 +969,11 @@ void RestoreLapTimes(TLoad& load, int32_t carIndex) {
 
 void ReadSessionRow(TLoad& load, int32_t carIndex) {
   if (!load.Session) return;
-  DbTable& t = *load.Session;
-  t.Refresh();
-  if (!t.Locate("SessionCode;Number", {load.SessionCode, LiveCompetitors[carIndex].Number})) return;
+  // The car's first row in stored order, as a cursor locates it.
+  const std::vector<std::vector<DbValue>>& found = WholeRowsOf(
+      load.SessionRows, *load.Session, load.SessionCode, LiveCompetitors[carIndex].Number, "IS", "ORDER BY rowid");
+  if (found.empty()) return;
+  const TRowValues t(load.SessionRows, found.front());
   int32_t rank = 0;
   if (!ReadNumber(t, "Rank", rank)) return;
   {
@@ -949,15 +1026,15 @@ void ReadSessionRow(TLoad& load, int32_t carIndex) {
 
 void ReadStints(TLoad& load, int32_t carIndex) {
   if (!load.Stints) return;
-  DbTable& t = *load.Stints;
-  t.SetFiltered(false);
-  t.SetIndexName("Car");
-  FilterCar(t, load.SessionCode, LiveCompetitors[carIndex].Number);
+  // The car's rows in the order of the index "Car".
+  const std::vector<std::vector<DbValue>>& found =
+      WholeRowsOf(load.StintRows, *load.Stints, load.SessionCode, LiveCompetitors[carIndex].Number, "=",
+                  IndexOrder(*load.Stints, "Car"));
   TCompetitorInfo& car = LiveCompetitors[carIndex];
-  const size_t rows = static_cast<size_t>(std::max(0, t.RecordCount()));
-  if (car.Stints.size() < rows) car.Stints.resize(rows);
-  const bool hasTods = t.HasField("StartTOD");
-  for (size_t i = 0; !t.Eof(); t.Next(), ++i) {
+  if (car.Stints.size() < found.size()) car.Stints.resize(found.size());
+  const bool hasTods = load.Stints->HasField("StartTOD");
+  for (size_t i = 0; i < found.size(); ++i) {
+    const TRowValues t(load.StintRows, found[i]);
     if (car.Stints.size() < i + 1) car.Stints.resize(i + 1);
     TStint& s = car.Stints[i];
     ReadText(t, "SessionCode", s.SessionCode);
@@ -977,7 +1054,6 @@ void ReadStints(TLoad& load, int32_t carIndex) {
     s.Duration = s.StartTime < s.EndTime ? s.EndTime - s.StartTime : 0;
     s.Status = StintStatusOf(s);
   }
-  ClearFilter(t);
 }
 
 void ReadCompetitorRow(TLoad& load, DbTable& t) {
