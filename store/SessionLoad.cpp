@@ -295,7 +295,7 @@ struct TCarRowSet {
   void Append(const uint8_t* bytes, size_t size) {
     if (Blocks.empty() || Used.back() + size > kRowBlockBytes) {
       if (Blocks.size() > 0xffff) throw DbError("Too many stored rows for one car", DbFailure::NotADatabase);
-      Blocks.push_back(std::make_unique<uint8_t[]>(kRowBlockBytes));
+      Blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(kRowBlockBytes));
       Used.push_back(0);
     }
     std::memcpy(Blocks.back().get() + Used.back(), bytes, size);
