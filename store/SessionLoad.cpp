@@ -250,10 +250,11 @@ int32_t RowLap(const DbValue& v) {
   return static_cast<int32_t>(lap);
 }
 
-// A kept row is a run of bytes: its length, its lap plus one (0: none), the
-// set of fields that have a value, then per such field its whole number
-// (zigzag), the place of its text, or the 8 bytes of its real number. The
-// numbers are written in 7-bit groups, low group first.
+// A kept row is a run of bytes: its length (2 bytes), the set of fields that
+// have a value (4 bytes), its lap plus one (0: none), then per such field its
+// whole number (zigzag), the place of its text, or the 8 bytes of its real
+// number. The numbers after the set are written in 7-bit groups, low group
+// first.
 void PutNumber(uint8_t*& at, uint64_t value) {
   while (value >= 0x80) {
     *at++ = static_cast<uint8_t>(value | 0x80);
@@ -274,10 +275,17 @@ uint64_t TakeNumber(const uint8_t*& at) {
 uint64_t Zigzag(int64_t value) { return (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63); }
 int64_t Unzigzag(uint64_t value) { return static_cast<int64_t>(value >> 1) ^ -static_cast<int64_t>(value & 1); }
 
-// The longest kept row: the length, the lap and the set, then at most ten
+// The longest kept row: the length, the set and the lap, then at most ten
 // bytes per field.
 constexpr size_t kMaxRowFields = 24;
-constexpr size_t kMaxRowBytes = 3 * 10 + kMaxRowFields * 10;
+constexpr size_t kRowHeadBytes = sizeof(uint16_t) + sizeof(uint32_t);
+constexpr size_t kMaxRowBytes = kRowHeadBytes + 10 + kMaxRowFields * 10;
+
+uint16_t RowLength(const uint8_t* at) {
+  uint16_t length = 0;
+  std::memcpy(&length, at, sizeof length);
+  return length;
+}
 
 // The rows of one car, one after another in blocks of their own (a block is
 // given back once the car's rows are used), with the lap index once asked
@@ -292,13 +300,17 @@ struct TCarRowSet {
   std::vector<uint32_t> Order;     // places of its rows in lap order, within a lap in stored order
   std::vector<uint32_t> LapStart;  // per lap its first entry in Order; one more entry at the end
 
-  void Append(const uint8_t* bytes, size_t size) {
-    if (Blocks.empty() || Used.back() + size > kRowBlockBytes) {
+  // Room for the longest row at the end of the last block.
+  uint8_t* Room() {
+    if (Blocks.empty() || Used.back() + kMaxRowBytes > kRowBlockBytes) {
       if (Blocks.size() > 0xffff) throw DbError("Too many stored rows for one car", DbFailure::NotADatabase);
       Blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(kRowBlockBytes));
       Used.push_back(0);
     }
-    std::memcpy(Blocks.back().get() + Used.back(), bytes, size);
+    return Blocks.back().get() + Used.back();
+  }
+  // The row written into the room is kept.
+  void Keep(size_t size) {
     Used.back() += static_cast<uint32_t>(size);
     ++Rows;
   }
@@ -309,10 +321,8 @@ struct TCarRowSet {
     for (size_t b = 0; b < Blocks.size(); ++b) {
       for (uint32_t offset = 0; offset < Used[b];) {
         const uint8_t* at = Blocks[b].get() + offset;
-        const uint8_t* start = at;
-        const uint64_t size = TakeNumber(at);
-        visit(static_cast<uint32_t>(b << 16) | offset, start);
-        offset += static_cast<uint32_t>(size);
+        visit(static_cast<uint32_t>(b << 16) | offset, at);
+        offset += RowLength(at);
       }
     }
   }
@@ -326,7 +336,7 @@ struct TCarRowSet {
 
 // The lap of the row at bytes.
 int32_t LapOfRow(const uint8_t* at) {
-  TakeNumber(at);
+  at += kRowHeadBytes;
   return static_cast<int32_t>(TakeNumber(at)) - 1;
 }
 
@@ -340,15 +350,24 @@ struct TSessionRows {
   bool Read = false;
   bool PerCar = false;
   std::unordered_map<std::string, TCarRowSet> ByNumber;
+  // Per field, the text of the last row read and its place.
+  struct TLastText {
+    bool Known = false;
+    std::string Text;
+    uint32_t Place = 0;
+  };
+  std::vector<TLastText> LastText = std::vector<TLastText>(kMaxRowFields);
 };
 
 // One kept row, its fields taken out.
 class TStoredRow {
  public:
   TStoredRow(const uint8_t* at, const TSessionRows& rows, const TRowTexts& texts) : texts_(texts) {
-    TakeNumber(at);
+    uint32_t has = 0;
+    std::memcpy(&has, at + sizeof(uint16_t), sizeof has);
+    has_ = has;
+    at += kRowHeadBytes;
     lap_ = static_cast<int32_t>(TakeNumber(at)) - 1;
-    has_ = TakeNumber(at);
     for (size_t f = 0; f < rows.Fields.size(); ++f) {
       if (!Has(f)) continue;
       if (rows.Fields[f].Kind == TSlot::Real) {
@@ -391,21 +410,19 @@ class TStoredRow {
 
 // Appends a result row (from column first on: the lap, then the asked fields
 // of the list) to the car's rows.
-void AddStoredRow(const TSessionRows& rows, const TFieldList& list, const DbRowView& row, int first,
-                  TRowTexts& texts, TCarRowSet& set) {
-  uint8_t body[kMaxRowBytes];
-  uint8_t* at = body;
-  const int32_t lap = rows.LapField && !row.IsNull(first) ? RowLap(row.Field(first)) : kNoLap;
+void AddStoredRow(TSessionRows& rows, const TFieldList& list, const DbRowView& row, int first, TRowTexts& texts,
+                  TCarRowSet& set) {
+  uint8_t* start = set.Room();
+  uint8_t* at = start + kRowHeadBytes;
+  const int32_t lap = rows.LapField ? RowLap(row.Field(first)) : kNoLap;
   PutNumber(at, static_cast<uint64_t>(lap + 1));
-  uint64_t has = 0;
+  uint32_t has = 0;
   for (size_t f = 0; f < rows.Fields.size(); ++f) {
     const int column = list.Columns[f];
-    if (column >= 0 && !row.IsNull(first + 1 + column)) has |= uint64_t{1} << f;
-  }
-  PutNumber(at, has);
-  for (size_t f = 0; f < rows.Fields.size(); ++f) {
-    if (!((has >> f) & 1)) continue;
-    const DbValue v = row.Field(first + 1 + list.Columns[f]);
+    if (column < 0) continue;
+    const DbValue v = row.Field(first + 1 + column);
+    if (v.IsNull()) continue;
+    has |= uint32_t{1} << f;
     switch (rows.Fields[f].Kind) {
       case TSlot::Whole:
         PutNumber(at, Zigzag(v.AsInt64()));
@@ -416,18 +433,24 @@ void AddStoredRow(const TSessionRows& rows, const TFieldList& list, const DbRowV
         at += sizeof value;
         break;
       }
-      case TSlot::Text:
-        PutNumber(at, texts.Place(v));
+      case TSlot::Text: {
+        // A field often holds the text of the row before.
+        TSessionRows::TLastText& last = rows.LastText[f];
+        const std::string* text = v.IfText();
+        if (!text || !last.Known || last.Text != *text) {
+          last.Place = texts.Place(v);
+          last.Known = text != nullptr;
+          if (text) last.Text = *text;
+        }
+        PutNumber(at, last.Place);
         break;
+      }
     }
   }
-  const size_t bodySize = static_cast<size_t>(at - body);
-  uint8_t whole[kMaxRowBytes + 10];
-  uint8_t* head = whole;
-  // The length counts itself: one byte for a row below 128 bytes, else two.
-  PutNumber(head, bodySize + (bodySize + 1 < 0x80 ? 1 : 2));
-  std::memcpy(head, body, bodySize);
-  set.Append(whole, static_cast<size_t>(head - whole) + bodySize);
+  const uint16_t length = static_cast<uint16_t>(at - start);
+  std::memcpy(start, &length, sizeof length);
+  std::memcpy(start + sizeof length, &has, sizeof has);
+  set.Keep(length);
 }
 
 std::vector<const char*> NamesOf(const TSessionRows& rows) {
