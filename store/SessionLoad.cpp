@@ -233,7 +233,6 @@ class TRowTexts {
     return added->second;
   }
   const std::string& At(uint32_t place) const { return *texts_[place]; }
-  size_t Size() const { return texts_.size(); }
 
  private:
   std::unordered_map<std::string, uint32_t> places_;
@@ -294,7 +293,6 @@ constexpr uint32_t kRowBlockBytes = 1u << 16;
 struct TCarRowSet {
   std::vector<std::unique_ptr<uint8_t[]>> Blocks;
   std::vector<uint32_t> Used;  // per block, the bytes it holds
-  size_t Rows = 0;
   bool Fetched = false;  // its rows are in (a table read car by car)
   bool Indexed = false;
   std::vector<uint32_t> Order;     // places of its rows in lap order, within a lap in stored order
@@ -312,7 +310,6 @@ struct TCarRowSet {
   // The row written into the room is kept.
   void Keep(size_t size) {
     Used.back() += static_cast<uint32_t>(size);
-    ++Rows;
   }
   const uint8_t* At(uint32_t place) const { return Blocks[place >> 16].get() + (place & 0xffff); }
   // Calls visit(place, bytes) for every row in stored order.
