@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "LoadFixture.h"
@@ -677,6 +678,45 @@ TEST_F(SessionLoadTest, StandingAndStintRowsPerCar) {
     EXPECT_EQ(PositionOrder[1].CompetitorIndex, Car("2"));
     EXPECT_EQ(PositionOrder[2].CompetitorIndex, Car("1"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Stored values reach the model exactly: negative and 64-bit whole numbers,
+// real numbers and an empty text (which is a value, unlike a null).
+TEST_F(SessionLoadTest, StoredValuesReachTheModelExactly) {
+  StoreSample({1, 2});
+  DbDatabase& db = *SessionDatabase;
+  db.Execute("UPDATE SessionLog SET GapOnTrack = -7, TrackTemp = -12.25, TOD = 9007199254740993, Driver = '' "
+             "WHERE Number = '1' AND Laps = 1");
+  db.Execute("UPDATE SectionLog SET GapOnTrack = -2147483648, TOD = -1, PriorCar = '' "
+             "WHERE Number = '1' AND Lap = 1 AND Section = 'S01'");
+  db.Execute("UPDATE LineCrossingLog SET GapOnTrack = 4000000000, TOD = 86400000123 WHERE Number = '1' AND Lap = 1");
+  LoadSession(nullptr);
+  ASSERT_EQ(LiveCompetitors.size(), 1u);
+  const TCompetitorInfo& car = LiveCompetitors[0];
+  ASSERT_GE(car.LapTimes.size(), 3u);
+  const TLapTimes& lap = car.LapTimes[1];
+  EXPECT_EQ(lap.GapOnTrack, -7);
+  EXPECT_EQ(lap.TrackTemp, -12.25);
+  EXPECT_EQ(lap.TOD, 9007199254740993);
+  EXPECT_EQ(lap.Driver, "");
+  const int s1 = SectionIndex("S01");
+  ASSERT_GE(s1, 0);
+  ASSERT_GT(lap.Sections.size(), size_t(s1));
+  EXPECT_EQ(lap.Sections[s1].GapOnTrack, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(lap.Sections[s1].TOD, -1);
+  EXPECT_EQ(lap.Sections[s1].PriorCar, "");
+  bool crossed = false;
+  for (const TCrossingInfo& x : lap.Crossings) {
+    if (x.TimeLine.empty()) continue;
+    crossed = true;
+    EXPECT_EQ(x.GapOnTrack, 4000000000);
+    EXPECT_EQ(x.TOD, 86400000123);
+  }
+  EXPECT_TRUE(crossed);
 }
 
 }  // namespace
