@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -54,7 +56,9 @@ constexpr int32_t kMaxStoredClass = 10000;
 // A column is read only when the table has it and it is not null; otherwise
 // the model field keeps its value.
 
-std::optional<DbValue> Column(DbTable& t, const char* name) {
+// Source: a table handle at its current row, or a kept row (TRowValues).
+template <class Source>
+std::optional<DbValue> Column(Source& t, const char* name) {
   if (!t.HasField(name)) return std::nullopt;
   DbValue v = t.Get(name);
   if (v.IsNull()) return std::nullopt;
@@ -78,28 +82,118 @@ bool ReadNumber(const DbValue* v, T& field) {
   return true;
 }
 
-bool ReadText(DbTable& t, const char* name, std::string& field) {
+template <class Source>
+bool ReadText(Source& t, const char* name, std::string& field) {
   const std::optional<DbValue> v = Column(t, name);
   return ReadText(v ? &*v : nullptr, field);
 }
 
-template <class T>
-bool ReadNumber(DbTable& t, const char* name, T& field) {
+template <class Source, class T>
+bool ReadNumber(Source& t, const char* name, T& field) {
   const std::optional<DbValue> v = Column(t, name);
   return ReadNumber(v ? &*v : nullptr, field);
 }
 
-// ---- Reading the rows of one car ------------------------------------------
-// The per-car tables are read with one query per car and table, in the order
-// the rows are used, instead of one filtered cursor per lap: a long race has
-// thousands of laps per car, and a cursor re-reads every row it shows.
+// ---- The rows of the session's small per-car tables -----------------------
+// The Session and Stints rows of the session are read in one query each and
+// kept whole by car number, in the order a cursor walks them; as for the
+// large tables (below), a file with a car number held as a number is asked
+// car by car.
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct TWholeRows {
+  bool Read = false;
+  bool PerCar = false;
+  std::unordered_map<std::string, int> Columns;  // by name in lower case: the place in a row
+  std::unordered_map<std::string, std::vector<std::vector<DbValue>>> ByNumber;
+  std::unordered_set<std::string> Fetched;  // numbers asked for (a table read car by car)
+};
+
+// One kept row, read by column name as a table handle is.
+class TRowValues {
+ public:
+  TRowValues(const TWholeRows& rows, const std::vector<DbValue>& values) : rows_(rows), values_(values) {}
+  bool HasField(const std::string& name) const { return rows_.Columns.count(LowerCase(name)) > 0; }
+  DbValue Get(const std::string& name) const { return values_[rows_.Columns.at(LowerCase(name))]; }
+
+ private:
+  const TWholeRows& rows_;
+  const std::vector<DbValue>& values_;
+};
+
+// The car's rows of the table: every column, in the given order, matched on
+// SessionCode and Number with the given comparison ("=" or "IS").
+const std::vector<std::vector<DbValue>>& WholeRowsOf(TWholeRows& rows, DbTable& table, const std::string& sessionCode,
+                                                     const std::string& number, const std::string& compare,
+                                                     const std::string& order) {
+  const std::string from = " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE \"SessionCode\" " +
+                           compare + " ?1";
+  auto keep = [&](const DbRowView& row, int first, std::vector<std::vector<DbValue>>& into) {
+    if (rows.Columns.empty()) {
+      const std::vector<std::string> names = table.FieldNames();
+      for (size_t c = 0; c < names.size(); ++c) rows.Columns.emplace(LowerCase(names[c]), static_cast<int>(c));
+    }
+    std::vector<DbValue> values;
+    values.reserve(static_cast<size_t>(row.FieldCount() - first));
+    for (int c = first; c < row.FieldCount(); ++c) values.push_back(row.Field(c));
+    into.push_back(std::move(values));
+  };
+  std::string columns;
+  for (const std::string& name : table.FieldNames()) columns += (columns.empty() ? "" : ", ") + DbQuoteIdentifier(name);
+  if (!rows.Read) {
+    rows.Read = true;
+    DbQuery q(table.Database(), "SELECT typeof(\"Number\"), \"Number\", " + columns + from + " " + order);
+    q.SetParams({sessionCode});
+    q.ForEachRow([&](const DbRowView& row) {
+      if (rows.PerCar) return;
+      const DbValue type = row.Field(0);
+      const std::string* typeName = type.IfText();
+      if (typeName && (*typeName == "integer" || *typeName == "real")) {
+        rows.PerCar = true;
+        rows.ByNumber.clear();
+        return;
+      }
+      // A null never equals a number, nor does a blob a text.
+      if (!typeName || *typeName != "text") return;
+      keep(row, 2, rows.ByNumber[*row.Field(1).IfText()]);
+    });
+  }
+  if (rows.PerCar && rows.Fetched.insert(number).second) {
+    DbQuery q(table.Database(), "SELECT " + columns + from + " AND \"Number\" " + compare + " ?2 " + order);
+    q.SetParams({sessionCode, number});
+    q.ForEachRow([&](const DbRowView& row) { keep(row, 0, rows.ByNumber[number]); });
+  }
+  static const std::vector<std::vector<DbValue>> kNone;
+  auto found = rows.ByNumber.find(number);
+  return found == rows.ByNumber.end() ? kNone : found->second;
+}
+
+// ---- The rows of the session's per-car tables, read in one pass ------------
+// A long race holds a million section and crossing rows and tens of
+// thousands of lap rows. Each of these tables is read once, in the order the
+// load uses its rows (stored order; for the laps the order of the index
+// "Primary"), and each row is kept under its car number in a few bytes: its
+// lap, which fields have a value, and each value as its model field reads it
+// (a whole number, a real number, or a text as its place in the load's list
+// of texts). A car's rows of one lap are found through a lap index made when
+// all its laps are restored; once the car's rows are used they are given
+// back, so the model built from them takes up their memory.
+//
+// A car's rows are those whose Number equals its number as a text: when some
+// row holds its number as a number, that equality is SQL's to decide and
+// every car asks the table for its own rows instead (one query per car).
 
 // The asked fields of a table as a select list; a field the table lacks is
 // left out and reads as no value.
 struct TFieldList {
   // Fields are our own column names; the table is one of the load's open
   // handles (its columns say which fields exist).
-  TFieldList(DbTable& table, std::initializer_list<const char*> fields) {
+  template <class Names>
+  TFieldList(DbTable& table, const Names& fields) {
     for (const char* field : fields) {
       if (!table.HasField(field)) {
         Columns.push_back(-1);
@@ -115,209 +209,354 @@ struct TFieldList {
   int Count = 0;
 };
 
-// The rows of one car for a range of laps, with the asked fields, in lap
-// order and within a lap in stored order, walked one by one.
-class TCarRows {
- public:
-  TCarRows(DbTable& table, std::initializer_list<const char*> fields) : Fields(table, fields) {}
-  bool Eof() const { return At >= Rows; }
-  void Next() {
-    if (At < Rows) ++At;
-  }
-  // The value of field number f (its place in the list) in the current
-  // row; null when the table has no such column or the value is null.
-  const DbValue* Get(size_t f) const {
-    const int column = Fields.Columns[f];
-    if (column < 0 || Eof()) return nullptr;
-    const DbValue& v = Values[At * static_cast<size_t>(Fields.Count) + static_cast<size_t>(column)];
-    return v.IsNull() ? nullptr : &v;
-  }
-  // Adds a row of Fields.Count values.
-  void Add(std::vector<DbValue>& row) {
-    for (DbValue& v : row) Values.push_back(std::move(v));
-    ++Rows;
-  }
+// How a field's value is kept: as the model field it goes to reads it.
+enum class TSlot : uint8_t { Whole, Real, Text };
 
-  TFieldList Fields;
-  std::vector<DbValue> Values;  // Fields.Count values per row
-  size_t Rows = 0;
-  size_t At = 0;
+struct TAskedField {
+  const char* Name;
+  TSlot Kind;
 };
 
-// ---- The section and crossing rows of the session, read in one pass -------
-// A long race holds a million section and crossing rows: one query per car
-// (and one more per car for its fast lap) reaches them through an index
-// and a sort, each row fetched from its own place in the file. Instead the
-// table is read once in stored order, a page of rows per query, and each
-// row is kept packed under its car number; a car's rows are unpacked when
-// they are used. A car's rows are those whose Number equals its number as a
-// text: when some row holds its number as a number, that equality is SQL's
-// to decide and every car asks the table for its own rows instead.
+// The texts of the read rows, each kept once.
+class TRowTexts {
+ public:
+  uint32_t Place(const DbValue& v) {
+    const std::string* text = v.IfText();
+    std::string other;
+    if (!text) {
+      other = v.AsString();
+      text = &other;
+    }
+    auto found = places_.find(*text);
+    if (found != places_.end()) return found->second;
+    auto added = places_.emplace(*text, static_cast<uint32_t>(texts_.size())).first;
+    texts_.push_back(&added->first);
+    return added->second;
+  }
+  const std::string& At(uint32_t place) const { return *texts_[place]; }
 
-struct TPackedRows {
+ private:
+  std::unordered_map<std::string, uint32_t> places_;
+  std::vector<const std::string*> texts_;
+};
+
+// The lap a row belongs to: a stored number that is a whole lap within the
+// bounds, else none (such a row never falls in a range of laps).
+constexpr int32_t kNoLap = -1;
+int32_t RowLap(const DbValue& v) {
+  if (!v.IfInteger() && !v.IfFloat()) return kNoLap;
+  const double lap = v.AsFloat();
+  if (!(lap >= 0 && lap <= kMaxStoredLap) || lap != std::floor(lap)) return kNoLap;
+  return static_cast<int32_t>(lap);
+}
+
+// A kept row is a run of bytes: its length (2 bytes), the set of fields that
+// have a value (4 bytes), its lap plus one (0: none), then per such field its
+// whole number (zigzag), the place of its text, or the 8 bytes of its real
+// number. The numbers after the set are written in 7-bit groups, low group
+// first.
+void PutNumber(uint8_t*& at, uint64_t value) {
+  while (value >= 0x80) {
+    *at++ = static_cast<uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *at++ = static_cast<uint8_t>(value);
+}
+
+uint64_t TakeNumber(const uint8_t*& at) {
+  uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const uint8_t byte = *at++;
+    value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+    if (!(byte & 0x80)) return value;
+  }
+}
+
+uint64_t Zigzag(int64_t value) { return (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63); }
+int64_t Unzigzag(uint64_t value) { return static_cast<int64_t>(value >> 1) ^ -static_cast<int64_t>(value & 1); }
+
+// The longest kept row: the length, the set and the lap, then at most ten
+// bytes per field.
+constexpr size_t kMaxRowFields = 24;
+constexpr size_t kRowHeadBytes = sizeof(uint16_t) + sizeof(uint32_t);
+constexpr size_t kMaxRowBytes = kRowHeadBytes + 10 + kMaxRowFields * 10;
+
+uint16_t RowLength(const uint8_t* at) {
+  uint16_t length = 0;
+  std::memcpy(&length, at, sizeof length);
+  return length;
+}
+
+// The rows of one car, one after another in blocks of their own (a block is
+// given back once the car's rows are used), with the lap index once asked
+// for. A row's place: its block times 2^16 plus its offset there.
+constexpr uint32_t kRowBlockBytes = 1u << 16;
+struct TCarRowSet {
+  std::vector<std::unique_ptr<uint8_t[]>> Blocks;
+  std::vector<uint32_t> Used;  // per block, the bytes it holds
+  bool Fetched = false;  // its rows are in (a table read car by car)
+  bool Indexed = false;
+  std::vector<uint32_t> Order;     // places of its rows in lap order, within a lap in stored order
+  std::vector<uint32_t> LapStart;  // per lap its first entry in Order; one more entry at the end
+
+  // Room for the longest row at the end of the last block.
+  uint8_t* Room() {
+    if (Blocks.empty() || Used.back() + kMaxRowBytes > kRowBlockBytes) {
+      if (Blocks.size() > 0xffff) throw DbError("Too many stored rows for one car", DbFailure::NotADatabase);
+      Blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(kRowBlockBytes));
+      Used.push_back(0);
+    }
+    return Blocks.back().get() + Used.back();
+  }
+  // The row written into the room is kept.
+  void Keep(size_t size) {
+    Used.back() += static_cast<uint32_t>(size);
+  }
+  const uint8_t* At(uint32_t place) const { return Blocks[place >> 16].get() + (place & 0xffff); }
+  // Calls visit(place, bytes) for every row in stored order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (size_t b = 0; b < Blocks.size(); ++b) {
+      for (uint32_t offset = 0; offset < Used[b];) {
+        const uint8_t* at = Blocks[b].get() + offset;
+        visit(static_cast<uint32_t>(b << 16) | offset, at);
+        offset += RowLength(at);
+      }
+    }
+  }
+  void Release() {
+    std::vector<std::unique_ptr<uint8_t[]>>().swap(Blocks);
+    std::vector<uint32_t>().swap(Used);
+    std::vector<uint32_t>().swap(Order);
+    std::vector<uint32_t>().swap(LapStart);
+  }
+};
+
+// The lap of the row at bytes.
+int32_t LapOfRow(const uint8_t* at) {
+  at += kRowHeadBytes;
+  return static_cast<int32_t>(TakeNumber(at)) - 1;
+}
+
+// One table's rows of the loaded session, by car number.
+struct TSessionRows {
+  TSessionRows(std::initializer_list<TAskedField> fields, const char* lapField) : Fields(fields), LapField(lapField) {
+    if (Fields.size() > kMaxRowFields) throw std::logic_error("too many fields for a kept row");
+  }
+  std::vector<TAskedField> Fields;
+  const char* LapField;  // the field whose value is the row's lap; null: none
   bool Read = false;
   bool PerCar = false;
-  int Count = 0;  // values per row
-  int LapColumn = -1;  // the place of "Lap" among the values
-  // Per number, its rows one after the other: per row its lap for the
-  // range test (a byte: whether it is a number, and the number) and the
-  // length of its values, then per value a tag (0 null, 1 whole number,
-  // 2 real number, 3 text) and its bytes.
-  std::unordered_map<std::string, std::string> ByNumber;
-  // The value list of the last car's rows, given to the next car: one list
-  // of a car's size is made once, not once per car.
-  std::vector<DbValue> Spare;
+  std::unordered_map<std::string, TCarRowSet> ByNumber;
+  // Per field, the text of the last row read and its place.
+  struct TLastText {
+    bool Known = false;
+    std::string Text;
+    uint32_t Place = 0;
+  };
+  std::vector<TLastText> LastText = std::vector<TLastText>(kMaxRowFields);
 };
 
-template <class T>
-void PackPlain(std::string& out, const T& value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <class T>
-T UnpackPlain(const std::string& in, size_t& at) {
-  T value{};
-  std::memcpy(&value, in.data() + at, sizeof value);
-  at += sizeof value;
-  return value;
-}
-
-void PackValue(std::string& out, const DbValue& v) {
-  if (const int64_t* i = v.IfInteger()) {
-    out.push_back(1);
-    out.append(reinterpret_cast<const char*>(i), sizeof *i);
-  } else if (const double* d = v.IfFloat()) {
-    out.push_back(2);
-    out.append(reinterpret_cast<const char*>(d), sizeof *d);
-  } else if (const std::string* t = v.IfText()) {
-    out.push_back(3);
-    const uint32_t size = static_cast<uint32_t>(t->size());
-    out.append(reinterpret_cast<const char*>(&size), sizeof size);
-    out.append(*t);
-  } else {
-    out.push_back(0);
-  }
-}
-
-DbValue UnpackValue(const std::string& in, size_t& at) {
-  const char tag = in[at++];
-  switch (tag) {
-    case 1: {
-      int64_t i = 0;
-      std::memcpy(&i, in.data() + at, sizeof i);
-      at += sizeof i;
-      return DbValue(i);
-    }
-    case 2: {
-      double d = 0;
-      std::memcpy(&d, in.data() + at, sizeof d);
-      at += sizeof d;
-      return DbValue(d);
-    }
-    case 3: {
-      uint32_t size = 0;
-      std::memcpy(&size, in.data() + at, sizeof size);
-      at += sizeof size;
-      DbValue v(std::string_view(in.data() + at, size));
-      at += size;
-      return v;
-    }
-    default:
-      return DbValue();
-  }
-}
-
-// Rows of the session read per page, so that a long race never holds the
-// whole table twice.
-constexpr int kRowsPage = 8192;
-
-void ReadPackedRows(TPackedRows& packed, DbTable& table, const TFieldList& fields, int lapColumn,
-                    const std::string& sessionCode) {
-  packed.Read = true;
-  packed.Count = fields.Count;
-  packed.LapColumn = lapColumn;
-  DbQuery q(table.Database(), "SELECT rowid, typeof(\"Number\"), \"Number\", " + fields.Sql + " FROM \"main\"." +
-                                  DbQuoteIdentifier(table.TableName()) +
-                                  " WHERE \"SessionCode\" = ?1 AND rowid > ?2 ORDER BY rowid LIMIT ?3");
-  int64_t after = std::numeric_limits<int64_t>::min();
-  for (;;) {
-    q.SetParams({sessionCode, after, kRowsPage});
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
-      after = q.Field(0).AsInt64();
-      const std::string type = q.Field(1).AsString();
-      if (type == "integer" || type == "real") {
-        packed.PerCar = true;
-        packed.ByNumber.clear();
-        return;
+// One kept row, its fields taken out.
+class TStoredRow {
+ public:
+  TStoredRow(const uint8_t* at, const TSessionRows& rows, const TRowTexts& texts) : texts_(texts) {
+    uint32_t has = 0;
+    std::memcpy(&has, at + sizeof(uint16_t), sizeof has);
+    has_ = has;
+    at += kRowHeadBytes;
+    lap_ = static_cast<int32_t>(TakeNumber(at)) - 1;
+    for (size_t f = 0; f < rows.Fields.size(); ++f) {
+      if (!Has(f)) continue;
+      if (rows.Fields[f].Kind == TSlot::Real) {
+        std::memcpy(&values_[f], at, sizeof values_[f]);
+        at += sizeof values_[f];
+      } else {
+        values_[f] = TakeNumber(at);
       }
-      // A null never equals a number, nor does a blob a text.
-      if (type != "text") continue;
-      std::string& rows = packed.ByNumber[q.Field(2).AsString()];
-      const DbValue& lap = q.Field(3 + lapColumn);
-      const bool number = lap.IfInteger() || lap.IfFloat();
-      rows.push_back(number ? 1 : 0);
-      PackPlain(rows, number ? lap.AsFloat() : 0.0);
-      const size_t lengthAt = rows.size();
-      PackPlain(rows, uint32_t{0});
-      for (int c = 0; c < fields.Count; ++c) PackValue(rows, q.Field(3 + c));
-      const uint32_t length = static_cast<uint32_t>(rows.size() - lengthAt - sizeof(uint32_t));
-      std::memcpy(rows.data() + lengthAt, &length, sizeof length);
     }
-    const bool last = q.RecordCount() < kRowsPage;
-    q.Close();
-    if (last) break;
   }
+  bool Has(size_t f) const { return (has_ >> f) & 1; }
+  int32_t Lap() const { return lap_; }
+  // The text of field f; null when the row has no value there.
+  const std::string* TextOf(size_t f) const { return Has(f) ? &texts_.At(TextPlace(f)) : nullptr; }
+  uint32_t TextPlace(size_t f) const { return static_cast<uint32_t>(values_[f]); }
+  bool Text(size_t f, std::string& field) const {
+    if (!Has(f)) return false;
+    field = texts_.At(TextPlace(f));
+    return true;
+  }
+  template <class T>
+  bool Number(size_t f, T& field) const {
+    if (!Has(f)) return false;
+    if constexpr (std::is_floating_point_v<T>) {
+      double value = 0;
+      std::memcpy(&value, &values_[f], sizeof value);
+      field = static_cast<T>(value);
+    } else {
+      field = static_cast<T>(Unzigzag(values_[f]));
+    }
+    return true;
+  }
+
+ private:
+  const TRowTexts& texts_;
+  int32_t lap_ = kNoLap;
+  uint64_t has_ = 0;
+  uint64_t values_[kMaxRowFields] = {};
+};
+
+// Appends a result row (from column first on: the lap, then the asked fields
+// of the list) to the car's rows.
+void AddStoredRow(TSessionRows& rows, const TFieldList& list, const DbRowView& row, int first, TRowTexts& texts,
+                  TCarRowSet& set) {
+  uint8_t* start = set.Room();
+  uint8_t* at = start + kRowHeadBytes;
+  const int32_t lap = rows.LapField ? RowLap(row.Field(first)) : kNoLap;
+  PutNumber(at, static_cast<uint64_t>(lap + 1));
+  uint32_t has = 0;
+  for (size_t f = 0; f < rows.Fields.size(); ++f) {
+    const int column = list.Columns[f];
+    if (column < 0) continue;
+    const DbValue v = row.Field(first + 1 + column);
+    if (v.IsNull()) continue;
+    has |= uint32_t{1} << f;
+    switch (rows.Fields[f].Kind) {
+      case TSlot::Whole:
+        PutNumber(at, Zigzag(v.AsInt64()));
+        break;
+      case TSlot::Real: {
+        const double value = v.AsFloat();
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+        break;
+      }
+      case TSlot::Text: {
+        // A field often holds the text of the row before.
+        TSessionRows::TLastText& last = rows.LastText[f];
+        const std::string* text = v.IfText();
+        if (!text || !last.Known || last.Text != *text) {
+          last.Place = texts.Place(v);
+          last.Known = text != nullptr;
+          if (text) last.Text = *text;
+        }
+        PutNumber(at, last.Place);
+        break;
+      }
+    }
+  }
+  const uint16_t length = static_cast<uint16_t>(at - start);
+  std::memcpy(start, &length, sizeof length);
+  std::memcpy(start + sizeof length, &has, sizeof has);
+  set.Keep(length);
 }
 
-// The car's rows of laps first..last (first == last: one lap) with the
-// asked fields; lapField is the place of the field "Lap" among them.
-std::unique_ptr<TCarRows> CarRowsOf(TPackedRows& packed, DbTable& table, std::initializer_list<const char*> fields,
-                                    size_t lapField, const std::string& sessionCode, const std::string& number,
-                                    int32_t first, int32_t last) {
-  auto rows = std::make_unique<TCarRows>(table, fields);
-  rows->Values.swap(packed.Spare);
-  rows->Values.clear();
+std::vector<const char*> NamesOf(const TSessionRows& rows) {
+  std::vector<const char*> names;
+  for (const TAskedField& field : rows.Fields) names.push_back(field.Name);
+  return names;
+}
+
+std::string IndexOrder(DbTable& table, const std::string& indexName);
+
+// The session's rows of the table in one pass, in the given order; the rows
+// of numbers not in keep (when given) are dropped.
+void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sessionCode, const std::string& order,
+                     TRowTexts& texts, const std::unordered_set<std::string>* keep) {
+  rows.Read = true;
   // The condition's columns must exist: a missing one is an error, never
   // a condition that no row meets.
-  table.Database()->RequireColumns(table.TableName(), {"SessionCode", "Number", "Lap"});
-  const int lapColumn = rows->Fields.Columns[lapField];
-  if (!packed.Read) ReadPackedRows(packed, table, rows->Fields, lapColumn, sessionCode);
-  const size_t count = static_cast<size_t>(rows->Fields.Count);
-  if (packed.PerCar) {
-    std::vector<DbValue> row(count);
-    DbQuery q(table.Database(), "SELECT " + rows->Fields.Sql + " FROM \"main\"." +
-                                    DbQuoteIdentifier(table.TableName()) +
-                                    " WHERE \"SessionCode\" = ?1 AND \"Number\" = ?2 AND \"Lap\" >= ?3 AND "
-                                    "\"Lap\" <= ?4 ORDER BY \"Lap\", rowid");
-    q.SetParams({sessionCode, number, first, last});
-    for (q.Open(); !q.Eof(); q.Next()) {
-      for (size_t c = 0; c < count; ++c) row[c] = q.Field(static_cast<int>(c));
-      rows->Add(row);
+  if (rows.LapField)
+    table.Database()->RequireColumns(table.TableName(), {"SessionCode", "Number", rows.LapField});
+  else
+    table.Database()->RequireColumns(table.TableName(), {"SessionCode", "Number"});
+  const TFieldList list(table, NamesOf(rows));
+  const std::string lap = rows.LapField ? DbQuoteIdentifier(rows.LapField) : "NULL";
+  DbQuery q(table.Database(), "SELECT typeof(\"Number\"), \"Number\", " + lap + ", " + list.Sql + " FROM \"main\"." +
+                                  DbQuoteIdentifier(table.TableName()) + " WHERE \"SessionCode\" = ?1 " + order);
+  q.SetParams({sessionCode});
+  // The last row's car: the rows of one car often come one after another.
+  std::string lastNumber;
+  TCarRowSet* last = nullptr;
+  q.ForEachRow([&](const DbRowView& row) {
+    if (rows.PerCar) return;
+    const DbValue type = row.Field(0);
+    const std::string* typeName = type.IfText();
+    if (typeName && (*typeName == "integer" || *typeName == "real")) {
+      rows.PerCar = true;
+      rows.ByNumber.clear();
+      last = nullptr;
+      return;
     }
-    return rows;
+    // A null never equals a number, nor does a blob a text.
+    if (!typeName || *typeName != "text") return;
+    const DbValue number = row.Field(1);
+    const std::string& text = *number.IfText();
+    if (!last || text != lastNumber) {
+      if (keep && !keep->count(text)) return;
+      last = &rows.ByNumber[text];
+      lastNumber = text;
+    }
+    AddStoredRow(rows, list, row, 2, texts, *last);
+  });
+}
+
+// The car's rows of the table: read with the table's other cars at the first
+// ask, or with a query of its own when the table is read car by car.
+TCarRowSet* CarRowSet(TSessionRows& rows, DbTable& table, const std::string& sessionCode, const std::string& number,
+                      const std::string& order, TRowTexts& texts,
+                      const std::unordered_set<std::string>* keep = nullptr) {
+  if (!rows.Read) ReadSessionRows(rows, table, sessionCode, order, texts, keep);
+  if (!rows.PerCar) {
+    auto found = rows.ByNumber.find(number);
+    return found == rows.ByNumber.end() ? nullptr : &found->second;
   }
-  auto found = packed.ByNumber.find(number);
-  if (found == packed.ByNumber.end()) return rows;
-  // The rows of the range in lap order, within a lap in stored order (a
-  // stable sort of the rows in stored order).
-  const std::string& bytes = found->second;
-  std::vector<std::pair<double, size_t>> order;  // lap, where the row's values start
-  for (size_t at = 0; at < bytes.size();) {
-    const bool isNumber = bytes[at++] != 0;
-    const double lap = UnpackPlain<double>(bytes, at);
-    const uint32_t length = UnpackPlain<uint32_t>(bytes, at);
-    if (isNumber && lap >= first && lap <= last) order.emplace_back(lap, at);
-    at += length;
+  TCarRowSet& set = rows.ByNumber[number];
+  if (set.Fetched) return &set;
+  set.Fetched = true;
+  const TFieldList list(table, NamesOf(rows));
+  const std::string lap = rows.LapField ? DbQuoteIdentifier(rows.LapField) : "NULL";
+  DbQuery q(table.Database(), "SELECT " + lap + ", " + list.Sql + " FROM \"main\"." +
+                                  DbQuoteIdentifier(table.TableName()) +
+                                  " WHERE \"SessionCode\" = ?1 AND \"Number\" = ?2 " + order);
+  q.SetParams({sessionCode, number});
+  q.ForEachRow([&](const DbRowView& row) { AddStoredRow(rows, list, row, 0, texts, set); });
+  return &set;
+}
+
+// The car's rows in lap order, within a lap in stored order (made once).
+void IndexLaps(TCarRowSet& set) {
+  if (set.Indexed) return;
+  set.Indexed = true;
+  int32_t maxLap = kNoLap;
+  set.ForEach([&](uint32_t, const uint8_t* bytes) { maxLap = std::max(maxLap, LapOfRow(bytes)); });
+  set.LapStart.assign(static_cast<size_t>(maxLap + 2), 0);
+  set.ForEach([&](uint32_t, const uint8_t* bytes) {
+    const int32_t lap = LapOfRow(bytes);
+    if (lap != kNoLap) ++set.LapStart[static_cast<size_t>(lap) + 1];
+  });
+  for (size_t lap = 1; lap < set.LapStart.size(); ++lap) set.LapStart[lap] += set.LapStart[lap - 1];
+  set.Order.resize(set.LapStart.back());
+  std::vector<uint32_t> next(set.LapStart.begin(), set.LapStart.end() - 1);
+  set.ForEach([&](uint32_t place, const uint8_t* bytes) {
+    const int32_t lap = LapOfRow(bytes);
+    if (lap != kNoLap) set.Order[next[static_cast<size_t>(lap)]++] = place;
+  });
+}
+
+// Calls visit(place, bytes) for the rows of one lap, in stored order: from
+// the lap index when the car has one, else found by walking its rows.
+template <class Visit>
+void ForLap(const TCarRowSet& set, int32_t lap, Visit&& visit) {
+  if (set.Indexed) {
+    if (lap < 0 || static_cast<size_t>(lap) + 1 >= set.LapStart.size()) return;
+    for (uint32_t i = set.LapStart[static_cast<size_t>(lap)]; i < set.LapStart[static_cast<size_t>(lap) + 1]; ++i)
+      visit(set.At(set.Order[i]));
+    return;
   }
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  rows->Values.reserve(order.size() * count);
-  for (const auto& entry : order) {
-    size_t at = entry.second;
-    for (size_t c = 0; c < count; ++c) rows->Values.push_back(UnpackValue(bytes, at));
-  }
-  rows->Rows = order.size();
-  return rows;
+  set.ForEach([&](uint32_t, const uint8_t* bytes) {
+    if (LapOfRow(bytes) == lap) visit(bytes);
+  });
 }
 
 // ORDER BY for a named index of the table: its fields, then the row id (the
@@ -342,12 +581,28 @@ std::string IndexOrder(DbTable& table, const std::string& indexName) {
   throw DbError("Index " + indexName + " not found in " + table.TableName());
 }
 
-// The lap of a row of a query that asked for laps in a range, as a number:
-// such a row holds a number there (a text or a null never falls in a range),
-// and it belongs to a lap only when it equals that lap exactly.
-double LapKey(const DbValue* v) { return v ? v->AsFloat() : -1.0; }
-
 // ---- The load's own state -------------------------------------------------
+
+enum { kSecSection, kSecTime, kSecElapsed, kSecStatus, kSecTrackStatus, kSecGap, kSecPrior, kSecTod };
+enum { kXLine, kXElapsed, kXTod, kXTrackStatus, kXStatus, kXGap };
+// The fields of SessionLog that a lap row gives.
+enum {
+  kLaps,
+  kDriver,
+  kRank,
+  kLapTime,
+  kElapsed,
+  kTod,
+  kLapStatus,
+  kTrackStatus,
+  kGap,
+  kPrior,
+  kLeaderLap,
+  kMinGap,
+  kMinGapStraights,
+  kWindDirection,
+  kWeather
+};
 
 struct TLoad {
   TSessionLoadUi* Ui = nullptr;
@@ -358,15 +613,66 @@ struct TLoad {
   std::string Name;         // the database's name as shown
   std::string SessionCode;  // rows of this session only
   std::unique_ptr<DbTable> Competitors, Session, SessionLog, SessionInfo, SectionInfo, SectionLog, Stints, Crossings;
+  TRowTexts Texts;
   // The SessionLog rows of the session by car number, read at the first
-  // car's laps (see LapRowsOf).
-  bool LapRowsRead = false;
-  bool LapRowsPerCar = false;
-  std::unordered_map<std::string, std::vector<std::vector<DbValue>>> LapRows;
-  // The SectionLog and LineCrossingLog rows of the session, read at the
-  // first car that asks for them.
-  TPackedRows SectionRows, CrossingRows;
+  // car's laps; the SectionLog and LineCrossingLog rows, read at the first
+  // car that asks for them. Each field is kept as its model field reads it.
+  TSessionRows LapRows{{{"Laps", TSlot::Whole},
+                        {"Driver", TSlot::Text},
+                        {"Rank", TSlot::Whole},
+                        {"LapTime", TSlot::Whole},
+                        {"ElapsedTime", TSlot::Whole},
+                        {"TOD", TSlot::Whole},
+                        {"LapStatus", TSlot::Text},
+                        {"TrackStatus", TSlot::Text},
+                        {"GapOnTrack", TSlot::Whole},
+                        {"PriorCar", TSlot::Text},
+                        {"LeaderLap", TSlot::Whole},
+                        {"MinimumGap", TSlot::Whole},
+                        {"MinGapOnStraights", TSlot::Whole},
+                        {"WindDirection", TSlot::Text},
+                        {"TrackTemp", TSlot::Real},
+                        {"AmbTemp", TSlot::Real},
+                        {"Humidity", TSlot::Real},
+                        {"Pressure", TSlot::Real},
+                        {"WindSpeed", TSlot::Real},
+                        {"WindChill", TSlot::Real},
+                        {"RainToday", TSlot::Real},
+                        {"RainYesterday", TSlot::Real}},
+                       nullptr};
+  TSessionRows SectionRows{{{"Section", TSlot::Text},
+                            {"SectionTime", TSlot::Whole},
+                            {"ElapsedTime", TSlot::Whole},
+                            {"Status", TSlot::Text},
+                            {"TrackStatus", TSlot::Text},
+                            {"GapOnTrack", TSlot::Whole},
+                            {"PriorCar", TSlot::Text},
+                            {"TOD", TSlot::Whole}},
+                           "Lap"};
+  TSessionRows CrossingRows{{{"TimeLine", TSlot::Text},
+                             {"ElapsedTime", TSlot::Whole},
+                             {"TOD", TSlot::Whole},
+                             {"TrackStatus", TSlot::Text},
+                             {"CrossingStatus", TSlot::Text},
+                             {"GapOnTrack", TSlot::Whole}},
+                            "Lap"};
+  // Per text of the rows, the section and the timing line it names (-1:
+  // none; -2: not looked up yet).
+  std::vector<int32_t> SectionOfText, LineOfText;
+  // Per car number, the cars yet to use its rows (see LastUseOf).
+  std::unordered_map<std::string, int> LapUses, SectionUses;
+  // The Session and Stints rows of the session by car number.
+  TWholeRows SessionRows, StintRows;
+  bool LapUsesCounted = false, SectionUsesCounted = false;
 };
+
+// The section (or timing line) a text of the rows names, looked up once.
+int32_t CachedLookup(std::vector<int32_t>& cache, uint32_t place, const std::string& text, bool line) {
+  if (cache.size() <= place) cache.resize(place + 1, -2);
+  int32_t& found = cache[place];
+  if (found == -2) found = line ? FindTimeLine(text, false) : FindSection(text);
+  return found;
+}
 
 double SecondsOf(TDateTime span) { return span * 86400.0; }
 std::string Duration(TDateTime span) { return FormatSeconds(SecondsOf(span), true, 0); }
@@ -429,14 +735,6 @@ std::unique_ptr<DbTable> OpenOwnHandle(const char* tableName) {
   return table;
 }
 
-// Rows of one car of the loaded session, in the given index order.
-void FilterCar(DbTable& t, const std::string& code, const std::string& number) {
-  t.SetFiltered(false);
-  t.SetFilter({DbEq("SessionCode", code), DbEq("Number", number)});
-  t.SetFiltered(true);
-  t.First();
-}
-
 void ClearFilter(DbTable& t) {
   t.SetFiltered(false);
   t.SetFilter({});
@@ -475,45 +773,39 @@ TSectionTimes& BestEntry(TLapTimes& bests, int32_t k) {
 
 // ---- Phase 3: the section times, pit stops and crossings of a car's laps -----
 
-// The section and crossing rows of one car for laps first..last, each in lap
-// order and within a lap in stored order.
-enum { kSecSection, kSecTime, kSecElapsed, kSecStatus, kSecTrackStatus, kSecGap, kSecPrior, kSecTod, kSecLap };
-enum { kXLine, kXElapsed, kXTod, kXTrackStatus, kXStatus, kXGap, kXLap };
-
-// Moves the rows to the first one of the lap (rows of earlier laps, and rows
-// whose lap is no whole number, are passed); true when that row is of the lap.
-bool AtLap(TCarRows& rows, size_t lapField, int32_t lap) {
-  while (!rows.Eof() && LapKey(rows.Get(lapField)) < lap) rows.Next();
-  return !rows.Eof() && LapKey(rows.Get(lapField)) == lap;
-}
-
-void RestoreLapSections(int32_t carIndex, int32_t lap, TCarRows& rows) {
-  for (bool more = AtLap(rows, kSecLap, lap); more && !AbortSessionLoad;
-       rows.Next(), more = !rows.Eof() && LapKey(rows.Get(kSecLap)) == lap) {
-    std::string section;
-    if (!ReadText(rows.Get(kSecSection), section)) continue;
-    const int32_t k = FindSection(section);
-    if (k < 0 || k >= static_cast<int32_t>(TrackData.SectionList.size())) continue;
+void RestoreLapSections(TLoad& load, int32_t carIndex, int32_t lap, const TCarRowSet* set) {
+  if (!set) return;
+  ForLap(*set, lap, [&](const uint8_t* bytes) {
+    if (AbortSessionLoad) return;
+    const TStoredRow row(bytes, load.SectionRows, load.Texts);
+    const std::string* section = row.TextOf(kSecSection);
+    if (!section) return;
+    const int32_t k = CachedLookup(load.SectionOfText, row.TextPlace(kSecSection), *section, false);
+    if (k < 0 || k >= static_cast<int32_t>(TrackData.SectionList.size())) return;
     TCompetitorInfo& car = LiveCompetitors[carIndex];
     TLapTimes& lapRecord = car.LapTimes[lap];
-    if (static_cast<int32_t>(lapRecord.Sections.size()) < k + 1) lapRecord.Sections.resize(k + 1);
+    if (static_cast<int32_t>(lapRecord.Sections.size()) < k + 1) {
+      // A lap's rows usually come section by section: room for all of them.
+      lapRecord.Sections.reserve(std::max<size_t>(k + 1, TrackData.SectionList.size()));
+      lapRecord.Sections.resize(k + 1);
+    }
     TSectionTimes& entry = lapRecord.Sections[k];
     entry.Lap = lap;
-    entry.Section = section;
+    entry.Section = *section;
     int32_t time = 0;
-    if (ReadNumber(rows.Get(kSecTime), time) && time > 0) entry.SectionTime = time;
+    if (row.Number(kSecTime, time) && time > 0) entry.SectionTime = time;
     int32_t elapsed = 0;
-    if (ReadNumber(rows.Get(kSecElapsed), elapsed) && elapsed > 0) entry.ElapsedTime = elapsed;
-    ReadText(rows.Get(kSecStatus), entry.Status);
-    ReadText(rows.Get(kSecTrackStatus), entry.TrackStatus);
-    ReadNumber(rows.Get(kSecGap), entry.GapOnTrack);
-    ReadText(rows.Get(kSecPrior), entry.PriorCar);
-    ReadNumber(rows.Get(kSecTod), entry.TOD);
+    if (row.Number(kSecElapsed, elapsed) && elapsed > 0) entry.ElapsedTime = elapsed;
+    row.Text(kSecStatus, entry.Status);
+    row.Text(kSecTrackStatus, entry.TrackStatus);
+    row.Number(kSecGap, entry.GapOnTrack);
+    row.Text(kSecPrior, entry.PriorCar);
+    row.Number(kSecTod, entry.TOD);
 
-    if (section == PitSectionName && lapRecord.TrackStatus != "K") {
+    if (*section == PitSectionName && lapRecord.TrackStatus != "K") {
       TSectionTimes stop{};
       stop.Lap = lap;
-      stop.Section = section;
+      stop.Section = *section;
       stop.SectionTime = entry.SectionTime;
       stop.ElapsedTime = entry.ElapsedTime;
       stop.TrackStatus = entry.TrackStatus;
@@ -524,22 +816,23 @@ void RestoreLapSections(int32_t carIndex, int32_t lap, TCarRows& rows) {
       car.PitStops = static_cast<int64_t>(car.PitStopList.size());
     }
     if (entry.SectionTime > 0) {
-      const TSectionTimes copy = entry;
+      const TSectionTimes& copy = entry;
       if (!(IgnoreInLapSectionTimes && lapRecord.LapStatus != "T")) KeepBest(BestEntry(car.BestSectors, k), copy);
       KeepBest(BestEntry(SessionBestSectors, k), copy);
       if (car.ClassIndex >= 0 && car.ClassIndex < static_cast<int32_t>(ClassList.size()))
         KeepBest(BestEntry(ClassList[car.ClassIndex].BestSectors, k), copy);
     }
-  }
+  });
 }
 
-void RestoreLapCrossings(int32_t carIndex, int32_t lap, TCarRows& rows) {
-  for (bool more = AtLap(rows, kXLap, lap); more;
-       rows.Next(), more = !rows.Eof() && LapKey(rows.Get(kXLap)) == lap) {
-    std::string line;
-    ReadText(rows.Get(kXLine), line);
-    const int32_t i = FindTimeLine(line, false);
-    if (i < 0 || i >= static_cast<int32_t>(TrackData.TimeLines.size())) continue;
+void RestoreLapCrossings(TLoad& load, int32_t carIndex, int32_t lap, const TCarRowSet* set) {
+  if (!set) return;
+  ForLap(*set, lap, [&](const uint8_t* bytes) {
+    const TStoredRow row(bytes, load.CrossingRows, load.Texts);
+    const std::string* line = row.TextOf(kXLine);
+    if (!line) return;
+    const int32_t i = CachedLookup(load.LineOfText, row.TextPlace(kXLine), *line, true);
+    if (i < 0 || i >= static_cast<int32_t>(TrackData.TimeLines.size())) return;
     TCompetitorInfo& car = LiveCompetitors[carIndex];
     auto& crossings = car.LapTimes[lap].Crossings;
     if (static_cast<int32_t>(crossings.size()) < i + 1)
@@ -547,42 +840,60 @@ void RestoreLapCrossings(int32_t carIndex, int32_t lap, TCarRows& rows) {
     TCrossingInfo& x = crossings[i];
     x.Lap = lap;
     x.Car = car.Number;
-    ReadNumber(rows.Get(kXElapsed), x.ElapsedTime);
-    ReadNumber(rows.Get(kXTod), x.TOD);
-    ReadText(rows.Get(kXTrackStatus), x.TrackStatus);
-    ReadText(rows.Get(kXStatus), x.CrossingStatus);
-    ReadNumber(rows.Get(kXGap), x.GapOnTrack);
-    x.TimeLine = line;
+    row.Number(kXElapsed, x.ElapsedTime);
+    row.Number(kXTod, x.TOD);
+    row.Text(kXTrackStatus, x.TrackStatus);
+    row.Text(kXStatus, x.CrossingStatus);
+    row.Number(kXGap, x.GapOnTrack);
+    x.TimeLine = *line;
+  });
+}
+
+// The car's section and crossing rows (the tables read at the first ask);
+// with index set, indexed by lap for a walk through all its laps.
+std::pair<TCarRowSet*, TCarRowSet*> CarSectionRows(TLoad& load, int32_t carIndex, bool index) {
+  const std::string& number = LiveCompetitors[carIndex].Number;
+  TCarRowSet* sections = nullptr;
+  TCarRowSet* crossings = nullptr;
+  if (load.SectionLog)
+    sections = CarRowSet(load.SectionRows, *load.SectionLog, load.SessionCode, number, "ORDER BY rowid", load.Texts);
+  if (load.Crossings)
+    crossings = CarRowSet(load.CrossingRows, *load.Crossings, load.SessionCode, number, "ORDER BY rowid", load.Texts);
+  if (index && sections) IndexLaps(*sections);
+  if (index && crossings) IndexLaps(*crossings);
+  return {sections, crossings};
+}
+
+// Whether the last car with this number has used its rows of a table (then
+// they are given back): counted down from the number of cars that have it.
+bool LastUseOf(std::unordered_map<std::string, int>& uses, bool& counted, const std::string& number) {
+  if (!counted) {
+    counted = true;
+    for (const TCompetitorInfo& car : LiveCompetitors) ++uses[car.Number];
   }
+  return --uses[number] == 0;
 }
 
 // Laps first..last of one car, lap by lap: the lap list is lengthened to
 // each lap, then its section times (until an abort) and its crossings are
-// read. With progress set, each lap shows a phase 3 text first and counts.
+// read. With progress set (all the car's laps), each lap shows a phase 3
+// text first and counts, and the car's rows are given back at the end.
 void RestoreCarSections(TLoad& load, int32_t carIndex, int32_t first, int32_t last, bool progress) {
   first = std::max(first, 0);
   last = std::min(last, kMaxStoredLap);
   if (first > last) return;
-  const std::string number = LiveCompetitors[carIndex].Number;
-  std::unique_ptr<TCarRows> sections, crossings;
-  if (load.SectionLog)
-    sections = CarRowsOf(
-        load.SectionRows, *load.SectionLog,
-        {"Section", "SectionTime", "ElapsedTime", "Status", "TrackStatus", "GapOnTrack", "PriorCar", "TOD", "Lap"},
-        kSecLap, load.SessionCode, number, first, last);
-  if (load.Crossings)
-    crossings = CarRowsOf(load.CrossingRows, *load.Crossings,
-                          {"TimeLine", "ElapsedTime", "TOD", "TrackStatus", "CrossingStatus", "GapOnTrack", "Lap"},
-                          kXLap, load.SessionCode, number, first, last);
+  const auto [sections, crossings] = CarSectionRows(load, carIndex, progress);
   for (int32_t lap = first; lap <= last; ++lap) {
     if (progress) ShowPhase3(load, load.Total > 0 ? static_cast<double>(load.Count) / load.Total * 100.0 : 0.0);
     EnsureLap(LiveCompetitors[carIndex], lap);
-    if (sections) RestoreLapSections(carIndex, lap, *sections);
-    if (crossings) RestoreLapCrossings(carIndex, lap, *crossings);
+    RestoreLapSections(load, carIndex, lap, sections);
+    RestoreLapCrossings(load, carIndex, lap, crossings);
     if (progress) ++load.Count;
   }
-  if (sections) load.SectionRows.Spare.swap(sections->Values);
-  if (crossings) load.CrossingRows.Spare.swap(crossings->Values);
+  if (progress && LastUseOf(load.SectionUses, load.SectionUsesCounted, LiveCompetitors[carIndex].Number)) {
+    if (sections) sections->Release();
+    if (crossings) crossings->Release();
+  }
 }
 
 // One lap of a car (its fast lap, while its standing is read).
@@ -597,157 +908,54 @@ void RestoreSectionTimes(TLoad& load, int32_t carIndex) {
 
 // ---- Phase 2 for one car ------------------------------------------------------
 
-// The fields of SessionLog that a lap row gives.
-enum {
-  kLaps,
-  kDriver,
-  kRank,
-  kLapTime,
-  kElapsed,
-  kTod,
-  kLapStatus,
-  kTrackStatus,
-  kGap,
-  kPrior,
-  kLeaderLap,
-  kMinGap,
-  kMinGapStraights,
-  kWindDirection,
-  kWeather
-};
-TFieldList LapFields(DbTable& table) {
-  return TFieldList(table, {"Laps",
-                            "Driver",
-                            "Rank",
-                            "LapTime",
-                            "ElapsedTime",
-                            "TOD",
-                            "LapStatus",
-                            "TrackStatus",
-                            "GapOnTrack",
-                            "PriorCar",
-                            "LeaderLap",
-                            "MinimumGap",
-                            "MinGapOnStraights",
-                            "WindDirection",
-                            "TrackTemp",
-                            "AmbTemp",
-                            "Humidity",
-                            "Pressure",
-                            "WindSpeed",
-                            "WindChill",
-                            "RainToday",
-                            "RainYesterday"});
-}
-
-// Rows of the session read per page, so that a long race never holds the
-// whole table twice.
-constexpr int kLapRowsPage = 8192;
-
-// The SessionLog rows of the session in one pass in the order of the index
-// "Primary", distributed to the cars by number; the rows of numbers that no
-// car has are dropped. A car's rows are those whose Number equals its number
-// as a text: when some row holds its number as a number (a column with
-// another type than text), that equality is SQL's to decide and every car
-// asks the table for its own rows instead.
-void ReadLapRows(TLoad& load) {
-  load.LapRowsRead = true;
-  DbTable& table = *load.SessionLog;
-  table.Database()->RequireColumns(table.TableName(), {"SessionCode", "Number"});
-  const TFieldList fields = LapFields(table);
-  std::unordered_set<std::string> numbers;
-  for (const TCompetitorInfo& car : LiveCompetitors) numbers.insert(car.Number);
-  DbQuery q(table.Database(), "SELECT typeof(\"Number\"), \"Number\", " + fields.Sql + " FROM \"main\"." +
-                                  DbQuoteIdentifier(table.TableName()) + " WHERE \"SessionCode\" = ?1 " +
-                                  IndexOrder(table, "Primary") + " LIMIT ?2 OFFSET ?3");
-  for (int offset = 0;; offset += kLapRowsPage) {
-    q.SetParams({load.SessionCode, kLapRowsPage, offset});
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
-      const std::string type = q.Field(0).AsString();
-      if (type == "integer" || type == "real") {
-        load.LapRowsPerCar = true;
-        load.LapRows.clear();
-        return;
-      }
-      // A null never equals a number, nor does a blob a text.
-      if (type != "text") continue;
-      auto car = numbers.find(q.Field(1).AsString());
-      if (car == numbers.end()) continue;
-      std::vector<DbValue> row;
-      row.reserve(fields.Count);
-      for (int c = 0; c < fields.Count; ++c) row.push_back(q.Field(2 + c));
-      load.LapRows[*car].push_back(std::move(row));
-    }
-    const bool last = q.RecordCount() < kLapRowsPage;
-    q.Close();
-    if (last) break;
-  }
-}
-
+// The SessionLog rows of the session are read in one pass in the order of the
+// index "Primary" at the first car's laps (the car list is complete once the
+// team car is found), kept by car number; the rows of numbers that no car
+// has are dropped.
 void RestoreLapTimes(TLoad& load, int32_t carIndex) {
   if (!load.SessionLog) return;
-  // The car list is complete once the team car is found, before the first
-  // car's laps are read.
-  if (!load.LapRowsRead) ReadLapRows(load);
-  const TFieldList fields = LapFields(*load.SessionLog);
-  std::vector<std::vector<DbValue>> own;
-  const std::vector<std::vector<DbValue>>* rows = &own;
-  if (load.LapRowsPerCar) {
-    DbQuery q(load.SessionLog->Database(),
-              "SELECT " + fields.Sql + " FROM \"main\"." + DbQuoteIdentifier(load.SessionLog->TableName()) +
-                  " WHERE \"SessionCode\" = ?1 AND \"Number\" = ?2 " + IndexOrder(*load.SessionLog, "Primary"));
-    q.SetParams({load.SessionCode, LiveCompetitors[carIndex].Number});
-    for (q.Open(); !q.Eof(); q.Next()) {
-      std::vector<DbValue> row;
-      row.reserve(fields.Count);
-      for (int c = 0; c < fields.Count; ++c) row.push_back(q.Field(c));
-      own.push_back(std::move(row));
-    }
-  } else if (auto found = load.LapRows.find(LiveCompetitors[carIndex].Number); found != load.LapRows.end()) {
-    rows = &found->second;
-  }
+  std::unordered_set<std::string> numbers;
+  if (!load.LapRows.Read)
+    for (const TCompetitorInfo& car : LiveCompetitors) numbers.insert(car.Number);
+  TCarRowSet* set = CarRowSet(load.LapRows, *load.SessionLog, load.SessionCode, LiveCompetitors[carIndex].Number,
+                              IndexOrder(*load.SessionLog, "Primary"), load.Texts, &numbers);
   if (load.Ui) load.Ui->ProcessMessages();
   int32_t lastLap = -1;
-  for (size_t r = 0; r < rows->size() && !AbortSessionLoad; ++r) {
-    const std::vector<DbValue>& row = (*rows)[r];
-    // The value of a field of the row; null when the table has no such
-    // column or the value is null.
-    auto get = [&](size_t f) -> const DbValue* {
-      const int column = fields.Columns[f];
-      return column < 0 || row[column].IsNull() ? nullptr : &row[column];
-    };
+  if (set) set->ForEach([&](uint32_t, const uint8_t* bytes) {
+    if (AbortSessionLoad) return;
+    const TStoredRow row(bytes, load.LapRows, load.Texts);
     const double percentage = load.Total < 1 ? 100.0 : static_cast<double>(load.Count) / load.Total * 100.0;
     int32_t lap = 0;
-    if (!ReadNumber(get(kLaps), lap)) continue;
+    if (!row.Number(kLaps, lap)) return;
     ShowPhase2(load, percentage);
-    if (lap < 0 || lap > kMaxStoredLap) continue;
+    if (lap < 0 || lap > kMaxStoredLap) return;
     TCompetitorInfo& car = LiveCompetitors[carIndex];
     EnsureLap(car, lap);
     TLapTimes& entry = car.LapTimes[lap];
     entry.Lap = lap;
-    ReadText(get(kDriver), entry.Driver);
-    if (ReadNumber(get(kRank), entry.Rank)) {
+    row.Text(kDriver, entry.Driver);
+    if (row.Number(kRank, entry.Rank)) {
       if (car.BestPosition == 0 || car.BestPosition > entry.Rank) car.BestPosition = entry.Rank;
       if (car.WorstPosition == 0 || car.WorstPosition < entry.Rank) car.WorstPosition = entry.Rank;
     }
-    ReadNumber(get(kLapTime), entry.LapTime);
-    ReadNumber(get(kElapsed), entry.ElapsedTime);
-    if (!ReadNumber(get(kTod), entry.TOD)) entry.TOD = entry.ElapsedTime + LiveSession.StartTime;
-    ReadText(get(kLapStatus), entry.LapStatus);
-    ReadText(get(kTrackStatus), entry.TrackStatus);
-    ReadNumber(get(kGap), entry.GapOnTrack);
-    ReadText(get(kPrior), entry.PriorCar);
-    ReadNumber(get(kLeaderLap), entry.LeaderLap);
-    ReadNumber(get(kMinGap), entry.MinimumGap);
-    ReadNumber(get(kMinGapStraights), entry.MinGapOnStraights);
+    row.Number(kLapTime, entry.LapTime);
+    row.Number(kElapsed, entry.ElapsedTime);
+    if (!row.Number(kTod, entry.TOD)) entry.TOD = entry.ElapsedTime + LiveSession.StartTime;
+    row.Text(kLapStatus, entry.LapStatus);
+    row.Text(kTrackStatus, entry.TrackStatus);
+    row.Number(kGap, entry.GapOnTrack);
+    row.Text(kPrior, entry.PriorCar);
+    row.Number(kLeaderLap, entry.LeaderLap);
+    row.Number(kMinGap, entry.MinimumGap);
+    row.Number(kMinGapStraights, entry.MinGapOnStraights);
     double* weather[] = {&entry.TrackTemp, &entry.AmbTemp,   &entry.Humidity,  &entry.Pressure,
                          &entry.WindSpeed, &entry.WindChill, &entry.RainToday, &entry.RainYesterday};
-    for (size_t w = 0; w < std::size(weather); ++w) ReadNumber(get(kWeather + w), *weather[w]);
-    ReadText(get(kWindDirection), entry.WindDirection);
+    for (size_t w = 0; w < std::size(weather); ++w) row.Number(kWeather + w, *weather[w]);
+    row.Text(kWindDirection, entry.WindDirection);
     ++load.Count;
     lastLap = lap;
-  }
+  });
+  if (set && LastUseOf(load.LapUses, load.LapUsesCounted, LiveCompetitors[carIndex].Number)) set->Release();
 
   TCompetitorInfo& car = LiveCompetitors[carIndex];
   if (lastLap >= 0) {
@@ -782,9 +990,11 @@ void RestoreLapTimes(TLoad& load, int32_t carIndex) {
 
 void ReadSessionRow(TLoad& load, int32_t carIndex) {
   if (!load.Session) return;
-  DbTable& t = *load.Session;
-  t.Refresh();
-  if (!t.Locate("SessionCode;Number", {load.SessionCode, LiveCompetitors[carIndex].Number})) return;
+  // The car's first row in stored order, as a cursor locates it.
+  const std::vector<std::vector<DbValue>>& found = WholeRowsOf(
+      load.SessionRows, *load.Session, load.SessionCode, LiveCompetitors[carIndex].Number, "IS", "ORDER BY rowid");
+  if (found.empty()) return;
+  const TRowValues t(load.SessionRows, found.front());
   int32_t rank = 0;
   if (!ReadNumber(t, "Rank", rank)) return;
   {
@@ -837,15 +1047,15 @@ void ReadSessionRow(TLoad& load, int32_t carIndex) {
 
 void ReadStints(TLoad& load, int32_t carIndex) {
   if (!load.Stints) return;
-  DbTable& t = *load.Stints;
-  t.SetFiltered(false);
-  t.SetIndexName("Car");
-  FilterCar(t, load.SessionCode, LiveCompetitors[carIndex].Number);
+  // The car's rows in the order of the index "Car".
+  const std::vector<std::vector<DbValue>>& found =
+      WholeRowsOf(load.StintRows, *load.Stints, load.SessionCode, LiveCompetitors[carIndex].Number, "=",
+                  IndexOrder(*load.Stints, "Car"));
   TCompetitorInfo& car = LiveCompetitors[carIndex];
-  const size_t rows = static_cast<size_t>(std::max(0, t.RecordCount()));
-  if (car.Stints.size() < rows) car.Stints.resize(rows);
-  const bool hasTods = t.HasField("StartTOD");
-  for (size_t i = 0; !t.Eof(); t.Next(), ++i) {
+  if (car.Stints.size() < found.size()) car.Stints.resize(found.size());
+  const bool hasTods = load.Stints->HasField("StartTOD");
+  for (size_t i = 0; i < found.size(); ++i) {
+    const TRowValues t(load.StintRows, found[i]);
     if (car.Stints.size() < i + 1) car.Stints.resize(i + 1);
     TStint& s = car.Stints[i];
     ReadText(t, "SessionCode", s.SessionCode);
@@ -865,7 +1075,6 @@ void ReadStints(TLoad& load, int32_t carIndex) {
     s.Duration = s.StartTime < s.EndTime ? s.EndTime - s.StartTime : 0;
     s.Status = StintStatusOf(s);
   }
-  ClearFilter(t);
 }
 
 void ReadCompetitorRow(TLoad& load, DbTable& t) {
@@ -1089,7 +1298,7 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
     load.PhaseStart = Now();
     for (int32_t i = 0; i < static_cast<int32_t>(LiveCompetitors.size()); ++i)
       if (!IsTeamCar(i)) RestoreLapTimes(load, i);
-    load.LapRows.clear();
+    load.LapRows.ByNumber.clear();
   }
   if (HideFormAfterLaps && Ui) Ui->HideProgressForm();
 

@@ -13,9 +13,10 @@
 // phases' rows and must not wait for the user (the caller keeps its feed pump
 // paused while a load runs). The load reads through table handles and
 // queries of its own, so the global table handles keep their position, index
-// and filter. The laps, section times and crossings of all cars are read in
-// one pass per table, in stored order, and handed to each car in lap order;
-// a file whose car numbers are held as numbers is read car by car.
+// and filter. The standings, stints, laps, section times and crossings of
+// all cars are read in one pass per table, in the order a cursor walks it,
+// and handed to each car (section times and crossings in lap order); a file
+// whose car numbers are held as numbers is read car by car.
 
 #include <string>
 

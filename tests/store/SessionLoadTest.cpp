@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "LoadFixture.h"
@@ -591,6 +592,131 @@ TEST_F(SessionLoadTest, SectionAndCrossingRowsInLapOrderPerCar) {
     }
     EXPECT_LE(LiveCompetitors[Car("3")].LapTimes.size(), 3u);  // lap 7 is past the car's laps
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A car's standing is its first Session row of the session in stored order,
+// its stints are its Stints rows of the session in the order of the index
+// "Car" (number, start, end). The same rows in a file whose Number columns
+// hold car 3's number as a number are read car by car, as SQL compares
+// them: a car's number as a text does not equal a number.
+TEST_F(SessionLoadTest, StandingAndStintRowsPerCar) {
+  struct Standing {
+    const char* code;
+    DbValue number;
+    int32_t rank;
+    int32_t laps;
+  };
+  const std::vector<Standing> standings = {
+      {"Q1", "1", 9, 9},  // another session
+      {"R1", "2", 1, 2},
+      {"R1", "1", 2, 2},
+      {"R1", "1", 3, 1},  // a later row of car 1
+      {"R1", "3", 3, 1},
+  };
+  struct Stint {
+    const char* code;
+    DbValue number;
+    const char* driver;
+    int32_t start, end;
+  };
+  const std::vector<Stint> stints = {
+      {"R1", "1", "B", 5000, 9000}, {"R1", "2", "C", 0, 9000}, {"R1", "1", "A", 0, 5000},
+      {"Q1", "1", "Q", 0, 1000},    {"R1", "3", "D", 0, 9000},
+  };
+  struct Case {
+    const char* name;
+    bool numbersAsNumbers;  // car 3's rows hold its number as a number
+  } cases[] = {{"texts", false}, {"numbers", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStoreModel();
+    BuildSampleSession({3, 2});
+    OpenDatabase(std::string("Standings_") + c.name + ".abs");
+    ASSERT_TRUE(SessionDatabaseStored()) << SessionStoreProblem();
+    WriteSessionRows();
+    ResetStoreModel();
+    DbDatabase& db = *SessionDatabase;
+    const char* numberType = c.numbersAsNumbers ? "" : " TEXT(4)";
+    db.Execute("DROP TABLE Session");
+    db.Execute(std::string("CREATE TABLE Session (IDX INTEGER PRIMARY KEY, SessionCode TEXT(4), Number") + numberType +
+               ", Rank INT32, Laps INT32)");
+    db.Execute("DROP TABLE Stints");
+    db.Execute(std::string("CREATE TABLE Stints (IDX INTEGER PRIMARY KEY, SessionCode TEXT(4), Number") + numberType +
+               ", DriverName TEXT(50), StartTime INT32, EndTime INT32)");
+    db.Execute("CREATE INDEX \"Stints:Car\" ON Stints (Number, StartTime, EndTime)");
+    auto numberOf = [&](const DbValue& number) {
+      return c.numbersAsNumbers && number == DbValue("3") ? DbValue(3) : number;
+    };
+    for (const Standing& s : standings)
+      db.Execute("INSERT INTO Session (SessionCode, Number, Rank, Laps) VALUES (?1, ?2, ?3, ?4)",
+                 {s.code, numberOf(s.number), s.rank, s.laps});
+    for (const Stint& s : stints)
+      db.Execute("INSERT INTO Stints (SessionCode, Number, DriverName, StartTime, EndTime) VALUES (?1, ?2, ?3, ?4, ?5)",
+                 {s.code, numberOf(s.number), s.driver, s.start, s.end});
+    LoadSession(nullptr);
+    ASSERT_EQ(LiveCompetitors.size(), 3u);
+    struct Want {
+      const char* number;
+      int32_t rank, laps;
+      const char* drivers;  // the stints' drivers in order
+    } wants[] = {{"1", 2, 2, "AB"}, {"2", 1, 2, "C"}, {"3", c.numbersAsNumbers ? 0 : 3, c.numbersAsNumbers ? 0 : 1,
+                                                      c.numbersAsNumbers ? "" : "D"}};
+    for (const Want& w : wants) {
+      SCOPED_TRACE(w.number);
+      const TCompetitorInfo& car = LiveCompetitors[Car(w.number)];
+      EXPECT_EQ(car.Rank, w.rank);
+      EXPECT_EQ(car.Laps, w.laps);
+      std::string drivers;
+      for (const TStint& s : car.Stints) drivers += s.DriverName;
+      EXPECT_EQ(drivers, w.drivers);
+    }
+    ASSERT_EQ(PositionOrder.size(), c.numbersAsNumbers ? 3u : 4u);
+    EXPECT_EQ(PositionOrder[1].CompetitorIndex, Car("2"));
+    EXPECT_EQ(PositionOrder[2].CompetitorIndex, Car("1"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Stored values reach the model exactly: negative and 64-bit whole numbers,
+// real numbers and an empty text (which is a value, unlike a null).
+TEST_F(SessionLoadTest, StoredValuesReachTheModelExactly) {
+  StoreSample({1, 2});
+  DbDatabase& db = *SessionDatabase;
+  db.Execute("UPDATE SessionLog SET GapOnTrack = -7, TrackTemp = -12.25, TOD = 9007199254740993, Driver = '' "
+             "WHERE Number = '1' AND Laps = 1");
+  db.Execute("UPDATE SectionLog SET GapOnTrack = -2147483648, TOD = -1, PriorCar = '' "
+             "WHERE Number = '1' AND Lap = 1 AND Section = 'S01'");
+  db.Execute("UPDATE LineCrossingLog SET GapOnTrack = 4000000000, TOD = 86400000123 WHERE Number = '1' AND Lap = 1");
+  LoadSession(nullptr);
+  ASSERT_EQ(LiveCompetitors.size(), 1u);
+  const TCompetitorInfo& car = LiveCompetitors[0];
+  ASSERT_GE(car.LapTimes.size(), 3u);
+  const TLapTimes& lap = car.LapTimes[1];
+  EXPECT_EQ(lap.GapOnTrack, -7);
+  EXPECT_EQ(lap.TrackTemp, -12.25);
+  EXPECT_EQ(lap.TOD, 9007199254740993);
+  EXPECT_EQ(lap.Driver, "");
+  const int s1 = SectionIndex("S01");
+  ASSERT_GE(s1, 0);
+  ASSERT_GT(lap.Sections.size(), size_t(s1));
+  EXPECT_EQ(lap.Sections[s1].GapOnTrack, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(lap.Sections[s1].TOD, -1);
+  EXPECT_EQ(lap.Sections[s1].PriorCar, "");
+  bool crossed = false;
+  for (const TCrossingInfo& x : lap.Crossings) {
+    if (x.TimeLine.empty()) continue;
+    crossed = true;
+    EXPECT_EQ(x.GapOnTrack, 4000000000);
+    EXPECT_EQ(x.TOD, 86400000123);
+  }
+  EXPECT_TRUE(crossed);
 }
 
 }  // namespace
