@@ -57,14 +57,13 @@ inline void MakeStoreFolder(const char* Tag) {
   ConnectSessionStore();
 }
 
-// The live model as a new session has it: no cars, no session, the orders
-// with their slot 0 only.
+// The live model as a new session has it: no cars, no session, the two
+// main orders with their slot 0 only.
 inline void ResetModel() {
   ResetLiveModel();
   ResetSessionInfo();
-  for (TArrayOfScoreboard* order : {&PositionOrder, &BestLapOrder, &QRollingOrder, &NonTowOrder, &ClassOrder,
-                                    &StatusOrder, &TrackOrder, &PitOrder, &CombinedOrder})
-    order->assign(1, TScoreboard());
+  PositionOrder.assign(1, TScoreboard());
+  BestLapOrder.assign(1, TScoreboard());
   JumpingFlag = 0;
   WriteToDatabase = 1;
 }
