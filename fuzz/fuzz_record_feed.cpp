@@ -10,6 +10,13 @@
 #include "fuzz/FeedInputStart.h"
 #include "fuzz/RecordFeedInput.h"
 
+// AddressSanitizer's quarantine (the freed memory it holds back to catch a
+// use after free) kept to 16 MB, ten times the most one input of a minute's
+// corpus frees (1.5 MB; 0.1 MB on average): at the default 256 MB the heap
+// grows for the whole run and much of an input's time goes to the kernel
+// mapping fresh pages for it. ASAN_OPTIONS still sets it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   feedfuzz::BeginInput("fuzz", nullptr);

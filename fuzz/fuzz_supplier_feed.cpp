@@ -10,6 +10,13 @@
 #include "fuzz/FeedInputStart.h"
 #include "fuzz/SupplierFeedInput.h"
 
+// AddressSanitizer's quarantine (the freed memory it holds back to catch a
+// use after free) kept to 64 MB, three times the most one input of a
+// minute's corpus frees (20 MB; 3 MB on average): at the default 256 MB the
+// heap grows for the whole run and much of an input's time goes to the
+// kernel mapping fresh pages for it. ASAN_OPTIONS still sets it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   feedfuzz::BeginInput("fuzz-aks", feedfuzz::supplier::SetUpTrack);
