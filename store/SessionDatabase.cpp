@@ -862,15 +862,21 @@ bool EmptyOpenSessionTables() {
     }
     for (size_t i = 0; i < names.size(); ++i) {
       DbTable& table = objects->tables[i];
+      // A handle of a table still empty that stands at its start (before
+      // the first row and after the last) is where First would put it.
+      bool atStart = untouched[i] && table.Active() && table.Bof() && table.Eof();
       table.SetFiltered(false);
       table.SetFilterTree(std::nullopt);
       table.SetFilter({});
       // Setting an index reads the table's indexes back: only a handle
       // whose order moved to another index goes back.
       const std::string index = DefaultIndexName(names[i]);
-      if (table.IndexName() != index) table.SetIndexName(index);
+      if (table.IndexName() != index) {
+        table.SetIndexName(index);
+        atStart = false;
+      }
       if (!table.Active()) table.Open();
-      table.First();
+      if (!atStart) table.First();
     }
     for (size_t i = 0; i < names.size(); ++i) objects->emptiedStamps[i] = TableChangeStamp(objects->tables[i]);
     objects->emptiedGeneration = objects->session.Generation();

@@ -238,6 +238,15 @@ TEST_F(SessionDatabaseTest, EmptyingAgainEmptiesWhatEachRoundWrote) {
            SessionLogTable->Set("SessionCode", "R5");
          },
          SessionLogTable, 0},
+        {"a handle filtered, ordered otherwise and moved on an empty table",
+         [] {
+           SessionLogTable->SetFilter({DbEq("SessionCode", "R7")});
+           SessionLogTable->SetFiltered(true);
+           SessionLogTable->SetIndexName("RRank");
+           SessionLogTable->Last();
+           SessionLogTable->Next();
+         },
+         SessionLogTable, 0},
         {"nothing again", [] {}, LineCrossingLogTable, 0},
     };
     for (const auto& round : rounds) {
@@ -249,7 +258,10 @@ TEST_F(SessionDatabaseTest, EmptyingAgainEmptiesWhatEachRoundWrote) {
                              SectionLogTable, LineCrossingLogTable, StintsTable, FlagTimesTable}) {
         SCOPED_TRACE(table->TableName());
         EXPECT_EQ(table->State(), DbState::Browse);
+        EXPECT_FALSE(table->Filtered());
+        EXPECT_EQ(table->IndexName(), DefaultIndexName(table->TableName()));
         EXPECT_EQ(table->RecordCount(), 0);
+        EXPECT_TRUE(table->Bof());
         EXPECT_TRUE(table->Eof());
       }
     }
