@@ -160,6 +160,9 @@ inline void RunInput(const uint8_t* data, size_t size) {
     } catch (...) {
       // the client drops a line whose dispatch fails
     }
+    // The memo text goes to the log window as the client's timer takes it,
+    // not into one text that grows with the input.
+    client.aks.AKSResult.clear();
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
