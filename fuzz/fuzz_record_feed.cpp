@@ -1,163 +1,26 @@
 // Feeds arbitrary bytes, and records built from them, through the record
-// decoder the way the feed pump does: appended in pieces, drained while more
-// than 4 characters wait and the result is not -1. Checks that every result
-// is a code the dispatch knows and that the buffer holds exactly the
-// undecoded text when a drain ends. A session database with in-memory
-// tables is open (opened once, its tables emptied for every input), so the
-// readers' database branches (rows written, looked up and updated) run too.
+// decoder (fuzz/RecordFeedInput.h). A session database with in-memory tables
+// is open, so the readers' database branches (rows written, looked up and
+// updated) run too; every input starts from the same empty model and tables
+// (fuzz/FeedInputStart.h).
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
-#include <stdlib.h>
+#include "fuzz/FeedInputStart.h"
+#include "fuzz/RecordFeedInput.h"
 
-#include "common/DataFolder.h"
-#include "feeds/record/RecordDecoder.h"
-#include "model/FeedBuffer.h"
-#include "model/LiveFlags.h"
-#include "model/LiveModel.h"
-#include "model/LiveOrders.h"
-#include "model/LiveTrack.h"
-#include "model/RefreshFlags.h"
-#include "model/Settings.h"
-#include "store/SessionDatabase.h"
-#include "store/SessionLogs.h"
-
-namespace {
-
-const char* const kCommands[] = {"$A", "$B",  "$C", "$COMP", "$D", "$E",    "$F",      "$G", "$H", "$I",
-                                 "$J", "$JQ", "$L", "$Q",    "$T", "$STAT", "$STATUS", "$X", "$",  "$FF"};
-const char* const kWords[] = {"\"00:00:00\"", "9999", "\"Green \"", "GREEN", "Finish", "Y", "K", "U", "NONE",
-                              "\"12 Jan 01\"", "\"0/0/0000\"", "TRACKLENGTH", "TRACKNAME", "2500", "1.5",
-                              "\"--- Unrelated ---\"", "Ret", "9X12", "Tx1", "SC1", "LAP", "PIT", "S01", "SP1", "IL",
-                              "63360", "-1", "2147483647", "\"Friday Practice 2\"", "StartRank", "95",
-                              "\"00:59:59.999\"", "fin", "\"a,b\"", "",
-                              // line crossings, passings and standings
-                              "\"T1\"", "\"P2\"", "SFT", "SFP", "POP", "PIP", "\"01/27/2009\"", "\"08:00:05.894\"",
-                              "\"00:01:40.000\"", "\"00:00:01.000\"", "X2", "0", "1"};
-
-bool KnownResult(int32_t r) { return r == -1 || (r >= 0 && r <= 9) || (r >= 100 && r <= 1999); }
-
-// The private folder, kept in plain memory: the exit handler that removes it
-// runs after every static object is gone.
-char GStoreFolder[4096];
-
-// A private folder for the session database files and the settings file
-// that asks for in-memory tables; made at the first input, removed at exit.
-const std::string& StoreFolder() {
-  static const std::string Folder = [] {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
-    if (Pattern.size() >= sizeof GStoreFolder || !::mkdtemp(Pattern.data())) std::abort();
-    std::snprintf(GStoreFolder, sizeof GStoreFolder, "%s", Pattern.c_str());
-    const std::string F = Pattern + "/";
-    std::ofstream(F + "fuzz.ini") << "[Database]\nInMemory=1\n";
-    // Registered before the store's own objects are made, so it runs after
-    // they closed their files.
-    std::atexit([] {
-      std::error_code Ec;
-      std::filesystem::remove_all(GStoreFolder, Ec);
-    });
-    DataFolder = F;
-    SettingsBase = F + "fuzz";
-    DatabasesFolder = F;
-    ConnectSessionStore();
-    return F;
-  }();
-  return Folder;
-}
-
-// The session database of one input: in-memory tables, empty. The first
-// input opens it; every later one empties its tables and sets the handles
-// back as the open left them, which costs a small part of opening it again.
-void OpenStore() {
-  StoreFolder();
-  static bool Opened = false;
-  if (Opened && SessionDatabaseStored() && EmptyOpenSessionTables()) return;
-  if (!OpenSessionDatabase("fuzz.abs", true) || !SessionTable || !SessionTable->InMemory()) std::abort();
-  Opened = true;
-}
-
-void ResetModel() {
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  BestLapOrder.assign(1, TScoreboard());
-}
-
-void Drain(TRMON& decoder, std::string& buffer) {
-  int32_t result = 0;
-  for (int guard = 0; guard < 100000 && decoder.PendingLength(buffer) > 4 && result != -1; ++guard) {
-    result = decoder.ProcessInput(buffer);
-    if (!KnownResult(result)) std::abort();
-    for (const std::string& m : decoder.TakeUserMessages())
-      if (m.empty()) std::abort();
-  }
-  if (result == -1 && decoder.PendingLength(buffer) != buffer.size()) std::abort();
-  if (buffer.size() > TRMON::kMaxStaleText + 70000) std::abort();
-}
-
-// Record-shaped input: each byte picks a command, a word or a piece of raw
-// text; fields are joined by the delimiter and records end in CR LF or LF.
-std::string BuildRecords(const uint8_t* data, size_t size, const std::string& delimiter) {
-  std::string out;
-  size_t i = 0;
-  while (i < size) {
-    out += kCommands[data[i++] % (sizeof(kCommands) / sizeof(kCommands[0]))];
-    const size_t fields = i < size ? data[i++] % 12 : 0;
-    for (size_t f = 0; f < fields && i < size; ++f) {
-      out += delimiter;
-      const uint8_t pick = data[i++];
-      if (pick < 160) {
-        out += kWords[pick % (sizeof(kWords) / sizeof(kWords[0]))];
-      } else {
-        const size_t n = std::min<size_t>(pick - 159, size - i);
-        out.append(reinterpret_cast<const char*>(data + i), n);
-        i += n;
-      }
-    }
-    out += (i < size && (data[i - 1] & 1)) ? "\n" : "\r\n";
-  }
-  return out;
-}
-
-}  // namespace
+// AddressSanitizer's quarantine (the freed memory it holds back to catch a
+// use after free) kept to 16 MB, ten times the most one input of a minute's
+// corpus frees (1.5 MB; 0.1 MB on average): at the default 256 MB the heap
+// grows for the whole run and much of an input's time goes to the kernel
+// mapping fresh pages for it. ASAN_OPTIONS still sets it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  ResetModel();
-  OpenStore();
-  TRMON decoder;
-  decoder.CreateFilters(std::string());
-  const uint8_t mode = data[0];
-  decoder.SetFilter(TRMON::BoxTabDelimiter, mode & 0x01);
-  decoder.SetFilter(TRMON::BoxLapRank, mode & 0x02);
-  decoder.SetFilter(TRMON::BoxOverrideSession, mode & 0x04);
-  decoder.SetFilter(TRMON::BoxFilterUnrelated, !(mode & 0x08));
-  JumpingFlag = (mode & 0x10) ? 1 : 0;
-  WriteToDatabase = (mode & 0x20) ? 0 : 1;
-  ++data;
-  --size;
-
-  std::string input;
-  if (mode & 0x40) {
-    input = BuildRecords(data, size, decoder.delimiter);
-  } else {
-    input.assign(reinterpret_cast<const char*>(data), size);
-  }
-
-  // Appended in pieces whose sizes the input chooses, drained after each.
-  std::string buffer;
-  const size_t step = (mode & 0x80) ? 1 + (size % 97) : input.size();
-  for (size_t at = 0; at < input.size(); at += step) {
-    buffer.append(input, at, step);
-    Drain(decoder, buffer);
-  }
-  buffer += "\r\n";
-  Drain(decoder, buffer);
+  feedfuzz::BeginInput("fuzz", nullptr);
+  feedfuzz::record::RunInput(data, size);
+  feedfuzz::EndInput(nullptr);
   return 0;
 }

@@ -1,214 +1,26 @@
 // Feeds arbitrary bytes, and supplier lines built from them, through the
-// supplier feed's dispatcher one line at a time, as the feed client does
-// (a failure of a line, the LOGIN reply's parse, is caught there and the
-// next line follows). A track with timing lines and a pit section is set
-// up for every input, and a session database with in-memory tables is open
-// so the crossing-log rows are written too. Checks that the model stays
-// within its bounds: every car's lap list within the lap range and the
-// lap in progress after it.
+// supplier feed's dispatcher (fuzz/SupplierFeedInput.h). A session database
+// with in-memory tables is open so the crossing-log rows are written too;
+// every input starts from the same track on an empty model, with empty
+// tables (fuzz/FeedInputStart.h).
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <string_view>
 
-#include <stdlib.h>
+#include "fuzz/FeedInputStart.h"
+#include "fuzz/SupplierFeedInput.h"
 
-#include "common/DataFolder.h"
-#include "feeds/record/ReaderHelpers.h"
-#include "feeds/supplier/AKSDispatch.h"
-#include "model/Classes.h"
-#include "model/CompetitorRecords.h"
-#include "model/FeedBuffer.h"
-#include "model/LiveCars.h"
-#include "model/LiveLaps.h"
-#include "model/LiveModel.h"
-#include "model/LiveOrders.h"
-#include "model/LiveSessionRecord.h"
-#include "model/LiveTrack.h"
-#include "model/Settings.h"
-#include "store/SessionDatabase.h"
-#include "store/SessionLogs.h"
-
-namespace {
-
-char GStoreFolder[4096];
-
-const std::string& StoreFolder() {
-  static const std::string Folder = [] {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "korvane-fuzz-aks-XXXXXX").string();
-    if (Pattern.size() >= sizeof GStoreFolder || !::mkdtemp(Pattern.data())) std::abort();
-    std::snprintf(GStoreFolder, sizeof GStoreFolder, "%s", Pattern.c_str());
-    const std::string F = Pattern + "/";
-    std::ofstream(F + "fuzz.ini") << "[Database]\nInMemory=1\n";
-    std::atexit([] {
-      std::error_code Ec;
-      std::filesystem::remove_all(GStoreFolder, Ec);
-    });
-    DataFolder = F;
-    SettingsBase = F + "fuzz";
-    DatabasesFolder = F;
-    ConnectSessionStore();
-    return F;
-  }();
-  return Folder;
-}
-
-class TFuzzClient : public IAKSClient {
- public:
-  TAKSContext& Context() override { return aks; }
-  TAKSChannelStamps& Stamps() override { return stamps; }
-  TDateTime NowStamp() override { return now += 1.0 / 86400000.0; }
-  TAKSChannelBoxes ChannelBoxes() const override { return boxes; }
-  void SetAKSStatus(const std::string&) override {}
-  void LoginReplied(std::optional<double>, bool) override {}
-  void RaiseNewMessage(const TRCMessage& Message) override {
-    if (Message.Text.size() > (1u << 20) || Message.GroupText.size() > (1u << 20)) std::abort();
-  }
-  void RaiseNewLap() override {}
-
-  TAKSContext aks;
-  TAKSChannelStamps stamps;
-  TAKSChannelBoxes boxes{true, true, true, true, true, true};
-  TDateTime now = 46000.5;
-};
-
-void SetUpTrack() {
-  ResetLiveModel();
-  ResetSessionInfo();
-  PositionOrder.assign(1, TScoreboard());
-  BestLapOrder.assign(1, TScoreboard());
-  TrackData.TimeLines.clear();
-  TrackData.SectionList.clear();
-  CrossingsByLine.clear();
-  for (const char* line : {"SF", "T2", "T3", "PI", "PO"}) FindTimeLine(line, true);
-  TrackData.ControlLine = "SF";
-  TrackData.ControlLineIndex = 0;
-  TSectionData pit;
-  pit.Name = "PIT";
-  pit.StartLine = "PI";
-  pit.EndLine = "PO";
-  pit.SectionType = "P";
-  TrackData.SectionList.push_back(pit);
-  TSectionData s1;
-  s1.Name = "S1";
-  s1.StartLine = "SF";
-  s1.EndLine = "T2";
-  s1.SectionType = "S";
-  TrackData.SectionList.push_back(s1);
-  PitSectionName = "PIT";
-  PitInLine = "PI";
-  PitInLineIndex = 3;
-  PitOutLine = "PO";
-  PitOutLineIndex = 4;
-  LiveSession.TrackStatus = "G";
-}
-
-const char* const kTemplates[] = {
-    R"(JSON:1:timing:{"timing":{"liveEvents":{"fl":{"participant":"@","lapNumber":@,"elapsedTime":@,"lapTime":@,"dayTime":@,"driver":@}}}})",
-    R"(JSON:1:timing:{"timing":{"liveEvents":{"loop":{"participant":"@","loop":@,"loopName":"@","accumTime":@,"dayTime":@}}}})",
-    R"(JSON:1:timing:{"timing":{"liveEvents":{"pitIn":{"participant":"@","lapNumber":@,"dayTime":@,"driver":@}}}})",
-    R"(JSON:1:timing:{"timing":{"liveEvents":{"pitOut":{"participant":"@","lapNumber":@,"dayTime":@,"pitTime":@}}}})",
-    R"(JSON:1:timing:{"timing":{"liveEvents":{"topSpeed":{"participant":"@","speed":@},"flag":{"type":"@","time":@}}}})",
-    R"(JSON:1:weather:{"weather":{"currentData":{"dayTime":@,"ambientTemperatureF":@,"humidity":@,"windDirection":@}}})",
-    R"(JSON:1:raceControl:{"raceControl":{"messages":{"1":{"text":"@","dayTime":@,"foregroundColor":"@"}}}})",
-    R"(JSON:1:gps:{"gps":{"@":{"lat":@,"lon":@,"status":@}},"rgps":{"@":{"lat":@,"lon":@}}})",
-    R"(LOGIN:1::{"name":"@","pingRate":@})",
-    R"(JSON:1:timing:{"timing":{"liveEvents":{"sector":{"participant":"@"},"section":@,"bogus":@}}})",
-};
-const char* const kWords[] = {"1",
-                              "2",
-                              "12",
-                              "0",
-                              "-1",
-                              "2147483647",
-                              "10000",
-                              "10001",
-                              "1768046400000",
-                              "1768089599500",
-                              "1768089600500",
-                              "SF",
-                              "T2",
-                              "PI",
-                              "PO",
-                              "1.5",
-                              "-0.0",
-                              "1e308",
-                              "\"x\"",
-                              "null",
-                              "#FF0000",
-                              "77.5",
-                              "45",
-                              "270.9",
-                              "99999999999999999999"};
-
-// Supplier-shaped lines: each byte picks a template, then each "@" a word
-// or a piece of raw input.
-std::string BuildLines(const uint8_t* data, size_t size) {
-  std::string out;
-  size_t i = 0;
-  while (i < size) {
-    const std::string_view t = kTemplates[data[i++] % (sizeof kTemplates / sizeof kTemplates[0])];
-    for (char c : t) {
-      if (c != '@') {
-        out += c;
-        continue;
-      }
-      if (i >= size) break;
-      const uint8_t pick = data[i++];
-      if (pick < 200) {
-        out += kWords[pick % (sizeof kWords / sizeof kWords[0])];
-      } else {
-        const size_t n = std::min<size_t>(pick - 199, size - i);
-        out.append(reinterpret_cast<const char*>(data + i), n);
-        i += n;
-      }
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-}  // namespace
+// AddressSanitizer's quarantine (the freed memory it holds back to catch a
+// use after free) kept to 64 MB, three times the most one input of a
+// minute's corpus frees (20 MB; 3 MB on average): at the default 256 MB the
+// heap grows for the whole run and much of an input's time goes to the
+// kernel mapping fresh pages for it. ASAN_OPTIONS still sets it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  StoreFolder();
-  SetUpTrack();
-  // Opened by the first input; the later ones empty its tables, which
-  // costs a small part of opening it again.
-  static bool Opened = false;
-  if (!(Opened && SessionDatabaseStored() && EmptyOpenSessionTables())) {
-    if (!OpenSessionDatabase("fuzz.abs", true) || !SessionTable || !SessionTable->InMemory()) std::abort();
-    Opened = true;
-  }
-  const uint8_t mode = data[0];
-  WriteToDatabase = (mode & 0x01) ? 0 : 1;
-  TFuzzClient client;
-  client.boxes.GPS = (mode & 0x02) != 0;
-  client.aks.Options.LiveEvents = (mode & 0x04) == 0;
-  ++data;
-  --size;
-  std::string input = (mode & 0x80) ? BuildLines(data, size) : std::string(reinterpret_cast<const char*>(data), size);
-
-  std::string_view rest = input;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    try {
-      ProcessPacket(client, line, (mode & 0x08) != 0);
-    } catch (...) {
-      // the client drops a line whose dispatch fails
-    }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  for (const TCompetitorInfo& car : LiveCompetitors)
-    if (car.LapTimes.size() > static_cast<size_t>(rmon::kMaxLap) + 2)
-      std::abort();  // laps 0 .. kMaxLap + the lap in progress
+  feedfuzz::BeginInput("fuzz-aks", feedfuzz::supplier::SetUpTrack);
+  feedfuzz::supplier::RunInput(data, size);
+  feedfuzz::EndInput(feedfuzz::supplier::SetUpTrack);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -359,7 +360,20 @@ struct StoreObjects {
   DbTable weatherTable;
   DbQuery query;
   bool weatherTableMade = false;
+  // The change stamps of the session tables when EmptyOpenSessionTables last
+  // emptied them, and the database's generation then (0: not emptied since
+  // the last open).
+  std::array<uint64_t, 9> emptiedStamps{};
+  uint64_t emptiedGeneration = 0;
 };
+
+// The change stamp of a session table: it grows with every write made
+// through the database layer (and with every rollback).
+uint64_t TableChangeStamp(const DbTable& table) {
+  std::string key = (table.InMemory() ? "temp." : "main.") + table.TableName();
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return table.Database()->ChangeStamp(key);
+}
 
 StoreObjects* Objects() {
   static std::unique_ptr<StoreObjects> objects;
@@ -817,34 +831,57 @@ bool EmptyOpenSessionTables() {
   StoreObjects* objects = Objects();
   if (!SessionDatabase || !SessionDatabase->IsOpen() || SessionDatabase != &objects->session) return false;
   const auto& names = SessionTableNames();
+  // A table no write reached since the last emptying (of this opening) is
+  // still empty: neither a look for a row nor a transaction for it.
+  const bool known = objects->emptiedGeneration == objects->session.Generation();
+  std::array<bool, 9> untouched{};
+  bool allUntouched = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    DbTable& table = objects->tables[i];
+    untouched[i] = known && table.State() != DbState::Edit && table.State() != DbState::Insert &&
+                   objects->emptiedStamps[i] == TableChangeStamp(table);
+    allUntouched = allUntouched && untouched[i];
+  }
   try {
-    // An open handle stays open: opening one again reads the table's
-    // columns and indexes back from the file.
-    DbTransaction emptying(objects->session);
-    // A table the last session left empty costs a look for a row.
-    for (size_t i = 0; i < names.size(); ++i) {
-      DbTable& table = objects->tables[i];
-      if (table.State() == DbState::Edit || table.State() == DbState::Insert) table.Cancel();
-      if (!table.HoldsNoRows()) {
-        table.EmptyTable();
-      } else if (table.Active()) {
-        table.Refresh();  // what the handle read of it goes
+    if (!allUntouched) {
+      // An open handle stays open: opening one again reads the table's
+      // columns and indexes back from the file.
+      DbTransaction emptying(objects->session);
+      // A table the last session left empty costs a look for a row.
+      for (size_t i = 0; i < names.size(); ++i) {
+        DbTable& table = objects->tables[i];
+        if (table.State() == DbState::Edit || table.State() == DbState::Insert) table.Cancel();
+        if (untouched[i]) continue;
+        if (!table.HoldsNoRows()) {
+          table.EmptyTable();
+        } else if (table.Active()) {
+          table.Refresh();  // what the handle read of it goes
+        }
       }
+      emptying.Commit();
     }
-    emptying.Commit();
     for (size_t i = 0; i < names.size(); ++i) {
       DbTable& table = objects->tables[i];
+      // A handle of a table still empty that stands at its start (before
+      // the first row and after the last) is where First would put it.
+      bool atStart = untouched[i] && table.Active() && table.Bof() && table.Eof();
       table.SetFiltered(false);
       table.SetFilterTree(std::nullopt);
       table.SetFilter({});
       // Setting an index reads the table's indexes back: only a handle
       // whose order moved to another index goes back.
       const std::string index = DefaultIndexName(names[i]);
-      if (table.IndexName() != index) table.SetIndexName(index);
+      if (table.IndexName() != index) {
+        table.SetIndexName(index);
+        atStart = false;
+      }
       if (!table.Active()) table.Open();
-      table.First();
+      if (!atStart) table.First();
     }
+    for (size_t i = 0; i < names.size(); ++i) objects->emptiedStamps[i] = TableChangeStamp(objects->tables[i]);
+    objects->emptiedGeneration = objects->session.Generation();
   } catch (const DbError&) {
+    objects->emptiedGeneration = 0;
     return false;
   }
   objects->query.Close();

@@ -191,6 +191,86 @@ TEST_F(SessionDatabaseTest, EmptyingTheOpenTablesEqualsAnEmptyingOpen) {
   EXPECT_FALSE(EmptyOpenSessionTables());
 }
 
+// Emptying again and again on one opening: a table written since the last
+// emptying loses its rows whatever wrote them (a post through a handle, a
+// statement of the database, the ad-hoc query, a row edited in place), a
+// rolled-back write leaves nothing, and a round that wrote nothing finds
+// every table empty.
+TEST_F(SessionDatabaseTest, EmptyingAgainEmptiesWhatEachRoundWrote) {
+  for (const char* settings : {"[Database]\nInMemory=0\n", "[Database]\nInMemory=1\n"}) {
+    SCOPED_TRACE(settings);
+    WriteSettings(settings);
+    ASSERT_TRUE(OpenSessionDatabase("again.abs", true));
+    ASSERT_TRUE(EmptyOpenSessionTables());
+    const auto qualified = [](DbTable* table) {
+      return std::string(table->InMemory() ? "temp." : "main.") + table->TableName();
+    };
+    const struct {
+      const char* what;
+      std::function<void()> write;
+      DbTable* table;
+      int rows;  // rows the write leaves
+    } rounds[] = {
+        {"nothing", [] {}, SessionTable, 0},
+        {"a post", [] { AddRow(StintsTable, "SessionCode", "R1"); }, StintsTable, 1},
+        {"a statement",
+         [&] {
+           SessionDatabase->Execute("INSERT INTO " + qualified(FlagTimesTable) + " (SessionCode) VALUES (?1)",
+                                    {DbValue(std::string("R2"))});
+         },
+         FlagTimesTable, 1},
+        {"the query",
+         [&] {
+           SessionQuery->SetSQL("INSERT INTO " + qualified(SectionLogTable) + " (SessionCode) VALUES ('R3')");
+           SessionQuery->ExecSQL();
+         },
+         SectionLogTable, 1},
+        {"a rolled-back post",
+         [] {
+           DbTransaction undone(*SessionDatabase);
+           AddRow(CompetitorsTable, "SessionCode", "R4");
+           undone.Rollback();
+         },
+         CompetitorsTable, 0},
+        {"a row left half inserted",
+         [] {
+           SessionLogTable->Append();
+           SessionLogTable->Set("SessionCode", "R5");
+         },
+         SessionLogTable, 0},
+        {"a handle filtered, ordered otherwise and moved on an empty table",
+         [] {
+           SessionLogTable->SetFilter({DbEq("SessionCode", "R7")});
+           SessionLogTable->SetFiltered(true);
+           SessionLogTable->SetIndexName("RRank");
+           SessionLogTable->Last();
+           SessionLogTable->Next();
+         },
+         SessionLogTable, 0},
+        {"nothing again", [] {}, LineCrossingLogTable, 0},
+    };
+    for (const auto& round : rounds) {
+      SCOPED_TRACE(round.what);
+      round.write();
+      ASSERT_EQ(round.table->RecordCount(), round.rows);
+      ASSERT_TRUE(EmptyOpenSessionTables());
+      for (DbTable* table : {CompetitorsTable, SessionTable, SessionLogTable, SessionInfoTable, SectionInfoTable,
+                             SectionLogTable, LineCrossingLogTable, StintsTable, FlagTimesTable}) {
+        SCOPED_TRACE(table->TableName());
+        EXPECT_EQ(table->State(), DbState::Browse);
+        EXPECT_FALSE(table->Filtered());
+        EXPECT_EQ(table->IndexName(), DefaultIndexName(table->TableName()));
+        EXPECT_EQ(table->RecordCount(), 0);
+        EXPECT_TRUE(table->Bof());
+        EXPECT_TRUE(table->Eof());
+      }
+    }
+    // Rows written after the last round are numbered from one again.
+    AddRow(StintsTable, "SessionCode", "R6");
+    EXPECT_EQ(StintsTable->Get("IDX").AsInt64(), 1);
+  }
+}
+
 // Another program writing the file keeps the tables from being emptied:
 // the open fails, no table loses a row (none is emptied while another keeps
 // its rows) and the database is not taken for an emptied one; once the
