@@ -573,9 +573,12 @@ void CheckPitLaneCrossing() {
   TrackData.PitLinesInOrder = !(TrackData.TimeLines[outMatch].LapDistance > inDistance);
 }
 
-// Step 21 for one car: section times back at the positions of their sections.
-void RealignCompetitor(TCompetitorInfo& c) {
-  ResolveCurrentSection(c);
+// Step 21 for one car's laps: section times back at the positions of their
+// sections, and the car's optimal lap worked out again from them. Every
+// entry goes to the place of its own section, whatever places the entries
+// had before, so realigning after several moves of the sections gives what
+// realigning after each of them gives.
+void RealignLaps(TCompetitorInfo& c) {
   SectionBestsChanged(c);
   for (TSectionTimes& best : c.BestSectors.Sections) best.SectionTime = 0;
   const size_t count = TrackData.SectionList.size();
@@ -615,6 +618,44 @@ void RealignCompetitor(TCompetitorInfo& c) {
   UpdateSectionTimes(c, -1);
 }
 
+// Step 21 for one car.
+void RealignCompetitor(TCompetitorInfo& c) {
+  ResolveCurrentSection(c);
+  RealignLaps(c);
+}
+
+// The class bests hold one entry per section, at the section's place (their
+// entries name the car, not the section): a build that moves sections moves
+// each class's entries with them, and drops those of sections that are gone.
+void RealignClassBests(const std::vector<std::string>& before) {
+  const auto& list = TrackData.SectionList;
+  bool same = before.size() == list.size();
+  for (size_t i = 0; same && i < list.size(); ++i) same = before[i] == list[i].Name;
+  if (same) return;
+  std::unordered_map<std::string, size_t> was;
+  for (size_t i = 0; i < before.size(); ++i) was.emplace(before[i], i);
+  for (TClassLeader& cls : ClassList) {
+    auto& entries = cls.BestSectors.Sections;
+    if (entries.empty()) continue;
+    std::vector<TSectionTimes> moved(list.size());
+    for (size_t j = 0; j < list.size(); ++j) {
+      const auto from = was.find(list[j].Name);
+      if (from != was.end() && from->second < entries.size()) moved[j] = std::move(entries[from->second]);
+    }
+    entries = std::move(moved);
+    cls.BestSectors.LapTime = OptimalLapTime(cls.BestSectors);
+  }
+}
+
+// The cars whose laps wait for a realignment the feed's moves of its lines
+// left for the end of the drain (BuildTrackSectionsDeferred), by index in
+// LiveCompetitors.
+struct TDeferredRealignment {
+  bool Pending = false;
+  std::vector<uint8_t> Cars;
+};
+TDeferredRealignment Deferred;
+
 }  // namespace
 
 std::string TrackDefinitionFileOf(const std::string& MapFile) {
@@ -632,7 +673,12 @@ std::string TrackDefinitionFileName() { return TrackDefinitionFileOf(TrackMapFil
 
 std::string DefaultLapFileName() { return DataFolder + CleanFileName(TrackData.TrackName + "_DefaultLap.lap"); }
 
-void BuildTrackSections(bool /*Rebuild*/) {
+namespace {
+
+void BuildTrack(bool deferLaps) {
+  std::vector<std::string> before;
+  before.reserve(TrackData.SectionList.size());
+  for (const TSectionData& s : TrackData.SectionList) before.push_back(s.Name);
   LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
   LinesChanged();
   SectionsChanged();
@@ -672,16 +718,75 @@ void BuildTrackSections(bool /*Rebuild*/) {
     pitControl.LapDistance = 0;
   }
   SessionBestSectors.Sections.clear();
+  RealignClassBests(before);
 
-  for (TCompetitorInfo& c : LiveCompetitors) {
-    try {
-      RealignCompetitor(c);
-    } catch (...) {
-      // One car's broken laps never stop the rebuild of the others.
+  if (deferLaps) {
+    // The cars' places on the track are read by every crossing: they are
+    // resolved now; the laps wait for the end of the drain.
+    for (TCompetitorInfo& c : LiveCompetitors) {
+      try {
+        ResolveCurrentSection(c);
+      } catch (...) {
+      }
+    }
+    Deferred.Pending = true;
+    Deferred.Cars.assign(LiveCompetitors.size(), 1);
+  } else {
+    Deferred = TDeferredRealignment{};
+    for (TCompetitorInfo& c : LiveCompetitors) {
+      try {
+        RealignCompetitor(c);
+      } catch (...) {
+        // One car's broken laps never stop the rebuild of the others.
+      }
     }
   }
   TrackData.SectionsSaved = false;
 }
+
+}  // namespace
+
+void BuildTrackSections(bool /*Rebuild*/) { BuildTrack(false); }
+
+void BuildTrackSectionsDeferred() { BuildTrack(true); }
+
+bool RealignmentDeferred() { return Deferred.Pending; }
+
+void RealignDeferredCompetitor(TCompetitorInfo& c) {
+  if (!Deferred.Pending || LiveCompetitors.empty()) return;
+  const TCompetitorInfo* first = LiveCompetitors.data();
+  if (&c < first || &c >= first + LiveCompetitors.size()) return;
+  const size_t i = static_cast<size_t>(&c - first);
+  if (i >= Deferred.Cars.size() || !Deferred.Cars[i]) return;
+  Deferred.Cars[i] = 0;
+  try {
+    RealignLaps(c);
+  } catch (...) {
+  }
+}
+
+void FinishDeferredRealignment() {
+  if (!Deferred.Pending) return;
+  TDeferredRealignment pending = std::move(Deferred);
+  Deferred = TDeferredRealignment{};
+  for (size_t i = 0; i < LiveCompetitors.size() && i < pending.Cars.size(); ++i) {
+    if (!pending.Cars[i]) continue;
+    try {
+      RealignLaps(LiveCompetitors[i]);
+    } catch (...) {
+    }
+  }
+  // The session bests as a realignment of the whole field gives them: each
+  // car's bests in list order, the first of equal times kept. A car whose
+  // laps were realigned earlier in the drain put its bests there first.
+  SessionBestSectors.Sections.clear();
+  for (TCompetitorInfo& c : LiveCompetitors)
+    for (size_t s = 0; s < c.BestSectors.Sections.size() && s < TrackData.SectionList.size(); ++s)
+      UpdateBestSection(c, static_cast<int32_t>(s));
+  RecalcAllSectionBests();
+}
+
+void ForgetDeferredRealignment() { Deferred = TDeferredRealignment{}; }
 
 void LoadCustomSections() {
   const std::string fileName = TrackDefinitionFileName();

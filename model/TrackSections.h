@@ -45,6 +45,28 @@ std::string DefaultLapFileName();
 // every car's section times. Failures are raised to the caller.
 void BuildTrackSections(bool Rebuild = true);
 
+// The same build for the feed's moves of its control lines, which may come
+// with every crossing: the track, the class bests and the cars' current
+// sections are done at once, the realignment of the cars' laps and optimal
+// laps waits for FinishDeferredRealignment, so that a drain of many moves
+// realigns each car once. Until then a car's laps are at the places of an
+// earlier section order: RealignDeferredCompetitor(car) realigns one car
+// before its own laps are read or written.
+void BuildTrackSectionsDeferred();
+// Whether cars wait for their realignment.
+bool RealignmentDeferred();
+// Realigns that car's laps now when they wait.
+struct TCompetitorInfo;
+void RealignDeferredCompetitor(TCompetitorInfo& c);
+// Realigns every car that waits, puts the session bests together again
+// from the cars' bests and ranks the field's bests (RecalcAllSectionBests).
+// Nothing when no car waits. The feed decoder calls it at the end of each
+// drain; every read of the model (TModelReadGuard) and every record other
+// than a line crossing calls it first.
+void FinishDeferredRealignment();
+// Drops the waiting realignment (the cars are gone).
+void ForgetDeferredRealignment();
+
 // The work of the realignments BuildTrackSections made, counted for tests
 // and benchmarks: laps looked at, laps whose entries had to move, and cars
 // whose section bests were worked out again from all their laps.

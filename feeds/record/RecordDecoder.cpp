@@ -13,6 +13,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
+#include "model/TrackSections.h"
 #include "common/Numeric.h"
 #include "common/Tokens.h"
 
@@ -174,6 +175,9 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
       ++count;
     } else {
       try {
+        // Only the line crossing reader knows which car's laps it reads:
+        // every other record finds the cars' laps realigned.
+        if (command != "$L" && RealignmentDeferred()) FinishDeferredRealignment();
         result = Dispatch(command, record);
       } catch (...) {
         ++count;
@@ -191,6 +195,19 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
 
   // The drain stops on -1: leave the buffer holding only the undecoded text.
   if (result == -1) ReleaseBuffer(buffer);
+
+  // The end of the drain, as the decoder sees it: no complete record is
+  // left. The moves of the control lines the drain held realign the cars'
+  // laps here, once, before the windows and the store read them.
+  if (RealignmentDeferred()) {
+    const size_t from = drainBuffer_ == &buffer && drainOffset_ <= buffer.size() ? drainOffset_ : 0;
+    if (result == -1 || buffer.find('\n', from) == std::string::npos) {
+      try {
+        FinishDeferredRealignment();
+      } catch (...) {
+      }
+    }
+  }
 
   try {
     if (TrackData.Length > 0 && TrackData.TimeLines.empty()) ResetSession();
