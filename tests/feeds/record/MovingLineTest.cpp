@@ -6,6 +6,7 @@
 // lines it finds there instead of comparing (to make the fixture).
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,7 +15,9 @@
 #include "DecoderTest.h"
 #include "feeds/record/LogDecoder.h"
 #include "model/CompetitorRecords.h"
+#include "model/ClassRecords.h"
 #include "model/LiveCars.h"
+#include "model/LiveClasses.h"
 #include "model/LiveLaps.h"
 #include "model/LiveTrack.h"
 #include "tests/support/MovingLineFeed.h"
@@ -112,6 +115,149 @@ TEST_F(MovingLineTest, EveryCrossingMovingTheControlLineEndsWithTheModelOfTheFix
   ASSERT_FALSE(expected.empty()) << "no fixture";
   for (size_t i = 0; i < std::min(found.size(), expected.size()); ++i) ASSERT_EQ(found[i], expected[i]) << "line " << i;
   EXPECT_EQ(found.size(), expected.size());
+}
+
+}  // namespace
+
+namespace {
+
+// A small green race: the cars of two classes go round a ring of timing
+// lines T1 ... Tn (a section between each line and the next, T1 the
+// start/finish line) for some laps, each car at its own pace so that the
+// classes hold different bests. Then, after `moves`, each an "$L" of car 1
+// naming the next line in the list as "SFT", and last one lap more of every
+// car with T1 named as the start/finish line again when `back`.
+struct TMovingRace {
+  int Sections = 6, Laps = 3;
+  std::vector<std::string> Moves;
+};
+
+std::string MovingRaceFeed(const TMovingRace& race) {
+  std::string log = "$I,\"14:00:00\",\"24 May 26\"\r\n$B,1,\"Moving Race\"\r\n";
+  log += "$T,\"Ring\",\"Ring\",3.0," + std::to_string(race.Sections);
+  for (int i = 0; i < race.Sections; ++i) {
+    char section[64];
+    std::snprintf(section, sizeof section, ",\"S%03d\",\"T%d\",\"T%d\",1000", i + 1, i + 1, (i + 1) % race.Sections + 1);
+    log += section;
+  }
+  log += "\r\n$C,1,\"GT\"\r\n$C,2,\"P\"\r\n";
+  const int cars = 4;
+  for (int c = 1; c <= cars; ++c)
+    log += "$A,\"" + std::to_string(c) + "\",\"" + std::to_string(c) + "\"," + std::to_string(9000000 + c) +
+           ",\"First\",\"Last" + std::to_string(c) + "\",\"Car\"," + std::to_string(c <= 2 ? 1 : 2) + "\r\n";
+  log += "$F,9999,\"00:00:00\",\"14:00:00\",\"00:00:00\",\"Green \"\r\n";
+  auto clock = [](int64_t ms) {
+    const int64_t s = ms / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                  static_cast<int>(s % 60), static_cast<int>(ms % 1000));
+    return std::string(text);
+  };
+  auto crossing = [&clock](int car, const std::string& line, const std::string& type, int64_t ms) {
+    return "$L,\"" + std::to_string(car) + "\",\"" + line + "\",\"" + type + "\",\"05/24/2026\",\"" +
+           clock(14 * 3600000 + ms) + "\"\r\n";
+  };
+  // The lap and race time of a car at the start/finish line, as the timing
+  // system sends them after the crossing.
+  auto lapEnd = [&clock](int car, int laps, int64_t lapMs, int64_t ms) {
+    const std::string number = "\"" + std::to_string(car) + "\"";
+    return "$J," + number + ",\"" + clock(lapMs) + "\",\"" + clock(ms) + "\"\r\n$G," + std::to_string(car) + "," +
+           number + "," + std::to_string(laps) + ",\"" + clock(ms) + "\"\r\n";
+  };
+  // Car c takes 20 s + c x 700 ms a section, one section of each lap a
+  // little faster in turn, so that each section has its own best car.
+  std::vector<int64_t> at(cars + 1, 1000), lapStart(cars + 1, 0);
+  for (int lap = 0; lap <= race.Laps; ++lap)
+    for (int line = 1; line <= race.Sections && (lap < race.Laps || line == 1); ++line)
+      for (int c = 1; c <= cars; ++c) {
+        const std::string name = "T" + std::to_string(line);
+        log += crossing(c, name, line == 1 ? "SFT" : name, at[c]);
+        if (line == 1) {
+          log += lapEnd(c, lap, at[c] - lapStart[c], at[c]);
+          lapStart[c] = at[c];
+        }
+        at[c] += 20000 + c * 700 - ((line + c + lap) % race.Sections == 0 ? 1500 : 0);
+      }
+  for (const std::string& line : race.Moves) {
+    log += crossing(1, line, "SFT", at[1]);
+    at[1] += 20700;
+  }
+  return log;
+}
+
+// Each class's best of a section is the best of its cars' bests of that
+// section (those the section's length allows), at that section's place; ""
+// when so, else what differs.
+std::string ClassBestsAgainstCars() {
+  for (size_t k = 0; k < TrackData.SectionList.size(); ++k) {
+    const int64_t minimum = k < MinimumSectionTimes.size() ? MinimumSectionTimes[k].SectionTime : 0;
+    for (size_t cls = 0; cls < ClassList.size(); ++cls) {
+      int64_t best = 0;
+      for (const TCompetitorInfo& car : LiveCompetitors) {
+        if (car.ClassIndex != static_cast<int32_t>(cls) || k >= car.BestSectors.Sections.size()) continue;
+        const int64_t t = car.BestSectors.Sections[k].SectionTime;
+        if (t > 0 && t > minimum && (best == 0 || t < best)) best = t;
+      }
+      const auto& entries = ClassList[cls].BestSectors.Sections;
+      const int64_t held = k < entries.size() ? entries[k].SectionTime : 0;
+      if (best != 0 && held != best)
+        return "class " + ClassList[cls].Name + " section " + TrackData.SectionList[k].Name + ": " +
+               std::to_string(held) + " against the cars' " + std::to_string(best);
+    }
+  }
+  return "";
+}
+
+std::string SectionOrder() {
+  std::string order;
+  for (const TSectionData& s : TrackData.SectionList) order += s.Name + " ";
+  return order;
+}
+
+class MovingLineBestsTest : public DecoderTest {};
+
+TEST_F(MovingLineBestsTest, ClassBestsStayWithTheirSectionsWhenTheControlLineMoves) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Moves;
+    size_t BlockBytes;
+  };
+  const Case cases[] = {
+      {"no move", {}, 64 * 1024},
+      {"one move", {"T3"}, 64 * 1024},
+      {"a move and back", {"T4", "T1"}, 64 * 1024},
+      {"several moves in one drain", {"T2", "T5", "T3"}, 64 * 1024},
+      {"several moves, a record a drain", {"T2", "T5", "T3"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetDecoderModel();
+    TRMON feed;
+    feed.CreateFilters(std::string());
+    TMovingRace race;
+    race.Moves = c.Moves;
+    TMovingRace still = race;
+    still.Moves.clear();
+    DecodeLogText(feed, MovingRaceFeed(still), c.BlockBytes);
+    const std::string before = SectionOrder();
+    ASSERT_EQ(ClassBestsAgainstCars(), "");
+
+    ResetDecoderModel();
+    TRMON moved;
+    moved.CreateFilters(std::string());
+    DecodeLogText(moved, MovingRaceFeed(race), c.BlockBytes);
+    ASSERT_EQ(ClassList.size(), 3u);
+    bool timed = false;
+    for (const TClassLeader& cls : ClassList)
+      for (const TSectionTimes& e : cls.BestSectors.Sections)
+        timed = timed || (e.SectionTime > 0 && e.SectionTime < 3600000);
+    ASSERT_TRUE(timed) << "the classes hold section times";
+    // A move that leaves the sections where they were proves nothing here.
+    if (!c.Moves.empty() && c.Moves.back() != "T1") {
+      EXPECT_NE(SectionOrder(), before);
+    }
+    EXPECT_EQ(ClassBestsAgainstCars(), "");
+  }
 }
 
 }  // namespace
