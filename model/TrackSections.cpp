@@ -581,8 +581,6 @@ void MeasureCustomSections(double lapLength) {
   }
 }
 
-// Steps 16 and 17: the minimum, yellow and default section times, aliases
-// and label places, and the default times to each line.
 // Which sections of an ini file the build reads: a file that is not there,
 // or lacks the name, gives the default without a read, for each of the
 // hundreds of names a big track asks for.
@@ -601,6 +599,8 @@ void Fresh(List& list, size_t n) {
   list.resize(n);
 }
 
+// Steps 16 and 17: the minimum, yellow and default section times, aliases
+// and label places, and the default times to each line.
 void BuildDerivedLists() {
   const IniFile definition(TrackDefinitionFileName());
   const IniFile defaultLap(DefaultLapFileName());
@@ -793,14 +793,22 @@ void ResolveCurrentSections() {
   }
 }
 
+// The section order the last build left, which the class bests follow
+// (empty before the first build).
+std::vector<std::string> ClassBestsOrder;
+
 // The class bests hold one entry per section, at the section's place (their
 // entries name the car, not the section): a build that moves sections moves
-// each class's entries with them, and drops those of sections that are gone.
-void RealignClassBests(const std::vector<std::string>& before) {
+// each class's entries with them from the order of the last build, and drops
+// those of sections that are gone. A reader that puts the sections in its
+// own order before the build (the track record) moves no class best.
+void RealignClassBests() {
   const auto& list = TrackData.SectionList;
-  bool same = before.size() == list.size();
-  for (size_t i = 0; same && i < list.size(); ++i) same = before[i] == list[i].Name;
-  if (same) return;
+  std::vector<std::string> before = std::move(ClassBestsOrder);
+  ClassBestsOrder.clear();
+  ClassBestsOrder.reserve(list.size());
+  for (const TSectionData& s : list) ClassBestsOrder.push_back(s.Name);
+  if (before.empty() || before == ClassBestsOrder) return;
   // Where each section of the old order is now (-1: gone), found once for
   // all classes.
   std::vector<int32_t> to;
@@ -855,9 +863,6 @@ std::string DefaultLapFileName() { return DataFolder + CleanFileName(TrackData.T
 namespace {
 
 void BuildTrack(bool deferLaps) {
-  std::vector<std::string> before;
-  before.reserve(TrackData.SectionList.size());
-  for (const TSectionData& s : TrackData.SectionList) before.push_back(s.Name);
   LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
   CheckIndexes();
   TrackData.SpeedTraps.clear();
@@ -896,7 +901,7 @@ void BuildTrack(bool deferLaps) {
     pitControl.LapDistance = 0;
   }
   SessionBestSectors.Sections.clear();
-  RealignClassBests(before);
+  RealignClassBests();
 
   // The cars' places on the track, which every crossing reads, at once.
   ResolveCurrentSections();

@@ -135,17 +135,26 @@ struct TMovingRace {
   // When above 0: car 2 names this line as "SFT" at every crossing of it,
   // and the next crossing of T1 names T1 again, lap after lap.
   int FlappingLine = 0;
+  // The track record once more at the end, its sections listed the other
+  // way round.
+  bool TrackAgainReversed = false;
 };
 
 std::string MovingRaceFeed(const TMovingRace& race) {
   std::string log = "$I,\"14:00:00\",\"24 May 26\"\r\n$B,1,\"Moving Race\"\r\n";
-  log += "$T,\"Ring\",\"Ring\",3.0," + std::to_string(race.Sections);
-  for (int i = 0; i < race.Sections; ++i) {
-    char section[64];
-    std::snprintf(section, sizeof section, ",\"S%03d\",\"T%d\",\"T%d\",1000", i + 1, i + 1, (i + 1) % race.Sections + 1);
-    log += section;
-  }
-  log += "\r\n$C,1,\"GT\"\r\n$C,2,\"P\"\r\n";
+  auto track = [&race](bool reversed) {
+    std::string t = "$T,\"Ring\",\"Ring\",3.0," + std::to_string(race.Sections);
+    for (int k = 0; k < race.Sections; ++k) {
+      const int i = reversed ? race.Sections - 1 - k : k;
+      char section[64];
+      std::snprintf(section, sizeof section, ",\"S%03d\",\"T%d\",\"T%d\",1000", i + 1, i + 1,
+                    (i + 1) % race.Sections + 1);
+      t += section;
+    }
+    return t + "\r\n";
+  };
+  log += track(false);
+  log += "$C,1,\"GT\"\r\n$C,2,\"P\"\r\n";
   const int cars = 4;
   for (int c = 1; c <= cars; ++c)
     log += "$A,\"" + std::to_string(c) + "\",\"" + std::to_string(c) + "\"," + std::to_string(9000000 + c) +
@@ -189,6 +198,7 @@ std::string MovingRaceFeed(const TMovingRace& race) {
     log += crossing(1, line, "SFT", at[1]);
     at[1] += 20700;
   }
+  if (race.TrackAgainReversed) log += track(true);
   return log;
 }
 
@@ -208,7 +218,8 @@ std::string ClassBestsAgainstCars() {
       for (const TCompetitorInfo& car : LiveCompetitors) {
         if (car.ClassIndex != static_cast<int32_t>(cls)) continue;
         const int64_t best = k < car.BestSectors.Sections.size() ? car.BestSectors.Sections[k].SectionTime : 0;
-        if (best > minimum && best > 0 && (held == 0 || best < held))
+        // One hour stands for no time.
+        if (best > minimum && best > 0 && best < 3600000 && (held == 0 || best < held))
           return "class " + ClassList[cls].Name + " section " + name + ": " + std::to_string(held) +
                  " against car " + car.Number + "'s " + std::to_string(best);
         for (const TLapTimes& lap : car.LapTimes)
@@ -234,6 +245,7 @@ TEST_F(MovingLineBestsTest, ClassBestsStayWithTheirSectionsWhenTheControlLineMov
     const char* Name;
     std::vector<std::string> Moves;
     size_t BlockBytes;
+    bool TrackAgainReversed = false;
   };
   const Case cases[] = {
       {"no move", {}, 64 * 1024},
@@ -241,6 +253,7 @@ TEST_F(MovingLineBestsTest, ClassBestsStayWithTheirSectionsWhenTheControlLineMov
       {"a move and back", {"T4", "T1"}, 64 * 1024},
       {"several moves in one drain", {"T2", "T5", "T3"}, 64 * 1024},
       {"several moves, a record a drain", {"T2", "T5", "T3"}, 1},
+      {"a move, then the track record listing its sections the other way round", {"T3"}, 64 * 1024, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -249,8 +262,10 @@ TEST_F(MovingLineBestsTest, ClassBestsStayWithTheirSectionsWhenTheControlLineMov
     feed.CreateFilters(std::string());
     TMovingRace race;
     race.Moves = c.Moves;
+    race.TrackAgainReversed = c.TrackAgainReversed;
     TMovingRace still = race;
     still.Moves.clear();
+    still.TrackAgainReversed = false;
     DecodeLogText(feed, MovingRaceFeed(still), c.BlockBytes);
     const std::string before = SectionOrder();
     ASSERT_EQ(ClassBestsAgainstCars(), "");
@@ -258,6 +273,8 @@ TEST_F(MovingLineBestsTest, ClassBestsStayWithTheirSectionsWhenTheControlLineMov
     ResetDecoderModel();
     TRMON moved;
     moved.CreateFilters(std::string());
+    // A changed track record builds the track, as the program's track step does.
+    moved.CustomSectionsLoader = [] { LoadCustomSections(); };
     DecodeLogText(moved, MovingRaceFeed(race), c.BlockBytes);
     ASSERT_EQ(ClassList.size(), 3u);
     bool timed = false;
