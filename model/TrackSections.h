@@ -7,7 +7,8 @@
 // the standard pit and lap sections, derives missing distances of sections
 // and lines from each other, sorts both along the lap, measures the custom
 // sections, prepares DefaultLap, YellowLap and MinimumSectionTimes and moves
-// every car's section times to the positions of the new section order.
+// every car's section times and each class's section bests to the positions
+// of the new section order.
 //
 // Distances along the lap are metres from the control line (negative = not
 // known yet); section and track lengths are miles. Call with FeedBufferLock
