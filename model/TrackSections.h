@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+struct TCompetitorInfo;
+
 // Metres in a mile.
 constexpr double kMetresPerMile = 1609.344;
 
@@ -57,7 +59,6 @@ void BuildTrackSectionsDeferred();
 // Whether cars wait for their realignment.
 bool RealignmentDeferred();
 // Realigns that car's laps now when they wait.
-struct TCompetitorInfo;
 void RealignDeferredCompetitor(TCompetitorInfo& c);
 // Realigns every car that waits, puts the session bests together again
 // from the cars' bests and ranks the field's bests (RecalcAllSectionBests).
