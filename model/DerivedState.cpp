@@ -9,6 +9,7 @@
 #include "model/SectionBests.h"
 #include "model/Settings.h"
 #include "model/TeamCars.h"
+#include "model/TrackSections.h"
 
 void RefreshTeamCarCopy(std::string_view TeamCars) {
   const std::string Listed = TeamCarNumber(TeamCars);
@@ -20,6 +21,7 @@ void RefreshTeamCarCopy(std::string_view TeamCars) {
 }
 
 void UpdateDerivedState(std::string_view TeamCars) {
+  FinishDeferredRealignment();  // a drain stopped before its end
   RefreshTeamCarCopy(TeamCars);
   if (!ExcludeOtherClasses || TeamCarInfo.Number.empty()) return;
   const int32_t Class = TeamCarInfo.ClassIndex;

@@ -40,7 +40,22 @@ void ResolveCurrentSection(TCompetitorInfo& c) {
   c.Live.LastLineName = sections[ended].StartLine;
   if (c.CurrentLap >= 0 && size_t(c.CurrentLap) < c.LapTimes.size()) {
     const auto& times = c.LapTimes[c.CurrentLap].Sections;
-    if (ended < times.size()) c.LastLineTime = int64_t(times[ended].ElapsedTime) - times[ended].SectionTime;
+    if (ended < times.size()) {
+      // The lap's entry of that section: at the section's place, unless the
+      // laps still wait for their realignment to a new section order.
+      const std::string& name = sections[ended].Name;
+      const TSectionTimes* entry = &times[ended];
+      if (!entry->Section.empty() && entry->Section != name) {
+        static const TSectionTimes none{};
+        entry = &none;
+        for (const TSectionTimes& e : times)
+          if (e.Section == name) {
+            entry = &e;
+            break;
+          }
+      }
+      c.LastLineTime = int64_t(entry->ElapsedTime) - entry->SectionTime;
+    }
   }
   for (size_t i = 0; i < sections.size(); ++i) {
     if (sections[i].Active && sections[i].StartLine == c.Live.LastLineName && sections[i].EndLine != line) {

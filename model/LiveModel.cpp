@@ -19,6 +19,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTelemetry.h"
+#include "model/TrackSections.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
 #include "model/PitEstimate.h"
@@ -241,6 +242,7 @@ void FreeCompetitorObjects() {
     c.LapTimes.ForEachHeld([](size_t, TLapTimes& lap) { DropTelemetry(lap.Telemetry); });
   }
   LiveCompetitors.clear();
+  ForgetDeferredRealignment();
   ForgetSectionBests();
   PositionOrder.resize(1);  // slot 0 only
   BestLapOrder.resize(1);

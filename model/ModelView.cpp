@@ -10,6 +10,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
+#include "model/TrackSections.h"
 
 namespace {
 
@@ -45,9 +46,13 @@ const TCompetitorInfo* TModelView::ViewCarAt(const TArrayOfScoreboard& Order, si
   return Slot < Order.size() ? ViewCar(Order[Slot].CompetitorIndex) : nullptr;
 }
 
+// A read in the middle of a drain (the pump's thread lets go of the lock
+// between records) finds the laps the feed's line moves left waiting
+// realigned first: no reader sees laps out of their sections' places.
 const TModelView& ModelViewUnderLock() {
   static const TModelView View;
+  FinishDeferredRealignment();
   return View;
 }
 
-TModelReadGuard::TModelReadGuard() : FLock(FeedBufferLock) {}
+TModelReadGuard::TModelReadGuard() : FLock(FeedBufferLock) { FinishDeferredRealignment(); }

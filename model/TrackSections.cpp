@@ -55,12 +55,17 @@ bool ValidLine(int32_t index) { return index >= 0 && index < static_cast<int32_t
 // for every redefinition a feed sends. The build looks them up through
 // these indexes instead: each gives what FindTimeLine and FindSection give
 // (the first line of the name or AKS loop name; the first section of the
-// name without regard to case, else of the alias) and is made again from
-// the lists after anything the build does changes their order or names
-// (Dirty), and at the start of each build (the lists may have changed since).
+// name without regard to case, else of the alias). An index keeps the names
+// it was made of, in list order: a build starts with it when the lists
+// still hold those names (the feed moving its control line rebuilds a track
+// nothing else changed), an index whose list was only put in another order
+// takes the new places without being made again (Moved), and anything else
+// makes it again from the list (Changed).
 
 struct TNameIndex {
   std::unordered_map<std::string, int32_t> Names, Others;
+  // Per entry of the list: lines: name, AKS loop name; sections: name, alias.
+  std::vector<std::string> Made;
   bool Valid = false;
 };
 
@@ -69,10 +74,82 @@ TNameIndex LineIndex, SectionIndex;
 void LinesChanged() { LineIndex.Valid = false; }
 void SectionsChanged() { SectionIndex.Valid = false; }
 
+// Whether the index was made of exactly these names, in this order.
+template <typename List, typename First, typename Second>
+bool MadeOf(const TNameIndex& index, const List& list, First first, Second second) {
+  if (!index.Valid || index.Made.size() != 2 * list.size()) return false;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (index.Made[2 * i] != first(list[i]) || index.Made[2 * i + 1] != second(list[i])) return false;
+  return true;
+}
+
+const std::string& LineName(const TTimeLine& l) { return l.Name; }
+const std::string& LoopName(const TTimeLine& l) { return l.AKSLoopName; }
+const std::string& SectionName(const TSectionData& s) { return s.Name; }
+const std::string& AliasName(const TSectionData& s) { return s.Alias; }
+
+// At the start of a build: the indexes stand while their lists are as they
+// were made.
+void CheckIndexes() {
+  if (!MadeOf(LineIndex, TrackData.TimeLines, LineName, LoopName)) LinesChanged();
+  if (!MadeOf(SectionIndex, TrackData.SectionList, SectionName, AliasName)) SectionsChanged();
+}
+
 void IndexLine(int32_t i) {
   const TTimeLine& line = TrackData.TimeLines[static_cast<size_t>(i)];
   LineIndex.Names.emplace(line.Name, i);
   LineIndex.Names.emplace(line.AKSLoopName, i);
+  LineIndex.Made.push_back(line.Name);
+  LineIndex.Made.push_back(line.AKSLoopName);
+}
+
+// The lines were put in another order, none added, renamed or dropped: the
+// same names, each at its first place in the new order.
+void LinesMoved() {
+  if (!LineIndex.Valid) return;
+  const auto& lines = TrackData.TimeLines;
+  if (LineIndex.Made.size() != 2 * lines.size()) {
+    LinesChanged();
+    return;
+  }
+  for (size_t i = lines.size(); i-- > 0;) {
+    const auto name = LineIndex.Names.find(lines[i].Name);
+    const auto loop = LineIndex.Names.find(lines[i].AKSLoopName);
+    if (name == LineIndex.Names.end() || loop == LineIndex.Names.end()) {
+      LinesChanged();
+      return;
+    }
+    loop->second = static_cast<int32_t>(i);
+    name->second = static_cast<int32_t>(i);
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    LineIndex.Made[2 * i] = lines[i].Name;
+    LineIndex.Made[2 * i + 1] = lines[i].AKSLoopName;
+  }
+}
+
+// The same for the sections.
+void SectionsMoved() {
+  if (!SectionIndex.Valid) return;
+  const auto& sections = TrackData.SectionList;
+  if (SectionIndex.Made.size() != 2 * sections.size()) {
+    SectionsChanged();
+    return;
+  }
+  for (size_t i = sections.size(); i-- > 0;) {
+    const auto name = SectionIndex.Names.find(UpperCase(sections[i].Name));
+    const auto alias = SectionIndex.Others.find(sections[i].Alias);
+    if (name == SectionIndex.Names.end() || alias == SectionIndex.Others.end()) {
+      SectionsChanged();
+      return;
+    }
+    name->second = static_cast<int32_t>(i);
+    alias->second = static_cast<int32_t>(i);
+  }
+  for (size_t i = 0; i < sections.size(); ++i) {
+    SectionIndex.Made[2 * i] = sections[i].Name;
+    SectionIndex.Made[2 * i + 1] = sections[i].Alias;
+  }
 }
 
 // FindTimeLine through the line index.
@@ -80,6 +157,7 @@ int32_t Line(std::string_view name, bool add) {
   if (name.empty()) return -1;
   if (!LineIndex.Valid) {
     LineIndex.Names.clear();
+    LineIndex.Made.clear();
     for (size_t i = 0; i < TrackData.TimeLines.size(); ++i) IndexLine(static_cast<int32_t>(i));
     LineIndex.Valid = true;
   }
@@ -89,6 +167,7 @@ int32_t Line(std::string_view name, bool add) {
   if (!add) return -1;
   const size_t before = TrackData.TimeLines.size();
   const int32_t added = FindTimeLine(name, true);
+  if (added < 0 && TrackData.TimeLines.size() == before) return -1;  // the track holds no more lines
   if (added >= 0 && TrackData.TimeLines.size() == before + 1 && static_cast<size_t>(added) == before) {
     IndexLine(added);
   } else {
@@ -104,9 +183,12 @@ int32_t Section(std::string_view name) {
   if (!SectionIndex.Valid) {
     SectionIndex.Names.clear();
     SectionIndex.Others.clear();
+    SectionIndex.Made.clear();
     for (size_t i = 0; i < sections.size(); ++i) {
       SectionIndex.Names.emplace(UpperCase(sections[i].Name), static_cast<int32_t>(i));
       SectionIndex.Others.emplace(sections[i].Alias, static_cast<int32_t>(i));
+      SectionIndex.Made.push_back(sections[i].Name);
+      SectionIndex.Made.push_back(sections[i].Alias);
     }
     SectionIndex.Valid = true;
   }
@@ -256,9 +338,50 @@ void PlaceControlLines() {
 }
 
 // Step 5: the intermediate sections laid end to end from the control line.
+// The numbers n up to `most` for which the track may have a section named
+// (without regard to case) or aliased "S" + n in two digits or "IM" + n: the
+// others name no section, and looking each of them up costs a big track
+// more than its whole build.
+std::vector<int32_t> IntermediateNumbers(int32_t most) {
+  std::vector<int32_t> numbers;
+  auto take = [&](const std::string& text, bool anyCase) {
+    auto is = [&](size_t i, char upper) {
+      return i < text.size() && (text[i] == upper || (anyCase && text[i] == upper - 'A' + 'a'));
+    };
+    size_t digits = 0;
+    if (is(0, 'S')) {
+      digits = 1;
+    } else if (is(0, 'I') && is(1, 'M')) {
+      digits = 2;
+    } else {
+      return;
+    }
+    if (text.size() <= digits || text.size() - digits > 9) return;
+    int32_t n = 0;
+    for (size_t i = digits; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return;
+      n = n * 10 + (text[i] - '0');
+    }
+    if (n < 1 || n > most) return;
+    // Only the number's own way of writing it: "S" and two digits or more,
+    // "IM" without leading zeros.
+    size_t width = 1;
+    for (int32_t rest = n; rest >= 10; rest /= 10) ++width;
+    if (digits == 1) width = std::max<size_t>(width, 2);
+    if (text.size() == digits + width) numbers.push_back(n);
+  };
+  for (const TSectionData& section : TrackData.SectionList) {
+    take(section.Name, true);
+    take(section.Alias, false);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 void PlaceIntermediateSections() {
   double total = 0;
-  for (int32_t n = 1; n <= TrackData.SSections; ++n) {
+  for (const int32_t n : IntermediateNumbers(TrackData.SSections)) {
     int32_t k = Section("S" + TwoDigits(n));
     if (k < 0) k = Section("IM" + std::to_string(n));
     if (k < 0 || !HasLetter(TrackData.SectionList[k].SectionType, 'S')) continue;
@@ -374,7 +497,7 @@ void SortSections(double lapLength) {
     }
     sections[j] = std::move(moving);
   }
-  SectionsChanged();
+  SectionsMoved();
 }
 
 // Step 10: a pit lane whose ends are not known is centred on the control line.
@@ -420,7 +543,7 @@ void SortTimeLines(double lapLength) {
     }
     lines[j] = std::move(moving);
   }
-  LinesChanged();
+  LinesMoved();
 }
 
 // Step 13: the acceleration lane runs from the pit-out line to the next
@@ -458,11 +581,30 @@ void MeasureCustomSections(double lapLength) {
   }
 }
 
+// Which sections of an ini file the build reads: a file that is not there,
+// or lacks the name, gives the default without a read, for each of the
+// hundreds of names a big track asks for.
+struct TIniNames {
+  const IniFile& File;
+  bool Empty;
+  explicit TIniNames(const IniFile& file) : File(file), Empty(file.ReadSections().empty()) {}
+  bool Has(const std::string& name) const { return !Empty && File.SectionExists(name); }
+};
+
+// n entries of nothing, in the list's own storage (dropping the old entries
+// costs less than overwriting every field of each).
+template <typename List>
+void Fresh(List& list, size_t n) {
+  list.clear();
+  list.resize(n);
+}
+
 // Steps 16 and 17: the minimum, yellow and default section times, aliases
 // and label places, and the default times to each line.
 void BuildDerivedLists() {
   const IniFile definition(TrackDefinitionFileName());
   const IniFile defaultLap(DefaultLapFileName());
+  const TIniNames inDefinition(definition), inDefaultLap(defaultLap);
   const size_t count = TrackData.SectionList.size();
   const double timeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
   // Label places come only from a file of this track (its venue and name, as
@@ -471,16 +613,18 @@ void BuildDerivedLists() {
   const bool sameTrack = definition.ReadString("Track", "Venue", "") == TrackData.Venue &&
                          definition.ReadString("Track", "Name", "") == TrackData.TrackName;
 
-  MinimumSectionTimes.assign(count, TSectionTimes{});
-  YellowLap.Sections.assign(count, TSectionTimes{});
-  DefaultLap.Sections.assign(count, TSectionTimes{});
+  Fresh(MinimumSectionTimes, count);
+  Fresh(YellowLap.Sections, count);
+  Fresh(DefaultLap.Sections, count);
   DefaultLap.LapTime = 0;
   std::vector<int64_t> classLapTime(ClassList.size(), 0);
   for (TClassLeader& cls : ClassList) {
-    cls.SectionTemplate.Sections.assign(count, TSectionTimes{});
+    Fresh(cls.SectionTemplate.Sections, count);
     cls.SectionTemplate.LapTime = 0;
   }
 
+  const bool hasAliases = inDefinition.Has("Alias");
+  bool aliasesChanged = false;
   for (size_t i = 0; i < count; ++i) {
     TSectionData& s = TrackData.SectionList[i];
     if (SkippedName(s.Name)) continue;
@@ -494,18 +638,23 @@ void BuildDerivedLists() {
     // A name that cannot be a section of the file (one equal to the file's
     // own "Track" would read its map offsets) reads nothing from it.
     const bool inFile = TrackDefinitionNameProblem(s.Name).empty();
-    if (inFile && (s.Alias.empty() || s.Alias == s.Name)) s.Alias = definition.ReadString("Alias", s.Name, s.Name);
+    const std::string alias = s.Alias;
+    if (inFile && (s.Alias.empty() || s.Alias == s.Name))
+      s.Alias = hasAliases ? definition.ReadString("Alias", s.Name, s.Name) : s.Name;
     if (!inFile && s.Alias.empty()) s.Alias = s.Name;
+    aliasesChanged = aliasesChanged || s.Alias != alias;
     if (sameTrack) {
-      s.LabelX = inFile ? definition.ReadInteger(s.Name, "X", 0) : 0;
-      s.LabelY = inFile ? definition.ReadInteger(s.Name, "Y", 0) : 0;
+      const bool labelled = inFile && inDefinition.Has(s.Name);
+      s.LabelX = labelled ? definition.ReadInteger(s.Name, "X", 0) : 0;
+      s.LabelY = labelled ? definition.ReadInteger(s.Name, "Y", 0) : 0;
     }
 
     const bool standard = s.SectionType == "S";
+    const bool timed = inDefaultLap.Has(s.Name);
     TSectionTimes& entry = DefaultLap.Sections[i];
     entry.Lap = -1;
     entry.Section = s.Name;
-    entry.SectionTime = static_cast<int32_t>(defaultLap.ReadInt64(s.Name, "SectionTime", t50));
+    entry.SectionTime = static_cast<int32_t>(timed ? defaultLap.ReadInt64(s.Name, "SectionTime", t50) : t50);
     if (standard) {
       DefaultLap.LapTime += entry.SectionTime;
       entry.ElapsedTime = static_cast<int32_t>(DefaultLap.LapTime);
@@ -513,7 +662,8 @@ void BuildDerivedLists() {
     for (size_t c = 0; c < ClassList.size(); ++c) {
       TSectionTimes& classEntry = ClassList[c].SectionTemplate.Sections[i];
       classEntry.Section = s.Name;
-      classEntry.SectionTime = static_cast<int32_t>(defaultLap.ReadInt64(s.Name, ClassList[c].Name, t50));
+      classEntry.SectionTime =
+          static_cast<int32_t>(timed ? defaultLap.ReadInt64(s.Name, ClassList[c].Name, t50) : t50);
       if (standard) {
         classLapTime[c] += classEntry.SectionTime;
         classEntry.ElapsedTime = static_cast<int32_t>(classLapTime[c]);
@@ -521,22 +671,23 @@ void BuildDerivedLists() {
     }
   }
   for (size_t c = 0; c < ClassList.size(); ++c) ClassList[c].SectionTemplate.LapTime = classLapTime[c];
-  SectionsChanged();  // aliases may have been read from the definition file
+  if (aliasesChanged) SectionsChanged();  // aliases read from the definition file
 
   const size_t lines = TrackData.TimeLines.size();
-  DefaultLap.Crossings.assign(lines, TCrossingInfo{});
-  for (TClassLeader& cls : ClassList) cls.SectionTemplate.Crossings.assign(lines, TCrossingInfo{});
+  Fresh(DefaultLap.Crossings, lines);
+  for (TClassLeader& cls : ClassList) Fresh(cls.SectionTemplate.Crossings, lines);
   for (size_t i = 0; i < lines; ++i) {
     TTimeLine& line = TrackData.TimeLines[i];
-    if (TrackDefinitionNameProblem(line.Name).empty()) {
+    if (inDefinition.Has(line.Name) && TrackDefinitionNameProblem(line.Name).empty()) {
       line.TempLocationX = definition.ReadInteger(line.Name, "TempLocation_X", line.TempLocationX);
       line.TempLocationY = definition.ReadInteger(line.Name, "TempLocation_Y", line.TempLocationY);
     }
+    const bool timed = inDefaultLap.Has(line.Name);
     DefaultLap.Crossings[i].TimeLine = line.Name;
-    DefaultLap.Crossings[i].ElapsedTime = defaultLap.ReadInt64(line.Name, "TimeToLine", 0);
+    DefaultLap.Crossings[i].ElapsedTime = timed ? defaultLap.ReadInt64(line.Name, "TimeToLine", 0) : 0;
     for (TClassLeader& cls : ClassList) {
       cls.SectionTemplate.Crossings[i].TimeLine = line.Name;
-      cls.SectionTemplate.Crossings[i].ElapsedTime = defaultLap.ReadInt64(line.Name, cls.Name, 0);
+      cls.SectionTemplate.Crossings[i].ElapsedTime = timed ? defaultLap.ReadInt64(line.Name, cls.Name, 0) : 0;
     }
   }
 }
@@ -573,9 +724,12 @@ void CheckPitLaneCrossing() {
   TrackData.PitLinesInOrder = !(TrackData.TimeLines[outMatch].LapDistance > inDistance);
 }
 
-// Step 21 for one car: section times back at the positions of their sections.
-void RealignCompetitor(TCompetitorInfo& c) {
-  ResolveCurrentSection(c);
+// Step 21 for one car's laps: section times back at the positions of their
+// sections, and the car's optimal lap worked out again from them. Every
+// entry goes to the place of its own section, whatever places the entries
+// had before, so realigning after several moves of the sections gives what
+// realigning after each of them gives.
+void RealignLaps(TCompetitorInfo& c) {
   SectionBestsChanged(c);
   for (TSectionTimes& best : c.BestSectors.Sections) best.SectionTime = 0;
   const size_t count = TrackData.SectionList.size();
@@ -615,6 +769,80 @@ void RealignCompetitor(TCompetitorInfo& c) {
   UpdateSectionTimes(c, -1);
 }
 
+// ResolveCurrentSection for every car. A car at a line that starts a
+// section (a car on the track) takes the first active section starting
+// there, and its line's index, from tables made once for the field.
+void ResolveCurrentSections() {
+  const auto& sections = TrackData.SectionList;
+  std::unordered_map<std::string_view, int32_t> starting;
+  starting.reserve(sections.size());
+  for (size_t i = 0; i < sections.size(); ++i)
+    if (sections[i].Active) starting.emplace(sections[i].StartLine, static_cast<int32_t>(i));
+  for (TCompetitorInfo& c : LiveCompetitors) {
+    try {
+      const std::string& line = c.Live.LastLineName;
+      const auto found = line.empty() ? starting.end() : starting.find(line);
+      if (found != starting.end()) {
+        c.Live.LastTimeLine = Line(line, false);
+        c.Live.CurrentSection = found->second;
+      } else {
+        ResolveCurrentSection(c);
+      }
+    } catch (...) {
+    }
+  }
+}
+
+// The section order the last build left, which the class bests follow
+// (empty before the first build).
+std::vector<std::string> ClassBestsOrder;
+
+// The class bests hold one entry per section, at the section's place (their
+// entries name the car, not the section): a build that moves sections moves
+// each class's entries with them from the order of the last build, and drops
+// those of sections that are gone. A reader that puts the sections in its
+// own order before the build (the track record) moves no class best.
+void RealignClassBests() {
+  const auto& list = TrackData.SectionList;
+  std::vector<std::string> before = std::move(ClassBestsOrder);
+  ClassBestsOrder.clear();
+  ClassBestsOrder.reserve(list.size());
+  for (const TSectionData& s : list) ClassBestsOrder.push_back(s.Name);
+  if (before.empty() || before == ClassBestsOrder) return;
+  // Where each section of the old order is now (-1: gone), found once for
+  // all classes.
+  std::vector<int32_t> to;
+  for (TClassLeader& cls : ClassList) {
+    auto& entries = cls.BestSectors.Sections;
+    if (entries.empty()) continue;
+    if (to.empty()) {
+      to.assign(before.size(), -1);
+      std::vector<uint8_t> taken(list.size(), 0);
+      for (size_t i = 0; i < before.size(); ++i) {
+        const int32_t j = Section(before[i]);
+        if (j >= 0 && static_cast<size_t>(j) < list.size() && list[j].Name == before[i] && !taken[j]) {
+          to[i] = j;
+          taken[j] = 1;
+        }
+      }
+    }
+    std::vector<TSectionTimes> moved(list.size());
+    for (size_t i = 0; i < entries.size() && i < to.size(); ++i)
+      if (to[i] >= 0) moved[to[i]] = std::move(entries[i]);
+    entries = std::move(moved);
+    cls.BestSectors.LapTime = OptimalLapTime(cls.BestSectors);
+  }
+}
+
+// The cars whose laps wait for a realignment the feed's moves of its lines
+// left for the end of the drain (BuildTrackSectionsDeferred), by index in
+// LiveCompetitors.
+struct TDeferredRealignment {
+  bool Pending = false;
+  std::vector<uint8_t> Cars;
+};
+TDeferredRealignment Deferred;
+
 }  // namespace
 
 std::string TrackDefinitionFileOf(const std::string& MapFile) {
@@ -632,10 +860,11 @@ std::string TrackDefinitionFileName() { return TrackDefinitionFileOf(TrackMapFil
 
 std::string DefaultLapFileName() { return DataFolder + CleanFileName(TrackData.TrackName + "_DefaultLap.lap"); }
 
-void BuildTrackSections(bool /*Rebuild*/) {
+namespace {
+
+void BuildTrack(bool deferLaps) {
   LiveSession.TimeFactor = TimeFactorOrOne(LiveSession.TimeFactor);
-  LinesChanged();
-  SectionsChanged();
+  CheckIndexes();
   TrackData.SpeedTraps.clear();
   if (TrackData.SectionList.empty()) return;
   const double lapLength = TrackData.Length * kMetresPerMile;
@@ -672,16 +901,70 @@ void BuildTrackSections(bool /*Rebuild*/) {
     pitControl.LapDistance = 0;
   }
   SessionBestSectors.Sections.clear();
+  RealignClassBests();
 
-  for (TCompetitorInfo& c : LiveCompetitors) {
-    try {
-      RealignCompetitor(c);
-    } catch (...) {
-      // One car's broken laps never stop the rebuild of the others.
+  // The cars' places on the track, which every crossing reads, at once.
+  ResolveCurrentSections();
+  if (deferLaps) {
+    // The laps wait for the end of the drain.
+    Deferred.Pending = true;
+    Deferred.Cars.assign(LiveCompetitors.size(), 1);
+  } else {
+    Deferred = TDeferredRealignment{};
+    for (TCompetitorInfo& c : LiveCompetitors) {
+      try {
+        RealignLaps(c);
+      } catch (...) {
+        // One car's broken laps never stop the rebuild of the others.
+      }
     }
   }
   TrackData.SectionsSaved = false;
 }
+
+}  // namespace
+
+void BuildTrackSections(bool /*Rebuild*/) { BuildTrack(false); }
+
+void BuildTrackSectionsDeferred() { BuildTrack(true); }
+
+bool RealignmentDeferred() { return Deferred.Pending; }
+
+void RealignDeferredCompetitor(TCompetitorInfo& c) {
+  if (!Deferred.Pending || LiveCompetitors.empty()) return;
+  const TCompetitorInfo* first = LiveCompetitors.data();
+  if (&c < first || &c >= first + LiveCompetitors.size()) return;
+  const size_t i = static_cast<size_t>(&c - first);
+  if (i >= Deferred.Cars.size() || !Deferred.Cars[i]) return;
+  Deferred.Cars[i] = 0;
+  try {
+    RealignLaps(c);
+  } catch (...) {
+  }
+}
+
+void FinishDeferredRealignment() {
+  if (!Deferred.Pending) return;
+  TDeferredRealignment pending = std::move(Deferred);
+  Deferred = TDeferredRealignment{};
+  for (size_t i = 0; i < LiveCompetitors.size() && i < pending.Cars.size(); ++i) {
+    if (!pending.Cars[i]) continue;
+    try {
+      RealignLaps(LiveCompetitors[i]);
+    } catch (...) {
+    }
+  }
+  // The session bests as a realignment of the whole field gives them: each
+  // car's bests in list order, the first of equal times kept. A car whose
+  // laps were realigned earlier in the drain put its bests there first.
+  SessionBestSectors.Sections.clear();
+  for (TCompetitorInfo& c : LiveCompetitors)
+    for (size_t s = 0; s < c.BestSectors.Sections.size() && s < TrackData.SectionList.size(); ++s)
+      UpdateBestSection(c, static_cast<int32_t>(s));
+  RecalcAllSectionBests();
+}
+
+void ForgetDeferredRealignment() { Deferred = TDeferredRealignment{}; }
 
 void LoadCustomSections() {
   const std::string fileName = TrackDefinitionFileName();

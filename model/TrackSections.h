@@ -7,7 +7,8 @@
 // the standard pit and lap sections, derives missing distances of sections
 // and lines from each other, sorts both along the lap, measures the custom
 // sections, prepares DefaultLap, YellowLap and MinimumSectionTimes and moves
-// every car's section times to the positions of the new section order.
+// every car's section times and each class's section bests to the positions
+// of the new section order.
 //
 // Distances along the lap are metres from the control line (negative = not
 // known yet); section and track lengths are miles. Call with FeedBufferLock
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 #include <string>
+
+struct TCompetitorInfo;
 
 // Metres in a mile.
 constexpr double kMetresPerMile = 1609.344;
@@ -44,6 +47,27 @@ std::string DefaultLapFileName();
 // Rebuilds the sections of TrackData from its timing lines and realigns
 // every car's section times. Failures are raised to the caller.
 void BuildTrackSections(bool Rebuild = true);
+
+// The same build for the feed's moves of its control lines, which may come
+// with every crossing: the track, the class bests and the cars' current
+// sections are done at once, the realignment of the cars' laps and optimal
+// laps waits for FinishDeferredRealignment, so that a drain of many moves
+// realigns each car once. Until then a car's laps are at the places of an
+// earlier section order: RealignDeferredCompetitor(car) realigns one car
+// before its own laps are read or written.
+void BuildTrackSectionsDeferred();
+// Whether cars wait for their realignment.
+bool RealignmentDeferred();
+// Realigns that car's laps now when they wait.
+void RealignDeferredCompetitor(TCompetitorInfo& c);
+// Realigns every car that waits, puts the session bests together again
+// from the cars' bests and ranks the field's bests (RecalcAllSectionBests).
+// Nothing when no car waits. The feed decoder calls it at the end of each
+// drain; every read of the model (TModelReadGuard) and every record other
+// than a line crossing calls it first.
+void FinishDeferredRealignment();
+// Drops the waiting realignment (the cars are gone).
+void ForgetDeferredRealignment();
 
 // The work of the realignments BuildTrackSections made, counted for tests
 // and benchmarks: laps looked at, laps whose entries had to move, and cars

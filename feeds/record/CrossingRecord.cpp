@@ -87,9 +87,11 @@ void LogLineReset(const char* what, const std::string& type, const char* oldName
            " LineName:" + type + " " + oldName + ":" + old + " LineNr:" + name);
 }
 
+// The feed may move a line with every crossing: the cars' laps are
+// realigned once, when the drain ends (or before their next reading).
 void RebuildSections() {
   try {
-    BuildTrackSections(true);
+    BuildTrackSectionsDeferred();
   } catch (...) {
     // The track keeps its old sections; the crossing is still recorded.
   }
@@ -470,6 +472,9 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   const int32_t index = ValidateLineCrossing(text, x, goesOn, clockError);
   if (!clockError.empty()) PostUserMessage(clockError);
   if (!goesOn) return index;
+  // The crossing reads and writes its car's laps: a realignment that waits
+  // for the end of the drain is done for this car first.
+  RealignDeferredCompetitor(LiveCompetitors[index]);
   const std::string& dateText = text.date;
   const std::string& timeText = text.time;
 
@@ -625,7 +630,9 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     UpdateTrackOrder(MergePitLane);
     result = index;
     SectionBestsChanged(moved);
-    RefreshSectionBests();
+    // While cars wait for their realignment the field is ranked once they
+    // are realigned, at the end of the drain.
+    if (!RealignmentDeferred()) RefreshSectionBests();
     try {
       LineCrossingRanking(LiveCompetitors[index]);
     } catch (...) {

@@ -14,6 +14,7 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "model/TrackOrder.h"
+#include "model/TrackSections.h"
 #include "common/Numeric.h"
 #include "common/Tokens.h"
 
@@ -181,6 +182,9 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
       ++count;
     } else {
       try {
+        // Only the line crossing reader knows which car's laps it reads:
+        // every other record finds the cars' laps realigned.
+        if (command != "$L" && RealignmentDeferred()) FinishDeferredRealignment();
         result = Dispatch(command, record);
       } catch (...) {
         ++count;
@@ -202,9 +206,20 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
   // drain ends with this record.
   const size_t rest = drainBuffer_ == &buffer && drainOffset_ <= buffer.size() ? drainOffset_ : 0;
   const size_t next = buffer.find('$', rest);
-  if (result == -1 || PendingLength(buffer) <= 4 || next == std::string::npos ||
-      buffer.find('\n', next) == std::string::npos)
+  const bool drainEnds = result == -1 || PendingLength(buffer) <= 4 || next == std::string::npos ||
+                         buffer.find('\n', next) == std::string::npos;
+  if (drainEnds) {
+    // The moves of the control lines the drain held realign the cars' laps
+    // here, once, before the windows, the store and the team car's copy
+    // read them.
+    if (RealignmentDeferred()) {
+      try {
+        FinishDeferredRealignment();
+      } catch (...) {
+      }
+    }
     SettleTeamCarInfo();
+  }
 
   try {
     if (TrackData.Length > 0 && TrackData.TimeLines.empty()) ResetSession();
