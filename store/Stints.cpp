@@ -1,9 +1,13 @@
 #include "store/Stints.h"
 
+#include <cstdio>
+#include <string>
+
 #include "model/CompetitorRecords.h"
 #include "model/DriverStints.h"
 #include "model/LiveCars.h"
 #include "model/LiveSessionRecord.h"
+#include "store/RowMemo.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionRows.h"
 
@@ -38,12 +42,25 @@ TStintRow CarRow(const TCompetitorInfo& car) {
 
 // The Stints table as the model's stint log, while it is open. A stint's row
 // is found by car number and start lap; the running one has no end lap.
+//
+// The model restates a car's running stint at every crossing of the control
+// line: a start that the writer's last write for the car stored already, on
+// a table nobody changed since, is left out.
 class TStintRows : public IStintLog {
  public:
   void StintStarted(const TCompetitorInfo& car, const TStint& stint, int32_t rememberedLap) override {
     DbTable* table = OpenStints();
     if (!table) return;
     const int32_t transponder = stint.TransponderID >= 1 ? stint.TransponderID : car.TransponderID;
+    // The same start again finds the row it wrote only when that row is
+    // found by the lap it starts on, in the order of the rows.
+    const bool restatable = rememberedLap == stint.StartLap && RowOrder(*table);
+    const std::string key = restatable ? car.Number : std::string();
+    std::string values;
+    if (restatable) {
+      values = StartValues(car, stint, transponder);
+      if (memo_.Holds(*table, key, values)) return;
+    }
     auto start = [&](TStintRow row) {
       row.TransponderID = transponder;
       FillStart(row, stint);
@@ -51,10 +68,19 @@ class TStintRows : public IStintLog {
       row.Status = "RUNNING";
       return row;
     };
+    auto wrote = [&] {
+      if (restatable) {
+        memo_.Wrote(*table, key, std::move(values));
+      } else {
+        memo_.Changed(*table);
+      }
+    };
+    memo_.Writing(*table);
     if (table->Locate("Number;StartLap;EndLap", {car.Number, rememberedLap, DbValue()})) {
       table->Edit();
       SetColumns(*table, start(TStintRow()));
       table->Post();
+      wrote();
       return;
     }
     if (!car.TrackStatus.empty() && car.TrackStatus[0] == 'K') return;  // no row under the checkered flag
@@ -64,16 +90,19 @@ class TStintRows : public IStintLog {
       row.ClearEnd = true;
       SetColumns(*table, std::move(row));
       table->Post();
+      wrote();
       return;
     }
     table->Insert();
     SetColumns(*table, start(CarRow(car)));
     table->Post();
+    wrote();
   }
 
   void StintEnded(const TCompetitorInfo& car, const TStint& stint) override {
     DbTable* table = OpenStints();
     if (!table) return;
+    TChangeNote note(memo_, *table);
     auto end = [&](TStintRow row) {
       FillEnd(row, car, stint, "COMPLETED");
       return row;
@@ -105,6 +134,7 @@ class TStintRows : public IStintLog {
   void StintAdded(const TCompetitorInfo& car, const TStint& added, int64_t time) override {
     DbTable* table = OpenStints();
     if (!table) return;
+    TChangeNote note(memo_, *table);
     // The running row ends where the new stint starts.
     if (table->Locate("Number;EndLap", {car.Number, DbValue()})) {
       table->Edit();
@@ -131,6 +161,45 @@ class TStintRows : public IStintLog {
       table->Post();
     }
   }
+
+ private:
+  // Announces a write the memory does not describe, however it ends.
+  struct TChangeNote {
+    TChangeNote(TRowMemo& memo, DbTable& table) : Memo(memo), Table(table) { Memo.Writing(Table); }
+    ~TChangeNote() { Memo.Changed(Table); }
+    TRowMemo& Memo;
+    DbTable& Table;
+  };
+
+  // The handle's rows in the order of their ids, unfiltered: the order in
+  // which a located row stays the first one found.
+  static bool RowOrder(const DbTable& table) {
+    return !table.Filtered() && (table.IndexName().empty() || table.IndexName() == "Primary");
+  }
+
+  // What a start writes into the car's running row.
+  static std::string StartValues(const TCompetitorInfo& car, const TStint& stint, int32_t transponder) {
+    std::string v;
+    for (const int64_t n : {int64_t{transponder}, int64_t{stint.StartTime}, int64_t{stint.StartLap},
+                            int64_t{stint.StartRank}}) {
+      v += std::to_string(n);
+      v += '\x1f';
+    }
+    char tod[32];
+    std::snprintf(tod, sizeof tod, "%a", stint.StartTOD);
+    v += tod;
+    v += '\x1f';
+    v += stint.DriverName;
+    v += '\x1f';
+    v += car.ClassName;
+    v += '\x1f';
+    v += LiveSession.SessionCode;
+    v += '\x1f';
+    v += car.TrackStatus.empty() ? ' ' : car.TrackStatus[0];
+    return v;
+  }
+
+  TRowMemo memo_;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
 #include "model/DriverStints.h"
+#include "store/RowMemo.h"
 #include "store/SessionRows.h"
 
 namespace {
@@ -26,8 +27,30 @@ namespace {
 bool StartsTx(const std::string& number) { return number.size() >= 2 && number[0] == 'T' && number[1] == 'x'; }
 
 // The car's row of the Competitors table: every failure is the caller's.
+// The entry list is sent again and again unchanged: a row that the last
+// write for the car stored already, on a table nobody changed since, is not
+// written again.
 void WriteCompetitorRow(DbTable& table, const TCompetitorInfo& car, const std::string& first, const std::string& last,
                         int32_t classNr, const std::string& chassis) {
+  static TRowMemo memo;
+  const bool known = classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size();
+  const std::string className = known ? ClassList[classNr].Name : std::to_string(classNr);
+  // The row is located by session and number: in these orders it stays the
+  // first one found once written.
+  const std::string& index = table.IndexName();
+  const bool restatable = table.State() == DbState::Browse && !table.Filtered() &&
+                          (index.empty() || index == "Primary" || index == "Number");
+  const std::string key = LiveSession.SessionCode + '\x1f' + car.Number;
+  std::string values;
+  if (restatable) {
+    for (const std::string* text : {&first, &last, &className, &chassis}) {
+      values += *text;
+      values += '\x1f';
+    }
+    values += std::to_string(classNr);
+    if (memo.Holds(table, key, values)) return;
+  }
+  memo.Writing(table);
   rmon::EditRow(table, "SessionCode;Number", {DbValue(LiveSession.SessionCode), DbValue(car.Number)});
   TCompetitorsRow row;
   row.SessionCode = LiveSession.SessionCode;
@@ -35,12 +58,16 @@ void WriteCompetitorRow(DbTable& table, const TCompetitorInfo& car, const std::s
   row.FirstName = first;
   row.LastName = last;
   row.ShortName = Trim(first + " " + last);
-  const bool known = classNr >= 0 && static_cast<size_t>(classNr) < ClassList.size();
-  row.Class = known ? ClassList[classNr].Name : std::to_string(classNr);
+  row.Class = className;
   row.ClassNr = classNr;
   if (!chassis.empty()) row.Chassis = chassis;
   SetColumns(table, std::move(row));
   table.Post();
+  if (restatable) {
+    memo.Wrote(table, key, std::move(values));
+  } else {
+    memo.Changed(table);
+  }
 }
 
 // What a record's driver name did to the car.

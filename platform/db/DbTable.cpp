@@ -72,6 +72,20 @@ bool TakesParameter(const DbCondition& condition) {
   }
 }
 
+// A primary index on the table's auto-increment field alone orders the rows
+// by their ids, the order SQLite keeps them in: it is made as an index that
+// holds no rows (WHERE 0), so that it is known by its name and fields while
+// no insert has to write it and the order by the field reads the rows
+// themselves.
+bool RowIdIndex(const DbIndexDef& index, const std::vector<DbFieldDef>& fields) {
+  if (!index.Unique || index.Columns.size() != 1) return false;
+  const DbIndexColumn& column = index.Columns[0];
+  if (column.Descending || column.NoCase) return false;
+  return std::any_of(fields.begin(), fields.end(), [&](const DbFieldDef& field) {
+    return field.Type == DbFieldType::AutoInc && SameName(field.Name, column.Field);
+  });
+}
+
 std::string DeclaredType(const DbFieldDef& field) {
   switch (field.Type) {
     case DbFieldType::AutoInc:
@@ -286,7 +300,8 @@ void DbTable::CreateTable() {
   DbTransaction transaction(*db_);
   db_->Execute("DROP TABLE IF EXISTS " + Qualified());
   db_->Execute(sql);
-  for (const auto& index : indexDefs_) db_->Execute(CreateIndexSql(index));
+  for (const auto& index : indexDefs_)
+    db_->Execute(CreateIndexSql(index) + (RowIdIndex(index, fieldDefs_) ? " WHERE 0" : ""));
   transaction.Commit();
   Touch();
 }

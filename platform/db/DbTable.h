@@ -240,6 +240,10 @@ class DbTable {
   int ColumnIndex(std::string_view name) const { return FindColumn(name); }
   uint64_t ColumnsVersion() const { return columnsVersion_; }
   void SetAt(int column, DbValue value) { SetValueAt(column, std::move(value)); }
+  // A number that grows whenever rows of the table may have changed: a row
+  // written through any handle of the table, a writing query or a rolled
+  // back transaction on the database. The table must have a database.
+  uint64_t ChangeStamp() const { return Stamp(); }
   // For writers of tables that may be older than their definitions: a row is
   // written with the columns the table has.
   void SetSkipMissingFields(bool skip) { skipMissing_ = skip; }

@@ -1,5 +1,7 @@
 #include "store/Stints.h"
 
+#include <functional>
+
 #include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
@@ -287,6 +289,60 @@ TEST_F(StintTable, StartStintReopensAClosedRowButNotUnderTheCheckeredFlag) {
   SessionDatabase->Execute("DELETE FROM Stints WHERE Number = ?1", {"99"});
   StartStint(finished);
   EXPECT_EQ(Rows().size(), 1u);
+}
+
+// The model restates a car's running stint at every crossing of the control
+// line: a restatement of what the table holds writes nothing, while a change
+// of the row by anyone else (a query, another handle, a rolled back drain) is
+// not hidden and the stint is written again.
+TEST_F(StintTable, RestatedStintWritesNothingUnlessTheRowChangedMeanwhile) {
+  struct Case {
+    const char* name;
+    std::function<void(TCompetitorInfo&)> meanwhile;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](TCompetitorInfo&) {}, false},
+      {"a query renamed the driver",
+       [](TCompetitorInfo&) { SessionDatabase->Execute("UPDATE Stints SET DriverName = 'X. Other'"); }, true},
+      {"another handle renamed the driver",
+       [](TCompetitorInfo&) {
+         DbTable other(SessionDatabase, "Stints");
+         other.Open();
+         ASSERT_TRUE(other.Locate("Number", {"12"}));
+         other.Edit();
+         other.Set("DriverName", "Y. Other");
+         other.Post();
+       },
+       true},
+      {"a drain that changed the driver was rolled back",
+       [](TCompetitorInfo& c) {
+         DbTransaction drain(*SessionDatabase);
+         c.DriverName = "B. Driver";
+         StartStint(c);
+         drain.Rollback();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseSessionDatabase();
+    ASSERT_TRUE(OpenSessionDatabase("stints.abs", true));
+    car = CarWithLaps({{80000, "G", "T"}, {81000, "G", "T"}, {82000, "G", "T"}});
+    StartStint(car);
+    StartStint(car);
+    c.meanwhile(car);
+    DbWriteLog writes;
+    SessionDatabase->SetWriteLog(&writes);
+    StartStint(car);
+    SessionDatabase->SetWriteLog(nullptr);
+    EXPECT_EQ(writes.Size(), c.writes ? 1u : 0u);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].driver, car.DriverName);
+    EXPECT_EQ(rows[0].status, "RUNNING");
+    EXPECT_EQ(rows[0].startLap, 1);
+  }
 }
 
 TEST_F(StintTable, RebuildTwiceKeepsOneRowPerStint) {

@@ -81,6 +81,42 @@ TEST_F(TableTest, CompetitorRows) {
   EXPECT_EQ(CompetitorsTable->Get("FirstName").AsString(), "Ann");
 }
 
+// The entry list comes again and again unchanged: the car's row is written
+// once, and again only when the record brings something new or someone else
+// changed the row meanwhile.
+TEST_F(TableTest, EntryListSentAgainRewritesOnlyChangedRows) {
+  const std::string record = "$A,\"12\",\"12\",1234,\"Jo\",\"Smith\",\"\",1";
+  struct Case {
+    const char* name;
+    const char* meanwhile;  // a statement run on the database, or null
+    std::string record;
+    size_t writes;
+    const char* shortName;
+  };
+  const Case cases[] = {
+      {"sent again", nullptr, record, 0, "Jo Smith"},
+      {"row changed by a query", "UPDATE Competitors SET ShortName = 'X'", record, 1, "Jo Smith"},
+      {"another driver", nullptr, "$A,\"12\",\"12\",1234,\"Ann\",\"Smith\",\"\",1", 1, "Ann Smith"},
+      {"first driver again", nullptr, record, 1, "Jo Smith"},
+  };
+  Decode("$C,1,\"GTO\"");
+  Decode(record);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.meanwhile) SessionDatabase->Execute(c.meanwhile);
+    DbWriteLog log;
+    SessionDatabase->SetWriteLog(&log);
+    Decode(c.record);
+    SessionDatabase->SetWriteLog(nullptr);
+    size_t writes = 0;
+    for (const auto& write : log.Writes) writes += log.TextOfWrite(write).find("Competitors") != std::string::npos;
+    EXPECT_EQ(writes, c.writes);
+    const auto rows = Rows(*CompetitorsTable);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("ShortName"), c.shortName);
+  }
+}
+
 TEST_F(TableTest, NothingIsWrittenWhileDatabaseWritingIsOff) {
   WriteToDatabase = 0;
   AddSessionRow("GTO", "12", 85000);

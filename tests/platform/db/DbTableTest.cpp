@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/db/DbQuery.h"
 #include "platform/db/TempDir.h"
@@ -650,3 +652,76 @@ TEST(DbTableMemory, InMemoryTableShadowsTheFileTableAndStartsEmpty) {
 }
 
 }  // namespace
+
+// A primary index on the auto-increment field is the order of the row ids:
+// it is known by name and orders and finds rows as any index does, while the
+// rows it would hold (the ids over again) cost no page of the file. A copy of
+// the table keeps it so.
+TEST(DbTableFile, PrimaryIndexOnTheRowIdsHoldsNoPages) {
+  TempDir dir;
+  std::string file = dir.File("rowids.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("VnK", file);
+  db.Open();
+  DbTable table(&db, "Log");
+  table.AddFieldDef("IDX", DbFieldType::AutoInc);
+  table.AddFieldDef("Number", DbFieldType::Text, 4);
+  table.AddIndexDef(MakeIndexDef("Primary", "IDX", DbIndexPrimary));
+  table.AddIndexDef(MakeIndexDef("Number", "Number"));
+  table.CreateTable();
+  table.Open();
+  {
+    DbTransaction transaction(db);
+    for (int i = 0; i < 3000; ++i) {
+      table.Insert();
+      table.Set("Number", std::to_string(3000 - i));
+      table.Post();
+    }
+    transaction.Commit();
+  }
+  auto pages = [&](DbDatabase& in, const std::string& index) {
+    DbQuery q(&in, "SELECT count(*) FROM dbstat WHERE name = ?1");
+    q.SetParams({DbValue(index)});
+    q.Open();
+    return q.Field(0).AsInt64();
+  };
+  auto indexes = [](DbTable& t) {
+    std::map<std::string, std::string> out;
+    for (const auto& index : t.Indexes()) {
+      std::string text;
+      for (const auto& c : index.Columns) text += c.Field + ";";
+      out[index.Name] = text + (index.Unique ? "unique" : "");
+    }
+    return out;
+  };
+  const std::map<std::string, std::string> expected = {{"Primary", "IDX;unique"}, {"Number", "Number;"}};
+  EXPECT_EQ(indexes(table), expected);
+  EXPECT_EQ(pages(db, "Log:Primary"), 1);  // its empty root
+  EXPECT_GT(pages(db, "Log:Number"), 1);
+
+  table.SetIndexName("Number");
+  table.First();
+  EXPECT_EQ(table.Get("IDX").AsInt64(), 3000);  // "1", the last one written, comes first
+  table.SetIndexName("Primary");
+  std::vector<int64_t> ids;
+  for (table.First(); !table.Eof() && ids.size() < 3; table.Next()) ids.push_back(table.Get("IDX").AsInt64());
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3}));
+  ASSERT_TRUE(table.Locate("IDX", {int64_t{1500}}));
+  EXPECT_EQ(table.Get("Number").AsString(), "1501");
+  table.Last();
+  EXPECT_EQ(table.Get("IDX").AsInt64(), 3000);
+
+  std::string copyFile = dir.File("copy.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(copyFile));
+  DbDatabase copy("Copy", copyFile);
+  copy.Open();
+  DbCopyTable(db, "Log", copy);
+  DbTable copied(&copy, "Log");
+  EXPECT_EQ(indexes(copied), expected);
+  EXPECT_EQ(pages(copy, "Log:Primary"), 1);
+  copied.SetIndexName("Primary");
+  copied.Open();
+  EXPECT_EQ(copied.RecordCount(), 3000);
+  copied.Last();
+  EXPECT_EQ(copied.Get("Number").AsString(), "1");
+}
