@@ -236,6 +236,11 @@ class TSpanBuffer {
 
 void* MemberOf(const TKBField& f, const void* record) { return f.Access(const_cast<void*>(record)); }
 
+// The text of a text value, whatever it is held in.
+const std::string& TextOf(const void* v, const TKBTypeInfo& t) {
+  return t.GetText ? t.GetText(v) : *static_cast<const std::string*>(v);
+}
+
 // ---- Buffered access to the stream ------------------------------------------
 
 // Collects the small writes of one value and hands them to the stream in
@@ -414,7 +419,7 @@ void WriteAny(TOut& s, const void* v, const TKBTypeInfo& t, TKBDynamicOptions o)
   switch (t.Rep) {
     case TKBRep::UString:
     case TKBRep::AnsiString:
-      WriteText(s, *static_cast<const std::string*>(v), t, o);
+      WriteText(s, TextOf(v, t), t, o);
       return;
     case TKBRep::DynArray: {
       int64_t n = t.Length(v);
@@ -479,7 +484,7 @@ int64_t SizeAny(const void* v, const TKBTypeInfo& t, TKBDynamicOptions o) {
   switch (t.Rep) {
     case TKBRep::UString:
     case TKBRep::AnsiString:
-      return SizeText(*static_cast<const std::string*>(v), t, o);
+      return SizeText(TextOf(v, t), t, o);
     case TKBRep::DynArray: {
       int64_t n = t.Length(v);
       CheckArrayLimit(n, o);
@@ -606,7 +611,10 @@ void ReadAny(TIn& s, void* v, const TKBTypeInfo& t, TKBDynamicOptions o) {
   switch (t.Rep) {
     case TKBRep::UString:
     case TKBRep::AnsiString:
-      *static_cast<std::string*>(v) = ReadText(s, t, o);
+      if (t.SetText)
+        t.SetText(v, ReadText(s, t, o));
+      else
+        *static_cast<std::string*>(v) = ReadText(s, t, o);
       return;
     case TKBRep::DynArray: {
       const TKBTypeInfo& e = *t.ElementType;
@@ -662,7 +670,7 @@ bool CompareAny(const void* a, const void* b, const TKBTypeInfo& t) {
   switch (t.Rep) {
     case TKBRep::UString:
     case TKBRep::AnsiString:
-      return a == b || *static_cast<const std::string*>(a) == *static_cast<const std::string*>(b);
+      return a == b || TextOf(a, t) == TextOf(b, t);
     case TKBRep::DynArray: {
       if (a == b) return true;
       int64_t na = t.Length(a), nb = t.Length(b);
@@ -759,6 +767,23 @@ const TKBTypeInfo& KBTypeUString() {
 }
 const TKBTypeInfo& KBTypeAnsiString() {
   static const TKBTypeInfo t = Text(TKBRep::AnsiString, TTypeKind::tkLString, "AnsiString");
+  return t;
+}
+
+TKBTypeInfo KBMakeHeldTextType(const TKBTypeInfo& Text, const std::type_info& CppType,
+                               const std::string& (*Get)(const void*), void (*Set)(void*, std::string&&)) {
+  TKBTypeInfo t = Text;
+  t.CppType = &CppType;
+  t.GetText = Get;
+  t.SetText = Set;
+  return t;
+}
+
+const TKBTypeInfo& TKBTypeOf<TSharedText>::Get() {
+  static const TKBTypeInfo t = KBMakeHeldTextType(
+      KBTypeUString(), typeid(TSharedText),
+      [](const void* v) -> const std::string& { return static_cast<const TSharedText*>(v)->str(); },
+      [](void* v, std::string&& text) { *static_cast<TSharedText*>(v) = text; });
   return t;
 }
 

@@ -32,6 +32,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "common/SharedText.h"
 #include "common/MemoryStream.h"
 
 // ---- Options ------------------------------------------------------------
@@ -164,6 +165,11 @@ struct TKBTypeInfo {
   void* (*At)(void* Value, int64_t Index) = nullptr;
   const void* (*ConstAt)(const void* Value, int64_t Index) = nullptr;
 
+  // Texts held in another type than std::string (nullptr: a std::string):
+  // the value's text and setting it.
+  const std::string& (*GetText)(const void* Value) = nullptr;
+  void (*SetText)(void* Value, std::string&& Text) = nullptr;
+
   // Object references.
   const void* (*Target)(const void* Value) = nullptr;
   void (*Reset)(void* Value) = nullptr;
@@ -244,6 +250,15 @@ struct TKBTypeOf<char16_t> {
 template <>
 struct TKBTypeOf<std::string> {
   static const TKBTypeInfo& Get() { return KBTypeUString(); }
+};
+// A text encoded like a std::string of the same kind (Text: KBTypeUString()
+// or KBTypeAnsiString()) but held in CppType, reached through Get and Set.
+TKBTypeInfo KBMakeHeldTextType(const TKBTypeInfo& Text, const std::type_info& CppType,
+                               const std::string& (*Get)(const void*), void (*Set)(void*, std::string&&));
+// A shared text streams as a UTF-8 text (a "string" slot).
+template <>
+struct TKBTypeOf<TSharedText> {
+  static const TKBTypeInfo& Get();
 };
 
 TKBTypeInfo KBMakeRawBytesType(int32_t Size, const std::type_info& CppType);

@@ -11,8 +11,8 @@
 // Every member of each record is listed below: a member added to one of these
 // records must be added here too (the size checks stop the build until then,
 // and the copy test compares every stored member).
-static_assert(sizeof(TSectionTimes) == 240, "a member of TSectionTimes is missing from its Level below");
-static_assert(sizeof(TCrossingInfo) == 248, "a member of TCrossingInfo is missing from its Level below");
+static_assert(sizeof(TSectionTimes) == 136, "a member of TSectionTimes is missing from its Level below");
+static_assert(sizeof(TCrossingInfo) == 120, "a member of TCrossingInfo is missing from its Level below");
 static_assert(sizeof(TLapTimes) == 592, "a member of TLapTimes is missing from its Level below");
 static_assert(sizeof(TTelemetryData) == 680, "a member of TTelemetryData is missing from its Level below");
 static_assert(sizeof(TTeamDriver) == 256, "a member of TTeamDriver is missing from its Level below");
@@ -32,6 +32,11 @@ namespace {
     if (i == n) return;
   }
   to = from;
+}
+
+// A shared text: the same text is the same pointer, nothing to compare.
+[[gnu::always_inline]] inline void Level(TSharedText& to, const TSharedText& from) {
+  if (!(to == from)) to = from;
 }
 
 // An owned object: the same object under the same ownership is left alone.

@@ -49,7 +49,8 @@ class PeriodIndex {
   std::vector<int64_t> runningMax_;
 };
 
-void Stamp(std::string& status, const TFlagInfo* period) {
+template <class TText>
+void Stamp(TText& status, const TFlagInfo* period) {
   if (period && status != period->TrackStatus) status = period->TrackStatus;
 }
 

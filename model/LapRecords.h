@@ -12,57 +12,60 @@
 #include <string>
 #include <vector>
 
+#include "common/SharedText.h"
 #include "model/BlockList.h"
 #include "model/RecordBasics.h"
 
-// One section time of a car.
+// One section time of a car. (Members are ordered so that the entry has no
+// padding beyond its end: a lap holds one per section, a 24-hour race
+// about a million.)
 struct TSectionTimes {
-  int32_t Lap = 0;           // lap of the section time
-  std::string Section;       // section name
-  int32_t SectionTime = 0;   // section time
-  int32_t SectionRank = 0;   // rank of this section time across the field (kept beside the time: the field's section
-                             // ranking reads both for every car on each crossing)
-  int32_t ElapsedTime = 0;   // elapsed time at the section end
-  int64_t TOD = 0;           // time of day at the section end
+  int32_t Lap = 0;          // lap of the section time
+  int32_t SectionTime = 0;  // section time
+  int32_t SectionRank = 0;  // rank of this section time across the field (kept beside the time: the field's section
+                            // ranking reads both for every car on each crossing)
+  int32_t ElapsedTime = 0;  // elapsed time at the section end
+  TSharedText Section;      // section name
+  int64_t TOD = 0;          // time of day at the section end
   int32_t StartElapsed = 0;  // time at the section start: time of day (low 32 bits) for live crossings, elapsed time
                              // when rebuilt from stored crossings
   int32_t EndElapsed = 0;    // time at the section end, in the same unit as StartElapsed; SectionTime = end minus start
                              // (plus 86,400,000 across midnight)
-  TDateTime StartDateTime = 0;          // start of the section
-  TDateTime EndDateTime = 0;            // end of the section
-  int32_t GapOnTrack = 0;               // gap on track at the section end
-  std::string PriorCar;                 // car ahead at the section end
-  std::string Status;                   // car status at the section end
-  std::string TrackStatus;              // flag
-  int32_t PassedCount = 0;              // times the car was passed in the section
-  int32_t Passes = 0;                   // passes the car made in the section
-  std::array<uint8_t, 1> Reserved92{};  // carried as raw bytes
-  int32_t PushToPassCount = 0;          // push-to-pass count at the section line (from the crossing)
+  TDateTime StartDateTime = 0;  // start of the section
+  TDateTime EndDateTime = 0;    // end of the section
+  int32_t GapOnTrack = 0;       // gap on track at the section end
+  int32_t PassedCount = 0;      // times the car was passed in the section
+  TSharedText PriorCar;         // car ahead at the section end
+  TSharedText Status;           // car status at the section end
+  TSharedText TrackStatus;      // flag
+  TDateTime LoopTime = 0;       // time stamp set by the supplier feed's loop, pit-in and pit-out events
+  int32_t Passes = 0;           // passes the car made in the section
+  int32_t PushToPassCount = 0;  // push-to-pass count at the section line (from the crossing)
   int32_t PushToPassUsed = 0;  // push-to-pass used in the section: count at the start line minus count at the end line
+  std::array<uint8_t, 1> Reserved92{};    // carried as raw bytes
   std::array<uint8_t, 20> Reserved101{};  // carried as raw bytes
-  TDateTime LoopTime = 0;                 // time stamp set by the supplier feed's loop, pit-in and pit-out events
 };
 
-// One timing-line crossing.
+// One timing-line crossing. (Ordered like a section entry, without padding.)
 struct TCrossingInfo {
-  std::string Car;          // car number
+  TSharedText Car;          // car number
   int64_t ElapsedTime = 0;  // elapsed time of the crossing
   int64_t TOD = 0;  // time of the crossing: milliseconds of the day plus whole days since StartDate in a lap's list,
                     // milliseconds of the day in a line's list
-  std::string TrackStatus;     // flag
-  std::string CrossingStatus;  // first character of the line name in a lap's list ("T" track, "P" pit, "S"...); "P" or
+  TSharedText TrackStatus;     // flag
+  TSharedText CrossingStatus;  // first character of the line name in a lap's list ("T" track, "P" pit, "S"...); "P" or
                                // "T" from the line's Pit flag in a line's list
   // +40: text slot that is always empty
   int32_t Lap = 0;                       // lap number
-  std::string PriorCar;                  // car that crossed just before
-  int64_t GapOnTrack = 0;                // gap to that car
-  std::array<uint8_t, 5> Reserved68{};   // carried as raw bytes
   int32_t PushToPassCount = 0;           // push-to-pass count at the crossing
-  std::string TimeLine;                  // line name
-  std::array<uint8_t, 16> Reserved85{};  // carried as raw bytes
-  int32_t SectionRank = 0;               // rank carried to the section time
-  std::array<uint8_t, 8> Reserved105{};  // carried as raw bytes
+  TSharedText PriorCar;                  // car that crossed just before
+  int64_t GapOnTrack = 0;                // gap to that car
+  TSharedText TimeLine;                  // line name
   TDateTime CrossingDateTime = 0;        // date-time of the crossing
+  int32_t SectionRank = 0;               // rank carried to the section time
+  std::array<uint8_t, 5> Reserved68{};   // carried as raw bytes
+  std::array<uint8_t, 16> Reserved85{};  // carried as raw bytes
+  std::array<uint8_t, 8> Reserved105{};  // carried as raw bytes
 };
 
 // One lap of a car. The same record serves as a car's best lap, its optimal

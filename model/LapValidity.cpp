@@ -27,7 +27,7 @@ void Lower(int32_t& minimum, int64_t gap) {
 }
 
 std::string LineName(size_t index, const TCrossingInfo& crossing) {
-  return index < TrackData.TimeLines.size() ? TrackData.TimeLines[index].Name : crossing.TimeLine;
+  return index < TrackData.TimeLines.size() ? TrackData.TimeLines[index].Name : crossing.TimeLine.str();
 }
 
 void CheckCar(TCompetitorInfo& C, size_t N, int64_t noTime) {

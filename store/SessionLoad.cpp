@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "common/Numeric.h"
+#include "common/SharedText.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
@@ -67,6 +68,11 @@ std::optional<DbValue> Column(Source& t, const char* name) {
 
 // The same for a value of a query row (null: no column or a null value).
 bool ReadText(const DbValue* v, std::string& field) {
+  if (!v) return false;
+  field = v->AsString();
+  return true;
+}
+bool ReadText(const DbValue* v, TSharedText& field) {
   if (!v) return false;
   field = v->AsString();
   return true;

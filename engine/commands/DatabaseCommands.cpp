@@ -96,7 +96,7 @@ std::string RecalculatePassesCommand() {
         for (size_t I = 0; I < Crossings.size(); ++I) {
           const TCrossingInfo& X = Crossings[I];
           if (X.ElapsedTime <= 0) continue;
-          const std::string Line = I < TrackData.TimeLines.size() ? TrackData.TimeLines[I].Name : X.TimeLine;
+          const std::string Line = I < TrackData.TimeLines.size() ? TrackData.TimeLines[I].Name : X.TimeLine.str();
           const std::string& Flag = X.TrackStatus;
           if (!PreviousLine.empty() && PreviousTime > 0 && !AfterFinish && Flag != "U" && Flag != "C" && Flag != "R") {
             ShowStoreCaption("Calculating Passes: #" + C.Number + " (" + std::to_string(P + 1) + "/" + Total +

@@ -531,6 +531,10 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     x.n = n + 1;
   }
 
+  // The crossing's texts, made once for both of its entries (the lap's and
+  // the line's).
+  const TSharedText number(x.number), line(x.name), flag(x.flag);
+
   // The crossing in its lap.
   x.li = FindTimeLine(x.name, false);
   if (x.li >= 0) {
@@ -546,12 +550,12 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
     }
     if (static_cast<size_t>(x.li) < lap.Crossings.size()) {
       TCrossingInfo& c = lap.Crossings[x.li];
-      c.Car = x.number;
-      c.TimeLine = x.name;
+      c.Car = number;
+      c.TimeLine = line;
       c.ElapsedTime = x.elapsed;
       c.TOD = x.tod;
       c.CrossingDateTime = crossingDateTime;
-      c.TrackStatus = x.flag;
+      c.TrackStatus = flag;
       c.CrossingStatus = x.name.substr(0, 1);
       c.Lap = x.n;
       c.GapOnTrack = car.GapOnTrack;
@@ -572,15 +576,15 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   TCrossingInfo crossing;
   const bool listed = x.li >= 0 && x.flag != "U" && x.flag != "UNFLAGGED";
   if (listed) {
-    crossing.Car = x.number;
+    crossing.Car = number;
     crossing.ElapsedTime = x.elapsed;
     crossing.TOD = x.ms;
-    crossing.TrackStatus = x.flag;
+    crossing.TrackStatus = flag;
     crossing.CrossingStatus = TrackData.TimeLines[x.li].Pit ? "P" : "T";
     crossing.Lap = x.n;
     crossing.PriorCar = prior;
     crossing.GapOnTrack = car.GapOnTrack;
-    crossing.TimeLine = x.name;
+    crossing.TimeLine = line;
     crossing.CrossingDateTime = crossingDateTime;
   }
 

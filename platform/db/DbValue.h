@@ -23,6 +23,13 @@ class DbValue {
   DbValue(const char* text) : value_(std::string(text ? text : "")) {}
   DbValue(std::string text) : value_(std::move(text)) {}
   DbValue(std::string_view text) : value_(std::string(text)) {}
+  // Another text type that reads as a std::string (a shared text).
+  template <typename T,
+            std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, std::string> &&
+                                 !std::is_same_v<T, std::string_view> && !std::is_same_v<T, DbValue> &&
+                                 std::is_convertible_v<const T&, const std::string&>,
+                             int> = 0>
+  DbValue(const T& text) : value_(std::string(static_cast<const std::string&>(text))) {}
 
   static DbValue Null() { return DbValue(); }
 

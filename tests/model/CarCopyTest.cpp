@@ -42,8 +42,13 @@ void Fill(void* value, const TKBTypeInfo& type, int& n, int64_t length) {
       // Short texts of one length differ in one character; every third is
       // longer than the inline compare's reach.
       ++n;
-      *static_cast<std::string*>(value) =
-          (n % 3 ? "t" : "a text of more than sixteen characters, ") + std::to_string(n % 1000 + 1000);
+      {
+        std::string text = (n % 3 ? "t" : "a text of more than sixteen characters, ") + std::to_string(n % 1000 + 1000);
+        if (type.SetText)
+          type.SetText(value, std::move(text));
+        else
+          *static_cast<std::string*>(value) = std::move(text);
+      }
       break;
     case TKBRep::DynArray:
       type.SetLength(value, length);
