@@ -72,11 +72,6 @@ bool ReadText(const DbValue* v, std::string& field) {
   field = v->AsString();
   return true;
 }
-bool ReadText(const DbValue* v, TSharedText& field) {
-  if (!v) return false;
-  field = v->AsString();
-  return true;
-}
 
 template <class T>
 bool ReadNumber(const DbValue* v, T& field) {
@@ -387,7 +382,8 @@ class TStoredRow {
   // The text of field f; null when the row has no value there.
   const std::string* TextOf(size_t f) const { return Has(f) ? &texts_.At(TextPlace(f)) : nullptr; }
   uint32_t TextPlace(size_t f) const { return static_cast<uint32_t>(values_[f]); }
-  bool Text(size_t f, std::string& field) const {
+  template <class TField>
+  bool Text(size_t f, TField& field) const {
     if (!Has(f)) return false;
     field = texts_.At(TextPlace(f));
     return true;
