@@ -38,16 +38,13 @@
 #include "model/Settings.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
+#include "tests/support/FileText.h"
+#include "tests/support/FixtureLines.h"
 #include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
-std::string LoadedSessionFeedText(const std::string& name) {
-  std::ifstream in(std::string(KORVANE_FEEDS_DIR) + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string LoadedSessionFeedText(const std::string& name) { return ReadFile(std::string(KORVANE_FEEDS_DIR) + "/" + name); }
 
 // A short race of 20 cars on 10 lines and 20 sections, every car stopping
 // (and changing drivers) every 8 laps, so that pit stops, stints and the
@@ -231,13 +228,7 @@ std::vector<std::string> LoadedSessionOf(const std::string& feed, const std::str
   return lines;
 }
 
-std::vector<std::string> LoadedSessionFixture() {
-  std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/tests/store/fixtures/LoadedSession.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> LoadedSessionFixture() { return FixtureLines("tests/store/fixtures/LoadedSession.txt"); }
 
 TEST(LoadedSession, LoadedModelIsTheOneOfTheFixture) {
   struct TCase {
@@ -256,9 +247,7 @@ TEST(LoadedSession, LoadedModelIsTheOneOfTheFixture) {
     for (std::string& line : LoadedSessionOf(c.Feed, c.Text, c.TeamCar)) found.push_back(std::move(line));
   }
   if (const char* out = std::getenv("KORVANE_WRITE_LOADED_SESSION")) {
-    std::ofstream file(out);
-    file << "# feed part entries digest\n";
-    for (const std::string& line : found) file << line << "\n";
+    WriteFixtureLines(out, "feed part entries digest", found);
     GTEST_SKIP() << "fixture written to " << out;
   }
   const std::vector<std::string> expected = LoadedSessionFixture();

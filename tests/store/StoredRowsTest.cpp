@@ -27,16 +27,13 @@
 #include "model/LiveSessionRecord.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
+#include "tests/support/FileText.h"
+#include "tests/support/FixtureLines.h"
 #include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
-std::string StoredRowsFeedText(const std::string& name) {
-  std::ifstream in(std::string(KORVANE_FEEDS_DIR) + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string StoredRowsFeedText(const std::string& name) { return ReadFile(std::string(KORVANE_FEEDS_DIR) + "/" + name); }
 
 // The generated endurance race of the given minutes, as its log holds it.
 std::string StoredRowsGeneratedRace(double minutes) {
@@ -119,13 +116,7 @@ std::vector<std::string> StoredRowsDecoded(const std::string& feed, const std::s
   return lines;
 }
 
-std::vector<std::string> StoredRowsFixture() {
-  std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/tests/store/fixtures/StoredRows.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> StoredRowsFixture() { return FixtureLines("tests/store/fixtures/StoredRows.txt"); }
 
 TEST(StoredRows, DecodedFeedsStoreTheRowsOfTheFixture) {
   struct TCase {
@@ -142,9 +133,7 @@ TEST(StoredRows, DecodedFeedsStoreTheRowsOfTheFixture) {
     for (std::string& line : StoredRowsDecoded(c.Feed, c.Text)) found.push_back(std::move(line));
   }
   if (const char* out = std::getenv("KORVANE_WRITE_STORED_ROWS")) {
-    std::ofstream file(out);
-    file << "# feed table rows digest (TimeStamp columns left out)\n";
-    for (const std::string& line : found) file << line << "\n";
+    WriteFixtureLines(out, "feed table rows digest (TimeStamp columns left out)", found);
     GTEST_SKIP() << "fixture written to " << out;
   }
   const std::vector<std::string> expected = StoredRowsFixture();
