@@ -57,6 +57,17 @@ constexpr int32_t kMaxStoredClass = 10000;
 // A column is read only when the table has it and it is not null; otherwise
 // the model field keeps its value.
 
+// How a row stores its car number, from SQL's typeof of the column: a
+// number (an old file: the table is then read car by car, so that SQL
+// decides which rows match), a text, or neither (a null never equals a
+// number, nor does a blob a text: the row belongs to no car).
+enum class TStoredNumber { Text, Number, Other };
+TStoredNumber StoredNumberOf(const DbValue& type) {
+  const std::string* name = type.IfText();
+  if (name && (*name == "integer" || *name == "real")) return TStoredNumber::Number;
+  return name && *name == "text" ? TStoredNumber::Text : TStoredNumber::Other;
+}
+
 // Source: a table handle at its current row, or a kept row (TRowValues).
 template <class Source>
 std::optional<DbValue> Column(Source& t, const char* name) {
@@ -151,15 +162,13 @@ const std::vector<std::vector<DbValue>>& WholeRowsOf(TWholeRows& rows, DbTable& 
     q.SetParams({sessionCode});
     q.ForEachRow([&](const DbRowView& row) {
       if (rows.PerCar) return;
-      const DbValue type = row.Field(0);
-      const std::string* typeName = type.IfText();
-      if (typeName && (*typeName == "integer" || *typeName == "real")) {
+      const TStoredNumber kind = StoredNumberOf(row.Field(0));
+      if (kind == TStoredNumber::Number) {
         rows.PerCar = true;
         rows.ByNumber.clear();
         return;
       }
-      // A null never equals a number, nor does a blob a text.
-      if (!typeName || *typeName != "text") return;
+      if (kind != TStoredNumber::Text) return;
       keep(row, 2, rows.ByNumber[*row.Field(1).IfText()]);
     });
   }
@@ -482,16 +491,14 @@ void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sess
   TCarRowSet* last = nullptr;
   q.ForEachRow([&](const DbRowView& row) {
     if (rows.PerCar) return;
-    const DbValue type = row.Field(0);
-    const std::string* typeName = type.IfText();
-    if (typeName && (*typeName == "integer" || *typeName == "real")) {
+    const TStoredNumber kind = StoredNumberOf(row.Field(0));
+    if (kind == TStoredNumber::Number) {
       rows.PerCar = true;
       rows.ByNumber.clear();
       last = nullptr;
       return;
     }
-    // A null never equals a number, nor does a blob a text.
-    if (!typeName || *typeName != "text") return;
+    if (kind != TStoredNumber::Text) return;
     const DbValue number = row.Field(1);
     const std::string& text = *number.IfText();
     if (!last || text != lastNumber) {
