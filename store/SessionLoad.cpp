@@ -35,6 +35,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RecordBasics.h"
+#include "model/ReplayCopy.h"
 #include "model/Settings.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
@@ -1283,6 +1284,10 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
       }
       ClearFilter(t);
     }
+    // The view shows the session loaded: the orders built from here on (the
+    // class positions now, the overall order at every display refresh) go by
+    // its run type, not by the session the view showed before the load.
+    PointViewAtModel();
     UpdateClassRanks();
     load.Total = 0;
     for (const TCompetitorInfo& car : LiveCompetitors) load.Total += car.Laps;

@@ -244,6 +244,8 @@ void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadU
   if (openDatabase) OpenSessionDatabase(SnapshotDatabaseFileName(), false);
   Guarded([] { UpdateClassRankAll(); });
   ViewCompetitors = &LiveCompetitors;
+  // The view's session is the one loaded: the order goes by its run type.
+  ViewSession = LiveSession;
   Guarded([] { BuildOverallScoreboard(); });
   Guarded([] { BuildBestLapScoreboard(); });
   Guarded([] { UpdateClassRanks(); });

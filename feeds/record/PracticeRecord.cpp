@@ -73,13 +73,14 @@ void MarkBestLap(TCompetitorInfo& car) {
   car.BestLap.TrackStatus = LiveSession.TrackStatus;
 }
 
-// Puts the car into slot p of PositionOrder, lengthening it as needed.
+// Puts the car into slot p of PositionOrder, lengthening it as needed; the
+// car it displaces takes the car's old slot.
 void PlaceInPositionOrder(int32_t index, int32_t rank, int32_t p) {
   if (rank >= 0 && (PositionOrder.size() <= 1 || static_cast<size_t>(rank) + 1 >= PositionOrder.size()))
     rmon::GrowOrder(PositionOrder, static_cast<size_t>(rank) + 1);
   if (p >= 1) {
     rmon::GrowOrder(PositionOrder, static_cast<size_t>(p) + 1);
-    PositionOrder[p].CompetitorIndex = index;
+    rmon::PlaceInPositionOrder(static_cast<size_t>(p), TScoreboard{index, PositionOrder[p].Value});
   }
 }
 
@@ -243,10 +244,11 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
           car.LapTimes.resize(static_cast<size_t>(car.Laps) + 1);
         if (car.LapTimes[car.Laps].Rank == 0) car.LapTimes[car.Laps].Rank = car.Rank;
       }
+      // The class positions count along the order the car has its place in.
+      PlaceInPositionOrder(index, car.Rank, P);
       UpdateClassRanks();
       if (car.Laps >= 0) car.LapTimes[car.Laps].ClassRank = car.ClassRank;
       car.RankTrend = car.Rank < car.PreviousRank ? u'+' : u'|';
-      PlaceInPositionOrder(index, car.Rank, P);
       BestLapGaps(car, "---", [](int64_t ms) { return rmon::GapText(ms); });
       if (car.Laps >= 0) {
         car.LapTimes[car.Laps].GapToLeader = car.GapToLeader;
@@ -269,8 +271,8 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
   } else if (!race) {
     car.PreviousRank = car.Rank;
     car.Rank = P;
-    UpdateClassRanks();
     PlaceInPositionOrder(index, car.Rank, P);
+    UpdateClassRanks();
   }
 
   // Single-car runs: when the next car starts its first lap, the cars still

@@ -130,8 +130,7 @@ void UpdateCarGaps(int32_t carIndex, int32_t position, int32_t laps, std::string
   if (leaderIndex >= 0 && c.ElapsedTime >= LiveCompetitors[leaderIndex].ElapsedTime) {
     const int64_t leaderElapsed = LiveCompetitors[leaderIndex].ElapsedTime;
     if (position >= 1) {
-      rmon::GrowOrder(PositionOrder, static_cast<size_t>(position) + 1);
-      PositionOrder[position] = TScoreboard{carIndex, laps};
+      rmon::PlaceInPositionOrder(static_cast<size_t>(position), TScoreboard{carIndex, laps});
     }
     // The trend marks compare the texts the previous record left with the
     // new times; the texts themselves are replaced below.
@@ -239,7 +238,14 @@ void WriteRaceSessionRow(DbTable& table, const TCompetitorInfo& car, const std::
 
 void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
   if (!table.Active()) table.Open();
-  table.Insert();
+  // A lap the file holds already (the session run again into its file, a
+  // position gained on the lap) updates its row: each lap is stored once.
+  const bool stored = table.Locate("SessionCode;Number;Laps",
+                                   {DbValue(LiveSession.SessionCode), DbValue(car.CarNumber), DbValue(car.Laps)});
+  if (stored)
+    table.Edit();
+  else
+    table.Insert();
   TSessionLogRow row;
   row.SessionCode = LiveSession.SessionCode;
   row.Number = car.CarNumber;
@@ -251,8 +257,12 @@ void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
   row.TransponderID = car.TransponderID;
   FillRaceStanding(row, car);
   if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < car.LapTimes.size()) {
-    row.LeaderLap = std::as_const(car.LapTimes)[car.Laps].LeaderLap;
-    row.ClassLeaderLap = std::as_const(car.LapTimes)[car.Laps].ClassLeaderLap;
+    const TLapTimes& lap = std::as_const(car.LapTimes)[car.Laps];
+    row.LeaderLap = lap.LeaderLap;
+    row.ClassLeaderLap = lap.ClassLeaderLap;
+    // The row of a lap sent again keeps the lap's times as the lap holds them.
+    if (stored && lap.LapTime > 0) row.LapTime = lap.LapTime;
+    if (stored && lap.ElapsedTime > 0) row.ElapsedTime = lap.ElapsedTime;
   }
   row.TimeStamp = Now();
   SetColumns(table, std::move(row));
@@ -411,8 +421,7 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
       P = static_cast<int32_t>(car.StartPosition);
     } else {
       size_t s = PositionOrder.size() < 2 ? 1 : PositionOrder.size();
-      rmon::GrowOrder(PositionOrder, s + 1);
-      PositionOrder[s] = TScoreboard{index, 0};
+      rmon::PlaceInPositionOrder(s, TScoreboard{index, 0});
       car.StartPosition = static_cast<int64_t>(s);
       P = static_cast<int32_t>(s);
     }
@@ -509,7 +518,7 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
         StatsMessage += " New Leader, Car #" + car.CarNumber + " on LAP " + std::to_string(car.Laps);
       }
       LiveSession.Leader = number;
-      PositionOrder[1] = TScoreboard{index, L};
+      rmon::PlaceInPositionOrder(1, TScoreboard{index, L});
       if (car.ElapsedTime > 0 && LiveSession.TrackLength > 0)
         LiveSession.AverageSpeed =
             car.Laps * LiveSession.TrackLength / (static_cast<double>(car.ElapsedTime) / 1000.0) * 3600.0;
@@ -524,6 +533,11 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
     if (car.Status == "***" && UpperCase(LiveSession.StatusText) == "WAITING TO BEGIN") car.Status = "GRID";
   }
 
+  // The car stands in the slot of the position it was given, also when its
+  // record left the order as it was (no leader yet, a time behind the
+  // leader's, nothing new), so that its Rank and the order agree.
+  if (car.Rank >= 1 && rmon::PositionCar(static_cast<size_t>(car.Rank)) != index)
+    rmon::PlaceInPositionOrder(static_cast<size_t>(car.Rank), TScoreboard{index, car.Laps});
   UpdateClassRanks();
   if (counted && static_cast<size_t>(L) < car.LapTimes.size()) {
     TLapTimes& lap = car.LapTimes[L];

@@ -65,6 +65,41 @@ void GrowOrder(TArrayOfScoreboard& order, size_t size) {
   if (order.size() < size) order.resize(size, TScoreboard{-1, 0});
 }
 
+namespace {
+
+// The slot of the order other than `except` that holds the car; 0 when none.
+size_t SlotOf(const TArrayOfScoreboard& order, int32_t car, size_t except) {
+  for (size_t j = 1; j < order.size(); ++j)
+    if (j != except && order[j].CompetitorIndex == car) return j;
+  return 0;
+}
+
+}  // namespace
+
+void PlaceInPositionOrder(size_t p, TScoreboard entry) {
+  if (p < 1) return;
+  GrowOrder(PositionOrder, p + 1);
+  const TScoreboard displaced = PositionOrder[p];
+  PositionOrder[p] = entry;
+  if (displaced.CompetitorIndex == entry.CompetitorIndex) return;
+  const size_t from = ValidCar(entry.CompetitorIndex) ? SlotOf(PositionOrder, entry.CompetitorIndex, p) : 0;
+  const bool moves = ValidCar(displaced.CompetitorIndex) && SlotOf(PositionOrder, displaced.CompetitorIndex, p) == 0;
+  size_t to = from;
+  if (moves && to == 0) {
+    for (size_t j = 1; j < PositionOrder.size() && to == 0; ++j)
+      if (!ValidCar(PositionOrder[j].CompetitorIndex)) to = j;
+    if (to == 0) {
+      to = PositionOrder.size();
+      PositionOrder.push_back(TScoreboard{-1, 0});
+    }
+  }
+  if (to == 0) return;
+  PositionOrder[to] = moves ? displaced : TScoreboard{-1, 0};
+  if (!moves) return;
+  TCompetitorInfo& car = LiveCompetitors[displaced.CompetitorIndex];
+  if (car.Rank == static_cast<int32_t>(p)) car.Rank = static_cast<int32_t>(to);
+}
+
 int32_t PositionCar(size_t p) {
   if (p >= PositionOrder.size()) return -1;
   const int32_t index = PositionOrder[p].CompetitorIndex;

@@ -39,6 +39,13 @@ int64_t DayTime(int64_t time);
 // Slots of a sorted order: grows the order to `size` entries, new entries
 // empty (no car).
 void GrowOrder(TArrayOfScoreboard& order, size_t size);
+// Puts a car into slot p of PositionOrder (grown as needed) and keeps every
+// car in one slot: the car leaves the slot it stood in, and the car it
+// displaces takes that slot (or, when the moving car stood nowhere, the first
+// empty one, else a new one at the end), its Rank following when it held the
+// slot's position. So between two records of a reordering the order the
+// windows read never holds a car twice or loses one.
+void PlaceInPositionOrder(size_t p, TScoreboard entry);
 // The car index held by entry p of PositionOrder; -1 for an empty or
 // missing entry.
 int32_t PositionCar(size_t p);

@@ -22,6 +22,7 @@
 #include "model/LiveLaps.h"
 #include "model/DerivedState.h"
 #include "platform/ui/core/MenuItems.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/Orders.h"
 #include "model/ReplayCopy.h"
@@ -33,6 +34,7 @@
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/results/ResultsGridView.h"
 #include "windows/timecards/TimeCardWindow.h"
+#include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
@@ -154,6 +156,40 @@ TEST_F(LapTimesWindowTest, TheLapsRefreshAndTheCheckMarksRebuildItUnlessManualUp
   Main->Core().RefreshLapWindows();
   EXPECT_EQ(W.sgdResults->Cell(1, W.Core.CarNumberRow), Leader);
   EXPECT_EQ(Cars(W), CarsWithLaps());
+}
+
+// A generated race fed through the main window's drain a second of feed time
+// at a time, so that a drain ends between the "$G" of a car that moved up and
+// the "$G" of the car it passed: every automatic build shows each car with a
+// lap once.
+TEST_F(LapTimesWindowTest, EveryBuildOnADrainThatReordersShowsEachCarOnce) {
+  Seed("");
+  Start({"-offline"});
+  TF3& W = Shown();
+  TRaceGenerator Race{TRaceOptions()};
+  int Builds = 0;
+  for (int S = 0; S < 1500 && !Race.Finished(); ++S) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+    }
+    Main->Core().ProcessInString();
+    std::set<std::string> Running;  // the cars with a lap
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const TCompetitorInfo& C : LiveCompetitors)
+        if (C.Laps > 0) Running.insert(C.Number);
+    }
+    std::vector<std::string> Shown;
+    for (int C = 1; C < W.sgdResults->ColCount(); ++C)
+      if (!W.sgdResults->Cell(C, W.Core.CarNumberRow).empty())
+        Shown.push_back(W.sgdResults->Cell(C, W.Core.CarNumberRow));
+    if (Shown.empty()) continue;
+    ++Builds;
+    ASSERT_EQ(std::set<std::string>(Shown.begin(), Shown.end()).size(), Shown.size()) << "feed second " << S;
+    ASSERT_EQ(std::set<std::string>(Shown.begin(), Shown.end()), Running) << "feed second " << S;
+  }
+  EXPECT_GT(Builds, 1000);
 }
 
 TEST_F(LapTimesWindowTest, LayoutOptionsEnableEachOtherAndVsLapsCutsTheGrid) {
