@@ -186,7 +186,14 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
   car.TrackStatus = flag;
   car.LastRecordElapsed = elapsed;
 
-  if (TrackData.Sections < 3 && car.Laps > 0 && car.LapTime > MaxTrackTime && car.LastPitLap != car.Laps) {
+  // A long lap stands for a stop the timing lines did not see; a stop the
+  // pit lane timed on this lap or the one under way is counted already (a
+  // stop counts once per pit-lane entry, also when a slow lap under yellow
+  // makes the pit lap long).
+  const bool pitLaneTimed = std::any_of(car.PitStopList.begin(), car.PitStopList.end(),
+                                        [&car](const TSectionTimes& stop) { return stop.Lap >= car.Laps; });
+  if (TrackData.Sections < 3 && car.Laps > 0 && car.LapTime > MaxTrackTime && car.LastPitLap != car.Laps &&
+      !pitLaneTimed) {
     ++car.PitStops;
     car.LastPitLap = car.Laps;
   }

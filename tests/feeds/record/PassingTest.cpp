@@ -8,6 +8,7 @@
 #include "model/LiveTrack.h"
 #include "model/Settings.h"
 #include "tests/feeds/record/TimingFixture.h"
+#include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
@@ -115,6 +116,30 @@ TEST_F(PassingTest, PitStopByLapTimeOncePerLap) {
   EXPECT_EQ(Car("6").LastPitLap, 3);
   Decode(Passing("6", "00:03:00.002", "00:06:00.002"));
   EXPECT_EQ(Car("6").PitStops, 1);
+}
+
+// On a track of two sections the long lap stands for a stop, but a stop the
+// pit lane timed is counted there: a race whose pit laps (and out-laps) are
+// longer than the new user's MaxTrackTime of three minutes counts each car's
+// one stop once.
+TEST_F(PassingTest, PitLapLongerThanMaxTrackTimeIsTheStopThePitLaneCounted) {
+  MaxTrackTime = 180000;
+  TRaceOptions options;
+  options.Lines = 2;
+  options.Sections = 2;
+  options.Laps = 12;
+  options.PaceFactor = 1.5;  // laps of 147 to 176 s, pit laps over 180 s
+  Feed(RaceLogText(options));
+  ASSERT_EQ(LiveSession.RunType, "R");
+  ASSERT_LT(TrackData.Sections, 3);
+  int32_t longLaps = 0;
+  for (const TCompetitorInfo& car : LiveCompetitors) {
+    SCOPED_TRACE("car " + car.Number);
+    ASSERT_EQ(car.PitStopList.size(), 1u);
+    EXPECT_EQ(car.PitStops, 1);
+    for (const TLapTimes& lap : car.LapTimes) longLaps += lap.LapTime > MaxTrackTime;
+  }
+  EXPECT_GT(longLaps, 15);
 }
 
 TEST_F(PassingTest, DriverLapCounterGrowsOnlyWithANewBest) {
