@@ -1237,7 +1237,18 @@ std::string StoredSessionProblem(DbDatabase& Database) {
   return std::string();
 }
 
+namespace {
+bool LoadRunning = false;
+}  // namespace
+
+bool SessionLoadRunning() { return LoadRunning; }
+
 void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDateTime) {
+  if (LoadRunning) return;
+  struct TRunning {
+    TRunning() { LoadRunning = true; }
+    ~TRunning() { LoadRunning = false; }
+  } running;
   {
     // A file that lacks a column the load needs is refused before the live
     // model is touched.

@@ -35,7 +35,8 @@ class TSessionLoadUi {
   // "\r\n" of a progress text is shown as " - ".
   virtual bool OneLineProgress() const { return false; }
   // Lets the windows run after each progress text (the abort button among
-  // them). Called with FeedBufferLock held by this thread.
+  // them): the caller hands the event loop its turn there, once a step of
+  // work is done. Called with FeedBufferLock held by this thread.
   virtual void ProcessMessages() {}
   // Hides the form that holds the progress label (once the laps are in).
   virtual void HideProgressForm() {}
@@ -55,6 +56,11 @@ extern TSessionLoadUi* SessionLoadUi;
 // Set by the setup dialog's "Abort Restore." button; cleared at the start of
 // every load. An aborted load keeps what was read so far.
 extern bool AbortSessionLoad;
+
+// True while LoadSession runs. A window that runs during the load's turns of
+// the event loop must not start another load or change the open database; a
+// LoadSession called then returns at once.
+bool SessionLoadRunning();
 
 // "" when the database can be loaded, else what stops it: a table that
 // lacks a column the load selects its rows by ("Table SectionLog has no

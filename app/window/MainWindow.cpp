@@ -84,6 +84,7 @@
 #include "platform/sys/SingleInstance.h"
 #include "platform/sys/SystemFacts.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/EventSteps.h"
 #include "platform/ui/FormState.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
@@ -734,28 +735,46 @@ void TfrmMainWindow::PopulateLapData() {
 namespace {
 
 // The restore's progress: the alert's label, the window messages between
-// rows, the caption.
+// rows (the load runs in steps of the event loop's; each turn shows the
+// newest text, and Flush the last one), the caption.
 class TAlertLoadUi : public TSessionLoadUi {
  public:
   TAlertLoadUi(IAlertWindow& Alert, std::function<void(const std::string&)> Caption)
-      : FPopup(Alert), FCaption(std::move(Caption)) {}
+      : FPopup(Alert), FCaption(std::move(Caption)) {
+    FSteps.BeforeTurn = [this] { Flush(); };
+  }
   void ShowProgress(const std::string& Text) override {
-    std::string Shown = Text;
+    FText = Text;
+    FShown = false;
+  }
+  void ProcessMessages() override { FSteps.Pause(); }
+  void HideProgressForm() override {
+    Flush();
+    FPopup.Hide();
+  }
+  void SetCaption(const std::string& Text) override { FCaption(Text); }
+  void Flush() {
+    if (FShown) return;
+    FShown = true;
+    std::string Shown = FText;
     for (size_t P = Shown.find("\r\n"); P != std::string::npos; P = Shown.find("\r\n", P + 1))
       Shown.replace(P, 2, "\n");
     FPopup.SetLabelText(Shown);
   }
-  void HideProgressForm() override { FPopup.Hide(); }
-  void SetCaption(const std::string& Text) override { FCaption(Text); }
 
  private:
   IAlertWindow& FPopup;
   std::function<void(const std::string&)> FCaption;
+  TEventSteps FSteps;
+  std::string FText;
+  bool FShown = true;
 };
 
 }  // namespace
 
 void TfrmMainWindow::mnuRestoreSessionClick() {
+  // A click during a running load's turn of the event loop starts nothing.
+  if (SessionLoadRunning()) return;
   // The input thread holds for the whole command, also after a cancel.
   AbortSessionLoad = false;
   TInputThread* Thread = FFeed ? FFeed->FeedInputThread() : nullptr;
@@ -800,6 +819,7 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
       Ui = std::make_unique<TAlertLoadUi>(*Alert, [this](const std::string& C) { SetCaption(C); });
     }
     LoadSession(Ui ? static_cast<TSessionLoadUi*>(Ui.get()) : nullptr, true, 0);
+    if (Ui) Ui->Flush();
     {
       // The load wrote the cars' best laps and optimal laps.
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

@@ -338,19 +338,28 @@ void TGridView::PaintGridLines(const QRect& Dirty) {
   initViewItemOption(&Option);
   const QColor Color =
       QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &Option, this)));
+  // The rows in view: the fixed ones, then from the top row on until the
+  // viewport's bottom (the rows scrolled past are hidden), so a repaint
+  // costs the rows shown, not the rows of the grid.
+  std::vector<int> Lines;
+  const int Height = viewport()->height();
+  for (int R = 0; R < FGrid.FRows; ++R) {
+    if (R == FGrid.FFixedRows) R = std::max(R, FGrid.FTopRow);
+    if (R >= FGrid.FRows) break;
+    if (isRowHidden(R)) continue;
+    const int Top = rowViewportPosition(R);
+    if (R >= FGrid.FFixedRows && Top > Height) break;
+    Lines.push_back(Top + rowHeight(R) - 1);
+  }
   int Right = -1, Bottom = -1;
   for (int C = 0; C < FGrid.FCols; ++C)
     if (!isColumnHidden(C)) Right = std::max(Right, columnViewportPosition(C) + columnWidth(C) - 1);
-  for (int R = 0; R < FGrid.FRows; ++R)
-    if (!isRowHidden(R)) Bottom = std::max(Bottom, rowViewportPosition(R) + rowHeight(R) - 1);
+  for (int Y : Lines) Bottom = std::max(Bottom, Y);
   const QRect Area = Dirty.intersected(QRect(QPoint(0, 0), QPoint(Right, Bottom)));
   if (Area.isEmpty()) return;
   QPainter P(viewport());
-  for (int R = 0; R < FGrid.FRows; ++R) {
-    if (isRowHidden(R)) continue;
-    const int Y = rowViewportPosition(R) + rowHeight(R) - 1;
+  for (int Y : Lines)
     if (Y >= Area.top() && Y <= Area.bottom()) P.fillRect(QRect(Area.left(), Y, Area.width(), 1), Color);
-  }
   for (int C = 0; C < FGrid.FCols; ++C) {
     if (isColumnHidden(C)) continue;
     const int X = columnViewportPosition(C) + columnWidth(C) - 1;
@@ -382,6 +391,7 @@ TStringGrid::TStringGrid(QWidget* Parent) : QWidget(Parent) {
     if (!FSyncing) SetLeftCol(V);
   });
   setFocusProxy(FView);
+  FView->verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
   SetColCount(5);
   SetRowCount(5);
 }
@@ -587,6 +597,9 @@ void TStringGrid::SetDefaultColWidth(int Width) {
 void TStringGrid::SetDefaultRowHeight(int Height) {
   FDefaultRowHeight = std::max(0, Height);
   std::fill(FRowHeights.begin(), FRowHeights.end(), FDefaultRowHeight);
+  // Rows the view adds, and the rows it shows now, take this size in one
+  // pass of the view.
+  FView->verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
   for (int R = 0; R < FRows; ++R) ApplyRowVisibility(R);
   UpdateScrollBars();
 }
@@ -616,9 +629,11 @@ void TStringGrid::SetFixedCols(int Count) {
 
 void TStringGrid::ApplyRowVisibility(int Row) {
   const bool Hidden = FRowHeights[Row] == 0 || (Row >= FFixedRows && Row < FTopRow);
-  // A section holds the cell and its grid line.
-  if (!Hidden) FView->setRowHeight(Row, FRowHeights[Row] + 1);
   if (FView->isRowHidden(Row) != Hidden) FView->setRowHidden(Row, Hidden);
+  // A section holds the cell and its grid line. Each change of a section's
+  // size makes the view place every section again, so a row whose section
+  // already has its size (a new row at the default height) is left alone.
+  if (!Hidden && FView->rowHeight(Row) != FRowHeights[Row] + 1) FView->setRowHeight(Row, FRowHeights[Row] + 1);
 }
 
 void TStringGrid::ApplyColVisibility(int Col) {

@@ -29,6 +29,7 @@
 #include "platform/export/Dataset.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/EventSteps.h"
 #include "platform/ui/GridOutput.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
@@ -39,22 +40,31 @@ constexpr const char* kRestore = "Restore Session";
 constexpr const char* kAbort = "Abort Restore.";
 constexpr const char* kDatabaseFilter = "Database Files (*.abs);;All Files (*)";
 
-// The load's progress in the status bar's last panel.
+// The load's progress in the status bar's last panel. The load runs in steps
+// of the event loop's (the abort button and the windows run between them);
+// each turn shows the newest text, and Flush the last one.
 class TPageLoadUi : public TSessionLoadUi {
  public:
-  TPageLoadUi(std::function<void(const std::string&)> Show, std::function<void()> During)
-      : FShow(std::move(Show)), FDuring(std::move(During)) {}
+  explicit TPageLoadUi(std::function<void(const std::string&)> Show) : FShow(std::move(Show)) {
+    FSteps.BeforeTurn = [this] { Flush(); };
+  }
   void ShowProgress(const std::string& Text) override {
-    if (FShow) FShow(Text);
+    FText = Text;
+    FShown = false;
   }
   bool OneLineProgress() const override { return true; }
-  void ProcessMessages() override {
-    if (FDuring) FDuring();
+  void ProcessMessages() override { FSteps.Pause(); }
+  void Flush() {
+    if (FShown) return;
+    FShown = true;
+    if (FShow) FShow(FText);
   }
 
  private:
   std::function<void(const std::string&)> FShow;
-  std::function<void()> FDuring;
+  TEventSteps FSteps;
+  std::string FText;
+  bool FShown = true;
 };
 
 void GridScope(TDbGrid& Grid) {
@@ -232,14 +242,13 @@ void TDatabasePage::mnuResizeGridClick() {
 }
 
 void TDatabasePage::Load(double StartDateTime) {
-  TPageLoadUi Ui(FHooks.ShowProgress, [this] {
-    if (DuringLoad) DuringLoad();
-  });
+  TPageLoadUi Ui(FHooks.ShowProgress);
   try {
     LoadSession(&Ui, false, StartDateTime);
   } catch (const std::exception& E) {
     if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
   }
+  Ui.Flush();
 }
 
 void TDatabasePage::SelectSession() {
@@ -277,6 +286,8 @@ void TDatabasePage::btnSelectDatabaseClick() {
     btnSelectDatabase->setText(kRestore);
     return;
   }
+  // Another window's load is running (its turn of the event loop).
+  if (SessionLoadRunning()) return;
   TFileRequest R;
   R.Caption = "Open Session to load";
   R.DefaultExt = "abs";

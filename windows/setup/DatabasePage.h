@@ -66,9 +66,6 @@ class TDatabasePage : public QWidget {
   void SelectSession();
   void btnSelectDatabaseClick();
   void MergeSessions();
-  // Run after each progress text of a load, where the loader lets other
-  // handlers run ("Abort Restore." among them).
-  std::function<void()> DuringLoad;
   // The table shown ("" none).
   std::string ShownTable() const;
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <mutex>
@@ -128,25 +129,33 @@ TEST_F(SetupDatabasePageTest, RestoreSelectSessionAndAbort) {
   ASSERT_NE(P, nullptr);
   TInputThread* Thread = Main->Feed().FeedInputThread();
   const int32_t Holds = Thread ? Thread->Holds() : 0;
+  // A timer due at once fires in the load's first turn of the event loop.
   int32_t HeldDuring = -1;
-  P->DuringLoad = [&] {
-    if (HeldDuring < 0) HeldDuring = Thread ? Thread->Holds() : 0;
-  };
+  std::string CaptionDuring;
+  QTimer::singleShot(0, P, [&] {
+    HeldDuring = Thread ? Thread->Holds() : 0;
+    CaptionDuring = P->btnSelectDatabase->text().toStdString();
+  });
   ResetModel();
   Prompts.Expect(TPromptAnswer::OpenFile(File));
   P->btnSelectDatabase->click();
   EXPECT_EQ(Prompts.Asked().back().Caption, "Open Session to load");
   EXPECT_EQ(Cars(), Stored);
   EXPECT_EQ(P->btnSelectDatabase->text().toStdString(), "Restore Session");
+  EXPECT_EQ(CaptionDuring, "Abort Restore.");
   if (Thread) {
     EXPECT_EQ(HeldDuring, Holds + 1);
     EXPECT_EQ(Thread->Holds(), Holds);
   }
 
-  // "Abort Restore." pressed during the load stops it early.
-  P->DuringLoad = [P] {
-    if (P->btnSelectDatabase->text() == "Abort Restore.") P->btnSelectDatabase->click();
-  };
+  // A second click, on "Abort Restore." while the load runs, reaches the
+  // button and stops the load early.
+  bool Clicked = false;
+  QTimer::singleShot(0, P, [&] {
+    if (P->btnSelectDatabase->text() != "Abort Restore.") return;
+    Clicked = true;
+    QTest::mouseClick(P->btnSelectDatabase, Qt::LeftButton);
+  });
   ResetModel();
   Prompts.Expect(TPromptAnswer::OpenFile(File));
   P->btnSelectDatabase->click();
@@ -156,7 +165,7 @@ TEST_F(SetupDatabasePageTest, RestoreSelectSessionAndAbort) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     for (const TCompetitorInfo& C : LiveCompetitors) Laps += C.LapTimes.size();
   }
-  P->DuringLoad = nullptr;
+  EXPECT_TRUE(Clicked);
   ResetModel();
   Prompts.Expect(TPromptAnswer::OpenFile(File));
   P->btnSelectDatabase->click();

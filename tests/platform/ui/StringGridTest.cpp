@@ -202,4 +202,59 @@ TEST_F(StringGridTest, CellsPaintTheirLooksBetweenGridLines) {
   EXPECT_NE(Image.pixelColor(Last.right() + 5, Last.top() + 5), Image.pixelColor(A.right() + 1, A.top() + 5));
 }
 
+// Rows stand where their heights put them, whichever way a height came: the
+// default of a new row, a height set for one row (0 hides it), and a new
+// default given while rows were scrolled out of view; the grid lines run
+// under the rows in view after a scroll.
+TEST_F(StringGridTest, RowsStandWhereTheirHeightsPutThem) {
+  TStringGrid Grid;
+  Grid.SetColCount(3);
+  Grid.SetDefaultRowHeight(18);
+  Grid.SetRowCount(2000);
+  Grid.SetCell(1, 0, "title");
+  Grid.SetRowHeight(3, 30);
+  Grid.SetRowHeight(4, 0);
+  Show(Grid, 300, 200);
+  // Each shown row from the top row on starts where the one above it ends.
+  const auto ExpectStacked = [&](const char* When) {
+    int Y = Grid.RowHeight(0) + 1;
+    int Seen = 0;
+    for (int R = Grid.TopRow(); R < Grid.RowCount() && Y < Grid.Viewport()->height(); ++R) {
+      const QRect Cell = Grid.CellRect(1, R);
+      if (Grid.RowHeight(R) == 0) {
+        EXPECT_TRUE(Cell.isEmpty()) << When << " row " << R;
+        continue;
+      }
+      ASSERT_FALSE(Cell.isEmpty()) << When << " row " << R;
+      EXPECT_EQ(Cell.top(), Y) << When << " row " << R;
+      EXPECT_EQ(Cell.height(), Grid.RowHeight(R)) << When << " row " << R;
+      Y += Grid.RowHeight(R) + 1;
+      ++Seen;
+    }
+    EXPECT_GT(Seen, 3) << When;
+  };
+  ExpectStacked("filled");
+  Grid.SetTopRow(1500);
+  ExpectStacked("scrolled down");
+  Grid.SetDefaultRowHeight(22);
+  ExpectStacked("new default while scrolled");
+  Grid.SetTopRow(1);
+  EXPECT_EQ(Grid.RowHeight(3), 22);
+  ExpectStacked("scrolled back");
+  Grid.SetRowCount(2100);
+  Grid.SetTopRow(2050);
+  ExpectStacked("rows added");
+
+  // A grid line under the last row in view, in the colour of the one under
+  // the titles.
+  QImage Image(Grid.Viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  Image.fill(Qt::white);
+  Grid.Viewport()->render(&Image);
+  const QRect Title = Grid.CellRect(1, 0);
+  const QRect Row = Grid.CellRect(1, 2052);
+  ASSERT_FALSE(Row.isEmpty());
+  EXPECT_NE(Image.pixelColor(Row.left() + 5, Row.bottom()), Image.pixelColor(Title.left() + 5, Title.bottom() + 1));
+  EXPECT_EQ(Image.pixelColor(Row.left() + 5, Row.bottom() + 1), Image.pixelColor(Title.left() + 5, Title.bottom() + 1));
+}
+
 }  // namespace
