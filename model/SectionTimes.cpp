@@ -19,7 +19,24 @@
 #include "model/DriverStints.h"
 #include "model/Settings.h"
 
+TSectionLogFailures& SectionLogFailures() {
+  static TSectionLogFailures F;
+  return F;
+}
+
 namespace {
+
+void NoteSectionLogFailure(const std::string& Number, const std::string& Error) {
+  TSectionLogFailures& F = SectionLogFailures();
+  if (F.Rows++ > 0) return;
+  F.Number = Number;
+  F.Error = Error;
+}
+
+void NoteSectionLogWritten() {
+  TSectionLogFailures& F = SectionLogFailures();
+  if (F.Rows > 0) F = TSectionLogFailures();
+}
 
 constexpr int64_t kDayMs = 86400000;
 
@@ -156,8 +173,10 @@ void WriteEndRow(const TCompetitorInfo& C, const TSectionData& sec, const TSecti
   row.LapStatus = C.LapStatus;
   try {
     log->Append(row, true);
-  } catch (const std::exception&) {
+    NoteSectionLogWritten();
+  } catch (const std::exception& E) {
     FeedMessage = C.Number;
+    NoteSectionLogFailure(C.Number, E.what());
   }
 }
 
@@ -187,7 +206,9 @@ void WriteLateStartRow(const TCompetitorInfo& C, const TSectionData& sec, const 
   row.LapStatus = C.LapStatus;
   try {
     log->Append(row, false);
-  } catch (const std::exception&) {
+    NoteSectionLogWritten();
+  } catch (const std::exception& E) {
+    NoteSectionLogFailure(C.Number, E.what());
   }
 }
 

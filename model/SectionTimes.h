@@ -11,6 +11,18 @@
 #include "model/RecordsFwd.h"
 #include "model/LapRecords.h"
 
+// The SectionLog rows that could not be written since the last row that
+// was (a dropped or damaged table): the first failing row's car and the
+// error. The feed pump tells the user once per such run (Told); a row that
+// is written again ends the run. Read and changed under FeedBufferLock.
+struct TSectionLogFailures {
+  int64_t Rows = 0;
+  std::string Number;
+  std::string Error;
+  bool Told = false;
+};
+TSectionLogFailures& SectionLogFailures();
+
 // Processes one crossing X of car C (a car of the live list, changed in place).
 void ProcessSectionTime(TCompetitorInfo& C, const TCrossingInfo& X);
 

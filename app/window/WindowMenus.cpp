@@ -76,8 +76,8 @@ std::vector<TMenuRow> MainWindowMenuRows() {
       Row("mnuTrackStatus", 10, "mnuFlagGREEN", "GREEN"),
       Row("mnuTrackStatus", 20, "mnuFlagYELLOW", "YELLOW"),
       // The window openers.
-      Row("mnuFile", 53, "mnuConfiguration", "Configuration"),
-      Row("mnuFile", 54, "mnuTrackEditor", "Track Editor"),
+      Row("mnuFile", 53, "mnuConfiguration", "Configuration", false, "Alt+C"),
+      Row("mnuFile", 54, "mnuTrackEditor", "Track Editor", false, "Ctrl+T"),
       Row("mnuFile", 55, "mnuQuickPrint", "Quick Print"),
       Row("mnuFile", 56, "mnuPrintSetup", "Print Setup"),
       Row("mnuFile", 57, "mnuExcelExport", "Export to Excel"),

@@ -14,6 +14,7 @@
 #include "model/DerivedState.h"
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
+#include "model/SectionTimes.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveOrders.h"
@@ -438,6 +439,7 @@ void TfrmMain::ProcessInString() {
     if (Hooks.ExcelUpdateNewLaps) Hooks.ExcelUpdateNewLaps();
   });
   if (Hooks.ShowInCount) Guard("ShowInCount", [&] { Hooks.ShowInCount(FDecoder->InCount()); });
+  Guard("SectionLogFailures", [&] { AnnounceSectionLogFailures(); });
   FInDrain = false;
   if (Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
 
@@ -656,6 +658,23 @@ void TfrmMain::ActOnCode(int32_t Code, bool& CarsChanged) {
   } else if (Code >= 1000 && Code <= 1999) {
     LineCrossing(Code - 1000);
   }
+}
+
+void TfrmMain::AnnounceSectionLogFailures() {
+  std::string Text;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TSectionLogFailures& F = SectionLogFailures();
+    if (F.Rows == 0 || F.Told) return;
+    F.Told = true;
+    Text = "ERROR: the SectionLog row of car " + F.Number + " could not be written (" + F.Error +
+           "): section rows are not stored until the table can be written again";
+  }
+  {
+    std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+    DebugLog("*** " + Text);
+  }
+  AddAnnouncement(Text + AnnouncedAt());
 }
 
 void TfrmMain::AnnounceFeedMessage() {

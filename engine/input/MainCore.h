@@ -234,6 +234,8 @@ class TfrmMain : public QObject {
   void ColdStep(TStart& S);
   void ActOnCode(int32_t Code, bool& CarsChanged);
   void AnnounceFeedMessage();
+  // A run of SectionLog rows that could not be written, told once.
+  void AnnounceSectionLogFailures();
   void CarResult(int32_t Index, bool& CarsChanged);
   void LineCrossing(int32_t Index);
   void WriteSessionFinished(const std::string& RememberedStatus);

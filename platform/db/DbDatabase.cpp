@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -77,6 +79,25 @@ std::string Lower(const std::string& text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+const char* SkipBlanks(const char* p) {
+  for (;;) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n') ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      const char* end = std::strstr(p + 2, "*/");
+      p = end ? end + 2 : p + std::strlen(p);
+    } else {
+      return p;
+    }
+  }
+}
+
+bool StartsWithWord(const char* p, const char* word) {
+  const size_t n = std::strlen(word);
+  return strncasecmp(p, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(p[n])) && p[n] != '_';
 }
 
 }  // namespace dbinternal
@@ -360,6 +381,23 @@ bool DbDatabase::RenameDatabaseFile(const std::string& from, const std::string& 
   if (FileExists(from + "-wal")) std::rename((from + "-wal").c_str(), (to + "-wal").c_str());
   RemoveJournalFile(from + "-shm");
   return true;
+}
+
+bool DbDatabase::FileInUse(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  {
+    std::lock_guard<std::mutex> guard(LockRegistryMutex());
+    auto it = LockRegistry().find(std::make_pair(info.st_dev, info.st_ino));
+    if (it != LockRegistry().end() && !it->second.expired()) return true;
+  }
+  // No database object of this process holds it (so a descriptor of ours
+  // can be closed again): another process's open object holds its lock.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
 }
 
 bool DbDatabase::DeleteDatabaseFile(const std::string& path) {

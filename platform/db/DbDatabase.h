@@ -124,6 +124,8 @@ class DbDatabase {
   // The file and its write-ahead log move together; only for closed files.
   static bool RenameDatabaseFile(const std::string& from, const std::string& to);
   static bool DeleteDatabaseFile(const std::string& path);
+  // Whether a database object of this or another process has the file open.
+  static bool FileInUse(const std::string& path);
   static bool FileExists(const std::string& path);
 
   // Tables in the file ("main") or among the in-memory tables ("temp").

@@ -40,4 +40,10 @@ bool Step(DbDatabase& db, sqlite3_stmt* stmt, const char* what);
 
 std::string Lower(const std::string& text);
 
+// The text after blanks and comments.
+const char* SkipBlanks(const char* p);
+// Whether the text begins with the word (without regard to case), not as
+// the start of a longer name.
+bool StartsWithWord(const char* p, const char* word);
+
 }  // namespace dbinternal

@@ -12,38 +12,14 @@ namespace {
 const DbValue kNullValue;
 }
 
-namespace {
-
-// The text after blanks and comments.
-const char* SkipBlanks(const char* p) {
-  for (;;) {
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    if (p[0] == '-' && p[1] == '-') {
-      while (*p && *p != '\n') ++p;
-    } else if (p[0] == '/' && p[1] == '*') {
-      const char* end = std::strstr(p + 2, "*/");
-      p = end ? end + 2 : p + std::strlen(p);
-    } else {
-      return p;
-    }
-  }
-}
-
-bool StartsWithWord(const char* p, const char* word) {
-  const size_t n = std::strlen(word);
-  return strncasecmp(p, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(p[n])) && p[n] != '_';
-}
-
-}  // namespace
-
 bool DbQuery::IsSingleReadOnlyQuery(DbDatabase& database, const std::string& sql, std::string* why) {
   const auto Refuse = [why](const std::string& reason) {
     if (why) *why = reason;
     return false;
   };
   if (!database.IsOpen()) return Refuse("The database is not open");
-  const char* start = SkipBlanks(sql.c_str());
-  if (!StartsWithWord(start, "SELECT") && !StartsWithWord(start, "WITH"))
+  const char* start = dbinternal::SkipBlanks(sql.c_str());
+  if (!dbinternal::StartsWithWord(start, "SELECT") && !dbinternal::StartsWithWord(start, "WITH"))
     return Refuse("Only a SELECT query can run here");
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
@@ -56,8 +32,8 @@ bool DbQuery::IsSingleReadOnlyQuery(DbDatabase& database, const std::string& sql
   sqlite3_finalize(stmt);
   if (!readOnly) return Refuse("Only a query that changes nothing can run here");
   // A semicolon may end the statement; nothing may follow it.
-  const char* rest = SkipBlanks(tail ? tail : "");
-  while (*rest == ';') rest = SkipBlanks(rest + 1);
+  const char* rest = dbinternal::SkipBlanks(tail ? tail : "");
+  while (*rest == ';') rest = dbinternal::SkipBlanks(rest + 1);
   if (*rest) return Refuse("Only one statement can run here");
   return true;
 }
@@ -166,6 +142,14 @@ void DbQuery::ForEachRow(const std::function<void(const DbRowView&)>& Row) {
   Close();
   Run(false, &Row);
   names_.clear();
+}
+
+void DbQuery::SetResult(std::vector<std::string> names, std::vector<std::vector<DbValue>> rows) {
+  Close();
+  names_ = std::move(names);
+  rows_ = std::move(rows);
+  active_ = true;
+  First();
 }
 
 void DbRowView::Check(int index) const {

@@ -65,6 +65,9 @@ class DbQuery {
   void ForEachRow(const std::function<void(const DbRowView&)>& Row);
   void Close();
   bool Active() const { return active_; }
+  // The query open on rows read elsewhere (a user's statement run in steps,
+  // platform/db/DbUserSql.h), at its first row.
+  void SetResult(std::vector<std::string> names, std::vector<std::vector<DbValue>> rows);
 
   void First();
   void Last();

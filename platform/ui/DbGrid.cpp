@@ -3,9 +3,31 @@
 #include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTimer>
+
+#include <chrono>
 
 #include <filesystem>
+
+namespace {
+
+std::function<int64_t()>& StepClock() {
+  static std::function<int64_t()> C;
+  return C;
+}
+
+int64_t StepNowMs() {
+  if (StepClock()) return StepClock()();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void TDbGrid::SetStepClock(std::function<int64_t()> NowMs) { StepClock() = std::move(NowMs); }
 
 TDbGrid::TDbGrid(QWidget* Parent) : TStringGrid(Parent) {
   SetFixedCols(0);
@@ -79,6 +101,7 @@ bool TDbGrid::DeleteCurrentRecord() {
 
 void TDbGrid::SetDataset(IGridDataset* Dataset) {
   FDataset = Dataset;
+  FWidthPass.Running = false;
   DefaultColumns();
 }
 
@@ -102,11 +125,23 @@ void TDbGrid::SetColumns(std::vector<TDbGridColumn> Columns) {
 }
 
 void TDbGrid::ApplyColumns() {
+  FWidthPass.Running = false;
   SetColCount(static_cast<int>(FColumns.size()));
   if (FixedCols() != 0) SetFixedCols(0);
   FColumnFields.assign(FColumns.size(), -1);
+  // Fields by position: the second column named as another one shows the
+  // second field of that name (a join's "a.IDX, b.IDX").
+  std::vector<int> Fields;
+  if (FDataset && FDataset->Active())
+    for (int F = 0; F < FDataset->FieldCount(); ++F) Fields.push_back(F);
   for (size_t C = 0; C < FColumns.size(); ++C) {
-    if (FDataset) FColumnFields[C] = FDataset->FindField(FColumns[C].FieldName);
+    for (auto It = Fields.begin(); It != Fields.end(); ++It)
+      if (SameText(FDataset->FieldName(*It), FColumns[C].FieldName)) {
+        FColumnFields[C] = *It;
+        Fields.erase(It);
+        break;
+      }
+    if (FColumnFields[C] < 0 && FDataset) FColumnFields[C] = FDataset->FindField(FColumns[C].FieldName);
     SetColWidth(static_cast<int>(C), FColumns[C].Width);
   }
 }
@@ -161,6 +196,10 @@ void TDbGrid::RefreshRows() {
     SetRowCount(1);
     return;
   }
+  // The rows' height once, as the view's default: rows added at that
+  // height cost the view nothing each.
+  QHeaderView* Rows = View()->verticalHeader();
+  if (Rows->defaultSectionSize() != DefaultRowHeight() + 1) Rows->setDefaultSectionSize(DefaultRowHeight() + 1);
   SetRowCount(Count + 1);
   if (FixedRows() != 1 && Count > 0) SetFixedRows(1);
   SetRowsPending(1);
@@ -192,6 +231,49 @@ void TDbGrid::FillRows(int From, int Count) {
     const size_t I = static_cast<size_t>(R - From);
     for (size_t C = 0; C < FColumns.size(); ++C)
       SetCell(static_cast<int>(C), R, I < Rows.size() ? Rows[I][C] : std::string());
+  }
+}
+
+void TDbGrid::AutoWidth(int Margin, bool Reset, bool IncludeTitles) {
+  const QFontMetrics M(font());
+  TWidthPass& P = FWidthPass;
+  P.Running = true;
+  ++P.Pass;
+  P.Margin = Margin;
+  P.Row = 1;
+  P.Widths.assign(static_cast<size_t>(ColCount()), 0);
+  for (int C = 0; C < ColCount(); ++C) {
+    const int Title = M.horizontalAdvance(QString::fromStdString(Cell(C, 0)));
+    if (Reset)
+      P.Widths[C] = IncludeTitles ? Title : 0;
+    else if (ColWidth(C) > 0)
+      P.Widths[C] = std::max(Title, ColWidth(C) - Margin - 5);
+  }
+  WidthStep(P.Pass);
+}
+
+void TDbGrid::WidthStep(uint64_t Pass) {
+  TWidthPass& P = FWidthPass;
+  if (!P.Running || P.Pass != Pass) return;
+  const QFontMetrics M(font());
+  const int64_t Start = StepNowMs();
+  const int Cols = std::min(ColCount(), static_cast<int>(P.Widths.size()));
+  constexpr int kRowsPerLook = 32;
+  // Every record shown by the grid.
+  for (int Seen = 0; P.Row < RowCount(); ++P.Row) {
+    for (int C = 0; C < Cols; ++C)
+      if (ColWidth(C) > 0)
+        P.Widths[C] = std::max(P.Widths[C], M.horizontalAdvance(QString::fromStdString(Cell(C, P.Row))));
+    if (++Seen % kRowsPerLook == 0 && StepNowMs() - Start >= kAutoWidthStepMs) {
+      ++P.Row;
+      QTimer::singleShot(0, this, [this, Pass] { WidthStep(Pass); });
+      return;
+    }
+  }
+  P.Running = false;
+  for (int C = 0; C < Cols; ++C) {
+    const int W = ColWidth(C) <= 0 ? 0 : P.Widths[C];
+    SetColWidth(C, W < 1 ? 0 : P.Margin + W + 5);
   }
 }
 

@@ -25,12 +25,20 @@
 // - SetAccessScope(scope): every read of the dataset (Refresh, the rows'
 //   first use), every post and every delete runs inside the scope, so the
 //   owner can hold the lock of a table another thread writes.
+// - AutoWidth(margin, reset, titles): sizes the columns to their texts with
+//   every record visited (DbGridColumnAutoWidth's rule), in steps of at
+//   most kAutoWidthStepMs that hand the event loop back between them (a
+//   large table's pass never holds the program or the access scope for
+//   long); the widths are set once the last row was measured. A new
+//   dataset or column set drops a pass that runs. SetStepClock times the
+//   steps (null: the steady clock).
 // The draw-cell handler of TStringGrid colours its cells as for any grid.
 #pragma once
 
 #include "platform/export/Dataset.h"
 #include "platform/ui/StringGrid.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +89,11 @@ class TDbGrid : public TStringGrid {
   // false when refused or there is none.
   bool DeleteCurrentRecord();
 
+  void AutoWidth(int Margin, bool Reset, bool IncludeTitles);
+  bool AutoWidthRunning() const { return FWidthPass.Running; }
+  static constexpr int kAutoWidthStepMs = 50;
+  static void SetStepClock(std::function<int64_t()> NowMs);
+
   bool SaveColumns(const std::string& FileName, std::string* Error = nullptr) const;
   bool LoadColumns(const std::string& FileName, std::string* Error = nullptr);
 
@@ -92,6 +105,14 @@ class TDbGrid : public TStringGrid {
   void ApplyColumns();
   void Access(const std::function<void()>& Work);
   void RefreshRows();
+  void WidthStep(uint64_t Pass);
+  struct TWidthPass {
+    bool Running = false;
+    uint64_t Pass = 0;
+    int Margin = 0;
+    int Row = 1;
+    std::vector<int> Widths;
+  } FWidthPass;
   IGridDataset* FDataset = nullptr;
   TAccessScope FAccess;
   bool FPosting = false;

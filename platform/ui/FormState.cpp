@@ -400,12 +400,15 @@ void LoadComponent(QObject& C, IniFile& Ini, const std::string& S, const std::st
     for (int I = 0; I < L->Count(); ++I)
       Guarded([&] { L->SetChecked(I, Ini.ReadBool(Name, L->ItemText(I), L->Checked(I))); });
   } else if (auto* Co = qobject_cast<QComboBox*>(&C)) {
+    // The text shown before the entries are filled again (filling them
+    // shows the first entry).
+    const std::string Shown = Co->currentText().toStdString();
     const std::string Value = Ini.ReadString(S, Name + "_Items", JoinItems(*Co));
     if (!Trim(Value).empty()) {
       Co->clear();
       for (const std::string& Item : ComboItemsFromStored(Value)) Co->addItem(QString::fromStdString(Item));
     }
-    const QString Text = QString::fromStdString(Ini.ReadString(S, Name + "_Text", Co->currentText().toStdString()));
+    const QString Text = QString::fromStdString(Ini.ReadString(S, Name + "_Text", Shown));
     Co->setCurrentIndex(Co->findText(Text, Qt::MatchExactly));
     if (Co->isEditable()) Co->setEditText(Text);
   } else if (auto* F = qobject_cast<TFileListBox*>(&C)) {

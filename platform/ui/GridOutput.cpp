@@ -79,25 +79,7 @@ void ColumnAutoWidth(TStringGrid& Grid, int Margin, bool Shrink, bool IncludeHea
 }
 
 void DbGridColumnAutoWidth(TDbGrid& Grid, int Margin, bool Reset, bool IncludeTitles) {
-  const QFontMetrics M(Grid.font());
-  auto Width = [&](const std::string& T) { return M.horizontalAdvance(QString::fromStdString(T)); };
-  std::vector<int> Widths(Grid.ColCount(), 0);
-  for (int C = 0; C < Grid.ColCount(); ++C) {
-    const int Title = Width(Grid.Cell(C, 0));
-    if (Reset)
-      Widths[C] = IncludeTitles ? Title : 0;
-    else if (Grid.ColWidth(C) > 0)
-      Widths[C] = std::max(Title, Grid.ColWidth(C) - Margin - 5);
-  }
-  // Every record shown by the grid.
-  for (int C = 0; C < Grid.ColCount(); ++C) {
-    if (Grid.ColWidth(C) <= 0) {
-      Widths[C] = 0;
-      continue;
-    }
-    for (int R = 1; R < Grid.RowCount(); ++R) Widths[C] = std::max(Widths[C], Width(Grid.Cell(C, R)));
-  }
-  for (int C = 0; C < Grid.ColCount(); ++C) Grid.SetColWidth(C, Widths[C] < 1 ? 0 : Margin + Widths[C] + 5);
+  Grid.AutoWidth(Margin, Reset, IncludeTitles);
 }
 
 void ClearGrid(TStringGrid* Grid) {

@@ -35,5 +35,6 @@ void CopyImageToClipboard(const QImage& Image);
 QImage GridPicture(TStringGrid& Grid);
 
 void ColumnAutoWidth(TStringGrid& Grid, int Margin, bool Shrink, bool IncludeHeader);
+// In steps that hand the event loop back (TDbGrid::AutoWidth).
 void DbGridColumnAutoWidth(TDbGrid& Grid, int Margin, bool Reset, bool IncludeTitles);
 void ClearGrid(TStringGrid* Grid);

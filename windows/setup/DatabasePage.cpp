@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/EventSteps.h"
 #include "platform/ui/GridOutput.h"
+#include "platform/ui/UserQuery.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
 
@@ -176,17 +178,21 @@ std::string TDatabasePage::ShownTable() const {
 
 void TDatabasePage::cbxTablesChange() {
   const std::string Name = cbxTables->currentText().toStdString();
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  if (!SessionDatabase || !SessionDatabase->IsOpen() || !SessionDatabase->TableExists(Name)) return;
-  if (!SelectedTable || SelectedTable->Database() != SessionDatabase)
-    SelectedTable = std::make_unique<DbTable>(SessionDatabase);
-  dbgSelectedTable->SetDataset(nullptr);
-  try {
-    if (SelectedTable->Active()) SelectedTable->Close();
-  } catch (const std::exception&) {
+  {
+    // The lock for the table's opening only: the grid reads its rows in
+    // steps, each in its own access scope.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (!SessionDatabase || !SessionDatabase->IsOpen() || !SessionDatabase->TableExists(Name)) return;
+    if (!SelectedTable || SelectedTable->Database() != SessionDatabase)
+      SelectedTable = std::make_unique<DbTable>(SessionDatabase);
+    dbgSelectedTable->SetDataset(nullptr);
+    try {
+      if (SelectedTable->Active()) SelectedTable->Close();
+    } catch (const std::exception&) {
+    }
+    SelectedTable->SetTableName(Name);
+    SelectedTable->Open();
   }
-  SelectedTable->SetTableName(Name);
-  SelectedTable->Open();
   FTableSet = std::make_unique<TDbTableDataset>(*SelectedTable);
   dbgSelectedTable->SetDataset(FTableSet.get());
   dbgSelectedTable->DefaultColumns();
@@ -195,39 +201,52 @@ void TDatabasePage::cbxTablesChange() {
 }
 
 void TDatabasePage::UpdateCustomQuery() {
+  // The run hands the event loop its turn: leaving the edit for its Cancel
+  // must not start it again.
+  if (UserQueryRunning()) return;
   const std::string Sql = edtCustomQuery->text().toStdString();
   if (!FRuns.ShouldRun(Sql)) return;
-  bool Ok = true;
   const bool Select = RunsAsSelect(Sql);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (!SessionDatabase || !SessionDatabase->IsOpen()) return;
-    if (!qryCustomQuery || qryCustomQuery->Database() != SessionDatabase)
-      qryCustomQuery = std::make_unique<DbQuery>(SessionDatabase);
-    dbgCustomQuery->SetDataset(nullptr);
-    qryCustomQuery->Close();
-    // The user's own statement, run as given.
-    qryCustomQuery->SetSQL(Sql);
-    try {
-      if (Select) {
-        qryCustomQuery->Open();
-        FQuerySet = std::make_unique<TDbQueryDataset>(*qryCustomQuery);
-        dbgCustomQuery->SetDataset(FQuerySet.get());
-        dbgCustomQuery->DefaultColumns();
-      } else {
-        qryCustomQuery->ExecSQL();
-      }
-    } catch (const std::exception&) {
-      Ok = false;
-    }
+  }
+  if (!qryCustomQuery) qryCustomQuery = std::make_unique<DbQuery>();
+  dbgCustomQuery->SetDataset(nullptr);
+  qryCustomQuery->Close();
+  // The user's own statements, each run on its own: the feed's writes go on
+  // meanwhile, and no statement can hold the session's connection in a
+  // transaction of the user's.
+  TUserQueryRequest Request;
+  Request.Asker = this;
+  Request.Text = Sql;
+  Request.KeepRows = Select;
+  Request.Lock = &FeedBufferLock;
+  Request.Writer = [] { return SessionDatabase; };
+  const QPointer<TDatabasePage> Alive(this);
+  TUserQueryResult R = RunUserQuery(Request);
+  if (!Alive || R.Busy) return;
+  if (R.End == DbUserSqlEnd::Done && Select && R.HasRows) {
+    qryCustomQuery->SetResult(std::move(R.Names), std::move(R.Rows));
+    FQuerySet = std::make_unique<TDbQueryDataset>(*qryCustomQuery);
+    dbgCustomQuery->SetDataset(FQuerySet.get());
+    dbgCustomQuery->DefaultColumns();
   }
   dbgCustomQuery->Refresh();
-  if (Ok) return;
+  if (R.End == DbUserSqlEnd::Done || R.End == DbUserSqlEnd::Cancelled) return;
   FRuns.Failed();
-  if (FHooks.Prompts)
-    FHooks.Prompts->ShowMessage(Select ? "Error opening SQL Query. Please confirm Query."
-                                       : "Error executing SQL Query. Please confirm Query.",
-                                TMessageKind::Error);
+  if (FHooks.Prompts) {
+    std::string Message;
+    if (R.End == DbUserSqlEnd::Refused)
+      Message = "The query was not run: " + R.Message + ".";
+    else
+      Message = Select ? "Error opening SQL Query. Please confirm Query."
+                       : "Error executing SQL Query. Please confirm Query.";
+    if (R.End == DbUserSqlEnd::Failed && R.Statements > 1)
+      Message += "\nStatement " + std::to_string(R.Failed + 1) + " of " + std::to_string(R.Statements) +
+                 " failed (" + R.Message + "); the statements before it ran, the ones after it did not.";
+    FHooks.Prompts->ShowMessage(Message, TMessageKind::Error);
+  }
   if (edtCustomQuery->isVisible() && edtCustomQuery->isEnabled()) edtCustomQuery->setFocus();
 }
 
@@ -237,7 +256,6 @@ void TDatabasePage::ppmDatabasePopup() {
 
 void TDatabasePage::mnuResizeGridClick() {
   TDbGrid* G = pgDatabaseTables->currentIndex() == 0 ? dbgSelectedTable : dbgCustomQuery;
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   DbGridColumnAutoWidth(*G, 5, true, true);
 }
 

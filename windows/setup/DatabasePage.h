@@ -6,7 +6,12 @@
 // Sessions" of another file's tables (the rules are
 // windows/setup/core/DatabaseRules.h). The session database is the one the
 // decoder writes: every statement of the page holds FeedBufferLock for
-// itself, never across a question.
+// itself, never across a question. The user's own SQL runs through
+// RunUserQuery (platform/ui/UserQuery.h): each statement on its own, reads
+// on a connection of their own while the window events go on (with a
+// Cancel), and transaction statements refused, so that no typed BEGIN can
+// hold the feed's rows in a transaction that is never committed. A table
+// chosen on "Tables" is read and sized in steps (TDbGrid::AutoWidth).
 
 #include <QWidget>
 

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "common/Colors.h"
 #include "common/Numeric.h"
 #include "model/ColorSettings.h"
 #include "platform/ui/Controls.h"
@@ -160,7 +161,11 @@ void TTrackMapPage::Load() {
       else
         Colour = static_cast<uint32_t>(StrToInt64Def(PortField(P, C), 0));
       Pal.setColor(QPalette::Window, ToQColor(Colour));
-      Pal.setColor(QPalette::WindowText, ToQColor(ReadableLabelColor(Colour, 0)));
+      // "Track Background" by the labels' readability rule, the other
+      // colour labels (black on the blue of "Label Color") by contrast.
+      const bool Background = std::string_view(R.Label) == "labBackgroundColor";
+      Pal.setColor(QPalette::WindowText,
+                   ToQColor(Background ? ReadableLabelColor(Colour, 0) : ContrastColor(Colour, 0)));
     }
     const std::string FontText = *R.Font ? PortField(P, R.Font) : std::string();
     if (!FontText.empty()) {

@@ -65,6 +65,14 @@ TReportPages::TReportPages(IWindowHost& Host, TfrmSetup& Dialog)
     connect(Pages, &QTabWidget::currentChanged, this, [this, Pages](int Index) {
       if (QWidget* Page = Index >= 0 ? Pages->widget(Index) : nullptr) FTabs->TabChanged(Page->objectName().toStdString());
     });
+  // The sub-tab in front loads when the Reports page is shown (its tab
+  // changes no sub-tab then).
+  FDialog.SetPageShow("tabReports", [this] {
+    QWidget* Sub = FDialog.pgReports ? FDialog.pgReports->currentWidget() : nullptr;
+    if (!Sub) return;
+    FTabs->Show(Sub->objectName().toStdString());
+    Sync();
+  });
   Sync();
 }
 

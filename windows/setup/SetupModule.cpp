@@ -296,8 +296,18 @@ TWindowModule SetupModule() {
     };
     // "Apply" also reads the edits of the pages the dialog took in ("Pit
     // Time" of the fuel economy group, "Pit Stop Digits").
-    Links.PageText = [&Host, W](const std::string& Edit, std::string& Text) {
-      if (ISetupPort* Port = TrackEditorPort(Host); Port && Port->Field(Edit, Text)) return true;
+    // The track editor page's edits hold its values once it was shown: an
+    // "Apply" before that loads it first, as its showing would.
+    auto EditorLoaded = std::make_shared<bool>(false);
+    Links.PageText = [&Host, W, EditorLoaded](const std::string& Edit, std::string& Text) {
+      if (ISetupPort* Port = TrackEditorPort(Host); Port && Port->Field(Edit, Text)) {
+        if (!*EditorLoaded) {
+          *EditorLoaded = true;
+          Port->ShowPage("tabTrackEditor");
+          Port->Field(Edit, Text);
+        }
+        return true;
+      }
       auto* E = W ? W->findChild<QLineEdit*>(QString::fromStdString(Edit)) : nullptr;
       if (!E) return false;
       Text = E->text().toStdString();
@@ -316,13 +326,16 @@ TWindowModule SetupModule() {
       }
     };
     // The track maps' page, taken when the dialog needs it.
-    W->AdoptPages = [&Host, W] {
+    W->AdoptPages = [&Host, W, EditorLoaded] {
       ISetupPort* Port = TrackEditorPort(Host);
       if (!W || !Port) return;
       QWidget* Page = Port->Page("tabTrackEditor");
       if (Page && W->Page("tabTrackEditor") != Page)
-        W->AdoptPage("tabTrackEditor", Page, [&Host] {
-          if (ISetupPort* P = TrackEditorPort(Host)) P->ShowPage("tabTrackEditor");
+        W->AdoptPage("tabTrackEditor", Page, [&Host, EditorLoaded] {
+          if (ISetupPort* P = TrackEditorPort(Host)) {
+            *EditorLoaded = true;
+            P->ShowPage("tabTrackEditor");
+          }
         });
     };
     AdoptMapPages(Host, W);

@@ -137,6 +137,7 @@ void TfrmSetup::BuildPages() {
   connect(pgMain, &QTabWidget::currentChanged, this, [this](int Index) {
     if (Index < 0) return;
     setWindowTitle("Settings - " + pgMain->tabText(Index));
+    RunPageShow(Index);
   });
 }
 
@@ -258,7 +259,12 @@ QWidget* TfrmSetup::BuildGeneral() {
   // The feed row.
   auto* Top = new QHBoxLayout;
   Top->addWidget(new QLabel("V&&K Server IP", Page));
-  Top->addWidget(Combo(Page, "edtAddress", false));
+  auto* Address = static_cast<QComboBox*>(Combo(Page, "edtAddress", false));
+  // The box sizes to its text's room, never to its longest entry: an
+  // address of any length in the history keeps the dialog on the screen.
+  Address->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  Address->setMinimumContentsLength(24);
+  Top->addWidget(Address, 1);
   Top->addWidget(new QLabel("Port", Page));
   Top->addWidget(Edit(Page, "edtPort"));
   Top->addWidget(Button(Page, "btnApply", "Apply"));
@@ -315,7 +321,12 @@ QWidget* TfrmSetup::BuildGeneral() {
       {"edtReportDigits", "Report Digits"},     {"edtLapsToAverage", "Laps To Average"},
       {"edtBrakeThreshold", "Brake Threshold (psi)"}, {"edtThrottleThreshold", "Throttle Threshold"},
       {"edtSteeringThreshold", "Steering Threshold"}};
-  for (const auto& [Name, Caption] : Edits) Right->addRow(Caption, Edit(Page, Name));
+  for (const auto& [Name, Caption] : Edits) {
+    // The label goes with its edit when the edit is hidden.
+    auto* L = new QLabel(Caption, Page);
+    FLabelsOf[Name] = L;
+    Right->addRow(L, Edit(Page, Name));
+  }
   G->addLayout(Right, 3, 2);
   // Ctrl+Del in the address box, and its leaving.
   return Page;
@@ -404,8 +415,9 @@ void TfrmSetup::AdoptPage(const std::string& Name, QWidget* Widget, std::functio
       pgMain->insertTab(I, Widget, Caption);
       if (Current) pgMain->setCurrentIndex(I);
     }
+    // The page control shows it when its tab is chosen: shown now, a page
+    // not current would be drawn over the current one.
     Widget->setObjectName(Q(Name));
-    Widget->show();
     pgMain->setTabEnabled(I, true);
     Old->deleteLater();
     return;
@@ -418,9 +430,20 @@ bool TfrmSetup::SelectPage(const std::string& Name) {
   if (!P) return false;
   const int Index = pgMain->indexOf(P);
   if (!pgMain->isTabEnabled(Index)) return false;
+  const bool Changed = pgMain->currentIndex() != Index;
   pgMain->setCurrentIndex(Index);
-  if (const auto It = FPageShows.find(Name); It != FPageShows.end() && It->second) It->second();
+  // A change of the tab while the dialog shows has run it.
+  if (!Changed || !isVisible())
+    if (const auto It = FPageShows.find(Name); It != FPageShows.end() && It->second) It->second();
   return true;
+}
+
+void TfrmSetup::RunPageShow(int Index) {
+  if (!isVisible() || Index < 0) return;
+  QWidget* P = pgMain->widget(Index);
+  if (!P) return;
+  if (const auto It = FPageShows.find(P->objectName().toStdString()); It != FPageShows.end() && It->second)
+    It->second();
 }
 
 void TfrmSetup::RefreshSettings() {
@@ -450,6 +473,8 @@ void TfrmSetup::Sync() {
     if (!W) continue;
     const QSignalBlocker Block(W);
     if (W->isVisibleTo(this) != C.Visible) W->setVisible(C.Visible);
+    if (const auto L = FLabelsOf.find(Name); L != FLabelsOf.end() && L->second->isVisibleTo(this) != C.Visible)
+      L->second->setVisible(C.Visible);
     if (W->isEnabled() != C.Enabled) W->setEnabled(C.Enabled);
     if (auto* B = qobject_cast<QCheckBox*>(W)) {
       if (B->isChecked() != C.Checked) B->setChecked(C.Checked);
@@ -517,6 +542,7 @@ void TfrmSetup::showEvent(QShowEvent* Event) {
   if (AdoptPages) AdoptPages();
   FCore->FormShow();
   for (const auto& Load : PageLoads) Load();
+  RunPageShow(pgMain->currentIndex());
 }
 
 void TfrmSetup::hideEvent(QHideEvent* Event) {
@@ -539,8 +565,9 @@ bool TfrmSetup::eventFilter(QObject* Watched, QEvent* Event) {
       hide();
       return true;
     }
+    // A user's key goes to the box (which hands it to its edit).
     if (T == QEvent::KeyPress && K->key() == Qt::Key_Delete && (K->modifiers() & Qt::ControlModifier) &&
-        Watched->objectName() == "edtAddress_Edit") {
+        (Watched->objectName() == "edtAddress" || Watched->objectName() == "edtAddress_Edit")) {
       FCore->AddressCtrlDelete();
       return false;
     }

@@ -38,9 +38,14 @@ class TfrmSetup : public QWidget {
   // A page another window makes takes the place of the page of that name,
   // its tab enabled; Show is its show handler.
   void AdoptPage(const std::string& Name, QWidget* Widget, std::function<void()> Show);
+  // The show handler of a page of the dialog's own (the Reports page's).
+  void SetPageShow(const std::string& Name, std::function<void()> Show) { FPageShows[Name] = std::move(Show); }
   // Pages handed in at use: asked for when the dialog needs the page.
   std::function<void()> AdoptPages;
   // The page made current, its show handler run; false when there is none.
+  // A page's show handler runs whenever its tab is shown while the dialog
+  // shows, however it was reached (a click on its tab, a menu, the
+  // dialog's showing).
   bool SelectPage(const std::string& Name);
   // The controls reloaded while the dialog shows.
   void RefreshSettings();
@@ -77,5 +82,8 @@ class TfrmSetup : public QWidget {
   std::map<std::string, QWidget*> FWidgets;
   std::map<std::string, QButtonGroup*> FRadios;
   std::map<std::string, std::function<void()>> FPageShows;
+  // The labels of the General page's numeric edits.
+  std::map<std::string, QWidget*> FLabelsOf;
+  void RunPageShow(int Index);
   bool FSyncing = false;
 };

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHideEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/UserQuery.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/AnalysisHost.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -466,10 +468,9 @@ bool TfrmTimeCard::RunStatement(const std::string& Statement) {
     if (FHooks.Prompts) FHooks.Prompts->ShowMessage("No session database is open.", TMessageKind::Error);
     return false;
   }
-  auto Rows = std::make_unique<TTimeCardRows>();
-  try {
-    // The session database is written by the feed pump: it is read under
-    // the model's lock, and only as one statement that changes nothing.
+  if (UserQueryRunning()) return false;
+  {
+    // Only one statement that changes nothing runs here.
     std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::defer_lock);
     if (!OnCard) Lock.lock();
     std::string Why;
@@ -479,12 +480,27 @@ bool TfrmTimeCard::RunStatement(const std::string& Statement) {
         FHooks.Prompts->ShowMessage("The query was not run: " + Why + ".", TMessageKind::Error);
       return false;
     }
-    DbQuery Query(Db, Statement);
-    Rows->Take(Query);
-  } catch (const DbError& E) {
-    if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
+  }
+  // The session database is written by the feed pump: the query reads it
+  // on a connection of its own, with the window events (and its Cancel)
+  // going on; the card's own table is the window's alone.
+  std::recursive_mutex CardOnly;
+  TUserQueryRequest Request;
+  Request.Asker = this;
+  Request.Text = Statement;
+  Request.Lock = OnCard ? &CardOnly : &FeedBufferLock;
+  Request.Writer = [Db] { return Db; };
+  const QPointer<TfrmTimeCard> Alive(this);
+  TUserQueryResult R = RunUserQuery(Request);
+  if (!Alive || R.Busy || R.End == DbUserSqlEnd::Cancelled) return false;
+  if (R.End != DbUserSqlEnd::Done) {
+    if (FHooks.Prompts) FHooks.Prompts->ShowMessage(R.Message, TMessageKind::Error);
     return false;
   }
+  auto Rows = std::make_unique<TTimeCardRows>();
+  DbQuery Query;
+  Query.SetResult(std::move(R.Names), std::move(R.Rows));
+  Rows->Take(Query);
   dbgResults->SetDataset(nullptr);
   FRows = std::move(Rows);
   ShowRows();

@@ -14,10 +14,19 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QTimer>
+
+#include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "engine/input/FeedConnection.h"
+#include "engine/input/FeedServer.h"
+#include "engine/input/MainCore.h"
+#include "model/SectionTimes.h"
+#include "platform/ui/UserQuery.h"
+#include "tools/feed-sim/RaceGenerator.h"
 #include "engine/input/InputThread.h"
 #include "windows/frame/host/WindowHost.h"
 #include "model/CompetitorRecords.h"
@@ -27,6 +36,8 @@
 #include "model/LiveCars.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
+
+#include <sqlite3.h>
 #include "platform/ui/DbGrid.h"
 #include "windows/setup/DatabasePage.h"
 #include "windows/setup/SetupWindow.h"
@@ -38,8 +49,76 @@ class SetupDatabasePageTest : public TMainWindowTest {
   void TearDown() override {
     if (QWidget* D = Main ? Main->findChild<QWidget*>("frmSetup") : nullptr) D->hide();
     CloseQuietly();
+    if (Server) Server->Stop();
+    SetUserQueryClock(nullptr);
+    TDbGrid::SetStepClock(nullptr);
     TMainWindowTest::TearDown();
   }
+  // Rows of the session's tables as another connection reads them from
+  // the file (what is committed).
+  struct TStored {
+    int64_t Crossings = 0, Sections = 0;
+    bool operator==(const TStored&) const = default;
+  };
+  static TStored StoredIn(const std::string& File) {
+    DbDatabase Db("Count", File);
+    Db.Open();
+    TStored S;
+    for (auto [Table, Into] : {std::pair{"LineCrossingLog", &S.Crossings}, std::pair{"SectionLog", &S.Sections}}) {
+      DbQuery Q(&Db, std::string("SELECT COUNT(*) FROM ") + Table);
+      Q.Open();
+      *Into = Q.Field(0).AsInt64();
+    }
+    return S;
+  }
+  // The generated race served by a loopback feed in two parts: AtHold runs
+  // once the first part is decoded by the program's pump, then the rest is
+  // served and decoded. The session database's file.
+  std::string Replay(const std::function<void()>& AtHold) {
+    TRaceOptions O;
+    O.Laps = 4;
+    O.Cars = 10;
+    TRaceGenerator Race(O);
+    std::vector<std::string> Lines;
+    while (!Race.Finished())
+      for (std::string& L : Race.NextSecond()) Lines.push_back(L + "\r\n");
+    const size_t Half = Lines.size() / 2;
+    Server = std::make_unique<TFeedServer>();
+    Server->AddLines(Lines, 0, Half);
+    Server->AddHold();
+    Server->AddLines(Lines, Half);
+    Server->SetPace(400, 1);
+    Server->Start();
+    Seed("", std::to_string(Server->Port()));
+    Start();
+    const auto Decoded = [&](size_t Count) {
+      return QTest::qWaitFor(
+          [&] {
+            const TInputThread* Thread = Main->Feed().FeedInputThread();
+            if (!Thread || Thread->LinesReceived() < Count) return false;
+            std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+            return FeedBuffer.empty() && !Main->Core().ProcessingInput();
+          },
+          60000);
+    };
+    EXPECT_TRUE(Decoded(Half));
+    AtHold();
+    Server->Release();
+    EXPECT_TRUE(Decoded(Lines.size()));
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    return SessionDatabase && SessionDatabase->IsOpen() ? SessionDatabase->FileName() : std::string();
+  }
+  // A fresh program over an empty data folder.
+  void Restart() {
+    CloseQuietly();
+    Main.reset();
+    if (Server) Server->Stop();
+    Server.reset();
+    CloseSessionDatabase();
+    ResetModel();
+    std::filesystem::remove_all(DataDir + "/Databases");
+  }
+  std::unique_ptr<TFeedServer> Server;
   // The recorded session decoded into its own session database file.
   void StartWithStoredSebring() {
     Seed("");
@@ -118,6 +197,155 @@ TEST_F(SetupDatabasePageTest, TablesCustomSqlAndTheSessionItem) {
   EXPECT_EQ(Prompts.Messages().back(), "Error opening SQL Query. Please confirm Query.");
   Enter(*P, "DROP TABLE NoSuchTable");
   EXPECT_EQ(Prompts.Messages().back(), "Error executing SQL Query. Please confirm Query.");
+}
+
+TEST_F(SetupDatabasePageTest, TransactionStatementsAreRefusedAndTheFeedsRowsAreKept) {
+  // Without the page.
+  const std::string Plain = Replay([] {});
+  ASSERT_FALSE(Plain.empty());
+  const TStored Expected = StoredIn(Plain);
+  EXPECT_GT(Expected.Crossings, 100);
+  EXPECT_GT(Expected.Sections, 100);
+  Restart();
+
+  // Typed into Custom Query half-way: each refused with a message, nothing
+  // left open on the session's connection.
+  std::vector<std::string> Refused;
+  const std::string File = Replay([&] {
+    TDatabasePage* P = Open();
+    ASSERT_NE(P, nullptr);
+    P->pgDatabaseTables->setCurrentIndex(1);
+    for (const char* Sql : {"BEGIN", "COMMIT", "ROLLBACK", "begin transaction", "SAVEPOINT s", "RELEASE s",
+                            "SELECT COUNT(*) FROM SectionLog; BEGIN"}) {
+      const size_t Before = Prompts.Messages().size();
+      Enter(*P, Sql);
+      ASSERT_EQ(Prompts.Messages().size(), Before + 1) << Sql;
+      Refused.push_back(Prompts.Messages().back());
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      EXPECT_TRUE(sqlite3_get_autocommit(SessionDatabase->Handle())) << Sql;
+    }
+  });
+  for (const std::string& M : Refused) EXPECT_EQ(M.rfind("The query was not run: BEGIN, COMMIT", 0), 0u) << M;
+  // Every row the feed wrote is in the file, before the program ends.
+  EXPECT_EQ(StoredIn(File), Expected);
+}
+
+TEST_F(SetupDatabasePageTest, EveryStatementOfATextRunsAndSameNamedColumnsKeepTheirValues) {
+  StartWithStoredSebring();
+  TDatabasePage* P = Open();
+  ASSERT_NE(P, nullptr);
+  ASSERT_GT(Count("FlagTimes"), 0);
+  ASSERT_GT(Count("Stints"), 0);
+  Enter(*P, "DELETE FROM FlagTimes; DELETE FROM Stints");
+  EXPECT_EQ(Count("FlagTimes"), 0);
+  EXPECT_EQ(Count("Stints"), 0);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  // A failing statement in the middle: the first ran, the last did not, and
+  // the message says so.
+  Enter(*P, "INSERT INTO FlagTimes (TOD) VALUES (1); DELETE FROM NoSuchTable; INSERT INTO Stints (Number) VALUES ('9')");
+  EXPECT_EQ(Count("FlagTimes"), 1);
+  EXPECT_EQ(Count("Stints"), 0);
+  ASSERT_EQ(Prompts.Messages().size(), 1u);
+  EXPECT_EQ(Prompts.Messages()[0].rfind("Error executing SQL Query. Please confirm Query.\nStatement 2 of 3 failed", 0),
+            0u)
+      << Prompts.Messages()[0];
+
+  // Two columns of one name: each shows its own field.
+  Enter(*P,
+        "SELECT a.IDX, b.IDX FROM LineCrossingLog a, LineCrossingLog b WHERE b.IDX = a.IDX + 1 ORDER BY a.IDX LIMIT 5");
+  TDbGrid& G = *P->dbgCustomQuery;
+  ASSERT_EQ(G.RowCount(), 6);
+  ASSERT_EQ(G.ColCount(), 2);
+  for (int R = 1; R < G.RowCount(); ++R)
+    EXPECT_EQ(std::stoll(G.Cell(1, R)), std::stoll(G.Cell(0, R)) + 1) << R;
+}
+
+TEST_F(SetupDatabasePageTest, ALongQueryLetsTheFeedGoOnAndCancelEndsIt) {
+  StartWithStoredSebring();
+  TDatabasePage* P = Open();
+  ASSERT_NE(P, nullptr);
+  // Every look at the clock ends a step.
+  int64_t Now = 0;
+  SetUserQueryClock([&Now] { return Now += 1000; });
+  // While the query runs, another thread decodes records and writes the
+  // session database; then Cancel is clicked where the user clicks it.
+  std::atomic<bool> FeedDone{false};
+  std::thread Feed;
+  int Turns = 0;
+  bool WindowShown = false;
+  QTimer Poll;
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    ++Turns;
+    QWidget* W = nullptr;
+    for (QWidget* Top : QApplication::topLevelWidgets())
+      if (Top->objectName() == "frmQueryRunning" && Top->isVisible()) W = Top;
+    if (!W) return;
+    WindowShown = true;
+    if (!Feed.joinable())
+      Feed = std::thread([&] {
+        DecodeFeedText("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
+        FeedDone = true;
+      });
+    if (FeedDone)
+      if (auto* Cancel = W->findChild<QPushButton*>("btnCancelQuery")) Cancel->click();
+  });
+  Poll.start(1);
+  Enter(*P, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 30000000) SELECT COUNT(*) FROM c");
+  Poll.stop();
+  if (Feed.joinable()) Feed.join();
+  EXPECT_TRUE(WindowShown);
+  EXPECT_TRUE(FeedDone);
+  EXPECT_GT(Turns, 0);
+  // Stopped: no rows, no message, and the window is gone.
+  EXPECT_LE(P->dbgCustomQuery->RowCount(), 1);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_FALSE(UserQueryRunning());
+  for (QWidget* Top : QApplication::topLevelWidgets()) EXPECT_NE(Top->objectName().toStdString(), "frmQueryRunning");
+}
+
+TEST_F(SetupDatabasePageTest, ALargeTableIsSizedInStepsThatLeaveTheLockFree) {
+  StartWithStoredSebring();
+  const int64_t Rows = Count("LineCrossingLog");
+  ASSERT_GT(Rows, 100);
+  TDatabasePage* P = Open();
+  ASSERT_NE(P, nullptr);
+  int64_t Now = 0;
+  TDbGrid::SetStepClock([&Now] { return Now += 1000; });
+  Choose(*P, "LineCrossingLog");
+  TDbGrid& G = *P->dbgSelectedTable;
+  EXPECT_EQ(G.RowCount() - 1, Rows);
+  // The pass has only begun: the program goes on, and so can the feed.
+  EXPECT_TRUE(G.AutoWidthRunning());
+  std::atomic<bool> Free{false};
+  std::thread([&] {
+    if (FeedBufferLock.try_lock()) {
+      Free = true;
+      FeedBufferLock.unlock();
+    }
+  }).join();
+  EXPECT_TRUE(Free);
+  // Every record visited, then the widths set once.
+  const std::vector<int> Before = G.FieldWidths();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !G.AutoWidthRunning(); }, 60000));
+  const std::vector<int> After = G.FieldWidths();
+  EXPECT_NE(Before, After);
+  for (int W : After) EXPECT_GT(W, 5);
+}
+
+TEST_F(SetupDatabasePageTest, ADroppedTableIsToldOnceAndTheFeedGoesOn) {
+  const std::string File = Replay([&] {
+    TDatabasePage* P = Open();
+    ASSERT_NE(P, nullptr);
+    Enter(*P, "DROP TABLE SectionLog");
+    EXPECT_TRUE(Prompts.Messages().empty());
+  });
+  ASSERT_FALSE(File.empty());
+  size_t Told = 0;
+  for (const std::string& A : Main->Core().Announcements())
+    if (A.rfind("ERROR: the SectionLog row of car ", 0) == 0) ++Told;
+  EXPECT_EQ(Told, 1u);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_GT(SectionLogFailures().Rows, 1);
 }
 
 TEST_F(SetupDatabasePageTest, RestoreSelectSessionAndAbort) {

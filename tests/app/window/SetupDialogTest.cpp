@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/input/FeedConnection.h"
@@ -150,6 +151,62 @@ TEST_F(SetupDialogTest, TheDialogHasItsPagesAndFollowsTheMainWindow) {
   EXPECT_FALSE(D->isVisible());
   Main->Core().Hooks.ShowInCount(43);
   EXPECT_EQ(Control<QLabel>("labInCount")->text().toStdString(), "42");
+}
+
+// The share of pixels that differ between two pictures (1 for other sizes).
+double DifferingShare(const QImage& A, const QImage& B) {
+  if (A.size() != B.size() || A.isNull()) return 1.0;
+  int64_t Count = 0;
+  for (int Y = 0; Y < A.height(); ++Y)
+    for (int X = 0; X < A.width(); ++X) Count += A.pixel(X, Y) != B.pixel(X, Y);
+  return static_cast<double>(Count) / (static_cast<double>(A.width()) * A.height());
+}
+
+TEST_F(SetupDialogTest, EveryPageShowsOnlyItsOwnControlsAtTheFirstOpen) {
+  Seed("");
+  Start({"-offline"});
+  TfrmSetup& D = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&D));
+  // Each page at the first open, then again once every page was shown:
+  // the same picture, and no control of another page shown over it.
+  // One size for both passes: a page's load may change what the pages ask for.
+  D.setFixedSize(D.size().expandedTo(QSize(1100, 720)));
+  std::map<int, QImage> First;
+  for (int Pass = 0; Pass < 2; ++Pass)
+    for (int I = 0; I < D.pgMain->count(); ++I) {
+      if (!D.pgMain->isTabEnabled(I)) continue;
+      D.pgMain->setCurrentIndex(I);
+      const std::string Name = D.pgMain->widget(I)->objectName().toStdString();
+      for (int J = 0; J < D.pgMain->count(); ++J) {
+        if (J == I) continue;
+        EXPECT_FALSE(D.pgMain->widget(J)->isVisible())
+            << Name << " under " << D.pgMain->widget(J)->objectName().toStdString();
+      }
+      QCoreApplication::processEvents();
+      const QImage Picture = D.pgMain->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      if (Pass == 0)
+        First[I] = Picture;
+      else
+        EXPECT_LT(DifferingShare(First[I], Picture), 0.01) << Name;
+    }
+  // The field type box reads "Select" until a type is chosen; hidden
+  // threshold edits hide their labels with them.
+  EXPECT_EQ(D.Core().Control("cbxFieldType").Text, "Select");
+  EXPECT_EQ(Control<QComboBox>("cbxFieldType")->currentText().toStdString(), "Select");
+  D.pgMain->setCurrentIndex(0);
+  const std::pair<const char*, const char*> Hidden[] = {{"edtDiffThreshold", "Diff/Pace Threshold"},
+                                                       {"edtBrakeThreshold", "Brake Threshold (psi)"},
+                                                       {"edtThrottleThreshold", "Throttle Threshold"},
+                                                       {"edtSteeringThreshold", "Steering Threshold"}};
+  for (const auto& [Edit, Caption] : Hidden) {
+    ASSERT_NE(D.ControlWidget(Edit), nullptr) << Edit;
+    EXPECT_FALSE(D.ControlWidget(Edit)->isVisible()) << Edit;
+    for (QLabel* L : D.Page("tabGeneral")->findChildren<QLabel*>()) {
+      if (L->text() != Caption) continue;
+      EXPECT_FALSE(L->isVisible()) << Caption;
+    }
+  }
+  EXPECT_TRUE(D.ControlWidget("edtTowThreshold")->isVisible());
 }
 
 TEST_F(SetupDialogTest, BoxesWriteTheirItemsAndRunTheOwnersRules) {
@@ -364,8 +421,9 @@ TEST_F(SetupDialogTest, TheFeedAddressMovesTheInputThreadAndTheHistory) {
   LeaveAddress();
   EXPECT_EQ(ReadFile(HistoryFile()), "127.0.0.1\r\n10.0.0.1\r\n10.0.0.2\r\nlocalhost\r\n");
   EXPECT_EQ(First.Connections(), 1);
-  // Ctrl+Del removes the shown address; leaving puts it back on top.
-  QTest::keyClick(Control<QComboBox>("edtAddress")->lineEdit(), Qt::Key_Delete, Qt::ControlModifier);
+  // Ctrl+Del, pressed where the user's key goes (the box), removes the
+  // shown address; leaving puts it back on top.
+  QTest::keyClick(Control<QComboBox>("edtAddress"), Qt::Key_Delete, Qt::ControlModifier);
   EXPECT_EQ(Control<QComboBox>("edtAddress")->count(), 3);
   LeaveAddress();
   EXPECT_EQ(Control<QComboBox>("edtAddress")->itemText(0).toStdString(), "127.0.0.1");
@@ -382,6 +440,40 @@ TEST_F(SetupDialogTest, TheFeedAddressMovesTheInputThreadAndTheHistory) {
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Primary", "Port", ""), std::to_string(Second.Port()));
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Secondary", "Port", ""), std::to_string(First.Port()));
   (void)D;
+}
+
+TEST_F(SetupDialogTest, ALongAddressInTheHistoryKeepsTheDialogOnTheScreen) {
+  Seed("");
+  const std::string Long(10000, '7');
+  std::ofstream(HistoryFile()) << Long << "\r\n127.0.0.1\r\n";
+  Start({"-offline"});
+  TfrmSetup& D = Open();
+  QComboBox* Box = Control<QComboBox>("edtAddress");
+  ASSERT_NE(Box, nullptr);
+  ASSERT_GE(Box->findText(QString::fromStdString(Long)), 0);
+  // Kept as stored, and every button of the row within the dialog.
+  EXPECT_LT(D.minimumSizeHint().width(), 1200);
+  EXPECT_LT(D.width(), 1200);
+  QPushButton* Reset = Control<QPushButton>("btnResetInput");
+  EXPECT_LE(Reset->mapTo(&D, QPoint(Reset->width(), 0)).x(), D.width());
+}
+
+TEST_F(SetupDialogTest, PagesLoadWhenTheirTabsAreShown) {
+  Seed("");
+  Start({"-offline"});
+  Main->Core().InjectRecord("$T,Feed Track,Feed Venue,3.7,1,LAP,SF,SF,234432");
+  TfrmSetup& D = Open();
+  // "Apply" before the track editor page was ever shown: its values, not
+  // empty texts (no red "Max Track Time").
+  auto* Editor = D.findChild<TTrackEditorTab*>("tabTrackEditor");
+  ASSERT_NE(Editor, nullptr);
+  Control<QPushButton>("btnApply")->click();
+  EXPECT_FALSE(Editor->edtMaxTrackTime->text().isEmpty());
+  EXPECT_NE(Editor->edtMaxTrackTime->palette().color(QPalette::Base), QColor(255, 0, 0));
+  // Its tab clicked (not the menu): the grids filled.
+  D.pgMain->setCurrentWidget(Editor);
+  EXPECT_GT(Editor->sgdTimeLines->RowCount(), 1);
+  EXPECT_EQ(Editor->sgdTimeLines->Cell(0, 1).empty(), false);
 }
 
 TEST_F(SetupDialogTest, ApplyCommitsAndSavesEvenWithoutAFeed) {
@@ -454,6 +546,30 @@ TEST_F(SetupDialogTest, CleanKeepsTheFilesInUseAndResetInputEmptiesTheBuffer) {
   EXPECT_TRUE(std::filesystem::exists(Db + "open.abs"));
   EXPECT_EQ(Captions, (std::vector<std::string>{"Deleted: " + Db + "old.abs", "Not Deleted: " + Db + "open.abs",
                                                 "Deleted: " + Db + "old.bin"}));
+  // Every database the program has open stays, with its -wal and -shm
+  // files: the weather database beside an old session's file.
+  std::string Weather;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ASSERT_TRUE(WeatherDatabase && WeatherDatabase->IsOpen());
+    Weather = WeatherDatabase->FileName();
+  }
+  const std::filesystem::path WeatherPath(Weather);
+  const std::string WeatherFolder = WeatherPath.parent_path().string() + "/";
+  std::ofstream(WeatherFolder + "gone.abs") << "x";
+  for (const char* Side : {"-wal", "-shm"}) ASSERT_TRUE(std::filesystem::exists(Weather + Side)) << Side;
+  Type("edtDatabasePath", WeatherFolder);
+  Captions.clear();
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Control<QPushButton>("btnCleanDatabase")->click();
+  for (const char* Side : {"", "-wal", "-shm"}) EXPECT_TRUE(std::filesystem::exists(Weather + Side)) << Side;
+  EXPECT_FALSE(std::filesystem::exists(WeatherFolder + "gone.abs"));
+  EXPECT_NE(std::find(Captions.begin(), Captions.end(), "Not Deleted: " + WeatherFolder + WeatherPath.filename().string()),
+            Captions.end());
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_NO_THROW(WeatherDatabase->Execute("SELECT COUNT(*) FROM sqlite_master"));
+  }
   // Reset Input: the buffer emptied, the counter zeroed.
   DecodeSebringClasses();
   {

@@ -11,8 +11,13 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
 #include <fstream>
 #include <set>
+#include <thread>
 #include <sstream>
 
 #include "generated/MenuNames.h"
@@ -26,6 +31,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/UserQuery.h"
 #include "windows/frame/grids/core/ResultsColouring.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/TimeCards.h"
@@ -239,6 +245,49 @@ TEST_F(TimeCardsTest, CustomQueriesRunOnlyOneStatementThatChangesNothing) {
   EXPECT_FALSE(C.ShowsCustomView());
   EXPECT_FALSE(C.Checked("mnuCustomQuery"));
   EXPECT_EQ(DataRows(C), Laps);
+}
+
+TEST_F(TimeCardsTest, ALongCustomQueryLetsTheFeedGoOnAndCancelEndsIt) {
+  StartWithStoredSebring();
+  Service().ShowTimeCard("45");
+  TfrmTimeCard& C = Card(0);
+  const int Laps = DataRows(C);
+  // Every look at the clock ends a step; while the query runs another
+  // thread decodes a record into the session, then Cancel is clicked.
+  int64_t Now = 0;
+  SetUserQueryClock([&Now] { return Now += 1000; });
+  std::atomic<bool> FeedDone{false};
+  std::thread Feed;
+  bool Shown = false;
+  QTimer Poll;
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    QWidget* W = nullptr;
+    for (QWidget* Top : QApplication::topLevelWidgets())
+      if (Top->objectName() == "frmQueryRunning" && Top->isVisible()) W = Top;
+    if (!W) return;
+    Shown = true;
+    if (!Feed.joinable())
+      Feed = std::thread([&] {
+        DecodeFeedText("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
+        FeedDone = true;
+      });
+    if (FeedDone)
+      if (auto* Cancel = W->findChild<QPushButton*>("btnCancelQuery")) Cancel->click();
+  });
+  Poll.start(1);
+  Prompts.Expect(TPromptAnswer::Query(
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 30000000) SELECT COUNT(*) FROM c"));
+  Click(C, "mnuCustomQuery");
+  Poll.stop();
+  if (Feed.joinable()) Feed.join();
+  SetUserQueryClock(nullptr);
+  EXPECT_TRUE(Shown);
+  EXPECT_TRUE(FeedDone);
+  // Stopped: the card keeps its table, no message.
+  EXPECT_FALSE(C.ShowsCustomView());
+  EXPECT_FALSE(C.Checked("mnuCustomQuery"));
+  EXPECT_EQ(DataRows(C), Laps);
+  EXPECT_TRUE(Prompts.Messages().empty());
 }
 
 TEST_F(TimeCardsTest, PresetViewsOfTheCardsTable) {

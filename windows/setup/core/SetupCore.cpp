@@ -18,6 +18,7 @@
 #include "model/SectionBests.h"
 #include "model/Settings.h"
 #include "model/ViewModel.h"
+#include "platform/db/DbDatabase.h"
 #include "platform/ui/core/MenuItems.h"
 
 namespace {
@@ -706,7 +707,7 @@ void TSetupCore::Clean(bool Logs) {
   std::string Folder = Control(Logs ? "edtLogPath" : "edtDatabasePath").Text;
   if (Folder.empty()) return;
   if (Folder.back() != '/') Folder += '/';
-  // The running session's log and the open database are kept.
+  // The running session's log and the open databases are kept.
   std::set<std::filesystem::path> InUse;
   std::error_code Ec;
   if (FLinks.FilesInUse)
@@ -724,7 +725,9 @@ void TSetupCore::Clean(bool Logs) {
     std::sort(Files.begin(), Files.end());
     for (const std::filesystem::path& P : Files) {
       std::error_code Gone;
-      const bool Kept = InUse.count(std::filesystem::weakly_canonical(P, Gone)) > 0;
+      // Every database open in the program (the session's, the weather's)
+      // or in another copy of it stays, with its -wal and -shm files.
+      const bool Kept = InUse.count(std::filesystem::weakly_canonical(P, Gone)) > 0 || DbDatabase::FileInUse(P.string());
       const bool Deleted = !Kept && std::filesystem::remove(P, Gone) && !Gone;
       const std::string Caption = (Deleted ? "Deleted: " : "Not Deleted: ") + Folder + P.filename().string();
       if (FLinks.SetCaption) FLinks.SetCaption(Caption);

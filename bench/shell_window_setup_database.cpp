@@ -1,0 +1,202 @@
+// The setup dialog's "Database" page over a long session in the real main
+// window, while another thread decodes a recorded feed into the same session
+// database (each record under the model's lock, as the pump does):
+//
+//   ChooseLargeTable  "SectionLog" of 230,000 rows chosen on the Tables page,
+//                     until its columns are sized (every row measured)
+//   LargeCustomQuery  "SELECT * FROM SectionLog" run on the Custom page
+//
+// Each reports the longest wait of the event loop (the largest gap between
+// two ticks of a 1 ms timer), the feed thread's longest wait for the lock,
+// and the rows the feed decoded meanwhile.
+#include "app/popups/ShellWindows.h"
+#include "app/window/MainWindow.h"
+#include "bench/BenchMainWindow.h"
+#include "feeds/record/RecordDecoder.h"
+#include "model/FeedBuffer.h"
+#include "model/LiveModel.h"
+#include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
+#include "model/RefreshFlags.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/ui/DbGrid.h"
+#include "store/SessionDatabase.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestPaths.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/setup/DatabasePage.h"
+#include "windows/setup/SetupWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr int64_t kRows = 230000;
+
+std::string FeedText() {
+  std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+struct TBenchDatabase : TBenchMainWindowSetup {
+  TBenchDatabase() : TBenchMainWindowSetup("bench_shell_window_setup_database") {
+    Main = std::make_unique<TfrmMainWindow>(Setup);
+    Main->resize(1280, 800);
+    Main->show();
+    (void)QTest::qWaitForWindowExposed(Main.get());
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ResetLiveModel();
+    ResetSessionInfo();
+    PositionOrder.assign(1, TScoreboard());
+    LiveSession.TimeFactor = 1;
+    OpenSessionDatabase(Dir + "/Long.abs", true);
+    Feed = FeedText();
+    Decode(Feed);
+    // The session's rows again and again, to a long race's count.
+    const std::string Columns =
+        "SessionCode, Number, Driver, TransponderID, Section, ElapsedTime, TOD, SectionTime, Lap, Status, "
+        "TrackStatus, GapOnTrack, PriorCar, LapStatus";
+    for (int I = 0; I < 40 && Count() < kRows; ++I) {
+      const int64_t Missing = kRows - Count();
+      SessionDatabase->Execute("INSERT INTO SectionLog (" + Columns + ") SELECT " + Columns +
+                               " FROM SectionLog LIMIT " + std::to_string(Missing));
+    }
+    if (QAction* A = Main->Item("mnuConfiguration")) A->trigger();
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TfrmSetup"));
+    auto* Dialog = L ? qobject_cast<TfrmSetup*>(L->Widget()) : nullptr;
+    if (Dialog && Dialog->SelectPage("tabDatabase")) Page = dynamic_cast<TDatabasePage*>(Dialog->pgMain->currentWidget());
+  }
+  ~TBenchDatabase() {
+    Main->close();
+    Main.reset();
+    CloseSessionDatabase();
+  }
+  static void Decode(std::string Text) {
+    TRMON Decoder;
+    Decoder.CreateFilters(std::string());
+    int32_t Result = 0;
+    while (Decoder.PendingLength(Text) > 4 && Result != -1) {
+      Result = Decoder.ProcessInput(Text);
+      FeedMessage.clear();
+    }
+  }
+  static int64_t Count() {
+    sqlite3_stmt* S = SessionDatabase->Statement("SELECT COUNT(*) FROM SectionLog");
+    sqlite3_step(S);
+    const int64_t N = sqlite3_column_int64(S, 0);
+    sqlite3_reset(S);
+    return N;
+  }
+
+  // Runs Work, then the event loop until Done, while a thread decodes the
+  // feed record by record; the figures into the state's counters.
+  void Measure(benchmark::State& State, const std::function<void()>& Work, const std::function<bool()>& Done) {
+    std::atomic<bool> Stop{false};
+    std::atomic<int64_t> LongestLockWaitUs{0}, Records{0};
+    std::thread Feed([&] {
+      TRMON Decoder;
+      Decoder.CreateFilters(std::string());
+      std::string Text = this->Feed;
+      while (!Stop.load()) {
+        const auto Asked = std::chrono::steady_clock::now();
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        const int64_t Waited =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Asked).count();
+        if (Waited > LongestLockWaitUs.load()) LongestLockWaitUs = Waited;
+        if (Decoder.PendingLength(Text) <= 4) Text = this->Feed;
+        Decoder.ProcessInput(Text);
+        FeedMessage.clear();
+        ++Records;
+      }
+    });
+    QElapsedTimer Clock;
+    int64_t Last = 0, LongestGapMs = 0;
+    QTimer Tick;
+    Tick.setInterval(1);
+    QObject::connect(&Tick, &QTimer::timeout, [&] {
+      const int64_t Now = Clock.elapsed();
+      LongestGapMs = std::max(LongestGapMs, Now - Last);
+      Last = Now;
+    });
+    Clock.start();
+    Tick.start();
+    QApplication::processEvents();
+    Last = Clock.elapsed();
+    Work();
+    while (!Done()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    Tick.stop();
+    Stop = true;
+    Feed.join();
+    State.counters["event_loop_longest_wait_ms"] = static_cast<double>(LongestGapMs);
+    State.counters["feed_longest_lock_wait_ms"] = static_cast<double>(LongestLockWaitUs.load()) / 1000.0;
+    State.counters["feed_records_meanwhile"] = static_cast<double>(Records.load());
+    State.counters["total_ms"] = static_cast<double>(Clock.elapsed());
+  }
+
+  std::unique_ptr<TfrmMainWindow> Main;
+  TDatabasePage* Page = nullptr;
+  std::string Feed;
+};
+
+void BM_ChooseLargeTable(benchmark::State& State) {
+  TBenchDatabase B;
+  if (!B.Page) {
+    State.SkipWithError("no database page");
+    return;
+  }
+  for (auto _ : State) {
+    B.Page->pgDatabaseTables->setCurrentIndex(0);
+    B.Measure(
+        State,
+        [&] {
+          B.Page->cbxTables->setEditText("SectionLog");
+          B.Page->cbxTablesChange();
+        },
+        [&] { return !B.Page->dbgSelectedTable->AutoWidthRunning(); });
+    State.counters["rows_shown"] = B.Page->dbgSelectedTable->RowCount() - 1;
+  }
+}
+BENCHMARK(BM_ChooseLargeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LargeCustomQuery(benchmark::State& State) {
+  TBenchDatabase B;
+  if (!B.Page) {
+    State.SkipWithError("no database page");
+    return;
+  }
+  for (auto _ : State) {
+    B.Page->pgDatabaseTables->setCurrentIndex(1);
+    bool Ran = false;
+    B.Measure(
+        State,
+        [&] {
+          B.Page->edtCustomQuery->setText("SELECT * FROM SectionLog");
+          B.Page->UpdateCustomQuery();
+          Ran = true;
+        },
+        [&] { return Ran; });
+    State.counters["rows_shown"] = B.Page->dbgCustomQuery->RowCount() - 1;
+  }
+}
+BENCHMARK(BM_LargeCustomQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

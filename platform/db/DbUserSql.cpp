@@ -1,0 +1,193 @@
+#include "platform/db/DbUserSql.h"
+
+#include <sqlite3.h>
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbInternal.h"
+
+std::vector<std::string> DbSplitStatements(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  const auto keep = [&](size_t end) {
+    std::string statement = text.substr(start, end - start);
+    if (*dbinternal::SkipBlanks(statement.c_str())) out.push_back(std::move(statement));
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ';') continue;
+    // A ";" inside quotes, a comment or a trigger's body ends nothing.
+    if (!sqlite3_complete(text.substr(start, i - start + 1).c_str())) continue;
+    keep(i);
+    start = i + 1;
+  }
+  if (start < text.size()) keep(text.size());
+  return out;
+}
+
+bool DbIsTransactionControl(const std::string& statement) {
+  const char* p = dbinternal::SkipBlanks(statement.c_str());
+  for (const char* word : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+    if (dbinternal::StartsWithWord(p, word)) return true;
+  return false;
+}
+
+namespace {
+
+struct TRun {
+  const DbUserSqlHooks& Hooks;
+  DbUserSqlResult& Result;
+  bool KeepRows;
+  bool Stopped = false;
+
+  // The event loop's turn when the step's time is used up; false once the
+  // run is to stop.
+  bool Look() {
+    if (Stopped) return false;
+    if (Hooks.SliceOver && Hooks.SliceOver() && Hooks.Yield && !Hooks.Yield()) Stopped = true;
+    return !Stopped;
+  }
+
+  void BeginRows(sqlite3_stmt* stmt) {
+    const int columns = sqlite3_column_count(stmt);
+    if (columns == 0) return;
+    Result.HasRows = true;
+    Result.Names.clear();
+    Result.Rows.clear();
+    for (int i = 0; i < columns; ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      Result.Names.push_back(name ? name : "");
+    }
+  }
+
+  void TakeRow(sqlite3_stmt* stmt) {
+    if (!KeepRows) return;
+    std::vector<DbValue>& row = Result.Rows.emplace_back();
+    const int columns = sqlite3_column_count(stmt);
+    row.reserve(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) row.push_back(dbinternal::Column(stmt, i));
+  }
+};
+
+int OnProgress(void* context) { return static_cast<TRun*>(context)->Look() ? 0 : 1; }
+
+// The statement on the reading connection, handing control back as it
+// goes. False when it could not be prepared there (it runs on the writer's).
+bool ReadAlone(TRun& run, sqlite3* reader, const std::string& text, bool& readOnly) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(reader, text.c_str(), static_cast<int>(text.size() + 1), &raw, nullptr) != SQLITE_OK ||
+      !raw) {
+    sqlite3_finalize(raw);
+    return false;
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  readOnly = sqlite3_stmt_readonly(raw) != 0;
+  if (!readOnly) return true;
+  run.BeginRows(raw);
+  sqlite3_progress_handler(reader, run.Hooks.StepsPerLook, OnProgress, &run);
+  int rc = SQLITE_ROW;
+  for (int rows = 0;;) {
+    rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) break;
+    run.TakeRow(raw);
+    if (++rows % run.Hooks.RowsPerLook == 0 && !run.Look()) break;
+  }
+  sqlite3_progress_handler(reader, 0, nullptr, nullptr);
+  if (run.Stopped) return true;
+  if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(reader));
+  return true;
+}
+
+// The statement on the writer's connection, the lock held for its run.
+void RunOnWriter(TRun& run, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> lock(*run.Hooks.Lock);
+  DbDatabase* db = run.Hooks.Writer ? run.Hooks.Writer() : nullptr;
+  if (!db || !db->IsOpen()) throw DbError("No database is open");
+  sqlite3* handle = db->Handle();
+  const bool inTransaction = db->TransactionDepth() > 0;
+  sqlite3_stmt* stmt = db->Statement(text);
+  dbinternal::StatementScope scope(stmt);
+  const int64_t idBefore = db->LastInsertRowId();
+  run.BeginRows(stmt);
+  std::string failure;
+  try {
+    while (dbinternal::Step(*db, stmt, "query")) run.TakeRow(stmt);
+  } catch (const DbError& e) {
+    failure = e.what();
+  }
+  if (!sqlite3_stmt_readonly(stmt)) {
+    db->TouchAll();
+    if (failure.empty()) {
+      run.Result.Changed += sqlite3_changes64(handle);
+      if (db->WriteLog())
+        db->NoteWrite(stmt, std::vector<DbValue>(static_cast<size_t>(sqlite3_bind_parameter_count(stmt))), -1,
+                      idBefore);
+    }
+  }
+  // Nothing the user ran keeps the writer's connection in a transaction.
+  if (!inTransaction && !sqlite3_get_autocommit(handle)) {
+    sqlite3_reset(stmt);
+    sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (failure.empty()) failure = "The statement left a transaction open: it was rolled back";
+  }
+  if (!failure.empty()) throw DbError(failure);
+}
+
+}  // namespace
+
+DbUserSqlResult DbRunUserSql(const std::string& text, bool keepRows, const DbUserSqlHooks& hooks) {
+  DbUserSqlResult result;
+  const std::vector<std::string> statements = DbSplitStatements(text);
+  result.Statements = static_cast<int>(statements.size());
+  const auto refuse = [&](const std::string& why) {
+    result.End = DbUserSqlEnd::Refused;
+    result.Message = why;
+    return result;
+  };
+  if (statements.empty()) return refuse("There is no statement to run");
+  if (!hooks.Lock) return refuse("No database is open");
+  for (const std::string& s : statements)
+    if (DbIsTransactionControl(s))
+      return refuse(
+          "BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT and RELEASE cannot run here: each statement is saved on its "
+          "own, so that the feed's rows are saved with it");
+
+  // The reading connection, on the writer's file.
+  std::unique_ptr<DbDatabase> reader;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*hooks.Lock);
+    DbDatabase* db = hooks.Writer ? hooks.Writer() : nullptr;
+    if (!db || !db->IsOpen()) return refuse("No database is open");
+    if (!db->IsMemory()) {
+      reader = std::make_unique<DbDatabase>("UserSql", db->FileName());
+      if (!reader->TryOpen(DbOpenMode::Shared)) reader.reset();
+    }
+  }
+
+  TRun run{hooks, result, keepRows};
+  for (size_t i = 0; i < statements.size(); ++i) {
+    try {
+      bool readOnly = false;
+      bool prepared = reader && ReadAlone(run, reader->Handle(), statements[i], readOnly);
+      if (run.Stopped) {
+        result.End = DbUserSqlEnd::Cancelled;
+        result.Failed = static_cast<int>(i);
+        result.Message = "The query was stopped";
+        result.Rows.clear();
+        return result;
+      }
+      if (!prepared || !readOnly) RunOnWriter(run, statements[i]);
+    } catch (const DbError& e) {
+      result.End = DbUserSqlEnd::Failed;
+      result.Failed = static_cast<int>(i);
+      result.Message = e.what();
+      result.Rows.clear();
+      return result;
+    }
+    ++result.Ran;
+  }
+  return result;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// SQL that a user typed, run against a database that another thread writes
+// (the session database and its feed writer).
+//
+// The text may hold several statements; each runs in turn, on its own:
+// - A statement that only reads runs on a connection of its own to the same
+//   file, holding no lock of the writer's: the writer goes on writing while
+//   it runs (write-ahead logging lets both work at once). While it runs,
+//   SQLite's progress handler and the row loop ask Hooks.SliceOver whether
+//   the time of one step is used up, and then hand control to Hooks.Yield,
+//   which gives the event loop its turn and says whether to go on (false
+//   stops the statement: the run ends as cancelled).
+// - A statement that writes runs on the writer's own connection while
+//   Hooks.Lock is held, as a statement of its own (its own transaction, or
+//   a part of the writer's open one): it ends before the writer writes
+//   again. A database in memory has no second connection: its reads run the
+//   same way.
+// - BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT and RELEASE are refused before
+//   anything runs: a transaction the user opened would hold the writer's
+//   connection, and every row the writer added to it would be lost with it.
+//   A statement that leaves a transaction open all the same is rolled back.
+// The rows kept are those of the last statement that gives rows.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/db/DbValue.h"
+
+class DbDatabase;
+
+// The statements of the text in their order, each without its ";" and
+// with its blanks kept; empty statements (";;") are left out.
+std::vector<std::string> DbSplitStatements(const std::string& text);
+// Whether the statement begins, after blanks and comments, with BEGIN,
+// COMMIT, END, ROLLBACK, SAVEPOINT or RELEASE.
+bool DbIsTransactionControl(const std::string& statement);
+
+enum class DbUserSqlEnd { Done, Refused, Failed, Cancelled };
+
+struct DbUserSqlHooks {
+  // Held for every use of the writer's connection; Writer is asked for
+  // that connection while it is held (null: no database is open).
+  std::recursive_mutex* Lock = nullptr;
+  std::function<DbDatabase*()> Writer;
+  // Whether a step's time is used up (never: no yields).
+  std::function<bool()> SliceOver;
+  // The event loop's turn; false stops the run.
+  std::function<bool()> Yield;
+  // Rows copied between two looks at SliceOver.
+  int RowsPerLook = 256;
+  // SQLite's virtual machine steps between two calls of its progress handler.
+  int StepsPerLook = 4000;
+};
+
+struct DbUserSqlResult {
+  DbUserSqlEnd End = DbUserSqlEnd::Done;
+  std::string Message;   // the refusal, SQLite's message or the stop
+  int Statements = 0;    // statements in the text
+  int Ran = 0;           // statements that ran to their end
+  int Failed = -1;       // the statement (0-based) that failed or was stopped
+  bool HasRows = false;  // a statement gave result columns
+  std::vector<std::string> Names;
+  std::vector<std::vector<DbValue>> Rows;
+  int64_t Changed = 0;   // rows changed by the writing statements
+};
+
+// KeepRows false: rows are read and dropped (the statements still run).
+DbUserSqlResult DbRunUserSql(const std::string& text, bool keepRows, const DbUserSqlHooks& hooks);
