@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -129,3 +130,10 @@ bool SpreadsheetAvailable(const TCalcOptions& Options, std::string& Why) {
   if (Makers().Available) return Makers().Available(Options, Why);
   return CalcAvailable(Options, Why);
 }
+
+namespace {
+std::atomic<int32_t> WaitLimit{100};
+}  // namespace
+
+void SetSpreadsheetWaitMs(int32_t Ms) { WaitLimit = Ms > 0 ? Ms : 100; }
+int32_t SpreadsheetWaitMs() { return WaitLimit; }

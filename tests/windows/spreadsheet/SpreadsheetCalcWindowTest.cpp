@@ -156,6 +156,9 @@ TEST_F(SpreadsheetCalcWindowTest, TheCycleAndARowWriteIntoCalcAndGoOnAfterItWasK
   TfrmExcelInterface& W = Link();
   W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Book));
   W.Button("btnLoadLiveWorkbook")->click();
+  // Calc starts on the link's thread; the window takes the workbook when
+  // it answers.
+  ASSERT_TRUE(W.WaitForLink(180000));
   ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
   const QString SheetName = W.Box("cbxLapTimeSheet")->itemText(0);
   ASSERT_FALSE(SheetName.isEmpty());
@@ -171,7 +174,9 @@ TEST_F(SpreadsheetCalcWindowTest, TheCycleAndARowWriteIntoCalcAndGoOnAfterItWasK
   for (size_t K = 3; K < Row.Cells.size(); ++K) Row.Cells[K]->clear();
 
   W.Check("ckLiveUpdate")->click();
+  ASSERT_TRUE(W.WaitForLink(180000));
   W.LiveUpdateCheck();
+  ASSERT_TRUE(W.WaitForLink(180000));
   EXPECT_EQ(W.LastLapUpdated, 5) << W.windowTitle().toStdString();
   EXPECT_EQ(Shown(W, 1, 1), "LAP");
   EXPECT_EQ(Shown(W, 2, 1), "1");
@@ -193,7 +198,12 @@ TEST_F(SpreadsheetCalcWindowTest, TheCycleAndARowWriteIntoCalcAndGoOnAfterItWasK
   ExcelExportPending = true;
   Main->UpdateDisplays();
   ASSERT_TRUE(W.updateNewLaps);
-  W.LiveUpdateCheck();
+  // A cycle that finds the reopened workbook short of laps leaves the flag
+  // raised: the next tick writes them.
+  for (int I = 0; I < 3 && W.updateNewLaps; ++I) {
+    W.LiveUpdateCheck();
+    ASSERT_TRUE(W.WaitForLink(180000));
+  }
   EXPECT_NE(Groups.back(), Killed);
   EXPECT_EQ(W.LastLapUpdated, 8) << W.windowTitle().toStdString();
   ASSERT_TRUE(W.LiveWorkbook);
