@@ -898,7 +898,7 @@ TEST_F(SpreadsheetLiveExportTest, UpdateNewStartsAtTheLastWrittenLapAndAllLapsAt
   EXPECT_EQ(Count("SetInteger Laps!A2 1"), 1u);
   Calc.Calls.clear();
   W.Button("btnUpdateNew")->click();
-  EXPECT_EQ(Count("SetText Laps!A1 LAP"), 1u);
+  EXPECT_EQ(Count("SetBlock Laps!A1 "), 1u);  // the titles
   EXPECT_EQ(Count("SetInteger Laps!A"), 1u);
   EXPECT_EQ(Count("SetInteger Laps!A" + std::to_string(LastLap + 1) + " " + std::to_string(LastLap)), 1u);
 }
