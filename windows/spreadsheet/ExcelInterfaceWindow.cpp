@@ -660,6 +660,8 @@ void TfrmExcelInterface::FormCreate() {
 void TfrmExcelInterface::CheckAvailable() {
   std::string Why;
   FAvailable = !FLinks.SheetAvailable || FLinks.SheetAvailable(Why);
+  // What is missing, as the loader found it.
+  labNoCalc->setText(Q(Why.empty() ? std::string(kLinkNoCalc) : Why));
   labNoCalc->setVisible(!FAvailable);
   for (const char* N : {"btnLoadLiveWorkbook", "btnLoadReportWorkbook"}) Button(N)->setEnabled(FAvailable);
   Check("ckLiveUpdate")->setEnabled(FAvailable);
@@ -730,8 +732,9 @@ void TfrmExcelInterface::LoadWorkbook(bool Live) {
   const std::string Path = BookEdit->text().toStdString();
   std::error_code E;
   if (!std::filesystem::is_regular_file(Path, E)) {
-    // The workbook dialog, with Live Update off meanwhile; a cancel leaves
-    // Live Update off, so the user is not asked again and again.
+    // The workbook dialog, with Live Update off meanwhile; a cancel of the
+    // live workbook's dialog leaves Live Update off, so the user is not
+    // asked again and again.
     QCheckBox* LiveUpdate = Check("ckLiveUpdate");
     const bool Was = LiveUpdate->isChecked();
     LiveUpdate->setChecked(false);
@@ -748,7 +751,9 @@ void TfrmExcelInterface::LoadWorkbook(bool Live) {
       LoadWorkbook(Live);
       return true;
     }();
-    if (Chosen) LiveUpdate->setChecked(Was);
+    // Live Update as it was, unless the live workbook's own dialog was
+    // cancelled: the load would only ask again.
+    if (Chosen || !Live) LiveUpdate->setChecked(Was);
     return;
   }
   std::string Why;

@@ -49,6 +49,7 @@ class TSpreadsheetForward : public ISpreadsheet {
   std::shared_ptr<IWorkbook> Open(const std::string& P) override { return F.Open(P); }
   void MakeVisible() override { F.MakeVisible(); }
   std::shared_ptr<IWorkbook> ActiveWorkbook() override { return F.ActiveWorkbook(); }
+  bool StoreUnattended() override { return F.StoreUnattended(); }
 
  private:
   TFakeSpreadsheet& F;
@@ -204,7 +205,8 @@ TEST_F(SpreadsheetWindowTest, RefusedAndFailedLoadsLeaveTheTimerOff) {
   W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
   Calc.FailNext("MakeVisible");
   W.Button("btnLoadLiveWorkbook")->click();
-  EXPECT_EQ(Prompts.Messages().back(), "Please make sure Excel is not in Interactive Mode.");
+  // The driver's reason, then the stated ending.
+  EXPECT_EQ(Prompts.Messages().back(), "MakeVisible was refused. Please make sure Excel is not in Interactive Mode.");
   EXPECT_FALSE(W.LiveWorkbook);
   EXPECT_FALSE(W.liveupdatetimer.isActive());
   // Listing the sheets fails: the error in a message, the load ends.
@@ -230,6 +232,13 @@ TEST_F(SpreadsheetWindowTest, AMissingWorkbookOffersTheDialogAndACancelLeavesLiv
   EXPECT_EQ(W.Edit("edtLiveWorkbook")->text().toStdString(), Laps);
   EXPECT_TRUE(W.Check("ckLiveUpdate")->isChecked());
   EXPECT_TRUE(W.LiveWorkbook);
+  // A cancelled dialog for a missing report workbook leaves Live Update as
+  // it was.
+  W.Edit("edtReportWorkbook")->setText(QString::fromStdString(PathOf("none.xlsx")));
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
+  W.Button("btnLoadReportWorkbook")->click();
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_TRUE(W.Check("ckLiveUpdate")->isChecked());
 }
 
 TEST_F(SpreadsheetWindowTest, ApplySelectedSheetToAllFieldsOnYes) {
@@ -308,7 +317,7 @@ TEST_F(SpreadsheetWindowTest, WithoutCalcTheMessageShowsAndTheCommandsAreDisable
   TfrmExcelInterface& W = Link();
   W.show();
   EXPECT_TRUE(W.labNoCalc->isVisible());
-  EXPECT_EQ(W.labNoCalc->text().toStdString(), kLinkNoCalc);
+  EXPECT_EQ(W.labNoCalc->text().toStdString(), "not here");  // the loader's reason
   for (const char* B : {"btnLoadLiveWorkbook", "btnLoadReportWorkbook", "btnUpdateAllLaps", "btnUpdateNew",
                         "btnExportFastLap", "btnExportAll"})
     EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
@@ -422,6 +431,35 @@ TEST_F(SpreadsheetReportsTest, ABoxNamingNoSheetWritesNothingQuietly) {
   // The workbook was loaded once more to look for the name.
   EXPECT_GE(Count("FindWorkbook report.xlsx"), 2u);
   for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
+}
+
+// The sheet boxes keep their lists when nothing is attached (after a
+// restart, or once the link let Calc go): an export loads the workbook
+// first, and says so when it cannot.
+TEST_F(SpreadsheetReportsTest, WithNothingAttachedAnExportLoadsTheWorkbookFirst) {
+  TfrmExcelInterface& W = Ready();
+  W.Box("cbxFastLapSheet")->setEditText("Sectors");
+  W.ReleaseSheet();
+  ASSERT_FALSE(W.ReportWorkbook);
+  ASSERT_GE(W.Box("cbxFastLapSheet")->findText("Sectors"), 0);
+  Calc.Calls.clear();
+  W.Button("btnExportFastLap")->click();
+  EXPECT_EQ(Count("Connect"), 1u);
+  EXPECT_EQ(Sheet("Sectors").At(1, 1).Text, "P");
+  EXPECT_EQ(W.windowTitle().toStdString(), kFastLapComplete);
+  EXPECT_TRUE(W.ReportWorkbook);
+
+  W.ReleaseSheet();
+  Calc.Book(Report).Sheets[1].Cells.clear();
+  Prompts.Clear();
+  Calc.FailAlways("MakeVisible");
+  W.Button("btnExportFastLap")->click();
+  Calc.ClearFailures();
+  EXPECT_NE(W.windowTitle().toStdString(), kFastLapComplete);
+  EXPECT_TRUE(Sheet("Sectors").Cells.empty());
+  ASSERT_FALSE(Prompts.Messages().empty());
+  EXPECT_EQ(Prompts.Messages().back().find("Please make sure Excel is not in Interactive Mode."),
+            Prompts.Messages().back().size() - std::string(kReportRefused).size());
 }
 
 TEST_F(SpreadsheetReportsTest, ARefusalOrABadStartCellShowsTheMessageOnce) {
@@ -912,6 +950,24 @@ TEST_F(SpreadsheetLiveExportTest, ARefusedCalculationSwitchPaintsTheWindowRed) {
   EXPECT_EQ(W.windowTitle().toStdString().rfind("Could not update spreadsheet @ ", 0), 0u);
   EXPECT_NE(W.windowTitle().toStdString().find(" Last Lap Updated 0/" + std::to_string(TeamLaps)), std::string::npos);
   EXPECT_EQ(W.palette().color(QPalette::Window), QColor(Qt::red));
+}
+
+TEST_F(SpreadsheetLiveExportTest, EveryCycleThatWroteStoresTheWorkbooksAndAFailedStoreIsSaid) {
+  TfrmExcelInterface& W = Ready();
+  W.Check("ckLiveUpdate")->click();
+  W.LiveUpdateCheck();
+  ASSERT_EQ(W.LastLapUpdated, LastLap);
+  EXPECT_EQ(Calc.Stores, 1);
+  // A cycle without a new lap writes nothing and stores nothing.
+  ExcelExportPending = true;
+  Main->UpdateDisplays();
+  W.LiveUpdateCheck();
+  EXPECT_EQ(Calc.Stores, 1);
+  // A store that fails is said, with the application's reason.
+  Calc.FailNext("StoreUnattended");
+  W.Button("btnUpdateAllLaps")->click();
+  EXPECT_EQ(Calc.Stores, 1);
+  EXPECT_EQ(W.windowTitle().toStdString(), std::string(kLinkNotStored) + " StoreUnattended was refused.");
 }
 
 // A generated race fed through the program's own drain, second by second,
