@@ -11,7 +11,7 @@ KORVANE_CALC_WINDOWS=1 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The Calc driver module too, where the LibreOffice SDK let the build make it.
 TARGETS=(korvane feed-sim screen-grab)
-if cmake --build build --target help | grep -q '^korvane_calc: '; then TARGETS+=(korvane_calc); fi
+if cmake --build build --target help | grep '^korvane_calc: ' >/dev/null; then TARGETS+=(korvane_calc); fi
 cmake --build build -j "$(nproc)" --target "${TARGETS[@]}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   mkdir -p build/screenshots
