@@ -136,8 +136,10 @@ bool SpreadsheetAvailable(const TCalcOptions& Options, std::string& Why) {
 }
 
 namespace {
-std::atomic<int32_t> WaitLimit{100};
+// Under the 100 ms the event loop may wait at most, with room for the
+// hand-over itself.
+std::atomic<int32_t> WaitLimit{kSpreadsheetWaitMs};
 }  // namespace
 
-void SetSpreadsheetWaitMs(int32_t Ms) { WaitLimit = Ms > 0 ? Ms : 100; }
+void SetSpreadsheetWaitMs(int32_t Ms) { WaitLimit = Ms > 0 ? Ms : kSpreadsheetWaitMs; }
 int32_t SpreadsheetWaitMs() { return WaitLimit; }

@@ -57,7 +57,7 @@ class TfrmExcelInterface : public QWidget {
     std::function<bool(std::string& Why)> SheetAvailable;
     // How long the event loop waits for the link's own thread (ms) before
     // it goes on and takes the result when it comes.
-    int32_t WaitMs = 100;
+    int32_t WaitMs = 80;
     // The main window takes the focus when the link hides.
     std::function<void()> FocusMain;
     // The model copy the report sheets work from (taken under the model's

@@ -83,7 +83,7 @@ class SpreadsheetWindowTest : public TMainWindowTest {
     CloseQuietly();
     TMainWindowTest::TearDown();
     SetSpreadsheetMaker(nullptr, nullptr);
-    SetSpreadsheetWaitMs(100);
+    SetSpreadsheetWaitMs(kSpreadsheetWaitMs);
   }
   void StartLink(const std::string& Settings = "") {
     Seed(Settings);
