@@ -12,9 +12,14 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-dejavu-core sqlite3 locales
   libreoffice-dev libreoffice-dev-common
 )
-# The spreadsheet link drives LibreOffice Calc; the package without the
-# desktop's widgets serves when the full one is absent (the two conflict).
-if ! dpkg-query -W -f='${Status}' libreoffice-calc 2>/dev/null | grep -q "install ok installed"; then
+# The spreadsheet link drives LibreOffice Calc. The run command asks for the
+# Calc with windows (KORVANE_CALC_WINDOWS=1: a race engineer on a desktop
+# watches the workbook fill); otherwise the package without the desktop's
+# widgets serves when the full one is absent (the two conflict, and apt
+# replaces the one by the other).
+if [ "${KORVANE_CALC_WINDOWS:-0}" = 1 ]; then
+  PACKAGES+=(libreoffice-calc)
+elif ! dpkg-query -W -f='${Status}' libreoffice-calc 2>/dev/null | grep -q "install ok installed"; then
   PACKAGES+=(libreoffice-calc-nogui)
 fi
 missing=()

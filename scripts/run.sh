@@ -6,10 +6,13 @@
 # Arguments go to the program (for example -offline).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+KORVANE_CALC_WINDOWS=1 scripts/install-deps.sh
 # The benchmarks stay off (the default): the program needs none of them.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target korvane feed-sim screen-grab
+# The Calc driver module too, where the LibreOffice SDK let the build make it.
+TARGETS=(korvane feed-sim screen-grab)
+if cmake --build build --target help | grep '^korvane_calc: ' >/dev/null; then TARGETS+=(korvane_calc); fi
+cmake --build build -j "$(nproc)" --target "${TARGETS[@]}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   mkdir -p build/screenshots
   echo "No display: running under Xvfb; a screenshot every 10 s goes to $(pwd)/build/screenshots/"

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -82,11 +83,15 @@ std::string CalcModulePath() {
 
 bool CalcAvailable(const TCalcOptions& Options, std::string& Why) {
   if (access(CalcModulePath().c_str(), R_OK) != 0) {
-    Why = "The LibreOffice Calc driver is not installed.";
+    Why = "The LibreOffice Calc driver (" + CalcModulePath() +
+          ") was not built: the program was built without the LibreOffice SDK (the Debian packages libreoffice-dev "
+          "and libreoffice-dev-common).";
     return false;
   }
   if (!OnPath(Options.Program)) {
-    Why = Options.Program + " is not on the PATH.";
+    Why = "LibreOffice Calc (" + Options.Program +
+          ") was not found on the PATH: the spreadsheet link needs the Debian package libreoffice-calc (or "
+          "libreoffice-calc-nogui).";
     return false;
   }
   return true;
@@ -129,3 +134,12 @@ bool SpreadsheetAvailable(const TCalcOptions& Options, std::string& Why) {
   if (Makers().Available) return Makers().Available(Options, Why);
   return CalcAvailable(Options, Why);
 }
+
+namespace {
+// Under the 100 ms the event loop may wait at most, with room for the
+// hand-over itself.
+std::atomic<int32_t> WaitLimit{kSpreadsheetWaitMs};
+}  // namespace
+
+void SetSpreadsheetWaitMs(int32_t Ms) { WaitLimit = Ms > 0 ? Ms : kSpreadsheetWaitMs; }
+int32_t SpreadsheetWaitMs() { return WaitLimit; }

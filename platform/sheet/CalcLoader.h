@@ -68,3 +68,10 @@ using TSpreadsheetAvailable = std::function<bool(const TCalcOptions&, std::strin
 void SetSpreadsheetMaker(TSpreadsheetMaker Make, TSpreadsheetAvailable Available);
 std::unique_ptr<ISpreadsheet> MakeSpreadsheet(const TCalcOptions& Options, std::string& Why);
 bool SpreadsheetAvailable(const TCalcOptions& Options, std::string& Why);
+// How long the event loop waits for the link's own thread before it goes on
+// and takes the result when it comes (80 ms, under the 100 ms the loop may
+// wait); a test of the in-memory spreadsheet on a loaded machine may allow
+// more.
+inline constexpr int32_t kSpreadsheetWaitMs = 80;
+void SetSpreadsheetWaitMs(int32_t Ms);
+int32_t SpreadsheetWaitMs();

@@ -283,6 +283,13 @@ std::shared_ptr<IWorkbook> TFakeSpreadsheet::Open(const std::string& Path) {
   return BookObject(Path);
 }
 
+bool TFakeSpreadsheet::StoreUnattended() {
+  Enter("StoreUnattended");
+  if (!Connected) throw TSheetError("Not connected.", true);
+  ++Stores;
+  return true;
+}
+
 void TFakeSpreadsheet::MakeVisible() {
   Enter("MakeVisible");
   if (!Connected) throw TSheetError("Not connected.", true);

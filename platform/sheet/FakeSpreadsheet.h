@@ -67,12 +67,15 @@ class TFakeSpreadsheet : public ISpreadsheet {
   std::vector<std::string> Calls;
   bool Connected = false;
   bool Visible = false;
+  // Stores of its workbooks, as of an application that nobody else saves.
+  int32_t Stores = 0;
 
   void Connect() override;
   int32_t WorkbookCount() override;
   std::shared_ptr<IWorkbook> FindWorkbook(const std::string& FileName) override;
   std::shared_ptr<IWorkbook> Open(const std::string& Path) override;
   void MakeVisible() override;
+  bool StoreUnattended() override;
   std::shared_ptr<IWorkbook> ActiveWorkbook() override;
 
   // Throws when a failure of the call is scripted; logs the call.

@@ -113,4 +113,10 @@ class ISpreadsheet {
   // The workbook the user works in, else the one found or opened last;
   // throws when there is none.
   virtual std::shared_ptr<IWorkbook> ActiveWorkbook() = 0;
+  // Stores the open workbooks where no user keeps them: those of a
+  // headless application this driver started, which has nobody to save
+  // them. True when it stored (or had nothing to store); an application the
+  // user works in keeps its workbooks as the user saves them (false, no
+  // store). Throws when a store fails.
+  virtual bool StoreUnattended() { return false; }
 };

@@ -290,31 +290,77 @@ void TfrmExcelInterface::setActiveObject(QCheckBox* Box) { ActiveObject = Box; }
 
 void TfrmExcelInterface::tabLapTimesExit() { ActiveObject = nullptr; }
 
-bool TfrmExcelInterface::LapTimesPass(TLapListPass Pass) {
+std::shared_ptr<TfrmExcelInterface::TLapRun> TfrmExcelInterface::PrepareLapRun(TLapListPass Pass) {
+  auto Run = std::make_shared<TLapRun>();
   ReadLapRows();
-  bool Any = false;
-  for (const auto& R : LapTimeExportSettings) Any = Any || R.Enabled;
-  if (!Any) return true;
+  for (const auto& R : LapTimeExportSettings) Run->Any = Run->Any || R.Enabled;
+  if (!Run->Any) return Run;
+  Run->Book = LiveWorkbook;
   if (FLapReload) {
+    // A workbook opened again may lack laps written before: this pass
+    // writes every row from lap 1.
     FLapReload = false;
-    LoadWorkbook(true);
+    Run->Reload = LiveReload(Run->Reloaded);
+    for (auto& R : LapTimeExportSettings) R.LastLapUpdated = 0;
   }
-  if (!LiveWorkbook) return true;
-  TLapListCopy Copy;
+  if (!Run->Book && !Run->Reload) {
+    Run->Any = false;
+    return Run;
+  }
   {
     // The one write of the live model: laps the feed left without their
     // number get it; the copy is taken in the same hold.
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    Copy = TakeLapListCopy(LiveCompetitors, ModelViewUnderLock(), LapTimeExportSettings, Pass);
+    Run->Copy = TakeLapListCopy(LiveCompetitors, ModelViewUnderLock(), LapTimeExportSettings, Pass);
   }
-  TLapListFormat Format;
-  Format.LapTimeMinutes = Check("ckLapTimeMinutes")->isChecked();
-  Format.DecimalSeparator = LocaleDecimalSeparator();
-  const TLapListResult R = RunLapListPass(LapTimeExportSettings, Copy, LiveWorkbook.get(), Format);
-  FLapReload = R.Lost;
-  if (R.Refusal.empty()) return true;
-  setWindowTitle(LapQ(R.Refusal));
-  return false;
+  Run->Rows = LapTimeExportSettings;
+  Run->Format.LapTimeMinutes = Check("ckLapTimeMinutes")->isChecked();
+  Run->Format.DecimalSeparator = LocaleDecimalSeparator();
+  return Run;
+}
+
+void TfrmExcelInterface::WorkLapRun(TLapRun& Run) {
+  if (!Run.Any) return;
+  if (Run.Reload) Run.Book = Run.Reload();
+  if (!Run.Book) return;
+  Run.Result = RunLapListPass(Run.Rows, Run.Copy, Run.Book.get(), Run.Format);
+}
+
+void TfrmExcelInterface::EndLapRun(TLapRun& Run) {
+  if (!Run.Any) return;
+  // What the pass wrote, into the rows that are still the same cars.
+  for (size_t I = 0; I < Run.Rows.size() && I < LapTimeExportSettings.size(); ++I) {
+    TLapTimeSettings& R = LapTimeExportSettings[I];
+    const TLapTimeSettings& W = Run.Rows[I];
+    if (R.CarNumber != W.CarNumber) continue;
+    R.LastLapUpdated = W.LastLapUpdated;
+    R.LapTimeCol = W.LapTimeCol;
+    R.Lap0Row = W.Lap0Row;
+    R.FlagCol = W.FlagCol;
+  }
+  if (Run.Reloaded->Workbook) ApplyLoad(true, *Run.Reloaded);
+  FLapReload = Run.Result.Lost;
+  if (!Run.Result.Refusal.empty()) setWindowTitle(LapQ(Run.Result.Refusal));
+}
+
+void TfrmExcelInterface::LapTimesPass(TLapListPass Pass) {
+  auto Run = PrepareLapRun(Pass);
+  if (!Run->Any) return;
+  std::string Why;
+  ISpreadsheet* Sheet = FAvailable ? Application(Why) : nullptr;
+  if (!OnLink(
+          [Run, Sheet] {
+            WorkLapRun(*Run);
+            if (Run->Result.Written > 0 && Sheet) {
+              try {
+                Sheet->StoreUnattended();
+              } catch (const TSheetError&) {
+                // The next pass that writes stores again.
+              }
+            }
+          },
+          [this, Run] { EndLapRun(*Run); }))
+    setWindowTitle(LapQ(BusyText()));
 }
 
 void TfrmExcelInterface::SaveLapTimeSettings(IniFile& Ini) {

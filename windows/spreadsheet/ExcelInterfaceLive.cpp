@@ -117,77 +117,134 @@ TLiveSummary TfrmExcelInterface::LiveSummary() {
   return S;
 }
 
-TLiveTarget TfrmExcelInterface::LiveTarget() {
-  TLiveTarget T;
-  T.Workbook = LiveWorkbook;
-  T.Reload = [this] {
-    LoadWorkbook(true);
-    return LiveWorkbook;
-  };
-  return T;
-}
-
 TLiveView TfrmExcelInterface::LiveViewOf() {
   TLiveView V;
-  V.Caption = [this](const std::string& C) { setWindowTitle(LiveQ(C)); };
-  V.LiveCaption = [this](const std::string& C) { Check("ckLiveUpdate")->setText(LiveQ(C)); };
+  V.Caption = [this](const std::string& C) { Later([this, C] { setWindowTitle(LiveQ(C)); }); };
+  V.LiveCaption = [this](const std::string& C) { Later([this, C] { Check("ckLiveUpdate")->setText(LiveQ(C)); }); };
   V.Red = [this](bool Red) {
-    QPalette P = palette();
-    P.setColor(QPalette::Window, Red ? QColor(Qt::red) : QPalette().color(QPalette::Window));
-    setPalette(P);
-    setAutoFillBackground(Red);
+    Later([this, Red] {
+      QPalette P = palette();
+      P.setColor(QPalette::Window, Red ? QColor(Qt::red) : QPalette().color(QPalette::Window));
+      setPalette(P);
+      setAutoFillBackground(Red);
+    });
   };
   V.Clock = LiveClock;
   return V;
 }
 
-void TfrmExcelInterface::LiveUpdateCheck() {
-  // The team part, then the lap-time list's step unless a summary cell
-  // was refused (the rest of the tick waits for the next one).
-  if (updateNewLaps && Check("ckLiveUpdate")->isChecked()) {
-    if (!LiveTeamTick()) return;
-  }
-  LapTimesPass(TLapListPass::Tick);
-}
-
-bool TfrmExcelInterface::LiveTeamTick() {
+// The team part of a tick or of the update buttons: everything it reads of
+// the model and the page, taken here, and what its work leaves.
+struct TfrmExcelInterface::TTeamRun {
   TLiveTeam Team;
   TLiveCopy Copy;
+  TLiveState State;
+  TLiveTarget Target;
+  TLiveOptions Options;
+  TLiveSummary Summary;
+  TLiveView View;
+  std::shared_ptr<TLoadResult> Reloaded = std::make_shared<TLoadResult>();
+  bool Done = true;  // no summary cell refused / calculation switched
+};
+
+std::shared_ptr<TfrmExcelInterface::TTeamRun> TfrmExcelInterface::PrepareTeamRun(bool Buttons, bool All) {
+  auto Run = std::make_shared<TTeamRun>();
   {
     TModelReadGuard Guard;
-    Team = CopyLiveTeam(Guard.View());
-    Copy = CopyLiveModel(Guard.View(), LastLapUpdated + 1, Team.Laps);
+    Run->Team = CopyLiveTeam(Guard.View());
+    const int32_t From = Buttons ? (All ? 1 : std::max(LastLapUpdated, 1)) : LastLapUpdated + 1;
+    const int32_t To = Buttons ? Run->Team.LapEntries - 1 : Run->Team.Laps;
+    Run->Copy = CopyLiveModel(Guard.View(), From, To);
   }
-  TLiveState State{LastLapUpdated, LastLapP1Updated, updateNewLaps};
-  TLiveTarget Target = LiveTarget();
-  const TLiveOptions Options = LiveOptions();
-  const bool Done = LiveTick(Target, State, Team, Copy, Options, LiveSummary(), LiveViewOf());
-  LastLapUpdated = State.LastLapUpdated;
-  updateNewLaps = State.UpdateNewLaps;
-  if (Target.Workbook) LiveWorkbook = Target.Workbook;
-  return Done;
+  Run->State = TLiveState{LastLapUpdated, LastLapP1Updated, updateNewLaps};
+  Run->Target.Workbook = LiveWorkbook;
+  Run->Target.Reload = LiveReload(Run->Reloaded);
+  Run->Options = LiveOptions();
+  Run->Summary = LiveSummary();
+  Run->View = LiveViewOf();
+  return Run;
+}
+
+void TfrmExcelInterface::LiveUpdateCheck() {
+  // One tick's work at a time: while the last one runs on the link's
+  // thread this tick waits for the next.
+  if (FLinkRunning) return;
+  std::shared_ptr<TTeamRun> Team;
+  if (updateNewLaps && Check("ckLiveUpdate")->isChecked()) {
+    Team = PrepareTeamRun(false, false);
+    updateNewLaps = false;
+  }
+  std::shared_ptr<TLapRun> Laps = PrepareLapRun(TLapListPass::Tick);
+  if (!Team && !Laps->Any) return;
+  std::string Why;
+  ISpreadsheet* Sheet = FAvailable ? Application(Why) : nullptr;
+  const bool Started = OnLink(
+      [Team, Laps, Sheet] {
+        bool Wrote = false;
+        if (Team) {
+          Team->Done = LiveTick(Team->Target, Team->State, Team->Team, Team->Copy, Team->Options, Team->Summary,
+                                Team->View);
+          Wrote = Team->State.Wrote;
+          // The rest of the tick waits for the next one after a refused
+          // summary cell.
+          if (!Team->Done) Laps->Any = false;
+        }
+        WorkLapRun(*Laps);
+        Wrote = Wrote || Laps->Result.Written > 0;
+        if (Wrote && Sheet) {
+          try {
+            Sheet->StoreUnattended();
+          } catch (const TSheetError& E) {
+            if (Team) Team->View.Caption(std::string(kLinkNotStored) + " " + E.what());
+          }
+        }
+      },
+      [this, Team, Laps] {
+        if (Team) {
+          LastLapUpdated = Team->State.LastLapUpdated;
+          if (Team->Reloaded->Workbook) ApplyLoad(true, *Team->Reloaded);
+          if (Team->Target.Workbook) LiveWorkbook = Team->Target.Workbook;
+          // Laps the reloaded workbook lacks: the next tick writes them.
+          if (Team->State.Rewound) updateNewLaps = true;
+        }
+        EndLapRun(*Laps);
+      });
+  if (!Started && Team) updateNewLaps = true;
 }
 
 void TfrmExcelInterface::UpdateAllLaps(bool All) {
-  TLiveTeam Team;
-  TLiveCopy Copy;
-  {
-    TModelReadGuard Guard;
-    Team = CopyLiveTeam(Guard.View());
-    Copy = CopyLiveModel(Guard.View(), All ? 1 : std::max(LastLapUpdated, 1), Team.LapEntries - 1);
-  }
+  auto Team = PrepareTeamRun(true, All);
+  auto Laps = PrepareLapRun(All ? TLapListPass::UpdateAll : TLapListPass::UpdateNew);
   const double Start = LiveClock ? LiveClock() : 0;
-  TLiveState State{LastLapUpdated, LastLapP1Updated, updateNewLaps};
-  TLiveTarget Target = LiveTarget();
-  const bool Went = LiveUpdateAllLaps(Target, State, Team, Copy, LiveOptions(), All, LiveViewOf());
-  LastLapUpdated = State.LastLapUpdated;
-  if (Target.Workbook) LiveWorkbook = Target.Workbook;
-  // Calculation could not be switched: the lists wait too.
-  if (!Went) return;
-  const bool AnyRow = !LapTimeSettings().empty();
-  if (!LapTimesPass(All ? TLapListPass::UpdateAll : TLapListPass::UpdateNew)) return;
-  if (AnyRow || Team.Number.empty())
-    setWindowTitle(LiveQ(LiveStatusCaption((LiveClock ? LiveClock() : 0) - Start, Team.TimeOfDay)));
+  std::string Why;
+  ISpreadsheet* Sheet = FAvailable ? Application(Why) : nullptr;
+  auto Went = std::make_shared<bool>(true);
+  const bool Started = OnLink(
+      [Team, Laps, Sheet, All, Went] {
+        *Went = LiveUpdateAllLaps(Team->Target, Team->State, Team->Team, Team->Copy, Team->Options, All, Team->View);
+        // Calculation could not be switched: the lists wait too.
+        if (!*Went) return;
+        WorkLapRun(*Laps);
+        if ((Team->State.Wrote || Laps->Result.Written > 0) && Sheet) {
+          try {
+            Sheet->StoreUnattended();
+          } catch (const TSheetError& E) {
+            Team->View.Caption(std::string(kLinkNotStored) + " " + E.what());
+          }
+        }
+      },
+      [this, Team, Laps, Went, Start] {
+        LastLapUpdated = Team->State.LastLapUpdated;
+        if (Team->Reloaded->Workbook) ApplyLoad(true, *Team->Reloaded);
+        if (Team->Target.Workbook) LiveWorkbook = Team->Target.Workbook;
+        if (!*Went) return;
+        const bool AnyRow = !LapTimeExportSettings.empty();
+        EndLapRun(*Laps);
+        if (!Laps->Result.Refusal.empty()) return;
+        if (AnyRow || Team->Team.Number.empty())
+          setWindowTitle(LiveQ(LiveStatusCaption((LiveClock ? LiveClock() : 0) - Start, Team->Team.TimeOfDay)));
+      });
+  if (!Started) setWindowTitle(LiveQ(BusyText()));
 }
 
 void TfrmExcelInterface::ToggleLiveUpdate() {

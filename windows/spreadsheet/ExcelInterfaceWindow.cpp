@@ -13,7 +13,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
 #include <filesystem>
+#include <mutex>
 
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
@@ -53,8 +58,16 @@ void TSheetBox::showPopup() {
   QComboBox::showPopup();
 }
 
+struct TfrmExcelInterface::TLaterQueue {
+  std::mutex Mutex;
+  std::vector<std::function<void()>> Items;
+};
+
 TfrmExcelInterface::TfrmExcelInterface(TLinks Links, QWidget* Parent)
-    : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint), FLinks(std::move(Links)) {
+    : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint),
+      FLinks(std::move(Links)),
+      FWorker(std::make_unique<TSheetWorker>(FLinks.WaitMs)),
+      FLater(std::make_shared<TLaterQueue>()) {
   setObjectName("frmExcelInterface");
   setWindowTitle(kLinkCaption);
   MarkAsForm(*this);
@@ -66,7 +79,90 @@ TfrmExcelInterface::TfrmExcelInterface(TLinks Links, QWidget* Parent)
   FormCreate();
 }
 
-TfrmExcelInterface::~TfrmExcelInterface() = default;
+TfrmExcelInterface::~TfrmExcelInterface() {
+  // The application's objects end on the link's thread, after its work.
+  FWorker->RunLast([this] {
+    LiveWorkbook.reset();
+    ReportWorkbook.reset();
+    FSheet.reset();
+    FRetired.clear();
+  });
+  FWorker.reset();
+}
+
+bool TfrmExcelInterface::OnLink(std::function<void()> Work, std::function<void()> Done) {
+  if (FLinkRunning) return false;
+  auto Ending = std::make_shared<std::function<void()>>(std::move(Done));
+  const uint64_t Generation = FLinkGeneration;
+  const TSheetWorker::TStart Start = FWorker->Run(std::move(Work), [this, Ending, Generation] {
+    QMetaObject::invokeMethod(
+        this,
+        [this, Ending, Generation] {
+          FLinkRunning = false;
+          FlushLater();
+          // The application was let go meanwhile: its results count no more.
+          if (Generation == FLinkGeneration && *Ending) (*Ending)();
+        },
+        Qt::QueuedConnection);
+  });
+  switch (Start) {
+    case TSheetWorker::TStart::Done:
+      FlushLater();
+      if (*Ending) (*Ending)();
+      return true;
+    case TSheetWorker::TStart::Running:
+      FLinkRunning = true;
+      return true;
+    case TSheetWorker::TStart::Busy:
+      break;
+  }
+  return false;
+}
+
+void TfrmExcelInterface::Later(std::function<void()> F) {
+  if (!FWorker->OnWorker()) {
+    F();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> Lock(FLater->Mutex);
+    FLater->Items.push_back(std::move(F));
+  }
+  QMetaObject::invokeMethod(this, [this] { FlushLater(); }, Qt::QueuedConnection);
+}
+
+void TfrmExcelInterface::FlushLater() {
+  std::vector<std::function<void()>> Items;
+  {
+    std::lock_guard<std::mutex> Lock(FLater->Mutex);
+    Items.swap(FLater->Items);
+  }
+  for (auto& F : Items) F();
+}
+
+TLoadView TfrmExcelInterface::LaterView() {
+  TLoadView View;
+  View.Caption = [this](const std::string& C) { Later([this, C] { setWindowTitle(Q(C)); }); };
+  View.Message = [this](const std::string& M) {
+    Later([this, M] {
+      if (FLinks.Prompts) FLinks.Prompts->ShowMessage(M);
+    });
+  };
+  return View;
+}
+
+std::string TfrmExcelInterface::BusyText() { return std::string(kLinkBusy) + " " + kLinkInteractive; }
+
+bool TfrmExcelInterface::WaitForLink(int32_t Ms) {
+  QElapsedTimer Timer;
+  Timer.start();
+  while (FLinkRunning || FWorker->Busy()) {
+    if (Timer.elapsed() > Ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
 
 QLineEdit* TfrmExcelInterface::Edit(const char* Name) const { return Control<QLineEdit>(Name); }
 QComboBox* TfrmExcelInterface::Box(const char* Name) const { return Control<QComboBox>(Name); }
@@ -287,114 +383,206 @@ TReportOptions TfrmExcelInterface::ReportOptions() const {
   return O;
 }
 
-std::shared_ptr<ISheet> TfrmExcelInterface::ReportSheet(const char* BoxName, bool& Missing) {
-  Missing = false;
+std::shared_ptr<TfrmExcelInterface::TReportPlace> TfrmExcelInterface::PrepareReportPlace(const char* BoxName) {
+  auto P = std::make_shared<TReportPlace>();
   QComboBox* B = Box(BoxName);
-  const QString Text = B->currentText();
-  int Index = B->findText(Text);
-  if (Index < 0) {
-    LoadWorkbook(false);
-    Index = B->findText(Text);
+  P->BoxName = BoxName;
+  P->Text = B->currentText().toStdString();
+  for (int I = 0; I < B->count(); ++I) P->List.push_back(B->itemText(I).toStdString());
+  const bool Listed = B->findText(B->currentText()) >= 0;
+  if (!ReportWorkbook || !Listed) {
+    P->Path = Edit("edtReportWorkbook")->text().toStdString();
+    std::error_code E;
+    if (!std::filesystem::is_regular_file(P->Path, E)) {
+      // The workbook dialog of the load; the report goes on with what it
+      // attached.
+      LoadWorkbook(false);
+    } else {
+      std::string Why;
+      P->Sheet = FAvailable ? Application(Why) : nullptr;
+      P->Load = P->Sheet != nullptr;
+      P->View = LaterView();
+    }
   }
-  if (Index < 0 || !ReportWorkbook) {
-    Missing = true;
-    return nullptr;
-  }
-  {
-    const QSignalBlocker Block(B);
-    B->setCurrentIndex(Index);
-  }
-  return ReportWorkbook->Sheet(Index + 1);
+  P->Book = ReportWorkbook;
+  return P;
 }
 
-bool TfrmExcelInterface::RunRankingReport(const TRankingReport& R) {
+std::shared_ptr<ISheet> TfrmExcelInterface::FindReportSheet(TReportPlace& P) {
+  if (P.Load) {
+    P.Result = LoadWorkbookInto(*P.Sheet, P.Path, P.View);
+    P.Loaded = true;
+    if (P.Result.Workbook) {
+      P.Book = P.Result.Workbook;
+      P.List = P.Result.Sheets;
+    }
+  }
+  for (size_t I = 0; I < P.List.size(); ++I)
+    if (P.List[I] == P.Text) P.Index = int32_t(I);
+  if (!P.Book) {
+    if (P.Loaded && !P.Result.Error.empty()) throw TSheetError(P.Result.Error);
+    throw TSheetError("No report workbook is attached.");
+  }
+  if (P.Index < 0) {
+    // The box names no sheet of the workbook ("Select"): nothing to write.
+    P.Missing = true;
+    return nullptr;
+  }
+  return P.Book->Sheet(P.Index + 1);
+}
+
+void TfrmExcelInterface::EndReportPlace(TReportPlace& P) {
+  if (P.Loaded) ApplyLoad(false, P.Result);
+  if (P.Index < 0) return;
+  QComboBox* B = Box(P.BoxName.c_str());
+  const QSignalBlocker Block(B);
+  if (P.Index < B->count()) B->setCurrentIndex(P.Index);
+}
+
+void TfrmExcelInterface::RunRankingReport(const TRankingReport& R, std::function<void(bool)> Then) {
   auto Caption = [this](const char* Text) {
     if (Text) setWindowTitle(Text);
   };
   Caption(R.Exporting);
-  try {
-    bool Missing = false;
-    std::shared_ptr<ISheet> Sheet = ReportSheet(R.Box, Missing);
-    if (Missing) {
-      Caption(R.Complete);
-      return true;
-    }
-    if (!Sheet) throw TSheetError("The sheet cannot be reached.");
-    const auto Start = ParseStartCell(Edit(R.Cell)->text().toStdString());
-    const TReportModel Model = FLinks.ReportModel ? FLinks.ReportModel(R.Rank) : TReportModel();
-    const TReportLooks Looks = FLinks.ReportLooks ? FLinks.ReportLooks() : TReportLooks();
-    const TSheetOps Ops = R.Build(Model, ReportOptions(), Looks, Start.value_or(TStartCell{}));
-    // A start cell that is no reference fails where the report would write.
-    if (!Start && !Ops.empty()) throw TSheetError("The start cell is no cell reference.");
-    if (PlaySheetOps(*Sheet, Ops) < Ops.size()) throw TSheetError("A call was refused.");
-  } catch (const TSheetError&) {
-    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
-    return false;
+  auto Place = PrepareReportPlace(R.Box);
+  const auto Start = ParseStartCell(Edit(R.Cell)->text().toStdString());
+  const TReportModel Model = FLinks.ReportModel ? FLinks.ReportModel(R.Rank) : TReportModel();
+  const TReportLooks Looks = FLinks.ReportLooks ? FLinks.ReportLooks() : TReportLooks();
+  auto Ops = std::make_shared<TSheetOps>(R.Build(Model, ReportOptions(), Looks, Start.value_or(TStartCell{})));
+  auto Why = std::make_shared<std::string>();
+  const bool Parsed = Start.has_value();
+  auto Refused = [this](const std::string& Reason) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(Reason.empty() ? kReportRefused : Reason + " " + kReportRefused);
+  };
+  const bool Started = OnLink(
+      [Place, Ops, Why, Parsed] {
+        try {
+          std::shared_ptr<ISheet> Sheet = FindReportSheet(*Place);
+          if (Place->Missing) return;
+          if (!Sheet) throw TSheetError("The sheet cannot be reached.");
+          // A start cell that is no reference fails where the report would write.
+          if (!Parsed && !Ops->empty()) throw TSheetError("The start cell is no cell reference.");
+          std::string Reason;
+          if (PlaySheetOps(*Sheet, *Ops, &Reason) < Ops->size()) throw TSheetError(Reason);
+        } catch (const TSheetError& E) {
+          *Why = E.what();
+          if (Why->empty()) *Why = "A call was refused.";
+        }
+      },
+      [this, Place, Why, R, Caption, Refused, Then] {
+        EndReportPlace(*Place);
+        if (!Why->empty()) {
+          Refused(*Why);
+          if (Then) Then(false);
+          return;
+        }
+        Caption(R.Complete);
+        if (Then) Then(true);
+      });
+  if (!Started) {
+    Refused(kLinkBusy);
+    if (Then) Then(false);
   }
-  Caption(R.Complete);
-  return true;
 }
 
 bool TfrmExcelInterface::ExportFastLap() {
   SetExportEnabled(false);
-  const bool Done = RunRankingReport({"cbxFastLapSheet", "edtFastLapCell", kFastLapExporting, kFastLapComplete, true, &FastLapReport});
-  SetExportEnabled(true);
-  return Done;
+  RunRankingReport({"cbxFastLapSheet", "edtFastLapCell", kFastLapExporting, kFastLapComplete, false, &FastLapReport},
+                   [this](bool) { SetExportEnabled(true); });
+  return true;
 }
 
 bool TfrmExcelInterface::ExportTheoretical() {
-  return RunRankingReport(
-      {"cbxtheoreticalSheet", "edtTheoreticalCell", kTheoreticalExporting, kTheoreticalComplete, true,
-       &TheoreticalReport});
+  RunRankingReport({"cbxtheoreticalSheet", "edtTheoreticalCell", kTheoreticalExporting, kTheoreticalComplete, true,
+                    &TheoreticalReport});
+  return true;
 }
 
 bool TfrmExcelInterface::ExportBestSectors() {
-  return RunRankingReport({"cbxBestSectorsSheet", "edtBestSectorsCell", kBestSectorsExporting, kBestSectorsComplete,
-                           true, &BestSectorsReport});
+  RunRankingReport({"cbxBestSectorsSheet", "edtBestSectorsCell", kBestSectorsExporting, kBestSectorsComplete, true,
+                    &BestSectorsReport});
+  return true;
 }
 
 bool TfrmExcelInterface::ExportBestLapSectors() {
   // This report leaves the caption as it is.
-  return RunRankingReport(
-      {"cbxBestLapSectorsSheet", "edtBestLapSectorsCell", nullptr, nullptr, true, &BestLapSectorsReport});
-}
-
-bool TfrmExcelInterface::ExportStintReport() {
-  return RunRankingReport(
-      {"cbxStintReportSheet", "edtStintReportCell", kStintExporting, kStintComplete, false, &StintReport});
-}
-
-bool TfrmExcelInterface::ExportTrackMap() {
-  try {
-    bool Missing = false;
-    std::shared_ptr<ISheet> Sheet = ReportSheet("cbxTrackMapSheet", Missing);
-    if (Missing) return true;
-    const auto Start = ParseStartCell(Edit("edtTrackmapCell")->text().toStdString());
-    if (!Sheet || !Start) throw TSheetError("The start cell is no cell reference.");
-    Sheet->SetText(Start->Row, Start->Column, kTrackMapTitle);
-    if (FLinks.MapPicture && FLinks.CopyToClipboard) {
-      const QImage Picture = FLinks.MapPicture();
-      if (!Picture.isNull()) FLinks.CopyToClipboard(Picture);
-    }
-    Sheet->Select();
-  } catch (const TSheetError&) {
-    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
-    return false;
-  }
-  if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kTrackMapPaste);
+  RunRankingReport({"cbxBestLapSectorsSheet", "edtBestLapSectorsCell", nullptr, nullptr, true, &BestLapSectorsReport});
   return true;
 }
 
+bool TfrmExcelInterface::ExportStintReport() {
+  RunRankingReport({"cbxStintReportSheet", "edtStintReportCell", kStintExporting, kStintComplete, false, &StintReport});
+  return true;
+}
+
+bool TfrmExcelInterface::ExportTrackMap() {
+  auto Place = PrepareReportPlace("cbxTrackMapSheet");
+  const auto Start = ParseStartCell(Edit("edtTrackmapCell")->text().toStdString());
+  auto Why = std::make_shared<std::string>();
+  bool Ended = false, Done = false;
+  const bool Started = OnLink(
+      [Place, Start, Why] {
+        try {
+          std::shared_ptr<ISheet> Sheet = FindReportSheet(*Place);
+          if (Place->Missing) return;
+          if (!Sheet || !Start) throw TSheetError("The start cell is no cell reference.");
+          Sheet->SetText(Start->Row, Start->Column, kTrackMapTitle);
+          Sheet->Select();
+        } catch (const TSheetError& E) {
+          *Why = E.what();
+        }
+      },
+      [this, Place, Why, &Ended, &Done] {
+        Ended = true;
+        EndReportPlace(*Place);
+        if (!Why->empty()) {
+          if (FLinks.Prompts) FLinks.Prompts->ShowMessage(*Why + " " + kReportRefused);
+          return;
+        }
+        Done = true;
+        if (Place->Missing) return;
+        if (FLinks.MapPicture && FLinks.CopyToClipboard) {
+          const QImage Picture = FLinks.MapPicture();
+          if (!Picture.isNull()) FLinks.CopyToClipboard(Picture);
+        }
+        if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kTrackMapPaste);
+      });
+  if (!Started && FLinks.Prompts) FLinks.Prompts->ShowMessage(BusyText());
+  // Still running: its ending follows, with its own messages.
+  if (Started && !Ended) return true;
+  return Done;
+}
+
 void TfrmExcelInterface::btnExportAllClick() {
-  ExportFastLap();
-  ExportTheoretical();
-  ExportBestLapSectors();
-  ExportBestSectors();
-  if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kExportAllDone);
+  // Each report once the one before it ended.
+  auto Last = [this](bool) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kExportAllDone);
+  };
+  auto Fourth = [this, Last](bool) {
+    RunRankingReport({"cbxBestSectorsSheet", "edtBestSectorsCell", kBestSectorsExporting, kBestSectorsComplete, true,
+                      &BestSectorsReport},
+                     Last);
+  };
+  auto Third = [this, Fourth](bool) {
+    RunRankingReport(
+        {"cbxBestLapSectorsSheet", "edtBestLapSectorsCell", nullptr, nullptr, true, &BestLapSectorsReport}, Fourth);
+  };
+  auto Second = [this, Third](bool) {
+    RunRankingReport({"cbxtheoreticalSheet", "edtTheoreticalCell", kTheoreticalExporting, kTheoreticalComplete, true,
+                      &TheoreticalReport},
+                     Third);
+  };
+  SetExportEnabled(false);
+  RunRankingReport({"cbxFastLapSheet", "edtFastLapCell", kFastLapExporting, kFastLapComplete, false, &FastLapReport},
+                   [this, Second](bool Done) {
+                     SetExportEnabled(true);
+                     Second(Done);
+                   });
 }
 
 bool TfrmExcelInterface::ExportTowReports() {
-  return RunRankingReport({"cbxTowReportsSheet", "edtTowReportsCell", kTowExporting, kTowComplete, false, &TowReport});
+  RunRankingReport({"cbxTowReportsSheet", "edtTowReportsCell", kTowExporting, kTowComplete, false, &TowReport});
+  return true;
 }
 
 void TfrmExcelInterface::KeepOnDesktop() {
@@ -472,6 +660,8 @@ void TfrmExcelInterface::FormCreate() {
 void TfrmExcelInterface::CheckAvailable() {
   std::string Why;
   FAvailable = !FLinks.SheetAvailable || FLinks.SheetAvailable(Why);
+  // What is missing, as the loader found it.
+  labNoCalc->setText(Q(Why.empty() ? std::string(kLinkNoCalc) : Why));
   labNoCalc->setVisible(!FAvailable);
   for (const char* N : {"btnLoadLiveWorkbook", "btnLoadReportWorkbook"}) Button(N)->setEnabled(FAvailable);
   Check("ckLiveUpdate")->setEnabled(FAvailable);
@@ -542,8 +732,9 @@ void TfrmExcelInterface::LoadWorkbook(bool Live) {
   const std::string Path = BookEdit->text().toStdString();
   std::error_code E;
   if (!std::filesystem::is_regular_file(Path, E)) {
-    // The workbook dialog, with Live Update off meanwhile; a cancel leaves
-    // Live Update off, so the user is not asked again and again.
+    // The workbook dialog, with Live Update off meanwhile; a cancel of the
+    // live workbook's dialog leaves Live Update off, so the user is not
+    // asked again and again.
     QCheckBox* LiveUpdate = Check("ckLiveUpdate");
     const bool Was = LiveUpdate->isChecked();
     LiveUpdate->setChecked(false);
@@ -560,31 +751,48 @@ void TfrmExcelInterface::LoadWorkbook(bool Live) {
       LoadWorkbook(Live);
       return true;
     }();
-    if (Chosen) LiveUpdate->setChecked(Was);
+    // Live Update as it was, unless the live workbook's own dialog was
+    // cancelled: the load would only ask again.
+    if (Chosen || !Live) LiveUpdate->setChecked(Was);
     return;
   }
   std::string Why;
   ISpreadsheet* Sheet = Application(Why);
   if (!Sheet) {
     setWindowTitle(kLinkFailedConnection);
-    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(Why.empty() ? kLinkNotSupported : Why);
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(Why.empty() ? std::string(kLinkNotSupported) : Why + " " + kLinkNotSupported);
     return;
   }
-  TLoadView View;
-  View.Caption = [this](const std::string& C) { setWindowTitle(Q(C)); };
-  View.Message = [this](const std::string& M) {
-    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(M);
-  };
-  TLoadResult R = LoadWorkbookInto(*Sheet, Path, View);
+  auto Result = std::make_shared<TLoadResult>();
+  const TLoadView View = LaterView();
+  if (!OnLink([Sheet, Path, View, Result] { *Result = LoadWorkbookInto(*Sheet, Path, View); },
+              [this, Live, Result] { ApplyLoad(Live, *Result); }))
+    setWindowTitle(Q(BusyText()));
+}
+
+void TfrmExcelInterface::ApplyLoad(bool Live, const TLoadResult& R) {
   if (R.Refused) return;
   if (!R.Workbook) {
-    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(R.Error, TMessageKind::Error);
+    if (FLinks.Prompts && !R.Error.empty()) FLinks.Prompts->ShowMessage(R.Error, TMessageKind::Error);
     return;
   }
   (Live ? LiveWorkbook : ReportWorkbook) = R.Workbook;
   PopulateWorkSheets(Live, R.Sheets);
   if (!Live) SetExportEnabled(true);
   liveupdatetimer.start();
+}
+
+std::function<std::shared_ptr<IWorkbook>()> TfrmExcelInterface::LiveReload(std::shared_ptr<TLoadResult> Into) {
+  std::string Why;
+  ISpreadsheet* Sheet = FAvailable ? Application(Why) : nullptr;
+  const std::string Path = Edit("edtLiveWorkbook")->text().toStdString();
+  std::error_code E;
+  if (!Sheet || !std::filesystem::is_regular_file(Path, E)) return nullptr;
+  const TLoadView View = LaterView();
+  return [Sheet, Path, View, Into]() -> std::shared_ptr<IWorkbook> {
+    *Into = LoadWorkbookInto(*Sheet, Path, View);
+    return Into->Workbook;
+  };
 }
 
 void TfrmExcelInterface::SelectWorkBook(bool Live) {
@@ -639,15 +847,64 @@ void TfrmExcelInterface::AutoPopulateCells() {
 
 void TfrmExcelInterface::closeEvent(QCloseEvent* Event) {
   SaveSettings(false);
-  ReleaseSheet();
+  LetSheetGo();
   QWidget::closeEvent(Event);
+}
+
+void TfrmExcelInterface::LetSheetGo() {
+  liveupdatetimer.stop();
+  ++FLinkGeneration;
+  std::shared_ptr<ISpreadsheet> Going = std::move(FSheet);
+  FSheet.reset();
+  std::shared_ptr<IWorkbook> Live = std::move(LiveWorkbook), Report = std::move(ReportWorkbook);
+  LiveWorkbook.reset();
+  ReportWorkbook.reset();
+  if (!Going) return;
+  if (FWorker->Busy()) {
+    // Ended with the window, after the work that holds the link's thread.
+    FRetired.push_back(std::move(Going));
+    return;
+  }
+  // The store and the end of a headless Calc run on the link's thread; the
+  // last reference goes there.
+  FWorker->Run(
+      [Going = std::move(Going), Live = std::move(Live), Report = std::move(Report)]() mutable {
+        Live.reset();
+        Report.reset();
+        try {
+          Going->StoreUnattended();
+        } catch (const TSheetError&) {
+          // The driver's end stores once more.
+        }
+        Going.reset();
+      },
+      nullptr);
 }
 
 void TfrmExcelInterface::ReleaseSheet() {
   liveupdatetimer.stop();
-  LiveWorkbook.reset();
-  ReportWorkbook.reset();
-  FSheet.reset();
+  ++FLinkGeneration;
+  auto Why = std::make_shared<std::string>();
+  FWorker->RunLast([this, Why] {
+    LiveWorkbook.reset();
+    ReportWorkbook.reset();
+    FRetired.push_back(FSheet);
+    FSheet.reset();
+    for (auto& S : FRetired) {
+      if (!S) continue;
+      try {
+        S->StoreUnattended();
+      } catch (const TSheetError& E) {
+        *Why = E.what();
+      }
+      S.reset();
+    }
+    FRetired.clear();
+  });
+  FLinkRunning = false;
+  FlushLater();
+  if (!Why->empty() && FLinks.Prompts)
+    FLinks.Prompts->ShowMessage(std::string(kLinkNotStored) + " " + *Why, TMessageKind::Error);
 }
 
 void TfrmExcelInterface::hideEvent(QHideEvent* Event) {

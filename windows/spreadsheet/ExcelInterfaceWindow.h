@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheet/SheetWorker.h"
 #include "platform/sheet/Spreadsheet.h"
 #include "windows/spreadsheet/core/LapTimeLists.h"
 #include "windows/spreadsheet/core/LiveExportCycle.h"
 #include "windows/spreadsheet/core/ReportSheets.h"
 #include "windows/spreadsheet/core/SectorAverages.h"
 #include "windows/spreadsheet/core/SectorTimesLog.h"
+#include "windows/spreadsheet/core/SpreadsheetLink.h"
 
 class IUserPrompts;
 class IniFile;
@@ -53,6 +55,9 @@ class TfrmExcelInterface : public QWidget {
     // the reason.
     std::function<std::unique_ptr<ISpreadsheet>(const std::string& Connection, std::string& Why)> MakeSheet;
     std::function<bool(std::string& Why)> SheetAvailable;
+    // How long the event loop waits for the link's own thread (ms) before
+    // it goes on and takes the result when it comes.
+    int32_t WaitMs = 80;
     // The main window takes the focus when the link hides.
     std::function<void()> FocusMain;
     // The model copy the report sheets work from (taken under the model's
@@ -94,8 +99,15 @@ class TfrmExcelInterface : public QWidget {
   void CheckAvailable();
   // Lets the application go: a headless Calc the link started stores its
   // documents and ends; a visible one stays as the user has it. The next
-  // load connects again.
+  // load connects again. Waits for the link's thread to end its work; a
+  // store that fails is said in a message.
   void ReleaseSheet();
+  // Waits, running the window's events, until the link's thread has ended
+  // its work and the window took the result, at most Ms; true when it did.
+  bool WaitForLink(int32_t Ms);
+  // Work of the link still running on its thread.
+  bool LinkBusy() const { return FLinkRunning; }
+  const TSheetWorker& LinkWorker() const { return *FWorker; }
   // The reports of the "Reports" page; false when the spreadsheet
   // refused a call (the message shown, the caption left on its exporting
   // text).
@@ -140,9 +152,9 @@ class TfrmExcelInterface : public QWidget {
   void ppmLapTimesPopup();
   void setActiveObject(QCheckBox* Box);
   void tabLapTimesExit();
-  // One pass of the list; false when a write was refused (its caption
-  // shown).
-  bool LapTimesPass(TLapListPass Pass);
+  // One pass of the list on the link's thread (its caption shown when a
+  // write was refused).
+  void LapTimesPass(TLapListPass Pass);
   void SaveLapTimeSettings(IniFile& Ini);
   void LoadLapTimeSettings(IniFile& Ini);
 
@@ -200,6 +212,25 @@ class TfrmExcelInterface : public QWidget {
   void WriteControls(IniFile& Ini);
   void KeepOnDesktop();
   ISpreadsheet* Application(std::string& Why);
+  // Runs Work on the link's thread (the calls into the application; the
+  // window's texts only through Later), then Done on the window's thread:
+  // at once when Work ended within the wait, else when it ends. False, and
+  // nothing run, while earlier work still runs.
+  bool OnLink(std::function<void()> Work, std::function<void()> Done);
+  // From work on the link's thread: F runs on the window's thread, in the
+  // order given, before the work's Done. On the window's thread: at once.
+  void Later(std::function<void()> F);
+  void FlushLater();
+  // The load's caption and messages, as Later calls.
+  TLoadView LaterView();
+  // The text shown when the link is still busy with earlier work.
+  static std::string BusyText();
+  // What a load got, put into the window: the workbook attached, its sheets
+  // listed, the export buttons and the timer.
+  void ApplyLoad(bool Live, const TLoadResult& R);
+  // The live workbook's load as work of the link's thread runs it (no
+  // dialog: a missing file fails the load).
+  std::function<std::shared_ptr<IWorkbook>()> LiveReload(std::shared_ptr<TLoadResult> Into);
   void SetExportEnabled(bool On);
   // A report of the page: its sheet box and start cell edit, its captions
   // (null: the report leaves the caption), whether the model ranks the best
@@ -212,27 +243,62 @@ class TfrmExcelInterface : public QWidget {
     bool Rank;
     TSheetOps (*Build)(const TReportModel&, const TReportOptions&, const TReportLooks&, TStartCell);
   };
-  bool RunRankingReport(const TRankingReport& R);
+  // Then (may be null) follows with whether the report ended without a
+  // refusal, once the report's work ended.
+  void RunRankingReport(const TRankingReport& R, std::function<void(bool)> Then = nullptr);
   TReportOptions ReportOptions() const;
   // The live page's boxes and cells as the live export reads them; a sheet
   // box's selection becomes the entry its text names.
   TLiveOptions LiveOptions();
   TLiveSummary LiveSummary();
   int32_t SheetEntryOf(const char* BoxName);
-  TLiveTarget LiveTarget();
   TLiveView LiveViewOf();
   void BuildLivePage(QWidget* Page);
   void BuildLapTimesPage();
-  // The team part of the live timer's tick; false when a summary cell was
-  // refused.
-  bool LiveTeamTick();
+  // The team part of the live timer's tick and the lap-time list's step,
+  // as one piece of the link's work.
+  struct TTeamRun;
+  // The work of a tick's or a button's lap-time pass: the rows and the
+  // copy taken here, what the pass left.
+  struct TLapRun {
+    TLapTimeList Rows;
+    TLapListCopy Copy;
+    TLapListFormat Format;
+    std::shared_ptr<IWorkbook> Book;
+    std::function<std::shared_ptr<IWorkbook>()> Reload;
+    std::shared_ptr<TLoadResult> Reloaded = std::make_shared<TLoadResult>();
+    TLapListResult Result;
+    bool Any = false;
+  };
+  std::shared_ptr<TTeamRun> PrepareTeamRun(bool AllLaps, bool All);
+  std::shared_ptr<TLapRun> PrepareLapRun(TLapListPass Pass);
+  static void WorkLapRun(TLapRun& Run);
+  void EndLapRun(TLapRun& Run);
   // The list from the row controls (texts, checks, sheet entries), and the
   // row controls from the list (made or removed to match).
   void ReadLapRows();
   void ShowLapRows();
-  // The sheet the report's box names, after a load when the box names none;
-  // Missing when it still names none.
-  std::shared_ptr<ISheet> ReportSheet(const char* BoxName, bool& Missing);
+  // Where a report writes: the report workbook and the sheet its box
+  // names, loaded first when no workbook is attached or the box's list
+  // lacks the name (Find on the link's thread); Missing when the name is
+  // still not there.
+  struct TReportPlace {
+    ISpreadsheet* Sheet = nullptr;
+    std::string Path;
+    std::string BoxName;
+    std::string Text;
+    std::vector<std::string> List;
+    std::shared_ptr<IWorkbook> Book;
+    bool Load = false;
+    TLoadView View;
+    bool Loaded = false;
+    TLoadResult Result;
+    bool Missing = false;
+    int32_t Index = -1;
+  };
+  std::shared_ptr<TReportPlace> PrepareReportPlace(const char* BoxName);
+  static std::shared_ptr<ISheet> FindReportSheet(TReportPlace& Place);
+  void EndReportPlace(TReportPlace& Place);
 
   // The running sector times log: its model copy, sections, the sheet it
   // writes (its own handle) and the rows still to write.
@@ -248,7 +314,20 @@ class TfrmExcelInterface : public QWidget {
   // The last pass lost the application: the next one loads the live
   // workbook first.
   bool FLapReload = false;
-  std::unique_ptr<ISpreadsheet> FSheet;
+  std::shared_ptr<ISpreadsheet> FSheet;
   bool FAvailable = true;
   bool FInLoad = false;
+  // The link's own thread, the texts its work leaves for the window, and
+  // work that outlasted the wait (its Done still to come).
+  std::unique_ptr<TSheetWorker> FWorker;
+  struct TLaterQueue;
+  std::shared_ptr<TLaterQueue> FLater;
+  bool FLinkRunning = false;
+  // Raised when the application is let go: endings of earlier work are
+  // dropped.
+  uint64_t FLinkGeneration = 0;
+  // Applications let go while the link's thread was busy; they end with
+  // the window.
+  std::vector<std::shared_ptr<ISpreadsheet>> FRetired;
+  void LetSheetGo();
 };

@@ -13,14 +13,10 @@ void TfrmExcelInterface::btnExportSectorAveragesClick() {
   auto Refused = [this] {
     if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
   };
+  auto Place = PrepareReportPlace("cbxSectorAverageSheet");
+  auto Result = std::make_shared<TAverageResult>();
+  const auto Start = ParseStartCell(Edit("edtSectorAverageCell")->text().toStdString());
   try {
-    bool Missing = false;
-    std::shared_ptr<ISheet> Sheet = ReportSheet("cbxSectorAverageSheet", Missing);
-    if (Missing) {
-      setWindowTitle(kAveragesComplete);
-      return;
-    }
-    if (!Sheet) throw TSheetError("The sheet cannot be reached.");
     if (!FLinks.SectorAverages) throw TSheetError("No session database.");
     const TReportModel Model = FLinks.ReportModel ? FLinks.ReportModel(false) : TReportModel();
     const TReportLooks Looks = FLinks.ReportLooks ? FLinks.ReportLooks() : TReportLooks();
@@ -28,19 +24,35 @@ void TfrmExcelInterface::btnExportSectorAveragesClick() {
     Options.Types = ReportOptions();
     Options.LapsText = Edit("edtLapsToAverage")->text().toStdString();
     Options.ByDriver = Check("ckByDriver")->isChecked();
-    const auto Start = ParseStartCell(Edit("edtSectorAverageCell")->text().toStdString());
-    const TAverageResult Result = FLinks.SectorAverages(tblResults, Model, Options, Looks, Start.value_or(TStartCell{}));
-    // A start cell that is no reference fails at the first block.
-    if (!Start && (!Result.Blocks.empty() || Result.Failed)) throw TSheetError("The start cell is no cell reference.");
-    for (const TSheetOps& Block : Result.Blocks)
-      if (PlaySheetOps(*Sheet, Block) < Block.size()) throw TSheetError("A call was refused.");
-    if (Result.Failed) throw TSheetError("The averages could not be read.");
+    *Result = FLinks.SectorAverages(tblResults, Model, Options, Looks, Start.value_or(TStartCell{}));
   } catch (const std::exception&) {
     // The caption keeps its exporting text; the working table stays until
     // the next run replaces it.
     Refused();
     return;
   }
-  tblResults.reset();
-  setWindowTitle(kAveragesComplete);
+  auto Why = std::make_shared<std::string>();
+  const bool Started = OnLink(
+      [Place, Result, Start, Why] {
+        try {
+          std::shared_ptr<ISheet> Sheet = FindReportSheet(*Place);
+          if (Place->Missing) return;
+          if (!Sheet) throw TSheetError("The sheet cannot be reached.");
+          // A start cell that is no reference fails at the first block.
+          if (!Start && (!Result->Blocks.empty() || Result->Failed))
+            throw TSheetError("The start cell is no cell reference.");
+          for (const TSheetOps& Block : Result->Blocks)
+            if (PlaySheetOps(*Sheet, Block) < Block.size()) throw TSheetError("A call was refused.");
+          if (Result->Failed) throw TSheetError("The averages could not be read.");
+        } catch (const TSheetError& E) {
+          *Why = E.what();
+        }
+      },
+      [this, Place, Why, Refused] {
+        EndReportPlace(*Place);
+        if (!Why->empty()) return Refused();
+        tblResults.reset();
+        setWindowTitle(kAveragesComplete);
+      });
+  if (!Started) Refused();
 }

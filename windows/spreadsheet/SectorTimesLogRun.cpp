@@ -45,59 +45,92 @@ void TfrmExcelInterface::ExportSectorTimesLog() {
 
 void TfrmExcelInterface::SectorLogStep() {
   if (!FSectorLog) return;
-  TSectorLogRun& R = *FSectorLog;
+  std::shared_ptr<TSectorLogRun> Run = FSectorLog;
+  TSectorLogRun& R = *Run;
   if (Button("btnExportSectorTimesLog")->text() != kSectorLogAbort) {
     EndSectorLog(true);
     return;
   }
-  try {
-    if (!R.Current || R.NextRow >= R.Rows.size()) {
-      if (R.NextSection >= R.Sections.size()) {
-        EndSectorLog(true);
-        return;
-      }
-      const TReportSection& S = R.Model.Sections[R.Sections[R.NextSection++]];
-      R.Current = &S;
-      R.Rows.clear();
-      R.NextRow = 0;
-      setWindowTitle(QString::fromStdString(SectorLogSectionCaption(S.Name)));
-      if (!ReportWorkbook) throw TSheetError("No report workbook is loaded.");
-      // The section's own sheet, added after the last one when missing.
-      R.Sheet.reset();
-      try {
-        R.Sheet = ReportWorkbook->SheetByName(S.Name);
-      } catch (const TSheetError& E) {
-        if (E.Lost()) throw;
-      }
-      if (!R.Sheet) R.Sheet = ReportWorkbook->AddLastSheet(S.Name);
-      if (!R.Sheet) throw TSheetError("The sheet cannot be added.");
-      const auto Start = ParseStartCell(R.Cell);
-      if (!Start) throw TSheetError("The start cell is no cell reference.");
-      R.Start = *Start;
-      const TSheetOps Header = SectorLogHeader(S, R.Engine, R.Looks, R.Start);
-      if (PlaySheetOps(*R.Sheet, Header) < Header.size()) throw TSheetError("A call was refused.");
-      if (!FLinks.SectorLogRows) throw TSheetError("No session database.");
-      R.Rows = FLinks.SectorLogRows(S.Name);
-    } else {
-      const int32_t P = int32_t(R.NextRow) + 1;
-      setWindowTitle(QString::fromStdString(SectorLogRowCaption(R.Current->Name, P, int32_t(R.Rows.size()))));
-      const TSheetOps Row =
-          SectorLogRowOps(R.Rows[R.NextRow], P, *R.Current, R.Model, R.Engine, R.Looks, R.Start);
-      ++R.NextRow;
-      if (PlaySheetOps(*R.Sheet, Row) < Row.size()) throw TSheetError("A call was refused.");
-    }
-  } catch (const std::exception&) {
+  auto Why = std::make_shared<std::string>();
+  // The next row on the next turn, for this run only: a run started after a
+  // stop does not take over the stopped run's pending step.
+  auto Next = [this, Run] {
+    std::weak_ptr<TSectorLogRun> This = Run;
+    QTimer::singleShot(0, this, [this, This] {
+      if (This.lock() == FSectorLog) SectorLogStep();
+    });
+  };
+  auto Failed = [this] {
     // The caption keeps the last progress text.
     if (FLinks.Prompts) FLinks.Prompts->ShowMessage(kReportRefused);
     EndSectorLog(false);
-    return;
+  };
+  std::function<void()> Work, Done;
+  if (!R.Current || R.NextRow >= R.Rows.size()) {
+    if (R.NextSection >= R.Sections.size()) {
+      EndSectorLog(true);
+      return;
+    }
+    const TReportSection& S = R.Model.Sections[R.Sections[R.NextSection++]];
+    R.Current = &S;
+    R.Rows.clear();
+    R.NextRow = 0;
+    setWindowTitle(QString::fromStdString(SectorLogSectionCaption(S.Name)));
+    R.Sheet.reset();
+    const auto Start = ParseStartCell(R.Cell);
+    if (Start) R.Start = *Start;
+    Work = [Run, Book = ReportWorkbook, Name = S.Name, Start, Why] {
+      TSectorLogRun& R = *Run;
+      try {
+        if (!Book) throw TSheetError("No report workbook is loaded.");
+        // The section's own sheet, added after the last one when missing.
+        std::shared_ptr<ISheet> Sheet;
+        try {
+          Sheet = Book->SheetByName(Name);
+        } catch (const TSheetError& E) {
+          if (E.Lost()) throw;
+        }
+        if (!Sheet) Sheet = Book->AddLastSheet(Name);
+        if (!Sheet) throw TSheetError("The sheet cannot be added.");
+        if (!Start) throw TSheetError("The start cell is no cell reference.");
+        const TSheetOps Header = SectorLogHeader(*R.Current, R.Engine, R.Looks, R.Start);
+        std::string Reason;
+        if (PlaySheetOps(*Sheet, Header, &Reason) < Header.size()) throw TSheetError(Reason);
+        R.Sheet = Sheet;
+      } catch (const TSheetError& E) {
+        *Why = E.what();
+        if (Why->empty()) *Why = "A call was refused.";
+      }
+    };
+    Done = [this, Run, Why, Next, Failed] {
+      if (!Why->empty()) return Failed();
+      try {
+        if (!FLinks.SectorLogRows) throw TSheetError("No session database.");
+        Run->Rows = FLinks.SectorLogRows(Run->Current->Name);
+      } catch (const std::exception&) {
+        return Failed();
+      }
+      Next();
+    };
+  } else {
+    const int32_t P = int32_t(R.NextRow) + 1;
+    setWindowTitle(QString::fromStdString(SectorLogRowCaption(R.Current->Name, P, int32_t(R.Rows.size()))));
+    auto Row = std::make_shared<TSheetOps>(
+        SectorLogRowOps(R.Rows[R.NextRow], P, *R.Current, R.Model, R.Engine, R.Looks, R.Start));
+    ++R.NextRow;
+    Work = [Sheet = R.Sheet, Row, Why] {
+      std::string Reason;
+      if (!Sheet || PlaySheetOps(*Sheet, *Row, &Reason) < Row->size()) *Why = Reason.empty() ? "A call was refused." : Reason;
+    };
+    Done = [Why, Next, Failed] {
+      if (!Why->empty()) return Failed();
+      Next();
+    };
   }
-  // The next row on the next turn, for this run only: a run started after a
-  // stop does not take over the stopped run's pending step.
-  std::weak_ptr<TSectorLogRun> This = FSectorLog;
-  QTimer::singleShot(0, this, [this, This] {
-    if (This.lock() == FSectorLog) SectorLogStep();
-  });
+  if (!OnLink(std::move(Work), std::move(Done))) {
+    if (FLinks.Prompts) FLinks.Prompts->ShowMessage(BusyText());
+    EndSectorLog(false);
+  }
 }
 
 void TfrmExcelInterface::EndSectorLog(bool Complete) {

@@ -49,6 +49,7 @@ TWindowModule SpreadsheetModule() {
       return MakeSpreadsheet(CalcOptionsFor(Connection), Why);
     };
     Links.SheetAvailable = [](std::string& Why) { return SpreadsheetAvailable(CalcOptionsFor(""), Why); };
+    Links.WaitMs = SpreadsheetWaitMs();
     Links.FocusMain = [H] { H->MainWindow().activateWindow(); };
     Links.ReportModel = [](bool Rank) {
       // The best-lap and optimal-lap ranks are the model's own ranking, run
@@ -105,7 +106,10 @@ TWindowModule SpreadsheetModule() {
     RegisterWhileAlive(Host, "TfrmExcelInterface", W, &L, Alive);
     TMainHooks& Hooks = Host.Core().Hooks;
     Hooks.ExcelLinkExists = [W] { return bool(W); };
-    Hooks.ExcelGapAhead = [W] { return W && W->Check("ckClass")->isChecked(); };
+    // Asked for every car record under the model's lock: the box is found
+    // once, here.
+    QPointer<QCheckBox> ByClass(W->Check("ckClass"));
+    Hooks.ExcelGapAhead = [ByClass] { return ByClass && ByClass->isChecked(); };
     Hooks.ExcelUpdateNewLaps = [W] {
       if (W) W->updateNewLaps = true;
     };

@@ -23,8 +23,14 @@
 // - Every UNO exception becomes a TSheetError; a disposed bridge, a dead
 //   process or a call held longer than the limit (a watchdog then disposes
 //   the bridge) marks the connection lost. The next Connect starts again.
-// - A headless Calc this driver started has its documents stored and is
-//   ended when the driver goes; a visible one is left to its user.
+// - A headless Calc this driver started has nobody to save its documents:
+//   StoreUnattended stores them (the link calls it after every cycle that
+//   wrote), connecting again to that Calc when the bridge was dropped. When
+//   the driver goes they are stored once more and closed (which removes
+//   their lock files) and that Calc ends; lock files a killed Calc left are
+//   removed. A visible Calc is the user's and is left as it is.
+// - Headless follows the display, and a Calc without a window system (the
+//   "nogui" packages carry no VCL plugin) is always started headless.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,6 +40,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -81,6 +89,8 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
 #include <osl/file.hxx>
@@ -119,18 +129,68 @@ std::string FileNameOfUrl(const OUString& Url) {
   return Slash == std::string::npos ? P : P.substr(Slash + 1);
 }
 
+// Whether the installed LibreOffice can open windows: a window-system
+// plugin in its program folder.
+bool CanShowWindows() {
+  std::error_code E;
+  for (const auto& F : std::filesystem::directory_iterator(KORVANE_LIBREOFFICE_PROGRAM, E))
+    if (F.path().filename().string().rfind("libvclplug_", 0) == 0) return true;
+  return false;
+}
+
 bool Headless(const TCalcOptions& O) {
   if (O.Headless != TCalcOptions::THeadless::Auto) return O.Headless == TCalcOptions::THeadless::Yes;
   const char* D = std::getenv("DISPLAY");
   const char* W = std::getenv("WAYLAND_DISPLAY");
-  return (!D || !*D) && (!W || !*W);
+  if ((!D || !*D) && (!W || !*W)) return true;
+  return !CanShowWindows();
+}
+
+// The lock file Calc keeps beside a document it has open.
+std::string LockFileOf(const std::string& Path) {
+  const auto Slash = Path.find_last_of('/');
+  const std::string Folder = Slash == std::string::npos ? "." : Path.substr(0, Slash);
+  const std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+  return Folder + "/.~lock." + Name + "#";
+}
+
+std::string PathOfUrl(const OUString& Url) {
+  OUString Path;
+  if (osl::FileBase::getSystemPathFromFileURL(Url, Path) != osl::FileBase::E_None) return {};
+  return S8(Path);
 }
 
 class TCalcSpreadsheet;
 
+// An object that holds references into the office. The UNO runtime keeps
+// one proxy a remote object for the whole process: while an object of a
+// dropped bridge still holds one, the next bridge to the same office gets
+// that dead proxy back. A dropped bridge's objects let theirs go.
+class TRemoteHolder {
+ public:
+  virtual ~TRemoteHolder() = default;
+  virtual void ReleaseRemote() = 0;
+};
+
 // The connection's state the objects of one bridge share: lost once the
 // bridge is disposed; the watchdog drops a bridge whose call hangs.
 struct TLink {
+  std::mutex HoldersMutex;
+  std::vector<std::weak_ptr<TRemoteHolder>> Holders;
+  void Hold(const std::shared_ptr<TRemoteHolder>& H) {
+    std::lock_guard<std::mutex> Lock(HoldersMutex);
+    std::erase_if(Holders, [](const auto& W) { return W.expired(); });
+    Holders.push_back(H);
+  }
+  void ReleaseHolders() {
+    std::vector<std::weak_ptr<TRemoteHolder>> All;
+    {
+      std::lock_guard<std::mutex> Lock(HoldersMutex);
+      All.swap(Holders);
+    }
+    for (auto& W : All)
+      if (auto H = W.lock()) H->ReleaseRemote();
+  }
   std::mutex Mutex;
   std::condition_variable Wake;
   Reference<css::lang::XComponent> Bridge;
@@ -187,8 +247,12 @@ auto Guarded(TLink& L, uint64_t Generation, const char* What, F&& Work) -> declt
   }
 }
 
-class TCalcSheet : public ISheet {
+class TCalcSheet : public ISheet, public TRemoteHolder {
  public:
+  void ReleaseRemote() override {
+    FSheet.clear();
+    FModel.clear();
+  }
   TCalcSheet(std::shared_ptr<TLink> Link, uint64_t Generation, Reference<css::sheet::XSpreadsheet> Sheet,
              Reference<css::frame::XModel> Model)
       : FLink(std::move(Link)), FGeneration(Generation), FSheet(std::move(Sheet)), FModel(std::move(Model)) {}
@@ -349,8 +413,12 @@ class TCalcSheet : public ISheet {
   Reference<css::frame::XModel> FModel;
 };
 
-class TCalcBook : public IWorkbook {
+class TCalcBook : public IWorkbook, public TRemoteHolder {
  public:
+  void ReleaseRemote() override {
+    FDoc.clear();
+    FModel.clear();
+  }
   TCalcBook(std::shared_ptr<TLink> Link, uint64_t Generation, Reference<css::sheet::XSpreadsheetDocument> Doc)
       : FLink(std::move(Link)), FGeneration(Generation), FDoc(std::move(Doc)), FModel(FDoc, UNO_QUERY) {}
 
@@ -391,7 +459,9 @@ class TCalcBook : public IWorkbook {
     return Reference<css::container::XIndexAccess>(FDoc->getSheets(), UNO_QUERY_THROW);
   }
   std::shared_ptr<ISheet> Make(Reference<css::sheet::XSpreadsheet> S) {
-    return std::make_shared<TCalcSheet>(FLink, FGeneration, std::move(S), FModel);
+    auto Sheet = std::make_shared<TCalcSheet>(FLink, FGeneration, std::move(S), FModel);
+    FLink->Hold(Sheet);
+    return Sheet;
   }
 
   std::shared_ptr<TLink> FLink;
@@ -463,6 +533,7 @@ class TCalcSpreadsheet : public ISpreadsheet {
       for (const auto& D : Documents())
         if (FileNameOfUrl(Reference<css::frame::XModel>(D, UNO_QUERY_THROW)->getURL()) == FileName) {
           FLast = D;
+          Remember(Reference<css::frame::XModel>(D, UNO_QUERY_THROW)->getURL());
           return Book(D);
         }
       return nullptr;
@@ -481,6 +552,7 @@ class TCalcSpreadsheet : public ISpreadsheet {
       Reference<css::sheet::XSpreadsheetDocument> Doc(Loader->loadComponentFromURL(Url, "_blank", 0, Args), UNO_QUERY);
       if (!Doc.is()) throw TSheetError("Cannot open " + Path + " as a spreadsheet.");
       FLast = Doc;
+      Remember(Url);
       return Book(Doc);
     });
   }
@@ -495,6 +567,13 @@ class TCalcSpreadsheet : public ISpreadsheet {
         if (F.is() && F->getContainerWindow().is()) F->getContainerWindow()->setVisible(true);
       }
     });
+  }
+
+  bool StoreUnattended() override {
+    if (FStarted <= 0 || !FHeadless) return false;
+    Reattach();
+    Call("Store", [&] { StoreDocuments(); });
+    return true;
   }
 
   std::shared_ptr<IWorkbook> ActiveWorkbook() override {
@@ -515,8 +594,44 @@ class TCalcSpreadsheet : public ISpreadsheet {
     return Guarded(*FLink, FLink->Generation, What, std::forward<F>(Work));
   }
 
+  void Remember(const OUString& Url) {
+    const std::string Path = PathOfUrl(Url);
+    if (!Path.empty()) FPaths.insert(Path);
+  }
+
+  // The Calc this driver started, reached again after its bridge was
+  // dropped (a stall past the limit): it still holds the documents. Never
+  // starts another one.
+  void Reattach() {
+    if (FDesktop.is() && !FLink->Lost) return;
+    ReapStarted();
+    if (FStarted <= 0) throw TSheetError("LibreOffice Calc has ended.", true);
+    Drop();
+    if (!TryConnect()) throw TSheetError("LibreOffice Calc does not answer on " + FOptions.Connection + ".", true);
+  }
+
+  // Every modified document with a file of its own is stored in its own
+  // format; a read-only one cannot be, and says so.
+  void StoreDocuments() {
+    std::string ReadOnly;
+    for (const auto& D : Documents()) {
+      Reference<css::frame::XStorable> S(D, UNO_QUERY);
+      if (!S.is() || !S->hasLocation()) continue;
+      Reference<css::util::XModifiable> M(D, UNO_QUERY);
+      if (M.is() && !M->isModified()) continue;
+      if (S->isReadonly()) {
+        ReadOnly += (ReadOnly.empty() ? "" : ", ") + FileNameOfUrl(S->getLocation());
+        continue;
+      }
+      S->store();
+    }
+    if (!ReadOnly.empty()) throw TSheetError(ReadOnly + " is read-only: the laps written into it are not stored.");
+  }
+
   std::shared_ptr<IWorkbook> Book(const Reference<css::sheet::XSpreadsheetDocument>& D) {
-    return std::make_shared<TCalcBook>(FLink, FLink->Generation, D);
+    auto B = std::make_shared<TCalcBook>(FLink, FLink->Generation, D);
+    FLink->Hold(B);
+    return B;
   }
 
   std::vector<Reference<css::sheet::XSpreadsheetDocument>> Documents() {
@@ -601,6 +716,7 @@ class TCalcSpreadsheet : public ISpreadsheet {
   }
 
   void Drop() {
+    FLink->ReleaseHolders();
     FDesktop.clear();
     FRemote.clear();
     FLast.clear();
@@ -656,15 +772,35 @@ class TCalcSpreadsheet : public ISpreadsheet {
   }
 
   // A headless Calc this driver started: its documents stored in their own
-  // format, then it ends.
+  // format and closed (Calc removes their lock files), then it ends; what a
+  // Calc that had to be killed left of its lock files goes too.
   void EndStartedProgram() {
     if (FStarted <= 0) return;
-    if (FHeadless && FDesktop.is() && !FLink->Lost) {
+    if (!FHeadless) {
+      // The user's Calc on the screen stays as it is.
+      Drop();
+      FStarted = 0;
+      return;
+    }
+    try {
+      Reattach();
+    } catch (const TSheetError&) {
+    }
+    if (FDesktop.is() && !FLink->Lost) {
       try {
         Guarded(*FLink, FLink->Generation, "Store", [&] {
+          try {
+            StoreDocuments();
+          } catch (const TSheetError&) {
+          }
           for (const auto& D : Documents()) {
-            Reference<css::frame::XStorable> S(D, UNO_QUERY);
-            if (S.is() && S->hasLocation() && !S->isReadonly()) S->store();
+            Reference<css::frame::XModel> M(D, UNO_QUERY);
+            if (M.is()) Remember(M->getURL());
+            Reference<css::util::XCloseable> C(D, UNO_QUERY);
+            try {
+              if (C.is()) C->close(true);
+            } catch (const css::uno::Exception&) {
+            }
           }
           FDesktop->terminate();
         });
@@ -673,20 +809,20 @@ class TCalcSpreadsheet : public ISpreadsheet {
       }
     }
     Drop();
-    if (!FHeadless) {
-      // The user's Calc on the screen stays as it is.
-      FStarted = 0;
-      return;
-    }
     const pid_t Group = FStarted;
-    for (int I = 0; I < 50; ++I) {
+    bool Ended = false;
+    for (int I = 0; I < 50 && !Ended; ++I) {
       int Status = 0;
-      if (waitpid(Group, &Status, WNOHANG) != 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Ended = waitpid(Group, &Status, WNOHANG) != 0;
+      if (!Ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     kill(-Group, SIGKILL);
     int Status = 0;
-    waitpid(Group, &Status, WNOHANG);
+    if (!Ended) waitpid(Group, &Status, 0);
+    // soffice.bin may outlive the group's leader for a moment.
+    for (int I = 0; I < 50 && kill(-Group, 0) == 0; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::error_code E;
+    for (const auto& P : FPaths) std::filesystem::remove(LockFileOf(P), E);
     FStarted = 0;
   }
 
@@ -699,6 +835,8 @@ class TCalcSpreadsheet : public ISpreadsheet {
   Reference<css::frame::XDesktop2> FDesktop;
   Reference<css::sheet::XSpreadsheetDocument> FLast;
   pid_t FStarted = 0;
+  // The files of the documents found or opened, for their lock files.
+  std::set<std::string> FPaths;
 };
 
 }  // namespace

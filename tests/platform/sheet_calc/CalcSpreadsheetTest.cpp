@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/sheet/CalcLoader.h"
+#include "platform/zip/ZipArchive.h"
 #include "windows/spreadsheet/core/SectorTimesLog.h"
 #include "tests/support/TestPaths.h"
 
@@ -59,6 +60,16 @@ TCalcOptions Options(const std::string& Pipe, int32_t* Group, int32_t LimitMs = 
 }
 
 bool GroupAlive(int32_t Group) { return Group > 0 && kill(-Group, 0) == 0; }
+
+// The sheet as its file on disk holds it (the workbook's content part).
+std::string StoredContent(const std::string& Path) {
+  TZipReader Zip;
+  std::string Bytes;
+  if (!Zip.Open(Path) || !Zip.Read("content.xml", Bytes)) return {};
+  return Bytes;
+}
+
+std::string LockFile() { return (World->Folder / ".~lock.laps.ods#").string(); }
 
 class CalcEnvironment : public ::testing::Environment {
  public:
@@ -291,17 +302,20 @@ TEST_F(CalcDriver, KilledCalcIsALostConnectionAndTheNextLoadReopens) {
 
 // A stopped office answers nothing: the call comes back only because the
 // link's watchdog drops the connection at its limit (5 s here), and then
-// as a lost connection.
-TEST_F(CalcDriver, AStoppedCalcCostsARefusalThroughTheWatchdog) {
+// as a lost connection. Once it goes on, the link reaches it again and
+// finds the workbook it still holds, with what was written before.
+TEST_F(CalcDriver, AStoppedCalcCostsARefusalThroughTheWatchdogAndIsReachedAgain) {
   auto S = Book()->Sheet(1);
+  S->SetText(12, 1, "before the stop");
   ASSERT_TRUE(GroupAlive(World->LinkGroup));
+  const int32_t Stopped = World->LinkGroup;
   {
     std::lock_guard<std::mutex> Lock(World->EventsMutex);
     World->Events.clear();
   }
-  kill(-World->LinkGroup, SIGSTOP);
+  kill(-Stopped, SIGSTOP);
   try {
-    S->SetText(12, 1, "stopped");
+    S->SetText(13, 1, "stopped");
     World->Note("written");
   } catch (const TSheetError& E) {
     World->Note(E.Lost() ? "refused, lost" : "refused");
@@ -310,12 +324,34 @@ TEST_F(CalcDriver, AStoppedCalcCostsARefusalThroughTheWatchdog) {
     std::lock_guard<std::mutex> Lock(World->EventsMutex);
     EXPECT_EQ(World->Events, (std::vector<std::string>{"dropped", "refused, lost"}));
   }
-  kill(-World->LinkGroup, SIGCONT);
-  kill(-World->LinkGroup, SIGKILL);
-  int Status = 0;
-  waitpid(World->LinkGroup, &Status, 0);
-  World->LinkGroup = 0;
+  kill(-Stopped, SIGCONT);
+  Link().Connect();
+  EXPECT_EQ(World->LinkGroup, Stopped);  // no other Calc started
+  auto Held = Link().FindWorkbook("laps.ods");
+  ASSERT_NE(Held, nullptr);
+  EXPECT_EQ(Held->Sheet(1)->ShownText(12, 1), "before the stop");
+  Held->Sheet(1)->SetText(14, 1, "after the stop");
+  EXPECT_EQ(Held->Sheet(1)->ShownText(14, 1), "after the stop");
 }
 
+// Nobody saves the documents of a headless Calc the link started: the link
+// stores them (after a stall too), and its end closes them and that Calc,
+// leaving no lock file behind.
+TEST_F(CalcDriver, ItsOwnHeadlessCalcHasItsWorkbooksStoredAndEndsWithoutLocks) {
+  auto S = Book()->Sheet(1);
+  S->SetText(15, 1, "stored lap");
+  EXPECT_EQ(StoredContent(World->Laps).find("stored lap"), std::string::npos);
+  EXPECT_TRUE(Link().StoreUnattended());
+  EXPECT_NE(StoredContent(World->Laps).find("stored lap"), std::string::npos);
+  EXPECT_NE(StoredContent(World->Laps).find("after the stop"), std::string::npos);
+  EXPECT_TRUE(fs::exists(LockFile()));
+  S->SetText(16, 1, "stored at the end");
+  const int32_t Group = World->LinkGroup;
+  World->Link.reset();
+  EXPECT_FALSE(GroupAlive(Group));
+  World->LinkGroup = 0;
+  EXPECT_FALSE(fs::exists(LockFile()));
+  EXPECT_NE(StoredContent(World->Laps).find("stored at the end"), std::string::npos);
+}
 
 }  // namespace

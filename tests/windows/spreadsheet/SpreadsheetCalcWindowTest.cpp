@@ -1,9 +1,8 @@
 // The spreadsheet link window in the real main window, offscreen, over a
-// real headless Calc: the live export's cycle and a lap-time row write the
-// decoded Sebring session's team car into a workbook open in that Calc and
-// read back from it; the Calc is killed between two cycles and the next
-// cycle starts another one, reopens the workbook and writes the laps still
-// pending. Skipped where the Calc module is not built.
+// real headless Calc on a pipe of its own (a profile in a temporary folder),
+// fed a generated race through the program's own drain: Calc killed at the
+// team car's tenth lap, and Calc stopped while a lap is due. Skipped where
+// the Calc module is not built.
 #include "tests/app/window/MainWindowFixture.h"
 
 #include <signal.h>
@@ -14,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +21,15 @@
 #include <mutex>
 #include <sstream>
 
+#include "engine/input/MainCore.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/ModelView.h"
 #include "model/RefreshFlags.h"
 #include "platform/sheet/CalcLoader.h"
+#include "platform/zip/ZipArchive.h"
+#include "tools/feed-sim/RaceGenerator.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/TestPaths.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -38,30 +41,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The recorded session decoded record by record, on from where the last
-// call stopped.
-struct TCalcWindowFeed {
-  std::string Buffer;
-  TRMON Decoder;
-  TCalcWindowFeed() {
-    std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    Buffer = S.str();
-    Decoder.CreateFilters(std::string());
-  }
-  // Until the car has Laps laps (or the feed ends).
-  void UntilLaps(const std::string& Number, int32_t Laps) {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    int32_t Result = 0;
-    while (Decoder.PendingLength(Buffer) > 4 && Result != -1) {
-      Result = Decoder.ProcessInput(Buffer);
-      FeedMessage.clear();
-      const int32_t I = ModelViewUnderLock().FindLiveCar(Number);
-      if (I >= 0 && LiveCompetitors[static_cast<size_t>(I)].Laps >= Laps) return;
-    }
-  }
-};
+// The sheet as its file on disk holds it (the workbook's content part).
+std::string StoredContent(const std::string& Path) {
+  TZipReader Zip;
+  std::string Bytes;
+  if (!Zip.Open(Path) || !Zip.Read("content.xml", Bytes)) return {};
+  return Bytes;
+}
 
 class SpreadsheetCalcWindowTest : public TMainWindowTest {
  protected:
@@ -111,7 +97,7 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     O.StartArguments = {"-env:UserInstallation=file://" + Profile};
     O.Headless = TCalcOptions::THeadless::Yes;
     O.StartLimitMs = 90000;
-    O.CallLimitMs = 20000;
+    O.CallLimitMs = CallLimitMs;
     O.Started = [this](int32_t G) { Groups.push_back(G); };
     return O;
   }
@@ -124,85 +110,167 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     return W.LiveWorkbook->Sheet(1)->ShownText(Row, Column);
   }
 
+  // A second of the race through the feed buffer and the program's drain,
+  // the status tick before it, the live timer's tick after it; a tick's
+  // work on the link's thread is let end before the race goes on.
+  void Second(TRaceGenerator& Race, TfrmExcelInterface& W) {
+    Main->Core().StatusTimer();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+    }
+    Main->Core().ProcessInString();
+    W.LiveUpdateCheck();
+    ASSERT_TRUE(W.WaitForLink(180000));
+  }
+  int32_t LapsOf(const std::string& Number) {
+    TModelReadGuard G;
+    const TCompetitorInfo* C = G.View().LiveCar(G.View().FindLiveCar(Number));
+    return C ? C->Laps : 0;
+  }
+  // The link window over the workbook, every live field on its first
+  // sheet, "Enabled" on.
+  TfrmExcelInterface& Ready(TRaceGenerator& Race, std::string& Number) {
+    Seed("");
+    Start({"-offline"});
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+    }
+    Main->Core().ProcessInString();
+    Number = Race.Cars()[0].Number;
+    Main->Host().SetTeamCars(Number);
+    Action("mnuExcelExport")->trigger();
+    TfrmExcelInterface& W = Link();
+    W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Book));
+    W.Button("btnLoadLiveWorkbook")->click();
+    // Calc starts on the link's thread; the window takes the workbook when
+    // it answers.
+    EXPECT_TRUE(W.WaitForLink(180000));
+    EXPECT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
+    const QString SheetName = W.Box("cbxLapTimeSheet")->itemText(0);
+    for (const TLiveFieldControls& F : LiveFieldControls()) W.Box(F.Sheet)->setEditText(SheetName);
+    W.Check("ckLiveUpdate")->click();
+    EXPECT_TRUE(W.WaitForLink(180000));
+    return W;
+  }
+  std::string LockFile() const { return (Folder / ".~lock.laps.ods#").string(); }
+
+  int32_t CallLimitMs = 20000;
   bool Made = false;
   std::string Tag, Profile, Book;
   fs::path Folder;
   std::vector<int32_t> Groups;
 };
 
-TEST_F(SpreadsheetCalcWindowTest, TheCycleAndARowWriteIntoCalcAndGoOnAfterItWasKilled) {
-  Seed("");
-  Start({"-offline"});
-  // The team car: the car with the most laps of the session.
-  std::string Number, CarNumber;
-  DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
-  {
-    TModelReadGuard G;
-    int32_t Most = -1;
-    for (const auto& C : G.View().LiveCompetitors())
-      if (C.Laps > Most) {
-        Most = C.Laps;
-        Number = C.Number;
-        CarNumber = C.CarNumber;
-      }
-  }
-  ResetSessionModel();
-  TCalcWindowFeed Feed;
-  Feed.UntilLaps(Number, 5);
-  Main->Host().SetTeamCars(Number);
-  Main->Core().StatusTimer();
-
-  Action("mnuExcelExport")->trigger();
-  TfrmExcelInterface& W = Link();
-  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Book));
-  W.Button("btnLoadLiveWorkbook")->click();
-  ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
-  const QString SheetName = W.Box("cbxLapTimeSheet")->itemText(0);
-  ASSERT_FALSE(SheetName.isEmpty());
-  for (const TLiveFieldControls& F : LiveFieldControls()) W.Box(F.Sheet)->setEditText(SheetName);
-  // A lap-time row for the same car in columns Z to AB.
+// A race with Calc killed at the team car's tenth lap: the workbook on disk
+// already held the laps written, the next cycle starts another Calc, which
+// opens it again and goes on, a lap-time row goes on too, and the end of the
+// link stores every lap and the titles and leaves no lock file.
+TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAndTheTitles) {
+  TRaceOptions O;
+  O.Laps = 15;
+  O.Cars = 6;
+  TRaceGenerator Race(O);
+  std::string Number;
+  TfrmExcelInterface& W = Ready(Race, Number);
+  // A lap-time row for the same car in columns Z and AA.
   ASSERT_TRUE(W.AddCarToList(Number));
   const auto& Row = W.LapTimeRows()[0];
   Row.Enabled->setChecked(true);
-  Row.Sheet->setEditText(SheetName);
+  Row.Sheet->setEditText(W.Box("cbxLapTimeSheet")->itemText(0));
   Row.Cells[0]->setText("Z1");
   Row.Cells[1]->setText("AA1");
-  Row.Cells[2]->setText("AB1");
-  for (size_t K = 3; K < Row.Cells.size(); ++K) Row.Cells[K]->clear();
+  for (size_t K = 2; K < Row.Cells.size(); ++K) Row.Cells[K]->clear();
 
-  W.Check("ckLiveUpdate")->click();
-  W.LiveUpdateCheck();
-  EXPECT_EQ(W.LastLapUpdated, 5) << W.windowTitle().toStdString();
-  EXPECT_EQ(Shown(W, 1, 1), "LAP");
-  EXPECT_EQ(Shown(W, 2, 1), "1");
-  EXPECT_EQ(Shown(W, 6, 1), "5");
-  EXPECT_FALSE(Shown(W, 6, 2).empty());  // the driver
-  EXPECT_EQ(Shown(W, 2, 26), CarNumber);
-  EXPECT_EQ(Shown(W, 6, 27), "5");
-  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, 5);
-
-  // Calc killed; three more laps; the next cycle reaches a new Calc, opens
-  // the workbook again and writes what is pending.
-  ASSERT_FALSE(Groups.empty());
+  while (!Race.Finished() && W.LastLapUpdated < 10) Second(Race, W);
+  ASSERT_EQ(W.LastLapUpdated, 10) << W.windowTitle().toStdString();
+  // Each cycle that wrote stored the workbook: lap 10's time is on disk.
+  const std::string Lap10 = W.LiveWorkbook->Sheet(1)->ShownText(11, 3);
+  ASSERT_FALSE(Lap10.empty());
+  EXPECT_NE(StoredContent(Book).find(">" + Lap10 + "<"), std::string::npos) << Lap10;
   const int32_t Killed = Groups.back();
   kill(-Killed, SIGKILL);
   int Status = 0;
   waitpid(Killed, &Status, 0);
-  Feed.UntilLaps(Number, 8);
-  Main->Core().StatusTimer();
-  ExcelExportPending = true;
-  Main->UpdateDisplays();
-  ASSERT_TRUE(W.updateNewLaps);
-  W.LiveUpdateCheck();
+
+  while (!Race.Finished()) Second(Race, W);
+  const int32_t Laps = LapsOf(Number);
+  ASSERT_GE(Laps, 15);
   EXPECT_NE(Groups.back(), Killed);
-  EXPECT_EQ(W.LastLapUpdated, 8) << W.windowTitle().toStdString();
-  ASSERT_TRUE(W.LiveWorkbook);
-  for (int32_t Lap = 6; Lap <= 8; ++Lap) EXPECT_EQ(Shown(W, Lap + 1, 1), std::to_string(Lap)) << Lap;
-  for (int32_t Lap = 5; Lap <= 8; ++Lap) {
+  // Never a caption naming a lap the sheet does not hold.
+  EXPECT_EQ(W.windowTitle().toStdString().rfind("Update took ", 0), 0u) << W.windowTitle().toStdString();
+  const int32_t Written = W.LastLapUpdated;
+  EXPECT_GE(Written, Laps - 1);
+  EXPECT_NE(W.windowTitle().toStdString().find(" Lap " + std::to_string(Written)), std::string::npos);
+
+  // The program's end: the workbook stored, that Calc ended, no lock left.
+  const int32_t Last = Groups.back();
+  W.ReleaseSheet();
+  EXPECT_NE(kill(-Last, 0), 0);
+  EXPECT_FALSE(fs::exists(LockFile()));
+  // The file as a new Calc opens it.
+  W.Button("btnLoadLiveWorkbook")->click();
+  ASSERT_TRUE(W.WaitForLink(180000));
+  ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
+  EXPECT_EQ(Shown(W, 1, 1), "LAP");
+  for (int32_t Lap = 1; Lap <= Written; ++Lap) {
+    EXPECT_EQ(Shown(W, Lap + 1, 1), std::to_string(Lap)) << Lap;
     EXPECT_EQ(Shown(W, Lap + 1, 27), std::to_string(Lap)) << Lap;
-    EXPECT_EQ(Shown(W, Lap + 1, 26), CarNumber) << Lap;
   }
-  EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, 8);
+}
+
+// Calc stopped (SIGSTOP) while a lap is due: the tick hands the cycle to the
+// link's thread and returns, the window goes on while Calc answers nothing,
+// the link says it lost Calc; once Calc goes on (SIGCONT) the next lap's
+// cycle reaches the same Calc again, with its workbook, and writes the laps
+// still missing.
+TEST_F(SpreadsheetCalcWindowTest, AStoppedCalcNeverHoldsTheWindowAndTheLinkGoesOnAfterIt) {
+  CallLimitMs = 3000;
+  TRaceOptions O;
+  O.Laps = 5;
+  O.Cars = 4;
+  TRaceGenerator Race(O);
+  std::string Number;
+  TfrmExcelInterface& W = Ready(Race, Number);
+  while (!Race.Finished() && W.LastLapUpdated < 1) Second(Race, W);
+  ASSERT_EQ(W.LastLapUpdated, 1);
+  const int32_t Stopped = Groups.back();
+  kill(-Stopped, SIGSTOP);
+  // The next lap while Calc is stopped.
+  bool Held = false;
+  while (!Race.Finished() && !Held) {
+    Main->Core().StatusTimer();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+    }
+    Main->Core().ProcessInString();
+    W.LiveUpdateCheck();
+    Held = W.LinkBusy();
+  }
+  ASSERT_TRUE(Held);
+  // The window's own events still run meanwhile.
+  bool Ran = false;
+  QTimer::singleShot(0, &W, [&] { Ran = true; });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Ran);
+  EXPECT_TRUE(W.LinkBusy());
+  // The watchdog's limit drops the connection: the link says so.
+  Prompts.Clear();
+  ASSERT_TRUE(W.WaitForLink(120000));
+  EXPECT_EQ(W.LastLapUpdated, 1);
+  const std::string Said = W.windowTitle().toStdString();
+  EXPECT_TRUE(Said.find(kLinkInteractive) != std::string::npos || Said.find("Could not update") != std::string::npos ||
+              !Prompts.Messages().empty())
+      << Said;
+  kill(-Stopped, SIGCONT);
+  const int32_t Before = LapsOf(Number);
+  while (!Race.Finished() && LapsOf(Number) <= Before + 1) Second(Race, W);
+  // The same Calc, its workbook still open: every lap since lap 1.
+  EXPECT_EQ(Groups.back(), Stopped);
+  EXPECT_GE(W.LastLapUpdated, Before);
+  for (int32_t Lap = 1; Lap <= W.LastLapUpdated; ++Lap) EXPECT_EQ(Shown(W, Lap + 1, 1), std::to_string(Lap)) << Lap;
 }
 
 }  // namespace

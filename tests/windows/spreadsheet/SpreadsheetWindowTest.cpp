@@ -49,6 +49,7 @@ class TSpreadsheetForward : public ISpreadsheet {
   std::shared_ptr<IWorkbook> Open(const std::string& P) override { return F.Open(P); }
   void MakeVisible() override { F.MakeVisible(); }
   std::shared_ptr<IWorkbook> ActiveWorkbook() override { return F.ActiveWorkbook(); }
+  bool StoreUnattended() override { return F.StoreUnattended(); }
 
  private:
   TFakeSpreadsheet& F;
@@ -59,6 +60,9 @@ class SpreadsheetWindowTest : public TMainWindowTest {
   void SetUp() override {
     TMainWindowTest::SetUp();
     ProgramWindowModules().clear();
+    // The in-memory spreadsheet answers at once; on a machine busy with
+    // other builds the link's thread may still start late.
+    SetSpreadsheetWaitMs(60000);
     SetSpreadsheetMaker(
         [this](const TCalcOptions& O, std::string&) -> std::unique_ptr<ISpreadsheet> {
           Connection = O.Connection;
@@ -79,6 +83,7 @@ class SpreadsheetWindowTest : public TMainWindowTest {
     CloseQuietly();
     TMainWindowTest::TearDown();
     SetSpreadsheetMaker(nullptr, nullptr);
+    SetSpreadsheetWaitMs(kSpreadsheetWaitMs);
   }
   void StartLink(const std::string& Settings = "") {
     Seed(Settings);
@@ -200,7 +205,8 @@ TEST_F(SpreadsheetWindowTest, RefusedAndFailedLoadsLeaveTheTimerOff) {
   W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
   Calc.FailNext("MakeVisible");
   W.Button("btnLoadLiveWorkbook")->click();
-  EXPECT_EQ(Prompts.Messages().back(), "Please make sure Excel is not in Interactive Mode.");
+  // The driver's reason, then the stated ending.
+  EXPECT_EQ(Prompts.Messages().back(), "MakeVisible was refused. Please make sure Excel is not in Interactive Mode.");
   EXPECT_FALSE(W.LiveWorkbook);
   EXPECT_FALSE(W.liveupdatetimer.isActive());
   // Listing the sheets fails: the error in a message, the load ends.
@@ -226,6 +232,13 @@ TEST_F(SpreadsheetWindowTest, AMissingWorkbookOffersTheDialogAndACancelLeavesLiv
   EXPECT_EQ(W.Edit("edtLiveWorkbook")->text().toStdString(), Laps);
   EXPECT_TRUE(W.Check("ckLiveUpdate")->isChecked());
   EXPECT_TRUE(W.LiveWorkbook);
+  // A cancelled dialog for a missing report workbook leaves Live Update as
+  // it was.
+  W.Edit("edtReportWorkbook")->setText(QString::fromStdString(PathOf("none.xlsx")));
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::OpenFile));
+  W.Button("btnLoadReportWorkbook")->click();
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_TRUE(W.Check("ckLiveUpdate")->isChecked());
 }
 
 TEST_F(SpreadsheetWindowTest, ApplySelectedSheetToAllFieldsOnYes) {
@@ -304,7 +317,7 @@ TEST_F(SpreadsheetWindowTest, WithoutCalcTheMessageShowsAndTheCommandsAreDisable
   TfrmExcelInterface& W = Link();
   W.show();
   EXPECT_TRUE(W.labNoCalc->isVisible());
-  EXPECT_EQ(W.labNoCalc->text().toStdString(), kLinkNoCalc);
+  EXPECT_EQ(W.labNoCalc->text().toStdString(), "not here");  // the loader's reason
   for (const char* B : {"btnLoadLiveWorkbook", "btnLoadReportWorkbook", "btnUpdateAllLaps", "btnUpdateNew",
                         "btnExportFastLap", "btnExportAll"})
     EXPECT_FALSE(W.Button(B)->isEnabled()) << B;
@@ -319,6 +332,9 @@ class SpreadsheetReportsTest : public SpreadsheetWindowTest {
   TfrmExcelInterface& Ready() {
     StartLink();
     DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    // The display refresh ranks the model's cars, as it does while the
+    // program runs.
+    Main->refreshGrids(true);
     TfrmExcelInterface& W = Link();
     W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
     W.Button("btnLoadReportWorkbook")->click();
@@ -330,6 +346,8 @@ class SpreadsheetReportsTest : public SpreadsheetWindowTest {
       if (S.Name == Name) return S;
     throw std::runtime_error("no sheet " + Name);
   }
+  // A refusal's message: the driver's reason, then the stated ending.
+  static std::string Refused(const std::string& Reason) { return Reason + " " + kReportRefused; }
   static int32_t CarsRanked() {
     TModelReadGuard G;
     int32_t N = 0;
@@ -415,12 +433,41 @@ TEST_F(SpreadsheetReportsTest, ABoxNamingNoSheetWritesNothingQuietly) {
   for (const char* B : kSpreadsheetRankingButtons) EXPECT_TRUE(W.Button(B)->isEnabled()) << B;
 }
 
+// The sheet boxes keep their lists when nothing is attached (after a
+// restart, or once the link let Calc go): an export loads the workbook
+// first, and says so when it cannot.
+TEST_F(SpreadsheetReportsTest, WithNothingAttachedAnExportLoadsTheWorkbookFirst) {
+  TfrmExcelInterface& W = Ready();
+  W.Box("cbxFastLapSheet")->setEditText("Sectors");
+  W.ReleaseSheet();
+  ASSERT_FALSE(W.ReportWorkbook);
+  ASSERT_GE(W.Box("cbxFastLapSheet")->findText("Sectors"), 0);
+  Calc.Calls.clear();
+  W.Button("btnExportFastLap")->click();
+  EXPECT_EQ(Count("Connect"), 1u);
+  EXPECT_EQ(Sheet("Sectors").At(1, 1).Text, "P");
+  EXPECT_EQ(W.windowTitle().toStdString(), kFastLapComplete);
+  EXPECT_TRUE(W.ReportWorkbook);
+
+  W.ReleaseSheet();
+  Calc.Book(Report).Sheets[1].Cells.clear();
+  Prompts.Clear();
+  Calc.FailAlways("MakeVisible");
+  W.Button("btnExportFastLap")->click();
+  Calc.ClearFailures();
+  EXPECT_NE(W.windowTitle().toStdString(), kFastLapComplete);
+  EXPECT_TRUE(Sheet("Sectors").Cells.empty());
+  ASSERT_FALSE(Prompts.Messages().empty());
+  EXPECT_EQ(Prompts.Messages().back().find("Please make sure Excel is not in Interactive Mode."),
+            Prompts.Messages().back().size() - std::string(kReportRefused).size());
+}
+
 TEST_F(SpreadsheetReportsTest, ARefusalOrABadStartCellShowsTheMessageOnce) {
   TfrmExcelInterface& W = Ready();
   W.Box("cbxFastLapSheet")->setEditText("Fast Lap");
   Calc.FailNext("SetFormulaColumn");
   W.Button("btnExportFastLap")->click();
-  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{Refused("SetFormulaColumn was refused.")});
   EXPECT_EQ(W.windowTitle().toStdString(), kFastLapExporting);
   EXPECT_EQ(Sheet("Fast Lap").At(1, 1).Text, "P");
   EXPECT_EQ(Sheet("Fast Lap").At(2, 1).Integer, 1);  // the block before the refusal stays
@@ -452,7 +499,7 @@ TEST_F(SpreadsheetReportsTest, SectorReportsFromTheirButtons) {
   EXPECT_TRUE(Prompts.Messages().empty());
   W.Check("cbxSn")->setChecked(true);
   W.Button("btnExportBestSectors")->click();
-  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{Refused("The start cell is no cell reference.")});
   EXPECT_EQ(W.windowTitle().toStdString(), kBestSectorsExporting);
   EXPECT_TRUE(Sheet("Sectors").Cells.empty());
   Prompts.Clear();
@@ -534,8 +581,8 @@ TEST_F(SpreadsheetReportsTest, ExportAllRunsTheFourReportsInTurnThenSaysSo) {
   W.Box("cbxBestSectorsSheet")->setEditText("Sectors");
   Calc.FailAlways("SetBlock");
   W.Button("btnExportAll")->click();
-  EXPECT_EQ(Prompts.Messages(),
-            (std::vector<std::string>{kReportRefused, kReportRefused, kReportRefused, kReportRefused, kExportAllDone}));
+  const std::string Block = Refused("SetBlock was refused.");
+  EXPECT_EQ(Prompts.Messages(), (std::vector<std::string>{Block, Block, Block, Block, kExportAllDone}));
   Calc.ClearFailures();
 }
 
@@ -551,7 +598,7 @@ TEST_F(SpreadsheetReportsTest, TrackMapLabelsTheCellAndPutsTheMapOnTheClipboard)
   QGuiApplication::clipboard()->setImage(Before);
   Calc.FailNext("SetText");
   EXPECT_FALSE(W.ExportTrackMap());
-  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kReportRefused});
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{Refused("SetText was refused.")});
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(3, 3));
   Prompts.Clear();
   EXPECT_TRUE(W.ExportTrackMap());
@@ -889,7 +936,7 @@ TEST_F(SpreadsheetLiveExportTest, UpdateNewStartsAtTheLastWrittenLapAndAllLapsAt
   EXPECT_EQ(Count("SetInteger Laps!A2 1"), 1u);
   Calc.Calls.clear();
   W.Button("btnUpdateNew")->click();
-  EXPECT_EQ(Count("SetText Laps!A1 LAP"), 1u);
+  EXPECT_EQ(Count("SetBlock Laps!A1 "), 1u);  // the titles
   EXPECT_EQ(Count("SetInteger Laps!A"), 1u);
   EXPECT_EQ(Count("SetInteger Laps!A" + std::to_string(LastLap + 1) + " " + std::to_string(LastLap)), 1u);
 }
@@ -903,6 +950,91 @@ TEST_F(SpreadsheetLiveExportTest, ARefusedCalculationSwitchPaintsTheWindowRed) {
   EXPECT_EQ(W.windowTitle().toStdString().rfind("Could not update spreadsheet @ ", 0), 0u);
   EXPECT_NE(W.windowTitle().toStdString().find(" Last Lap Updated 0/" + std::to_string(TeamLaps)), std::string::npos);
   EXPECT_EQ(W.palette().color(QPalette::Window), QColor(Qt::red));
+}
+
+TEST_F(SpreadsheetLiveExportTest, EveryCycleThatWroteStoresTheWorkbooksAndAFailedStoreIsSaid) {
+  TfrmExcelInterface& W = Ready();
+  W.Check("ckLiveUpdate")->click();
+  W.LiveUpdateCheck();
+  ASSERT_EQ(W.LastLapUpdated, LastLap);
+  EXPECT_EQ(Calc.Stores, 1);
+  // A cycle without a new lap writes nothing and stores nothing.
+  ExcelExportPending = true;
+  Main->UpdateDisplays();
+  W.LiveUpdateCheck();
+  EXPECT_EQ(Calc.Stores, 1);
+  // A store that fails is said, with the application's reason.
+  Calc.FailNext("StoreUnattended");
+  W.Button("btnUpdateAllLaps")->click();
+  EXPECT_EQ(Calc.Stores, 1);
+  EXPECT_EQ(W.windowTitle().toStdString(), std::string(kLinkNotStored) + " StoreUnattended was refused.");
+}
+
+// A generated race fed through the program's own drain, second by second,
+// with the team car set: the status tick, then a drain, then the live
+// timer's tick, as the three timers fall in a running program. The drain
+// levels the model's copy of the team car, which keeps no lap lists.
+class SpreadsheetTimerPhaseTest : public SpreadsheetWindowTest {
+ protected:
+  void Second(TRaceGenerator& Race) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+    }
+    Main->Core().ProcessInString();
+  }
+  int32_t TeamLapsNow(const std::string& Number) {
+    TModelReadGuard G;
+    const TCompetitorInfo* C = G.View().LiveCar(G.View().FindLiveCar(Number));
+    return C ? C->Laps : 0;
+  }
+};
+
+TEST_F(SpreadsheetTimerPhaseTest, EveryLapIsWrittenWhenADrainFallsBetweenTheStatusTickAndTheCycle) {
+  StartLink();
+  TRaceOptions O;
+  O.Laps = 6;
+  O.Cars = 6;
+  TRaceGenerator Race(O);
+  Second(Race);
+  const std::string Number = Race.Cars()[0].Number;
+  Main->Host().SetTeamCars(Number);
+  Main->Core().StatusTimer();
+  Action("mnuExcelExport")->trigger();
+  TfrmExcelInterface& W = Link();
+  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
+  W.Button("btnLoadLiveWorkbook")->click();
+  for (const TLiveFieldControls& F : LiveFieldControls()) W.Box(F.Sheet)->setEditText("Laps");
+  W.Check("ckLiveUpdate")->click();
+  const auto& S = Calc.Book(Laps).Sheets[0];
+  int32_t Checked = 0;
+  bool Raised = false;
+  while (!Race.Finished() && Checked < 4) {
+    Main->Core().StatusTimer();
+    Second(Race);
+    Raised = Raised || W.updateNewLaps;
+    W.LiveUpdateCheck();
+    // The lap before the one the car is on has its row once the cycle ran.
+    const int32_t Done = TeamLapsNow(Number) - 1;
+    if (Done > Checked && !W.updateNewLaps) {
+      for (int32_t Lap = Checked + 1; Lap <= Done; ++Lap)
+        EXPECT_EQ(S.At(Lap + 1, 1).Integer, Lap) << "lap " << Lap << ": " << W.windowTitle().toStdString();
+      Checked = Done;
+    }
+  }
+  ASSERT_GE(Checked, 4);
+  // The dispatch raised the flag; the caption names the lap, not "No Lap data".
+  EXPECT_TRUE(Raised);
+  EXPECT_GE(W.LastLapUpdated, Checked);
+  EXPECT_EQ(W.Check("ckLiveUpdate")->text().toStdString().find("No Lap data"), std::string::npos);
+
+  // "Update All Laps" after a drain: the titles and every lap.
+  Main->Core().StatusTimer();
+  Second(Race);
+  Calc.Calls.clear();
+  W.Button("btnUpdateAllLaps")->click();
+  EXPECT_EQ(S.At(1, 1).Text, "LAP");
+  for (int32_t Lap = 1; Lap <= Checked; ++Lap) EXPECT_EQ(Count("SetInteger Laps!A" + std::to_string(Lap + 1) + " "), 1u) << Lap;
 }
 
 // The lap-time list of the "Lap Times " page over the decoded Sebring

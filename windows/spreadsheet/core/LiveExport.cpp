@@ -1,5 +1,8 @@
 #include "windows/spreadsheet/core/LiveExport.h"
 
+#include <map>
+#include <tuple>
+
 #include <algorithm>
 
 #include "common/CellNames.h"
@@ -331,21 +334,46 @@ TLiveWriteResult LiveTitles(TLiveTarget& Target, const TLiveCopy& Copy, const TL
       TLiveField::Diff,        TLiveField::GapAhead, TLiveField::TopSpeed,   TLiveField::SFStatus,
       TLiveField::PitLap,      TLiveField::PitInTime, TLiveField::PitOutTime, TLiveField::LapsDown,
       TLiveField::DiffOnTrack};
-  const uint32_t Font = ContrastColor(Copy.TitleColor, 0x000000);
+  // The title cells by sheet, row and column (a later field in the order
+  // takes a cell an earlier one named); each run of neighbouring cells on
+  // one row is one block with its fill and font.
+  std::map<std::tuple<int32_t, int32_t, int32_t>, std::string> Cells;
   for (const TLiveField F : Order) {
     const auto& S = Options[F];
     if (!S.On || S.SheetEntry < 0) continue;
-    try {
-      auto Sheet = Attach(Target, S.SheetEntry);
-      const TCellPlace At = PlaceOf(S.Cell);
-      Put(*Sheet, At.Row, At.Column, LiveTitle(F, Options));
-      const TCellRange Range{At.Row, At.Column, At.Row, At.Column};
-      Sheet->Fill(Range, Copy.TitleColor);
-      Sheet->SetFontColor(Range, Font, false);
-    } catch (const TSheetError&) {
+    const TCellPlace At = PlaceOf(S.Cell);
+    if (At.Row < 1 || At.Column < 1) {
       Result.Refusal = kLinkInteractive;
       return Result;
     }
+    Cells[{S.SheetEntry, At.Row, At.Column}] = LiveTitle(F, Options);
+  }
+  const uint32_t Font = ContrastColor(Copy.TitleColor, 0x000000);
+  try {
+    int32_t Attached = -1;
+    std::shared_ptr<ISheet> Sheet;
+    for (auto It = Cells.begin(); It != Cells.end();) {
+      const auto [Entry, Row, First] = It->first;
+      std::vector<TSheetValue> Texts;
+      int32_t Last = First;
+      while (It != Cells.end() && std::get<0>(It->first) == Entry && std::get<1>(It->first) == Row &&
+             std::get<2>(It->first) == Last + (Texts.empty() ? 0 : 1)) {
+        Last = std::get<2>(It->first);
+        Texts.emplace_back(It->second);
+        ++It;
+      }
+      if (!Sheet || Entry != Attached) {
+        Sheet = Attach(Target, Entry);
+        Attached = Entry;
+      }
+      Sheet->SetBlock(Row, First, {Texts});
+      const TCellRange Range{Row, First, Row, Last};
+      Sheet->Fill(Range, Copy.TitleColor);
+      Sheet->SetFontColor(Range, Font, false);
+    }
+  } catch (const TSheetError&) {
+    Result.Refusal = kLinkInteractive;
+    return Result;
   }
   Result.Written = true;
   return Result;

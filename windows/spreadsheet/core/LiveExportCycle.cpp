@@ -74,13 +74,15 @@ bool WorkbookReady(TLiveTarget& Target) {
   }
 }
 
-void ReloadWhenNeeded(TLiveTarget& Target) {
-  if (WorkbookReady(Target) || !Target.Reload) return;
+// True when the workbook was loaded again.
+bool ReloadWhenNeeded(TLiveTarget& Target) {
+  if (WorkbookReady(Target) || !Target.Reload) return false;
   try {
     Target.Workbook = Target.Reload();
   } catch (const TSheetError&) {
     // The calculation switch below reports it.
   }
+  return Target.Workbook != nullptr;
 }
 
 bool SetCalculation(TLiveTarget& Target, bool Automatic) {
@@ -102,11 +104,19 @@ std::string TookCaption(double Seconds, const std::string& TimeOfDay) {
   return "Update took " + FormatSeconds(std::max(0.0, Seconds), true, 3) + " @ " + TimeOfDay;
 }
 
+// The team car as the live list holds it, laps and all: the model's copy of
+// it keeps no lap lists after a drain. The copy when the car is not listed.
+const TCompetitorInfo& TeamCarWithLaps(const TModelView& View) {
+  const TCompetitorInfo& Copy = View.TeamCar();
+  const TCompetitorInfo* Listed = View.LiveCar(View.TeamCarIndex());
+  return Listed && !Copy.Number.empty() && Listed->Number == Copy.Number ? *Listed : Copy;
+}
+
 }  // namespace
 
 TLiveTeam CopyLiveTeam(const TModelView& View) {
   TLiveTeam T;
-  const TCompetitorInfo& Car = View.TeamCar();
+  const TCompetitorInfo& Car = TeamCarWithLaps(View);
   T.Number = Car.Number;
   T.CarNumber = Car.CarNumber;
   T.Laps = Car.Laps;
@@ -129,7 +139,7 @@ TLiveTeam CopyLiveTeam(const TModelView& View) {
 
 TLiveCopy CopyLiveModel(const TModelView& View, int32_t First, int32_t Last) {
   TLiveCopy C;
-  const TCompetitorInfo& Car = View.TeamCar();
+  const TCompetitorInfo& Car = TeamCarWithLaps(View);
   C.Number = Car.Number;
   C.FirstName = Car.FirstName;
   C.LastName = Car.LastName;
@@ -202,12 +212,38 @@ bool LiveCycleDue(int32_t Laps, int32_t Last, int32_t Interval) {
   return (Laps - Last) % Interval == 0;
 }
 
+int32_t LastLapHeld(TLiveTarget& Target, const TLiveOptions& Options, int32_t Last) {
+  const TLiveFieldSetting& Lap = Options[TLiveField::Lap];
+  if (!Lap.On || Lap.SheetEntry < 0 || !Target.Workbook) return Last;
+  const int32_t Row = RowOfCellRef(Lap.Cell);
+  const int32_t Column = ColumnLettersToIndex(Lap.Cell);
+  if (Row < 1 || Column < 1) return Last;
+  try {
+    auto Sheet = Target.Workbook->Sheet(Lap.SheetEntry + 1);
+    if (Options.Title && Sheet->ShownText(Row, Column).empty()) return 0;
+    for (int32_t N = Last; N >= 1; --N)
+      if (Sheet->ShownText(Row + N, Column) == std::to_string(N)) return N;
+  } catch (const TSheetError&) {
+    return 0;
+  }
+  return 0;
+}
+
 void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
                 const TLiveOptions& Options, const TLiveView& View) {
   Show(View.LiveCaption, LiveEnabledCaption(Team));
   Show(View.Caption, "Update started @ " + Team.TimeOfDay);
   const double Start = Now(View);
-  ReloadWhenNeeded(Target);
+  if (ReloadWhenNeeded(Target) && State.LastLapUpdated > 0) {
+    // A workbook opened again from its file may lack what was written
+    // since it was last stored; the copy holds only the laps after the
+    // last written one, so the missing laps follow in the next cycle.
+    const int32_t Held = LastLapHeld(Target, Options, State.LastLapUpdated);
+    if (Held < State.LastLapUpdated) {
+      State.LastLapUpdated = Held;
+      State.Rewound = true;
+    }
+  }
   if (!SetCalculation(Target, false)) {
     if (View.Red) View.Red(true);
     Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay + " Last Lap Updated " +
@@ -217,16 +253,23 @@ void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, c
   if (View.Red) View.Red(false);
   State.UpdateNewLaps = false;
   std::string Refusal;
-  if (State.LastLapUpdated == 0) Refusal = LiveTitles(Target, Copy, Options).Refusal;
+  if (State.LastLapUpdated == 0) {
+    const TLiveWriteResult T = LiveTitles(Target, Copy, Options);
+    Refusal = T.Refusal;
+    State.Wrote = State.Wrote || T.Written;
+  }
   const int32_t From = State.LastLapUpdated + 1;
-  const int32_t To = Team.Laps;
+  const int32_t To = State.Rewound ? State.LastLapUpdated : Team.Laps;
   for (int32_t Lap = From; Lap <= To; ++Lap) {
     const TLiveWriteResult R = UpdateLap(Target, Copy, Options, Lap);
     if (!R.Refusal.empty()) {
       Refusal = R.Refusal;
       break;
     }
-    if (R.Written) State.LastLapUpdated = Lap;
+    if (R.Written) {
+      State.LastLapUpdated = Lap;
+      State.Wrote = true;
+    }
   }
   SetCalculation(Target, true);
   if (!Refusal.empty()) {
@@ -270,14 +313,18 @@ bool LiveUpdateAllLaps(TLiveTarget& Target, TLiveState& State, const TLiveTeam& 
     Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay);
     return false;
   }
-  LiveTitles(Target, Copy, Options);
+  State.Wrote = LiveTitles(Target, Copy, Options).Written || State.Wrote;
   const int32_t From = All ? 1 : std::max(State.LastLapUpdated, 1);
   const int32_t To = static_cast<int32_t>(Copy.Laps.size()) - 1;
   std::string Error;
   for (int32_t Lap = From; Lap <= To; ++Lap) {
     const TLiveWriteResult R = UpdateLap(Target, Copy, Options, Lap);
-    if (!R.Refusal.empty()) Error = "Error updating lap " + std::to_string(Lap);
-    else if (R.Written) State.LastLapUpdated = Lap;
+    if (!R.Refusal.empty()) {
+      Error = "Error updating lap " + std::to_string(Lap);
+    } else if (R.Written) {
+      State.LastLapUpdated = Lap;
+      State.Wrote = true;
+    }
   }
   SetCalculation(Target, true);
   Show(View.Caption, Error.empty() ? TookCaption(Now(View) - Start, Team.TimeOfDay) : Error);

@@ -43,6 +43,12 @@ struct TLiveState {
   int32_t LastLapUpdated = 0;
   int32_t LastLapP1Updated = 0;
   bool UpdateNewLaps = false;
+  // Set by a cycle: something was written (the workbook wants storing), and
+  // the workbook was loaded again and lacks laps written before: the last
+  // written lap went back to the last one it holds, and the laps after it
+  // are written by the next cycle.
+  bool Wrote = false;
+  bool Rewound = false;
 };
 
 // One summary cell: its box on, its sheet entry (-1: the box names no
@@ -75,8 +81,13 @@ int32_t LiveInterval(const std::string& Text);
 // Whether the team part of a tick runs a cycle now.
 bool LiveCycleDue(int32_t Laps, int32_t Last, int32_t Interval);
 
+// The last lap (up to Last) whose lap cell shows its number in the
+// workbook, 0 when none does or the title cell is empty; Last when the lap
+// field is not written (nothing to read it by).
+int32_t LastLapHeld(TLiveTarget& Target, const TLiveOptions& Options, int32_t Last);
 // One update cycle: calculation to manual, the titles when nothing is
-// written yet, every pending lap, calculation back to automatic.
+// written yet, every pending lap, calculation back to automatic. A
+// workbook loaded again first is read for the laps it still holds.
 void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
                 const TLiveOptions& Options, const TLiveView& View);
 // The team part of the live timer's tick (summary cells, leader's cells,

@@ -17,7 +17,7 @@ constexpr int32_t kNoNonTowTime = 9999999;
 
 }  // namespace
 
-size_t PlaySheetOps(ISheet& Sheet, const TSheetOps& Ops) {
+size_t PlaySheetOps(ISheet& Sheet, const TSheetOps& Ops, std::string* Why) {
   for (size_t I = 0; I < Ops.size(); ++I) {
     const TSheetOp& Op = Ops[I];
     try {
@@ -44,7 +44,8 @@ size_t PlaySheetOps(ISheet& Sheet, const TSheetOps& Ops) {
           Sheet.SetColumnWidths(Op.Range, Op.Width);
           break;
       }
-    } catch (const TSheetError&) {
+    } catch (const TSheetError& E) {
+      if (Why) *Why = E.what();
       return I;
     }
   }

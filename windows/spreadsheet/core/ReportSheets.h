@@ -65,7 +65,7 @@ using TSheetOps = std::vector<TSheetOp>;
 // the sheet refuses (that one writes nothing of itself, the ones before it
 // stay). The result is the index of the refused operation, or Ops.size()
 // when all went through.
-size_t PlaySheetOps(ISheet& Sheet, const TSheetOps& Ops);
+size_t PlaySheetOps(ISheet& Sheet, const TSheetOps& Ops, std::string* Why = nullptr);
 
 // ---- The report's start cell ---------------------------------------------
 struct TStartCell {

@@ -49,11 +49,16 @@ std::string LinkFileName(const std::string& Path) {
 TLoadResult LoadWorkbookInto(ISpreadsheet& Sheet, const std::string& Path, const TLoadView& View) {
   TLoadResult R;
   View.Caption(kLinkTryConnecting);
+  // A failure's message: the driver's reason, then the stated ending.
+  auto Said = [](const TSheetError& E, const char* Ending) {
+    const std::string Why = E.what();
+    return Why.empty() ? std::string(Ending) : Why + " " + Ending;
+  };
   try {
     Sheet.Connect();
-  } catch (const TSheetError&) {
+  } catch (const TSheetError& E) {
     View.Caption(kLinkFailedConnection);
-    View.Message(kLinkNotSupported);
+    View.Message(Said(E, kLinkNotSupported));
   }
   const std::string Name = LinkFileName(Path);
   std::shared_ptr<IWorkbook> Found;
@@ -73,8 +78,8 @@ TLoadResult LoadWorkbookInto(ISpreadsheet& Sheet, const std::string& Path, const
   try {
     Sheet.MakeVisible();
     View.Caption("Connected to Excel Application, " + Name + ".");
-  } catch (const TSheetError&) {
-    View.Message(kLinkInteractive);
+  } catch (const TSheetError& E) {
+    View.Message(Said(E, kLinkInteractive));
     R.Refused = true;
     return R;
   }

@@ -235,8 +235,11 @@ TEST_F(LiveExportCycle, UpdateButtons) {
   // "Update New": titles, then lap 10 again.
   std::vector<std::string> Writes;
   for (const auto& C : Calc.Calls)
-    if (C.rfind("SetInteger", 0) == 0 || C.rfind("SetText", 0) == 0) Writes.push_back(C);
-  EXPECT_EQ(Writes, (std::vector<std::string>{"SetText Laps!A1 LAP", "SetInteger Laps!A11 10"}));
+    if (C.rfind("SetInteger", 0) == 0 || C.rfind("SetText", 0) == 0 || C.rfind("SetBlock", 0) == 0)
+      Writes.push_back(C);
+  ASSERT_EQ(Writes.size(), 2u);
+  EXPECT_EQ(Writes[0].rfind("SetBlock Laps!A1 1x", 0), 0u) << Writes[0];  // the titles, one block
+  EXPECT_EQ(Writes[1], "SetInteger Laps!A11 10");
 
   Calc.Calls.clear();
   ASSERT_TRUE(LiveUpdateAllLaps(Target, State, Team, CycleCopy(10), Options, true, View));

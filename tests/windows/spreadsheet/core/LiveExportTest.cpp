@@ -116,7 +116,19 @@ TEST_F(LiveExportSheet, NothingIsWrittenForALapThatIsNotThere) {
 
 TEST_F(LiveExportSheet, TitlesAreWrittenColouredAndOnlyWhenAsked) {
   Options.ByClass = true;
+  Calc.Calls.clear();
   ASSERT_TRUE(LiveTitles(Target, Copy, Options).Written);
+  // The fields' default cells are one run on one row: one block, one fill,
+  // one font colour.
+  auto Calls = [this](const std::string& Call) {
+    size_t N = 0;
+    for (const auto& C : Calc.Calls) N += C.rfind(Call, 0) == 0;
+    return N;
+  };
+  EXPECT_EQ(Calls("SetBlock Laps!A1 1x14"), 1u);
+  EXPECT_EQ(Calls("Fill"), 1u);
+  EXPECT_EQ(Calls("SetFontColor"), 1u);
+  EXPECT_EQ(Calls("SetText"), 0u);
   EXPECT_EQ(At(1, 1).Text, "LAP");
   EXPECT_EQ(At(1, 8).Text, "CLS Diff");
   EXPECT_EQ(At(1, 1).Fill, 0xC0C0C0u);
@@ -403,7 +415,7 @@ TEST_F(LiveExportSheet, ARefusedWriteEndsTheLapWhichTheNextCallWritesAgain) {
     EXPECT_EQ(R.Refusal, "Please make sure Excel is not in Interactive Mode.") << Call;
     EXPECT_TRUE(UpdateLap(Target, Copy, Options, 1).Written) << Call;
   }
-  Calc.FailNext("SetText");
+  Calc.FailNext("SetBlock");
   EXPECT_EQ(LiveTitles(Target, Copy, Options).Refusal, "Please make sure Excel is not in Interactive Mode.");
   // A cell reference without a column is refused.
   Only(TLiveField::Lap, "12");

@@ -71,14 +71,15 @@ TEST_F(SpreadsheetLinkLoad, RefusalsStopWhereThePartsSay) {
   Calc.OpenByUser("/w/laps.ods");
   EXPECT_TRUE(LoadWorkbookInto(Calc, "/w/laps.ods", View).Workbook);
   EXPECT_EQ(Shown[1], "caption: Failed connection to Excel Application.");
-  EXPECT_EQ(Shown[2], "message: This version of Excel not supported.");
+  // The driver's reason comes before the stated text.
+  EXPECT_EQ(Shown[2], "message: Connect was refused. This version of Excel not supported.");
   // Making it visible refused: the message, nothing attached.
   Shown.clear();
   Calc.FailNext("MakeVisible");
   const TLoadResult Refused = LoadWorkbookInto(Calc, "/w/laps.ods", View);
   EXPECT_TRUE(Refused.Refused);
   EXPECT_FALSE(Refused.Workbook);
-  EXPECT_EQ(Shown.back(), "message: Please make sure Excel is not in Interactive Mode.");
+  EXPECT_EQ(Shown.back(), "message: MakeVisible was refused. Please make sure Excel is not in Interactive Mode.");
   // Listing the sheets failed: the error for the window to show.
   Calc.FailNext("Sheet");
   const TLoadResult Unlisted = LoadWorkbookInto(Calc, "/w/laps.ods", View);
