@@ -277,7 +277,9 @@ TEST_F(QuickPrintTest, CancelAbortsTheJobInProgressAndTheLaterItemsStillPrint) {
     EXPECT_FALSE(Jobs[J]->Pages().empty()) << J;
   }
   EXPECT_EQ(Jobs[1]->Title().rfind("TF2 ", 0), 0u);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"3 Reports Printed."});
+  // The cancelled job's report is not counted: the message says so.
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"2 Reports Printed.\nNot printed: Best Lap Times [F4]: the job was cancelled"});
   EXPECT_FALSE(D.isVisible());
 }
 
