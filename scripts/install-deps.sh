@@ -10,8 +10,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
   xvfb xauth x11-utils fonts-dejavu-core sqlite3 locales
+  openbox poppler-utils
   libreoffice-dev libreoffice-dev-common
 )
+# openbox: the window manager the prompts' stacking test runs under Xvfb;
+# poppler-utils: the printed PDFs read back (text, pages, page pictures).
 # The spreadsheet link drives LibreOffice Calc; the package without the
 # desktop's widgets serves when the full one is absent (the two conflict).
 if ! dpkg-query -W -f='${Status}' libreoffice-calc 2>/dev/null | grep -q "install ok installed"; then

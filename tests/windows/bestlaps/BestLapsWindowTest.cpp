@@ -20,6 +20,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/support/PdfText.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/bestlaps/BestLapsWindow.h"
 #include "windows/frame/core/FrameCore.h"
@@ -294,6 +295,38 @@ TEST_F(BestLapsWindowTest, TheHeatMapPaintsTheSectionCellsByTheirDifference) {
   // The title row keeps the title colour, the names centred.
   EXPECT_EQ(W.sgdResults->CellLook(S02, 0).Background, W.Options.Paint.TitleColor);
   EXPECT_EQ(W.sgdResults->CellLook(S02, 0).Text, "S02");
+}
+
+TEST_F(BestLapsWindowTest, APrintThatCannotStartSaysSoAndTheNextPrintWritesItsFile) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF4& W = Window();
+  Action("mnuFastestLaps")->trigger();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  // Tests run as root: a folder that is a file cannot be written by anyone.
+  std::ofstream(PathOf("plain-file")) << "x";
+  Printer.setOutputFileName(QString::fromStdString(PathOf("plain-file/f4.pdf")));
+  Prompts.Expect(TPromptAnswer::Print());
+  W.MenuClick("mnuPrint");
+  ASSERT_EQ(Prompts.Messages().size(), 1u);
+  EXPECT_EQ(Prompts.Messages()[0].rfind("Not printed: " + W.windowTitle().toStdString() + ": the file ", 0), 0u)
+      << Prompts.Messages()[0];
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
+  // The program's printer is not left stuck: the next print writes its PDF.
+  Prompts.Clear();
+  const std::string File = PathOf("f4.pdf");
+  Printer.setOutputFileName(QString::fromStdString(File));
+  ASSERT_EQ(Printer.outputFileName().toStdString(), File);
+  Prompts.Expect(TPromptAnswer::Print());
+  W.MenuClick("mnuPrint");
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(PdfPages(File), 1);
+  const std::string Text = PdfText(File);
+  EXPECT_NE(Text.find("F4 - Best Lap Analysis"), std::string::npos) << Text.substr(0, 400);
+  EXPECT_NE(Text.find("BestTime"), std::string::npos);
 }
 
 TEST_F(BestLapsWindowTest, PrintCopyAndTheSettingsKeys) {
