@@ -60,7 +60,10 @@ void CopyToClipboard(QObject* Object, IUserPrompts* Prompts) {
     CopyImageToClipboard(GridPicture(*Grid));
     return;
   }
-  if (auto* W = qobject_cast<QWidget*>(Target); W && W->isWindow() && W->isVisible()) {
+  // A form named by the caller is pictured floating or docked (a child of
+  // its dock site then); a popup's component only when it is a form.
+  const bool Named = Target == Object;
+  if (auto* W = qobject_cast<QWidget*>(Target); W && W->isVisible() && (Named || W->isWindow())) {
     CopyImageToClipboard(W->grab().toImage());
     return;
   }

@@ -26,9 +26,10 @@ void ExportDbGridToCsv(IGridDataset* Dataset, const std::string& FileName);
 void CopyGridToClipboard(const TStringGrid& Grid, bool StripMarkers, const std::string& Separator);
 void CopyDbGridToClipboard(TDbGrid& Grid, bool Times, int Decimals);
 
-// A window (its client area), a grid, a QImage wrapped by CopyImageToClipboard,
-// or a popup menu's action standing for the widget the popup was opened on.
-// Anything else: its name in a message box, nothing copied.
+// A visible window (its client area; floating, or docked into a site), a
+// grid, a QImage wrapped by CopyImageToClipboard, or a popup menu's action
+// standing for the widget the popup was opened on (a grid or a floating
+// window). Anything else: its name in a message box, nothing copied.
 void CopyToClipboard(QObject* Object, IUserPrompts* Prompts);
 void CopyImageToClipboard(const QImage& Image);
 // The picture CopyToClipboard puts on the clipboard for a grid or window.

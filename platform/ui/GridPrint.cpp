@@ -12,6 +12,7 @@
 #include "platform/ui/StringGrid.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPrinter>
 
 #include <algorithm>
@@ -52,15 +53,35 @@ TPrinterJob::~TPrinterJob() {
 }
 bool TPrinterJob::BeginDoc(const std::string& Title) {
   FTitle = Title;
-  FPrinter.setDocName(QString::fromStdString(Title));
+  FFailure.clear();
   FPages = 1;
-  return FPainter.begin(&FPrinter);
+  const bool Pdf = FPrinter.outputFormat() == QPrinter::PdfFormat;
+  const std::string File = FPrinter.outputFileName().toStdString();
+  // Without a printer Qt prints to a PDF; with no file named its engine
+  // would start and stay active, refusing every later change.
+  if (Pdf && File.empty()) {
+    FFailure = "no printer is available and no PDF file was chosen";
+    return false;
+  }
+  FPrinter.setDocName(QString::fromStdString(Title));
+  if (FPainter.begin(&FPrinter)) return true;
+  // An engine left active by the failed start is ended, so the printer
+  // takes the next job and its settings can change again.
+  if (FPrinter.printerState() == QPrinter::Active && FPrinter.paintEngine()) FPrinter.paintEngine()->end();
+  FFailure = Pdf ? "the file " + File + " cannot be written"
+                 : "the printer " + FPrinter.printerName().toStdString() + " cannot start the job";
+  return false;
 }
 bool TPrinterJob::NewPage() {
   ++FPages;
   return FPrinter.newPage();
 }
-bool TPrinterJob::EndDoc() { return FPainter.isActive() ? FPainter.end() : false; }
+bool TPrinterJob::EndDoc() {
+  if (!FPainter.isActive()) return false;
+  if (FPainter.end()) return true;
+  FFailure = "the printer did not take the whole job";
+  return false;
+}
 bool TPrinterJob::Abort() {
   FAborted = true;
   const bool Done = FPrinter.abort();
@@ -110,6 +131,11 @@ bool TImagePrintJob::NewPage() {
 }
 bool TImagePrintJob::EndDoc() { return FPainter.isActive() ? FPainter.end() : false; }
 QPaintDevice* TImagePrintJob::Device() { return FImages.empty() ? nullptr : &FImages.back(); }
+
+std::string PrintFailedText(const TPrintJob& Job) {
+  const std::string Why = Job.Failure().empty() ? std::string("the printer could not print it") : Job.Failure();
+  return "Not printed: " + (Job.Title().empty() ? std::string("the job") : Job.Title()) + ": " + Why + ".";
+}
 
 QPrinter& CurrentPrinter() {
   static QPrinter Printer(QPrinter::HighResolution);

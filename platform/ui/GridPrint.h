@@ -61,6 +61,9 @@ class TPrintJob {
     return EndDoc();
   }
   bool Aborted() const { return FAborted; }
+  // Why the last BeginDoc or EndDoc failed, in words for a message; empty
+  // after one that went well.
+  const std::string& Failure() const { return FFailure; }
   virtual QPainter& Canvas() = 0;
   // The printable page in device pixels.
   virtual int PageWidth() const = 0;
@@ -82,8 +85,12 @@ class TPrintJob {
   QPoint FPenPos;
   int FPages = 0;
   bool FAborted = false;
+  std::string FFailure;
 };
 
+// A document that cannot start (no printer and no PDF file chosen, a file
+// that cannot be written) leaves the printer idle for the next job, and
+// Failure() tells why.
 class TPrinterJob : public TPrintJob {
  public:
   explicit TPrinterJob(QPrinter& Printer);
@@ -129,6 +136,9 @@ class TImagePrintJob : public TPrintJob {
   std::vector<QImage> FImages;
   QPainter FPainter;
 };
+
+// The message of a job that did not print: its title and Failure().
+std::string PrintFailedText(const TPrintJob& Job);
 
 QPrinter& CurrentPrinter();
 int PrinterPixelsPerInch();

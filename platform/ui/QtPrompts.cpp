@@ -58,6 +58,26 @@ std::vector<std::pair<QMessageBox::StandardButton, TPromptResult>> ButtonsOf(TBu
 
 TQtPrompts::TQtPrompts(QWidget* Parent, std::string AppTitle) : FParent(Parent), FAppTitle(std::move(AppTitle)) {}
 
+QWidget* TQtPrompts::AskingWindow() const {
+  // A question asked from an open box belongs to that box; else to the
+  // window the user works in, whose menu or key asked.
+  if (QWidget* Modal = QApplication::activeModalWidget()) return Modal;
+  if (QWidget* Active = QApplication::activeWindow()) return Active;
+  return FParent ? FParent->window() : nullptr;
+}
+
+namespace {
+// The program's windows that stay on top (the analysis windows, the time
+// cards) would cover a box that does not: it then stays on top as well, and
+// as the newest such window it opens in front of them.
+void KeepInFront(QWidget& Box, const QWidget* Asking) {
+  bool OnTop = Asking && (Asking->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+  for (const QWidget* W : QApplication::topLevelWidgets())
+    OnTop = OnTop || (W->isVisible() && (W->windowFlags() & Qt::WindowStaysOnTopHint));
+  if (OnTop) Box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+}  // namespace
+
 std::string TQtPrompts::CaptionOr(const std::string& Caption) const {
   if (!Caption.empty()) return Caption;
   if (!FAppTitle.empty()) return FAppTitle;
@@ -65,13 +85,17 @@ std::string TQtPrompts::CaptionOr(const std::string& Caption) const {
 }
 
 void TQtPrompts::ShowMessage(const std::string& Text, TMessageKind Kind, const std::string& Caption) {
-  QMessageBox Box(IconOf(Kind), Q(CaptionOr(Caption)), Q(Text), QMessageBox::Ok, FParent);
+  QWidget* Asking = AskingWindow();
+  QMessageBox Box(IconOf(Kind), Q(CaptionOr(Caption)), Q(Text), QMessageBox::Ok, Asking);
+  KeepInFront(Box, Asking);
   Box.exec();
 }
 
 TPromptResult TQtPrompts::Confirm(const std::string& Caption, const std::string& Text, TButtonSet Buttons,
                                   TMessageKind Kind) {
-  QMessageBox Box(IconOf(Kind), Q(CaptionOr(Caption)), Q(Text), QMessageBox::NoButton, FParent);
+  QWidget* Asking = AskingWindow();
+  QMessageBox Box(IconOf(Kind), Q(CaptionOr(Caption)), Q(Text), QMessageBox::NoButton, Asking);
+  KeepInFront(Box, Asking);
   const auto Set = ButtonsOf(Buttons);
   for (const auto& [Button, Result] : Set) Box.addButton(Button);
   Box.setDefaultButton(Set.front().first);
@@ -87,17 +111,22 @@ std::string TQtPrompts::InputBox(const std::string& Caption, const std::string& 
 }
 
 bool TQtPrompts::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
-  bool Ok = false;
-  const QString Answer =
-      QInputDialog::getText(FParent, Q(CaptionOr(Caption)), Q(Prompt), QLineEdit::Normal, Q(Value), &Ok);
-  if (!Ok) return false;
-  Value = Answer.toStdString();
+  QWidget* Asking = AskingWindow();
+  QInputDialog D(Asking);
+  D.setInputMode(QInputDialog::TextInput);
+  D.setWindowTitle(Q(CaptionOr(Caption)));
+  D.setLabelText(Q(Prompt));
+  D.setTextValue(Q(Value));
+  KeepInFront(D, Asking);
+  if (D.exec() != QDialog::Accepted) return false;
+  Value = D.textValue().toStdString();
   return true;
 }
 
 namespace {
 bool FileDialog(QWidget* Parent, const TFileRequest& R, std::string& FileName, bool Save) {
   QFileDialog D(Parent, Q(R.Caption), Q(R.Folder), Q(R.Filter));
+  KeepInFront(D, Parent);
   D.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   D.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!R.DefaultExt.empty()) D.setDefaultSuffix(Q(R.DefaultExt));
@@ -109,17 +138,19 @@ bool FileDialog(QWidget* Parent, const TFileRequest& R, std::string& FileName, b
 }  // namespace
 
 bool TQtPrompts::OpenFileDialog(const TFileRequest& Request, std::string& FileName) {
-  return FileDialog(FParent, Request, FileName, false);
+  return FileDialog(AskingWindow(), Request, FileName, false);
 }
 
 bool TQtPrompts::SaveFileDialog(const TFileRequest& Request, std::string& FileName) {
-  return FileDialog(FParent, Request, FileName, true);
+  return FileDialog(AskingWindow(), Request, FileName, true);
 }
 
 bool TQtPrompts::ColorDialog(uint32_t& Color) {
-  const QColor C = QColorDialog::getColor(ToQColor(Color), FParent);
-  if (!C.isValid()) return false;
-  Color = FromQColor(C);
+  QWidget* Asking = AskingWindow();
+  QColorDialog D(ToQColor(Color), Asking);
+  KeepInFront(D, Asking);
+  if (D.exec() != QDialog::Accepted || !D.selectedColor().isValid()) return false;
+  Color = FromQColor(D.selectedColor());
   return true;
 }
 
@@ -129,9 +160,11 @@ bool TQtPrompts::FontDialog(TFontChoice& Font) {
   Start.setItalic(Font.Style & fsItalic);
   Start.setUnderline(Font.Style & fsUnderline);
   Start.setStrikeOut(Font.Style & fsStrikeOut);
-  bool Ok = false;
-  const QFont F = QFontDialog::getFont(&Ok, Start, FParent);
-  if (!Ok) return false;
+  QWidget* Asking = AskingWindow();
+  QFontDialog D(Start, Asking);
+  KeepInFront(D, Asking);
+  if (D.exec() != QDialog::Accepted) return false;
+  const QFont F = D.selectedFont();
   Font.Name = F.family().toStdString();
   Font.Size = F.pointSize();
   Font.Style = (F.bold() ? fsBold : 0) | (F.italic() ? fsItalic : 0) | (F.underline() ? fsUnderline : 0) |
@@ -140,7 +173,9 @@ bool TQtPrompts::FontDialog(TFontChoice& Font) {
 }
 
 bool TQtPrompts::PrintDialog(QPrinter& Printer) {
-  QPrintDialog D(&Printer, FParent);
+  QWidget* Asking = AskingWindow();
+  QPrintDialog D(&Printer, Asking);
+  KeepInFront(D, Asking);
   return D.exec() == QDialog::Accepted;
 }
 

@@ -1,9 +1,12 @@
 // The Qt dialogs behind IUserPrompts: message boxes, confirmations, input
-// boxes and the file, colour, font and print dialogs, modal to a parent
-// window.
+// boxes and the file, colour, font and print dialogs, modal, in front of the
+// window that asked.
 //
 // API note
 // - TQtPrompts(parent, title): the title captions boxes asked without one.
+// - A box belongs to the window that asked: the open box a question comes
+//   from, else the active window, else the parent. While a window of the
+//   program stays on top, the box stays on top too, so it opens in front.
 // - The button sets map to QMessageBox buttons; "All" is a YesToAll button.
 #pragma once
 
@@ -33,6 +36,7 @@ class TQtPrompts : public IUserPrompts {
 
  private:
   std::string CaptionOr(const std::string& Caption) const;
+  QWidget* AskingWindow() const;
   QWidget* FParent;
   std::string FAppTitle;
 };

@@ -436,11 +436,15 @@ std::string TAnalysisWindow::PrintTitle() const {
   return ::PrintTitle(windowTitle().toStdString(), Names.first, Names.second, FHooks.Now ? FHooks.Now() : Now());
 }
 
-void TAnalysisWindow::PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGrid, int Decimals) {
+bool TAnalysisWindow::PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGrid, int Decimals) {
   const int X = static_cast<int>(std::nearbyint(PrintMargins.Left * Job.DpiX()));
   int Y = static_cast<int>(std::nearbyint(PrintMargins.Top * Job.DpiX()));
   if (Grid && FTraits.PrintTitleRowOnly) Grid->SetFixedRows(1);
-  if (!Job.BeginDoc(windowTitle().toStdString())) return;
+  if (!Job.BeginDoc(windowTitle().toStdString())) {
+    if (Grid && FTraits.PrintTitleRowOnly) Grid->SetFixedRows(std::max(0, FixedRowsAfterPrint(Grid->RowCount())));
+    if (FHooks.Prompts) FHooks.Prompts->ShowMessage(PrintFailedText(Job), TMessageKind::Error);
+    return false;
+  }
   const QString Head = Q(PrintHeadText());
   PrepareCanvas(Job.Canvas());
   const int Line = QFontMetrics(PrintFont(), Job.Device()).height();
@@ -459,8 +463,10 @@ void TAnalysisWindow::PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGr
   PrepareCanvas(Job.Canvas());
   const int FootY = Job.PageHeight() - Job.OffsetY() - Line;
   Job.Canvas().drawText(QRect(X, FootY, Job.PageWidth() - X, Line), Qt::AlignLeft | Qt::AlignTop, Head);
-  Job.EndDoc();
+  const bool Ended = Job.EndDoc();
   if (Grid && FTraits.PrintTitleRowOnly) Grid->SetFixedRows(std::max(0, FixedRowsAfterPrint(Grid->RowCount())));
+  if (!Ended && FHooks.Prompts) FHooks.Prompts->ShowMessage(PrintFailedText(Job), TMessageKind::Error);
+  return Ended;
 }
 
 bool TAnalysisWindow::mnuPrintClick(TStringGrid* Grid, TDbGrid* DbGrid, int Decimals) {

@@ -225,8 +225,9 @@ class TAnalysisWindow : public QWidget {
   int ActiveColumn = -1;
   void HideColumn(TStringGrid& Grid);
   // "Print": head line, title, the grid, foot line; the document ends also
-  // when the rows fail. String grids or data grids.
-  void PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGrid, int Decimals);
+  // when the rows fail. String grids or data grids. A job that cannot start
+  // or end says why in a message; false then.
+  bool PrintGrid(TPrintJob& Job, TStringGrid* Grid, TDbGrid* DbGrid, int Decimals);
   // "Print" (mnuPrintClick): the print dialog, then PrintGrid on the
   // program's printer; false when the dialog was cancelled.
   bool mnuPrintClick(TStringGrid* Grid, TDbGrid* DbGrid, int Decimals);

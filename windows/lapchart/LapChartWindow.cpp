@@ -155,7 +155,7 @@ TfrmLapChart::TfrmLapChart(TAnalysisHooks Hooks, TChartHooks ChartHooks)
     } else if (Item == "mnuPrint") {
       mnuPrintClick(sgdResults, nullptr, 0);
     } else if (Item == "mnuCopytoClipboard") {
-      CopyToClipboard(sgdResults, nullptr, true, 0);
+      CopyToClipboard(sgdResults, nullptr, false, 0);
     } else if (Item == "mnuSaveCSV") {
       SaveCSV(sgdResults, nullptr);
     } else if (Item == "mnuCopyImageToClipboard") {

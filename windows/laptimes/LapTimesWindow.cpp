@@ -107,7 +107,7 @@ const std::vector<TMenuRow>& LapTimesMenuRows() {
     Check("mnuManualUpdate", "Manual Update");
     R.push_back({.Name = "N1", .Caption = "-"});
     Cmd("mnuCopyToClipboard", "Copy To Clipboard");
-    Cmd("mnuCopyRAWToClipboard", "Copy RAW To Clipboard");
+    Cmd("mnuCopyRAWToClipboard", "Copy RAW To Clipboard", "Ctrl+Alt+C");
     Cmd("mnuCopyGraphicToClipboard", "Copy Graphic To Clipboard");
     Cmd("mnuSaveCSV", "Save CSV");
     Cmd("mnuPrint", "Print");

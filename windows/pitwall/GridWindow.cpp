@@ -132,6 +132,7 @@ void PrintWithDialog(IUserPrompts& Prompts, const std::function<void(TPrintJob& 
   if (!Prompts.PrintDialog(Printer)) return;
   TPrinterJob Job(Printer);
   Print(Job, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
+  if (!Job.Failure().empty()) Prompts.ShowMessage(PrintFailedText(Job), TMessageKind::Error);
 }
 
 bool DockFromSettings(QWidget& Window, const IniFile& Ini, const std::string& Section, bool Default,

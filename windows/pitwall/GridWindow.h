@@ -61,7 +61,7 @@ void FitRowHeight(TStringGrid& Grid);
 // "Save CSV": the file asked for, then Export into it; a failure is shown.
 void SaveCsvAs(IUserPrompts& Prompts, const std::function<void(const std::string& File)>& Export);
 // "Print": the print dialog, then Print on the chosen printer with the
-// time stamp of the title line.
+// time stamp of the title line; a job that failed says why in a message.
 void PrintWithDialog(IUserPrompts& Prompts, const std::function<void(TPrintJob& Job, const std::string& Stamp)>& Print);
 
 // The section's "Docked" (Default when missing): docks Window into the site

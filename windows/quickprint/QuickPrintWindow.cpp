@@ -53,7 +53,15 @@ TfrmQuickPrint::TfrmQuickPrint(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   setObjectName("frmQuickPrint");
   setWindowTitle("QuickPrint");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  if (!FHooks.NewJob) FHooks.NewJob = [] { return std::make_unique<TPrinterJob>(CurrentPrinter()); };
+  if (!FHooks.NewJob)
+    FHooks.NewJob = [this] {
+      QPrinter& Printer = CurrentPrinter();
+      if (!FChosenFile.empty()) {
+        FNewJobFile = QuickPrintJobFile(FChosenFile, ++FJobNumber);
+        Printer.setOutputFileName(QString::fromStdString(FNewJobFile));
+      }
+      return std::make_unique<TPrinterJob>(Printer);
+    };
   if (!FHooks.SetCopies) FHooks.SetCopies = [](int32_t Copies) { CurrentPrinter().setCopyCount(Copies); };
   if (!FHooks.Now) FHooks.Now = [] { return ::Now(); };
   if (!FHooks.Wait)
@@ -175,14 +183,20 @@ void TfrmQuickPrint::SetupPrinter() {
 void TfrmQuickPrint::Cancel() {
   if (FJob) {
     FJob->Abort();
+    for (const std::string& Report : FInJob) FFailed.push_back(Report + ": the job was cancelled");
+    FInJob.clear();
     FJob.reset();
   }
   hide();
 }
 
 void TfrmQuickPrint::BeginPrintJob() {
+  FNewJobFile.clear();
   FJob = FHooks.NewJob();
+  FJobFile = FNewJobFile;
+  FInJob.clear();
   if (!FJob || !FJob->BeginDoc(FDocTitle)) {
+    FStartFailure = FJob && !FJob->Failure().empty() ? FJob->Failure() : "the print job could not start";
     FJob.reset();
     return;
   }
@@ -201,28 +215,44 @@ void TfrmQuickPrint::EndPrintJob() {
   const QFontMetrics M(P.font(), FJob->Device());
   const int X0 = int(std::lround(PrintMargins.Left * FJob->DpiX()));
   P.drawText(X0, FJob->PageHeight() - FJob->OffsetY() - FH + M.ascent(), HeadLine());
-  FJob->EndDoc();
-  FJob.reset();
+  JobEnded(FJob->EndDoc());
 }
 
 void TfrmQuickPrint::CloseJob() {
   if (!FJob) return;
-  if (QuickPrintFootFits(FY, FJob->PageHeight(), FJob->OffsetY())) {
+  if (QuickPrintFootFits(FY, FJob->PageHeight(), FJob->OffsetY()))
     EndPrintJob();
-  } else {
-    FJob->EndDoc();
-    FJob.reset();
-  }
+  else
+    JobEnded(FJob->EndDoc());
 }
 
-void TfrmQuickPrint::PrintGridOf(QWidget* Window) {
+void TfrmQuickPrint::JobEnded(bool Ended) {
+  if (Ended) {
+    FCount += static_cast<int32_t>(FInJob.size());
+    if (!FJobFile.empty()) FFiles.push_back(FJobFile);
+  } else {
+    const std::string Why = FJob && !FJob->Failure().empty() ? FJob->Failure() : "the print job did not end";
+    for (const std::string& Report : FInJob) FFailed.push_back(Report + ": " + Why);
+  }
+  FInJob.clear();
+  FJob.reset();
+}
+
+void TfrmQuickPrint::ReportPrinted(const QCheckBox* Box) { FInJob.push_back(Box->text().toStdString()); }
+
+void TfrmQuickPrint::ReportFailed(const QCheckBox* Box, std::string Why) {
+  FFailed.push_back(Box->text().toStdString() + ": " + (Why.empty() ? FStartFailure : Why));
+}
+
+bool TfrmQuickPrint::PrintGridOf(QWidget* Window) {
   auto* Grid = Window ? Window->findChild<TStringGrid*>("sgdResults") : nullptr;
-  if (!Grid || !FJob) return;
+  if (!Grid || !FJob) return false;
   const auto Names = FHooks.EventAndTrack ? FHooks.EventAndTrack() : std::pair<std::string, std::string>{};
   const std::string Title = QuickPrintTitle(Window->windowTitle().toStdString(), Names.first, Names.second, FHooks.Now());
   FY = PrintStringGrid(*FJob, *Grid, Title, FY, FFontSize, false, 3, false);
   FGridRight = FJob->PenPos().x();
   FDocTitle = FJob->Title();
+  return true;
 }
 
 void TfrmQuickPrint::AddGridSteps(const std::string& Class, QCheckBox* Box) {
@@ -236,14 +266,17 @@ void TfrmQuickPrint::AddGridSteps(const std::string& Class, QCheckBox* Box) {
                       }
                     },
                     1000});
-  FSteps.push_back({[this, Class, TopBefore] {
+  FSteps.push_back({[this, Class, Box, TopBefore] {
     QWidget* W = FHooks.Window(Class);
     *TopBefore = FY;
     if (!FJob) {
       BeginPrintJob();
       FY = (FJob ? FJob->OffsetY() : 0) + FH;
     }
-    PrintGridOf(W);
+    if (PrintGridOf(W))
+      ReportPrinted(Box);
+    else
+      ReportFailed(Box, FJob ? "its window has no grid" : "");
     const bool Group = cbxPrintGroup->isChecked();
     if (Class != "TF2") {
       if (!Group) EndPrintJob();
@@ -261,7 +294,6 @@ void TfrmQuickPrint::AddGridSteps(const std::string& Class, QCheckBox* Box) {
       EndPrintJob();
     }
     if (W && !FWasVisible) W->hide();
-    ++FCount;
   }});
 }
 
@@ -279,20 +311,25 @@ void TfrmQuickPrint::AddF3Steps() {
     QWidget* W = FHooks.Window("TF3");
     BeginPrintJob();
     FY = (FJob ? FJob->OffsetY() : 0) + FH;
-    PrintGridOf(W);
+    if (PrintGridOf(W))
+      ReportPrinted(cbxPrintF3);
+    else
+      ReportFailed(cbxPrintF3, FJob ? "its window has no grid" : "");
     CloseJob();
     if (W && !FWasVisible) W->hide();
-    ++FCount;
   }});
 }
 
 void TfrmQuickPrint::AddMapSteps(const std::string& Class, QCheckBox* Box, bool BestLap) {
   if (!Box->isChecked() || !Box->isEnabled() || !FHooks.DrawMap) return;
-  FSteps.push_back({[this, Class, BestLap] {
+  FSteps.push_back({[this, Class, Box, BestLap] {
     QWidget* W = FHooks.Window ? FHooks.Window(Class) : nullptr;
     const bool WasVisible = W && W->isVisible();
     if (!W && FHooks.MakeMap) W = FHooks.MakeMap(Class);
-    if (!W) return;
+    if (!W) {
+      ReportFailed(Box, "its map window could not be opened");
+      return;
+    }
     W->show();
     if (cbxPrintMaps->isChecked()) {
       if (!FJob) {
@@ -303,13 +340,21 @@ void TfrmQuickPrint::AddMapSteps(const std::string& Class, QCheckBox* Box, bool 
         const int32_t M = QuickPrintMapHeight(FJob->PageHeight(), FJob->OffsetY(), FH, true);
         const int32_t Below = FHooks.DrawMap(Class, *FJob, 0, FY, FJob->PageWidth(), M);
         FY = BestLap ? std::max(Below, FJob->PageHeight() / 2) : Below;
+        ReportPrinted(Box);
+      } else {
+        ReportFailed(Box);
       }
     } else if (FHooks.PrintMap) {
+      FNewJobFile.clear();
       std::unique_ptr<TPrintJob> Own = FHooks.NewJob();
-      if (Own) FHooks.PrintMap(Class, *Own);
+      if (Own && FHooks.PrintMap(Class, *Own)) {
+        ++FCount;
+        if (!FNewJobFile.empty()) FFiles.push_back(FNewJobFile);
+      } else {
+        ReportFailed(Box, Own && !Own->Failure().empty() ? Own->Failure() : "the map could not be printed");
+      }
     }
     if (!WasVisible) W->hide();
-    ++FCount;
   }});
 }
 
@@ -329,6 +374,15 @@ void TfrmQuickPrint::PrintReports() {
   FY = 1;
   FCount = 0;
   FDocTitle = "QuickPrint";
+  FInJob.clear();
+  FFiles.clear();
+  FFailed.clear();
+  FStartFailure.clear();
+  // A printer that writes a PDF file: each job of the command writes one
+  // of its own, named after the chosen file.
+  const QPrinter& Printer = CurrentPrinter();
+  FChosenFile = Printer.outputFormat() == QPrinter::PdfFormat ? Printer.outputFileName().toStdString() : "";
+  FJobNumber = 0;
   FSteps.clear();
   FNext = 0;
   AddGridSteps("TF4", cbxPrintF4);
@@ -358,6 +412,10 @@ void TfrmQuickPrint::RunSteps() {
 void TfrmQuickPrint::Finish() {
   FRunning = false;
   FSteps.clear();
-  if (FHooks.Prompts) FHooks.Prompts->ShowMessage(QuickPrintDoneText(FCount));
+  // The printer writes the chosen file again for the next print.
+  if (!FChosenFile.empty()) CurrentPrinter().setOutputFileName(QString::fromStdString(FChosenFile));
+  if (FHooks.Prompts)
+    FHooks.Prompts->ShowMessage(QuickPrintDoneText(FCount, FFiles, FFailed),
+                                FFailed.empty() ? TMessageKind::Information : TMessageKind::Warning);
   hide();
 }

@@ -45,8 +45,9 @@ class TfrmQuickPrint : public QWidget {
     // The session's event and track names.
     std::function<std::pair<std::string, std::string>()> EventAndTrack;
     std::function<double()> Now;
-    // A new print job (default: on the program's printer) and the number
-    // of copies each job prints.
+    // A new print job (default: on the program's printer; when it prints
+    // to a PDF file each job of a command writes a file of its own) and the
+    // number of copies each job prints.
     std::function<std::unique_ptr<TPrintJob>()> NewJob;
     std::function<void(int32_t Copies)> SetCopies;
     // The settings files: SettingsBase + ".ini" and the executable's.
@@ -104,8 +105,15 @@ class TfrmQuickPrint : public QWidget {
   void AddGridSteps(const std::string& Class, QCheckBox* Box);
   void AddF3Steps();
   void AddMapSteps(const std::string& Class, QCheckBox* Box, bool BestLap);
-  void PrintGridOf(QWidget* Window);
+  bool PrintGridOf(QWidget* Window);
   void CloseJob();
+  // The job in progress ended (Ended: the device took it): its reports
+  // counted and its file kept, or its reports listed as not printed.
+  void JobEnded(bool Ended);
+  // A report printed into the job in progress, or not printed for Why
+  // (the job that could not start when Why is empty).
+  void ReportPrinted(const QCheckBox* Box);
+  void ReportFailed(const QCheckBox* Box, std::string Why = {});
   void Finish();
   std::string SettingsFileToRead() const;
 
@@ -122,4 +130,16 @@ class TfrmQuickPrint : public QWidget {
   int32_t FH = 0;
   int32_t FGridRight = 0;
   bool FWasVisible = false;
+  // The PDF file the printer was set to write (empty: none), the number of
+  // jobs made for it, the file of the newest job and of the one in progress.
+  std::string FChosenFile;
+  int32_t FJobNumber = 0;
+  std::string FNewJobFile;
+  std::string FJobFile;
+  // The reports in the job in progress, the files written, the reports not
+  // printed with why, and why the last job could not start.
+  std::vector<std::string> FInJob;
+  std::vector<std::string> FFiles;
+  std::vector<std::string> FFailed;
+  std::string FStartFailure;
 };

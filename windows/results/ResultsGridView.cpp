@@ -362,7 +362,8 @@ void TResultsGridView::PrintResults() {
   QPrinter& Printer = CurrentPrinter();
   if (!FPrompts.PrintDialog(Printer)) return;
   TPrinterJob Job(Printer);
-  PrintResults(Job, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
+  if (!PrintResults(Job, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString()))
+    FPrompts.ShowMessage(PrintFailedText(Job), TMessageKind::Error);
 }
 
 void TResultsGridView::CopyToClipboard(bool Csv) { CopyGridToClipboard(*FGrid, true, Csv ? "," : "\t"); }

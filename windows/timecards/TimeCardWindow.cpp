@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHideEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -26,6 +27,7 @@
 #include "platform/export/Dataset.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
@@ -225,6 +227,11 @@ TfrmTimeCard::TfrmTimeCard(int32_t Tag, TAnalysisHooks Hooks, TCardHooks CardHoo
     if (Size > 0) F.setPointSize(Size);
     setFont(F);
     dbgResults->setFont(F);
+    QPalette P = dbgResults->palette();
+    const TColor Color = static_cast<TColor>(
+        Ini.ReadInteger("F6", "FontColor", static_cast<int32_t>(FromQColor(P.color(QPalette::Text)))));
+    P.setColor(QPalette::Text, ToQColor(Color));
+    dbgResults->setPalette(P);
   };
   SaveOwnSettings = [this](IniFile& Ini, const std::string&) {
     if (isWindow()) {
@@ -235,7 +242,7 @@ TfrmTimeCard::TfrmTimeCard(int32_t Tag, TAnalysisHooks Hooks, TCardHooks CardHoo
     }
     Ini.WriteString("F6", "Font", font().family().toStdString());
     Ini.WriteInteger("F6", "FontSize", font().pointSize());
-    Ini.WriteInteger("F6", "FontColor", 0);
+    Ini.WriteInteger("F6", "FontColor", static_cast<int32_t>(FromQColor(dbgResults->palette().color(QPalette::Text))));
     if (dbgResults->Columns().size() > 2) {
       std::string Error;
       dbgResults->SaveColumns(LayoutFile(), &Error);
@@ -397,17 +404,17 @@ void TfrmTimeCard::ResetColumns() {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     for (const TSectionData& S : TrackData.SectionList) Types.emplace_back(S.Name, S.SectionType);
   }
+  const TTimeCardResetItems Items{Checked("mnuWeather"), Checked("mnuEngine"), Checked("mnuTeam")};
   const QFontMetrics M(dbgResults->font());
   for (TDbGridColumn& C : Columns) {
-    const std::string Title = C.Title.empty() ? C.FieldName : C.Title;
-    const std::string Sample = TimeCardWidthSample(Title);
-    C.Width = Sample == HiddenSample ? 0 : M.horizontalAdvance(Q(Sample)) + 10;
-    if ((C.FieldName == "Engine" && !Checked("mnuEngine")) || (C.FieldName == "Team" && !Checked("mnuTeam")))
-      C.Width = 0;
-    else if (C.FieldName == "Engine" || C.FieldName == "Team")
-      C.Width = M.horizontalAdvance("XXXXXXXXXXXX") + 10;
+    TTimeCardResetColumn Column{C.Title.empty() ? C.FieldName : C.Title, C.FieldName};
     for (const auto& [Name, Type] : Types)
-      if (Name == C.FieldName && !TimeCardSectionShown(Type, G)) C.Width = 0;
+      if (Name == Column.Title) {
+        Column.Section = true;
+        Column.SectionShown = TimeCardSectionShown(Type, G);
+      }
+    const std::string Sample = TimeCardResetSample(Column, Items);
+    C.Width = Sample == HiddenSample ? 0 : M.horizontalAdvance(Q(Sample)) + 10;
   }
   dbgResults->SetColumns(Columns);
 }
@@ -556,14 +563,20 @@ void TfrmTimeCard::Compare2Laps() {
   std::string Answer = Preset;
   P->InputQuery("Compare 2 Cars", "Car 1[,Car 2[,ElapsedTime]]:", Answer);
   const TCompareSplit First = SplitCompareAnswer(Answer);
-  // The car's laps' elapsed times; null when it is unknown (an empty number).
+  // The elapsed times of the car's lap entries, the start's entry 0
+  // included, as the lookup counts them; empty when it has no lap, null
+  // when it is unknown (an empty number).
   const auto LapsOf = [](const std::string& Car) -> std::optional<std::vector<int64_t>> {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const int32_t I = FindCompetitor(Car, -1, true);
     if (I < 0) return std::nullopt;
     std::vector<int64_t> Times;
-    for (const TLapTimes& L : LiveCompetitors[static_cast<size_t>(I)].LapTimes)
-      if (L.Lap > 0) Times.push_back(L.ElapsedTime);
+    bool AnyLap = false;
+    for (const TLapTimes& L : LiveCompetitors[static_cast<size_t>(I)].LapTimes) {
+      Times.push_back(L.ElapsedTime);
+      AnyLap = AnyLap || L.Lap > 0;
+    }
+    if (!AnyLap) Times.clear();
     return Times;
   };
   const auto Check = [P](const std::string& Car, const std::optional<std::vector<int64_t>>& Laps) {
@@ -641,6 +654,7 @@ void TfrmTimeCard::Paint(int Col, int Row, TCellLook& Look) {
     S.ShowAsSpeed = Checked("mnuShowAsSpeed");
     S.MPG = Checked("mnuMPG");
     S.CardCars = Core.Cars.size();
+    S.FontColor = FromQColor(dbgResults->palette().color(QPalette::Text));
     TTimeCardRowCar Car;
     const std::string Number = Trim(ValueOf("Car").AsString());
     {

@@ -32,6 +32,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/UserQuery.h"
+#include "tools/feed-sim/RaceGenerator.h"
 #include "windows/frame/grids/core/ResultsColouring.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/TimeCards.h"
@@ -384,6 +385,39 @@ TEST_F(TimeCardsTest, TheTwoCarViewShowsBothCarsAroundTheChosenTime) {
   Click(C, "mnuRefresh");
   EXPECT_FALSE(C.Core.Table()->Filtered());
   EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf("45") + LapsOf("92"));
+}
+
+TEST_F(TimeCardsTest, TheTwoCarViewInsideLapOneShowsBothCarsFirstLap) {
+  Seed("");
+  Start({"-offline"});
+  TRaceOptions O;
+  O.Laps = 4;
+  TRaceGenerator Race(O);
+  std::string Buffer;
+  while (!Race.Finished())
+    for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
+  DecodeFeedText(std::move(Buffer));
+  // The race's first two cars.
+  const std::string A = Race.Cars().at(0).Number, B = Race.Cars().at(1).Number;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const std::string& Car : {A, B}) {
+      const int32_t I = FindCompetitor(Car);
+      ASSERT_GE(I, 0) << Car;
+      const auto& Laps = LiveCompetitors[static_cast<size_t>(I)].LapTimes;
+      ASSERT_GE(Laps.size(), 4u) << Car;
+      ASSERT_EQ(Laps[1].Lap, 1) << Car;
+      ASSERT_GT(Laps[1].ElapsedTime, 60000) << "lap 1 of " << Car << " ends after a minute";
+    }
+  }
+  Prompts.Expect(TPromptAnswer::Query(A + "," + B + ",1:00"));
+  Action("mnuCompare2Laps")->trigger();
+  ASSERT_EQ(Cards().size(), 1u);
+  DbTable& T = *Card(0).Core.Table();
+  ASSERT_TRUE(T.Filtered());
+  std::set<std::pair<std::string, int32_t>> Shown;
+  for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
+  EXPECT_EQ(Shown, (std::set<std::pair<std::string, int32_t>>{{A, 1}, {B, 1}}));
 }
 
 TEST_F(TimeCardsTest, TheMainMenusCompareUsesTheNewestCardWithoutLiveUpdate) {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QMenu>
+#include <QPalette>
 
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,41 @@ TEST_F(GridOutputTest, PopupItemCopiesAPictureOfTheGridItWasOpenedOn) {
   CopyToClipboard(M.Item("mnuCopyPicture"), &Prompts);
   EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{"pnlOther"});
   EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+}
+
+TEST_F(GridOutputTest, AWindowsOwnPictureItemCopiesItDockedOrFloating) {
+  QWidget Site;
+  Site.setObjectName("pnlDockSite");
+  auto* Form = new QWidget(&Site);
+  Form->setObjectName("frmTimeCard_1");
+  Form->setAutoFillBackground(true);
+  QPalette P = Form->palette();
+  P.setColor(QPalette::Window, QColor(0, 0, 255));
+  Form->setPalette(P);
+  Form->setGeometry(10, 10, 300, 100);
+  Show(Site, 400, 200);
+  const struct {
+    const char* Name;
+    bool Docked;
+  } Cases[] = {{"docked into a site", true}, {"floating", false}};
+  for (const auto& C : Cases) {
+    if (!C.Docked) {
+      Form->setParent(nullptr, Qt::Window);
+      Show(*Form, 300, 100);
+    }
+    QApplication::clipboard()->clear();
+    CopyToClipboard(Form, &Prompts);
+    const QImage Pic = QApplication::clipboard()->image();
+    ASSERT_FALSE(Pic.isNull()) << C.Name;
+    EXPECT_EQ(Pic.size(), Form->size()) << C.Name;
+    EXPECT_EQ(Pic.pixelColor(Pic.width() / 2, Pic.height() / 2), QColor(0, 0, 255)) << C.Name;
+    EXPECT_TRUE(Prompts.Messages().empty()) << C.Name;
+  }
+  // A hidden window has no picture: its name is shown.
+  Form->hide();
+  CopyToClipboard(Form, &Prompts);
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{"frmTimeCard_1"});
+  delete Form;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/WidgetFixture.h"
 
 #include <QPrinter>
@@ -168,6 +169,51 @@ TEST_F(GridPrintTest, PrintsARealPdfFile) {
   const int Pages = static_cast<int>(Text.count(QRegularExpression("/Type\\s*/Page[^s]")));
   EXPECT_EQ(Pages, Job.PageCount());
   EXPECT_GE(Pages, 2);
+}
+
+TEST_F(GridPrintTest, AJobThatCannotStartLeavesThePrinterReadyForTheNext) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  TStringGrid G;
+  Fill(G, 3, 5, 60);
+  G.SetCell(1, 1, "Readable");
+  // Tests run as root: a folder that is a file cannot be written by anyone.
+  std::ofstream(PathOf("plain-file")) << "x";
+  const struct {
+    const char* Name;
+    std::string File;  // the PDF the printer is set to write ("" none)
+    const char* Why;
+  } Cases[] = {
+      {"a PDF in a folder that cannot be made", PathOf("plain-file/out.pdf"), "cannot be written"},
+      {"no printer and no file chosen", "", "no PDF file was chosen"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QPrinter Printer(QPrinter::HighResolution);
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(C.File));
+    Printer.setResolution(150);
+    {
+      TPrinterJob Job(Printer);
+      EXPECT_FALSE(Job.BeginDoc("Lap Chart"));
+      EXPECT_NE(Job.Failure().find(C.Why), std::string::npos) << Job.Failure();
+      EXPECT_EQ(PrintFailedText(Job).rfind("Not printed: Lap Chart: ", 0), 0u) << PrintFailedText(Job);
+    }
+    EXPECT_NE(Printer.printerState(), QPrinter::Active);
+    // The printer takes its next settings and prints the next job.
+    const std::string Good = PathOf("after.pdf");
+    Printer.setOutputFileName(QString::fromStdString(Good));
+    ASSERT_EQ(Printer.outputFileName().toStdString(), Good);
+    TPrinterJob Next(Printer);
+    ASSERT_TRUE(Next.BeginDoc("Lap Chart"));
+    EXPECT_TRUE(Next.Failure().empty());
+    PrintStringGrid(Next, G, "Lap Chart Title", 0, 0, false, 3, false);
+    ASSERT_TRUE(Next.EndDoc());
+    EXPECT_EQ(PdfPages(Good), 1);
+    const std::string Text = PdfText(Good);
+    EXPECT_NE(Text.find("Lap Chart Title"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("Readable"), std::string::npos) << Text;
+    std::filesystem::remove(Good);
+  }
 }
 
 TEST_F(GridPrintTest, MarginAnswersUntilOneIsNoNumber) {

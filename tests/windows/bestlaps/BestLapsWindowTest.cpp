@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "common/StringHelpers.h"
+#include "common/TimeText.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
@@ -19,6 +20,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/support/PdfText.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/bestlaps/BestLapsWindow.h"
 #include "windows/frame/core/FrameCore.h"
@@ -84,6 +86,56 @@ TEST_F(BestLapsWindowTest, BestLapsTogglesTheWindowWhichShowsEveryCarsBestLap) {
   EXPECT_FALSE(W.Menus().Visible(W.Menus().Find("mnuExcludeP2PLaps")));
   Toggle->trigger();
   EXPECT_FALSE(W.isVisible());
+}
+
+TEST_F(BestLapsWindowTest, DeltaIsEachCarsBestMinusTheReferenceCarsEvenWithoutAReferenceLapTime) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  // The timing system sends the track again with a section more: the best
+  // laps keep the sections they were timed over, so the reference is the
+  // session's best sections, whose lap time is 0 while a standard section
+  // has no time.
+  TRaceOptions More;
+  More.Sections = 4;
+  TRaceGenerator Track(More);
+  Track.NextSecond();
+  std::string Record;
+  for (const std::string& L : Track.Header())
+    if (L.rfind("$T,", 0) == 0) Record = L + "\r\n";
+  ASSERT_FALSE(Record.empty());
+  DecodeFeedText(Record, true);
+  TF4& W = Window();
+  Action("mnuFastestLaps")->trigger();
+  ASSERT_EQ(W.Core.ReferenceLap().LapTime, 0);
+  const int No = TitleColumn(W, "No"), Best = TitleColumn(W, "BestTime"), Delta = TitleColumn(W, "Delta");
+  ASSERT_GE(No, 0);
+  ASSERT_GE(Best, 0);
+  ASSERT_GE(Delta, 0);
+  const std::vector<std::string> Cars = Column(W, No), Bests = Column(W, Best), Deltas = Column(W, Delta);
+  ASSERT_EQ(Cars.size(), 8u);
+  // The reference car: the race's fastest lap.
+  std::string Fastest;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ASSERT_GE(BestLapOrder.size(), 2u);
+    const int32_t I = BestLapOrder[1].CompetitorIndex;
+    ASSERT_GE(I, 0);
+    Fastest = LiveCompetitors[static_cast<size_t>(I)].Number;
+  }
+  size_t Ref = Cars.size();
+  for (size_t R = 0; R < Cars.size(); ++R)
+    if (Trim(Cars[R]) == Fastest) Ref = R;
+  ASSERT_LT(Ref, Cars.size()) << Fastest;
+  EXPECT_EQ(Deltas[Ref], "") << "the reference car's own Delta";
+  const double RefBest = TimeTextToSeconds(Bests[Ref]);
+  ASSERT_GT(RefBest, 0);
+  for (size_t R = 0; R < Cars.size(); ++R) {
+    if (R == Ref) continue;
+    const double Own = TimeTextToSeconds(Bests[R]);
+    ASSERT_GT(Own, RefBest) << Cars[R];
+    EXPECT_NEAR(TimeTextToSeconds(Deltas[R]), Own - RefBest, 0.0015) << Cars[R] << " " << Deltas[R];
+  }
 }
 
 TEST_F(BestLapsWindowTest, TitleDoubleClicksSortAndARowOpensItsTimeCard) {
@@ -243,6 +295,38 @@ TEST_F(BestLapsWindowTest, TheHeatMapPaintsTheSectionCellsByTheirDifference) {
   // The title row keeps the title colour, the names centred.
   EXPECT_EQ(W.sgdResults->CellLook(S02, 0).Background, W.Options.Paint.TitleColor);
   EXPECT_EQ(W.sgdResults->CellLook(S02, 0).Text, "S02");
+}
+
+TEST_F(BestLapsWindowTest, APrintThatCannotStartSaysSoAndTheNextPrintWritesItsFile) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF4& W = Window();
+  Action("mnuFastestLaps")->trigger();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  // Tests run as root: a folder that is a file cannot be written by anyone.
+  std::ofstream(PathOf("plain-file")) << "x";
+  Printer.setOutputFileName(QString::fromStdString(PathOf("plain-file/f4.pdf")));
+  Prompts.Expect(TPromptAnswer::Print());
+  W.MenuClick("mnuPrint");
+  ASSERT_EQ(Prompts.Messages().size(), 1u);
+  EXPECT_EQ(Prompts.Messages()[0].rfind("Not printed: " + W.windowTitle().toStdString() + ": the file ", 0), 0u)
+      << Prompts.Messages()[0];
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
+  // The program's printer is not left stuck: the next print writes its PDF.
+  Prompts.Clear();
+  const std::string File = PathOf("f4.pdf");
+  Printer.setOutputFileName(QString::fromStdString(File));
+  ASSERT_EQ(Printer.outputFileName().toStdString(), File);
+  Prompts.Expect(TPromptAnswer::Print());
+  W.MenuClick("mnuPrint");
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(PdfPages(File), 1);
+  const std::string Text = PdfText(File);
+  EXPECT_NE(Text.find("F4 - Best Lap Analysis"), std::string::npos) << Text.substr(0, 400);
+  EXPECT_NE(Text.find("BestTime"), std::string::npos);
 }
 
 TEST_F(BestLapsWindowTest, PrintCopyAndTheSettingsKeys) {

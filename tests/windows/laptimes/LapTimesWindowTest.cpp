@@ -357,6 +357,11 @@ TEST_F(LapTimesWindowTest, ClipboardCopiesWithAndWithoutMarkersAndAPdfPrint) {
   EXPECT_NE(Raw.find("P\t"), std::string::npos);
   EXPECT_LT(Plain.size(), Raw.size());
   EXPECT_NE(Plain.find("RANK"), std::string::npos);
+  // Ctrl+Alt+C is the raw copy's key, on the window's own shortcuts.
+  QAction* RawItem = W.Menus().Action(W.Menus().Find("mnuCopyRAWToClipboard"));
+  ASSERT_NE(RawItem, nullptr);
+  EXPECT_EQ(RawItem->shortcut(), QKeySequence("Ctrl+Alt+C"));
+  EXPECT_TRUE(W.actions().contains(RawItem));
   Click(W, "mnuCopyGraphicToClipboard");
   EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
   // "Print" to a PDF file.

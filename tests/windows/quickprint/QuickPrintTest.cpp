@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/support/PdfText.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/quickprint/QuickPrintWindow.h"
 
@@ -66,6 +68,18 @@ class QuickPrintTest : public TMainWindowTest {
       QTimer::singleShot(0, D, std::move(Next));
     };
     return *D;
+  }
+  // The dialog on the program's printer, the pauses at once.
+  TfrmQuickPrint& DialogOnThePrinter() {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TfrmQuickPrint"));
+    auto* D = L ? dynamic_cast<TfrmQuickPrint*>(L->Widget()) : nullptr;
+    EXPECT_NE(D, nullptr);
+    D->Hooks().Wait = [D](int32_t, std::function<void()> Next) { QTimer::singleShot(0, D, std::move(Next)); };
+    return *D;
+  }
+  std::string WindowTitle(const char* Class) const {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window(Class));
+    return L ? L->Widget()->windowTitle().toStdString() : std::string();
   }
   // Only the given boxes checked.
   static void CheckOnly(TfrmQuickPrint& D, std::initializer_list<QCheckBox*> On) {
@@ -254,6 +268,65 @@ TEST_F(QuickPrintTest, GroupedTrapGridGetsThePrimaryMapBesideItOrOnAPageOfItsOwn
   EXPECT_EQ(Messages(), (std::vector<std::string>{"1 Reports Printed.", "1 Reports Printed."}));
 }
 
+TEST_F(QuickPrintTest, EveryReportToAPdfWritesAFileAJobEachTitledAsItsWindow) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  StartWithStoredSebring();
+  TfrmQuickPrint& D = DialogOnThePrinter();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  const std::string Chosen = PathOf("QuickPrint.pdf");
+  Printer.setOutputFileName(QString::fromStdString(Chosen));
+  Action(mnu::QuickPrint)->trigger();
+  // A new user's boxes: all checked, the reports and the maps grouped.
+  Print(D);
+  // Three jobs: the grouped grids with the primary map, F3 alone, the maps.
+  const std::vector<std::string> Files = {Chosen, PathOf("QuickPrint-2.pdf"), PathOf("QuickPrint-3.pdf")};
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "6 Reports Printed.\nWritten: " + Files[0] + "\nWritten: " + Files[1] + "\nWritten: " +
+                               Files[2]);
+  std::string All;
+  for (const std::string& F : Files) {
+    EXPECT_GE(PdfPages(F), 1) << F;
+    All += PdfText(F);
+  }
+  EXPECT_FALSE(std::filesystem::exists(PathOf("QuickPrint-4.pdf")));
+  for (const char* Class : {"TF4", "TF1", "TF2"}) {
+    const std::string Title = WindowTitle(Class);
+    ASSERT_FALSE(Title.empty()) << Class;
+    EXPECT_NE(PdfText(Files[0]).find(Title), std::string::npos) << Class << " " << Title;
+  }
+  EXPECT_NE(PdfText(Files[1]).find(WindowTitle("TF3")), std::string::npos) << WindowTitle("TF3");
+  // The printer writes the chosen file again afterwards.
+  EXPECT_EQ(Printer.outputFileName().toStdString(), Chosen);
+}
+
+TEST_F(QuickPrintTest, AJobThatCannotStartIsNotCountedAndSaysWhy) {
+  StartWithStoredSebring();
+  TfrmQuickPrint& D = DialogOnThePrinter();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  // Tests run as root: a folder that is a file cannot be written by anyone.
+  std::ofstream(PathOf("plain-file")) << "x";
+  const std::string Bad = PathOf("plain-file/QuickPrint.pdf");
+  Printer.setOutputFileName(QString::fromStdString(Bad));
+  Action(mnu::QuickPrint)->trigger();
+  CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
+  Print(D);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "0 Reports Printed.\nNot printed: Best Lap Times [F4]: the file " + Bad +
+                               " cannot be written\nNot printed: All Lap Times Per Driver [F3]: the file " +
+                               PathOf("plain-file/QuickPrint-2.pdf") + " cannot be written");
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Warning);
+  // The next quick print to a file that can be written prints.
+  Prompts.Clear();
+  Printer.setOutputFileName(QString::fromStdString(PathOf("QuickPrint.pdf")));
+  Action(mnu::QuickPrint)->trigger();
+  CheckOnly(D, {D.cbxPrintF3});
+  Print(D);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"1 Reports Printed.\nWritten: " + PathOf("QuickPrint.pdf")});
+  EXPECT_TRUE(std::filesystem::exists(PathOf("QuickPrint.pdf")));
+}
+
 TEST_F(QuickPrintTest, CancelAbortsTheJobInProgressAndTheLaterItemsStillPrint) {
   StartWithStoredSebring();
   TfrmQuickPrint& D = Dialog();
@@ -277,7 +350,9 @@ TEST_F(QuickPrintTest, CancelAbortsTheJobInProgressAndTheLaterItemsStillPrint) {
     EXPECT_FALSE(Jobs[J]->Pages().empty()) << J;
   }
   EXPECT_EQ(Jobs[1]->Title().rfind("TF2 ", 0), 0u);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"3 Reports Printed."});
+  // The cancelled job's report is not counted: the message says so.
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"2 Reports Printed.\nNot printed: Best Lap Times [F4]: the job was cancelled"});
   EXPECT_FALSE(D.isVisible());
 }
 

@@ -216,8 +216,8 @@ TBestLapsGrid FillBestLapsGrid(TBestLapsTable& Table, const TBestLapsLayout& Lay
         if (D <= 0) continue;
         if (Program.DeltaPercentage)
           Row[C] = Base > 0 ? BestLapsNumber(-double(D) / Base * 100.0, Report) : "";
-        else if (Checks.ShowSpeed && Best > 0 && Ref.LapTime > 0)
-          Row[C] = BestLapsNumber((1.0 / double(Best) - 1.0 / double(Ref.LapTime)) * Live.TrackLength * Metric *
+        else if (Checks.ShowSpeed && Best > 0 && Table.ReferenceLapTime() > 0)
+          Row[C] = BestLapsNumber((1.0 / double(Best) - 1.0 / double(Table.ReferenceLapTime())) * Live.TrackLength * Metric *
                                       3600000.0 * K,
                                   Report);
         else if (Program.ShowMinutes)

@@ -187,7 +187,33 @@ std::string TBestLapsTable::ClassFilter(const TModelView& Model) const {
   return Checks.ExcludeOtherClasses ? Model.TeamCar().ClassName : std::string();
 }
 
+namespace {
+// The leader's rule of the reference lap, without the section count: the
+// best lap of the car the others are measured against; null without a
+// usable leader.
+const TLapTimes* LeadersRuleLap(const TModelView& M, const TCompetitorInfo* Leader) {
+  if (!Leader) return nullptr;
+  const bool Tow = ::TowFilter != 0;
+  const bool Race = M.ViewSession().RunType == "R";
+  const TCompetitorInfo* NonTow = SlotCar(M, NonTowOrderOf(M), 1);
+  const TCompetitorInfo* First = SlotCar(M, M.BestLapOrder(), 1);
+  if (Tow && NonTow) return &NonTow->BestNonTowLap;
+  if (M.BestLapOrder().size() < 2 || !Race || !First) return &Leader->BestLap;
+  return &First->BestLap;
+}
+}  // namespace
+
 void TBestLapsTable::TakeReferenceLap(const TModelView& M) {
+  ChooseReferenceLap(M);
+  // A reference lap without a time (the session's best sections while a
+  // standard section has none) would give every car its own best as its
+  // Delta: the lap time is then the reference car's.
+  const TLapTimes* Fallback = LeadersRuleLap(M, SlotCar(M, M.ViewOrder(), 1));
+  FReferenceTime = FReference.LapTime > 0 ? FReference.LapTime : Fallback ? Fallback->LapTime : 0;
+  if (FReferenceTime < 0) FReferenceTime = 0;
+}
+
+void TBestLapsTable::ChooseReferenceLap(const TModelView& M) {
   const auto& View = M.ViewCompetitors();
   const bool Tow = ::TowFilter != 0;
   const bool Race = M.ViewSession().RunType == "R";
@@ -207,14 +233,7 @@ void TBestLapsTable::TakeReferenceLap(const TModelView& M) {
     return;
   }
   if (Leader && Leader->BestLap.Sections.size() == M.Track().SectionList.size()) {
-    const TCompetitorInfo* NonTow = SlotCar(M, NonTowOrderOf(M), 1);
-    const TCompetitorInfo* First = SlotCar(M, M.BestLapOrder(), 1);
-    if (Tow && NonTow)
-      FReference = NonTow->BestNonTowLap;
-    else if (M.BestLapOrder().size() < 2 || !Race || !First)
-      FReference = Leader->BestLap;
-    else
-      FReference = First->BestLap;
+    FReference = *LeadersRuleLap(M, Leader);
     return;
   }
   FReference = M.SessionBestSectors();
@@ -259,7 +278,7 @@ void TBestLapsTable::FillPerCar(const TModelView& M, const TBestLapsTrack& Track
     if (!Trim(B.Driver).empty()) R.Driver = Trim(B.Driver);
     R.Driver = Cut(R.Driver, 80);
     R.BestTime = B.LapTime;
-    R.Delta = B.LapTime - FReference.LapTime;
+    R.Delta = FReferenceTime > 0 ? B.LapTime - FReferenceTime : 0;
     R.Average = C.AverageLapTime;
     R.Engine = Cut(C.Engine, 20);
     R.Sec.assign(FSectionFields.size(), DbValue());

@@ -137,6 +137,11 @@ class TBestLapsTable {
   bool HasSectionField(int32_t Index, const std::string& Name) const;
   // The lap the deltas were measured against.
   const TLapTimes& ReferenceLap() const { return FReference; }
+  // The lap time the cars' Delta is measured against: the reference lap's,
+  // or, when that has none (the session's best sections while one has no
+  // time), the best lap of the car the leader's rule gives; 0 when no car
+  // has one, and the Delta cells stay empty.
+  int64_t ReferenceLapTime() const { return FReferenceTime; }
 
   // The rebuild: Refresh makes the table anew from the track's sections
   // (the "Refresh" item and the option toggles), any other rebuild keeps its
@@ -153,6 +158,7 @@ class TBestLapsTable {
   struct TRow;
   void MakeTable(const TBestLapsTrack& Track);
   void TakeReferenceLap(const TModelView& Model);
+  void ChooseReferenceLap(const TModelView& Model);
   bool CarPasses(const TModelView& Model, const TCompetitorInfo& C, bool CountClasses) const;
   void FillPerCar(const TModelView& Model, const TBestLapsTrack& Track, std::vector<TRow>& Rows);
   void FillByDriver(const TModelView& Model, const TBestLapsTrack& Track, std::vector<TRow>& Rows);
@@ -166,4 +172,5 @@ class TBestLapsTable {
   // The sections with fields: (index, name) in track order.
   std::vector<std::pair<int32_t, std::string>> FSectionFields;
   TLapTimes FReference;
+  int64_t FReferenceTime = 0;
 };

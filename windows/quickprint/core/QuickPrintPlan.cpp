@@ -1,6 +1,7 @@
 #include "windows/quickprint/core/QuickPrintPlan.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "common/DateTime.h"
 
@@ -33,7 +34,20 @@ std::string QuickPrintTitle(const std::string& Caption, const std::string& Event
   return Caption + " " + Event + "-" + Track + " (Printed at:" + FormatDateTime("yyyy-mm-dd hh:nn:ss", Now) + ")";
 }
 
-std::string QuickPrintDoneText(int32_t Count) { return std::to_string(Count) + " Reports Printed."; }
+std::string QuickPrintDoneText(int32_t Count, const std::vector<std::string>& Files,
+                               const std::vector<std::string>& Failed) {
+  std::string Text = std::to_string(Count) + " Reports Printed.";
+  for (const std::string& F : Files) Text += "\nWritten: " + F;
+  for (const std::string& F : Failed) Text += "\nNot printed: " + F;
+  return Text;
+}
+
+std::string QuickPrintJobFile(const std::string& Chosen, int32_t Job) {
+  if (Job <= 1 || Chosen.empty()) return Chosen;
+  const std::filesystem::path P(Chosen);
+  const std::string Name = P.stem().string() + "-" + std::to_string(Job) + P.extension().string();
+  return P.has_parent_path() ? (P.parent_path() / Name).string() : Name;
+}
 
 int32_t QuickPrintMapHeight(int32_t PageHeight, int32_t OffsetY, int32_t H, bool GroupMaps) {
   return (GroupMaps ? PageHeight / 2 : PageHeight) - OffsetY - 3 * H;

@@ -2,7 +2,8 @@
 // The quick print's numbers and texts, headless: the copies and font size
 // read from the dialog's lists, a report's title, the maps' heights, where
 // the primary map goes beside the trap speed grid, whether a job's foot line
-// fits, and the closing message.
+// fits, each job's file when the printer writes a file, and the closing
+// message.
 //
 //   const std::optional<int32_t> Copies = QuickPrintCopies("2");      // 2; "x" gives none
 //   const TMapBesideGrid M = QuickPrintMapBesideGrid(Page, GridRight, XWidth, TopBefore, Y, H);
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The copies list's text as a whole number; none when it is not one.
 std::optional<int32_t> QuickPrintCopies(const std::string& Text);
@@ -18,8 +20,16 @@ std::optional<int32_t> QuickPrintCopies(const std::string& Text);
 int32_t QuickPrintFontSize(const std::string& Text, bool Chosen);
 // Caption + " " + event + "-" + track + " (Printed at:" + yyyy-mm-dd hh:nn:ss + ")".
 std::string QuickPrintTitle(const std::string& Caption, const std::string& Event, const std::string& Track, double Now);
-// Count + " Reports Printed.".
-std::string QuickPrintDoneText(int32_t Count);
+// Count + " Reports Printed.", then a line "Written: " for each file the
+// jobs wrote and a line "Not printed: " for each report that failed (its
+// caption and why).
+std::string QuickPrintDoneText(int32_t Count, const std::vector<std::string>& Files = {},
+                               const std::vector<std::string>& Failed = {});
+// The file of a command's Job-th job (from 1) when the printer writes the
+// file Chosen: the first job writes Chosen, each later one Chosen's name
+// with "-" and its number before the extension, so no job overwrites
+// another ("QuickPrint.pdf", "QuickPrint-2.pdf", ...).
+std::string QuickPrintJobFile(const std::string& Chosen, int32_t Job);
 // A map's height: half the page (Group Maps) or the whole page, less the top
 // offset and three head lines.
 int32_t QuickPrintMapHeight(int32_t PageHeight, int32_t OffsetY, int32_t H, bool GroupMaps);

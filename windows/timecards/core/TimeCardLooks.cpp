@@ -55,7 +55,7 @@ std::string TimeCardCellText(const TTimeCardLookSettings& S, const std::string& 
 TTimeCardLook TimeCardCellLook(const TTimeCardLookSettings& S, const std::string& Field, TFieldKind Kind,
                            const DbValue& Value, int RecNo, const DbValue& Lap, const TTimeCardRowCar& Car) {
   TTimeCardLook L;
-  L.TextColor = kBlack;
+  L.TextColor = S.FontColor;
   L.Background = RecNo % 2 == 1 ? S.WindowColor : S.ShadeColor;
   // Team cars, once the card shows more than one car.
   if (S.CardCars >= 2 && !S.TeamCars.empty() && Car.Known &&
@@ -112,6 +112,23 @@ std::string TimeCardWidthSample(const std::string& Title) {
   if (Title.find("_OT") != std::string::npos || Title == "OT_Used" || Title == "OT_Remain") Sample = HiddenSample;
   if (Title == "Class") Sample = "XXXXX";
   return Sample;
+}
+
+std::string TimeCardResetSample(const TTimeCardResetColumn& C, const TTimeCardResetItems& Items) {
+  const std::string U = Upper(C.Title);
+  for (const char* Short : {"Lap", "P", "PIC", "Car", "Status", "Flag"})
+    if (C.Title == Short) return "000";
+  if (C.Section) return C.SectionShown ? "000.0000" : HiddenSample;
+  if (U.find("STOPTIME") != std::string::npos || C.Field == "OT_Remain" || C.Field == "OT_Used" ||
+      C.Title.find("_OT") != std::string::npos || C.Field == "Tire")
+    return HiddenSample;
+  for (const char* Weather : {"Track", "Ambient", "Humidity", "Pressure", "WindSpeed", "WindDirection", "WindChill"})
+    if (C.Field == Weather && !Items.Weather) return HiddenSample;
+  if (C.Field == "Engine") return Items.Engine ? "XXXXXXXXXXXX" : HiddenSample;
+  if (C.Field == "Team") return Items.Team ? "XXXXXXXXXXXX" : HiddenSample;
+  if (C.Title == "TOD" || C.Title == "ElapsedTime") return "00:00:00.000";
+  if (C.Title == "Driver") return "XXXXXXXXXXXXXXX";
+  return "000.0000";
 }
 
 bool TimeCardSectionShown(const std::string& T, const TTimeCardSectionGroups& G) {

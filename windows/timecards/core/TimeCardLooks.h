@@ -29,6 +29,7 @@ struct TTimeCardLookSettings {
   double TrackLength = 0;     // miles
   int32_t Decimals = 3;       // the session's decimals
   size_t CardCars = 1;        // how many cars the card shows
+  TColor FontColor = 0;       // the grid font's colour ("FontColor")
 };
 
 // The car of a row as the painter knows it (Known false: no such car).
@@ -77,3 +78,20 @@ struct TTimeCardSectionGroups {
   bool Custom = false;  // "C"
 };
 bool TimeCardSectionShown(const std::string& SectionType, const TTimeCardSectionGroups& Groups);
+
+// "Reset Columns": the width sample of a column by its title and field
+// (HiddenSample: width 0). Section: the column is a track section's, shown
+// when its group is; the weather fields show with "Weather (Temp/Humidity)",
+// "Engine" and "Team" with their items.
+struct TTimeCardResetColumn {
+  std::string Title;
+  std::string Field;
+  bool Section = false;
+  bool SectionShown = false;
+};
+struct TTimeCardResetItems {
+  bool Weather = false;
+  bool Engine = false;
+  bool Team = false;
+};
+std::string TimeCardResetSample(const TTimeCardResetColumn& Column, const TTimeCardResetItems& Items);

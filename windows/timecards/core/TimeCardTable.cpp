@@ -1,5 +1,7 @@
 #include "windows/timecards/core/TimeCardTable.h"
 
+#include "common/TimeUnits.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,8 +127,12 @@ std::vector<std::pair<std::string, std::optional<double>>> SummarySections(const
   for (size_t I = 0; I < F.List.size(); ++I) {
     const auto& S = F.List[I];
     if (S.Name == "LAP" || S.Length <= 0) continue;
+    // A section no car has a time in holds the no-time value (or an
+    // hour): its cell stays empty rather than showing 1:00:00.
     std::optional<double> V;
-    if (I < Lap.Sections.size()) V = Lap.Sections[I].SectionTime;
+    const double NoTime = static_cast<double>(kNoTime) * F.Units / 1000.0;
+    if (I < Lap.Sections.size() && Lap.Sections[I].SectionTime > 0 && Lap.Sections[I].SectionTime < NoTime)
+      V = Lap.Sections[I].SectionTime;
     Out.emplace_back(S.Name, V);
   }
   return Out;

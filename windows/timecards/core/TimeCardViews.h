@@ -4,7 +4,7 @@
 // input boxes, and the two-car view around an elapsed time.
 //
 //   TimeCardPreset(TTimeCardPreset::GreenLaps, T)   // "SELECT * FROM T T1 WHERE Flag='G'"
-//   CompareLapTime({60000, 120000, 180000}, 90000)  // 120000
+//   CompareLapTime({0, 60000, 120000, 180000}, 30000)  // 60000, lap 1
 
 #include <cstdint>
 #include <optional>
@@ -38,8 +38,9 @@ TCompareSplit SplitCompareAnswer(const std::string& Answer);
 // The elapsed time a text asks for in time units (Units a second); null
 // when the text is no time.
 std::optional<int64_t> CompareTarget(const std::string& Text, double Units);
-// The car's time for the view: the first lap whose elapsed time reaches the
-// target, unless that is the first or from the last but one on (or none):
+// The car's time for the view, over the elapsed times of all its lap
+// entries (entry 0 the start): the first entry whose elapsed time reaches
+// the target, unless that is entry 0 or from the last but one on (or none):
 // then the last lap's. Null without laps.
 std::optional<int64_t> CompareLapTime(const std::vector<int64_t>& Elapsed, int64_t Target);
 // The filter of the table's rows between the two times (seconds, both included).

@@ -53,6 +53,22 @@ TEST(QuickPrintPlanTest, TheMapBesideTheTrapGrid) {
   }
 }
 
+TEST(QuickPrintPlanTest, EachJobOfACommandGetsAFileOfItsOwn) {
+  const struct {
+    const char* Chosen;
+    int32_t Job;
+    const char* File;
+  } Cases[] = {
+      {"/out/Race.pdf", 1, "/out/Race.pdf"},     // the first job keeps the chosen name
+      {"/out/Race.pdf", 2, "/out/Race-2.pdf"},
+      {"/out/Race.pdf", 12, "/out/Race-12.pdf"},
+      {"/out/v1.2/Race", 3, "/out/v1.2/Race-3"},  // no extension; a dot in a folder's name stays
+      {"Race.pdf", 2, "Race-2.pdf"},             // no folder
+      {"", 2, ""},                               // not printing to a file
+  };
+  for (const auto& C : Cases) EXPECT_EQ(QuickPrintJobFile(C.Chosen, C.Job), C.File) << C.Chosen << " " << C.Job;
+}
+
 TEST(QuickPrintPlanTest, HeightsFootLineTitleAndMessage) {
   EXPECT_EQ(QuickPrintMapHeight(1401, 30, 40, true), 700 - 30 - 120);
   EXPECT_EQ(QuickPrintMapHeight(1401, 30, 40, false), 1401 - 30 - 120);
@@ -61,6 +77,9 @@ TEST(QuickPrintPlanTest, HeightsFootLineTitleAndMessage) {
   EXPECT_FALSE(QuickPrintFootFits(1400, 1400, 30));
   EXPECT_EQ(QuickPrintDoneText(0), "0 Reports Printed.");
   EXPECT_EQ(QuickPrintDoneText(3), "3 Reports Printed.");
+  EXPECT_EQ(QuickPrintDoneText(1, {"/out/QP.pdf", "/out/QP-2.pdf"}, {"Best Lap Times [F4]: the job was cancelled"}),
+            "1 Reports Printed.\nWritten: /out/QP.pdf\nWritten: /out/QP-2.pdf\n"
+            "Not printed: Best Lap Times [F4]: the job was cancelled");
   const double At = EncodeDate(2026, 3, 14) + (13 * 3600 + 5 * 60 + 9) / 86400.0;
   EXPECT_EQ(QuickPrintTitle("F3 - Lap Times", "12 Hours", "Sebring", At),
             "F3 - Lap Times 12 Hours-Sebring (Printed at:2026-03-14 13:05:09)");

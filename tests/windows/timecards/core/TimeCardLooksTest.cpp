@@ -133,4 +133,36 @@ TEST(TimeCardLooks, WidthSamples) {
   for (const Case& C : Cases) EXPECT_EQ(TimeCardWidthSample(C.Title), C.Sample) << C.Title;
 }
 
+TEST(TimeCardLooks, ResetColumnsSamples) {
+  const TTimeCardResetItems None, All{true, true, true};
+  struct Case {
+    TTimeCardResetColumn Column;
+    TTimeCardResetItems Items;
+    std::string Sample;
+  } Cases[] = {
+      {{"P", "Rank"}, None, "000"},
+      {{"Car", "Car"}, None, "000"},
+      {{"Status", "Status"}, None, "000"},
+      {{"Flag", "Flag"}, None, "000"},
+      {{"PIC", "PIC"}, None, "000"},
+      {{"Lap", "Lap"}, None, "000"},
+      {{"LapTime", "LapTime"}, None, "000.0000"},  // not the first build's "0:00.000"
+      {{"Class", "Class"}, None, "000.0000"},
+      {{"SP1", "SP1", true, true}, None, "000.0000"},
+      {{"S1", "S1", true, false}, None, HiddenSample},
+      {{"PitStopTime", "PitStopTime"}, None, HiddenSample},
+      {{"Tire", "Tire"}, None, HiddenSample},
+      {{"OT_Remain", "OT_Remain"}, None, HiddenSample},
+      {{"Ambient", "Ambient"}, None, HiddenSample},
+      {{"Ambient", "Ambient"}, All, "000.0000"},
+      {{"Engine", "Engine"}, None, HiddenSample},
+      {{"Engine", "Engine"}, All, "XXXXXXXXXXXX"},
+      {{"Team", "Team"}, All, "XXXXXXXXXXXX"},
+      {{"ElapsedTime", "ElapsedTime"}, None, "00:00:00.000"},
+      {{"Driver", "Driver"}, None, "XXXXXXXXXXXXXXX"},
+      {{"Gap", "Gap"}, None, "000.0000"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(TimeCardResetSample(C.Column, C.Items), C.Sample) << C.Column.Title;
+}
+
 }  // namespace

@@ -39,12 +39,16 @@ TEST(TimeCardViews, Answers) {
 }
 
 TEST(TimeCardViews, TheTwoCarViewPicksALapAroundTheTarget) {
-  const std::vector<int64_t> Laps{100, 200, 300, 400, 500};
+  // Entry 0 is the start, then laps 1 to 5.
+  const std::vector<int64_t> Laps{0, 100, 200, 300, 400, 500};
   struct Case {
     int64_t Target;
     int64_t Time;
   } Cases[] = {
-      {50, 500},   // before the first lap: the last lap
+      {50, 100},   // inside lap 1: lap 1
+      {100, 100},  // lap 1's end
+      {0, 500},    // at entry 0: the last lap
+      {-10, 500},  // before entry 0: the last lap
       {150, 200},  // the first lap that reaches it
       {300, 300},  // reached exactly
       {401, 500},  // the last lap
