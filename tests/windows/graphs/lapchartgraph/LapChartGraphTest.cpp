@@ -18,6 +18,7 @@
 #include "model/ReplayCopy.h"
 #include "model/Orders.h"
 #include "platform/chartview/ChartView.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/core/MenuItems.h"
 #include "store/SessionDatabase.h"
 #include "tools/feed-sim/RaceGenerator.h"
@@ -110,6 +111,32 @@ TEST_F(LapChartGraphTest, LapChartGraphShowsTheWindowMadeAtStartUp) {
   EXPECT_TRUE(W.isVisible());
   Action(mnu::LapGraph)->trigger();
   EXPECT_FALSE(W.isVisible());
+}
+
+// The window keeps in its section whether it was open when the program
+// was closed, and the next start shows it or not as it was.
+TEST_F(LapChartGraphTest, TheGraphOpenAtExitIsOpenAfterARestart) {
+  Seed("");
+  for (const bool Open : {true, false}) {
+    SCOPED_TRACE(Open);
+    Start({"-offline"});
+    if (Graph().isVisible() != Open) Action(mnu::LapGraph)->trigger();
+    ASSERT_EQ(Graph().isVisible(), Open);
+    // The program ends: the application takes its windows down (hidden)
+    // before it deletes them.
+    const auto End = [this] {
+      CloseQuietly();
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (W != Main.get()) W->hide();
+      Main.reset();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    End();
+    EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadBool("frmLapChartGraph", "Visible", !Open), Open);
+    Start({"-offline"});
+    EXPECT_EQ(Graph().isVisible(), Open);
+    End();
+  }
 }
 
 TEST_F(LapChartGraphTest, AddCarReadsTheNumbersOfItsAnswer) {
