@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QTest>
 
+#include <cmath>
 #include <set>
 
 #include "generated/MenuNames.h"
@@ -136,6 +137,34 @@ TEST_F(LapChartGraphTest, TheGraphOpenAtExitIsOpenAfterARestart) {
     Start({"-offline"});
     EXPECT_EQ(Graph().isVisible(), Open);
     End();
+  }
+}
+
+// The chart reads at a glance: the plot fills the window without a car as
+// with cars, and the laps are labelled in whole laps only.
+TEST_F(LapChartGraphTest, ThePlotFillsTheWindowAndTheLapsAreWhole) {
+  StartWithRace();
+  TfrmLapChartGraph& W = Graph();
+  Action(mnu::LapGraph)->trigger();
+  W.resize(640, 480);
+  QCoreApplication::processEvents();
+  for (const size_t Cars : {0, 2}) {
+    SCOPED_TRACE(Cars);
+    for (size_t C = W.Lines().Count(); C < Cars; ++C) W.AddToLapChart(Numbers[C]);
+    W.RefreshChart();
+    W.DBChart->ReplotNow();
+    const QRect Plot = W.DBChart->PlotRect();
+    EXPECT_GT(Plot.height(), W.DBChart->height() * 2 / 3);
+    EXPECT_GT(Plot.width(), W.DBChart->width() * 2 / 3);
+    const auto Ticks = W.DBChart->Ticks(TAxisSide::Bottom);
+    ASSERT_FALSE(Ticks.empty());
+    for (const auto& [Value, Text] : Ticks) {
+      EXPECT_EQ(Value, std::floor(Value)) << Text;
+      EXPECT_EQ(Text, std::to_string(static_cast<int>(Value)));
+    }
+    if (Cars > 0) {
+      EXPECT_EQ(Ticks.back().first, 8);  // every lap of the race
+    }
   }
 }
 
