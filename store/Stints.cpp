@@ -87,7 +87,13 @@ class TStintRows : public IStintLog {
     if (table->Locate("Number;StartLap", {car.Number, rememberedLap})) {
       table->Edit();
       TStintRow row = start(TStintRow());
-      row.ClearEnd = true;
+      // The row runs again only with its stint: a stint the car ended (at
+      // pit-in) keeps that end, which the next stint's start must not move.
+      if (stint.EndTime > 0) {
+        FillEnd(row, car, stint, "COMPLETED");
+      } else {
+        row.ClearEnd = true;
+      }
       SetColumns(*table, std::move(row));
       table->Post();
       wrote();
@@ -135,14 +141,19 @@ class TStintRows : public IStintLog {
     DbTable* table = OpenStints();
     if (!table) return;
     TChangeNote note(memo_, *table);
-    // The running row ends where the new stint starts.
+    // The running row ends where the new stint starts, unless it is the row
+    // of the stint before, which the car ended already: then it ends there.
     if (table->Locate("Number;EndLap", {car.Number, DbValue()})) {
+      const TStint* before = car.Stints.size() >= 2 ? &car.Stints[car.Stints.size() - 2] : nullptr;
+      const DbValue rowStart = table->Get("StartLap");
+      const bool ended =
+          before && before->EndTime > 0 && !rowStart.IsNull() && rowStart.AsInt32() == before->StartLap;
       table->Edit();
       TStintRow row;
-      row.EndLap = added.StartLap;
-      row.EndTime = time;
-      row.EndTOD = added.StartTOD;
-      row.EndRank = added.StartRank;
+      row.EndLap = ended ? before->EndLap : added.StartLap;
+      row.EndTime = ended ? before->EndTime : time;
+      row.EndTOD = ended ? before->EndTOD : added.StartTOD;
+      row.EndRank = ended ? before->EndRank : added.StartRank;
       row.Status = "COMPLETE";
       row.Class = car.ClassName;
       SetColumns(*table, std::move(row));
@@ -196,6 +207,10 @@ class TStintRows : public IStintLog {
     v += LiveSession.SessionCode;
     v += '\x1f';
     v += car.TrackStatus.empty() ? ' ' : car.TrackStatus[0];
+    v += '\x1f';
+    v += std::to_string(stint.EndTime);
+    v += '\x1f';
+    v += std::to_string(stint.EndLap);
     return v;
   }
 

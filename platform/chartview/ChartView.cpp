@@ -292,6 +292,18 @@ QCPAxis::AxisType AxisTypeOf(TAxisSide S) {
   }
 }
 
+// The legend stands in its cell right of the plot while it has rows. An
+// empty legend leaves the cell: the row it stands in is never higher than
+// the legend's rows, which a chart without series makes a strip.
+void PlaceLegend(QCustomPlot& P) {
+  QCPLegend* L = P.legend;
+  if (L->itemCount() > 0 && !L->layout()) {
+    P.plotLayout()->addElement(1, 1, L);
+  } else if (L->itemCount() == 0 && L->layout() == P.plotLayout()) {
+    P.plotLayout()->take(L);
+  }
+}
+
 }  // namespace
 
 struct TChartView::TImpl {
@@ -482,6 +494,7 @@ void TChartView::Refresh() {
     for (QCPAbstractPlottable* Pl : F->Plottables) Pl->addToLegend();
   }
   P.legend->setVisible(M.Legend.Visible);
+  PlaceLegend(P);
   P.legend->setBrush(M.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(Back));
   P.legend->setBorderPen(M.Legend.Transparent ? QPen(Qt::NoPen) : QPen(Qt::black));
   P.legend->setIconSize(std::max(4, M.Legend.SymbolWidth * std::clamp(M.Legend.ColorWidth, 10, 100) / 100), 10);

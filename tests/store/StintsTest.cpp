@@ -195,21 +195,59 @@ TEST_F(StintTable, FirstStartPitStopAndNextStint) {
   EXPECT_EQ(rows[1].startLap, 3);
 }
 
+// A running row whose stint the model closed already ends where the model's
+// stint ends; a running row of no closed stint ends at the new start.
 TEST_F(StintTable, EndStintClosesARunningRowItselfAsComplete) {
-  TStint stint;
-  stint.StartLap = 1;
-  car.Stints = {stint};
-  LiveCompetitors = {car};
-  RebuildStintsTable(true);
-  car.Stints[0].EndTime = 120000;  // the model's stint is closed already
-  car.Stints[0].EndLap = 2;
-  EndStint(car, 125000, 2, -1.0, -1);
+  struct Case {
+    const char* name;
+    int32_t modelEnd;  // 0: the model's stint still runs
+    int32_t rowEnd;
+  } cases[] = {
+      {"the model's stint ended at pit-in", 120000, 120000},
+      {"the model's stint still runs", 0, 125000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStint stint;
+    stint.StartLap = 1;
+    car.Stints = {stint};
+    LiveCompetitors = {car};
+    RebuildStintsTable(true);
+    car.Stints[0].EndTime = c.modelEnd;
+    car.Stints[0].EndLap = c.modelEnd > 0 ? 2 : 0;
+    EndStint(car, 125000, 2, -1.0, -1);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].status, c.modelEnd > 0 ? "COMPLETE" : "COMPLETED");
+    EXPECT_EQ(rows[0].endLap.AsInt32(), 2);
+    EXPECT_EQ(rows[0].endTime.AsInt32(), c.rowEnd);
+    EXPECT_EQ(rows[1].status, "RUNNING");
+  }
+}
+
+// A stop: the stint ends at pit-in, the car crosses the control line in the
+// pit lane (the running stint is restated) and leaves at pit-out. The row of
+// the first stint keeps the pit-in end, as the model's stint does.
+TEST_F(StintTable, AStintEndedAtPitInKeepsThatEndInItsRow) {
+  StartStint(car);
+  car.Live.LastLineElapsed = 240000;
+  UpdateStint(car, 240000, 3, -1.0, -1, -1);  // pit-in
+  car.Live.LastLineElapsed = 262000;
+  StartStint(car);  // the control line in the pit lane
   auto rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, "COMPLETED");
+  EXPECT_EQ(rows[0].endTime.AsInt32(), 240000);
+  car.Live.LastLineElapsed = 310000;
+  EndStint(car, 310000, 3, -1.0, -1);  // pit-out
+  ASSERT_EQ(car.Stints.size(), 2u);
+  EXPECT_EQ(car.Stints[0].EndTime, 240000);
+  rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].status, "COMPLETE");
-  EXPECT_EQ(rows[0].endLap.AsInt32(), 2);
-  EXPECT_EQ(rows[0].endTime.AsInt32(), 125000);
+  EXPECT_EQ(rows[0].endTime.AsInt32(), 240000);
+  EXPECT_EQ(rows[0].endLap.AsInt32(), 3);
   EXPECT_EQ(rows[1].status, "RUNNING");
+  EXPECT_EQ(rows[1].startLap, 3);
 }
 
 TEST_F(StintTable, EndingAfterTheScheduledSessionLengthIsClipped) {

@@ -161,8 +161,9 @@ class TLapChartGraphMaker : public ILapChartGraph {
   ILayoutWindow* FWindow;
 };
 
-void WireLapChartGraph(IWindowHost& Host) {
+void WireLapChartGraph(IWindowHost& Host, QPointer<TfrmLapChartGraph>& Made) {
   auto* W = new TfrmLapChartGraph(Host.AnalysisHooks());
+  Made = W;
   W->hide();
   TLayoutWidget& L = RegisterAnalysisWindow(Host, windowclass::TfrmLapChartGraph, *W);
   W->LoadSettings(nullptr, "");
@@ -188,9 +189,13 @@ TWindowModule GraphsModule() {
   M.ToggleItems = {mnu::AddGraph, mnu::LapGraph};
   M.Refresh = {TModuleRefresh::Laps, TModuleRefresh::Crossings};
   auto Slot = std::make_shared<TWindowRegistry*>(nullptr);
-  M.Create = [Slot](IWindowHost& Host) {
+  auto LapChart = std::make_shared<QPointer<TfrmLapChartGraph>>();
+  M.Create = [Slot, LapChart](IWindowHost& Host) {
     WireGraphWindows(Host, Slot);
-    WireLapChartGraph(Host);
+    WireLapChartGraph(Host, *LapChart);
+  };
+  M.ShutDown = [LapChart] {
+    if (*LapChart) (*LapChart)->ShutDownBegins();
   };
   // A cleared session leaves the windows without cars.
   M.ClearBefore = [Slot] {

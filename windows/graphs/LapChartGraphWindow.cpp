@@ -18,6 +18,7 @@
 #include "model/ModelView.h"
 #include "platform/chartview/ChartEditor.h"
 #include "platform/chartview/ChartView.h"
+#include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/GridPrint.h"
@@ -89,6 +90,9 @@ TfrmLapChartGraph::TfrmLapChartGraph(TAnalysisHooks Hooks)
   SetVisible(Menus(), mnu::ExcludeOtherClasses, true);
   SetVisible(Menus(), mnu::Classes, true);
   resize(640, 480);
+  SaveOwnSettings = [this](IniFile& Ini, const std::string& Section) {
+    if (FVisibleAtShutDown) Ini.WriteBool(Section, "Visible", *FVisibleAtShutDown);
+  };
   Refresh = [this] { RefreshChart(); };
   MenuClick = [this](const std::string& Item) { Command(Item); };
 }

@@ -13,6 +13,7 @@
 
 #include <QPointer>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class TfrmLapChartGraph : public TAnalysisWindow {
   void CopyToClipboard();
   void CopyImageToClipboard();
   void Print();
+  // The shut-down begins: the visibility the window has now is what its
+  // section keeps, whatever the shut-down hides before the window goes.
+  void ShutDownBegins() { FVisibleAtShutDown = isVisible(); }
 
  private:
   void Command(const std::string& Item);
@@ -54,4 +58,5 @@ class TfrmLapChartGraph : public TAnalysisWindow {
 
   TAnalysisHooks FHooks;
   TLapChartLines FLines;
+  std::optional<bool> FVisibleAtShutDown;
 };

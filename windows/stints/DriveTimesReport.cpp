@@ -34,6 +34,7 @@
 #include "store/Stints.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/services/SetupPages.h"
+#include "windows/stints/ReportTitles.h"
 #include "windows/stints/core/DriveTimesLooks.h"
 #include "windows/stints/core/StintMaintenance.h"
 
@@ -587,8 +588,9 @@ void TfrmDriveTimesReport::mnuCleanDuplicatesClick() {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     if (!SessionDatabase || !SessionDatabase->IsOpen()) return;
     try {
+      // The joins are made in the table and the cars' lists alike; the
+      // table is not written again from the lists.
       CleanDuplicateStints(*SessionDatabase);
-      RebuildStintsTable(false);
     } catch (const std::exception& E) {
       Error = E.what();
     }
@@ -658,6 +660,7 @@ void TfrmDriveTimesReport::TitleClick(int Col) {
 }
 
 void TfrmDriveTimesReport::Paint(int Col, int Row, TCellLook& Look) {
+  if (PaintReportTitle(Row, Look)) return;
   IGridDataset* D = dbgResults->Dataset();
   if (!D || Row < 1) return;
   const int Field = dbgResults->FieldIndex(Col);

@@ -22,6 +22,7 @@
 #include "store/SessionDatabase.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/services/SetupPages.h"
+#include "windows/stints/ReportTitles.h"
 
 namespace {
 
@@ -437,6 +438,7 @@ void TfrmDriverPerformance::TitleClick(int Col) {
 }
 
 void TfrmDriverPerformance::Paint(int Col, int Row, TCellLook& Look) {
+  if (PaintReportTitle(Row, Look)) return;
   IGridDataset* D = dbgResults->Dataset();
   if (!D || Row < 1) return;
   const int Field = dbgResults->FieldIndex(Col);

@@ -99,6 +99,9 @@ class DriveTimesReportTest : public TMainWindowTest {
     std::string Number;
     int64_t Start = 0, End = -1;
     auto operator<=>(const TStoredStint&) const = default;
+    friend void PrintTo(const TStoredStint& S, std::ostream* Out) {
+      *Out << "#" << S.Number << " " << S.Start << "-" << S.End;
+    }
   };
   static std::multiset<TStoredStint> TableStints() {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -324,6 +327,7 @@ TEST_F(DriveTimesReportTest, StintRepairsChangeTheSessionsStints) {
   StartWithStoredSebring();
   TfrmDriveTimesReport& W = ShowEveryCar();
   const auto Before = TableStints();
+  EXPECT_EQ(Before, ListStints());
   ASSERT_FALSE(Before.empty());
   // An empty, cancelled or unreadable red time changes nothing.
   for (TPromptAnswer A : {TPromptAnswer::Input(""), TPromptAnswer::Cancelled(TPromptKind::InputBox),
@@ -350,14 +354,89 @@ TEST_F(DriveTimesReportTest, StintRepairsChangeTheSessionsStints) {
   // "Reset Stints": the table holds the cars' stints, and only them.
   Click(W, "mnuResetStints");
   EXPECT_EQ(TableStints(), ListStints());
-  // "Clean Duplicates": no car's stint starts where its previous one ended.
+  // "Clean Duplicates": no car's stint starts where its previous one ended,
+  // and the table is not written again from the cars' lists: a row a query
+  // changed keeps the change.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    SessionDatabase->Execute("UPDATE \"Stints\" SET DriverName = 'Z. Query' WHERE IDX = (SELECT MIN(IDX) FROM \"Stints\")");
+  }
   Click(W, "mnuCleanDuplicates");
   Settle();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DbQuery Q(SessionDatabase, "SELECT COUNT(*) FROM \"Stints\" WHERE DriverName = 'Z. Query'");
+    Q.Open();
+    EXPECT_EQ(Q.Field(0).AsInt32(), 1);
+  }
   std::map<std::string, std::vector<TStoredStint>> ByCar;
   for (const TStoredStint& S : TableStints()) ByCar[S.Number].push_back(S);
   for (const auto& [Car, Stints] : ByCar)
     for (size_t I = 1; I < Stints.size(); ++I) EXPECT_NE(Stints[I].Start, Stints[I - 1].End) << Car;
   EXPECT_EQ(TableStints(), ListStints());
+}
+
+// A generated race with stops and driver changes at every stop: the
+// Stints table keeps the cars' own stints (a stint ends at the pit-in line,
+// the next starts at the pit-out line, as the race's crossings give them),
+// and each driver's drive time is the sum of that driver's stints.
+TEST_F(DriveTimesReportTest, DriveTimesAreTheSumOfTheCarsStintsEndedAtPitIn) {
+  Seed("");
+  Start({"-offline"});
+  ResetModel();
+  LiveSession.TimeFactor = 1;
+  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  TRaceOptions O;
+  O.Laps = 20;
+  O.Cars = 6;
+  O.PitEvery = 8;
+  TRaceGenerator Generated(O);
+  // The race's own pit crossings of each car: elapsed ms.
+  std::map<std::string, std::vector<int64_t>> PitIn, PitOut;
+  Generated.SetCrossingObserver([&](const TRaceGenerator& R, const TRaceGenerator::TCrossing& X) {
+    const std::string& Number = R.Cars()[X.Car].Number;
+    if (X.Line == R.PitIn()) PitIn[Number].push_back(X.AtMs);
+    if (X.Line == R.PitOut()) PitOut[Number].push_back(X.AtMs);
+  });
+  std::string Text;
+  while (!Generated.Finished())
+    for (const std::string& L : Generated.NextSecond()) Text += L + "\r\n";
+  DecodeFeedText(Text, true);
+  ASSERT_FALSE(PitIn.empty());
+
+  // The table holds the cars' stints as they are, without "Reset Stints".
+  EXPECT_EQ(TableStints(), ListStints());
+  std::map<std::string, double> Driven;  // seconds, from the cars' stints
+  double Now = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Now = ViewSession.ElapsedSeconds;
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      SCOPED_TRACE(C.Number);
+      const std::vector<int64_t>& In = PitIn[C.Number];
+      const std::vector<int64_t>& Out = PitOut[C.Number];
+      ASSERT_EQ(C.Stints.size(), Out.size() + 1);
+      ASSERT_GE(In.size(), Out.size());
+      for (size_t I = 0; I + 1 < C.Stints.size(); ++I) {
+        EXPECT_EQ(C.Stints[I].EndTime, In[I]) << "stint " << I + 1;
+        EXPECT_EQ(C.Stints[I + 1].StartTime, Out[I]) << "stint " << I + 2;
+      }
+      for (const TStint& S : C.Stints)
+        Driven[S.DriverName] += (S.EndTime > 0 ? S.EndTime / 1000.0 : Now) - S.StartTime / 1000.0;
+    }
+  }
+  TfrmDriveTimesReport& W = ShowEveryCar();
+  const auto Reported = Rows(W);
+  ASSERT_EQ(Reported.size(), Driven.size());
+  for (const auto& [Driver, Row] : Reported) {
+    SCOPED_TRACE(Driver);
+    EXPECT_NEAR(Row.at("TotalTime").AsFloat(), Driven.at(Driver), 0.0005);
+  }
+  // The title row is yellow.
+  for (int C = 0; C < W.dbgResults->ColCount(); ++C) {
+    EXPECT_EQ(W.dbgResults->CellLook(C, 0).Background, 0x0000FFFFu) << C;
+    EXPECT_EQ(W.dbgResults->CellLook(C, 0).TextColor, 0u) << C;
+  }
 }
 
 TEST_F(DriveTimesReportTest, ARunningRaceIsReportedEverySecondAgainstTheDriveWindow) {

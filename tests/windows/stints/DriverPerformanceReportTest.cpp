@@ -452,6 +452,42 @@ TEST_F(DriverPerformanceReportTest, RatingsFilterTheDriversAndACtrlClickAssignsO
   EXPECT_NE(Again, Gold);
 }
 
+// A generated race decoded into its session: each driver's Laps are the
+// driver's laps in the car as the session database holds them; the start
+// before lap 1 is no lap of the starting driver's. The title row is yellow.
+TEST_F(DriverPerformanceReportTest, LapsAreTheDriversLapsInTheSessionDatabase) {
+  Seed("");
+  Start({"-offline"});
+  ResetModel();
+  LiveSession.TimeFactor = 1;
+  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  TRaceOptions O;
+  O.Laps = 12;
+  O.Cars = 6;
+  O.PitEvery = 5;
+  TRaceGenerator Race(O);
+  std::string Text;
+  while (!Race.Finished())
+    for (const std::string& L : Race.NextSecond()) Text += L + "\r\n";
+  DecodeFeedText(Text, true);
+  TfrmDriverPerformance& W = ShowEveryCar();
+  const auto Reported = Rows(W);
+  ASSERT_GT(Reported.size(), O.Cars);  // drivers changed at the stops
+  for (const auto& [Key, Row] : Reported) {
+    const auto& [Driver, Car] = Key;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    DbQuery Q(SessionDatabase,
+              "SELECT COUNT(DISTINCT Laps) FROM SessionLog WHERE Number = ?1 AND Driver = ?2 AND Laps >= 1");
+    Q.SetParams({DbValue(Car), DbValue(Driver)});
+    Q.Open();
+    EXPECT_EQ(Row.at("Laps").AsInt32(), Q.Field(0).AsInt32()) << Driver << " in car " << Car;
+  }
+  for (int C = 0; C < W.dbgResults->ColCount(); ++C) {
+    EXPECT_EQ(W.dbgResults->CellLook(C, 0).Background, 0x0000FFFFu) << C;
+    EXPECT_EQ(W.dbgResults->CellLook(C, 0).TextColor, 0u) << C;
+  }
+}
+
 TEST_F(DriverPerformanceReportTest, TheLapsRefreshFollowsTheSessionAndTheSetupPortReachesTheCounts) {
   // A generated endurance race (a driver change at every stop), fed in
   // three parts.

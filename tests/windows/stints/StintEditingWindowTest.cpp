@@ -16,6 +16,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/ui/DbGrid.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "tools/feed-sim/RaceGenerator.h"
 #include "windows/stints/StintReportWindow.h"
 
 namespace {
@@ -229,6 +230,57 @@ TEST_F(StintEditingWindowTest, EditInsertAndDeleteChangeTheCarsStintsAndTheStint
   EXPECT_EQ(After[1].Driver, "Inserted");
   EXPECT_EQ(TableOf(Car), After);
   EXPECT_EQ(RowOf(Car, Split), 0);
+}
+
+// A generated race nine laps in: the car drives its running stint. A stint
+// inserted two laps into the running stint cuts it there; the new stint is
+// the car's one running stint, in the list and in the table.
+TEST_F(StintEditingWindowTest, InsertIntoTheRunningStintLeavesOneRunningStint) {
+  Seed("");
+  Start({"-offline"});
+  ResetModel();
+  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  TRaceOptions O;
+  O.Laps = 12;
+  O.Cars = 6;
+  TRaceGenerator Race(O);
+  std::string Text;
+  while (Race.Cars().empty() || Race.Cars()[0].Laps < 9)
+    for (const std::string& L : Race.NextSecond()) Text += L + "\r\n";
+  DecodeFeedText(Text, true);
+  Action("mnuStintReport")->trigger();
+  Click(Report(), "mnuIncludeAllCars");
+  Report().resize(1800, 700);
+  const std::string Car = Race.Cars()[0].Number;
+  const std::vector<TStintEditRow> Before = ListOf(Car);
+  ASSERT_FALSE(Before.empty());
+  const TStintEditRow Running = Before.back();
+  ASSERT_EQ(Running.End, 0);
+  const int Row = RowOf(Car, Running.StartLap);
+  ASSERT_GT(Row, 0);
+  const int32_t Split = Running.StartLap + 2;
+  const int64_t SplitTime = Running.Start + 200000;
+  const auto Cancel = TPromptAnswer::Cancelled(TPromptKind::InputBox);
+  Prompts.Expect({TPromptAnswer::Input(std::to_string(Split)), TPromptAnswer::Input(TodText(SplitTime)),
+                  TPromptAnswer::Input("Inserted"), Cancel, Cancel});
+  DoubleClick(Row, "Average", Qt::ShiftModifier);
+  EXPECT_TRUE(Prompts.AllAnswered());
+  const std::vector<TStintEditRow> After = ListOf(Car);
+  ASSERT_EQ(After.size(), Before.size() + 1);
+  const TStintEditRow& Cut = After[After.size() - 2];
+  EXPECT_EQ(Cut.StartLap, Running.StartLap);
+  EXPECT_EQ(Cut.EndLap, Split - 1);
+  EXPECT_EQ(Cut.End, PitInOf(Car, Split - 1) > 0 ? PitInOf(Car, Split - 1) : SplitTime);
+  EXPECT_EQ(After.back().Driver, "Inserted");
+  EXPECT_EQ(After.back().StartLap, Split);
+  EXPECT_EQ(After.back().Start, SplitTime);
+  EXPECT_EQ(After.back().End, 0);
+  EXPECT_EQ(TableOf(Car), After);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  DbQuery Q(SessionDatabase, "SELECT COUNT(*) FROM \"Stints\" WHERE Number = ?1 AND Status = 'RUNNING'");
+  Q.SetParam(1, Car);
+  Q.Open();
+  EXPECT_EQ(Q.Field(0).AsInt32(), 1);
 }
 
 TEST_F(StintEditingWindowTest, ExcludeEmptyPitlaneStopsLeavesTheStintsAlone) {

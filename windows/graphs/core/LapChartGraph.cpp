@@ -19,7 +19,9 @@ std::string Trimmed(const std::string& S) {
 
 void StyleLapChart(TChartModel& Chart) {
   Chart.SetTitle("Lap Chart");
-  Chart.Axis(TAxisSide::Bottom).Title = "Lap";
+  TChartAxis& Bottom = Chart.Axis(TAxisSide::Bottom);
+  Bottom.Title = "Lap";
+  Bottom.Increment = 1;  // whole laps
   TChartAxis& Left = Chart.Axis(TAxisSide::Left);
   Left.Title = "Position";
   Left.Inverted = true;

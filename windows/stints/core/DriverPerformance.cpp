@@ -101,7 +101,9 @@ TDriverLaps DriverBestLaps(const TLapTimesArray& Laps, const TLapTimeOrder& Orde
                            const std::string& Driver, double CountA, double CountB, double TimeFactor) {
   TDriverLaps F;
   LapCount = std::min(LapCount, Laps.size());
-  for (size_t K = 0; K < LapCount; ++K) {
+  // Entry 0 of the list stands before the first lap: it is no lap of anyone's.
+  constexpr size_t kFirstLap = 1;
+  for (size_t K = kFirstLap; K < LapCount; ++K) {
     const TLapTimes& L = Laps[K];
     if (L.Driver != Driver) continue;
     ++F.Laps;
@@ -125,11 +127,12 @@ TDriverLaps DriverBestLaps(const TLapTimesArray& Laps, const TLapTimeOrder& Orde
   // not place every lap (behind its list) gives way to a sort here.
   std::vector<size_t> Places;
   Places.reserve(LapCount);
+  const size_t Placed = LapCount > kFirstLap ? LapCount - kFirstLap : 0;
   for (int32_t I : Order.Index)
-    if (I >= 0 && static_cast<size_t>(I) < LapCount) Places.push_back(static_cast<size_t>(I));
-  if (Places.size() != LapCount) {
-    Places.resize(LapCount);
-    for (size_t K = 0; K < LapCount; ++K) Places[K] = K;
+    if (static_cast<size_t>(I) >= kFirstLap && static_cast<size_t>(I) < LapCount) Places.push_back(static_cast<size_t>(I));
+  if (Places.size() != Placed) {
+    Places.resize(Placed);
+    for (size_t K = 0; K < Placed; ++K) Places[K] = K + kFirstLap;
     std::stable_sort(Places.begin(), Places.end(), [&Laps](size_t A, size_t B) {
       const auto Key = [](int64_t T) { return T > 0 ? T : INT64_MAX; };
       return Key(Laps[A].LapTime) < Key(Laps[B].LapTime);

@@ -168,8 +168,11 @@ void ApplyStintNeighbours(std::vector<TStint>& Stints, size_t J, const TStintEdi
   const TStint& S = Stints[J];
   if (J > 0) {
     TStint& P = Stints[J - 1];
-    if (S.StartLap <= P.EndLap) P.EndLap = S.StartLap - 1;
-    if (S.StartTime <= P.EndTime) {
+    // A running stint (no end yet) before it is cut as well: a car has one
+    // running stint, the last.
+    const bool Running = P.EndTime <= 0;
+    if (Running || S.StartLap <= P.EndLap) P.EndLap = S.StartLap - 1;
+    if (Running || S.StartTime <= P.EndTime) {
       const int64_t PitIn = Crossings.PitInOf(P.EndLap);
       P.EndTime = PitIn > 0 ? Clamp32(PitIn) : S.StartTime;
       P.EndTOD = Session.TimeOfDay(P.EndTime);

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QTest>
 
+#include <cmath>
 #include <set>
 
 #include "generated/MenuNames.h"
@@ -18,6 +19,7 @@
 #include "model/ReplayCopy.h"
 #include "model/Orders.h"
 #include "platform/chartview/ChartView.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/core/MenuItems.h"
 #include "store/SessionDatabase.h"
 #include "tools/feed-sim/RaceGenerator.h"
@@ -110,6 +112,60 @@ TEST_F(LapChartGraphTest, LapChartGraphShowsTheWindowMadeAtStartUp) {
   EXPECT_TRUE(W.isVisible());
   Action(mnu::LapGraph)->trigger();
   EXPECT_FALSE(W.isVisible());
+}
+
+// The window keeps in its section whether it was open when the program
+// was closed, and the next start shows it or not as it was.
+TEST_F(LapChartGraphTest, TheGraphOpenAtExitIsOpenAfterARestart) {
+  Seed("");
+  for (const bool Open : {true, false}) {
+    SCOPED_TRACE(Open);
+    Start({"-offline"});
+    if (Graph().isVisible() != Open) Action(mnu::LapGraph)->trigger();
+    ASSERT_EQ(Graph().isVisible(), Open);
+    // The program ends: the application takes its windows down (hidden)
+    // before it deletes them.
+    const auto End = [this] {
+      CloseQuietly();
+      for (QWidget* W : QApplication::topLevelWidgets())
+        if (W != Main.get()) W->hide();
+      Main.reset();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    End();
+    EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadBool("frmLapChartGraph", "Visible", !Open), Open);
+    Start({"-offline"});
+    EXPECT_EQ(Graph().isVisible(), Open);
+    End();
+  }
+}
+
+// The chart reads at a glance: the plot fills the window without a car as
+// with cars, and the laps are labelled in whole laps only.
+TEST_F(LapChartGraphTest, ThePlotFillsTheWindowAndTheLapsAreWhole) {
+  StartWithRace();
+  TfrmLapChartGraph& W = Graph();
+  Action(mnu::LapGraph)->trigger();
+  W.resize(640, 480);
+  QCoreApplication::processEvents();
+  for (const size_t Cars : {0, 2}) {
+    SCOPED_TRACE(Cars);
+    for (size_t C = W.Lines().Count(); C < Cars; ++C) W.AddToLapChart(Numbers[C]);
+    W.RefreshChart();
+    W.DBChart->ReplotNow();
+    const QRect Plot = W.DBChart->PlotRect();
+    EXPECT_GT(Plot.height(), W.DBChart->height() * 2 / 3);
+    EXPECT_GT(Plot.width(), W.DBChart->width() * 2 / 3);
+    const auto Ticks = W.DBChart->Ticks(TAxisSide::Bottom);
+    ASSERT_FALSE(Ticks.empty());
+    for (const auto& [Value, Text] : Ticks) {
+      EXPECT_EQ(Value, std::floor(Value)) << Text;
+      EXPECT_EQ(Text, std::to_string(static_cast<int>(Value)));
+    }
+    if (Cars > 0) {
+      EXPECT_EQ(Ticks.back().first, 8);  // every lap of the race
+    }
+  }
 }
 
 TEST_F(LapChartGraphTest, AddCarReadsTheNumbersOfItsAnswer) {

@@ -66,14 +66,19 @@ TEST(DriverPerformanceCounts, AnswersWithPercentOrAPointAreSharesOthersWholeLaps
   }
 }
 
-// A car's laps as the model keeps them: lap 0 first, then one lap per
-// entry (driver, time in ms, track status), ordered by time as the model
-// orders them.
+// A car's laps as the model keeps them: lap 0 first (the start, with the
+// starting driver, as the decoder gives it), then one lap per entry
+// (driver, time in ms, track status), ordered by time as the model orders
+// them.
 struct TPerformanceLaps {
   TLapTimesArray Laps;
   TLapTimeOrder Order;
   explicit TPerformanceLaps(const std::vector<std::tuple<std::string, int64_t, std::string>>& Rows) {
     Laps.emplace_back();
+    if (!Rows.empty()) {
+      Laps[0].Driver = std::get<0>(Rows.front());
+      Laps[0].TrackStatus = std::get<2>(Rows.front());
+    }
     int32_t N = 0;
     for (const auto& [Driver, Time, Status] : Rows) {
       TLapTimes L;

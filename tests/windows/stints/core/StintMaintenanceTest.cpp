@@ -35,7 +35,6 @@ TEST_F(StintsTest, CleanDuplicatesJoinsBackToBackStintsOfOneCar) {
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     Joins = CleanDuplicateStints(*SessionDatabase);
-    RebuildStintsTable(false);
   }
   EXPECT_EQ(Joins, 4);
   for (const Case& C : Cases) {
@@ -45,6 +44,9 @@ TEST_F(StintsTest, CleanDuplicatesJoinsBackToBackStintsOfOneCar) {
   }
 }
 
+// The decoded session's stints end at pit-in and start at pit-out, so no
+// two of a car's stints meet: Clean Duplicates joins none and every car keeps
+// its stints and its driven time.
 TEST_F(StintsTest, CleanDuplicatesOnTheStoredSessionKeepsEveryCarsDrivenTime) {
   DecodeSebringIntoDatabase();
   std::vector<std::string> Cars;
@@ -61,8 +63,7 @@ TEST_F(StintsTest, CleanDuplicatesOnTheStoredSessionKeepsEveryCarsDrivenTime) {
   for (const std::string& C : Cars) Before.push_back(TableStints(C));
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    // The stored session's table holds stints that start where the last ended.
-    EXPECT_GT(CleanDuplicateStints(*SessionDatabase), 0);
+    EXPECT_EQ(CleanDuplicateStints(*SessionDatabase), 0);
   }
   for (size_t I = 0; I < Cars.size(); ++I) {
     SCOPED_TRACE(Cars[I]);
@@ -70,7 +71,7 @@ TEST_F(StintsTest, CleanDuplicatesOnTheStoredSessionKeepsEveryCarsDrivenTime) {
     EXPECT_EQ(Span(After), Span(Before[I]));
     EXPECT_EQ(After.empty(), Before[I].empty());
     if (After.empty()) continue;
-    EXPECT_EQ(After.front().Start, Before[I].front().Start);
+    EXPECT_EQ(After, Before[I]);
     for (size_t K = 1; K < After.size(); ++K) EXPECT_NE(After[K].Start, After[K - 1].End);
   }
 }
