@@ -25,6 +25,9 @@
 // - SetAccessScope(scope): every read of the dataset (Refresh, the rows'
 //   first use), every post and every delete runs inside the scope, so the
 //   owner can hold the lock of a table another thread writes.
+// - DatasetCopy(): a copy of the dataset's records taken inside the access
+//   scope (null without an active dataset); the prints and copies of the
+//   grid read it, so nothing they do holds the owner's lock.
 // The draw-cell handler of TStringGrid colours its cells as for any grid.
 #pragma once
 
@@ -32,6 +35,7 @@
 #include "platform/ui/StringGrid.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,7 @@ class TDbGrid : public TStringGrid {
   // Ctrl+Del: the current row's record deleted after the confirmation;
   // false when refused or there is none.
   bool DeleteCurrentRecord();
+  std::unique_ptr<IGridDataset> DatasetCopy();
 
   bool SaveColumns(const std::string& FileName, std::string* Error = nullptr) const;
   bool LoadColumns(const std::string& FileName, std::string* Error = nullptr);
