@@ -1,8 +1,10 @@
 // A session's flag list as one message: 20,000 records in time order (about
-// 1 MB of JSON), placed, totalled and written to the FlagTimes table of a
-// real session database, and the same without a database. A 24-hour race
-// with a flag change every few seconds sends a list this long whenever the
-// flags channel is joined again.
+// 1 MB of JSON), as the supplier sends it, through the program's own path:
+// the dispatcher cuts and parses the line and the session reader places,
+// totals and writes the records to the FlagTimes table of a real session
+// database, with no transaction of the benchmark's around it; and the same
+// without a database. A 24-hour race with a flag change every few seconds
+// sends a list this long whenever the flags channel is joined again.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include "common/DataFolder.h"
 #include "common/Json.h"
 #include "feeds/supplier/AKSContext.h"
+#include "feeds/supplier/AKSDispatch.h"
 #include "feeds/supplier/JsonValues.h"
 #include "feeds/supplier/SessionReaders.h"
 #include "model/FeedBuffer.h"
@@ -57,14 +60,14 @@ void SetUpRace() {
 void RunFlags(benchmark::State& state, bool withDatabase) {
   const int records = static_cast<int>(state.range(0));
   const std::string text = FlagList(records);
-  const TJsonPtr flags = TJsonParser().Parse(text);
+  const std::string line = "JSON:1:timing.session.flags:{\"timing\": {\"session\": {\"flags\": " + text + "}}}";
   const std::string folder = BenchTempFolder("korvane_bench_flags");
   ConnectSessionStore();
   DataFolder = folder;
   DatabasesFolder = folder;
   SettingsBase = folder + "Korvane";
-  TAKSContext aks;
-  int n = 0;
+  TBenchSupplierClient client;
+  int n = 0, rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SetUpRace();
@@ -74,19 +77,18 @@ void RunFlags(benchmark::State& state, bool withDatabase) {
     }
     state.ResumeTiming();
     {
+      // As the client dispatches a received line.
       std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
-      if (withDatabase) {
-        DbTransaction transaction(*SessionDatabase);
-        ProcessFlags(aks, flags.get());
-        transaction.Commit();
-      } else {
-        ProcessFlags(aks, flags.get());
-      }
+      ProcessPacket(client, line, false);
     }
     state.PauseTiming();
-    if (withDatabase) CloseSessionDatabase();
+    if (withDatabase) {
+      rows = FlagTimesTable && FlagTimesTable->Active() ? FlagTimesTable->RecordCount() : 0;
+      CloseSessionDatabase();
+    }
     state.ResumeTiming();
   }
+  state.counters["rows"] = static_cast<double>(rows);
   state.counters["periods"] = static_cast<double>(FlagPeriods.size());
   state.counters["bytes"] = static_cast<double>(text.size());
   std::error_code ec;

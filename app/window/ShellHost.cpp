@@ -275,6 +275,7 @@ TAnalysisHooks TShellHost::AnalysisHooks() {
   TAnalysisHooks H =
       AnalysisWindowHooks(*FMain.FWindows, *FMain.FPrompts, &FMain, [this] { return FMain.FExecutableBase + ".ini"; });
   H.Services = &FServices;
+  H.LogFolder = [this] { return FMain.FController->Settings.LogFolder; };
   return H;
 }
 

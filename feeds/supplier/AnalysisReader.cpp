@@ -48,17 +48,6 @@ void GuardedMember(TAKSContext& aks, const char* text, const std::string& name, 
   }
 }
 
-// The transaction the rows of one message share: the consumer's when one is
-// open (this one then nests in it), else its own.
-std::unique_ptr<DbTransaction> MessageTransaction() {
-  if (!SessionDatabase || !SessionDatabase->IsOpen()) return nullptr;
-  try {
-    return std::make_unique<DbTransaction>(*SessionDatabase);
-  } catch (const std::exception&) {
-    return nullptr;  // the rows are then written one by one
-  }
-}
-
 void CancelQuietly(DbTable& table) {
   try {
     table.Cancel();

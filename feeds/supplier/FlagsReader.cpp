@@ -18,6 +18,7 @@
 #include "model/LiveLaps.h"
 #include "model/LiveSessionRecord.h"
 #include "model/RefreshFlags.h"
+#include "platform/db/DbDatabase.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionRows.h"
 
@@ -262,7 +263,17 @@ void ProcessFlags(TAKSContext& aks, const TJson* value) {
     if (placed.empty()) return;
     if (totals) ComputeStatistics(frontSince);
     SetSessionState(step, false);
+    // The message's rows in one transaction: a commit a row made a long
+    // list cost seconds.
+    std::unique_ptr<DbTransaction> transaction = MessageTransaction();
     for (TDateTime tod : placed) WriteFlagRows(aks, LowerIndex(tod));
+    if (transaction) {
+      try {
+        transaction->Commit();
+      } catch (const std::exception&) {
+        aks.ShowCaption("Could not post Flag.");
+      }
+    }
   };
   try {
     for (int32_t i = 0; i < flags->MemberCount(); ++i) {

@@ -1,6 +1,7 @@
 #include "feeds/supplier/ReaderSupport.h"
 
 #include "platform/db/DbDatabase.h"
+#include "store/SessionDatabase.h"
 
 namespace aks {
 
@@ -9,6 +10,14 @@ DbTable* StoredTable(DbTable* table) {
   return table;
 }
 
+std::unique_ptr<DbTransaction> MessageTransaction() {
+  if (!SessionDatabase || !SessionDatabase->IsOpen()) return nullptr;
+  try {
+    return std::make_unique<DbTransaction>(*SessionDatabase);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
 
 std::string WithoutFirstFull(std::string text) {
   const size_t at = text.find("FULL_");

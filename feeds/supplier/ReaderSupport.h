@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the session channel's readers (not part of their interface).
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "feeds/record/ReaderHelpers.h"
 #include "model/FeedBuffer.h"
 #include "platform/db/DbTable.h"
+
+class DbTransaction;
 
 namespace aks {
 
@@ -26,6 +29,12 @@ inline const TJson* Member(const TJsonObject& object, std::string_view name) { r
 // The session table while the session is being stored and the feeds may
 // write it; nullptr otherwise.
 DbTable* StoredTable(DbTable* table);
+
+// The transaction the rows of one message share: the consumer's when one is
+// open (this one then nests in it), else its own; nullptr without an open
+// session database or when none can begin (the rows are then written one
+// by one).
+std::unique_ptr<DbTransaction> MessageTransaction();
 
 // Puts the table on the row whose fields equal the values, in Edit, or on a
 // new row in Insert when none does, as the record decoder's readers do.

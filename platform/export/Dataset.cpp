@@ -122,6 +122,45 @@ bool TDbTableDataset::DeleteRecord() {
   return true;
 }
 
+// The copy.
+TDatasetCopy::TDatasetCopy(IGridDataset& Source) : FActive(Source.Active()) {
+  if (!FActive) return;
+  const int Fields = Source.FieldCount();
+  for (int F = 0; F < Fields; ++F) FFields.push_back({Source.FieldName(F), Source.DisplayLabel(F), Source.Kind(F)});
+  const int Keep = Source.RecNo();
+  FRows.reserve(static_cast<size_t>(std::max(Source.RecordCount(), 0)));
+  for (Source.First(); !Source.Eof(); Source.Next()) {
+    TRow& R = FRows.emplace_back();
+    for (int F = 0; F < Fields; ++F) {
+      R.Values.push_back(Source.Value(F));
+      R.Texts.push_back(Source.Text(F));
+    }
+  }
+  if (Keep > 0) Source.SetRecNo(Keep);
+}
+
+void TDatasetCopy::Next() {
+  if (FRec <= RecordCount()) ++FRec;
+}
+
+void TDatasetCopy::SetRecNo(int RecNo) {
+  if (RecNo >= 1 && RecNo <= RecordCount()) FRec = RecNo;
+}
+
+const TDatasetCopy::TRow* TDatasetCopy::Current() const {
+  return FRec >= 1 && FRec <= static_cast<int>(FRows.size()) ? &FRows[static_cast<size_t>(FRec - 1)] : nullptr;
+}
+
+DbValue TDatasetCopy::Value(int Field) {
+  const TRow* R = Current();
+  return R && Field >= 0 && Field < FieldCount() ? R->Values[static_cast<size_t>(Field)] : DbValue();
+}
+
+std::string TDatasetCopy::Text(int Field) {
+  const TRow* R = Current();
+  return R && Field >= 0 && Field < FieldCount() ? R->Texts[static_cast<size_t>(Field)] : std::string();
+}
+
 // The query adapter.
 bool TDbQueryDataset::Active() const { return FQuery.Active(); }
 int TDbQueryDataset::FieldCount() const { return FQuery.Active() ? FQuery.FieldCount() : 0; }

@@ -15,6 +15,7 @@
 
 #include "platform/db/DbValue.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,44 @@ class TDbQueryDataset : public TDatasetLabels {
  private:
   DbQuery& FQuery;
   mutable std::vector<TFieldKind> FKinds;
+};
+
+// A copy of another dataset's fields (names, labels, kinds) and of every
+// record's values and texts, taken at once: what the exports read when the
+// source is a table another thread writes (take the copy under that lock,
+// read it after). It is read-only.
+class TDatasetCopy : public IGridDataset {
+ public:
+  // Copies Source from its first record; Source's position is kept.
+  explicit TDatasetCopy(IGridDataset& Source);
+  bool Active() const override { return FActive; }
+  int FieldCount() const override { return static_cast<int>(FFields.size()); }
+  std::string FieldName(int Field) const override { return FFields.at(static_cast<size_t>(Field)).Name; }
+  std::string DisplayLabel(int Field) const override { return FFields.at(static_cast<size_t>(Field)).Label; }
+  TFieldKind Kind(int Field) const override { return FFields.at(static_cast<size_t>(Field)).Kind; }
+  void First() override { FRec = 1; }
+  void Next() override;
+  bool Eof() override { return FRec > RecordCount(); }
+  int RecordCount() override { return static_cast<int>(FRows.size()); }
+  int RecNo() override { return FRows.empty() ? 0 : std::min(FRec, RecordCount()); }
+  void SetRecNo(int RecNo) override;
+  DbValue Value(int Field) override;
+  std::string Text(int Field) override;
+
+ private:
+  struct TField {
+    std::string Name, Label;
+    TFieldKind Kind = TFieldKind::Other;
+  };
+  struct TRow {
+    std::vector<DbValue> Values;
+    std::vector<std::string> Texts;
+  };
+  const TRow* Current() const;
+  bool FActive = false;
+  std::vector<TField> FFields;
+  std::vector<TRow> FRows;
+  int FRec = 1;
 };
 
 // The CSV text of a dataset, from its first record: a line of every field's

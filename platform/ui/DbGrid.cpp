@@ -99,6 +99,14 @@ bool TDbGrid::DeleteCurrentRecord() {
   return Deleted;
 }
 
+std::unique_ptr<IGridDataset> TDbGrid::DatasetCopy() {
+  std::unique_ptr<IGridDataset> Copy;
+  Access([&] {
+    if (FDataset && FDataset->Active()) Copy = std::make_unique<TDatasetCopy>(*FDataset);
+  });
+  return Copy;
+}
+
 void TDbGrid::SetDataset(IGridDataset* Dataset) {
   FDataset = Dataset;
   FWidthPass.Running = false;

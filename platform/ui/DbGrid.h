@@ -32,6 +32,9 @@
 //   long); the widths are set once the last row was measured. A new
 //   dataset or column set drops a pass that runs. SetStepClock times the
 //   steps (null: the steady clock).
+// - DatasetCopy(): a copy of the dataset's records taken inside the access
+//   scope (null without an active dataset); the prints and copies of the
+//   grid read it, so nothing they do holds the owner's lock.
 // The draw-cell handler of TStringGrid colours its cells as for any grid.
 #pragma once
 
@@ -40,6 +43,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +92,7 @@ class TDbGrid : public TStringGrid {
   // Ctrl+Del: the current row's record deleted after the confirmation;
   // false when refused or there is none.
   bool DeleteCurrentRecord();
+  std::unique_ptr<IGridDataset> DatasetCopy();
 
   void AutoWidth(int Margin, bool Reset, bool IncludeTitles);
   bool AutoWidthRunning() const { return FWidthPass.Running; }

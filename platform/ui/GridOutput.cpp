@@ -26,13 +26,18 @@ void ExportDbGridToCsv(IGridDataset* Dataset, const std::string& FileName) {
   if (!ExportDatasetCsv(Dataset, FileName, &Error)) throw std::runtime_error(Error);
 }
 
+void ExportDbGridToCsv(TDbGrid& Grid, const std::string& FileName) {
+  const std::unique_ptr<IGridDataset> D = Grid.DatasetCopy();
+  ExportDbGridToCsv(D.get(), FileName);
+}
+
 void CopyGridToClipboard(const TStringGrid& Grid, bool StripMarkers, const std::string& Separator) {
   QApplication::clipboard()->setText(QString::fromStdString(GridClipboardText(Grid, StripMarkers, Separator)));
 }
 
 void CopyDbGridToClipboard(TDbGrid& Grid, bool Times, int Decimals) {
-  IGridDataset* D = Grid.Dataset();
-  if (!D || !D->Active()) return;
+  const std::unique_ptr<IGridDataset> D = Grid.DatasetCopy();
+  if (!D) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string Text;
   try {

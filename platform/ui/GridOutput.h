@@ -4,6 +4,8 @@
 // API note
 // - ExportGridToCsv / ExportDbGridToCsv: throw std::runtime_error with the
 //   reason when the file cannot be written (the window's command shows it).
+//   The data grid's forms (and CopyDbGridToClipboard, PrintDbGrid) read
+//   the grid's DatasetCopy, taken inside its access scope.
 // - CopyGridToClipboard / CopyDbGridToClipboard: plain text on the
 //   clipboard; CopyToClipboard(object): a picture of a window, a grid (the
 //   grid a popup menu item was opened on), or a QImage.
@@ -22,6 +24,7 @@ class TStringGrid;
 
 void ExportGridToCsv(const TStringGrid& Grid, const std::string& FileName);
 void ExportDbGridToCsv(IGridDataset* Dataset, const std::string& FileName);
+void ExportDbGridToCsv(TDbGrid& Grid, const std::string& FileName);
 
 void CopyGridToClipboard(const TStringGrid& Grid, bool StripMarkers, const std::string& Separator);
 void CopyDbGridToClipboard(TDbGrid& Grid, bool Times, int Decimals);

@@ -292,9 +292,16 @@ int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& TitleT
 
 void PrintDbGrid(TPrintJob& Job, TDbGrid& Grid, const std::string& TitleText, int StartY, int FontSize, bool Times,
                  int Decimals, bool Blank, IUserPrompts* Prompts) {
-  IGridDataset* D = Grid.Dataset();
   Job.SetTitle(TitleText);
-  if (!D || !D->Active()) return;
+  // A copy: the page is drawn with nothing of the grid's owner held.
+  std::unique_ptr<IGridDataset> D;
+  try {
+    D = Grid.DatasetCopy();
+  } catch (...) {
+    if (Prompts) Prompts->ShowMessage("Error Printing!", TMessageKind::Error);
+    return;
+  }
+  if (!D) return;
   QPainter& P = Job.Canvas();
   QFont PF = Grid.font();
   if (FontSize > 0) PF.setPointSize(FontSize);

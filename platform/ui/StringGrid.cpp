@@ -57,6 +57,38 @@ class TGridModel : public QAbstractTableModel {
 
 namespace {
 
+// One number for everything a look paints: equal looks give equal keys.
+uint64_t LookKey(const TCellLook& L) {
+  uint64_t H = 1469598103934665603ull;
+  const auto Mix = [&H](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+  const auto MixText = [&Mix](const std::string& T) {
+    Mix(T.size());
+    for (const char C : T) Mix(static_cast<unsigned char>(C));
+  };
+  Mix(L.Background);
+  Mix(L.TextColor);
+  Mix(static_cast<uint64_t>(L.FontSize));
+  Mix((L.Bold ? 1u : 0u) | (L.Italic ? 2u : 0u) | (L.RightLine ? 4u : 0u));
+  Mix(static_cast<uint64_t>(L.Alignment));
+  Mix(static_cast<uint64_t>(L.Indent));
+  MixText(L.Text);
+  Mix(L.Picture.isNull() ? 0 : static_cast<uint64_t>(L.Picture.cacheKey()));
+  Mix(static_cast<uint64_t>(L.PicturePlace));
+  Mix(L.Shapes.size());
+  for (const TCellShape& S : L.Shapes) {
+    Mix(static_cast<uint64_t>(S.Kind));
+    Mix(S.Points.size());
+    for (const auto& [X, Y] : S.Points) Mix(static_cast<uint64_t>(static_cast<uint32_t>(X)) << 32 | static_cast<uint32_t>(Y));
+    Mix(S.Pen);
+    Mix(S.Brush ? 0x100000000ull | *S.Brush : 0);
+    MixText(S.Text);
+  }
+  for (const int V : {L.BarHeight, L.BarPercent, L.FrameWidth, L.TopLineHeight, L.TextShift})
+    Mix(static_cast<uint64_t>(static_cast<uint32_t>(V)));
+  for (const TColor C : {L.BarColor, L.RightLineColor, L.FrameColor, L.TopLineColor}) Mix(C);
+  return H;
+}
+
 // Paints a cell from its look. A grid repaints every visible cell at each
 // refresh, so the delegate keeps what does not change from cell to cell:
 // the fonts of the looks (the grid's font in its sizes and styles) and the
@@ -64,8 +96,15 @@ namespace {
 class TGridDelegate : public QStyledItemDelegate {
  public:
   explicit TGridDelegate(TStringGrid& Grid) : QStyledItemDelegate(&Grid), FGrid(Grid) {}
+  // The key of the look a cell was last painted with (0: not painted since
+  // the grid's column count changed).
+  uint64_t PaintedKey(int Col, int Row) const {
+    const size_t I = static_cast<size_t>(Row) * static_cast<size_t>(FGrid.ColCount()) + static_cast<size_t>(Col);
+    return FKeyCols == FGrid.ColCount() && I < FKeys.size() ? FKeys[I] : 0;
+  }
   void paint(QPainter* P, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
     const TCellLook Look = FGrid.CellLook(Index.column(), Index.row());
+    NotePainted(Index.column(), Index.row(), LookKey(Look));
     const QRect R = Option.rect;
     P->fillRect(R, ToQColor(Look.Background));
     if (!Look.Picture.isNull() && Look.PicturePlace == TPicturePlace::Centred) {
@@ -126,6 +165,17 @@ class TGridDelegate : public QStyledItemDelegate {
   }
 
  private:
+  void NotePainted(int Col, int Row, uint64_t Key) const {
+    if (FKeyCols != FGrid.ColCount()) {
+      FKeys.clear();
+      FKeyCols = FGrid.ColCount();
+    }
+    const size_t I = static_cast<size_t>(Row) * static_cast<size_t>(FKeyCols) + static_cast<size_t>(Col);
+    if (I >= FKeys.size()) FKeys.resize(I + 1, 0);
+    FKeys[I] = Key;
+  }
+  mutable std::vector<uint64_t> FKeys;  // row-major, FKeyCols a row
+  mutable int FKeyCols = -1;
   struct TFontEntry {
     int Size = 0;
     bool Bold = false;
@@ -284,6 +334,7 @@ void TGridView::mousePressEvent(QMouseEvent* Event) {
 }
 
 void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
+  emit FGrid.mouseReleased(Event->button(), Event->modifiers(), Event->position().toPoint());
   const TGridCoord At = FGrid.MouseToCell(Event->position().toPoint());
   if (FDragTitle && At.Col >= FGrid.FixedCols() && At.Col != FPressCol) {
     // A title dragged onto another column moves its column there.
@@ -836,6 +887,23 @@ TCellLook TStringGrid::CellLook(int Col, int Row) const { return CellLook(Col, R
 QWidget* TStringGrid::Viewport() const { return FView->viewport(); }
 
 void TStringGrid::Invalidate() { FView->viewport()->update(); }
+
+void TStringGrid::InvalidateChangedLooks() {
+  const auto* Delegate = dynamic_cast<const TGridDelegate*>(FView->itemDelegate());
+  if (!Delegate) return;
+  const auto Shown = [](int Fixed, int First, int Visible, int Count) {
+    std::vector<int> Out;
+    for (int I = 0; I < Fixed && I < Count; ++I) Out.push_back(I);
+    // One more than the whole ones: the last may show in part.
+    for (int I = std::max(First, Fixed); I <= First + Visible && I < Count; ++I) Out.push_back(I);
+    return Out;
+  };
+  const std::vector<int> Cols = Shown(FFixedCols, FLeftCol, VisibleColCount(), FCols);
+  for (const int Row : Shown(FFixedRows, FTopRow, VisibleRowCount(), FRows))
+    for (const int Col : Cols)
+      if (!CellRect(Col, Row).isEmpty() && LookKey(CellLook(Col, Row)) != Delegate->PaintedKey(Col, Row))
+        InvalidateCell(Col, Row);
+}
 
 void TStringGrid::InvalidateCell(int Col, int Row) {
   // The cell and its grid lines.

@@ -18,12 +18,16 @@
 //   highlighted) and changes it; CellLook(col, row) gives the look the
 //   delegate paints, printing and picture copies use the same. A changed
 //   text repaints only its cell; InvalidateCell repaints one cell whose
-//   look changed otherwise, Invalidate all of them.
+//   look changed otherwise, Invalidate all of them. InvalidateChangedLooks
+//   repaints the cells in view whose look is no longer the one they were
+//   painted with (a fill whose colours, markers or pictures changed with
+//   its texts or without them calls it at its end).
 // - SetPaintScope(scope): the scope runs around each repaint of the cells
 //   (it calls the paint it is given once), so the handler's owner can take
 //   a lock once per repaint instead of once per cell.
 // - Col() / Row(): the current cell; signals cellClicked, cellDoubleClicked,
-//   currentCellChanged, mousePressed (viewport coordinates), scrolled.
+//   currentCellChanged, mousePressed and mouseReleased (viewport
+//   coordinates; every release, a drag's too), scrolled.
 // - SetColMoving(true): a title cell of a scrollable column dragged onto
 //   another scrollable column moves it there (MoveColumn); columnMoved
 //   tells the owner. SetRowMoving(true) does the same for rows, dragged by
@@ -179,12 +183,15 @@ class TStringGrid : public QWidget, public IGridCells {
   void Invalidate();
   // Repaints one cell (nothing when it is not in view).
   void InvalidateCell(int Col, int Row);
+  // Repaints the cells in view whose look changed since they were painted.
+  void InvalidateChangedLooks();
 
  signals:
   void cellClicked(int Col, int Row);
   void cellDoubleClicked(int Col, int Row);
   void currentCellChanged(int Col, int Row);
   void mousePressed(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewportPos);
+  void mouseReleased(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewportPos);
   void scrolled();
   void columnMoved(int From, int To);
   void rowMoved(int From, int To);

@@ -46,6 +46,7 @@ struct TAnalysisHooks {
   std::function<std::string()> SettingsBase;
   std::function<std::string()> ExecutableIni;
   std::function<std::string()> DataFolder;  // ends with "/"
+  std::function<std::string()> LogFolder;   // the replay logs' folder, ends with "/"
   // The names the print title takes (LiveSession's event and track).
   std::function<std::pair<std::string, std::string>()> EventAndTrack;
   // The same names of the view (ViewSession), for the windows whose print

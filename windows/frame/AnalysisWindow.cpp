@@ -505,10 +505,12 @@ void TAnalysisWindow::CopyToClipboard(TStringGrid* Grid, TDbGrid* DbGrid, bool S
 bool TAnalysisWindow::SaveCSV(TStringGrid* Grid, TDbGrid* DbGrid) {
   if (!FHooks.Prompts) return false;
   std::string Name;
-  if (!FHooks.Prompts->SaveFileDialog(CsvSaveRequest(FTraits.Csv), Name)) return false;
+  TFileRequest Request = CsvSaveRequest(FTraits.Csv);
+  if (FTraits.CsvInLogFolder && FHooks.LogFolder) Request.Folder = FHooks.LogFolder();
+  if (!FHooks.Prompts->SaveFileDialog(Request, Name)) return false;
   try {
     if (DbGrid)
-      ExportDbGridToCsv(DbGrid->Dataset(), Name);
+      ExportDbGridToCsv(*DbGrid, Name);
     else if (Grid)
       ExportGridToCsv(*Grid, Name);
   } catch (const std::exception& E) {

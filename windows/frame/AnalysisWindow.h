@@ -59,6 +59,8 @@ class TAnalysisWindow : public QWidget {
     bool HasClassMenu = false;
     TClassMenuWindow ClassMenu = TClassMenuWindow::DriveTimes;
     TCsvWindow Csv = TCsvWindow::Other;
+    // The "Save CSV" dialog opens in the log folder (else where it was left).
+    bool CsvInLogFolder = false;
     // The lap times window prints with its title row alone fixed, and keeps
     // min(8, rows - 1) fixed rows after.
     bool PrintTitleRowOnly = false;

@@ -9,6 +9,7 @@
 
 #include "common/Numeric.h"
 #include "model/FeedBuffer.h"
+#include "model/LiveFlags.h"
 #include "model/LiveSessionRecord.h"
 #include "platform/db/DbTable.h"
 #include "platform/export/Dataset.h"
@@ -134,6 +135,7 @@ void TfrmFlagTimes::showEvent(QShowEvent* Event) {
 
 void TfrmFlagTimes::BindGrid() {
   const std::vector<TDbGridColumn> Columns = dbgResults->Columns();
+  FSeen = PeriodsNow();
   dbgResults->SetDataset(nullptr);
   FFieldTypes.clear();
   FStatusField = -1;
@@ -168,6 +170,26 @@ void TfrmFlagTimes::BindGrid() {
     if (Known) dbgResults->SetColumns(Columns);
   }
   dbgResults->Invalidate();
+}
+
+TfrmFlagTimes::TPeriodsSeen TfrmFlagTimes::PeriodsNow() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  TPeriodsSeen S;
+  S.SessionCode = LiveSession.SessionCode;
+  S.Count = FlagPeriods.size();
+  if (!FlagPeriods.empty()) {
+    S.LastStatus = FlagPeriods.back().TrackStatus;
+    S.LastElapsed = FlagPeriods.back().ElapsedTime;
+  }
+  return S;
+}
+
+void TfrmFlagTimes::FollowRace() {
+  if (!isVisible() || !FDataset) return;
+  const TPeriodsSeen Now = PeriodsNow();
+  if (Now == FSeen || Now.SessionCode != FSeen.SessionCode) return;
+  FSeen = Now;
+  dbgResults->Refresh();
 }
 
 void TfrmFlagTimes::DrawCell(int Col, int Row, TCellLook& Look) {

@@ -43,6 +43,10 @@ class TfrmFlagTimes : public TAnalysisWindow {
   void SaveSettingsTo(IniFile& Ini, const std::string& FileName);
   // "Refresh" and the show: the grid bound to the current flag periods.
   void BindGrid();
+  // The display cycle's step: while the session the grid was bound in
+  // goes on, a new flag period (or a change of the last one) reads the
+  // grid's rows again; a new session waits for the next showing or Refresh.
+  void FollowRace();
   void ResetColumns();
   void LoadLayout();
   // "Close": hides a floating window only.
@@ -59,4 +63,14 @@ class TfrmFlagTimes : public TAnalysisWindow {
   std::unique_ptr<TDbTableDataset> FDataset;
   std::vector<int> FFieldTypes;  // DbFieldType per dataset field
   int FStatusField = -1;
+  // What the flag periods were at the last read of the rows.
+  struct TPeriodsSeen {
+    std::string SessionCode;
+    size_t Count = 0;
+    std::string LastStatus;
+    int32_t LastElapsed = 0;
+    bool operator==(const TPeriodsSeen&) const = default;
+  };
+  static TPeriodsSeen PeriodsNow();
+  TPeriodsSeen FSeen;
 };

@@ -84,6 +84,10 @@ void CreateFlagTimes(IWindowHost& Host) {
   auto* W = new TfrmFlagTimes(Host.AnalysisHooks());
   RegisterAnalysisWindow(Host, "TfrmFlagTimes", *W, TSaveSlot::FlagTimes);
   W->LoadSettings("");
+  QPointer<TfrmFlagTimes> P(W);
+  Host.SetDisplayStep("UpdateFlagTimes", [P] {
+    if (P) P->FollowRace();
+  });
 }
 
 // The time line audit of this run (the module's clear and shut-down reach it).

@@ -54,6 +54,7 @@ TAnalysisWindow::TTraits ScoreboardTraits(int32_t Tag) {
   T.ClassMenu = TClassMenuWindow::Scoreboard;
   T.ClassChecksSection = "TimingWindow_" + std::to_string(Tag);
   T.Csv = TCsvWindow::Other;
+  T.CsvInLogFolder = true;
   return T;
 }
 
@@ -120,6 +121,9 @@ void AutoSizeBoardColumns(TStringGrid& Grid, TStringGrid* Second) {
     if (Both) Second->SetColWidth(C, W);
   }
 }
+
+// The strip of the window's surface a borderless board keeps along its edges.
+constexpr int kSurfaceEdge = 6;
 
 // The folder of a settings file, "" for content without a file.
 std::string FolderOf(const std::string& File) {
@@ -233,7 +237,15 @@ TF7::TF7(int32_t BoardTag, TAnalysisHooks Hooks)
   }
   for (TStringGrid* G : {sgdResults, sgdResults2}) {
     G->SetDrawCellHandler([this, G](int Col, int Row, const TCellState&, TCellLook& Look) { DrawCell(*G, Col, Row, Look); });
-    QObject::connect(G, &TStringGrid::mousePressed, this,
+    // The popup opens on the right press here: that press tells the column
+    // commands their cell, as the release before a popup would.
+    QObject::connect(G, &TStringGrid::mousePressed, this, [this, G](Qt::MouseButton Button, Qt::KeyboardModifiers, QPoint Pos) {
+      if (Button != Qt::RightButton) return;
+      const TGridCoord C = G->MouseToCell(Pos);
+      ClickedCol = C.Col;
+      ClickedRow = C.Row;
+    });
+    QObject::connect(G, &TStringGrid::mouseReleased, this,
                      [this, G](Qt::MouseButton Button, Qt::KeyboardModifiers Keys, QPoint Pos) {
                        const TGridCoord C = G->MouseToCell(Pos);
                        try {
@@ -576,6 +588,12 @@ void TF7::UpdateBoard(bool Reset) {
     }
     Laid = Core.Rebuild(View, O, Reset);
   }
+  // Auto Display Mode orders the table by "P" again: the sort field, and so
+  // the title's triangle, says so too.
+  if (O.AutoDisplayMode && Sort.SortField != "P") {
+    Sort.PreviousSortField = Sort.SortField;
+    Sort.SortField = "P";
+  }
   if (Laid) {
     FFlagImageName.clear();
     SetupColumns();
@@ -667,6 +685,7 @@ void TF7::FillGrids() {
       for (size_t C = 0; C < Texts[G]->Keys.size(); ++C)
         if (const auto& Text = Texts[G]->Rows[R][C]) Grids[G]->SetCell(static_cast<int>(C), static_cast<int>(R), *Text);
   }
+  WidenColumnsToTexts(Texts, O.TwoGrids);
   const std::string Picture = ScoreboardFlagFile(Panel.Flag);
   if (Picture != FFlagImageName) {
     FFlagImageName = Picture;
@@ -686,14 +705,26 @@ void TF7::FillGrids() {
   labYellowTime->setText(Q(Panel.YellowCaption));
   labTotalLaps->setVisible(Panel.TotalLapsVisible);
   valTotalLaps->setVisible(Panel.TotalLapsVisible);
-  if (Panel.StripLayout != FStripLayout) ResetSessionInfo(Panel.StripLayout);
+  if (Panel.StripLayout != FStripLayout)
+    ResetSessionInfo(Panel.StripLayout);
+  else if (!FStripLayout)
+    FitPanelWidth();
   // "Autosize": the window as large as its grid.
   if (Checked("mnuAutosize") && isWindow()) {
-    int W = sgdResults->x() + 12, H = 50;
-    for (int C = 0; C < sgdResults->ColCount(); ++C) W += sgdResults->ColWidth(C) + Line;
-    for (int R = 0; R < sgdResults->RowCount(); ++R) H += sgdResults->RowHeight(R) + Line;
+    // The grid's left edge in the window (the session panel beside it
+    // counts) and what the grid shows besides its cells (a scroll bar).
+    int W = sgdResults->mapTo(this, QPoint(0, 0)).x() + sgdResults->width() - sgdResults->Viewport()->width() + 12,
+        H = 50;
+    // A shown cell takes its size and one pixel for its line, drawn or not.
+    for (int C = 0; C < sgdResults->ColCount(); ++C)
+      if (sgdResults->ColWidth(C) > 0) W += sgdResults->ColWidth(C) + std::max(Line, 1);
+    for (int R = 0; R < sgdResults->RowCount(); ++R)
+      if (sgdResults->RowHeight(R) > 0) H += sgdResults->RowHeight(R) + std::max(Line, 1);
     resize(W, H);
   }
+  // The grids repaint after every fill: a cell whose look changed without
+  // its text (a pit marker, a car colour, a flag dot, the sort triangle) too.
+  for (TStringGrid* G : {sgdResults, sgdResults2}) G->InvalidateChangedLooks();
 }
 
 std::string TF7::RowCar(const TStringGrid& Grid, int Row) const {
@@ -872,6 +903,10 @@ void TF7::SetBorder(bool On) {
   if (!isWindow()) return;
   const bool Shown = isVisible();
   setWindowFlag(Qt::FramelessWindowHint, !On);
+  // Without a border the grid and the panel leave a strip of the window's
+  // own surface along its edges: its double click brings the border back.
+  const int Edge = On ? 0 : kSurfaceEdge;
+  layout()->setContentsMargins(Edge, Edge, Edge, Edge);
   if (Shown) show();
 }
 
@@ -1076,11 +1111,16 @@ void TF7::LoadFields() {
     R.DefaultExt = "fields";
     if (FHooks.Prompts->OpenFileDialog(R, File)) {
       std::ifstream In(File, std::ios::binary);
-      if (!In) throw std::runtime_error("Cannot open " + File);
-      const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-      SetColumnKeys(ReadScoreboardFields(Bytes));
-      AutoSizeBoardColumns(*sgdResults, sgdResults2);
-      FindCarColumn();
+      std::error_code Ec;
+      if (!In || !std::filesystem::is_regular_file(File, Ec)) {
+        // The columns stay; the save below is made all the same.
+        FHooks.Prompts->ShowMessage("Cannot open " + File, TMessageKind::Error);
+      } else {
+        const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        SetColumnKeys(ReadScoreboardFields(Bytes));
+        AutoSizeBoardColumns(*sgdResults, sgdResults2);
+        FindCarColumn();
+      }
     }
   }
   SaveAtOnce();
@@ -1263,11 +1303,38 @@ void TF7::ResetSessionInfo(bool Strip) {
   } else {
     Main->setDirection(QBoxLayout::LeftToRight);
     Panel->setDirection(QBoxLayout::TopToBottom);
-    // As wide as the widest of the logos and the yellow caption, plus 10.
-    const int Width = std::max({imgLogo1->sizeHint().width(), imgLogo2->isVisible() ? imgLogo2->sizeHint().width() : 0,
-                                QFontMetrics(labYellowTime->font()).horizontalAdvance(labYellowTime->text())}) +
-                      10;
-    pnlSessionInfo->setFixedWidth(std::max(Width, 158));
+    FitPanelWidth();
+  }
+}
+
+void TF7::FitPanelWidth() {
+  // As wide as the widest of the logos and of the captions and values it
+  // shows ("Yellow Laps/Time" in a race), plus 10.
+  int Width = std::max(imgLogo1->sizeHint().width(), imgLogo2->isVisible() ? imgLogo2->sizeHint().width() : 0);
+  for (const QLabel* L : {labSession, valSession, labSessionTime, valSessionTime, labTimeToGo, valTimeToGo, labGreenTime,
+                          valGreenTime, labYellowTime, valYellowTime, labYellowPeriods, valYellowPeriods, labTimeOfDay,
+                          valTimeOfDay, labTotalLaps, valTotalLaps})
+    if (!L->isHidden()) Width = std::max(Width, L->fontMetrics().horizontalAdvance(L->text()));
+  Width = std::max(Width + 10, 158);
+  if (pnlSessionInfo->minimumWidth() != Width || pnlSessionInfo->maximumWidth() != Width)
+    pnlSessionInfo->setFixedWidth(Width);
+}
+
+void TF7::WidenColumnsToTexts(TScoreboardGridText* const* Texts, bool TwoGrids) {
+  // A column set up while its texts were short ("" or ".657") widens to
+  // the widest text the fill wrote ("1:05.376"); it never narrows here.
+  const QFontMetrics M(sgdResults->font());
+  for (int C = 0; C < sgdResults->ColCount(); ++C) {
+    if (sgdResults->ColWidth(C) <= 0) continue;
+    int W = 0;
+    for (int G = 0; G < (TwoGrids ? 2 : 1); ++G)
+      for (size_t R = 1; R < Texts[G]->Rows.size(); ++R)
+        if (static_cast<size_t>(C) < Texts[G]->Rows[R].size())
+          if (const auto& Text = Texts[G]->Rows[R][static_cast<size_t>(C)]; Text && !Text->empty())
+            W = std::max(W, M.horizontalAdvance(QString::fromStdString(*Text)) + 10);
+    if (W <= sgdResults->ColWidth(C)) continue;
+    sgdResults->SetColWidth(C, W);
+    if (TwoGrids && C < sgdResults2->ColCount()) sgdResults2->SetColWidth(C, W);
   }
 }
 

@@ -114,6 +114,8 @@ class TF7 : public TAnalysisWindow {
   // road-course "INDY" qualifying, else a column beside them.
   void ResetSessionInfo(bool Strip);
   bool StripLayout() const { return FStripLayout; }
+  // The column layout's panel width: its logos, captions and values fit.
+  void FitPanelWidth();
 
   // ---- Mouse -------------------------------------------------------------------------
   // The cell under the last mouse release on either grid (-1 outside).
@@ -181,6 +183,8 @@ class TF7 : public TAnalysisWindow {
   std::vector<TScoreboardColumn> Columns() const;
   void SetColumns(const std::vector<TScoreboardColumn>& Columns);
   void FindCarColumn();
+  // Texts[0], Texts[1]: what the fill wrote into the grids.
+  void WidenColumnsToTexts(TScoreboardGridText* const* Texts, bool TwoGrids);
 
   TAnalysisHooks FHooks;
   std::string FLastSessionCode;

@@ -2,10 +2,15 @@
 
 #include "tests/support/WidgetFixture.h"
 
+#include <QApplication>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -255,6 +260,70 @@ TEST_F(StringGridTest, RowsStandWhereTheirHeightsPutThem) {
   ASSERT_FALSE(Row.isEmpty());
   EXPECT_NE(Image.pixelColor(Row.left() + 5, Row.bottom()), Image.pixelColor(Title.left() + 5, Title.bottom() + 1));
   EXPECT_EQ(Image.pixelColor(Row.left() + 5, Row.bottom() + 1), Image.pixelColor(Title.left() + 5, Title.bottom() + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The region each repaint of a widget covered, from its paint events.
+class TPaintLog : public QObject {
+ public:
+  explicit TPaintLog(QWidget& W) { W.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(Event)->region();
+    return false;
+  }
+  QRegion Painted;
+};
+
+// A fill that changes a cell's look and not its text repaints that cell, and
+// only the cells whose look changed: a background, a marker, a text colour.
+TEST_F(StringGridTest, AChangedLookRepaintsItsCellWithoutATextChange) {
+  TStringGrid Grid;
+  Grid.SetColCount(4);
+  Grid.SetRowCount(6);
+  for (int R = 0; R < 6; ++R)
+    for (int C = 0; C < 4; ++C) Grid.SetCell(C, R, std::to_string(C) + "," + std::to_string(R));
+  std::map<std::pair<int, int>, TColor> Backgrounds;
+  std::set<std::pair<int, int>> Marked, Red;
+  Grid.SetDrawCellHandler([&](int C, int R, const TCellState&, TCellLook& L) {
+    if (const auto It = Backgrounds.find({C, R}); It != Backgrounds.end()) L.Background = It->second;
+    if (Marked.count({C, R})) L.Shapes.push_back({TCellShapeKind::Ellipse, {{2, 2}, {10, 10}}, 0xFF0000, 0xFF0000, {}});
+    if (Red.count({C, R})) L.TextColor = 0x0000FF;
+  });
+  Show(Grid, 400, 300);
+  QApplication::processEvents();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+    int Col, Row;
+  };
+  const TCase Cases[] = {
+      {"background", [&] { Backgrounds[{1, 2}] = 0x00FF00; }, 1, 2},
+      {"marker", [&] { Marked.insert({2, 4}); }, 2, 4},
+      {"marker gone", [&] { Marked.clear(); }, 2, 4},
+      {"text colour", [&] { Red.insert({3, 1}); }, 3, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPaintLog Log(*Grid.Viewport());
+    C.Change();
+    Grid.InvalidateChangedLooks();
+    QApplication::processEvents();
+    EXPECT_TRUE(Log.Painted.contains(Grid.CellRect(C.Col, C.Row).center()));
+    // The other cells are left alone.
+    for (int R = 0; R < 6; ++R)
+      for (int K = 0; K < 4; ++K)
+        if (K != C.Col || R != C.Row) {
+          EXPECT_FALSE(Log.Painted.contains(Grid.CellRect(K, R).center())) << K << "," << R;
+        }
+  }
+  // Nothing changed: nothing repaints.
+  TPaintLog Log(*Grid.Viewport());
+  Grid.InvalidateChangedLooks();
+  QApplication::processEvents();
+  EXPECT_TRUE(Log.Painted.isEmpty());
 }
 
 }  // namespace

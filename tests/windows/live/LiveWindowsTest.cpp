@@ -8,18 +8,25 @@
 #include <QLabel>
 #include <QTest>
 
+#include <QClipboard>
+#include <QPrinter>
+
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <QTest>
 
 #include "platform/db/DbQuery.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/GridPrint.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/AlertWindow.h"
 #include "windows/live/AlertWindow.h"
 #include "windows/live/FlagTimesWindow.h"
 #include "windows/live/core/FlagLooks.h"
+#include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
@@ -283,6 +290,128 @@ TEST_F(LiveWindowsTest, TheGridShowsAndEditsWhileTheProcessingThreadDecodes) {
   Q.SetParam("c", DbValue("Checked " + std::to_string(Posts - 1)));
   Q.Open();
   EXPECT_EQ(Q.FieldByName("N").AsInt64(), 1);
+}
+
+// Each export of the flag grid reads the periods under the model's lock: a
+// processing thread that holds the lock while it decodes a block of records
+// keeps the export waiting, and what the export writes holds every period
+// the block stored.
+TEST_F(LiveWindowsTest, TheExportsWaitForTheProcessingThreadAndHoldWhatItStored) {
+  Seed("");
+  Start({"-offline"});
+  ResetModel();
+  LiveSession.TimeFactor = 1;
+  ASSERT_TRUE(OpenSessionDatabase(PathOf("Sebring.abs"), true));
+  std::ifstream In(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt", std::ios::binary);
+  std::vector<std::string> Lines;
+  for (std::string L; std::getline(In, L);) Lines.push_back(L + "\n");
+  ASSERT_GT(Lines.size(), 1000u);
+  std::string First;
+  for (size_t I = 0; I < Lines.size() / 4; ++I) First += Lines[I];
+  DecodeFeedText(First);
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(PathOf("flags.pdf")));
+  struct TCase {
+    const char* Item;
+    TPromptAnswer Answer;
+  };
+  const TCase Cases[] = {
+      {"mnuSaveCSV", TPromptAnswer::SaveFile(PathOf("flags.csv"))},
+      {"mnuCopyToClipboard", TPromptAnswer::For(TPromptKind::Message)},
+      {"mnuPrint", TPromptAnswer::Print()},
+  };
+  size_t Next = Lines.size() / 4;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    const bool Asks = C.Answer.Kind != TPromptKind::Message;
+    if (Asks) Prompts.Expect(C.Answer);
+    std::string Block;
+    for (size_t J = Next; J < std::min(Lines.size(), Next + Lines.size() / 4); ++J) Block += Lines[J];
+    Next += Lines.size() / 4;
+    std::mutex M;
+    std::condition_variable Cv;
+    bool Holding = false, Exported = false, ExportedWhileHeld = false;
+    std::thread Processing([&] {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      DecodeFeedText(Block);
+      std::unique_lock<std::mutex> L(M);
+      Holding = true;
+      Cv.notify_all();
+      // The lock is held until the export is done, or for a while when the
+      // export waits for it.
+      Cv.wait_for(L, std::chrono::milliseconds(300), [&] { return Exported; });
+      ExportedWhileHeld = Exported;
+    });
+    {
+      std::unique_lock<std::mutex> L(M);
+      Cv.wait(L, [&] { return Holding; });
+    }
+    LiveClick(W, C.Item);
+    {
+      std::lock_guard<std::mutex> L(M);
+      Exported = true;
+    }
+    Cv.notify_all();
+    Processing.join();
+    EXPECT_FALSE(ExportedWhileHeld);
+    EXPECT_TRUE(Prompts.AllAnswered());
+    // A line per period stored until then, the title line besides.
+    if (std::string(C.Item) == "mnuSaveCSV") {
+      std::ifstream Csv(PathOf("flags.csv"));
+      int CsvLines = 0;
+      for (std::string L; std::getline(Csv, L);) ++CsvLines;
+      EXPECT_EQ(CsvLines - 1, FlagRows());
+    } else if (std::string(C.Item) == "mnuCopyToClipboard") {
+      const QStringList Copied = QApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
+      EXPECT_EQ(Copied.size() - 1, FlagRows());
+    }
+  }
+  EXPECT_GT(std::filesystem::file_size(PathOf("flags.pdf")), 1000u);
+}
+
+// The grid follows the race: a yellow period that begins while the window
+// is shown has its row at the next display cycle, without a Refresh, and so
+// has the green period after it.
+TEST_F(LiveWindowsTest, ANewFlagPeriodShowsAtTheNextDisplayCycle) {
+  Seed("");
+  Start({"-offline"});
+  ResetModel();
+  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  TRaceGenerator Race(TRaceOptions{});
+  const auto Feed = [&](const std::function<bool()>& Until) {
+    while (!Race.Finished()) {
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+      }
+      Main->Core().ProcessInString();
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      if (Until()) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Feed([] { return LiveSession.TrackStatus.starts_with("G"); }));
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  TDbGrid& G = *W.dbgResults;
+  const int Status = LiveColumnOf(G, "TrackStatus");
+  ASSERT_GE(Status, 0);
+  const int64_t Before = FlagRows();
+  ASSERT_EQ(G.RowCount() - 1, Before);
+  for (const char* Flag : {"Y", "G"}) {
+    SCOPED_TRACE(Flag);
+    const std::string Want = Flag;
+    ASSERT_TRUE(Feed([&] { return LiveSession.TrackStatus.starts_with(Want); }));
+    // Shown as it was until the cycle runs.
+    EXPECT_LT(G.RowCount() - 1, FlagRows());
+    ASSERT_TRUE(Main->UpdateDisplays());
+    ASSERT_EQ(G.RowCount() - 1, FlagRows());
+    EXPECT_TRUE(G.Cell(Status, G.RowCount() - 1).starts_with(Want)) << G.Cell(Status, G.RowCount() - 1);
+  }
+  EXPECT_EQ(FlagRows(), Before + 2);
 }
 
 TEST_F(LiveWindowsTest, HideColumnHidesTheColumnOfTheLastRightPressOnly) {

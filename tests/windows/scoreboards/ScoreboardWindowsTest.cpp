@@ -646,4 +646,154 @@ TEST_F(ScoreboardWindowsTest, TheBoardsFormStateGoesToItsOwnSection) {
             QFontMetrics(Board.sgdResults->font()).size(0, "X").height() + Board.RowSpace + 2);
 }
 
+class ScoreboardCommandsTest : public ScoreboardWindowsTest {
+ protected:
+  static void Run(TF7& B, const char* Item) {
+    QAction* A = B.Menus().Action(B.Menus().Find(Item));
+    ASSERT_NE(A, nullptr) << Item;
+    A->trigger();
+  }
+  static bool HasTriangle(TF7& B, int Col) { return !B.sgdResults->CellLook(Col, 0).Shapes.empty(); }
+};
+
+// Auto Display Mode orders by "P" at every rebuild: a title's order lasts
+// until the next one, and then the triangle and the sort field are on "P".
+TEST_F(ScoreboardCommandsTest, AutoDisplayModeMovesATitlesOrderBackToPosition) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  ASSERT_TRUE(Board.Checked("mnuAutoDisplayMode"));
+  const int Laps = Column(Board, "Laps"), P = Column(Board, "P");
+  ASSERT_GE(Laps, 0);
+  ASSERT_GE(P, 0);
+  const QRect Title = Board.sgdResults->CellRect(Laps, 0);
+  QTest::mouseDClick(Board.sgdResults->Viewport(), Qt::LeftButton, {}, Title.center());
+  ASSERT_EQ(Board.SortIndexName(), "Laps");
+  EXPECT_TRUE(HasTriangle(Board, Laps));
+  DisplayUpdate();
+  EXPECT_EQ(Board.SortIndexName(), "P");
+  EXPECT_TRUE(HasTriangle(Board, P));
+  EXPECT_FALSE(HasTriangle(Board, Laps));
+  EXPECT_EQ(Board.sgdResults->Cell(P, 1), "1");
+}
+
+// "Autosize" sizes the window to the panel and every column of the grid.
+TEST_F(ScoreboardCommandsTest, AutosizeShowsEveryColumnBesideThePanel) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  Board.resize(500, 400);
+  DisplayUpdate();
+  ASSERT_TRUE(Board.pnlSessionInfo->isVisible());
+  Run(Board, "mnuAutosize");
+  for (int Fill = 0; Fill < 2; ++Fill) {
+    DisplayUpdate();
+    QApplication::processEvents();
+  }
+  TStringGrid& G = *Board.sgdResults;
+  const int Last = G.ColCount() - 1;
+  ASSERT_GT(Last, 5);
+  const QRect R = G.CellRect(Last, 0);
+  ASSERT_FALSE(R.isEmpty()) << "the last column is cut";
+  EXPECT_LE(R.right(), G.Viewport()->width());
+}
+
+// Full screen leaves a strip of the window's surface along its edges, whose
+// double click brings the border back; with the border it is gone again.
+TEST_F(ScoreboardCommandsTest, FullScreenEndsWithADoubleClickOnTheWindowsEdge) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  Run(Board, "mnuFullScreen");
+  QApplication::processEvents();
+  ASSERT_TRUE(Board.windowFlags().testFlag(Qt::FramelessWindowHint));
+  const QPoint Edge(2, Board.height() / 2);
+  EXPECT_EQ(Board.childAt(Edge), nullptr);
+  QTest::mouseDClick(&Board, Qt::LeftButton, {}, Edge);
+  EXPECT_FALSE(Board.windowFlags().testFlag(Qt::FramelessWindowHint));
+  QApplication::processEvents();
+  EXPECT_NE(Board.childAt(Edge), nullptr);
+}
+
+// The texts a fill writes fit their columns.
+TEST_F(ScoreboardCommandsTest, CellTextsFitTheirColumns) {
+  // The board is laid out before the race's first records: its columns are
+  // set up for the titles, the gaps and times come after.
+  Seed("");
+  Start({"-offline"});
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  DecodeRecordedFeed(KorvaneFeedsDir(), "club_endurance_start.txt");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ViewSession = LiveSession;
+  }
+  DisplayUpdate();
+  DisplayUpdate();
+  TStringGrid& G = *Board.sgdResults;
+  ASSERT_FALSE(Trim(G.Cell(Column(Board, "Nr"), 1)).empty());
+  const QFontMetrics M(G.font());
+  for (int C = 0; C < G.ColCount(); ++C) {
+    if (G.ColWidth(C) <= 0) continue;
+    for (int R = 1; R < G.RowCount(); ++R)
+      EXPECT_LE(M.horizontalAdvance(QString::fromStdString(G.Cell(C, R))), G.ColWidth(C))
+          << G.Cell(C, 0) << " row " << R << ": " << G.Cell(C, R);
+  }
+}
+
+// "Save CSV" opens in the log folder; the mouse acts on the release; a
+// fields file that cannot be read is said so and the settings are saved.
+// The scripted prompts, with the folder each save dialog opened in.
+class TFolderPrompts : public TScriptedPrompts {
+ public:
+  bool SaveFileDialog(const TFileRequest& Request, std::string& FileName) override {
+    Folders.push_back(Request.Folder);
+    return TScriptedPrompts::SaveFileDialog(Request, FileName);
+  }
+  std::vector<std::string> Folders;
+};
+
+TEST_F(ScoreboardCommandsTest, SaveCsvReleaseAndAnUnreadableFieldsFile) {
+  Seed("");
+  TFolderPrompts Folders;
+  TMainWindowSetup S = Setup({"-offline"});
+  S.Prompts = &Folders;
+  Main = std::make_unique<TfrmMainWindow>(S);
+  Show(*Main, 1000, 700);
+  DecodeRecordedFeed(KorvaneFeedsDir(), "club_endurance_start.txt");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ViewSession = LiveSession;
+  }
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  TScriptedPrompts& Prompts = Folders;
+  Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::SaveFile));
+  Run(Board, "mnuSaveCSV");
+  ASSERT_EQ(Folders.Folders.size(), 1u);
+  EXPECT_EQ(Folders.Folders[0], DataDir + "/Logfiles/");
+  // The car colour dialog of a Ctrl click comes with the release.
+  const int Nr = Column(Board, "Nr");
+  const QPoint At = Board.sgdResults->CellRect(Nr, 1).center();
+  QTest::mousePress(Board.sgdResults->Viewport(), Qt::LeftButton, Qt::ControlModifier, At);
+  EXPECT_TRUE(Prompts.Asked(TPromptKind::Color).empty());
+  Prompts.Expect({TPromptAnswer::Cancelled(TPromptKind::Color), TPromptAnswer::Cancelled(TPromptKind::Color)});
+  QTest::mouseRelease(Board.sgdResults->Viewport(), Qt::LeftButton, Qt::ControlModifier, At);
+  EXPECT_EQ(Prompts.Asked(TPromptKind::Color).size(), 2u);
+  EXPECT_EQ(Board.ClickedRow, 1);
+  // A folder for a fields file.
+  const std::vector<std::string> Before = Board.ColumnKeys();
+  std::filesystem::create_directories(DataDir + "/folder.fields");
+  std::filesystem::remove(DataDir + "/korvane.ini");
+  Prompts.Expect(TPromptAnswer::OpenFile(DataDir + "/folder.fields"));
+  Run(Board, "mnuLoadFields");
+  EXPECT_EQ(Board.ColumnKeys(), Before);
+  ASSERT_FALSE(Prompts.Messages().empty());
+  EXPECT_EQ(Prompts.Messages().back(), "Cannot open " + DataDir + "/folder.fields");
+  EXPECT_GT(IniFile(DataDir + "/korvane.ini").ReadInteger("TimingWindow_0", "ColCount", 0), 0);
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
+  Main->close();
+  Main.reset();
+}
+
 }  // namespace

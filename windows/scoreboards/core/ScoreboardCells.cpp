@@ -129,6 +129,10 @@ void FillScoreboardGrids(TResultTable& R, const TModelView& View, const TScorebo
   TScoreboardCellContext Context = ScoreboardCellContext(Session, O.ShowMinutes, O.ShowAsSpeed);
   const ArrayOfCompetitors& Cars = View.ViewCompetitors();
   DbTable& T = R.Table();
+  // Which body rows a table row filled: the others are emptied, so that no
+  // grid row goes on showing a car the table no longer holds there.
+  std::vector<bool> Filled[2] = {std::vector<bool>(First.Rows.size(), false),
+                                 std::vector<bool>(Second.Rows.size(), false)};
   int Record = 0;
   for (T.First(); !T.Eof(); T.Next()) {
     const DbValue P = R.Get("P");
@@ -146,15 +150,16 @@ void FillScoreboardGrids(TResultTable& R, const TModelView& View, const TScorebo
     const TCompetitorInfo* C = Car >= 0 && static_cast<size_t>(Car) < Cars.size() ? &Cars[Car] : nullptr;
     Context.GainedPlaces = C && C->Rank < C->PreviousRank && C->ElapsedTime >= 0;
     auto& Cells = G.Rows[static_cast<size_t>(Place->Row)];
+    Filled[Place->Grid][static_cast<size_t>(Place->Row)] = true;
     for (size_t K = 0; K < G.Keys.size(); ++K) {
       const std::string Key = G.Keys[K] == "LD" ? std::string("LapsDown") : G.Keys[K];
       if (!R.HasField(Key)) continue;
       Cells[K] = FormatFieldCell(Key, R.Get(Key), Context);
     }
   }
-  if (Record == 0)
-    for (TScoreboardGridText* G : Grids)
-      if (G->Rows.size() > 1) G->Rows[1].assign(G->Keys.size(), std::string());
+  for (int G = 0; G < 2; ++G)
+    for (size_t Row = 1; Row < Grids[G]->Rows.size(); ++Row)
+      if (!Filled[G][Row]) Grids[G]->Rows[Row].assign(Grids[G]->Keys.size(), std::string());
 }
 
 TScoreboardFlag ScoreboardFlagOf(const std::string& TrackStatus) {

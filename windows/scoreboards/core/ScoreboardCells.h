@@ -50,7 +50,8 @@ struct TScoreboardFillOptions {
 };
 
 // The text of both grids: row 0 keeps the column keys the caller gave; a
-// cell the fill did not write is std::nullopt (left as it was).
+// cell of a filled row that the fill did not write is std::nullopt (left to
+// the drawing, "POS"); every cell of a body row no table row filled is "".
 struct TScoreboardGridText {
   int RowCount = 2;
   std::vector<std::string> Keys;
@@ -72,7 +73,8 @@ std::optional<TScoreboardPlace> ScoreboardPlace(int Record, int FirstGridRows, b
 // The fill over the table in its current index order, under the view's
 // guard (the "P" marker reads the car found by the row's number). Rows with
 // "P" below the Top Row and, with "Exclude Other Classes", rows of another
-// class than the team car's are passed over; the table is not changed.
+// class than the team car's are passed over; the table is not changed. A
+// body row no table row goes to is emptied.
 void FillScoreboardGrids(TResultTable& Table, const TModelView& View, const TScoreboardFillOptions& Options,
                          TScoreboardGridText& First, TScoreboardGridText& Second);
 

@@ -1,6 +1,7 @@
 #include "windows/scoreboards/core/ScoreboardTable.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <mutex>
 
@@ -155,6 +156,7 @@ bool TScoreboardTable::Rebuild(const TModelView& View, TScoreboardOptions& Optio
 
   const bool ClassChoice = View.ClassList().size() >= 2 && !Options.UncheckedClasses.empty();
   std::vector<int32_t> AverageResets;
+  std::set<std::string> Written;
   int64_t Greatest = 0;
   bool HaveGreatest = false;
   for (size_t I = 0; I < Cars.size(); ++I) {
@@ -165,6 +167,7 @@ bool TScoreboardTable::Rebuild(const TModelView& View, TScoreboardOptions& Optio
       continue;
     if (!Options.ShowAllCars && !C.Selected) continue;
     WriteRow(View, Options, static_cast<int32_t>(I), C, AverageResets);
+    Written.insert(RowKey());
     if (!HaveGreatest || C.ElapsedTime > Greatest) {
       HaveGreatest = true;
       Greatest = C.ElapsedTime;
@@ -177,9 +180,23 @@ bool TScoreboardTable::Rebuild(const TModelView& View, TScoreboardOptions& Optio
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     for (int32_t I : AverageResets) (*::ViewCompetitors)[static_cast<size_t>(I)].AverageLapTime = 0;
   }
-  FTable.Table().First();
-  if (FTable.Table().RecordCount() == 0 && !Options.ShowAllCars) Options.ShowAllCars = true;
+  // A car that no longer meets the row rules (deselected, its class
+  // unchecked, its rank lost) loses its row now: a row kept until the next
+  // reset would show old standings as live ones.
+  DbTable& T = FTable.Table();
+  T.First();
+  while (!T.Eof())
+    if (Written.count(RowKey()))
+      T.Next();
+    else
+      T.Delete();
+  T.First();
+  if (T.RecordCount() == 0 && !Options.ShowAllCars) Options.ShowAllCars = true;
   return Laid;
+}
+
+std::string TScoreboardTable::RowKey() {
+  return FTable.Get("Nr").AsString() + '\n' + FTable.Get("ResultID").AsString() + '\n' + FTable.Get("QualID").AsString();
 }
 
 void TScoreboardTable::WriteRow(const TModelView& View, const TScoreboardOptions& Options, int32_t Index,

@@ -57,7 +57,8 @@ class TScoreboardTable {
   // "Refresh". Cars of an oval qualifying without a qualifying average get
   // AverageLapTime 0 in the viewed list (under FeedBufferLock, which the
   // guard holds). When the table ends empty with "Show All Cars" off,
-  // Options.ShowAllCars is turned on. Returns true when the table was made
+  // Options.ShowAllCars is turned on. A row whose car the rebuild did not
+  // write (it no longer meets the row rules) is deleted. Returns true when the table was made
   // or emptied (the columns are laid out again).
   bool Rebuild(const TModelView& View, TScoreboardOptions& Options, bool ForceReset);
 
@@ -69,6 +70,8 @@ class TScoreboardTable {
 
  private:
   bool Prepare(bool ForceReset);
+  // The current row's number, transponder and driver: one text a row.
+  std::string RowKey();
   void WriteRow(const TModelView& View, const TScoreboardOptions& Options, int32_t Index, const TCompetitorInfo& C,
                 std::vector<int32_t>& AverageResets);
 

@@ -113,12 +113,16 @@ TEST_F(ScoreboardTest, FillFromTopRowAndTeamClass) {
   TScoreboardGridText A, B;
   A.Keys = {"CLASS"};
   FillScoreboardGrids(Board.Table(), Guard.View(), O, A, B);
+  // The team's class in the first rows; every row after them is emptied.
   int Shown = 0;
-  for (size_t R = 1; R < A.Rows.size(); ++R)
-    if (A.Rows[R][0]) {
+  for (size_t R = 1; R < A.Rows.size(); ++R) {
+    ASSERT_TRUE(A.Rows[R][0].has_value()) << R;
+    if (R <= 2)
       EXPECT_EQ(*A.Rows[R][0], "GT'S");
-      ++Shown;
-    }
+    else
+      EXPECT_EQ(*A.Rows[R][0], "") << R;
+    Shown += *A.Rows[R][0] == "GT'S" ? 1 : 0;
+  }
   EXPECT_EQ(Shown, 2);
 }
 

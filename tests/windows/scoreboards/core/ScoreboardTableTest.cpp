@@ -204,12 +204,13 @@ TEST_F(ScoreboardTest, NoSelectedCarTurnsShowAllCarsOn) {
   EXPECT_TRUE(Options.ShowAllCars);
   Rebuild(Board, Options);
   EXPECT_EQ(static_cast<size_t>(Board.RowCount()), ShownCars());
-  // Only the selected car with "Show All Cars" off: the others keep their
-  // rows until a reset, which leaves the selected one alone.
+  // Only the selected car with "Show All Cars" off: the others lose their
+  // rows at once, without a reset, and a reset keeps the selected one.
   Change([] { Car(0).Selected = true; });
   Options.ShowAllCars = false;
   Rebuild(Board, Options);
-  EXPECT_EQ(static_cast<size_t>(Board.RowCount()), ShownCars());
+  EXPECT_EQ(Board.RowCount(), 1);
+  EXPECT_EQ(TextOf(Board, "CK"), "X");
   Board.ResetPending = true;
   Rebuild(Board, Options);
   EXPECT_EQ(Board.RowCount(), 1);
