@@ -170,9 +170,14 @@ void Box(QPainter& P, const QRect& R, TColor Brush, TColor PenColor, int PenWidt
   P.drawRect(R);
 }
 
+// A cell's text, clipped to its box so that a text too long for it never
+// runs into its neighbours.
 void Text(QPainter& P, const QRect& R, int Flags, TColor Color, const std::string& T) {
+  P.save();
+  P.setClipRect(R, P.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
   P.setPen(ToQColor(Color));
   P.drawText(R, Flags | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(T));
+  P.restore();
 }
 
 // The title at (x, y); returns its height.

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -39,6 +40,9 @@
 namespace {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+// The grid's rows at the card's first font; a larger font makes them taller.
+constexpr int kCardRowHeight = 24;
 
 TAnalysisWindow::TTraits CardTraits(int32_t Tag) {
   TAnalysisWindow::TTraits T;
@@ -173,6 +177,11 @@ TfrmTimeCard::TfrmTimeCard(int32_t Tag, TAnalysisHooks Hooks, TCardHooks CardHoo
   ::SetChecked(Menus(), "mnuCustomQuery", false);
   resize(640, 480);
   Refresh = [this] { Rebuild(true); };
+  // "Set Font": the rows take the new font's height before the card is
+  // built again, or a larger font is cut off in rows of the old height.
+  FontChanged = [this](const QFont& F) {
+    dbgResults->SetDefaultRowHeight(std::max(kCardRowHeight, QFontMetrics(F).height() + 4));
+  };
   MenuClick = [this](const std::string& Item) {
     try {
       if (Item == "mnuRefresh") Rebuild(true);
