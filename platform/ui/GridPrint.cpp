@@ -137,6 +137,11 @@ std::string PrintFailedText(const TPrintJob& Job) {
   return "Not printed: " + (Job.Title().empty() ? std::string("the job") : Job.Title()) + ": " + Why + ".";
 }
 
+std::string ChartNotPrintedText(const std::string& Title) {
+  return "Not printed: " + (Title.empty() ? std::string("the chart") : Title) +
+         ": the printer could not start it (no printer, or a PDF file that cannot be written).";
+}
+
 QPrinter& CurrentPrinter() {
   static QPrinter Printer(QPrinter::HighResolution);
   return Printer;
