@@ -93,12 +93,9 @@ class TimeCardsTest : public TMainWindowTest {
   static std::vector<std::string> DecodeSimRace() {
     TRaceOptions O;
     O.Laps = 4;
-    TRaceGenerator Race(O);
-    std::string Buffer;
-    while (!Race.Finished())
-      for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
-    DecodeFeedText(std::move(Buffer));
+    DecodeFeedText(RaceLogText(O));
     std::vector<std::string> Numbers;
+    const TRaceGenerator Race(O);
     for (const auto& C : Race.Cars()) Numbers.push_back(C.Number);
     return Numbers;
   }
