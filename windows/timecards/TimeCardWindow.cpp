@@ -306,7 +306,7 @@ void TfrmTimeCard::ShowRows() {
 }
 
 void TfrmTimeCard::LoadCardLayout() {
-  ResetColumns();
+  ResetColumns(true);
   if (std::filesystem::exists(LayoutFile())) {
     std::string Error;
     dbgResults->LoadColumns(LayoutFile(), &Error);
@@ -396,7 +396,7 @@ void TfrmTimeCard::Rebuild(bool Refill) {
   Refreshing = false;
 }
 
-void TfrmTimeCard::ResetColumns() {
+void TfrmTimeCard::ResetColumns(bool FirstBuild) {
   dbgResults->DefaultColumns();
   std::vector<TDbGridColumn> Columns = dbgResults->Columns();
   TTimeCardSectionGroups G;
@@ -420,8 +420,19 @@ void TfrmTimeCard::ResetColumns() {
         Column.Section = true;
         Column.SectionShown = TimeCardSectionShown(Type, G);
       }
-    const std::string Sample = TimeCardResetSample(Column, Items);
+    if (!FirstBuild) {
+      const std::string Sample = TimeCardResetSample(Column, Items);
+      C.Width = Sample == HiddenSample ? 0 : M.horizontalAdvance(Q(Sample)) + 10;
+      continue;
+    }
+    // The table's first build: the widths by title, the item-driven and
+    // hidden section columns as "Reset Columns" gives them.
+    const std::string Sample = TimeCardWidthSample(Column.Title);
     C.Width = Sample == HiddenSample ? 0 : M.horizontalAdvance(Q(Sample)) + 10;
+    if (C.FieldName == "Engine" || C.FieldName == "Team" || (Column.Section && !Column.SectionShown)) {
+      const std::string Reset = TimeCardResetSample(Column, Items);
+      C.Width = Reset == HiddenSample ? 0 : M.horizontalAdvance(Q(Reset)) + 10;
+    }
   }
   dbgResults->SetColumns(Columns);
 }

@@ -439,6 +439,28 @@ TEST_F(TimeCardsTest, TheFontColourIsReadAndWrittenAndSetFontRedrawsTheCard) {
   EXPECT_EQ(DataRows(C), Rows);
 }
 
+TEST_F(TimeCardsTest, ResetColumnsGivesItsOwnWidthsNotTheFirstBuilds) {
+  Seed("");
+  Start({"-offline"});
+  Service().ShowTimeCard(DecodeSimRace().at(0));
+  TfrmTimeCard& C = Card(0);
+  const QFontMetrics M(C.dbgResults->font());
+  const auto Width = [&C](const char* Title) {
+    const int Col = ColumnOf(C, Title);
+    return Col >= 0 ? C.dbgResults->ColWidth(Col) : -1;
+  };
+  const auto Of = [&M](const char* Sample) { return M.horizontalAdvance(Sample) + 10; };
+  const struct {
+    const char* Title;
+    int First, Reset;
+  } Cases[] = {{"P", Of("000.0000"), Of("000")},      {"Car", Of("000.0000"), Of("000")},
+               {"Class", Of("XXXXX"), Of("000.0000")}, {"LapTime", Of("0:00.000"), Of("000.0000")},
+               {"Lap", Of("000"), Of("000")},           {"ElapsedTime", Of("00:00:00.000"), Of("00:00:00.000")}};
+  for (const auto& Case : Cases) EXPECT_EQ(Width(Case.Title), Case.First) << Case.Title;
+  Click(C, "mnuResetColumns");
+  for (const auto& Case : Cases) EXPECT_EQ(Width(Case.Title), Case.Reset) << Case.Title;
+}
+
 TEST_F(TimeCardsTest, TheMainMenusCompareUsesTheNewestCardWithoutLiveUpdate) {
   StartWithSebring();
   Prompts.Expect(TPromptAnswer::Query("45,92,1:05:00"));
