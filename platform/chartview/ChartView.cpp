@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QRubberBand>
 #include <QVBoxLayout>
@@ -668,13 +669,19 @@ bool TChartView::Paint(QPaintDevice& Device, const QRect& Target) {
 }
 
 bool TChartView::Print(QPrinter& Printer) {
+  // Without a printer Qt prints to a PDF; with no file named its engine
+  // would start, fail and stay active, refusing every later job.
+  if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) return false;
   const QRect Page = Printer.pageLayout().paintRectPixels(Printer.resolution()).translated(
       -Printer.pageLayout().paintRectPixels(Printer.resolution()).topLeft());
   const int L = Page.width() * FModel.MarginLeft / 100, R = Page.width() * FModel.MarginRight / 100;
   const int T = Page.height() * FModel.MarginTop / 100, B = Page.height() * FModel.MarginBottom / 100;
   const QRect Target(Page.left() + L, Page.top() + T, std::max(10, Page.width() - L - R),
                      std::max(10, Page.height() - T - B));
-  return Paint(Printer, Target);
+  if (Paint(Printer, Target)) return true;
+  // An engine left active by the failed start is ended: the next job prints.
+  if (Printer.printerState() == QPrinter::Active && Printer.paintEngine()) Printer.paintEngine()->end();
+  return false;
 }
 
 // ---- Mouse -------------------------------------------------------------------

@@ -77,6 +77,8 @@ class TChartView : public QWidget {
   // as paths. False when no painter could be opened on the device.
   bool Paint(QPaintDevice& Device, const QRect& Target);
   // Prints onto the printer's page inside the model's margins.
+  // False when the printer cannot start the job (it is left ready for
+  // the next one).
   bool Print(QPrinter& Printer);
 
   // The hint text shown over the chart ("" none).

@@ -137,6 +137,11 @@ std::string PrintFailedText(const TPrintJob& Job) {
   return "Not printed: " + (Job.Title().empty() ? std::string("the job") : Job.Title()) + ": " + Why + ".";
 }
 
+std::string ChartNotPrintedText(const std::string& Title) {
+  return "Not printed: " + (Title.empty() ? std::string("the chart") : Title) +
+         ": the printer could not start it (no printer, or a PDF file that cannot be written).";
+}
+
 QPrinter& CurrentPrinter() {
   static QPrinter Printer(QPrinter::HighResolution);
   return Printer;
@@ -170,9 +175,14 @@ void Box(QPainter& P, const QRect& R, TColor Brush, TColor PenColor, int PenWidt
   P.drawRect(R);
 }
 
+// A cell's text, clipped to its box so that a text too long for it never
+// runs into its neighbours.
 void Text(QPainter& P, const QRect& R, int Flags, TColor Color, const std::string& T) {
+  P.save();
+  P.setClipRect(R, P.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
   P.setPen(ToQColor(Color));
   P.drawText(R, Flags | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(T));
+  P.restore();
 }
 
 // The title at (x, y); returns its height.

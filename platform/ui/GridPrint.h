@@ -139,6 +139,9 @@ class TImagePrintJob : public TPrintJob {
 
 // The message of a job that did not print: its title and Failure().
 std::string PrintFailedText(const TPrintJob& Job);
+// The same for a chart printed straight onto the printer, which tells
+// only that it could not start.
+std::string ChartNotPrintedText(const std::string& Title);
 
 QPrinter& CurrentPrinter();
 int PrinterPixelsPerInch();

@@ -291,6 +291,11 @@ void TF4::FillGrid() {
   if (Core.Checks.HideDeltas)
     for (size_t C = 0; C < FLayout.Titles.size(); ++C)
       if (FLayout.Titles[C].rfind("Delta", 0) == 0) sgdResults->SetColWidth(static_cast<int>(C), 0);
+  // A shown column grows to its widest text (its title included): the
+  // samples are too narrow for long class names and for times past an
+  // hour, which the printout would clip or overlap, its boxes being the
+  // screen's widths scaled.
+  ColumnAutoWidth(*sgdResults, 4, false, true);
   if (Core.Checks.Autosize && isWindow()) {
     int Width = 0, Height = 0;
     for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);

@@ -400,7 +400,8 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
       QPrinter& Printer = CurrentPrinter();
       const bool OnTop = windowFlags() & Qt::WindowStaysOnTopHint;
       if (OnTop && isWindow()) setWindowFlag(Qt::WindowStaysOnTopHint, false), show();
-      if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer)) PrintChart(Printer);
+      if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer) && !PrintChart(Printer))
+        FHooks.Prompts->ShowMessage(ChartNotPrintedText(windowTitle().toStdString()), TMessageKind::Error);
       if (OnTop && isWindow()) setWindowFlag(Qt::WindowStaysOnTopHint, true), show();
     } else if (Item != mnu::Pause && Item != mnu::LockScale && Item != mnu::GapAtEachLine) {
       // Options redraw the chart with the item as sender.

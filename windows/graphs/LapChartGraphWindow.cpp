@@ -229,5 +229,6 @@ void TfrmLapChartGraph::CopyImageToClipboard() { ::CopyImageToClipboard(DBChart-
 
 void TfrmLapChartGraph::Print() {
   QPrinter& Printer = CurrentPrinter();
-  if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer)) DBChart->Print(Printer);
+  if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer) && !DBChart->Print(Printer))
+    FHooks.Prompts->ShowMessage(ChartNotPrintedText(windowTitle().toStdString()), TMessageKind::Error);
 }

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -41,6 +42,9 @@
 namespace {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
+
+// The grid's rows at the card's first font; a larger font makes them taller.
+constexpr int kCardRowHeight = 24;
 
 TAnalysisWindow::TTraits CardTraits(int32_t Tag) {
   TAnalysisWindow::TTraits T;
@@ -175,6 +179,11 @@ TfrmTimeCard::TfrmTimeCard(int32_t Tag, TAnalysisHooks Hooks, TCardHooks CardHoo
   ::SetChecked(Menus(), "mnuCustomQuery", false);
   resize(640, 480);
   Refresh = [this] { Rebuild(true); };
+  // "Set Font": the rows take the new font's height before the card is
+  // built again, or a larger font is cut off in rows of the old height.
+  FontChanged = [this](const QFont& F) {
+    dbgResults->SetDefaultRowHeight(std::max(kCardRowHeight, QFontMetrics(F).height() + 4));
+  };
   MenuClick = [this](const std::string& Item) {
     try {
       if (Item == "mnuRefresh") Rebuild(true);
@@ -299,7 +308,7 @@ void TfrmTimeCard::ShowRows() {
 }
 
 void TfrmTimeCard::LoadCardLayout() {
-  ResetColumns();
+  ResetColumns(true);
   if (std::filesystem::exists(LayoutFile())) {
     std::string Error;
     dbgResults->LoadColumns(LayoutFile(), &Error);
@@ -389,7 +398,7 @@ void TfrmTimeCard::Rebuild(bool Refill) {
   Refreshing = false;
 }
 
-void TfrmTimeCard::ResetColumns() {
+void TfrmTimeCard::ResetColumns(bool FirstBuild) {
   dbgResults->DefaultColumns();
   std::vector<TDbGridColumn> Columns = dbgResults->Columns();
   TTimeCardSectionGroups G;
@@ -413,8 +422,19 @@ void TfrmTimeCard::ResetColumns() {
         Column.Section = true;
         Column.SectionShown = TimeCardSectionShown(Type, G);
       }
-    const std::string Sample = TimeCardResetSample(Column, Items);
+    if (!FirstBuild) {
+      const std::string Sample = TimeCardResetSample(Column, Items);
+      C.Width = Sample == HiddenSample ? 0 : M.horizontalAdvance(Q(Sample)) + 10;
+      continue;
+    }
+    // The table's first build: the widths by title, the item-driven and
+    // hidden section columns as "Reset Columns" gives them.
+    const std::string Sample = TimeCardWidthSample(Column.Title);
     C.Width = Sample == HiddenSample ? 0 : M.horizontalAdvance(Q(Sample)) + 10;
+    if (C.FieldName == "Engine" || C.FieldName == "Team" || (Column.Section && !Column.SectionShown)) {
+      const std::string Reset = TimeCardResetSample(Column, Items);
+      C.Width = Reset == HiddenSample ? 0 : M.horizontalAdvance(Q(Reset)) + 10;
+    }
   }
   dbgResults->SetColumns(Columns);
 }

@@ -51,7 +51,8 @@ class TfrmTimeCard : public TAnalysisWindow {
   void AddCars(const std::string& Cars);
   void UpdateCarList();
   void UpdateMenuItem();
-  void ResetColumns();
+  // "Reset Columns"; FirstBuild: the widths of the table's first build.
+  void ResetColumns(bool FirstBuild = false);
   void Compare2Laps();
   void setCustomQuery();
   void TopLapsFilter();

@@ -67,11 +67,7 @@ class PromptsX11Test : public TMainWindowTest {
     TRaceOptions O;
     O.Laps = 4;
     O.Cars = 10;
-    TRaceGenerator Race(O);
-    std::string Buffer;
-    while (!Race.Finished())
-      for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
-    DecodeFeedText(std::move(Buffer), true);
+    DecodeFeedText(RaceLogText(O), true);
     Watch.setInterval(20);
     QObject::connect(&Watch, &QTimer::timeout, [this] { Look(); });
     Watch.start();

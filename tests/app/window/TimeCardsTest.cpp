@@ -25,6 +25,9 @@
 #include "model/Competitors.h"
 #include "model/RefreshFlags.h"
 #include "model/LiveCars.h"
+#include "model/LiveTrack.h"
+#include "model/LiveLaps.h"
+#include "model/TrackRecords.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ini/IniFile.h"
 #include "common/TimeText.h"
@@ -90,6 +93,17 @@ class TimeCardsTest : public TMainWindowTest {
     LiveSession.TimeFactor = 1;
     ASSERT_TRUE(OpenSessionDatabase(PathOf("Sebring.abs"), true));
     DecodeFeedFile(std::string(KorvaneFeedsDir()) + "/2009_Sebring_ALMS_Session_4.txt");
+  }
+  // The simulator's race of four laps decoded as the feed pump drains it;
+  // its cars' numbers in the generator's order.
+  static std::vector<std::string> DecodeSimRace() {
+    TRaceOptions O;
+    O.Laps = 4;
+    DecodeFeedText(RaceLogText(O));
+    std::vector<std::string> Numbers;
+    const TRaceGenerator Race(O);
+    for (const auto& C : Race.Cars()) Numbers.push_back(C.Number);
+    return Numbers;
   }
   static void Click(TfrmTimeCard& C, const char* Item) {
     QAction* A = C.Menus().Action(C.Menus().Find(Item));
@@ -390,15 +404,9 @@ TEST_F(TimeCardsTest, TheTwoCarViewShowsBothCarsAroundTheChosenTime) {
 TEST_F(TimeCardsTest, TheTwoCarViewInsideLapOneShowsBothCarsFirstLap) {
   Seed("");
   Start({"-offline"});
-  TRaceOptions O;
-  O.Laps = 4;
-  TRaceGenerator Race(O);
-  std::string Buffer;
-  while (!Race.Finished())
-    for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
-  DecodeFeedText(std::move(Buffer));
   // The race's first two cars.
-  const std::string A = Race.Cars().at(0).Number, B = Race.Cars().at(1).Number;
+  const std::vector<std::string> Numbers = DecodeSimRace();
+  const std::string A = Numbers.at(0), B = Numbers.at(1);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     for (const std::string& Car : {A, B}) {
@@ -418,6 +426,88 @@ TEST_F(TimeCardsTest, TheTwoCarViewInsideLapOneShowsBothCarsFirstLap) {
   std::set<std::pair<std::string, int32_t>> Shown;
   for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
   EXPECT_EQ(Shown, (std::set<std::pair<std::string, int32_t>>{{A, 1}, {B, 1}}));
+}
+
+TEST_F(TimeCardsTest, SummaryRowsLeaveASectionNoCarHasATimeInEmpty) {
+  Seed("");
+  Start({"-offline"});
+  const std::string Car = DecodeSimRace().at(0);
+  std::vector<std::pair<std::string, int64_t>> Bests;  // each section's session best
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (size_t K = 0; K < TrackData.SectionList.size(); ++K)
+      if (TrackData.SectionList[K].Name != "LAP" && TrackData.SectionList[K].Length > 0)
+        Bests.emplace_back(TrackData.SectionList[K].Name,
+                           K < SessionBestSectors.Sections.size() ? SessionBestSectors.Sections[K].SectionTime : 0);
+  }
+  // The race has sections without any time (the session's best is an hour).
+  ASSERT_TRUE(std::any_of(Bests.begin(), Bests.end(), [](const auto& B) { return B.second >= 3599999; }));
+  ASSERT_TRUE(std::any_of(Bests.begin(), Bests.end(), [](const auto& B) { return B.second > 0 && B.second < 3599999; }));
+  Service().ShowTimeCard(Car);
+  TfrmTimeCard& C = Card(0);
+  Click(C, "mnuIncludeSessionSummary");
+  QApplication::processEvents();
+  ASSERT_TRUE(C.Core.HasTable());
+  DbTable& T = *C.Core.Table();
+  ASSERT_TRUE(T.Locate("Car", {DbValue(std::string("BTL"))}));
+  for (const auto& [Name, Best] : Bests) {
+    SCOPED_TRACE(Name);
+    if (!T.HasField(Name)) continue;
+    const DbValue V = T.Get(Name);
+    if (Best >= 3599999)
+      EXPECT_TRUE(V.IsNull()) << V.AsFloat();
+    else
+      EXPECT_NEAR(V.AsFloat(), Best / 1000.0, 1e-6);
+  }
+}
+
+TEST_F(TimeCardsTest, TheFontColourIsReadAndWrittenAndSetFontRedrawsTheCard) {
+  // Red text, as a saved settings file holds it.
+  Seed("[F6]\nFontColor=255\n");
+  Start({"-offline"});
+  const std::string Car = DecodeSimRace().at(0);
+  Service().ShowTimeCard(Car);
+  TfrmTimeCard& C = Card(0);
+  EXPECT_EQ(C.dbgResults->palette().color(QPalette::Text), QColor(255, 0, 0));
+  // A plain cell of a lap row takes it (a white or shaded row).
+  const int Lap = ColumnOf(C, "Lap");
+  ASSERT_GE(Lap, 0);
+  ASSERT_GT(C.dbgResults->RowCount(), 3);
+  // Red, made readable on the row's colour: no green or blue in it.
+  const TColor Text = C.dbgResults->CellLook(Lap, 2, TCellState{}).TextColor;
+  EXPECT_GT(Text & 0xFFu, 0x80u) << std::hex << Text;
+  EXPECT_EQ(Text & 0xFFFF00u, 0u) << std::hex << Text;
+  Click(C, "Savelayout1");
+  EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadInteger("F6", "FontColor", 0), 255);
+  // "Set Font": the grid takes the font and its rows the font's height.
+  const int Rows = DataRows(C);
+  Prompts.Expect(TPromptAnswer::FontChoice({"DejaVu Sans", 16, 0}));
+  Click(C, "mnuSetFont");
+  EXPECT_EQ(C.dbgResults->font().pointSize(), 16);
+  EXPECT_GE(C.dbgResults->RowHeight(1), QFontMetrics(C.dbgResults->font()).height());
+  EXPECT_EQ(DataRows(C), Rows);
+}
+
+TEST_F(TimeCardsTest, ResetColumnsGivesItsOwnWidthsNotTheFirstBuilds) {
+  Seed("");
+  Start({"-offline"});
+  Service().ShowTimeCard(DecodeSimRace().at(0));
+  TfrmTimeCard& C = Card(0);
+  const QFontMetrics M(C.dbgResults->font());
+  const auto Width = [&C](const char* Title) {
+    const int Col = ColumnOf(C, Title);
+    return Col >= 0 ? C.dbgResults->ColWidth(Col) : -1;
+  };
+  const auto Of = [&M](const char* Sample) { return M.horizontalAdvance(Sample) + 10; };
+  const struct {
+    const char* Title;
+    int First, Reset;
+  } Cases[] = {{"P", Of("000.0000"), Of("000")},      {"Car", Of("000.0000"), Of("000")},
+               {"Class", Of("XXXXX"), Of("000.0000")}, {"LapTime", Of("0:00.000"), Of("000.0000")},
+               {"Lap", Of("000"), Of("000")},           {"ElapsedTime", Of("00:00:00.000"), Of("00:00:00.000")}};
+  for (const auto& Case : Cases) EXPECT_EQ(Width(Case.Title), Case.First) << Case.Title;
+  Click(C, "mnuResetColumns");
+  for (const auto& Case : Cases) EXPECT_EQ(Width(Case.Title), Case.Reset) << Case.Title;
 }
 
 TEST_F(TimeCardsTest, TheMainMenusCompareUsesTheNewestCardWithoutLiveUpdate) {

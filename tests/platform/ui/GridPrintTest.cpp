@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -169,6 +170,42 @@ TEST_F(GridPrintTest, PrintsARealPdfFile) {
   const int Pages = static_cast<int>(Text.count(QRegularExpression("/Type\\s*/Page[^s]")));
   EXPECT_EQ(Pages, Job.PageCount());
   EXPECT_GE(Pages, 2);
+}
+
+TEST_F(GridPrintTest, ATextTooLongForItsBoxStaysInsideIt) {
+  // Right-aligned numbers run out to the left, the first column's centred
+  // text to both sides, a "Driver" text to the right.
+  const struct {
+    const char* Title;
+    int Col;
+  } Cases[] = {{"Tow", 1}, {"", 0}, {"Driver", 1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Col);
+    TStringGrid G;
+    Fill(G, 3, 2, 40);
+    for (int Col = 0; Col < 3; ++Col) G.SetCell(Col, 1, "");
+    if (C.Col == 1) G.SetCell(1, 0, C.Title);
+    G.SetCell(C.Col, 1, "61:43.985 61:43.985");
+    TImagePrintJob Job(kPage, kDpi);
+    ASSERT_TRUE(Job.BeginDoc("Grid"));
+    PrintStringGrid(Job, G, "Title", 0, 0, false, 3, false);
+    Job.EndDoc();
+    const QImage& Page = Job.Pages().front();
+    // The row's boxes from x0 = 50: each 40 pixels wide (scale 1 at 96 dpi
+    // screen to 100 dpi page, near enough: measured from the grid).
+    const QFontMetrics Screen(G.font());
+    const double Scale = QFontMetrics(G.font(), Job.Device()).horizontalAdvance(QString("1234567890").repeated(8)) /
+                         double(Screen.horizontalAdvance(QString("1234567890").repeated(8)));
+    const int W = static_cast<int>(std::lround(40 * Scale));
+    const int RowH = static_cast<int>(std::lround(Screen.height() * Scale));
+    const int TitleH = QFontMetrics(G.font(), Job.Device()).height();
+    const int Top = 50 + TitleH + RowH;
+    ASSERT_TRUE(HasDark(Page, QRect(50 + C.Col * W + 3, Top + 3, W - 6, RowH - 6))) << "the text is printed";
+    for (int Other = 0; Other < 3; ++Other) {
+      if (Other == C.Col) continue;
+      EXPECT_FALSE(HasDark(Page, QRect(50 + Other * W + 3, Top + 3, W - 6, RowH - 6))) << "box " << Other;
+    }
+  }
 }
 
 TEST_F(GridPrintTest, AJobThatCannotStartLeavesThePrinterReadyForTheNext) {

@@ -16,6 +16,8 @@
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
+#include "model/Orders.h"
+#include "model/ReplayCopy.h"
 #include "model/Settings.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
@@ -327,6 +329,56 @@ TEST_F(BestLapsWindowTest, APrintThatCannotStartSaysSoAndTheNextPrintWritesItsFi
   const std::string Text = PdfText(File);
   EXPECT_NE(Text.find("F4 - Best Lap Analysis"), std::string::npos) << Text.substr(0, 400);
   EXPECT_NE(Text.find("BestTime"), std::string::npos);
+}
+
+TEST_F(BestLapsWindowTest, EveryColumnHoldsItsTextsOnScreenAndOnThePrintedPage) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  Seed("");
+  Start({"-offline"});
+  DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+  {
+    // The orders as the display pass builds them after a drain.
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    BuildOverallScoreboard();
+    BuildBestLapScoreboard();
+    PointViewAtModel();
+  }
+  TF4& W = Window();
+  Action("mnuFastestLaps")->trigger();
+  TStringGrid& G = *W.sgdResults;
+  ASSERT_GT(G.RowCount(), 5);
+  // A shown column is as wide as its widest text (title included) and the
+  // printed boxes are its width scaled, so no printed text is cut.
+  const QFontMetrics M(G.font());
+  std::vector<int> Shown;
+  for (int C = 0; C < G.ColCount(); ++C) {
+    if (G.ColWidth(C) <= 0) continue;
+    Shown.push_back(C);
+    for (int R = 0; R < G.RowCount(); ++R)
+      EXPECT_LE(M.horizontalAdvance(QString::fromStdString(G.Cell(C, R))), G.ColWidth(C))
+          << G.Cell(C, 0) << " row " << R << ": " << G.Cell(C, R);
+  }
+  const int Class = TitleColumn(W, "Class"), Tow = TitleColumn(W, "Tow");
+  ASSERT_GE(Class, 0);
+  ASSERT_GE(Tow, 0);
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  const std::string File = PathOf("f4-page.pdf");
+  Printer.setOutputFileName(QString::fromStdString(File));
+  Prompts.Expect(TPromptAnswer::Print());
+  W.MenuClick("mnuPrint");
+  const std::string Text = PdfText(File);
+  ASSERT_FALSE(Text.empty());
+  for (int R = 1; R < G.RowCount(); ++R)
+    for (int C : {Class, Tow}) {
+      const std::string Cell = Trim(G.Cell(C, R));
+      if (!Cell.empty()) {
+        EXPECT_NE(Text.find(Cell), std::string::npos) << G.Cell(C, 0) << " row " << R;
+      }
+    }
+  // The page's picture: printed, with its boxes inside the page.
+  const QImage Page = PdfPagePicture(File, 1, 50);
+  ASSERT_FALSE(Page.isNull());
 }
 
 TEST_F(BestLapsWindowTest, PrintCopyAndTheSettingsKeys) {

@@ -249,8 +249,19 @@ TEST_F(GraphOutputWindowTest, PrintFromTheMenuAfterThePrintDialog) {
   Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Print));
   W.Item("mnuPrint")->trigger();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("menu.pdf"))));
+  // A PDF that cannot be written (tests run as root: its folder is a file):
+  // a message, and the printer takes the next job.
+  std::ofstream(PathOf("plain-file")) << "x";
+  Printer.setOutputFileName(QString::fromStdString(PathOf("plain-file/menu.pdf")));
   Prompts.Expect(TPromptAnswer::Print());
   W.Item("mnuPrint")->trigger();
+  ASSERT_EQ(Prompts.Messages().size(), 1u);
+  EXPECT_EQ(Prompts.Messages()[0].rfind("Not printed: " + W.windowTitle().toStdString() + ": ", 0), 0u)
+      << Prompts.Messages()[0];
+  Printer.setOutputFileName(QString::fromStdString(PathOf("menu.pdf")));
+  Prompts.Expect(TPromptAnswer::Print());
+  W.Item("mnuPrint")->trigger();
+  EXPECT_EQ(Prompts.Messages().size(), 1u);
   QFile Pdf(QString::fromStdString(PathOf("menu.pdf")));
   ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
   EXPECT_TRUE(Pdf.read(4) == "%PDF");

@@ -6,7 +6,11 @@
 // it has nothing to show.
 #include "LapChartWindowsFixture.h"
 
+#include <QClipboard>
 #include <QMouseEvent>
+#include <QRegularExpression>
+
+#include <cctype>
 
 #include <set>
 
@@ -92,6 +96,31 @@ TEST_F(LapChartWindowTest, TheGridShowsEveryLapsOrderAndFollowsTheRace) {
   }
   for (int R = 1; R < G.RowCount(); ++R) EXPECT_EQ(G.Cell(0, R), std::to_string(R));
   EXPECT_TRUE(W.windowTitle().startsWith("Lap Chart [" + QString::fromStdString(LiveSession.SessionCode) + " at "));
+}
+
+TEST_F(LapChartWindowTest, CopyToClipboardKeepsTheCellsMarkers) {
+  StartOffline();
+  TRaceOptions O = Race();
+  O.PitEvery = 2;
+  TRaceGenerator Generated(O);
+  Action(mnu::LapChart)->trigger();
+  TfrmLapChart& W = LapChart();
+  FeedAll(Generated);
+  const TStringGrid& G = *W.sgdResults;
+  // The cells whose car number carries a marker letter (a pit stop's "P").
+  std::vector<std::string> Marked;
+  for (int C = 1; C < G.ColCount(); ++C)
+    for (int R = 1; R < G.RowCount(); ++R) {
+      const std::string& T = G.Cell(C, R);
+      if (!T.empty() && std::isdigit(static_cast<unsigned char>(T.front())) &&
+          T.find_first_of("TWAXYR*PKC") != std::string::npos)
+        Marked.push_back(T);
+    }
+  ASSERT_FALSE(Marked.empty());
+  QApplication::clipboard()->clear();
+  W.MenuClick("mnuCopytoClipboard");
+  const QStringList Cells = QApplication::clipboard()->text().split(QRegularExpression("[\t\r]"));
+  for (const std::string& T : Marked) EXPECT_TRUE(Cells.contains(QString::fromStdString(T))) << T;
 }
 
 TEST_F(LapChartWindowTest, ExcludeOtherClassesAndTheClassesSubMenuShowOnlyTheirCars) {
