@@ -31,6 +31,7 @@
 #include "tests/engine/input/FeedServer.h"
 #include "windows/frame/host/MainGrids.h"
 #include "windows/maps/TrackEditorTab.h"
+#include "tests/support/PictureDiff.h"
 #include "windows/setup/SetupWindow.h"
 
 namespace {
@@ -151,15 +152,6 @@ TEST_F(SetupDialogTest, TheDialogHasItsPagesAndFollowsTheMainWindow) {
   EXPECT_FALSE(D->isVisible());
   Main->Core().Hooks.ShowInCount(43);
   EXPECT_EQ(Control<QLabel>("labInCount")->text().toStdString(), "42");
-}
-
-// The share of pixels that differ between two pictures (1 for other sizes).
-double DifferingShare(const QImage& A, const QImage& B) {
-  if (A.size() != B.size() || A.isNull()) return 1.0;
-  int64_t Count = 0;
-  for (int Y = 0; Y < A.height(); ++Y)
-    for (int X = 0; X < A.width(); ++X) Count += A.pixel(X, Y) != B.pixel(X, Y);
-  return static_cast<double>(Count) / (static_cast<double>(A.width()) * A.height());
 }
 
 TEST_F(SetupDialogTest, EveryPageShowsOnlyItsOwnControlsAtTheFirstOpen) {
