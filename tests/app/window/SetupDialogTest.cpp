@@ -32,6 +32,7 @@
 #include "windows/frame/host/MainGrids.h"
 #include "windows/maps/TrackEditorTab.h"
 #include "tests/support/PictureDiff.h"
+#include "windows/setup/ReportTabs.h"
 #include "windows/setup/SetupWindow.h"
 
 namespace {
@@ -466,6 +467,15 @@ TEST_F(SetupDialogTest, PagesLoadWhenTheirTabsAreShown) {
   D.pgMain->setCurrentWidget(Editor);
   EXPECT_GT(Editor->sgdTimeLines->RowCount(), 1);
   EXPECT_EQ(Editor->sgdTimeLines->Cell(0, 1).empty(), false);
+  // The Reports page shown: its sub-tab in front (F1) loads, though no
+  // sub-tab changed.
+  TReportPages* Reports = ReportPagesOf(D);
+  ASSERT_NE(Reports, nullptr);
+  ASSERT_TRUE(Reports->Tabs().TabEnabled("tabF1"));
+  const int32_t Shows = Reports->Tabs().ShowCount();
+  D.pgMain->setCurrentWidget(D.Page("tabReports"));
+  EXPECT_EQ(D.pgReports->currentWidget()->objectName().toStdString(), "tabF1");
+  EXPECT_EQ(Reports->Tabs().ShowCount(), Shows + 1);
 }
 
 TEST_F(SetupDialogTest, ApplyCommitsAndSavesEvenWithoutAFeed) {
