@@ -7,8 +7,9 @@
 //   LargeCustomQuery  "SELECT * FROM SectionLog" run on the Custom page
 //
 // Each reports the longest wait of the event loop (the largest gap between
-// two ticks of a 1 ms timer), the feed thread's longest wait for the lock,
-// and the rows the feed decoded meanwhile.
+// two ticks of a 1 ms timer), the time of the step that starts the work (the
+// choice, the query's run), the feed thread's longest wait for the lock,
+// and the records the feed decoded meanwhile.
 #include "app/popups/ShellWindows.h"
 #include "app/window/MainWindow.h"
 #include "bench/BenchMainWindow.h"
@@ -114,16 +115,23 @@ struct TBenchDatabase : TBenchMainWindowSetup {
       TRMON Decoder;
       Decoder.CreateFilters(std::string());
       std::string Text = this->Feed;
+      // A feed replayed at speed: 20 records a millisecond, each batch
+      // under the lock.
       while (!Stop.load()) {
-        const auto Asked = std::chrono::steady_clock::now();
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        const int64_t Waited =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Asked).count();
-        if (Waited > LongestLockWaitUs.load()) LongestLockWaitUs = Waited;
-        if (Decoder.PendingLength(Text) <= 4) Text = this->Feed;
-        Decoder.ProcessInput(Text);
-        FeedMessage.clear();
-        ++Records;
+        {
+          const auto Asked = std::chrono::steady_clock::now();
+          std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+          const int64_t Waited =
+              std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Asked).count();
+          if (Waited > LongestLockWaitUs.load()) LongestLockWaitUs = Waited;
+          for (int I = 0; I < 20; ++I) {
+            if (Decoder.PendingLength(Text) <= 4) Text = this->Feed;
+            Decoder.ProcessInput(Text);
+            FeedMessage.clear();
+            ++Records;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
     QElapsedTimer Clock;
@@ -139,7 +147,9 @@ struct TBenchDatabase : TBenchMainWindowSetup {
     Tick.start();
     QApplication::processEvents();
     Last = Clock.elapsed();
+    const int64_t Before = Clock.elapsed();
     Work();
+    State.counters["first_step_ms"] = static_cast<double>(Clock.elapsed() - Before);
     while (!Done()) QApplication::processEvents(QEventLoop::AllEvents, 50);
     Tick.stop();
     Stop = true;

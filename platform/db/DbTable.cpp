@@ -768,7 +768,7 @@ const std::vector<DbIndexDef>& DbTable::CurrentIndexes() {
 
 void DbTable::EnsureList() {
   RequireActive();
-  if (!rowsValid_ || rowsStamp_ != Stamp()) {
+  if (!rowsValid_ || (rowsStamp_ != Stamp() && !keepRowList_)) {
     std::vector<DbValue> params;
     std::string sql = "SELECT rowid FROM " + Qualified() + WhereClause(params) + orderSql_;
     sqlite3_stmt* stmt = db_->Statement(sql);
@@ -815,7 +815,7 @@ void DbTable::MoveTo(int position) {
 void DbTable::First() {
   RequireActive();
   CheckBrowseMode();
-  if (rowsValid_ && rowsStamp_ == Stamp()) {
+  if (rowsValid_ && (rowsStamp_ == Stamp() || keepRowList_)) {
     if (rows_.empty()) {
       hasCurrent_ = false;
       position_ = -1;

@@ -244,6 +244,11 @@ class DbTable {
   // written through any handle of the table, a writing query or a rolled
   // back transaction on the database. The table must have a database.
   uint64_t ChangeStamp() const { return Stamp(); }
+  // For a view of a table that another handle writes all the time (the feed
+  // appending to a log): the list of the rows read stays as it is until
+  // Refresh (or a change through this handle), instead of being read again
+  // after every write, so that walking a long table costs its rows once.
+  void SetKeepRowList(bool keep) { keepRowList_ = keep; }
   // For writers of tables that may be older than their definitions: a row is
   // written with the columns the table has.
   void SetSkipMissingFields(bool skip) { skipMissing_ = skip; }
@@ -332,6 +337,7 @@ class DbTable {
   int64_t indexCacheSchema_ = 0;
 
   bool skipMissing_ = false;
+  bool keepRowList_ = false;
   std::vector<std::string> reportedMissing_;  // since the table was opened
 
   DbDatabase* db_ = nullptr;

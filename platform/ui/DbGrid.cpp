@@ -2,32 +2,26 @@
 
 #include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/StepClock.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTimer>
 
-#include <chrono>
 
 #include <filesystem>
 
 namespace {
 
-std::function<int64_t()>& StepClock() {
-  static std::function<int64_t()> C;
+TStepClock& StepClock() {
+  static TStepClock C;
   return C;
-}
-
-int64_t StepNowMs() {
-  if (StepClock()) return StepClock()();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
 
-void TDbGrid::SetStepClock(std::function<int64_t()> NowMs) { StepClock() = std::move(NowMs); }
+void TDbGrid::SetStepClock(std::function<int64_t()> NowMs) { StepClock().Set(std::move(NowMs)); }
 
 TDbGrid::TDbGrid(QWidget* Parent) : TStringGrid(Parent) {
   SetFixedCols(0);
@@ -264,7 +258,7 @@ void TDbGrid::WidthStep(uint64_t Pass) {
   TWidthPass& P = FWidthPass;
   if (!P.Running || P.Pass != Pass) return;
   const QFontMetrics M(font());
-  const int64_t Start = StepNowMs();
+  const int64_t Start = StepClock().Now();
   const int Cols = std::min(ColCount(), static_cast<int>(P.Widths.size()));
   constexpr int kRowsPerLook = 32;
   // Every record shown by the grid.
@@ -272,7 +266,7 @@ void TDbGrid::WidthStep(uint64_t Pass) {
     for (int C = 0; C < Cols; ++C)
       if (ColWidth(C) > 0)
         P.Widths[C] = std::max(P.Widths[C], M.horizontalAdvance(QString::fromStdString(Cell(C, P.Row))));
-    if (++Seen % kRowsPerLook == 0 && StepNowMs() - Start >= kAutoWidthStepMs) {
+    if (++Seen % kRowsPerLook == 0 && StepClock().Now() - Start >= kAutoWidthStepMs) {
       ++P.Row;
       QTimer::singleShot(0, this, [this, Pass] { WidthStep(Pass); });
       return;

@@ -1,5 +1,7 @@
 #include "platform/ui/UserQuery.h"
 
+#include "platform/ui/StepClock.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -7,22 +9,17 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <chrono>
 
 namespace {
 
 bool Running = false;
 
-std::function<int64_t()>& Clock() {
-  static std::function<int64_t()> C;
+TStepClock& Clock() {
+  static TStepClock C;
   return C;
 }
 
-int64_t NowMs() {
-  if (Clock()) return Clock()();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+int64_t NowMs() { return Clock().Now(); }
 
 // The "Query running" window with its Cancel.
 class TQueryRunning : public QWidget {
@@ -54,7 +51,7 @@ class TQueryRunning : public QWidget {
 
 bool UserQueryRunning() { return Running; }
 
-void SetUserQueryClock(std::function<int64_t()> Now) { Clock() = std::move(Now); }
+void SetUserQueryClock(std::function<int64_t()> Now) { Clock().Set(std::move(Now)); }
 
 TUserQueryResult RunUserQuery(const TUserQueryRequest& Request) {
   TUserQueryResult Out;

@@ -191,6 +191,9 @@ void TDatabasePage::cbxTablesChange() {
     } catch (const std::exception&) {
     }
     SelectedTable->SetTableName(Name);
+    // The feed appends to the session's tables all the time: the rows shown
+    // are those read at the choice (or a refresh), each read once.
+    SelectedTable->SetKeepRowList(true);
     SelectedTable->Open();
   }
   FTableSet = std::make_unique<TDbTableDataset>(*SelectedTable);
@@ -369,7 +372,13 @@ void TDatabasePage::MergeSessions() {
   if (FHooks.SetCaption)
     FHooks.SetCaption("Database " + File + " merged with current database " + SessionDatabase->FileName());
   FHooks.Prompts->ShowMessage("Database merged.");
-  if (SelectedTable && SelectedTable->Active()) dbgSelectedTable->Refresh();
+  if (SelectedTable && SelectedTable->Active()) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      SelectedTable->Refresh();
+    }
+    dbgSelectedTable->Refresh();
+  }
 }
 
 bool TDatabasePage::eventFilter(QObject* Watched, QEvent* Event) {

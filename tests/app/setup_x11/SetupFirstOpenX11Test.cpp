@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "tests/support/PictureDiff.h"
 #include "windows/setup/SetupWindow.h"
 
 namespace {
@@ -26,15 +27,6 @@ class SetupFirstOpenX11Test : public TMainWindowTest {
     TMainWindowTest::TearDown();
   }
 };
-
-// The share of pixels that differ between two pictures of one size.
-double Differing(const QImage& A, const QImage& B) {
-  if (A.size() != B.size() || A.isNull()) return 1.0;
-  int64_t Count = 0;
-  for (int Y = 0; Y < A.height(); ++Y)
-    for (int X = 0; X < A.width(); ++X) Count += A.pixel(X, Y) != B.pixel(X, Y);
-  return static_cast<double>(Count) / (static_cast<double>(A.width()) * A.height());
-}
 
 TEST_F(SetupFirstOpenX11Test, EveryPageShowsOnlyItsOwnControls) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
@@ -61,7 +53,7 @@ TEST_F(SetupFirstOpenX11Test, EveryPageShowsOnlyItsOwnControls) {
       if (Pass == 0)
         First[I] = Screen;
       else
-        EXPECT_LT(Differing(First[I], Screen), 0.01) << Name.toStdString();
+        EXPECT_LT(DifferingShare(First[I], Screen), 0.01) << Name.toStdString();
     }
 }
 

@@ -26,6 +26,7 @@
 #include "engine/input/MainCore.h"
 #include "model/SectionTimes.h"
 #include "platform/ui/UserQuery.h"
+#include "tests/support/QueryCancel.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "engine/input/InputThread.h"
 #include "windows/frame/host/WindowHost.h"
@@ -267,35 +268,13 @@ TEST_F(SetupDatabasePageTest, ALongQueryLetsTheFeedGoOnAndCancelEndsIt) {
   // Every look at the clock ends a step.
   int64_t Now = 0;
   SetUserQueryClock([&Now] { return Now += 1000; });
-  // While the query runs, another thread decodes records and writes the
-  // session database; then Cancel is clicked where the user clicks it.
-  std::atomic<bool> FeedDone{false};
-  std::thread Feed;
-  int Turns = 0;
-  bool WindowShown = false;
-  QTimer Poll;
-  QObject::connect(&Poll, &QTimer::timeout, [&] {
-    ++Turns;
-    QWidget* W = nullptr;
-    for (QWidget* Top : QApplication::topLevelWidgets())
-      if (Top->objectName() == "frmQueryRunning" && Top->isVisible()) W = Top;
-    if (!W) return;
-    WindowShown = true;
-    if (!Feed.joinable())
-      Feed = std::thread([&] {
-        DecodeFeedText("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
-        FeedDone = true;
-      });
-    if (FeedDone)
-      if (auto* Cancel = W->findChild<QPushButton*>("btnCancelQuery")) Cancel->click();
-  });
-  Poll.start(1);
+  // While the query runs, another thread decodes a record into the session;
+  // then Cancel is clicked where the user clicks it.
+  TCancelAfterFeed User;
   Enter(*P, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 30000000) SELECT COUNT(*) FROM c");
-  Poll.stop();
-  if (Feed.joinable()) Feed.join();
-  EXPECT_TRUE(WindowShown);
-  EXPECT_TRUE(FeedDone);
-  EXPECT_GT(Turns, 0);
+  User.Stop();
+  EXPECT_TRUE(User.Shown());
+  EXPECT_TRUE(User.FeedDone());
   // Stopped: no rows, no message, and the window is gone.
   EXPECT_LE(P->dbgCustomQuery->RowCount(), 1);
   EXPECT_TRUE(Prompts.Messages().empty());

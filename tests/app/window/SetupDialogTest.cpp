@@ -31,6 +31,8 @@
 #include "tests/engine/input/FeedServer.h"
 #include "windows/frame/host/MainGrids.h"
 #include "windows/maps/TrackEditorTab.h"
+#include "tests/support/PictureDiff.h"
+#include "windows/setup/ReportTabs.h"
 #include "windows/setup/SetupWindow.h"
 
 namespace {
@@ -151,15 +153,6 @@ TEST_F(SetupDialogTest, TheDialogHasItsPagesAndFollowsTheMainWindow) {
   EXPECT_FALSE(D->isVisible());
   Main->Core().Hooks.ShowInCount(43);
   EXPECT_EQ(Control<QLabel>("labInCount")->text().toStdString(), "42");
-}
-
-// The share of pixels that differ between two pictures (1 for other sizes).
-double DifferingShare(const QImage& A, const QImage& B) {
-  if (A.size() != B.size() || A.isNull()) return 1.0;
-  int64_t Count = 0;
-  for (int Y = 0; Y < A.height(); ++Y)
-    for (int X = 0; X < A.width(); ++X) Count += A.pixel(X, Y) != B.pixel(X, Y);
-  return static_cast<double>(Count) / (static_cast<double>(A.width()) * A.height());
 }
 
 TEST_F(SetupDialogTest, EveryPageShowsOnlyItsOwnControlsAtTheFirstOpen) {
@@ -474,6 +467,15 @@ TEST_F(SetupDialogTest, PagesLoadWhenTheirTabsAreShown) {
   D.pgMain->setCurrentWidget(Editor);
   EXPECT_GT(Editor->sgdTimeLines->RowCount(), 1);
   EXPECT_EQ(Editor->sgdTimeLines->Cell(0, 1).empty(), false);
+  // The Reports page shown: its sub-tab in front (F1) loads, though no
+  // sub-tab changed.
+  TReportPages* Reports = ReportPagesOf(D);
+  ASSERT_NE(Reports, nullptr);
+  ASSERT_TRUE(Reports->Tabs().TabEnabled("tabF1"));
+  const int32_t Shows = Reports->Tabs().ShowCount();
+  D.pgMain->setCurrentWidget(D.Page("tabReports"));
+  EXPECT_EQ(D.pgReports->currentWidget()->objectName().toStdString(), "tabF1");
+  EXPECT_EQ(Reports->Tabs().ShowCount(), Shows + 1);
 }
 
 TEST_F(SetupDialogTest, ApplyCommitsAndSavesEvenWithoutAFeed) {

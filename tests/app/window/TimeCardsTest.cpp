@@ -11,13 +11,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <QPushButton>
-#include <QTimer>
-
-#include <atomic>
 #include <fstream>
 #include <set>
-#include <thread>
 #include <sstream>
 
 #include "generated/MenuNames.h"
@@ -35,6 +30,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/UserQuery.h"
+#include "tests/support/QueryCancel.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/frame/grids/core/ResultsColouring.h"
 #include "windows/frame/host/WindowHost.h"
@@ -271,33 +267,14 @@ TEST_F(TimeCardsTest, ALongCustomQueryLetsTheFeedGoOnAndCancelEndsIt) {
   // thread decodes a record into the session, then Cancel is clicked.
   int64_t Now = 0;
   SetUserQueryClock([&Now] { return Now += 1000; });
-  std::atomic<bool> FeedDone{false};
-  std::thread Feed;
-  bool Shown = false;
-  QTimer Poll;
-  QObject::connect(&Poll, &QTimer::timeout, [&] {
-    QWidget* W = nullptr;
-    for (QWidget* Top : QApplication::topLevelWidgets())
-      if (Top->objectName() == "frmQueryRunning" && Top->isVisible()) W = Top;
-    if (!W) return;
-    Shown = true;
-    if (!Feed.joinable())
-      Feed = std::thread([&] {
-        DecodeFeedText("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
-        FeedDone = true;
-      });
-    if (FeedDone)
-      if (auto* Cancel = W->findChild<QPushButton*>("btnCancelQuery")) Cancel->click();
-  });
-  Poll.start(1);
+  TCancelAfterFeed User;
   Prompts.Expect(TPromptAnswer::Query(
       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 30000000) SELECT COUNT(*) FROM c"));
   Click(C, "mnuCustomQuery");
-  Poll.stop();
-  if (Feed.joinable()) Feed.join();
+  User.Stop();
   SetUserQueryClock(nullptr);
-  EXPECT_TRUE(Shown);
-  EXPECT_TRUE(FeedDone);
+  EXPECT_TRUE(User.Shown());
+  EXPECT_TRUE(User.FeedDone());
   // Stopped: the card keeps its table, no message.
   EXPECT_FALSE(C.ShowsCustomView());
   EXPECT_FALSE(C.Checked("mnuCustomQuery"));

@@ -110,6 +110,35 @@ TEST_F(LapTable, NavigationFlagsAndRecordNumbers) {
   EXPECT_EQ(table.FieldByName("Laps").AsInt32(), 2);
 }
 
+TEST_F(LapTable, AKeptRowListIgnoresOtherHandlesAppendsUntilRefresh) {
+  Add({{"1", 1, 1, "T"}, {"2", 2, 2, "T"}});
+  DbTable view(&db, "Laps");
+  view.SetKeepRowList(true);
+  view.Open();
+  ASSERT_EQ(view.RecordCount(), 2);
+  // The writer appends; the view walks the rows it read, each still itself.
+  Add({{"3", 3, 3, "T"}});
+  EXPECT_EQ(view.RecordCount(), 2);
+  view.SetRecNo(2);
+  EXPECT_EQ(view.FieldByName("Number").AsString(), "2");
+  // A changed row reads as it now is.
+  table.First();
+  table.Edit();
+  table.Set("Laps", 9);
+  table.Post();
+  view.SetRecNo(1);
+  EXPECT_EQ(view.FieldByName("Laps").AsInt32(), 9);
+  view.Refresh();
+  EXPECT_EQ(view.RecordCount(), 3);
+  // Without the option every append is seen at once.
+  DbTable live(&db, "Laps");
+  live.Open();
+  ASSERT_EQ(live.RecordCount(), 3);
+  Add({{"4", 4, 4, "T"}});
+  EXPECT_EQ(live.RecordCount(), 4);
+  EXPECT_EQ(view.RecordCount(), 3);
+}
+
 TEST_F(LapTable, EmptyTableIsAtBothEnds) {
   for (auto move : {&DbTable::First, &DbTable::Last}) {
     (table.*move)();
