@@ -79,7 +79,12 @@ TRaceGenerator::TRaceGenerator(const TRaceOptions& Options) : FOptions(Options),
 std::string TRaceGenerator::LineName(int Line) const {
   if (Line == LineT1) return "T1";
   if (Line < FOptions.Lines) return "I" + std::to_string(Line);
-  return "P" + std::to_string(Line - FOptions.Lines + 1);
+  // As a timing system names its pit-lane loops: the pit lane's finish line,
+  // beside the control line "T1", is "P1" (a receiver takes a crossing of it
+  // for one of "T1"), then the pit-out and the pit-in lines, whose numbers
+  // name no track line.
+  if (Line == PitFinish()) return "P1";
+  return Line == PitOut() ? "P2" : "P3";
 }
 
 std::string SectionName(int Section) {

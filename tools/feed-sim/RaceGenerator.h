@@ -102,7 +102,8 @@ class TRaceGenerator {
   bool Checkered() const { return FCheckered; }
   std::string ClassName(int Class) const;
   // The kinds of timing line: the start/finish line (0), the intermediates
-  // (1 .. Lines - 1), then pit in, the pit lane's finish line and pit out.
+  // (1 .. Lines - 1), then pit in ("P3"), the pit lane's finish line ("P1") and pit
+  // out ("P2").
   int PitIn() const { return FOptions.Lines; }
   int PitFinish() const { return FOptions.Lines + 1; }
   int PitOut() const { return FOptions.Lines + 2; }

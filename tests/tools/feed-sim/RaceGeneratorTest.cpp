@@ -159,6 +159,50 @@ TEST(RaceGeneratorTest, TrackSectionsAreTimedOnEveryLap) {
   EXPECT_GE(Full, Laps - 2 * int(LiveCompetitors.size()));
 }
 
+// The pit lane's loops are named as a timing system names them: the pit
+// lane's finish line, beside the control line, is "P1" and stands for "T1";
+// the pit-in and pit-out lines name no track line. So a lap through the pit
+// lane is timed round the lap like any other: its last section runs to the
+// pit lane's finish line, not to the pit-in line, its lap is a pit lap "P",
+// and no car's best section is a section the pit-in line cut short.
+TEST(RaceGeneratorTest, PitLapsAreTimedToThePitLanesFinishLine) {
+  const TRun Run = Generate(2, 12);
+  Decoded(Run.Lines, 0);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_EQ(TrackData.PitControlLine, "P1");
+  std::vector<size_t> Index;
+  for (size_t J = 0; J < TrackData.SectionList.size(); ++J)
+    if (TrackData.SectionList[J].SectionType == "S") Index.push_back(J);
+  ASSERT_EQ(Index.size(), 3u);
+  int PitLaps = 0;
+  for (const TCompetitorInfo& C : LiveCompetitors) {
+    ASSERT_EQ(C.PitStopList.size(), 1u) << C.Number;
+    const int32_t In = C.PitStopList[0].Lap;  // the lap into the pit lane
+    ASSERT_GE(In, 2);
+    ASSERT_LT(size_t(In), C.LapTimes.size());
+    SCOPED_TRACE(C.Number + " lap " + std::to_string(In));
+    const TLapTimes& Lap = C.LapTimes[size_t(In)];
+    EXPECT_EQ(Lap.LapStatus, "P");
+    ASSERT_GT(Lap.Sections.size(), Index.back());
+    int64_t Sum = 0;
+    for (size_t J : Index) Sum += Lap.Sections[J].SectionTime;
+    EXPECT_NEAR(double(Sum), double(Lap.LapTime), 3.0);
+    // The last section, to the line, is no shorter than on a lap round the
+    // track, and the car's best of it is one of those.
+    const size_t Last = Index.back();
+    int64_t Best = 0;
+    for (const TLapTimes& L : C.LapTimes)
+      if (L.LapStatus == "T" && Last < L.Sections.size() && L.Sections[Last].SectionTime > 0 &&
+          (Best == 0 || L.Sections[Last].SectionTime < Best))
+        Best = L.Sections[Last].SectionTime;
+    EXPECT_GT(Lap.Sections[Last].SectionTime, Best);
+    ASSERT_GT(C.BestSectors.Sections.size(), Last);
+    EXPECT_EQ(C.BestSectors.Sections[Last].SectionTime, Best);
+    ++PitLaps;
+  }
+  EXPECT_EQ(PitLaps, 20);
+}
+
 TEST(RaceGeneratorTest, SectionNamesAreTwoCharactersAfterTheS) {
   EXPECT_EQ(SectionName(0), "S01");
   EXPECT_EQ(SectionName(8), "S09");

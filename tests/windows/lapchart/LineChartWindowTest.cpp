@@ -149,8 +149,9 @@ TEST_F(LineChartWindowTest, ALapOfTheIndexBringsItsSlotIntoView) {
   W.resize(360, W.height());
   QApplication::processEvents();
   W.sgdResults->SetLeftCol(1);
-  // The row of the second slot's lap.
-  const int Row = 2;
+  // The row of the first slot after the first that holds a lap.
+  int Row = 2;
+  while (Row + 1 < W.sgdIndex->RowCount() && W.sgdIndex->Cell(0, Row).empty()) ++Row;
   const std::string Lap = W.sgdIndex->Cell(0, Row);
   ASSERT_FALSE(Lap.empty());
   W.sgdIndex->SetCurrent(0, Row);
@@ -161,6 +162,7 @@ TEST_F(LineChartWindowTest, ALapOfTheIndexBringsItsSlotIntoView) {
   }
   EXPECT_EQ(W.sgdResults->LeftCol(), Expected);
   EXPECT_EQ(W.sgdResults->TopRow(), 2);
+  EXPECT_GT(Expected, 1);
 }
 
 TEST_F(LineChartWindowTest, ADoubleClickOnACrossingOpensTheCarsCardAndWithCtrlAddsItToTheNewest) {

@@ -208,21 +208,24 @@ TEST_F(BestLapsCommandsTest, InvalidatingTheBestLapFindsTheNextBestAndTheNonTowB
 TEST_F(BestLapsCommandsTest, UnderTheTowFilterTheLapBecomesATowLapWithoutAMessage) {
   DecodeRace();
   TowFilter = 1;
+  std::string Number;  // the first car with a best lap without a tow
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     CheckLapValidity();
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (Number.empty() && OfferedLap(C, true) >= 1) Number = C.Number;
   }
-  const TCompetitorInfo Before = Car("58");
-  ASSERT_GE(OfferedLap(Before, true), 1);
+  ASSERT_FALSE(Number.empty());
+  const TCompetitorInfo Before = Car(Number);
   const int32_t Lap = OfferedLap(Before, true);
-  const TInvalidateResult R = Invalidate("58", true);
+  const TInvalidateResult R = Invalidate(Number, true);
   EXPECT_TRUE(R.Done);
   EXPECT_EQ(R.Message, "");
-  EXPECT_EQ(Car("58").LapTimes[static_cast<size_t>(Lap)].LapStatus, "TOWLAP");
-  EXPECT_NE(Car("58").NonTowFastLap, Lap);
+  EXPECT_EQ(Car(Number).LapTimes[static_cast<size_t>(Lap)].LapStatus, "TOWLAP");
+  EXPECT_NE(Car(Number).NonTowFastLap, Lap);
   // The best lap itself stays.
-  EXPECT_EQ(Car("58").FastLap, Before.FastLap);
-  Reset("58", true);
-  EXPECT_NE(Car("58").LapTimes[static_cast<size_t>(Lap)].LapStatus, "TOWLAP");
-  EXPECT_EQ(Car("58").NonTowFastLap, Before.NonTowFastLap);
+  EXPECT_EQ(Car(Number).FastLap, Before.FastLap);
+  Reset(Number, true);
+  EXPECT_NE(Car(Number).LapTimes[static_cast<size_t>(Lap)].LapStatus, "TOWLAP");
+  EXPECT_EQ(Car(Number).NonTowFastLap, Before.NonTowFastLap);
 }
