@@ -29,8 +29,9 @@
 //   the driver goes they are stored once more and closed (which removes
 //   their lock files) and that Calc ends; lock files a killed Calc left are
 //   removed. A visible Calc is the user's and is left as it is.
-// - Headless follows the display, and a Calc without a window system (the
-//   "nogui" packages carry no VCL plugin) is always started headless.
+// - Headless as the loader settled it: without a display, or with a Calc
+//   that has no window system ("nogui"); visible otherwise, the workbooks
+//   opened in windows of their own.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -129,21 +130,13 @@ std::string FileNameOfUrl(const OUString& Url) {
   return Slash == std::string::npos ? P : P.substr(Slash + 1);
 }
 
-// Whether the installed LibreOffice can open windows: a window-system
-// plugin in its program folder.
-bool CanShowWindows() {
-  std::error_code E;
-  for (const auto& F : std::filesystem::directory_iterator(KORVANE_LIBREOFFICE_PROGRAM, E))
-    if (F.path().filename().string().rfind("libvclplug_", 0) == 0) return true;
-  return false;
-}
-
 bool Headless(const TCalcOptions& O) {
+  // The loader settles "auto" (the display, and whether this Calc has a
+  // window system at all).
   if (O.Headless != TCalcOptions::THeadless::Auto) return O.Headless == TCalcOptions::THeadless::Yes;
   const char* D = std::getenv("DISPLAY");
   const char* W = std::getenv("WAYLAND_DISPLAY");
-  if ((!D || !*D) && (!W || !*W)) return true;
-  return !CanShowWindows();
+  return (!D || !*D) && (!W || !*W);
 }
 
 // The lock file Calc keeps beside a document it has open.

@@ -95,7 +95,7 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     TCalcOptions O;
     O.Connection = "pipe,name=" + Tag;
     O.StartArguments = {"-env:UserInstallation=file://" + Profile};
-    O.Headless = TCalcOptions::THeadless::Yes;
+    O.Headless = Headless;
     O.StartLimitMs = 90000;
     O.CallLimitMs = CallLimitMs;
     O.Started = [this](int32_t G) { Groups.push_back(G); };
@@ -157,6 +157,7 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
   std::string LockFile() const { return (Folder / ".~lock.laps.ods#").string(); }
 
   int32_t CallLimitMs = 20000;
+  TCalcOptions::THeadless Headless = TCalcOptions::THeadless::Yes;
   bool Made = false;
   std::string Tag, Profile, Book;
   fs::path Folder;
@@ -271,6 +272,65 @@ TEST_F(SpreadsheetCalcWindowTest, AStoppedCalcNeverHoldsTheWindowAndTheLinkGoesO
   EXPECT_EQ(Groups.back(), Stopped);
   EXPECT_GE(W.LastLapUpdated, Before);
   for (int32_t Lap = 1; Lap <= W.LastLapUpdated; ++Lap) EXPECT_EQ(Shown(W, Lap + 1, 1), std::to_string(Lap)) << Lap;
+}
+
+// A display, and a Calc without a window system (libreoffice-calc-nogui):
+// the link starts it headless, and the workbook loads and fills.
+TEST_F(SpreadsheetCalcWindowTest, WithADisplayACalcWithoutWindowsStartsHeadless) {
+  Headless = TCalcOptions::THeadless::Auto;
+  if (CalcShowsWindows(Options())) GTEST_SKIP() << "this Calc opens windows: the visible test covers it";
+  const char* Was = std::getenv("DISPLAY");
+  const std::string Before = Was ? Was : "";
+  setenv("DISPLAY", ":97", 1);
+  TRaceOptions O;
+  O.Laps = 3;
+  O.Cars = 3;
+  TRaceGenerator Race(O);
+  std::string Number;
+  TfrmExcelInterface& W = Ready(Race, Number);
+  if (Before.empty()) unsetenv("DISPLAY");
+  else setenv("DISPLAY", Before.c_str(), 1);
+  ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
+  while (!Race.Finished() && W.LastLapUpdated < 1) Second(Race, W);
+  EXPECT_EQ(Shown(W, 2, 1), "1");
+}
+
+// Under a display with the Calc that opens windows (libreoffice-calc, which
+// the run command installs): the workbook opens in a visible Calc window
+// and the laps appear in it. Registered to run under Xvfb.
+TEST_F(SpreadsheetCalcWindowTest, UnderADisplayTheWorkbookOpensInAVisibleCalcWindow) {
+  Headless = TCalcOptions::THeadless::Auto;
+  const char* Display = std::getenv("DISPLAY");
+  if (!Display || !*Display) GTEST_SKIP() << "no display: this test runs under Xvfb (windows/spreadsheet/visible-calc)";
+  if (!CalcShowsWindows(Options()))
+    GTEST_SKIP() << "the Calc installed here has no window system (libreoffice-calc-nogui): the visible path needs "
+                    "libreoffice-calc, which scripts/run.sh installs";
+  TRaceOptions O;
+  O.Laps = 3;
+  O.Cars = 3;
+  TRaceGenerator Race(O);
+  std::string Number;
+  TfrmExcelInterface& W = Ready(Race, Number);
+  ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
+  while (!Race.Finished() && W.LastLapUpdated < 2) Second(Race, W);
+  EXPECT_EQ(Shown(W, 2, 1), "1");
+  EXPECT_EQ(Shown(W, 3, 1), "2");
+  // The X server shows a window of that workbook.
+  std::string Tree;
+  if (FILE* P = popen("xwininfo -root -tree 2>/dev/null", "r")) {
+    char Buffer[4096];
+    size_t N = 0;
+    while ((N = fread(Buffer, 1, sizeof Buffer, P)) > 0) Tree.append(Buffer, N);
+    pclose(P);
+  }
+  EXPECT_NE(Tree.find("laps.ods"), std::string::npos);
+  const fs::path Shots = fs::path(KorvaneBuildPath("screenshots"));
+  fs::create_directories(Shots);
+  const std::string Grab =
+      std::string(KorvaneBuildPath("tools/screen-grab/screen-grab")) + " " + (Shots / "visible-calc.png").string() +
+      " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(Grab.c_str()), 0);
+  EXPECT_TRUE(fs::exists(Shots / "visible-calc.png"));
 }
 
 }  // namespace
