@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -281,6 +282,43 @@ TEST_F(SpreadsheetWindowTest, SaveSettingsWritesTheChosenFileAndMakesItsFolderCu
   // Cancelled: nothing is written.
   Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::SaveFile));
   W.MenuItem("mnuSaveSettings")->trigger();
+}
+
+TEST_F(SpreadsheetWindowTest, TheIntervalsStandUnderTheirLabelAndTheSummaryBoxesShowTheSheetName) {
+  StartLink();
+  Action("mnuExcelExport")->trigger();
+  TfrmExcelInterface& W = Link();
+  QLabel* Label = nullptr;
+  for (QLabel* L : W.tabLiveExport->findChildren<QLabel*>())
+    if (L->text() == "Laps between updates") Label = L;
+  ASSERT_NE(Label, nullptr);
+  for (const char* N : {"edtUpdateInterval", "edtP1UpdateInterval"}) {
+    QLineEdit* E = W.Edit(N);
+    EXPECT_GT(E->y(), Label->y()) << N;
+    // Under the label: their columns overlap.
+    EXPECT_LT(E->x(), Label->x() + Label->width()) << N;
+    EXPECT_GT(E->x() + E->width(), Label->x()) << N;
+  }
+  EXPECT_LT(W.Edit("edtUpdateInterval")->y(), W.Edit("edtP1UpdateInterval")->y());
+  for (const char* N : {"cbxTeamAverage", "cbxTeamLaps", "cbxP1Average", "cbxP1Laps"}) {
+    QComboBox* B = W.Box(N);
+    B->setEditText("Summary");
+    EXPECT_GE(B->lineEdit()->width(), B->fontMetrics().horizontalAdvance("Summary")) << N;
+  }
+}
+
+TEST_F(SpreadsheetWindowTest, CloseAllPopupsSavesTheSettingsAsTheCloseDoes) {
+  StartLink();
+  Action("mnuExcelExport")->trigger();
+  TfrmExcelInterface& W = Link();
+  ASSERT_TRUE(W.isVisible());
+  W.Edit("edtLapCell")->setText("C7");
+  const auto Before = std::filesystem::current_path();
+  Action("mnuCloseAllPopups")->trigger();
+  std::filesystem::current_path(Before);
+  EXPECT_FALSE(W.isVisible());
+  IniFile Ini(Main->Host().OwnSettingsFile());
+  EXPECT_EQ(Ini.ReadString("Excel", "edtLapCell", ""), "C7");
 }
 
 TEST_F(SpreadsheetWindowTest, LoadSettingsTakesTheSizeAndUnchecksBoxesTheFileLacks) {
