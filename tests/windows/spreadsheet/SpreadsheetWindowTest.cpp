@@ -990,6 +990,38 @@ TEST_F(SpreadsheetLiveExportTest, ARefusedCalculationSwitchPaintsTheWindowRed) {
   EXPECT_EQ(W.palette().color(QPalette::Window), QColor(Qt::red));
 }
 
+// The workbook gone from the application (Calc ended) and opened again
+// from a file that holds fewer laps than were written: the next cycle reads
+// what it holds, says the lap it holds, and the cycle after writes the rest.
+TEST_F(SpreadsheetLiveExportTest, AWorkbookOpenedAgainShortOfLapsGetsEveryMissingLap) {
+  TfrmExcelInterface& W = Ready();
+  W.Check("ckLiveUpdate")->click();
+  W.LiveUpdateCheck();
+  ASSERT_EQ(W.LastLapUpdated, LastLap);
+  ASSERT_GT(LastLap, 8);
+  struct TCase {
+    const char* What;
+    int32_t Held;  // laps the file still holds (0: not even the titles)
+  } Cases[] = {{"an empty file", 0}, {"the file of lap 5", 5}};
+  for (const TCase& C : Cases) {
+    Calc.CloseByUser(Laps);
+    auto& Cells = Calc.Book(Laps).Sheets[0].Cells;
+    std::erase_if(Cells, [&C](const auto& E) { return C.Held == 0 || E.first.first > C.Held + 1; });
+    ExcelExportPending = true;
+    Main->UpdateDisplays();
+    W.LiveUpdateCheck();
+    EXPECT_EQ(W.LastLapUpdated, C.Held) << C.What;
+    // The caption names the lap the sheet holds.
+    EXPECT_NE(W.windowTitle().toStdString().find(" Lap " + std::to_string(C.Held)), std::string::npos)
+        << C.What << ": " << W.windowTitle().toStdString();
+    EXPECT_EQ(LapsSheet().At(1, 1).Text, "LAP") << C.What;
+    EXPECT_TRUE(W.updateNewLaps) << C.What;
+    W.LiveUpdateCheck();
+    EXPECT_EQ(W.LastLapUpdated, LastLap) << C.What;
+    for (int32_t Lap = 1; Lap <= LastLap; ++Lap) EXPECT_EQ(LapsSheet().At(Lap + 1, 1).Integer, Lap) << C.What << Lap;
+  }
+}
+
 TEST_F(SpreadsheetLiveExportTest, EveryCycleThatWroteStoresTheWorkbooksAndAFailedStoreIsSaid) {
   TfrmExcelInterface& W = Ready();
   W.Check("ckLiveUpdate")->click();
