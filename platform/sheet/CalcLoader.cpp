@@ -43,18 +43,7 @@ std::string FoundOnPath(const std::string& Program) {
   return {};
 }
 
-bool OnPath(const std::string& Program) {
-  if (Program.find('/') != std::string::npos) return access(Program.c_str(), X_OK) == 0;
-  const char* Path = std::getenv("PATH");
-  std::string Rest = Path ? Path : "";
-  while (!Rest.empty()) {
-    const auto Colon = Rest.find(':');
-    const std::string Dir = Rest.substr(0, Colon);
-    Rest = Colon == std::string::npos ? "" : Rest.substr(Colon + 1);
-    if (!Dir.empty() && access((Dir + "/" + Program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
+bool OnPath(const std::string& Program) { return !FoundOnPath(Program).empty(); }
 
 // The module's entry, opened once for the process (never closed: the UNO
 // runtime it loads stays for the process's life).

@@ -155,6 +155,19 @@ std::string PathOfUrl(const OUString& Url) {
 
 class TCalcSpreadsheet;
 
+// The bridge writes to the office's pipe or socket: a write after the
+// office died must fail the call, not end the program with SIGPIPE. Set
+// once, where nothing else handles the signal.
+void IgnoreBrokenPipes() {
+  struct sigaction Old {};
+  if (sigaction(SIGPIPE, nullptr, &Old) == 0 && Old.sa_handler == SIG_DFL) {
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    sigaction(SIGPIPE, &Ignore, nullptr);
+  }
+}
+
 // An object that holds references into the office. The UNO runtime keeps
 // one proxy a remote object for the whole process: while an object of a
 // dropped bridge still holds one, the next bridge to the same office gets
@@ -469,6 +482,7 @@ class TCalcSpreadsheet : public ISpreadsheet {
       : FOptions(Options), FHeadless(Headless(Options)), FLink(std::make_shared<TLink>()) {
     FLink->LimitMs = Options.CallLimitMs;
     FLink->Dropped = Options.Dropped;
+    IgnoreBrokenPipes();
     FWatchdog = std::thread([Link = FLink] { Watch(*Link); });
   }
 
@@ -501,17 +515,43 @@ class TCalcSpreadsheet : public ISpreadsheet {
       setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" KORVANE_LIBREOFFICE_PROGRAM "/fundamentalrc", 0);
       FContext = cppu::defaultBootstrap_InitialComponentContext();
     }
-    if (TryConnect()) return;
-    StartProgram();
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.StartLimitMs);
+    // An office that is starting or going away may take the pipe and drop
+    // the bridge: such an answer is tried again, and a program is started
+    // only once nothing listens.
     std::string Last;
+    bool Started = false;
+    // A listener held past the call limit has stalled: that is the answer.
+    const auto Held = [&](std::chrono::steady_clock::time_point From) {
+      return std::chrono::steady_clock::now() - From >= std::chrono::milliseconds(FLink->LimitMs);
+    };
+    bool Listens = false;
+    auto From = std::chrono::steady_clock::now();
+    try {
+      if (TryConnect()) return;
+    } catch (const TSheetError& E) {
+      if (Held(From)) throw;
+      Last = E.what();
+      Listens = true;
+    }
+    if (!Listens) {
+      StartProgram();
+      Started = true;
+    }
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.StartLimitMs);
     while (std::chrono::steady_clock::now() < Until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.StartPollMs));
-      // A starting office may drop a bridge while it gets ready: try again.
+      bool Answered = false;
+      From = std::chrono::steady_clock::now();
       try {
         if (TryConnect()) return;
       } catch (const TSheetError& E) {
+        if (Held(From)) throw;
         Last = E.what();
+        Answered = true;
+      }
+      if (!Answered && !Started) {
+        StartProgram();
+        Started = true;
       }
     }
     throw TSheetError("LibreOffice Calc did not answer on " + FOptions.Connection + "." + (Last.empty() ? "" : " " + Last), true);

@@ -31,6 +31,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "tests/support/RecordedFeed.h"
+#include "tests/support/StoppedGroup.h"
 #include "tests/support/TestPaths.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
@@ -111,17 +112,24 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
   }
 
   // A second of the race through the feed buffer and the program's drain,
-  // the status tick before it, the live timer's tick after it; a tick's
-  // work on the link's thread is let end before the race goes on.
-  void Second(TRaceGenerator& Race, TfrmExcelInterface& W) {
+  // the status tick before it, the live timer's tick after it (Feed); a
+  // tick's work on the link's thread is let end before the race goes on
+  // (Second).
+  void Feed(TfrmExcelInterface& W) {
     Main->Core().StatusTimer();
+    Drain();
+    W.LiveUpdateCheck();
+  }
+  void Second(TfrmExcelInterface& W) {
+    Feed(W);
+    ASSERT_TRUE(W.WaitForLink(180000));
+  }
+  void Drain() {
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+      for (const std::string& L : Race->NextSecond()) FeedBuffer += L + "\r\n";
     }
     Main->Core().ProcessInString();
-    W.LiveUpdateCheck();
-    ASSERT_TRUE(W.WaitForLink(180000));
   }
   int32_t LapsOf(const std::string& Number) {
     TModelReadGuard G;
@@ -130,15 +138,16 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
   }
   // The link window over the workbook, every live field on its first
   // sheet, "Enabled" on.
-  TfrmExcelInterface& Ready(TRaceGenerator& Race, std::string& Number) {
+  // A race of Laps laps and Cars cars, its first car the team car.
+  TfrmExcelInterface& Ready(int Laps, int Cars) {
+    TRaceOptions O;
+    O.Laps = Laps;
+    O.Cars = Cars;
+    Race = std::make_unique<TRaceGenerator>(O);
     Seed("");
     Start({"-offline"});
-    {
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
-    }
-    Main->Core().ProcessInString();
-    Number = Race.Cars()[0].Number;
+    Drain();
+    Number = Race->Cars()[0].Number;
     Main->Host().SetTeamCars(Number);
     Action("mnuExcelExport")->trigger();
     TfrmExcelInterface& W = Link();
@@ -156,6 +165,8 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
   }
   std::string LockFile() const { return (Folder / ".~lock.laps.ods#").string(); }
 
+  std::unique_ptr<TRaceGenerator> Race;
+  std::string Number;
   int32_t CallLimitMs = 20000;
   TCalcOptions::THeadless Headless = TCalcOptions::THeadless::Yes;
   bool Made = false;
@@ -169,12 +180,7 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
 // opens it again and goes on, a lap-time row goes on too, and the end of the
 // link stores every lap and the titles and leaves no lock file.
 TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAndTheTitles) {
-  TRaceOptions O;
-  O.Laps = 15;
-  O.Cars = 6;
-  TRaceGenerator Race(O);
-  std::string Number;
-  TfrmExcelInterface& W = Ready(Race, Number);
+  TfrmExcelInterface& W = Ready(15, 6);
   // A lap-time row for the same car in columns Z and AA.
   ASSERT_TRUE(W.AddCarToList(Number));
   const auto& Row = W.LapTimeRows()[0];
@@ -184,7 +190,7 @@ TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAn
   Row.Cells[1]->setText("AA1");
   for (size_t K = 2; K < Row.Cells.size(); ++K) Row.Cells[K]->clear();
 
-  while (!Race.Finished() && W.LastLapUpdated < 10) Second(Race, W);
+  while (!Race->Finished() && W.LastLapUpdated < 10) Second(W);
   ASSERT_EQ(W.LastLapUpdated, 10) << W.windowTitle().toStdString();
   // Each cycle that wrote stored the workbook: lap 10's time is on disk.
   const std::string Lap10 = W.LiveWorkbook->Sheet(1)->ShownText(11, 3);
@@ -195,7 +201,7 @@ TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAn
   int Status = 0;
   waitpid(Killed, &Status, 0);
 
-  while (!Race.Finished()) Second(Race, W);
+  while (!Race->Finished()) Second(W);
   const int32_t Laps = LapsOf(Number);
   ASSERT_GE(Laps, 15);
   EXPECT_NE(Groups.back(), Killed);
@@ -227,27 +233,18 @@ TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAn
 // cycle reaches the same Calc again, with its workbook, and writes the laps
 // still missing.
 TEST_F(SpreadsheetCalcWindowTest, AStoppedCalcNeverHoldsTheWindowAndTheLinkGoesOnAfterIt) {
-  CallLimitMs = 3000;
-  TRaceOptions O;
-  O.Laps = 5;
-  O.Cars = 4;
-  TRaceGenerator Race(O);
-  std::string Number;
-  TfrmExcelInterface& W = Ready(Race, Number);
-  while (!Race.Finished() && W.LastLapUpdated < 1) Second(Race, W);
+  // The program's own limit: the watchdog drops a call held 10 s.
+  CallLimitMs = 10000;
+  TfrmExcelInterface& W = Ready(5, 4);
+  while (!Race->Finished() && W.LastLapUpdated < 1) Second(W);
   ASSERT_EQ(W.LastLapUpdated, 1);
   const int32_t Stopped = Groups.back();
   kill(-Stopped, SIGSTOP);
+  ASSERT_TRUE(WaitGroupStopped(Stopped));
   // The next lap while Calc is stopped.
   bool Held = false;
-  while (!Race.Finished() && !Held) {
-    Main->Core().StatusTimer();
-    {
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
-    }
-    Main->Core().ProcessInString();
-    W.LiveUpdateCheck();
+  while (!Race->Finished() && !Held) {
+    Feed(W);
     Held = W.LinkBusy();
   }
   ASSERT_TRUE(Held);
@@ -267,7 +264,7 @@ TEST_F(SpreadsheetCalcWindowTest, AStoppedCalcNeverHoldsTheWindowAndTheLinkGoesO
       << Said;
   kill(-Stopped, SIGCONT);
   const int32_t Before = LapsOf(Number);
-  while (!Race.Finished() && LapsOf(Number) <= Before + 1) Second(Race, W);
+  while (!Race->Finished() && LapsOf(Number) <= Before + 1) Second(W);
   // The same Calc, its workbook still open: every lap since lap 1.
   EXPECT_EQ(Groups.back(), Stopped);
   EXPECT_GE(W.LastLapUpdated, Before);
@@ -282,16 +279,11 @@ TEST_F(SpreadsheetCalcWindowTest, WithADisplayACalcWithoutWindowsStartsHeadless)
   const char* Was = std::getenv("DISPLAY");
   const std::string Before = Was ? Was : "";
   setenv("DISPLAY", ":97", 1);
-  TRaceOptions O;
-  O.Laps = 3;
-  O.Cars = 3;
-  TRaceGenerator Race(O);
-  std::string Number;
-  TfrmExcelInterface& W = Ready(Race, Number);
+  TfrmExcelInterface& W = Ready(3, 3);
   if (Before.empty()) unsetenv("DISPLAY");
   else setenv("DISPLAY", Before.c_str(), 1);
   ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
-  while (!Race.Finished() && W.LastLapUpdated < 1) Second(Race, W);
+  while (!Race->Finished() && W.LastLapUpdated < 1) Second(W);
   EXPECT_EQ(Shown(W, 2, 1), "1");
 }
 
@@ -305,14 +297,9 @@ TEST_F(SpreadsheetCalcWindowTest, UnderADisplayTheWorkbookOpensInAVisibleCalcWin
   if (!CalcShowsWindows(Options()))
     GTEST_SKIP() << "the Calc installed here has no window system (libreoffice-calc-nogui): the visible path needs "
                     "libreoffice-calc, which scripts/run.sh installs";
-  TRaceOptions O;
-  O.Laps = 3;
-  O.Cars = 3;
-  TRaceGenerator Race(O);
-  std::string Number;
-  TfrmExcelInterface& W = Ready(Race, Number);
+  TfrmExcelInterface& W = Ready(3, 3);
   ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
-  while (!Race.Finished() && W.LastLapUpdated < 2) Second(Race, W);
+  while (!Race->Finished() && W.LastLapUpdated < 2) Second(W);
   EXPECT_EQ(Shown(W, 2, 1), "1");
   EXPECT_EQ(Shown(W, 3, 1), "2");
   // The X server shows a window of that workbook.
