@@ -137,9 +137,9 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     return C ? C->Laps : 0;
   }
   // The link window over the workbook, every live field on its first
-  // sheet, "Enabled" on.
+  // sheet, "Enabled" switched on once the team car has OnAtLap laps.
   // A race of Laps laps and Cars cars, its first car the team car.
-  TfrmExcelInterface& Ready(int Laps, int Cars) {
+  TfrmExcelInterface& Ready(int Laps, int Cars, int32_t OnAtLap = 0) {
     TRaceOptions O;
     O.Laps = Laps;
     O.Cars = Cars;
@@ -159,6 +159,10 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     EXPECT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
     const QString SheetName = W.Box("cbxLapTimeSheet")->itemText(0);
     for (const TLiveFieldControls& F : LiveFieldControls()) W.Box(F.Sheet)->setEditText(SheetName);
+    while (!Race->Finished() && LapsOf(Number) < OnAtLap) {
+      Main->Core().StatusTimer();
+      Drain();
+    }
     W.Check("ckLiveUpdate")->click();
     EXPECT_TRUE(W.WaitForLink(180000));
     return W;
@@ -180,7 +184,7 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
 // opens it again and goes on, a lap-time row goes on too, and the end of the
 // link stores every lap and the titles and leaves no lock file.
 TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAndTheTitles) {
-  TfrmExcelInterface& W = Ready(15, 6);
+  TfrmExcelInterface& W = Ready(15, 6, 3);
   // A lap-time row for the same car in columns Z and AA.
   ASSERT_TRUE(W.AddCarToList(Number));
   const auto& Row = W.LapTimeRows()[0];
@@ -190,7 +194,16 @@ TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAn
   Row.Cells[1]->setText("AA1");
   for (size_t K = 2; K < Row.Cells.size(); ++K) Row.Cells[K]->clear();
 
-  while (!Race->Finished() && W.LastLapUpdated < 10) Second(W);
+  // Switched on at lap 3, the sheet holds every lap the car has done, lap by
+  // lap, read back from Calc after each cycle.
+  while (!Race->Finished() && W.LastLapUpdated < 10) {
+    Second(W);
+    const int32_t Done = LapsOf(Number);
+    if (Done < 3) continue;
+    EXPECT_GE(W.LastLapUpdated, Done - 1) << Done;
+    for (int32_t Lap = 1; Lap <= W.LastLapUpdated; ++Lap)
+      ASSERT_EQ(Shown(W, Lap + 1, 1), std::to_string(Lap)) << Lap << " of " << W.LastLapUpdated;
+  }
   ASSERT_EQ(W.LastLapUpdated, 10) << W.windowTitle().toStdString();
   // Each cycle that wrote stored the workbook: lap 10's time is on disk.
   const std::string Lap10 = W.LiveWorkbook->Sheet(1)->ShownText(11, 3);
