@@ -520,39 +520,28 @@ class TCalcSpreadsheet : public ISpreadsheet {
     // only once nothing listens.
     std::string Last;
     bool Started = false;
-    // A listener held past the call limit has stalled: that is the answer.
-    const auto Held = [&](std::chrono::steady_clock::time_point From) {
-      return std::chrono::steady_clock::now() - From >= std::chrono::milliseconds(FLink->LimitMs);
-    };
-    bool Listens = false;
-    auto From = std::chrono::steady_clock::now();
-    try {
-      if (TryConnect()) return;
-    } catch (const TSheetError& E) {
-      if (Held(From)) throw;
-      Last = E.what();
-      Listens = true;
-    }
-    if (!Listens) {
-      StartProgram();
-      Started = true;
-    }
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.StartLimitMs);
-    while (std::chrono::steady_clock::now() < Until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.StartPollMs));
-      bool Answered = false;
-      From = std::chrono::steady_clock::now();
+    // True when connected; a listener held past the call limit has stalled,
+    // and that is the answer.
+    const auto Attempt = [&] {
+      const auto From = std::chrono::steady_clock::now();
       try {
-        if (TryConnect()) return;
+        if (TryConnect()) return true;
       } catch (const TSheetError& E) {
-        if (Held(From)) throw;
+        if (std::chrono::steady_clock::now() - From >= std::chrono::milliseconds(FLink->LimitMs)) throw;
         Last = E.what();
-        Answered = true;
+        return false;
       }
-      if (!Answered && !Started) {
+      if (!Started) {
         StartProgram();
         Started = true;
       }
+      return false;
+    };
+    if (Attempt()) return;
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.StartLimitMs);
+    while (std::chrono::steady_clock::now() < Until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.StartPollMs));
+      if (Attempt()) return;
     }
     throw TSheetError("LibreOffice Calc did not answer on " + FOptions.Connection + "." + (Last.empty() ? "" : " " + Last), true);
   }
