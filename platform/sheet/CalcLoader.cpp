@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -28,18 +29,21 @@ std::string ProgramFolder() {
   return Slash == std::string::npos ? "." : Path.substr(0, Slash);
 }
 
-bool OnPath(const std::string& Program) {
-  if (Program.find('/') != std::string::npos) return access(Program.c_str(), X_OK) == 0;
+// The program as found on PATH ("" when it is not there).
+std::string FoundOnPath(const std::string& Program) {
+  if (Program.find('/') != std::string::npos) return access(Program.c_str(), X_OK) == 0 ? Program : std::string();
   const char* Path = std::getenv("PATH");
   std::string Rest = Path ? Path : "";
   while (!Rest.empty()) {
     const auto Colon = Rest.find(':');
     const std::string Dir = Rest.substr(0, Colon);
     Rest = Colon == std::string::npos ? "" : Rest.substr(Colon + 1);
-    if (!Dir.empty() && access((Dir + "/" + Program).c_str(), X_OK) == 0) return true;
+    if (!Dir.empty() && access((Dir + "/" + Program).c_str(), X_OK) == 0) return Dir + "/" + Program;
   }
-  return false;
+  return {};
 }
+
+bool OnPath(const std::string& Program) { return !FoundOnPath(Program).empty(); }
 
 // The module's entry, opened once for the process (never closed: the UNO
 // runtime it loads stays for the process's life).
@@ -97,12 +101,33 @@ bool CalcAvailable(const TCalcOptions& Options, std::string& Why) {
   return true;
 }
 
+bool CalcShowsWindows(const TCalcOptions& Options) {
+  const std::string Found = FoundOnPath(Options.Program);
+  if (Found.empty()) return false;
+  std::error_code E;
+  const std::filesystem::path Folder = std::filesystem::canonical(Found, E).parent_path();
+  if (E) return false;
+  for (const auto& F : std::filesystem::directory_iterator(Folder, E))
+    if (F.path().filename().string().rfind("libvclplug_", 0) == 0) return true;
+  return false;
+}
+
+bool CalcStartsHeadless(const TCalcOptions& Options) {
+  if (Options.Headless != TCalcOptions::THeadless::Auto) return Options.Headless == TCalcOptions::THeadless::Yes;
+  const char* D = std::getenv("DISPLAY");
+  const char* W = std::getenv("WAYLAND_DISPLAY");
+  if ((!D || !*D) && (!W || !*W)) return true;
+  return !CalcShowsWindows(Options);
+}
+
 std::unique_ptr<ISpreadsheet> MakeCalcSpreadsheet(const TCalcOptions& Options, std::string& Why) {
   if (!CalcAvailable(Options, Why)) return nullptr;
   TMakeCalcSpreadsheet Make = Entry(Why);
   if (!Make) return nullptr;
   std::string Error;
-  ISpreadsheet* Sheet = Make(&Options, &Error);
+  TCalcOptions Decided = Options;
+  Decided.Headless = CalcStartsHeadless(Options) ? TCalcOptions::THeadless::Yes : TCalcOptions::THeadless::No;
+  ISpreadsheet* Sheet = Make(&Decided, &Error);
   if (!Sheet) Why = Error;
   return std::unique_ptr<ISpreadsheet>(Sheet);
 }

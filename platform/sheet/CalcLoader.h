@@ -28,7 +28,9 @@ struct TCalcOptions {
   // arguments put before the driver's own ("-env:UserInstallation=...").
   std::string Program = "soffice";
   std::vector<std::string> StartArguments;
-  // Headless: without a display; "auto" follows DISPLAY and WAYLAND_DISPLAY.
+  // Headless: without a display; "auto" follows DISPLAY and WAYLAND_DISPLAY,
+  // and a Calc without a window system (libreoffice-calc-nogui) is always
+  // headless.
   enum class THeadless { Auto, Yes, No } Headless = THeadless::Auto;
   // How long one call may take before the connection is dropped, and how
   // long a started program has to listen.
@@ -50,6 +52,11 @@ void SetCalcModuleFolder(const std::string& Folder);
 std::string CalcModulePath();
 // Whether the module and the program can be found; Why names what is missing.
 bool CalcAvailable(const TCalcOptions& Options, std::string& Why);
+// Whether the Calc on PATH can open windows (its program folder holds a
+// window-system plugin; the "nogui" packages hold none), and whether the
+// driver starts it headless with these options.
+bool CalcShowsWindows(const TCalcOptions& Options);
+bool CalcStartsHeadless(const TCalcOptions& Options);
 // The driver over the options, or null with the reason in Why. One driver
 // at a time in a process: the UNO bridge keeps one proxy a remote object
 // for the whole process, so a second bridge to the same Calc is dropped.

@@ -55,10 +55,24 @@ void TfrmExcelInterface::BuildLivePage(QWidget* Page) {
     if (Grid) {
       Grid->addWidget(C, Row, 4);
       Grid->addWidget(E, Row, 5);
-      if (QComboBox* B = Box(S.Sheet)) Grid->addWidget(B, Row, 6);
+      if (QComboBox* B = Box(S.Sheet)) {
+        // Room for a sheet's name ("Summary") beside the arrow.
+        B->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        B->setMinimumContentsLength(12);
+        Grid->addWidget(B, Row, 6);
+      }
     }
     ++Row;
   }
+  // The two intervals under "Laps between updates": the team car's on the
+  // team rows, the leader's on the P1 rows.
+  if (Grid)
+    for (const auto& [Name, At] : {std::pair<const char*, int>{"edtUpdateInterval", Top + 1},
+                                   std::pair<const char*, int>{"edtP1UpdateInterval", Top + 3}})
+      if (QLineEdit* E = Edit(Name)) {
+        Grid->removeWidget(E);
+        Grid->addWidget(E, At, 7);
+      }
   for (const char* N : {"edtUpdateInterval", "edtP1UpdateInterval"})
     if (QLineEdit* E = Edit(N)) E->setToolTip("Number of laps between updates");
   LiveClock = [] {

@@ -847,6 +847,7 @@ void TfrmExcelInterface::AutoPopulateCells() {
 
 void TfrmExcelInterface::closeEvent(QCloseEvent* Event) {
   SaveSettings(false);
+  FClosed = true;
   LetSheetGo();
   QWidget::closeEvent(Event);
 }
@@ -909,5 +910,10 @@ void TfrmExcelInterface::ReleaseSheet() {
 
 void TfrmExcelInterface::hideEvent(QHideEvent* Event) {
   QWidget::hideEvent(Event);
+  // Hidden by the program ("Close All Popups" closes the window so): the
+  // close's save of the settings, unless the close itself saved them or
+  // the program is ending.
+  if (!Event->spontaneous() && !FClosed && !ShuttingDown) SaveSettings(false);
+  FClosed = false;
   if (FLinks.FocusMain) FLinks.FocusMain();
 }

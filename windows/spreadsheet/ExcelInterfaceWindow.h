@@ -171,6 +171,8 @@ class TfrmExcelInterface : public QWidget {
   const TLapTimeList& LapTimeSettings();
 
   // ---- State ----------------------------------------------------------------
+  // The program is ending: hiding the window saves nothing.
+  bool ShuttingDown = false;
   int32_t LastLapUpdated = 0;
   int32_t LastLapP1Updated = 0;
   bool updateNewLaps = false;
@@ -330,4 +332,5 @@ class TfrmExcelInterface : public QWidget {
   // the window.
   std::vector<std::shared_ptr<ISpreadsheet>> FRetired;
   void LetSheetGo();
+  bool FClosed = false;
 };

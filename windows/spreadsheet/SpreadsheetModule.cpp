@@ -125,7 +125,9 @@ TWindowModule SpreadsheetModule() {
     (*Made)->LastLapP1Updated = 0;
   };
   M.ShutDown = [Made] {
-    if (*Made) (*Made)->ReleaseSheet();
+    if (!*Made) return;
+    (*Made)->ShuttingDown = true;
+    (*Made)->ReleaseSheet();
   };
   M.ReloadSettings = [Made](const IniFile&, const std::string&) {
     if (*Made) (*Made)->FormCreate();

@@ -29,8 +29,9 @@
 //   the driver goes they are stored once more and closed (which removes
 //   their lock files) and that Calc ends; lock files a killed Calc left are
 //   removed. A visible Calc is the user's and is left as it is.
-// - Headless follows the display, and a Calc without a window system (the
-//   "nogui" packages carry no VCL plugin) is always started headless.
+// - Headless as the loader settled it: without a display, or with a Calc
+//   that has no window system ("nogui"); visible otherwise, the workbooks
+//   opened in windows of their own.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -129,21 +130,13 @@ std::string FileNameOfUrl(const OUString& Url) {
   return Slash == std::string::npos ? P : P.substr(Slash + 1);
 }
 
-// Whether the installed LibreOffice can open windows: a window-system
-// plugin in its program folder.
-bool CanShowWindows() {
-  std::error_code E;
-  for (const auto& F : std::filesystem::directory_iterator(KORVANE_LIBREOFFICE_PROGRAM, E))
-    if (F.path().filename().string().rfind("libvclplug_", 0) == 0) return true;
-  return false;
-}
-
 bool Headless(const TCalcOptions& O) {
+  // The loader settles "auto" (the display, and whether this Calc has a
+  // window system at all).
   if (O.Headless != TCalcOptions::THeadless::Auto) return O.Headless == TCalcOptions::THeadless::Yes;
   const char* D = std::getenv("DISPLAY");
   const char* W = std::getenv("WAYLAND_DISPLAY");
-  if ((!D || !*D) && (!W || !*W)) return true;
-  return !CanShowWindows();
+  return (!D || !*D) && (!W || !*W);
 }
 
 // The lock file Calc keeps beside a document it has open.
@@ -161,6 +154,19 @@ std::string PathOfUrl(const OUString& Url) {
 }
 
 class TCalcSpreadsheet;
+
+// The bridge writes to the office's pipe or socket: a write after the
+// office died must fail the call, not end the program with SIGPIPE. Set
+// once, where nothing else handles the signal.
+void IgnoreBrokenPipes() {
+  struct sigaction Old {};
+  if (sigaction(SIGPIPE, nullptr, &Old) == 0 && Old.sa_handler == SIG_DFL) {
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    sigaction(SIGPIPE, &Ignore, nullptr);
+  }
+}
 
 // An object that holds references into the office. The UNO runtime keeps
 // one proxy a remote object for the whole process: while an object of a
@@ -476,6 +482,7 @@ class TCalcSpreadsheet : public ISpreadsheet {
       : FOptions(Options), FHeadless(Headless(Options)), FLink(std::make_shared<TLink>()) {
     FLink->LimitMs = Options.CallLimitMs;
     FLink->Dropped = Options.Dropped;
+    IgnoreBrokenPipes();
     FWatchdog = std::thread([Link = FLink] { Watch(*Link); });
   }
 
@@ -508,18 +515,33 @@ class TCalcSpreadsheet : public ISpreadsheet {
       setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" KORVANE_LIBREOFFICE_PROGRAM "/fundamentalrc", 0);
       FContext = cppu::defaultBootstrap_InitialComponentContext();
     }
-    if (TryConnect()) return;
-    StartProgram();
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.StartLimitMs);
+    // An office that is starting or going away may take the pipe and drop
+    // the bridge: such an answer is tried again, and a program is started
+    // only once nothing listens.
     std::string Last;
+    bool Started = false;
+    // True when connected; a listener held past the call limit has stalled,
+    // and that is the answer.
+    const auto Attempt = [&] {
+      const auto From = std::chrono::steady_clock::now();
+      try {
+        if (TryConnect()) return true;
+      } catch (const TSheetError& E) {
+        if (std::chrono::steady_clock::now() - From >= std::chrono::milliseconds(FLink->LimitMs)) throw;
+        Last = E.what();
+        return false;
+      }
+      if (!Started) {
+        StartProgram();
+        Started = true;
+      }
+      return false;
+    };
+    if (Attempt()) return;
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.StartLimitMs);
     while (std::chrono::steady_clock::now() < Until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.StartPollMs));
-      // A starting office may drop a bridge while it gets ready: try again.
-      try {
-        if (TryConnect()) return;
-      } catch (const TSheetError& E) {
-        Last = E.what();
-      }
+      if (Attempt()) return;
     }
     throw TSheetError("LibreOffice Calc did not answer on " + FOptions.Connection + "." + (Last.empty() ? "" : " " + Last), true);
   }

@@ -19,6 +19,7 @@
 #include "platform/sheet/CalcLoader.h"
 #include "platform/zip/ZipArchive.h"
 #include "windows/spreadsheet/core/SectorTimesLog.h"
+#include "tests/support/StoppedGroup.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -314,6 +315,7 @@ TEST_F(CalcDriver, AStoppedCalcCostsARefusalThroughTheWatchdogAndIsReachedAgain)
     World->Events.clear();
   }
   kill(-Stopped, SIGSTOP);
+  ASSERT_TRUE(WaitGroupStopped(Stopped));
   try {
     S->SetText(13, 1, "stopped");
     World->Note("written");

@@ -31,6 +31,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "tests/support/RecordedFeed.h"
+#include "tests/support/StoppedGroup.h"
 #include "tests/support/TestPaths.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/WindowHost.h"
@@ -95,7 +96,7 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     TCalcOptions O;
     O.Connection = "pipe,name=" + Tag;
     O.StartArguments = {"-env:UserInstallation=file://" + Profile};
-    O.Headless = TCalcOptions::THeadless::Yes;
+    O.Headless = Headless;
     O.StartLimitMs = 90000;
     O.CallLimitMs = CallLimitMs;
     O.Started = [this](int32_t G) { Groups.push_back(G); };
@@ -111,17 +112,24 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
   }
 
   // A second of the race through the feed buffer and the program's drain,
-  // the status tick before it, the live timer's tick after it; a tick's
-  // work on the link's thread is let end before the race goes on.
-  void Second(TRaceGenerator& Race, TfrmExcelInterface& W) {
+  // the status tick before it, the live timer's tick after it (Feed); a
+  // tick's work on the link's thread is let end before the race goes on
+  // (Second).
+  void Feed(TfrmExcelInterface& W) {
     Main->Core().StatusTimer();
+    Drain();
+    W.LiveUpdateCheck();
+  }
+  void Second(TfrmExcelInterface& W) {
+    Feed(W);
+    ASSERT_TRUE(W.WaitForLink(180000));
+  }
+  void Drain() {
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+      for (const std::string& L : Race->NextSecond()) FeedBuffer += L + "\r\n";
     }
     Main->Core().ProcessInString();
-    W.LiveUpdateCheck();
-    ASSERT_TRUE(W.WaitForLink(180000));
   }
   int32_t LapsOf(const std::string& Number) {
     TModelReadGuard G;
@@ -129,16 +137,17 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     return C ? C->Laps : 0;
   }
   // The link window over the workbook, every live field on its first
-  // sheet, "Enabled" on.
-  TfrmExcelInterface& Ready(TRaceGenerator& Race, std::string& Number) {
+  // sheet, "Enabled" switched on once the team car has OnAtLap laps.
+  // A race of Laps laps and Cars cars, its first car the team car.
+  TfrmExcelInterface& Ready(int Laps, int Cars, int32_t OnAtLap = 0) {
+    TRaceOptions O;
+    O.Laps = Laps;
+    O.Cars = Cars;
+    Race = std::make_unique<TRaceGenerator>(O);
     Seed("");
     Start({"-offline"});
-    {
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
-    }
-    Main->Core().ProcessInString();
-    Number = Race.Cars()[0].Number;
+    Drain();
+    Number = Race->Cars()[0].Number;
     Main->Host().SetTeamCars(Number);
     Action("mnuExcelExport")->trigger();
     TfrmExcelInterface& W = Link();
@@ -150,13 +159,20 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     EXPECT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
     const QString SheetName = W.Box("cbxLapTimeSheet")->itemText(0);
     for (const TLiveFieldControls& F : LiveFieldControls()) W.Box(F.Sheet)->setEditText(SheetName);
+    while (!Race->Finished() && LapsOf(Number) < OnAtLap) {
+      Main->Core().StatusTimer();
+      Drain();
+    }
     W.Check("ckLiveUpdate")->click();
     EXPECT_TRUE(W.WaitForLink(180000));
     return W;
   }
   std::string LockFile() const { return (Folder / ".~lock.laps.ods#").string(); }
 
+  std::unique_ptr<TRaceGenerator> Race;
+  std::string Number;
   int32_t CallLimitMs = 20000;
+  TCalcOptions::THeadless Headless = TCalcOptions::THeadless::Yes;
   bool Made = false;
   std::string Tag, Profile, Book;
   fs::path Folder;
@@ -168,12 +184,7 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
 // opens it again and goes on, a lap-time row goes on too, and the end of the
 // link stores every lap and the titles and leaves no lock file.
 TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAndTheTitles) {
-  TRaceOptions O;
-  O.Laps = 15;
-  O.Cars = 6;
-  TRaceGenerator Race(O);
-  std::string Number;
-  TfrmExcelInterface& W = Ready(Race, Number);
+  TfrmExcelInterface& W = Ready(15, 6, 3);
   // A lap-time row for the same car in columns Z and AA.
   ASSERT_TRUE(W.AddCarToList(Number));
   const auto& Row = W.LapTimeRows()[0];
@@ -183,7 +194,16 @@ TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAn
   Row.Cells[1]->setText("AA1");
   for (size_t K = 2; K < Row.Cells.size(); ++K) Row.Cells[K]->clear();
 
-  while (!Race.Finished() && W.LastLapUpdated < 10) Second(Race, W);
+  // Switched on at lap 3, the sheet holds every lap the car has done, lap by
+  // lap, read back from Calc after each cycle.
+  while (!Race->Finished() && W.LastLapUpdated < 10) {
+    Second(W);
+    const int32_t Done = LapsOf(Number);
+    if (Done < 3) continue;
+    EXPECT_GE(W.LastLapUpdated, Done - 1) << Done;
+    for (int32_t Lap = 1; Lap <= W.LastLapUpdated; ++Lap)
+      ASSERT_EQ(Shown(W, Lap + 1, 1), std::to_string(Lap)) << Lap << " of " << W.LastLapUpdated;
+  }
   ASSERT_EQ(W.LastLapUpdated, 10) << W.windowTitle().toStdString();
   // Each cycle that wrote stored the workbook: lap 10's time is on disk.
   const std::string Lap10 = W.LiveWorkbook->Sheet(1)->ShownText(11, 3);
@@ -194,7 +214,7 @@ TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAn
   int Status = 0;
   waitpid(Killed, &Status, 0);
 
-  while (!Race.Finished()) Second(Race, W);
+  while (!Race->Finished()) Second(W);
   const int32_t Laps = LapsOf(Number);
   ASSERT_GE(Laps, 15);
   EXPECT_NE(Groups.back(), Killed);
@@ -226,27 +246,18 @@ TEST_F(SpreadsheetCalcWindowTest, KilledAtLapTenTheStoredWorkbookHoldsEveryLapAn
 // cycle reaches the same Calc again, with its workbook, and writes the laps
 // still missing.
 TEST_F(SpreadsheetCalcWindowTest, AStoppedCalcNeverHoldsTheWindowAndTheLinkGoesOnAfterIt) {
-  CallLimitMs = 3000;
-  TRaceOptions O;
-  O.Laps = 5;
-  O.Cars = 4;
-  TRaceGenerator Race(O);
-  std::string Number;
-  TfrmExcelInterface& W = Ready(Race, Number);
-  while (!Race.Finished() && W.LastLapUpdated < 1) Second(Race, W);
+  // The program's own limit: the watchdog drops a call held 10 s.
+  CallLimitMs = 10000;
+  TfrmExcelInterface& W = Ready(5, 4);
+  while (!Race->Finished() && W.LastLapUpdated < 1) Second(W);
   ASSERT_EQ(W.LastLapUpdated, 1);
   const int32_t Stopped = Groups.back();
   kill(-Stopped, SIGSTOP);
+  ASSERT_TRUE(WaitGroupStopped(Stopped));
   // The next lap while Calc is stopped.
   bool Held = false;
-  while (!Race.Finished() && !Held) {
-    Main->Core().StatusTimer();
-    {
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
-    }
-    Main->Core().ProcessInString();
-    W.LiveUpdateCheck();
+  while (!Race->Finished() && !Held) {
+    Feed(W);
     Held = W.LinkBusy();
   }
   ASSERT_TRUE(Held);
@@ -266,11 +277,60 @@ TEST_F(SpreadsheetCalcWindowTest, AStoppedCalcNeverHoldsTheWindowAndTheLinkGoesO
       << Said;
   kill(-Stopped, SIGCONT);
   const int32_t Before = LapsOf(Number);
-  while (!Race.Finished() && LapsOf(Number) <= Before + 1) Second(Race, W);
+  while (!Race->Finished() && LapsOf(Number) <= Before + 1) Second(W);
   // The same Calc, its workbook still open: every lap since lap 1.
   EXPECT_EQ(Groups.back(), Stopped);
   EXPECT_GE(W.LastLapUpdated, Before);
   for (int32_t Lap = 1; Lap <= W.LastLapUpdated; ++Lap) EXPECT_EQ(Shown(W, Lap + 1, 1), std::to_string(Lap)) << Lap;
+}
+
+// A display, and a Calc without a window system (libreoffice-calc-nogui):
+// the link starts it headless, and the workbook loads and fills.
+TEST_F(SpreadsheetCalcWindowTest, WithADisplayACalcWithoutWindowsStartsHeadless) {
+  Headless = TCalcOptions::THeadless::Auto;
+  if (CalcShowsWindows(Options())) GTEST_SKIP() << "this Calc opens windows: the visible test covers it";
+  const char* Was = std::getenv("DISPLAY");
+  const std::string Before = Was ? Was : "";
+  setenv("DISPLAY", ":97", 1);
+  TfrmExcelInterface& W = Ready(3, 3);
+  if (Before.empty()) unsetenv("DISPLAY");
+  else setenv("DISPLAY", Before.c_str(), 1);
+  ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
+  while (!Race->Finished() && W.LastLapUpdated < 1) Second(W);
+  EXPECT_EQ(Shown(W, 2, 1), "1");
+}
+
+// Under a display with the Calc that opens windows (libreoffice-calc, which
+// the run command installs): the workbook opens in a visible Calc window
+// and the laps appear in it. Registered to run under Xvfb.
+TEST_F(SpreadsheetCalcWindowTest, UnderADisplayTheWorkbookOpensInAVisibleCalcWindow) {
+  Headless = TCalcOptions::THeadless::Auto;
+  const char* Display = std::getenv("DISPLAY");
+  if (!Display || !*Display) GTEST_SKIP() << "no display: this test runs under Xvfb (windows/spreadsheet/visible-calc)";
+  if (!CalcShowsWindows(Options()))
+    GTEST_SKIP() << "the Calc installed here has no window system (libreoffice-calc-nogui): the visible path needs "
+                    "libreoffice-calc, which scripts/run.sh installs";
+  TfrmExcelInterface& W = Ready(3, 3);
+  ASSERT_TRUE(W.LiveWorkbook) << W.windowTitle().toStdString();
+  while (!Race->Finished() && W.LastLapUpdated < 2) Second(W);
+  EXPECT_EQ(Shown(W, 2, 1), "1");
+  EXPECT_EQ(Shown(W, 3, 1), "2");
+  // The X server shows a window of that workbook.
+  std::string Tree;
+  if (FILE* P = popen("xwininfo -root -tree 2>/dev/null", "r")) {
+    char Buffer[4096];
+    size_t N = 0;
+    while ((N = fread(Buffer, 1, sizeof Buffer, P)) > 0) Tree.append(Buffer, N);
+    pclose(P);
+  }
+  EXPECT_NE(Tree.find("laps.ods"), std::string::npos);
+  const fs::path Shots = fs::path(KorvaneBuildPath("screenshots"));
+  fs::create_directories(Shots);
+  const std::string Grab =
+      std::string(KorvaneBuildPath("tools/screen-grab/screen-grab")) + " " + (Shots / "visible-calc.png").string() +
+      " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(Grab.c_str()), 0);
+  EXPECT_TRUE(fs::exists(Shots / "visible-calc.png"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -281,6 +282,43 @@ TEST_F(SpreadsheetWindowTest, SaveSettingsWritesTheChosenFileAndMakesItsFolderCu
   // Cancelled: nothing is written.
   Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::SaveFile));
   W.MenuItem("mnuSaveSettings")->trigger();
+}
+
+TEST_F(SpreadsheetWindowTest, TheIntervalsStandUnderTheirLabelAndTheSummaryBoxesShowTheSheetName) {
+  StartLink();
+  Action("mnuExcelExport")->trigger();
+  TfrmExcelInterface& W = Link();
+  QLabel* Label = nullptr;
+  for (QLabel* L : W.tabLiveExport->findChildren<QLabel*>())
+    if (L->text() == "Laps between updates") Label = L;
+  ASSERT_NE(Label, nullptr);
+  for (const char* N : {"edtUpdateInterval", "edtP1UpdateInterval"}) {
+    QLineEdit* E = W.Edit(N);
+    EXPECT_GT(E->y(), Label->y()) << N;
+    // Under the label: their columns overlap.
+    EXPECT_LT(E->x(), Label->x() + Label->width()) << N;
+    EXPECT_GT(E->x() + E->width(), Label->x()) << N;
+  }
+  EXPECT_LT(W.Edit("edtUpdateInterval")->y(), W.Edit("edtP1UpdateInterval")->y());
+  for (const char* N : {"cbxTeamAverage", "cbxTeamLaps", "cbxP1Average", "cbxP1Laps"}) {
+    QComboBox* B = W.Box(N);
+    B->setEditText("Summary");
+    EXPECT_GE(B->lineEdit()->width(), B->fontMetrics().horizontalAdvance("Summary")) << N;
+  }
+}
+
+TEST_F(SpreadsheetWindowTest, CloseAllPopupsSavesTheSettingsAsTheCloseDoes) {
+  StartLink();
+  Action("mnuExcelExport")->trigger();
+  TfrmExcelInterface& W = Link();
+  ASSERT_TRUE(W.isVisible());
+  W.Edit("edtLapCell")->setText("C7");
+  const auto Before = std::filesystem::current_path();
+  Action("mnuCloseAllPopups")->trigger();
+  std::filesystem::current_path(Before);
+  EXPECT_FALSE(W.isVisible());
+  IniFile Ini(Main->Host().OwnSettingsFile());
+  EXPECT_EQ(Ini.ReadString("Excel", "edtLapCell", ""), "C7");
 }
 
 TEST_F(SpreadsheetWindowTest, LoadSettingsTakesTheSizeAndUnchecksBoxesTheFileLacks) {
@@ -950,6 +988,38 @@ TEST_F(SpreadsheetLiveExportTest, ARefusedCalculationSwitchPaintsTheWindowRed) {
   EXPECT_EQ(W.windowTitle().toStdString().rfind("Could not update spreadsheet @ ", 0), 0u);
   EXPECT_NE(W.windowTitle().toStdString().find(" Last Lap Updated 0/" + std::to_string(TeamLaps)), std::string::npos);
   EXPECT_EQ(W.palette().color(QPalette::Window), QColor(Qt::red));
+}
+
+// The workbook gone from the application (Calc ended) and opened again
+// from a file that holds fewer laps than were written: the next cycle reads
+// what it holds, says the lap it holds, and the cycle after writes the rest.
+TEST_F(SpreadsheetLiveExportTest, AWorkbookOpenedAgainShortOfLapsGetsEveryMissingLap) {
+  TfrmExcelInterface& W = Ready();
+  W.Check("ckLiveUpdate")->click();
+  W.LiveUpdateCheck();
+  ASSERT_EQ(W.LastLapUpdated, LastLap);
+  ASSERT_GT(LastLap, 8);
+  struct TCase {
+    const char* What;
+    int32_t Held;  // laps the file still holds (0: not even the titles)
+  } Cases[] = {{"an empty file", 0}, {"the file of lap 5", 5}};
+  for (const TCase& C : Cases) {
+    Calc.CloseByUser(Laps);
+    auto& Cells = Calc.Book(Laps).Sheets[0].Cells;
+    std::erase_if(Cells, [&C](const auto& E) { return C.Held == 0 || E.first.first > C.Held + 1; });
+    ExcelExportPending = true;
+    Main->UpdateDisplays();
+    W.LiveUpdateCheck();
+    EXPECT_EQ(W.LastLapUpdated, C.Held) << C.What;
+    // The caption names the lap the sheet holds.
+    EXPECT_NE(W.windowTitle().toStdString().find(" Lap " + std::to_string(C.Held)), std::string::npos)
+        << C.What << ": " << W.windowTitle().toStdString();
+    EXPECT_EQ(LapsSheet().At(1, 1).Text, "LAP") << C.What;
+    EXPECT_TRUE(W.updateNewLaps) << C.What;
+    W.LiveUpdateCheck();
+    EXPECT_EQ(W.LastLapUpdated, LastLap) << C.What;
+    for (int32_t Lap = 1; Lap <= LastLap; ++Lap) EXPECT_EQ(LapsSheet().At(Lap + 1, 1).Integer, Lap) << C.What << Lap;
+  }
 }
 
 TEST_F(SpreadsheetLiveExportTest, EveryCycleThatWroteStoresTheWorkbooksAndAFailedStoreIsSaid) {
