@@ -247,6 +247,41 @@ TEST_F(DriveTimesReportTest, TheStoredSessionGivesARowPerDriverWithTheColumnsItN
   EXPECT_EQ(Head, "%PDF-");
 }
 
+// A new user's report shows the team car's class: "Set Team Car" in the
+// main window changes what it shows at once, without the old class's rows.
+TEST_F(DriveTimesReportTest, TheReportFollowsAChangeOfTheTeamCar) {
+  StartWithStoredSebring();
+  TfrmDriveTimesReport& W = Report();
+  Action("mnuDriveTimes")->trigger();
+  ASSERT_TRUE(Rows(W).empty());
+  // Two cars of different classes, each with stints.
+  std::map<std::string, std::string> ClassOf;  // car -> class
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (!C.ClassName.empty() && !C.Stints.empty()) ClassOf[C.Number] = C.ClassName;
+  }
+  std::string First, Second;
+  for (const auto& [Car, Class] : ClassOf) {
+    if (First.empty()) First = Car;
+    else if (Second.empty() && Class != ClassOf[First]) Second = Car;
+  }
+  ASSERT_FALSE(Second.empty());
+  for (const std::string& Team : {First, Second}) {
+    SCOPED_TRACE(Team);
+    Prompts.Expect(TPromptAnswer::Input(Team));
+    Action("mnuSetTeamCar")->trigger();
+    const auto Shown = Rows(W);
+    ASSERT_FALSE(Shown.empty());
+    bool TeamShown = false;
+    for (const auto& [Driver, Row] : Shown) {
+      EXPECT_EQ(ClassOf[Row.at("Car").AsString()], ClassOf[Team]) << Driver;
+      TeamShown |= Row.at("Car").AsString() == Team;
+    }
+    EXPECT_TRUE(TeamShown);
+  }
+}
+
 TEST_F(DriveTimesReportTest, SetCommandsAskAndKeepTheirValues) {
   StartWithStoredSebring();
   const std::vector<std::string> Classes = [] {
