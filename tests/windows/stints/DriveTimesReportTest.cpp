@@ -23,6 +23,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridPrint.h"
+#include "tests/support/GeneratedRace.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -416,11 +417,7 @@ TEST_F(DriveTimesReportTest, StintRepairsChangeTheSessionsStints) {
 // the next starts at the pit-out line, as the race's crossings give them),
 // and each driver's drive time is the sum of that driver's stints.
 TEST_F(DriveTimesReportTest, DriveTimesAreTheSumOfTheCarsStintsEndedAtPitIn) {
-  Seed("");
-  Start({"-offline"});
-  ResetModel();
-  LiveSession.TimeFactor = 1;
-  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  StartOverSessionFile("Race.abs");
   TRaceOptions O;
   O.Laps = 20;
   O.Cars = 6;
@@ -433,10 +430,7 @@ TEST_F(DriveTimesReportTest, DriveTimesAreTheSumOfTheCarsStintsEndedAtPitIn) {
     if (X.Line == R.PitIn()) PitIn[Number].push_back(X.AtMs);
     if (X.Line == R.PitOut()) PitOut[Number].push_back(X.AtMs);
   });
-  std::string Text;
-  while (!Generated.Finished())
-    for (const std::string& L : Generated.NextSecond()) Text += L + "\r\n";
-  DecodeFeedText(Text, true);
+  DecodeGeneratedRace(Generated);
   ASSERT_FALSE(PitIn.empty());
 
   // The table holds the cars' stints as they are, without "Reset Stints".
