@@ -126,6 +126,7 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, Decimals());
       else if (Item == "mnuCopyGraphicToClipBoard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
       else if (Item == "mnuClose") mnuCloseClick();
+      else if (Item == "mnuRecalculate") mnuRecalculateClick();
       else toggleMenuItem(Item);
     } catch (const std::exception& E) {
       if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
