@@ -266,6 +266,10 @@ void TF1::SyncChecks() {
   P.DeltaPercentage = Options.DeltaPercentage;
   P.ShowMinutes = Options.ShowMinutes;
   P.ReportDigits = Options.ReportsDigits;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    P.LapsToAverage = ::LapsToAverage;
+  }
   Core.Choices.ClassShown = ClassShownRule();
   Core.Choices.Rating = OnceADriverClassification();
   Core.Choices.RatingCounts = OnceARatingCounts();

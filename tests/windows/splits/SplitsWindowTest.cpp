@@ -11,6 +11,7 @@
 #include "common/DataFolder.h"
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
+#include "model/Settings.h"
 #include "store/SessionDatabase.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/core/MenuItems.h"
@@ -228,6 +229,28 @@ TEST_F(SplitsWindowTest, AverageTimesAskForTheCountAndTheDatabaseModeListsItsCar
   EXPECT_EQ(W.Progress().size(), static_cast<size_t>(W.sgdResults->RowCount() - 1) + 1);
   EXPECT_EQ(W.sgdResults->RowCount(), 9) << "the race's eight cars";
   EXPECT_EQ(W.windowTitle().toStdString().rfind("F1 - Best Splits Analysis", 0), 0u);
+}
+
+// "Average Times" answered with 0 averages the user's "Laps To Average"
+// count, as the setup dialog set it.
+TEST_F(SplitsWindowTest, AverageTimesWithoutACountTakeTheUsersLapsToAverage) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  Action("mnuFastestSplits")->trigger();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LapsToAverage = 5;
+  }
+  Prompts.Expect(TPromptAnswer::Input("0"));
+  Click(W, "mnuAverageTimes");
+  ASSERT_EQ(Prompts.Asked().size(), 1u);
+  EXPECT_EQ(Prompts.Asked()[0].Shown, "0");
+  EXPECT_TRUE(W.Checked("mnuAverageTimes"));
+  EXPECT_DOUBLE_EQ(W.Core.AverageCount, 5);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  LapsToAverage = 3;
 }
 
 }  // namespace
