@@ -62,6 +62,7 @@ void TMainController::setTeamCar(TMenuItem Sender) {
   Call(Hooks.RefreshBestLapWindows);
   Call(Hooks.RefreshSplitWindows);
   Call(Hooks.RefreshLapWindows);
+  Call(Hooks.RefreshTeamCarWindows);
 }
 
 // ---- Class sub-menus ----------------------------------------------------

@@ -24,6 +24,8 @@ struct TShellHooks {
   std::function<void()> RefreshBestLapWindows;
   std::function<void()> RefreshSplitWindows;
   std::function<void()> RefreshLapWindows;
+  // The team car changed (the windows' options carry the new list first).
+  std::function<void()> RefreshTeamCarWindows;
   // ---- Panels and docking ----------------------------------------------
   // pgMaster, pgMain, pnlRightSide and the dock host's pages accept docking.
   std::function<void(bool Allowed)> SetDockingAllowed;

@@ -333,6 +333,7 @@ std::vector<std::string> TfrmMainWindow::UnconnectedHooks() const {
       {"RefreshBestLapWindows", bool(FController->Hooks.RefreshBestLapWindows)},
       {"RefreshSplitWindows", bool(FController->Hooks.RefreshSplitWindows)},
       {"RefreshLapWindows", bool(FController->Hooks.RefreshLapWindows)},
+      {"RefreshTeamCarWindows", bool(FController->Hooks.RefreshTeamCarWindows)},
       {"SetDockingAllowed", bool(FController->Hooks.SetDockingAllowed)},
       {"ShowAnnouncements", bool(FController->Hooks.ShowAnnouncements)},
       {"FlipWithTrackMap", bool(FController->Hooks.FlipWithTrackMap)},

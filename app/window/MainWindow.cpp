@@ -962,6 +962,10 @@ void TfrmMainWindow::WireCore() {
   H.RefreshLapWindows = [this] { FCore->RefreshLapWindows(); };
   H.RefreshBestLapWindows = [this] { FCore->RefreshBestLapWindows(); };
   H.RefreshSplitWindows = [this] { FCore->RefreshSplitWindows(); };
+  H.RefreshTeamCarWindows = [this] {
+    AnalysisWindows.CopyOptions(AnalysisOptions());
+    FCore->RefreshTeamCarWindows();
+  };
   H.FlipWithTrackMap = [this](bool Right) { splSessionResults->insertWidget(Right ? 1 : 0, pnlTrackMap); };
   H.CaptureWindowValues = [this](TMainSettings& S) {
     S.TopHeight = pnlTop->height();

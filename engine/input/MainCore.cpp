@@ -803,6 +803,10 @@ void TfrmMain::RefreshCrossingWindows() {
   for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Crossings)]) M();
 }
 
+void TfrmMain::RefreshTeamCarWindows() {
+  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::TeamCar)]) M();
+}
+
 // ---------------------------------------------------------------- processing thread
 
 void TfrmMain::StartProcessInputThread() {

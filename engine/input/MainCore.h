@@ -46,7 +46,7 @@ class IFeedDecoder {
   virtual void ForgetLastRun() {}
 };
 
-enum class TRefreshGroup { Laps, BestLaps, Splits, Crossings };
+enum class TRefreshGroup { Laps, BestLaps, Splits, Crossings, TeamCar };
 
 // Checked states of the main window's options that the pump reads.
 struct TPumpOptions {
@@ -191,6 +191,8 @@ class TfrmMain : public QObject {
   void RefreshBestLapWindows();
   void RefreshSplitWindows();
   void RefreshCrossingWindows();
+  // The team car changed: the windows that follow it take the new one.
+  void RefreshTeamCarWindows();
 
   // The dispatch busy flag, tested and set in one step.
   bool ProcessingInput() const { return FProcessingInput.load(); }
@@ -258,7 +260,7 @@ class TfrmMain : public QObject {
   std::string FBanner;
   std::string FCaption;
   std::function<void(const std::string&)> FPreviousStoreAnnouncements;
-  std::vector<std::function<void()>> FGroups[4];
+  std::vector<std::function<void()>> FGroups[5];
   uint64_t FDrains = 0;
   int64_t FLongestDrainUs = 0;
 };

@@ -20,6 +20,7 @@
 #include "platform/ui/Dock.h"
 #include <QAction>
 #include <QEvent>
+#include <QTimer>
 #include "common/Numeric.h"
 #include "engine/input/MainCore.h"
 #include "model/ModelView.h"
@@ -156,7 +157,13 @@ class TFloatSave : public QObject {
   TfrmTelemetryTable& FWindow;
 };
 
-void CreateTelemetry(IWindowHost& Host) {
+// The table made at start-up and whether its settings want it shown.
+struct TTelemetryRef {
+  QPointer<TfrmTelemetryTable> Window;
+  bool Shown = false;
+};
+
+void CreateTelemetry(IWindowHost& Host, TTelemetryRef& Ref) {
   IWindowHost* H = &Host;
   auto Looks = [H] {
     TTelemetryHostLooks L;
@@ -181,13 +188,23 @@ void CreateTelemetry(IWindowHost& Host) {
   // Only its creation reads its settings: templates and "Load Settings" pass it by.
   L.Load = [](const IniFile&, const std::string&, const std::string&) {};
   L.Save = [](IniFile&, const std::string&, const std::string&) {};
+  Ref.Window = W;
+}
+
+// The rest of the table's creation, once the start-up knows the settings
+// file (the families are made before the data folder is chosen): its
+// settings, its place and whether it is shown.
+void StartTelemetry(IWindowHost& Host, TTelemetryRef& Ref) {
+  TfrmTelemetryTable* W = Ref.Window.data();
+  if (!W) return;
   W->FormCreate();
   const IniFile Ini(Host.MainSettingsFile());
   auto* Saver = new TFloatSave(*W);
+  Ref.Shown = Ini.ReadBool("frmTelemetryTable", "Visible", false);
   if (!Ini.ValueExists("frmTelemetryTable", "Docked")) {
     // A new user's table sits, hidden, among the main window's live pages.
     DockWindow(*W, Host.SavedSite("pgMain"), true);
-    W->setVisible(Ini.ReadBool("frmTelemetryTable", "Visible", false));
+    W->setVisible(Ref.Shown);
   }
   Saver->FWasDocked = !W->isWindow();
 }
@@ -201,11 +218,24 @@ TWindowModule LiveModule() {
   M.ToggleItems = {"mnuFlagTimes", "mnuLineAudit", "mnuTelemetryTable"};
   M.Refresh = {TModuleRefresh::Crossings};
   auto Audit = std::make_shared<TAuditRef>();
-  M.Create = [Audit](IWindowHost& Host) {
-    CreateTelemetry(Host);
+  auto Telemetry = std::make_shared<TTelemetryRef>();
+  M.Create = [Audit, Telemetry](IWindowHost& Host) {
+    CreateTelemetry(Host, *Telemetry);
     CreateAlert(Host);
     CreateTimeLineAudit(Host, Audit);
     CreateFlagTimes(Host);
+  };
+  // The table takes its settings at the start-up's end; one its settings
+  // show comes up once the start-up is over (its commands wired), as
+  // "Table" brings it up: floating, or on its page among the live pages.
+  M.Started = [Telemetry](IWindowHost& Host) {
+    StartTelemetry(Host, *Telemetry);
+    if (!Telemetry->Shown || !Telemetry->Window) return;
+    IWindowHost* H = &Host;
+    QTimer::singleShot(0, Telemetry->Window.data(), [H, Telemetry] {
+      if (!Telemetry->Window || Telemetry->Window->isVisible()) return;
+      if (QAction* Table = H->Item("mnuTelemetryTable")) Table->trigger();
+    });
   };
   // A new session: the audit's tables emptied and read again from the
   // first crossing, then the monitor of the last press removed.

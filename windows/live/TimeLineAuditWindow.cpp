@@ -227,9 +227,12 @@ void TfrmTimeLineAudit::SelectTimeLine(QPushButton* Sender) {
     }
     M->Line.TimeLine = Sender->text().toStdString();
     M->Line.NextIndex = 0;
+    M->Line.LastCar.clear();
+    M->Line.SeenCount = 0;
     {
       TModelReadGuard G;
       M->Line.Section = MonitorSection(G.View().Track(), M->Line.TimeLine, 'L', M->Line.Section);
+      M->Line.StartsLap = EndsLaps(G.View().Track(), M->Line.TimeLine);
       const bool NoCrossings = G.View().CrossingsByLine().empty();
       if (NoCrossings || !FTables.Exists(M->Line.TimeLine)) {
         // A line met for the first time: its table empty, the time of its
@@ -310,7 +313,11 @@ void TfrmTimeLineAudit::UpdateTimeLineButtons() {
 void TfrmTimeLineAudit::ClearData(bool NewSession) {
   if (NewSession) {
     FTables.EmptyAll();
-    for (auto& M : FMonitors) M->Line.NextIndex = 0;
+    for (auto& M : FMonitors) {
+      M->Line.NextIndex = 0;
+      M->Line.LastCar.clear();
+    M->Line.SeenCount = 0;
+    }
   } else {
     for (const std::string& L : TrackLines()) FTables.Empty(L);
   }

@@ -126,6 +126,7 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, Decimals());
       else if (Item == "mnuCopyGraphicToClipBoard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
       else if (Item == "mnuClose") mnuCloseClick();
+      else if (Item == "mnuRecalculate") mnuRecalculateClick();
       else toggleMenuItem(Item);
     } catch (const std::exception& E) {
       if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
@@ -265,6 +266,10 @@ void TF1::SyncChecks() {
   P.DeltaPercentage = Options.DeltaPercentage;
   P.ShowMinutes = Options.ShowMinutes;
   P.ReportDigits = Options.ReportsDigits;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    P.LapsToAverage = ::LapsToAverage;
+  }
   Core.Choices.ClassShown = ClassShownRule();
   Core.Choices.Rating = OnceADriverClassification();
   Core.Choices.RatingCounts = OnceARatingCounts();

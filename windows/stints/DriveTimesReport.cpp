@@ -306,6 +306,12 @@ void TfrmDriveTimesReport::toggleMenuItem(const std::string& Sender) {
   if (ISetupPages* Pages = Service<ISetupPages>()) Pages->tabStintsShow();
 }
 
+void TfrmDriveTimesReport::TeamCarChanged() {
+  if (!isVisible()) return;
+  DropTable();
+  RefreshStintTimes();
+}
+
 void TfrmDriveTimesReport::DropTable() {
   dbgResults->SetDataset(nullptr);
   FDataset.reset();

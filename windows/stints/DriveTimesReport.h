@@ -50,6 +50,9 @@ class TfrmDriveTimesReport : public TAnalysisWindow {
   void toggleMenuItem(const std::string& Sender);
   void BuildCarList();
   void RefreshStintTimes();
+  // The team car changed: a shown report is made again for the new car's
+  // list, without the rows of the cars it no longer reports.
+  void TeamCarChanged();
   void ResetColumns();
   void tmrUpdateDisplayTimer();
   // The commands of the popup.

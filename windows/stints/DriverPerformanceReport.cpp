@@ -219,6 +219,13 @@ void TfrmDriverPerformance::BuildCarList() {
   if (L.CheckShowAllCars) ::SetChecked(Menus(), "mnuShowAll", true);
 }
 
+void TfrmDriverPerformance::TeamCarChanged() {
+  if (!isVisible()) return;
+  DropTable();
+  if (!FTypedCars) BuildCarList();
+  RefreshReport();
+}
+
 void TfrmDriverPerformance::DropTable() {
   dbgResults->SetDataset(nullptr);
   FDataset.reset();

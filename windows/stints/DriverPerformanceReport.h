@@ -45,6 +45,10 @@ class TfrmDriverPerformance : public TAnalysisWindow {
   void toggleMenuItem(const std::string& Sender);
   void BuildCarList();
   void RefreshReport();
+  // The team car changed: a shown report is made again for the new car's
+  // list (a typed list stays), without the rows of the cars it no longer
+  // reports.
+  void TeamCarChanged();
   void ResetColumns();
   void SetLapsToCompare();
   void UpdateCarList();

@@ -75,4 +75,7 @@ void MakeDriverPerformanceReport(IWindowHost& Host) {
   Host.Core().RegisterRefresh(TRefreshGroup::Laps, [R] {
     if (R && R->isVisible()) R->FormShow();
   });
+  Host.Core().RegisterRefresh(TRefreshGroup::TeamCar, [R] {
+    if (R) R->TeamCarChanged();
+  });
 }

@@ -77,7 +77,7 @@ TWindowModule StintsModule() {
   M.Name = "stints";
   M.Classes = {windowclass::TfrmDriveTimesReport, windowclass::TfrmStintReport, windowclass::TfrmDriverPerformance};
   M.ToggleItems = {mnu::DriveTimes, mnu::StintReport, mnu::DriverPerformanceReport};
-  M.Refresh = {TModuleRefresh::Laps};
+  M.Refresh = {TModuleRefresh::Laps, TModuleRefresh::TeamCar};
   auto Report = std::make_shared<QPointer<TfrmDriveTimesReport>>();
   auto Reports = std::make_shared<TStintReports>();
   M.Create = [Report, Reports](IWindowHost& Host) {
@@ -113,6 +113,9 @@ TWindowModule StintsModule() {
     QPointer<TfrmDriveTimesReport> R(W);
     Host.Core().RegisterRefresh(TRefreshGroup::Laps, [R] {
       if (R && R->isVisible()) R->FormShow();
+    });
+    Host.Core().RegisterRefresh(TRefreshGroup::TeamCar, [R] {
+      if (R) R->TeamCarChanged();
     });
     Host.Services().WhenProvided<IResultsCheckMarks>([R](IResultsCheckMarks& Marks) {
       Marks.AddCheckMarkRefresh([R] {

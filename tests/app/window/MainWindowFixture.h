@@ -98,6 +98,15 @@ class TMainWindowTest : public TWidgetTest {
     Show(*Main, 1000, 700);
     return *Main;
   }
+  // A new user's program without a feed, its session in a new session file
+  // of its data folder.
+  void StartOverSessionFile(const std::string& Name) {
+    Seed("");
+    Start({"-offline"});
+    ResetModel();
+    LiveSession.TimeFactor = 1;
+    ASSERT_TRUE(OpenSessionDatabase(PathOf(Name), true));
+  }
   // Closes the window answering "Close Korvane?" Yes and "Save Settings" No.
   void CloseQuietly() {
     if (!Main || Main->ShutDownDone() || !Main->isVisible()) return;

@@ -111,6 +111,35 @@ TEST_F(TelemetryTableTest, ANewUsersTableSitsHiddenInTheLivePagesAndTableToggles
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Telemetry", "Titles", ""), kTelemetryShortTitles);
 }
 
+// A table the settings keep shown comes up with the program: on its page
+// among the live pages (a new user's place), or floating where it was.
+TEST_F(TelemetryTableTest, ASavedVisibleTableIsShownAtStartUp) {
+  struct Case {
+    const char* Name;
+    const char* Section;
+    bool Docked;
+  } Cases[] = {
+      {"the new user's place", "[frmTelemetryTable]\nVisible=1\n", true},
+      {"floating", "[frmTelemetryTable]\nDocked=0\nVisible=1\nLeft=40\nTop=40\nWidth=500\nHeight=300\n", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Seed(C.Section);
+    Start({"-offline"});
+    QCoreApplication::processEvents();
+    TfrmTelemetryTable& W = Table();
+    EXPECT_EQ(W.Docked(), C.Docked);
+    EXPECT_TRUE(W.isVisible());
+    CloseQuietly();
+    Main.reset();
+  }
+  // Not shown: hidden.
+  Seed("[frmTelemetryTable]\nVisible=0\n");
+  Start({"-offline"});
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Table().isVisible());
+}
+
 TEST_F(TelemetryTableTest, RowsShowTheCarsTelemetryWithItsWarnings) {
   StartWithSebring();
   TfrmTelemetryTable& W = Table();

@@ -9,9 +9,12 @@
 #include <algorithm>
 
 #include "common/DataFolder.h"
+#include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
+#include "model/Settings.h"
 #include "store/SessionDatabase.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/core/MenuItems.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/splits/SplitAnalysisWindow.h"
@@ -78,6 +81,41 @@ TEST_F(SplitsWindowTest, BestSplitsTogglesTheWindowWhichShowsEveryCar) {
   EXPECT_TRUE(W.Menus().Enabled(W.Menus().Find("mnuUseDatabase")));
   EXPECT_TRUE(W.Menus().Enabled(W.Menus().Find("mnuAverageTimes")));
   Toggle->trigger();
+  EXPECT_FALSE(W.isVisible());
+}
+
+// The popup's "Recalculate" rebuilds the cars' section bests from their
+// laps; "Close" answers F1.
+TEST_F(SplitsWindowTest, RecalculateIsInThePopupAndF1Closes) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  Action("mnuFastestSplits")->trigger();
+  ASSERT_TRUE(W.isVisible());
+  const TMenuItem Recalculate = W.Menus().Find("mnuRecalculate");
+  ASSERT_NE(Recalculate, NoMenuItem);
+  EXPECT_EQ(W.Menus().Caption(Recalculate), "Recalculate");
+  std::vector<int64_t> Bests;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (TSectionTimes& B : LiveCompetitors[0].BestSectors.Sections) {
+      Bests.push_back(B.SectionTime);
+      B.SectionTime = 0;
+    }
+  }
+  ASSERT_FALSE(Bests.empty());
+  Click(W, "mnuRecalculate");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    std::vector<int64_t> Again;
+    for (const TSectionTimes& B : LiveCompetitors[0].BestSectors.Sections) Again.push_back(B.SectionTime);
+    EXPECT_EQ(Again, Bests);
+  }
+  QAction* Close = W.Menus().Action(W.Menus().Find("mnuClose"));
+  ASSERT_NE(Close, nullptr);
+  EXPECT_EQ(Close->shortcut(), QKeySequence("F1"));
+  Close->trigger();
   EXPECT_FALSE(W.isVisible());
 }
 
@@ -191,6 +229,28 @@ TEST_F(SplitsWindowTest, AverageTimesAskForTheCountAndTheDatabaseModeListsItsCar
   EXPECT_EQ(W.Progress().size(), static_cast<size_t>(W.sgdResults->RowCount() - 1) + 1);
   EXPECT_EQ(W.sgdResults->RowCount(), 9) << "the race's eight cars";
   EXPECT_EQ(W.windowTitle().toStdString().rfind("F1 - Best Splits Analysis", 0), 0u);
+}
+
+// "Average Times" answered with 0 averages the user's "Laps To Average"
+// count, as the setup dialog set it.
+TEST_F(SplitsWindowTest, AverageTimesWithoutACountTakeTheUsersLapsToAverage) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  Action("mnuFastestSplits")->trigger();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    LapsToAverage = 5;
+  }
+  Prompts.Expect(TPromptAnswer::Input("0"));
+  Click(W, "mnuAverageTimes");
+  ASSERT_EQ(Prompts.Asked().size(), 1u);
+  EXPECT_EQ(Prompts.Asked()[0].Shown, "0");
+  EXPECT_TRUE(W.Checked("mnuAverageTimes"));
+  EXPECT_DOUBLE_EQ(W.Core.AverageCount, 5);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  LapsToAverage = 3;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridPrint.h"
+#include "tests/support/GeneratedRace.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/LayoutWidget.h"
@@ -247,6 +248,41 @@ TEST_F(DriveTimesReportTest, TheStoredSessionGivesARowPerDriverWithTheColumnsItN
   EXPECT_EQ(Head, "%PDF-");
 }
 
+// A new user's report shows the team car's class: "Set Team Car" in the
+// main window changes what it shows at once, without the old class's rows.
+TEST_F(DriveTimesReportTest, TheReportFollowsAChangeOfTheTeamCar) {
+  StartWithStoredSebring();
+  TfrmDriveTimesReport& W = Report();
+  Action("mnuDriveTimes")->trigger();
+  ASSERT_TRUE(Rows(W).empty());
+  // Two cars of different classes, each with stints.
+  std::map<std::string, std::string> ClassOf;  // car -> class
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (!C.ClassName.empty() && !C.Stints.empty()) ClassOf[C.Number] = C.ClassName;
+  }
+  std::string First, Second;
+  for (const auto& [Car, Class] : ClassOf) {
+    if (First.empty()) First = Car;
+    else if (Second.empty() && Class != ClassOf[First]) Second = Car;
+  }
+  ASSERT_FALSE(Second.empty());
+  for (const std::string& Team : {First, Second}) {
+    SCOPED_TRACE(Team);
+    Prompts.Expect(TPromptAnswer::Input(Team));
+    Action("mnuSetTeamCar")->trigger();
+    const auto Shown = Rows(W);
+    ASSERT_FALSE(Shown.empty());
+    bool TeamShown = false;
+    for (const auto& [Driver, Row] : Shown) {
+      EXPECT_EQ(ClassOf[Row.at("Car").AsString()], ClassOf[Team]) << Driver;
+      TeamShown |= Row.at("Car").AsString() == Team;
+    }
+    EXPECT_TRUE(TeamShown);
+  }
+}
+
 TEST_F(DriveTimesReportTest, SetCommandsAskAndKeepTheirValues) {
   StartWithStoredSebring();
   const std::vector<std::string> Classes = [] {
@@ -381,11 +417,7 @@ TEST_F(DriveTimesReportTest, StintRepairsChangeTheSessionsStints) {
 // the next starts at the pit-out line, as the race's crossings give them),
 // and each driver's drive time is the sum of that driver's stints.
 TEST_F(DriveTimesReportTest, DriveTimesAreTheSumOfTheCarsStintsEndedAtPitIn) {
-  Seed("");
-  Start({"-offline"});
-  ResetModel();
-  LiveSession.TimeFactor = 1;
-  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  StartOverSessionFile("Race.abs");
   TRaceOptions O;
   O.Laps = 20;
   O.Cars = 6;
@@ -398,10 +430,7 @@ TEST_F(DriveTimesReportTest, DriveTimesAreTheSumOfTheCarsStintsEndedAtPitIn) {
     if (X.Line == R.PitIn()) PitIn[Number].push_back(X.AtMs);
     if (X.Line == R.PitOut()) PitOut[Number].push_back(X.AtMs);
   });
-  std::string Text;
-  while (!Generated.Finished())
-    for (const std::string& L : Generated.NextSecond()) Text += L + "\r\n";
-  DecodeFeedText(Text, true);
+  DecodeGeneratedRace(Generated);
   ASSERT_FALSE(PitIn.empty());
 
   // The table holds the cars' stints as they are, without "Reset Stints".

@@ -30,6 +30,7 @@
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/frame/host/services/SetupPort.h"
+#include "tests/support/GeneratedRace.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/stints/DriverPerformanceReport.h"
 
@@ -456,20 +457,13 @@ TEST_F(DriverPerformanceReportTest, RatingsFilterTheDriversAndACtrlClickAssignsO
 // driver's laps in the car as the session database holds them; the start
 // before lap 1 is no lap of the starting driver's. The title row is yellow.
 TEST_F(DriverPerformanceReportTest, LapsAreTheDriversLapsInTheSessionDatabase) {
-  Seed("");
-  Start({"-offline"});
-  ResetModel();
-  LiveSession.TimeFactor = 1;
-  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  StartOverSessionFile("Race.abs");
   TRaceOptions O;
   O.Laps = 12;
   O.Cars = 6;
   O.PitEvery = 5;
   TRaceGenerator Race(O);
-  std::string Text;
-  while (!Race.Finished())
-    for (const std::string& L : Race.NextSecond()) Text += L + "\r\n";
-  DecodeFeedText(Text, true);
+  DecodeGeneratedRace(Race);
   TfrmDriverPerformance& W = ShowEveryCar();
   const auto Reported = Rows(W);
   ASSERT_GT(Reported.size(), O.Cars);  // drivers changed at the stops

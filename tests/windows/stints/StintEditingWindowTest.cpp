@@ -16,6 +16,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/ui/DbGrid.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "tests/support/GeneratedRace.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/stints/StintReportWindow.h"
 
@@ -236,18 +237,12 @@ TEST_F(StintEditingWindowTest, EditInsertAndDeleteChangeTheCarsStintsAndTheStint
 // inserted two laps into the running stint cuts it there; the new stint is
 // the car's one running stint, in the list and in the table.
 TEST_F(StintEditingWindowTest, InsertIntoTheRunningStintLeavesOneRunningStint) {
-  Seed("");
-  Start({"-offline"});
-  ResetModel();
-  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  StartOverSessionFile("Race.abs");
   TRaceOptions O;
   O.Laps = 12;
   O.Cars = 6;
   TRaceGenerator Race(O);
-  std::string Text;
-  while (Race.Cars().empty() || Race.Cars()[0].Laps < 9)
-    for (const std::string& L : Race.NextSecond()) Text += L + "\r\n";
-  DecodeFeedText(Text, true);
+  DecodeGeneratedRace(Race, [&Race] { return !Race.Cars().empty() && Race.Cars()[0].Laps >= 9; });
   Action("mnuStintReport")->trigger();
   Click(Report(), "mnuIncludeAllCars");
   Report().resize(1800, 700);

@@ -1,5 +1,7 @@
 #include "windows/live/core/LineAudit.h"
 
+#include <algorithm>
+
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 
@@ -63,10 +65,47 @@ std::string MonitorSection(const TTrackData& Track, const std::string& Line, cha
   return Current;
 }
 
+bool EndsLaps(const TTrackData& Track, const std::string& Line) {
+  return !Line.empty() && (Line == Track.ControlLine || Line == Track.PitControlLine);
+}
+
+namespace {
+
+// Where the crossings put into the list before the monitor's last-read
+// crossing since the last pass begin: the inserts push that crossing on by
+// their number, and going back from it the first so many crossings without
+// a row are they. NextIndex unchanged when nothing came in before it.
+int32_t EarliestInsert(const TLineMonitor& Monitor, DbTable& Table, const std::vector<TCrossingInfo>& Crossings) {
+  const size_t At = static_cast<size_t>(Monitor.NextIndex);
+  if (Monitor.LastCar.empty() || At >= Crossings.size() || Crossings.size() <= Monitor.SeenCount)
+    return Monitor.NextIndex;
+  const auto IsLast = [&](const TCrossingInfo& C) {
+    return C.Car == Monitor.LastCar && C.ElapsedTime == Monitor.LastElapsed;
+  };
+  if (IsLast(Crossings[At])) return Monitor.NextIndex;
+  const size_t Grown = Crossings.size() - Monitor.SeenCount;
+  size_t Moved = 0;
+  while (Moved < Grown && At + Moved + 1 < Crossings.size() && !IsLast(Crossings[At + Moved + 1])) ++Moved;
+  ++Moved;
+  // Not found among the grown part: read on from here.
+  if (Moved > Grown || At + Moved >= Crossings.size() || !IsLast(Crossings[At + Moved])) return Monitor.NextIndex;
+  size_t Earliest = At + Moved;
+  for (size_t I = At + Moved; I-- > 0 && Moved > 0;) {
+    const TCrossingInfo& C = Crossings[I];
+    if (C.TrackStatus == "U" || Table.Locate("Car;ElapsedTime", {DbValue(C.Car), DbValue(C.ElapsedTime)})) continue;
+    Earliest = I;
+    --Moved;
+  }
+  return static_cast<int32_t>(std::min(Earliest, At));
+}
+
+}  // namespace
+
 int32_t ReadLineCrossings(TLineMonitor& Monitor, DbTable& Table, const std::vector<TCrossingInfo>& Crossings,
                           const TSessionInfo& Session, const TSectionTimeLookup& SectionTime) {
   int32_t Added = 0;
   if (Monitor.NextIndex < 0) Monitor.NextIndex = 0;
+  Monitor.NextIndex = EarliestInsert(Monitor, Table, Crossings);
   for (size_t I = static_cast<size_t>(Monitor.NextIndex); I < Crossings.size(); ++I) {
     const TCrossingInfo& C = Crossings[I];
     Monitor.NextIndex = static_cast<int32_t>(I);
@@ -76,7 +115,8 @@ int32_t ReadLineCrossings(TLineMonitor& Monitor, DbTable& Table, const std::vect
     Table.Set("TOD", DbValue(C.ElapsedTime + int64_t(Session.StartTime) + int64_t(Session.TODAdjust)));
     Table.Set("ElapsedTime", DbValue(C.ElapsedTime));
     std::optional<int64_t> Section;
-    if (SectionTime && !Monitor.Section.empty()) Section = SectionTime(C.Car, Monitor.Section, C.Lap);
+    if (SectionTime && !Monitor.Section.empty())
+      Section = SectionTime(C.Car, Monitor.Section, Monitor.StartsLap ? C.Lap - 1 : C.Lap);
     Table.Set("SectionTime", Section ? DbValue(*Section) : DbValue());
     Table.Set("Car", DbValue(C.Car));
     Table.Set("Lap", DbValue(C.Lap));
@@ -85,6 +125,11 @@ int32_t ReadLineCrossings(TLineMonitor& Monitor, DbTable& Table, const std::vect
     Table.Set("Flag", DbValue(C.TrackStatus));
     Table.Post();
     ++Added;
+  }
+  Monitor.SeenCount = Crossings.size();
+  if (static_cast<size_t>(Monitor.NextIndex) < Crossings.size()) {
+    Monitor.LastCar = Crossings[static_cast<size_t>(Monitor.NextIndex)].Car;
+    Monitor.LastElapsed = Crossings[static_cast<size_t>(Monitor.NextIndex)].ElapsedTime;
   }
   return Added;
 }

@@ -39,7 +39,19 @@ struct TLineMonitor {
   std::string Section;
   // Index, in the line's crossing list, of the last crossing read.
   int32_t NextIndex = 0;
+  // The crossing at NextIndex and the list's length when last read: a list
+  // that grew before it moved it on.
+  std::string LastCar;
+  int64_t LastElapsed = 0;
+  size_t SeenCount = 0;
+  // The line ends the cars' laps (the control line, the pit lane's): a
+  // crossing there counts in the lap it starts, and the section it ends
+  // belongs to the lap before.
+  bool StartsLap = false;
 };
+
+// Whether a crossing of the line ends a lap.
+bool EndsLaps(const TTrackData& Track, const std::string& Line);
 
 // The window's audit tables.
 class TLineAuditTables {
@@ -75,12 +87,14 @@ std::string MonitorSection(const TTrackData& Track, const std::string& Line, cha
 using TSectionTimeLookup =
     std::function<std::optional<int64_t>(const std::string& Car, const std::string& Section, int32_t Lap)>;
 
-// The line's crossings from the monitor's NextIndex on into its table: a
+// The line's crossings from the monitor's NextIndex on into its table: the
+// SectionTime column the car's time of the section the crossing ends; a
 // crossing of flag "U" adds no row, nor does one whose car and elapsed time
 // a row holds already; NextIndex ends on the last crossing read (read again
-// next time). TOD = elapsed + StartTime + TODAdjust of the session; Delta
-// the gap to the crossing before it in the list (empty for the first).
-// Returns the rows added.
+// next time); crossings put into the list before NextIndex since the last
+// pass take NextIndex back to the earliest of them first. TOD = elapsed + StartTime + TODAdjust of the
+// session; Delta the gap to the crossing before it in the list (empty for
+// the first). Returns the rows added.
 int32_t ReadLineCrossings(TLineMonitor& Monitor, DbTable& Table, const std::vector<TCrossingInfo>& Crossings,
                           const TSessionInfo& Session, const TSectionTimeLookup& SectionTime);
 

@@ -54,7 +54,8 @@ const std::vector<TMenuRow>& SplitMenuRows() {
     Cmd("mnuSaveCSV", "Save CSV", "Ctrl+S");
     Cmd("mnuCopytoClipboard", "Copy to Clipboard", "Ctrl+C");
     Cmd("mnuCopyGraphicToClipBoard", "Copy Graphic To ClipBoard", "Shift+Ctrl+C");
-    Cmd("mnuClose", "Close", "F4");
+    Cmd("mnuClose", "Close", "F1");
+    Cmd("mnuRecalculate", "Recalculate");
     return R;
   }();
   return Rows;

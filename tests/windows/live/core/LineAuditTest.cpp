@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TCrossingInfo AuditCrossing(const std::string& Car, int64_t Elapsed, const std::string& Flag, int32_t Lap = 1) {
@@ -62,6 +64,50 @@ TEST(LineAuditIntake, FlagUAddsNoRowTheNextDeltaIsFromItAndReReadsAddNothing) {
   EXPECT_EQ(M.NextIndex, 4);
 }
 
+// Crossings that come in late are put into the list before ones already
+// read: the next pass reads them too, wherever they went, and the rows
+// already there stay single.
+TEST(LineAuditIntake, CrossingsPutBeforeTheLastReadOneAreReadNextPass) {
+  const struct {
+    const char* Name;
+    std::vector<TCrossingInfo> Late;  // each put where its elapsed time sorts it
+    size_t Rows;
+  } Cases[] = {
+      {"one just before the last read", {AuditCrossing("5", 2400, "G")}, 5},
+      {"one at the head of the list", {AuditCrossing("5", 100, "G")}, 5},
+      {"two apart", {AuditCrossing("5", 100, "G"), AuditCrossing("6", 1500, "G")}, 6},
+      {"one before and one after", {AuditCrossing("5", 1500, "G"), AuditCrossing("6", 9000, "G")}, 6},
+      {"one of flag U among them", {AuditCrossing("5", 1500, "U"), AuditCrossing("6", 500, "Y")}, 5},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TLineAuditTables Tables;
+    TLineMonitor M;
+    M.TimeLine = "T5";
+    std::vector<TCrossingInfo> X = {AuditCrossing("7", 1000, "G"), AuditCrossing("12", 2000, "G"),
+                                    AuditCrossing("3", 2500, "G"), AuditCrossing("9", 3000, "G")};
+    DbTable& T = Tables.TableOf("T5");
+    ASSERT_EQ(ReadLineCrossings(M, T, X, TSessionInfo(), nullptr), 4);
+    for (const TCrossingInfo& L : C.Late) {
+      const auto At = std::upper_bound(X.begin(), X.end(), L.ElapsedTime,
+                                       [](int64_t E, const TCrossingInfo& K) { return E < K.ElapsedTime; });
+      X.insert(At, L);
+    }
+    ReadLineCrossings(M, T, X, TSessionInfo(), nullptr);
+    const std::vector<TAuditRow> Rows = AuditRows(T);
+    EXPECT_EQ(Rows.size(), C.Rows);
+    for (const TCrossingInfo& L : C.Late) {
+      if (L.TrackStatus == "U") continue;
+      EXPECT_TRUE(std::any_of(Rows.begin(), Rows.end(), [&](const TAuditRow& R) {
+        return R.Car == L.Car && R.Elapsed == L.ElapsedTime;
+      })) << L.Car;
+    }
+    EXPECT_EQ(M.NextIndex, static_cast<int32_t>(X.size()) - 1);
+    // Nothing new: the next pass adds nothing.
+    EXPECT_EQ(ReadLineCrossings(M, T, X, TSessionInfo(), nullptr), 0);
+  }
+}
+
 TEST(LineAuditIntake, TheSectionTimeComesFromTheLookupOfCarSectionAndLap) {
   TLineAuditTables Tables;
   TLineMonitor M;
@@ -82,6 +128,24 @@ TEST(LineAuditIntake, TheSectionTimeComesFromTheLookupOfCarSectionAndLap) {
   EXPECT_EQ(T.Get("SectionTime").AsInt64(), 31250);
   T.Next();
   EXPECT_TRUE(T.Get("SectionTime").IsNull());
+
+  // At a line that ends the laps a crossing counts in the lap it starts:
+  // its section is the lap before's.
+  TLineMonitor Control;
+  Control.TimeLine = "SF";
+  Control.Section = "L1";
+  TTrackData Track;
+  Track.ControlLine = "SF";
+  Track.PitControlLine = "PSF";
+  EXPECT_TRUE(EndsLaps(Track, "SF"));
+  EXPECT_TRUE(EndsLaps(Track, "PSF"));
+  EXPECT_FALSE(EndsLaps(Track, "T5"));
+  EXPECT_FALSE(EndsLaps(TTrackData(), ""));
+  Control.StartsLap = EndsLaps(Track, Control.TimeLine);
+  Asked.clear();
+  ReadLineCrossings(Control, Tables.TableOf("SF"), {AuditCrossing("7", 1000, "G", 4)}, TSessionInfo(), Lookup);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], std::make_tuple(std::string("7"), std::string("L1"), 3));
 }
 
 TEST(LineAuditTables, LinesNamedLikeTablesOrWithBlanksKeepTablesOfTheirOwn) {

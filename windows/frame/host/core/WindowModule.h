@@ -27,8 +27,9 @@ class IniFile;
 class IWindowHost;
 
 // The refresh groups a family's windows join: the feed's new laps, best
-// laps, split times and line crossings, and the display timer's tick.
-enum class TModuleRefresh { Laps, BestLaps, Splits, Crossings, DisplayTick };
+// laps, split times and line crossings, the display timer's tick, and a
+// change of the team car.
+enum class TModuleRefresh { Laps, BestLaps, Splits, Crossings, DisplayTick, TeamCar };
 
 struct TWindowModule {
   // The family, as its folder is named ("pitwall").
