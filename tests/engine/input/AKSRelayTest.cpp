@@ -180,6 +180,14 @@ TEST_F(AKSRelayCoreTest, PeerCommandsGoUpstream) {
       {"LOGIN :::{\"user\":\"JOIN\"}\r\n", {}},
       {" login\t:x JOIN\r\n", {}},
       {"Login:::{\"LEAVE\":1}\r\n", {}},
+      // Padded or split by characters that do not show: a no-break space in
+      // UTF-8 and as a raw byte, a zero-width space, an ideographic space
+      // and a control character.
+      {"\xC2\xA0LOGIN:::{\"user\":\"JOIN\"}\r\n", {}},
+      {"LOGIN\xA0:::{\"user\":\"JOIN\"}\r\n", {}},
+      {"LO\xE2\x80\x8BGIN:::JOIN\r\n", {}},
+      {"\xE3\x80\x80login\x01:JOIN\r\n", {}},
+      {"LOGINS:JOIN:1:a:\r\n", {"LOGINS:JOIN:1:a:"}},
       {"SessionInfo\r\n", {"LEAVE:9001:timing.session.info:", "JOIN:1001:timing.session.info:"}},
       {"Flags\r\n", {"LEAVE:9001:timing.session.flags:", "JOIN:1001:timing.session.flags:"}},
       {"Analysis\r\n", {"LEAVE:9001:timing.analysis:", "JOIN:1001:timing.analysis:"}},
