@@ -114,18 +114,26 @@ const TLapTimes& CompareLap(const TGraphCore& W, const TCompetitorInfo& Car) {
 size_t StartSlot() { return static_cast<size_t>(std::max<int32_t>(TrackData.ControlLineIndex, 0)); }
 
 // The time from the lap's start to line slot I, in 32-bit time units as the
-// lap records keep them. The start line's slot holds the crossing that
-// closes the lap (without one, the lap's end stands for it): a line of the
-// lap lies its distance in time before that crossing, so its time from the
-// start is that difference plus the lap time, and the start line's slot
-// gives 0.
+// lap records keep them; the start line's slot gives 0. That slot holds the
+// start line's crossing of the lap record it arrived with: the one that
+// closes the lap (nearer the lap's end) or the one that opened it (nearer
+// its start, when the crossing came after the lap's record). Without one,
+// the lap began its lap time before its end.
 int32_t LineTime(const TLapTimes& L, size_t I) {
   const size_t Start = StartSlot();
   if (I == Start) return 0;
   const auto Units = [](int64_t T) { return static_cast<uint32_t>(static_cast<int32_t>(T)); };
-  const int64_t Closed =
-      Start < L.Crossings.size() && L.Crossings[Start].ElapsedTime > 0 ? L.Crossings[Start].ElapsedTime : L.ElapsedTime;
-  return static_cast<int32_t>(Units(L.Crossings[I].ElapsedTime) - Units(Closed) + Units(L.LapTime));
+  const uint32_t End = Units(L.ElapsedTime), Began = End - Units(L.LapTime);
+  uint32_t Opened = Began;
+  if (Start < L.Crossings.size() && L.Crossings[Start].ElapsedTime > 0) {
+    const uint32_t At = Units(L.Crossings[Start].ElapsedTime);
+    const auto Apart = [](uint32_t A, uint32_t B) {
+      const auto D = static_cast<int32_t>(A - B);
+      return D < 0 ? -static_cast<int64_t>(D) : static_cast<int64_t>(D);
+    };
+    Opened = Apart(At, End) < Apart(At, Began) ? At - Units(L.LapTime) : At;
+  }
+  return static_cast<int32_t>(Units(L.Crossings[I].ElapsedTime) - Opened);
 }
 
 double Distance(double Metres, bool Metric) {
