@@ -317,6 +317,7 @@ TfrmMainWindow::~TfrmMainWindow() {
   FCore->InputThread = nullptr;
   if (!FShutDown) CloseSessionDatabase();
   SetFormStatePrompts(nullptr);
+  CloseDebugLogFile();
 }
 
 // ---------------------------------------------------------------- controls
@@ -1294,6 +1295,8 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     Config.Shared = LiveFeedShared();
     Config.Session = &FSessionModel;
     std::filesystem::create_directories(Config.Defaults.LogFolder.empty() ? DataFolder : Config.Defaults.LogFolder);
+    // The diagnostic log beside the replay logs, from here to the end.
+    OpenDebugLogFile(Config.Defaults.LogFolder.empty() ? DataFolder : Config.Defaults.LogFolder);
     FFeed = std::make_unique<TFeedConnection>(*FCore, Config);
     FFeed->toggleRelayServer = [this] { FRelay->toggleRelayServer(false); };
   }

@@ -70,6 +70,8 @@ void TShellHost::ApplyServices() {
   };
   W.NewTrackMap = nullptr;
   W.PrimaryMapInMain = nullptr;
+  FMain.ShellViews.PrimaryMap = nullptr;
+  FMain.ShellViews.ExtraMaps = nullptr;
   FMain.WindowHooks.SetMapReplaySpeed = nullptr;
   FMain.WindowHooks.StopMapTimer = nullptr;
   FMain.WindowHooks.StartMapTimer = nullptr;
@@ -83,6 +85,15 @@ void TShellHost::ApplyServices() {
     W.PrimaryMapInMain = [&P] {
       ITrackMaps* M = P.Find<ITrackMaps>();
       return M && M->PrimaryMapInMain();
+    };
+    // Help > "Fix Map" and "Test" reach the maps through their views.
+    FMain.ShellViews.PrimaryMap = [&P]() -> IMapView* {
+      ITrackMaps* M = P.Find<ITrackMaps>();
+      return M ? M->PrimaryMapView() : nullptr;
+    };
+    FMain.ShellViews.ExtraMaps = [&P] {
+      ITrackMaps* M = P.Find<ITrackMaps>();
+      return M ? M->ExtraMapViews() : std::vector<IMapView*>{};
     };
     FMain.WindowHooks.SetMapReplaySpeed = WithMaps([](ITrackMaps& M, double Speed) { M.SetReplaySpeed(Speed); });
     FMain.WindowHooks.StopMapTimer = WithMaps([](ITrackMaps& M) { M.StopTimer(); });

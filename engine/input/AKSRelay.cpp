@@ -7,6 +7,7 @@
 #include "model/FeedBuffer.h"
 #include "platform/ini/IniFile.h"
 
+#include <QChar>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,11 +15,53 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
+
+// The code points of a text: UTF-8 where it is, any other byte as the
+// Latin-1 character of its value (a raw no-break space is 0xA0).
+std::u32string CodePointsOf(std::string_view Text) {
+  std::u32string Out;
+  size_t I = 0;
+  while (I < Text.size()) {
+    const auto B = static_cast<unsigned char>(Text[I]);
+    const size_t Length = B >= 0xF0 && B < 0xF5 ? 4 : B >= 0xE0 ? 3 : B >= 0xC2 && B < 0xE0 ? 2 : 1;
+    char32_t C = Length == 4 ? B & 0x07 : Length == 3 ? B & 0x0F : Length == 2 ? B & 0x1F : B;
+    bool Whole = Length > 1 && I + Length <= Text.size();
+    for (size_t K = 1; Whole && K < Length; ++K) {
+      const auto Next = static_cast<unsigned char>(Text[I + K]);
+      Whole = (Next & 0xC0) == 0x80;
+      C = (C << 6) | (Next & 0x3F);
+    }
+    if (Length > 1 && !Whole) {
+      Out.push_back(B);
+      ++I;
+    } else {
+      Out.push_back(C);
+      I += Length;
+    }
+  }
+  return Out;
+}
+
+// A peer line's type is LOGIN however it is cased, spaced or padded: every
+// Unicode white space, control and invisible format character is left out
+// before the comparison.
+bool IsLoginType(std::string_view Type) {
+  std::u32string Kept;
+  for (char32_t C : CodePointsOf(Type)) {
+    const auto U = static_cast<uint>(C);
+    const QChar::Category Kind = QChar::category(U);
+    if (QChar::isSpace(U) || Kind == QChar::Other_Control || Kind == QChar::Other_Format) continue;
+    Kept.push_back(static_cast<char32_t>(QChar::toUpper(U)));
+  }
+  return Kept == U"LOGIN";
+}
 
 // A port text of 1 to 65535; 0 when it is none.
 uint16_t PortOf(const std::string& Text) {
@@ -350,7 +393,7 @@ void TAKSRelay::Command(const std::string& Line) {
   } else if (Line.find("JOIN") != std::string::npos || Line.find("LEAVE") != std::string::npos) {
     // A peer's LOGIN (its credentials) never goes to the supplier, whatever
     // its text holds or however its type is spaced or cased.
-    if (UpperCase(Trim(std::string_view(Line).substr(0, Line.find(':')))) == "LOGIN") return;
+    if (IsLoginType(std::string_view(Line).substr(0, Line.find(':')))) return;
     A.SendCommand(Line);
   }
 }

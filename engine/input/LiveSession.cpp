@@ -1,5 +1,9 @@
 #include "engine/input/LiveSession.h"
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 #include "model/DebugLog.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveClasses.h"
@@ -19,6 +23,31 @@ TFeedShared LiveFeedShared() {
   S.DebugLog = [](const std::string& Line) { DebugLog(Line); };
   return S;
 }
+
+bool OpenDebugLogFile(const std::string& Folder) {
+  auto File = std::make_shared<std::ofstream>();
+  {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    std::error_code Ec;
+    if (!Folder.empty()) std::filesystem::create_directories(Folder, Ec);
+    File->open(Folder + kDebugLogFile, std::ios::binary | std::ios::app);
+  }
+  if (!*File) {
+    SetDebugLogSink({});
+    return false;
+  }
+  SetDebugLogSink([File](std::string_view Line) {
+    std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
+    File->write(Line.data(), static_cast<std::streamsize>(Line.size()));
+    *File << "\r\n";
+    File->flush();
+    // A failed write (a full disk) leaves the stream usable for the next line.
+    File->clear();
+  });
+  return true;
+}
+
+void CloseDebugLogFile() { SetDebugLogSink({}); }
 
 TInputSessionText TLiveSessionModel::SessionText() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

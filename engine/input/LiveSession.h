@@ -18,6 +18,14 @@ extern std::recursive_mutex LogWriteLock;
 // FeedBuffer, FeedBufferLock, LogWriteLock and DebugLog of the live program.
 TFeedShared LiveFeedShared();
 
+// The program's diagnostic log, opened at start-up: DebugLog's lines are
+// appended to Folder + "DebugLog.txt" (made when missing), each flushed at
+// once under LogWriteLock. False when the file cannot be opened (the lines
+// are then dropped). CloseDebugLogFile drops the lines again.
+inline constexpr const char* kDebugLogFile = "DebugLog.txt";
+bool OpenDebugLogFile(const std::string& Folder);
+void CloseDebugLogFile();
+
 class TLiveSessionModel : public ISessionLifecycle {
  public:
   // The decoder's run number and field separator; they point at the feed

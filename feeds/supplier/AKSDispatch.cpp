@@ -27,7 +27,21 @@ void LogFailure(TAKSContext& aks, const std::string& text, const TJson* value) {
   aks.WriteError(Indented(value));
 }
 
-void MemoLine(TAKSContext& aks, const std::string& text) { aks.AKSResult += text + "\r\n"; }
+// The memo shows at most this many bytes of a line: a peer's line of
+// megabytes would cost the window's wrapped layout seconds and its memory.
+constexpr size_t kMemoLineBytes = 1000;
+
+void MemoLine(TAKSContext& aks, const std::string& text) {
+  if (text.size() <= kMemoLineBytes) {
+    aks.AKSResult += text + "\r\n";
+    return;
+  }
+  // The first part, cut before a character's continuation bytes, and the
+  // whole line's length (the processing log keeps the whole line).
+  size_t cut = kMemoLineBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  aks.AKSResult += text.substr(0, cut) + " ... (" + std::to_string(text.size()) + " characters)\r\n";
+}
 
 // Runs a decoder; a failure logs its text and the value.
 template <typename Decoder>

@@ -350,7 +350,8 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
     } else if (Item == mnu::PointSize) {
       setPointSize(Item);
     } else if (Item == mnu::SetMinMax) {
-      if (SetLeftAxisLimits(*FCore, FHooks.Prompts)) FCore->RefreshChart(Item);
+      if (SetLeftAxisLimits(*FCore, FHooks.Prompts, dbcLapTimes->ShownRange(TAxisSide::Left)))
+        FCore->RefreshChart(Item);
     } else if (Item == mnu::ExtrapolateLaps) {
       const std::string Shown = std::to_string(FCore->ExtrapolateLaps);
       const std::string Answer =

@@ -225,6 +225,9 @@ void TfrmPitLaneMonitor::MenuClick(const std::string& Name) {
       if (QFont Font; AskFont(*FHooks.Prompts, sgdResults->font(), Font)) {
         sgdResults->setFont(Font);
         FitRowHeight(*sgdResults);
+        // The columns take the widths of the new font's samples, shown
+        // or not yet.
+        FCore->UpdateTitles(false);
         show();
       }
     } else if (Name == "mnuSaveCSV" && FHooks.Prompts) {

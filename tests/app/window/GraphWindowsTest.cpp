@@ -376,12 +376,16 @@ TEST_F(GraphWindowsTest, AxisPromptsOfferAndSetTheShownEnds) {
   EXPECT_EQ(V.ShownRange(TAxisSide::Bottom).Min, 3);
   EXPECT_EQ(V.ShownRange(TAxisSide::Bottom).Max, 6);
   EXPECT_TRUE(G.Checked("mnuLockScale"));
-  // The left axis: its maximum offered is the slowest lap shown.
+  // The left axis: the ends offered are the drawn axis's, above the
+  // slowest lap and below the fastest.
+  const TAxisRange Drawn = V.ShownRange(TAxisSide::Left);
+  EXPECT_GT(Drawn.Max, Top);
   Prompts.Expect(TPromptAnswer::Input("200"));
   Prompts.Expect(TPromptAnswer::Input("50"));
   G.Item("mnuSetMinMax")->trigger();
   ASSERT_EQ(Prompts.Asked().size(), 4u);
-  EXPECT_NEAR(std::stod(Prompts.Asked()[2].Shown), Top, 0.001);
+  EXPECT_NEAR(std::stod(Prompts.Asked()[2].Shown), Drawn.Max, 0.001);
+  EXPECT_NEAR(std::stod(Prompts.Asked()[3].Shown), Drawn.Min, 0.001);
   EXPECT_EQ(V.ShownRange(TAxisSide::Left).Min, 50);
   EXPECT_EQ(V.ShownRange(TAxisSide::Left).Max, 200);
 }

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "platform/ui/GridPrint.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/TrackMaps.h"
+#include "windows/maps/core/TrackMapData.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
 namespace {
@@ -57,6 +59,46 @@ TEST_F(MapWindowsWiringTest, ThePrimaryMapDrawsIntoTheMainWindowsImage) {
   QApplication::sendEvent(Image, &Move);
   QTest::mouseRelease(Image, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 40));
   EXPECT_DOUBLE_EQ(P->View().Angle, 2.0);
+}
+
+TEST_F(MapWindowsWiringTest, TheDockedPrimaryMapsPopupAndHelpFixMapReachIt) {
+  Seed("[TrackMap]\nRefreshInterval=0\n");
+  Start({"-offline"});
+  TfrmCarTracker* P = MapOf(Main->Windows().Registry.Window("PrimaryTrackMap"));
+  ASSERT_NE(P, nullptr);
+  ASSERT_FALSE(P->DrawsIntoOwnImage());
+  QLabel* Image = P->TargetImage;
+  // A right click on the main window's map image opens the map's popup with
+  // its track commands.
+  QContextMenuEvent Click(QContextMenuEvent::Mouse, QPoint(30, 30), Image->mapToGlobal(QPoint(30, 30)));
+  QApplication::sendEvent(Image, &Click);
+  EXPECT_TRUE(Click.isAccepted());
+  EXPECT_TRUE(P->ppmMenu.isVisible());
+  for (const char* Name : {"mnuCircleTrack", "mnuLoadMap", "mnuSave", "mnuValidateTrackmap"}) {
+    QAction* A = P->Menu.Item(Name);
+    ASSERT_NE(A, nullptr) << Name;
+    EXPECT_TRUE(A->isVisible() && A->isEnabled()) << Name;
+  }
+  P->ppmMenu.close();
+
+  // Help > Fix Map is there while the primary map is, and lays its labels
+  // out again.
+  Main->UpdateItemAvailability();
+  QAction* Fix = Action("mnuFixMap");
+  ASSERT_NE(Fix, nullptr);
+  ASSERT_TRUE(Fix->isEnabled());
+  const std::vector<TTrackArray> KeptPoints = TrackPoints;
+  TrackPoints = {TTrackArray{0, 0, 0}, TTrackArray{100, 100, 0}, TTrackArray{200, 100, 100}};
+  P->View().CustomLabels = {TLabelLocations{{50, 50}, "Pit In", "", 0, std::nullopt}};
+  P->View().Scale = 0;
+  Fix->trigger();
+  const size_t Built = P->CustomLabelControls.size();
+  const double Scale = P->View().Scale;
+  P->View().CustomLabels.clear();
+  P->BuildMapLabels();
+  TrackPoints = KeptPoints;
+  EXPECT_EQ(Built, 1u);
+  EXPECT_GT(Scale, 0.0);
 }
 
 TEST_F(MapWindowsWiringTest, OtherWindowsFindThePrimaryMapsPrintedPage) {

@@ -131,11 +131,10 @@ TEST_F(ShutdownTest, SessionWithCarsIsSavedOnlyWhenSeen) {
   }
 }
 
-// A save that cannot write its file is announced and logged, and the
+// A save that cannot write its file is announced and logged in the
+// program's diagnostic log (opened at start-up in the log folder), and the
 // shut-down goes on to its end.
 TEST_F(ShutdownTest, AFailedSessionSaveIsAnnouncedAndLogged) {
-  std::vector<std::string> Lines;
-  const TDebugLogSink Old = SetDebugLogSink([&](std::string_view Line) { Lines.emplace_back(Line); });
   Seed("");
   Start({"-offline"});
   {
@@ -150,8 +149,14 @@ TEST_F(ShutdownTest, AFailedSessionSaveIsAnnouncedAndLogged) {
   std::filesystem::create_directories(PathOf("Sebring_DefaultLap.lap/inside"));
   Main->Core().SessionSeen = true;
   CloseQuietly();
-  SetDebugLogSink(Old);
   EXPECT_TRUE(Main->ShutDownDone());
+  std::vector<std::string> Lines;
+  {
+    std::ifstream In(PathOf("Logfiles/DebugLog.txt"), std::ios::binary);
+    for (std::string L; std::getline(In, L);) Lines.push_back(L);
+  }
+  ASSERT_FALSE(Lines.empty()) << "no diagnostic log in the log folder";
+  for (const std::string& L : Lines) EXPECT_TRUE(L.ends_with("\r")) << L;
   const std::string Said = Main->Announcements->Text();
   EXPECT_NE(Said.find("Session NOT Saved " + File), std::string::npos) << Said;
   EXPECT_NE(Said.find("ERROR: Default Lap NOT Saved " + PathOf("Sebring_DefaultLap.lap")), std::string::npos) << Said;
@@ -252,7 +257,7 @@ TEST_F(ShutdownTest, HeldInputThreadIsWaitedForOnlyUntilTheLimit) {
   bool Locked = false, Diagnosed = false, RunningWhenDiagnosed = false;
   std::atomic<TInputThread*> Watched{nullptr};
   std::vector<std::string> Lines;
-  const TDebugLogSink Old = SetDebugLogSink([&](std::string_view Line) {
+  const auto Sink = [&](std::string_view Line) {
     std::lock_guard<std::mutex> L(M);
     Lines.emplace_back(Line);
     if (Lines.back().find("did not end within") != std::string::npos) {
@@ -261,7 +266,7 @@ TEST_F(ShutdownTest, HeldInputThreadIsWaitedForOnlyUntilTheLimit) {
       RunningWhenDiagnosed = T && T->Running();
     }
     Changed.notify_all();
-  });
+  };
   const auto Feed = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
   TFeedServer Server;
   Server.AddLines(Feed);
@@ -272,6 +277,8 @@ TEST_F(ShutdownTest, HeldInputThreadIsWaitedForOnlyUntilTheLimit) {
   S.InputStopLimitMs = 300;
   Main = std::make_unique<TfrmMainWindow>(std::move(S));
   Show(*Main, 1000, 700);
+  // In place of the program's diagnostic log, opened by the start-up.
+  const TDebugLogSink Old = SetDebugLogSink(Sink);
   TInputThread* Thread = Main->Feed().FeedInputThread();
   ASSERT_NE(Thread, nullptr);
   Watched = Thread;

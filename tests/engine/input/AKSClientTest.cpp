@@ -696,7 +696,9 @@ TEST_F(AKSClientTest, HealthTickWorksOutsideTheModelLock) {
   Core->tmrHealthTimer();
   EXPECT_TRUE(HeldDuring.empty()) << HeldDuring.front();
   ASSERT_EQ(Memo.size(), 1u);
-  EXPECT_TRUE(Memo[0] == Line + "\r\n") << Memo[0].size();
+  // The memo shows the line's first part and its length.
+  EXPECT_TRUE(Memo[0] == Line.substr(0, 1000) + " ... (" + std::to_string(Line.size()) + " characters)\r\n")
+      << Memo[0].size();
   EXPECT_EQ(Core->AKSStatus(), "ERROR");
 }
 

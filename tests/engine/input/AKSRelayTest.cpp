@@ -5,6 +5,7 @@
 #include "SupplierServer.h"
 
 #include "engine/input/AKSRelay.h"
+#include "engine/input/LiveSession.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "support/TestPaths.h"
 #include "model/CompetitorRecords.h"
@@ -16,6 +17,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -56,6 +60,29 @@ class AKSRelayCoreTest : public AKSClientTest {
   void TearDown() override {
     Relay.reset();
     AKSClientTest::TearDown();
+  }
+  // The relay's connection to a host that accepts it and never reads,
+  // flooded until the relay closes it; the start of the line that says so.
+  std::string FloodAHostThatNeverReads() {
+    QTcpServer Host;
+    EXPECT_TRUE(Host.listen(QHostAddress::LocalHost, 0));
+    Relay->Settings.Addr = "127.0.0.1";
+    Relay->Settings.Port = std::to_string(Host.serverPort());
+    for (int Tick = 0; Tick < 7; ++Tick) Relay->Upkeep();
+    EXPECT_TRUE(Until([&] { return Host.hasPendingConnections() && Relay->ClientConnected(); }));
+    std::unique_ptr<QTcpSocket> Far(Host.nextPendingConnection());
+    if (Far) Far->setReadBufferSize(1);  // the host takes (almost) nothing
+    Relay->SendCap = 4 << 20;
+    const std::string Chunk(256 * 1024, 'c');
+    int Sent = 0;
+    // Bounded: far more than the socket buffers of both ends and the cap.
+    while (Relay->ClientConnected() && Sent < 512) {
+      Relay->Forward(Chunk);
+      ++Sent;
+      QCoreApplication::processEvents();  // the socket writes what the host's buffers take
+    }
+    EXPECT_FALSE(Relay->ClientConnected());
+    return "AKS Relay connection to 127.0.0.1:" + Relay->Settings.Port + " closed";
   }
   // The relay listening on a free port.
   uint16_t StartRelay() {
@@ -180,6 +207,14 @@ TEST_F(AKSRelayCoreTest, PeerCommandsGoUpstream) {
       {"LOGIN :::{\"user\":\"JOIN\"}\r\n", {}},
       {" login\t:x JOIN\r\n", {}},
       {"Login:::{\"LEAVE\":1}\r\n", {}},
+      // Padded or split by characters that do not show: a no-break space in
+      // UTF-8 and as a raw byte, a zero-width space, an ideographic space
+      // and a control character.
+      {"\xC2\xA0LOGIN:::{\"user\":\"JOIN\"}\r\n", {}},
+      {"LOGIN\xA0:::{\"user\":\"JOIN\"}\r\n", {}},
+      {"LO\xE2\x80\x8BGIN:::JOIN\r\n", {}},
+      {"\xE3\x80\x80login\x01:JOIN\r\n", {}},
+      {"LOGINS:JOIN:1:a:\r\n", {"LOGINS:JOIN:1:a:"}},
       {"SessionInfo\r\n", {"LEAVE:9001:timing.session.info:", "JOIN:1001:timing.session.info:"}},
       {"Flags\r\n", {"LEAVE:9001:timing.session.flags:", "JOIN:1001:timing.session.flags:"}},
       {"Analysis\r\n", {"LEAVE:9001:timing.analysis:", "JOIN:1001:timing.analysis:"}},
@@ -356,29 +391,27 @@ TEST_F(AKSRelayCoreTest, SnapshotsPastTheCapReachANewPeer) {
 // A relay host that accepts the connection and never reads is closed once
 // its unsent data passes the cap, with a diagnostic line.
 TEST_F(AKSRelayCoreTest, RelayHostThatNeverReadsIsClosed) {
-  QTcpServer Host;
-  ASSERT_TRUE(Host.listen(QHostAddress::LocalHost, 0));
-  Relay->Settings.Addr = "127.0.0.1";
-  Relay->Settings.Port = std::to_string(Host.serverPort());
   StartRelay();
-  for (int Tick = 0; Tick < 7; ++Tick) Relay->Upkeep();
-  ASSERT_TRUE(Until([&] { return Host.hasPendingConnections() && Relay->ClientConnected(); }));
-  std::unique_ptr<QTcpSocket> Far(Host.nextPendingConnection());
-  Far->setReadBufferSize(1);  // the host takes (almost) nothing
-  Relay->SendCap = 4 << 20;
-  const std::string Chunk(256 * 1024, 'c');
-  int Sent = 0;
-  // Bounded: far more than the socket buffers of both ends and the cap.
-  while (Relay->ClientConnected() && Sent < 512) {
-    Relay->Forward(Chunk);
-    ++Sent;
-    QCoreApplication::processEvents();  // the socket writes what the host's buffers take
-  }
-  EXPECT_FALSE(Relay->ClientConnected());
+  const std::string Closed = FloodAHostThatNeverReads();
   ASSERT_EQ(Diagnostics.size(), 1u);
-  EXPECT_NE(Diagnostics[0].find("AKS Relay connection to 127.0.0.1:" + Relay->Settings.Port + " closed"),
-            std::string::npos)
-      << Diagnostics[0];
+  EXPECT_NE(Diagnostics[0].find(Closed), std::string::npos) << Diagnostics[0];
+}
+
+// The same with no port of the test's own: the line is in the diagnostic
+// log file as the program opens it.
+TEST_F(AKSRelayCoreTest, RelayHostThatNeverReadsIsClosedInTheLogFile) {
+  const std::string Folder =
+      (std::filesystem::temp_directory_path() / ("korvane-relay-log-" + std::to_string(::getpid()) + "/")).string();
+  std::filesystem::remove_all(Folder);
+  Relay->Ports.Diagnostic = nullptr;
+  StartRelay();
+  ASSERT_TRUE(OpenDebugLogFile(Folder));
+  const std::string Closed = FloodAHostThatNeverReads();
+  CloseDebugLogFile();
+  std::ifstream In(Folder + kDebugLogFile, std::ios::binary);
+  const std::string Log((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(Folder);
+  EXPECT_NE(Log.find(Closed), std::string::npos) << Log;
 }
 
 // A peer that takes nothing, or talks without end, is closed.

@@ -63,6 +63,36 @@ TEST_F(DispatchTest, MessageTypesSetStatusMemoAndProcessingLog) {
   }
 }
 
+// A peer's line of megabytes: the processing log keeps it whole, the memo a
+// bounded first part with the line's length; a line at the bound is shown
+// whole, and a cut never splits a character.
+TEST_F(DispatchTest, LongLinesAreBoundedInTheMemoAndWholeInTheLog) {
+  struct Case {
+    std::string line;
+    std::string memo;
+  };
+  const std::string Head = "ERROR:9:login:";
+  const std::string Long = Head + std::string(2 * 1024 * 1024, 'x');
+  const std::string AtBound = Head + std::string(1000 - Head.size(), 'y');
+  // A two-byte character across the bound.
+  const std::string Accented = Head + std::string(1000 - Head.size() - 1, 'z') + "\xC3\xA9" + "tail";
+  const std::vector<Case> cases = {
+      {Long, Long.substr(0, 1000) + " ... (" + std::to_string(Long.size()) + " characters)"},
+      {AtBound, AtBound},
+      {Accented, Accented.substr(0, 999) + " ... (" + std::to_string(Accented.size()) + " characters)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.size());
+    aks.AKSResult.clear();
+    parsed.clear();
+    Packet(c.line);
+    ASSERT_EQ(MemoLines().size(), 1u);
+    EXPECT_EQ(MemoLines()[0], c.memo);
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0], "ERROR: " + c.line);
+  }
+}
+
 TEST_F(DispatchTest, DataMembersAreRoutedByNameAndBox) {
   // An unknown member: its text, then its value.
   Packet(R"(JSON:1:x:{"foo":1})");

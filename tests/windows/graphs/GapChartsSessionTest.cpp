@@ -197,6 +197,10 @@ TEST_F(GapChartsSessionTest, SebringCrossingsServeTheBaseLapChartsNotTheGapChart
     ++Drawn;
     EXPECT_DOUBLE_EQ(Points.back().X, LiveSession.TrackLength);
     EXPECT_DOUBLE_EQ(Points.back().Y, Car.BestLap.LapTime / 1000.0 / LiveSession.TimeFactor);
+    // The lap starts at 0 at the first line and its line times grow to it.
+    EXPECT_DOUBLE_EQ(Points.front().X, 0) << Car.Number;
+    EXPECT_EQ(Points.front().Y, 0) << Car.Number;
+    for (size_t P = 1; P < Points.size(); ++P) EXPECT_GE(Points[P].Y, Points[P - 1].Y) << Car.Number << " " << P;
   }
   EXPECT_GE(Drawn, 8);
 

@@ -108,6 +108,27 @@ TEST_F(PitLaneMonitorWindowTest, AFreshWindow) {
   EXPECT_EQ(W.sgdResults->Cell(12, 0), "CountDown");
 }
 
+// "Font" on a shown window: every shown column widens to its sample in the
+// new font, the titles are not clipped.
+TEST_F(PitLaneMonitorWindowTest, AFontChangeWidensTheColumnsAtOnce) {
+  TfrmPitLaneMonitor& W = NewWindow();
+  W.show();
+  AddCarsInLane(2);
+  W.Core().UpdatePitLane();
+  const int Before = W.sgdResults->ColWidth(ColOf("Elapsed"));
+  TFontChoice Big;
+  Big.Size = 24;
+  Prompts.Expect(TPromptAnswer::FontChoice(Big));
+  W.Item("mnuFont")->trigger();
+  ASSERT_TRUE(Prompts.AllAnswered());
+  const QFontMetrics Metrics(W.sgdResults->font());
+  for (const auto& [Title, Sample] : std::vector<std::pair<std::string, std::string>>{
+           {"Nr", "000"}, {"Gap", "00.0000"}, {"Elapsed", "0:00:00.0000"}, {"CountDown", "CountDown"}})
+    EXPECT_GE(W.sgdResults->ColWidth(ColOf(Title)), Metrics.horizontalAdvance(QString::fromStdString(Sample)))
+        << Title;
+  EXPECT_GT(W.sgdResults->ColWidth(ColOf("Elapsed")), Before);
+}
+
 TEST_F(PitLaneMonitorWindowTest, TheTwoTimeInputs) {
   TfrmPitLaneMonitor& W = NewWindow();
   struct TCase {

@@ -110,18 +110,30 @@ const TLapTimes& CompareLap(const TGraphCore& W, const TCompetitorInfo& Car) {
   return Empty;
 }
 
+// The slot of the line laps start and end at: the control line's.
+size_t StartSlot() { return static_cast<size_t>(std::max<int32_t>(TrackData.ControlLineIndex, 0)); }
+
 // The time from the lap's start to line slot I, in 32-bit time units as the
-// lap records keep them. The lap opened at the control line's crossing, which
-// the model keeps in that line's slot of the lap (the crossing that closes
-// it belongs to the next lap); without one, the lap began its lap time before
-// it ended. The control line's slot thus gives 0.
+// lap records keep them; the start line's slot gives 0. That slot holds the
+// start line's crossing of the lap record it arrived with: the one that
+// closes the lap (nearer the lap's end) or the one that opened it (nearer
+// its start, when the crossing came after the lap's record). Without one,
+// the lap began its lap time before its end.
 int32_t LineTime(const TLapTimes& L, size_t I) {
+  const size_t Start = StartSlot();
+  if (I == Start) return 0;
   const auto Units = [](int64_t T) { return static_cast<uint32_t>(static_cast<int32_t>(T)); };
-  const size_t Control = static_cast<size_t>(std::max<int32_t>(TrackData.ControlLineIndex, 0));
-  const int64_t Opened = Control < L.Crossings.size() && L.Crossings[Control].ElapsedTime > 0
-                             ? L.Crossings[Control].ElapsedTime
-                             : L.ElapsedTime - L.LapTime;
-  return static_cast<int32_t>(Units(L.Crossings[I].ElapsedTime) - Units(Opened));
+  const uint32_t End = Units(L.ElapsedTime), Began = End - Units(L.LapTime);
+  uint32_t Opened = Began;
+  if (Start < L.Crossings.size() && L.Crossings[Start].ElapsedTime > 0) {
+    const uint32_t At = Units(L.Crossings[Start].ElapsedTime);
+    const auto Apart = [](uint32_t A, uint32_t B) {
+      const auto D = static_cast<int32_t>(A - B);
+      return D < 0 ? -static_cast<int64_t>(D) : static_cast<int64_t>(D);
+    };
+    Opened = Apart(At, End) < Apart(At, Began) ? At - Units(L.LapTime) : At;
+  }
+  return static_cast<int32_t>(Units(L.Crossings[I].ElapsedTime) - Opened);
 }
 
 double Distance(double Metres, bool Metric) {
@@ -186,9 +198,14 @@ void BuildAgainstBase(TRefreshContext& C, TBaseChart Kind) {
     const auto Within = [&](int64_t Diff) { return CL.LapTime == 0 || Diff < CL.LapTime; };
     if (Lines) {
       // A point at each timing line both laps crossed.
+      // The start line is every lap's 0, whether its slot holds the closing
+      // crossing or the lap closed elsewhere (the pit lane).
+      const auto Reached = [](const TLapTimes& L, size_t I) {
+        return I == StartSlot() ? L.LapTime > 0 : I < L.Crossings.size() && L.Crossings[I].ElapsedTime > 0;
+      };
       for (size_t I = 0; I < BL.Crossings.size() && I < TimeLines.size(); ++I) {
-        if (I >= CL.Crossings.size() || CL.Crossings[I].ElapsedTime <= 0) continue;
-        if (!Base.Zero && BL.Crossings[I].ElapsedTime <= 0) continue;
+        if (!Reached(CL, I)) continue;
+        if (!Base.Zero && !Reached(BL, I)) continue;
         const int64_t B = LineTime(BL, I), Cv = LineTime(CL, I);
         const double X = Distance(TimeLines[I].LapDistance, Metric);
         const std::string& Label = TimeLines[I].Name;

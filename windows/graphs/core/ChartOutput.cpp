@@ -100,11 +100,16 @@ std::vector<TChartDataRow> ChartDataRows(const TChartModel& Chart) {
     Rows[I].Key = std::to_string(Lo + static_cast<int64_t>(I));
     Rows[I].Values.resize(N);
   }
-  for (size_t S = 0; S < N; ++S)
-    for (const TChartPoint& P : Chart.Series(S).Points()) {
-      const int64_t K = RoundHalfEven(P.X);
-      if (K >= Lo && K <= Hi) Rows[static_cast<size_t>(K - Lo)].Values[S] = P.Y;
+  // Row i holds each series' point number i (from 0), whatever its X: two
+  // points whose X round alike keep their own rows.
+  for (size_t S = 0; S < N; ++S) {
+    const auto& Points = Chart.Series(S).Points();
+    for (size_t I = 0; I < Rows.size(); ++I) {
+      const int64_t Number = Lo + static_cast<int64_t>(I);
+      if (Number >= 0 && static_cast<uint64_t>(Number) < Points.size())
+        Rows[I].Values[S] = Points[static_cast<size_t>(Number)].Y;
     }
+  }
   return Rows;
 }
 
@@ -157,11 +162,10 @@ void ApplyPointSize(TChartModel& Chart, int32_t Size) {
   }
 }
 
-bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts) {
+bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts, std::optional<TAxisRange> Drawn) {
   TChartAxis& A = Core.Chart().Axis(TAxisSide::Left);
-  // The ends offered and measured against are the ones shown (from the data
-  // where the axis scales itself).
-  const TAxisRange Shown = Core.Chart().Range(TAxisSide::Left);
+  // The ends offered and measured against are the ones shown.
+  const TAxisRange Shown = Drawn ? *Drawn : Core.Chart().ShownRange(TAxisSide::Left);
   A.SetMinMax(Shown.Min, Shown.Max);
   const double Max = A.Maximum(), Min = A.Minimum();
   const std::string MaxT = GeneralText(Max), MinT = GeneralText(Min);

@@ -50,8 +50,11 @@ void ApplyLineWidth(TChartModel& Chart, int32_t Width);
 void ApplyPointSize(TChartModel& Chart, int32_t Size);
 
 // The two left-axis prompts of "Set Min/Max" by chart type, answered and
-// applied; false when an answer was not a number (the axis untouched).
-bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts);
+// applied; false when an answer was not a number (the axis untouched). The
+// ends offered are the shown ones: Shown (the drawn axis's) when given,
+// else the chart's (its data's with the margin on the ends it takes from
+// the data).
+bool SetLeftAxisLimits(TGraphCore& Core, IUserPrompts* Prompts, std::optional<TAxisRange> Shown = std::nullopt);
 
 // ---- Look of one car --------------------------------------------------------
 

@@ -8,8 +8,14 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 
 #include <memory>
+#include <vector>
+
+#include "engine/commands/HelpCommands.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/core/WindowRegistry.h"
 
 #include "generated/MenuNames.h"
 #include "windows/frame/host/HostServices.h"
@@ -19,6 +25,22 @@
 #include "windows/maps/window/TrackMapWindow.h"
 
 namespace {
+
+// One map window as the Help menu's commands see it, over the image it
+// draws into now (its own or the main window's map image).
+class TMapViewOf : public IMapView {
+ public:
+  explicit TMapViewOf(TfrmCarTracker& W) : FW(&W) {}
+  bool DrawsIntoOwnImage() const override { return !FW || FW->DrawsIntoOwnImage(); }
+  int ImageWidth() const override { return FW && FW->TargetImage ? FW->TargetImage->width() : 0; }
+  int ImageHeight() const override { return FW && FW->TargetImage ? FW->TargetImage->height() : 0; }
+  void BuildMapLabels(int Width, int Height) override {
+    if (FW && FW->TargetImage) FW->BuildMapLabels(Width, Height);
+  }
+
+ private:
+  QPointer<TfrmCarTracker> FW;
+};
 
 // The track maps' service over the hooks the wiring filled.
 class TTrackMaps : public ITrackMaps {
@@ -58,10 +80,29 @@ class TTrackMaps : public ITrackMaps {
     P.Shown = Parent && Parent->isVisible();
     return P;
   }
+  IMapView* PrimaryMapView() override {
+    TfrmCarTracker* M = MapWindowOf(FRegistry, "PrimaryTrackMap");
+    FPrimaryView = M ? std::make_unique<TMapViewOf>(*M) : nullptr;
+    return FPrimaryView.get();
+  }
+  std::vector<IMapView*> ExtraMapViews() override {
+    FExtraViews.clear();
+    std::vector<IMapView*> Views;
+    for (ILayoutWindow* W : FRegistry.List(TWindowList::Maps)) {
+      auto* L = dynamic_cast<TLayoutWidget*>(W);
+      auto* M = L ? dynamic_cast<TfrmCarTracker*>(L->Widget()) : nullptr;
+      if (!M) continue;
+      FExtraViews.push_back(std::make_unique<TMapViewOf>(*M));
+      Views.push_back(FExtraViews.back().get());
+    }
+    return Views;
+  }
 
  private:
   TMapHostHooks H;
   TWindowRegistry& FRegistry;
+  std::unique_ptr<TMapViewOf> FPrimaryView;
+  std::vector<std::unique_ptr<TMapViewOf>> FExtraViews;
 };
 
 // The primary map's picture and printed page for the other windows.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -963,6 +964,12 @@ bool TfrmCarTracker::eventFilter(QObject* Watched, QEvent* Event) {
   if (LabelEvent(Watched, Event)) return true;
   if (Watched == txtCarsInPit && Event->type() == QEvent::MouseButtonDblClick) {
     TextToClipboard(txtCarsInPit);
+    return true;
+  }
+  // Docked, the map draws into the main window's map image: its popup
+  // opens there as on its own image.
+  if (Watched == TargetImage && TargetImage != imgWTrack && Event->type() == QEvent::ContextMenu) {
+    ppmMenu.popup(static_cast<QContextMenuEvent*>(Event)->globalPos());
     return true;
   }
   if (Watched == TargetImage || Watched == imgWTrack) {

@@ -2,7 +2,11 @@
 // control lines and for saving the track definition, the questions,
 // messages and record injection the track routines ask for, and what the
 // map loading needs of the program: the prompts, the maps folder, the
-// registry's "MapPath" and the main settings' map file.
+// registry's "MapPath" and the main settings' map file. A save that fails
+// says so, the track definition's after a new track record included.
+#include <QObject>
+#include <QTimer>
+
 #include "engine/input/MainCore.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
@@ -27,21 +31,39 @@ void WireTrackMapCore(IWindowHost& Host) {
   Core.Hooks.SetMapControlLines = [](const std::string& ControlLine, const std::string& PitControlLine) {
     SetMapControlLines(ControlLine, PitControlLine);
   };
-  Core.Hooks.SaveTrackDefinition = [] { SaveTrackDefinition(PrimaryMapView); };
+  // Saved while the session switches: the message waits for the main loop,
+  // so that the switch finishes first.
+  Core.Hooks.SaveTrackDefinition = [&Host, &Prompts] {
+    const std::string Problem = SaveTrackDefinitionProblem(PrimaryMapView);
+    if (Problem.empty()) return;
+    QTimer::singleShot(0, &Host.Lifetime(), [&Prompts, Problem] { Prompts.ShowMessage(Problem, TMessageKind::Error); });
+  };
 
   MapFileHooks = TMapFileHooks{};
   MapFileHooks.Prompts = &Prompts;
   MapFileHooks.MapsFolder = &Host.MapsFolder();
   // Where the maps folder's registry value is read at start-up (RegistryMapPath).
-  MapFileHooks.WriteMapPath = [&Core](const std::string& Folder) {
+  MapFileHooks.WriteMapPath = [&Core, &Prompts](const std::string& Folder) {
     TRegistry Registry;
     Registry.WriteString(VersionsKey(Core.AppTitle) + "\\Application", "MapPath", Folder);
-    Registry.Save();
+    if (!Registry.Save())
+      Prompts.ShowMessage("The maps folder \"" + Folder + "\" could not be saved in the registry.",
+                          TMessageKind::Error);
   };
-  MapFileHooks.SaveMapSettings = [&Host](const std::string& FileName, const std::string& Folder) {
-    IniFile Ini(Host.OwnSettingsFile());
+  MapFileHooks.SaveMapSettings = [&Host, &Prompts](const std::string& FileName, const std::string& Folder) {
+    const std::string File = Host.OwnSettingsFile();
+    IniFile Ini(File);
+    if (!Ini.LoadError().empty()) {
+      Prompts.ShowMessage("The settings file \"" + File + "\" could not be read, so the map file \"" + FileName +
+                              "\" is not saved: " + Ini.LoadError(),
+                          TMessageKind::Error);
+      return;
+    }
     Ini.WriteString("TrackMap", "filename", FileName);
     Ini.WriteString("TrackMap", "Path", Folder);
-    Ini.UpdateFile();
+    std::string Error;
+    if (!Ini.UpdateFile(&Error))
+      Prompts.ShowMessage("The map file \"" + FileName + "\" could not be saved to \"" + File + "\": " + Error,
+                          TMessageKind::Error);
   };
 }

@@ -15,7 +15,7 @@ TLapTimes BaseTestLap(int64_t Start, int64_t LapTime, int64_t Line1, int64_t Lin
   L.LapStatus = "T";
   L.TrackStatus = "G";
   L.Crossings.resize(3);
-  L.Crossings[0].ElapsedTime = Start;  // the control line's crossing that opens the lap
+  L.Crossings[0].ElapsedTime = Start + LapTime;  // as the decoder keeps it: the crossing that closes the lap
   L.Crossings[1].ElapsedTime = Start + Line1;
   L.Crossings[2].ElapsedTime = Start + Line2;
   for (int32_t T : Sections) {
@@ -137,6 +137,27 @@ TEST_F(TBaseLapFixture, P1IsTheBestLapOrdersInARaceAndTheRunningOrdersOtherwise)
   LiveSession.RunType = "Q";  // P1 of the running order: A itself
   Refresh();
   EXPECT_EQ(Ys(0), (std::vector<double>{0, 0, 0, 0}));
+}
+
+// A best lap the decoder closed elsewhere than at the start line (its start
+// line's slot empty, as after a lap through the pit lane) still starts at 0
+// there, against Zero and against P1's lap alike; its lines keep their
+// times into the lap.
+TEST_F(TBaseLapFixture, ALapWithoutItsStartLineCrossingStartsAtZero) {
+  Car("A").BestLap.Crossings[0].ElapsedTime = 0;
+  On("mnuCompareBestLap");
+  struct TCase {
+    const char* Base;
+    std::vector<double> Ys;
+  } Cases[] = {{"mnuBaseLapZero", {0, 30, 60, 90}}, {"mnuBaseLapBestLap", {0, 1, 2, 2}}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Base);
+    On(C.Base);
+    Refresh();
+    ASSERT_EQ(Chart.SeriesCount(), 1u);
+    EXPECT_EQ(Xs(0).front(), 0);
+    EXPECT_EQ(Ys(0), C.Ys);
+  }
 }
 
 TEST_F(TBaseLapFixture, SectionChartPlotsStandardSectionsOnly) {

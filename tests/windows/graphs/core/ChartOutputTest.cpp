@@ -54,21 +54,21 @@ TEST(ChartOutputText, ValuesRoundToSixDigitsThenTheDecimals) {
 
 TEST(ChartOutputText, ClipboardAndCsvOfALapAxis) {
   TChartModel Chart;
-  OutputSeries(Chart, "12-Smith", {{1, 80.5}, {2, 81}, {3, 79.25}});
-  OutputSeries(Chart, "7 \"Van\"", {{2, 90}, {4.4, 91}});
-  // Each value in its own point's rounded row, rows 1 to 4.
+  OutputSeries(Chart, "12-Smith", {{0, 80.5}, {1, 81}, {2, 79.25}, {3, 78}});
+  OutputSeries(Chart, "7 \"Van\"", {{0, 90}, {1.4, 91}});
+  // Rows 0 to 3 (the rounded X ends); row i holds each series' point i.
   EXPECT_EQ(ChartClipboardText(Chart, 2),
             "#\t\"12-Smith\"\t\"7 \"Van\"\"\t\r"
-            "1\t80.50\t \t\r"
-            "2\t81.00\t90.00\t\r"
-            "3\t79.25\t \t\r"
-            "4\t \t91.00\t\r");
+            "0\t80.50\t90.00\t\r"
+            "1\t81.00\t91.00\t\r"
+            "2\t79.25\t \t\r"
+            "3\t78.00\t \t\r");
   EXPECT_EQ(ChartCsvText(Chart, 1),
             "#,\"12-Smith\",\"7 \"\"Van\"\"\",\r\n"
-            "1,80.5, ,\r\n"
-            "2,81.0,90.0,\r\n"
-            "3,79.2, ,\r\n"
-            "4, ,91.0,\r\n");
+            "0,80.5,90.0,\r\n"
+            "1,81.0,91.0,\r\n"
+            "2,79.2, ,\r\n"
+            "3,78.0, ,\r\n");
   // A title that a spreadsheet would run stays text: the guard goes inside
   // the quotes; a title that only looks like one inside a quote is kept.
   const struct {
@@ -87,6 +87,25 @@ TEST(ChartOutputText, ClipboardAndCsvOfALapAxis) {
   }
   TChartModel Empty;
   EXPECT_EQ(ChartClipboardText(Empty, 3), "#\t\r");
+}
+
+// Points whose X round to the same whole number each keep their row: a lap
+// chart's first point at 0 and its next at 0.3 are rows 0 and 1, and rows
+// below the rounded smallest X or past a series' points stay blank.
+TEST(ChartOutputText, RowsAreThePointNumbersNotTheRoundedX) {
+  const struct {
+    std::vector<std::pair<double, double>> Points;
+    const char* Want;
+  } Cases[] = {
+      {{{0, 0}, {0.3, 102.602}, {1.2, 5}}, "#,\"1\",\r\n0,0.000,\r\n1,102.602,\r\n"},
+      {{{2, 7}, {2.2, 8}, {3, 9}}, "#,\"1\",\r\n2,9.000,\r\n3, ,\r\n"},
+      {{{-1, 4}, {0, 5}}, "#,\"1\",\r\n-1, ,\r\n0,4.000,\r\n"},
+  };
+  for (const auto& C : Cases) {
+    TChartModel Chart;
+    OutputSeries(Chart, "1", C.Points);
+    EXPECT_EQ(ChartCsvText(Chart, 3), C.Want);
+  }
 }
 
 TEST(ChartOutputText, ADateTimeAxisWritesARowPerTime) {
@@ -117,12 +136,14 @@ TEST(ChartLook, SetMinMaxByChartTypeAndItsResets) {
   std::setlocale(LC_NUMERIC, "C");
   TOutputFixture F;
   TChartAxis& A = F.Chart.Axis(TAxisSide::Left);
-  // The automatic axis offers the ends its data gives.
+  // The automatic axis offers the ends it shows: its data's with the margin
+  // beyond each end.
   OutputSeries(F.Chart, "1", {{1, 60}, {2, 120}});
   F.Prompts.Expect({TPromptAnswer::Input("0"), TPromptAnswer::Input("70")});
   ASSERT_TRUE(SetLeftAxisLimits(*F.Core, &F.Prompts));
-  EXPECT_EQ(F.Prompts.Asked()[0].Text, "Maximum LapTime to Display (>60), 0 to reset.");
-  EXPECT_EQ(F.Prompts.Asked()[0].Shown, "120");
+  EXPECT_EQ(F.Prompts.Asked()[0].Text, "Maximum LapTime to Display (>58.2), 0 to reset.");
+  EXPECT_EQ(F.Prompts.Asked()[0].Shown, "121.8");
+  EXPECT_EQ(F.Prompts.Asked()[1].Shown, "58.2");
   EXPECT_TRUE(A.AutomaticMaximum);
   EXPECT_FALSE(A.AutomaticMinimum);
   EXPECT_EQ(A.Minimum(), 70);

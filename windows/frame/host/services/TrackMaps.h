@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ILayoutWindow;
+class IMapView;
 class ISetupPort;
 class QImage;
 class QWidget;
@@ -49,6 +51,11 @@ class ITrackMaps {
     bool Shown = false;
   };
   virtual std::optional<TMapImagePlace> PrimaryMapImage() = 0;
+  // The primary map and the extra maps (the "Add Map" windows) as the Help
+  // menu's commands see them; null and empty without. A view lives until
+  // the next call asks again.
+  virtual IMapView* PrimaryMapView() = 0;
+  virtual std::vector<IMapView*> ExtraMapViews() = 0;
 };
 
 class ITrackMapPicture {
