@@ -944,8 +944,10 @@ void TfrmMainWindow::WireCore() {
   H.RefreshSplitWindows = [this] { FCore->RefreshSplitWindows(); };
   H.FlipWithTrackMap = [this](bool Right) { splSessionResults->insertWidget(Right ? 1 : 0, pnlTrackMap); };
   H.CaptureWindowValues = [this](TMainSettings& S) {
+    S.VersionText = VersionText;
     S.TopHeight = pnlTop->height();
     S.MapWidth = pnlTrackMap->width();
+    S.AnnouncementsHeight = lstAnnouncements->height();
     S.MainPageTabIndex = pgMain->currentIndex();
     S.AnnouncementColor = AnnouncementColor;
     S.FlashColor = FlashColor;
