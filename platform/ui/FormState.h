@@ -23,6 +23,10 @@
 //   file's folder when LayoutFolder is empty; the process's current folder
 //   is never used.
 // - KeepFormOnScreen(window[, desktop]); BringWindowToFront(window).
+// - KeepWindowFramesInPlace(): from then on, a window shown for the first
+//   time under a window manager whose frame's top-left corner (its title
+//   bar) is off the available desktop is moved onto it (the program calls it
+//   once).
 // - Messages (a data grid's column file that cannot be loaded) go through
 //   the prompts given to SetFormStatePrompts.
 #pragma once
@@ -63,6 +67,9 @@ void SaveLayoutFile(QWidget& Window, IniFile& Ini, const std::string& LayoutFold
 QRect DesktopRect();
 void KeepFormOnScreen(QWidget& Window);
 void KeepFormOnScreen(QWidget& Window, const QRect& Desktop);
+// Every screen without its panels and task bars.
+QRect AvailableDesktopRect();
+void KeepWindowFramesInPlace();
 
 void BringWindowToFront(QWidget* Window);
 
