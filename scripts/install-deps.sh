@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
   xvfb xauth x11-utils fonts-dejavu-core sqlite3 locales
+  # A window manager for the tests of windows with frames and title bars.
+  openbox
   libreoffice-dev libreoffice-dev-common
 )
 # The spreadsheet link drives LibreOffice Calc; the package without the

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QVariant>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <optional>
 
 QRect DesktopRect() {
   QRect R;
@@ -42,14 +45,19 @@ QRect AvailableDesktopRect() {
 
 namespace {
 
+// The frame position a window was last placed at by its saved state.
+const char* const kFramePlace = "korvaneFramePlace";
+
 // Under a window manager a window's frame (its title bar) is known only once
 // the window is on the screen. Qt places a window that has its native window
 // already (a widget that was shown inside another before it became a window
-// of its own) but was never shown with its client area where it was asked to
-// be, its title bar above that: above the screen's top edge for a window
-// placed at the top. When a window is first exposed, with its frame known, a
-// frame whose top-left corner lies off the available desktop is brought onto
-// it.
+// of its own) but was never shown with its client area where its frame was
+// asked to be, its title bar above that: above the screen's top edge for a
+// window placed at the top, and a title bar's height higher at every start
+// for a place saved and restored. When such a window is first exposed, with
+// its frame known, a window whose saved state placed it is moved to where
+// its frame was asked to be, and a frame whose top-left corner lies off the
+// available desktop is brought onto it.
 class TFramePlacer : public QObject {
  public:
   using QObject::QObject;
@@ -81,9 +89,15 @@ class TFramePlacer : public QObject {
     return W.frameGeometry() == W.geometry();
   }
 
+  struct TPending {
+    QPointer<QWidget> Window;
+    QPoint ShownAt;  // its place when it was shown
+    bool Moved = false;
+  };
+
   void Arm(QWidget& W) {
     QWindow* Handle = W.windowHandle();
-    FPending.insert(Handle, &W);
+    FPending.insert(Handle, {&W, W.pos(), W.testAttribute(Qt::WA_Moved)});
     connect(Handle, &QObject::destroyed, this, &TFramePlacer::Forget, Qt::UniqueConnection);
   }
 
@@ -91,14 +105,37 @@ class TFramePlacer : public QObject {
   void Forget(QObject* Handle) { FPending.remove(static_cast<QWindow*>(Handle)); }
 
   void Settle(QWindow* Handle) {
-    QWidget* W = FPending.take(Handle);
-    if (W && W->isVisible() && W->isWindow()) KeepFormOnScreen(*W, AvailableDesktopRect());
+    const TPending P = FPending.take(Handle);
+    QWidget* W = P.Window;
+    if (!W || !W->isVisible() || !W->isWindow()) return;
+    // Shown where its saved state put its frame, or its client area there
+    // (placed before its frame was known): its frame goes there. A window
+    // placed that the window manager put somewhere else (a place the window
+    // had already before it was shown is not passed on) goes where it was
+    // placed.
+    const QVariant Place = W->property(kFramePlace);
+    W->setProperty(kFramePlace, QVariant());
+    const QPoint Frame = W->frameGeometry().topLeft(), Client = W->geometry().topLeft();
+    std::optional<QPoint> Want;
+    if (Place.isValid() && (P.ShownAt == Place.toPoint() || Client == Place.toPoint()))
+      Want = Place.toPoint();
+    else if (P.Moved && Frame != P.ShownAt && Client != P.ShownAt)
+      Want = P.ShownAt;
+    if (Want && Frame != *Want) W->move(*Want);
+    KeepFormOnScreen(*W, AvailableDesktopRect());
   }
 
-  QHash<QWindow*, QPointer<QWidget>> FPending;
+  QHash<QWindow*, TPending> FPending;
 };
 
 }  // namespace
+
+void PlaceWindowFrame(QWidget& Window, const QPoint& Frame) {
+  Window.move(Frame);
+  if (Window.isWindow()) Window.setProperty(kFramePlace, Frame);
+}
+
+void ForgetFramePlace(QWidget& Window) { Window.setProperty(kFramePlace, QVariant()); }
 
 void KeepWindowFramesInPlace() {
   static QPointer<TFramePlacer> Placer;
