@@ -2,9 +2,13 @@
 # The first settings of the run command's data folder, which the screenshot
 # test starts from too: the map of the feed simulator's course (feed-sim
 # writes it into DATA_DIR/Maps/) as the primary map's file, and a main window
-# of 1280 x 800 at the screen's top left whose results grid has room for
-# twenty rows beside the map. A settings file that exists is kept as it is
-# (the user's own); the map files are written again.
+# at the screen's top left that fills a 1280 x 800 screen with a window
+# manager's frame around it (1278 x 775 inside a frame of 1 pixel at the
+# sides, 20 at the top and 5 at the bottom): the results grid with room for
+# twenty rows beside the map, below them the live sections with room for
+# the race's twenty cars, and five lines of announcements. A settings file
+# that exists is kept as it is (the user's own); the map files are written
+# again.
 # Usage: first-settings.sh BUILD_DIR DATA_DIR PORT
 set -euo pipefail
 BUILD="$1" DATA="$2" PORT="$3"
@@ -20,12 +24,14 @@ Port=$PORT
 Path=$DATA/Maps/
 filename=$DATA/Maps/course.csv
 [Layout]
-TopHeight=665
+TopHeight=340
 MapWidth=520
 MainPageTabIndex=0
+[Announcements]
+WindowHeight=90
 [frmMain]
 Left=0
 Top=0
-Width=1280
-Height=800
+Width=1278
+Height=775
 INI

@@ -80,7 +80,17 @@ void FloatWhenDocked(ILayoutWindow& W) {
 void LoadSingle(TWindowRegistry& R, const TWindowKind& K, const IniFile& Ini, const std::string& FileName,
                 const TLayoutActions& A) {
   ILayoutWindow* W = R.Window(K.Class);
-  if (!W || Wanted(Ini, K.Section) == W->Visible()) return;
+  if (!W) {
+    // A window made on first use that the file shows (open at the last
+    // save): its toggle makes and shows it, then it reads its section.
+    if (K.Load == TLoadRule::FloatToggleReload && !K.ToggleItem.empty() && Wanted(Ini, K.Section)) {
+      Call(A.Toggle, K.ToggleItem);
+      W = R.Window(K.Class);
+      if (W && W->Visible()) W->LoadSettings(Ini, K.Section, FileName);
+    }
+    return;
+  }
+  if (Wanted(Ini, K.Section) == W->Visible()) return;
   switch (K.Load) {
     case TLoadRule::ToggleReload:
       Call(A.Toggle, K.ToggleItem);

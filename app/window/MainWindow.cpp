@@ -149,6 +149,8 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   if (FSetup.Arguments.empty()) FSetup.Arguments.push_back(FSetup.ExecutablePath);
   SetCommandLine(FSetup.Arguments);
   SetFormStatePrompts(FPrompts);
+  // The windows the program shows keep their title bars where they were placed.
+  KeepWindowFramesInPlace();
 
   FCore = std::make_unique<TfrmMain>(&FDecoder, this);
   FCore->Prompts = FPrompts;
@@ -969,8 +971,10 @@ void TfrmMainWindow::WireCore() {
   };
   H.FlipWithTrackMap = [this](bool Right) { splSessionResults->insertWidget(Right ? 1 : 0, pnlTrackMap); };
   H.CaptureWindowValues = [this](TMainSettings& S) {
+    S.VersionText = VersionText;
     S.TopHeight = pnlTop->height();
     S.MapWidth = pnlTrackMap->width();
+    S.AnnouncementsHeight = lstAnnouncements->height();
     S.MainPageTabIndex = pgMain->currentIndex();
     S.AnnouncementColor = AnnouncementColor;
     S.FlashColor = FlashColor;
@@ -1211,8 +1215,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   FlashColor = S.FlashColor;
   FWindowColor = S.ApplicationColor;
   SetBackground(this, FWindowColor);
-  splLiveSplits->setSizes({std::max(160, S.TopHeight), std::max(80, height() - S.TopHeight)});
-  splSessionResults->setSizes({S.MapWidth, std::max(240, width() - S.MapWidth)});
+  SetPanelSizes(std::max(160, S.TopHeight), S.MapWidth, S.AnnouncementsHeight);
   if (S.MainPageTabIndex >= 0 && S.MainPageTabIndex < pgMain->count()) pgMain->setCurrentIndex(S.MainPageTabIndex);
   // The dock host, once: its place and visibility from the settings file.
   if (!FromMenu && !FWindows->DockHost()) FWindows->EnsureDockHost().FormCreate();
@@ -1233,6 +1236,9 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
   // The session status grid in the results panel's font.
   SetupSessionStatusGrid();
   SetLapsToGoCaption(true);
+  // The results columns sized for their titles' samples ("Name" 20 letters),
+  // before the saved columns, whose widths win.
+  if (FGrids.SizeResultsColumns) FGrids.SizeResultsColumns(false);
   // The saved results columns replace the run type's default titles.
   if (!S.ResultsColumns.empty()) {
     TColumnLayout L;
@@ -1679,6 +1685,38 @@ void TfrmMainWindow::pnlSessionResultsResize() {
 
 void TfrmMainWindow::pnlSplitsResize() {
   if (FGrids.LayoutSplitsPanel) FGrids.LayoutSplitsPanel();
+}
+
+namespace {
+// The pane at Index of a splitter of two panes gets Size pixels (kept within
+// the splitter), the other the rest of what the splitter has now. A splitter
+// spreads sizes that do not add up to its own over its panes in proportion,
+// so sizes reckoned from the window's height would shrink this pane at every
+// start.
+void SetPaneSize(QSplitter& Splitter, int Index, int Size) {
+  QList<int> Sizes = Splitter.sizes();
+  if (Sizes.size() != 2 || Index < 0 || Index > 1) return;
+  const int Total = Sizes[0] + Sizes[1];
+  if (Total <= 0) return;
+  Sizes[Index] = std::clamp(Size, 0, Total);
+  Sizes[1 - Index] = Total - Sizes[Index];
+  if (Sizes != Splitter.sizes()) Splitter.setSizes(Sizes);
+}
+}  // namespace
+
+void TfrmMainWindow::SetPanelSizes(int32_t TopHeight, int32_t MapWidth, int32_t AnnouncementsHeight) {
+  // The outer splitter first: the announcement list's height sets what the
+  // top panel and the live sections share.
+  if (AnnouncementsHeight >= 0)
+    SetPaneSize(*splAnnouncements, splAnnouncements->indexOf(lstAnnouncements),
+                std::max(AnnouncementsHeight, lstAnnouncements->minimumHeight()));
+  if (TopHeight >= 0) {
+    // The live sections keep at least their minimum height.
+    const QList<int> Sizes = splLiveSplits->sizes();
+    const int Total = Sizes.size() == 2 ? Sizes[0] + Sizes[1] : 0;
+    SetPaneSize(*splLiveSplits, splLiveSplits->indexOf(pnlTop), std::min(TopHeight, Total - pgMain->minimumHeight()));
+  }
+  if (MapWidth >= 0) SetPaneSize(*splSessionResults, splSessionResults->indexOf(pnlTrackMap), MapWidth);
 }
 
 void TfrmMainWindow::splLiveSplitsMoved() {

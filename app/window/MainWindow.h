@@ -235,6 +235,8 @@ class TfrmMainWindow : public QMainWindow {
   void pnlSessionResultsResize();
   void pnlSplitsResize();
   void splLiveSplitsMoved();
+  // The panels' sizes against what the splitters have now (-1: kept).
+  void SetPanelSizes(int32_t TopHeight, int32_t MapWidth, int32_t AnnouncementsHeight);
   void setFont();
   void SetPersonalBestColor();
   void SetLappedCarColor();

@@ -79,8 +79,7 @@ void TfrmMainWindow::WireWindows() {
   };
   S.SetLapsToGoCaption = [this](bool FromApplication) { SetLapsToGoCaption(FromApplication); };
   S.SetPanels = [this](int32_t TopHeight, int32_t MapWidth) {
-    if (TopHeight >= 0) splLiveSplits->setSizes({TopHeight, std::max(80, height() - TopHeight)});
-    if (MapWidth >= 0) splSessionResults->setSizes({MapWidth, std::max(240, width() - MapWidth)});
+    SetPanelSizes(TopHeight, MapWidth, -1);
   };
   S.SaveProgramSettings = [this] { FController->saveProgramSettings(); };
   S.SaveMainState = [this](IniFile& Ini) { WriteFormState(*this, Ini, true); };

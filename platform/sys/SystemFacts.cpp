@@ -38,7 +38,7 @@ namespace {
                                            "FileVersion=" KV_VERSION_TEXT
                                            "\0"
                                            "InternalName=korvane\0"
-                                           "LegalCopyright=\0"
+                                           "LegalCopyright=Copyright (C) Korvane developers\0"
                                            "LegalTradeMarks=\0"
                                            "OriginalFilename=korvane\0"
                                            "ProductName=Korvane\0"

@@ -463,7 +463,8 @@ void LoadFormState(QWidget& W, IniFile& Ini, const std::string& LayoutFolder) {
   const int Width = Ini.ReadInteger(S, "Width", W.width());
   const int Height = Ini.ReadInteger(S, "Height", W.height());
   if (W.isMaximized()) W.setWindowState(W.windowState() & ~Qt::WindowMaximized);
-  W.move(Left, Top);
+  if (W.isWindow()) PlaceWindowFrame(W, QPoint(Left, Top));
+  else W.move(Left, Top);
   W.resize(Width, Height);
   const int Style = Ini.ReadInteger(S, "FormStyle", FormStyleOf(W));
   if ((Style == 3) != (FormStyleOf(W) == 3) && W.isWindow()) {

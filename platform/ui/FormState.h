@@ -23,6 +23,12 @@
 //   file's folder when LayoutFolder is empty; the process's current folder
 //   is never used.
 // - KeepFormOnScreen(window[, desktop]); BringWindowToFront(window).
+// - KeepWindowFramesInPlace(): from then on, a window shown for the first
+//   time under a window manager has its frame where PlaceWindowFrame (used
+//   by LoadFormState) put it, unless something placed it since (a
+//   ForgetFramePlace, or a move elsewhere), and a frame whose top-left
+//   corner (its title bar) is off the available desktop is moved onto it
+//   (the program calls it once).
 // - Messages (a data grid's column file that cannot be loaded) go through
 //   the prompts given to SetFormStatePrompts.
 #pragma once
@@ -63,6 +69,13 @@ void SaveLayoutFile(QWidget& Window, IniFile& Ini, const std::string& LayoutFold
 QRect DesktopRect();
 void KeepFormOnScreen(QWidget& Window);
 void KeepFormOnScreen(QWidget& Window, const QRect& Desktop);
+// Every screen without its panels and task bars.
+QRect AvailableDesktopRect();
+void KeepWindowFramesInPlace();
+// Moves a window's frame to Frame, and keeps that place for its first showing.
+void PlaceWindowFrame(QWidget& Window, const QPoint& Frame);
+// The window is placed by its client area since (setGeometry).
+void ForgetFramePlace(QWidget& Window);
 
 void BringWindowToFront(QWidget* Window);
 

@@ -260,6 +260,13 @@ TGridView::TGridView(TStringGrid& Grid) : QTableView(&Grid), FGrid(Grid) {
   setWordWrap(false);
 }
 
+void TGridView::resizeEvent(QResizeEvent* Event) {
+  QTableView::resizeEvent(Event);
+  // A scroll bar shown or hidden changes the room of the cells without a
+  // resize of the grid: the bars follow the room the cells have now.
+  if (!FGrid.FSyncing) FGrid.UpdateScrollBars();
+}
+
 void TGridView::scrollTo(const QModelIndex&, ScrollHint) {
   // The grid scrolls by showing and hiding whole rows and columns.
 }

@@ -75,6 +75,7 @@ class TGridView : public QTableView {
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void PaintGridLines(const QRect& Dirty);

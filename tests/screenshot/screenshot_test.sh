@@ -41,8 +41,8 @@ screenshot_under_xvfb 1280x800x24 '
   # shows the live race.
   for try in $(seq 1 20); do
     sleep 1.5
-    "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1280 800 --rows 20 --live-rows 2 \
-      --map 0 40 500 520
+    "$BUILD/tools/screen-grab/screen-grab" "$OUT" --check --window 0 0 1278 775 --rows 20 --live-rows 2 \
+      --map 0 44 500 300
     rc=$?
     [ "$rc" -eq 1 ] || break
   done

@@ -217,8 +217,12 @@ int main(int argc, char** argv) {
 
   // The results grid: right of the track map, in the upper part of the
   // window; its title row is the first row of the title colour there. Its
-  // car rows hold text; one of them is in the team car's colour.
-  const QRect Upper(Window.left() + Window.width() / 2, Window.top(), Window.width() / 2 - 1, Window.height() / 2);
+  // car rows hold text; one of them is in the team car's colour. The rows
+  // are told apart in its first column, whose cells alternate between the
+  // shaded and the plain colour (the columns that show a car's class stay
+  // in the class's colour from car to car).
+  const QRect Upper(Window.left() + Window.width() * 2 / 5, Window.top(), Window.width() * 3 / 5 - 1,
+                    Window.height() / 2);
   const std::vector<TTitleRow> ResultsTitles = TitleRows(Image, Upper & Image.rect(), TitleColour, Window.width() / 3);
   int ResultRows = 0, Team = 0, ResultsEnd = Window.top() + Window.height() / 2;
   if (!ResultsTitles.empty()) {

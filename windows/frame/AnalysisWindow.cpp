@@ -202,6 +202,7 @@ void TAnalysisWindow::LoadSettings(const IniFile* Ini, const std::string& FileNa
     FDialogFont = QFont(Q(Ini->ReadString(S, "Font", Grid.family().toStdString())),
                         Ini->ReadInteger(S, "FontSize", Grid.pointSize() > 0 ? Grid.pointSize() : 9));
   }
+  bool ClientPlaced = false;
   const QRect G = isWindow() ? geometry() : WindowPosition;
   const TFrameDockState V = ReadFrameDockState(*Ini, S, {false, "", "", G.x(), G.y(), G.width(), G.height(), false});
   ::LoadMenuChecks(&ppmMenu, *Ini, S);
@@ -215,15 +216,24 @@ void TAnalysisWindow::LoadSettings(const IniFile* Ini, const std::string& FileNa
   } else {
     const bool WasDocked = !isWindow();
     if (WasDocked) Undock();
-    if (FTraits.WritesPlacement && V.Width > 0 && V.Height > 0) setGeometry(V.Left, V.Top, V.Width, V.Height);
+    if (FTraits.WritesPlacement && V.Width > 0 && V.Height > 0) {
+      setGeometry(V.Left, V.Top, V.Width, V.Height);
+      ClientPlaced = true;
+    }
     if (WasDocked || !FTraits.LoadKeepsFloatingVisibility) setVisible(V.Visible);
   }
   if (FTraits.Clamp && isWindow()) {
     const QRect D = DesktopRect();
     const TFrameRect R =
         ClampToDesktop({geometry().x(), geometry().y(), width(), height()}, {D.x(), D.y(), D.width(), D.height()});
-    setGeometry(R.Left, R.Top, width(), height());
+    if (R.Left != geometry().x() || R.Top != geometry().y()) {
+      setGeometry(R.Left, R.Top, width(), height());
+      ClientPlaced = true;
+    }
   }
+  // Its own keys (or the clamp) placed its client area after the shared
+  // state placed its frame.
+  if (ClientPlaced && isWindow()) ForgetFramePlace(*this);
   if (FTraits.FormStateSettings) ApplyDialogFont();
 }
 

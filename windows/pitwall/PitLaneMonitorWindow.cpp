@@ -24,6 +24,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
+#include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
@@ -276,7 +277,7 @@ void TfrmPitLaneMonitor::KeepOnDesktop() { KeepWholeOnDesktop(*this, FHooks.Desk
 void TfrmPitLaneMonitor::LoadSettings(const IniFile& Ini) {
   const std::string S = kSection;
   if (isWindow()) {
-    move(Ini.ReadInteger(S, "Left", x()), Ini.ReadInteger(S, "Top", y()));
+    PlaceWindowFrame(*this, QPoint(Ini.ReadInteger(S, "Left", x()), Ini.ReadInteger(S, "Top", y())));
     resize(Ini.ReadInteger(S, "Width", width()), Ini.ReadInteger(S, "Height", height()));
   }
   LoadGridFont(*sgdResults, Ini, S);

@@ -605,7 +605,7 @@ void TfrmPitStopAnalysis::SaveSettings(const std::string* FileName) {
 void TfrmPitStopAnalysis::LoadSettings(IniFile& Ini) {
   const std::string S = kSection;
   if (isWindow()) {
-    move(Ini.ReadInteger(S, "Left", 0), Ini.ReadInteger(S, "Top", 0));
+    PlaceWindowFrame(*this, QPoint(Ini.ReadInteger(S, "Left", 0), Ini.ReadInteger(S, "Top", 0)));
     resize(Ini.ReadInteger(S, "width", 640), Ini.ReadInteger(S, "height", 480));
   }
   QFont F = font();

@@ -11,6 +11,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
+#include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/StringGrid.h"
@@ -296,7 +297,7 @@ void TfrmPitWindows::LoadSettings(const IniFile& Ini, bool AtCreation) {
     if (A->isCheckable()) FCore->SetChecked(Name, A->isChecked());
   if (!DockFromSettings(*this, Ini, S, true, AtCreation ? "pgMain" : "", FHooks.Site)) {
     if (!isWindow()) Undock();
-    move(Ini.ReadInteger(S, "Left", x()), Ini.ReadInteger(S, "Top", y()));
+    PlaceWindowFrame(*this, QPoint(Ini.ReadInteger(S, "Left", x()), Ini.ReadInteger(S, "Top", y())));
     resize(Ini.ReadInteger(S, "Width", width()), Ini.ReadInteger(S, "Height", height()));
     setVisible(Ini.ReadBool(S, "Visible", false));
   }

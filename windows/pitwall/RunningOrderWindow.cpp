@@ -28,6 +28,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Dock.h"
+#include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
@@ -408,7 +409,7 @@ void TfrmRunningOrder::KeepOnDesktop() { KeepWholeOnDesktop(*this, FHooks.Deskto
 void TfrmRunningOrder::LoadSettings(const IniFile& Ini) {
   const std::string S = kSection;
   if (isWindow()) {
-    move(Ini.ReadInteger(S, "Left", 0), Ini.ReadInteger(S, "Top", 0));
+    PlaceWindowFrame(*this, QPoint(Ini.ReadInteger(S, "Left", 0), Ini.ReadInteger(S, "Top", 0)));
     resize(Ini.ReadInteger(S, "Width", width()), Ini.ReadInteger(S, "Height", height()));
     KeepOnDesktop();
   }

@@ -151,14 +151,16 @@ void TZDWUpdater::FormCreate() {
 void TZDWUpdater::FillVersionTexts() {
   std::vector<std::string> List;
   GetVersionInfoList(List);
-  const std::string Exe = VersionValue(List, "OriginalFilename");
-  labApplicationName->setText(Q(VersionValue(List, "ProductName")));
-  labApplicationTItle->setText(Q(VersionValue(List, "FileDescription")));
+  // The list names each entry by its label ("Product Name = Korvane").
+  const std::string Exe = VersionValue(List, "Original File Name");
+  const std::string Product = VersionValue(List, "Product Name");
+  labApplicationName->setText(Q(Product));
+  labApplicationTItle->setText(Q(VersionValue(List, "Description")));
   labApplicationExe->setText(Q(Exe.empty() ? QFileInfo(Q(FCore->Settings().ExePath)).fileName().toStdString() : Exe));
   labApplicationVersion->setText(Q(FCore->currentversion));
-  labDeveloper->setText(Q(VersionValue(List, "CompanyName")));
-  labCopyright->setText(Q(VersionValue(List, "LegalCopyright")));
-  setWindowTitle(Q("About: " + VersionValue(List, "ProductName") + " version " + FCore->currentversion));
+  labDeveloper->setText(Q(VersionValue(List, "Company Name")));
+  labCopyright->setText(Q(VersionValue(List, "Copyright")));
+  setWindowTitle(Q("About: " + Product + " version " + FCore->currentversion));
 }
 
 void TZDWUpdater::showEvent(QShowEvent* Event) {

@@ -4,6 +4,7 @@
 // shows the updater, which asked no server at start-up.
 #include "MainWindowFixture.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
@@ -14,6 +15,7 @@
 #include "common/Colors.h"
 #include "model/Housekeeping.h"
 #include "platform/zip/ZipArchive.h"
+#include "platform/sys/SystemFacts.h"
 #include "windows/updater/UpdaterWindow.h"
 
 namespace {
@@ -121,7 +123,31 @@ TEST_F(ShellCommandsWindowTest, AboutShowsTheUpdaterThatAskedNoServer) {
   Command("mnuAbout")->trigger();
   EXPECT_TRUE(Updater->isVisible());
   EXPECT_TRUE(Updater->mmoUpdate->toPlainText().contains("No update server is set."));
+  // Every field beside its caption, from the program's own version block.
+  const std::string Version = ProgramVersionText();
+  const struct {
+    QLabel* Label;
+    std::string Text;
+  } Fields[] = {{Updater->labApplicationName, "Korvane"},
+                {Updater->labApplicationTItle, "Korvane live timing and scoring analysis"},
+                {Updater->labApplicationExe, "korvane"},
+                {Updater->labApplicationVersion, Version},
+                {Updater->labDeveloper, "Korvane"},
+                {Updater->labCopyright, "Copyright (C) Korvane developers"}};
+  for (const auto& F : Fields) EXPECT_EQ(F.Label->text().toStdString(), F.Text) << F.Label->objectName().toStdString();
+  EXPECT_EQ(Updater->windowTitle().toStdString(), "About: Korvane version " + Version);
   Updater->hide();
+}
+
+// The start-up writes the version into the settings file, and every save
+// after it keeps it there.
+TEST_F(ShellCommandsWindowTest, EverySaveKeepsTheVersion) {
+  const std::string Version = ProgramVersionText();
+  EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Application", "Version", "missing"), Version);
+  for (int Save = 1; Save <= 2; ++Save) {
+    Command("mnuSaveSettings")->trigger();
+    EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Application", "Version", "missing"), Version) << Save;
+  }
 }
 
 }  // namespace

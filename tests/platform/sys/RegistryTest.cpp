@@ -90,7 +90,11 @@ TEST_F(SystemFactsTest, VersionTextIsCompiledInAndFoundInProgramFilesOnly) {
   EXPECT_EQ(List[0].rfind("Size = ", 0), 0u);
   EXPECT_EQ(List[1], "Company Name = Korvane");
   EXPECT_NE(std::find(List.begin(), List.end(), "File Version = 0.1.0.0"), List.end());
-  for (const std::string& L : List) EXPECT_EQ(L.find("Copyright"), std::string::npos) << "empty values are left out";
+  EXPECT_NE(std::find(List.begin(), List.end(), "Copyright = Copyright (C) Korvane developers"), List.end());
+  for (const std::string& L : List) {
+    EXPECT_NE(L.back(), ' ') << L << ": empty values are left out";
+    EXPECT_EQ(L.rfind("Comments", 0), std::string::npos) << "empty values are left out";
+  }
 }
 
 TEST_F(SystemFactsTest, CommandLineTextIgnoresCaseAndTheProgramPath) {

@@ -327,3 +327,34 @@ TEST_F(StringGridTest, AChangedLookRepaintsItsCellWithoutATextChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid's own scroll bars (the cells' view has none).
+bool BarShown(const TStringGrid& Grid, Qt::Orientation Which) {
+  for (const QScrollBar* B : Grid.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+    if (B->orientation() == Which) return B->isVisible();
+  return false;
+}
+
+// Columns that fit the grid's width only without the vertical scroll bar:
+// the horizontal bar comes with the vertical one and goes with it, also when
+// the rows shrink after the grid is shown (the cells' room grows then, the
+// grid's size stays).
+TEST_F(StringGridTest, TheHorizontalBarGoesWithTheVerticalOneWhenTheColumnsFitAgain) {
+  TStringGrid Grid;
+  Grid.SetColCount(4);
+  Grid.SetDefaultColWidth(60);
+  Grid.SetDefaultRowHeight(16);
+  Grid.SetRowCount(40);
+  Show(Grid, 4 * 61 + 4, 200);
+  QApplication::processEvents();
+  ASSERT_TRUE(BarShown(Grid, Qt::Vertical));
+  EXPECT_TRUE(BarShown(Grid, Qt::Horizontal));
+  Grid.SetRowCount(3);
+  for (int I = 0; I < 5; ++I) QApplication::processEvents();
+  EXPECT_FALSE(BarShown(Grid, Qt::Vertical));
+  EXPECT_FALSE(BarShown(Grid, Qt::Horizontal)) << "the columns fit: " << Grid.Viewport()->width() << " px";
+}
+
+}  // namespace
