@@ -16,6 +16,7 @@
 //   KORVANE_STALL_PACE=1200      feed seconds served per second (default 1200)
 //   KORVANE_STALL_HOURS=24       hours of the race served (default 24)
 #include "app/window/MainWindow.h"
+#include "bench/LoopbackListen.h"
 #include "common/DataFolder.h"
 #include "model/FeedBuffer.h"
 #include "model/CompetitorRecords.h"
@@ -268,15 +269,7 @@ std::vector<std::string> RaceSeconds(double Hours) {
 class TPacedFeed {
  public:
   TPacedFeed(std::vector<std::string> Seconds, int Pace) : FSeconds(std::move(Seconds)), FPace(Pace) {
-    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Len = sizeof A;
-    ::bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A);
-    ::listen(FListen, 1);
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len);
-    FPort = ntohs(A.sin_port);
+    FListen = LoopbackListen(FPort);
     FThread = std::thread([this] { Run(); });
   }
   ~TPacedFeed() {
