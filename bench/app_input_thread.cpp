@@ -2,6 +2,7 @@
 // over loopback, until every line is in the replay log and the feed buffer.
 #include "tests/support/TestPaths.h"
 #include "engine/input/InputThread.h"
+#include "bench/LoopbackListen.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -44,15 +45,7 @@ std::string ReadAll(const std::string& Path) {
 class TSender {
  public:
   TSender(std::vector<std::string> Pieces, int PauseUs) {
-    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Len = sizeof A;
-    ::bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof A);
-    ::listen(FListen, 1);
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len);
-    FPort = ntohs(A.sin_port);
+    FListen = LoopbackListen(FPort);
     FThread = std::thread([this, Pieces = std::move(Pieces), PauseUs] {
       const int Fd = ::accept(FListen, nullptr, nullptr);
       for (const std::string& Piece : Pieces) {

@@ -471,10 +471,15 @@ std::vector<const char*> NamesOf(const TSessionRows& rows) {
 
 std::string IndexOrder(DbTable& table, const std::string& indexName);
 
+// The rows read between two turns of the event loop (Ui's ProcessMessages)
+// while a table is read in one pass.
+constexpr int kRowsPerTurn = 2048;
+
 // The session's rows of the table in one pass, in the given order; the rows
-// of numbers not in keep (when given) are dropped.
+// of numbers not in keep (when given) are dropped. Ui (may be null) lets the
+// windows run between the rows.
 void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sessionCode, const std::string& order,
-                     TRowTexts& texts, const std::unordered_set<std::string>* keep) {
+                     TRowTexts& texts, const std::unordered_set<std::string>* keep, TSessionLoadUi* ui) {
   rows.Read = true;
   // The condition's columns must exist: a missing one is an error, never
   // a condition that no row meets.
@@ -490,7 +495,12 @@ void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sess
   // The last row's car: the rows of one car often come one after another.
   std::string lastNumber;
   TCarRowSet* last = nullptr;
+  int turn = 0;
   q.ForEachRow([&](const DbRowView& row) {
+    if (ui && ++turn == kRowsPerTurn) {
+      turn = 0;
+      ui->ProcessMessages();
+    }
     if (rows.PerCar) return;
     const TStoredNumber kind = StoredNumberOf(row.Field(0));
     if (kind == TStoredNumber::Number) {
@@ -514,9 +524,9 @@ void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sess
 // The car's rows of the table: read with the table's other cars at the first
 // ask, or with a query of its own when the table is read car by car.
 TCarRowSet* CarRowSet(TSessionRows& rows, DbTable& table, const std::string& sessionCode, const std::string& number,
-                      const std::string& order, TRowTexts& texts,
+                      const std::string& order, TRowTexts& texts, TSessionLoadUi* ui,
                       const std::unordered_set<std::string>* keep = nullptr) {
-  if (!rows.Read) ReadSessionRows(rows, table, sessionCode, order, texts, keep);
+  if (!rows.Read) ReadSessionRows(rows, table, sessionCode, order, texts, keep, ui);
   if (!rows.PerCar) {
     auto found = rows.ByNumber.find(number);
     return found == rows.ByNumber.end() ? nullptr : &found->second;
@@ -866,9 +876,11 @@ std::pair<TCarRowSet*, TCarRowSet*> CarSectionRows(TLoad& load, int32_t carIndex
   TCarRowSet* sections = nullptr;
   TCarRowSet* crossings = nullptr;
   if (load.SectionLog)
-    sections = CarRowSet(load.SectionRows, *load.SectionLog, load.SessionCode, number, "ORDER BY rowid", load.Texts);
+    sections =
+        CarRowSet(load.SectionRows, *load.SectionLog, load.SessionCode, number, "ORDER BY rowid", load.Texts, load.Ui);
   if (load.Crossings)
-    crossings = CarRowSet(load.CrossingRows, *load.Crossings, load.SessionCode, number, "ORDER BY rowid", load.Texts);
+    crossings =
+        CarRowSet(load.CrossingRows, *load.Crossings, load.SessionCode, number, "ORDER BY rowid", load.Texts, load.Ui);
   if (index && sections) IndexLaps(*sections);
   if (index && crossings) IndexLaps(*crossings);
   return {sections, crossings};
@@ -928,7 +940,7 @@ void RestoreLapTimes(TLoad& load, int32_t carIndex) {
   if (!load.LapRows.Read)
     for (const TCompetitorInfo& car : LiveCompetitors) numbers.insert(car.Number);
   TCarRowSet* set = CarRowSet(load.LapRows, *load.SessionLog, load.SessionCode, LiveCompetitors[carIndex].Number,
-                              IndexOrder(*load.SessionLog, "Primary"), load.Texts, &numbers);
+                              IndexOrder(*load.SessionLog, "Primary"), load.Texts, load.Ui, &numbers);
   if (load.Ui) load.Ui->ProcessMessages();
   int32_t lastLap = -1;
   if (set) set->ForEach([&](uint32_t, const uint8_t* bytes) {

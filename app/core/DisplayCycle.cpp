@@ -13,7 +13,10 @@ struct TBusyScope {
 bool TDisplayCycle::Guard(const char* Name, const std::function<void()>& Step) {
   if (!Step) return true;
   try {
-    Step();
+    if (Steps.StepScope)
+      Steps.StepScope(Name, Step);
+    else
+      Step();
     return true;
   } catch (...) {
     if (Steps.SetCaption) Steps.SetCaption(std::string("Error in ") + Name);
@@ -42,7 +45,13 @@ bool TDisplayCycle::UpdateDisplays() {
   const std::vector<TDisplayStep> WindowSteps = Steps.WindowSteps;
   for (const TDisplayStep& S : WindowSteps) Guard(S.Name.c_str(), S.Run);
   if (Steps.PendingTimeCards && Steps.PendingTimeCards()) Guard("DisplayTimeCard", Steps.DisplayTimeCard);
+  // The refresh groups name their own groups to the scope.
   if (Steps.RefreshGroups) Steps.RefreshGroups();
-  if (Steps.ClassMenus) Steps.ClassMenus();
+  if (Steps.ClassMenus) {
+    if (Steps.StepScope)
+      Steps.StepScope("ClassMenus", Steps.ClassMenus);
+    else
+      Steps.ClassMenus();
+  }
   return true;
 }

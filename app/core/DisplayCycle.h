@@ -40,6 +40,9 @@ struct TDisplaySteps {
   // Not guarded: the refresh groups and the class sub-menus.
   std::function<void()> RefreshGroups;
   std::function<void()> ClassMenus;
+  // Runs around each step (it calls the step it is given once) with the
+  // step's name: a measuring tool's way to see what each step costs.
+  std::function<void(const char* Name, const std::function<void()>& Step)> StepScope;
 };
 
 class TDisplayCycle {

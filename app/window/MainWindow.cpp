@@ -1007,9 +1007,15 @@ void TfrmMainWindow::WireCore() {
   };
   D.FastReplay = [this] { return ReplayOpen() && WindowHooks.PlaybackSpeed && WindowHooks.PlaybackSpeed() == 99; };
   D.RefreshGroups = [this] {
-    if (LapsChanged) FCore->RefreshLapWindows();
-    if (BestLapsChanged) FCore->RefreshBestLapWindows();
-    if (SplitsChanged) FCore->RefreshSplitWindows();
+    const auto Run = [this](const char* Name, const std::function<void()>& Group) {
+      if (FCycle.Steps.StepScope)
+        FCycle.Steps.StepScope(Name, Group);
+      else
+        Group();
+    };
+    if (LapsChanged) Run("RefreshLapWindows", [this] { FCore->RefreshLapWindows(); });
+    if (BestLapsChanged) Run("RefreshBestLapWindows", [this] { FCore->RefreshBestLapWindows(); });
+    if (SplitsChanged) Run("RefreshSplitWindows", [this] { FCore->RefreshSplitWindows(); });
   };
   D.ClassMenus = [this] {
     if (!ClassesChanged) return;

@@ -288,6 +288,10 @@ class TfrmMainWindow : public QMainWindow {
   // null Run removes it), and the step of a name (empty: none).
   void SetDisplayStep(const std::string& Name, std::function<void()> Run);
   std::function<void()> DisplayStep(const std::string& Name) const;
+  // Runs around each display step with its name (a measuring tool's hook).
+  void SetDisplayStepScope(std::function<void(const char* Name, const std::function<void()>& Step)> Scope) {
+    FCycle.Steps.StepScope = std::move(Scope);
+  }
   // The hooks of the core, the settings controller and this window that no
   // subsystem connected ("Core.ExcelGapAhead", ...): listed in the
   // diagnostic log at start-up, as their commands do nothing yet.

@@ -1,5 +1,7 @@
 #include "engine/input/MainCore.h"
 
+#include <QTimer>
+
 #include "engine/input/InputText.h"
 #include "engine/input/InputThread.h"
 #include "engine/input/LiveSession.h"
@@ -295,7 +297,10 @@ void TPumpPause::End() {
 
 bool TfrmMain::Guard(const char* Step, const std::function<void()>& Work) {
   try {
-    Work();
+    if (StepScope)
+      StepScope(Step, Work);
+    else
+      Work();
     return true;
   } catch (...) {
     FCaption = std::string("Error in ") + Step;
@@ -324,7 +329,7 @@ void TfrmMain::ProcessInputTimer() {
       if (Options.UseThread) {
         if (!ProcessInputThreadActive()) StartProcessInputThread();
       } else {
-        ProcessInString();
+        ProcessInString(kDrainStepMs);
       }
     }
   } catch (...) {
@@ -345,7 +350,7 @@ int32_t TfrmMain::Decode() {
   }
 }
 
-void TfrmMain::ProcessInString() {
+void TfrmMain::ProcessInString(int64_t StepMs) {
   if (!TryBeginProcessing()) return;
   // The busy flag is cleared on every way out, a failure included, and only
   // once: after the drain has freed it, another drain (the processing
@@ -358,6 +363,12 @@ void TfrmMain::ProcessInString() {
   } ClearOnExit{this};
 
   const auto Started = std::chrono::steady_clock::now();
+  const auto StepNow = [this, Started] {
+    return DrainClock ? DrainClock()
+                      : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started)
+                            .count();
+  };
+  const int64_t StepStart = StepNow();
   const TNow First = ReadNow();
   TStart S;
   S.SessionCode = First.SessionCode;
@@ -374,8 +385,12 @@ void TfrmMain::ProcessInString() {
   if (Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
   FInDrain = true;
   int32_t Code = -1;
+  bool More = false;  // the step ended with records left
   for (;;) {
-    Code = Decode();
+    if (StepScope)
+      StepScope("Decode", [&] { Code = Decode(); });
+    else
+      Code = Decode();
     bool EndLoop = false;
     Guard("NewSession", [&] { RunChangeStep(S, Cleared, EndLoop); });
     if (EndLoop) break;
@@ -396,9 +411,19 @@ void TfrmMain::ProcessInString() {
       Pending = FDecoder->PendingLength(FeedBuffer);
     }
     if (Pending < 5) break;
+    if (StepMs > 0 && StepNow() - StepStart >= StepMs) {
+      More = true;
+      break;
+    }
   }
   ClearOnExit.M = nullptr;
   EndProcessing();
+  if (More) {
+    // The rest after the events and timers that waited for this step (a zero
+    // timer, not a posted call: posted calls one after another would keep
+    // the timers waiting).
+    QTimer::singleShot(0, this, [this] { ProcessInputTimer(); });
+  }
   // The derived state every window reads, once for all of them.
   Guard("DerivedState", [] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

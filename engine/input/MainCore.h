@@ -172,7 +172,16 @@ class TfrmMain : public QObject {
   TSVATimer tmrProcessInput;
 
   void ProcessInputTimer();
-  void ProcessInString();
+  // The dispatch. With StepMs above 0 it ends once it has decoded for that
+  // long (the windows refresh as after any drain) and, when the buffer still
+  // holds a record, runs again from the event loop: a fast feed never keeps
+  // the main thread from its other work. 0 drains the whole buffer.
+  void ProcessInString(int64_t StepMs = 0);
+  // The pump timer's step for the dispatch.
+  static constexpr int64_t kDrainStepMs = 30;
+  // The dispatch's clock for its step, in milliseconds (empty: the steady
+  // clock).
+  std::function<int64_t()> DrainClock;
   void InjectRecord(const std::string& Line);
   // The status timer's work, once a second.
   void StatusTimer();
@@ -224,6 +233,9 @@ class TfrmMain : public QObject {
   // longest drain in microseconds.
   uint64_t DrainCount() const { return FDrains; }
   int64_t LongestDrainUs() const { return FLongestDrainUs; }
+  // Runs around each guarded step of the dispatch and each decode (it calls
+  // the work it is given once) with the step's name: a measuring tool's hook.
+  std::function<void(const char* Step, const std::function<void()>& Work)> StepScope;
 
  private:
   struct TStart;

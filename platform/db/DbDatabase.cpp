@@ -9,9 +9,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/db/DbInternal.h"
@@ -156,6 +159,49 @@ DbDatabase::FileLock::~FileLock() {
 
 DbDatabase::DbDatabase(std::string databaseName, std::string fileName)
     : databaseName_(std::move(databaseName)), fileName_(std::move(fileName)) {}
+
+// A commit never copies the write-ahead log into the file itself (that
+// copy and its disk sync can take a second on a busy disk, on the thread
+// that commits): a thread of its own does it about twice a second, on a
+// connection of its own, without waiting for readers or writers (a passive
+// checkpoint); what it cannot copy yet it copies at a later turn, and the
+// last connection's close copies the rest.
+class DbDatabase::Checkpointer {
+ public:
+  explicit Checkpointer(std::string file) : file_(std::move(file)), thread_([this] { Run(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    sqlite3* handle = nullptr;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; })) {
+      lock.unlock();
+      if (!handle && sqlite3_open_v2(file_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                         SQLITE_OK) {
+        sqlite3_close_v2(handle);
+        handle = nullptr;
+      }
+      if (handle) sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+    lock.unlock();
+    if (handle) sqlite3_close_v2(handle);
+  }
+
+  std::string file_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 DbDatabase::~DbDatabase() { Close(); }
 
@@ -316,6 +362,7 @@ void DbDatabase::Open(DbOpenMode mode) {
         throw DbError("Cannot use write-ahead logging on " + fileName_, DbFailure::ReadOnly);
     }
     Execute("PRAGMA synchronous=NORMAL");
+    if (!memory) Execute("PRAGMA wal_autocheckpoint=0");
   } catch (...) {
     for (auto& entry : statements_) sqlite3_finalize(entry.second);
     statements_.clear();
@@ -324,9 +371,13 @@ void DbDatabase::Open(DbOpenMode mode) {
     throw;
   }
   lock_ = std::move(lock);
+  if (!memory) checkpointer_ = std::make_unique<Checkpointer>(fileName_);
 }
 
 void DbDatabase::Close() {
+  // Its connection goes first, so that this close is the last one and copies
+  // the whole log into the file.
+  checkpointer_.reset();
   if (db_) {
     for (auto& entry : statements_) sqlite3_finalize(entry.second);
     statements_.clear();

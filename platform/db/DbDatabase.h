@@ -187,6 +187,8 @@ class DbDatabase {
 
   // The per-process advisory lock of an open file (kept by the open objects).
   struct FileLock;
+  // Copies the write-ahead log into the file on a thread of its own.
+  class Checkpointer;
 
  private:
   friend class DbTransaction;
@@ -196,6 +198,7 @@ class DbDatabase {
   sqlite3* db_ = nullptr;
   DbOpenMode mode_ = DbOpenMode::Shared;
   std::shared_ptr<FileLock> lock_;
+  std::unique_ptr<Checkpointer> checkpointer_;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::unordered_map<std::string, uint64_t> tableStamps_;
   uint64_t globalStamp_ = 0;

@@ -21,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,29 @@ TEST_F(MainCoreTest, PumpStartsAboveFiveCharactersAndDrainsInOneTransaction) {
   EXPECT_EQ(FeedBuffer, "1\n1\n");
   EXPECT_EQ(Journal, (std::vector<std::string>{"begin", "commit", "begin", "commit"}));
   EXPECT_FALSE(Main.ProcessingInput());
+}
+
+// A long backlog: the pump's drain ends after its step of decoding (here each
+// record takes 10 ms of the drain's clock), commits, and the rest follows in
+// further steps from the event loop until fewer than 5 characters remain.
+TEST_F(MainCoreTest, PumpDrainsALongBacklogInStepsOfTheEventLoop) {
+  Main.DrainClock = [this] { return int64_t{Decoder.Calls} * 10; };
+  std::string Backlog;
+  for (int I = 0; I < 10; ++I) Backlog += "1\n";
+  Feed(Backlog);
+  Main.ProcessInputTimer();
+  EXPECT_EQ(Decoder.Calls, 3);
+  EXPECT_EQ(Journal, (std::vector<std::string>{"begin", "commit"}));
+  EXPECT_FALSE(Main.ProcessingInput());
+  for (int Turn = 0; Turn < 1000 && Decoder.Calls < 8; ++Turn) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Decoder.Calls, 8);
+  EXPECT_EQ(FeedBuffer, "1\n1\n");
+  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 3);
+  // A direct call (the replay's, a test's) drains the whole buffer at once.
+  Feed(Backlog);
+  Main.ProcessInString();
+  EXPECT_EQ(FeedBuffer, "1\n1\n");
 }
 
 TEST_F(MainCoreTest, BusyFlagKeepsASecondDrainOut) {
