@@ -724,12 +724,54 @@ void CheckPitLaneCrossing() {
   TrackData.PitLinesInOrder = !(TrackData.TimeLines[outMatch].LapDistance > inDistance);
 }
 
+// A lap's crossings, one a timing line in line order, back at the places of
+// their lines after the lines were put in another order (a line the feed
+// added sorts in among them): a crossing read by its line's index is then the
+// crossing of that line.
+void RealignCrossings(std::vector<TCrossingInfo>& crossings) {
+  const auto& lines = TrackData.TimeLines;
+  size_t first = 0;
+  while (first < crossings.size() && first < lines.size() &&
+         (crossings[first].TimeLine.empty() || crossings[first].TimeLine == lines[first].Name))
+    ++first;
+  if (first == crossings.size() || first == lines.size()) return;
+  // Crossings at their own places first: one the lap kept at a line's old
+  // place gives way to the line's crossing at its present place.
+  std::vector<TCrossingInfo> placed(std::max(crossings.size(), lines.size()));
+  for (size_t pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < crossings.size(); ++i) {
+      TCrossingInfo& x = crossings[i];
+      if (x.TimeLine.empty()) continue;
+      const int32_t k = Line(x.TimeLine, false);
+      if (k < 0 || static_cast<size_t>(k) >= placed.size() || (static_cast<size_t>(k) == i) != (pass == 0)) continue;
+      if (placed[static_cast<size_t>(k)].TimeLine.empty()) placed[static_cast<size_t>(k)] = std::move(x);
+    }
+  crossings = std::move(placed);
+}
+
+// The per-line crossing lists in the order of the lines.
+void RealignLineCrossings() {
+  const auto& lines = TrackData.TimeLines;
+  bool inOrder = true;
+  for (size_t i = 0; i < CrossingsByLine.size() && i < lines.size() && inOrder; ++i)
+    inOrder = CrossingsByLine[i].TimeLine.empty() || CrossingsByLine[i].TimeLine == lines[i].Name;
+  if (inOrder) return;
+  std::vector<TLineCrossings> placed(std::max(CrossingsByLine.size(), lines.size()));
+  for (TLineCrossings& list : CrossingsByLine) {
+    const int32_t k = list.TimeLine.empty() ? -1 : Line(list.TimeLine, false);
+    if (k >= 0 && static_cast<size_t>(k) < placed.size()) placed[static_cast<size_t>(k)] = std::move(list);
+  }
+  CrossingsByLine = std::move(placed);
+}
+
 // Step 21 for one car's laps: section times back at the positions of their
 // sections, and the car's optimal lap worked out again from them. Every
 // entry goes to the place of its own section, whatever places the entries
 // had before, so realigning after several moves of the sections gives what
 // realigning after each of them gives.
 void RealignLaps(TCompetitorInfo& c) {
+  for (TLapTimes& lap : c.LapTimes) RealignCrossings(lap.Crossings);
+  for (TLapTimes* lap : {&c.BestLap, &c.BestNonTowLap, &c.BestRollingLap}) RealignCrossings(lap->Crossings);
   SectionBestsChanged(c);
   for (TSectionTimes& best : c.BestSectors.Sections) best.SectionTime = 0;
   const size_t count = TrackData.SectionList.size();
@@ -903,6 +945,7 @@ void BuildTrack(bool deferLaps) {
   SessionBestSectors.Sections.clear();
   RealignClassBests();
 
+  RealignLineCrossings();
   // The cars' places on the track, which every crossing reads, at once.
   ResolveCurrentSections();
   if (deferLaps) {

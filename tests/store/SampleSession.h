@@ -3,7 +3,10 @@
 // with three sections, cars with laps, section times, crossings and stints,
 // and flag periods.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/CompetitorRecords.h"
@@ -167,10 +170,16 @@ inline bool SameStoredLaps(const TLapTimesArray& a, const TLapTimesArray& b) {
     for (size_t s = 0; s < x.Sections.size(); ++s)
       if (x.Sections[s].Section != y.Sections[s].Section || x.Sections[s].SectionTime != y.Sections[s].SectionTime)
         return false;
-    for (size_t c = 0; c < x.Crossings.size(); ++c)
-      if (x.Crossings[c].TimeLine != y.Crossings[c].TimeLine ||
-          x.Crossings[c].ElapsedTime != y.Crossings[c].ElapsedTime)
-        return false;
+    // Each crossing at the place of its line in the track of its model (a
+    // loaded track may order its lines otherwise): the same crossings by line.
+    const auto byLine = [](const TLapTimes& lap) {
+      std::vector<std::pair<std::string, int64_t>> out;
+      for (const TCrossingInfo& c : lap.Crossings)
+        if (!c.TimeLine.empty()) out.emplace_back(c.TimeLine, c.ElapsedTime);
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    if (byLine(x) != byLine(y)) return false;
   }
   return true;
 }

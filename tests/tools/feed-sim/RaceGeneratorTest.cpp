@@ -203,6 +203,37 @@ TEST(RaceGeneratorTest, PitLapsAreTimedToThePitLanesFinishLine) {
   EXPECT_EQ(PitLaps, 20);
 }
 
+// The live projection at every crossing of the race, the stops included:
+// never far below the car's best lap. The first stop brings the pit-lane
+// lines, which sort in among the track's lines; the laps timed before keep
+// each crossing at its own line, so the best lap's time to a line is that
+// line's (it was the time to the line after it, a projection half a minute
+// below the best lap).
+TEST(RaceGeneratorTest, ProjectionsAtEveryCrossingStayNearTheBestLap) {
+  const TRun Run = Generate(2, 12);
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ResetLiveModel();
+    ResetSessionInfo();
+    PositionOrder.assign(1, TScoreboard());
+  }
+  TRMON Rmon;
+  Rmon.CreateFilters(std::string());
+  int Checked = 0;
+  for (const std::string& Line : Run.Lines) {
+    DecodeLogText(Rmon, Line + "\r\n");
+    if (Line.rfind("$L", 0) != 0) continue;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      if (Line.find("\"" + C.Number + "\"") == std::string::npos) continue;
+      if (C.FastTime <= 0 || C.ProjectedLapTime <= 0) continue;
+      ++Checked;
+      EXPECT_GT(C.ProjectedLapTime, C.FastTime * 8 / 10) << C.Number << " at " << Line;
+    }
+  }
+  EXPECT_GT(Checked, 500);
+}
+
 TEST(RaceGeneratorTest, SectionNamesAreTwoCharactersAfterTheS) {
   EXPECT_EQ(SectionName(0), "S01");
   EXPECT_EQ(SectionName(8), "S09");

@@ -551,9 +551,12 @@ TEST_F(LapTimesRaceTest, HundredthsCutTheLapAndAverageTextsAndTheRankingsKeepThe
   Core.EmptyAverages();
   Build();
   const int Col = ColumnOf("58");
-  // A lap cell loses its third decimal (its markers follow).
+  // A lap cell loses its third decimal; its markers (the car runs lap 2 in
+  // a tow) follow.
   const std::string Lap2 = Before.Cell(Col, Core.FirstLapRow + 1);
-  EXPECT_EQ(Core.Grid.Cell(Col, Core.FirstLapRow + 1), Lap2.substr(0, Lap2.size() - 1));
+  const size_t Third = Lap2.find_last_of("0123456789");
+  ASSERT_NE(Third, std::string::npos) << Lap2;
+  EXPECT_EQ(Core.Grid.Cell(Col, Core.FirstLapRow + 1), Lap2.substr(0, Third) + Lap2.substr(Third + 1));
   const std::string Green = Before.Cell(Col, Core.CarNumberRow + 1);
   EXPECT_EQ(Core.Grid.Cell(Col, Core.CarNumberRow + 1), Green.substr(0, Green.size() - 1));
   for (int K = 1; K <= Full.HighestCol; ++K) {
