@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -108,7 +109,7 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
         SetColumnWidths();
       }
       FillGrid();
-      if (R) SetColumnWidths();
+      if (R || O.Built) SetColumnWidths();
     } catch (const std::exception& E) {
       // The failure shows in the main caption; the group's next member runs.
       if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
@@ -296,6 +297,23 @@ void TF1::SetColumnWidths() {
       Names, Types, [&M](const std::string& S) { return static_cast<int32_t>(M.horizontalAdvance(Q(S))); });
   for (size_t C = 0; C < W.size() && static_cast<int>(C) < sgdResults->ColCount(); ++C)
     sgdResults->SetColWidth(static_cast<int>(C), W[C]);
+  // Every shown column as wide as its widest text; hidden ones stay hidden.
+  ColumnAutoWidth(*sgdResults, 4, false, true);
+  FitWindow();
+}
+
+void TF1::FitWindow() {
+  if (!isWindow()) return;
+  int Width = 0, Height = 0;
+  for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
+  for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
+  // The window's size is its client area: the room around the grid's cells
+  // (margins, frames, scroll bars while they show) comes on top, and 20
+  // pixels to spare at least.
+  const QWidget* Cells = sgdResults->Viewport();
+  const int Around = std::max(20, width() - Cells->width());
+  const int Above = std::max(20, height() - Cells->height());
+  resize(Width + Around, Height + Above);
 }
 
 void TF1::FillGrid() {
@@ -307,20 +325,18 @@ void TF1::FillGrid() {
   }
   FSectionNames = FHooks.TrackSections ? FHooks.TrackSections() : TTrackSectionNames{};
   if (FGrid.Cells.empty()) return;
-  if (FGrid.RecomputeAsked) {
-    sgdResults->SetColCount(static_cast<int>(Core.Titles.size()));
-    SetColumnWidths();
-  }
+  if (FGrid.RecomputeAsked) sgdResults->SetColCount(static_cast<int>(Core.Titles.size()));
   sgdResults->SetRowCount(static_cast<int>(FGrid.Cells.size()));
   size_t Cols = 0;
   for (const auto& R : FGrid.Cells) Cols = std::max(Cols, R.size());
   if (static_cast<int>(Cols) > sgdResults->ColCount()) sgdResults->SetColCount(static_cast<int>(Cols));
   for (size_t R = 0; R < FGrid.Cells.size(); ++R) sgdResults->SetRowTexts(static_cast<int>(R), FGrid.Cells[R]);
-  if (isWindow()) {
-    int Width = 0, Height = 0;
-    for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
-    for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
-    resize(Width + (frameGeometry().width() - width()) + 20, Height + (frameGeometry().height() - height()) + 20);
+  if (FGrid.RecomputeAsked) {
+    SetColumnWidths();
+  } else {
+    // A text grown since the widths were set widens its column.
+    ColumnAutoWidth(*sgdResults, 4, false, true);
+    FitWindow();
   }
   sgdResults->Invalidate();
 }

@@ -36,6 +36,8 @@ class TF1 : public TAnalysisWindow {
   void Rebuild(bool Refresh);
   void FillGrid();
   void SetColumnWidths();
+  // A floating window sized to show the whole grid.
+  void FitWindow();
   void toggleMenuItem(const std::string& Item);
   void sgdResultsMouseUp(int Col, int Row);
   void sgdResultsDblClick();
