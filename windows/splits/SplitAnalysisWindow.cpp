@@ -167,28 +167,11 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       const int RankCol =
           Col > 7 ? ((Col - 8) / std::max(1, Core.SectionColumns)) * Core.SectionColumns + 10 : -1;
       const std::string Rank = RankCol >= 0 ? sgdResults->Cell(RankCol, Row) : std::string();
-      {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        const TModelView& M = ModelViewUnderLock();
-        const int32_t Index = M.FindLiveCar(Number);
-        if (const TCompetitorInfo* C = M.LiveCar(Index)) {
-          Car = {true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)};
-          const std::string Title = Col < static_cast<int>(Core.Titles.size()) ? Core.Titles[Col] : std::string();
-          if (Core.Checks.HeatMap && !Core.Checks.ShowAsSpeed && !Look.Text.empty() && Col > 7) {
-            const int32_t Sec = FindSection(Title);
-            const auto Pct =
-                Core.Checks.AverageTimes
-                    ? SplitHeatPercentAveraged(
-                          M, Index, Sec, S.ExcludeOtherClasses,
-                          [this, &Title](const std::string& No) { return Core.FilledTime(No, Title); }, Look.Text)
-                    : SplitHeatPercent(M, Index, Sec, S.ExcludeOtherClasses);
-            if (Pct) {
-              const int32_t Row6 = SplitHeatRow(::HeatMap, *Pct);
-              if (Row6 >= 0) Heat = ::HeatMap[static_cast<size_t>(Row6)].Color;
-            }
-          }
-        }
-      }
+      // The model as the last fill copied it: the paint takes no lock.
+      if (const auto It = FCarColors.find(Number); It != FCarColors.end()) Car = It->second;
+      if (static_cast<size_t>(Row) < FHeat.size() && static_cast<size_t>(Col) < FHeat[Row].size() &&
+          !Look.Text.empty())
+        Heat = FHeat[Row][Col];
       const TSplitCellLook L = SplitCellLook(P, Core.Titles, Col, Row, Number, Car, Rank, Heat);
       Look.Background = L.Background;
       Look.TextColor = ContrastColor(L.Background, L.TextColor ? *L.TextColor : Look.TextColor);
@@ -338,7 +321,43 @@ void TF1::FillGrid() {
     ColumnAutoWidth(*sgdResults, 4, false, true);
     FitWindow();
   }
+  CopyPaintData();
   sgdResults->Invalidate();
+}
+
+void TF1::CopyPaintData() {
+  const TGridPaintSettings& S = Options.Paint;
+  FCarColors.clear();
+  FHeat.assign(static_cast<size_t>(std::max(0, sgdResults->RowCount())), {});
+  std::map<std::string, int32_t> Indexes;
+  TModelReadGuard G;
+  const TModelView& M = G.View();
+  for (int Row = 1; Row < sgdResults->RowCount(); ++Row) {
+    auto& Heats = FHeat[static_cast<size_t>(Row)];
+    Heats.assign(static_cast<size_t>(std::max(0, sgdResults->ColCount())), std::nullopt);
+    for (int Col = 0; Col < sgdResults->ColCount(); ++Col) {
+      const std::string Number = Trim(RowCar(Col, Row));
+      auto Found = Indexes.find(Number);
+      if (Found == Indexes.end()) Found = Indexes.emplace(Number, M.FindLiveCar(Number)).first;
+      const int32_t Index = Found->second;
+      const TCompetitorInfo* C = M.LiveCar(Index);
+      if (!C) continue;
+      FCarColors.try_emplace(Number, TSplitCarColors{true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)});
+      const std::string Text = sgdResults->Cell(Col, Row);
+      if (!Core.Checks.HeatMap || Core.Checks.ShowAsSpeed || Text.empty() || Col <= 7) continue;
+      const std::string Title = Col < static_cast<int>(Core.Titles.size()) ? Core.Titles[Col] : std::string();
+      const int32_t Sec = FindSection(Title);
+      const auto Pct =
+          Core.Checks.AverageTimes
+              ? SplitHeatPercentAveraged(
+                    M, Index, Sec, S.ExcludeOtherClasses,
+                    [this, &Title](const std::string& No) { return Core.FilledTime(No, Title); }, Text)
+              : SplitHeatPercent(M, Index, Sec, S.ExcludeOtherClasses);
+      if (!Pct) continue;
+      const int32_t Row6 = SplitHeatRow(::HeatMap, *Pct);
+      if (Row6 >= 0) Heats[static_cast<size_t>(Col)] = ::HeatMap[static_cast<size_t>(Row6)].Color;
+    }
+  }
 }
 
 void TF1::toggleMenuItem(const std::string& Item) {

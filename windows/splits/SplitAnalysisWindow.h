@@ -6,6 +6,8 @@
 // Splits".
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,11 @@ class TF1 : public TAnalysisWindow {
   TAnalysisHooks FHooks;
   TF1Hooks FOwn;
   TSplitGrid FGrid;
+  // What the cell paint needs of the model, copied by each fill under the
+  // read guard: each car's colours, and each cell's heat colour.
+  std::map<std::string, TSplitCarColors> FCarColors;
+  std::vector<std::vector<std::optional<uint32_t>>> FHeat;
+  void CopyPaintData();
   TTrackSectionNames FSectionNames;
   std::vector<std::string> FProgress;
   bool FNextRefresh = false;
