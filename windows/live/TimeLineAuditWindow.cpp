@@ -261,6 +261,8 @@ void TfrmTimeLineAudit::ApplyTeamFilter(TMonitor& M, const std::string& TeamNumb
 void TfrmTimeLineAudit::RefreshPass() {
   TModelReadGuard G;
   const TModelView& V = G.View();
+  // What painting needs of the session, copied once a pass under the guard.
+  FTimeFactor = V.LiveSession().TimeFactor;
   if (V.CrossingsByLine().empty()) return;
   const TSectionTimeLookup SectionTime = [](const std::string& Car, const std::string& Section,
                                             int32_t Lap) -> std::optional<int64_t> {
@@ -398,7 +400,7 @@ void TfrmTimeLineAudit::DrawCell(TMonitor& M, int Col, int Row, TCellLook& Look)
     In.Background = Look.Background;
     In.TextColor = Look.TextColor;
     In.TeamCarColor = FLooks.TeamCarColor ? FLooks.TeamCarColor() : In.TeamCarColor;
-    In.TimeFactor = LiveSession.TimeFactor;
+    In.TimeFactor = FTimeFactor;
     const TAuditCellLook L = AuditCellLook(In);
     if (!L.Draw) return;
     Look.Text = L.Text;
@@ -444,7 +446,12 @@ void TfrmTimeLineAudit::toggleMenuItem() {
 void TfrmTimeLineAudit::CopyDataToClipboard() {
   TMonitor* M = FSelected ? MonitorOf(FSelected) : nullptr;
   if (!M) return;
-  CopyDbGridToClipboard(*M->Grid, Options.ShowMinutes, LiveSession.Decimals);
+  int32_t Decimals = 0;
+  {
+    TModelReadGuard G;
+    Decimals = G.View().LiveSession().Decimals;
+  }
+  CopyDbGridToClipboard(*M->Grid, Options.ShowMinutes, Decimals);
 }
 
 void TfrmTimeLineAudit::SaveLayout() {

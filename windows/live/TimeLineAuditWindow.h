@@ -101,5 +101,7 @@ class TfrmTimeLineAudit : public TAnalysisWindow {
   std::vector<std::unique_ptr<TMonitor>> FMonitors;
   QPointer<QWidget> FSelected;
   std::string FSelectedCar;
+  // The session's time factor as the last refresh pass read it.
+  int32_t FTimeFactor = 1;
   int64_t FSelectedElapsed = 0;
 };

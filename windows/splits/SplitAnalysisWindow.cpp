@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -108,7 +109,7 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
         SetColumnWidths();
       }
       FillGrid();
-      if (R) SetColumnWidths();
+      if (R || O.Built) SetColumnWidths();
     } catch (const std::exception& E) {
       // The failure shows in the main caption; the group's next member runs.
       if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
@@ -166,28 +167,11 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       const int RankCol =
           Col > 7 ? ((Col - 8) / std::max(1, Core.SectionColumns)) * Core.SectionColumns + 10 : -1;
       const std::string Rank = RankCol >= 0 ? sgdResults->Cell(RankCol, Row) : std::string();
-      {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        const TModelView& M = ModelViewUnderLock();
-        const int32_t Index = M.FindLiveCar(Number);
-        if (const TCompetitorInfo* C = M.LiveCar(Index)) {
-          Car = {true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)};
-          const std::string Title = Col < static_cast<int>(Core.Titles.size()) ? Core.Titles[Col] : std::string();
-          if (Core.Checks.HeatMap && !Core.Checks.ShowAsSpeed && !Look.Text.empty() && Col > 7) {
-            const int32_t Sec = FindSection(Title);
-            const auto Pct =
-                Core.Checks.AverageTimes
-                    ? SplitHeatPercentAveraged(
-                          M, Index, Sec, S.ExcludeOtherClasses,
-                          [this, &Title](const std::string& No) { return Core.FilledTime(No, Title); }, Look.Text)
-                    : SplitHeatPercent(M, Index, Sec, S.ExcludeOtherClasses);
-            if (Pct) {
-              const int32_t Row6 = SplitHeatRow(::HeatMap, *Pct);
-              if (Row6 >= 0) Heat = ::HeatMap[static_cast<size_t>(Row6)].Color;
-            }
-          }
-        }
-      }
+      // The model as the last fill copied it: the paint takes no lock.
+      if (const auto It = FCarColors.find(Number); It != FCarColors.end()) Car = It->second;
+      if (static_cast<size_t>(Row) < FHeat.size() && static_cast<size_t>(Col) < FHeat[Row].size() &&
+          !Look.Text.empty())
+        Heat = FHeat[Row][Col];
       const TSplitCellLook L = SplitCellLook(P, Core.Titles, Col, Row, Number, Car, Rank, Heat);
       Look.Background = L.Background;
       Look.TextColor = ContrastColor(L.Background, L.TextColor ? *L.TextColor : Look.TextColor);
@@ -296,6 +280,23 @@ void TF1::SetColumnWidths() {
       Names, Types, [&M](const std::string& S) { return static_cast<int32_t>(M.horizontalAdvance(Q(S))); });
   for (size_t C = 0; C < W.size() && static_cast<int>(C) < sgdResults->ColCount(); ++C)
     sgdResults->SetColWidth(static_cast<int>(C), W[C]);
+  // Every shown column as wide as its widest text; hidden ones stay hidden.
+  ColumnAutoWidth(*sgdResults, 4, false, true);
+  FitWindow();
+}
+
+void TF1::FitWindow() {
+  if (!isWindow()) return;
+  int Width = 0, Height = 0;
+  for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
+  for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
+  // The window's size is its client area: the room around the grid's cells
+  // (margins, frames, scroll bars while they show) comes on top, and 20
+  // pixels to spare at least.
+  const QWidget* Cells = sgdResults->Viewport();
+  const int Around = std::max(20, width() - Cells->width());
+  const int Above = std::max(20, height() - Cells->height());
+  resize(Width + Around, Height + Above);
 }
 
 void TF1::FillGrid() {
@@ -307,22 +308,56 @@ void TF1::FillGrid() {
   }
   FSectionNames = FHooks.TrackSections ? FHooks.TrackSections() : TTrackSectionNames{};
   if (FGrid.Cells.empty()) return;
-  if (FGrid.RecomputeAsked) {
-    sgdResults->SetColCount(static_cast<int>(Core.Titles.size()));
-    SetColumnWidths();
-  }
+  if (FGrid.RecomputeAsked) sgdResults->SetColCount(static_cast<int>(Core.Titles.size()));
   sgdResults->SetRowCount(static_cast<int>(FGrid.Cells.size()));
   size_t Cols = 0;
   for (const auto& R : FGrid.Cells) Cols = std::max(Cols, R.size());
   if (static_cast<int>(Cols) > sgdResults->ColCount()) sgdResults->SetColCount(static_cast<int>(Cols));
   for (size_t R = 0; R < FGrid.Cells.size(); ++R) sgdResults->SetRowTexts(static_cast<int>(R), FGrid.Cells[R]);
-  if (isWindow()) {
-    int Width = 0, Height = 0;
-    for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
-    for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
-    resize(Width + (frameGeometry().width() - width()) + 20, Height + (frameGeometry().height() - height()) + 20);
+  if (FGrid.RecomputeAsked) {
+    SetColumnWidths();
+  } else {
+    // A text grown since the widths were set widens its column.
+    ColumnAutoWidth(*sgdResults, 4, false, true);
+    FitWindow();
   }
+  CopyPaintData();
   sgdResults->Invalidate();
+}
+
+void TF1::CopyPaintData() {
+  const TGridPaintSettings& S = Options.Paint;
+  FCarColors.clear();
+  FHeat.assign(static_cast<size_t>(std::max(0, sgdResults->RowCount())), {});
+  std::map<std::string, int32_t> Indexes;
+  TModelReadGuard G;
+  const TModelView& M = G.View();
+  for (int Row = 1; Row < sgdResults->RowCount(); ++Row) {
+    auto& Heats = FHeat[static_cast<size_t>(Row)];
+    Heats.assign(static_cast<size_t>(std::max(0, sgdResults->ColCount())), std::nullopt);
+    for (int Col = 0; Col < sgdResults->ColCount(); ++Col) {
+      const std::string Number = Trim(RowCar(Col, Row));
+      auto Found = Indexes.find(Number);
+      if (Found == Indexes.end()) Found = Indexes.emplace(Number, M.FindLiveCar(Number)).first;
+      const int32_t Index = Found->second;
+      const TCompetitorInfo* C = M.LiveCar(Index);
+      if (!C) continue;
+      FCarColors.try_emplace(Number, TSplitCarColors{true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)});
+      const std::string Text = sgdResults->Cell(Col, Row);
+      if (!Core.Checks.HeatMap || Core.Checks.ShowAsSpeed || Text.empty() || Col <= 7) continue;
+      const std::string Title = Col < static_cast<int>(Core.Titles.size()) ? Core.Titles[Col] : std::string();
+      const int32_t Sec = FindSection(Title);
+      const auto Pct =
+          Core.Checks.AverageTimes
+              ? SplitHeatPercentAveraged(
+                    M, Index, Sec, S.ExcludeOtherClasses,
+                    [this, &Title](const std::string& No) { return Core.FilledTime(No, Title); }, Text)
+              : SplitHeatPercent(M, Index, Sec, S.ExcludeOtherClasses);
+      if (!Pct) continue;
+      const int32_t Row6 = SplitHeatRow(::HeatMap, *Pct);
+      if (Row6 >= 0) Heats[static_cast<size_t>(Col)] = ::HeatMap[static_cast<size_t>(Row6)].Color;
+    }
+  }
 }
 
 void TF1::toggleMenuItem(const std::string& Item) {

@@ -6,6 +6,8 @@
 // Splits".
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@ class TF1 : public TAnalysisWindow {
   void Rebuild(bool Refresh);
   void FillGrid();
   void SetColumnWidths();
+  // A floating window sized to show the whole grid.
+  void FitWindow();
   void toggleMenuItem(const std::string& Item);
   void sgdResultsMouseUp(int Col, int Row);
   void sgdResultsDblClick();
@@ -56,6 +60,11 @@ class TF1 : public TAnalysisWindow {
   TAnalysisHooks FHooks;
   TF1Hooks FOwn;
   TSplitGrid FGrid;
+  // What the cell paint needs of the model, copied by each fill under the
+  // read guard: each car's colours, and each cell's heat colour.
+  std::map<std::string, TSplitCarColors> FCarColors;
+  std::vector<std::vector<std::optional<uint32_t>>> FHeat;
+  void CopyPaintData();
   TTrackSectionNames FSectionNames;
   std::vector<std::string> FProgress;
   bool FNextRefresh = false;

@@ -4,6 +4,8 @@
 // through the scripted prompts.
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <algorithm>
@@ -251,6 +253,46 @@ TEST_F(SplitsWindowTest, AverageTimesWithoutACountTakeTheUsersLapsToAverage) {
   EXPECT_DOUBLE_EQ(W.Core.AverageCount, 5);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   LapsToAverage = 3;
+}
+
+// Every shown column holds its widest text whole, with the pit sections and
+// the per-section order on as with the defaults, hidden columns stay hidden,
+// and the floating window shows the whole grid.
+TEST_F(SplitsWindowTest, EveryShownColumnHoldsItsWidestText) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  Action("mnuFastestSplits")->trigger();
+  const auto Check = [&](const char* Options) {
+    SCOPED_TRACE(Options);
+    TStringGrid& G = *W.sgdResults;
+    const QFontMetrics M(G.font());
+    int Shown = 0;
+    for (int C = 0; C < G.ColCount(); ++C) {
+      if (G.ColWidth(C) <= 0) continue;
+      ++Shown;
+      for (int R = 0; R < G.RowCount(); ++R)
+        EXPECT_LE(M.horizontalAdvance(QString::fromStdString(G.Cell(C, R))) + 4, G.ColWidth(C))
+            << "\"" << G.Cell(C, R) << "\" in column " << C;
+    }
+    EXPECT_GT(Shown, 5);
+    EXPECT_EQ(G.ColWidth(0), 0) << "the untitled column stays hidden";
+    // The floating window shows the whole grid: no scroll bar is needed.
+    ASSERT_TRUE(W.isWindow());
+    QApplication::processEvents();
+    int Width = 0, Height = 0;
+    for (int C = 0; C < G.ColCount(); ++C) Width += G.ColWidth(C);
+    for (int R = 0; R < G.RowCount(); ++R) Height += G.RowHeight(R);
+    EXPECT_LE(Width, G.Viewport()->width());
+    EXPECT_LE(Height, G.Viewport()->height());
+  };
+  Check("defaults");
+  Click(W, "mnuPitSections");
+  Click(W, "mnuSortbyIndividualSections");
+  ASSERT_TRUE(W.Checked("mnuPitSections"));
+  ASSERT_TRUE(W.Checked("mnuSortbyIndividualSections"));
+  Check("pit sections, sorted by section");
 }
 
 }  // namespace
