@@ -7,10 +7,10 @@
 #include <QVariant>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-#include <optional>
 
 QRect DesktopRect() {
   QRect R;
@@ -20,19 +20,25 @@ QRect DesktopRect() {
 
 void KeepFormOnScreen(QWidget& Window) { KeepFormOnScreen(Window, DesktopRect()); }
 
-void KeepFormOnScreen(QWidget& Window, const QRect& Desktop) {
-  if (Desktop.isEmpty()) return;
-  const Qt::WindowStates State = Window.windowState();
-  if (State & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-    Window.setWindowState(State & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-  QPoint P = Window.pos();
-  const QSize Size = Window.frameGeometry().size();
+namespace {
+// A top-left corner off the desktop brought back onto it.
+QPoint OnDesktop(QPoint P, const QSize& Size, const QRect& Desktop) {
   const int Right = Desktop.left() + Desktop.width();
   const int Bottom = Desktop.top() + Desktop.height();
   if (P.y() < Desktop.top()) P.setY(Desktop.top());
   if (P.y() >= Bottom) P.setY(Bottom - Size.height());
   if (P.x() < Desktop.left()) P.setX(Desktop.left());
   if (P.x() >= Right) P.setX(Right - Size.width());
+  return P;
+}
+}  // namespace
+
+void KeepFormOnScreen(QWidget& Window, const QRect& Desktop) {
+  if (Desktop.isEmpty()) return;
+  const Qt::WindowStates State = Window.windowState();
+  if (State & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+    Window.setWindowState(State & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+  const QPoint P = OnDesktop(Window.pos(), Window.frameGeometry().size(), Desktop);
   if (P != Window.pos()) Window.move(P);
   if (Window.windowState() != State) Window.setWindowState(State);
 }
@@ -104,10 +110,18 @@ class TFramePlacer : public QObject {
   // The key only: the window is gone.
   void Forget(QObject* Handle) { FPending.remove(static_cast<QWindow*>(Handle)); }
 
-  void Settle(QWindow* Handle) {
-    const TPending P = FPending.take(Handle);
+  void Settle(QWindow* Handle) { Settle(FPending.take(Handle), Handle, 40); }
+
+  // The frame from the window system itself (the widget's copy of it can
+  // lag behind); a window not framed yet is looked at again shortly.
+  void Settle(const TPending& P, QPointer<QWindow> Handle, int Tries) {
     QWidget* W = P.Window;
-    if (!W || !W->isVisible() || !W->isWindow()) return;
+    if (!W || !Handle || !W->isVisible() || !W->isWindow() || W->windowHandle() != Handle) return;
+    const QMargins M = Handle->frameMargins();
+    if (M.isNull() && Tries > 0) {
+      QTimer::singleShot(50, this, [this, P, Handle, Tries] { Settle(P, Handle, Tries - 1); });
+      return;
+    }
     // Shown where its saved state put its frame, or its client area there
     // (placed before its frame was known): its frame goes there. A window
     // placed that the window manager put somewhere else (a place the window
@@ -115,14 +129,18 @@ class TFramePlacer : public QObject {
     // placed.
     const QVariant Place = W->property(kFramePlace);
     W->setProperty(kFramePlace, QVariant());
-    const QPoint Frame = W->frameGeometry().topLeft(), Client = W->geometry().topLeft();
-    std::optional<QPoint> Want;
+    const QPoint Client = W->geometry().topLeft();
+    const QPoint Frame = Client - QPoint(M.left(), M.top());
+    QPoint Want = Frame;
     if (Place.isValid() && (P.ShownAt == Place.toPoint() || Client == Place.toPoint()))
       Want = Place.toPoint();
     else if (P.Moved && Frame != P.ShownAt && Client != P.ShownAt)
       Want = P.ShownAt;
-    if (Want && Frame != *Want) W->move(*Want);
-    KeepFormOnScreen(*W, AvailableDesktopRect());
+    if (W->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QSize Size = W->size().grownBy(M);
+    if (const QRect D = AvailableDesktopRect(); !D.isEmpty()) Want = OnDesktop(Want, Size, D);
+    // Placed by its client area: the frame's margins are known here.
+    if (Want != Frame) Handle->setPosition(Want + QPoint(M.left(), M.top()));
   }
 
   QHash<QWindow*, TPending> FPending;

@@ -4,15 +4,11 @@
 # the simulator and the program, and the picture copied to artifacts/ in
 # the source tree, the path CI collects it from.
 
-# screenshot_setup BUILD_DIR NAME [TOOL...]: skips the test (status 77) when
-# xvfb-run or a TOOL is missing; sets BUILD, DIR (removed on exit), PORT and
-# OUT (screenshots/NAME.png in the build folder).
-screenshot_setup() {
-  BUILD="$1"
-  SCREENSHOT_NAME="$2"
-  shift 2
+# skip_without TOOL...: skips the test (status 77) when a TOOL is missing;
+# else sets DIR, a temporary folder removed on exit.
+skip_without() {
   local tool
-  for tool in xvfb-run "$@"; do
+  for tool in "$@"; do
     if ! command -v "$tool" >/dev/null; then
       echo "SKIPPED: $tool is missing (scripts/install-deps.sh installs it)"
       exit 77
@@ -20,6 +16,16 @@ screenshot_setup() {
   done
   DIR=$(mktemp -d)
   trap 'rm -rf "$DIR"' EXIT
+}
+
+# screenshot_setup BUILD_DIR NAME [TOOL...]: skips the test (status 77) when
+# xvfb-run or a TOOL is missing; sets BUILD, DIR (removed on exit), PORT and
+# OUT (screenshots/NAME.png in the build folder).
+screenshot_setup() {
+  BUILD="$1"
+  SCREENSHOT_NAME="$2"
+  shift 2
+  skip_without xvfb-run "$@"
   cp "$BUILD/app/korvane" "$DIR/"
   PORT=$((20000 + RANDOM % 20000))
   mkdir -p "$BUILD/screenshots"

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <map>
@@ -39,8 +40,14 @@ std::map<std::string, QWidget*> ShownWindows(const QWidget& Main) {
   return Out;
 }
 
+// The frame's place and size as the window system tells them.
+QRect FrameOf(const QWidget& W) {
+  const QMargins M = W.windowHandle() ? W.windowHandle()->frameMargins() : QMargins();
+  return W.geometry().marginsAdded(M);
+}
+
 std::string Where(const QWidget& W) {
-  const QRect F = W.frameGeometry(), G = W.geometry();
+  const QRect F = FrameOf(W), G = W.geometry();
   return W.objectName().toStdString() + " frame " + std::to_string(F.x()) + "," + std::to_string(F.y()) + " client " +
          std::to_string(G.x()) + "," + std::to_string(G.y());
 }
@@ -85,15 +92,16 @@ class MainWindowX11Test : public TMainWindowTest {
     A->trigger();
     Settle(200);
   }
-  // Under a window manager the frame is larger than the client area.
-  static bool Framed(const QWidget& W) { return W.frameGeometry() != W.geometry(); }
+  // Under a window manager the frame is larger than the client area (as
+  // the window system tells it).
+  static bool Framed(const QWidget& W) { return W.windowHandle() && !W.windowHandle()->frameMargins().isNull(); }
 };
 
 TEST_F(MainWindowX11Test, WindowsTheMenusOpenHaveTheirTitleBarsOnTheDesktop) {
   StartShown();
-  ASSERT_TRUE(WaitFor([&] { return Framed(*Main); })) << "no window manager frames the windows";
+  ASSERT_TRUE(WaitFor([&] { return Framed(*Main); }, 10000)) << "no window manager frames the windows";
   const QRect Desktop = AvailableDesktopRect();
-  EXPECT_TRUE(Desktop.contains(Main->frameGeometry().topLeft())) << Where(*Main);
+  EXPECT_TRUE(Desktop.contains(FrameOf(*Main).topLeft())) << Where(*Main);
   static const char* const kItems[] = {
       "mnuFastestSplits", "mnuTrapSpeeds",       "mnuLapTimes",     "mnuFastestLaps",
       "mnuScoreboard",    "mnuLapChart",         "mnuLineChart",    "mnuDriveTimes",
@@ -108,9 +116,9 @@ TEST_F(MainWindowX11Test, WindowsTheMenusOpenHaveTheirTitleBarsOnTheDesktop) {
     Trigger(Item);
     for (const auto& [Name, W] : ShownWindows(*Main)) {
       if (Before.count(Name)) continue;
-      ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); })) << Where(*W);
+      ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
       // The title bar's left end: the frame's top-left corner.
-      EXPECT_TRUE(Desktop.contains(W->frameGeometry().topLeft())) << Item << ": " << Where(*W);
+      EXPECT_TRUE(WaitFor([&, W = W] { return Desktop.contains(FrameOf(*W).topLeft()); })) << Item << ": " << Where(*W);
     }
   }
 }
@@ -147,7 +155,7 @@ TLayoutSeen LayoutOf(TfrmMainWindow& M) {
   L.Status = M.findChild<QWidget*>("sgdSessionStatus")->geometry();
   for (int C = 0; C < G.ColCount(); ++C) L.Columns.push_back(G.ColWidth(C));
   L.ResultsFont = G.font().toString().toStdString();
-  L.Frame = M.frameGeometry();
+  L.Frame = FrameOf(M);
   return L;
 }
 
@@ -199,8 +207,8 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
   Trigger("mnuScoreboard");
   std::map<std::string, QRect> Open;
   for (const auto& [Name, W] : ShownWindows(*Main)) {
-    ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); })) << Where(*W);
-    Open[Name] = W->frameGeometry();
+    ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
+    Open[Name] = FrameOf(*W);
   }
   ASSERT_EQ(Open.size(), 3u);
   // The scoreboard moved by the user, lower on the screen.
@@ -209,8 +217,8 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
     if (QString::fromStdString(Name).contains("F7")) Board = W;
   ASSERT_NE(Board, nullptr);
   Board->move(300, 150);
-  ASSERT_TRUE(WaitFor([&] { return Board->frameGeometry().topLeft() == QPoint(300, 150); })) << Where(*Board);
-  Open[Board->objectName().toStdString()] = Board->frameGeometry();
+  ASSERT_TRUE(WaitFor([&] { return FrameOf(*Board).topLeft() == QPoint(300, 150); })) << Where(*Board);
+  Open[Board->objectName().toStdString()] = FrameOf(*Board);
   CloseSaving();
 
   StartShown();
@@ -219,7 +227,7 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
     SCOPED_TRACE(Name);
     const auto It = Back.find(Name);
     ASSERT_NE(It, Back.end()) << "not shown again";
-    ASSERT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && W->frameGeometry() == Frame; }))
+    ASSERT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && FrameOf(*W) == Frame; }))
         << Where(*It->second) << " " << It->second->width() << "x" << It->second->height() << ", was "
         << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
   }

@@ -3,14 +3,8 @@
 # manager (a screen of 1280 x 800, the run command's size); skipped (77) when
 # xvfb-run or openbox is missing. Usage: window_x11.sh TEST_PROGRAM
 set -uo pipefail
-for tool in xvfb-run openbox xprop; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is missing (scripts/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
+. "$(dirname "$0")/../../screenshot/screenshot_common.sh"
+skip_without xvfb-run openbox xprop
 mkdir -m 0700 "$DIR/runtime"
 export XDG_RUNTIME_DIR="$DIR/runtime" XDG_CONFIG_HOME="$DIR" QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0
 timeout 170 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
