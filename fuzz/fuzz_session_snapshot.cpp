@@ -99,5 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ClassList.size() > size_t(kMaxClassNumber) + 1) std::abort();
     if (TrackData.SectionList.size() > size_t(2 * kMaxTrackSections)) std::abort();
   }
+  // What the snapshot brought is released within the input: left for the
+  // next one, it made libFuzzer take most inputs for leaks and run them
+  // again to look.
+  ResetModel();
   return 0;
 }
