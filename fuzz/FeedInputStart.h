@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include "common/DataFolder.h"
@@ -51,6 +52,12 @@ inline void MakeStoreFolder(const char* Tag) {
     std::error_code Ec;
     std::filesystem::remove_all(GStoreFolder, Ec);
   });
+  // Statement journals kept in memory whatever their size: SQLite moves
+  // one to a file of its own past 64 KB, and its writes and truncation at
+  // every transaction took a tenth of an input's time in the kernel. What a
+  // failed statement undoes is the same. Only possible before the first
+  // database opens.
+  sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
   DataFolder = F;
   SettingsBase = F + "fuzz";
   DatabasesFolder = F;

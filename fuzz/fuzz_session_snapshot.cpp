@@ -30,6 +30,12 @@
 #include "store/Snapshot.h"
 #include "tests/support/TestPaths.h"
 
+// The stacks AddressSanitizer keeps for each allocation and release are 10
+// frames deep, not 30: taking and storing them was a tenth of an input's
+// time; a report's own stack is whole, and malloc_context_size=30 in
+// ASAN_OPTIONS gives the deep ones back when a finding is replayed.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=10"; }
+
 namespace {
 
 void ResetModel() {
@@ -99,5 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ClassList.size() > size_t(kMaxClassNumber) + 1) std::abort();
     if (TrackData.SectionList.size() > size_t(2 * kMaxTrackSections)) std::abort();
   }
+  // What the snapshot brought is released within the input: left for the
+  // next one, it made libFuzzer take most inputs for leaks and run them
+  // again to look.
+  ResetModel();
   return 0;
 }

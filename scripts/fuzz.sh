@@ -37,9 +37,14 @@ fuzz_one() {
   # A fixed seed makes a run repeat the one before it on the same corpus, so a
   # check of a commit and CI's run of it try the same inputs;
   # KORVANE_FUZZ_SEED=0 lets libFuzzer pick one (for longer searches).
+  # The entropic schedule counts a feature as rare below 16 hits, not 255:
+  # at 255 its list of rare features grew to thousands, and looking each hit
+  # of an input up in it took half the run (libFuzzer 14 searches the list
+  # one entry at a time); the 100 rarest are still kept and weighted.
   local status=0
   (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" "corpus/$name") \
+    -max_len=65536 -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" \
+    -entropic_feature_frequency_threshold=16 "corpus/$name") \
     >"$build/fuzz/$name.log" 2>&1 || status=$?
   echo "$status" >"$build/fuzz/$name.status"
 }
