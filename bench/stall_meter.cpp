@@ -206,6 +206,8 @@ class TMeterApp : public QApplication {
   bool notify(QObject* Receiver, QEvent* Event) override {
     if (FDepth > 0 || !Receiver) return QApplication::notify(Receiver, Event);
     ++FDepth;
+    // Named first: a single-shot timer deletes itself while its event runs.
+    std::string Name = EventName(Receiver, Event);
     const auto Start = Clock::now();
     bool Done = false;
     try {
@@ -216,7 +218,7 @@ class TMeterApp : public QApplication {
     }
     --FDepth;
     const double Ms = MsSince(Start);
-    if (Ms >= 0.5) Meter.Ran(EventName(Receiver, Event), Ms);
+    if (Ms >= 0.5) Meter.Ran(std::move(Name), Ms);
     return Done;
   }
 

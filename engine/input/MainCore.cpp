@@ -419,10 +419,10 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
   ClearOnExit.M = nullptr;
   EndProcessing();
   if (More) {
-    // The rest after the events and timers that waited for this step (a zero
-    // timer, not a posted call: posted calls one after another would keep
-    // the timers waiting).
-    QTimer::singleShot(0, this, [this] { ProcessInputTimer(); });
+    // The rest after the events and timers that waited for this step: a real
+    // timer, not a posted call (as a zero timer is), since posted calls one
+    // after another keep the timers waiting.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { ProcessInputTimer(); });
   }
   // The derived state every window reads, once for all of them.
   Guard("DerivedState", [] {

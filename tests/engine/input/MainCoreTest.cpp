@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -209,7 +210,8 @@ TEST_F(MainCoreTest, PumpDrainsALongBacklogInStepsOfTheEventLoop) {
   EXPECT_EQ(Decoder.Calls, 3);
   EXPECT_EQ(Journal, (std::vector<std::string>{"begin", "commit"}));
   EXPECT_FALSE(Main.ProcessingInput());
-  for (int Turn = 0; Turn < 1000 && Decoder.Calls < 8; ++Turn) QCoreApplication::processEvents();
+  for (QDeadlineTimer Limit(10000); Decoder.Calls < 8 && !Limit.hasExpired();)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();
   EXPECT_EQ(Decoder.Calls, 8);
   EXPECT_EQ(FeedBuffer, "1\n1\n");
