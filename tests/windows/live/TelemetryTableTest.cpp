@@ -12,6 +12,7 @@
 #include "model/LiveCars.h"
 #include "model/LiveView.h"
 #include "model/ReplayRecords.h"
+#include "app/popups/WindowManager.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/live/TelemetryTableWindow.h"
 
@@ -109,6 +110,52 @@ TEST_F(TelemetryTableTest, ANewUsersTableSitsHiddenInTheLivePagesAndTableToggles
   W.hide();
   Toggle->trigger();
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Telemetry", "Titles", ""), kTelemetryShortTitles);
+}
+
+// Its menu hidden, the window manager's "Windows" menu lists the hidden
+// table, docked among the live pages or floating, and choosing it shows it;
+// choosing it again leaves it shown.
+TEST_F(TelemetryTableTest, TheWindowManagerListsTheHiddenTableAndChoosingItShowsIt) {
+  struct Case {
+    const char* Name;
+    const char* Section;
+    bool Docked;
+  } Cases[] = {
+      {"the new user's place", "", true},
+      {"floating", "[frmTelemetryTable]\nDocked=0\nVisible=0\nLeft=40\nTop=40\nWidth=500\nHeight=300\n", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Seed(C.Section);
+    Start({"-offline"});
+    QCoreApplication::processEvents();
+    TfrmTelemetryTable& W = Table();
+    ASSERT_FALSE(W.isVisible());
+    EXPECT_EQ(W.Docked(), C.Docked);
+    Action("mnuWindowManager")->trigger();
+    TfrmWindowManager& Manager = Main->Windows().WindowManager();
+    EXPECT_TRUE(Manager.isVisible());
+    auto Item = [&Manager]() -> QAction* {
+      Manager.mnuWindows->popup(Manager.mapToGlobal(QPoint(10, 10)));
+      Manager.mnuWindows->hide();
+      for (QAction* A : Manager.mnuWindows->actions())
+        if (A->text() == "frmTelemetryTable") return A;
+      return nullptr;
+    };
+    QAction* Listed = Item();
+    ASSERT_NE(Listed, nullptr);
+    Listed->trigger();
+    EXPECT_TRUE(W.isVisible());
+    EXPECT_EQ(W.Docked(), C.Docked);
+    // Listed once; choosing it while shown does not hide it.
+    int Count = 0;
+    for (QAction* A : Manager.mnuWindows->actions()) Count += A->text() == "frmTelemetryTable";
+    EXPECT_EQ(Count, 1);
+    Item()->trigger();
+    EXPECT_TRUE(W.isVisible());
+    CloseQuietly();
+    Main.reset();
+  }
 }
 
 // A table the settings keep shown comes up with the program: on its page
