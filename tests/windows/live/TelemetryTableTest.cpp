@@ -37,6 +37,19 @@ class TelemetryTableTest : public TMainWindowTest {
     EXPECT_NE(L, nullptr);
     return *static_cast<TfrmTelemetryTable*>(L->Widget());
   }
+  // Where the settings put the table.
+  struct TPlace {
+    const char* Name;
+    const char* Section;
+    bool Docked;
+  };
+  // A start with the settings' section, its posted start-up work done.
+  TfrmTelemetryTable& StartWith(const char* Section) {
+    Seed(Section);
+    Start({"-offline"});
+    QCoreApplication::processEvents();
+    return Table();
+  }
   void StartWithSebring() {
     Seed("");
     Start({"-offline"});
@@ -116,20 +129,13 @@ TEST_F(TelemetryTableTest, ANewUsersTableSitsHiddenInTheLivePagesAndTableToggles
 // table, docked among the live pages or floating, and choosing it shows it;
 // choosing it again leaves it shown.
 TEST_F(TelemetryTableTest, TheWindowManagerListsTheHiddenTableAndChoosingItShowsIt) {
-  struct Case {
-    const char* Name;
-    const char* Section;
-    bool Docked;
-  } Cases[] = {
+  const TPlace Cases[] = {
       {"the new user's place", "", true},
       {"floating", "[frmTelemetryTable]\nDocked=0\nVisible=0\nLeft=40\nTop=40\nWidth=500\nHeight=300\n", false},
   };
-  for (const Case& C : Cases) {
+  for (const TPlace& C : Cases) {
     SCOPED_TRACE(C.Name);
-    Seed(C.Section);
-    Start({"-offline"});
-    QCoreApplication::processEvents();
-    TfrmTelemetryTable& W = Table();
+    TfrmTelemetryTable& W = StartWith(C.Section);
     ASSERT_FALSE(W.isVisible());
     EXPECT_EQ(W.Docked(), C.Docked);
     Action("mnuWindowManager")->trigger();
@@ -161,20 +167,13 @@ TEST_F(TelemetryTableTest, TheWindowManagerListsTheHiddenTableAndChoosingItShows
 // A table the settings keep shown comes up with the program: on its page
 // among the live pages (a new user's place), or floating where it was.
 TEST_F(TelemetryTableTest, ASavedVisibleTableIsShownAtStartUp) {
-  struct Case {
-    const char* Name;
-    const char* Section;
-    bool Docked;
-  } Cases[] = {
+  const TPlace Cases[] = {
       {"the new user's place", "[frmTelemetryTable]\nVisible=1\n", true},
       {"floating", "[frmTelemetryTable]\nDocked=0\nVisible=1\nLeft=40\nTop=40\nWidth=500\nHeight=300\n", false},
   };
-  for (const Case& C : Cases) {
+  for (const TPlace& C : Cases) {
     SCOPED_TRACE(C.Name);
-    Seed(C.Section);
-    Start({"-offline"});
-    QCoreApplication::processEvents();
-    TfrmTelemetryTable& W = Table();
+    TfrmTelemetryTable& W = StartWith(C.Section);
     EXPECT_EQ(W.Docked(), C.Docked);
     EXPECT_TRUE(W.isVisible());
     CloseQuietly();
