@@ -19,6 +19,7 @@
 #include "platform/ui/Dock.h"
 #include "platform/ui/FormState.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ShownBy.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
@@ -65,6 +66,7 @@ TfrmWindowManager::TfrmWindowManager(IUserPrompts* Prompts, QWidget* Parent) : Q
   AddItem("mnuCenterWindows", "Center", &TfrmWindowManager::mnuCenterWindowsClick);
   mnuWindows->addSeparator();
   AddItem("mnuRestoreMinimized", "Restore Minimized", &TfrmWindowManager::mnuRestoreMinimizedClick);
+  connect(mnuWindows, &QMenu::aboutToShow, this, &TfrmWindowManager::ListShownByWindows);
   tmrRefreshDisplay = new QTimer(this);
   tmrRefreshDisplay->setObjectName("tmrRefreshDisplay");
   tmrRefreshDisplay->setInterval(1000);
@@ -141,12 +143,7 @@ void TfrmWindowManager::RefreshDisplay() {
       Slot->setScaledContents(true);
       Slot->installEventFilter(this);
       FSlots.push_back(Slot);
-      bool Listed = false;
-      for (QAction* A : mnuWindows->actions()) Listed = Listed || A->text() == W->objectName();
-      if (!Listed) {
-        QAction* A = mnuWindows->addAction(W->objectName());
-        connect(A, &QAction::triggered, this, [this, A] { SelectWIndow(A->text()); });
-      }
+      ListWindow(*W);
     }
     QLabel* Slot = FSlots[static_cast<size_t>(FUsed++)];
     Slot->setProperty("WindowIndex", IndexOf(W));
@@ -162,6 +159,18 @@ void TfrmWindowManager::RefreshDisplay() {
     FSlots[I]->hide();
     FSlots[I]->resize(1, 1);
   }
+}
+
+void TfrmWindowManager::ListWindow(const QWidget& W) {
+  for (QAction* A : mnuWindows->actions())
+    if (A->text() == W.objectName()) return;
+  QAction* A = mnuWindows->addAction(W.objectName());
+  connect(A, &QAction::triggered, this, [this, A] { SelectWIndow(A->text()); });
+}
+
+void TfrmWindowManager::ListShownByWindows() {
+  for (QWidget* W : ShownByWindows())
+    if (W != this && !W->objectName().isEmpty()) ListWindow(*W);
 }
 
 QMenu* TfrmWindowManager::PopupMenuOfSlot(const QLabel& Slot) const {
@@ -260,7 +269,16 @@ void TfrmWindowManager::SelectWIndow(const QString& Caption) {
   const std::vector<QWidget*> All = ApplicationWindows();
   for (QWidget* C : All)
     if (C->objectName() == Name) W = C;
+  if (!W)
+    for (QWidget* C : ShownByWindows())
+      if (C->objectName() == Name) W = C;
   if (!W) return;
+  // A hidden window that knows how it is brought up comes up that way; one
+  // on its page among the docked windows needs no more.
+  if (QAction* Shower = ShownBy(*W); Shower && !W->isVisible()) {
+    Shower->trigger();
+    if (!W->isWindow()) return;
+  }
   if (W->isMinimized()) W->showNormal();
   BringWindowToFront(W);
   KeepFormOnScreen(*W);

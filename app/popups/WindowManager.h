@@ -85,6 +85,10 @@ class TfrmWindowManager : public QMainWindow {
   // Runs Steps one after the other, Pause ms apart, from the event loop.
   void RunSteps(std::vector<std::function<void()>> Steps, int Pause);
 
+  // The "Windows" menu gets an item for the window unless one bears its name.
+  void ListWindow(const QWidget& W);
+  // Lists the windows that stay listed while hidden (SetShownBy).
+  void ListShownByWindows();
   // Opens the picture's popup menu at a global point.
   void ShowPopup(const QPoint& Global);
 

@@ -290,6 +290,24 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
   table.Post();
 }
 
+// A line's crossings stored before the session's start was known carry the
+// raw time of day as elapsed time (elapsed less the time of day is whole
+// days; a known start leaves part of a day) and sort after every later
+// crossing. Once the start is known they take time of day less the start and
+// their place in the list; the line's newest crossing tells whether any are
+// left, so a list is looked through once.
+void DeriveEarlyCrossings(TLineCrossings& list) {
+  const int64_t day = rmon::OneDay();
+  const auto early = [day](const TCrossingInfo& c) { return (c.ElapsedTime - c.TOD) % day == 0; };
+  if (LiveSession.StartTime < 1 || list.Crossings.empty() || !early(list.Crossings.back())) return;
+  for (TCrossingInfo& c : list.Crossings)
+    if (early(c)) c.ElapsedTime -= LiveSession.StartTime;
+  std::stable_sort(list.Crossings.begin(), list.Crossings.end(),
+                   [](const TCrossingInfo& a, const TCrossingInfo& b) { return a.ElapsedTime < b.ElapsedTime; });
+  list.LastElapsed = list.Crossings.back().ElapsedTime;
+  list.LastCar = list.Crossings.back().Car.str();
+}
+
 // Room for one more crossing in a line's list. The list holds every crossing
 // of the line over the session: rather than doubling (each doubling moves the
 // whole list and holds it twice meanwhile), a full list grows to what the rest
@@ -593,6 +611,7 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   if (listed) {
     if (CrossingsByLine.size() < TrackData.TimeLines.size()) CrossingsByLine.resize(TrackData.TimeLines.size());
     TLineCrossings& list = CrossingsByLine[x.li];
+    DeriveEarlyCrossings(list);
     if (list.LastElapsed < x.elapsed) {
       list.LastElapsed = x.elapsed;
       list.LastCar = x.number;

@@ -1,4 +1,5 @@
 #include "platform/ui/Menus.h"
+#include "platform/ui/ShownBy.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -119,6 +120,32 @@ void AttachPopupMenu(QWidget& Widget, QMenu& Menu) {
 QMenu* PopupMenuOf(const QWidget& Widget) {
   const QVariant V = Widget.property(kPopupMenuProperty);
   return V.isValid() ? qobject_cast<QMenu*>(V.value<QPointer<QObject>>().data()) : nullptr;
+}
+
+namespace {
+std::vector<QPointer<QWidget>>& ShownByList() {
+  static std::vector<QPointer<QWidget>> List;
+  return List;
+}
+}  // namespace
+
+void SetShownBy(QWidget& Window, QAction& Shower) {
+  std::vector<QPointer<QWidget>>& L = ShownByList();
+  std::erase_if(L, [&Window](const QPointer<QWidget>& W) { return !W || W == &Window; });
+  L.emplace_back(&Window);
+  Window.setProperty("ShownBy", QVariant::fromValue(QPointer<QObject>(&Shower)));
+}
+
+QAction* ShownBy(const QWidget& Window) {
+  const QVariant V = Window.property("ShownBy");
+  return V.isValid() ? qobject_cast<QAction*>(V.value<QPointer<QObject>>().data()) : nullptr;
+}
+
+std::vector<QWidget*> ShownByWindows() {
+  std::vector<QWidget*> Out;
+  for (const QPointer<QWidget>& W : ShownByList())
+    if (W && ShownBy(*W)) Out.push_back(W.data());
+  return Out;
 }
 
 QWidget* PopupComponent(const QObject* MenuOrAction) {

@@ -18,6 +18,7 @@
 #include "common/DateTime.h"
 #include "model/ColorSettings.h"
 #include "platform/ui/Dock.h"
+#include "platform/ui/ShownBy.h"
 #include <QAction>
 #include <QEvent>
 #include <QTimer>
@@ -207,6 +208,9 @@ void StartTelemetry(IWindowHost& Host, TTelemetryRef& Ref) {
     W->setVisible(Ref.Shown);
   }
   Saver->FWasDocked = !W->isWindow();
+  // Its menu is hidden: the window manager lists the table while it is hidden
+  // and brings it up as "Table" does.
+  if (QAction* Table = Host.Item("mnuTelemetryTable")) SetShownBy(*W, *Table);
 }
 
 }  // namespace

@@ -152,6 +152,28 @@ TEST_F(CrossingTest, OutOfOrderCrossingsStayInOrderAndNeverGoNegative) {
   EXPECT_EQ(list[1].ElapsedTime, 120000);
 }
 
+// Crossings that come before the session's start is known take their elapsed
+// time from the start once it is known, and the line's list holds every
+// crossing in the order it happened, the line's latest the last.
+TEST_F(CrossingTest, CrossingsBeforeTheStartIsKnownTakeTheirPlaceOnceItIs) {
+  LiveSession.StartDate = day;
+  Decode(Crossing("5", "T1", "SFT", "08:00:01.000"));
+  Decode(Crossing("6", "T1", "SFT", "08:00:04.000"));
+  const int32_t li = FindTimeLine("T1", false);
+  ASSERT_GE(li, 0);
+  const TLineCrossings& line = CrossingsByLine[static_cast<size_t>(li)];
+  ASSERT_EQ(line.Crossings.size(), 2u);
+  EXPECT_EQ(line.Crossings[1].ElapsedTime, kEightAm + 4000);  // the raw time of day until the start is known
+  StartedAtEight();
+  Decode(Crossing("7", "T1", "SFT", "08:00:02.000"));
+  Decode(Crossing("8", "T1", "SFT", "08:00:06.000"));
+  std::vector<std::pair<std::string, int64_t>> order;
+  for (const TCrossingInfo& c : line.Crossings) order.emplace_back(c.Car.str(), c.ElapsedTime);
+  EXPECT_EQ(order, (std::vector<std::pair<std::string, int64_t>>{{"5", 1000}, {"7", 2000}, {"6", 4000}, {"8", 6000}}));
+  EXPECT_EQ(line.LastCar, "8");
+  EXPECT_EQ(line.LastElapsed, 6000);
+}
+
 // The gap on the road is the time since the line's last crossing; a damaged
 // time of day on either side (one far beyond any session) gives no gap and
 // no overflow, and the next sound crossing is measured again.

@@ -12,6 +12,7 @@
 #include "model/LiveCars.h"
 #include "model/LiveView.h"
 #include "model/ReplayRecords.h"
+#include "app/popups/WindowManager.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/live/TelemetryTableWindow.h"
 
@@ -35,6 +36,19 @@ class TelemetryTableTest : public TMainWindowTest {
     auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TfrmTelemetryTable"));
     EXPECT_NE(L, nullptr);
     return *static_cast<TfrmTelemetryTable*>(L->Widget());
+  }
+  // Where the settings put the table.
+  struct TPlace {
+    const char* Name;
+    const char* Section;
+    bool Docked;
+  };
+  // A start with the settings' section, its posted start-up work done.
+  TfrmTelemetryTable& StartWith(const char* Section) {
+    Seed(Section);
+    Start({"-offline"});
+    QCoreApplication::processEvents();
+    return Table();
   }
   void StartWithSebring() {
     Seed("");
@@ -111,23 +125,55 @@ TEST_F(TelemetryTableTest, ANewUsersTableSitsHiddenInTheLivePagesAndTableToggles
   EXPECT_EQ(IniFile(PathOf("korvane.ini")).ReadString("Telemetry", "Titles", ""), kTelemetryShortTitles);
 }
 
+// Its menu hidden, the window manager's "Windows" menu lists the hidden
+// table, docked among the live pages or floating, and choosing it shows it;
+// choosing it again leaves it shown.
+TEST_F(TelemetryTableTest, TheWindowManagerListsTheHiddenTableAndChoosingItShowsIt) {
+  const TPlace Cases[] = {
+      {"the new user's place", "", true},
+      {"floating", "[frmTelemetryTable]\nDocked=0\nVisible=0\nLeft=40\nTop=40\nWidth=500\nHeight=300\n", false},
+  };
+  for (const TPlace& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TfrmTelemetryTable& W = StartWith(C.Section);
+    ASSERT_FALSE(W.isVisible());
+    EXPECT_EQ(W.Docked(), C.Docked);
+    Action("mnuWindowManager")->trigger();
+    TfrmWindowManager& Manager = Main->Windows().WindowManager();
+    EXPECT_TRUE(Manager.isVisible());
+    auto Item = [&Manager]() -> QAction* {
+      Manager.mnuWindows->popup(Manager.mapToGlobal(QPoint(10, 10)));
+      Manager.mnuWindows->hide();
+      for (QAction* A : Manager.mnuWindows->actions())
+        if (A->text() == "frmTelemetryTable") return A;
+      return nullptr;
+    };
+    QAction* Listed = Item();
+    ASSERT_NE(Listed, nullptr);
+    Listed->trigger();
+    EXPECT_TRUE(W.isVisible());
+    EXPECT_EQ(W.Docked(), C.Docked);
+    // Listed once; choosing it while shown does not hide it.
+    int Count = 0;
+    for (QAction* A : Manager.mnuWindows->actions()) Count += A->text() == "frmTelemetryTable";
+    EXPECT_EQ(Count, 1);
+    Item()->trigger();
+    EXPECT_TRUE(W.isVisible());
+    CloseQuietly();
+    Main.reset();
+  }
+}
+
 // A table the settings keep shown comes up with the program: on its page
 // among the live pages (a new user's place), or floating where it was.
 TEST_F(TelemetryTableTest, ASavedVisibleTableIsShownAtStartUp) {
-  struct Case {
-    const char* Name;
-    const char* Section;
-    bool Docked;
-  } Cases[] = {
+  const TPlace Cases[] = {
       {"the new user's place", "[frmTelemetryTable]\nVisible=1\n", true},
       {"floating", "[frmTelemetryTable]\nDocked=0\nVisible=1\nLeft=40\nTop=40\nWidth=500\nHeight=300\n", false},
   };
-  for (const Case& C : Cases) {
+  for (const TPlace& C : Cases) {
     SCOPED_TRACE(C.Name);
-    Seed(C.Section);
-    Start({"-offline"});
-    QCoreApplication::processEvents();
-    TfrmTelemetryTable& W = Table();
+    TfrmTelemetryTable& W = StartWith(C.Section);
     EXPECT_EQ(W.Docked(), C.Docked);
     EXPECT_TRUE(W.isVisible());
     CloseQuietly();
