@@ -469,7 +469,10 @@ void TTrackMapRenderer::DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t Of
     if (LayerOptions.TrapSpeeds) MarkTrapLabels(P1);
     if (Run_ == &TrackLayer) {
       MapBitmap = TrackLayer;
-      if (ShownDirectly_) *TargetImage = TrackLayer;
+      if (ShownDirectly_) {
+        *TargetImage = TrackLayer;
+        if (ShowLayer) ShowLayer(*TargetImage);
+      }
       View.RedrawTrack = false;
     }
     Run_ = nullptr;

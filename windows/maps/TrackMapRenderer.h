@@ -184,6 +184,9 @@ class TTrackMapRenderer {
   // Each redraw of the layer restyles the main window's "IN PIT: " ticker
   // with the car font and the pit colour (set while both windows exist).
   std::function<void(const QFont& CarFont, TColor PitColor)> StyleMainTicker;
+  // A display that drew shows the new layer at once in the window's image,
+  // before any car is drawn on it: a best-time map has no refresh of its own.
+  std::function<void(const QImage& Layer)> ShowLayer;
 
   // The background into the layer (Target null) or into a caller's image.
   void DrawTrackMap(QImage* Target, int32_t OffsetX, int32_t OffsetY, int32_t Width, int32_t Height);

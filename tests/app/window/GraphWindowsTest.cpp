@@ -243,6 +243,19 @@ TEST_F(GraphWindowsTest, SectionAnalysisDrawsTheChosenSectionsTimes) {
   G.Item("mnuSectionAnalysis")->trigger();
   const TChartModel& M = G.dbcLapTimes->Model();
   EXPECT_EQ(M.Title.front(), "Section Analysis - please select section");
+  {
+    // The empty chart takes the window's height: its bottom axis and title
+    // stand at the foot of the picture, not under the chart's title.
+    G.resize(640, 480);
+    G.show();
+    QApplication::processEvents();
+    const QImage Shown = G.dbcLapTimes->PlotWidget()->grab().toImage();
+    int Lowest = -1;
+    for (int Y = 0; Y < Shown.height(); ++Y)
+      for (int X = 0; X < Shown.width(); ++X)
+        if (qGray(Shown.pixel(X, Y)) < 128) Lowest = Y;
+    EXPECT_GT(Lowest, Shown.height() * 3 / 4);
+  }
   EXPECT_EQ(M.Axis(TAxisSide::Left).Title, "Section Time (s)");
   G.ppmChartPopup();
   QAction* Select = G.Item("mnuSelectSection");

@@ -18,6 +18,9 @@
 #include "windows/frame/host/services/TrackMaps.h"
 #include "windows/maps/core/TrackMapData.h"
 #include "windows/maps/window/TrackMapWindow.h"
+#include "platform/ui/Controls.h"
+#include "tools/feed-sim/Course.h"
+#include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
@@ -172,6 +175,50 @@ TEST_F(MapWindowsWiringTest, TheMapsAnalysisDisplaysFollowTheMainSettings) {
   Main->Controller().Settings.UseAlternateSectionNames = 1;
   P->ApplyAnalysisOptions();
   EXPECT_TRUE(P->Renderer().LayerOptions.UseAlternateSectionNames);
+}
+
+// A new user's best-time maps over the simulator's course, with no team car:
+// each says its team car has no data and shows the track band in the plain
+// track colour, as the default display draws it.
+TEST_F(MapWindowsWiringTest, TheBestTimeMapsWithoutATeamCarShowTheTrack) {
+  std::string Error;
+  ASSERT_TRUE(WriteCourseMap(PathOf("Maps"), Error)) << Error;
+  Seed("[TrackMap]\nPath=" + PathOf("Maps/") + "\nfilename=" + PathOf("Maps/course.csv") + "\n");
+  Start({"-offline"});
+  {
+    TRaceGenerator Race{TRaceOptions{}};
+    std::string Buffer;
+    for (int S = 0; S < 5; ++S)
+      for (const std::string& L : Race.NextSecond()) Buffer += L + "\r\n";
+    DecodeFeedText(std::move(Buffer));
+  }
+  const struct {
+    const char* Item;
+    const char* Class;
+    const char* Caption;
+  } Cases[] = {{"mnuBestLapMap", "BestLap", "Best LapTimes: Car # data not available."},
+               {"mnuFastestSplitsMap", "BestSplits", "Best Splits: Car # data not available."},
+               {"mnuBestRollingLapMap", "BestRollingLap", "Best Rolling Lap: Car # data not available."}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Class);
+    QAction* Open = Action(C.Item);
+    ASSERT_NE(Open, nullptr);
+    Open->trigger();
+    TfrmCarTracker* B = MapOf(Main->Windows().Registry.Window(C.Class));
+    ASSERT_NE(B, nullptr);
+    ASSERT_TRUE(B->isVisible());
+    QApplication::processEvents();
+    ASSERT_FALSE(B->View().TrackScreenPoints.empty());
+    EXPECT_EQ(B->Caption(), C.Caption);
+    const QImage Shown = B->TargetImage->grab().toImage();
+    const QRgb Track = ToQColor(B->Settings.TrackColor).rgb();
+    int Band = 0;
+    for (int Y = 0; Y < Shown.height(); ++Y)
+      for (int X = 0; X < Shown.width(); ++X)
+        if ((Shown.pixel(X, Y) & 0xFFFFFF) == (Track & 0xFFFFFF)) ++Band;
+    // The band is 5 pixels wide along a lap that spans the window.
+    EXPECT_GT(Band, 5 * (Shown.width() + Shown.height()) / 2);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "windows/maps/core/LegendLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/Numeric.h"
 #include "model/CompetitorRecords.h"
@@ -9,13 +10,17 @@ namespace {
 
 uint32_t Channel(TColor C, int Shift) { return (C >> Shift) & 0xFF; }
 
+// The sample colours' brightness, (R 61, G 174, B 21) / 256.
+int32_t Brightness(TColor C) {
+  return static_cast<int32_t>((Channel(C, 0) * 61 + Channel(C, 8) * 174 + Channel(C, 16) * 21) / 256);
+}
+
 int32_t Width(const TLegendInput& In, const std::string& Text) { return In.TextWidth ? In.TextWidth(Text) : 0; }
 
 }  // namespace
 
 TColor LegendOutline(TColor Fill) {
-  const uint32_t Brightness = (Channel(Fill, 0) * 61 + Channel(Fill, 8) * 174 + Channel(Fill, 16) * 21) / 256;
-  return Brightness < 150 ? 0xFFFFFF : 0x000000;
+  return Brightness(Fill) < 150 ? 0xFFFFFF : 0x000000;
 }
 
 void LegendNumbers(const TArrayOfScoreboard& Order, const ArrayOfCompetitors& Cars, TLegendInput& In) {
@@ -33,11 +38,18 @@ void LegendNumbers(const TArrayOfScoreboard& Order, const ArrayOfCompetitors& Ca
   else In.HasLast = false;
 }
 
+TColor LegendCaptionColor(TColor Background, TColor Proposed) {
+  const TColor Colour = ColorToRGB(ContrastColor(Background, Proposed));
+  const int32_t Back = Brightness(ColorToRGB(Background));
+  if (std::abs(Back - Brightness(Colour)) >= 96) return Colour;
+  return Back < 128 ? 0xFFFFFFu : 0x000000u;
+}
+
 TLegendPlan PlanLegend(const TLegendInput& In) {
   TLegendPlan Plan;
   const int32_t u = static_cast<int32_t>(RoundHalfEven(0.75 * In.TextHeight));
   Plan.Unit = u;
-  const TColor CaptionColor = ContrastColor(In.BGColor, In.FontColor);
+  const TColor CaptionColor = LegendCaptionColor(In.BGColor, In.FontColor);
 
   // The markers, each number falling back on the one shown before it.
   struct TEntry {
@@ -90,7 +102,7 @@ TLegendPlan PlanLegend(const TLegendInput& In) {
   const std::pair<TColor, const char*> Bands[] = {
       {TrackBand, "TRACK"}, {0x00FFFF, "YELLOW FLAG"}, {0x0000FF, "RED FLAG"}, {In.PitColor, "PIT LANE"}};
   const int32_t HalfHeight = ((In.TrackWidth + 1) / 2) / 2;
-  const TColor BandCaptionColor = ContrastColor(In.BGColor, In.LabelColor);
+  const TColor BandCaptionColor = LegendCaptionColor(In.BGColor, In.LabelColor);
   for (size_t j = 0; j < std::size(Bands); ++j) {
     y += j == 0 ? 3 * u : static_cast<int32_t>(RoundHalfEven(1.5 * u));
     if (y + u > In.ClientHeight) {
@@ -110,6 +122,8 @@ TLegendPlan PlanLegend(const TLegendInput& In) {
     B.CaptionX = x + u;
     B.CaptionY = y - In.YellowFlagHeight / 2;
     B.CaptionColor = BandCaptionColor;
+    B.GapLeft = B.CaptionX - u / 4;
+    B.GapWidth = Width(In, B.Caption) + u / 2;
     Plan.Bands.push_back(std::move(B));
   }
   return Plan;

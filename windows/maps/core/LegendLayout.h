@@ -50,6 +50,9 @@ struct TLegendBand {
   std::string Caption;
   int32_t CaptionX = 0, CaptionY = 0;
   TColor CaptionColor = 0;
+  // The band is cut behind its caption: this stretch of it, over the band's
+  // height and its outline, is cleared to the background before the text.
+  int32_t GapLeft = 0, GapWidth = 0;
 };
 
 struct TLegendPlan {
@@ -66,6 +69,12 @@ TColor LegendOutline(TColor Fill);
 // the last car, each only when the order is long enough and the index is a
 // car of Cars.
 void LegendNumbers(const TArrayOfScoreboard& Order, const ArrayOfCompetitors& Cars, TLegendInput& In);
+
+// A caption colour that reads on Background: the contrast colour of the
+// proposed one, or white on a dark background and black on a light one when
+// that is still within 96 of the background's brightness (R 61, G 174,
+// B 21) / 256 (a dark blue on black).
+TColor LegendCaptionColor(TColor Background, TColor Proposed);
 
 // The whole legend for the input.
 TLegendPlan PlanLegend(const TLegendInput& In);

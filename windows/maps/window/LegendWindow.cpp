@@ -186,6 +186,7 @@ void TfrmLegend::UpdateDisplay() {
       Painter.setPen(QPen(ToQColor(B.Outline), 1));
       Painter.setBrush(ToQColor(B.Fill));
       Painter.drawRect(B.Left, B.Top, B.Width, B.Height);
+      Painter.fillRect(B.GapLeft, B.Top - 2, B.GapWidth, B.Height + 4, ToQColor(S.BGColor));
       Painter.setFont(Font);
       Text(Painter, B.CaptionX, B.CaptionY, B.Caption, B.CaptionColor);
     } catch (const std::exception&) {

@@ -240,6 +240,7 @@ TfrmCarTracker::TfrmCarTracker(THooks Hooks, QWidget* Parent) : QWidget(Parent),
   FRenderer->TargetImage = &FTarget;
   FRenderer->SetCaption = [this](const std::string& Text) { SetCaption(Text); };
   FRenderer->Clock = [this] { return Now(); };
+  FRenderer->ShowLayer = [this](const QImage& Layer) { ShowLayer(Layer); };
 
   DisplayTimer = std::make_unique<TSVATimer>(this, FHooks.TimerClock);
   DisplayTimer->SetOnTimer([this](TSVATimer*) { DisplayTimerTimer(); });
@@ -297,6 +298,7 @@ void TfrmCarTracker::FormCreate() {
     FRenderer->TargetImage = &FTarget;
     FRenderer->SetCaption = [this](const std::string& Text) { SetCaption(Text); };
     FRenderer->Clock = [this] { return Now(); };
+    FRenderer->ShowLayer = [this](const QImage& Layer) { ShowLayer(Layer); };
   }
   View().ResizePending = false;
   View().PrintHeaderHeight = 0;
@@ -648,6 +650,10 @@ void TfrmCarTracker::refreshmap() {
   // The frame is shown with the lock let go.
   ShowAnalysisMessages();
   ShowFrame();
+}
+
+void TfrmCarTracker::ShowLayer(const QImage& Layer) {
+  if (TargetImage) TargetImage->setPixmap(QPixmap::fromImage(Layer, ::Qt::NoFormatConversion));
 }
 
 void TfrmCarTracker::ShowFrame() {

@@ -413,6 +413,7 @@ class TfrmCarTracker : public QWidget {
   void DrawCars(const TArrayOfScoreboard& Order);
   void DrawGPSCars();
   void ShowFrame();
+  void ShowLayer(const QImage& Layer);
   void StyleTickers();
   void TextToClipboard(QLabel* Sender);
   TDateTime Now() const;

@@ -179,3 +179,40 @@ TEST(LegendLayout, BandsTakeTheFlagColoursAndTheTrackWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The captions read on the background the map gives: the map's default
+// label colour (blue) on black turns white, and every band is cut behind
+// its caption so that its line does not run through the text.
+TEST(LegendLayout, CaptionsReadOnTheBackgroundAndNoBandCrossesItsCaption) {
+  const struct {
+    TColor Background, Label, Font;
+    TColor BandCaption, MarkerCaption;
+  } Cases[] = {
+      {0x000000, 0xFF0000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},  // blue labels on black
+      {0x400000, 0xFF0000, 0x800000, 0xFFFFFF, 0xFFFFFF},  // dark blue on navy
+      {0xFFFFFF, 0xFF0000, 0x000000, 0xFF0000, 0x000000},  // blue on white is kept
+      {0xF0F0F0, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000},  // white on light grey
+  };
+  for (const auto& C : Cases) {
+    TLegendInput In = LegendCaseInput();
+    In.BGColor = C.Background;
+    In.LabelColor = C.Label;
+    In.FontColor = C.Font;
+    const TLegendPlan P = PlanLegend(In);
+    SCOPED_TRACE(C.Background);
+    for (const TLegendMarker& M : P.Markers) EXPECT_EQ(M.CaptionColor, C.MarkerCaption) << M.Caption;
+    ASSERT_EQ(P.Bands.size(), 4u);
+    for (const TLegendBand& B : P.Bands) {
+      EXPECT_EQ(B.CaptionColor, C.BandCaption) << B.Caption;
+      const int32_t TextWidth = In.TextWidth(B.Caption);
+      EXPECT_LE(B.GapLeft, B.CaptionX) << B.Caption;
+      EXPECT_GE(B.GapLeft + B.GapWidth, B.CaptionX + TextWidth) << B.Caption;
+      // Some of the band still shows left of its caption.
+      EXPECT_GT(B.GapLeft, B.Left) << B.Caption;
+    }
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "model/CompetitorRecords.h"
+#include "platform/ui/Controls.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
@@ -96,6 +97,30 @@ TEST_F(LegendWindowTest, ItDrawsTheMapsColoursIntoItsPicture) {
   EXPECT_EQ(OnTrack.Outline, 0xFFFFFFu);
   // The window takes the map's background colour.
   EXPECT_EQ(Legend->palette().color(QPalette::Window), QColor(0, 0, 0));
+}
+
+TEST_F(LegendWindowTest, BandCaptionsStandClearOfTheirBandsInALightColourOnBlack) {
+  Map->Settings.LabelColor = 0xFF0000;  // the map's blue labels
+  MakeLegend();
+  Legend->UpdateDisplay();
+  const QImage P = Picture();
+  ASSERT_FALSE(P.isNull());
+  for (const TLegendBand& B : Legend->LastPlan.Bands) {
+    SCOPED_TRACE(B.Caption);
+    const QColor Fill = ToQColor(B.Fill);
+    int BandInGap = 0, Light = 0, Blue = 0;
+    for (int Y = B.Top; Y < B.Top + B.Height; ++Y)
+      for (int X = B.GapLeft; X < B.GapLeft + B.GapWidth; ++X) {
+        const QColor C = P.pixelColor(X, Y);
+        if (C == Fill) ++BandInGap;
+        if (qGray(C.rgb()) > 200) ++Light;
+        if (C.blue() > 128 && C.red() < 64 && C.green() < 64) ++Blue;
+      }
+    EXPECT_EQ(BandInGap, 0);
+    EXPECT_GT(Light, 0);  // the caption's strokes where the band would be
+    EXPECT_EQ(Blue, 0);
+    EXPECT_EQ(P.pixelColor(B.Left + 2, B.Y), Fill);  // the band shows left of its caption
+  }
 }
 
 TEST_F(LegendWindowTest, EntriesFollowTheMapsChecks) {
