@@ -386,31 +386,6 @@ TChartView::TChartView(QWidget* Parent) : QWidget(Parent), F(std::make_unique<TI
   Refresh();
 }
 
-namespace {
-
-// A legend without rows is as high as its margins and would hold the plot's
-// row to that height: it leaves the layout until it has rows again, and then
-// stands right of the plot.
-void PlaceLegend(QCustomPlot& P) {
-  QCPLayoutGrid& Grid = *P.plotLayout();
-  const bool Placed = P.legend->layout() == &Grid;
-  if (P.legend->itemCount() == 0) {
-    if (Placed && Grid.take(P.legend)) Grid.simplify();
-    return;
-  }
-  if (Placed) return;
-  for (int I = 0; I < Grid.elementCount(); ++I) {
-    if (Grid.elementAt(I) != P.axisRect()) continue;
-    int Row = 0, Column = 0;
-    Grid.indexToRowCol(I, Row, Column);
-    Grid.addElement(Row, Column + 1, P.legend);
-    Grid.setColumnStretchFactor(Column + 1, 0.001);
-    return;
-  }
-}
-
-}  // namespace
-
 TChartView::~TChartView() = default;
 
 QWidget* TChartView::PlotWidget() const { return F->Plot; }
