@@ -96,7 +96,7 @@ class TDbGrid : public TStringGrid {
 
   void AutoWidth(int Margin, bool Reset, bool IncludeTitles);
   bool AutoWidthRunning() const { return FWidthPass.Running; }
-  static constexpr int kAutoWidthStepMs = 50;
+  static constexpr int kAutoWidthStepMs = 25;
   static void SetStepClock(std::function<int64_t()> NowMs);
 
   bool SaveColumns(const std::string& FileName, std::string* Error = nullptr) const;

@@ -462,9 +462,10 @@ int TStringGrid::RowCount() const { return FRows; }
 void TStringGrid::SetColCount(int Count) {
   Count = std::max(0, Count);
   if (Count == FCols) return;
-  std::vector<std::string> Cells(static_cast<size_t>(Count) * FRows);
+  const int Stored = CellRows();
+  std::deque<std::string> Cells(static_cast<size_t>(Count) * Stored);
   const int Keep = std::min(Count, FCols);
-  for (int R = 0; R < FRows; ++R)
+  for (int R = 0; R < Stored; ++R)
     for (int C = 0; C < Keep; ++C)
       Cells[static_cast<size_t>(R) * Count + C] = std::move(FCells[static_cast<size_t>(R) * FCols + C]);
   const int Old = FCols;
@@ -493,8 +494,9 @@ void TStringGrid::SetRowCount(int Count) {
   if (Count == FRows) return;
   const int Old = FRows;
   if (Count > Old) {
+    // The new rows are empty: their cells are made when first written, so a
+    // grid of many rows grows at once.
     FModel->beginInsertRows({}, Old, Count - 1);
-    FCells.resize(static_cast<size_t>(Count) * FCols);
     FRows = Count;
     if (!FPending.empty()) FPending.resize(Count, 0);
     FRowHeights.resize(Count, FDefaultRowHeight);
@@ -502,7 +504,7 @@ void TStringGrid::SetRowCount(int Count) {
     for (int R = Old; R < Count; ++R) ApplyRowVisibility(R);
   } else {
     FModel->beginRemoveRows({}, Count, Old - 1);
-    FCells.resize(static_cast<size_t>(Count) * FCols);
+    if (CellRows() > Count) FCells.resize(static_cast<size_t>(Count) * FCols);
     FRows = Count;
     if (!FPending.empty()) {
       FPending.resize(Count);
@@ -521,12 +523,17 @@ std::string TStringGrid::Cell(int Col, int Row) const {
   if (Col < 0 || Row < 0 || Col >= FCols || Row >= FRows) return {};
   // A grid is never a const object: the const is the reader's promise.
   if (IsPending(Row)) const_cast<TStringGrid*>(this)->FillFrom(Row, true);
+  if (Row >= CellRows()) return {};
   return FCells[static_cast<size_t>(Row) * FCols + Col];
 }
 
 void TStringGrid::SetCell(int Col, int Row, const std::string& Text) {
   if (Col < 0 || Row < 0 || Col >= FCols || Row >= FRows) return;
   if (IsPending(Row)) FillFrom(Row, false);
+  if (Row >= CellRows()) {
+    if (Text.empty()) return;
+    StoreRows(Row + 1);
+  }
   std::string& Slot = FCells[static_cast<size_t>(Row) * FCols + Col];
   if (Slot == Text) return;
   Slot = Text;
@@ -572,6 +579,14 @@ void TStringGrid::FillFrom(int Row, bool Quiet) {
 
 void TStringGrid::FillRows(int, int) {}
 
+int TStringGrid::CellRows() const { return FCols > 0 ? static_cast<int>(FCells.size() / static_cast<size_t>(FCols)) : 0; }
+
+void TStringGrid::StoreRows(int Rows) {
+  const size_t Size = static_cast<size_t>(std::min(Rows, FRows)) * FCols;
+  // A deque grows without moving the cells it holds.
+  if (FCells.size() < Size) FCells.resize(Size);
+}
+
 std::vector<std::string> TStringGrid::RowTexts(int Row) const {
   std::vector<std::string> Out;
   for (int C = 0; C < FCols; ++C) Out.push_back(Cell(C, Row));
@@ -592,6 +607,7 @@ void TStringGrid::ClearCells() {
 void TStringGrid::MoveColumn(int From, int To) {
   if (From < 0 || To < 0 || From >= FCols || To >= FCols || From == To) return;
   FillPendingRows(0, FRows - 1);
+  StoreRows(FRows);
   const auto Rotate = [From, To](auto First) {
     if (From < To)
       std::rotate(First + From, First + From + 1, First + To + 1);
@@ -614,6 +630,7 @@ void TStringGrid::MoveRow(int From, int To) {
     else
       std::rotate(First + To, First + From, First + From + 1);
   };
+  StoreRows(FRows);
   for (int C = 0; C < FCols; ++C) {
     std::vector<std::string> Column(static_cast<size_t>(FRows));
     for (int R = 0; R < FRows; ++R) Column[static_cast<size_t>(R)] = std::move(FCells[static_cast<size_t>(R) * FCols + C]);

@@ -46,6 +46,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -225,6 +226,10 @@ class TStringGrid : public QWidget, public IGridCells {
   // over every row reads the source in order); Quiet repaints nothing (the
   // row is read because it is being painted or asked for).
   void FillFrom(int Row, bool Quiet);
+  // The rows FCells holds (the rows after them are empty) and its growth to
+  // hold the first Rows rows.
+  int CellRows() const;
+  void StoreRows(int Rows);
 
   TGridView* FView = nullptr;
   TGridModel* FModel = nullptr;
@@ -233,7 +238,7 @@ class TStringGrid : public QWidget, public IGridCells {
   int FCols = 0;
   int FGridLineWidth = 1;
   int FRows = 0;
-  std::vector<std::string> FCells;  // row-major, FCols per row
+  std::deque<std::string> FCells;  // row-major, FCols per row, the first CellRows() rows
   std::vector<uint8_t> FPending;    // per row: texts not read yet (empty: none)
   size_t FPendingCount = 0;
   bool FQuietFill = false;

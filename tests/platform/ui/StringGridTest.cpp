@@ -42,6 +42,40 @@ TEST_F(StringGridTest, CellsAreAddressedByColumnAndRowWithTheTitlesInRowZero) {
   EXPECT_EQ(Grid.Cell(2, 1), "2,1");
 }
 
+
+TEST_F(StringGridTest, RowsNeverWrittenReadEmptyThroughResizesAndMoves) {
+  TStringGrid Grid;
+  Grid.SetColCount(3);
+  Grid.SetRowCount(100000);
+  Grid.SetCell(1, 5, "a");
+  Grid.SetCell(2, 99999, "z");
+  Grid.SetCell(0, 50000, "");  // an empty text on an empty row stays empty
+  EXPECT_EQ(Grid.Cell(1, 5), "a");
+  EXPECT_EQ(Grid.Cell(2, 99999), "z");
+  EXPECT_EQ(Grid.Cell(0, 99998), "");
+  EXPECT_EQ(Grid.Cell(1, 6), "");
+  // Rows cut off and added again come back empty.
+  Grid.SetRowCount(6);
+  Grid.SetRowCount(100000);
+  EXPECT_EQ(Grid.Cell(2, 99999), "");
+  EXPECT_EQ(Grid.Cell(1, 5), "a");
+  // A column added or taken keeps the rows written.
+  Grid.SetColCount(4);
+  EXPECT_EQ(Grid.RowTexts(5), (std::vector<std::string>{"", "a", "", ""}));
+  Grid.SetCell(3, 7, "d");
+  Grid.SetColCount(2);
+  EXPECT_EQ(Grid.RowTexts(5), (std::vector<std::string>{"", "a"}));
+  EXPECT_EQ(Grid.RowTexts(7), (std::vector<std::string>{"", ""}));
+  // Moves reach rows that were never written.
+  Grid.MoveRow(5, 90000);
+  EXPECT_EQ(Grid.Cell(1, 90000), "a");
+  EXPECT_EQ(Grid.Cell(1, 5), "");
+  Grid.MoveColumn(1, 0);
+  EXPECT_EQ(Grid.Cell(0, 90000), "a");
+  EXPECT_EQ(Grid.Cell(1, 99999), "");
+  Grid.ClearCells();
+  EXPECT_EQ(Grid.Cell(0, 90000), "");
+}
 TEST_F(StringGridTest, ScrolledGridMapsPressesToCellsAndKeepsFixedRowAndColumn) {
   TStringGrid Grid;
   Fill(Grid);
