@@ -18,6 +18,28 @@ skip_without() {
   trap 'rm -rf "$DIR"' EXIT
 }
 
+# run_with_window_manager SECONDS PROGRAM: runs PROGRAM under Xvfb (1280 x 800,
+# the run command's size) with the openbox window manager, once the manager
+# has named itself on the root window; exits with PROGRAM's status. Needs
+# skip_without xvfb-run openbox xprop first.
+run_with_window_manager() {
+  mkdir -m 0700 "$DIR/runtime"
+  XDG_RUNTIME_DIR="$DIR/runtime" XDG_CONFIG_HOME="$DIR" QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 \
+    timeout "$1" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+      openbox --sm-disable >/dev/null 2>&1 &
+      WM=$!
+      for _ in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+      done
+      "$1"
+      rc=$?
+      kill "$WM" 2>/dev/null
+      exit $rc
+    ' window_manager_run "$2"
+  exit $?
+}
+
 # screenshot_setup BUILD_DIR NAME [TOOL...]: skips the test (status 77) when
 # xvfb-run or a TOOL is missing; sets BUILD, DIR (removed on exit), PORT and
 # OUT (screenshots/NAME.png in the build folder).

@@ -3,26 +3,6 @@
 # manager, which keeps the windows' stacking; skipped (77) when xvfb-run,
 # openbox or xprop is missing. Usage: prompts_x11.sh TEST_PROGRAM
 set -uo pipefail
-for tool in xvfb-run openbox xprop; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is missing (scripts/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-DIR=$(mktemp -d)
-trap 'rm -rf "$DIR"' EXIT
-mkdir -m 0700 "$DIR/runtime"
-XDG_RUNTIME_DIR="$DIR/runtime" XDG_CONFIG_HOME="$DIR" QT_ENABLE_HIGHDPI_SCALING=0 \
-  timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-    openbox --sm-disable >/dev/null 2>&1 &
-    WM=$!
-    # The test needs the manager running: wait until it has announced itself.
-    for _ in $(seq 1 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-      sleep 0.1
-    done
-    "$1"
-    RC=$?
-    kill "$WM" 2>/dev/null
-    exit $RC
-  ' prompts_x11 "$1"
+. "$(dirname "$0")/../../screenshot/screenshot_common.sh"
+skip_without xvfb-run openbox xprop
+run_with_window_manager 120 "$1"
