@@ -251,10 +251,12 @@ void TDbGrid::AutoWidth(int Margin, bool Reset, bool IncludeTitles) {
     else if (ColWidth(C) > 0)
       P.Widths[C] = std::max(Title, ColWidth(C) - Margin - 5);
   }
-  WidthStep(P.Pass);
+  // The first step runs in the caller's turn, which has often just read or
+  // filled the rows: it gets a small share, so the two together stay short.
+  WidthStep(P.Pass, kAutoWidthFirstStepMs);
 }
 
-void TDbGrid::WidthStep(uint64_t Pass) {
+void TDbGrid::WidthStep(uint64_t Pass, int BudgetMs) {
   TWidthPass& P = FWidthPass;
   if (!P.Running || P.Pass != Pass) return;
   const QFontMetrics M(font());
@@ -266,9 +268,9 @@ void TDbGrid::WidthStep(uint64_t Pass) {
     for (int C = 0; C < Cols; ++C)
       if (ColWidth(C) > 0)
         P.Widths[C] = std::max(P.Widths[C], M.horizontalAdvance(QString::fromStdString(Cell(C, P.Row))));
-    if (++Seen % kRowsPerLook == 0 && StepClock().Now() - Start >= kAutoWidthStepMs) {
+    if (++Seen % kRowsPerLook == 0 && StepClock().Now() - Start >= BudgetMs) {
       ++P.Row;
-      QTimer::singleShot(0, this, [this, Pass] { WidthStep(Pass); });
+      QTimer::singleShot(0, this, [this, Pass] { WidthStep(Pass, kAutoWidthStepMs); });
       return;
     }
   }

@@ -97,6 +97,7 @@ class TDbGrid : public TStringGrid {
   void AutoWidth(int Margin, bool Reset, bool IncludeTitles);
   bool AutoWidthRunning() const { return FWidthPass.Running; }
   static constexpr int kAutoWidthStepMs = 25;
+  static constexpr int kAutoWidthFirstStepMs = 5;
   static void SetStepClock(std::function<int64_t()> NowMs);
 
   bool SaveColumns(const std::string& FileName, std::string* Error = nullptr) const;
@@ -110,7 +111,7 @@ class TDbGrid : public TStringGrid {
   void ApplyColumns();
   void Access(const std::function<void()>& Work);
   void RefreshRows();
-  void WidthStep(uint64_t Pass);
+  void WidthStep(uint64_t Pass, int BudgetMs);
   struct TWidthPass {
     bool Running = false;
     uint64_t Pass = 0;
