@@ -6,6 +6,8 @@
 // two-car view narrows the card to both cars around a moment.
 #include "MainWindowFixture.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <QClipboard>
 #include <QPrinter>
 #include <QTabWidget>
@@ -384,6 +386,8 @@ TEST_F(TimeCardsTest, TheTwoCarViewInsideLapOneShowsBothCarsFirstLap) {
   // The race's first two cars.
   const std::vector<std::string> Numbers = DecodeSimRace();
   const std::string A = Numbers.at(0), B = Numbers.at(1);
+  // A time inside both cars' first laps: half the earlier end of lap 1.
+  int64_t FirstLapEnd = 0;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     for (const std::string& Car : {A, B}) {
@@ -392,10 +396,13 @@ TEST_F(TimeCardsTest, TheTwoCarViewInsideLapOneShowsBothCarsFirstLap) {
       const auto& Laps = LiveCompetitors[static_cast<size_t>(I)].LapTimes;
       ASSERT_GE(Laps.size(), 4u) << Car;
       ASSERT_EQ(Laps[1].Lap, 1) << Car;
-      ASSERT_GT(Laps[1].ElapsedTime, 60000) << "lap 1 of " << Car << " ends after a minute";
+      FirstLapEnd = FirstLapEnd == 0 ? Laps[1].ElapsedTime : std::min(FirstLapEnd, Laps[1].ElapsedTime);
     }
   }
-  Prompts.Expect(TPromptAnswer::Query(A + "," + B + ",1:00"));
+  const int64_t Seconds = FirstLapEnd / 2000;
+  char Target[16];
+  std::snprintf(Target, sizeof Target, "%d:%02d", static_cast<int>(Seconds / 60), static_cast<int>(Seconds % 60));
+  Prompts.Expect(TPromptAnswer::Query(A + "," + B + "," + Target));
   Action("mnuCompare2Laps")->trigger();
   ASSERT_EQ(Cards().size(), 1u);
   DbTable& T = *Card(0).Core.Table();
