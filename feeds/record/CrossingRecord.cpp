@@ -610,8 +610,10 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
 
   if (listed) {
     if (CrossingsByLine.size() < TrackData.TimeLines.size()) CrossingsByLine.resize(TrackData.TimeLines.size());
+    // Every line's, so that a line crossed seldom (the pit lane's) does not
+    // wait for its own next crossing.
+    for (TLineCrossings& each : CrossingsByLine) DeriveEarlyCrossings(each);
     TLineCrossings& list = CrossingsByLine[x.li];
-    DeriveEarlyCrossings(list);
     if (list.LastElapsed < x.elapsed) {
       list.LastElapsed = x.elapsed;
       list.LastCar = x.number;

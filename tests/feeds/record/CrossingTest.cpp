@@ -154,9 +154,13 @@ TEST_F(CrossingTest, OutOfOrderCrossingsStayInOrderAndNeverGoNegative) {
 
 // Crossings that come before the session's start is known take their elapsed
 // time from the start once it is known, and the line's list holds every
-// crossing in the order it happened, the line's latest the last.
+// crossing in the order it happened, the line's latest the last. A line not
+// crossed since (an intermediate) takes them with the first crossing of any
+// line.
 TEST_F(CrossingTest, CrossingsBeforeTheStartIsKnownTakeTheirPlaceOnceItIs) {
   LiveSession.StartDate = day;
+  FindTimeLine("T2", true);
+  Decode(Crossing("9", "T2", "INT", "08:00:00.500"));
   Decode(Crossing("5", "T1", "SFT", "08:00:01.000"));
   Decode(Crossing("6", "T1", "SFT", "08:00:04.000"));
   const int32_t li = FindTimeLine("T1", false);
@@ -172,6 +176,10 @@ TEST_F(CrossingTest, CrossingsBeforeTheStartIsKnownTakeTheirPlaceOnceItIs) {
   EXPECT_EQ(order, (std::vector<std::pair<std::string, int64_t>>{{"5", 1000}, {"7", 2000}, {"6", 4000}, {"8", 6000}}));
   EXPECT_EQ(line.LastCar, "8");
   EXPECT_EQ(line.LastElapsed, 6000);
+  const TLineCrossings& other = CrossingsByLine[static_cast<size_t>(FindTimeLine("T2", false))];
+  ASSERT_EQ(other.Crossings.size(), 1u);
+  EXPECT_EQ(other.Crossings[0].ElapsedTime, 500);
+  EXPECT_EQ(other.LastElapsed, 500);
 }
 
 // The gap on the road is the time since the line's last crossing; a damaged

@@ -10,11 +10,14 @@
 #include <fstream>
 #include <set>
 
+#include "engine/input/InputThread.h"
 #include "model/Classes.h"
 #include "model/LiveLaps.h"
 #include "model/LiveTrack.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/DbGrid.h"
+#include "tests/engine/input/FeedServer.h"
+#include "tools/feed-sim/RaceGenerator.h"
 #include "windows/live/TimeLineAuditWindow.h"
 
 namespace {
@@ -27,6 +30,7 @@ class TimeLineAuditTest : public TMainWindowTest {
   }
   void TearDown() override {
     CloseQuietly();
+    if (Server) Server->Stop();
     TMainWindowTest::TearDown();
   }
   TfrmTimeLineAudit& Audit() {
@@ -107,8 +111,22 @@ class TimeLineAuditTest : public TMainWindowTest {
     ASSERT_NE(A, nullptr) << Item;
     A->trigger();
   }
+  // Every line the server sent so far received by the input thread and
+  // decoded.
+  bool LiveFeedDecoded(size_t Lines) {
+    return QTest::qWaitFor(
+        [&] {
+          if (Server->LinesSent() < Lines) return false;
+          const TInputThread* Thread = Main->Feed().FeedInputThread();
+          if (!Thread || Thread->LinesReceived() < Lines) return false;
+          std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+          return FeedBuffer.empty() && !Main->Core().ProcessingInput();
+        },
+        60000);
+  }
   std::vector<std::string> FeedLines;
   TRMON Decoder;
+  std::unique_ptr<TFeedServer> Server;
 };
 
 TEST_F(TimeLineAuditTest, LineAuditShowsAMonitorThatFollowsTheChosenLineDrainByDrain) {
@@ -161,6 +179,82 @@ TEST_F(TimeLineAuditTest, LineAuditShowsAMonitorThatFollowsTheChosenLineDrainByD
   EXPECT_TRUE(SessionDatabase->TableExists("SectionLog"));
   Toggle->trigger();
   EXPECT_FALSE(W.isVisible());
+}
+
+// A generated race sent live over the loopback feed, its clock records
+// holding the race time at zero for the first two and a half minutes of
+// green: the crossings of the first lap come before the session's start is
+// known (it becomes known with the first lap's end). The T1 monitor, chosen
+// before the start, holds at the race's end every T1 crossing of the race
+// once, with its elapsed time and time of day from the start, in the order
+// they happened.
+TEST_F(TimeLineAuditTest, AT1MonitorChosenBeforeTheStartHoldsEveryCrossingOfTheRace) {
+  TRaceOptions O;
+  O.Laps = 5;
+  O.Cars = 8;
+  TRaceGenerator Race(O);
+  std::vector<std::pair<std::string, int64_t>> Truth;  // T1: car, elapsed ms
+  Race.SetCrossingObserver([&](const TRaceGenerator& R, const TRaceGenerator::TCrossing& X) {
+    if (X.Line == 0) Truth.emplace_back(R.Cars()[X.Car].Number, X.AtMs);
+  });
+  constexpr int64_t StoppedClock = 150;  // seconds of green
+  std::vector<std::string> Before, After;
+  while (!Race.Finished()) {
+    const int64_t Second = Race.FeedSecond() + 1;
+    for (std::string L : Race.NextSecond()) {
+      if (Second >= Race.GreenSecond() && Second < Race.GreenSecond() + StoppedClock && L.rfind("$F,", 0) == 0) {
+        // $F,laps,"to go","time of day","race time","flag"
+        size_t Field = 0;
+        for (int Comma = 0; Comma < 4; ++Comma) Field = L.find(',', Field) + 1;
+        L.replace(Field, L.find(',', Field) - Field, "\"00:00:00\"");
+      }
+      (Second < Race.GreenSecond() ? Before : After).push_back(L + "\r\n");
+    }
+  }
+  ASSERT_GT(Truth.size(), 20u);
+  Server = std::make_unique<TFeedServer>();
+  Server->AddLines(Before);
+  Server->AddHold();
+  Server->AddLines(After);
+  Server->SetPace(200, 1);
+  Server->Start();
+  Seed("", std::to_string(Server->Port()));
+  Start();
+  ASSERT_TRUE(LiveFeedDecoded(Before.size()));
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ASSERT_LT(LiveSession.StartTime, 1);
+  }
+  Action("mnuLineAudit")->trigger();
+  TfrmTimeLineAudit& W = Audit();
+  ASSERT_TRUE(W.isVisible());
+  TfrmTimeLineAudit::TMonitor& M = *W.Monitors()[0];
+  QPushButton* T1 = AuditButton(M, "T1");
+  ASSERT_NE(T1, nullptr);
+  QTest::mouseClick(T1, Qt::LeftButton);
+  Server->Release();
+  ASSERT_TRUE(LiveFeedDecoded(Before.size() + After.size()));
+  int64_t Start = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Start = LiveSession.StartTime;
+  }
+  EXPECT_EQ(Start, TRaceGenerator::DayStartMs() + Race.GreenSecond() * 1000);
+  std::vector<std::pair<std::string, int64_t>> Rows;
+  M.Table->SetIndexName("");
+  for (M.Table->First(); !M.Table->Eof(); M.Table->Next()) {
+    Rows.emplace_back(M.Table->Get("Car").AsString(), M.Table->Get("ElapsedTime").AsInt64());
+    EXPECT_EQ(M.Table->Get("TOD").AsInt64(), Rows.back().second + Start) << Rows.back().first;
+  }
+  EXPECT_EQ(Rows, Truth);
+  // What the grid shows: the times of the first lap's crossings from the start.
+  const int Tod = M.Grid->ColumnOfField(M.Dataset->FindField("TOD"));
+  const int Elapsed = M.Grid->ColumnOfField(M.Dataset->FindField("ElapsedTime"));
+  for (int Row = 1; Row <= 8; ++Row) {
+    const int64_t At = Truth[size_t(Row - 1)].second;
+    EXPECT_EQ(M.Grid->CellLook(Elapsed, Row).Text, AuditTimeText(At, 1)) << Row;
+    EXPECT_EQ(M.Grid->CellLook(Tod, Row).Text, AuditTimeText(At + Start, 1)) << Row;
+  }
 }
 
 TEST_F(TimeLineAuditTest, ACurrentRowFarFromTheEndStaysAndNearItFollows) {

@@ -71,24 +71,29 @@ bool EndsLaps(const TTrackData& Track, const std::string& Line) {
 
 namespace {
 
-// Where the crossings put into the list before the monitor's last-read
-// crossing since the last pass begin: the inserts push that crossing on by
-// their number, and going back from it the first so many crossings without
-// a row are they. NextIndex unchanged when nothing came in before it.
-int32_t EarliestInsert(const TLineMonitor& Monitor, DbTable& Table, const std::vector<TCrossingInfo>& Crossings) {
+// Where reading resumes: the monitor's last-read crossing where the list
+// holds it now. Crossings put into the list before it since the last pass
+// push it on by their number, and going back from it the first so many
+// crossings without a row are they. None when the list holds it nowhere it
+// can be: the list's times were derived again (crossings that came before
+// the session's start was known, once it is) or its crossings were placed
+// anew, and the rows read from it stand for crossings the list no longer
+// holds.
+std::optional<int32_t> ResumeIndex(const TLineMonitor& Monitor, DbTable& Table,
+                                   const std::vector<TCrossingInfo>& Crossings) {
   const size_t At = static_cast<size_t>(Monitor.NextIndex);
-  if (Monitor.LastCar.empty() || At >= Crossings.size() || Crossings.size() <= Monitor.SeenCount)
-    return Monitor.NextIndex;
+  if (Monitor.LastCar.empty()) return Monitor.NextIndex;
+  if (At >= Crossings.size()) return std::nullopt;
   const auto IsLast = [&](const TCrossingInfo& C) {
     return C.Car == Monitor.LastCar && C.ElapsedTime == Monitor.LastElapsed;
   };
   if (IsLast(Crossings[At])) return Monitor.NextIndex;
+  if (Crossings.size() <= Monitor.SeenCount) return std::nullopt;
   const size_t Grown = Crossings.size() - Monitor.SeenCount;
   size_t Moved = 0;
   while (Moved < Grown && At + Moved + 1 < Crossings.size() && !IsLast(Crossings[At + Moved + 1])) ++Moved;
   ++Moved;
-  // Not found among the grown part: read on from here.
-  if (Moved > Grown || At + Moved >= Crossings.size() || !IsLast(Crossings[At + Moved])) return Monitor.NextIndex;
+  if (Moved > Grown || At + Moved >= Crossings.size() || !IsLast(Crossings[At + Moved])) return std::nullopt;
   size_t Earliest = At + Moved;
   for (size_t I = At + Moved; I-- > 0 && Moved > 0;) {
     const TCrossingInfo& C = Crossings[I];
@@ -105,7 +110,14 @@ int32_t ReadLineCrossings(TLineMonitor& Monitor, DbTable& Table, const std::vect
                           const TSessionInfo& Session, const TSectionTimeLookup& SectionTime) {
   int32_t Added = 0;
   if (Monitor.NextIndex < 0) Monitor.NextIndex = 0;
-  Monitor.NextIndex = EarliestInsert(Monitor, Table, Crossings);
+  if (const std::optional<int32_t> From = ResumeIndex(Monitor, Table, Crossings)) {
+    Monitor.NextIndex = *From;
+  } else {
+    // The line read again from its first crossing.
+    Table.EmptyTable();
+    if (Table.Active()) Table.Refresh();
+    Monitor.NextIndex = 0;
+  }
   for (size_t I = static_cast<size_t>(Monitor.NextIndex); I < Crossings.size(); ++I) {
     const TCrossingInfo& C = Crossings[I];
     Monitor.NextIndex = static_cast<int32_t>(I);

@@ -92,9 +92,12 @@ using TSectionTimeLookup =
 // crossing of flag "U" adds no row, nor does one whose car and elapsed time
 // a row holds already; NextIndex ends on the last crossing read (read again
 // next time); crossings put into the list before NextIndex since the last
-// pass take NextIndex back to the earliest of them first. TOD = elapsed + StartTime + TODAdjust of the
-// session; Delta the gap to the crossing before it in the list (empty for
-// the first). Returns the rows added.
+// pass take NextIndex back to the earliest of them first; a list that no
+// longer holds the last crossing read (its times derived again once the
+// session's start was known) empties the table and is read again from its
+// first crossing. TOD = elapsed + StartTime + TODAdjust of the session;
+// Delta the gap to the crossing before it in the list (empty for the
+// first). Returns the rows added.
 int32_t ReadLineCrossings(TLineMonitor& Monitor, DbTable& Table, const std::vector<TCrossingInfo>& Crossings,
                           const TSessionInfo& Session, const TSectionTimeLookup& SectionTime);
 

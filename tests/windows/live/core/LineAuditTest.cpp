@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -106,6 +107,43 @@ TEST(LineAuditIntake, CrossingsPutBeforeTheLastReadOneAreReadNextPass) {
     // Nothing new: the next pass adds nothing.
     EXPECT_EQ(ReadLineCrossings(M, T, X, TSessionInfo(), nullptr), 0);
   }
+}
+
+// Crossings read before the session's start was known carry the raw time
+// of day; once the start is known the list holds them with their elapsed
+// time and in the order they happened. The monitors on the line (sharing its
+// table) then hold each crossing once, with its new times, in that order.
+TEST(LineAuditIntake, AListWhoseTimesWereDerivedAgainIsReadAgain) {
+  constexpr int64_t Start = 50400000;  // 14:00:00
+  TLineAuditTables Tables;
+  TLineMonitor First, Second;
+  DbTable& T = Tables.TableOf("T5");
+  TSessionInfo Before;
+  std::vector<TCrossingInfo> X = {AuditCrossing("5", Start + 1000, ""), AuditCrossing("6", Start + 4000, "")};
+  ASSERT_EQ(ReadLineCrossings(First, T, X, Before, nullptr), 2);
+  ASSERT_EQ(ReadLineCrossings(Second, T, X, Before, nullptr), 0);
+  TSessionInfo After;
+  After.StartTime = Start;
+  X = {AuditCrossing("5", 1000, ""), AuditCrossing("7", 2000, "G"), AuditCrossing("6", 4000, ""),
+       AuditCrossing("8", 6000, "G")};
+  for (TLineMonitor* M : {&First, &Second}) {
+    ReadLineCrossings(*M, T, X, After, nullptr);
+    std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>> Rows;  // in the table's own order
+    T.SetIndexName("");
+    for (T.First(); !T.Eof(); T.Next())
+      Rows.emplace_back(T.Get("Car").AsString(), T.Get("ElapsedTime").AsInt64(), T.Get("TOD").AsInt64(),
+                        T.Get("Delta").IsNull() ? -1 : T.Get("Delta").AsInt64());
+    EXPECT_EQ(Rows, (std::vector<std::tuple<std::string, int64_t, int64_t, int64_t>>{{"5", 1000, Start + 1000, -1},
+                                                                                    {"7", 2000, Start + 2000, 1000},
+                                                                                    {"6", 4000, Start + 4000, 2000},
+                                                                                    {"8", 6000, Start + 6000, 2000}}));
+    EXPECT_EQ(M->NextIndex, 3);
+  }
+  // Read on as before: a new crossing adds its row, a pass without one none.
+  X.push_back(AuditCrossing("5", 9000, "G"));
+  EXPECT_EQ(ReadLineCrossings(First, T, X, After, nullptr), 1);
+  EXPECT_EQ(ReadLineCrossings(First, T, X, After, nullptr), 0);
+  EXPECT_EQ(T.RecordCount(), 5);
 }
 
 TEST(LineAuditIntake, TheSectionTimeComesFromTheLookupOfCarSectionAndLap) {
