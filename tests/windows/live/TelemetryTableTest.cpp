@@ -6,15 +6,21 @@
 // car colours) and "Audit Logs".
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
+#include "common/TimeText.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
 #include "model/LiveView.h"
 #include "model/ReplayRecords.h"
 #include "app/popups/WindowManager.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/engine/input/SupplierServer.h"
 #include "windows/live/TelemetryTableWindow.h"
+#include "windows/supplier/AKSWindow.h"
 
 namespace {
 
@@ -81,6 +87,14 @@ class TelemetryTableTest : public TMainWindowTest {
     for (int R = 1; R < G.RowCount(); ++R)
       if (G.Cell(Car, R) == Number) return R;
     return -1;
+  }
+  // What the table shows in a car's row under a title ("" without the row).
+  static std::string Shown(const TfrmTelemetryTable& W, const std::string& Number, const std::string& Title) {
+    TStringGrid& G = *W.sgdTelemetry;
+    const int Row = TelemetryRowOf(G, Number), Col = TelemetryColumn(G, Title);
+    if (Row < 1 || Col < 0) return {};
+    const TTelemetryLook* L = W.LookAt(Col, Row);
+    return L && L->Painted ? L->Text : std::string();
   }
   static void TelemetryClick(TAnalysisWindow& W, const char* Item) {
     QAction* A = W.Menus().Action(W.Menus().Find(Item));
@@ -362,6 +376,59 @@ TEST_F(TelemetryTableTest, TheModelWritesAndTheAudit) {
   const std::vector<std::string> Shown = Prompts.Messages();
   ASSERT_EQ(Shown.size(), Before + Cars);
   EXPECT_NE(Shown[Before].find(" laps with valid telemetry data.\r\nBest Lap: Lap "), std::string::npos);
+}
+
+// The supplier feed connected as a user connects it ("AKS V2", "Process AKS",
+// the server and its port, "AKS"), its position messages through the real
+// client and dispatcher: the table a saved "Visible=1" showed at start-up,
+// refreshed by its timer while "Telemetry" > "Enabled" is checked, gets a
+// row for every car with a position, its latitude and longitude, the
+// supplier as its source and the time of the fix, and follows a car that
+// moves.
+TEST_F(TelemetryTableTest, TheSupplierFeedsPositionsFillTheTableAndItFollowsThem) {
+  TSupplierServer Server;
+  TfrmTelemetryTable& W = StartWith("[Menu]\nmnuTelemetryEnabled=1\n[frmTelemetryTable]\nVisible=1\n");
+  ASSERT_TRUE(W.isVisible());
+  EXPECT_TRUE(W.tmrUpdateTelemetry.Enabled());
+  Action("mnuAKSV2")->trigger();
+  TfrmAKSWindow* Supplier = Main->AKSWindow();
+  ASSERT_NE(Supplier, nullptr);
+  if (!Supplier->ckProcessAKS->isChecked()) Supplier->ckProcessAKS->click();
+  ASSERT_TRUE(Supplier->ckGPS->isChecked());
+  Supplier->cbxAKSServer->setEditText("127.0.0.1");
+  Supplier->edtAKSPort->setText(QString::number(Server.Port()));
+  Supplier->ckAKS->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Server.Lines(1).empty(); }, 20000));
+  Server.Send("JSON:1:gps:{\"gps\":{\"12\":{\"lat\":51500000,\"lon\":-120000,\"status\":2},"
+              "\"7\":{\"lat\":27450000,\"lon\":-81350000,\"status\":1}}}\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(W, "7", "Lat") == "27.4500000"; }, 20000));
+  const struct {
+    const char* Car;
+    const char* Lat;
+    const char* Long;
+  } Cars[] = {{"12", "51.5000000", "-0.1200000"}, {"7", "27.4500000", "-81.3500000"}};
+  for (const auto& C : Cars) {
+    SCOPED_TRACE(C.Car);
+    EXPECT_EQ(Shown(W, C.Car, "Car"), C.Car);
+    EXPECT_EQ(Shown(W, C.Car, "Lat"), C.Lat);
+    EXPECT_EQ(Shown(W, C.Car, "Long"), C.Long);
+    EXPECT_EQ(Shown(W, C.Car, "Status"), "X2");
+    double Fix = 0;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      const int32_t I = FindCompetitor(C.Car, -1, false);
+      ASSERT_GE(I, 0);
+      Fix = LiveCompetitors[size_t(I)].Live.SampleTOD;
+    }
+    EXPECT_GT(Fix, 0);
+    EXPECT_EQ(Shown(W, C.Car, "TOD"), FormatSeconds(Fix / 1000.0, true, 3));
+  }
+  // The next fix moves car 12; the table follows on its own.
+  Server.Send("JSON:2:gps:{\"gps\":{\"12\":{\"lat\":51510000,\"lon\":-130000}}}\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(W, "12", "Lat") == "51.5100000"; }, 20000));
+  EXPECT_EQ(Shown(W, "12", "Long"), "-0.1300000");
+  EXPECT_EQ(Shown(W, "7", "Lat"), "27.4500000");
+  Supplier->ckAKS->click();
 }
 
 }  // namespace
