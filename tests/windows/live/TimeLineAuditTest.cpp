@@ -8,7 +8,9 @@
 #include <QTest>
 
 #include <fstream>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/input/InputThread.h"
 #include "model/Classes.h"
@@ -124,9 +126,71 @@ class TimeLineAuditTest : public TMainWindowTest {
         },
         60000);
   }
+  // A T1 crossing of the generated race: the car, its elapsed ms and its
+  // time from its last I2 crossing (the section that ends at T1).
+  struct TT1Crossing {
+    std::string Car;
+    int64_t Elapsed = 0;
+    int64_t Section = 0;
+  };
+  // A generated race of 5 laps and 8 cars served live, its race time held
+  // at zero for the first StoppedClock seconds of green: the main window
+  // started on it, the T1 monitor of "Line Audit" chosen before the green,
+  // the race decoded to its end. The T1 crossings in Truth; returns the
+  // session's start time (-1 when a step failed).
+  int64_t LiveT1Audit(int64_t StoppedClock) {
+    TRaceOptions O;
+    O.Laps = 5;
+    O.Cars = 8;
+    TRaceGenerator Race(O);
+    std::map<size_t, int64_t> LastI2;
+    Race.SetCrossingObserver([&](const TRaceGenerator& R, const TRaceGenerator::TCrossing& X) {
+      if (X.Line == 0) Truth.push_back({R.Cars()[X.Car].Number, X.AtMs, X.AtMs - LastI2[X.Car]});
+      if (X.Line == 2) LastI2[X.Car] = X.AtMs;
+    });
+    std::vector<std::string> Before, After;
+    while (!Race.Finished()) {
+      const int64_t Second = Race.FeedSecond() + 1;
+      for (std::string L : Race.NextSecond()) {
+        if (Second >= Race.GreenSecond() && Second < Race.GreenSecond() + StoppedClock && L.rfind("$F,", 0) == 0) {
+          // $F,laps,"to go","time of day","race time","flag"
+          size_t Field = 0;
+          for (int Comma = 0; Comma < 4; ++Comma) Field = L.find(',', Field) + 1;
+          L.replace(Field, L.find(',', Field) - Field, "\"00:00:00\"");
+        }
+        (Second < Race.GreenSecond() ? Before : After).push_back(L + "\r\n");
+      }
+    }
+    EXPECT_GT(Truth.size(), 20u);
+    Server = std::make_unique<TFeedServer>();
+    Server->AddLines(Before);
+    Server->AddHold();
+    Server->AddLines(After);
+    Server->SetPace(200, 1);
+    Server->Start();
+    Seed("", std::to_string(Server->Port()));
+    Start();
+    if (!LiveFeedDecoded(Before.size())) return -1;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      EXPECT_LT(LiveSession.StartTime, 1);
+    }
+    Action("mnuLineAudit")->trigger();
+    TfrmTimeLineAudit& W = Audit();
+    if (!W.isVisible() || W.Monitors().empty()) return -1;
+    QPushButton* T1 = AuditButton(*W.Monitors()[0], "T1");
+    if (!T1) return -1;
+    QTest::mouseClick(T1, Qt::LeftButton);
+    Server->Release();
+    if (!LiveFeedDecoded(Before.size() + After.size())) return -1;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    EXPECT_EQ(LiveSession.StartTime, TRaceGenerator::DayStartMs() + Race.GreenSecond() * 1000);
+    return LiveSession.StartTime;
+  }
   std::vector<std::string> FeedLines;
   TRMON Decoder;
   std::unique_ptr<TFeedServer> Server;
+  std::vector<TT1Crossing> Truth;
 };
 
 TEST_F(TimeLineAuditTest, LineAuditShowsAMonitorThatFollowsTheChosenLineDrainByDrain) {
@@ -181,80 +245,50 @@ TEST_F(TimeLineAuditTest, LineAuditShowsAMonitorThatFollowsTheChosenLineDrainByD
   EXPECT_FALSE(W.isVisible());
 }
 
-// A generated race sent live over the loopback feed, its clock records
-// holding the race time at zero for the first two and a half minutes of
-// green: the crossings of the first lap come before the session's start is
-// known (it becomes known with the first lap's end). The T1 monitor, chosen
-// before the start, holds at the race's end every T1 crossing of the race
-// once, with its elapsed time and time of day from the start, in the order
-// they happened.
+// The T1 monitor over a generated race, sent live over the loopback feed.
+// The monitor is chosen before the start; the race's clock records may hold
+// the race time at zero for the first two and a half minutes of green, so
+// that the crossings of the first lap come before the session's start is
+// known (it becomes known with the first lap's end). At the race's end the
+// monitor holds every T1 crossing of the race once, with its elapsed time
+// and time of day from the start, in the order they happened; with the
+// start known from the green, each with the car's time of the section that
+// ends at T1, the last laps' too.
 TEST_F(TimeLineAuditTest, AT1MonitorChosenBeforeTheStartHoldsEveryCrossingOfTheRace) {
-  TRaceOptions O;
-  O.Laps = 5;
-  O.Cars = 8;
-  TRaceGenerator Race(O);
-  std::vector<std::pair<std::string, int64_t>> Truth;  // T1: car, elapsed ms
-  Race.SetCrossingObserver([&](const TRaceGenerator& R, const TRaceGenerator::TCrossing& X) {
-    if (X.Line == 0) Truth.emplace_back(R.Cars()[X.Car].Number, X.AtMs);
-  });
-  constexpr int64_t StoppedClock = 150;  // seconds of green
-  std::vector<std::string> Before, After;
-  while (!Race.Finished()) {
-    const int64_t Second = Race.FeedSecond() + 1;
-    for (std::string L : Race.NextSecond()) {
-      if (Second >= Race.GreenSecond() && Second < Race.GreenSecond() + StoppedClock && L.rfind("$F,", 0) == 0) {
-        // $F,laps,"to go","time of day","race time","flag"
-        size_t Field = 0;
-        for (int Comma = 0; Comma < 4; ++Comma) Field = L.find(',', Field) + 1;
-        L.replace(Field, L.find(',', Field) - Field, "\"00:00:00\"");
-      }
-      (Second < Race.GreenSecond() ? Before : After).push_back(L + "\r\n");
-    }
-  }
-  ASSERT_GT(Truth.size(), 20u);
-  Server = std::make_unique<TFeedServer>();
-  Server->AddLines(Before);
-  Server->AddHold();
-  Server->AddLines(After);
-  Server->SetPace(200, 1);
-  Server->Start();
-  Seed("", std::to_string(Server->Port()));
-  Start();
-  ASSERT_TRUE(LiveFeedDecoded(Before.size()));
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    ASSERT_LT(LiveSession.StartTime, 1);
-  }
-  Action("mnuLineAudit")->trigger();
-  TfrmTimeLineAudit& W = Audit();
-  ASSERT_TRUE(W.isVisible());
-  TfrmTimeLineAudit::TMonitor& M = *W.Monitors()[0];
-  QPushButton* T1 = AuditButton(M, "T1");
-  ASSERT_NE(T1, nullptr);
-  QTest::mouseClick(T1, Qt::LeftButton);
-  Server->Release();
-  ASSERT_TRUE(LiveFeedDecoded(Before.size() + After.size()));
-  int64_t Start = 0;
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    Start = LiveSession.StartTime;
-  }
-  EXPECT_EQ(Start, TRaceGenerator::DayStartMs() + Race.GreenSecond() * 1000);
-  std::vector<std::pair<std::string, int64_t>> Rows;
+  const int64_t At = LiveT1Audit(150);
+  ASSERT_GE(At, 0);
+  TfrmTimeLineAudit::TMonitor& M = *Audit().Monitors()[0];
+  std::vector<std::pair<std::string, int64_t>> Rows, Expected;
   M.Table->SetIndexName("");
   for (M.Table->First(); !M.Table->Eof(); M.Table->Next()) {
     Rows.emplace_back(M.Table->Get("Car").AsString(), M.Table->Get("ElapsedTime").AsInt64());
-    EXPECT_EQ(M.Table->Get("TOD").AsInt64(), Rows.back().second + Start) << Rows.back().first;
+    EXPECT_EQ(M.Table->Get("TOD").AsInt64(), Rows.back().second + At) << Rows.back().first;
   }
-  EXPECT_EQ(Rows, Truth);
-  // What the grid shows: the times of the first lap's crossings from the start.
+  for (const TT1Crossing& X : Truth) Expected.emplace_back(X.Car, X.Elapsed);
+  EXPECT_EQ(Rows, Expected);
+  // What the grid shows: the first lap's crossings timed from the start.
   const int Tod = M.Grid->ColumnOfField(M.Dataset->FindField("TOD"));
   const int Elapsed = M.Grid->ColumnOfField(M.Dataset->FindField("ElapsedTime"));
   for (int Row = 1; Row <= 8; ++Row) {
-    const int64_t At = Truth[size_t(Row - 1)].second;
-    EXPECT_EQ(M.Grid->CellLook(Elapsed, Row).Text, AuditTimeText(At, 1)) << Row;
-    EXPECT_EQ(M.Grid->CellLook(Tod, Row).Text, AuditTimeText(At + Start, 1)) << Row;
+    const int64_t E = Truth[size_t(Row - 1)].Elapsed;
+    EXPECT_EQ(M.Grid->CellLook(Elapsed, Row).Text, AuditTimeText(E, 1)) << Row;
+    EXPECT_EQ(M.Grid->CellLook(Tod, Row).Text, AuditTimeText(E + At, 1)) << Row;
   }
+}
+
+TEST_F(TimeLineAuditTest, TheSectionTimeAtTheControlLineIsTheSectionTheCrossingEnds) {
+  ASSERT_GE(LiveT1Audit(0), 0);
+  TfrmTimeLineAudit::TMonitor& M = *Audit().Monitors()[0];
+  EXPECT_EQ(M.Line.Section, "S03");  // from I2 to T1
+  std::vector<std::tuple<std::string, int64_t, int64_t>> Rows, Expected;
+  M.Table->SetIndexName("");
+  for (M.Table->First(); !M.Table->Eof(); M.Table->Next())
+    Rows.emplace_back(M.Table->Get("Car").AsString(), M.Table->Get("ElapsedTime").AsInt64(),
+                      M.Table->Get("SectionTime").IsNull() ? -1 : M.Table->Get("SectionTime").AsInt64());
+  for (const TT1Crossing& X : Truth) Expected.emplace_back(X.Car, X.Elapsed, X.Section);
+  EXPECT_EQ(Rows, Expected);
+  const int Section = M.Grid->ColumnOfField(M.Dataset->FindField("SectionTime"));
+  EXPECT_EQ(M.Grid->CellLook(Section, M.Table->RecordCount()).Text, AuditTimeText(Truth.back().Section, 1));
 }
 
 TEST_F(TimeLineAuditTest, ACurrentRowFarFromTheEndStaysAndNearItFollows) {
