@@ -5,6 +5,8 @@
 // selection, typed lines, the layout and the session clear.
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <fstream>
@@ -251,9 +253,7 @@ TEST_F(TimeLineAuditTest, LineAuditShowsAMonitorThatFollowsTheChosenLineDrainByD
 // that the crossings of the first lap come before the session's start is
 // known (it becomes known with the first lap's end). At the race's end the
 // monitor holds every T1 crossing of the race once, with its elapsed time
-// and time of day from the start, in the order they happened; with the
-// start known from the green, each with the car's time of the section that
-// ends at T1, the last laps' too.
+// and time of day from the start, in the order they happened.
 TEST_F(TimeLineAuditTest, AT1MonitorChosenBeforeTheStartHoldsEveryCrossingOfTheRace) {
   const int64_t At = LiveT1Audit(150);
   ASSERT_GE(At, 0);
@@ -276,8 +276,13 @@ TEST_F(TimeLineAuditTest, AT1MonitorChosenBeforeTheStartHoldsEveryCrossingOfTheR
   }
 }
 
+// With the start known from the green, each T1 row holds the car's time of
+// the section that ends at T1 (the lap the crossing ends, not the one it
+// starts), the last laps' too; copying the monitor gives the times in
+// milliseconds.
 TEST_F(TimeLineAuditTest, TheSectionTimeAtTheControlLineIsTheSectionTheCrossingEnds) {
-  ASSERT_GE(LiveT1Audit(0), 0);
+  const int64_t Start = LiveT1Audit(0);
+  ASSERT_GE(Start, 0);
   TfrmTimeLineAudit::TMonitor& M = *Audit().Monitors()[0];
   EXPECT_EQ(M.Line.Section, "S03");  // from I2 to T1
   std::vector<std::tuple<std::string, int64_t, int64_t>> Rows, Expected;
@@ -289,6 +294,17 @@ TEST_F(TimeLineAuditTest, TheSectionTimeAtTheControlLineIsTheSectionTheCrossingE
   EXPECT_EQ(Rows, Expected);
   const int Section = M.Grid->ColumnOfField(M.Dataset->FindField("SectionTime"));
   EXPECT_EQ(M.Grid->CellLook(Section, M.Table->RecordCount()).Text, AuditTimeText(Truth.back().Section, 1));
+  // "Copy Data To Clipboard" on the monitor clicked: the titles, then a line
+  // a row with the times as plain milliseconds.
+  QTest::mouseClick(M.Grid->Viewport(), Qt::LeftButton, {}, M.Grid->CellRect(1, 2).center());
+  AuditClick(Audit(), "mnuCopyDataToClipboard");
+  const QStringList Lines = QGuiApplication::clipboard()->text().split("\r\n");
+  ASSERT_EQ(Lines.size(), M.Table->RecordCount() + 1);
+  EXPECT_EQ(Lines[0].toStdString(), "TOD\tElapsedTime\tSectionTime\tCar\tLap\tLine\tDelta\tFlag\t");
+  const TT1Crossing& First = Truth.front();
+  EXPECT_EQ(Lines[1].toStdString().substr(0, Lines[1].toStdString().find("\tT1\t")),
+            std::to_string(First.Elapsed + Start) + "\t" + std::to_string(First.Elapsed) + "\t" +
+                std::to_string(First.Section) + "\t" + First.Car + "\t2");  // in the lap it starts
 }
 
 TEST_F(TimeLineAuditTest, ACurrentRowFarFromTheEndStaysAndNearItFollows) {
