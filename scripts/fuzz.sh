@@ -23,12 +23,26 @@ fuzz_one() {
   local name="$1"
   local corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  # Seeds: the first records of every recorded feed, one file per record type
-  # (the snapshot target also patches a real session's snapshot of its own).
+  # The longest input tried. The supplier feed target takes 1024 bytes: a
+  # supplier line is one message of 100-300 characters, and the target's
+  # line-building mode makes one of about 6 input bytes, so 1024 bytes hold
+  # some 170 lines (a few cars over many laps); a supplier input decodes
+  # about 25 times its length in lines, and at 4096 bytes the target tried
+  # half as many inputs and reached less of its code in a minute. The record
+  # feed keeps long inputs: the gaps, class ranks and best times of a race
+  # take some 40 records of several cars, 4 KB as the feed has them (at 1024
+  # bytes its seeds reached 300 fewer edges). The snapshot target patches
+  # a snapshot of its own with a few bytes a patch, or reads the input
+  # whole, which takes a snapshot's length.
+  local max_len=65536
+  if [ "$name" = fuzz_supplier_feed ]; then max_len=1024; fi
+  # Seeds: the first records of every recorded feed, in pieces of whole
+  # lines within the length limit, and one file per record type (the
+  # snapshot target also patches a real session's snapshot of its own).
   local feeds="${KORVANE_FEEDS_DIR:-../shared/data/feeds}"
   if [ -z "$(ls -A "$corpus")" ] && [ -d "$feeds" ]; then
     for f in "$feeds"/*.txt; do
-      head -c 4096 "$f" >"$corpus/seed_head_$(basename "$f")"
+      head -c 4096 "$f" | split -C "$max_len" - "$corpus/seed_head_$(basename "$f")_"
       for t in A B C COMP D E F G H I J JQ L Q T STAT; do
         grep -a -m 8 "^\\\$$t," "$f" >"$corpus/seed_${t}_$(basename "$f")" || rm -f "$corpus/seed_${t}_$(basename "$f")"
       done
@@ -43,7 +57,7 @@ fuzz_one() {
   # one entry at a time); the 100 rarest are still kept and weighted.
   local status=0
   (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" \
+    -max_len="$max_len" -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" \
     -entropic_feature_frequency_threshold=16 "corpus/$name") \
     >"$build/fuzz/$name.log" 2>&1 || status=$?
   echo "$status" >"$build/fuzz/$name.status"
