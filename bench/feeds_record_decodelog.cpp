@@ -1,6 +1,6 @@
 // Whole-log decode of the recorded Sebring session through the record
 // decoder, as decode-log does it: with the session tables off (no session
-// database) and on (a real SQLite file, one transaction per drain).
+// database) and on (a real SQLite file, one transaction per MB of log).
 
 #include "tests/support/TestPaths.h"
 

@@ -4,7 +4,7 @@
 // 1, 6 and 24 hours long (about 700 laps a car in 24 hours).
 //
 //   Decode/hours/tables  the whole race, session tables off (0) or on (1,
-//                        an SQLite file, one transaction per drain): records
+//                        an SQLite file, one transaction per MB of log): records
 //                        per second, microseconds per record and the peak
 //                        memory of the decoding
 //   PumpHour23           the race drained one second of feed at a time, as

@@ -1,5 +1,6 @@
 #include "common/SharedText.h"
 
+#include <cstdint>
 #include <mutex>
 #include <ostream>
 #include <unordered_set>
@@ -30,16 +31,43 @@ const std::string& TSharedText::EmptyText() {
   return empty;
 }
 
+namespace {
+
+// The pool's values a thread took last, by a hash of the text: a pooled
+// value never goes, so a slot that names one stays good for the process.
+// Looking up the few values records repeat takes neither the pool's lock
+// nor its table.
+struct TRecentTexts {
+  static constexpr size_t kSlots = 4096;
+  const std::string* Slots[kSlots] = {};
+};
+
+size_t RecentSlot(std::string_view text) {
+  // FNV-1a over the text (at most kPooledLength bytes).
+  uint32_t h = 2166136261u;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return (h ^ (h >> 16)) % TRecentTexts::kSlots;
+}
+
+}  // namespace
+
 void TSharedText::Assign(std::string_view text) {
   FBits = 0;
   if (text.empty()) return;
   if (text.size() <= kPooledLength) {
+    thread_local TRecentTexts recent;
+    const std::string*& slot = recent.Slots[RecentSlot(text)];
+    if (slot && *slot == text) {
+      FBits = reinterpret_cast<uintptr_t>(slot);
+      return;
+    }
     TTextPool& pool = Pool();
     std::lock_guard<std::mutex> hold(pool.Lock);
     auto it = pool.Texts.find(text);
     if (it == pool.Texts.end() && pool.Texts.size() < kPoolLimit) it = pool.Texts.emplace(text).first;
     if (it != pool.Texts.end()) {
-      FBits = reinterpret_cast<uintptr_t>(&*it);
+      slot = &*it;
+      FBits = reinterpret_cast<uintptr_t>(slot);
       return;
     }
   }

@@ -312,7 +312,9 @@ TLapTimes& Difference(TLapTimes& D, TLapTimes& A, TLapTimes& B, bool byRatio, co
   if (A.Sections.size() != n) A.Sections.resize(n);
   if (B.Sections.size() != n) B.Sections.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    D.Sections[i].Section = TrackData.SectionList[i].Name;
+    // Mostly the name the entry holds already: compared, not looked up again.
+    const std::string& name = TrackData.SectionList[i].Name;
+    if (D.Sections[i].Section != name) D.Sections[i].Section = name;
     D.Sections[i].SectionTime = ClampedDifference(A.Sections[i].SectionTime, B.Sections[i].SectionTime);
   }
   if (A.LapTime > 0 && B.LapTime > 0) D.LapTime = A.LapTime - B.LapTime;

@@ -388,12 +388,21 @@ void ProcessSectionTime(TCompetitorInfo& C, const TCrossingInfo& X) {
       C.LapTimes.resize(L + 1);
       GrowLap(C.LapTimes[L], N, lines);
     }
+    // The names the crossing matches (CrossingMatchesLine), made once for
+    // all sections: the line itself and, for a pit line, its track line.
+    const std::string& crossed = X.TimeLine;
+    std::string asTrack;
+    if (const size_t p = crossed.find('P'); p != std::string::npos) {
+      asTrack = crossed;
+      asTrack[p] = 'T';
+    }
+    auto matches = [&](const std::string& line) { return line == crossed || (!asTrack.empty() && line == asTrack); };
     for (size_t i = 0; i < N; ++i) {
       const TSectionData& sec = TrackData.SectionList[i];
       const int32_t s = static_cast<int32_t>(i);
-      if (CrossingMatchesLine(X.TimeLine, sec.StartLine)) {
+      if (matches(sec.StartLine)) {
         if (sec.Name != "LAP") StartBranch(C, s, sec, X, L);
-      } else if (CrossingMatchesLine(X.TimeLine, sec.EndLine)) {
+      } else if (matches(sec.EndLine)) {
         if (sec.Name != "LAP") EndBranch(C, s, sec, X, L);
       }
     }

@@ -58,18 +58,45 @@ TLogDecodeResult DecodeLogText(TRMON& decoder, std::string_view text, size_t blo
   std::string block;
   block.reserve(std::max<size_t>(blockBytes, 256) + 256);
 
+  // The drains' rows go to the session database in transactions of about
+  // kTransactionBytes of log each: a commit writes every page its rows
+  // touched (the tables' indexes take rows at as many places as there are
+  // cars), and per drain of 64 KB that rewrote the same index pages at every
+  // commit. A file cut short (the tool killed) holds the rows of the
+  // transactions committed before, a prefix of the log's rows.
+  constexpr size_t kTransactionBytes = 1024 * 1024;
+  std::unique_ptr<DbTransaction> transaction;
+  DbDatabase* transactionDatabase = nullptr;
+  size_t transactionBytes = 0;
+  auto commit = [&]() {
+    if (!transaction) return;
+    try {
+      transaction->Commit();
+    } catch (const std::exception& error) {
+      if (!out.DatabaseFailed) out.Message = error.what();
+      out.DatabaseFailed = true;
+    }
+    transaction.reset();
+    transactionDatabase = nullptr;
+    transactionBytes = 0;
+  };
+
   auto drainBlock = [&]() {
     if (block.empty()) return;
+    const size_t bytes = block.size();
     {
       std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
       FeedBuffer += block;
     }
     block.clear();
     ++out.Drains;
-    std::unique_ptr<DbTransaction> transaction;
-    if (SessionDatabase && SessionDatabase->IsOpen()) {
+    const bool open = SessionDatabase && SessionDatabase->IsOpen();
+    // A transaction stays with the database it began on.
+    if (transaction && (!open || SessionDatabase != transactionDatabase)) commit();
+    if (open && !transaction) {
       try {
         transaction = std::make_unique<DbTransaction>(*SessionDatabase);
+        transactionDatabase = SessionDatabase;
       } catch (const std::exception& error) {
         // The drain still runs (the model must not miss the records); its
         // rows may be lost, which the result reports.
@@ -78,14 +105,8 @@ TLogDecodeResult DecodeLogText(TRMON& decoder, std::string_view text, size_t blo
       }
     }
     Drain(decoder);
-    if (transaction) {
-      try {
-        transaction->Commit();
-      } catch (const std::exception& error) {
-        if (!out.DatabaseFailed) out.Message = error.what();
-        out.DatabaseFailed = true;
-      }
-    }
+    transactionBytes += bytes;
+    if (transactionBytes >= kTransactionBytes) commit();
   };
 
   size_t pos = 0;
@@ -105,6 +126,7 @@ TLogDecodeResult DecodeLogText(TRMON& decoder, std::string_view text, size_t blo
     if (decoder.PendingLength(FeedBuffer) > 0 && !text.empty() && text.back() != '\n') block = "\r\n";
   }
   drainBlock();
+  commit();
 
   out.Records = decoder.incount - before;
   out.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

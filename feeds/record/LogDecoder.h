@@ -3,9 +3,10 @@
 // through the decoder the way the feed pump drains the live feed: the text
 // arrives in blocks of whole lines, each block is appended to FeedBuffer and
 // drained through TRMON::ProcessInput with FeedBufferLock held for every
-// call, and one drain runs inside one session-database transaction when a
-// session database is open. The model's logs are connected to the session
-// store (ConnectSessionStore) first.
+// call. While a session database is open the drains run inside its
+// transactions, each holding the drains of about 1 MB of the log (whole
+// drains; the last one ends with the log). The model's logs are connected
+// to the session store (ConnectSessionStore) first.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,9 @@ class TRMON;
 
 struct TLogDecodeResult {
   int64_t Records = 0;          // records the decoder took in (its incount grew by this)
-  int64_t Drains = 0;           // drains run (one transaction each while a database is open)
+  int64_t Drains = 0;           // drains run
   double Seconds = 0;           // wall time of the decoding
-  bool DatabaseFailed = false;  // a drain's transaction could not be committed
+  bool DatabaseFailed = false;  // a transaction of the drains could not be begun or committed
   std::string Message;          // the first database failure, when there was one
 };
 

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -229,6 +230,35 @@ TEST_F(DecodeLogTest, OutputAndUnreadableLines) {
   EXPECT_EQ(oddLines[0], "1,\"1,2\",\"GT,Pro\",3,0,180000");
   EXPECT_EQ(oddLines[1], "2,\"8\"\"x\",,3,0,181000");
   EXPECT_EQ(oddLines[2], std::string("3,8\0x,,3,0,182000", 17));
+}
+
+// A log of several megabytes is decoded whole, its records cut nowhere, up
+// to the last one, which has no line end.
+TEST_F(DecodeLogTest, LongLogIsDecodedToItsLastRecord) {
+  constexpr int kCars = 20, kLaps = 9000;
+  auto total = [](int lap, int car) {
+    const int ms = lap * 1000 + car * 10;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return std::string(text);
+  };
+  std::string log = "$B,5,\"Race\"\r\n";
+  for (int lap = 1; lap <= kLaps; ++lap)
+    for (int car = 1; car <= kCars; ++car) {
+      if (lap > 1 || car > 1) log += "\r\n";
+      log += "$G," + std::to_string(car) + ",\"" + std::to_string(100 + car) + "\"," + std::to_string(lap) + ",\"" +
+             total(lap, car) + "\"";
+    }
+  ASSERT_GT(log.size(), 5u * 1024 * 1024);
+  Write("long.txt", log);
+  const TRun run = Run("long.txt");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), kCars + 1u) << run.out;
+  for (int car = 1; car <= kCars; ++car)
+    EXPECT_EQ(lines[car - 1], std::to_string(car) + "," + std::to_string(100 + car) + ",," + std::to_string(kLaps) +
+                                  ",0," + std::to_string(kLaps * 1000 + car * 10));
+  EXPECT_EQ(lines[kCars].rfind(std::to_string(kCars * kLaps + 1) + " records decoded", 0), 0u) << lines[kCars];
 }
 
 TEST_F(DecodeLogTest, NoWeatherDatabaseInTheCurrentFolder) {

@@ -111,6 +111,38 @@ std::string ProgramFolder(const char* argv0) {
   return program.parent_path().string() + "/";
 }
 
+// Decodes the log a piece of whole lines at a time, as if it were one text:
+// a long log is never held whole beside the model it makes. The last piece
+// ends where the log ends, with or without a line feed.
+TLogDecodeResult DecodeLogPieces(TRMON& decoder, std::istream& log, bool& readFailed) {
+  constexpr size_t kPieceBytes = 4 * 1024 * 1024;
+  TLogDecodeResult total;
+  std::string piece;
+  for (;;) {
+    const size_t kept = piece.size();
+    piece.resize(kept + kPieceBytes);
+    log.read(piece.data() + kept, static_cast<std::streamsize>(kPieceBytes));
+    piece.resize(kept + static_cast<size_t>(log.gcount()));
+    const bool ended = !log;
+    if (log.bad()) {
+      readFailed = true;
+      return total;
+    }
+    // The lines that are whole; the rest waits for the next piece.
+    const size_t cut = ended ? piece.size() : piece.rfind('\n') + 1;
+    if (cut > 0 || ended) {
+      const TLogDecodeResult part = DecodeLogText(decoder, std::string_view(piece).substr(0, cut));
+      total.Records += part.Records;
+      total.Drains += part.Drains;
+      total.Seconds += part.Seconds;
+      if (part.DatabaseFailed && !total.DatabaseFailed) total.Message = part.Message;
+      total.DatabaseFailed = total.DatabaseFailed || part.DatabaseFailed;
+      piece.erase(0, cut);
+    }
+    if (ended) return total;
+  }
+}
+
 void WriteLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
@@ -137,14 +169,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::string text, error;
   struct stat logInfo {};
   if (::stat(paths[0].c_str(), &logInfo) == 0 && !S_ISREG(logInfo.st_mode)) {
     Say((S_ISDIR(logInfo.st_mode) ? "the log is a folder: " : "the log is not a file: ") + paths[0]);
     return 1;
   }
-  if (!ReadLogFile(paths[0], text, error)) {
-    Say(error);
+  std::ifstream log(paths[0], std::ios::binary);
+  if (!log) {
+    Say("cannot open " + paths[0]);
     return 1;
   }
 
@@ -208,7 +240,9 @@ int main(int argc, char** argv) {
     Say("session database " + opened);
   }
 
-  const TLogDecodeResult result = DecodeLogText(decoder, text);
+  bool readFailed = false;
+  const TLogDecodeResult result = DecodeLogPieces(decoder, log, readFailed);
+  if (readFailed) return failed("cannot read " + paths[0]);
   if (result.DatabaseFailed) Say("database write failed: " + database + ": " + result.Message);
   for (const std::string& line : OverallOrderCsv()) WriteLine(line);
   const double perSecond = result.Seconds > 0 ? static_cast<double>(result.Records) / result.Seconds : 0.0;
