@@ -8,14 +8,13 @@
 #include <QTest>
 
 #include <fstream>
-#include <sstream>
 
 #include "common/DataFolder.h"
 #include "model/LiveCars.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
-#include "tools/feed-sim/RaceGenerator.h"
+#include "tests/windows/splits/TrapRace.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/splits/SplitAnalysisWindow.h"
 #include "windows/splits/TrapSpeedsWindow.h"
@@ -28,30 +27,7 @@ std::string TrapWindowRaceText() {
   O.Laps = 8;
   O.Cars = 8;
   O.PitEvery = 3;
-  std::istringstream In(RaceLogText(O));
-  std::string Out, Line;
-  while (std::getline(In, Line)) {
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    if (Line.rfind("$T,", 0) == 0) {
-      std::vector<std::string> F;
-      std::string Cur;
-      for (char C : Line + ",") {
-        if (C == ',') {
-          F.push_back(Cur);
-          Cur.clear();
-        } else {
-          Cur += C;
-        }
-      }
-      for (size_t G = 5; G + 3 < F.size(); G += 4)
-        if (F[G] == "\"S02\"") Line += ",\"SP1\"," + F[G + 1] + "," + F[G + 2] + ",15840";
-      const std::string Count = F[4];
-      const size_t At = Line.find("," + Count + ",", Line.find("3.0"));
-      Line.replace(At, Count.size() + 2, "," + std::to_string(std::stoi(Count) + 1) + ",");
-    }
-    Out += Line + "\r\n";
-  }
-  return Out;
+  return TrapRaceText(O);
 }
 
 class TrapWindowTest : public TMainWindowTest {

@@ -751,6 +751,19 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
   const size_t Count = Records.size();
   G.Cells.resize(std::max<size_t>(Count, 1) + 1, std::vector<std::string>(Width));
 
+  // A table made for another track (sections learnt or redefined since) is
+  // made again, whether or not it holds rows yet.
+  for (size_t I = 0; I < List.size(); ++I) {
+    if (I < FSections.size() && FSections[I] == List[I].Name && FTable->HasField(List[I].Name)) continue;
+    ++RefillCount;
+    if (RefillCount < 2) {
+      FormShow(Model, true);
+      G = FillGrid(Model);
+    }
+    G.RecomputeAsked = true;
+    RefillCount = 0;
+    return G;
+  }
   size_t Row = 0;
   T.First();
   for (int RecNo = 1; !T.Eof(); T.Next(), ++RecNo) {
@@ -793,16 +806,6 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
     }
     for (size_t I = 0; I < List.size(); ++I) {
       const TSectionData& Sec = List[I];
-      if (I >= FSections.size() || FSections[I] != Sec.Name || !FTable->HasField(Sec.Name)) {
-        ++RefillCount;
-        if (RefillCount < 2) {
-          FormShow(Model, true);
-          G = FillGrid(Model);
-        }
-        G.RecomputeAsked = true;
-        RefillCount = 0;
-        return G;
-      }
       const int32_t Ix = static_cast<int32_t>(I);
       const TOpt V = Int(Get(Sec.Name));
       if (Filled) (*Filled)[I] = V;

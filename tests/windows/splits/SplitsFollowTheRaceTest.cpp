@@ -1,0 +1,104 @@
+// The split analysis and trap speed windows follow a race fed second by
+// second through the main window's own drain and display cycle: after every
+// display cycle each shows what its "Refresh" (F5) would show.
+#include "tests/app/window/MainWindowFixture.h"
+
+#include <QApplication>
+
+#include <mutex>
+#include <tuple>
+
+#include "common/DataFolder.h"
+#include "engine/input/MainCore.h"
+#include "model/FeedBuffer.h"
+#include "platform/ui/StringGrid.h"
+#include "store/SessionDatabase.h"
+#include "tests/windows/splits/TrapRace.h"
+#include "windows/frame/host/LayoutWidget.h"
+#include "windows/splits/SplitAnalysisWindow.h"
+#include "windows/splits/TrapSpeedsWindow.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> Texts(const TStringGrid& G) {
+  std::vector<std::vector<std::string>> Out;
+  for (int R = 0; R < G.RowCount(); ++R) {
+    std::vector<std::string> Row;
+    for (int C = 0; C < G.ColCount(); ++C) Row.push_back(G.Cell(C, R));
+    Out.push_back(Row);
+  }
+  return Out;
+}
+
+class SplitsFollowTheRaceTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  template <class T>
+  T& Window(const char* Class) {
+    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window(Class));
+    EXPECT_NE(L, nullptr);
+    return *static_cast<T*>(L->Widget());
+  }
+};
+
+// The race brings every kind of change the windows show: rows for the cars'
+// first laps, positions swapped by passings, best laps and driver changes
+// without a new best section, and timing lines the track learns from the
+// crossings. The windows are open from before the first record.
+TEST_F(SplitsFollowTheRaceTest, EachDisplayCycleLeavesWhatRefreshWouldShow) {
+  Seed("");
+  Start({"-offline"});
+  OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+  TF1& F1 = Window<TF1>("TF1");
+  TF2& F2 = Window<TF2>("TF2");
+  Action("mnuFastestSplits")->trigger();
+  Action("mnuTrapSpeeds")->trigger();
+  ASSERT_TRUE(F1.isVisible());
+  ASSERT_TRUE(F2.isVisible());
+  TRaceOptions O;
+  O.Laps = 6;
+  O.Cars = 10;
+  O.PitEvery = 3;
+  TRaceGenerator Race(O);
+  int Stale = 0, Seconds = 0;
+  size_t Rows = 0;
+  for (; !Race.Finished() && Stale < 6; ++Seconds) {
+    std::string Kinds;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Race.NextSecond()) {
+        FeedBuffer += WithSpeedTrap(L) + "\r\n";
+        Kinds += L.substr(0, L.find(',')) + " ";
+      }
+    }
+    Main->Core().ProcessInString();
+    Main->Cycle().UpdateDisplays();
+    QApplication::processEvents();
+    const auto Shown1 = Texts(*F1.sgdResults), Shown2 = Texts(*F2.sgdResults);
+    F1.MenuClick("mnuRefresh");
+    F2.MenuClick("mnuRefresh");
+    const auto Fresh1 = Texts(*F1.sgdResults), Fresh2 = Texts(*F2.sgdResults);
+    Rows = std::max(Rows, Fresh1.size());
+    for (const auto& [Name, Shown, Fresh] :
+         {std::tuple{"F1", &Shown1, &Fresh1}, std::tuple{"F2", &Shown2, &Fresh2}}) {
+      if (*Shown == *Fresh) continue;
+      ++Stale;
+      std::string What = std::string(Name) + " at second " + std::to_string(Seconds) + " after " + Kinds + ":";
+      if (Shown->size() != Fresh->size())
+        What += " " + std::to_string(Shown->size()) + " rows, refreshed " + std::to_string(Fresh->size());
+      for (size_t R = 0; R < std::min(Shown->size(), Fresh->size()); ++R)
+        for (size_t C = 0; C < std::min((*Shown)[R].size(), (*Fresh)[R].size()); ++C)
+          if ((*Shown)[R][C] != (*Fresh)[R][C])
+            What += " [" + (*Fresh)[0][C] + " row " + std::to_string(R) + ": " + (*Shown)[R][C] + ", refreshed " +
+                    (*Fresh)[R][C] + "]";
+      ADD_FAILURE() << What;
+    }
+  }
+  EXPECT_TRUE(Race.Finished()) << "stopped after " << Seconds << " seconds";
+  EXPECT_EQ(Rows, 11u) << "every car made a row";
+}
+
+}  // namespace
