@@ -29,6 +29,7 @@
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
+#include "windows/splits/SplitGridViews.h"
 #include "windows/splits/core/SplitMenus.h"
 
 namespace {
@@ -53,11 +54,6 @@ TAnalysisWindow::TTraits F1Traits() {
   T.DropsOnce = true;
   T.PopupOnActivate = true;
   return T;
-}
-
-int32_t Decimals() {
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  return LiveSession.Decimals;
 }
 
 }  // namespace
@@ -85,6 +81,8 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
     FNextRefresh = false;
     ++FRebuilds;
     try {
+      if (FOwn.MainColor) FWindowColor = FOwn.MainColor();
+      TakeMainColour(*this, *sgdResults, FWindowColor);
       SyncChecks();
       Core.SessionDb = SessionDatabase;
       FProgress.clear();
@@ -122,9 +120,9 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       else if (Item == "mnuShowAllColumns") SetColumnWidths();
       else if (Item == "mnuRefresh") Rebuild(true);
       else if (Item == "mnuSetFont") SetFont(*sgdResults);
-      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, Decimals());
+      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, LiveDecimals());
       else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
-      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, Decimals());
+      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, LiveDecimals());
       else if (Item == "mnuCopyGraphicToClipBoard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
       else if (Item == "mnuClose") mnuCloseClick();
       else if (Item == "mnuRecalculate") mnuRecalculateClick();
@@ -144,23 +142,10 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
         if (Options.UseAlternateSectionNames)
           Look.Text = SplitTitleText(Core.Titles, Col, Core.Checks, Core.FirstSectionCol, Core.SectionColumns, true,
                                      FSectionNames);
-        Look.Background = S.TitleColor;
-        Look.TextColor = ContrastColor(S.TitleColor, Look.TextColor);
-        Look.Alignment = TCellAlign::Center;
+        PutTitleLook(S, nullptr, Look);
         return;
       }
-      TSplitPaint P;
-      P.WindowColor = FOwn.MainColor ? FOwn.MainColor() : 0x00FFFFFF;
-      P.ShadedColor = S.ShadedColor;
-      P.RowsToShade = S.RowsToShade;
-      P.TeamCars = S.TeamCars;
-      P.TeamCarColor = S.TeamCarColor;
-      P.HighlightColor = S.HighlightColor;
-      P.GrowFont = S.TeamGrowFont;
-      P.BoldFont = S.TeamBoldFont;
-      P.SessionBestColor = S.SessionBestColor;
-      P.DefaultCarColor = ::DefaultCarColor;
-      P.CarColorRows = Core.Checks.CarColorRows;
+      const TSplitPaint P = SplitPaintOf(S, FWindowColor, Core.Checks.CarColorRows);
       const std::string Number = Trim(RowCar(Col, Row));
       TSplitCarColors Car;
       std::optional<uint32_t> Heat;
@@ -172,15 +157,8 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       if (static_cast<size_t>(Row) < FHeat.size() && static_cast<size_t>(Col) < FHeat[Row].size() &&
           !Look.Text.empty())
         Heat = FHeat[Row][Col];
-      const TSplitCellLook L = SplitCellLook(P, Core.Titles, Col, Row, Number, Car, Rank, Heat);
-      Look.Background = L.Background;
-      Look.TextColor = ContrastColor(L.Background, L.TextColor ? *L.TextColor : Look.TextColor);
-      Look.Alignment = L.Align == TSplitAlign::Left    ? TCellAlign::Left
-                       : L.Align == TSplitAlign::Right ? TCellAlign::Right
-                                                       : TCellAlign::Center;
-      Look.Indent = L.Indent;
-      if (L.FontGrow) Look.FontSize = sgdResults->font().pointSize() + L.FontGrow;
-      Look.Bold = L.Bold;
+      PutSplitLook(SplitCellLook(P, Core.Titles, Col, Row, Number, Car, Rank, Heat), sgdResults->font().pointSize(),
+                   Look);
     } catch (const std::exception&) {
       // The cell stays as far as it got.
     }

@@ -64,6 +64,7 @@ class TF1 : public TAnalysisWindow {
   // read guard: each car's colours, and each cell's heat colour.
   std::map<std::string, TSplitCarColors> FCarColors;
   std::vector<std::vector<std::optional<uint32_t>>> FHeat;
+  TColor FWindowColor = 0x00F0F0F0;  // the main window's, as the last refresh took it
   void CopyPaintData();
   TTrackSectionNames FSectionNames;
   std::vector<std::string> FProgress;

@@ -23,6 +23,7 @@
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
+#include "windows/splits/SplitGridViews.h"
 #include "windows/splits/core/SplitLooks.h"
 #include "windows/splits/core/SplitMenus.h"
 
@@ -52,11 +53,6 @@ TAnalysisWindow::TTraits F2Traits() {
   return T;
 }
 
-int32_t Decimals() {
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  return LiveSession.Decimals;
-}
-
 }  // namespace
 
 TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
@@ -82,6 +78,8 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
     const bool R = FNextRefresh;
     FNextRefresh = false;
     try {
+      if (FOwn.MainColor) FWindowColor = FOwn.MainColor();
+      TakeMainColour(*this, *sgdResults, FWindowColor);
       ppmMenuPopup();
       SyncChecks();
       TTrapOutcome O;
@@ -108,9 +106,9 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
     try {
       if (Item == "mnuRefresh") Rebuild(true);
       else if (Item == "mnuSetFont") SetFont(*sgdResults);
-      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, Decimals());
+      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, LiveDecimals());
       else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
-      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, Decimals());
+      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, LiveDecimals());
       else if (Item == "mnuCopyImageToClipboard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
       else if (Item == "mnuClose") mnuCloseClick();
       else toggleMenuItem(Item);
@@ -126,31 +124,10 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
     try {
       const TGridPaintSettings& S = Options.Paint;
       if (Row == 0) {
-        if (Options.UseAlternateSectionNames) {
-          const auto& Names = FSectionNames;
-          for (size_t I = 0; I < Names.Names.size(); ++I)
-            if (Names.Names[I] == Look.Text && I < Names.Aliases.size() && !Names.Aliases[I].empty()) {
-              Look.Text = Names.Aliases[I];
-              break;
-            }
-        }
-        Look.Background = S.TitleColor;
-        Look.TextColor = ContrastColor(S.TitleColor, Look.TextColor);
-        Look.Alignment = TCellAlign::Center;
+        PutTitleLook(S, Options.UseAlternateSectionNames ? &FSectionNames : nullptr, Look);
         return;
       }
-      TSplitPaint P;
-      P.WindowColor = FOwn.MainColor ? FOwn.MainColor() : 0x00FFFFFF;
-      P.ShadedColor = S.ShadedColor;
-      P.RowsToShade = S.RowsToShade;
-      P.TeamCars = S.TeamCars;
-      P.TeamCarColor = S.TeamCarColor;
-      P.HighlightColor = S.HighlightColor;
-      P.GrowFont = S.TeamGrowFont;
-      P.BoldFont = S.TeamBoldFont;
-      P.SessionBestColor = S.SessionBestColor;
-      P.DefaultCarColor = ::DefaultCarColor;
-      P.CarColorRows = Core.Checks.CarColorRows;
+      const TSplitPaint P = SplitPaintOf(S, FWindowColor, Core.Checks.CarColorRows);
       const std::string Number = Trim(sgdResults->Cell(2, Row));
       // The "R" cell of the cell's trap group.
       std::string Rank;
@@ -160,22 +137,11 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
         while (First > 0 && Of[static_cast<size_t>(First - 1)] == Of[static_cast<size_t>(Col)]) --First;
         Rank = sgdResults->Cell(First + 2, Row);
       }
+      // The model as the last fill copied it: the paint takes no lock.
       TSplitCarColors Car;
-      {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        const TModelView& M = ModelViewUnderLock();
-        if (const TCompetitorInfo* C = M.ViewCar(M.FindLiveCar(Number)))
-          Car = {true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)};
-      }
-      const TSplitCellLook L = SplitCellLook(P, Core.Layout.Titles, Col, Row, Number, Car, Rank, std::nullopt, 0);
-      Look.Background = L.Background;
-      Look.TextColor = ContrastColor(L.Background, L.TextColor ? *L.TextColor : Look.TextColor);
-      Look.Alignment = L.Align == TSplitAlign::Left    ? TCellAlign::Left
-                       : L.Align == TSplitAlign::Right ? TCellAlign::Right
-                                                       : TCellAlign::Center;
-      Look.Indent = L.Indent;
-      if (L.FontGrow) Look.FontSize = sgdResults->font().pointSize() + L.FontGrow;
-      Look.Bold = L.Bold;
+      if (const auto It = FCarColors.find(Number); It != FCarColors.end()) Car = It->second;
+      PutSplitLook(SplitCellLook(P, Core.Layout.Titles, Col, Row, Number, Car, Rank, std::nullopt, 0),
+                   sgdResults->font().pointSize(), Look);
     } catch (const std::exception&) {
       // The cell stays as far as it got.
     }
@@ -233,6 +199,10 @@ void TF2::FillGrid() {
   {
     TModelReadGuard G;
     FGrid = Core.FillGrid(G.View());
+    std::vector<std::string> Numbers;
+    for (size_t R = 1; R < FGrid.Cells.size(); ++R)
+      if (FGrid.Cells[R].size() > 2) Numbers.push_back(Trim(FGrid.Cells[R][2]));
+    FCarColors = CarColoursOf(G.View(), Numbers);
   }
   FSectionNames = FHooks.TrackSections ? FHooks.TrackSections() : TTrackSectionNames{};
   sgdResults->SetRowCount(static_cast<int>(FGrid.Cells.size()) + (FGrid.Rows == 0 ? 1 : 0));

@@ -6,10 +6,12 @@
 // frame. Made once at start-up, hidden; shown by "Trap Speeds".
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "common/Colors.h"
 #include "windows/frame/AnalysisWindow.h"
+#include "windows/splits/core/SplitLooks.h"
 #include "windows/splits/core/TrapSpeeds.h"
 
 class TStringGrid;
@@ -50,5 +52,9 @@ class TF2 : public TAnalysisWindow {
   TF2Hooks FOwn;
   TTrapGrid FGrid;
   TTrackSectionNames FSectionNames;
+  // What the cell paint needs of the model, copied by each fill under the
+  // read guard: each row car's colours.
+  std::map<std::string, TSplitCarColors> FCarColors;
+  TColor FWindowColor = 0x00F0F0F0;  // the main window's, as the last refresh took it
   bool FNextRefresh = false;
 };

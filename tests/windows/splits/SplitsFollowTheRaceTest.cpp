@@ -1,7 +1,8 @@
-// The split analysis and trap speed windows follow a race fed second by
-// second through the main window's own drain and display cycle: after every
-// display cycle each shows what its "Refresh" (F5) would show.
-#include "tests/app/window/MainWindowFixture.h"
+// The split analysis and trap speed windows in the real main window: they
+// follow a race fed second by second through the main window's own drain
+// and display cycle (after every display cycle each shows what its
+// "Refresh", F5, would show), and they take the main window's colour.
+#include "tests/app/window/PitWallFixture.h"
 
 #include <QApplication>
 
@@ -99,6 +100,41 @@ TEST_F(SplitsFollowTheRaceTest, EachDisplayCycleLeavesWhatRefreshWouldShow) {
   }
   EXPECT_TRUE(Race.Finished()) << "stopped after " << Seconds << " seconds";
   EXPECT_EQ(Rows, 11u) << "every car made a row";
+}
+
+// A main window coloured teal: each window, its grid's empty room and its
+// unshaded rows show that colour.
+TEST_F(SplitsFollowTheRaceTest, BothWindowsTakeTheMainWindowsColour) {
+  const TColor Teal = 0x00808000;
+  Seed("[Colors]\nApplication=" + std::to_string(Teal) + "\n");
+  Start({"-offline"});
+  OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+  TRaceOptions O;
+  O.Laps = 4;
+  O.Cars = 6;
+  DecodeFeedText(TrapRaceText(O), true);
+  struct Case {
+    const char* Toggle;
+    TAnalysisWindow* Window;
+    TStringGrid* Grid;
+    int Col;  // a column outside the section groups
+  } Cases[] = {{"mnuFastestSplits", &Window<TF1>("TF1"), Window<TF1>("TF1").sgdResults, 6},
+               {"mnuTrapSpeeds", &Window<TF2>("TF2"), Window<TF2>("TF2").sgdResults, 5}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Toggle);
+    Action(C.Toggle)->trigger();
+    ASSERT_TRUE(C.Window->isVisible());
+    ASSERT_GT(C.Grid->RowCount(), 2);
+    EXPECT_EQ(C.Window->palette().color(QPalette::Window).rgb(), ScreenRgb(Teal));
+    EXPECT_EQ(C.Grid->CellLook(C.Col, 1).Background, Teal) << "the first band is not shaded";
+    // Room below and right of the cells.
+    C.Window->resize(C.Window->width() + 150, C.Window->height() + 150);
+    const QImage Picture = Painted(*C.Window);
+    QWidget* Cells = C.Grid->Viewport();
+    const QPoint Corner = Cells->mapTo(C.Window, QPoint(Cells->width() - 4, Cells->height() - 4));
+    EXPECT_EQ(Picture.pixel(Corner) | 0xFF000000u, ScreenRgb(Teal));
+    Action(C.Toggle)->trigger();
+  }
 }
 
 }  // namespace
