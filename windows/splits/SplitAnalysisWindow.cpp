@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,10 +86,12 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       TakeMainColour(*this, *sgdResults, FWindowColor);
       SyncChecks();
       Core.SessionDb = SessionDatabase;
-      FProgress.clear();
-      // The cars only the database holds join the live list first, as one
-      // write of the model; the table is read after it.
-      Core.JoinDatabaseCars();
+      if (Core.Checks.UseDatabase && !FDbReadDone) {
+        StartDatabaseRead(R);
+        return;
+      }
+      FDbReadDone = false;
+      if (!Core.Checks.UseDatabase) FProgress.clear();
       TSplitOutcome O;
       std::string Caption;
       {
@@ -108,12 +111,19 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       }
       FillGrid();
       if (R || O.Built) SetColumnWidths();
+      if (O.ReadAgain) StartDatabaseRead(false);
     } catch (const std::exception& E) {
       // The failure shows in the main caption; the group's next member runs.
       if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
     }
   };
-  Core.Progress = [this](const std::string& Text) { FProgress.push_back(Text); };
+  Core.Progress = [this](const std::string& Text) {
+    FProgress.push_back(Text);
+    setWindowTitle(Q(Text));
+  };
+  FDbTimer = new QTimer(this);
+  FDbTimer->setInterval(0);
+  connect(FDbTimer, &QTimer::timeout, this, [this] { DatabaseReadStep(); });
   MenuClick = [this](const std::string& Item) {
     try {
       if (Item == "mnuHideColumn") HideColumn(*sgdResults);
@@ -178,6 +188,62 @@ void TF1::Rebuild(bool Refresh) {
   FNextRefresh = Refresh;
   FormShow();
   FNextRefresh = false;
+}
+
+bool TF1::DatabaseReading() const { return FDbTimer->isActive(); }
+
+void TF1::StartDatabaseRead(bool Refresh) {
+  FDbRefresh = FDbRefresh || Refresh;
+  if (FDbTimer->isActive()) {
+    FDbAgain = true;
+    return;
+  }
+  FProgress.clear();
+  // The cars only the database holds join the live list first, as one
+  // write of the model; the rows are read after it.
+  Core.JoinDatabaseCars();
+  Core.BeginDatabaseRead();
+  FDbTimer->start();
+}
+
+void TF1::DatabaseReadStep() {
+  try {
+    if (Core.SessionDb != SessionDatabase) {
+      // Another session database since the read began: it begins again.
+      Core.SessionDb = SessionDatabase;
+      FDbBegin = true;
+    }
+    if (FDbBegin) {
+      // A read asked for during the last one, begun a turn after it ended.
+      FDbBegin = false;
+      FProgress.clear();
+      Core.JoinDatabaseCars();
+      Core.BeginDatabaseRead();
+      return;
+    }
+    // A turn a row; the turn after the last one fills the grid, so that
+    // every row's caption shows.
+    if (Core.DatabaseReadPending()) {
+      Core.ReadDatabaseRow();
+      return;
+    }
+  } catch (const std::exception& E) {
+    FDbTimer->stop();
+    FDbRefresh = FDbAgain = FDbBegin = false;
+    if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
+    return;
+  }
+  FDbTimer->stop();
+  const bool Refresh = FDbRefresh;
+  FDbRefresh = false;
+  FDbReadDone = true;
+  Rebuild(Refresh);
+  FDbReadDone = false;
+  if (FDbAgain) {
+    FDbAgain = false;
+    FDbBegin = true;
+    FDbTimer->start();
+  }
 }
 
 void TF1::ApplyEnabling() {

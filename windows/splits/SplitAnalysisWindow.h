@@ -16,6 +16,7 @@
 #include "windows/splits/core/SplitAnalysis.h"
 #include "windows/splits/core/SplitLooks.h"
 
+class QTimer;
 class TStringGrid;
 
 class TF1 : public TAnalysisWindow {
@@ -47,6 +48,8 @@ class TF1 : public TAnalysisWindow {
   int Rebuilds() const { return FRebuilds; }
   // The database mode's progress captions of the last refresh, in order.
   const std::vector<std::string>& Progress() const { return FProgress; }
+  // The database mode reads its rows, one an event-loop turn.
+  bool DatabaseReading() const;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -68,6 +71,14 @@ class TF1 : public TAnalysisWindow {
   void CopyPaintData();
   TTrackSectionNames FSectionNames;
   std::vector<std::string> FProgress;
+  // The database mode's read: a row a turn of the event loop, the window's
+  // caption telling which; the refresh that asked for it (Refresh: the table
+  // made again) fills the grid when it is done, and one asked meanwhile
+  // reads again after it.
+  void StartDatabaseRead(bool Refresh);
+  void DatabaseReadStep();
+  QTimer* FDbTimer = nullptr;
+  bool FDbRefresh = false, FDbAgain = false, FDbBegin = false, FDbReadDone = false;
   bool FNextRefresh = false;
   int FRebuilds = 0;
 };

@@ -5,6 +5,7 @@
 #include "tests/app/window/PitWallFixture.h"
 
 #include <QApplication>
+#include <QLayout>
 
 #include <mutex>
 #include <tuple>
@@ -127,10 +128,13 @@ TEST_F(SplitsFollowTheRaceTest, BothWindowsTakeTheMainWindowsColour) {
     ASSERT_GT(C.Grid->RowCount(), 2);
     EXPECT_EQ(C.Window->palette().color(QPalette::Window).rgb(), ScreenRgb(Teal));
     EXPECT_EQ(C.Grid->CellLook(C.Col, 1).Background, Teal) << "the first band is not shaded";
-    // Room below and right of the cells.
+    // Room below and right of the cells, drawn at once (a display cycle
+    // would fit the window to its grid again).
     C.Window->resize(C.Window->width() + 150, C.Window->height() + 150);
-    const QImage Picture = Painted(*C.Window);
+    if (C.Window->layout()) C.Window->layout()->activate();
+    const QImage Picture = C.Window->grab().toImage();
     QWidget* Cells = C.Grid->Viewport();
+    ASSERT_GT(Cells->height(), C.Grid->CellRect(0, C.Grid->RowCount() - 1).bottom() + 8);
     const QPoint Corner = Cells->mapTo(C.Window, QPoint(Cells->width() - 4, Cells->height() - 4));
     EXPECT_EQ(Picture.pixel(Corner) | 0xFF000000u, ScreenRgb(Teal));
     Action(C.Toggle)->trigger();

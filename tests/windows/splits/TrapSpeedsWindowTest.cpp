@@ -172,6 +172,7 @@ TEST_F(TrapWindowTest, TheClearDropsTheTableAndAFailingSplitRefreshLetsTheTrapsR
   DbQuery(SessionDatabase, "DROP TABLE SectionLog").ExecSQL();
   W.sgdResults->SetCell(2, 1, "");
   Main->Core().RefreshSplitWindows();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !F1.DatabaseReading(); }));
   EXPECT_EQ(Main->windowTitle().toStdString().rfind("Error: Update F1", 0), 0u) << Main->windowTitle().toStdString();
   EXPECT_FALSE(W.sgdResults->Cell(2, 1).empty()) << "the trap speeds refreshed";
 }
