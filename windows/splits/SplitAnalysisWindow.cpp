@@ -325,22 +325,20 @@ void TF1::SetColumnWidths() {
   for (size_t C = 0; C < W.size() && static_cast<int>(C) < sgdResults->ColCount(); ++C)
     sgdResults->SetColWidth(static_cast<int>(C), W[C]);
   // Every shown column as wide as its widest text; hidden ones stay hidden.
-  ColumnAutoWidth(*sgdResults, 4, false, true);
+  ColumnAutoWidth(*sgdResults, kSplitAutoWidthMargin, false, true);
   FitWindow();
 }
 
 void TF1::FitWindow() {
   if (!isWindow()) return;
-  int Width = 0, Height = 0;
-  for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
-  for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
+  const QSize Cells = GridCellsExtent(*sgdResults);
   // The window's size is its client area: the room around the grid's cells
   // (margins, frames, scroll bars while they show) comes on top, and 20
   // pixels to spare at least.
-  const QWidget* Cells = sgdResults->Viewport();
-  const int Around = std::max(20, width() - Cells->width());
-  const int Above = std::max(20, height() - Cells->height());
-  resize(Width + Around, Height + Above);
+  const QWidget* View = sgdResults->Viewport();
+  const int Around = std::max(20, width() - View->width());
+  const int Above = std::max(20, height() - View->height());
+  resize(Cells.width() + Around, Cells.height() + Above);
 }
 
 void TF1::FillGrid() {
@@ -362,7 +360,7 @@ void TF1::FillGrid() {
     SetColumnWidths();
   } else {
     // A text grown since the widths were set widens its column.
-    ColumnAutoWidth(*sgdResults, 4, false, true);
+    ColumnAutoWidth(*sgdResults, kSplitAutoWidthMargin, false, true);
     FitWindow();
   }
   CopyPaintData();

@@ -1,6 +1,7 @@
 #include "windows/splits/SplitGridViews.h"
 
 #include <QPalette>
+#include <QSize>
 #include <QWidget>
 
 #include <mutex>
@@ -68,6 +69,15 @@ void TakeMainColour(QWidget& Window, TStringGrid& Grid, TColor Colour) {
     G.setColor(QPalette::Window, C);
     Grid.setPalette(G);
   }
+}
+
+QSize GridCellsExtent(const TStringGrid& Grid) {
+  int Width = 0, Height = 0;
+  for (int C = 0; C < Grid.ColCount(); ++C)
+    if (Grid.ColWidth(C) > 0) Width += Grid.ColWidth(C) + 1;
+  for (int R = 0; R < Grid.RowCount(); ++R)
+    if (Grid.RowHeight(R) > 0) Height += Grid.RowHeight(R) + 1;
+  return QSize(Width, Height);
 }
 
 int32_t LiveDecimals() {

@@ -12,6 +12,7 @@
 #include "common/Colors.h"
 #include "windows/splits/core/SplitLooks.h"
 
+class QSize;
 class QWidget;
 class TModelView;
 class TStringGrid;
@@ -29,6 +30,12 @@ void PutSplitLook(const TSplitCellLook& L, int GridFontSize, TCellLook& Look);
 void PutTitleLook(const TGridPaintSettings& Settings, const TTrackSectionNames* Aliases, TCellLook& Look);
 // The window and the grid's empty area in the main window's colour.
 void TakeMainColour(QWidget& Window, TStringGrid& Grid, TColor Colour);
+// The room the grid's cells take as the grid places them: every shown
+// column and row with its grid line's pixel.
+QSize GridCellsExtent(const TStringGrid& Grid);
+// The margin a column widened to its widest text keeps: room for a
+// right-aligned text's 5 pixels from the right edge, and 4 more.
+constexpr int kSplitAutoWidthMargin = 9;
 // The live session's decimals, read under the feed lock.
 int32_t LiveDecimals();
 // The colours of each car of Numbers (once per number; an unknown car is

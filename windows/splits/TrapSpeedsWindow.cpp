@@ -219,10 +219,8 @@ void TF2::FillGrid() {
     else if (sgdResults->ColWidth(Core.Layout.RatingCol) > 0) sgdResults->SetColWidth(Core.Layout.RatingCol, 0);
   }
   if (isWindow()) {
-    int Width = 0, Height = 0;
-    for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
-    for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
-    resize(Width + 2, Height + (frameGeometry().height() - height()) + 40);
+    const QSize Cells = GridCellsExtent(*sgdResults);
+    resize(Cells.width() + 2, Cells.height() + (frameGeometry().height() - height()) + 40);
   }
   sgdResults->Invalidate();
 }
