@@ -1,11 +1,7 @@
 #include "windows/splits/SplitAnalysisWindow.h"
 
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
-#include <QShowEvent>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <map>
@@ -60,30 +56,16 @@ TAnalysisWindow::TTraits F1Traits() {
 }  // namespace
 
 TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
-    : TAnalysisWindow(F1Traits(), Hooks), FHooks(std::move(Hooks)), FOwn(std::move(Own)) {
-  auto* Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  sgdResults = new TStringGrid(this);
-  sgdResults->setObjectName("sgdResults");
-  sgdResults->SetColCount(8);
-  sgdResults->SetRowCount(2);
-  sgdResults->SetFixedCols(5);
-  sgdResults->SetGridLineWidth(0);
-  Layout->addWidget(sgdResults);
-  SetGrip(*sgdResults);
-  SetGrid(*sgdResults);
+    : TSplitWindowBase(F1Traits(), std::move(Hooks), std::move(Own), 8, "mnuCopyGraphicToClipBoard") {
   SetMenuRows(SplitMenuRows());
   AttachPopupMenu(*sgdResults, ppmMenu);
   AddMenuShortcuts(*this, Menu);
   PopupOwnItems = [this] { ApplyEnabling(); };
-  resize(800, 400);
   Refresh = [this] {
-    const bool R = FNextRefresh;
-    FNextRefresh = false;
+    const bool R = TakeRefresh();
     ++FRebuilds;
     try {
-      if (FOwn.MainColor) FWindowColor = FOwn.MainColor();
-      TakeMainColour(*this, *sgdResults, FWindowColor);
+      TakeMainColour();
       SyncChecks();
       Core.SessionDb = SessionDatabase;
       if (Core.Checks.UseDatabase && !FDbReadDone) {
@@ -113,8 +95,7 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       if (R || O.Built) SetColumnWidths();
       if (O.ReadAgain) StartDatabaseRead(false);
     } catch (const std::exception& E) {
-      // The failure shows in the main caption; the group's next member runs.
-      if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
+      ReportFailure(E);
     }
   };
   Core.Progress = [this](const std::string& Text) {
@@ -128,22 +109,11 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
     try {
       if (Item == "mnuHideColumn") HideColumn(*sgdResults);
       else if (Item == "mnuShowAllColumns") SetColumnWidths();
-      else if (Item == "mnuRefresh") Rebuild(true);
-      else if (Item == "mnuSetFont") SetFont(*sgdResults);
-      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, LiveDecimals());
-      else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
-      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, LiveDecimals());
-      else if (Item == "mnuCopyGraphicToClipBoard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
-      else if (Item == "mnuClose") mnuCloseClick();
       else if (Item == "mnuRecalculate") mnuRecalculateClick();
-      else toggleMenuItem(Item);
+      else if (!CommonMenuItem(Item)) toggleMenuItem(Item);
     } catch (const std::exception& E) {
       if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
     }
-  };
-  FontChanged = [this](const QFont&) {
-    sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
-    SetColumnWidths();
   };
   sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
     try {
@@ -174,7 +144,6 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
     }
   });
   sgdResults->Viewport()->setMouseTracking(true);
-  sgdResults->Viewport()->installEventFilter(this);
 }
 
 TF1::~TF1() = default;
@@ -182,12 +151,6 @@ TF1::~TF1() = default;
 void TF1::FormCreate() {
   if (!Checked("mnuCustomSections")) ::SetChecked(Menus(), "mnuStandardSections", true);
   ApplyEnabling();
-}
-
-void TF1::Rebuild(bool Refresh) {
-  FNextRefresh = Refresh;
-  FormShow();
-  FNextRefresh = false;
 }
 
 bool TF1::DatabaseReading() const { return FDbTimer->isActive(); }
@@ -485,18 +448,4 @@ void TF1::sgdResultsDblClick() {
     } catch (const std::exception&) {
     }
   }
-}
-
-bool TF1::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == sgdResults->Viewport()) {
-    RouteGridMouse(
-        *sgdResults, Event, [this](int32_t Col, int32_t Row) { sgdResultsMouseUp(Col, Row); },
-        [this] { sgdResultsDblClick(); });
-  }
-  return TAnalysisWindow::eventFilter(Watched, Event);
-}
-
-void TF1::showEvent(QShowEvent* Event) {
-  TAnalysisWindow::showEvent(Event);
-  if (!Event->spontaneous()) Rebuild(false);
 }

@@ -1,10 +1,6 @@
 #include "windows/splits/TrapSpeedsWindow.h"
 
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
-#include <QShowEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <mutex>
@@ -56,30 +52,16 @@ TAnalysisWindow::TTraits F2Traits() {
 }  // namespace
 
 TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
-    : TAnalysisWindow(F2Traits(), Hooks), FHooks(std::move(Hooks)), FOwn(std::move(Own)) {
+    : TSplitWindowBase(F2Traits(), std::move(Hooks), std::move(Own), 6, "mnuCopyImageToClipboard") {
   setWindowTitle("F2 - TrapSpeeds");
-  auto* Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  sgdResults = new TStringGrid(this);
-  sgdResults->setObjectName("sgdResults");
-  sgdResults->SetColCount(6);
-  sgdResults->SetRowCount(2);
-  sgdResults->SetFixedCols(5);
-  sgdResults->SetGridLineWidth(0);
   sgdResults->setToolTip("Fastest Trap Speeds in Session");
-  Layout->addWidget(sgdResults);
-  SetGrip(*sgdResults);
-  SetGrid(*sgdResults);
   SetMenuRows(TrapMenuRows());
   AttachPopupMenu(*sgdResults, ppmMenu);
   AddMenuShortcuts(*this, Menu);
-  resize(800, 400);
   Refresh = [this] {
-    const bool R = FNextRefresh;
-    FNextRefresh = false;
+    const bool R = TakeRefresh();
     try {
-      if (FOwn.MainColor) FWindowColor = FOwn.MainColor();
-      TakeMainColour(*this, *sgdResults, FWindowColor);
+      TakeMainColour();
       ppmMenuPopup();
       SyncChecks();
       TTrapOutcome O;
@@ -98,27 +80,15 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
       if (O.Built) SetColumnWidths();
       FillGrid();
     } catch (const std::exception& E) {
-      // The failure shows in the main caption; the group's next member runs.
-      if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F2 - ") + E.what());
+      ReportFailure(E);
     }
   };
   MenuClick = [this](const std::string& Item) {
     try {
-      if (Item == "mnuRefresh") Rebuild(true);
-      else if (Item == "mnuSetFont") SetFont(*sgdResults);
-      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, LiveDecimals());
-      else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
-      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, LiveDecimals());
-      else if (Item == "mnuCopyImageToClipboard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
-      else if (Item == "mnuClose") mnuCloseClick();
-      else toggleMenuItem(Item);
+      if (!CommonMenuItem(Item)) toggleMenuItem(Item);
     } catch (const std::exception& E) {
       if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
     }
-  };
-  FontChanged = [this](const QFont&) {
-    sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
-    SetColumnWidths();
   };
   sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
     try {
@@ -146,16 +116,9 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
       // The cell stays as far as it got.
     }
   });
-  sgdResults->Viewport()->installEventFilter(this);
 }
 
 TF2::~TF2() = default;
-
-void TF2::Rebuild(bool Refresh) {
-  FNextRefresh = Refresh;
-  FormShow();
-  FNextRefresh = false;
-}
 
 void TF2::SyncChecks() {
   TTrapChecks& C = Core.Checks;
@@ -255,18 +218,4 @@ void TF2::sgdResultsDblClick() {
     } catch (const std::exception&) {
     }
   }
-}
-
-bool TF2::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == sgdResults->Viewport()) {
-    RouteGridMouse(
-        *sgdResults, Event, [this](int32_t Col, int32_t Row) { sgdResultsMouseUp(Col, Row); },
-        [this] { sgdResultsDblClick(); });
-  }
-  return TAnalysisWindow::eventFilter(Watched, Event);
-}
-
-void TF2::showEvent(QShowEvent* Event) {
-  TAnalysisWindow::showEvent(Event);
-  if (!Event->spontaneous()) Rebuild(false);
 }
