@@ -34,20 +34,10 @@ namespace {
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits F1Traits() {
-  TAnalysisWindow::TTraits T;
-  T.FormName = "F1";
-  T.Caption = "F1 - Best Splits Analysis";
+  TAnalysisWindow::TTraits T = TSplitWindowBase::FamilyTraits("F1", "F1 - Best Splits Analysis");
   T.CloseHidesWhenDocked = true;
-  T.HasClassMenu = true;
   T.ClassMenu = TClassMenuWindow::SplitAnalysis;
-  T.WritesClassChecks = true;
-  T.ClassAllItem = mnu::AllClasses;
-  T.RatingsSection = "BestSplits";
   T.RatingsShownBy = "mnuShowbyDrivers";
-  T.CopyWithSectionAliases = true;
-  T.LoadKeepsFloatingVisibility = true;
-  T.FormStateSettings = true;
-  T.SizeGridFromFont = true;
   T.DropsOnce = true;
   T.PopupOnActivate = true;
   return T;
@@ -56,10 +46,7 @@ TAnalysisWindow::TTraits F1Traits() {
 }  // namespace
 
 TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
-    : TSplitWindowBase(F1Traits(), std::move(Hooks), std::move(Own), 8, "mnuCopyGraphicToClipBoard") {
-  SetMenuRows(SplitMenuRows());
-  AttachPopupMenu(*sgdResults, ppmMenu);
-  AddMenuShortcuts(*this, Menu);
+    : TSplitWindowBase(F1Traits(), std::move(Hooks), std::move(Own), 8, SplitMenuRows(), "mnuCopyGraphicToClipBoard") {
   PopupOwnItems = [this] { ApplyEnabling(); };
   Refresh = [this] {
     const bool R = TakeRefresh();

@@ -11,8 +11,23 @@
 #include "platform/ui/StringGrid.h"
 #include "windows/splits/SplitGridViews.h"
 
+TAnalysisWindow::TTraits TSplitWindowBase::FamilyTraits(const std::string& FormName, const std::string& Caption) {
+  TTraits T;
+  T.FormName = FormName;
+  T.Caption = Caption;
+  T.HasClassMenu = true;
+  T.WritesClassChecks = true;
+  T.ClassAllItem = mnu::AllClasses;
+  T.RatingsSection = "BestSplits";
+  T.CopyWithSectionAliases = true;
+  T.LoadKeepsFloatingVisibility = true;
+  T.FormStateSettings = true;
+  T.SizeGridFromFont = true;
+  return T;
+}
+
 TSplitWindowBase::TSplitWindowBase(TTraits Traits, TAnalysisHooks Hooks, TSplitHooks Own, int Cols,
-                                   std::string CopyImageItem)
+                                   const std::vector<TMenuRow>& Rows, std::string CopyImageItem)
     : TAnalysisWindow(std::move(Traits), Hooks),
       FHooks(std::move(Hooks)),
       FOwn(std::move(Own)),
@@ -28,6 +43,9 @@ TSplitWindowBase::TSplitWindowBase(TTraits Traits, TAnalysisHooks Hooks, TSplitH
   Layout->addWidget(sgdResults);
   SetGrip(*sgdResults);
   SetGrid(*sgdResults);
+  SetMenuRows(Rows);
+  AttachPopupMenu(*sgdResults, ppmMenu);
+  AddMenuShortcuts(*this, Menu);
   FontChanged = [this](const QFont&) {
     sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
     SetColumnWidths();

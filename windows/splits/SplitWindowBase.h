@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/Colors.h"
+#include "platform/ui/core/MenuRow.h"
 #include "windows/frame/AnalysisWindow.h"
 #include "windows/frame/core/FrameCore.h"
 #include "windows/splits/core/SplitLooks.h"
@@ -27,6 +29,11 @@ class TSplitWindowBase : public TAnalysisWindow {
   int32_t ClickedCol = -1;
   int32_t ClickedRow = -1;
 
+  // The frame's particulars both windows share: class and rating
+  // sub-menus (checks of "BestSplits"), section aliases in the copy, the
+  // form state with the settings and the grid sized from the font.
+  static TTraits FamilyTraits(const std::string& FormName, const std::string& Caption);
+
   // The refresh (FormShow with "Refresh" as sender when Refresh).
   void Rebuild(bool Refresh);
   virtual void SetColumnWidths() = 0;
@@ -35,9 +42,10 @@ class TSplitWindowBase : public TAnalysisWindow {
   virtual void sgdResultsDblClick() = 0;
 
  protected:
-  // Cols: the grid's first column count; CopyImageItem: the item of the
-  // popup that copies the grid's picture.
-  TSplitWindowBase(TTraits Traits, TAnalysisHooks Hooks, TSplitHooks Own, int Cols, std::string CopyImageItem);
+  // Cols: the grid's first column count; Rows: the popup's rows;
+  // CopyImageItem: the item of the popup that copies the grid's picture.
+  TSplitWindowBase(TTraits Traits, TAnalysisHooks Hooks, TSplitHooks Own, int Cols,
+                   const std::vector<TMenuRow>& Rows, std::string CopyImageItem);
 
   // The popup's commands both windows have ("Refresh", "Set Font", "Print",
   // "Save CSV", the two copies, "Close"); false: Item is not one of them.

@@ -28,36 +28,23 @@ namespace {
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits F2Traits() {
-  TAnalysisWindow::TTraits T;
-  T.FormName = "F2";
-  T.Caption = "F2 - TrapSpeeds";
-  T.HasClassMenu = true;
+  TAnalysisWindow::TTraits T = TSplitWindowBase::FamilyTraits("F2", "F2 - TrapSpeeds");
   T.ClassMenu = TClassMenuWindow::TrapSpeeds;
-  T.WritesClassChecks = true;
-  T.ClassAllItem = mnu::AllClasses;
   // "Driver Ratings" always shows; its checks are read from "BestSplits"
   // and never written back by this window.
-  T.RatingsSection = "BestSplits";
   T.WritesRatingChecks = false;
   T.RatingsShownBy = "";
-  T.CopyWithSectionAliases = true;
   T.FontDialogFromGrid = false;
   T.SetFontRefreshes = true;
-  T.LoadKeepsFloatingVisibility = true;
-  T.FormStateSettings = true;
-  T.SizeGridFromFont = true;
   return T;
 }
 
 }  // namespace
 
 TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
-    : TSplitWindowBase(F2Traits(), std::move(Hooks), std::move(Own), 6, "mnuCopyImageToClipboard") {
+    : TSplitWindowBase(F2Traits(), std::move(Hooks), std::move(Own), 6, TrapMenuRows(), "mnuCopyImageToClipboard") {
   setWindowTitle("F2 - TrapSpeeds");
   sgdResults->setToolTip("Fastest Trap Speeds in Session");
-  SetMenuRows(TrapMenuRows());
-  AttachPopupMenu(*sgdResults, ppmMenu);
-  AddMenuShortcuts(*this, Menu);
   Refresh = [this] {
     const bool R = TakeRefresh();
     try {
