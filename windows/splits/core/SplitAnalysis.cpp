@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/TimeText.h"
+#include "windows/splits/core/GroupFields.h"
 #include "windows/splits/core/SplitTexts.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
@@ -670,18 +671,13 @@ void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
   const int CRank = Col("Rank"), CNo = Col("No"), CClass = Col("Class"), CRating = Col("Rating"),
             CDriver = Col("Driver"), CEngine = Col("Engine"), CLap = Col("LapTime"), CFLap = Col("FLapTime"),
             CDelta = Col("DeltaLap"), CFlOl = Col("DeltaFL2OL");
-  struct TSecCols {
-    int Time, Delta, Rank, Lap, Elapsed, Tod;
-  };
-  std::vector<TSecCols> Sec;
+  std::vector<TGroupColumns> Sec;
   for (size_t I = 0; I < FSections.size(); ++I) {
     const int32_t Ix = static_cast<int32_t>(I);
-    Sec.push_back({FOwnField[I] ? Col(FSections[I]) : -1, Col(SplitDeltaField(Ix)), Col(SplitRankField(Ix)),
-                   Col(SplitLapField(Ix)), Col(SplitElapsedField(Ix)), Col(SplitTodField(Ix))});
+    Sec.push_back(GroupColumnsOf(Col, FSections[I], FOwnField[I], SplitDeltaField(Ix), SplitRankField(Ix),
+                                 SplitLapField(Ix), SplitElapsedField(Ix), SplitTodField(Ix)));
   }
-  const auto Put = [&](int C, const TOpt& V) {
-    if (C >= 0 && V) T.SetAt(C, DbValue(*V));
-  };
+  const auto Put = [&](int C, const TOpt& V) { PutIf(T, C, V); };
   for (const TRow& R : Rows) {
     T.Insert();
     Put(CRank, R.Rank);
@@ -694,15 +690,7 @@ void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
     Put(CFLap, R.FLapTime);
     Put(CDelta, R.DeltaLap);
     Put(CFlOl, R.DeltaFL2OL);
-    for (size_t I = 0; I < R.Sec.size() && I < Sec.size(); ++I) {
-      const auto& S = R.Sec[I];
-      Put(Sec[I].Time, S.Time);
-      Put(Sec[I].Delta, S.Delta);
-      Put(Sec[I].Rank, S.Rank);
-      Put(Sec[I].Lap, S.Lap);
-      Put(Sec[I].Elapsed, S.Elapsed);
-      Put(Sec[I].Tod, S.Tod);
-    }
+    for (size_t I = 0; I < R.Sec.size() && I < Sec.size(); ++I) PutGroup(T, Sec[I], R.Sec[I]);
     T.Post();
   }
   ApplySort();
