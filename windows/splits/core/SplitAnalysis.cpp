@@ -783,18 +783,8 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
 
   const size_t Width = Titles.size();
   DbTable& T = FTable->Table();
-  // Fields by label, their column numbers looked up once a fill.
-  std::unordered_map<std::string, int> Columns;
-  const auto Get = [&](const std::string& Label) -> DbValue {
-    auto It = Columns.find(Label);
-    if (It == Columns.end()) It = Columns.emplace(Label, T.ColumnIndex(FTable->SqlName(Label))).first;
-    if (It->second < 0) return DbValue();
-    return T.Field(It->second).Value();
-  };
-  const auto Int = [](const DbValue& V) -> TOpt {
-    if (V.IsNull()) return std::nullopt;
-    return V.AsInt64();
-  };
+  TRowFields Get(*FTable);
+  const auto Int = &TRowFields::Int;
   const auto Cell = [&](size_t Row, size_t Col) -> std::string& {
     if (G.Cells.size() <= Row) G.Cells.resize(Row + 1, std::vector<std::string>(Width));
     auto& R = G.Cells[Row];

@@ -428,17 +428,8 @@ TTrapGrid TTrapSpeeds::FillGrid(const TModelView& Model) {
   const int Ds = std::min<int>(Program.ReportDigits, 3);
   const std::string Team = TeamClass(Model);
   DbTable& T = FTable->Table();
-  std::unordered_map<std::string, int> Columns;
-  const auto Get = [&](const std::string& Label) -> DbValue {
-    auto It = Columns.find(Label);
-    if (It == Columns.end()) It = Columns.emplace(Label, T.ColumnIndex(FTable->SqlName(Label))).first;
-    if (It->second < 0) return DbValue();
-    return T.Field(It->second).Value();
-  };
-  const auto Int = [](const DbValue& V) -> TOpt {
-    if (V.IsNull()) return std::nullopt;
-    return V.AsInt64();
-  };
+  TRowFields Get(*FTable);
+  const auto Int = &TRowFields::Int;
   const size_t Width = Layout.Titles.size();
   int32_t Last = 4;
   for (T.First(); !T.Eof(); T.Next()) {
