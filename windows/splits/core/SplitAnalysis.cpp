@@ -265,14 +265,18 @@ void TSplitAnalysis::Build(const TModelView& Model) {
   FTable->Define(F.Fields, F.Indexes);
 }
 
-bool TSplitAnalysis::RowCar(const TModelView& Model, const TCompetitorInfo& Car) const {
+bool SplitRowCar(const TModelView& Model, const TCompetitorInfo& Car, bool ShowAll, const TSplitChoices& Choices,
+                 const std::string& Team) {
   if (StartsWith(Car.Number, "P") || StartsWith(Car.Number, "UN")) return false;
   if (Car.Laps == 0) return false;
-  if (!Checks.ShowAll && !Car.Selected) return false;
+  if (!ShowAll && !Car.Selected) return false;
   if (Model.ClassList().size() > 1 && Choices.ClassShown && !Choices.ClassShown(Car.ClassName)) return false;
-  const std::string Team = TeamClass(Model);
   if (!Team.empty() && Car.ClassName != Team) return false;
   return true;
+}
+
+bool TSplitAnalysis::RowCar(const TModelView& Model, const TCompetitorInfo& Car) const {
+  return SplitRowCar(Model, Car, Checks.ShowAll, Choices, TeamClass(Model));
 }
 
 void TSplitAnalysis::CollectRows(const TModelView& Model, std::vector<TRow>& Rows) const {

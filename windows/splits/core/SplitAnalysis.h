@@ -80,6 +80,13 @@ struct TSplitChoices {
   std::function<bool(const std::string& Rating)> RatingCounts;
 };
 
+// Whether a car of the model makes a row of the split analysis or the trap
+// speeds: no "P" or "UN" number, a completed lap, selected unless ShowAll,
+// its class's item checked (with more than one class) and, when Team is set,
+// the team car's class.
+bool SplitRowCar(const TModelView& Model, const TCompetitorInfo& Car, bool ShowAll, const TSplitChoices& Choices,
+                 const std::string& Team);
+
 // A section value that means "no time"; it ranks after every real time.
 constexpr int32_t kSplitNoTime = 999999;
 

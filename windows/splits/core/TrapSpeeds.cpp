@@ -181,13 +181,7 @@ void TTrapSpeeds::Build(const TModelView& Model) {
 }
 
 bool TTrapSpeeds::RowCar(const TModelView& Model, const TCompetitorInfo& Car) const {
-  if (StartsWith(Car.Number, "P") || StartsWith(Car.Number, "UN")) return false;
-  if (Car.Laps == 0) return false;
-  if (!Checks.ShowAll && !Car.Selected) return false;
-  if (Model.ClassList().size() > 1 && Choices.ClassShown && !Choices.ClassShown(Car.ClassName)) return false;
-  const std::string Team = TeamClass(Model);
-  if (!Team.empty() && Car.ClassName != Team) return false;
-  return true;
+  return SplitRowCar(Model, Car, Checks.ShowAll, Choices, TeamClass(Model));
 }
 
 void TTrapSpeeds::CollectRows(const TModelView& Model, std::vector<TRow>& Rows) const {
