@@ -3,6 +3,7 @@
 // and display cycle (after every display cycle each shows what its
 // "Refresh", F5, would show), and they take the main window's colour.
 #include "tests/app/window/PitWallFixture.h"
+#include "tests/windows/splits/SplitsFixture.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -32,19 +33,7 @@ std::vector<std::vector<std::string>> Texts(const TStringGrid& G) {
   return Out;
 }
 
-class SplitsFollowTheRaceTest : public TMainWindowTest {
- protected:
-  void TearDown() override {
-    CloseQuietly();
-    TMainWindowTest::TearDown();
-  }
-  template <class T>
-  T& Window(const char* Class) {
-    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window(Class));
-    EXPECT_NE(L, nullptr);
-    return *static_cast<T*>(L->Widget());
-  }
-};
+class SplitsFollowTheRaceTest : public TSplitWindowsTest {};
 
 // The race brings every kind of change the windows show: rows for the cars'
 // first laps, positions swapped by passings, best laps and driver changes

@@ -3,7 +3,7 @@
 // whose track has a speed trap, its title sorts, its row double click onto a
 // real time card, its CSV file, the session clear, and its refresh after a
 // failing split analysis refresh.
-#include "tests/app/window/MainWindowFixture.h"
+#include "tests/windows/splits/SplitsFixture.h"
 
 #include <QTest>
 
@@ -30,18 +30,8 @@ std::string TrapWindowRaceText() {
   return TrapRaceText(O);
 }
 
-class TrapWindowTest : public TMainWindowTest {
+class TrapWindowTest : public TSplitWindowsTest {
  protected:
-  void TearDown() override {
-    CloseQuietly();
-    TMainWindowTest::TearDown();
-  }
-  template <class T>
-  T& Window(const char* Class) {
-    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window(Class));
-    EXPECT_NE(L, nullptr);
-    return *static_cast<T*>(L->Widget());
-  }
   TF2& Trap() { return Window<TF2>("TF2"); }
   static void DecodeRace() {
     OpenSessionDatabase(DatabasesFolder + "Race.abs", true);

@@ -4,7 +4,7 @@
 // fits its cell as the screen draws it, and the floating window shows every
 // cell. The window's picture goes to KORVANE_SCREENSHOT_DIR.
 #include "tests/support/TestPaths.h"
-#include "tests/app/window/MainWindowFixture.h"
+#include "tests/windows/splits/SplitsFixture.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -23,13 +23,7 @@
 
 namespace {
 
-class SplitsWidthsX11Test : public TMainWindowTest {
- protected:
-  void TearDown() override {
-    CloseQuietly();
-    TMainWindowTest::TearDown();
-  }
-};
+class SplitsWidthsX11Test : public TSplitWindowsTest {};
 
 TEST_F(SplitsWidthsX11Test, PitSectionsSortedBySectionShowEveryTextWhole) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
@@ -41,9 +35,7 @@ TEST_F(SplitsWidthsX11Test, PitSectionsSortedBySectionShowEveryTextWhole) {
   O.Cars = 10;
   O.PitEvery = 3;
   DecodeFeedText(RaceLogText(O), true);
-  auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window("TF1"));
-  ASSERT_NE(L, nullptr);
-  TF1& W = *static_cast<TF1*>(L->Widget());
+  TF1& W = Window<TF1>("TF1");
   Action("mnuFastestSplits")->trigger();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
   for (const char* Item : {"mnuPitSections", "mnuSortbyIndividualSections"}) {
