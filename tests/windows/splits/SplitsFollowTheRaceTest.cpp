@@ -33,63 +33,85 @@ std::vector<std::vector<std::string>> Texts(const TStringGrid& G) {
   return Out;
 }
 
-class SplitsFollowTheRaceTest : public TSplitWindowsTest {};
+class SplitsFollowTheRaceTest : public TSplitWindowsTest {
+ protected:
+  // Feeds the race of O second by second with F1 and F2 open from before
+  // the first record (after Settings and the start): after each display
+  // cycle both show what their "Refresh" shows. Returns the most rows F1
+  // had.
+  size_t FollowRace(const TRaceOptions& O, const std::string& Settings) {
+    Seed(Settings);
+    Start({"-offline"});
+    OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+    TF1& F1 = Window<TF1>("TF1");
+    TF2& F2 = Window<TF2>("TF2");
+    Action("mnuFastestSplits")->trigger();
+    Action("mnuTrapSpeeds")->trigger();
+    EXPECT_TRUE(F1.isVisible());
+    EXPECT_TRUE(F2.isVisible());
+    TRaceGenerator Race(O);
+    int Stale = 0, Seconds = 0;
+    size_t Rows = 0;
+    for (; !Race.Finished() && Stale < 6; ++Seconds) {
+      std::string Kinds;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        for (const std::string& L : Race.NextSecond()) {
+          FeedBuffer += WithSpeedTrap(L) + "\r\n";
+          Kinds += L.substr(0, L.find(',')) + " ";
+        }
+      }
+      Main->Core().ProcessInString();
+      Main->Cycle().UpdateDisplays();
+      QApplication::processEvents();
+      const auto Shown1 = Texts(*F1.sgdResults), Shown2 = Texts(*F2.sgdResults);
+      F1.MenuClick("mnuRefresh");
+      F2.MenuClick("mnuRefresh");
+      const auto Fresh1 = Texts(*F1.sgdResults), Fresh2 = Texts(*F2.sgdResults);
+      Rows = std::max(Rows, Fresh1.size());
+      for (const auto& [Name, Shown, Fresh] :
+           {std::tuple{"F1", &Shown1, &Fresh1}, std::tuple{"F2", &Shown2, &Fresh2}}) {
+        if (*Shown == *Fresh) continue;
+        ++Stale;
+        std::string What = std::string(Name) + " at second " + std::to_string(Seconds) + " after " + Kinds + ":";
+        if (Shown->size() != Fresh->size())
+          What += " " + std::to_string(Shown->size()) + " rows, refreshed " + std::to_string(Fresh->size());
+        for (size_t R = 0; R < std::min(Shown->size(), Fresh->size()); ++R)
+          for (size_t C = 0; C < std::min((*Shown)[R].size(), (*Fresh)[R].size()); ++C)
+            if ((*Shown)[R][C] != (*Fresh)[R][C])
+              What += " [" + (*Fresh)[0][C] + " row " + std::to_string(R) + ": " + (*Shown)[R][C] + ", refreshed " +
+                      (*Fresh)[R][C] + "]";
+        ADD_FAILURE() << What;
+      }
+    }
+    EXPECT_TRUE(Race.Finished()) << "stopped after " << Seconds << " seconds";
+    return Rows;
+  }
+  static TRaceOptions Options() {
+    TRaceOptions O;
+    O.Laps = 6;
+    O.Cars = 10;
+    O.PitEvery = 3;
+    return O;
+  }
+};
 
 // The race brings every kind of change the windows show: rows for the cars'
 // first laps, positions swapped by passings, best laps and driver changes
 // without a new best section, and timing lines the track learns from the
-// crossings. The windows are open from before the first record.
+// crossings.
 TEST_F(SplitsFollowTheRaceTest, EachDisplayCycleLeavesWhatRefreshWouldShow) {
-  Seed("");
-  Start({"-offline"});
-  OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
-  TF1& F1 = Window<TF1>("TF1");
-  TF2& F2 = Window<TF2>("TF2");
-  Action("mnuFastestSplits")->trigger();
-  Action("mnuTrapSpeeds")->trigger();
-  ASSERT_TRUE(F1.isVisible());
-  ASSERT_TRUE(F2.isVisible());
-  TRaceOptions O;
-  O.Laps = 6;
-  O.Cars = 10;
-  O.PitEvery = 3;
-  TRaceGenerator Race(O);
-  int Stale = 0, Seconds = 0;
-  size_t Rows = 0;
-  for (; !Race.Finished() && Stale < 6; ++Seconds) {
-    std::string Kinds;
-    {
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      for (const std::string& L : Race.NextSecond()) {
-        FeedBuffer += WithSpeedTrap(L) + "\r\n";
-        Kinds += L.substr(0, L.find(',')) + " ";
-      }
-    }
-    Main->Core().ProcessInString();
-    Main->Cycle().UpdateDisplays();
-    QApplication::processEvents();
-    const auto Shown1 = Texts(*F1.sgdResults), Shown2 = Texts(*F2.sgdResults);
-    F1.MenuClick("mnuRefresh");
-    F2.MenuClick("mnuRefresh");
-    const auto Fresh1 = Texts(*F1.sgdResults), Fresh2 = Texts(*F2.sgdResults);
-    Rows = std::max(Rows, Fresh1.size());
-    for (const auto& [Name, Shown, Fresh] :
-         {std::tuple{"F1", &Shown1, &Fresh1}, std::tuple{"F2", &Shown2, &Fresh2}}) {
-      if (*Shown == *Fresh) continue;
-      ++Stale;
-      std::string What = std::string(Name) + " at second " + std::to_string(Seconds) + " after " + Kinds + ":";
-      if (Shown->size() != Fresh->size())
-        What += " " + std::to_string(Shown->size()) + " rows, refreshed " + std::to_string(Fresh->size());
-      for (size_t R = 0; R < std::min(Shown->size(), Fresh->size()); ++R)
-        for (size_t C = 0; C < std::min((*Shown)[R].size(), (*Fresh)[R].size()); ++C)
-          if ((*Shown)[R][C] != (*Fresh)[R][C])
-            What += " [" + (*Fresh)[0][C] + " row " + std::to_string(R) + ": " + (*Shown)[R][C] + ", refreshed " +
-                    (*Fresh)[R][C] + "]";
-      ADD_FAILURE() << What;
-    }
-  }
-  EXPECT_TRUE(Race.Finished()) << "stopped after " << Seconds << " seconds";
-  EXPECT_EQ(Rows, 11u) << "every car made a row";
+  EXPECT_EQ(FollowRace(Options(), ""), 11u) << "every car made a row";
+}
+
+// With a team car "Exclude Other Classes" (on for a new user) keeps its
+// class, and the positions shown are the class positions.
+TEST_F(SplitsFollowTheRaceTest, WithATeamCarTheClassPositionsFollowToo) {
+  const TRaceOptions O = Options();
+  const std::string Team = TRaceGenerator(O).Cars().front().Number;
+  const size_t Rows = FollowRace(O, "[Team]\nTeamCars=" + Team + "\n");
+  EXPECT_GT(Rows, 2u);
+  EXPECT_LT(Rows, 11u) << "one class of three";
 }
 
 // A main window coloured teal: each window, its grid's empty room and its
