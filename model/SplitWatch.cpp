@@ -1,5 +1,6 @@
 #include "model/SplitWatch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "model/CompetitorRecords.h"
 #include "model/DriverRecords.h"
+#include "model/LapRecords.h"
 #include "model/LiveCars.h"
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
@@ -24,7 +26,9 @@ struct TMix {
 uint64_t CarValues(const TCompetitorInfo& C) {
   TMix M;
   M.Add(C.Number);
-  M.Add(static_cast<uint64_t>(C.Laps > 0));
+  // Each completed lap: the drivers' rows and the trap speeds over every
+  // lap read the laps themselves, not only the car's bests.
+  M.Add(static_cast<uint64_t>(static_cast<uint32_t>(C.Laps)));
   M.Add(static_cast<uint64_t>(static_cast<uint32_t>(C.Rank)));
   M.Add(static_cast<uint64_t>(static_cast<uint32_t>(C.ClassRank)));
   M.Add(C.ClassName);
@@ -38,6 +42,12 @@ uint64_t CarValues(const TCompetitorInfo& C) {
   M.Add(static_cast<uint64_t>(C.BestLap.LapTime));
   M.Add(static_cast<uint64_t>(C.BestSectors.LapTime));
   M.Add(static_cast<uint64_t>(C.BestRollingLap.LapTime));
+  // The section times of the last two completed laps: a section that ends
+  // after the lap's line (the pit lane's) comes after the lap, and the
+  // drivers' rows read every lap's times, not only the car's bests.
+  const auto& Laps = std::as_const(C.LapTimes);
+  for (int32_t L = std::max(1, C.Laps - 1); L <= C.Laps && L < static_cast<int32_t>(Laps.size()); ++L)
+    for (const TSectionTimes& S : Laps[static_cast<size_t>(L)].Sections) M.Add(static_cast<uint64_t>(S.SectionTime));
   return M.H;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the split analysis and trap speed windows show of each car besides
 // its section times (which raise SplitsChanged where they are processed):
-// whether it has a row, its positions, class, drivers, engine, colours and
-// fastest laps, and the track's sections. A record can change these without
+// its completed laps (which give it a row, and the rows of its drivers) and
+// the section times of the last two, its positions, class, drivers, engine,
+// colours and fastest laps, and the track's sections. A record can change these without
 // a section time (a passing, a best lap, a driver change), and a split
 // refresh run in the middle of a drain can lower the flag before the
 // drain's later records change them; the decoders call this once at the end

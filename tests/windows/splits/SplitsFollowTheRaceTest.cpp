@@ -36,10 +36,11 @@ std::vector<std::vector<std::string>> Texts(const TStringGrid& G) {
 class SplitsFollowTheRaceTest : public TSplitWindowsTest {
  protected:
   // Feeds the race of O second by second with F1 and F2 open from before
-  // the first record (after Settings and the start): after each display
-  // cycle both show what their "Refresh" shows. Returns the most rows F1
-  // had.
-  size_t FollowRace(const TRaceOptions& O, const std::string& Settings) {
+  // the first record (after Settings, the start and a click on each of
+  // F1Items): after each display cycle both show what their "Refresh"
+  // shows. Returns the most rows F1 had.
+  size_t FollowRace(const TRaceOptions& O, const std::string& Settings,
+                    const std::vector<const char*>& F1Items = {}) {
     Seed(Settings);
     Start({"-offline"});
     OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
@@ -49,6 +50,10 @@ class SplitsFollowTheRaceTest : public TSplitWindowsTest {
     Action("mnuTrapSpeeds")->trigger();
     EXPECT_TRUE(F1.isVisible());
     EXPECT_TRUE(F2.isVisible());
+    for (const char* Item : F1Items) {
+      F1.Menus().Action(F1.Menus().Find(Item))->trigger();
+      EXPECT_TRUE(F1.Checked(Item)) << Item;
+    }
     TRaceGenerator Race(O);
     int Stale = 0, Seconds = 0;
     size_t Rows = 0;
@@ -112,6 +117,13 @@ TEST_F(SplitsFollowTheRaceTest, WithATeamCarTheClassPositionsFollowToo) {
   const size_t Rows = FollowRace(O, "[Team]\nTeamCars=" + Team + "\n");
   EXPECT_GT(Rows, 2u);
   EXPECT_LT(Rows, 11u) << "one class of three";
+}
+
+// "Show by Drivers": a row per car and driver, from the laps themselves; a
+// driver's best in a section that is not the car's best shows too, and the
+// trap speeds read every lap with "Include Invalidated Laps".
+TEST_F(SplitsFollowTheRaceTest, TheDriversRowsFollowEveryLap) {
+  EXPECT_GT(FollowRace(Options(), "", {"mnuShowbyDrivers"}), 11u) << "the cars' second drivers made rows";
 }
 
 // A main window coloured teal: each window, its grid's empty room and its
