@@ -13,6 +13,7 @@
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "model/RefreshFlags.h"
+#include "model/SplitWatch.h"
 #include "model/TrackOrder.h"
 #include "model/TrackSections.h"
 #include "common/Numeric.h"
@@ -219,6 +220,7 @@ int32_t TRMON::ProcessInput(std::string& buffer) {
       }
     }
     SettleTeamCarInfo();
+    NoteSplitValues();
   }
 
   try {

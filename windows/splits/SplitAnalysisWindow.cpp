@@ -1,10 +1,7 @@
 #include "windows/splits/SplitAnalysisWindow.h"
 
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
-#include <QShowEvent>
-#include <QVBoxLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -29,6 +26,7 @@
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
+#include "windows/splits/SplitGridViews.h"
 #include "windows/splits/core/SplitMenus.h"
 
 namespace {
@@ -36,61 +34,33 @@ namespace {
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits F1Traits() {
-  TAnalysisWindow::TTraits T;
-  T.FormName = "F1";
-  T.Caption = "F1 - Best Splits Analysis";
+  TAnalysisWindow::TTraits T = TSplitWindowBase::FamilyTraits("F1", "F1 - Best Splits Analysis");
   T.CloseHidesWhenDocked = true;
-  T.HasClassMenu = true;
   T.ClassMenu = TClassMenuWindow::SplitAnalysis;
-  T.WritesClassChecks = true;
-  T.ClassAllItem = mnu::AllClasses;
-  T.RatingsSection = "BestSplits";
   T.RatingsShownBy = "mnuShowbyDrivers";
-  T.CopyWithSectionAliases = true;
-  T.LoadKeepsFloatingVisibility = true;
-  T.FormStateSettings = true;
-  T.SizeGridFromFont = true;
   T.DropsOnce = true;
   T.PopupOnActivate = true;
   return T;
 }
 
-int32_t Decimals() {
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  return LiveSession.Decimals;
-}
-
 }  // namespace
 
 TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
-    : TAnalysisWindow(F1Traits(), Hooks), FHooks(std::move(Hooks)), FOwn(std::move(Own)) {
-  auto* Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  sgdResults = new TStringGrid(this);
-  sgdResults->setObjectName("sgdResults");
-  sgdResults->SetColCount(8);
-  sgdResults->SetRowCount(2);
-  sgdResults->SetFixedCols(5);
-  sgdResults->SetGridLineWidth(0);
-  Layout->addWidget(sgdResults);
-  SetGrip(*sgdResults);
-  SetGrid(*sgdResults);
-  SetMenuRows(SplitMenuRows());
-  AttachPopupMenu(*sgdResults, ppmMenu);
-  AddMenuShortcuts(*this, Menu);
+    : TSplitWindowBase(F1Traits(), std::move(Hooks), std::move(Own), 8, SplitMenuRows(), "mnuCopyGraphicToClipBoard") {
   PopupOwnItems = [this] { ApplyEnabling(); };
-  resize(800, 400);
   Refresh = [this] {
-    const bool R = FNextRefresh;
-    FNextRefresh = false;
+    const bool R = TakeRefresh();
     ++FRebuilds;
     try {
+      TakeMainColour();
       SyncChecks();
       Core.SessionDb = SessionDatabase;
-      FProgress.clear();
-      // The cars only the database holds join the live list first, as one
-      // write of the model; the table is read after it.
-      Core.JoinDatabaseCars();
+      if (Core.Checks.UseDatabase && !FDbReadDone) {
+        StartDatabaseRead(R);
+        return;
+      }
+      FDbReadDone = false;
+      if (!Core.Checks.UseDatabase) FProgress.clear();
       TSplitOutcome O;
       std::string Caption;
       {
@@ -110,32 +80,27 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       }
       FillGrid();
       if (R || O.Built) SetColumnWidths();
+      if (O.ReadAgain) StartDatabaseRead(false);
     } catch (const std::exception& E) {
-      // The failure shows in the main caption; the group's next member runs.
-      if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
+      ReportFailure(E);
     }
   };
-  Core.Progress = [this](const std::string& Text) { FProgress.push_back(Text); };
+  Core.Progress = [this](const std::string& Text) {
+    FProgress.push_back(Text);
+    setWindowTitle(Q(Text));
+  };
+  FDbTimer = new QTimer(this);
+  FDbTimer->setInterval(0);
+  connect(FDbTimer, &QTimer::timeout, this, [this] { DatabaseReadStep(); });
   MenuClick = [this](const std::string& Item) {
     try {
       if (Item == "mnuHideColumn") HideColumn(*sgdResults);
       else if (Item == "mnuShowAllColumns") SetColumnWidths();
-      else if (Item == "mnuRefresh") Rebuild(true);
-      else if (Item == "mnuSetFont") SetFont(*sgdResults);
-      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, Decimals());
-      else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
-      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, Decimals());
-      else if (Item == "mnuCopyGraphicToClipBoard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
-      else if (Item == "mnuClose") mnuCloseClick();
       else if (Item == "mnuRecalculate") mnuRecalculateClick();
-      else toggleMenuItem(Item);
+      else if (!CommonMenuItem(Item)) toggleMenuItem(Item);
     } catch (const std::exception& E) {
       if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
     }
-  };
-  FontChanged = [this](const QFont&) {
-    sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
-    SetColumnWidths();
   };
   sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
     try {
@@ -144,23 +109,10 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
         if (Options.UseAlternateSectionNames)
           Look.Text = SplitTitleText(Core.Titles, Col, Core.Checks, Core.FirstSectionCol, Core.SectionColumns, true,
                                      FSectionNames);
-        Look.Background = S.TitleColor;
-        Look.TextColor = ContrastColor(S.TitleColor, Look.TextColor);
-        Look.Alignment = TCellAlign::Center;
+        PutTitleLook(S, nullptr, Look);
         return;
       }
-      TSplitPaint P;
-      P.WindowColor = FOwn.MainColor ? FOwn.MainColor() : 0x00FFFFFF;
-      P.ShadedColor = S.ShadedColor;
-      P.RowsToShade = S.RowsToShade;
-      P.TeamCars = S.TeamCars;
-      P.TeamCarColor = S.TeamCarColor;
-      P.HighlightColor = S.HighlightColor;
-      P.GrowFont = S.TeamGrowFont;
-      P.BoldFont = S.TeamBoldFont;
-      P.SessionBestColor = S.SessionBestColor;
-      P.DefaultCarColor = ::DefaultCarColor;
-      P.CarColorRows = Core.Checks.CarColorRows;
+      const TSplitPaint P = SplitPaintOf(S, FWindowColor, Core.Checks.CarColorRows);
       const std::string Number = Trim(RowCar(Col, Row));
       TSplitCarColors Car;
       std::optional<uint32_t> Heat;
@@ -172,21 +124,13 @@ TF1::TF1(TAnalysisHooks Hooks, TF1Hooks Own)
       if (static_cast<size_t>(Row) < FHeat.size() && static_cast<size_t>(Col) < FHeat[Row].size() &&
           !Look.Text.empty())
         Heat = FHeat[Row][Col];
-      const TSplitCellLook L = SplitCellLook(P, Core.Titles, Col, Row, Number, Car, Rank, Heat);
-      Look.Background = L.Background;
-      Look.TextColor = ContrastColor(L.Background, L.TextColor ? *L.TextColor : Look.TextColor);
-      Look.Alignment = L.Align == TSplitAlign::Left    ? TCellAlign::Left
-                       : L.Align == TSplitAlign::Right ? TCellAlign::Right
-                                                       : TCellAlign::Center;
-      Look.Indent = L.Indent;
-      if (L.FontGrow) Look.FontSize = sgdResults->font().pointSize() + L.FontGrow;
-      Look.Bold = L.Bold;
+      PutSplitLook(SplitCellLook(P, Core.Titles, Col, Row, Number, Car, Rank, Heat), sgdResults->font().pointSize(),
+                   Look);
     } catch (const std::exception&) {
       // The cell stays as far as it got.
     }
   });
   sgdResults->Viewport()->setMouseTracking(true);
-  sgdResults->Viewport()->installEventFilter(this);
 }
 
 TF1::~TF1() = default;
@@ -196,10 +140,60 @@ void TF1::FormCreate() {
   ApplyEnabling();
 }
 
-void TF1::Rebuild(bool Refresh) {
-  FNextRefresh = Refresh;
-  FormShow();
-  FNextRefresh = false;
+bool TF1::DatabaseReading() const { return FDbTimer->isActive(); }
+
+void TF1::StartDatabaseRead(bool Refresh) {
+  FDbRefresh = FDbRefresh || Refresh;
+  if (FDbTimer->isActive()) {
+    FDbAgain = true;
+    return;
+  }
+  FProgress.clear();
+  // The cars only the database holds join the live list first, as one
+  // write of the model; the rows are read after it.
+  Core.JoinDatabaseCars();
+  Core.BeginDatabaseRead();
+  FDbTimer->start();
+}
+
+void TF1::DatabaseReadStep() {
+  try {
+    if (Core.SessionDb != SessionDatabase) {
+      // Another session database since the read began: it begins again.
+      Core.SessionDb = SessionDatabase;
+      FDbBegin = true;
+    }
+    if (FDbBegin) {
+      // A read asked for during the last one, begun a turn after it ended.
+      FDbBegin = false;
+      FProgress.clear();
+      Core.JoinDatabaseCars();
+      Core.BeginDatabaseRead();
+      return;
+    }
+    // A turn a row; the turn after the last one fills the grid, so that
+    // every row's caption shows.
+    if (Core.DatabaseReadPending()) {
+      Core.ReadDatabaseRow();
+      return;
+    }
+  } catch (const std::exception& E) {
+    FDbTimer->stop();
+    FDbRefresh = FDbAgain = FDbBegin = false;
+    if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F1 - ") + E.what());
+    return;
+  }
+  FDbTimer->stop();
+  const bool Refresh = FDbRefresh;
+  FDbRefresh = false;
+  FDbReadDone = true;
+  Rebuild(Refresh);
+  FDbReadDone = false;
+  if (FDbAgain) {
+    FDbAgain = false;
+    FDbBegin = true;
+    FDbTimer->start();
+  }
 }
 
 void TF1::ApplyEnabling() {
@@ -281,22 +275,20 @@ void TF1::SetColumnWidths() {
   for (size_t C = 0; C < W.size() && static_cast<int>(C) < sgdResults->ColCount(); ++C)
     sgdResults->SetColWidth(static_cast<int>(C), W[C]);
   // Every shown column as wide as its widest text; hidden ones stay hidden.
-  ColumnAutoWidth(*sgdResults, 4, false, true);
+  ColumnAutoWidth(*sgdResults, kSplitAutoWidthMargin, false, true);
   FitWindow();
 }
 
 void TF1::FitWindow() {
   if (!isWindow()) return;
-  int Width = 0, Height = 0;
-  for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
-  for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
+  const QSize Cells = GridCellsExtent(*sgdResults);
   // The window's size is its client area: the room around the grid's cells
   // (margins, frames, scroll bars while they show) comes on top, and 20
   // pixels to spare at least.
-  const QWidget* Cells = sgdResults->Viewport();
-  const int Around = std::max(20, width() - Cells->width());
-  const int Above = std::max(20, height() - Cells->height());
-  resize(Width + Around, Height + Above);
+  const QWidget* View = sgdResults->Viewport();
+  const int Around = std::max(20, width() - View->width());
+  const int Above = std::max(20, height() - View->height());
+  resize(Cells.width() + Around, Cells.height() + Above);
 }
 
 void TF1::FillGrid() {
@@ -318,7 +310,7 @@ void TF1::FillGrid() {
     SetColumnWidths();
   } else {
     // A text grown since the widths were set widens its column.
-    ColumnAutoWidth(*sgdResults, 4, false, true);
+    ColumnAutoWidth(*sgdResults, kSplitAutoWidthMargin, false, true);
     FitWindow();
   }
   CopyPaintData();
@@ -443,18 +435,4 @@ void TF1::sgdResultsDblClick() {
     } catch (const std::exception&) {
     }
   }
-}
-
-bool TF1::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == sgdResults->Viewport()) {
-    RouteGridMouse(
-        *sgdResults, Event, [this](int32_t Col, int32_t Row) { sgdResultsMouseUp(Col, Row); },
-        [this] { sgdResultsDblClick(); });
-  }
-  return TAnalysisWindow::eventFilter(Watched, Event);
-}
-
-void TF1::showEvent(QShowEvent* Event) {
-  TAnalysisWindow::showEvent(Event);
-  if (!Event->spontaneous()) Rebuild(false);
 }

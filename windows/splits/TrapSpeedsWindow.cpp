@@ -1,10 +1,6 @@
 #include "windows/splits/TrapSpeedsWindow.h"
 
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
-#include <QShowEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <mutex>
@@ -23,6 +19,7 @@
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
+#include "windows/splits/SplitGridViews.h"
 #include "windows/splits/core/SplitLooks.h"
 #include "windows/splits/core/SplitMenus.h"
 
@@ -31,57 +28,27 @@ namespace {
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits F2Traits() {
-  TAnalysisWindow::TTraits T;
-  T.FormName = "F2";
-  T.Caption = "F2 - TrapSpeeds";
-  T.HasClassMenu = true;
+  TAnalysisWindow::TTraits T = TSplitWindowBase::FamilyTraits("F2", "F2 - TrapSpeeds");
   T.ClassMenu = TClassMenuWindow::TrapSpeeds;
-  T.WritesClassChecks = true;
-  T.ClassAllItem = mnu::AllClasses;
   // "Driver Ratings" always shows; its checks are read from "BestSplits"
   // and never written back by this window.
-  T.RatingsSection = "BestSplits";
   T.WritesRatingChecks = false;
   T.RatingsShownBy = "";
-  T.CopyWithSectionAliases = true;
   T.FontDialogFromGrid = false;
   T.SetFontRefreshes = true;
-  T.LoadKeepsFloatingVisibility = true;
-  T.FormStateSettings = true;
-  T.SizeGridFromFont = true;
   return T;
-}
-
-int32_t Decimals() {
-  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  return LiveSession.Decimals;
 }
 
 }  // namespace
 
 TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
-    : TAnalysisWindow(F2Traits(), Hooks), FHooks(std::move(Hooks)), FOwn(std::move(Own)) {
+    : TSplitWindowBase(F2Traits(), std::move(Hooks), std::move(Own), 6, TrapMenuRows(), "mnuCopyImageToClipboard") {
   setWindowTitle("F2 - TrapSpeeds");
-  auto* Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  sgdResults = new TStringGrid(this);
-  sgdResults->setObjectName("sgdResults");
-  sgdResults->SetColCount(6);
-  sgdResults->SetRowCount(2);
-  sgdResults->SetFixedCols(5);
-  sgdResults->SetGridLineWidth(0);
   sgdResults->setToolTip("Fastest Trap Speeds in Session");
-  Layout->addWidget(sgdResults);
-  SetGrip(*sgdResults);
-  SetGrid(*sgdResults);
-  SetMenuRows(TrapMenuRows());
-  AttachPopupMenu(*sgdResults, ppmMenu);
-  AddMenuShortcuts(*this, Menu);
-  resize(800, 400);
   Refresh = [this] {
-    const bool R = FNextRefresh;
-    FNextRefresh = false;
+    const bool R = TakeRefresh();
     try {
+      TakeMainColour();
       ppmMenuPopup();
       SyncChecks();
       TTrapOutcome O;
@@ -100,57 +67,24 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
       if (O.Built) SetColumnWidths();
       FillGrid();
     } catch (const std::exception& E) {
-      // The failure shows in the main caption; the group's next member runs.
-      if (FOwn.MainCaption) FOwn.MainCaption(std::string("Error: Update F2 - ") + E.what());
+      ReportFailure(E);
     }
   };
   MenuClick = [this](const std::string& Item) {
     try {
-      if (Item == "mnuRefresh") Rebuild(true);
-      else if (Item == "mnuSetFont") SetFont(*sgdResults);
-      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, Decimals());
-      else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
-      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, Decimals());
-      else if (Item == "mnuCopyImageToClipboard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
-      else if (Item == "mnuClose") mnuCloseClick();
-      else toggleMenuItem(Item);
+      if (!CommonMenuItem(Item)) toggleMenuItem(Item);
     } catch (const std::exception& E) {
       if (FHooks.Prompts) FHooks.Prompts->ShowMessage(E.what(), TMessageKind::Error);
     }
-  };
-  FontChanged = [this](const QFont&) {
-    sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
-    SetColumnWidths();
   };
   sgdResults->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {
     try {
       const TGridPaintSettings& S = Options.Paint;
       if (Row == 0) {
-        if (Options.UseAlternateSectionNames) {
-          const auto& Names = FSectionNames;
-          for (size_t I = 0; I < Names.Names.size(); ++I)
-            if (Names.Names[I] == Look.Text && I < Names.Aliases.size() && !Names.Aliases[I].empty()) {
-              Look.Text = Names.Aliases[I];
-              break;
-            }
-        }
-        Look.Background = S.TitleColor;
-        Look.TextColor = ContrastColor(S.TitleColor, Look.TextColor);
-        Look.Alignment = TCellAlign::Center;
+        PutTitleLook(S, Options.UseAlternateSectionNames ? &FSectionNames : nullptr, Look);
         return;
       }
-      TSplitPaint P;
-      P.WindowColor = FOwn.MainColor ? FOwn.MainColor() : 0x00FFFFFF;
-      P.ShadedColor = S.ShadedColor;
-      P.RowsToShade = S.RowsToShade;
-      P.TeamCars = S.TeamCars;
-      P.TeamCarColor = S.TeamCarColor;
-      P.HighlightColor = S.HighlightColor;
-      P.GrowFont = S.TeamGrowFont;
-      P.BoldFont = S.TeamBoldFont;
-      P.SessionBestColor = S.SessionBestColor;
-      P.DefaultCarColor = ::DefaultCarColor;
-      P.CarColorRows = Core.Checks.CarColorRows;
+      const TSplitPaint P = SplitPaintOf(S, FWindowColor, Core.Checks.CarColorRows);
       const std::string Number = Trim(sgdResults->Cell(2, Row));
       // The "R" cell of the cell's trap group.
       std::string Rank;
@@ -160,36 +94,18 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
         while (First > 0 && Of[static_cast<size_t>(First - 1)] == Of[static_cast<size_t>(Col)]) --First;
         Rank = sgdResults->Cell(First + 2, Row);
       }
+      // The model as the last fill copied it: the paint takes no lock.
       TSplitCarColors Car;
-      {
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        const TModelView& M = ModelViewUnderLock();
-        if (const TCompetitorInfo* C = M.ViewCar(M.FindLiveCar(Number)))
-          Car = {true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)};
-      }
-      const TSplitCellLook L = SplitCellLook(P, Core.Layout.Titles, Col, Row, Number, Car, Rank, std::nullopt, 0);
-      Look.Background = L.Background;
-      Look.TextColor = ContrastColor(L.Background, L.TextColor ? *L.TextColor : Look.TextColor);
-      Look.Alignment = L.Align == TSplitAlign::Left    ? TCellAlign::Left
-                       : L.Align == TSplitAlign::Right ? TCellAlign::Right
-                                                       : TCellAlign::Center;
-      Look.Indent = L.Indent;
-      if (L.FontGrow) Look.FontSize = sgdResults->font().pointSize() + L.FontGrow;
-      Look.Bold = L.Bold;
+      if (const auto It = FCarColors.find(Number); It != FCarColors.end()) Car = It->second;
+      PutSplitLook(SplitCellLook(P, Core.Layout.Titles, Col, Row, Number, Car, Rank, std::nullopt, 0),
+                   sgdResults->font().pointSize(), Look);
     } catch (const std::exception&) {
       // The cell stays as far as it got.
     }
   });
-  sgdResults->Viewport()->installEventFilter(this);
 }
 
 TF2::~TF2() = default;
-
-void TF2::Rebuild(bool Refresh) {
-  FNextRefresh = Refresh;
-  FormShow();
-  FNextRefresh = false;
-}
 
 void TF2::SyncChecks() {
   TTrapChecks& C = Core.Checks;
@@ -233,6 +149,10 @@ void TF2::FillGrid() {
   {
     TModelReadGuard G;
     FGrid = Core.FillGrid(G.View());
+    std::vector<std::string> Numbers;
+    for (size_t R = 1; R < FGrid.Cells.size(); ++R)
+      if (FGrid.Cells[R].size() > 2) Numbers.push_back(Trim(FGrid.Cells[R][2]));
+    FCarColors = CarColoursOf(G.View(), Numbers);
   }
   FSectionNames = FHooks.TrackSections ? FHooks.TrackSections() : TTrackSectionNames{};
   sgdResults->SetRowCount(static_cast<int>(FGrid.Cells.size()) + (FGrid.Rows == 0 ? 1 : 0));
@@ -249,10 +169,8 @@ void TF2::FillGrid() {
     else if (sgdResults->ColWidth(Core.Layout.RatingCol) > 0) sgdResults->SetColWidth(Core.Layout.RatingCol, 0);
   }
   if (isWindow()) {
-    int Width = 0, Height = 0;
-    for (int C = 0; C < sgdResults->ColCount(); ++C) Width += sgdResults->ColWidth(C);
-    for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
-    resize(Width + 2, Height + (frameGeometry().height() - height()) + 40);
+    const QSize Cells = GridCellsExtent(*sgdResults);
+    resize(Cells.width() + 2, Cells.height() + (frameGeometry().height() - height()) + 40);
   }
   sgdResults->Invalidate();
 }
@@ -287,18 +205,4 @@ void TF2::sgdResultsDblClick() {
     } catch (const std::exception&) {
     }
   }
-}
-
-bool TF2::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == sgdResults->Viewport()) {
-    RouteGridMouse(
-        *sgdResults, Event, [this](int32_t Col, int32_t Row) { sgdResultsMouseUp(Col, Row); },
-        [this] { sgdResultsDblClick(); });
-  }
-  return TAnalysisWindow::eventFilter(Watched, Event);
-}
-
-void TF2::showEvent(QShowEvent* Event) {
-  TAnalysisWindow::showEvent(Event);
-  if (!Event->spontaneous()) Rebuild(false);
 }

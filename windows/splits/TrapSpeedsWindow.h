@@ -5,50 +5,29 @@
 // headless core (windows/splits/core/TrapSpeeds.h), on the analysis window
 // frame. Made once at start-up, hidden; shown by "Trap Speeds".
 
-#include <functional>
 #include <string>
 
-#include "common/Colors.h"
-#include "windows/frame/AnalysisWindow.h"
+#include "windows/splits/SplitWindowBase.h"
 #include "windows/splits/core/TrapSpeeds.h"
 
-class TStringGrid;
-
-class TF2 : public TAnalysisWindow {
+class TF2 : public TSplitWindowBase {
  public:
-  struct TF2Hooks {
-    std::function<TColor()> MainColor;                    // the main window's colour
-    std::function<void(const std::string&)> MainCaption;  // a failure's report
-  };
+  using TF2Hooks = TSplitHooks;
   TF2(TAnalysisHooks Hooks, TF2Hooks Own);
   ~TF2() override;
 
-  TStringGrid* sgdResults = nullptr;
   TTrapSpeeds Core;
-  int32_t ClickedCol = -1;
-  int32_t ClickedRow = -1;
-
-  // The refresh (FormShow with "Refresh" as sender when Refresh).
-  void Rebuild(bool Refresh);
   void FillGrid();
-  void SetColumnWidths();
-  void toggleMenuItem(const std::string& Item);
-  void sgdResultsMouseUp(int Col, int Row);
-  void sgdResultsDblClick();
+  void SetColumnWidths() override;
+  void toggleMenuItem(const std::string& Item) override;
+  void sgdResultsMouseUp(int Col, int Row) override;
+  void sgdResultsDblClick() override;
   // The session clear: the table is dropped; the next refresh makes one.
   void ClearData() { Core.ClearData(); }
   const TTrapGrid& Grid() const { return FGrid; }
 
- protected:
-  void showEvent(QShowEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
-
  private:
   void SyncChecks();
 
-  TAnalysisHooks FHooks;
-  TF2Hooks FOwn;
   TTrapGrid FGrid;
-  TTrackSectionNames FSectionNames;
-  bool FNextRefresh = false;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -226,11 +227,53 @@ TEST_F(SplitsWindowTest, AverageTimesAskForTheCountAndTheDatabaseModeListsItsCar
   }
 
   Click(W, "mnuUseDatabase");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !W.DatabaseReading(); }));
   ASSERT_FALSE(W.Progress().empty());
   EXPECT_EQ(W.Progress().front(), "Updating using database...");
   EXPECT_EQ(W.Progress().size(), static_cast<size_t>(W.sgdResults->RowCount() - 1) + 1);
   EXPECT_EQ(W.sgdResults->RowCount(), 9) << "the race's eight cars";
   EXPECT_EQ(W.windowTitle().toStdString().rfind("F1 - Best Splits Analysis", 0), 0u);
+}
+
+// The database mode reads a car an event-loop turn: its caption names the
+// car being read while the rest of the program runs, and the refresh's own
+// caption follows the last car. A refresh asked for meanwhile (a display
+// cycle's) reads again after it.
+TEST_F(SplitsWindowTest, TheDatabaseModeShowsItsProgressWhileItReads) {
+  Seed("");
+  Start({"-offline"});
+  DecodeRace();
+  TF1& W = Window();
+  Action("mnuFastestSplits")->trigger();
+  Click(W, "mnuUseDatabase");
+  ASSERT_TRUE(W.DatabaseReading());
+  EXPECT_EQ(W.windowTitle().toStdString(), "Updating using database...");
+  std::vector<std::string> Shown{W.windowTitle().toStdString()};
+  int OtherEvents = 0;
+  bool AskedAgain = false;
+  while (W.DatabaseReading() && Shown.back().rfind("F1 - ", 0) != 0) {
+    QTimer::singleShot(0, [&OtherEvents] { ++OtherEvents; });
+    QApplication::processEvents();
+    const std::string T = W.windowTitle().toStdString();
+    if (T != Shown.back()) Shown.push_back(T);
+    if (!AskedAgain && Shown.size() == 3) {
+      Main->Core().RefreshSplitWindows();
+      AskedAgain = true;
+    }
+  }
+  ASSERT_GE(Shown.size(), 3u);
+  EXPECT_EQ(Shown.back().rfind("F1 - Best Splits Analysis", 0), 0u) << Shown.back();
+  Shown.pop_back();
+  ASSERT_EQ(Shown.size(), 9u) << "the opening caption and one per car";
+  EXPECT_EQ(Shown[1].rfind("Updating ", 0), 0u);
+  EXPECT_NE(Shown[1].find(" Car "), std::string::npos);
+  EXPECT_NE(Shown[1].find(" using database..."), std::string::npos);
+  EXPECT_GT(OtherEvents, 8) << "the event loop ran between the cars";
+  // The refresh asked for meanwhile reads the database once more.
+  EXPECT_TRUE(W.DatabaseReading());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !W.DatabaseReading(); }));
+  EXPECT_EQ(W.Progress().size(), 9u);
+  EXPECT_EQ(W.sgdResults->RowCount(), 9);
 }
 
 // "Average Times" answered with 0 averages the user's "Laps To Average"

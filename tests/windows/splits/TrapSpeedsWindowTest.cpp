@@ -3,19 +3,18 @@
 // whose track has a speed trap, its title sorts, its row double click onto a
 // real time card, its CSV file, the session clear, and its refresh after a
 // failing split analysis refresh.
-#include "tests/app/window/MainWindowFixture.h"
+#include "tests/windows/splits/SplitsFixture.h"
 
 #include <QTest>
 
 #include <fstream>
-#include <sstream>
 
 #include "common/DataFolder.h"
 #include "model/LiveCars.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
-#include "tools/feed-sim/RaceGenerator.h"
+#include "tests/windows/splits/TrapRace.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/splits/SplitAnalysisWindow.h"
 #include "windows/splits/TrapSpeedsWindow.h"
@@ -28,44 +27,11 @@ std::string TrapWindowRaceText() {
   O.Laps = 8;
   O.Cars = 8;
   O.PitEvery = 3;
-  std::istringstream In(RaceLogText(O));
-  std::string Out, Line;
-  while (std::getline(In, Line)) {
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    if (Line.rfind("$T,", 0) == 0) {
-      std::vector<std::string> F;
-      std::string Cur;
-      for (char C : Line + ",") {
-        if (C == ',') {
-          F.push_back(Cur);
-          Cur.clear();
-        } else {
-          Cur += C;
-        }
-      }
-      for (size_t G = 5; G + 3 < F.size(); G += 4)
-        if (F[G] == "\"S02\"") Line += ",\"SP1\"," + F[G + 1] + "," + F[G + 2] + ",15840";
-      const std::string Count = F[4];
-      const size_t At = Line.find("," + Count + ",", Line.find("3.0"));
-      Line.replace(At, Count.size() + 2, "," + std::to_string(std::stoi(Count) + 1) + ",");
-    }
-    Out += Line + "\r\n";
-  }
-  return Out;
+  return TrapRaceText(O);
 }
 
-class TrapWindowTest : public TMainWindowTest {
+class TrapWindowTest : public TSplitWindowsTest {
  protected:
-  void TearDown() override {
-    CloseQuietly();
-    TMainWindowTest::TearDown();
-  }
-  template <class T>
-  T& Window(const char* Class) {
-    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window(Class));
-    EXPECT_NE(L, nullptr);
-    return *static_cast<T*>(L->Widget());
-  }
   TF2& Trap() { return Window<TF2>("TF2"); }
   static void DecodeRace() {
     OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
@@ -196,6 +162,7 @@ TEST_F(TrapWindowTest, TheClearDropsTheTableAndAFailingSplitRefreshLetsTheTrapsR
   DbQuery(SessionDatabase, "DROP TABLE SectionLog").ExecSQL();
   W.sgdResults->SetCell(2, 1, "");
   Main->Core().RefreshSplitWindows();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !F1.DatabaseReading(); }));
   EXPECT_EQ(Main->windowTitle().toStdString().rfind("Error: Update F1", 0), 0u) << Main->windowTitle().toStdString();
   EXPECT_FALSE(W.sgdResults->Cell(2, 1).empty()) << "the trap speeds refreshed";
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/TimeText.h"
+#include "windows/splits/core/GroupFields.h"
 #include "windows/splits/core/SplitTexts.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
@@ -209,16 +210,25 @@ std::string TSplitAnalysis::TeamClass(const TModelView& Model) const {
   return Checks.ExcludeOtherClasses ? Model.TeamCar().ClassName : std::string();
 }
 
-void TSplitAnalysis::Build(const TModelView& Model) {
-  FSections.clear();
-  FOwnField.clear();
-  for (const TSectionData& S : Model.Track().SectionList) FSections.push_back(S.Name);
-  std::vector<TResultField> Fields = {
-      {"IDX", DbFieldType::AutoInc},     {"Rank", DbFieldType::Int32},     {"No", DbFieldType::Text, 4},
-      {"Class", DbFieldType::Text, 20},  {"Rating", DbFieldType::Text, 10}, {"Driver", DbFieldType::Text, 80},
-      {"LapTime", DbFieldType::Int32},   {"FLapTime", DbFieldType::Int32}, {"DeltaLap", DbFieldType::Int32},
-      {"DeltaFL2OL", DbFieldType::Int32}, {"Engine", DbFieldType::Text, 20}};
-  std::vector<TResultIndex> Indexes = {{"Rank", "Rank"}, {"LapTime", "LapTime"}};
+namespace {
+
+// The result table's fields and indexes for the track's sections Names;
+// Own: which section's time has a field of its own (a name that an earlier
+// field already takes, without regard to case, has none).
+struct TSplitFields {
+  std::vector<TResultField> Fields;
+  std::vector<TResultIndex> Indexes;
+  std::vector<bool> Own;
+};
+
+TSplitFields SplitFieldsOf(const std::vector<std::string>& Names) {
+  TSplitFields Out;
+  Out.Fields = {{"IDX", DbFieldType::AutoInc},     {"Rank", DbFieldType::Int32},     {"No", DbFieldType::Text, 4},
+                {"Class", DbFieldType::Text, 20},  {"Rating", DbFieldType::Text, 10}, {"Driver", DbFieldType::Text, 80},
+                {"LapTime", DbFieldType::Int32},   {"FLapTime", DbFieldType::Int32}, {"DeltaLap", DbFieldType::Int32},
+                {"DeltaFL2OL", DbFieldType::Int32}, {"Engine", DbFieldType::Text, 20}};
+  Out.Indexes = {{"Rank", "Rank"}, {"LapTime", "LapTime"}};
+  auto& Fields = Out.Fields;
   const auto Taken = [&](const std::string& Label) {
     return std::any_of(Fields.begin(), Fields.end(), [&](const TResultField& F) {
       return std::equal(F.Label.begin(), F.Label.end(), Label.begin(), Label.end(),
@@ -226,13 +236,13 @@ void TSplitAnalysis::Build(const TModelView& Model) {
                                                     std::tolower(static_cast<unsigned char>(B)); });
     });
   };
-  for (size_t I = 0; I < FSections.size(); ++I) {
+  for (size_t I = 0; I < Names.size(); ++I) {
     const int32_t Ix = static_cast<int32_t>(I);
-    const std::string& Name = FSections[I];
-    FOwnField.push_back(!Taken(Name));
-    if (FOwnField.back()) {
+    const std::string& Name = Names[I];
+    Out.Own.push_back(!Taken(Name));
+    if (Out.Own.back()) {
       Fields.push_back({Name, DbFieldType::Int32});
-      Indexes.push_back({Name, Name});
+      Out.Indexes.push_back({Name, Name});
     }
     for (const auto& [Label, Type] : {std::pair{SplitDeltaField(Ix), DbFieldType::Int32},
                                       std::pair{SplitRankField(Ix), DbFieldType::Int32},
@@ -241,18 +251,32 @@ void TSplitAnalysis::Build(const TModelView& Model) {
                                       std::pair{SplitTodField(Ix), DbFieldType::Int64}})
       if (!Taken(Label)) Fields.push_back({Label, Type});
   }
+  return Out;
+}
+
+}  // namespace
+
+void TSplitAnalysis::Build(const TModelView& Model) {
+  FSections.clear();
+  for (const TSectionData& S : Model.Track().SectionList) FSections.push_back(S.Name);
+  TSplitFields F = SplitFieldsOf(FSections);
+  FOwnField = F.Own;
   FTable = std::make_unique<TResultTable>("FastestSplits");
-  FTable->Define(Fields, Indexes);
+  FTable->Define(F.Fields, F.Indexes);
+}
+
+bool SplitRowCar(const TModelView& Model, const TCompetitorInfo& Car, bool ShowAll, const TSplitChoices& Choices,
+                 const std::string& Team) {
+  if (StartsWith(Car.Number, "P") || StartsWith(Car.Number, "UN")) return false;
+  if (Car.Laps == 0) return false;
+  if (!ShowAll && !Car.Selected) return false;
+  if (Model.ClassList().size() > 1 && Choices.ClassShown && !Choices.ClassShown(Car.ClassName)) return false;
+  if (!Team.empty() && Car.ClassName != Team) return false;
+  return true;
 }
 
 bool TSplitAnalysis::RowCar(const TModelView& Model, const TCompetitorInfo& Car) const {
-  if (StartsWith(Car.Number, "P") || StartsWith(Car.Number, "UN")) return false;
-  if (Car.Laps == 0) return false;
-  if (!Checks.ShowAll && !Car.Selected) return false;
-  if (Model.ClassList().size() > 1 && Choices.ClassShown && !Choices.ClassShown(Car.ClassName)) return false;
-  const std::string Team = TeamClass(Model);
-  if (!Team.empty() && Car.ClassName != Team) return false;
-  return true;
+  return SplitRowCar(Model, Car, Checks.ShowAll, Choices, TeamClass(Model));
 }
 
 void TSplitAnalysis::CollectRows(const TModelView& Model, std::vector<TRow>& Rows) const {
@@ -354,7 +378,7 @@ void TSplitAnalysis::CollectRows(const TModelView& Model, std::vector<TRow>& Row
     }
     R.Sec.resize(NSec);
     if (Checks.AverageTimes && !Checks.BestRollingLap) {
-      if (AverageLog) LogSections(*AverageLog, Car.Number, nullptr, R);
+      if (AverageLog) LogSections(*AverageLog, Car.Number, nullptr, FSections, FOwnField, R);
     } else {
       for (size_t I = 0; I < NSec; ++I) {
         const int32_t P = FindSection(FSections[I]);
@@ -393,14 +417,15 @@ std::string TSplitAnalysis::LogSql() const {
 }
 
 void TSplitAnalysis::LogSections(DbQuery& Query, const std::string& Number, const std::string* Driver,
+                                 const std::vector<std::string>& Names, const std::vector<bool>& Own,
                                  TRow& Row) const {
   const bool Limited = (!Checks.UseDatabase || Checks.AverageTimes) && AverageCount > 1;
   const bool KeepWhere = Checks.UseDatabase && !(Checks.AverageTimes && AverageCount > 1);
-  for (size_t I = 0; I < FSections.size() && I < Row.Sec.size(); ++I) {
-    if (!FOwnField[I]) continue;
+  for (size_t I = 0; I < Names.size() && I < Own.size() && I < Row.Sec.size(); ++I) {
+    if (!Own[I]) continue;
     Query.ClearParams();
     Query.SetParam(1, DbValue(Number));
-    Query.SetParam(2, DbValue(FSections[I]));
+    Query.SetParam(2, DbValue(Names[I]));
     Query.SetParam(3, DbValue(std::string("G")));
     if (Driver) Query.SetParam(4, DbValue(*Driver));
     if (Limited) Query.SetParam(5, DbValue(static_cast<int64_t>(std::nearbyint(AverageCount))));
@@ -427,69 +452,114 @@ void TSplitAnalysis::JoinDatabaseCars() const {
   for (const std::string& N : Numbers) FindCompetitor(N, -1, true);
 }
 
-void TSplitAnalysis::FillFromDatabase(const TModelView& Model, std::vector<TRow>& Rows) const {
-  const auto Say = [&](const std::string& Text) {
-    if (Progress) Progress(Text);
-  };
-  Say("Updating using database...");
-  if (!SessionDb) return;
+struct TSplitAnalysis::TDbRead {
   struct TSource {
     std::string Number, Driver, Class;
   };
+  // The track's sections when the read began, and which have a field.
+  std::vector<std::string> Names;
+  std::vector<bool> Own;
   std::vector<TSource> Sources;
+  size_t Next = 0;
+  std::vector<TRow> Rows;
+};
+
+void TSplitAnalysis::BeginDatabaseRead() {
+  FDbRead = std::make_unique<TDbRead>();
+  TDbRead& D = *FDbRead;
   {
-    DbQuery Q(SessionDb, Checks.ShowByDrivers ? "SELECT DISTINCT Number, Driver, Class FROM SessionLog ORDER BY Number, Driver"
-                                              : "SELECT DISTINCT Number, Class FROM Competitors ORDER BY Number");
-    Q.ForEachRow([&](const DbRowView& R) {
-      TSource S;
-      S.Number = R.Field(0).AsString();
-      if (Checks.ShowByDrivers) {
-        S.Driver = R.Field(1).AsString();
-        S.Class = R.Field(2).AsString();
-      } else {
-        S.Class = R.Field(1).AsString();
-      }
-      Sources.push_back(std::move(S));
-    });
+    TModelReadGuard G;
+    for (const TSectionData& S : G.View().Track().SectionList) D.Names.push_back(S.Name);
   }
-  const std::string Team = TeamClass(Model);
-  DbQuery Log(SessionDb, LogSql());
-  DbQuery Engine(SessionDb, "SELECT Engine FROM Competitors WHERE Class = ?1 AND Number = ?2 LIMIT 1");
-  for (const TSource& Src : Sources) {
-    // The cars joined the live list before the table was read
-    // (JoinDatabaseCars); here the list is only read.
-    const int32_t K = Model.FindLiveCar(Src.Number);
-    const TCompetitorInfo* Car = Model.ViewCar(K);
-    if (StartsWith(Src.Number, "P") || StartsWith(Src.Number, "UN")) continue;
-    if (!Checks.ShowAll && !(Car && Car->Selected)) continue;
-    if (Choices.ClassShown && !Choices.ClassShown(Src.Class)) continue;
-    if (!Team.empty() && Src.Class != Team) continue;
-    Say(Checks.ShowByDrivers ? "Updating " + Src.Class + " Car " + Src.Number + " (" + Src.Driver + ") using database..."
-                             : "Updating " + Src.Class + " Car " + Src.Number + " using database...");
-    TRow R;
-    R.No = Src.Number;
-    R.Class = Src.Class;
-    Engine.SetParams({DbValue(Src.Class), DbValue(Src.Number)});
-    Engine.ForEachRow([&](const DbRowView& E) { R.Engine = E.Field(0).AsString(); });
-    const bool OwnDriver = Checks.ShowByDrivers && !Src.Driver.empty();
-    if (OwnDriver) {
-      R.Driver = Src.Driver;
-      R.Rating = Choices.Rating ? Choices.Rating(Src.Driver) : std::string();
-    } else if (Car) {
+  D.Own = SplitFieldsOf(D.Names).Own;
+  if (Progress) Progress("Updating using database...");
+  if (!SessionDb) return;
+  DbQuery Q(SessionDb, Checks.ShowByDrivers ? "SELECT DISTINCT Number, Driver, Class FROM SessionLog ORDER BY Number, Driver"
+                                            : "SELECT DISTINCT Number, Class FROM Competitors ORDER BY Number");
+  Q.ForEachRow([&](const DbRowView& R) {
+    TDbRead::TSource S;
+    S.Number = R.Field(0).AsString();
+    if (Checks.ShowByDrivers) {
+      S.Driver = R.Field(1).AsString();
+      S.Class = R.Field(2).AsString();
+    } else {
+      S.Class = R.Field(1).AsString();
+    }
+    D.Sources.push_back(std::move(S));
+  });
+}
+
+bool TSplitAnalysis::DatabaseReadPending() const { return FDbRead && FDbRead->Next < FDbRead->Sources.size(); }
+
+bool TSplitAnalysis::ReadDatabaseRow() {
+  if (!DatabaseReadPending()) return false;
+  TDbRead& D = *FDbRead;
+  const TDbRead::TSource& Src = D.Sources[D.Next++];
+  TRow R;
+  R.No = Src.Number;
+  R.Class = Src.Class;
+  const bool OwnDriver = Checks.ShowByDrivers && !Src.Driver.empty();
+  {
+    // The cars joined the live list before the read (JoinDatabaseCars);
+    // here the list is only read.
+    TModelReadGuard G;
+    const TModelView& Model = G.View();
+    const TCompetitorInfo* Car = Model.ViewCar(Model.FindLiveCar(Src.Number));
+    const std::string Team = TeamClass(Model);
+    if (StartsWith(Src.Number, "P") || StartsWith(Src.Number, "UN")) return DatabaseReadPending();
+    if (!Checks.ShowAll && !(Car && Car->Selected)) return DatabaseReadPending();
+    if (Choices.ClassShown && !Choices.ClassShown(Src.Class)) return DatabaseReadPending();
+    if (!Team.empty() && Src.Class != Team) return DatabaseReadPending();
+    if (!OwnDriver && Car) {
       if (Car->Drivers.size() <= 1) {
         R.Driver = Car->DriverName;
       } else {
-        for (size_t D = 0; D < Car->Drivers.size(); ++D) R.Driver += (D ? "/" : "") + Car->Drivers[D].DisplayName;
+        for (size_t K = 0; K < Car->Drivers.size(); ++K) R.Driver += (K ? "/" : "") + Car->Drivers[K].DisplayName;
       }
     }
-    R.Sec.resize(FSections.size());
-    LogSections(Log, Src.Number, Checks.ShowByDrivers ? &Src.Driver : nullptr, R);
+  }
+  if (Progress)
+    Progress(Checks.ShowByDrivers ? "Updating " + Src.Class + " Car " + Src.Number + " (" + Src.Driver + ") using database..."
+                                  : "Updating " + Src.Class + " Car " + Src.Number + " using database...");
+  if (OwnDriver) {
+    R.Driver = Src.Driver;
+    R.Rating = Choices.Rating ? Choices.Rating(Src.Driver) : std::string();
+  }
+  R.Sec.resize(D.Names.size());
+  // The queries live for one row: between rows the database may be closed.
+  if (SessionDb) {
+    DbQuery Engine(SessionDb, "SELECT Engine FROM Competitors WHERE Class = ?1 AND Number = ?2 LIMIT 1");
+    Engine.SetParams({DbValue(Src.Class), DbValue(Src.Number)});
+    Engine.ForEachRow([&](const DbRowView& E) { R.Engine = E.Field(0).AsString(); });
+    DbQuery Log(SessionDb, LogSql());
+    LogSections(Log, Src.Number, Checks.ShowByDrivers ? &Src.Driver : nullptr, D.Names, D.Own, R);
+  }
+  D.Rows.push_back(std::move(R));
+  return DatabaseReadPending();
+}
+
+void TSplitAnalysis::FillFromDatabase(std::vector<TRow>& Rows) {
+  if (!FDbRead) BeginDatabaseRead();
+  while (ReadDatabaseRow()) {
+  }
+  const std::unique_ptr<TDbRead> D = std::move(FDbRead);
+  // The sections as the read found them, placed by name in the table's.
+  for (TRow& R : D->Rows) {
+    std::vector<TRow::TSec> Sec(FSections.size());
+    for (size_t I = 0; I < FSections.size(); ++I) {
+      const auto At = std::find(D->Names.begin(), D->Names.end(), FSections[I]);
+      const size_t K = static_cast<size_t>(At - D->Names.begin());
+      if (At != D->Names.end() && K < R.Sec.size()) Sec[I] = R.Sec[K];
+    }
+    R.Sec = std::move(Sec);
     Rows.push_back(std::move(R));
   }
 }
 
 TSplitOutcome TSplitAnalysis::FormShow(const TModelView& Model, bool Refresh) {
   TSplitOutcome Out;
+  // The database's rows were read in the caller's steps.
+  const bool Stepped = Checks.UseDatabase && FDbRead && !DatabaseReadPending();
   if (Checks.AverageTimes && AverageCount <= 0) AverageCount = Program.LapsToAverage;
   if (!FTable || Refresh) {
     Build(Model);
@@ -522,7 +592,7 @@ TSplitOutcome TSplitAnalysis::FormShow(const TModelView& Model, bool Refresh) {
   if (!CompareCarText.empty()) CompareCarIndex = Model.FindLiveCar(CompareCarText);
 
   std::vector<TRow> Rows;
-  if (Checks.UseDatabase) FillFromDatabase(Model, Rows);
+  if (Checks.UseDatabase) FillFromDatabase(Rows);
   else CollectRows(Model, Rows);
   const size_t NSec = FSections.size();
   const bool Summed = Checks.ShowByDrivers || (Checks.AverageTimes && !Checks.BestRollingLap) || Checks.UseDatabase;
@@ -584,9 +654,14 @@ TSplitOutcome TSplitAnalysis::FormShow(const TModelView& Model, bool Refresh) {
   Out.Rows = Rows.size();
   if (Rows.empty() && !Checks.ShowAll) {
     Checks.ShowAll = true;
-    const TSplitOutcome Again = FormShow(Model, false);
-    Out.Rows = Again.Rows;
     Out.ShowAllChecked = true;
+    if (Stepped) {
+      // The caller reads the database again, in its steps.
+      Out.ReadAgain = true;
+    } else {
+      const TSplitOutcome Again = FormShow(Model, false);
+      Out.Rows = Again.Rows;
+    }
   }
   return Out;
 }
@@ -600,18 +675,13 @@ void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
   const int CRank = Col("Rank"), CNo = Col("No"), CClass = Col("Class"), CRating = Col("Rating"),
             CDriver = Col("Driver"), CEngine = Col("Engine"), CLap = Col("LapTime"), CFLap = Col("FLapTime"),
             CDelta = Col("DeltaLap"), CFlOl = Col("DeltaFL2OL");
-  struct TSecCols {
-    int Time, Delta, Rank, Lap, Elapsed, Tod;
-  };
-  std::vector<TSecCols> Sec;
+  std::vector<TGroupColumns> Sec;
   for (size_t I = 0; I < FSections.size(); ++I) {
     const int32_t Ix = static_cast<int32_t>(I);
-    Sec.push_back({FOwnField[I] ? Col(FSections[I]) : -1, Col(SplitDeltaField(Ix)), Col(SplitRankField(Ix)),
-                   Col(SplitLapField(Ix)), Col(SplitElapsedField(Ix)), Col(SplitTodField(Ix))});
+    Sec.push_back(GroupColumnsOf(Col, FSections[I], FOwnField[I], SplitDeltaField(Ix), SplitRankField(Ix),
+                                 SplitLapField(Ix), SplitElapsedField(Ix), SplitTodField(Ix)));
   }
-  const auto Put = [&](int C, const TOpt& V) {
-    if (C >= 0 && V) T.SetAt(C, DbValue(*V));
-  };
+  const auto Put = [&](int C, const TOpt& V) { PutIf(T, C, V); };
   for (const TRow& R : Rows) {
     T.Insert();
     Put(CRank, R.Rank);
@@ -624,15 +694,7 @@ void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
     Put(CFLap, R.FLapTime);
     Put(CDelta, R.DeltaLap);
     Put(CFlOl, R.DeltaFL2OL);
-    for (size_t I = 0; I < R.Sec.size() && I < Sec.size(); ++I) {
-      const auto& S = R.Sec[I];
-      Put(Sec[I].Time, S.Time);
-      Put(Sec[I].Delta, S.Delta);
-      Put(Sec[I].Rank, S.Rank);
-      Put(Sec[I].Lap, S.Lap);
-      Put(Sec[I].Elapsed, S.Elapsed);
-      Put(Sec[I].Tod, S.Tod);
-    }
+    for (size_t I = 0; I < R.Sec.size() && I < Sec.size(); ++I) PutGroup(T, Sec[I], R.Sec[I]);
     T.Post();
   }
   ApplySort();
@@ -725,18 +787,8 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
 
   const size_t Width = Titles.size();
   DbTable& T = FTable->Table();
-  // Fields by label, their column numbers looked up once a fill.
-  std::unordered_map<std::string, int> Columns;
-  const auto Get = [&](const std::string& Label) -> DbValue {
-    auto It = Columns.find(Label);
-    if (It == Columns.end()) It = Columns.emplace(Label, T.ColumnIndex(FTable->SqlName(Label))).first;
-    if (It->second < 0) return DbValue();
-    return T.Field(It->second).Value();
-  };
-  const auto Int = [](const DbValue& V) -> TOpt {
-    if (V.IsNull()) return std::nullopt;
-    return V.AsInt64();
-  };
+  TRowFields Get(*FTable);
+  const auto Int = &TRowFields::Int;
   const auto Cell = [&](size_t Row, size_t Col) -> std::string& {
     if (G.Cells.size() <= Row) G.Cells.resize(Row + 1, std::vector<std::string>(Width));
     auto& R = G.Cells[Row];
@@ -751,6 +803,19 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
   const size_t Count = Records.size();
   G.Cells.resize(std::max<size_t>(Count, 1) + 1, std::vector<std::string>(Width));
 
+  // A table made for another track (sections learnt or redefined since) is
+  // made again, whether or not it holds rows yet.
+  for (size_t I = 0; I < List.size(); ++I) {
+    if (I < FSections.size() && FSections[I] == List[I].Name && FTable->HasField(List[I].Name)) continue;
+    ++RefillCount;
+    if (RefillCount < 2) {
+      FormShow(Model, true);
+      G = FillGrid(Model);
+    }
+    G.RecomputeAsked = true;
+    RefillCount = 0;
+    return G;
+  }
   size_t Row = 0;
   T.First();
   for (int RecNo = 1; !T.Eof(); T.Next(), ++RecNo) {
@@ -793,16 +858,6 @@ TSplitGrid TSplitAnalysis::FillGrid(const TModelView& Model) {
     }
     for (size_t I = 0; I < List.size(); ++I) {
       const TSectionData& Sec = List[I];
-      if (I >= FSections.size() || FSections[I] != Sec.Name || !FTable->HasField(Sec.Name)) {
-        ++RefillCount;
-        if (RefillCount < 2) {
-          FormShow(Model, true);
-          G = FillGrid(Model);
-        }
-        G.RecomputeAsked = true;
-        RefillCount = 0;
-        return G;
-      }
       const int32_t Ix = static_cast<int32_t>(I);
       const TOpt V = Int(Get(Sec.Name));
       if (Filled) (*Filled)[I] = V;

@@ -80,6 +80,13 @@ struct TSplitChoices {
   std::function<bool(const std::string& Rating)> RatingCounts;
 };
 
+// Whether a car of the model makes a row of the split analysis or the trap
+// speeds: no "P" or "UN" number, a completed lap, selected unless ShowAll,
+// its class's item checked (with more than one class) and, when Team is set,
+// the team car's class.
+bool SplitRowCar(const TModelView& Model, const TCompetitorInfo& Car, bool ShowAll, const TSplitChoices& Choices,
+                 const std::string& Team);
+
 // A section value that means "no time"; it ranks after every real time.
 constexpr int32_t kSplitNoTime = 999999;
 
@@ -147,6 +154,8 @@ std::vector<int32_t> SplitColumnWidths(const std::vector<std::string>& Titles, c
 struct TSplitOutcome {
   bool Built = false;          // the table was made anew: titles and widths follow
   bool ShowAllChecked = false;  // no row: "Show All Competitors" was checked and the table filled again
+  // ... except in the database mode read in steps: the caller reads again.
+  bool ReadAgain = false;
   size_t Rows = 0;
 };
 
@@ -184,6 +193,17 @@ class TSplitAnalysis {
   // Nothing happens outside the database mode or without a database.
   void JoinDatabaseCars() const;
 
+  // The database mode read a source row at a time, so that a window can
+  // show each row's progress caption and let its event loop run between
+  // rows; the queries run outside the feed lock (each step reads the model
+  // under a short read guard of its own). BeginDatabaseRead reads the row
+  // source for the current track; ReadDatabaseRow reads the next source row
+  // and says whether one is left. The next FormShow in the database mode
+  // takes the rows read; without a finished read it reads them itself.
+  void BeginDatabaseRead();
+  bool ReadDatabaseRow();
+  bool DatabaseReadPending() const;
+
   // The refresh: rebuilds the rows from the view (Refresh: the table is made
   // again from the current track). Runs under the caller's read guard.
   TSplitOutcome FormShow(const TModelView& Model, bool Refresh);
@@ -202,16 +222,21 @@ class TSplitAnalysis {
   struct TRow;
   void Build(const TModelView& Model);
   void CollectRows(const TModelView& Model, std::vector<TRow>& Rows) const;
-  void FillFromDatabase(const TModelView& Model, std::vector<TRow>& Rows) const;
+  struct TDbRead;
+  // The rows of the database mode in the order of FSections.
+  void FillFromDatabase(std::vector<TRow>& Rows);
   // The section log's query of the database and average modes; Driver only
   // in drivers form of the database mode.
   std::string LogSql() const;
-  void LogSections(DbQuery& Query, const std::string& Number, const std::string* Driver, TRow& Row) const;
+  // Row's times of the sections Names that have a field of their own (Own).
+  void LogSections(DbQuery& Query, const std::string& Number, const std::string* Driver,
+                   const std::vector<std::string>& Names, const std::vector<bool>& Own, TRow& Row) const;
   bool RowCar(const TModelView& Model, const TCompetitorInfo& Car) const;
   std::string TeamClass(const TModelView& Model) const;
   void WriteRows(const std::vector<TRow>& Rows);
   void ApplySort();
 
+  std::unique_ptr<TDbRead> FDbRead;  // the database mode's read under way or done
   std::unique_ptr<TResultTable> FTable;
   std::vector<std::string> FSections;  // the section names the table was made for
   std::vector<bool> FOwnField;         // the section's time has a field of its own

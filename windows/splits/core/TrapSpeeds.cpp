@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "common/TimeText.h"
+#include "windows/splits/core/GroupFields.h"
 #include "windows/splits/core/SplitTexts.h"
 #include "model/Classes.h"
 #include "model/CompetitorRecords.h"
@@ -180,13 +181,7 @@ void TTrapSpeeds::Build(const TModelView& Model) {
 }
 
 bool TTrapSpeeds::RowCar(const TModelView& Model, const TCompetitorInfo& Car) const {
-  if (StartsWith(Car.Number, "P") || StartsWith(Car.Number, "UN")) return false;
-  if (Car.Laps == 0) return false;
-  if (!Checks.ShowAll && !Car.Selected) return false;
-  if (Model.ClassList().size() > 1 && Choices.ClassShown && !Choices.ClassShown(Car.ClassName)) return false;
-  const std::string Team = TeamClass(Model);
-  if (!Team.empty() && Car.ClassName != Team) return false;
-  return true;
+  return SplitRowCar(Model, Car, Checks.ShowAll, Choices, TeamClass(Model));
 }
 
 void TTrapSpeeds::CollectRows(const TModelView& Model, std::vector<TRow>& Rows) const {
@@ -359,16 +354,11 @@ void TTrapSpeeds::WriteRows(const std::vector<TRow>& Rows) {
   const auto Col = [&](const std::string& Label) { return T.ColumnIndex(FTable->SqlName(Label)); };
   const int CRank = Col("Rank"), CNr = Col("Nr"), CClass = Col("Class"), CRating = Col("Rating"),
             CEngine = Col("Engine"), CDriver = Col("Driver"), CLap = Col("LapTime"), CTop = Col("TopSpeed");
-  struct TCols {
-    int Time, Delta, Rank, Lap, Elapsed, Tod;
-  };
-  std::vector<TCols> Cols;
+  std::vector<TGroupColumns> Cols;
   for (const TTrapInfo& X : FTraps)
-    Cols.push_back({Col(X.Name), Col(TrapDeltaField(X.I)), Col(TrapRankField(X.I)), Col(TrapLapField(X.I)),
-                    Col(TrapElapsedField(X.I)), Col(TrapTodField(X.I))});
-  const auto Put = [&](int C, const TOpt& V) {
-    if (C >= 0 && V) T.SetAt(C, DbValue(*V));
-  };
+    Cols.push_back(GroupColumnsOf(Col, X.Name, true, TrapDeltaField(X.I), TrapRankField(X.I), TrapLapField(X.I),
+                                  TrapElapsedField(X.I), TrapTodField(X.I)));
+  const auto Put = [&](int C, const TOpt& V) { PutIf(T, C, V); };
   for (const TRow& R : Rows) {
     T.Insert();
     Put(CRank, R.Rank);
@@ -379,15 +369,7 @@ void TTrapSpeeds::WriteRows(const std::vector<TRow>& Rows) {
     T.SetAt(CDriver, DbValue(R.Driver));
     Put(CLap, R.LapTime);
     T.SetAt(CTop, DbValue(R.TopSpeed));
-    for (size_t I = 0; I < R.Traps.size() && I < Cols.size(); ++I) {
-      const auto& S = R.Traps[I];
-      Put(Cols[I].Time, S.Time);
-      if (Cols[I].Delta >= 0 && S.Delta) T.SetAt(Cols[I].Delta, DbValue(*S.Delta));
-      Put(Cols[I].Rank, S.Rank);
-      Put(Cols[I].Lap, S.Lap);
-      Put(Cols[I].Elapsed, S.Elapsed);
-      Put(Cols[I].Tod, S.Tod);
-    }
+    for (size_t I = 0; I < R.Traps.size() && I < Cols.size(); ++I) PutGroup(T, Cols[I], R.Traps[I]);
     T.Post();
   }
   ApplySort();
@@ -440,17 +422,8 @@ TTrapGrid TTrapSpeeds::FillGrid(const TModelView& Model) {
   const int Ds = std::min<int>(Program.ReportDigits, 3);
   const std::string Team = TeamClass(Model);
   DbTable& T = FTable->Table();
-  std::unordered_map<std::string, int> Columns;
-  const auto Get = [&](const std::string& Label) -> DbValue {
-    auto It = Columns.find(Label);
-    if (It == Columns.end()) It = Columns.emplace(Label, T.ColumnIndex(FTable->SqlName(Label))).first;
-    if (It->second < 0) return DbValue();
-    return T.Field(It->second).Value();
-  };
-  const auto Int = [](const DbValue& V) -> TOpt {
-    if (V.IsNull()) return std::nullopt;
-    return V.AsInt64();
-  };
+  TRowFields Get(*FTable);
+  const auto Int = &TRowFields::Int;
   const size_t Width = Layout.Titles.size();
   int32_t Last = 4;
   for (T.First(); !T.Eof(); T.Next()) {

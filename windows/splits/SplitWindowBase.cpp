@@ -1,0 +1,103 @@
+#include "windows/splits/SplitWindowBase.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "platform/prompts/UserPrompts.h"
+#include "platform/ui/GridOutput.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StringGrid.h"
+#include "windows/splits/SplitGridViews.h"
+
+TAnalysisWindow::TTraits TSplitWindowBase::FamilyTraits(const std::string& FormName, const std::string& Caption) {
+  TTraits T;
+  T.FormName = FormName;
+  T.Caption = Caption;
+  T.HasClassMenu = true;
+  T.WritesClassChecks = true;
+  T.ClassAllItem = mnu::AllClasses;
+  T.RatingsSection = "BestSplits";
+  T.CopyWithSectionAliases = true;
+  T.LoadKeepsFloatingVisibility = true;
+  T.FormStateSettings = true;
+  T.SizeGridFromFont = true;
+  return T;
+}
+
+TSplitWindowBase::TSplitWindowBase(TTraits Traits, TAnalysisHooks Hooks, TSplitHooks Own, int Cols,
+                                   const std::vector<TMenuRow>& Rows, std::string CopyImageItem)
+    : TAnalysisWindow(std::move(Traits), Hooks),
+      FHooks(std::move(Hooks)),
+      FOwn(std::move(Own)),
+      FCopyImageItem(std::move(CopyImageItem)) {
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  sgdResults = new TStringGrid(this);
+  sgdResults->setObjectName("sgdResults");
+  sgdResults->SetColCount(Cols);
+  sgdResults->SetRowCount(2);
+  sgdResults->SetFixedCols(5);
+  sgdResults->SetGridLineWidth(0);
+  Layout->addWidget(sgdResults);
+  SetGrip(*sgdResults);
+  SetGrid(*sgdResults);
+  SetMenuRows(Rows);
+  AttachPopupMenu(*sgdResults, ppmMenu);
+  AddMenuShortcuts(*this, Menu);
+  FontChanged = [this](const QFont&) {
+    sgdResults->SetDefaultRowHeight(QFontMetrics(sgdResults->font()).height() + 2);
+    SetColumnWidths();
+  };
+  sgdResults->Viewport()->installEventFilter(this);
+  resize(800, 400);
+}
+
+void TSplitWindowBase::Rebuild(bool Refresh) {
+  FNextRefresh = Refresh;
+  FormShow();
+  FNextRefresh = false;
+}
+
+bool TSplitWindowBase::TakeRefresh() {
+  const bool R = FNextRefresh;
+  FNextRefresh = false;
+  return R;
+}
+
+bool TSplitWindowBase::CommonMenuItem(const std::string& Item) {
+  if (Item == "mnuRefresh") Rebuild(true);
+  else if (Item == "mnuSetFont") SetFont(*sgdResults);
+  else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, LiveDecimals());
+  else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
+  else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, LiveDecimals());
+  else if (Item == FCopyImageItem) ::CopyToClipboard(sgdResults, FHooks.Prompts);
+  else if (Item == "mnuClose") mnuCloseClick();
+  else return false;
+  return true;
+}
+
+void TSplitWindowBase::TakeMainColour() {
+  if (FOwn.MainColor) FWindowColor = FOwn.MainColor();
+  ::TakeMainColour(*this, *sgdResults, FWindowColor);
+}
+
+void TSplitWindowBase::ReportFailure(const std::exception& E) {
+  // The failure shows in the main caption; the group's next member runs.
+  if (FOwn.MainCaption) FOwn.MainCaption("Error: Update " + Traits().FormName + " - " + E.what());
+}
+
+bool TSplitWindowBase::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == sgdResults->Viewport()) {
+    RouteGridMouse(
+        *sgdResults, Event, [this](int32_t Col, int32_t Row) { sgdResultsMouseUp(Col, Row); },
+        [this] { sgdResultsDblClick(); });
+  }
+  return TAnalysisWindow::eventFilter(Watched, Event);
+}
+
+void TSplitWindowBase::showEvent(QShowEvent* Event) {
+  TAnalysisWindow::showEvent(Event);
+  if (!Event->spontaneous()) Rebuild(false);
+}
