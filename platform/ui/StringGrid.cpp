@@ -238,6 +238,31 @@ class TGridStyle : public QProxyStyle {
 
 }  // namespace
 
+namespace {
+// Rows or columns hidden or shown one after another: while the headers do
+// not paint, a section's change skips finding the section's place, which
+// walks every section before it, so a jump over many rows costs each row
+// once instead of the rows above it each time.
+class TSectionBatch {
+ public:
+  explicit TSectionBatch(QTableView& View) : FHeaders{View.verticalHeader(), View.horizontalHeader()} {
+    for (int I = 0; I < 2; ++I) {
+      FWas[I] = FHeaders[I]->updatesEnabled();
+      FHeaders[I]->setUpdatesEnabled(false);
+    }
+  }
+  ~TSectionBatch() {
+    for (int I = 0; I < 2; ++I) FHeaders[I]->setUpdatesEnabled(FWas[I]);
+  }
+  TSectionBatch(const TSectionBatch&) = delete;
+  TSectionBatch& operator=(const TSectionBatch&) = delete;
+
+ private:
+  QHeaderView* FHeaders[2];
+  bool FWas[2] = {true, true};
+};
+}  // namespace
+
 TGridView::TGridView(TStringGrid& Grid) : QTableView(&Grid), FGrid(Grid) {
   horizontalHeader()->hide();
   verticalHeader()->hide();
@@ -675,6 +700,7 @@ void TStringGrid::SetDefaultRowHeight(int Height) {
   // Rows the view adds, and the rows it shows now, take this size in one
   // pass of the view.
   FView->verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
+  const TSectionBatch Batch(*FView);
   for (int R = 0; R < FRows; ++R) ApplyRowVisibility(R);
   UpdateScrollBars();
 }
@@ -718,6 +744,7 @@ void TStringGrid::ApplyColVisibility(int Col) {
 }
 
 void TStringGrid::ApplyVisibility() {
+  const TSectionBatch Batch(*FView);
   for (int R = 0; R < FRows; ++R) ApplyRowVisibility(R);
   for (int C = 0; C < FCols; ++C) ApplyColVisibility(C);
 }
@@ -774,6 +801,7 @@ bool TStringGrid::MoveFirst(int& First, int To, int Fixed, int Count, int Max, v
   // Only the rows or columns between the old and the new first one change.
   const int Lo = std::min(To, First), Hi = std::max(To, First);
   First = To;
+  const TSectionBatch Batch(*FView);
   for (int I = std::max(Lo, Fixed); I < Hi && I < Count; ++I) (this->*Apply)(I);
   return true;
 }
