@@ -132,8 +132,11 @@ class TGridDelegate : public QStyledItemDelegate {
       if (Look.Alignment == TCellAlign::Center) X = Inner.left() + (Inner.width() - Size.width()) / 2;
       X -= Look.TextShift;
       const qreal Y = R.top() + (R.height() - F.Height) / 2.0;
-      P->setFont(F.Font);
-      P->setPen(ToQColor(Look.TextColor));
+      // Neighbouring cells mostly share font and colour: the painter's
+      // state is set only when they change.
+      if (P->font() != F.Font) P->setFont(F.Font);
+      const QColor Ink = ToQColor(Look.TextColor);
+      if (P->pen().color() != Ink || P->pen().style() != Qt::SolidLine) P->setPen(Ink);
       // Only a text that does not fit is clipped to its cell.
       const bool Clip = X < R.left() || X + Size.width() > R.left() + R.width() || F.Height > R.height();
       if (Clip) {
@@ -143,10 +146,8 @@ class TGridDelegate : public QStyledItemDelegate {
       P->drawStaticText(QPointF(X, Y), T);
       if (Clip) P->restore();
     }
-    if (Look.RightLine) {
-      P->setPen(ToQColor(Look.RightLineColor));
-      P->drawLine(R.right(), R.top(), R.right(), R.bottom());
-    }
+    // The one-pixel column a line from top to bottom would cover, filled.
+    if (Look.RightLine) P->fillRect(QRect(R.right(), R.top(), 1, R.height()), ToQColor(Look.RightLineColor));
     if (Look.FrameWidth > 0) {
       const int F = std::min({Look.FrameWidth, R.width() / 2, R.height() / 2});
       const QColor C = ToQColor(Look.FrameColor);

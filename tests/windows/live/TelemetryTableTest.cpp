@@ -7,8 +7,6 @@
 #include "tests/app/window/MainWindowFixture.h"
 
 #include <QApplication>
-#include <QPaintEvent>
-#include <QRegion>
 #include <QTest>
 
 #include <functional>
@@ -20,6 +18,7 @@
 #include "model/ReplayRecords.h"
 #include "app/popups/WindowManager.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/support/Repainted.h"
 #include "windows/live/TelemetryTableWindow.h"
 
 namespace {
@@ -246,19 +245,6 @@ TEST_F(TelemetryTableTest, RowsShowTheCarsTelemetryWithItsWarnings) {
   EXPECT_EQ(W.CurrentCompetitor(static_cast<int>(Cars) + 1), -1);
 }
 
-// The regions a widget repainted, from its paint events.
-class TRepainted : public QObject {
- public:
-  explicit TRepainted(QWidget& W) { W.installEventFilter(this); }
-  QRegion Region;
-
- protected:
-  bool eventFilter(QObject*, QEvent* E) override {
-    if (E->type() == QEvent::Paint) Region += static_cast<QPaintEvent*>(E)->region();
-    return false;
-  }
-};
-
 // A tick repaints the cells whose look changed (a text, a colour alone, a
 // bar or a pointer) and the screen it leaves is the one a repaint of every cell
 // gives; a value that comes back gets its picture back.
@@ -286,12 +272,6 @@ TEST_F(TelemetryTableTest, ATickRepaintsWhatChangedAndLeavesTheScreenAFullRepain
   for (int I = 0; I < 3; ++I) QApplication::processEvents();
   TStringGrid& G = *W.sgdTelemetry;
   QWidget& View = *G.Viewport();
-  const auto Screen = [&] {
-    QImage I(View.size(), QImage::Format_ARGB32_Premultiplied);
-    I.fill(Qt::white);
-    View.render(&I);
-    return I;
-  };
   const int Throttle = TelemetryColumn(G, "Throttle");
   ASSERT_GT(Throttle, 0);
   struct TTick {
@@ -325,22 +305,16 @@ TEST_F(TelemetryTableTest, ATickRepaintsWhatChangedAndLeavesTheScreenAFullRepain
     Slow = LiveCompetitors[1].Number;
   }
   for (const TTick& T : Ticks) {
-    const QImage Before = Screen();
+    const QImage Before = ScreenOf(View);
     TRepainted Log(View);
     T.Change();
     W.updateTelemetry();
     QApplication::processEvents();
     const QRegion Painted = Log.Region;  // before the picture below paints it all
-    const QImage After = Screen();
+    const QImage After = ScreenOf(View);
     // Outside what was repainted the screen kept what it showed: it must be
     // what a repaint of every cell shows now.
-    const QRegion Kept = QRegion(View.rect()) - Painted;
-    int Stale = 0;
-    for (const QRect& R : Kept)
-      for (int Y = R.top(); Y <= R.bottom(); ++Y)
-        for (int X = R.left(); X <= R.right(); ++X)
-          if (Before.pixel(X, Y) != After.pixel(X, Y)) ++Stale;
-    EXPECT_EQ(Stale, 0) << T.Name;
+    EXPECT_EQ(StaleOutside(Before, After, Painted), 0) << T.Name;
     for (const auto& [Car, Title] : T.Changed) {
       std::string Number;
       {
