@@ -47,17 +47,22 @@ BENCHMARK(BM_GridFillAndRepaint)->Unit(benchmark::kMillisecond);
 // A grid filled with Rows rows of 12 columns and repainted once, as a
 // window shows a long table: the cost should follow the rows, not grow
 // faster than they do.
+// Rows rows of 12 columns below the titles, a text in every 97th row.
+void FillLongGrid(TStringGrid& Grid, int Rows) {
+  Grid.resize(1200, 800);
+  Grid.SetDefaultRowHeight(18);
+  Grid.SetColCount(12);
+  Grid.SetRowCount(Rows + 1);
+  for (int R = 1; R <= Rows; R += 97)
+    for (int C = 0; C < 12; ++C) Grid.SetCell(C, R, std::to_string(R * 100 + C));
+}
+
 void BM_GridFillManyRows(benchmark::State& State) {
   App();
   const int Rows = static_cast<int>(State.range(0));
   for (auto _ : State) {
     TStringGrid Grid;
-    Grid.resize(1200, 800);
-    Grid.SetDefaultRowHeight(18);
-    Grid.SetColCount(12);
-    Grid.SetRowCount(Rows + 1);
-    for (int R = 1; R <= Rows; R += 97)
-      for (int C = 0; C < 12; ++C) Grid.SetCell(C, R, std::to_string(R * 100 + C));
+    FillLongGrid(Grid, Rows);
     QImage Target(Grid.size(), QImage::Format_RGB32);
     Grid.render(&Target);
     Grid.SetTopRow(1 + Grid.VisibleRowCount());
@@ -74,12 +79,7 @@ void BM_GridScrollBarJump(benchmark::State& State) {
   App();
   constexpr int kRows = 230000;
   TStringGrid Grid;
-  Grid.resize(1200, 800);
-  Grid.SetDefaultRowHeight(18);
-  Grid.SetColCount(12);
-  Grid.SetRowCount(kRows + 1);
-  for (int R = 1; R <= kRows; R += 97)
-    for (int C = 0; C < 12; ++C) Grid.SetCell(C, R, std::to_string(R * 100 + C));
+  FillLongGrid(Grid, kRows);
   QImage Target(Grid.size(), QImage::Format_RGB32);
   Grid.render(&Target);
   QScrollBar* Bar = nullptr;

@@ -242,25 +242,33 @@ class TGridStyle : public QProxyStyle {
 namespace {
 // Rows or columns hidden or shown one after another: while the headers do
 // not paint, a section's change skips finding the section's place, which
-// walks every section before it, so a jump over many rows costs each row
-// once instead of the rows above it each time.
+// walks every section before it, and while they send no signals the view
+// is not told of each section; at the end it places the cells and repaints
+// once. A jump over many rows costs each row once, and little.
 class TSectionBatch {
  public:
-  explicit TSectionBatch(QTableView& View) : FHeaders{View.verticalHeader(), View.horizontalHeader()} {
+  explicit TSectionBatch(TGridView& View) : FView(View), FHeaders{View.verticalHeader(), View.horizontalHeader()} {
     for (int I = 0; I < 2; ++I) {
       FWas[I] = FHeaders[I]->updatesEnabled();
       FHeaders[I]->setUpdatesEnabled(false);
+      FBlocked[I] = FHeaders[I]->blockSignals(true);
     }
   }
   ~TSectionBatch() {
-    for (int I = 0; I < 2; ++I) FHeaders[I]->setUpdatesEnabled(FWas[I]);
+    for (int I = 0; I < 2; ++I) {
+      FHeaders[I]->blockSignals(FBlocked[I]);
+      FHeaders[I]->setUpdatesEnabled(FWas[I]);
+    }
+    if (!FBlocked[0] && !FBlocked[1]) FView.SectionsChanged();
   }
   TSectionBatch(const TSectionBatch&) = delete;
   TSectionBatch& operator=(const TSectionBatch&) = delete;
 
  private:
+  TGridView& FView;
   QHeaderView* FHeaders[2];
   bool FWas[2] = {true, true};
+  bool FBlocked[2] = {false, false};
 };
 }  // namespace
 
@@ -291,6 +299,11 @@ void TGridView::resizeEvent(QResizeEvent* Event) {
   // A scroll bar shown or hidden changes the room of the cells without a
   // resize of the grid: the bars follow the room the cells have now.
   if (!FGrid.FSyncing) FGrid.UpdateScrollBars();
+}
+
+void TGridView::SectionsChanged() {
+  updateGeometries();
+  viewport()->update();
 }
 
 void TGridView::scrollTo(const QModelIndex&, ScrollHint) {

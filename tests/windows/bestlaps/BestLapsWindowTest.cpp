@@ -44,13 +44,15 @@ class BestLapsWindowTest : public TMainWindowTest {
     EXPECT_NE(L, nullptr);
     return *static_cast<TF4*>(L->Widget());
   }
-  static void DecodeRace() {
+  // Eight laps of eight cars, a stop every third lap.
+  static std::string RaceText() {
     TRaceOptions O;
     O.Laps = 8;
     O.Cars = 8;
     O.PitEvery = 3;
-    DecodeFeedText(RaceLogText(O), true);
+    return RaceLogText(O);
   }
+  static void DecodeRace() { DecodeFeedText(RaceText(), true); }
   static std::vector<std::string> Column(TF4& W, int Col) {
     std::vector<std::string> Out;
     for (int R = 1; R < W.sgdResults->RowCount(); ++R) Out.push_back(W.sgdResults->Cell(Col, R));
@@ -276,11 +278,7 @@ TEST_F(BestLapsWindowTest, TheRefreshGroupAndTheCheckMarksReachTheVisibleWindowO
 TEST_F(BestLapsWindowTest, AFillLeavesTheScreenARepaintOfEveryCellGives) {
   Seed("");
   Start({"-offline"});
-  TRaceOptions O;
-  O.Laps = 8;
-  O.Cars = 8;
-  O.PitEvery = 3;
-  std::string Race = RaceLogText(O);
+  std::string Race = RaceText();
   const size_t Half = Race.find("\r\n", Race.size() / 2) + 2;
   std::string Rest = Race.substr(Half);
   Race.resize(Half);
