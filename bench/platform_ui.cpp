@@ -1,6 +1,7 @@
 // The window layer's costs: filling a 60 x 30 grid through the cell API with
 // one offscreen repaint, a grid of 10,000 to 230,000 rows filled, repainted
-// and scrolled a page down, saving and loading the state of a window with 300
+// and scrolled a page down, a 230,000-row grid's scroll bar dragged to the
+// middle and back to the top (each jump with its repaint), saving and loading the state of a window with 300
 // named actions, and printing a grid of 60 rows to a PDF file.
 #include "platform/ini/IniFile.h"
 #include "platform/ui/FormState.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPrinter>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -45,17 +47,22 @@ BENCHMARK(BM_GridFillAndRepaint)->Unit(benchmark::kMillisecond);
 // A grid filled with Rows rows of 12 columns and repainted once, as a
 // window shows a long table: the cost should follow the rows, not grow
 // faster than they do.
+// Rows rows of 12 columns below the titles, a text in every 97th row.
+void FillLongGrid(TStringGrid& Grid, int Rows) {
+  Grid.resize(1200, 800);
+  Grid.SetDefaultRowHeight(18);
+  Grid.SetColCount(12);
+  Grid.SetRowCount(Rows + 1);
+  for (int R = 1; R <= Rows; R += 97)
+    for (int C = 0; C < 12; ++C) Grid.SetCell(C, R, std::to_string(R * 100 + C));
+}
+
 void BM_GridFillManyRows(benchmark::State& State) {
   App();
   const int Rows = static_cast<int>(State.range(0));
   for (auto _ : State) {
     TStringGrid Grid;
-    Grid.resize(1200, 800);
-    Grid.SetDefaultRowHeight(18);
-    Grid.SetColCount(12);
-    Grid.SetRowCount(Rows + 1);
-    for (int R = 1; R <= Rows; R += 97)
-      for (int C = 0; C < 12; ++C) Grid.SetCell(C, R, std::to_string(R * 100 + C));
+    FillLongGrid(Grid, Rows);
     QImage Target(Grid.size(), QImage::Format_RGB32);
     Grid.render(&Target);
     Grid.SetTopRow(1 + Grid.VisibleRowCount());
@@ -64,6 +71,30 @@ void BM_GridFillManyRows(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * Rows);
 }
 BENCHMARK(BM_GridFillManyRows)->Arg(10000)->Arg(60000)->Arg(230000)->Unit(benchmark::kMillisecond);
+
+// The scroll bar of a grid of 230,000 rows (the Database page's largest
+// table) dragged from the top to the middle and back, each jump repainted:
+// a jump should cost what the rows shown cost.
+void BM_GridScrollBarJump(benchmark::State& State) {
+  App();
+  constexpr int kRows = 230000;
+  TStringGrid Grid;
+  FillLongGrid(Grid, kRows);
+  QImage Target(Grid.size(), QImage::Format_RGB32);
+  Grid.render(&Target);
+  QScrollBar* Bar = nullptr;
+  for (QScrollBar* B : Grid.findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly))
+    if (B->orientation() == Qt::Vertical) Bar = B;
+  for (auto _ : State) {
+    for (const int To : {kRows / 2, 1}) {
+      Bar->setValue(To);
+      Grid.render(&Target);
+    }
+  }
+  State.counters["top row"] = Grid.TopRow();
+  State.SetItemsProcessed(State.iterations() * 2);
+}
+BENCHMARK(BM_GridScrollBarJump)->Unit(benchmark::kMillisecond);
 
 void BM_FormState300Actions(benchmark::State& State) {
   App();

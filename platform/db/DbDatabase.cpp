@@ -582,6 +582,11 @@ uint64_t DbDatabase::ChangeStamp(const std::string& tableKey) const {
 
 void DbDatabase::Touch(const std::string& tableKey) { ++tableStamps_[tableKey]; }
 
+uint64_t DbDatabase::RewriteStamp(const std::string& tableKey) const {
+  const auto Appends = tableAppends_.find(tableKey);
+  return ChangeStamp(tableKey) - (Appends == tableAppends_.end() ? 0 : Appends->second);
+}
+
 DbTransaction::DbTransaction(DbDatabase& database) : database_(database) {
   if (!database_.IsOpen()) throw DbError("Database " + database_.DatabaseName() + " is not open");
   int level = database_.transactionDepth_ + 1;

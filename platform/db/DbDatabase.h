@@ -182,6 +182,12 @@ class DbDatabase {
   // the part every table shares: a cursor keeps the pointer to skip lookups.
   uint64_t* StampCounter(const std::string& tableKey) { return &tableStamps_[tableKey]; }
   uint64_t GlobalStamp() const { return globalStamp_; }
+  // The table's stamp less the rows a table cursor appended: it stands while
+  // rows are only added through the cursor and grows at any other write (an
+  // edit, a delete, a statement), so a reader that kept the rows it read
+  // need read only the rows with a higher row id while it stands.
+  uint64_t RewriteStamp(const std::string& tableKey) const;
+  void NoteAppend(const std::string& tableKey) { ++tableAppends_[tableKey]; }
   // Grows at every open; cursors drop statements prepared before it.
   uint64_t Generation() const { return generation_; }
 
@@ -201,6 +207,7 @@ class DbDatabase {
   std::unique_ptr<Checkpointer> checkpointer_;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::unordered_map<std::string, uint64_t> tableStamps_;
+  std::unordered_map<std::string, uint64_t> tableAppends_;  // of the table's stamp
   uint64_t globalStamp_ = 0;
   uint64_t generation_ = 0;
   int transactionDepth_ = 0;

@@ -1256,6 +1256,8 @@ void DbTable::Post() {
     }
     int64_t id = db_->LastInsertRowId();
     Touch();
+    // A row given its own id may stand before rows already there.
+    if (rowIdColumn_ < 0 || !modified_[rowIdColumn_]) db_->NoteAppend(tableKey_);
     if (rowIdColumn_ >= 0) buffer_[rowIdColumn_] = DbValue(id);
     currentId_ = id;
     hasCurrent_ = true;

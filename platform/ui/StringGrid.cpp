@@ -132,8 +132,11 @@ class TGridDelegate : public QStyledItemDelegate {
       if (Look.Alignment == TCellAlign::Center) X = Inner.left() + (Inner.width() - Size.width()) / 2;
       X -= Look.TextShift;
       const qreal Y = R.top() + (R.height() - F.Height) / 2.0;
-      P->setFont(F.Font);
-      P->setPen(ToQColor(Look.TextColor));
+      // Neighbouring cells mostly share font and colour: the painter's
+      // state is set only when they change.
+      if (P->font() != F.Font) P->setFont(F.Font);
+      const QColor Ink = ToQColor(Look.TextColor);
+      if (P->pen().color() != Ink || P->pen().style() != Qt::SolidLine) P->setPen(Ink);
       // Only a text that does not fit is clipped to its cell.
       const bool Clip = X < R.left() || X + Size.width() > R.left() + R.width() || F.Height > R.height();
       if (Clip) {
@@ -143,10 +146,8 @@ class TGridDelegate : public QStyledItemDelegate {
       P->drawStaticText(QPointF(X, Y), T);
       if (Clip) P->restore();
     }
-    if (Look.RightLine) {
-      P->setPen(ToQColor(Look.RightLineColor));
-      P->drawLine(R.right(), R.top(), R.right(), R.bottom());
-    }
+    // The one-pixel column a line from top to bottom would cover, filled.
+    if (Look.RightLine) P->fillRect(QRect(R.right(), R.top(), 1, R.height()), ToQColor(Look.RightLineColor));
     if (Look.FrameWidth > 0) {
       const int F = std::min({Look.FrameWidth, R.width() / 2, R.height() / 2});
       const QColor C = ToQColor(Look.FrameColor);
@@ -238,6 +239,39 @@ class TGridStyle : public QProxyStyle {
 
 }  // namespace
 
+namespace {
+// Rows or columns hidden or shown one after another: while the headers do
+// not paint, a section's change skips finding the section's place, which
+// walks every section before it, and while they send no signals the view
+// is not told of each section; at the end it places the cells and repaints
+// once. A jump over many rows costs each row once, and little.
+class TSectionBatch {
+ public:
+  explicit TSectionBatch(TGridView& View) : FView(View), FHeaders{View.verticalHeader(), View.horizontalHeader()} {
+    for (int I = 0; I < 2; ++I) {
+      FWas[I] = FHeaders[I]->updatesEnabled();
+      FHeaders[I]->setUpdatesEnabled(false);
+      FBlocked[I] = FHeaders[I]->blockSignals(true);
+    }
+  }
+  ~TSectionBatch() {
+    for (int I = 0; I < 2; ++I) {
+      FHeaders[I]->blockSignals(FBlocked[I]);
+      FHeaders[I]->setUpdatesEnabled(FWas[I]);
+    }
+    if (!FBlocked[0] && !FBlocked[1]) FView.SectionsChanged();
+  }
+  TSectionBatch(const TSectionBatch&) = delete;
+  TSectionBatch& operator=(const TSectionBatch&) = delete;
+
+ private:
+  TGridView& FView;
+  QHeaderView* FHeaders[2];
+  bool FWas[2] = {true, true};
+  bool FBlocked[2] = {false, false};
+};
+}  // namespace
+
 TGridView::TGridView(TStringGrid& Grid) : QTableView(&Grid), FGrid(Grid) {
   horizontalHeader()->hide();
   verticalHeader()->hide();
@@ -265,6 +299,11 @@ void TGridView::resizeEvent(QResizeEvent* Event) {
   // A scroll bar shown or hidden changes the room of the cells without a
   // resize of the grid: the bars follow the room the cells have now.
   if (!FGrid.FSyncing) FGrid.UpdateScrollBars();
+}
+
+void TGridView::SectionsChanged() {
+  updateGeometries();
+  viewport()->update();
 }
 
 void TGridView::scrollTo(const QModelIndex&, ScrollHint) {
@@ -675,6 +714,7 @@ void TStringGrid::SetDefaultRowHeight(int Height) {
   // Rows the view adds, and the rows it shows now, take this size in one
   // pass of the view.
   FView->verticalHeader()->setDefaultSectionSize(FDefaultRowHeight + 1);
+  const TSectionBatch Batch(*FView);
   for (int R = 0; R < FRows; ++R) ApplyRowVisibility(R);
   UpdateScrollBars();
 }
@@ -718,6 +758,7 @@ void TStringGrid::ApplyColVisibility(int Col) {
 }
 
 void TStringGrid::ApplyVisibility() {
+  const TSectionBatch Batch(*FView);
   for (int R = 0; R < FRows; ++R) ApplyRowVisibility(R);
   for (int C = 0; C < FCols; ++C) ApplyColVisibility(C);
 }
@@ -774,6 +815,7 @@ bool TStringGrid::MoveFirst(int& First, int To, int Fixed, int Count, int Max, v
   // Only the rows or columns between the old and the new first one change.
   const int Lo = std::min(To, First), Hi = std::max(To, First);
   First = To;
+  const TSectionBatch Batch(*FView);
   for (int I = std::max(Lo, Fixed); I < Hi && I < Count; ++I) (this->*Apply)(I);
   return true;
 }

@@ -67,6 +67,9 @@ class TGridView : public QTableView {
  public:
   explicit TGridView(TStringGrid& Grid);
   void scrollTo(const QModelIndex& Index, ScrollHint Hint = EnsureVisible) override;
+  // Sections shown, hidden or resized without the headers' signals: the
+  // cells are placed again and repainted.
+  void SectionsChanged();
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;

@@ -302,7 +302,9 @@ void TF4::FillGrid() {
     for (int R = 0; R < sgdResults->RowCount(); ++R) Height += sgdResults->RowHeight(R);
     resize(Width + (frameGeometry().width() - width()) + 20, Height + (frameGeometry().height() - height()) + 20);
   }
-  sgdResults->Invalidate();
+  // Changed texts repaint their cells already; a colour that changed with
+  // them or alone (the heat map, a new session best) repaints its cell.
+  sgdResults->InvalidateChangedLooks();
 }
 
 void TF4::toggleMenuItem(const std::string& Item) {

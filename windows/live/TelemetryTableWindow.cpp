@@ -233,6 +233,7 @@ void TfrmTelemetryTable::updateTelemetry() {
   std::vector<std::string> Titles;
   for (int C = 0; C < Cols; ++C) Titles.push_back(sgdTelemetry->Cell(C, 0));
   std::vector<std::vector<std::string>> Texts;
+  const std::vector<std::vector<TTelemetryLook>> Before = std::move(FCells);
   FCells.clear();
   FRowCars.clear();
   const int RowHeight = sgdTelemetry->DefaultRowHeight();
@@ -320,7 +321,11 @@ void TfrmTelemetryTable::updateTelemetry() {
     }
   }
   for (size_t R = 0; R < Texts.size(); ++R) sgdTelemetry->SetRowTexts(static_cast<int>(R) + 1, Texts[R]);
-  sgdTelemetry->Invalidate();
+  // A text that changed repaints its cell; so does a colour or a picture.
+  for (size_t R = 0; R < FCells.size(); ++R)
+    for (size_t C = 0; C < FCells[R].size(); ++C)
+      if (R >= Before.size() || C >= Before[R].size() || !(Before[R][C] == FCells[R][C]))
+        sgdTelemetry->InvalidateCell(static_cast<int>(C), static_cast<int>(R) + 1);
 }
 
 const TTelemetryLook* TfrmTelemetryTable::LookAt(int Col, int Row) const {
@@ -343,8 +348,19 @@ void TfrmTelemetryTable::DrawCell(int Col, int Row, TCellLook& Look) {
   Look.Indent = L->RightAligned ? 5 : 0;
   if (L->FontGrow) Look.FontSize = sgdTelemetry->font().pointSize() + L->FontGrow;
   Look.Bold = L->Bold;
-  if (L->Shape != TTelemetryShape::None)
-    Look.Picture = TelemetryShapePicture(*L, sgdTelemetry->ColWidth(Col), sgdTelemetry->RowHeight(Row), L->Background);
+  if (L->Shape != TTelemetryShape::None) {
+    const int Width = sgdTelemetry->ColWidth(Col), Height = sgdTelemetry->RowHeight(Row);
+    uint64_t Key = 1469598103934665603ull;
+    for (const int64_t V : {int64_t(L->Shape), int64_t(L->ShapeColor), int64_t(L->Background), int64_t(L->BarLeft),
+                            int64_t(L->BarRight), int64_t(L->CentreX), int64_t(L->PointX), int64_t(Width), int64_t(Height)})
+      Key = (Key ^ static_cast<uint64_t>(V)) * 1099511628211ull;
+    auto It = FShapePictures.find(Key);
+    if (It == FShapePictures.end()) {
+      if (FShapePictures.size() > 4096) FShapePictures.clear();
+      It = FShapePictures.emplace(Key, TelemetryShapePicture(*L, Width, Height, L->Background)).first;
+    }
+    Look.Picture = It->second;
+  }
 }
 
 void TfrmTelemetryTable::ResetColumns() {

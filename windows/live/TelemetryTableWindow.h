@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/input/PeriodicTimer.h"
@@ -68,4 +69,8 @@ class TfrmTelemetryTable : public TAnalysisWindow {
   std::function<TTelemetryHostLooks()> FLooks;
   std::vector<std::vector<TTelemetryLook>> FCells;  // per body row, per column
   std::vector<int32_t> FRowCars;                    // per body row: the live index
+  // The bar and pointer pictures by what they show: a cell whose value did
+  // not move keeps its picture, so a tick repaints only the cells whose
+  // look changed.
+  std::unordered_map<uint64_t, QImage> FShapePictures;
 };

@@ -1,5 +1,7 @@
 #include "platform/ui/StringGrid.h"
 
+#include "platform/ui/Controls.h"
+
 #include "tests/support/WidgetFixture.h"
 
 #include <QApplication>
@@ -294,6 +296,63 @@ TEST_F(StringGridTest, RowsStandWhereTheirHeightsPutThem) {
   ASSERT_FALSE(Row.isEmpty());
   EXPECT_NE(Image.pixelColor(Row.left() + 5, Row.bottom()), Image.pixelColor(Title.left() + 5, Title.bottom() + 1));
   EXPECT_EQ(Image.pixelColor(Row.left() + 5, Row.bottom() + 1), Image.pixelColor(Title.left() + 5, Title.bottom() + 1));
+}
+
+// The vertical scroll bar dragged far in a long grid: the rows painted under
+// the titles are the ones from the bar's value on, one after another, and
+// presses land on them, wherever the jump went and came from.
+TEST_F(StringGridTest, AScrollBarJumpShowsTheRowsFromItsValueOn) {
+  constexpr int kRows = 20000;
+  TStringGrid Grid;
+  Grid.SetColCount(3);
+  Grid.SetDefaultRowHeight(18);
+  Grid.SetRowCount(kRows + 1);
+  for (int R = 0; R <= kRows; ++R) Grid.SetCell(1, R, std::to_string(R));
+  // Each row's own colour, so the picture tells which row stands where.
+  const auto ColourOf = [](int Row) { return static_cast<TColor>(0x00800000 | (Row & 0xFFFF)); };
+  Grid.SetDrawCellHandler([&](int, int R, const TCellState&, TCellLook& L) { L.Background = ColourOf(R); });
+  Show(Grid, 300, 200);
+  QScrollBar* Bar = nullptr;
+  for (QScrollBar* B : Grid.findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly))
+    if (B->orientation() == Qt::Vertical) Bar = B;
+  ASSERT_NE(Bar, nullptr);
+  ASSERT_TRUE(Bar->isVisible());
+
+  struct TJump {
+    const char* Name;
+    int To;
+  } Jumps[] = {{"to the middle", kRows / 2}, {"back to the top", 1}, {"to the end", Bar->maximum()},
+               {"from the end to the middle", kRows / 2 + 7}, {"a row down", kRows / 2 + 8}};
+  for (const TJump& J : Jumps) {
+    Bar->setValue(J.To);
+    EXPECT_EQ(Grid.TopRow(), J.To) << J.Name;
+    EXPECT_EQ(Bar->value(), J.To) << J.Name;
+    QImage Image(Grid.Viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::white);
+    Grid.Viewport()->render(&Image);
+    const QRect Title = Grid.CellRect(0, 0);
+    ASSERT_EQ(Title.topLeft(), QPoint(0, 0)) << J.Name;
+    EXPECT_EQ(Image.pixelColor(Title.left() + 2, Title.top() + 2), ToQColor(ColourOf(0))) << J.Name;
+    if (J.To > 1) {
+      EXPECT_TRUE(Grid.CellRect(1, J.To - 1).isEmpty()) << J.Name;
+    }
+    int Y = Grid.RowHeight(0) + 1;
+    int Shown = 0;
+    for (int R = J.To; R <= kRows && Y + Grid.RowHeight(R) <= Grid.Viewport()->height(); ++R, ++Shown) {
+      const QRect Cell = Grid.CellRect(1, R);
+      ASSERT_FALSE(Cell.isEmpty()) << J.Name << " row " << R;
+      EXPECT_EQ(Cell.top(), Y) << J.Name << " row " << R;
+      EXPECT_EQ(Image.pixelColor(Cell.left() + 2, Cell.top() + 2), ToQColor(ColourOf(R))) << J.Name << " row " << R;
+      EXPECT_EQ(Grid.MouseToCell(Cell.center()), (TGridCoord{1, R})) << J.Name;
+      EXPECT_EQ(Grid.CellLook(1, R).Text, std::to_string(R)) << J.Name;
+      Y += Grid.RowHeight(R) + 1;
+    }
+    EXPECT_EQ(Shown, Grid.VisibleRowCount()) << J.Name;
+    EXPECT_GT(Shown, 3) << J.Name;
+  }
+  // At the end the last row is the last one shown.
+  Bar->setValue(Bar->maximum());
+  EXPECT_EQ(Grid.TopRow() + Grid.VisibleRowCount() - 1, kRows);
 }
 
 }  // namespace

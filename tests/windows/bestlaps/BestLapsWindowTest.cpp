@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 
 #include "common/StringHelpers.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
 #include "tests/support/PdfText.h"
+#include "tests/support/Repainted.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/bestlaps/BestLapsWindow.h"
 #include "windows/frame/core/FrameCore.h"
@@ -42,13 +44,15 @@ class BestLapsWindowTest : public TMainWindowTest {
     EXPECT_NE(L, nullptr);
     return *static_cast<TF4*>(L->Widget());
   }
-  static void DecodeRace() {
+  // Eight laps of eight cars, a stop every third lap.
+  static std::string RaceText() {
     TRaceOptions O;
     O.Laps = 8;
     O.Cars = 8;
     O.PitEvery = 3;
-    DecodeFeedText(RaceLogText(O), true);
+    return RaceLogText(O);
   }
+  static void DecodeRace() { DecodeFeedText(RaceText(), true); }
   static std::vector<std::string> Column(TF4& W, int Col) {
     std::vector<std::string> Out;
     for (int R = 1; R < W.sgdResults->RowCount(); ++R) Out.push_back(W.sgdResults->Cell(Col, R));
@@ -265,6 +269,61 @@ TEST_F(BestLapsWindowTest, TheRefreshGroupAndTheCheckMarksReachTheVisibleWindowO
   W.hide();
   Main->ResultsView->Hooks.RefreshSelectedCarWindows();
   EXPECT_EQ(W.Fills(), Fills + 2);
+}
+
+// After each fill the screen is the one a repaint of every cell gives:
+// new laps that move the rows and their heat, a team car's row colour, and
+// the heat map switched off and on; a fill that changes nothing repaints
+// nothing.
+TEST_F(BestLapsWindowTest, AFillLeavesTheScreenARepaintOfEveryCellGives) {
+  Seed("");
+  Start({"-offline"});
+  std::string Race = RaceText();
+  const size_t Half = Race.find("\r\n", Race.size() / 2) + 2;
+  std::string Rest = Race.substr(Half);
+  Race.resize(Half);
+  DecodeFeedText(std::move(Race), true);
+  TF4& W = Window();
+  Action("mnuFastestLaps")->trigger();
+  Show(W, 1400, 500);
+  W.Menus().Action(W.Menus().Find("mnuHeatMap"))->trigger();
+  ASSERT_TRUE(W.Checked("mnuHeatMap"));
+  for (int I = 0; I < 3; ++I) QApplication::processEvents();
+  QWidget& View = *W.sgdResults->Viewport();
+  const auto HeatMap = [&] { W.Menus().Action(W.Menus().Find("mnuHeatMap"))->trigger(); };
+  struct TFill {
+    const char* Name;
+    std::function<void()> Make;
+    bool Repaints;  // false: nothing may be repainted
+  } Fills[] = {
+      {"the rest of the race",
+       [&] {
+         DecodeFeedText(std::move(Rest), true);
+         Main->Core().RefreshBestLapWindows();
+       },
+       true},
+      {"nothing new", [&] { Main->Core().RefreshBestLapWindows(); }, false},
+      {"a team car chosen: its row's colour alone changes",
+       [&] {
+         W.Options.Paint.TeamCars = Trim(W.sgdResults->Cell(2, 3));
+         Main->Core().RefreshBestLapWindows();
+       },
+       true},
+      {"the heat map off", HeatMap, true},
+      {"the heat map on", HeatMap, true},
+  };
+  for (const TFill& F : Fills) {
+    const QImage Before = ScreenOf(View);
+    TRepainted Log(View);
+    F.Make();
+    QApplication::processEvents();
+    const QRegion Painted = Log.Region;
+    const QImage After = ScreenOf(View);
+    EXPECT_EQ(StaleOutside(Before, After, Painted), 0) << F.Name;
+    if (!F.Repaints) {
+      EXPECT_TRUE(Painted.isEmpty()) << F.Name;
+    }
+  }
 }
 
 TEST_F(BestLapsWindowTest, TheHeatMapPaintsTheSectionCellsByTheirDifference) {

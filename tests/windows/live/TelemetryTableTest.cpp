@@ -3,13 +3,17 @@
 // it, its title lists, rows over the decoded Sebring session's cars with
 // hand-made telemetry blocks, the refresh rate, the replay copy, the
 // writes of the model ("By Car Number", "Reset Telemetry", "Freq.", the
-// car colours) and "Audit Logs".
+// car colours), "Audit Logs" and what a tick repaints.
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+
+#include <functional>
+#include <vector>
 
 #include "common/TimeText.h"
 #include "model/Competitors.h"
@@ -19,6 +23,7 @@
 #include "app/popups/WindowManager.h"
 #include "platform/ui/StringGrid.h"
 #include "tests/engine/input/SupplierServer.h"
+#include "tests/support/Repainted.h"
 #include "windows/live/TelemetryTableWindow.h"
 #include "windows/supplier/AKSWindow.h"
 
@@ -252,6 +257,106 @@ TEST_F(TelemetryTableTest, RowsShowTheCarsTelemetryWithItsWarnings) {
   EXPECT_EQ(G.RowCount(), static_cast<int>(Cars) + 2);
   EXPECT_EQ(TelemetryRowOf(G, "P1"), -1);
   EXPECT_EQ(W.CurrentCompetitor(static_cast<int>(Cars) + 1), -1);
+}
+
+// A tick repaints the cells whose look changed (a text, a colour alone, a
+// bar or a pointer) and the screen it leaves is the one a repaint of every cell
+// gives; a value that comes back gets its picture back.
+TEST_F(TelemetryTableTest, ATickRepaintsWhatChangedAndLeavesTheScreenAFullRepaintGives) {
+  StartWithSebring();
+  TfrmTelemetryTable& W = Table();
+  Action("mnuTelemetryTable")->trigger();
+  ASSERT_TRUE(W.isVisible());
+  W.resize(1400, 600);
+  const auto Channels = [](size_t Index, double Speed, double Throttle, double Brake, double Steering) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TTelemetryData& T = LiveCompetitors[Index].Live;
+    T.Source = "X2";
+    T.Speed = Speed;
+    T.Throttle = Throttle;
+    T.Brake = Brake;
+    T.Steering = Steering;
+    T.Latitude = 27.45;
+    LiveCompetitors[Index].Status = "Active";
+    return LiveCompetitors[Index].Number;
+  };
+  for (size_t I = 0; I < 4; ++I) Channels(I, 120, 40, 0, 0.1);
+  W.updateTelemetry();
+  // The resize's layout and the repaints it asks for, done.
+  for (int I = 0; I < 3; ++I) QApplication::processEvents();
+  TStringGrid& G = *W.sgdTelemetry;
+  QWidget& View = *G.Viewport();
+  const int Throttle = TelemetryColumn(G, "Throttle");
+  ASSERT_GT(Throttle, 0);
+  struct TTick {
+    const char* Name;
+    std::function<void()> Change;
+    std::vector<std::pair<size_t, const char*>> Changed;  // car, title
+  } Ticks[] = {
+      {"nothing moved", [] {}, {}},
+      {"a car's throttle and brake", [&] { Channels(0, 120, 90, 30, 0.1); }, {{0, "Throttle"}, {0, "Brake"}}},
+      {"a car slowed to a warning", [&] { Channels(1, 9, 40, 0, 0.1); }, {{1, "Speed"}}},
+      {"a car steered the other way", [&] { Channels(2, 120, 40, 0, -0.5); }, {{2, "Steering"}}},
+      {"the slow car's status gone: the same text, no warning colour",
+       [] {
+         std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+         LiveCompetitors[1].Status.clear();
+       },
+       {{1, "Speed"}}},
+      {"the throttle and brake back", [&] { Channels(0, 120, 40, 0, 0.1); }, {{0, "Throttle"}, {0, "Brake"}}},
+  };
+  std::string First;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    First = LiveCompetitors[0].Number;
+  }
+  std::vector<QImage> Bars;  // the first car's throttle bar after each tick
+  std::vector<TCellLook> Speeds;  // the slow car's speed after each tick
+  const int Speed = TelemetryColumn(G, "Speed");
+  std::string Slow;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Slow = LiveCompetitors[1].Number;
+  }
+  for (const TTick& T : Ticks) {
+    const QImage Before = ScreenOf(View);
+    TRepainted Log(View);
+    T.Change();
+    W.updateTelemetry();
+    QApplication::processEvents();
+    const QRegion Painted = Log.Region;  // before the picture below paints it all
+    const QImage After = ScreenOf(View);
+    // Outside what was repainted the screen kept what it showed: it must be
+    // what a repaint of every cell shows now.
+    EXPECT_EQ(StaleOutside(Before, After, Painted), 0) << T.Name;
+    for (const auto& [Car, Title] : T.Changed) {
+      std::string Number;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        Number = LiveCompetitors[Car].Number;
+      }
+      const QRect Cell = G.CellRect(TelemetryColumn(G, Title), TelemetryRowOf(G, Number));
+      ASSERT_FALSE(Cell.isEmpty()) << T.Name << " " << Title;
+      EXPECT_TRUE(Painted.contains(Cell)) << T.Name << " " << Title;
+    }
+    // A car that did not move: its row was not repainted.
+    std::string Still;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Still = LiveCompetitors[3].Number;
+    }
+    EXPECT_FALSE(Painted.intersects(G.CellRect(Throttle, TelemetryRowOf(G, Still)))) << T.Name;
+    Bars.push_back(G.CellLook(Throttle, TelemetryRowOf(G, First)).Picture);
+    Speeds.push_back(G.CellLook(Speed, TelemetryRowOf(G, Slow)));
+  }
+  ASSERT_EQ(Bars.size(), 6u);
+  EXPECT_NE(Bars[1], Bars[0]);
+  EXPECT_EQ(Bars[5], Bars[0]);
+  EXPECT_FALSE(Bars[0].isNull());
+  // The status gone: the text stays, the warning colour goes.
+  EXPECT_EQ(Speeds[4].Text, Speeds[3].Text);
+  EXPECT_EQ(Speeds[3].Background, 0x000000FFu);
+  EXPECT_NE(Speeds[4].Background, Speeds[3].Background);
 }
 
 TEST_F(TelemetryTableTest, ThePositionedReplayGivesTheValuesAndTheLiveListTheOrder) {

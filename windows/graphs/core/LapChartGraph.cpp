@@ -51,12 +51,55 @@ std::string LapChartPositionsSql(bool ClassPositions) {
          " > 0 ORDER BY Laps";
 }
 
+// What a line's points were read from, so that a refresh reads only the
+// rows added since: the database and its open, the table's stamp of writes
+// other than appends (and the file's version, which commits of other
+// connections change), the highest row id there was, and the series as the
+// line left it.
+struct TLapChartRead {
+  DbDatabase* Db = nullptr;
+  uint64_t Generation = 0;
+  uint64_t Stamp = 0;
+  int64_t DataVersion = 0;
+  int64_t LastId = -1;  // none read yet
+  const TChartSeries* Series = nullptr;
+  size_t Points = 0;
+  TChartPoint Last;
+};
+
 struct TLapChartLines::TLine {
   std::string Name;
   std::string Number;
   bool ClassPositions = false;
   std::unique_ptr<DbQuery> Query;
+  std::unique_ptr<DbQuery> Since;  // the rows after a row id, in the line's order
+  TLapChartRead Read;
 };
+
+namespace {
+
+// The rows after ?2 up to ?3 by row id: the unary + keeps the number's
+// index out, so the statement visits the new rows only.
+std::string LapChartPositionsSinceSql(bool ClassPositions) {
+  const char* Rank = ClassPositions ? "ClassRank" : "Rank";
+  return std::string("SELECT Number, ") + Rank + " AS P, Laps AS LAP FROM SessionLog WHERE rowid > ?2 AND rowid <= ?3 AND +Number = ?1 AND " +
+         Rank + " > 0 ORDER BY Laps, rowid";
+}
+
+int64_t IntOf(DbDatabase& Db, const char* Sql) {
+  int64_t Out = 0;
+  DbQuery Q(&Db, Sql);
+  Q.ForEachRow([&Out](const DbRowView& Row) { Out = static_cast<int64_t>(Row.AsFloat(0)); });
+  return Out;
+}
+
+// The stamp of SessionLog's writes other than appends, in whichever schema
+// the session keeps it.
+uint64_t RewritesOfSessionLog(const DbDatabase& Db) {
+  return Db.RewriteStamp("main.sessionlog") + Db.RewriteStamp("temp.sessionlog");
+}
+
+}  // namespace
 
 TLapChartLines::TLapChartLines(TChartModel& Chart) : FChart(Chart) {}
 TLapChartLines::~TLapChartLines() = default;
@@ -92,14 +135,61 @@ void TLapChartLines::Load(TLine& Line, size_t Index, DbDatabase* Db) {
     Line.Query->SetDatabase(Db);
     Line.Query->SetSQL(LapChartPositionsSql(Line.ClassPositions));
     Line.Query->SetParam(1, DbValue(Line.Number));
+    Line.Since.reset();
+    Line.Read = {};
   }
-  S.Clear();
+  TLapChartRead Now;
+  Now.Db = Db;
+  Now.Generation = Db->Generation();
+  Now.Stamp = RewritesOfSessionLog(*Db);
+  Now.Series = &S;
   try {
-    Line.Query->ForEachRow([&S](const DbRowView& Row) { S.Add(Row.AsFloat(2), Row.AsFloat(1)); });
+    Now.DataVersion = IntOf(*Db, "PRAGMA data_version");
+    Now.LastId = IntOf(*Db, "SELECT MAX(rowid) FROM SessionLog");
   } catch (const std::exception&) {
     // No SessionLog table yet (a database being made): an empty line.
     S.Clear();
+    Line.Read = {};
+    return;
   }
+  const TLapChartRead& Was = Line.Read;
+  // The rows read before still stand and the series holds what the line
+  // put there: only the rows added since are read, unless one of them
+  // belongs before the line's last lap.
+  bool Added = Was.LastId >= 0 && Was.Db == Db && Was.Generation == Now.Generation && Was.Stamp == Now.Stamp &&
+               Was.DataVersion == Now.DataVersion && Was.Series == &S && S.Count() == Was.Points &&
+               (S.Count() == 0 || (S.Points().back().X == Was.Last.X && S.Points().back().Y == Was.Last.Y));
+  if (Added && Now.LastId > Was.LastId) {
+    if (!Line.Since) {
+      Line.Since = std::make_unique<DbQuery>(Db, LapChartPositionsSinceSql(Line.ClassPositions));
+      Line.Since->SetParam(1, DbValue(Line.Number));
+    }
+    Line.Since->SetParam(2, DbValue(Was.LastId));
+    Line.Since->SetParam(3, DbValue(Now.LastId));
+    std::vector<std::pair<double, double>> New;
+    try {
+      Line.Since->ForEachRow([&New](const DbRowView& Row) { New.emplace_back(Row.AsFloat(2), Row.AsFloat(1)); });
+    } catch (const std::exception&) {
+      New.clear();
+      Added = false;
+    }
+    if (!New.empty() && S.Count() > 0 && New.front().first < S.Points().back().X) Added = false;
+    if (Added)
+      for (const auto& [Lap, Position] : New) S.Add(Lap, Position);
+  }
+  if (!Added) {
+    S.Clear();
+    try {
+      Line.Query->ForEachRow([&S](const DbRowView& Row) { S.Add(Row.AsFloat(2), Row.AsFloat(1)); });
+    } catch (const std::exception&) {
+      S.Clear();
+      Line.Read = {};
+      return;
+    }
+  }
+  Now.Points = S.Count();
+  if (S.Count() > 0) Now.Last = S.Points().back();
+  Line.Read = Now;
 }
 
 void TLapChartLines::Refresh(DbDatabase* Db) {

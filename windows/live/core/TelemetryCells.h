@@ -106,6 +106,7 @@ struct TTelemetryLook {
   // corners (centre, top), (centre, bottom) and (PointX, middle).
   int32_t BarLeft = 0, BarRight = 0;
   int32_t CentreX = 0, PointX = 0;
+  bool operator==(const TTelemetryLook&) const = default;
 };
 
 // The band colour of a body row: rows in groups of RowsToShade, the odd

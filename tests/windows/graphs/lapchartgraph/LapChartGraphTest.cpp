@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "generated/MenuNames.h"
@@ -19,6 +20,7 @@
 #include "model/ReplayCopy.h"
 #include "model/Orders.h"
 #include "platform/chartview/ChartView.h"
+#include "platform/db/DbTable.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/core/MenuItems.h"
 #include "store/SessionDatabase.h"
@@ -39,8 +41,10 @@ class LapChartGraphTest : public TMainWindowTest {
     CloseQuietly();
     TMainWindowTest::TearDown();
   }
-  // Eight laps of ten cars; the records of car Retired stop after its sixth lap.
-  void StartWithRace() {
+  // Eight laps of ten cars; the records of car Retired stop after its sixth
+  // lap. With HoldBack the records from the fourth lap of the first car on
+  // are kept in Rest, not decoded.
+  void StartWithRace(bool HoldBack = false) {
     Seed("");
     Start({"-offline"});
     ResetModel();
@@ -55,8 +59,9 @@ class LapChartGraphTest : public TMainWindowTest {
       const auto& Cars = Race.Cars();
       Retired = Cars[3].Number;
       const bool Out = Cars[3].Laps >= 6;
+      std::string& To = HoldBack && Cars[0].Laps >= 4 ? Rest : Buffer;
       for (const std::string& L : Race.NextSecond())
-        if (!Out || L.find(",\"" + Retired + "\"") == std::string::npos) Buffer += L + "\r\n";
+        if (!Out || L.find(",\"" + Retired + "\"") == std::string::npos) To += L + "\r\n";
     }
     DecodeFeedText(std::move(Buffer));
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -97,6 +102,7 @@ class LapChartGraphTest : public TMainWindowTest {
     return Out;
   }
   std::string Retired;
+  std::string Rest;
   std::vector<std::string> Numbers;
 };
 
@@ -219,6 +225,64 @@ TEST_F(LapChartGraphTest, LinesAddedUnderExcludeOtherClassesShowClassPositions) 
   // "Refresh" reads the same again.
   Click(W, mnu::Refresh);
   EXPECT_EQ(Points(W.DBChart->Model().Series(0)), Logged(First, "Rank"));
+}
+
+// A refresh after the session's rows changed shows what a fresh read of
+// SessionLog gives, whichever way they changed: laps stored by the
+// decoder, a lap's positions edited in place (as a supplier's analysis
+// does), a lap stored out of its order, rows deleted by a statement, and a
+// line the chart editor removed, which moves the lines after it.
+TEST_F(LapChartGraphTest, ARefreshShowsWhatSessionLogHoldsAfterEveryKindOfChange) {
+  StartWithRace(true);
+  ASSERT_FALSE(Rest.empty());
+  TfrmLapChartGraph& W = Graph();
+  for (size_t I = 0; I < 3; ++I) W.AddToLapChart(Numbers.at(I));
+  Click(W, mnu::ExcludeOtherClasses);  // the other cars by class position
+  ASSERT_EQ(W.Lines().Count(), Numbers.size());
+  const auto ExpectAsLogged = [&](const std::string& When) {
+    const TChartModel& Chart = W.DBChart->Model();
+    for (size_t I = 0; I < W.Lines().Count() && I < Chart.SeriesCount(); ++I) {
+      const std::string Number = W.Lines().Name(I).substr(4);
+      EXPECT_EQ(Points(Chart.Series(I)), Logged(Number, W.Lines().ClassPositions(I) ? "ClassRank" : "Rank"))
+          << When << ", car " << Number;
+    }
+  };
+  ExpectAsLogged("added");
+  const auto Lap = [](const std::string& Number, int Laps, int Rank) {
+    SessionLogTable->Insert();
+    SessionLogTable->Set("Number", DbValue(Number));
+    SessionLogTable->Set("Laps", DbValue(Laps));
+    SessionLogTable->Set("Rank", DbValue(Rank));
+    SessionLogTable->Set("ClassRank", DbValue(Rank));
+    SessionLogTable->Post();
+  };
+  struct TChange {
+    const char* Name;
+    std::function<void()> Make;
+  } Changes[] = {
+      {"the rest of the race decoded", [&] { DecodeFeedText(std::move(Rest)); }},
+      {"nothing new", [] {}},
+      {"a lap's positions edited",
+       [&] {
+         ASSERT_TRUE(SessionLogTable->Locate("Number;Laps", {DbValue(Numbers[0]), DbValue(2)}));
+         SessionLogTable->Edit();
+         SessionLogTable->Set("Rank", DbValue(9));
+         SessionLogTable->Post();
+       }},
+      {"a new lap of one car", [&] { Lap(Numbers[4], 9, 3); }},
+      {"an earlier lap stored after the later ones", [&] { Lap(Numbers[1], 1, 7); }},
+      {"a lap of a car not shown", [&] { Lap("987", 1, 1); }},
+      {"laps deleted by a statement",
+       [&] { SessionDatabase->Execute("DELETE FROM SessionLog WHERE Number = ?1 AND Laps > 5", {DbValue(Numbers[4])}); }},
+      {"the first line removed in the chart editor", [&] { W.DBChart->Model().RemoveSeries(0); }},
+      {"a new lap after the removal", [&] { Lap(Numbers[5], 10, 2); }},
+  };
+  for (const TChange& C : Changes) {
+    if (!SessionLogTable->Active()) SessionLogTable->Open();
+    C.Make();
+    Click(W, mnu::Refresh);
+    ExpectAsLogged(C.Name);
+  }
 }
 
 TEST_F(LapChartGraphTest, AddAllCarsLeavesOutTheUncheckedClassAndAllClassesAddsNothing) {
