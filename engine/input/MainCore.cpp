@@ -451,15 +451,14 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
       BestLapOrder[static_cast<size_t>(Q)].Value = Car.Laps;
     }
   });
-  // The windows that follow the crossings and the splits, once for all the
-  // records of the step: what they show is the model as the step left it.
+  // The windows that follow the crossings, once for all the records of the
+  // step: what they show is the model as the step left it. The split windows
+  // (a rebuild of their whole tables) follow SplitsChanged at the display
+  // update.
   Guard("RefreshCrossingWindows", [&] {
     if (!FCrossingsPending) return;
     FCrossingsPending = false;
     RefreshCrossingWindows();
-  });
-  Guard("RefreshSplitWindows", [&] {
-    if (SplitsChanged && !FastReplay) RefreshSplitWindows();
   });
   Guard("FillClassesSubMenu", [&] {
     if (ReadNow().Classes != S.Classes && Hooks.FillClassesSubMenus) Hooks.FillClassesSubMenus();

@@ -254,9 +254,10 @@ TEST_F(MainCoreTest, ADrainInStepsIsOneChainWithOtherTimersBetweenItsSteps) {
   EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 10);
 }
 
-// The crossing and split windows show the model as a step of the drain left
-// it: one refresh of each for all the records of the step, after them.
-TEST_F(MainCoreTest, ABurstOfRecordsRefreshesTheCrossingAndSplitWindowsOnce) {
+// The crossing windows show the model as a step of the drain left it: one
+// refresh for all the records of the step, after them; the split windows are
+// left to the display update (SplitsChanged stays raised for it).
+TEST_F(MainCoreTest, ABurstOfRecordsRefreshesTheCrossingWindowsOnceAndLeavesTheSplitsToTheDisplay) {
   std::vector<std::string> Seen;
   Main.RegisterRefresh(TRefreshGroup::Crossings, [&] { Seen.push_back("crossings " + std::to_string(Decoder.Calls)); });
   Main.RegisterRefresh(TRefreshGroup::Splits, [&] { Seen.push_back("splits " + std::to_string(Decoder.Calls)); });
@@ -267,14 +268,17 @@ TEST_F(MainCoreTest, ABurstOfRecordsRefreshesTheCrossingAndSplitWindowsOnce) {
     bool FastReplay;
     const char* Records;
     std::vector<std::string> Seen;
+    bool SplitsLeft;
   } Cases[] = {
       {"crossings, car results and a new order",
        false,
        "1000|Splits=1\n100\n2\n1000|Splits=1\n100|Laps=1\n1000\n1\n",
-       {"order 3", "crossings 6", "splits 6", "laps 6"}},
-      {"car results alone", false, "100|Splits=1\n100|Splits=1\n1\n", {"splits 2"}},
+       {"order 3", "crossings 6", "laps 6"},
+       true},
+      {"car results alone", false, "100|Splits=1\n100|Splits=1\n1\n", {}, true},
       {"crossings at replay speed 99: only the new order", true, "1000|Splits=1\n100\n2\n1000\n1\n",
-       {"order 3", "crossings 4"}},
+       {"order 3", "crossings 4"}, true},
+      {"no split changed", false, "1000\n100\n1\n", {"crossings 2"}, false},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -286,6 +290,7 @@ TEST_F(MainCoreTest, ABurstOfRecordsRefreshesTheCrossingAndSplitWindowsOnce) {
     Feed(C.Records);
     Main.ProcessInString();
     EXPECT_EQ(Seen, C.Seen);
+    EXPECT_EQ(SplitsChanged != 0, C.SplitsLeft);
     Main.FastReplay = false;
   }
 }
