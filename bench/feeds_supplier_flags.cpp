@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/BenchSupplierClient.h"
+#include "bench/SupplierFlagList.h"
 #include "common/DataFolder.h"
 #include "common/Json.h"
 #include "feeds/supplier/AKSContext.h"
@@ -32,17 +33,6 @@ namespace {
 constexpr int64_t kStart = 1717252200000;
 constexpr int kLaps = 2000;
 
-std::string FlagList(int records) {
-  static const char* kinds[] = {"GREEN", "YELLOW", "GREEN", "FULL_YELLOW", "SAFETY_CAR", "RED"};
-  std::string list = "{";
-  for (int i = 0; i < records; ++i) {
-    if (i > 0) list += ",";
-    list += "\"" + std::to_string(i) + "\": {\"type\": \"" + kinds[i % 6] + "\", \"time\": " +
-            std::to_string(kStart + int64_t(i) * 4000 + 1000) + ", \"info\": \"flag " + std::to_string(i) + "\"}";
-  }
-  return list + "}";
-}
-
 // A race of kLaps laps, a lap every 43.2 s, the lead changing every 7 laps.
 void SetUpRace() {
   ResetLiveModel();
@@ -59,8 +49,8 @@ void SetUpRace() {
 
 void RunFlags(benchmark::State& state, bool withDatabase) {
   const int records = static_cast<int>(state.range(0));
-  const std::string text = FlagList(records);
-  const std::string line = "JSON:1:timing.session.flags:{\"timing\": {\"session\": {\"flags\": " + text + "}}}";
+  const std::string text = SupplierFlagList(records, kStart);
+  const std::string line = SupplierFlagsLine(text);
   const std::string folder = BenchTempFolder("korvane_bench_flags");
   ConnectSessionStore();
   DataFolder = folder;

@@ -5,7 +5,9 @@
 // the PopUps menu opens is shown. A heartbeat timer of 10 ms on the main
 // thread records how late it fires. Then, in the same run: File > Restore
 // Session of the finished race, the setup dialog's Database page with the
-// session table whose row count is nearest 230,000, and a custom query there.
+// session table whose row count is nearest 230,000, a custom query there,
+// and a supplier flags message of 20,000 records from a loopback peer
+// (127.0.0.1) through the supplier window's client, as "AKS" connects it.
 //
 // For each part and for the whole run it prints the longest wait, the 99th
 // percentile and the three longest waits with what ran in them (each event
@@ -17,10 +19,14 @@
 //   KORVANE_STALL_HOURS=24       hours of the race served (default 24)
 #include "app/window/MainWindow.h"
 #include "bench/LoopbackListen.h"
+#include "bench/SupplierFlagList.h"
 #include "common/DataFolder.h"
 #include "model/FeedBuffer.h"
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
+#include "model/LiveFlags.h"
+#include "engine/input/AKSFeed.h"
+#include "windows/supplier/AKSWindow.h"
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/DbGrid.h"
@@ -33,7 +39,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFont>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -324,7 +332,64 @@ class TPacedFeed {
   std::thread FThread;
 };
 
-// Runs the event loop until Done or the time is up.
+// A loopback supplier peer: accepts one client, answers its LOGIN, and once
+// the client has joined the flags channel sends it one message line; the
+// connection stays open to the end.
+class TFlagsPeer {
+ public:
+  explicit TFlagsPeer(std::string Line) : FLine(std::move(Line) + "\r\n") {
+    FListen = LoopbackListen(FPort);
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TFlagsPeer() {
+    FStop = true;
+    ::shutdown(FListen, SHUT_RDWR);
+    ::close(FListen);
+    if (FClient >= 0) ::shutdown(FClient, SHUT_RDWR);
+    FThread.join();
+  }
+  uint16_t Port() const { return FPort; }
+  bool Sent() const { return FSent.load(); }
+
+ private:
+  bool SendAll(const std::string& Bytes) {
+    for (size_t Done = 0; Done < Bytes.size();) {
+      const ssize_t N = ::send(FClient, Bytes.data() + Done, Bytes.size() - Done, MSG_NOSIGNAL);
+      if (N <= 0) return false;
+      Done += static_cast<size_t>(N);
+    }
+    return true;
+  }
+  void Run() {
+    FClient = ::accept(FListen, nullptr, nullptr);
+    if (FClient < 0) return;
+    std::string In;
+    char Buf[4096];
+    bool LoggedIn = false;
+    while (!FStop) {
+      const ssize_t N = ::recv(FClient, Buf, sizeof Buf, 0);
+      if (N <= 0) break;
+      In.append(Buf, static_cast<size_t>(N));
+      for (size_t End; (End = In.find("\r\n")) != std::string::npos; In.erase(0, End + 2)) {
+        const std::string Got = In.substr(0, End);
+        if (!LoggedIn && Got.starts_with("LOGIN:")) {
+          LoggedIn = SendAll("LOGIN:::{\"pingRate\":5}\r\n");
+        } else if (!FSent && Got.starts_with("JOIN:") && Got.find(":timing.session.flags:") != std::string::npos) {
+          FSent = SendAll(FLine);
+        }
+      }
+    }
+  }
+
+  std::string FLine;
+  int FListen = -1;
+  int FClient = -1;
+  uint16_t FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::atomic<bool> FSent{false};
+  std::thread FThread;
+};
+
 // Runs a command the way a click does, named for the wait it falls in.
 template <typename Work>
 void Command(const std::string& Name, Work&& Run) {
@@ -335,12 +400,24 @@ void Command(const std::string& Name, Work&& Run) {
 
 template <typename Pred>
 bool RunUntil(Pred Done, double TimeoutMs) {
+  // The application's own loop (exec), as the program runs it; a check every
+  // 20 ms ends it.
   const auto Start = Clock::now();
-  while (!Done()) {
-    if (MsSince(Start) > TimeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
+  if (Done()) return true;
+  bool Met = false;
+  QEventLoop Loop;
+  QTimer Check;
+  QObject::connect(&Check, &QTimer::timeout, [&] {
+    if (Done()) {
+      Met = true;
+      Loop.quit();
+    } else if (MsSince(Start) > TimeoutMs) {
+      Loop.quit();
+    }
+  });
+  Check.start(20);
+  Loop.exec();
+  return Met;
 }
 
 void RunFor(double Ms) {
@@ -530,10 +607,39 @@ int main(int Argc, char** Argv) {
   }
   Meter.EndPart();
 
+  // A supplier flags message of 20,000 records: the supplier window connects
+  // "AKS" to the loopback peer with "Timing" and "Process AKS" checked.
+  Meter.Begin("supplier flags");
+  if (QWidget* Dialog = Main->findChild<QWidget*>("frmSetup")) Dialog->hide();
+  constexpr int kFlagRecords = 20000;
+  TFlagsPeer Peer(SupplierFlagsLine(SupplierFlagList(kFlagRecords, 1717252200000)));
+  size_t Periods = 0;
+  double FlagsMs = 0;
+  if (TfrmAKSWindow* AKS = Main->AKSWindow()) {
+    AKS->cbxAKSServer->setEditText("127.0.0.1");
+    AKS->edtAKSPort->setText(QString::number(Peer.Port()));
+    AKS->ckTiming->setChecked(true);
+    if (!AKS->ckProcessAKS->isChecked()) AKS->ckProcessAKS->click();
+    const auto FlagsStart = Clock::now();
+    Command("AKS", [AKS] { AKS->ckAKS->click(); });
+    const auto FlagsDone = [&Periods] {
+      std::unique_lock<std::recursive_mutex> Lock(FeedBufferLock, std::try_to_lock);
+      if (Lock.owns_lock()) Periods = FlagPeriods.size();
+      return Periods >= static_cast<size_t>(kFlagRecords);
+    };
+    RunUntil(FlagsDone, 60 * 1000.0);
+    FlagsMs = MsSince(FlagsStart);
+    RunFor(1000);
+    AKS->ckAKS->click();
+    RunFor(200);
+  }
+  Meter.EndPart();
+  std::printf("  %zu flag periods %s in %.0f ms\n", Periods, Peer.Sent() ? "(message sent)" : "(message not sent)",
+              FlagsMs);
+
   Heart.stop();
   Meter.EndRun();
   Meter.ReportSteps();
-  if (QWidget* Dialog = Main->findChild<QWidget*>("frmSetup")) Dialog->hide();
   Main->close();
   Main.reset();
   CloseSessionDatabase();

@@ -123,6 +123,12 @@ TfrmMain::TfrmMain(IFeedDecoder* Decoder, QObject* Parent)
   tmrProcessInput.SetInterval(125);
   tmrProcessInput.SetThreadPriority(TSVATimer::TThreadPriority::Higher);
   tmrProcessInput.SetOnTimer([this](TSVATimer*) { ProcessInputTimer(); });
+  // A real timer, not a posted call (as a zero timer is), since posted calls
+  // one after another keep the timers waiting.
+  FNextStep.setSingleShot(true);
+  FNextStep.setTimerType(Qt::PreciseTimer);
+  FNextStep.setInterval(1);
+  connect(&FNextStep, &QTimer::timeout, this, [this] { ProcessInputTimer(); });
   Hooks.BiggestMover = [] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     return ::BiggestMover();
@@ -319,6 +325,10 @@ void TfrmMain::AddAnnouncement(const std::string& Text, bool Banner) {
 // ---------------------------------------------------------------- pump
 
 void TfrmMain::ProcessInputTimer() {
+  // A drain already goes on in steps: a second chain of steps would run its
+  // steps in the same turns of the event loop as the first, and the other
+  // timers and the window events would wait for all of them.
+  if (FNextStep.isActive()) return;
   try {
     size_t Pending = 0;
     {
@@ -418,12 +428,8 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
   }
   ClearOnExit.M = nullptr;
   EndProcessing();
-  if (More) {
-    // The rest after the events and timers that waited for this step: a real
-    // timer, not a posted call (as a zero timer is), since posted calls one
-    // after another keep the timers waiting.
-    QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { ProcessInputTimer(); });
-  }
+  // The rest after the events and timers that waited for this step.
+  if (More) FNextStep.start();
   // The derived state every window reads, once for all of them.
   Guard("DerivedState", [] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -444,6 +450,15 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
       BestLapOrder[static_cast<size_t>(Q)].CompetitorIndex = Index;
       BestLapOrder[static_cast<size_t>(Q)].Value = Car.Laps;
     }
+  });
+  // The windows that follow the crossings, once for all the records of the
+  // step: what they show is the model as the step left it. The split windows
+  // (a rebuild of their whole tables) follow SplitsChanged at the display
+  // update.
+  Guard("RefreshCrossingWindows", [&] {
+    if (!FCrossingsPending) return;
+    FCrossingsPending = false;
+    RefreshCrossingWindows();
   });
   Guard("FillClassesSubMenu", [&] {
     if (ReadNow().Classes != S.Classes && Hooks.FillClassesSubMenus) Hooks.FillClassesSubMenus();
@@ -672,7 +687,7 @@ void TfrmMain::ActOnCode(int32_t Code, bool& CarsChanged) {
     if (Hooks.BiggestMover) BiggestMoverIndex = Hooks.BiggestMover();
     CarsChanged = true;
     if (Hooks.UpdateOverallOrder) Hooks.UpdateOverallOrder(Options.MergePitLane);
-    RefreshCrossingWindows();
+    FCrossingsPending = true;
     AnnounceStats();
   } else if (Code == 5) {
     AnnounceFeedMessage();
@@ -743,7 +758,6 @@ void TfrmMain::CarResult(int32_t Index, bool& CarsChanged) {
   }
   if (Hooks.BiggestMover) BiggestMoverIndex = Hooks.BiggestMover();
   CarsChanged = true;
-  if (SplitsChanged) RefreshSplitWindows();
 }
 
 void TfrmMain::LineCrossing(int32_t Index) {
@@ -763,8 +777,7 @@ void TfrmMain::LineCrossing(int32_t Index) {
       Hooks.MovePittingCarToEnd(Index);
     else if (LastLine == BlendLine && Hooks.BlendCar)
       Hooks.BlendCar(Index);
-    RefreshCrossingWindows();
-    if (SplitsChanged) RefreshSplitWindows();
+    FCrossingsPending = true;
     const std::string T = MessageText(Message);
     if (Options.MonitorSteering && !T.empty() &&
         std::find(FAnnouncements.begin(), FAnnouncements.end(), Message) == FAnnouncements.end())

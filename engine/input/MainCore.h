@@ -11,6 +11,7 @@
 #include "platform/prompts/UserPrompts.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -179,6 +180,9 @@ class TfrmMain : public QObject {
   void ProcessInString(int64_t StepMs = 0);
   // The pump timer's step for the dispatch.
   static constexpr int64_t kDrainStepMs = 30;
+  // A step that ended with records left: the next one is due (one at a
+  // time; the pump timer's tick leaves it to that step).
+  bool NextStepDue() const { return FNextStep.isActive(); }
   // The dispatch's clock for its step, in milliseconds (empty: the steady
   // clock).
   std::function<int64_t()> DrainClock;
@@ -268,6 +272,10 @@ class TfrmMain : public QObject {
   std::thread FProcessThread;
   std::atomic<bool> FProcessThreadStop{false};
   std::atomic<bool> FProcessingInput{false};
+  // The next step of a drain that stopped with records left.
+  QTimer FNextStep;
+  // Crossings decoded in this step: their windows refresh once, after it.
+  bool FCrossingsPending = false;
   std::deque<std::string> FAnnouncements;
   std::string FBanner;
   std::string FCaption;

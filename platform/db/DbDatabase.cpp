@@ -189,6 +189,10 @@ class DbDatabase::Checkpointer {
         sqlite3_close_v2(handle);
         handle = nullptr;
       }
+      // A connection learns that the file is in write-ahead logging only
+      // when it first reads it; until then a checkpoint does nothing.
+      if (handle && !readOnce_) readOnce_ = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                                                         nullptr) == SQLITE_OK;
       if (handle) sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();
     }
@@ -200,6 +204,7 @@ class DbDatabase::Checkpointer {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
+  bool readOnce_ = false;  // the thread's connection has read the file
   std::thread thread_;
 };
 

@@ -5,8 +5,11 @@
 
 #include "app/window/AnnouncementList.h"
 #include "model/CompetitorRecords.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
+#include "model/RefreshFlags.h"
 #include "platform/ui/StringGrid.h"
+#include "tools/feed-sim/RaceGenerator.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -308,6 +311,34 @@ TEST_F(DisplayTest, LiveSectionsTabRefreshesWithTheDisplayUpdate) {
   Action("mnuSetLiveSectionFont")->trigger();
   EXPECT_GT(Live.DefaultRowHeight(), RowH);
   EXPECT_EQ(Main->sgdFastestSplits->font().pointSize(), 20);
+}
+
+// Three minutes of a generated race arrive at once (a connection that comes
+// back, a fast feed): the drain refreshes the crossing windows once for all
+// of its records, and the split windows (a rebuild of their tables) once, at
+// the display update that follows, not once per record.
+TEST_F(DisplayTest, ABurstOfRecordsRefreshesTheWindowsOncePerDrainAndDisplayUpdate) {
+  std::vector<std::string> Seen;
+  Main->Core().RegisterRefresh(TRefreshGroup::Crossings, [&] { Seen.push_back("crossings"); });
+  Main->Core().RegisterRefresh(TRefreshGroup::Splits, [&] { Seen.push_back("splits"); });
+  TRaceGenerator Race{TRaceOptions()};
+  size_t Records = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (int S = 0; S < 180 && !Race.Finished(); ++S)
+      for (const std::string& L : Race.NextSecond()) {
+        FeedBuffer += L + "\r\n";
+        ++Records;
+      }
+  }
+  ASSERT_GT(Records, 100u);
+  Main->Core().ProcessInString();
+  EXPECT_EQ(Seen, std::vector<std::string>{"crossings"});
+  EXPECT_NE(SplitsChanged, 0);
+  Main->triggerUpdateDisplays();
+  EXPECT_EQ(Seen, (std::vector<std::string>{"crossings", "splits"}));
+  Main->triggerUpdateDisplays();  // nothing new: no refresh
+  EXPECT_EQ(Seen, (std::vector<std::string>{"crossings", "splits"}));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,8 @@ class TScriptDecoder : public IFeedDecoder {
         Stats = V;
       else if (K == "Laps")
         LapsChanged = 1;
+      else if (K == "Splits")
+        SplitsChanged = 1;
       else if (K == "Row") {
         // A writer of the decoder: one SessionLog row per record.
         SessionLogTable->Append();
@@ -220,6 +223,76 @@ TEST_F(MainCoreTest, PumpDrainsALongBacklogInStepsOfTheEventLoop) {
   Feed(Backlog);
   Main.ProcessInString();
   EXPECT_EQ(FeedBuffer, "1\n1\n");
+}
+
+// While a drain goes on in steps, the pump timer's ticks leave it to its
+// next step: one chain of steps, so that the other timers of the main thread
+// (here a zero timer) run between any two steps.
+TEST_F(MainCoreTest, ADrainInStepsIsOneChainWithOtherTimersBetweenItsSteps) {
+  Main.DrainClock = [this] { return int64_t{Decoder.Calls} * 10; };  // a step takes 3 records
+  std::string Backlog;
+  for (int I = 0; I < 30; ++I) Backlog += "1\n";
+  Feed(Backlog);
+  Main.ProcessInputTimer();
+  EXPECT_EQ(Decoder.Calls, 3);
+  EXPECT_TRUE(Main.NextStepDue());
+  for (int I = 0; I < 3; ++I) Main.ProcessInputTimer();  // ticks during the drain
+  EXPECT_EQ(Decoder.Calls, 3);
+
+  std::vector<int> Seen;  // the records decoded at each run of the other timer
+  QTimer Other;
+  Other.setInterval(0);
+  QObject::connect(&Other, &QTimer::timeout, [&] { Seen.push_back(Decoder.Calls); });
+  Other.start();
+  for (QDeadlineTimer Limit(10000); Main.NextStepDue() && !Limit.hasExpired();)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  Other.stop();
+  EXPECT_EQ(Decoder.Calls, 28);
+  EXPECT_EQ(FeedBuffer, "1\n1\n");
+  ASSERT_FALSE(Seen.empty());
+  for (size_t I = 1; I < Seen.size(); ++I) EXPECT_LE(Seen[I] - Seen[I - 1], 3) << "at run " << I;
+  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 10);
+}
+
+// The crossing windows show the model as a step of the drain left it: one
+// refresh for all the records of the step, after them; the split windows are
+// left to the display update (SplitsChanged stays raised for it).
+TEST_F(MainCoreTest, ABurstOfRecordsRefreshesTheCrossingWindowsOnceAndLeavesTheSplitsToTheDisplay) {
+  std::vector<std::string> Seen;
+  Main.RegisterRefresh(TRefreshGroup::Crossings, [&] { Seen.push_back("crossings " + std::to_string(Decoder.Calls)); });
+  Main.RegisterRefresh(TRefreshGroup::Splits, [&] { Seen.push_back("splits " + std::to_string(Decoder.Calls)); });
+  Main.RegisterRefresh(TRefreshGroup::Laps, [&] { Seen.push_back("laps " + std::to_string(Decoder.Calls)); });
+  Main.Hooks.UpdateOverallOrder = [&](bool) { Seen.push_back("order " + std::to_string(Decoder.Calls)); };
+  struct Case {
+    const char* Name;
+    bool FastReplay;
+    const char* Records;
+    std::vector<std::string> Seen;
+    bool SplitsLeft;
+  } Cases[] = {
+      {"crossings, car results and a new order",
+       false,
+       "1000|Splits=1\n100\n2\n1000|Splits=1\n100|Laps=1\n1000\n1\n",
+       {"order 3", "crossings 6", "laps 6"},
+       true},
+      {"car results alone", false, "100|Splits=1\n100|Splits=1\n1\n", {}, true},
+      {"crossings at replay speed 99: only the new order", true, "1000|Splits=1\n100\n2\n1000\n1\n",
+       {"order 3", "crossings 4"}, true},
+      {"no split changed", false, "1000\n100\n1\n", {"crossings 2"}, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ResetModel();
+    Prime("1|Car=7");
+    Seen.clear();
+    SplitsChanged = 0;
+    Main.FastReplay = C.FastReplay;
+    Feed(C.Records);
+    Main.ProcessInString();
+    EXPECT_EQ(Seen, C.Seen);
+    EXPECT_EQ(SplitsChanged != 0, C.SplitsLeft);
+    Main.FastReplay = false;
+  }
 }
 
 TEST_F(MainCoreTest, BusyFlagKeepsASecondDrainOut) {
@@ -635,7 +708,9 @@ TEST_F(MainCoreTest, DrainIsOneTransactionAndClearRunsOutsideIt) {
   }
   Feed("2\n1|RunNr=8\n2\n1\n1\n1\n");
   Live.ProcessInString();
-  EXPECT_EQ(Depth, (std::vector<int>{1, -10, 1}));
+  // The crossing windows refresh once, after the records of the drain (the
+  // new session's), inside the drain's transaction.
+  EXPECT_EQ(Depth, (std::vector<int>{-10, 1}));
   EXPECT_EQ(SessionDatabase->TransactionDepth(), 0);
   CloseSessionDatabase();
 }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <thread>
+#include <chrono>
 
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbTable.h"
@@ -41,13 +43,36 @@ TEST(DbDatabase, FileOpensWithWriteAheadLogAndNormalSync) {
   EXPECT_EQ(Pragma(db, "synchronous"), "1");  // NORMAL
 }
 
+// Rows in several pages: 200 laps of 100 characters, each its own commit.
+void AddLaps(DbDatabase& db) {
+  db.Execute("CREATE TABLE Laps (Driver TEXT(50))");
+  for (int i = 0; i < 200; ++i) db.Execute("INSERT INTO Laps VALUES (?1)", {std::string(100, 'd')});
+}
+
 // A file with rows in several pages, closed (everything in the file).
 void WriteRows(const std::string& file) {
   ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
   DbDatabase db("W", file);
   db.Open();
-  db.Execute("CREATE TABLE Laps (Driver TEXT(50))");
-  for (int i = 0; i < 200; ++i) db.Execute("INSERT INTO Laps VALUES (?1)", {std::string(100, 'd')});
+  AddLaps(db);
+}
+
+// The commits go to the write-ahead log; the background checkpoint copies
+// them into the file itself while the database stays open, so that the close
+// (a restore's switch of sessions) has little left to copy.
+TEST(DbDatabase, CommittedRowsReachTheFileWhileItStaysOpen) {
+  TempDir dir;
+  std::string file = dir.File("session.abs");
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("VnK", file);
+  db.Open();
+  AddLaps(db);
+  const auto started = std::chrono::steady_clock::now();
+  while (std::filesystem::file_size(file) < 200 * 100 && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(std::filesystem::file_size(file), 200u * 100u);
+  EXPECT_TRUE(db.IsOpen());
+  EXPECT_EQ(Count(db, "Laps"), 200);
 }
 
 TEST(DbDatabase, OpenFailuresAreReportedWithTheirKind) {
