@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +40,18 @@ inline QApplication* EnsureWidgetApp() {
     return A;
   }();
   return App;
+}
+
+// The main() of a widget test program that runs on an X server (Xvfb, with a
+// window manager where the test needs one): the private folders, fonts and
+// style of every widget test, on the xcb platform.
+inline int RunWidgetTestsOnX11(int Argc, char** Argv) {
+  UsePrivateTestFolders();
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  QApplication App(Argc, Argv);
+  EnsureWidgetApp();
+  ::testing::InitGoogleTest(&Argc, Argv);
+  return RUN_ALL_TESTS();
 }
 
 class TWidgetTest : public ::testing::Test {

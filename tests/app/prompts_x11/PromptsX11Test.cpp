@@ -3,6 +3,7 @@
 // prompts: with the lap times, best laps, a time card and the lap chart
 // open (windows that stay on top), every box one of them asks for is the
 // topmost window of the screen, not hidden behind the window that asked.
+#include "tests/support/WidgetFixture.h"
 #include "tests/support/TestPaths.h"
 #include "tests/app/window/MainWindowFixture.h"
 
@@ -198,12 +199,4 @@ TEST_F(PromptsX11Test, EveryPromptOfTheWindowsThatStayOnTopIsTheTopmostWindow) {
 
 }  // namespace
 
-int main(int Argc, char** Argv) {
-  UsePrivateTestFolders();
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication App(Argc, Argv);
-  QApplication::setStyle("Fusion");
-  QApplication::setFont(QFont("DejaVu Sans", 9));
-  ::testing::InitGoogleTest(&Argc, Argv);
-  return RUN_ALL_TESTS();
-}
+int main(int Argc, char** Argv) { return RunWidgetTestsOnX11(Argc, Argv); }

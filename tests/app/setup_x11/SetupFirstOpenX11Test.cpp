@@ -1,6 +1,7 @@
 // The setup dialog's first open after a fresh start, on an X server (Xvfb):
 // a picture of the screen for each page, where the page is, is the page's
 // own picture (no control of another page drawn over it).
+#include "tests/support/WidgetFixture.h"
 #include "tests/support/TestPaths.h"
 #include "tests/app/window/MainWindowFixture.h"
 
@@ -59,11 +60,4 @@ TEST_F(SetupFirstOpenX11Test, EveryPageShowsOnlyItsOwnControls) {
 
 }  // namespace
 
-int main(int Argc, char** Argv) {
-  // The private folders of every widget test, on the X server's platform.
-  UsePrivateTestFolders();
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication App(Argc, Argv);
-  ::testing::InitGoogleTest(&Argc, Argv);
-  return RUN_ALL_TESTS();
-}
+int main(int Argc, char** Argv) { return RunWidgetTestsOnX11(Argc, Argv); }

@@ -3,6 +3,7 @@
 // settings: the windows the menus open have their title bars on the
 // desktop, ten closes and starts in a row give the same layout, and the
 // windows open at a close are back at the next start where they were.
+#include "tests/support/WidgetFixture.h"
 #include "tests/support/TestPaths.h"
 #include "tests/app/window/MainWindowFixture.h"
 
@@ -235,12 +236,4 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
 
 }  // namespace
 
-int main(int Argc, char** Argv) {
-  // The test folders and fonts of every widget test, on the X server.
-  UsePrivateTestFolders();
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication App(Argc, Argv);
-  EnsureWidgetApp();
-  ::testing::InitGoogleTest(&Argc, Argv);
-  return RUN_ALL_TESTS();
-}
+int main(int Argc, char** Argv) { return RunWidgetTestsOnX11(Argc, Argv); }

@@ -3,6 +3,7 @@
 // Sections" and "Sort by Individual Sections" on, every shown cell's text
 // fits its cell as the screen draws it, and the floating window shows every
 // cell. The window's picture goes to KORVANE_SCREENSHOT_DIR.
+#include "tests/support/WidgetFixture.h"
 #include "tests/support/TestPaths.h"
 #include "tests/windows/splits/SplitsFixture.h"
 
@@ -76,12 +77,4 @@ TEST_F(SplitsWidthsX11Test, PitSectionsSortedBySectionShowEveryTextWhole) {
 
 }  // namespace
 
-int main(int Argc, char** Argv) {
-  UsePrivateTestFolders();
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication App(Argc, Argv);
-  QApplication::setStyle("Fusion");
-  QApplication::setFont(QFont("DejaVu Sans", 9));
-  ::testing::InitGoogleTest(&Argc, Argv);
-  return RUN_ALL_TESTS();
-}
+int main(int Argc, char** Argv) { return RunWidgetTestsOnX11(Argc, Argv); }
