@@ -20,6 +20,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
@@ -27,8 +28,6 @@
 #include "windows/splits/core/SplitMenus.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits F2Traits() {
   TAnalysisWindow::TTraits T;
@@ -52,7 +51,7 @@ TAnalysisWindow::TTraits F2Traits() {
   return T;
 }
 
-int32_t Decimals() {
+int32_t TrapDecimals() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   return LiveSession.Decimals;
 }
@@ -108,9 +107,9 @@ TF2::TF2(TAnalysisHooks Hooks, TF2Hooks Own)
     try {
       if (Item == "mnuRefresh") Rebuild(true);
       else if (Item == "mnuSetFont") SetFont(*sgdResults);
-      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, Decimals());
+      else if (Item == "mnuPrint") mnuPrintClick(sgdResults, nullptr, TrapDecimals());
       else if (Item == "mnuSaveCSV") SaveCSV(sgdResults, nullptr);
-      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, Decimals());
+      else if (Item == "mnuCopytoClipboard") CopyToClipboard(sgdResults, nullptr, false, TrapDecimals());
       else if (Item == "mnuCopyImageToClipboard") ::CopyToClipboard(sgdResults, FHooks.Prompts);
       else if (Item == "mnuClose") mnuCloseClick();
       else toggleMenuItem(Item);
