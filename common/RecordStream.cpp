@@ -38,7 +38,7 @@ TKBReadBounds::~TKBReadBounds() { ReadBound = FPrevious; }
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kStreamReplacement = 0xFFFD;
 
 // Decodes one code point at s[i]; advances i. An ill-formed sequence gives
 // false, U+FFFD and advances one byte.
@@ -58,12 +58,12 @@ bool NextCodePoint(std::string_view s, size_t& i, char32_t& cp) {
   } else if ((b0 & 0xF8) == 0xF0) {
     extra = 3, min = 0x10000, cp = b0 & 0x07;
   } else {
-    cp = kReplacement;
+    cp = kStreamReplacement;
     ++i;
     return false;
   }
   if (i + static_cast<size_t>(extra) >= s.size()) {  // the sequence runs past the end
-    cp = kReplacement;
+    cp = kStreamReplacement;
     ++i;
     return false;
   }
@@ -71,14 +71,14 @@ bool NextCodePoint(std::string_view s, size_t& i, char32_t& cp) {
   for (int k = 1; k <= extra; ++k) {
     auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
     if ((b & 0xC0) != 0x80) {
-      cp = kReplacement;
+      cp = kStreamReplacement;
       ++i;
       return false;
     }
     v = (v << 6) | (b & 0x3F);
   }
   if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-    cp = kReplacement;
+    cp = kStreamReplacement;
     ++i;
     return false;
   }
@@ -157,7 +157,7 @@ std::string Utf16ToUtf8(const uint8_t* units, int64_t count) {
         continue;
       }
     }
-    if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;
+    if (u >= 0xD800 && u <= 0xDFFF) u = kStreamReplacement;
     AppendUtf8(out, u);
   }
   return out;

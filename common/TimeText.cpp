@@ -33,13 +33,13 @@ void AppendTwoDigits(std::string& out, int64_t v) {
   out.push_back(static_cast<char>('0' + v % 10));
 }
 
-void AppendPadded(std::string& out, int64_t v, int width) {
+void AppendZeroPadded(std::string& out, int64_t v, int width) {
   const std::string digits = std::to_string(v);
   for (int i = static_cast<int>(digits.size()); i < width; ++i) out.push_back('0');
   out += digits;
 }
 
-size_t CodePoints(std::string_view s) {
+size_t CodePointCount(std::string_view s) {
   size_t n = 0;
   for (char c : s)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
@@ -61,7 +61,7 @@ std::string_view CodePointPrefix(std::string_view s, size_t count) {
 std::string Pad(std::string_view text, int width, std::string_view fill, bool left) {
   if (width <= 0) return {};
   const size_t w = static_cast<size_t>(width);
-  const size_t len = CodePoints(text);
+  const size_t len = CodePointCount(text);
   if (len >= w) return std::string(CodePointPrefix(text, w));
   std::string out;
   out.reserve(text.size() + (w - len) * fill.size());
@@ -213,7 +213,7 @@ std::string FormatSeconds(double seconds, bool compact, int decimals, char decim
   }
   if (decimals > 0) {
     out.push_back(decimalSeparator);
-    AppendPadded(out, fraction, decimals);
+    AppendZeroPadded(out, fraction, decimals);
   }
   return out;
 }
@@ -343,7 +343,7 @@ std::string NormalizeTimeText(std::string_view text, char decimalSeparator) {
   const int64_t secs = (ms / 1000) % 60;
   AppendShortClock(out, hours, minutes, secs);
   out.push_back(decimalSeparator);
-  AppendPadded(out, ms % 1000, 3);
+  AppendZeroPadded(out, ms % 1000, 3);
   return out;
 }
 

@@ -106,9 +106,9 @@ std::string StandingsTimeText(int64_t time, int32_t timeFactor, int32_t decimals
 
 namespace {
 
-int32_t Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
+int32_t GapFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 int32_t GapDecimals() { return std::min(LiveSession.Decimals, TimeDecimals); }
-std::string TimeText(int64_t t) { return StandingsTimeText(t, Factor(), GapDecimals()); }
+std::string TimeText(int64_t t) { return StandingsTimeText(t, GapFactor(), GapDecimals()); }
 bool IsRace() { return LiveSession.RunType == "R"; }
 
 // Laps that `behind` trails `ahead` by, counting the lap `behind` is on
@@ -164,7 +164,7 @@ const TCompetitorInfo* ClassLeaderOf(const TCompetitorInfo& c) {
 
 }  // namespace
 
-TGapTextFormat ClassGapFormat() { return TGapTextFormat{Factor(), GapDecimals(), ShowMinutes, LocaleDecimalSeparator()}; }
+TGapTextFormat ClassGapFormat() { return TGapTextFormat{GapFactor(), GapDecimals(), ShowMinutes, LocaleDecimalSeparator()}; }
 
 std::string GapRecipeText(const TGapRecipe& recipe, const TGapTextFormat& format) {
   const int64_t v = recipe.Value;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kNoTime = std::numeric_limits<int32_t>::max();
+constexpr int32_t kNoScanTime = std::numeric_limits<int32_t>::max();
 
 int FilterSlot(TSectionScanFilter filter) {
   switch (filter) {
@@ -77,7 +77,7 @@ void Add(TSectionScanResult& r, int64_t time) {
 // The block minima of block b from the memo's laps.
 void RecomputeBlock(TLapScanMemo::TSection& m, size_t b) {
   std::array<int32_t, 4> mins;
-  mins.fill(kNoTime);
+  mins.fill(kNoScanTime);
   const size_t end = std::min(m.Time.size(), (b + 1) * kScanBlockLaps);
   for (size_t i = b * kScanBlockLaps; i < end; ++i)
     for (int f = 0; f < 4; ++f)
@@ -128,7 +128,7 @@ TLapScanMemo::TSection& MemoOf(TCompetitorInfo& C, int32_t s) {
     const int32_t time = pass ? C.LapTimes[i].Sections[s].SectionTime : 0;
     m.Time.push_back(time);
     m.Pass.push_back(pass);
-    if (i % kScanBlockLaps == 0) m.BlockMin.emplace_back().fill(kNoTime);
+    if (i % kScanBlockLaps == 0) m.BlockMin.emplace_back().fill(kNoScanTime);
     auto& mins = m.BlockMin.back();
     for (int f = 0; f < 4; ++f)
       if (pass & (1u << f)) mins[f] = std::min(mins[f], time);
@@ -141,7 +141,7 @@ bool IsGreen(const std::string& flag) { return !flag.empty() && flag[0] == 'G'; 
 // What lap g gives to its stint, and its time as a fastest-lap candidate.
 TStintLapSums StintSumsOf(const TCompetitorInfo& C, int32_t g, int32_t& fast) {
   TStintLapSums r;
-  fast = kNoTime;
+  fast = kNoScanTime;
   if (g <= 0 || g >= static_cast<int32_t>(C.LapTimes.size())) return r;
   const TLapTimes& lap = C.LapTimes[g];
   const TLapTimes& previous = C.LapTimes[g - 1];
@@ -160,7 +160,7 @@ TStintLapSums StintSumsOf(const TCompetitorInfo& C, int32_t g, int32_t& fast) {
     r.YellowLaps = 1;
     r.YellowSum = t32;
   }
-  if (t > 0 && t < kNoTime) fast = static_cast<int32_t>(t);
+  if (t > 0 && t < kNoScanTime) fast = static_cast<int32_t>(t);
   return r;
 }
 
@@ -196,7 +196,7 @@ void RecomputeFastBlock(TLapScanMemo& m, size_t b) {
   int32_t best = -1;
   const size_t end = std::min(m.LapFast.size(), (b + 1) * kScanBlockLaps);
   for (size_t i = b * kScanBlockLaps; i < end; ++i)
-    if (m.LapFast[i] != kNoTime && (best < 0 || m.LapFast[i] < m.LapFast[static_cast<size_t>(best)]))
+    if (m.LapFast[i] != kNoScanTime && (best < 0 || m.LapFast[i] < m.LapFast[static_cast<size_t>(best)]))
       best = static_cast<int32_t>(i);
   m.BlockFastLap[b] = best;
 }
@@ -220,14 +220,14 @@ TLapScanMemo& StintMemoOf(TCompetitorInfo& C) {
     if (!m.BlockFastLap.empty()) RecomputeFastBlock(m, m.BlockFastLap.size() - 1);
   }
   for (size_t g = m.LapFast.size(); g < settled; ++g) {
-    int32_t fast = kNoTime;
+    int32_t fast = kNoScanTime;
     TStintLapSums sums = m.StintSums.back();
     AddSums(sums, StintSumsOf(C, static_cast<int32_t>(g), fast));
     m.StintSums.push_back(sums);
     m.LapFast.push_back(fast);
     if (g % kScanBlockLaps == 0) m.BlockFastLap.push_back(-1);
     int32_t& best = m.BlockFastLap.back();
-    if (fast != kNoTime && (best < 0 || fast < m.LapFast[static_cast<size_t>(best)])) best = static_cast<int32_t>(g);
+    if (fast != kNoScanTime && (best < 0 || fast < m.LapFast[static_cast<size_t>(best)])) best = static_cast<int32_t>(g);
   }
   return m;
 }
@@ -237,7 +237,7 @@ TLapScanMemo& StintMemoOf(TCompetitorInfo& C) {
 TStintScanResult ScanStintLapsFully(const TCompetitorInfo& C, int32_t from, int32_t to) {
   TStintScanResult r;
   for (int32_t g = std::max(from, 1); g <= to && g < static_cast<int32_t>(C.LapTimes.size()); ++g) {
-    int32_t fast = kNoTime;
+    int32_t fast = kNoScanTime;
     AddSums(r.Sums, StintSumsOf(C, g, fast));
     TakeFast(r, fast, g);
   }
@@ -272,7 +272,7 @@ TStintScanResult ScanStintLaps(TCompetitorInfo& C, int32_t from, int32_t to) {
   }
   // The newer laps, read from the car.
   for (int32_t g = std::max(first, kept); g <= last; ++g) {
-    int32_t fast = kNoTime;
+    int32_t fast = kNoScanTime;
     AddSums(r.Sums, StintSumsOf(C, g, fast));
     TakeFast(r, fast, g);
   }
@@ -311,7 +311,7 @@ TSectionScanResult ScanSectionLaps(TCompetitorInfo& C, int32_t s, TSectionScanFi
     const size_t b = static_cast<size_t>(i) / kScanBlockLaps;
     if ((i + 1) % kScanBlockLaps == 0 || i + 1 == memorised) {
       const int32_t least = m.BlockMin[b][slot];
-      if (least == kNoTime || !BelowLimit(projection, least)) {
+      if (least == kNoScanTime || !BelowLimit(projection, least)) {
         i = static_cast<int32_t>(b * kScanBlockLaps) - 1;
         continue;
       }

@@ -95,7 +95,7 @@ class TLiveValuesGuard {
   uint8_t FSplits = 0, FLaps = 0, FBestLaps = 0, FClasses = 0;
 };
 
-int64_t Factor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
+int64_t ReplayFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 
 // The flag period in force at T: the last one that began (elapsed time not 0)
 // at or before T; when none did, the last of the leading periods that begin
@@ -113,7 +113,7 @@ int64_t PeriodAt(int64_t T) {
 }
 
 void CutSession(TSessionInfo& S, int64_t T) {
-  const double k = double(Factor());
+  const double k = double(ReplayFactor());
   S.ElapsedSeconds = double(T) / 1000.0 / k;
   S.RaceTime = FormatSeconds(S.ElapsedSeconds, true, S.Decimals);
 

@@ -19,14 +19,14 @@
 
 namespace {
 
-int64_t TimeFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
-int64_t OneHour() { return TimeFactor() * 3600000; }
+int64_t BestsTimeFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
+int64_t OneHour() { return BestsTimeFactor() * 3600000; }
 
 int32_t SectionCount() { return static_cast<int32_t>(TrackData.SectionList.size()); }
 
 bool IsStandard(const std::string& type) { return type.find('S') != std::string::npos; }
 
-void GrowSections(TLapTimes& lap, size_t n) {
+void GrowBestSections(TLapTimes& lap, size_t n) {
   if (lap.Sections.size() < n) lap.Sections.resize(n);
 }
 
@@ -61,7 +61,7 @@ int64_t OptimalLapTime(const TLapTimes& bests) { return SumStandardSections(best
 
 void UpdateBestSection(TCompetitorInfo& C, int32_t s) {
   const int32_t n = SectionCount();
-  GrowSections(SessionBestSectors, n);
+  GrowBestSections(SessionBestSectors, n);
   if (s < 0 || s >= static_cast<int32_t>(C.BestSectors.Sections.size())) return;
   const TSectionTimes& best = C.BestSectors.Sections[s];
   const int32_t b = best.SectionTime;
@@ -79,7 +79,7 @@ void UpdateBestSection(TCompetitorInfo& C, int32_t s) {
 
   if (C.ClassIndex >= 0 && C.ClassIndex < static_cast<int32_t>(ClassList.size())) {
     TLapTimes& cls = ClassList[C.ClassIndex].BestSectors;
-    GrowSections(cls, n);
+    GrowBestSections(cls, n);
     if (s >= static_cast<int32_t>(cls.Sections.size()) || b <= 0) return;
     TSectionTimes& entry = cls.Sections[s];
     const int64_t minimum = MinimumTimeOf(s);
@@ -176,7 +176,7 @@ void RecalcSectionBests() {
   TLapTimes TCompetitorInfo::*const records[] = {&TCompetitorInfo::BestLap, &TCompetitorInfo::BestSectors,
                                                  &TCompetitorInfo::BestRollingLap};
   for (auto record : records) {
-    for (auto& car : LiveCompetitors) GrowSections(car.*record, n);
+    for (auto& car : LiveCompetitors) GrowBestSections(car.*record, n);
     for (size_t d = 0; d < n; ++d) {
       for (size_t c = 0; c < cars; ++c) {
         TSectionTimes& e = (LiveCompetitors[c].*record).Sections[d];
@@ -530,7 +530,7 @@ void RefreshSectionBests() {
     // memo kept for it.
     for (const size_t c : readCars) {
       TLapTimes& lap = LiveCompetitors[c].*record;
-      GrowSections(lap, n);
+      GrowBestSections(lap, n);
       // The differences size the car's records to the track.
       const uint8_t bit = static_cast<uint8_t>(1u << r);
       if (lap.Sections.size() != n) carChanged[c] |= bit;

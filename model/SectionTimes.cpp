@@ -45,9 +45,9 @@ ISectionLog* WritableSectionLog() {
   return log && log->Writable() ? log : nullptr;
 }
 
-int64_t TimeFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
+int64_t SectionTimeFactor() { return TimeFactorOrOne(LiveSession.TimeFactor); }
 
-bool BeginsWithAny(const std::string& text, const char* letters) {
+bool SectionBeginsWithAny(const std::string& text, const char* letters) {
   return !text.empty() && std::string_view(letters).find(text[0]) != std::string_view::npos;
 }
 
@@ -85,7 +85,7 @@ void ApplyPersonalBest(TCompetitorInfo& C, int32_t s, const TSectionTimes& T, in
     const int32_t prev = M - 1;
     if (prev >= static_cast<int32_t>(C.LapTimes.size()) || std::as_const(C.LapTimes)[prev].LapStatus != "T") return;
   }
-  if (T.SectionTime < 1 || !BeginsWithAny(T.TrackStatus, "GKWY")) return;
+  if (T.SectionTime < 1 || !SectionBeginsWithAny(T.TrackStatus, "GKWY")) return;
   if (s >= static_cast<int32_t>(C.BestSectors.Sections.size())) C.BestSectors.Sections.resize(s + 1);
   TSectionTimes& best = C.BestSectors.Sections[s];
   if (best.SectionTime != 0 && best.SectionTime <= T.SectionTime) return;
@@ -161,7 +161,7 @@ void WriteEndRow(const TCompetitorInfo& C, const TSectionData& sec, const TSecti
   row.TransponderID = C.TransponderID;
   row.Section = sec.Name;
   int64_t elapsed = X.TOD - LiveSession.StartTime;
-  if (elapsed < 0) elapsed += TimeFactor() * kDayMs;
+  if (elapsed < 0) elapsed += SectionTimeFactor() * kDayMs;
   row.ElapsedTime = elapsed;
   row.TOD = X.TOD;
   row.SectionTime = E.SectionTime;
@@ -192,10 +192,10 @@ void WriteLateStartRow(const TCompetitorInfo& C, const TSectionData& sec, const 
   row.TransponderID = C.TransponderID;
   row.Section = sec.Name;
   if (LiveSession.StartDateTime > 0)
-    row.ElapsedTime = Trunc((X.CrossingDateTime - LiveSession.StartDateTime) * 86400000.0 * TimeFactor());
+    row.ElapsedTime = Trunc((X.CrossingDateTime - LiveSession.StartDateTime) * 86400000.0 * SectionTimeFactor());
   // The car's last line time is held in seconds of the day; the row stores
   // time units like every other TOD column.
-  const int64_t tod = RoundHalfEven(C.Live.LastLineTime * 1000.0 * TimeFactor());
+  const int64_t tod = RoundHalfEven(C.Live.LastLineTime * 1000.0 * SectionTimeFactor());
   if (tod < 2147483647) row.TOD = tod;
   row.SectionTime = S.SectionTime;
   row.Lap = lap;
@@ -223,7 +223,7 @@ void StartBranch(TCompetitorInfo& C, int32_t s, const TSectionData& sec, const T
   S.SectionRank = X.SectionRank;
   if (S.TOD == 0) S.TOD = X.TOD;
 
-  if (sec.Name == PitSectionName && LiveSession.ElapsedSeconds > 0 && BeginsWithAny(X.TrackStatus, "GRY")) {
+  if (sec.Name == PitSectionName && LiveSession.ElapsedSeconds > 0 && SectionBeginsWithAny(X.TrackStatus, "GRY")) {
     size_t k = 0;
     while (k < C.PitStopList.size() && C.PitStopList[k].Lap != L) ++k;
     if (k == C.PitStopList.size()) {
@@ -276,8 +276,8 @@ void PitExit(TCompetitorInfo& C, TSectionTimes& E, const TCrossingInfo& X, int32
   if (E.StartElapsed < P.EndElapsed) {
     P.SectionTime = P.EndElapsed - E.StartElapsed;
   } else if (P.EndDateTime > P.StartDateTime) {
-    int64_t t = Trunc((P.EndDateTime - P.StartDateTime) * 86400000.0 * TimeFactor());
-    if (static_cast<double>(t) > LiveSession.ElapsedSeconds * 1000.0 * TimeFactor()) t = 0;
+    int64_t t = Trunc((P.EndDateTime - P.StartDateTime) * 86400000.0 * SectionTimeFactor());
+    if (static_cast<double>(t) > LiveSession.ElapsedSeconds * 1000.0 * SectionTimeFactor()) t = 0;
     P.SectionTime = static_cast<int32_t>(t);
   }
   if (P.Lap == 0) P.Lap = Lp;
@@ -328,7 +328,7 @@ void EndBranch(TCompetitorInfo& C, int32_t s, const TSectionData& sec, const TCr
   } else {
     E.SectionTime = SpanOf(E.StartElapsed, E.EndElapsed);
     NoteSectionEntry(C, Lp, s);
-    if (sec.Name == PitSectionName && LiveSession.ElapsedSeconds > 0 && BeginsWithAny(LiveSession.TrackStatus, "GRY"))
+    if (sec.Name == PitSectionName && LiveSession.ElapsedSeconds > 0 && SectionBeginsWithAny(LiveSession.TrackStatus, "GRY"))
       PitExit(C, E, X, Lp);
     UpdateAverageSectionTimes(C, s);
     WriteEndRow(C, sec, C.LapTimes[Lp].Sections[s], X, Lp);

@@ -32,7 +32,7 @@ bool TeamCarRecordsDeferred = false;
 
 namespace {
 
-bool StartsWith(const std::string& text, char c) { return !text.empty() && text[0] == c; }
+bool TrackOrderStartsWith(const std::string& text, char c) { return !text.empty() && text[0] == c; }
 
 // Exact text test with the length known at compile time (no library call).
 template <size_t N>
@@ -178,7 +178,7 @@ void UpdateTrackOrder(bool mergePitLane) {
   const bool race = ViewSession.RunType == "R" && overall.size() > 1;
   const bool unflagged = ViewSession.TrackStatus == "U";
   const bool leaderHasLap = overall.size() > 1 && overall[1].Value >= 1;
-  const bool yellow = StartsWith(ViewSession.TrackStatus, 'Y');
+  const bool yellow = TrackOrderStartsWith(ViewSession.TrackStatus, 'Y');
 
   CombinedOrder.assign(1, TScoreboard{});
   CombinedOrder.reserve(TrackOrder.size() + PitOrder.size() - 1);
@@ -296,9 +296,9 @@ int32_t BiggestMover() {
 
 int32_t LastCarOnLeadLap() {
   const auto qualifies = [](const TCompetitorInfo& c) {
-    return c.Status == "Active" && !c.Live.LastLineName.empty() && !StartsWith(c.Live.LastLineName, 'P') &&
-           c.ClassName != "Safety" && !c.TrackStatus.empty() && !StartsWith(c.TrackStatus, 'K') &&
-           !StartsWith(c.TrackStatus, 'C');
+    return c.Status == "Active" && !c.Live.LastLineName.empty() && !TrackOrderStartsWith(c.Live.LastLineName, 'P') &&
+           c.ClassName != "Safety" && !c.TrackStatus.empty() && !TrackOrderStartsWith(c.TrackStatus, 'K') &&
+           !TrackOrderStartsWith(c.TrackStatus, 'C');
   };
   const int64_t last = int64_t(TrackOrder.size()) - 1;
   // Scans downward from a slot to slot 1, stopping at a slot without a car.

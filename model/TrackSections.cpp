@@ -37,7 +37,7 @@ namespace {
 // Length of the pit-lane section added when the track has none: 200 m.
 constexpr double kDefaultPitLaneMiles = 0.1242742384474668;
 
-bool HasLetter(const std::string& type, char letter) { return type.find(letter) != std::string::npos; }
+bool TrackHasLetter(const std::string& type, char letter) { return type.find(letter) != std::string::npos; }
 
 void ResetCrossingState(TTimeLine& line) {
   line.NewCrossing = true;
@@ -83,7 +83,7 @@ bool MadeOf(const TNameIndex& index, const List& list, First first, Second secon
   return true;
 }
 
-const std::string& LineName(const TTimeLine& l) { return l.Name; }
+const std::string& TimeLineName(const TTimeLine& l) { return l.Name; }
 const std::string& LoopName(const TTimeLine& l) { return l.AKSLoopName; }
 const std::string& SectionName(const TSectionData& s) { return s.Name; }
 const std::string& AliasName(const TSectionData& s) { return s.Alias; }
@@ -91,7 +91,7 @@ const std::string& AliasName(const TSectionData& s) { return s.Alias; }
 // At the start of a build: the indexes stand while their lists are as they
 // were made.
 void CheckIndexes() {
-  if (!MadeOf(LineIndex, TrackData.TimeLines, LineName, LoopName)) LinesChanged();
+  if (!MadeOf(LineIndex, TrackData.TimeLines, TimeLineName, LoopName)) LinesChanged();
   if (!MadeOf(SectionIndex, TrackData.SectionList, SectionName, AliasName)) SectionsChanged();
 }
 
@@ -384,7 +384,7 @@ void PlaceIntermediateSections() {
   for (const int32_t n : IntermediateNumbers(TrackData.SSections)) {
     int32_t k = Section("S" + TwoDigits(n));
     if (k < 0) k = Section("IM" + std::to_string(n));
-    if (k < 0 || !HasLetter(TrackData.SectionList[k].SectionType, 'S')) continue;
+    if (k < 0 || !TrackHasLetter(TrackData.SectionList[k].SectionType, 'S')) continue;
     const std::string startLine = TrackData.SectionList[k].StartLine;
     const std::string endLine = TrackData.SectionList[k].EndLine;
     MakeTrackLine(Line(startLine, true), &total);
@@ -569,7 +569,7 @@ void PlaceAccelerationLane() {
 // Step 15: custom sections are measured between their lines.
 void MeasureCustomSections(double lapLength) {
   for (TSectionData& s : TrackData.SectionList) {
-    if (SkippedName(s.Name) || !HasLetter(s.SectionType, 'C')) continue;
+    if (SkippedName(s.Name) || !TrackHasLetter(s.SectionType, 'C')) continue;
     const int32_t start = Line(s.StartLine, false);
     const int32_t end = Line(s.EndLine, false);
     if (!ValidLine(start) || !ValidLine(end)) continue;
@@ -921,7 +921,7 @@ void BuildTrack(bool deferLaps) {
   CentrePitLane();
 
   for (const TSectionData& s : TrackData.SectionList)
-    if (HasLetter(s.SectionType, 'T')) TrackData.SpeedTraps.push_back(s);
+    if (TrackHasLetter(s.SectionType, 'T')) TrackData.SpeedTraps.push_back(s);
   std::stable_sort(TrackData.SpeedTraps.begin(), TrackData.SpeedTraps.end(), SectionBefore);
 
   SortTimeLines(lapLength);
@@ -1017,10 +1017,10 @@ void LoadCustomSections() {
     for (int32_t i = 0; i <= n; ++i) {
       const std::string name = Trim(definition.ReadString("Sections", "Section_" + std::to_string(i), ""));
       if (name.empty()) continue;
-      if (!HasLetter(definition.ReadString(name, "Type", ""), 'C')) continue;
+      if (!TrackHasLetter(definition.ReadString(name, "Type", ""), 'C')) continue;
       const int32_t existing = FindSection(name);
       if (existing >= 0) {
-        if (HasLetter(TrackData.SectionList[existing].SectionType, 'L'))
+        if (TrackHasLetter(TrackData.SectionList[existing].SectionType, 'L'))
           TrackData.SectionList[existing].SectionType = "C";
         continue;
       }

@@ -16,9 +16,9 @@
 
 namespace {
 
-bool StartsWith(const std::string& text, char c) { return !text.empty() && text[0] == c; }
+bool ViewStartsWith(const std::string& text, char c) { return !text.empty() && text[0] == c; }
 
-bool RunningOn(const TCompetitorInfo& c) { return !c.TrackStatus.empty() && !StartsWith(c.TrackStatus, 'K'); }
+bool RunningOn(const TCompetitorInfo& c) { return !c.TrackStatus.empty() && !ViewStartsWith(c.TrackStatus, 'K'); }
 
 bool IsTeamCar(const TCompetitorInfo& c) { return c.Number == TeamCarInfo.Number; }
 
@@ -32,7 +32,7 @@ void UpdateRollingAverage(TCompetitorInfo& c) {
   const TLapTimesArray& laps = c.LapTimes;
   const auto green = [&laps](int32_t i) {
     const TLapTimes& lap = laps[i];
-    return StartsWith(lap.TrackStatus, 'G') && lap.LapStatus == "T";
+    return ViewStartsWith(lap.TrackStatus, 'G') && lap.LapStatus == "T";
   };
   for (int32_t i = c.Laps; i >= 1 && taken < LapsToAverage; --i) {
     if (size_t(i) >= laps.size()) continue;
@@ -194,7 +194,7 @@ void BuildQRollingAverageOrder() {
   for (size_t i = 0; i < cars.size(); ++i) {
     TCompetitorInfo& c = cars[i];
     const bool ranked =
-        !c.CarNumber.empty() && !(c.ElapsedTime < 0 && StartsWith(c.Status, 'I')) && !StartsWith(c.Number, 'P');
+        !c.CarNumber.empty() && !(c.ElapsedTime < 0 && ViewStartsWith(c.Status, 'I')) && !ViewStartsWith(c.Number, 'P');
     if (!ranked) {
       c.QualifyingPosition = 0;
       continue;

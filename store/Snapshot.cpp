@@ -215,7 +215,7 @@ bool ReadSnapshot(TStream& stream, TLoadedSnapshot& loaded, std::string* error) 
 }
 
 // Lap lists sorted by time, the average lap and the second best lap.
-void RebuildLapLists(TCompetitorInfo& c) {
+void RebuildSnapshotLapLists(TCompetitorInfo& c) {
   if (c.LapTimes.empty()) return;
   BuildLapTimeOrder(c.LapsByTime, c.LapTimes);
   c.AverageLapTime = AverageLapTime(c.LapTimes);
@@ -260,7 +260,7 @@ void RebuildAfterLoad(TLoadedSnapshot& loaded, bool saveCrossings, TSessionLoadU
 
   for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
     TCompetitorInfo& c = LiveCompetitors[i];
-    RebuildLapLists(c);
+    RebuildSnapshotLapLists(c);
     UpdateSectionTimes(c, -1);
   }
   Guarded([] { RecalcAllSectionBests(); });

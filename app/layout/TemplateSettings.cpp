@@ -48,7 +48,7 @@ bool IsFolder(const std::string& Path) {
   return !Path.empty() && std::filesystem::is_directory(Path, E);
 }
 
-bool IsFile(const std::string& Path) {
+bool IsExistingFile(const std::string& Path) {
   std::error_code E;
   return !Path.empty() && std::filesystem::is_regular_file(Path, E);
 }
@@ -96,7 +96,7 @@ void ReadTemplateMapFiles(const IniFile& Ini, const std::function<std::string()>
   if (!IsFolder(Folder)) Folder = RegistryMapPath ? RegistryMapPath() : std::string();
   S.MapsFolder = WithSlash(Folder);
   if (S.TrackMapFile.empty()) S.TrackMapFile = Ini.ReadString("TrackMap", "filename", "");
-  if (!IsFile(S.TrackMapFile))
+  if (!IsExistingFile(S.TrackMapFile))
     S.TrackMapFile = S.MapsFolder + FileNamePart(Ini.ReadString("TrackMap", "filename", S.TrackMapFile));
 }
 

@@ -178,7 +178,7 @@ bool MakeFolder(const std::string& Path) {
   return IsFolder(Path);
 }
 
-std::string WithSeparator(std::string Folder) {
+std::string WithTrailingSeparator(std::string Folder) {
   if (!Folder.empty() && Folder.back() != '/') Folder += '/';
   return Folder;
 }
@@ -186,9 +186,9 @@ std::string WithSeparator(std::string Folder) {
 // The folder named by the file, made when missing; else the data folder's
 // own subfolder, made the same way; else the data folder.
 std::string FolderRule(const std::string& Text, const char* Fallback) {
-  const std::string Folder = WithSeparator(Text);
+  const std::string Folder = WithTrailingSeparator(Text);
   if (MakeFolder(Folder)) return Folder;
-  const std::string Data = WithSeparator(DataFolder);
+  const std::string Data = WithTrailingSeparator(DataFolder);
   if (MakeFolder(Data + Fallback)) return Data + Fallback;
   return DataFolder;
 }
@@ -491,7 +491,7 @@ void CaptureModelSettings(TMainSettings& S) {
 
 void ApplySettingsToInput(const TMainSettings& S, TInputSettings& Input) {
   Input.LogFolder = S.LogFolder;
-  Input.DataFolder = WithSeparator(DataFolder);
+  Input.DataFolder = WithTrailingSeparator(DataFolder);
 }
 
 const ArrayOfHeatMap& FixedHeatMap() {

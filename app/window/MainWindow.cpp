@@ -1,5 +1,6 @@
 #include "app/window/MainWindow.h"
 
+#include "platform/ui/QtText.h"
 #include "windows/frame/host/services/AlertWindow.h"
 #include "app/window/ShellHost.h"
 
@@ -104,7 +105,6 @@ namespace {
 
 constexpr const char* kAppTitle = "Korvane V&K Analysis Module (ORVA Vestral)";
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 std::string WithoutExtension(const std::string& Path) {
   std::filesystem::path P(Path);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Exists(const std::string& Path) {
+bool LogFileExists(const std::string& Path) {
   std::error_code Ec;
   return fs::is_regular_file(Path, Ec);
 }
@@ -53,10 +53,10 @@ bool SetServer(TFtpSettings& Ftp, const std::string& Server) {
 std::string LoggingConfigPath() {
   if (!SettingsBase.empty()) {
     const std::string Beside = WithExtension(SettingsBase, "_logging.config");
-    if (Exists(Beside)) return Beside;
+    if (LogFileExists(Beside)) return Beside;
   }
   const std::string InData = DataFolder + "logging.config";
-  return Exists(InData) ? InData : std::string();
+  return LogFileExists(InData) ? InData : std::string();
 }
 
 std::optional<TUploadJob> PrepareLogUpload(const std::string& LogPath, const std::string& ExtraFile,

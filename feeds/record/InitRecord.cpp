@@ -45,7 +45,7 @@ int32_t FullYear(int32_t year, size_t digits) {
 }
 
 // Day/month/two-digit year, as the timing system writes it.
-bool ReadFeedDate(const std::string& text, TDateTime& value) {
+bool ReadInitFeedDate(const std::string& text, TDateTime& value) {
   int32_t d, m, y;
   if (!SplitDate(text, d, m, y)) return false;
   const size_t yearDigits = Trim(text.substr(text.rfind('/') + 1)).size();
@@ -86,7 +86,7 @@ std::string TRMON::ReadInitRecord(const std::string& record) {
     if (c == ' ') c = '/';
 
   TDateTime date = 0;
-  bool readable = ReadFeedDate(dateText, date);
+  bool readable = ReadInitFeedDate(dateText, date);
   if (readable && std::floor(date) > std::floor(Today()) + 1) {
     TDateTime local = 0;
     if (ReadLocalDate(dateText, local)) date = local;

@@ -35,9 +35,9 @@
 
 namespace {
 
-bool Begins(const std::string& text, char letter) { return !text.empty() && text[0] == letter; }
+bool PassingBegins(const std::string& text, char letter) { return !text.empty() && text[0] == letter; }
 
-bool BeginsAny(const std::string& text, const char* letters) {
+bool PassingBeginsAny(const std::string& text, const char* letters) {
   return !text.empty() && std::string_view(letters).find(text[0]) != std::string_view::npos;
 }
 
@@ -74,7 +74,7 @@ void SizeSections(TLapTimes& lap) {
 bool YellowLap(int32_t lap) {
   if (lap < 0 || static_cast<size_t>(lap) >= PerLapOrder.size()) return false;
   const std::vector<TLapInfo>& order = PerLapOrder[lap];
-  return order.size() > 1 && Begins(order[1].TrackStatus, 'Y');
+  return order.size() > 1 && PassingBegins(order[1].TrackStatus, 'Y');
 }
 
 // Fuel used per lap: laps without a lap time since the last pit stop get
@@ -108,8 +108,8 @@ void KeepFuel(TCompetitorInfo& car) {
   }
 
   const std::string& flag = LiveSession.TrackStatus;
-  const bool green = BeginsAny(flag, "GWK") && current >= 1 &&
-                     (current == 1 || (lapAt(current - 1) && Begins(lapAt(current - 1)->TrackStatus, 'G'))) &&
+  const bool green = PassingBeginsAny(flag, "GWK") && current >= 1 &&
+                     (current == 1 || (lapAt(current - 1) && PassingBegins(lapAt(current - 1)->TrackStatus, 'G'))) &&
                      car.FuelEconomyGreen > 0;
   double economy = 0;
   if (green) {
@@ -159,7 +159,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
   int64_t elapsed = TimeTextToMs(NextToken(line, delimiter), '.');
   if (number.empty() || rmon::SkippedNumber(number)) return -1;
   const std::string flag = LiveSession.TrackStatus;
-  if (lapTime + elapsed < 1 && (flag.empty() || Begins(flag, 'U'))) return -1;
+  if (lapTime + elapsed < 1 && (flag.empty() || PassingBegins(flag, 'U'))) return -1;
 
   const int32_t index = FindCompetitor(number, -1, true, -1, false);
   if (!rmon::ValidCar(index)) return -1;
@@ -201,7 +201,7 @@ int32_t TRMON::ReadPassingRecord(const std::string& record) {
 
   // The session's start time follows from a passing at the finish line.
   const TDateTime crossing = car.Live.LastCrossingDateTime;
-  if (car.Live.LastLineName == TrackData.ControlLine && BeginsAny(flag, "GY") &&
+  if (car.Live.LastLineName == TrackData.ControlLine && PassingBeginsAny(flag, "GY") &&
       TimeOf(crossing) * 86400.0 > static_cast<double>(LiveSession.FeedTimeOfDay) / 1000.0 - 5) {
     int64_t start = (RoundHalfEven(crossing * 86400000.0 * k) % day) - elapsed;
     if (start < 0) start += day;

@@ -20,9 +20,9 @@ using namespace aks;
 
 namespace {
 
-std::string Indented(const TJson* value) { return value ? value->ToString(true, false, 2) : "null"; }
+std::string ChannelIndented(const TJson* value) { return value ? value->ToString(true, false, 2) : "null"; }
 
-void MemoLine(TAKSContext& aks, const std::string& text) { aks.AKSResult += text + "\r\n"; }
+void ChannelMemoLine(TAKSContext& aks, const std::string& text) { aks.AKSResult += text + "\r\n"; }
 
 // The memo line of a channel value that is no object.
 std::string ScalarLine(const TJson* value) {
@@ -90,7 +90,7 @@ void ForEachPosition(IAKSClient& Client, const TJsonObject& cars, Apply apply) {
     const std::optional<TPosition> p = ReadPosition(value);
     if (!p) {
       aks.WriteError("ERROR processing gps, not array of gps locations:");
-      aks.WriteError(Indented(value));
+      aks.WriteError(ChannelIndented(value));
       continue;
     }
     apply(*car, *p);
@@ -106,7 +106,7 @@ void processweather(IAKSClient& Client, const TJson* value) {
   Client.Stamps().weatherTimestamp = Client.NowStamp();
   const TJsonObject* weather = AsObject(value);
   if (!weather) {
-    MemoLine(aks, ScalarLine(value));
+    ChannelMemoLine(aks, ScalarLine(value));
     return;
   }
   for (int32_t m = 0; m < weather->MemberCount(); ++m) {
@@ -150,7 +150,7 @@ void ProcessWeatherData(IAKSClient& Client, const TJson* value, bool live) {
       direction = Decimal(v);
     else if (name == "ambientTemperature" || name == "trackTemperature" || name == "pressure" || name == "windSpeed") {
     } else {
-      aks.WriteParsed("Unknown Weather message:" + name + " - " + Indented(v));
+      aks.WriteParsed("Unknown Weather message:" + name + " - " + ChannelIndented(v));
     }
   }
   TSessionInfo& s = LiveSession;
@@ -176,7 +176,7 @@ void processraceControl(IAKSClient& Client, const TJson* value) {
   aks.AKSProcessingChannel = "raceControl";
   const TJsonObject* rc = AsObject(value);
   if (!rc) {
-    MemoLine(aks, ScalarLine(value));
+    ChannelMemoLine(aks, ScalarLine(value));
     return;
   }
   for (int32_t m = 0; m < rc->MemberCount(); ++m) {
@@ -187,7 +187,7 @@ void processraceControl(IAKSClient& Client, const TJson* value) {
         for (int32_t i = 0; i < messages->MemberCount(); ++i)
           if (AsObject(messages->GetMemberValue(i))) ProcessRCMessage(Client, messages->GetMemberValue(i));
     } else {
-      MemoLine(aks, "Unknown raceControl message:" + name + "=" + Indented(v));
+      ChannelMemoLine(aks, "Unknown raceControl message:" + name + "=" + ChannelIndented(v));
     }
   }
 }
@@ -233,7 +233,7 @@ void ProcessRCMessage(IAKSClient& Client, const TJson* value) {
       rc.GroupText = TextOf(v);
     } else if (name == "blink" || name == "isNull") {
     } else {
-      MemoLine(aks, "Unknown Message field:" + name + "=" + Indented(v));
+      ChannelMemoLine(aks, "Unknown Message field:" + name + "=" + ChannelIndented(v));
     }
   }
   if (rc.When > 0) Client.RaiseNewMessage(rc);

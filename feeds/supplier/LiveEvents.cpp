@@ -37,12 +37,12 @@ using namespace aks;
 
 namespace {
 
-constexpr int64_t kDayMs = 86400000;
+constexpr int64_t kEventDayMs = 86400000;
 
-std::string Indented(const TJson* value) { return value ? value->ToString(true, false, 2) : "null"; }
+std::string EventIndented(const TJson* value) { return value ? value->ToString(true, false, 2) : "null"; }
 
 void UnknownMember(TAKSContext& aks, const std::string& name, const TJson* value) {
-  aks.WriteParsed("Unknown timing.liveEvents message:" + name + " - " + Indented(value));
+  aks.WriteParsed("Unknown timing.liveEvents message:" + name + " - " + EventIndented(value));
 }
 
 // Session time (ms) of a local date-time, 0 while the start is not known.
@@ -58,7 +58,7 @@ void AdvanceElapsedSeconds(TDateTime t) {
 }
 
 // The session time as a 32-bit field value.
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t ClampEvent32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 TLapTimes& LapRecord(TCompetitorInfo& car, int32_t lap) {
   if (!rmon::RoomForLap(car, lap)) throw ESupplierConvertError("no room for lap " + std::to_string(lap));
@@ -132,7 +132,7 @@ std::string CrossLine(TCompetitorInfo& car, int32_t i, int64_t todMs, TDateTime 
   car.Live.EstimateTime = Now();
   line.LastCar = car.Number;
   line.LastCrossingTOD = todMs;
-  if (LiveSession.StartDateTime > 0) line.LastCrossingElapsed = Clamp32(SessionMs(t));
+  if (LiveSession.StartDateTime > 0) line.LastCrossingElapsed = ClampEvent32(SessionMs(t));
   line.NewCrossing = true;
   return prior;
 }
@@ -232,7 +232,7 @@ void FinishLine(IAKSClient& Client, const TJsonObject& event) {
   x.t = t;
   x.i = TrackData.ControlLineIndex;
   x.L = TrackData.ControlLine;
-  x.E = Clamp32(car->ElapsedTime);
+  x.E = ClampEvent32(car->ElapsedTime);
   x.S = car->LapStatus;
   x.W = 0;
   x.OrderLine = x.i;
@@ -282,7 +282,7 @@ void LoopEvent(IAKSClient& Client, const TJsonObject& event) {
     x.t = t;
     x.i = i;
     x.L = name;
-    x.E = LiveSession.StartDateTime > 0 ? Clamp32(SessionMs(t)) : accum;
+    x.E = LiveSession.StartDateTime > 0 ? ClampEvent32(SessionMs(t)) : accum;
     x.S = "T";
     x.W = accum;
     x.OrderLine = k;
@@ -314,7 +314,7 @@ void GuardedEvent(TAKSContext& aks, const char* text, const TJson* value, Handle
     handle();
   } catch (const std::exception&) {
     aks.WriteError(text);
-    aks.WriteError(Indented(value));
+    aks.WriteError(EventIndented(value));
   }
 }
 
@@ -325,9 +325,9 @@ int32_t GapOnTrackMs(int64_t todMs, int64_t lastTodMs) {
   int64_t gap = todMs - lastTodMs;
   // Only a crossing far below the line's last is one after midnight; an
   // equal or slightly late time of day is no gap.
-  if (gap < -kDayMs / 2) gap += kDayMs;
+  if (gap < -kEventDayMs / 2) gap += kEventDayMs;
   if (gap <= 0) return 0;
-  return Clamp32(gap);
+  return ClampEvent32(gap);
 }
 
 void ApplyLineCrossing(IAKSClient& Client, TCompetitorInfo& car, const TAKSCrossing& x) {

@@ -192,7 +192,7 @@ struct TLookup {
 
 // The car's lap record at index lap, the list grown to hold it; nullptr for
 // a lap below 0 or beyond what the live lists may hold.
-TLapTimes* LapRecord(TCompetitorInfo& car, int32_t lap) {
+TLapTimes* StandingsLapRecord(TCompetitorInfo& car, int32_t lap) {
   if (lap < 0) return nullptr;
   if (lap > kMaxLap || !rmon::RoomForLap(car, lap)) {
     throw ESupplierConvertError("lap " + std::to_string(lap) + " is beyond the laps a session holds");
@@ -261,7 +261,7 @@ void ReadParticipant(TAKSContext& aks, const std::string& key, const TJsonObject
   step("Error processing participant LastLap (", [&] {
     const TJsonObject* last = AsObject(look(p, "lastLap"));
     if (!last) return;
-    TLapTimes* lap = LapRecord(car, car.CurrentLap - 1);
+    TLapTimes* lap = StandingsLapRecord(car, car.CurrentLap - 1);
     if (!lap) return;
     if (const TJson* v = look(*last, "dayTime")) lap->TimeStamp = FeedTimeToLocal(JsonInt64(v), LiveSession.UtcOffset);
     if (const TJson* v = look(*last, "time")) {
@@ -306,12 +306,12 @@ void ReadParticipant(TAKSContext& aks, const std::string& key, const TJsonObject
   });
   step("Error processing participant LastSectors (", [&] {
     if (const TJson* v = AsObject(look(p, "lastSectors"))) {
-      if (TLapTimes* lap = LapRecord(car, car.CurrentLap)) ProcessSectors(aks, *lap, v);
+      if (TLapTimes* lap = StandingsLapRecord(car, car.CurrentLap)) ProcessSectors(aks, *lap, v);
     }
   });
   step("Error processing participant LoopSectors (", [&] {
     if (const TJson* v = AsObject(look(p, "loopSectors"))) {
-      if (TLapTimes* lap = LapRecord(car, car.CurrentLap)) ProcessLoopSectors(aks, *lap, v);
+      if (TLapTimes* lap = StandingsLapRecord(car, car.CurrentLap)) ProcessLoopSectors(aks, *lap, v);
     }
   });
 }

@@ -17,7 +17,7 @@ using dbinternal::Step;
 
 namespace {
 
-const DbValue kNullValue;
+const DbValue kNullTableValue;
 
 std::string Trim(const std::string& text) {
   size_t begin = 0, end = text.size();
@@ -1089,9 +1089,9 @@ void DbTable::ReadEditValue(int column) {
 
 const DbValue& DbTable::ValueAt(int column) {
   if (column < 0 || column >= static_cast<int>(columns_.size())) throw DbError("Field out of range");
-  if (!Active()) return kNullValue;
+  if (!Active()) return kNullTableValue;
   if (state_ == DbState::Browse) {
-    if (!hasCurrent_) return kNullValue;
+    if (!hasCurrent_) return kNullTableValue;
     if (!bufferValid_ || bufferId_ != currentId_ || bufferStamp_ != Stamp()) LoadBuffer();
   } else if (state_ == DbState::Edit && editPartial_ && !modified_[column] && !known_[column]) {
     ReadEditValue(column);

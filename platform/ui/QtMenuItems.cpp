@@ -1,4 +1,5 @@
 #include "platform/ui/QtMenuItems.h"
+#include "platform/ui/QtText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -8,7 +9,6 @@
 
 
 namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 std::string S(const QString& Q) { return Q.toStdString(); }
 TMenuItem Id(const QObject* O) { return reinterpret_cast<TMenuItem>(O); }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/QtPrompts.h"
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtText.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -13,7 +14,6 @@
 #include <QPrinter>
 
 namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 QMessageBox::Icon IconOf(TMessageKind Kind) {
   switch (Kind) {

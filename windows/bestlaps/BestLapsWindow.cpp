@@ -22,6 +22,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
 #include "windows/bestlaps/core/BestLapsCommands.h"
@@ -31,8 +32,6 @@
 #include "windows/frame/host/services/TimeCards.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits F4Traits() {
   TAnalysisWindow::TTraits T;

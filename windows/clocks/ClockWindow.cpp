@@ -27,6 +27,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtText.h"
 #include "windows/frame/core/FrameCore.h"
 
 namespace {
@@ -40,7 +41,6 @@ std::string Plain(const QString& Caption) {
   return C.toStdString();
 }
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // The clock's label keeps its last drawing: the large glyphs of a clock
 // are drawn as outlines, which costs more than a frame's worth of work at

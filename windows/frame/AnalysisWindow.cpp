@@ -29,12 +29,12 @@
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/MenuChecks.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/core/ResultTable.h"
 
 namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // The page control a docked window's tab sheet sits in (null when none).
 QTabWidget* PagesOf(const QWidget& Window) {

@@ -14,12 +14,7 @@
 
 #include "engine/commands/CsvImport.h"
 #include "platform/prompts/UserPrompts.h"
-
-namespace {
-
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
-
-}  // namespace
+#include "platform/ui/QtText.h"
 
 TfrmCSVImporter::TfrmCSVImporter(IUserPrompts& Prompts, std::string& ReplayFolder, std::function<void()> DisconnectFeed,
                                  QWidget* Parent)

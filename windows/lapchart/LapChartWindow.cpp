@@ -24,14 +24,13 @@
 #include "platform/ui/MenuChecks.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/lapchart/core/LapChartMenus.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits LapChartTraits() {
   TAnalysisWindow::TTraits T;

@@ -24,6 +24,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/EventHook.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/host/services/FreezeOrder.h"
@@ -32,8 +33,6 @@
 #include "windows/lapchart/core/LapChartMenus.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits LineChartTraits() {
   TAnalysisWindow::TTraits T;

@@ -29,14 +29,13 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 std::string Upper(std::string S) {
   for (char& C : S)

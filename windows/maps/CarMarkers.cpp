@@ -36,11 +36,11 @@
 
 namespace {
 
-constexpr TColor kRed = 0x0000FF;
-constexpr TColor kYellow = 0x00FFFF;
-constexpr TColor kWhite = 0xFFFFFF;
-constexpr TColor kBlack = 0x000000;
-constexpr TColor kLime = 0x00FF00;
+constexpr TColor kMarkerRed = 0x0000FF;
+constexpr TColor kMarkerYellow = 0x00FFFF;
+constexpr TColor kMarkerWhite = 0xFFFFFF;
+constexpr TColor kMarkerBlack = 0x000000;
+constexpr TColor kMarkerLime = 0x00FF00;
 constexpr double kSixtyDegrees = 1.047192;
 
 bool Begins(const std::string& Text, char C) { return !Text.empty() && Text[0] == C; }
@@ -94,7 +94,7 @@ void TTrackMapRenderer::DrawRoundMarker(QImage& Bitmap, int32_t X, int32_t Y, in
     P.setBrush(MapColor(Fill, FillAlpha));
     P.drawPolygon(Polygon_);
     if (Flash) {
-      P.setPen(QPen(MapColor(Fill == kRed ? kYellow : kRed), 1));
+      P.setPen(QPen(MapColor(Fill == kMarkerRed ? kMarkerYellow : kMarkerRed), 1));
       P.setBrush(MapColor(Fill));
       P.drawPolygon(Polygon_);
     }
@@ -119,7 +119,7 @@ void TTrackMapRenderer::DrawDiamondMarker(QImage& Bitmap, int32_t X, int32_t Y, 
   Polygon_.clear();
   Polygon_ << QPoint(X, Y - H - dy) << QPoint(X + W + dx + ew, Y) << QPoint(X, Y + H + dy + eh)
            << QPoint(X - W - dx, Y);
-  const TColor Pen = Flash && First ? (Fill == kRed ? kYellow : kRed) : Outline;
+  const TColor Pen = Flash && First ? (Fill == kMarkerRed ? kMarkerYellow : kMarkerRed) : Outline;
   QPainter P(&Bitmap);
   P.setRenderHint(QPainter::Antialiasing);
   P.setPen(QPen(MapColor(Pen), 1));
@@ -142,7 +142,7 @@ void TTrackMapRenderer::DrawSquareMarker(QImage& Bitmap, int32_t X, int32_t Y, i
   Polygon_.clear();
   Polygon_ << QPoint(Left, Top) << QPoint(Left, Bottom) << QPoint(Right, Bottom) << QPoint(Right, Top);
   const int32_t Alpha = Flash ? 255 : Look.CarAlpha;
-  const TColor Pen = Flash ? (Fill == kRed ? kYellow : kRed) : Outline;
+  const TColor Pen = Flash ? (Fill == kMarkerRed ? kMarkerYellow : kMarkerRed) : Outline;
   QPainter P(&Bitmap);
   P.setRenderHint(QPainter::Antialiasing);
   P.setPen(QPen(MapColor(Pen, Alpha), 1));
@@ -277,10 +277,10 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   TColor Fill, Outline;
   if (O.HighlightTeamCar && TeamCar) {
     Fill = Look.TeamCarColor;
-    Outline = ContrastColor(Fill, kWhite);
+    Outline = ContrastColor(Fill, kMarkerWhite);
   } else if (O.HighlightTeamCars && InList) {
     Fill = Look.HighlightColor;
-    Outline = ContrastColor(Fill, kWhite);
+    Outline = ContrastColor(Fill, kMarkerWhite);
   } else if (O.UseCustomColors && Car.CarColor != Look.DefaultCarColor) {
     Fill = Car.CarColor;
     Outline = Car.PenColor;
@@ -289,7 +289,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     Outline = Car.PenColor;
   } else {
     Fill = Look.DefaultCarColor;
-    Outline = kWhite;
+    Outline = kMarkerWhite;
   }
   // The race leader.
   if (Car.Rank == 1) Fill = Look.LeaderColor;
@@ -297,18 +297,18 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   if ((Begins(T.LastLineName, 'P') && T.LastLineName != PitOutLine) || (InPitStatus && !TeamCar)) {
     Fill = Look.PitColor;
     Car.PassAround = false;
-    if (Car.Rank == 1 && ViewSession.RunType == "R") Outline = ContrastColor(Look.BGColor, kBlack);
+    if (Car.Rank == 1 && ViewSession.RunType == "R") Outline = ContrastColor(Look.BGColor, kMarkerBlack);
     if (ViewSession.RunType == "R" && O.HighlightYellowPitStop && Begins(Car.PitInCommitFlag, 'Y') &&
         Car.PitInCommitFlag != "YO") {
-      Fill = kYellow;
-      Outline = kRed;
+      Fill = kMarkerYellow;
+      Outline = kMarkerRed;
     }
   }
   // Special vehicles.
   if (BeginsAny(Number, "SMPX")) {
     if (Car.CarColor == Look.DefaultCarColor) {
-      Fill = kRed;
-      Outline = kWhite;
+      Fill = kMarkerRed;
+      Outline = kMarkerWhite;
     } else {
       Fill = Car.CarColor;
       Outline = Car.PenColor;
@@ -318,8 +318,8 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   if (O.Telemetry) {
     if (O.TrackDataPoints && !TeamCar) return false;
     Fill = HsvToColor(T.Speed, 1, 100);
-    Outline = T.BrakeFullScale > 0 && T.Brake / T.BrakeFullScale > 0.5 ? kRed : kBlack;
-    if (T.Throttle > 3) Outline = kLime;
+    Outline = T.BrakeFullScale > 0 && T.Brake / T.BrakeFullScale > 0.5 ? kMarkerRed : kMarkerBlack;
+    if (T.Throttle > 3) Outline = kMarkerLime;
     if (O.TelemetryGear)
       Label = std::to_string(RoundHalfEven(T.Gear));
     else if (O.TelemetrySpeed)
@@ -334,10 +334,10 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   // Safety and pace cars.
   if (BeginsWith(Number, "SC") || BeginsWith(Number, "PC")) {
     if (!Begins(ViewSession.TrackStatus, 'G')) {
-      DrawRoundMarker(MapBitmap, X, Y, MarkerSize / 2, MarkerSize / 2, kYellow, Look.CarAlpha, kRed, Look.CarAlpha,
+      DrawRoundMarker(MapBitmap, X, Y, MarkerSize / 2, MarkerSize / 2, kMarkerYellow, Look.CarAlpha, kMarkerRed, Look.CarAlpha,
                       false, false, false);
       LastCar_ =
-          TCarDrawing{TMarkerShape::Round, kRed, kYellow, MarkerSize / 2, false, false, false, Centre, "", false};
+          TCarDrawing{TMarkerShape::Round, kMarkerRed, kMarkerYellow, MarkerSize / 2, false, false, false, Centre, "", false};
     }
     return true;
   }
@@ -359,12 +359,12 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     if (Slow) {
       const bool Stalled = T.HasPosition && (NowT - T.RPMTime) * 86400.0 < Window && T.RPM == 0;
       if (Stalled) {
-        Fill = First ? Look.SlowColor : kRed;
-        Outline = First ? kRed : Look.SlowColor;
+        Fill = First ? Look.SlowColor : kMarkerRed;
+        Outline = First ? kMarkerRed : Look.SlowColor;
       } else if (First) {
         Fill = Look.SlowColor;
       } else {
-        Fill = kWhite;
+        Fill = kMarkerWhite;
         Outline = Look.SlowColor;
       }
     }
@@ -396,7 +396,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
       (ViewSession.RunType == "R" && O.LeaderOnTrack && (Car.LivePosition == 1 || Car.LiveClassPosition == 1)) ||
       (!O.LeaderOnTrack && (Car.Rank == 1 || Car.ClassRank == 1));
   auto ContrastOutline = [&] {
-    if (Fill != Look.LeaderColor && !O.TireType) Outline = ContrastColor(Look.BGColor, kBlack);
+    if (Fill != Look.LeaderColor && !O.TireType) Outline = ContrastColor(Look.BGColor, kMarkerBlack);
   };
   const bool PassAround =
       LiveSession.RunType == "R" && LiveSession.TrackStatus == "Y" && O.PassAround && Car.PassAround;
@@ -416,8 +416,8 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   if (H && Leader) {
     ContrastOutline();
     if (CautionFlash && First) {
-      Fill = kRed;
-      Outline = kYellow;
+      Fill = kMarkerRed;
+      Outline = kMarkerYellow;
       Shape(TMarkerShape::Diamond, S, false, TT, HL);
     } else if (CautionFlash) {
       Shape(TMarkerShape::Diamond, S, Flash, TT, false);
@@ -430,7 +430,7 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
     if (UpperCase(Trim(Car.Status)) != "IN PIT" && !TeamCar && Fill == Look.DefaultCarColor &&
         ViewSession.RunType != "R") {
       Fill = Look.SlowColor;
-      if (!TT) Outline = kBlack;
+      if (!TT) Outline = kMarkerBlack;
     }
     if (GpsMode) {
       Shape(TMarkerShape::Square, S, false, TT, HL);
@@ -443,8 +443,8 @@ bool TTrackMapRenderer::DrawCar(TCompetitorInfo& Car, bool GpsMode) {
   } else if (Leader) {
     ContrastOutline();
     if (CautionFlash && First) {
-      Fill = kRed;
-      if (!TT) Outline = kYellow;
+      Fill = kMarkerRed;
+      if (!TT) Outline = kMarkerYellow;
       Shape(TMarkerShape::Diamond, SPlus, true, TT, false);
     } else {
       Shape(TMarkerShape::Diamond, SPlus, Flash, TT, HL);
@@ -504,7 +504,7 @@ void TTrackMapRenderer::DrawBand(const TTrackBand& Band) {
   // A track of fewer than two points has no length to draw along.
   if (Track.size() < 2) return;
   if (Band.Marker) {
-    DrawRoundMarker(MapBitmap, Band.MarkerPoint.X, Band.MarkerPoint.Y, View.PostPitSize, View.PostPitSize, kBlack, 255,
+    DrawRoundMarker(MapBitmap, Band.MarkerPoint.X, Band.MarkerPoint.Y, View.PostPitSize, View.PostPitSize, kMarkerBlack, 255,
                     Band.Color, 255, false, false, false);
     return;
   }

@@ -21,6 +21,7 @@
 
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "common/Cp1252.h"
 #include "common/TimeText.h"
@@ -36,7 +37,6 @@ constexpr const char* kSectionsHint =
     "Track Section table. Updated with data feed when available. Use to change Alias and Section Type. SPD=Speed "
     "Trap, PIT=Pit Section, PHY=Physical Section, LOG=Logical Section. Hit Save after editing to apply changes.";
 
-QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 std::string S(const QString& Text) { return Text.toStdString(); }
 
 void GridToTexts(const TStringGrid& Grid, TEditorGrid& Texts) {

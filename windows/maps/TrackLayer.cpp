@@ -27,10 +27,10 @@ namespace {
 
 constexpr double kQuarterTurn = 1.570788;
 constexpr double kHalfTurn = 3.141576;
-constexpr TColor kRed = 0x0000FF;
-constexpr TColor kLime = 0x00FF00;
-constexpr TColor kGreen = 0x008000;
-constexpr TColor kBlue = 0xFF0000;
+constexpr TColor kTrackRed = 0x0000FF;
+constexpr TColor kTrackLime = 0x00FF00;
+constexpr TColor kTrackGreen = 0x008000;
+constexpr TColor kTrackBlue = 0xFF0000;
 
 // Clears the busy flag however the run ends.
 struct TBusyGuard {
@@ -132,7 +132,7 @@ void TTrackMapRenderer::DrawPitLane() {
   }
   const char16_t Lane = ViewSession.PitLaneOpen;
   if (Lane == u'C')
-    BandColor_ = kRed;
+    BandColor_ = kTrackRed;
   else if (Lane == u'M' || Lane == u'P')
     BandColor_ = Look.CautionColor;
   else
@@ -173,10 +173,10 @@ void TTrackMapRenderer::DrawDefaultMap() {
   const char Flag = Status.empty() ? '\0' : Status[0];
   switch (Flag) {
     case 'C':
-      BandColor_ = LayerOptions.TrackFlag ? kBlue : Look.TrackColor;
+      BandColor_ = LayerOptions.TrackFlag ? kTrackBlue : Look.TrackColor;
       break;
     case 'G':
-      BandColor_ = !LayerOptions.TrackFlag ? Look.TrackColor : ColorBrightness(Look.BGColor) < 50 ? kLime : kGreen;
+      BandColor_ = !LayerOptions.TrackFlag ? Look.TrackColor : ColorBrightness(Look.BGColor) < 50 ? kTrackLime : kTrackGreen;
       break;
     case 'K':
     case 'W':
@@ -187,7 +187,7 @@ void TTrackMapRenderer::DrawDefaultMap() {
       BandColor_ = Look.CautionColor;
       break;
     case 'R':
-      BandColor_ = kRed;
+      BandColor_ = kTrackRed;
       break;
     default:
       BandColor_ = Look.TrackColor;
@@ -356,7 +356,7 @@ TPoint TTrackMapRenderer::DrawStartFinish() {
   try {
     const QPoint A = Clamp(P1), B = Clamp(P2);
     QPainter P(Run_);
-    P.setPen(QPen(MapColor(kRed), 1));
+    P.setPen(QPen(MapColor(kTrackRed), 1));
     P.drawLine(A, B);
     const QPoint Shift = std::abs(A.x() - B.x()) <= 4 ? QPoint(1, 0) : QPoint(0, 1);
     P.drawLine(A - Shift, B - Shift);

@@ -12,12 +12,11 @@
 #include "model/FeedBuffer.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/pitwall/core/FuelEconomy.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 void SetTextColor(QLabel* L, TColor C) {
   L->setStyleSheet(QString("color: #%1%2%3")

@@ -39,8 +39,8 @@
 
 namespace {
 
-constexpr const char* kSection = "frmPitStopAnalysis";
-constexpr const char* kCaption = "ZU2 - Pit Stop Analysis";
+constexpr const char* kAnalysisSection = "frmPitStopAnalysis";
+constexpr const char* kAnalysisCaption = "ZU2 - Pit Stop Analysis";
 constexpr const char* kLayoutFile = "ZU2_PitStops.dbg";
 
 bool OneOf(const std::string& Name, std::initializer_list<const char*> Names) {
@@ -117,8 +117,8 @@ const std::vector<TMenuRow>& PitStopAnalysisMenuRows() {
 }
 
 TfrmPitStopAnalysis::TfrmPitStopAnalysis(THooks Hooks, QWidget* Parent) : QWidget(Parent), FHooks(std::move(Hooks)) {
-  setObjectName(kSection);
-  setWindowTitle(kCaption);
+  setObjectName(kAnalysisSection);
+  setWindowTitle(kAnalysisCaption);
   QFont Font("Tahoma");
   Font.setPointSize(8);
   setFont(Font);
@@ -451,7 +451,7 @@ void TfrmPitStopAnalysis::ppmMenuPopup() {
     A->setObjectName(QString::fromStdString(Name));
     A->setCheckable(true);
     IniFile Ini(DataFolder() + "ClassMenus.ini");
-    const std::string S = Ini.SectionExists(kSection) ? kSection : "frmMain";
+    const std::string S = Ini.SectionExists(kAnalysisSection) ? kAnalysisSection : "frmMain";
     A->setChecked(Ini.ReadBool(S, Name, true));
     Classes->addAction(A);
     FClassItems.push_back(Name);
@@ -507,7 +507,7 @@ bool TfrmPitStopAnalysis::PrintGrid(TPrintJob& Job, const std::string& Stamp) {
   F.setPointSize(10);
   P.setFont(F);
   P.setPen(::Qt::black);
-  const QString Head = QApplication::applicationName() + " - " + kCaption;
+  const QString Head = QApplication::applicationName() + " - " + kAnalysisCaption;
   const int Line = QFontMetrics(F, Job.Device()).height();
   P.drawText(X, Y + Line, Head);
   PrintDbGrid(Job, *dbgResults, Title, Y + Line + Line, 0, Minutes, Decimals, false, FHooks.Prompts);
@@ -603,7 +603,7 @@ void TfrmPitStopAnalysis::SaveSettings(const std::string* FileName) {
 }
 
 void TfrmPitStopAnalysis::LoadSettings(IniFile& Ini) {
-  const std::string S = kSection;
+  const std::string S = kAnalysisSection;
   if (isWindow()) {
     PlaceWindowFrame(*this, QPoint(Ini.ReadInteger(S, "Left", 0), Ini.ReadInteger(S, "Top", 0)));
     resize(Ini.ReadInteger(S, "width", 640), Ini.ReadInteger(S, "height", 480));
@@ -624,7 +624,7 @@ void TfrmPitStopAnalysis::LoadSettings(IniFile& Ini) {
 }
 
 void TfrmPitStopAnalysis::SaveSettings(IniFile& Ini) {
-  const std::string S = kSection;
+  const std::string S = kAnalysisSection;
   Ini.WriteBool(S, "Docked", !isWindow());
   if (!isWindow()) {
     if (TDockSite* D = DockSiteOf(*this); D && D->Widget())

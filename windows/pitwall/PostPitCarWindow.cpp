@@ -9,16 +9,16 @@
 #include "common/StringHelpers.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtText.h"
 
 namespace {
 
 using PF = TPostPitField;
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
-struct TBusy {
+struct TPostPitBusy {
   int& Count;
-  explicit TBusy(int& C) : Count(C) { ++Count; }
-  ~TBusy() { --Count; }
+  explicit TPostPitBusy(int& C) : Count(C) { ++Count; }
+  ~TPostPitBusy() { --Count; }
 };
 
 const char* BoxName(PF F) {
@@ -168,7 +168,7 @@ void TfrmPostPitCar::showEvent(QShowEvent* Event) {
 }
 
 void TfrmPostPitCar::FormShow() {
-  TBusy Busy(FBusy);
+  TPostPitBusy Busy(FBusy);
   if (FHooks.PostPitCarColor) shpPPS->SetBrushColor(FHooks.PostPitCarColor());
   SizeSwatches();
   ToState();
@@ -177,7 +177,7 @@ void TfrmPostPitCar::FormShow() {
 }
 
 void TfrmPostPitCar::UpdateSettings(TPostPitField Sender) {
-  TBusy Busy(FBusy);
+  TPostPitBusy Busy(FBusy);
   ToState();
   const std::string List = PostPitUpdateSettings(FState, Sender);
   FromState();
@@ -194,28 +194,28 @@ void TfrmPostPitCar::cbxCarNumberDropDown() {
 }
 
 void TfrmPostPitCar::SelectCar() {
-  TBusy Busy(FBusy);
+  TPostPitBusy Busy(FBusy);
   ToState();
   PostPitSelectCar(FState, *FHooks.Prompts);
   FromState();
 }
 
 void TfrmPostPitCar::SetCustomFuelAvailable(TPostPitField Sender) {
-  TBusy Busy(FBusy);
+  TPostPitBusy Busy(FBusy);
   ToState();
   ::SetCustomFuelAvailable(FState, Sender, *FHooks.Prompts);
   FromState();
 }
 
 void TfrmPostPitCar::setCustomGreenEconomy(TPostPitField Sender) {
-  TBusy Busy(FBusy);
+  TPostPitBusy Busy(FBusy);
   ToState();
   ::setCustomGreenEconomy(FState, Sender, *FHooks.Prompts);
   FromState();
 }
 
 void TfrmPostPitCar::btnApplyClick() {
-  TBusy Busy(FBusy);
+  TPostPitBusy Busy(FBusy);
   ToState();
   const bool Applied = PostPitApply(FState, *FHooks.Prompts);
   FromState();
@@ -223,7 +223,7 @@ void TfrmPostPitCar::btnApplyClick() {
 }
 
 void TfrmPostPitCar::SetPPSWidth() {
-  TBusy Busy(FBusy);
+  TPostPitBusy Busy(FBusy);
   const int32_t Size = FHooks.PostPitSize ? FHooks.PostPitSize() : 5;
   const std::string Answer =
       FHooks.Prompts->InputBox("set Post Pit Car Size", "Enter pixels wide to draw Post Pit Car", std::to_string(Size));
@@ -234,7 +234,7 @@ void TfrmPostPitCar::SetPPSWidth() {
 }
 
 void TfrmPostPitCar::mnuSetColorClick() {
-  TBusy Busy(FBusy);
+  TPostPitBusy Busy(FBusy);
   if (ActiveShape == shpPPS2) {
     uint32_t Color = shpPPS2->BrushColor();
     if (FHooks.Prompts->ColorDialog(Color)) shpPPS2->SetBrushColor(Color);

@@ -39,10 +39,10 @@
 
 namespace {
 
-constexpr const char* kSection = "frmRunningOrder";
+constexpr const char* kOrderSection = "frmRunningOrder";
 
 // The items whose click runs the option toggle.
-constexpr const char* kToggled[] = {"mnuBlendLine",           "mnuRestart",         "mnuStartGrid",
+constexpr const char* kOrderToggled[] = {"mnuBlendLine",           "mnuRestart",         "mnuStartGrid",
                                     "mnuShowDetails",         "mnuGap2Us",          "mnuShowDriver",
                                     "mnuHighlightLeadLap",    "mnuHighlightPassAround",
                                     "mnuLapDownAFTERCaution", "mnuLiveRank",        "mnuShadedRows",
@@ -134,7 +134,7 @@ const std::vector<TMenuRow>& RunningOrderMenuRows() {
 }
 
 TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Parent), FHooks(std::move(Hooks)) {
-  setObjectName(kSection);
+  setObjectName(kOrderSection);
   setWindowTitle("Running Order");
   sgdResults = AddOrderGrid(*this);
   FCells = std::make_unique<TCells>(*sgdResults);
@@ -166,7 +166,7 @@ TfrmRunningOrder::TfrmRunningOrder(THooks Hooks, QWidget* Parent) : QWidget(Pare
   FCore->ClassItemDefault = [this](const std::string& Name) {
     if (DataFolder().empty()) return true;
     IniFile Ini(DataFolder() + "ClassMenus.ini");
-    const std::string S = Ini.SectionExists(kSection) ? kSection : "frmMain";
+    const std::string S = Ini.SectionExists(kOrderSection) ? kOrderSection : "frmMain";
     return Ini.ReadBool(S, Name, true);
   };
   FCore->ClassLspDefault = [this](const std::string& Class, int32_t Current) {
@@ -247,7 +247,7 @@ void TfrmRunningOrder::MenuClick(const std::string& Name) {
   FMenuBusy = true;
   try {
     QAction* A = Item(Name);
-    const bool Toggled = std::any_of(std::begin(kToggled), std::end(kToggled), [&](const char* N) { return Name == N; });
+    const bool Toggled = std::any_of(std::begin(kOrderToggled), std::end(kOrderToggled), [&](const char* N) { return Name == N; });
     auto ClassIt = std::find_if(FCore->ClassItems.begin(), FCore->ClassItems.end(),
                                 [&](const TRunningOrder::TClassItem& I) { return I.Name == Name; });
     auto LspIt = std::find_if(FCore->LspItems.begin(), FCore->LspItems.end(),
@@ -407,7 +407,7 @@ void TfrmRunningOrder::Undock() { UndockOnTop(*this, WindowPosition); }
 void TfrmRunningOrder::KeepOnDesktop() { KeepWholeOnDesktop(*this, FHooks.Desktop); }
 
 void TfrmRunningOrder::LoadSettings(const IniFile& Ini) {
-  const std::string S = kSection;
+  const std::string S = kOrderSection;
   if (isWindow()) {
     PlaceWindowFrame(*this, QPoint(Ini.ReadInteger(S, "Left", 0), Ini.ReadInteger(S, "Top", 0)));
     resize(Ini.ReadInteger(S, "Width", width()), Ini.ReadInteger(S, "Height", height()));
@@ -433,7 +433,7 @@ void TfrmRunningOrder::LoadSettings(const IniFile& Ini) {
 }
 
 void TfrmRunningOrder::SaveSettings(IniFile& Ini) {
-  const std::string S = kSection;
+  const std::string S = kOrderSection;
   if (!isWindow()) {
     Ini.WriteBool(S, "Docked", true);
     Ini.WriteString(S, "DockSite", DockSiteName(*this));

@@ -17,11 +17,10 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "platform/prompts/UserPrompts.h"
+#include "platform/ui/QtText.h"
 #include "windows/frame/host/services/SetupPort.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 bool PortFlag(ISetupPort& P, const std::string& Name) {
   std::string V;

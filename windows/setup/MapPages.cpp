@@ -17,12 +17,11 @@
 #include "common/Numeric.h"
 #include "model/ColorSettings.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtText.h"
 #include "windows/frame/host/services/SetupPort.h"
 #include "windows/setup/core/SetupCore.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 std::string PortField(ISetupPort* P, const std::string& Name) {
   std::string V;

@@ -23,13 +23,12 @@
 #include "model/LiveSessionRecord.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtText.h"
 #include "windows/frame/host/services/SetupPort.h"
 #include "windows/setup/core/PitStopsRules.h"
 #include "windows/setup/core/SetupCore.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 struct TPitBox {
   const char* Box;
@@ -42,7 +41,7 @@ const TPitBox kPitBoxes[] = {{"ckDrawAllPitStops", "draw All Pitstops", "mnuDraw
                              {"ckShowAllCarsPitWindows", "Show All Cars", "mnuShowAllPitWindows"},
                              {"ckZoomInPitWindows", "Zoom In", "mnuZoomInPitWindows"}};
 
-bool IsLeave(QEvent* Event) {
+bool IsPitPageLeave(QEvent* Event) {
   if (Event->type() != QEvent::FocusOut) return false;
   const Qt::FocusReason R = static_cast<QFocusEvent*>(Event)->reason();
   return R != Qt::ActiveWindowFocusReason && R != Qt::PopupFocusReason;
@@ -328,7 +327,7 @@ bool TPitStopsPage::eventFilter(QObject* Watched, QEvent* Event) {
       return true;
     }
   }
-  if (!FLoading && IsLeave(Event)) {
+  if (!FLoading && IsPitPageLeave(Event)) {
     if (Name == "edtMinimumPitStopTime") setMinimumPitStopTime();
     if (Name == "edtPitStopDigits") PitStopDigitsChanged();
     if (Name == "edtPitTime" || Name == "edtPitStopRange" || Name == "edtFuelFlowRate") SetPitTime();

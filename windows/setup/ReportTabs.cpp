@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/QtText.h"
 #include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/SetupPages.h"
@@ -18,8 +19,6 @@
 #include "windows/setup/SetupWindow.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // The re-sync handlers as the report windows reach them. Driver Performance
 // and Stints re-sync only while the dialog shows their sub-tab.

@@ -21,10 +21,9 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // A combo box that fills its entries just before it drops down.
 class TDropDownCombo : public QComboBox {

@@ -21,6 +21,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/core/DriverClassFile.h"
@@ -30,8 +31,6 @@
 #include "windows/splits/core/SplitMenus.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits F1Traits() {
   TAnalysisWindow::TTraits T = TSplitWindowBase::FamilyTraits("F1", "F1 - Best Splits Analysis");

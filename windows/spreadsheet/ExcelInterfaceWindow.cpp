@@ -23,11 +23,10 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/FormState.h"
+#include "platform/ui/QtText.h"
 #include "windows/spreadsheet/core/SpreadsheetLink.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // A workbook edit: its double click chooses the workbook.
 class TWorkbookEdit : public QLineEdit {

@@ -30,6 +30,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "store/SessionDatabase.h"
 #include "store/Stints.h"
 #include "windows/frame/core/DriverClassFile.h"
@@ -39,8 +40,6 @@
 #include "windows/stints/core/StintMaintenance.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 constexpr const char* kSection = "frmDriveTimesReport";
 

@@ -19,6 +19,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/core/DriverClassFile.h"
 #include "windows/frame/host/services/SetupPages.h"
@@ -26,20 +27,18 @@
 
 namespace {
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-
-constexpr const char* kSection = "frmDriverPerformance";
+constexpr const char* kPerformanceSection = "frmDriverPerformance";
 constexpr const char* kLayoutFile = "DriverPerformanceReport.dbg";
 
-TAnalysisWindow::TTraits ReportTraits() {
+TAnalysisWindow::TTraits PerformanceTraits() {
   TAnalysisWindow::TTraits T;
-  T.FormName = kSection;
+  T.FormName = kPerformanceSection;
   T.Caption = kDriverPerformanceCaption;
   T.WritesDockParentClass = true;
   T.HasClassMenu = true;
   T.ClassMenu = TClassMenuWindow::DriverPerformance;
   T.ClassAllItem = mnu::AllClasses;
-  T.RatingsSection = kSection;
+  T.RatingsSection = kPerformanceSection;
   return T;
 }
 
@@ -88,7 +87,7 @@ const std::vector<TMenuRow>& DriverPerformanceMenuRows() {
 }
 
 TfrmDriverPerformance::TfrmDriverPerformance(TAnalysisHooks Hooks, TReportHooks ReportHooks)
-    : TAnalysisWindow(ReportTraits(), Hooks), Core(0), FHooks(std::move(Hooks)), FReportHooks(std::move(ReportHooks)) {
+    : TAnalysisWindow(PerformanceTraits(), Hooks), Core(0), FHooks(std::move(Hooks)), FReportHooks(std::move(ReportHooks)) {
   setWindowTitle(kDriverPerformanceCaption);
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);

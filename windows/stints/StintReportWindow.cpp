@@ -23,12 +23,11 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "store/Stints.h"
 #include "windows/stints/core/StintEditing.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits StintTraits(int32_t Tag, bool First) {
   TAnalysisWindow::TTraits T;

@@ -10,6 +10,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/FormState.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,7 +35,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 std::string S(const QString& Q) { return Q.toStdString(); }
 
 // A Windows colour value 0x00BBGGRR as a style sheet colour.

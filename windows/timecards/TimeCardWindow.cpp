@@ -32,6 +32,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/UserQuery.h"
 #include "store/SessionDatabase.h"
 #include "windows/frame/AnalysisHost.h"
@@ -40,8 +41,6 @@
 #include "windows/timecards/core/TimeCardLooks.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 // The grid's rows at the card's first font; a larger font makes them taller.
 constexpr int kCardRowHeight = 24;

@@ -17,9 +17,9 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/sys/Elevation.h"
 #include "platform/sys/SystemFacts.h"
+#include "platform/ui/QtText.h"
 
 namespace {
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 std::string VersionValue(const std::vector<std::string>& List, const std::string& Label) {
   const std::string Prefix = Label + " = ";

@@ -20,7 +20,7 @@
 
 namespace {
 
-bool HasAny(const std::string& Type, const char* Letters) {
+bool TableHasAny(const std::string& Type, const char* Letters) {
   return Type.find_first_of(Letters) != std::string::npos;
 }
 
@@ -80,7 +80,7 @@ TBestLapsTrack BestLapsTrackOf(const TModelView& Model) {
     B.Alias = S.Alias;
     B.Type = S.SectionType;
     B.Length = S.Length;
-    B.Included = HasAny(S.SectionType, "SCTI");
+    B.Included = TableHasAny(S.SectionType, "SCTI");
     T.List.push_back(B);
   }
   for (TBestLapsSection& S : T.List) S.LaidOut = S.Included && S.Length > 0 && T.ByName(S.Name) != nullptr;
@@ -293,7 +293,7 @@ void TBestLapsTable::FillPerCar(const TModelView& M, const TBestLapsTrack& Track
           const int64_t Sv = B.Sections[U].SectionTime;
           const int64_t Rv = FReference.Sections[U].SectionTime;
           R.Sec[F] = Sv;
-          if (Checks.ShowSpeed || HasAny(Sec.Type, "T"))
+          if (Checks.ShowSpeed || TableHasAny(Sec.Type, "T"))
             R.SecDelta[F] = Sv < 1 || Rv < 1 ? 0 : SpeedDelta(Sec.Length * (S.Metric ? 1.609344 : 1.0), double(Sv),
                                                               double(Rv), K);
           else
@@ -506,7 +506,7 @@ void TBestLapsTable::SectionPass(const TModelView& M, const TBestLapsTrack& Trac
       const int64_t V = Row.Sec[F].AsInt64();
       if (R < 1)
         Row.SecDelta[F] = 0;
-      else if (Checks.ShowSpeed || HasAny(Sec.Type, "T"))
+      else if (Checks.ShowSpeed || TableHasAny(Sec.Type, "T"))
         Row.SecDelta[F] = SpeedDelta(L, double(V), double(R), K);
       else
         Row.SecDelta[F] = V - R;

@@ -16,7 +16,7 @@
 
 namespace {
 
-void SetAutomatic(TChartAxis& A) { A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = true; }
+void SetAxisAutomatic(TChartAxis& A) { A.Automatic = A.AutomaticMinimum = A.AutomaticMaximum = true; }
 
 void SetTitles(TRefreshContext& C, const char* Title, const char* Left, const char* Bottom) {
   TChartModel& Chart = C.Window->Chart();
@@ -52,7 +52,7 @@ void LapPlace(const TChartOptions& M, const TChartUnits& U, const TLapTimes& L, 
 void CloseCarSeries(TRefreshContext& C, TChartSeries& S, bool Times) {
   const TChartOptions M = ReadChartOptions(C.Window->Menus());
   S.XIsDateTime = Times;
-  if (!M.LockScale) SetAutomatic(C.Window->Chart().Axis(TAxisSide::Bottom));
+  if (!M.LockScale) SetAxisAutomatic(C.Window->Chart().Axis(TAxisSide::Bottom));
   C.Window->FinishSeries(C, S);
 }
 
@@ -205,7 +205,7 @@ void BuildP2PUsedPerSection(TRefreshContext& C) {
       if (InLeftRange(M, Left, Y)) S.Add(K, Y, SectionLabel(Section), kSeriesColor);
     }
     S.XIsDateTime = false;
-    if (!M.LockScale) SetAutomatic(W.Chart().Axis(TAxisSide::Bottom));
+    if (!M.LockScale) SetAxisAutomatic(W.Chart().Axis(TAxisSide::Bottom));
     W.FinishSeries(C, S);
   });
 }
@@ -227,7 +227,7 @@ void BuildPassesPerSection(TRefreshContext& C) {
         S.Add(static_cast<double>(I + 1), Y, SectionLabel(TrackData.SectionList[I]), kSeriesColor);
     }
     S.XIsDateTime = false;
-    if (!M.LockScale) SetAutomatic(W.Chart().Axis(TAxisSide::Bottom));
+    if (!M.LockScale) SetAxisAutomatic(W.Chart().Axis(TAxisSide::Bottom));
     W.FinishSeries(C, S);
   });
 }

@@ -58,7 +58,7 @@ TLineChartCell CellOf(const TCrossingInfo& C, int32_t FirstLap, bool Race) {
   return Cell;
 }
 
-std::string TimeText(int64_t Units) {
+std::string LineTimeText(int64_t Units) {
   const double Factor = LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1;
   return FormatSeconds(static_cast<double>(Units) / 1000.0 / Factor, true, LiveSession.Decimals);
 }
@@ -380,10 +380,10 @@ int32_t TLineChartStore::ColumnOfLap(int32_t Lap) const {
 // ---- Looks ------------------------------------------------------------------------
 
 namespace {
-constexpr TColor kBlack = 0x00000000;
-constexpr TColor kWhite = 0x00FFFFFF;
-constexpr TColor kYellow = 0x0000FFFF;
-constexpr TColor kRed = 0x000000FF;
+constexpr TColor kLineBlack = 0x00000000;
+constexpr TColor kLineWhite = 0x00FFFFFF;
+constexpr TColor kLineYellow = 0x0000FFFF;
+constexpr TColor kLineRed = 0x000000FF;
 constexpr TColor kAqua = 0x00FFFF00;
 constexpr TColor kLime = 0x0000FF00;
 constexpr TColor kNavy = 0x00800000;
@@ -396,47 +396,47 @@ TLineChartLook LineChartNameLook(const TLineChartPaint& P, const std::string& Na
   switch (FirstFlag.empty() ? '\0' : FirstFlag[0]) {
     case 'C': L.Background = kNavy; break;
     case 'G': L.Background = kLime; break;
-    case 'K': L.Background = kBlack; break;
-    case 'R': L.Background = kRed; break;
+    case 'K': L.Background = kLineBlack; break;
+    case 'R': L.Background = kLineRed; break;
     case 'U': L.Background = kAqua; break;
-    case 'Y': L.Background = kYellow; break;
+    case 'Y': L.Background = kLineYellow; break;
     default: break;
   }
   L.Centred = true;
   L.Bold = Name == "SF";
   L.Text = Name == "SF" ? "S/F" : Name;
-  L.TextColor = ContrastColor(L.Background, kBlack);
+  L.TextColor = ContrastColor(L.Background, kLineBlack);
   return L;
 }
 
 TLineChartLook LineChartCellLook(const TLineChartPaint& P, int32_t Row, const std::string& LineName,
                                  const TLineChartCell& Cell, const TColor* ClassColor) {
   TLineChartLook L;
-  L.TextColor = kBlack;
+  L.TextColor = kLineBlack;
   L.Background = Row % 2 == 1 ? P.WindowColor : P.ShadeColor;
   switch (Cell.Flag) {
     case 'U': L.Background = kAqua; break;
-    case 'Y': L.Background = kYellow; break;
+    case 'Y': L.Background = kLineYellow; break;
     case 'K':
-      L.Background = ContrastColor(kBlack, P.WindowColor);
-      L.TextColor = ContrastColor(L.Background, kBlack);
+      L.Background = ContrastColor(kLineBlack, P.WindowColor);
+      L.TextColor = ContrastColor(L.Background, kLineBlack);
       break;
     case 'R':
-      L.Background = kRed;
-      L.TextColor = kWhite;
+      L.Background = kLineRed;
+      L.TextColor = kLineWhite;
       break;
     default: break;
   }
   L.Text = Cell.Car;
   L.Bold = InCarList(P.TeamCars, Cell.Car) || (!P.ControlLine.empty() && LineName == P.ControlLine);
-  if (Cell.Car.starts_with("PC")) L.TextColor = kRed;
+  if (Cell.Car.starts_with("PC")) L.TextColor = kLineRed;
   if (P.UseClassColors && ClassColor) L.Background = *ClassColor;
   if (!P.HighlightCar.empty() && P.HighlightCar == Cell.Car) L.Background = P.HighlightColor;
   if (Cell.Lapped) {
     const TColor Bg = ColorToRGB(L.Background);
-    if (Bg == kYellow) L.TextColor = kRed;
-    else if (Bg == kWhite) L.Background = kDarkGrey, L.TextColor = kYellow;
-    else L.TextColor = kYellow;
+    if (Bg == kLineYellow) L.TextColor = kLineRed;
+    else if (Bg == kLineWhite) L.Background = kDarkGrey, L.TextColor = kLineYellow;
+    else L.TextColor = kLineYellow;
   } else {
     L.TextColor = ContrastColor(L.Background, L.TextColor);
   }
@@ -447,7 +447,7 @@ TLineChartLook LineChartCellLook(const TLineChartPaint& P, int32_t Row, const st
 TColor LineChartIndexColor(const std::string& LeaderFlag, TColor Other) {
   switch (LeaderFlag.empty() ? '\0' : LeaderFlag[0]) {
     case 'G': return kLime;
-    case 'Y': return kYellow;
+    case 'Y': return kLineYellow;
     case 'U': return kAqua;
     default: return Other;
   }
@@ -480,7 +480,7 @@ TLineChartDetails LineChartDetails(const TLineChartStore& Store, int32_t Col, in
   const TCrossingInfo& C = X->Crossings[static_cast<size_t>(Index)];
   D.Lap = std::to_string(C.Lap) + " - " + C.TimeLine;
   const int64_t Elapsed = C.TrackStatus == "U" ? C.TOD - LiveSession.StartTime - LiveSession.TODAdjust : C.ElapsedTime;
-  D.ElapsedTime = TimeText(Elapsed);
+  D.ElapsedTime = LineTimeText(Elapsed);
   D.TOD = FormatSeconds(static_cast<double>(C.TOD) / 1000.0, false, LiveSession.Decimals);
   const TCrossingInfo* Front = nullptr;
   if (Index == 0 && B > 0) {
@@ -490,7 +490,7 @@ TLineChartDetails LineChartDetails(const TLineChartStore& Store, int32_t Col, in
   }
   if (Front) {
     D.CarInFront = "# " + Front->Car;
-    D.GapBehind = "-" + TimeText(C.ElapsedTime - Front->ElapsedTime);
+    D.GapBehind = "-" + LineTimeText(C.ElapsedTime - Front->ElapsedTime);
   }
   const TCrossingInfo* Behind = nullptr;
   if (static_cast<size_t>(Index) + 1 < X->Crossings.size()) Behind = &X->Crossings[static_cast<size_t>(Index + 1)];
@@ -498,7 +498,7 @@ TLineChartDetails LineChartDetails(const TLineChartStore& Store, int32_t Col, in
     Behind = &N->Crossings.front();
   if (Behind) {
     D.CarBehind = "# " + Behind->Car;
-    D.GapLead = "+" + TimeText(Behind->ElapsedTime - C.ElapsedTime);
+    D.GapLead = "+" + LineTimeText(Behind->ElapsedTime - C.ElapsedTime);
   }
   return D;
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr TColor kBlack = 0x00000000, kWhite = 0x00FFFFFF, kRed = 0x000000FF, kYellow = 0x0000FFFF,
-                 kLime = 0x0000FF00, kGreen = 0x00008000, kNavy = 0x00800000, kSilver = 0x00C0C0C0;
+constexpr TColor kTelemetryBlack = 0x00000000, kTelemetryWhite = 0x00FFFFFF, kTelemetryRed = 0x000000FF, kTelemetryYellow = 0x0000FFFF,
+                 kTelemetryLime = 0x0000FF00, kGreen = 0x00008000, kNavy = 0x00800000, kSilver = 0x00C0C0C0;
 constexpr double kLitresPerGallon = 3.7854118;
 constexpr double kPsiPerBar = 14.5038;
 
@@ -186,19 +186,19 @@ TTelemetryLook TelemetryLook(const TTelemetryLookInput& In) {
     const int32_t Right = In.Left + In.Width;
     if (T == "Throttle") {
       L.Shape = TTelemetryShape::Bar;
-      L.ShapeColor = V > 50 ? kLime : kGreen;
+      L.ShapeColor = V > 50 ? kTelemetryLime : kGreen;
       L.BarLeft = In.Left;
       L.BarRight = In.Left + static_cast<int32_t>(RoundHalfEven(In.Width * V / 100.0));
       L.RightAligned = true;
     } else if (T == "Brake") {
       L.Shape = TTelemetryShape::Bar;
-      L.ShapeColor = V > 50 ? kRed : V > 10 ? kYellow : kWhite;
+      L.ShapeColor = V > 50 ? kTelemetryRed : V > 10 ? kTelemetryYellow : kTelemetryWhite;
       L.BarRight = Right;
       L.BarLeft = std::max(In.Left, Right - static_cast<int32_t>(RoundHalfEven(In.Width * V / 100.0)));
       L.RightAligned = true;
     } else {
       L.Shape = TTelemetryShape::Triangle;
-      L.ShapeColor = V > 0 ? kLime : V < 0 ? kRed : kWhite;
+      L.ShapeColor = V > 0 ? kTelemetryLime : V < 0 ? kTelemetryRed : kTelemetryWhite;
       const int32_t Half = In.Width / 2;
       L.CentreX = In.Left + Half;
       L.PointX = L.CentreX - static_cast<int32_t>(RoundHalfEven(Half * V));
@@ -215,30 +215,30 @@ TTelemetryLook TelemetryLook(const TTelemetryLookInput& In) {
     switch (In.Text[0]) {
       case 'A':
         L.Background = In.AlternateTireColor;
-        L.TextColor = ContrastColor(In.AlternateTireColor, kWhite);
+        L.TextColor = ContrastColor(In.AlternateTireColor, kTelemetryWhite);
         break;
       case 'P':
-        L.Background = kBlack;
-        L.TextColor = kWhite;
+        L.Background = kTelemetryBlack;
+        L.TextColor = kTelemetryWhite;
         break;
       case 'W':
         L.Background = kSilver;
-        L.TextColor = kBlack;
+        L.TextColor = kTelemetryBlack;
         break;
       default:
-        L.Background = kWhite;
-        L.TextColor = kBlack;
+        L.Background = kTelemetryWhite;
+        L.TextColor = kTelemetryBlack;
         break;
     }
     return L;
   }
   if (T == "Status") {
     if (In.Text == "LoA" || In.Text == "X2") {
-      L.Background = In.Text == "LoA" ? kNavy : kBlack;
-      L.TextColor = kWhite;
+      L.Background = In.Text == "LoA" ? kNavy : kTelemetryBlack;
+      L.TextColor = kTelemetryWhite;
     } else {
-      L.Background = kWhite;
-      L.TextColor = kBlack;
+      L.Background = kTelemetryWhite;
+      L.TextColor = kTelemetryBlack;
     }
     return L;
   }
@@ -246,8 +246,8 @@ TTelemetryLook TelemetryLook(const TTelemetryLookInput& In) {
   L.RightAligned = T != "Car";
   if (T == "Speed") {
     if (In.Status == "Active") {
-      if (V < 50) L.Background = kYellow;
-      if (V < 10) L.Background = kRed;
+      if (V < 50) L.Background = kTelemetryYellow;
+      if (V < 10) L.Background = kTelemetryRed;
     } else if (In.Text == "-") {
       // A car without telemetry shows the dash alone.
     } else if (UpperCase(In.Status) == "IN PIT") {
@@ -256,16 +256,16 @@ TTelemetryLook TelemetryLook(const TTelemetryLookInput& In) {
       L.Text += In.Status[0];
     }
   } else if (T == "RPM") {
-    if (V < 3000) L.Background = kYellow;
-    if (V < 1000) L.Background = kRed;
+    if (V < 3000) L.Background = kTelemetryYellow;
+    if (V < 1000) L.Background = kTelemetryRed;
   } else if (const int32_t Wheel = TelemetryWheel(T); Wheel >= 0) {
     if (!In.Text.empty() && In.Text != "-") {
-      if (V < In.PressureMin) L.Background = kRed;
-      if (V > In.PressureMax) L.Background = kYellow;
+      if (V < In.PressureMin) L.Background = kTelemetryRed;
+      if (V > In.PressureMax) L.Background = kTelemetryYellow;
     }
   } else if (T != "Car") {
-    if (In.Text.find('/') != std::string::npos) L.Background = kRed;
-    if ((T == "Lat" || T == "Long") && In.Text.size() > 2 && In.Text != "-" && V == 0) L.Background = kRed;
+    if (In.Text.find('/') != std::string::npos) L.Background = kTelemetryRed;
+    if ((T == "Lat" || T == "Long") && In.Text.size() > 2 && In.Text != "-" && V == 0) L.Background = kTelemetryRed;
   }
   Contrast();
   return L;

@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "windows/livesections/core/LiveSections.h"
+#include "common/StringHelpers.h"
 #include "model/Classes.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
 #include "platform/ini/IniFile.h"
 
 namespace {
-
-bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return (X >= 'a' && X <= 'z' ? X - 32 : X) == (Y >= 'a' && Y <= 'z' ? Y - 32 : Y);
-         });
-}
 
 const std::string kEmpty;
 constexpr int32_t kDefaultWidth = 45;

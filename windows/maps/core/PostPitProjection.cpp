@@ -16,7 +16,7 @@
 
 namespace {
 
-bool Usable(int64_t Index, size_t Count) { return Index >= 0 && static_cast<size_t>(Index) < Count; }
+bool ProjectionUsable(int64_t Index, size_t Count) { return Index >= 0 && static_cast<size_t>(Index) < Count; }
 
 // The walk over the sections with one reference lap.
 class TSectionWalk {
@@ -24,7 +24,7 @@ class TSectionWalk {
   TSectionWalk(const TLapTimes& Reference) : R(Reference), S(TrackData.SectionList) {}
 
   double Time(int32_t i) const {
-    return Usable(i, R.Sections.size()) ? static_cast<double>(R.Sections[static_cast<size_t>(i)].SectionTime) : 0;
+    return ProjectionUsable(i, R.Sections.size()) ? static_cast<double>(R.Sections[static_cast<size_t>(i)].SectionTime) : 0;
   }
   double Length(int32_t i) const { return S[static_cast<size_t>(i)].Length * kMetresPerMile; }
   double Start(int32_t i) const { return S[static_cast<size_t>(i)].StartDistance; }
@@ -179,8 +179,8 @@ TPostPitProjection ProjectCarPosition(const TMapViewState& View, const std::stri
   while (Car.LapTime > 0 && LossMs > static_cast<double>(Car.LapTime)) LossMs -= static_cast<double>(Car.LapTime);
   // The section and the reference lap.
   const int32_t s = Car.Live.CurrentSection;
-  if (!Usable(s, TrackData.SectionList.size())) return Out;
-  auto HasEntry = [s](const TLapTimes& Lap) { return Usable(s, Lap.Sections.size()); };
+  if (!ProjectionUsable(s, TrackData.SectionList.size())) return Out;
+  auto HasEntry = [s](const TLapTimes& Lap) { return ProjectionUsable(s, Lap.Sections.size()); };
   const TLapTimes* R = nullptr;
   if (Flag == 'G')
     R = HasEntry(Car.ProjectionLap) ? &Car.ProjectionLap : HasEntry(DefaultLap) ? &DefaultLap : nullptr;
@@ -198,7 +198,7 @@ TPostPitProjection ProjectCarPosition(const TMapViewState& View, const std::stri
     double Fuel = 0;
     if (FuelFlowRate > 0) {
       const double Used =
-          Usable(Car.Laps, Car.LapTimes.size()) ? Car.LapTimes[static_cast<size_t>(Car.Laps)].FuelUsed : 0;
+          ProjectionUsable(Car.Laps, Car.LapTimes.size()) ? Car.LapTimes[static_cast<size_t>(Car.Laps)].FuelUsed : 0;
       Fuel = std::min(Car.FuelCapacity, Used) / FuelFlowRate * 1000;
     }
     const double T = W.Length(s) > 0

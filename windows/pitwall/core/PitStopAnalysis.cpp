@@ -222,13 +222,13 @@ bool PitStopCarChosen(const TCompetitorInfo& C, const TPitStopOptions& O) {
 
 namespace {
 
-struct TStint {
+struct TAnalysisStint {
   int32_t GL = 0;
   int32_t YL = 0;
 };
 
-TStint CountStint(const TLapTimesArray& Laps, int32_t From, int32_t To) {
-  TStint S;
+TAnalysisStint CountStint(const TLapTimesArray& Laps, int32_t From, int32_t To) {
+  TAnalysisStint S;
   for (int32_t N = From; N <= To; ++N) {
     if (HasLap(Laps, N) && Laps[static_cast<size_t>(N)].TrackStatus.starts_with("Y"))
       ++S.YL;
@@ -238,7 +238,7 @@ TStint CountStint(const TLapTimesArray& Laps, int32_t From, int32_t To) {
   return S;
 }
 
-void SetFuel(TPitStopRow& R, const TCompetitorInfo& C, const TStint& S) {
+void SetFuel(TPitStopRow& R, const TCompetitorInfo& C, const TAnalysisStint& S) {
   if (!(C.FuelEconomyGreen > 0 && C.FuelEconomyYellow > 0)) return;
   const double Length = LiveSession.TrackLength;
   double Fuel = S.GL * Length / C.FuelEconomyGreen + S.YL * Length / C.FuelEconomyYellow;
@@ -286,7 +286,7 @@ TPitStopRow StopRow(const TCompetitorInfo& C, size_t D, const TStopTrack& T, con
   R.Set("Stop", static_cast<int32_t>(D));
   const int32_t LSP = D == 0 ? L : L - C.PitStopList[D - 1].Lap;
   R.Set("LSP", LSP);
-  const TStint S = CountStint(Laps, L - LSP + 1, L);
+  const TAnalysisStint S = CountStint(Laps, L - LSP + 1, L);
   R.Set("GL", S.GL);
   R.Set("YL", S.YL);
   SetFuel(R, C, S);
@@ -348,7 +348,7 @@ TPitStopRow FinishRow(const TCompetitorInfo& C, const TPitStopOptions& O) {
   R.Set("Stop", static_cast<int32_t>(C.PitStopList.size()) + 2);
   const int32_t LSP = Stops ? N - C.PitStopList.back().Lap : N;
   R.Set("LSP", LSP);
-  const TStint S = CountStint(Laps, N - LSP + 1, N);
+  const TAnalysisStint S = CountStint(Laps, N - LSP + 1, N);
   R.Set("GL", S.GL);
   R.Set("YL", S.YL);
   SetFuel(R, C, S);
@@ -652,7 +652,7 @@ std::string ApplyPitStopSort(const TPitStopSort& Sort, const std::string& Clicke
 
 namespace {
 
-constexpr TColor kRed = 0x0000FF, kLime = 0x00FF00, kYellow = 0x00FFFF, kBlack = 0, kWhite = 0xFFFFFF;
+constexpr TColor kAnalysisRed = 0x0000FF, kAnalysisLime = 0x00FF00, kAnalysisYellow = 0x00FFFF, kAnalysisBlack = 0, kAnalysisWhite = 0xFFFFFF;
 
 // Fixed-point with at most 7 significant digits.
 std::string FixedSignificant(double V, int Decimals) {
@@ -667,7 +667,7 @@ TPitStopCellLook FormatCell(const TPitStopPaint& P, const std::string& Field, Db
                             int Row, const std::string& CarText) {
   TPitStopCellLook L;
   L.Background = Row % 2 == 1 ? P.WindowColor : P.ShadeColor;
-  L.TextColor = kBlack;
+  L.TextColor = kAnalysisBlack;
   const std::string Car = Trim(CarText);
   const auto It = Car.empty() ? P.Cars.end() : P.Cars.find(Car);
   if (It != P.Cars.end()) {
@@ -683,11 +683,11 @@ TPitStopCellLook FormatCell(const TPitStopPaint& P, const std::string& Field, Db
     if (Field == "PitLane" && P.MinimumRequiredTime > 0 && !Value.IsNull() && Value.AsFloat() > 0) {
       const double V = Value.AsFloat() * 1000.0 * std::max<int32_t>(1, P.TimeFactor);
       if (V < P.MinimumRequiredTime - P.PitBoxToPitOutTime) {
-        L.Background = kRed;
-        L.TextColor = kWhite;
+        L.Background = kAnalysisRed;
+        L.TextColor = kAnalysisWhite;
       } else if (V < P.MinimumRequiredTime) {
-        L.Background = kYellow;
-        L.TextColor = kBlack;
+        L.Background = kAnalysisYellow;
+        L.TextColor = kAnalysisBlack;
       }
     } else if (!ClassColumn && P.CarColorRows && (C.CarColor != P.DefaultCarColor || C.PenColor != 0)) {
       L.Background = C.CarColor;
@@ -695,7 +695,7 @@ TPitStopCellLook FormatCell(const TPitStopPaint& P, const std::string& Field, Db
     }
   }
   const double Back = ColorBrightness(ColorToRGB(L.Background));
-  if (std::abs(Back - ColorBrightness(ColorToRGB(L.TextColor))) < 51) L.TextColor = Back < 50 ? kWhite : kBlack;
+  if (std::abs(Back - ColorBrightness(ColorToRGB(L.TextColor))) < 51) L.TextColor = Back < 50 ? kAnalysisWhite : kAnalysisBlack;
   switch (Type) {
     case DbFieldType::Text: {
       const std::string S = Value.AsString();
@@ -703,19 +703,19 @@ TPitStopCellLook FormatCell(const TPitStopPaint& P, const std::string& Field, Db
       if (S.size() == 1) {
         switch (S[0]) {
           case 'G':
-            L.Background = kLime, L.TextColor = kBlack;
+            L.Background = kAnalysisLime, L.TextColor = kAnalysisBlack;
             break;
           case 'K':
-            L.Background = kBlack, L.TextColor = kWhite;
+            L.Background = kAnalysisBlack, L.TextColor = kAnalysisWhite;
             break;
           case 'P':
-            L.TextColor = kRed;
+            L.TextColor = kAnalysisRed;
             break;
           case 'R':
-            L.Background = kRed, L.TextColor = kWhite;
+            L.Background = kAnalysisRed, L.TextColor = kAnalysisWhite;
             break;
           case 'Y':
-            L.Background = kYellow, L.TextColor = kBlack;
+            L.Background = kAnalysisYellow, L.TextColor = kAnalysisBlack;
             break;
           default:
             break;

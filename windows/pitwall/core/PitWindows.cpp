@@ -28,12 +28,12 @@ namespace {
 
 using TLock = std::lock_guard<std::recursive_mutex>;
 
-constexpr TColor kBlack = 0x000000;
-constexpr TColor kWhite = 0xFFFFFF;
-constexpr TColor kSilver = 0xC0C0C0;
-constexpr TColor kRed = 0x0000FF;
-constexpr TColor kGreen = 0x008000;
-constexpr TColor kAqua = 0xFFFF00;
+constexpr TColor kPwBlack = 0x000000;
+constexpr TColor kPwWhite = 0xFFFFFF;
+constexpr TColor kPwSilver = 0xC0C0C0;
+constexpr TColor kPwRed = 0x0000FF;
+constexpr TColor kPwGreen = 0x008000;
+constexpr TColor kPwAqua = 0xFFFF00;
 
 int32_t PwRound(double V) { return static_cast<int32_t>(RoundHalfEven(V)); }
 bool Begins(const std::string& S, char C) { return !S.empty() && S[0] == C; }
@@ -209,7 +209,7 @@ TPitCellLook PitCellLook(const TPitCellPaint& P, const ITextGrid& Grid, int Col,
     L.Text = Text;
     if (const size_t S = L.Text.find('*'); S != std::string::npos) L.Text.erase(S, 1);
     L.Background = P.Title;
-    L.TextColor = ContrastColor(L.Background, kBlack);
+    L.TextColor = ContrastColor(L.Background, kPwBlack);
     return L;
   }
   L.Text = Text;
@@ -439,8 +439,8 @@ TPitElementLook TPitWindows::ElementLook(const TPitWindowRequest& R) const {
   K.Drawn = true;
   const TColor Form = Host.FormColor ? Host.FormColor() : 0x00F0F0F0;
   const bool Dark = ColorBrightness(Form) < 51;
-  K.Pen = Dark ? kSilver : kBlack;
-  K.Font = Dark ? kWhite : kBlack;
+  K.Pen = Dark ? kPwSilver : kPwBlack;
+  K.Font = Dark ? kPwWhite : kPwBlack;
   const TLapScale& S = FChart.Scale;
   const int Rh = FChart.rh;
   const auto CarIt = FCars.find(R.RegNr);
@@ -468,16 +468,16 @@ TPitElementLook TPitWindows::ElementLook(const TPitWindowRequest& R) const {
     if (Checked("mnuDrawTireType")) {
       if (R.tiretype == "P") {
         K.TireBar = true;
-        K.TireBrush = kBlack;
-        K.TireFont = kWhite;
+        K.TireBrush = kPwBlack;
+        K.TireFont = kPwWhite;
       } else if (R.tiretype == "A") {
         K.TireBar = true;
         K.TireBrush = AlternateTireColor;
-        K.TireFont = ContrastColor(AlternateTireColor, kWhite);
+        K.TireFont = ContrastColor(AlternateTireColor, kPwWhite);
       } else if (R.tiretype == "W") {
         K.TireBar = true;
-        K.TireBrush = kAqua;
-        K.TireFont = kBlack;
+        K.TireBrush = kPwAqua;
+        K.TireFont = kPwBlack;
       }
     }
     bool Hatched = false;
@@ -508,11 +508,11 @@ TPitElementLook TPitWindows::ElementLook(const TPitWindowRequest& R) const {
     K.StintBrush = Brush;
     if (R.stintlength > 0) {
       K.StintLabel = Checked("mnuIncludeStintlength");
-      K.StintLabelFont = ContrastColor(Hatched ? Form : Brush, kWhite);
+      K.StintLabelFont = ContrastColor(Hatched ? Form : Brush, kPwWhite);
       if (R.CurrentLap < 0) {
         K.StopCircle = true;
         K.StopX = LapX(S, End);
-        K.StopFont = R.refuel ? kRed : kWhite;
+        K.StopFont = R.refuel ? kPwRed : kPwWhite;
         K.StopText = Checked("mnuDrawPitLap") ? IntText(End) : R.RegNr;
       }
     }
@@ -521,15 +521,15 @@ TPitElementLook TPitWindows::ElementLook(const TPitWindowRequest& R) const {
     K.Marker = true;
     K.MarkerX = LapX(S, R.CurrentLap);
     if (Car->Status.empty())
-      K.MarkerBrush = kSilver;
+      K.MarkerBrush = kPwSilver;
     else if (Car->Status == "Active")
-      K.MarkerBrush = kGreen;
+      K.MarkerBrush = kPwGreen;
     else if (Car->Status == "In Pit")
-      K.MarkerBrush = kRed;
+      K.MarkerBrush = kPwRed;
     else
-      K.MarkerBrush = kBlack;
+      K.MarkerBrush = kPwBlack;
     K.MarkerText = R.RegNr != "PPS";
-    K.MarkerFont = K.MarkerBrush == kSilver ? kBlack : kWhite;
+    K.MarkerFont = K.MarkerBrush == kPwSilver ? kPwBlack : kPwWhite;
     const std::string& Flag = ViewSession.TrackStatus;
     if (!Flag.empty() && !Begins(Flag, 'C') && Checked("mnuUseIndividualMaxLaps") && Car->ProjectedLaps > 0) {
       K.Projected = true;

@@ -19,29 +19,29 @@
 namespace {
 
 using TModelLock = std::lock_guard<std::recursive_mutex>;
-using F = TPostPitField;
+using PF = TPostPitField;
 
-TFuelUnits Units() { return TFuelUnits{LiveSession.Metric}; }
-int32_t TimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
+TFuelUnits PostPitUnits() { return TFuelUnits{LiveSession.Metric}; }
+int32_t PostPitTimeFactor() { return LiveSession.TimeFactor > 0 ? LiveSession.TimeFactor : 1; }
 std::string Fixed(double v) { return FuelFixedText(v, 12, 3); }
 
-bool Read(const TPostPitCar& W, F Field, double& V) { return TryReadFuelNumber(W[Field], V); }
+bool Read(const TPostPitCar& W, PF Field, double& V) { return TryReadFuelNumber(W[Field], V); }
 
 // The unguarded conversions of the window: the platform's conversion error.
-bool ReadOrComplain(const TPostPitCar& W, F Field, double& V, IUserPrompts& Prompts) {
+bool ReadOrComplain(const TPostPitCar& W, PF Field, double& V, IUserPrompts& Prompts) {
   if (Read(W, Field, V)) return true;
   Prompts.ShowMessage("'" + W[Field] + "' is not a valid floating point value", TMessageKind::Error);
   return false;
 }
 
-int32_t TimeFromSeconds(double Seconds) { return int32_t(Trunc(Seconds * 1000.0 * TimeFactor())); }
+int32_t TimeFromSeconds(double Seconds) { return int32_t(Trunc(Seconds * 1000.0 * PostPitTimeFactor())); }
 
 // time + range into the end box, range = end - time into the range box.
-void SumInto(TPostPitCar& W, F Time, F Range, F End) {
+void SumInto(TPostPitCar& W, PF Time, PF Range, PF End) {
   double t = 0, r = 0;
   if (Read(W, Time, t) && Read(W, Range, r)) W[End] = FuelGeneralText(t + r);
 }
-void DifferenceInto(TPostPitCar& W, F Time, F Range, F End) {
+void DifferenceInto(TPostPitCar& W, PF Time, PF Range, PF End) {
   double t = 0, e = 0;
   if (Read(W, Time, t) && Read(W, End, e)) W[Range] = FuelGeneralText(e - t);
 }
@@ -63,12 +63,12 @@ std::string TeamCarsWithFirst(std::string_view List, std::string_view Number) {
 void PostPitFormShow(TPostPitCar& W, IUserPrompts& Prompts) {
   {
     TModelLock lock(FeedBufferLock);
-    W[F::PostPitCar] = TeamCarInfo.Number;
-    W[F::PostPitStart] = FuelGeneralText(double(PitStopTime) / 1000.0 / TimeFactor());
-    W[F::PostPitRange] = FuelGeneralText(double(PitStopRange) / 1000.0 / TimeFactor());
-    if (W[F::CarNumber].empty() || W[F::CarNumber] == "Select Car") W[F::CarNumber] = TeamCarInfo.Number;
+    W[PF::PostPitCar] = TeamCarInfo.Number;
+    W[PF::PostPitStart] = FuelGeneralText(double(PitStopTime) / 1000.0 / PostPitTimeFactor());
+    W[PF::PostPitRange] = FuelGeneralText(double(PitStopRange) / 1000.0 / PostPitTimeFactor());
+    if (W[PF::CarNumber].empty() || W[PF::CarNumber] == "Select Car") W[PF::CarNumber] = TeamCarInfo.Number;
   }
-  SumInto(W, F::PostPitStart, F::PostPitRange, F::PostPitEnd);
+  SumInto(W, PF::PostPitStart, PF::PostPitRange, PF::PostPitEnd);
   const bool metric = LiveSession.Metric;
   W.labMPG = metric ? "L/100Km" : "mpg";
   W.labGPL = metric ? "L/Lap" : "gal/Lap";
@@ -79,28 +79,28 @@ void PostPitFormShow(TPostPitCar& W, IUserPrompts& Prompts) {
 std::string PostPitUpdateSettings(TPostPitCar& W, TPostPitField Sender) {
   double v = 0;
   switch (Sender) {
-    case F::PostPitStart:
-    case F::PostPitRange:
+    case PF::PostPitStart:
+    case PF::PostPitRange:
       if (!Read(W, Sender, v)) break;
       {
         TModelLock lock(FeedBufferLock);
-        (Sender == F::PostPitStart ? PitStopTime : PitStopRange) = TimeFromSeconds(v);
+        (Sender == PF::PostPitStart ? PitStopTime : PitStopRange) = TimeFromSeconds(v);
       }
-      SumInto(W, F::PostPitStart, F::PostPitRange, F::PostPitEnd);
+      SumInto(W, PF::PostPitStart, PF::PostPitRange, PF::PostPitEnd);
       break;
-    case F::PostPitEnd:
-      DifferenceInto(W, F::PostPitStart, F::PostPitRange, F::PostPitEnd);
+    case PF::PostPitEnd:
+      DifferenceInto(W, PF::PostPitStart, PF::PostPitRange, PF::PostPitEnd);
       break;
-    case F::PostPit2Start:
-    case F::PostPit2Range:
-      SumInto(W, F::PostPit2Start, F::PostPit2Range, F::PostPit2End);
+    case PF::PostPit2Start:
+    case PF::PostPit2Range:
+      SumInto(W, PF::PostPit2Start, PF::PostPit2Range, PF::PostPit2End);
       break;
-    case F::PostPit2End:
-      DifferenceInto(W, F::PostPit2Start, F::PostPit2Range, F::PostPit2End);
+    case PF::PostPit2End:
+      DifferenceInto(W, PF::PostPit2Start, PF::PostPit2Range, PF::PostPit2End);
       break;
-    case F::PostPitCar: {
+    case PF::PostPitCar: {
       TModelLock lock(FeedBufferLock);
-      return TeamCarsWithFirst(TeamCarNumbers, W[F::PostPitCar]);
+      return TeamCarsWithFirst(TeamCarNumbers, W[PF::PostPitCar]);
     }
     default:
       break;
@@ -117,52 +117,52 @@ std::vector<std::string> PostPitCarNumbers() {
 }
 
 void PostPitSelectCar(TPostPitCar& W, IUserPrompts& Prompts) {
-  const TFuelUnits u = Units();
+  const TFuelUnits u = PostPitUnits();
   {
     TModelLock lock(FeedBufferLock);
-    const int32_t index = FindCompetitor(W[F::CarNumber]);
+    const int32_t index = FindCompetitor(W[PF::CarNumber]);
     if (index < 0) return;
     const TCompetitorInfo& car = LiveCompetitors[size_t(index)];
-    W[F::CustomFuelCapacity] = Fixed(u.FuelShown(car.FuelCapacity));
+    W[PF::CustomFuelCapacity] = Fixed(u.FuelShown(car.FuelCapacity));
     if (car.Laps >= 0 && size_t(car.Laps) < car.LapTimes.size())
-      W[F::CustomFuelUsed] = Fixed(u.FuelShown(car.LapTimes[size_t(car.Laps)].FuelUsed));
-    W[F::CustomGreenEconomy] = Fixed(u.EconomyShown(car.FuelEconomyGreen));
-    W[F::CustomYellowEconomy] = Fixed(u.EconomyShown(car.FuelEconomyYellow));
+      W[PF::CustomFuelUsed] = Fixed(u.FuelShown(car.LapTimes[size_t(car.Laps)].FuelUsed));
+    W[PF::CustomGreenEconomy] = Fixed(u.EconomyShown(car.FuelEconomyGreen));
+    W[PF::CustomYellowEconomy] = Fixed(u.EconomyShown(car.FuelEconomyYellow));
   }
   double capacity = 0, used = 0;
-  if (Read(W, F::CustomFuelCapacity, capacity) && Read(W, F::CustomFuelUsed, used))
-    W[F::CustomFuelAvailable] = Fixed(capacity - used);
-  setCustomGreenEconomy(W, F::CustomGreenEconomy, Prompts);
-  setCustomGreenEconomy(W, F::CustomYellowEconomy, Prompts);
+  if (Read(W, PF::CustomFuelCapacity, capacity) && Read(W, PF::CustomFuelUsed, used))
+    W[PF::CustomFuelAvailable] = Fixed(capacity - used);
+  setCustomGreenEconomy(W, PF::CustomGreenEconomy, Prompts);
+  setCustomGreenEconomy(W, PF::CustomYellowEconomy, Prompts);
 }
 
 bool SetCustomFuelAvailable(TPostPitCar& W, TPostPitField Sender, IUserPrompts& Prompts) {
   double capacity = 0;
-  if (!ReadOrComplain(W, F::CustomFuelCapacity, capacity, Prompts)) return false;
-  if (Sender == F::CustomFuelAvailable) {
+  if (!ReadOrComplain(W, PF::CustomFuelCapacity, capacity, Prompts)) return false;
+  if (Sender == PF::CustomFuelAvailable) {
     double available = 0;
-    if (!ReadOrComplain(W, F::CustomFuelAvailable, available, Prompts)) return false;
-    W[F::CustomFuelUsed] = Fixed(capacity - available);
+    if (!ReadOrComplain(W, PF::CustomFuelAvailable, available, Prompts)) return false;
+    W[PF::CustomFuelUsed] = Fixed(capacity - available);
   } else {
     double used = 0;
-    if (!ReadOrComplain(W, F::CustomFuelUsed, used, Prompts)) return false;
-    W[F::CustomFuelAvailable] = Fixed(capacity - used);
+    if (!ReadOrComplain(W, PF::CustomFuelUsed, used, Prompts)) return false;
+    W[PF::CustomFuelAvailable] = Fixed(capacity - used);
   }
   return true;
 }
 
 void setCustomGreenEconomy(TPostPitCar& W, TPostPitField Sender, IUserPrompts& Prompts) {
-  const TFuelUnits u = Units();
+  const TFuelUnits u = PostPitUnits();
   double shownCapacity = 0;
-  if (!Read(W, F::CustomFuelCapacity, shownCapacity)) {
+  if (!Read(W, PF::CustomFuelCapacity, shownCapacity)) {
     Prompts.ShowMessage("Enter Fuel Capacity.");
     return;
   }
   const bool green =
-      Sender == F::CustomGreenEconomy || Sender == F::CustomGreenPerLap || Sender == F::CustomGreenPerTank;
-  const F economyBox = green ? F::CustomGreenEconomy : F::CustomYellowEconomy;
-  const F perLapBox = green ? F::CustomGreenPerLap : F::CustomYellowPerLap;
-  const F perTankBox = green ? F::CustomGreenPerTank : F::CustomYellowPerTank;
+      Sender == PF::CustomGreenEconomy || Sender == PF::CustomGreenPerLap || Sender == PF::CustomGreenPerTank;
+  const PF economyBox = green ? PF::CustomGreenEconomy : PF::CustomYellowEconomy;
+  const PF perLapBox = green ? PF::CustomGreenPerLap : PF::CustomYellowPerLap;
+  const PF perTankBox = green ? PF::CustomGreenPerTank : PF::CustomYellowPerTank;
   const double C = u.FuelInside(shownCapacity);
   double L = 0;
   {
@@ -191,21 +191,21 @@ void setCustomGreenEconomy(TPostPitCar& W, TPostPitField Sender, IUserPrompts& P
 }
 
 bool PostPitApply(TPostPitCar& W, IUserPrompts& Prompts) {
-  for (F f : {F::CustomFuelCapacity, F::CustomFuelUsed, F::CustomGreenEconomy, F::CustomYellowEconomy})
+  for (PF f : {PF::CustomFuelCapacity, PF::CustomFuelUsed, PF::CustomGreenEconomy, PF::CustomYellowEconomy})
     if (W[f].empty()) W[f] = FuelFixedText(0, 3, 2);
-  const TFuelUnits u = Units();
+  const TFuelUnits u = PostPitUnits();
   double capacity = 0, used = 0, green = 0, yellow = 0;
   {
     TModelLock lock(FeedBufferLock);
-    if (FindCompetitor(W[F::CarNumber]) < 0) return false;
+    if (FindCompetitor(W[PF::CarNumber]) < 0) return false;
   }
-  if (!ReadOrComplain(W, F::CustomFuelCapacity, capacity, Prompts) ||
-      !ReadOrComplain(W, F::CustomFuelUsed, used, Prompts) ||
-      !ReadOrComplain(W, F::CustomGreenEconomy, green, Prompts) ||
-      !ReadOrComplain(W, F::CustomYellowEconomy, yellow, Prompts))
+  if (!ReadOrComplain(W, PF::CustomFuelCapacity, capacity, Prompts) ||
+      !ReadOrComplain(W, PF::CustomFuelUsed, used, Prompts) ||
+      !ReadOrComplain(W, PF::CustomGreenEconomy, green, Prompts) ||
+      !ReadOrComplain(W, PF::CustomYellowEconomy, yellow, Prompts))
     return false;
   TModelLock lock(FeedBufferLock);
-  const int32_t index = FindCompetitor(W[F::CarNumber]);
+  const int32_t index = FindCompetitor(W[PF::CarNumber]);
   if (index < 0) return false;
   TCompetitorInfo& car = LiveCompetitors[size_t(index)];
   car.FuelCapacity = u.FuelInside(capacity);

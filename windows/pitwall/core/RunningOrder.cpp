@@ -28,27 +28,27 @@ namespace {
 
 using TLock = std::lock_guard<std::recursive_mutex>;
 
-constexpr TColor kRed = 255;
-constexpr TColor kLime = 65280;
-constexpr TColor kYellow = 65535;
-constexpr TColor kBlue = 16711680;
+constexpr TColor kOrderRed = 255;
+constexpr TColor kOrderLime = 65280;
+constexpr TColor kOrderYellow = 65535;
+constexpr TColor kOrderBlue = 16711680;
 constexpr TColor kFuchsia = 16711935;
-constexpr TColor kAqua = 16776960;
-constexpr TColor kSilver = 0x00C0C0C0;
-constexpr TColor kWhite = 16777215;
-constexpr TColor kBlack = 0;
+constexpr TColor kOrderAqua = 16776960;
+constexpr TColor kOrderSilver = 0x00C0C0C0;
+constexpr TColor kOrderWhite = 16777215;
+constexpr TColor kOrderBlack = 0;
 
-constexpr const char* kCheckedAtStart[] = {mnu::ShowDetails, mnu::HighlightPassAround, mnu::CautionOnly,  mnu::LiveRank,
+constexpr const char* kOrderCheckedAtStart[] = {mnu::ShowDetails, mnu::HighlightPassAround, mnu::CautionOnly,  mnu::LiveRank,
                                            mnu::ShadedRows,  mnu::HideInactive,        mnu::OpenOnCaution};
 
 bool HasRows(const TRunningOrderArray& O) { return O.size() > 1; }
 bool IsSC(const std::string& Nr) { return Nr.starts_with("SC"); }
 bool IsE(const std::string& Nr) { return Nr.starts_with("E"); }
-bool Contains(const std::string& S, std::string_view Part) { return S.find(Part) != std::string::npos; }
-int32_t TimeFactor() { return std::max<int32_t>(1, ViewSession.TimeFactor); }
-double Seconds(int64_t Ms) { return static_cast<double>(Ms) / 1000.0 / TimeFactor(); }
-int64_t NowElapsed() { return RoundHalfEven(ViewSession.ElapsedSeconds * 1000.0 * TimeFactor()); }
-std::string Compact4(int64_t Ms) { return FormatSeconds(Seconds(Ms), true, 4); }
+bool OrderContains(const std::string& S, std::string_view Part) { return S.find(Part) != std::string::npos; }
+int32_t OrderTimeFactor() { return std::max<int32_t>(1, ViewSession.TimeFactor); }
+double Seconds(int64_t Ms) { return static_cast<double>(Ms) / 1000.0 / OrderTimeFactor(); }
+int64_t NowElapsed() { return RoundHalfEven(ViewSession.ElapsedSeconds * 1000.0 * OrderTimeFactor()); }
+std::string OrderCompact4(int64_t Ms) { return FormatSeconds(Seconds(Ms), true, 4); }
 
 const TCompetitorInfo* CarAt(int32_t Index) {
   const ArrayOfCompetitors& Cars = *ViewCompetitors;
@@ -65,7 +65,7 @@ TCompetitorInfo* ViewCar(const std::string& Number) {
   return nullptr;
 }
 
-const TLineCrossings* StoredCrossings(int32_t Lap, int32_t Line) {
+const TLineCrossings* OrderStoredCrossings(int32_t Lap, int32_t Line) {
   if (Lap < 0 || Line < 0 || static_cast<size_t>(Lap) >= LineCrossingOrder.size()) return nullptr;
   const TLapDetails& D = LineCrossingOrder[static_cast<size_t>(Lap)];
   return static_cast<size_t>(Line) < D.Lines.size() ? &D.Lines[static_cast<size_t>(Line)] : nullptr;
@@ -80,7 +80,7 @@ void RotateOnce(TRunningOrderArray& O) {
   if (O.size() > 2) std::rotate(O.begin() + 1, O.begin() + 2, O.end());
 }
 
-std::string RemoveFirst(std::string S, std::string_view Part) {
+std::string OrderRemoveFirst(std::string S, std::string_view Part) {
   const size_t P = S.find(Part);
   if (P != std::string::npos) S.erase(P, Part.size());
   return S;
@@ -167,7 +167,7 @@ std::string ClassLspItemName(const std::string& ClassName) {
 
 TRunningOrder::TRunningOrder(ITextGrid& Grid, std::string FieldsFile)
     : FGrid(Grid), FColumns(std::move(FieldsFile), RunningOrderTitles()) {
-  for (const char* N : kCheckedAtStart) FChecks[N] = true;
+  for (const char* N : kOrderCheckedAtStart) FChecks[N] = true;
 }
 
 bool TRunningOrder::Checked(const std::string& Item) const { return MenuChecked(FChecks, Item); }
@@ -249,7 +249,7 @@ void TRunningOrder::UpdateRunningOrder() {
     if (Race && (TS.starts_with("U") || TS.starts_with("Y")))
       for (int32_t P = N - 1; P >= 1; --P) {
         const TCompetitorInfo* C = CarAt(CombinedOrder[static_cast<size_t>(P)].CompetitorIndex);
-        if (C && Contains(C->Number, "SC") && C->Status == "Active") {
+        if (C && OrderContains(C->Number, "SC") && C->Status == "Active") {
           Start = P;
           break;
         }
@@ -416,7 +416,7 @@ void TRunningOrder::FindStartOfRace() {
     GridLine = TrackData.StartLineIndex;
     GridLap = -1;
     for (size_t Lap = 0; Lap < LineCrossingOrder.size(); ++Lap) {
-      const TLineCrossings* L = StoredCrossings(static_cast<int32_t>(Lap), GridLine);
+      const TLineCrossings* L = OrderStoredCrossings(static_cast<int32_t>(Lap), GridLine);
       if (L && !L->Crossings.empty() && L->Crossings[0].TrackStatus != "U") {
         GridLap = static_cast<int32_t>(Lap);
         break;
@@ -424,12 +424,12 @@ void TRunningOrder::FindStartOfRace() {
     }
   }
   if (GridLap < 0) return;
-  const TLineCrossings* L = StoredCrossings(GridLap, GridLine);
+  const TLineCrossings* L = OrderStoredCrossings(GridLap, GridLine);
   if (L) {
     BuildFromCrossings(*L, LiveOrder, false, false);
     if (!(Host.Docked && Host.Docked()))
       SetCaption("Start of Race:" + L->TimeLine + " at: " +
-                 Compact4(L->Crossings.empty() ? 0 : L->Crossings[0].ElapsedTime));
+                 OrderCompact4(L->Crossings.empty() ? 0 : L->Crossings[0].ElapsedTime));
   } else {
     LiveOrder.clear();
   }
@@ -448,7 +448,7 @@ void TRunningOrder::FindRestart() {
   if (GridLap < 0) {
     int32_t J = static_cast<int32_t>(LineCrossingOrder.size()) - 1;
     for (; J >= 1; --J) {
-      const TLineCrossings* L = StoredCrossings(J, GridLine);
+      const TLineCrossings* L = OrderStoredCrossings(J, GridLine);
       if (L && (L->Crossings.empty() || L->Crossings[0].TrackStatus == "G")) continue;
       break;
     }
@@ -456,12 +456,12 @@ void TRunningOrder::FindRestart() {
   }
   if (GridLap < 0) return;
   const bool Docked = Host.Docked && Host.Docked();
-  if (const TLineCrossings* L = StoredCrossings(GridLap, GridLine)) {
+  if (const TLineCrossings* L = OrderStoredCrossings(GridLap, GridLine)) {
     BuildFromCrossings(*L, LiveOrder, false, true);
     if (!Docked) {
       if (HasRows(LiveOrder))
         SetCaption("Race Restart:" + L->TimeLine + " on Lap " + std::to_string(LiveOrder[1].Lap) + " at " +
-                   Compact4(L->Crossings[0].ElapsedTime));
+                   OrderCompact4(L->Crossings[0].ElapsedTime));
       else
         SetCaption("Race Restart:" + L->TimeLine);
     }
@@ -481,11 +481,11 @@ void TRunningOrder::FreezeAtCrossing(TLineCrossings Crossings, int64_t Elapsed, 
   FreezeLine = LineIndex;
   GridLap = GridLine = -1;
   if (Crossings.Crossings.empty())
-    if (const TLineCrossings* L = StoredCrossings(LapIndex, LineIndex)) Crossings = *L;
+    if (const TLineCrossings* L = OrderStoredCrossings(LapIndex, LineIndex)) Crossings = *L;
   BuildFromCrossings(Crossings, FrozenOrder, true, true);
   UpdateTitles(false);
   if (!(Host.Docked && Host.Docked())) {
-    const std::string Time = Compact4(Elapsed);
+    const std::string Time = OrderCompact4(Elapsed);
     if (HasRows(FrozenOrder))
       SetCaption("Freeze @ Lap " + std::to_string(FrozenOrder[1].Lap + 1) + " Line:" + Crossings.TimeLine +
                  " at: " + Time);
@@ -499,7 +499,7 @@ void TRunningOrder::OnTimer() {
   {
     TLock Lock(FeedBufferLock);
     if (FreezeLap >= 0 && FreezeLine >= 0) {
-      if (StoredCrossings(FreezeLap, FreezeLine))
+      if (OrderStoredCrossings(FreezeLap, FreezeLine))
         FreezeAtCrossing(TLineCrossings(), NowElapsed(), FreezeLap, FreezeLine);
       else
         FreezeLap = FreezeLine = -1;
@@ -597,7 +597,7 @@ void TRunningOrder::BlendCar(const TCompetitorInfo& Car) {
   if (Checked(mnu::BlendLine)) {
     FillFrozenColumns();
     TLock Lock(FeedBufferLock);
-    SetCaption("BlendedFreeze at: " + Compact4(Car.Live.LastLineElapsed));
+    SetCaption("BlendedFreeze at: " + OrderCompact4(Car.Live.LastLineElapsed));
   }
 }
 
@@ -657,7 +657,7 @@ void TRunningOrder::Refresh() {
     GridLap = -1;
   } else {
     TLock Lock(FeedBufferLock);
-    if (FreezeLap >= 0 && FreezeLine >= 0 && StoredCrossings(FreezeLap, FreezeLine))
+    if (FreezeLap >= 0 && FreezeLine >= 0 && OrderStoredCrossings(FreezeLap, FreezeLine))
       FreezeAtCrossing(TLineCrossings(), NowElapsed(), FreezeLap, FreezeLine);
     else
       FreezeLap = FreezeLine = -1;
@@ -675,8 +675,8 @@ void TRunningOrder::ToggleMenuItem(const std::string& Item) {
     // The caption: a frozen order and the live rank.
     std::string C = "Running Order";
     if (FrozenOrder.size() >= 2) {
-      C = "Freeze on Lap " + std::to_string(FrozenOrder[1].Lap + 1) + " at " + Compact4(FrozenOrder[1].Elapsed);
-      WindowColor = kYellow;
+      C = "Freeze on Lap " + std::to_string(FrozenOrder[1].Lap + 1) + " at " + OrderCompact4(FrozenOrder[1].Elapsed);
+      WindowColor = kOrderYellow;
       if (Host.SetWindowColor) Host.SetWindowColor(WindowColor);
     }
     if (Checked(mnu::LiveRank)) C += " (Live Rank)";
@@ -708,7 +708,7 @@ void TRunningOrder::ToggleMenuItem(const std::string& Item) {
       SearchRestart = true;
     } else if (Checked(mnu::BlendLine)) {
       C += " BlendLine included";
-      WindowColor = kBlue;
+      WindowColor = kOrderBlue;
       if (Host.SetWindowColor) Host.SetWindowColor(WindowColor);
       if (!HasRows(BlendOrder)) BlendOrder = LiveOrder;
     }
@@ -882,7 +882,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
       if (Checked(mnu::PostPitCar) && T->Laps >= 0 && static_cast<size_t>(T->Laps) < T->LapTimes.size() &&
           Settings.FuelFlowRate > 0) {
         const double F = std::min(T->FuelCapacity, T->LapTimes[static_cast<size_t>(T->Laps)].FuelUsed);
-        PostPitLoss = Settings.PitTime + RoundHalfEven(F / Settings.FuelFlowRate * 1000.0 * TimeFactor());
+        PostPitLoss = Settings.PitTime + RoundHalfEven(F / Settings.FuelFlowRate * 1000.0 * OrderTimeFactor());
       }
     }
     // Behind a safety car the frozen columns move down a row.
@@ -906,7 +906,7 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
       } else {
         const TRunningOrderDetail& F = Frozen[U];
         std::string M;
-        if (F.Line.empty() || Contains(F.Line, "P") || F.Status == "P") M = "P";
+        if (F.Line.empty() || OrderContains(F.Line, "P") || F.Status == "P") M = "P";
         if (!StartOrRestart && DefaultLap.LapTime > 0)
           if (const int32_t L = IndexOfCar(F.Nr, LiveOrder); L >= 1 && Now - LiveOrder[static_cast<size_t>(L)].Elapsed > Stale)
             M += "*";
@@ -931,17 +931,17 @@ void TRunningOrder::FillRows(const TRunningOrderArray& Frozen, bool BlendFill) {
       // "Nr": the flag at the last line, "*" for a car other than the frozen
       // one of this row, "P" off track, "*P" off track since the freeze.
       std::string M;
-      if (!D.LineFlag.empty() && Contains("RGKUY", D.LineFlag.substr(0, 1))) M = D.LineFlag.substr(0, 1);
+      if (!D.LineFlag.empty() && OrderContains("RGKUY", D.LineFlag.substr(0, 1))) M = D.LineFlag.substr(0, 1);
       // The frozen car of this row is the one drawn beside it (one row
       // higher behind a safety car).
       if (HasRows(Frozen) && U > static_cast<size_t>(Offset) && U - Offset < Frozen.size() &&
           Frozen[U - Offset].Nr != D.Nr)
         M += "*";
-      if (D.Line.empty() || Contains(D.Line, "P") || D.Status == "P") {
+      if (D.Line.empty() || OrderContains(D.Line, "P") || D.Status == "P") {
         M = "P";
         if (const int32_t I = IndexOfCar(D.Nr, Frozen); I >= 1) {
           const TRunningOrderDetail& F = Frozen[static_cast<size_t>(I)];
-          if (!Contains(F.Line, "P") && F.Status == "T") M = "*P";
+          if (!OrderContains(F.Line, "P") && F.Status == "T") M = "*P";
         }
       }
       Put("Nr", R, M + D.Nr);
@@ -1007,7 +1007,7 @@ void TRunningOrder::FillPostPit(int32_t TeamRow, int64_t PostPitLoss, int64_t Te
     // Behind the team car.
     for (int R = TeamRow + 1; R <= Last; ++R) {
       const TRunningOrderDetail& D = LiveOrder[static_cast<size_t>(R)];
-      if (Contains(D.Line, "P")) {
+      if (OrderContains(D.Line, "P")) {
         FGrid.SetCell(C, R, "Pit");
         continue;
       }
@@ -1025,12 +1025,12 @@ void TRunningOrder::FillPostPit(int32_t TeamRow, int64_t PostPitLoss, int64_t Te
     S = 0;
     for (int R = TeamRow - 1; R >= 1; --R) {
       const TRunningOrderDetail& D = LiveOrder[static_cast<size_t>(R)];
-      if (Contains(D.Line, "P")) {
+      if (OrderContains(D.Line, "P")) {
         FGrid.SetCell(C, R, "Pit");
         continue;
       }
       for (int B = R + 1; B <= TeamRow; ++B)
-        if (!Contains(LiveOrder[static_cast<size_t>(B)].Line, "P") || B == TeamRow) {
+        if (!OrderContains(LiveOrder[static_cast<size_t>(B)].Line, "P") || B == TeamRow) {
           S -= LiveOrder[static_cast<size_t>(B)].Gap;
           break;
         }
@@ -1078,11 +1078,11 @@ void TRunningOrder::BuildPaint() {
   // The title row: silver while frozen at a crossing, yellow over a frozen
   // field, aqua over the blend-line order.
   if (FreezeLap >= 0 && FreezeLine >= 0)
-    P.TitleColor = kSilver;
+    P.TitleColor = kOrderSilver;
   else if (!HasRows(FrozenOrder))
     P.TitleColor = Title;
   else
-    P.TitleColor = Checked(mnu::BlendLine) ? kAqua : kYellow;
+    P.TitleColor = Checked(mnu::BlendLine) ? kOrderAqua : kOrderYellow;
   P.TeamCarColor = Settings.TeamCarColor;
   P.HighlightColor = Settings.HighlightColor;
   P.PassAroundColor = PassAroundColor;
@@ -1119,14 +1119,14 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
     return -1;
   };
   std::string Number = Grid.Cell(TitleCol("Nr"), Row);
-  for (const char* M : {"G", "Y", "U", "K", "P", "*"}) Number = RemoveFirst(Number, M);
+  for (const char* M : {"G", "Y", "U", "K", "P", "*"}) Number = OrderRemoveFirst(Number, M);
   Number = Trim(Number);
   const TRunningOrderDetail& D = P.Rows[static_cast<size_t>(Row)];
   std::string Text = Look.Text;
   TColor Back = P.WindowColor;
   TColor Font = clWindowText;
   // A car that crossed its last line under yellow.
-  if (D.LineFlag == "Y") Back = kYellow, Font = kBlack;
+  if (D.LineFlag == "Y") Back = kOrderYellow, Font = kOrderBlack;
   // The team car, or one of the highlighted team cars.
   const bool Team = !P.TeamNumber.empty() && Number == P.TeamNumber;
   if (Team)
@@ -1141,12 +1141,12 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
                          Title == "Lap-" || Title == "Line-";
   bool Pit = false;
   if (Marked) {
-    if (Text.starts_with("R")) Back = kRed, Font = kWhite, Text.erase(0, 1);
-    if (Text.starts_with("*P")) Back = kRed, Font = kWhite, Text.erase(0, 1);
-    if (Text.starts_with("Y")) Back = kYellow, Text.erase(0, 1);
-    if (Text.starts_with("U")) Back = kAqua, Text.erase(0, 1);
-    if (Text.starts_with("G")) Back = kLime, Text.erase(0, 1);
-    if (Text.starts_with("*")) Font = kRed, Text.erase(0, 1);
+    if (Text.starts_with("R")) Back = kOrderRed, Font = kOrderWhite, Text.erase(0, 1);
+    if (Text.starts_with("*P")) Back = kOrderRed, Font = kOrderWhite, Text.erase(0, 1);
+    if (Text.starts_with("Y")) Back = kOrderYellow, Text.erase(0, 1);
+    if (Text.starts_with("U")) Back = kOrderAqua, Text.erase(0, 1);
+    if (Text.starts_with("G")) Back = kOrderLime, Text.erase(0, 1);
+    if (Text.starts_with("*")) Font = kOrderRed, Text.erase(0, 1);
     if (Text.starts_with("O")) Back = kFuchsia, Text.erase(0, 1);
   }
   if (PitMarked) {
@@ -1160,15 +1160,15 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
     }
   }
   if (Marked || PitMarked) {
-    Text = RemoveFirst(Text, "K");
-    Text = RemoveFirst(Text, "*");
+    Text = OrderRemoveFirst(Text, "K");
+    Text = OrderRemoveFirst(Text, "*");
   }
   const auto Facts = P.Cars.find(Number);
   // In a race, when asked for: cars on their class leader's lap, in the laps-since-pit and laps-down columns.
   if (P.HighlightLeadLap && P.Race && (Title == "LSP" || Title == "LD") && (!P.CautionOnly || P.TrackStatusY) &&
       Facts != P.Cars.end() && Facts->second.ClassGapToLeaderLaps == 0 &&
       (!P.TeamClassOnly || Facts->second.ClassName == P.TeamClass))
-    Back = kLime;
+    Back = kOrderLime;
   // Shaded groups of rows, never the team car's.
   if (P.ShadedRows && ((Row - 1) / std::max(1, P.RowsToShade)) % 2 == 1 && !Team)
     Back = DarkenColor(ColorToRGB(Back), 25);
@@ -1181,27 +1181,27 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
   };
   if (D.ClassPosition == 1 &&
       (!P.HighlightTeamClassLeaderOnly || D.Position == 1 || (!P.TeamClass.empty() && D.Class == P.TeamClass)))
-    Back = Cls >= 0 ? ClassColor(Back) : kAqua;
+    Back = Cls >= 0 ? ClassColor(Back) : kOrderAqua;
   if ((Title == "PIC" || Title == "CLS" || Title == "Nr") && Cls >= 0) Back = ClassColor(Back);
-  if (Title == "CLS") Text = RemoveFirst(Text, "LM");
+  if (Title == "CLS") Text = OrderRemoveFirst(Text, "LM");
   // Laps since the pit stop against the class threshold.
   if (P.HighlightLSP && P.Race && Title == "LSP") {
     const int32_t Threshold = Facts != P.Cars.end() ? Facts->second.LSPThreshold : 0;
-    Back = Threshold == 0 ? kWhite : D.LSP > Threshold ? kRed : kLime;
+    Back = Threshold == 0 ? kOrderWhite : D.LSP > Threshold ? kOrderRed : kOrderLime;
   }
   // Safety cars: yellow on red.
-  if (Number.find("SC") == 0 || Number.find("SC") == 1) Back = kRed, Font = kYellow;
+  if (Number.find("SC") == 0 || Number.find("SC") == 1) Back = kOrderRed, Font = kOrderYellow;
   // The gaps to the team car: "--" red, "+" lime, the mark not shown.
   if (Title == "Gap2Us" || Title == "BehindUs") {
     if (Text.starts_with("--"))
-      Back = kRed, Text.erase(0, 2);
+      Back = kOrderRed, Text.erase(0, 2);
     else if (Text.starts_with("+"))
-      Back = kLime, Text.erase(0, 1);
+      Back = kOrderLime, Text.erase(0, 1);
   }
   // Cars passing around.
   if ((Title == "P" || Title == "LD") && P.HighlightPassAround && D.PassAround) Back = P.PassAroundColor;
   // A pit-marked cell: blue, with a frame.
-  if (Pit) Back = kBlue;
+  if (Pit) Back = kOrderBlue;
   Look.Background = Back;
   Look.TextColor = ContrastColor(Back, Font);
   Look.Text = Text;
@@ -1209,7 +1209,7 @@ TOrderCellLook sgdResultsDrawCell(const TRunningOrderPaint& P, const ITextGrid& 
   Look.Indent = 5;
   if (Pit) {
     Look.FrameWidth = 2;
-    Look.FrameColor = kBlue;
+    Look.FrameColor = kOrderBlue;
   }
   return Look;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kKmPerMile = 1.609344;
+constexpr double kPitKmPerMile = 1.609344;
 constexpr int64_t kMostMarkers = 99999;
 
 // Laps since the last stop as the car's lap counts give them (may be
@@ -153,7 +153,7 @@ std::string ResultColumnOutingLapsText(const TCompetitorInfo& car, const TSessio
 }
 
 std::string ResultColumnMSPText(const TCompetitorInfo& car, const TSessionInfo& session) {
-  const double distance = double(LapsSinceStop(car)) * session.TrackLength * (session.Metric ? kKmPerMile : 1.0);
+  const double distance = double(LapsSinceStop(car)) * session.TrackLength * (session.Metric ? kPitKmPerMile : 1.0);
   return SpeedValueText(distance);
 }
 

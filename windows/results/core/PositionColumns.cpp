@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kKmPerMile = 1.609344;
+constexpr double kPositionKmPerMile = 1.609344;
 
 bool IsRace(const TSessionInfo& session) { return session.RunType == "R"; }
 
@@ -227,7 +227,7 @@ std::string ResultColumnGapSPDText(const TCompetitorInfo& car, const TSessionInf
     if (r > 1 && PositionOrder.size() > size_t(r))
       if (const TCompetitorInfo* ref = OrderCar(PositionOrder, size_t(r - 1));
           ref && ref->BestSpeed > 0 && car.BestSpeed > 0) {
-        value = (ref->BestSpeed - car.BestSpeed) * (session.Metric ? kKmPerMile : 1.0);
+        value = (ref->BestSpeed - car.BestSpeed) * (session.Metric ? kPositionKmPerMile : 1.0);
         formed = true;
       }
   }

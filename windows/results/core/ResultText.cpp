@@ -11,7 +11,7 @@
 double HoldTime = 0;
 
 namespace {
-constexpr double kKmPerMile = 1.609344;
+constexpr double kResultKmPerMile = 1.609344;
 }  // namespace
 
 int32_t SessionFactor(const TSessionInfo& session) { return TimeFactorOrOne(session.TimeFactor); }
@@ -38,7 +38,7 @@ int32_t SpeedDecimals() { return std::clamp(ResultsDigits, 0, 3); }
 std::string SpeedValueText(double speed) { return FixedPointText(speed, 15, SpeedDecimals()); }
 
 std::string ResultSpeedText(double mph, const TSessionInfo& session) {
-  return SpeedValueText(session.Metric ? mph * kKmPerMile : mph);
+  return SpeedValueText(session.Metric ? mph * kResultKmPerMile : mph);
 }
 
 double SpeedOver(double miles, double time, const TSessionInfo& session) {

@@ -22,8 +22,8 @@ constexpr double MilesToKm = 1.609344;
 
 bool StartsWith(const std::string& Text, const char* Prefix) { return Text.rfind(Prefix, 0) == 0; }
 
-// Fixed-point with the locale's decimal separator.
-std::string Fixed(double Value, int Decimals) { return FormatFixed(Value, Decimals, LocaleDecimalSeparator()); }
+// BoardFixed-point with the locale's decimal separator.
+std::string BoardFixed(double Value, int Decimals) { return FormatFixed(Value, Decimals, LocaleDecimalSeparator()); }
 
 
 }  // namespace
@@ -212,7 +212,7 @@ void TScoreboardTable::WriteRow(const TModelView& View, const TScoreboardOptions
   const bool Race = S.RunType == "R";
   const bool Qualifying = S.RunType == "Q";
   const int32_t TeamIndex = View.TeamCarIndex();
-  auto TimeDiff = [&](int64_t Ms) { return Fixed(static_cast<double>(Ms) / (1000.0 * Tf), S.Decimals); };
+  auto TimeDiff = [&](int64_t Ms) { return BoardFixed(static_cast<double>(Ms) / (1000.0 * Tf), S.Decimals); };
   auto CarAt = [&](const TArrayOfScoreboard& O, int64_t Slot) -> const TCompetitorInfo* {
     if (Slot < 0 || static_cast<size_t>(Slot) >= O.size()) return nullptr;
     return View.ViewCarAt(O, static_cast<size_t>(Slot));
@@ -248,13 +248,13 @@ void TScoreboardTable::WriteRow(const TModelView& View, const TScoreboardOptions
   if (Oval && !Race && !Qualifying) {
     const double RefTime = static_cast<double>(FReferenceLap.LapTime);
     if (C.BestSpeed > 0 && RefTime > 0)
-      R.Set("Diff SPD", Fixed(S.TrackLength * 3600000.0 * Tf / RefTime * Dist - C.BestSpeed, 3));
+      R.Set("Diff SPD", BoardFixed(S.TrackLength * 3600000.0 * Tf / RefTime * Dist - C.BestSpeed, 3));
     else
       R.Set("Diff SPD", "");
     const TCompetitorInfo* Ahead =
         C.Rank >= 2 && static_cast<size_t>(C.Rank) < Order.size() ? CarAt(Order, C.Rank - 1) : nullptr;
     if (Ahead && Ahead->BestSpeed > 0 && C.BestSpeed > 0)
-      R.Set("Gap SPD", Fixed(Ahead->BestSpeed - C.BestSpeed, 3));
+      R.Set("Gap SPD", BoardFixed(Ahead->BestSpeed - C.BestSpeed, 3));
     else
       R.Set("Gap SPD", "");
   }
@@ -269,13 +269,13 @@ void TScoreboardTable::WriteRow(const TModelView& View, const TScoreboardOptions
       AverageResets.push_back(Index);
     } else {
       const double RefRate = static_cast<double>(FReferenceLaps) / static_cast<double>(FReferenceTotal);
-      R.Set("Diff SPD", Fixed((RefRate - Rate(C)) * Scale, 3));
+      R.Set("Diff SPD", BoardFixed((RefRate - Rate(C)) * Scale, 3));
     }
     const int32_t Q = C.QualifyingPosition;
     const TCompetitorInfo* Ahead =
         Q >= 2 && static_cast<size_t>(Q) < BestLaps.size() ? CarAt(BestLaps, Q - 1) : nullptr;
     if (Ahead && Ahead->QRollingTotal > 0 && C.QRollingTotal > 0)
-      R.Set("Gap SPD", Fixed((Rate(*Ahead) - Rate(C)) * Scale, 3));
+      R.Set("Gap SPD", BoardFixed((Rate(*Ahead) - Rate(C)) * Scale, 3));
     else
       R.Set("Gap SPD", "");
     const TCompetitorInfo* Ref =

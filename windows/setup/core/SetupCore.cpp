@@ -23,7 +23,7 @@
 
 namespace {
 
-using W = TCheckWrite;
+using CW = TCheckWrite;
 
 const char* const kTowMessage = "Error updating TowFlter, reset to original value. Please try again.";
 
@@ -61,47 +61,47 @@ bool ReadSeconds(const std::string& Text, double& Seconds) { return TryStrToFloa
 
 const std::vector<TCheckRow>& SetupCheckRows() {
   static const std::vector<TCheckRow> Rows = {
-      {"tabGeneral", "ckMetric", "Metric", "mnuMetric", W::Toggle, true},
-      {"tabGeneral", "ckShowMinutes", "m:ss.zzz", "mnuShowMinutes", W::Toggle, true},
-      {"tabGeneral", "ckGridBorders", "Grid Borders", "mnuGridborders", W::Toggle, true},
-      {"tabGeneral", "ckShadeRows", "Shade Rows", "mnuShadeRows", W::Toggle, true},
-      {"tabGeneral", "ckLockDocking", "Lock Docking", "mnuDisableDocking", W::Click, false},
-      {"tabGeneral", "ckAlternateSectionNames", "Alternate Section Names", "mnuUseAlternateSectionNames", W::Toggle,
+      {"tabGeneral", "ckMetric", "Metric", "mnuMetric", CW::Toggle, true},
+      {"tabGeneral", "ckShowMinutes", "m:ss.zzz", "mnuShowMinutes", CW::Toggle, true},
+      {"tabGeneral", "ckGridBorders", "Grid Borders", "mnuGridborders", CW::Toggle, true},
+      {"tabGeneral", "ckShadeRows", "Shade Rows", "mnuShadeRows", CW::Toggle, true},
+      {"tabGeneral", "ckLockDocking", "Lock Docking", "mnuDisableDocking", CW::Click, false},
+      {"tabGeneral", "ckAlternateSectionNames", "Alternate Section Names", "mnuUseAlternateSectionNames", CW::Toggle,
        true},
-      {"tabGeneral", "ckDeltaPercentage", "Delta %", "mnuDeltaPercentage", W::Toggle, true},
-      {"tabGeneral", "ckSectionRankByPercent", "Section Rank by %", "mnuSectionRankByPercent", W::Toggle, true},
-      {"tabGeneral", "ckExcludeOtherClasses", "Exclude Other Classes", "mnuExcludeOtherClasses", W::Toggle, true},
-      {"tabGeneral", "ck01ms", "0.1 ms precision", "", W::None, true},
-      {"tabGeneral", "ckDontLogTelemetry", "Don't Log Telemetry", "", W::None, true},
-      {"tabGeneral", "ckDoubleBuffer", "Double Buffer", "", W::DoubleBuffer, true},
-      {"tabResults", "ckFullName", "Full Name", "mnuFullName", W::Toggle, true},
-      {"tabResults", "ckResultsShowAsSpeed", "Show As Speed", "mnuResultsShowAsSpeed", W::Toggle, true},
-      {"tabResults", "ckSortByQRank", "Sort by QRank", "mnuSortbyQRank", W::Toggle, true},
-      {"tabResults", "ckCarColorRows", "Car Color Row", "mnuCarColorRows", W::Toggle, true},
-      {"tabResults", "ckIncludeTowCar", "Include Tow Car", "mnuIncludeTowCar", W::Toggle, true},
-      {"tabLiveSections", "ckTrackSections", "Track Sections (Sn/Tn)", "mnuSnTn", W::Toggle, false},
-      {"tabLiveSections", "ckIntermediateSections", "Intermediates (In)", "mnuIn", W::Toggle, false},
-      {"tabLiveSections", "ckLogicalSections", "Logical Sections (Ln)", "mnuLn", W::Toggle, false},
-      {"tabLiveSections", "ckPitSections", "Pit Sections (Pn/Pxx)", "mnuPn", W::Toggle, false},
-      {"tabLiveSections", "ckSpeedSections", "Speed Traps", "mnuSpeedSections", W::Toggle, false},
-      {"tabLiveSections", "ckCustomSections", "Custom Sections", "mnuCustomSections", W::Toggle, false},
-      {"tabLiveSections", "ckTelemetryFields", "Telemetry Fields", "mnuTelemetry", W::Toggle, false},
-      {"tabLiveSections", "ckBasicFieldsOnly", "Basic Fields Only", "mnuBasicFieldsOnly", W::Toggle, false},
-      {"tabLiveSections", "ckResetOnNewSession", "Reset on New Session", "mnuResetonNewSession", W::Toggle, false},
-      {"tabLiveSections", "ckLiveSectionShowAllCars", "Show All Cars", "mnuShowAllLiveSections", W::Toggle, false},
-      {"tabLiveSections", "ckLiveSectionShowAsSpeed", "Show As Speed", "mnuAllAsSpeed", W::Click, false},
-      {"tabLiveSections", "ckHideDeltas", "Hide Deltas", "mnuHideDeltas", W::Toggle, false},
-      {"tabLiveSections", "ckOnlyDeltas", "Only Deltas", "mnuOnlyDeltas", W::Toggle, false},
+      {"tabGeneral", "ckDeltaPercentage", "Delta %", "mnuDeltaPercentage", CW::Toggle, true},
+      {"tabGeneral", "ckSectionRankByPercent", "Section Rank by %", "mnuSectionRankByPercent", CW::Toggle, true},
+      {"tabGeneral", "ckExcludeOtherClasses", "Exclude Other Classes", "mnuExcludeOtherClasses", CW::Toggle, true},
+      {"tabGeneral", "ck01ms", "0.1 ms precision", "", CW::None, true},
+      {"tabGeneral", "ckDontLogTelemetry", "Don't Log Telemetry", "", CW::None, true},
+      {"tabGeneral", "ckDoubleBuffer", "Double Buffer", "", CW::DoubleBuffer, true},
+      {"tabResults", "ckFullName", "Full Name", "mnuFullName", CW::Toggle, true},
+      {"tabResults", "ckResultsShowAsSpeed", "Show As Speed", "mnuResultsShowAsSpeed", CW::Toggle, true},
+      {"tabResults", "ckSortByQRank", "Sort by QRank", "mnuSortbyQRank", CW::Toggle, true},
+      {"tabResults", "ckCarColorRows", "Car Color Row", "mnuCarColorRows", CW::Toggle, true},
+      {"tabResults", "ckIncludeTowCar", "Include Tow Car", "mnuIncludeTowCar", CW::Toggle, true},
+      {"tabLiveSections", "ckTrackSections", "Track Sections (Sn/Tn)", "mnuSnTn", CW::Toggle, false},
+      {"tabLiveSections", "ckIntermediateSections", "Intermediates (In)", "mnuIn", CW::Toggle, false},
+      {"tabLiveSections", "ckLogicalSections", "Logical Sections (Ln)", "mnuLn", CW::Toggle, false},
+      {"tabLiveSections", "ckPitSections", "Pit Sections (Pn/Pxx)", "mnuPn", CW::Toggle, false},
+      {"tabLiveSections", "ckSpeedSections", "Speed Traps", "mnuSpeedSections", CW::Toggle, false},
+      {"tabLiveSections", "ckCustomSections", "Custom Sections", "mnuCustomSections", CW::Toggle, false},
+      {"tabLiveSections", "ckTelemetryFields", "Telemetry Fields", "mnuTelemetry", CW::Toggle, false},
+      {"tabLiveSections", "ckBasicFieldsOnly", "Basic Fields Only", "mnuBasicFieldsOnly", CW::Toggle, false},
+      {"tabLiveSections", "ckResetOnNewSession", "Reset on New Session", "mnuResetonNewSession", CW::Toggle, false},
+      {"tabLiveSections", "ckLiveSectionShowAllCars", "Show All Cars", "mnuShowAllLiveSections", CW::Toggle, false},
+      {"tabLiveSections", "ckLiveSectionShowAsSpeed", "Show As Speed", "mnuAllAsSpeed", CW::Click, false},
+      {"tabLiveSections", "ckHideDeltas", "Hide Deltas", "mnuHideDeltas", CW::Toggle, false},
+      {"tabLiveSections", "ckOnlyDeltas", "Only Deltas", "mnuOnlyDeltas", CW::Toggle, false},
       {"tabLiveSections", "ckClearSectionsOnNewLap", "Clear Sections on New Lap", "mnuClearSectionsonNewLap",
-       W::Toggle, false},
-      {"tabLiveSections", "ckByTrackPosition", "Sort By Track Position", "mnuLiveSectionsByTrackPosition", W::Toggle,
+       CW::Toggle, false},
+      {"tabLiveSections", "ckByTrackPosition", "Sort By Track Position", "mnuLiveSectionsByTrackPosition", CW::Toggle,
        false},
-      {"tabLiveSections", "ckUseProjForP1", "\u00b1 P1 = Proj - P1 Time", "mnuUseProjTimeForP1", W::Toggle, false},
-      {"tabLiveSections", "ckShowFastestSplits", "Fastest Splits Table", "mnuHideFastestSplits", W::InverseToggle,
+      {"tabLiveSections", "ckUseProjForP1", "\u00b1 P1 = Proj - P1 Time", "mnuUseProjTimeForP1", CW::Toggle, false},
+      {"tabLiveSections", "ckShowFastestSplits", "Fastest Splits Table", "mnuHideFastestSplits", CW::InverseToggle,
        false},
-      {"tabLiveSections", "ckShowTeamCurrentLap", "Team Current Lap Row", "mnuHideLiveTeam", W::InverseLayout, false},
-      {"tabLiveSections", "ckShowDeltaRank", "Delta Rank", "mnuHideDeltaRank", W::InverseLayout, false},
-      {"tabLiveSections", "ckShowTeamCar", "Team Car Comparisons", "mnuHideTeamCar", W::InverseLayout, false},
+      {"tabLiveSections", "ckShowTeamCurrentLap", "Team Current Lap Row", "mnuHideLiveTeam", CW::InverseLayout, false},
+      {"tabLiveSections", "ckShowDeltaRank", "Delta Rank", "mnuHideDeltaRank", CW::InverseLayout, false},
+      {"tabLiveSections", "ckShowTeamCar", "Team Car Comparisons", "mnuHideTeamCar", CW::InverseLayout, false},
   };
   return Rows;
 }
@@ -243,8 +243,8 @@ void TSetupCore::FormCreate() {
   if (!FCreated) {
     FCreated = true;
     for (const TCheckRow& R : SetupCheckRows()) {
-      if (*R.Item == '\0' || R.Write == W::DoubleBuffer) continue;
-      const bool Inverse = R.Write == W::InverseToggle || R.Write == W::InverseLayout;
+      if (*R.Item == '\0' || R.Write == CW::DoubleBuffer) continue;
+      const bool Inverse = R.Write == CW::InverseToggle || R.Write == CW::InverseLayout;
       Control(R.Control).Checked = ItemChecked(R.Item) != Inverse;
     }
     for (const TRadioRow& R : SetupRadioRows())
@@ -314,9 +314,9 @@ void TSetupCore::LoadRadio(const std::string& Name, int32_t Index, bool KeepHand
 void TSetupCore::LoadGeneral() {
   const TTimeBase T = TimeBase();
   for (const TCheckRow& R : SetupCheckRows()) {
-    if (*R.Item == '\0' || R.Write == W::DoubleBuffer) continue;
+    if (*R.Item == '\0' || R.Write == CW::DoubleBuffer) continue;
     const bool On = ItemChecked(R.Item);
-    const bool Inverse = R.Write == W::InverseToggle || R.Write == W::InverseLayout;
+    const bool Inverse = R.Write == CW::InverseToggle || R.Write == CW::InverseLayout;
     if (std::string_view(R.Control) == "ckTelemetryFields") {
       Control(R.Control).Visible = false;
       Control(R.Control).Checked = false;
@@ -414,27 +414,27 @@ void TSetupCore::Changed(const std::string& Name) {
     if (Name != R.Control) continue;
     const bool On = Control(Name).Checked;
     switch (R.Write) {
-      case W::Toggle:
+      case CW::Toggle:
         SetItem(R.Item, On);
         Toggle(R.Item);
         break;
-      case W::Click:
+      case CW::Click:
         if (FLinks.ClickItem) FLinks.ClickItem(R.Item);
         break;
-      case W::InverseToggle:
+      case CW::InverseToggle:
         SetItem(R.Item, !On);
         Toggle(R.Item);
         // The option handler leaves the splits panel's layout to its own handler.
         if (FLinks.LayoutSplitsPanel) FLinks.LayoutSplitsPanel();
         break;
-      case W::InverseLayout:
+      case CW::InverseLayout:
         SetItem(R.Item, !On);
         if (FLinks.LayoutSplitsPanel) FLinks.LayoutSplitsPanel();
         break;
-      case W::DoubleBuffer:
+      case CW::DoubleBuffer:
         if (FLinks.SetDoubleBuffered) FLinks.SetDoubleBuffered(On);
         break;
-      case W::None:
+      case CW::None:
         break;
     }
     Notify();

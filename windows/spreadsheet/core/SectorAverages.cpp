@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Trimmed(const std::string& Text) {
+std::string SectorTrimmed(const std::string& Text) {
   const size_t B = Text.find_first_not_of(" \t");
   if (B == std::string::npos) return {};
   return Text.substr(B, Text.find_last_not_of(" \t") - B + 1);
@@ -17,7 +17,7 @@ std::string Trimmed(const std::string& Text) {
 
 // A whole number, the whole text.
 std::optional<int64_t> WholeNumber(const std::string& Text) {
-  const std::string T = Trimmed(Text);
+  const std::string T = SectorTrimmed(Text);
   if (T.empty()) return std::nullopt;
   char* End = nullptr;
   const long long V = std::strtoll(T.c_str(), &End, 10);
@@ -26,7 +26,7 @@ std::optional<int64_t> WholeNumber(const std::string& Text) {
 }
 
 std::optional<double> DecimalNumber(std::string Text, char Separator) {
-  Text = Trimmed(Text);
+  Text = SectorTrimmed(Text);
   if (Text.empty()) return std::nullopt;
   for (char& C : Text) {
     if (C == Separator) {
@@ -155,7 +155,7 @@ int32_t AverageLapCount(const std::string& LapsText, size_t Times, char DecimalS
 }
 
 std::string AverageHeader(const std::string& LapsText, const std::string& Section) {
-  const std::string T = Trimmed(LapsText);
+  const std::string T = SectorTrimmed(LapsText);
   if (LapsText.find('%') == std::string::npos) return T + "L " + Section;
   return T + " " + Section;
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr TColor kBlack = 0;
-constexpr TColor kWhite = 0x00FFFFFF;
+constexpr TColor kPerfBlack = 0;
+constexpr TColor kPerfWhite = 0x00FFFFFF;
 
 // The first Limit characters of a UTF-8 text (a character is a lead byte
 // with its continuation bytes).
@@ -260,7 +260,7 @@ TDriverPerformanceLook DriverPerformanceCellLook(const TDriverPerformanceLookSet
                                                  const TDriverPerformanceCar& Car) {
   TDriverPerformanceLook L;
   L.Background = RecNo % 2 == 1 ? S.WindowColor : S.ShadeColor;
-  L.TextColor = kBlack;
+  L.TextColor = kPerfBlack;
   if (Car.Known) {
     if (!S.TeamCars.empty() && ("," + S.TeamCars + ",").find("," + Car.Number + ",") != std::string::npos) {
       const std::string First = S.TeamCars.substr(0, S.TeamCars.find(','));
@@ -273,7 +273,7 @@ TDriverPerformanceLook DriverPerformanceCellLook(const TDriverPerformanceLookSet
     if (Field == "Class" || Field == "Car" || Field == "Driver") L.Background = Car.ClassColor;
   }
   const int32_t Back = DriverPerformanceBrightness(L.Background);
-  if (std::abs(Back - DriverPerformanceBrightness(L.TextColor)) < 50) L.TextColor = Back < 50 ? kWhite : kBlack;
+  if (std::abs(Back - DriverPerformanceBrightness(L.TextColor)) < 50) L.TextColor = Back < 50 ? kPerfWhite : kPerfBlack;
   switch (Kind) {
     case TDriverPerformanceKind::Text:
       if (Field == "P") L.Text = std::to_string(RecNo);

@@ -12,8 +12,8 @@ std::vector<int32_t> ImprovementList;
 
 namespace {
 
-constexpr uint32_t kRed = 0x000000FF;
-constexpr uint32_t kYellow = 0x0000FFFF;
+constexpr uint32_t kRowRed = 0x000000FF;
+constexpr uint32_t kRowYellow = 0x0000FFFF;
 
 // The view car of an order slot; nullptr when the slot's index is not one of
 // the view list.
@@ -182,7 +182,7 @@ bool ShowsWarning(const std::string& Text) {
 void UpdateStatusTexts(const TFeedWarningInput& In, int32_t CarsOnTrack, TStatusText& CarsInPit,
                        TStatusText& Announcements) {
   if (FeedWarningActive(In)) {
-    CarsInPit.Color = In.Second % 2 == 0 ? kRed : kYellow;
+    CarsInPit.Color = In.Second % 2 == 0 ? kRowRed : kRowYellow;
     const std::string Text = In.Connected ? "NO DATA FEED (" + In.Address + ":" + In.Port + ")" : "NOT CONNECTED";
     CarsInPit.Text = Text;
     Announcements.Text = Text;
