@@ -16,6 +16,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/QtText.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/host/services/SetupPages.h"
 #include "windows/frame/host/services/TimeCards.h"
@@ -24,8 +25,6 @@
 #include "windows/splits/core/SplitMenus.h"
 
 namespace {
-
-QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 TAnalysisWindow::TTraits F2Traits() {
   TAnalysisWindow::TTraits T = TSplitWindowBase::FamilyTraits("F2", "F2 - TrapSpeeds");
