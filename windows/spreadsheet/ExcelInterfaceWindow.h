@@ -58,6 +58,9 @@ class TfrmExcelInterface : public QWidget {
     // How long the event loop waits for the link's own thread (ms) before
     // it goes on and takes the result when it comes.
     int32_t WaitMs = 80;
+    // How long the program's end waits for the link's thread to store the
+    // workbooks and let the application go (ms).
+    int32_t ReleaseLimitMs = 15000;
     // The main window takes the focus when the link hides.
     std::function<void()> FocusMain;
     // The model copy the report sheets work from (taken under the model's
@@ -223,6 +226,10 @@ class TfrmExcelInterface : public QWidget {
   // order given, before the work's Done. On the window's thread: at once.
   void Later(std::function<void()> F);
   void FlushLater();
+  // A text shown by Show on the window's thread, for work on the link's
+  // thread (which holds only the queue: the window may be gone by then).
+  std::function<void(const std::string&)> LaterText(
+      std::function<void(TfrmExcelInterface&, const std::string&)> Show);
   // The load's caption and messages, as Later calls.
   TLoadView LaterView();
   // The text shown when the link is still busy with earlier work.
@@ -325,6 +332,9 @@ class TfrmExcelInterface : public QWidget {
   struct TLaterQueue;
   std::shared_ptr<TLaterQueue> FLater;
   bool FLinkRunning = false;
+  // The end's wait ran out: the link's thread is left to the end of the
+  // process.
+  bool FWorkerLeft = false;
   // Raised when the application is let go: endings of earlier work are
   // dropped.
   uint64_t FLinkGeneration = 0;
