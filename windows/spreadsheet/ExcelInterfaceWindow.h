@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheet/CalcLoader.h"
 #include "platform/sheet/SheetWorker.h"
 #include "platform/sheet/Spreadsheet.h"
 #include "windows/spreadsheet/core/LapTimeLists.h"
@@ -60,7 +61,7 @@ class TfrmExcelInterface : public QWidget {
     int32_t WaitMs = 80;
     // How long the program's end waits for the link's thread to store the
     // workbooks and let the application go (ms).
-    int32_t ReleaseLimitMs = 15000;
+    int32_t ReleaseLimitMs = kSpreadsheetReleaseMs;
     // The main window takes the focus when the link hides.
     std::function<void()> FocusMain;
     // The model copy the report sheets work from (taken under the model's
@@ -100,10 +101,13 @@ class TfrmExcelInterface : public QWidget {
   // Whether the application can be reached at all; the message at the top
   // and the disabled commands otherwise.
   void CheckAvailable();
-  // Lets the application go: a headless Calc the link started stores its
-  // documents and ends; a visible one stays as the user has it. The next
-  // load connects again. Waits for the link's thread to end its work; a
-  // store that fails is said in a message.
+  // Lets the application go: the workbooks of a Calc the link started are
+  // stored, a headless one ends, a visible one stays as the user has it.
+  // The next load connects again. Waits for the link's thread to end its
+  // work at most the release limit: a store that fails is said in a
+  // message, and so is one that did not end in time, naming the workbooks
+  // whose last writes are not stored (the thread is then left to the end
+  // of the process).
   void ReleaseSheet();
   // Waits, running the window's events, until the link's thread has ended
   // its work and the window took the result, at most Ms; true when it did.
