@@ -104,6 +104,7 @@ TLiveOptions TfrmExcelInterface::LiveOptions() {
     auto& F = O.Fields[I];
     F.On = Check(Controls[I].Check)->isChecked();
     F.SheetEntry = SheetEntryOf(Controls[I].Sheet);
+    F.Sheet = Box(Controls[I].Sheet)->currentText().toStdString();
     F.Cell = Edit(Controls[I].Cell)->text().toStdString();
   }
   O.Title = Check("ckTitle")->isChecked();
@@ -123,6 +124,7 @@ TLiveSummary TfrmExcelInterface::LiveSummary() {
     const auto& C = kLiveSummaryControls[I];
     Cells[I]->On = Check(C.Check)->isChecked();
     Cells[I]->SheetEntry = SheetEntryOf(C.Sheet);
+    Cells[I]->Sheet = Box(C.Sheet)->currentText().toStdString();
     Cells[I]->Cell = Edit(C.Cell)->text().toStdString();
   }
   S.UpdateInterval = Edit("edtUpdateInterval")->text().toStdString();

@@ -1015,6 +1015,58 @@ class SpreadsheetLiveExportTest : public SpreadsheetWindowTest {
   int32_t LastClassRank = 0;
 };
 
+// After a restart "Enabled" is checked again with nothing attached; the
+// report workbook's load starts the timer: the first tick with a lap loads
+// the live workbook named on the page and writes the summary cell and every
+// lap; with that workbook's file gone the caption says that the live
+// workbook is not attached.
+TEST_F(SpreadsheetLiveExportTest, AfterARestartTheFirstTickLoadsTheLiveWorkbookOrSaysItIsNotAttached) {
+  for (const bool Gone : {false, true}) {
+    SCOPED_TRACE(Gone ? "file gone" : "file there");
+    std::string Excel = "[Excel]\nedtLiveWorkbook=" + (Gone ? PathOf("gone.ods") : Laps) +
+                        "\ncbxTeamLaps=Laps\nedtTeamLaps=Z1\n";
+    for (const TLiveFieldControls& F : LiveFieldControls()) Excel += std::string(F.Sheet) + "=Laps\n";
+    StartLink(Excel + "[frmExcelInterface]\nckLiveUpdate=1\nckTeamLaps=1\n");
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    {
+      TModelReadGuard G;
+      int32_t Most = -1;
+      for (const auto& C : G.View().LiveCompetitors())
+        if (C.Laps > Most) {
+          Most = C.Laps;
+          Number = C.Number;
+        }
+    }
+    Main->Host().SetTeamCars(Number);
+    Main->Core().StatusTimer();
+    TfrmExcelInterface& W = Link();
+    ASSERT_TRUE(W.Check("ckLiveUpdate")->isChecked());
+    ASSERT_TRUE(W.Check("ckTeamLaps")->isChecked());
+    EXPECT_FALSE(W.LiveWorkbook);
+    W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
+    W.Button("btnLoadReportWorkbook")->click();
+    ASSERT_TRUE(W.liveupdatetimer.isActive());
+    W.updateNewLaps = true;
+    W.LiveUpdateCheck();
+    ASSERT_TRUE(W.WaitForLink(60000));
+    if (Gone) {
+      EXPECT_FALSE(W.LiveWorkbook);
+      EXPECT_NE(W.windowTitle().toStdString().find(kLinkNotAttached), std::string::npos)
+          << W.windowTitle().toStdString();
+    } else {
+      ASSERT_TRUE(W.LiveWorkbook);
+      EXPECT_GT(W.LastLapUpdated, 10);
+      const auto& S = LapsSheet();
+      EXPECT_EQ(S.At(1, 1).Text, "LAP");
+      EXPECT_EQ(S.At(W.LastLapUpdated + 1, 1).Integer, W.LastLapUpdated);
+      EXPECT_GE(S.At(1, 26).Integer, W.LastLapUpdated);  // the team laps summary cell
+    }
+    CloseQuietly();
+    Main.reset();
+    Calc.Book(Laps).Sheets[0].Cells.clear();
+  }
+}
+
 TEST_F(SpreadsheetLiveExportTest, SwitchingLiveUpdateOnWritesTheTitlesAndEveryLapAtTheNextTick) {
   TfrmExcelInterface& W = Ready();
   ASSERT_GT(LastLap, 10);

@@ -242,21 +242,42 @@ bool RewindToHeldLaps(TLiveTarget& Target, TLiveState& State, const TLiveOptions
 
 namespace {
 
+// A sheet entry by the box's text in the workbook's list (-1: not there).
+void Resolve(const std::vector<std::string>& Names, const std::string& Sheet, int32_t& Entry) {
+  if (Sheet.empty()) return;
+  const auto It = std::find(Names.begin(), Names.end(), Sheet);
+  Entry = It == Names.end() ? -1 : static_cast<int32_t>(It - Names.begin());
+}
+
 // The live workbook gone or empty is loaded again through the live Load
-// button before anything is written; the workbook opened again from its
-// file may lack what was written since it was last stored.
-void ReloadBeforeWriting(TLiveTarget& Target, TLiveState& State, const TLiveOptions& Options) {
-  if (ReloadWhenNeeded(Target)) RewindToHeldLaps(Target, State, Options);
+// button before anything is written: the boxes' entries are taken anew
+// from its sheets (after a restart the boxes list none yet), and the
+// workbook opened again from its file may lack what was written since it
+// was last stored.
+void ReloadBeforeWriting(TLiveTarget& Target, TLiveState& State, TLiveOptions& Options, TLiveSummary* Summary) {
+  if (!ReloadWhenNeeded(Target)) return;
+  std::vector<std::string> Names;
+  try {
+    const int32_t Count = Target.Workbook->SheetCount();
+    for (int32_t I = 1; I <= Count; ++I) Names.push_back(Target.Workbook->Sheet(I)->Name());
+  } catch (const TSheetError&) {
+    // The writes below report the refusal.
+  }
+  for (auto& F : Options.Fields) Resolve(Names, F.Sheet, F.SheetEntry);
+  if (Summary)
+    for (TLiveSummaryCell* C : {&Summary->TeamAverage, &Summary->TeamLaps, &Summary->P1Average, &Summary->P1Laps})
+      Resolve(Names, C->Sheet, C->SheetEntry);
+  RewindToHeldLaps(Target, State, Options);
 }
 
 void Cycle(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
-           const TLiveOptions& Options, const TLiveView& View, bool Reload) {
+           TLiveOptions Options, const TLiveView& View, bool Reload) {
   Show(View.LiveCaption, LiveEnabledCaption(Team));
   Show(View.Caption, "Update started @ " + Team.TimeOfDay);
   const double Start = Now(View);
   // The copy holds only the laps after the last written one: laps a
   // workbook opened again lacks are written by the next cycle.
-  if (Reload) ReloadBeforeWriting(Target, State, Options);
+  if (Reload) ReloadBeforeWriting(Target, State, Options, nullptr);
   if (const std::string Why = SetCalculation(Target, false); !Why.empty()) {
     if (View.Red) View.Red(true);
     Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay + " Last Lap Updated " +
@@ -300,13 +321,15 @@ void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, c
 }
 
 bool LiveTick(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
-              const TLiveOptions& Options, const TLiveSummary& Summary, const TLiveView& View) {
-  if (!State.UpdateNewLaps || !Summary.LiveUpdate) return true;
+              const TLiveOptions& PageOptions, const TLiveSummary& PageSummary, const TLiveView& View) {
+  if (!State.UpdateNewLaps || !PageSummary.LiveUpdate) return true;
   State.UpdateNewLaps = false;
+  TLiveOptions Options = PageOptions;
+  TLiveSummary Summary = PageSummary;
   // A live workbook that went with its application (killed, stalled) or
   // was never attached (a restart) is loaded again before the summary
   // cells, so that neither they nor the laps wait for good.
-  ReloadBeforeWriting(Target, State, Options);
+  ReloadBeforeWriting(Target, State, Options, &Summary);
   auto Refused = [&](const std::string& Why) {
     Show(View.Caption, Why);
     return false;
@@ -331,11 +354,12 @@ bool LiveTick(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, con
 }
 
 bool LiveUpdateAllLaps(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
-                       const TLiveOptions& Options, bool All, const TLiveView& View) {
+                       const TLiveOptions& PageOptions, bool All, const TLiveView& View) {
+  TLiveOptions Options = PageOptions;
   const double Start = Now(View);
   Show(View.Caption, "Update started @ " + Team.TimeOfDay);
   if (Team.Number.empty()) return true;
-  ReloadBeforeWriting(Target, State, Options);
+  ReloadBeforeWriting(Target, State, Options, nullptr);
   if (const std::string Why = SetCalculation(Target, false); !Why.empty()) {
     Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay + ": " + Why);
     return false;

@@ -59,6 +59,7 @@ struct TLiveSummaryCell {
   bool On = false;
   int32_t SheetEntry = -1;
   std::string Cell;
+  std::string Sheet;  // the box's text, as TLiveFieldSetting::Sheet
 };
 struct TLiveSummary {
   TLiveSummaryCell TeamAverage, TeamLaps, P1Average, P1Laps;

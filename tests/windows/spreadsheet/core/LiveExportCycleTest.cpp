@@ -193,10 +193,10 @@ TEST_F(LiveExportCycle, ALostApplicationIsLoadedAgainBeforeTheCycle) {
 }
 
 TEST_F(LiveExportCycle, SummaryCellsAndTheLeadersInterval) {
-  Summary.TeamLaps = {true, 1, "B2"};
-  Summary.TeamAverage = {true, 1, "B3"};
-  Summary.P1Laps = {true, 1, "C2"};
-  Summary.P1Average = {true, -1, "C3"};  // its box names no sheet
+  Summary.TeamLaps = {true, 1, "B2", ""};
+  Summary.TeamAverage = {true, 1, "B3", ""};
+  Summary.P1Laps = {true, 1, "C2", ""};
+  Summary.P1Average = {true, -1, "C3", ""};  // its box names no sheet
   Summary.P1UpdateInterval = "5";
   Team.RollingAverage = 83456;
   Team.Decimals = 3;
@@ -233,8 +233,8 @@ TEST_F(LiveExportCycle, SummaryCellsAndTheLeadersInterval) {
 // before the summary cells, so the link never stops at them; the file it
 // opens again lacks the last lap, which the next cycle writes again.
 TEST_F(LiveExportCycle, WithTheSummaryCellsOnAGoneWorkbookIsLoadedAgainBeforeThem) {
-  Summary.TeamLaps = {true, 1, "B2"};
-  Summary.TeamAverage = {true, 1, "B3"};
+  Summary.TeamLaps = {true, 1, "B2", ""};
+  Summary.TeamAverage = {true, 1, "B3", ""};
   int32_t Loads = 0;
   Target.Reload = [&] {
     ++Loads;
