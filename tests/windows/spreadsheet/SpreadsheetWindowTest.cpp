@@ -974,20 +974,7 @@ class SpreadsheetLiveExportTest : public SpreadsheetWindowTest {
  protected:
   TfrmExcelInterface& Ready() {
     StartLink();
-    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
-    {
-      // The car with the most laps.
-      TModelReadGuard G;
-      int32_t Most = -1;
-      for (const auto& C : G.View().LiveCompetitors())
-        if (C.Laps > Most) {
-          Most = C.Laps;
-          Number = C.Number;
-        }
-    }
-    Main->Host().SetTeamCars(Number);
-    // The program's status tick takes the team car's copy.
-    Main->Core().StatusTimer();
+    DecodeSessionWithTeamCar();
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       EXPECT_EQ(TeamCarInfo.Number, Number);
@@ -1008,6 +995,22 @@ class SpreadsheetLiveExportTest : public SpreadsheetWindowTest {
     Prompts.Clear();
     return W;
   }
+  // The Sebring session decoded, the car with the most laps the team car,
+  // its copy taken by the program's status tick.
+  void DecodeSessionWithTeamCar() {
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    {
+      TModelReadGuard G;
+      int32_t Most = -1;
+      for (const auto& C : G.View().LiveCompetitors())
+        if (C.Laps > Most) {
+          Most = C.Laps;
+          Number = C.Number;
+        }
+    }
+    Main->Host().SetTeamCars(Number);
+    Main->Core().StatusTimer();
+  }
   const TFakeSpreadsheet::TFakeSheet& LapsSheet() { return Calc.Book(Laps).Sheets[0]; }
   std::string Number, CarNumber;
   int32_t TeamLaps = 0;
@@ -1027,18 +1030,7 @@ TEST_F(SpreadsheetLiveExportTest, AfterARestartTheFirstTickLoadsTheLiveWorkbookO
                         "\ncbxTeamLaps=Laps\nedtTeamLaps=Z1\n";
     for (const TLiveFieldControls& F : LiveFieldControls()) Excel += std::string(F.Sheet) + "=Laps\n";
     StartLink(Excel + "[frmExcelInterface]\nckLiveUpdate=1\nckTeamLaps=1\n");
-    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
-    {
-      TModelReadGuard G;
-      int32_t Most = -1;
-      for (const auto& C : G.View().LiveCompetitors())
-        if (C.Laps > Most) {
-          Most = C.Laps;
-          Number = C.Number;
-        }
-    }
-    Main->Host().SetTeamCars(Number);
-    Main->Core().StatusTimer();
+    DecodeSessionWithTeamCar();
     TfrmExcelInterface& W = Link();
     ASSERT_TRUE(W.Check("ckLiveUpdate")->isChecked());
     ASSERT_TRUE(W.Check("ckTeamLaps")->isChecked());
