@@ -168,3 +168,9 @@ std::atomic<int32_t> WaitLimit{kSpreadsheetWaitMs};
 
 void SetSpreadsheetWaitMs(int32_t Ms) { WaitLimit = Ms > 0 ? Ms : kSpreadsheetWaitMs; }
 int32_t SpreadsheetWaitMs() { return WaitLimit; }
+
+namespace {
+std::atomic<int32_t> ReleaseLimit{kSpreadsheetReleaseMs};
+}  // namespace
+void SetSpreadsheetReleaseMs(int32_t Ms) { ReleaseLimit = Ms >= 0 ? Ms : kSpreadsheetReleaseMs; }
+int32_t SpreadsheetReleaseMs() { return ReleaseLimit; }

@@ -82,3 +82,9 @@ bool SpreadsheetAvailable(const TCalcOptions& Options, std::string& Why);
 inline constexpr int32_t kSpreadsheetWaitMs = 80;
 void SetSpreadsheetWaitMs(int32_t Ms);
 int32_t SpreadsheetWaitMs();
+// How long the program's end waits for the link's thread to store the
+// workbooks and let the application go (15 s: one call the watchdog drops,
+// then the end itself) before it goes on without it; a test may allow less.
+inline constexpr int32_t kSpreadsheetReleaseMs = 15000;
+void SetSpreadsheetReleaseMs(int32_t Ms);
+int32_t SpreadsheetReleaseMs();

@@ -26,7 +26,7 @@ bool TSheetWorker::OnWorker() const { return std::this_thread::get_id() == FThre
 
 bool TSheetWorker::Busy() const {
   std::lock_guard<std::mutex> Lock(FMutex);
-  return FJob != nullptr;
+  return FJob != nullptr || !FLast.empty();
 }
 
 int64_t TSheetWorker::LongestWaitUs() const {
@@ -42,7 +42,7 @@ TSheetWorker::TStart TSheetWorker::Run(std::function<void()> Work, std::function
   }
   const auto Began = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> Lock(FMutex);
-  if (FJob) return TStart::Busy;
+  if (FJob || !FLast.empty()) return TStart::Busy;
   auto Job = std::make_shared<TJob>();
   Job->Work = std::move(Work);
   Job->Finished = std::move(Finished);
@@ -56,24 +56,28 @@ TSheetWorker::TStart TSheetWorker::Run(std::function<void()> Work, std::function
   return Ended ? TStart::Done : TStart::Running;
 }
 
-void TSheetWorker::RunLast(std::function<void()> Last) {
+bool TSheetWorker::RunLast(std::function<void()> Last, int32_t LimitMs) {
   if (OnWorker()) {
     Last();
-    return;
+    return true;
   }
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
   std::unique_lock<std::mutex> Lock(FMutex);
-  FWake.wait(Lock, [&] { return FJob == nullptr; });
   auto Job = std::make_shared<TJob>();
   Job->Work = std::move(Last);
-  FJob = Job;
+  FLast.push_back(Job);
   FWake.notify_all();
-  FWake.wait(Lock, [&] { return Job->Ended; });
+  return FWake.wait_until(Lock, Until, [&] { return Job->Ended; });
 }
 
 void TSheetWorker::Loop() {
   std::unique_lock<std::mutex> Lock(FMutex);
   for (;;) {
-    FWake.wait(Lock, [&] { return FStop || (FJob && !FJob->Started); });
+    FWake.wait(Lock, [&] { return FStop || (FJob && !FJob->Started) || (!FJob && !FLast.empty()); });
+    if (!FJob && !FLast.empty()) {
+      FJob = FLast.front();
+      FLast.pop_front();
+    }
     if (!FJob || FJob->Started) {
       if (FStop) return;
       continue;

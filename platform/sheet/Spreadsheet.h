@@ -113,10 +113,12 @@ class ISpreadsheet {
   // The workbook the user works in, else the one found or opened last;
   // throws when there is none.
   virtual std::shared_ptr<IWorkbook> ActiveWorkbook() = 0;
-  // Stores the open workbooks where no user keeps them: those of a
-  // headless application this driver started, which has nobody to save
-  // them. True when it stored (or had nothing to store); an application the
-  // user works in keeps its workbooks as the user saves them (false, no
-  // store). Throws when a store fails.
+  // Stores the workbooks the link found, opened or attached, when the
+  // application is one this driver started (headless or on the screen),
+  // so that an application that ends loses nothing the link wrote. True
+  // when it stored (or had nothing to store); an application the user
+  // started keeps its workbooks as the user saves them (false, no store).
+  // Throws when a store fails, naming a read-only workbook the link wrote
+  // into.
   virtual bool StoreUnattended() { return false; }
 };

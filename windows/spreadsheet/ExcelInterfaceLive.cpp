@@ -104,6 +104,7 @@ TLiveOptions TfrmExcelInterface::LiveOptions() {
     auto& F = O.Fields[I];
     F.On = Check(Controls[I].Check)->isChecked();
     F.SheetEntry = SheetEntryOf(Controls[I].Sheet);
+    F.Sheet = Box(Controls[I].Sheet)->currentText().toStdString();
     F.Cell = Edit(Controls[I].Cell)->text().toStdString();
   }
   O.Title = Check("ckTitle")->isChecked();
@@ -123,6 +124,7 @@ TLiveSummary TfrmExcelInterface::LiveSummary() {
     const auto& C = kLiveSummaryControls[I];
     Cells[I]->On = Check(C.Check)->isChecked();
     Cells[I]->SheetEntry = SheetEntryOf(C.Sheet);
+    Cells[I]->Sheet = Box(C.Sheet)->currentText().toStdString();
     Cells[I]->Cell = Edit(C.Cell)->text().toStdString();
   }
   S.UpdateInterval = Edit("edtUpdateInterval")->text().toStdString();
@@ -133,16 +135,16 @@ TLiveSummary TfrmExcelInterface::LiveSummary() {
 
 TLiveView TfrmExcelInterface::LiveViewOf() {
   TLiveView V;
-  V.Caption = [this](const std::string& C) { Later([this, C] { setWindowTitle(LiveQ(C)); }); };
-  V.LiveCaption = [this](const std::string& C) { Later([this, C] { Check("ckLiveUpdate")->setText(LiveQ(C)); }); };
-  V.Red = [this](bool Red) {
-    Later([this, Red] {
-      QPalette P = palette();
-      P.setColor(QPalette::Window, Red ? QColor(Qt::red) : QPalette().color(QPalette::Window));
-      setPalette(P);
-      setAutoFillBackground(Red);
-    });
-  };
+  V.Caption = LaterText([](TfrmExcelInterface& W, const std::string& C) { W.setWindowTitle(LiveQ(C)); });
+  V.LiveCaption =
+      LaterText([](TfrmExcelInterface& W, const std::string& C) { W.Check("ckLiveUpdate")->setText(LiveQ(C)); });
+  const auto Paint = LaterText([](TfrmExcelInterface& W, const std::string& Red) {
+    QPalette P = W.palette();
+    P.setColor(QPalette::Window, Red == "red" ? QColor(Qt::red) : QPalette().color(QPalette::Window));
+    W.setPalette(P);
+    W.setAutoFillBackground(Red == "red");
+  });
+  V.Red = [Paint](bool Red) { Paint(Red ? "red" : ""); };
   V.Clock = LiveClock;
   return V;
 }
@@ -166,11 +168,16 @@ std::shared_ptr<TfrmExcelInterface::TTeamRun> TfrmExcelInterface::PrepareTeamRun
   {
     TModelReadGuard Guard;
     Run->Team = CopyLiveTeam(Guard.View());
-    const int32_t From = Buttons ? (All ? 1 : std::max(LastLapUpdated, 1)) : LastLapUpdated + 1;
+    // The buttons take every lap: "Update New" goes on from the last lap
+    // the workbook holds, which a workbook opened again may set back.
+    (void)All;
+    const int32_t From = Buttons ? 1 : LastLapUpdated + 1;
     const int32_t To = Buttons ? Run->Team.LapEntries - 1 : Run->Team.Laps;
     Run->Copy = CopyLiveModel(Guard.View(), From, To);
   }
-  Run->State = TLiveState{LastLapUpdated, LastLapP1Updated, updateNewLaps};
+  Run->State.LastLapUpdated = LastLapUpdated;
+  Run->State.LastLapP1Updated = LastLapP1Updated;
+  Run->State.UpdateNewLaps = updateNewLaps;
   Run->Target.Workbook = LiveWorkbook;
   Run->Target.Reload = LiveReload(Run->Reloaded);
   Run->Options = LiveOptions();
@@ -233,8 +240,9 @@ void TfrmExcelInterface::UpdateAllLaps(bool All) {
   std::string Why;
   ISpreadsheet* Sheet = FAvailable ? Application(Why) : nullptr;
   auto Went = std::make_shared<bool>(true);
+  auto NotStored = std::make_shared<std::string>();
   const bool Started = OnLink(
-      [Team, Laps, Sheet, All, Went] {
+      [Team, Laps, Sheet, All, Went, NotStored] {
         *Went = LiveUpdateAllLaps(Team->Target, Team->State, Team->Team, Team->Copy, Team->Options, All, Team->View);
         // Calculation could not be switched: the lists wait too.
         if (!*Went) return;
@@ -243,18 +251,23 @@ void TfrmExcelInterface::UpdateAllLaps(bool All) {
           try {
             Sheet->StoreUnattended();
           } catch (const TSheetError& E) {
-            Team->View.Caption(std::string(kLinkNotStored) + " " + E.what());
+            *NotStored = std::string(kLinkNotStored) + " " + E.what();
           }
         }
       },
-      [this, Team, Laps, Went, Start] {
+      [this, Team, Laps, Went, Start, NotStored] {
         LastLapUpdated = Team->State.LastLapUpdated;
         if (Team->Reloaded->Workbook) ApplyLoad(true, *Team->Reloaded);
         if (Team->Target.Workbook) LiveWorkbook = Team->Target.Workbook;
         if (!*Went) return;
         const bool AnyRow = !LapTimeExportSettings.empty();
         EndLapRun(*Laps);
-        if (!Laps->Result.Refusal.empty()) return;
+        // A store that failed is the last word: nothing was kept.
+        if (!NotStored->empty()) {
+          setWindowTitle(LiveQ(*NotStored));
+          return;
+        }
+        if (!Laps->Result.Refusal.empty() || !Team->State.Failure.empty()) return;
         if (AnyRow || Team->Team.Number.empty())
           setWindowTitle(LiveQ(LiveStatusCaption((LiveClock ? LiveClock() : 0) - Start, Team->Team.TimeOfDay)));
       });

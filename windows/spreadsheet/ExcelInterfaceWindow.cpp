@@ -17,8 +17,10 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
@@ -60,6 +62,22 @@ void TSheetBox::showPopup() {
 struct TfrmExcelInterface::TLaterQueue {
   std::mutex Mutex;
   std::vector<std::function<void()>> Items;
+  // The window while it lives: work the link's thread still runs after the
+  // window went posts to nobody.
+  TfrmExcelInterface* Window = nullptr;
+  std::thread::id Worker;
+  // F on the window's thread: at once when called there, else queued.
+  static void Post(const std::shared_ptr<TLaterQueue>& Q, std::function<void()> F) {
+    if (std::this_thread::get_id() != Q->Worker) {
+      F();
+      return;
+    }
+    std::lock_guard<std::mutex> Lock(Q->Mutex);
+    if (!Q->Window) return;
+    Q->Items.push_back(std::move(F));
+    TfrmExcelInterface* W = Q->Window;
+    QMetaObject::invokeMethod(W, [W] { W->FlushLater(); }, Qt::QueuedConnection);
+  }
 };
 
 TfrmExcelInterface::TfrmExcelInterface(TLinks Links, QWidget* Parent)
@@ -73,19 +91,31 @@ TfrmExcelInterface::TfrmExcelInterface(TLinks Links, QWidget* Parent)
   liveupdatetimer.setParent(this);
   liveupdatetimer.setObjectName("liveupdatetimer");
   liveupdatetimer.setInterval(1000);
+  FLater->Window = this;
+  FLater->Worker = FWorker->ThreadId();
   Build();
   resize(1013, 570);
   FormCreate();
 }
 
 TfrmExcelInterface::~TfrmExcelInterface() {
-  // The application's objects end on the link's thread, after its work.
-  FWorker->RunLast([this] {
-    LiveWorkbook.reset();
-    ReportWorkbook.reset();
-    FSheet.reset();
-    FRetired.clear();
-  });
+  {
+    std::lock_guard<std::mutex> Lock(FLater->Mutex);
+    FLater->Window = nullptr;
+    FLater->Items.clear();
+  }
+  // The application's objects end on the link's thread, after its work;
+  // a thread that does not get there in time is left to the end of the
+  // process rather than waited for without limit.
+  std::vector<std::shared_ptr<ISpreadsheet>> Going = std::move(FRetired);
+  Going.push_back(std::move(FSheet));
+  auto Drop = [Going = std::move(Going), Live = std::move(LiveWorkbook),
+               Report = std::move(ReportWorkbook)]() mutable {
+    Live.reset();
+    Report.reset();
+    Going.clear();
+  };
+  if (!FWorker->RunLast(std::move(Drop), FWorkerLeft ? 0 : FLinks.ReleaseLimitMs)) (void)FWorker.release();
   FWorker.reset();
 }
 
@@ -93,14 +123,17 @@ bool TfrmExcelInterface::OnLink(std::function<void()> Work, std::function<void()
   if (FLinkRunning) return false;
   auto Ending = std::make_shared<std::function<void()>>(std::move(Done));
   const uint64_t Generation = FLinkGeneration;
-  const TSheetWorker::TStart Start = FWorker->Run(std::move(Work), [this, Ending, Generation] {
+  const TSheetWorker::TStart Start = FWorker->Run(std::move(Work), [Q = FLater, Ending, Generation] {
+    std::lock_guard<std::mutex> Lock(Q->Mutex);
+    TfrmExcelInterface* W = Q->Window;
+    if (!W) return;
     QMetaObject::invokeMethod(
-        this,
-        [this, Ending, Generation] {
-          FLinkRunning = false;
-          FlushLater();
+        W,
+        [W, Ending, Generation] {
+          W->FLinkRunning = false;
+          W->FlushLater();
           // The application was let go meanwhile: its results count no more.
-          if (Generation == FLinkGeneration && *Ending) (*Ending)();
+          if (Generation == W->FLinkGeneration && *Ending) (*Ending)();
         },
         Qt::QueuedConnection);
   });
@@ -118,16 +151,14 @@ bool TfrmExcelInterface::OnLink(std::function<void()> Work, std::function<void()
   return false;
 }
 
-void TfrmExcelInterface::Later(std::function<void()> F) {
-  if (!FWorker->OnWorker()) {
-    F();
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> Lock(FLater->Mutex);
-    FLater->Items.push_back(std::move(F));
-  }
-  QMetaObject::invokeMethod(this, [this] { FlushLater(); }, Qt::QueuedConnection);
+void TfrmExcelInterface::Later(std::function<void()> F) { TLaterQueue::Post(FLater, std::move(F)); }
+
+std::function<void(const std::string&)> TfrmExcelInterface::LaterText(
+    std::function<void(TfrmExcelInterface&, const std::string&)> Show) {
+  // Work on the link's thread holds the queue, never the window.
+  return [Q = FLater, Show = std::move(Show), W = this](const std::string& Text) {
+    TLaterQueue::Post(Q, [W, Show, Text] { Show(*W, Text); });
+  };
 }
 
 void TfrmExcelInterface::FlushLater() {
@@ -141,12 +172,10 @@ void TfrmExcelInterface::FlushLater() {
 
 TLoadView TfrmExcelInterface::LaterView() {
   TLoadView View;
-  View.Caption = [this](const std::string& C) { Later([this, C] { setWindowTitle(Q(C)); }); };
-  View.Message = [this](const std::string& M) {
-    Later([this, M] {
-      if (FLinks.Prompts) FLinks.Prompts->ShowMessage(M);
-    });
-  };
+  View.Caption = LaterText([](TfrmExcelInterface& W, const std::string& C) { W.setWindowTitle(Q(C)); });
+  View.Message = LaterText([](TfrmExcelInterface& W, const std::string& M) {
+    if (W.FLinks.Prompts) W.FLinks.Prompts->ShowMessage(M);
+  });
   return View;
 }
 
@@ -453,8 +482,11 @@ void TfrmExcelInterface::RunRankingReport(const TRankingReport& R, std::function
   auto Refused = [this](const std::string& Reason) {
     if (FLinks.Prompts) FLinks.Prompts->ShowMessage(Reason.empty() ? kReportRefused : Reason + " " + kReportRefused);
   };
+  std::string NoApp;
+  ISpreadsheet* App = FAvailable ? Application(NoApp) : nullptr;
+  auto NotStored = std::make_shared<std::string>();
   const bool Started = OnLink(
-      [Place, Ops, Why, Parsed] {
+      [Place, Ops, Why, Parsed, App, NotStored] {
         try {
           std::shared_ptr<ISheet> Sheet = FindReportSheet(*Place);
           if (Place->Missing) return;
@@ -462,14 +494,18 @@ void TfrmExcelInterface::RunRankingReport(const TRankingReport& R, std::function
           // A start cell that is no reference fails where the report would write.
           if (!Parsed && !Ops->empty()) throw TSheetError("The start cell is no cell reference.");
           std::string Reason;
-          if (PlaySheetOps(*Sheet, *Ops, &Reason) < Ops->size()) throw TSheetError(Reason);
+          const bool All = PlaySheetOps(*Sheet, *Ops, &Reason) == Ops->size();
+          // What the report wrote reaches the file when it ends.
+          *NotStored = StoreLinkWorkbooks(App);
+          if (!All) throw TSheetError(Reason);
         } catch (const TSheetError& E) {
           *Why = E.what();
           if (Why->empty()) *Why = "A call was refused.";
         }
       },
-      [this, Place, Why, R, Caption, Refused, Then] {
+      [this, Place, Why, R, Caption, Refused, Then, NotStored] {
         EndReportPlace(*Place);
+        if (!NotStored->empty() && FLinks.Prompts) FLinks.Prompts->ShowMessage(*NotStored, TMessageKind::Error);
         if (!Why->empty()) {
           Refused(*Why);
           if (Then) Then(false);
@@ -486,7 +522,7 @@ void TfrmExcelInterface::RunRankingReport(const TRankingReport& R, std::function
 
 bool TfrmExcelInterface::ExportFastLap() {
   SetExportEnabled(false);
-  RunRankingReport({"cbxFastLapSheet", "edtFastLapCell", kFastLapExporting, kFastLapComplete, false, &FastLapReport},
+  RunRankingReport({"cbxFastLapSheet", "edtFastLapCell", kFastLapExporting, kFastLapComplete, true, &FastLapReport},
                    [this](bool) { SetExportEnabled(true); });
   return true;
 }
@@ -518,27 +554,38 @@ bool TfrmExcelInterface::ExportTrackMap() {
   auto Place = PrepareReportPlace("cbxTrackMapSheet");
   const auto Start = ParseStartCell(Edit("edtTrackmapCell")->text().toStdString());
   auto Why = std::make_shared<std::string>();
-  bool Ended = false, Done = false;
+  std::string NoApp;
+  ISpreadsheet* App = FAvailable ? Application(NoApp) : nullptr;
+  auto NotStored = std::make_shared<std::string>();
+  // How the export ended, shared with an ending that may come after this
+  // function returned.
+  struct TEnd {
+    bool Ended = false;
+    bool Done = false;
+  };
+  auto End = std::make_shared<TEnd>();
   const bool Started = OnLink(
-      [Place, Start, Why] {
+      [Place, Start, Why, App, NotStored] {
         try {
           std::shared_ptr<ISheet> Sheet = FindReportSheet(*Place);
           if (Place->Missing) return;
           if (!Sheet || !Start) throw TSheetError("The start cell is no cell reference.");
           Sheet->SetText(Start->Row, Start->Column, kTrackMapTitle);
           Sheet->Select();
+          *NotStored = StoreLinkWorkbooks(App);
         } catch (const TSheetError& E) {
           *Why = E.what();
         }
       },
-      [this, Place, Why, &Ended, &Done] {
-        Ended = true;
+      [this, Place, Why, End, NotStored] {
+        End->Ended = true;
         EndReportPlace(*Place);
+        if (!NotStored->empty() && FLinks.Prompts) FLinks.Prompts->ShowMessage(*NotStored, TMessageKind::Error);
         if (!Why->empty()) {
           if (FLinks.Prompts) FLinks.Prompts->ShowMessage(*Why + " " + kReportRefused);
           return;
         }
-        Done = true;
+        End->Done = true;
         if (Place->Missing) return;
         if (FLinks.MapPicture && FLinks.CopyToClipboard) {
           const QImage Picture = FLinks.MapPicture();
@@ -548,8 +595,8 @@ bool TfrmExcelInterface::ExportTrackMap() {
       });
   if (!Started && FLinks.Prompts) FLinks.Prompts->ShowMessage(BusyText());
   // Still running: its ending follows, with its own messages.
-  if (Started && !Ended) return true;
-  return Done;
+  if (Started && !End->Ended) return true;
+  return End->Done;
 }
 
 void TfrmExcelInterface::btnExportAllClick() {
@@ -572,7 +619,7 @@ void TfrmExcelInterface::btnExportAllClick() {
                      Third);
   };
   SetExportEnabled(false);
-  RunRankingReport({"cbxFastLapSheet", "edtFastLapCell", kFastLapExporting, kFastLapComplete, false, &FastLapReport},
+  RunRankingReport({"cbxFastLapSheet", "edtFastLapCell", kFastLapExporting, kFastLapComplete, true, &FastLapReport},
                    [this, Second](bool Done) {
                      SetExportEnabled(true);
                      Second(Done);
@@ -764,8 +811,30 @@ void TfrmExcelInterface::LoadWorkbook(bool Live) {
   }
   auto Result = std::make_shared<TLoadResult>();
   const TLoadView View = LaterView();
-  if (!OnLink([Sheet, Path, View, Result] { *Result = LoadWorkbookInto(*Sheet, Path, View); },
-              [this, Live, Result] { ApplyLoad(Live, *Result); }))
+  // The live workbook opened again from its file (after Calc ended) may
+  // lack the laps written since it was last stored: they are written again.
+  auto Held = std::make_shared<TLiveState>();
+  Held->LastLapUpdated = Live ? LastLapUpdated : 0;
+  TLiveOptions Options = Live ? LiveOptions() : DefaultLiveOptions();
+  const std::string LapSheet = Box("cbxLapSheet")->currentText().toStdString();
+  if (!OnLink(
+          [Sheet, Path, View, Result, Held, Options, LapSheet]() mutable {
+            *Result = LoadWorkbookInto(*Sheet, Path, View);
+            if (!Result->Workbook || Held->LastLapUpdated <= 0) return;
+            // The lap field's sheet as the workbook now lists it.
+            const auto It = std::find(Result->Sheets.begin(), Result->Sheets.end(), LapSheet);
+            Options[TLiveField::Lap].SheetEntry =
+                It == Result->Sheets.end() ? -1 : static_cast<int32_t>(It - Result->Sheets.begin());
+            TLiveTarget Target{Result->Workbook, nullptr};
+            RewindToHeldLaps(Target, *Held, Options);
+          },
+          [this, Live, Result, Held] {
+            ApplyLoad(Live, *Result);
+            if (Held->Rewound && Held->LastLapUpdated < LastLapUpdated) {
+              LastLapUpdated = Held->LastLapUpdated;
+              updateNewLaps = true;
+            }
+          }))
     setWindowTitle(Q(BusyText()));
 }
 
@@ -884,13 +953,24 @@ void TfrmExcelInterface::LetSheetGo() {
 void TfrmExcelInterface::ReleaseSheet() {
   liveupdatetimer.stop();
   ++FLinkGeneration;
+  // The workbooks whose last writes are lost when the application does not
+  // answer in time.
+  std::vector<std::string> Held;
+  for (const auto& [Book, EditName] : {std::pair{LiveWorkbook.get(), "edtLiveWorkbook"},
+                                       std::pair{ReportWorkbook.get(), "edtReportWorkbook"}}) {
+    const std::string Name = LinkFileName(Edit(EditName)->text().toStdString());
+    if (Book && std::find(Held.begin(), Held.end(), Name) == Held.end()) Held.push_back(Name);
+  }
+  std::vector<std::shared_ptr<ISpreadsheet>> Going = std::move(FRetired);
+  FRetired.clear();
+  Going.push_back(std::move(FSheet));
+  FSheet.reset();
   auto Why = std::make_shared<std::string>();
-  FWorker->RunLast([this, Why] {
-    LiveWorkbook.reset();
-    ReportWorkbook.reset();
-    FRetired.push_back(FSheet);
-    FSheet.reset();
-    for (auto& S : FRetired) {
+  auto Store = [Going = std::move(Going), Live = std::move(LiveWorkbook), Report = std::move(ReportWorkbook),
+                Why]() mutable {
+    Live.reset();
+    Report.reset();
+    for (auto& S : Going) {
       if (!S) continue;
       try {
         S->StoreUnattended();
@@ -899,10 +979,21 @@ void TfrmExcelInterface::ReleaseSheet() {
       }
       S.reset();
     }
-    FRetired.clear();
-  });
+    Going.clear();
+  };
+  LiveWorkbook.reset();
+  ReportWorkbook.reset();
+  const bool Ended = FWorker->RunLast(std::move(Store), FLinks.ReleaseLimitMs);
   FLinkRunning = false;
   FlushLater();
+  if (!Ended) {
+    // The store still runs when the application answers, if the program
+    // is still there.
+    FWorkerLeft = true;
+    if (FLinks.Prompts && !Held.empty())
+      FLinks.Prompts->ShowMessage(LinkNoAnswerText(FLinks.ReleaseLimitMs, Held), TMessageKind::Error);
+    return;
+  }
   if (!Why->empty() && FLinks.Prompts)
     FLinks.Prompts->ShowMessage(std::string(kLinkNotStored) + " " + *Why, TMessageKind::Error);
 }

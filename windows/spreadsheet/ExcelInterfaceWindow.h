@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheet/CalcLoader.h"
 #include "platform/sheet/SheetWorker.h"
 #include "platform/sheet/Spreadsheet.h"
 #include "windows/spreadsheet/core/LapTimeLists.h"
@@ -58,6 +59,9 @@ class TfrmExcelInterface : public QWidget {
     // How long the event loop waits for the link's own thread (ms) before
     // it goes on and takes the result when it comes.
     int32_t WaitMs = 80;
+    // How long the program's end waits for the link's thread to store the
+    // workbooks and let the application go (ms).
+    int32_t ReleaseLimitMs = kSpreadsheetReleaseMs;
     // The main window takes the focus when the link hides.
     std::function<void()> FocusMain;
     // The model copy the report sheets work from (taken under the model's
@@ -97,10 +101,13 @@ class TfrmExcelInterface : public QWidget {
   // Whether the application can be reached at all; the message at the top
   // and the disabled commands otherwise.
   void CheckAvailable();
-  // Lets the application go: a headless Calc the link started stores its
-  // documents and ends; a visible one stays as the user has it. The next
-  // load connects again. Waits for the link's thread to end its work; a
-  // store that fails is said in a message.
+  // Lets the application go: the workbooks of a Calc the link started are
+  // stored, a headless one ends, a visible one stays as the user has it.
+  // The next load connects again. Waits for the link's thread to end its
+  // work at most the release limit: a store that fails is said in a
+  // message, and so is one that did not end in time, naming the workbooks
+  // whose last writes are not stored (the thread is then left to the end
+  // of the process).
   void ReleaseSheet();
   // Waits, running the window's events, until the link's thread has ended
   // its work and the window took the result, at most Ms; true when it did.
@@ -223,6 +230,10 @@ class TfrmExcelInterface : public QWidget {
   // order given, before the work's Done. On the window's thread: at once.
   void Later(std::function<void()> F);
   void FlushLater();
+  // A text shown by Show on the window's thread, for work on the link's
+  // thread (which holds only the queue: the window may be gone by then).
+  std::function<void(const std::string&)> LaterText(
+      std::function<void(TfrmExcelInterface&, const std::string&)> Show);
   // The load's caption and messages, as Later calls.
   TLoadView LaterView();
   // The text shown when the link is still busy with earlier work.
@@ -325,6 +336,9 @@ class TfrmExcelInterface : public QWidget {
   struct TLaterQueue;
   std::shared_ptr<TLaterQueue> FLater;
   bool FLinkRunning = false;
+  // The end's wait ran out: the link's thread is left to the end of the
+  // process.
+  bool FWorkerLeft = false;
   // Raised when the application is let go: endings of earlier work are
   // dropped.
   uint64_t FLinkGeneration = 0;

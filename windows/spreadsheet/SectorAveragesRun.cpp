@@ -32,8 +32,11 @@ void TfrmExcelInterface::btnExportSectorAveragesClick() {
     return;
   }
   auto Why = std::make_shared<std::string>();
+  std::string NoApp;
+  ISpreadsheet* App = FAvailable ? Application(NoApp) : nullptr;
+  auto NotStored = std::make_shared<std::string>();
   const bool Started = OnLink(
-      [Place, Result, Start, Why] {
+      [Place, Result, Start, Why, App, NotStored] {
         try {
           std::shared_ptr<ISheet> Sheet = FindReportSheet(*Place);
           if (Place->Missing) return;
@@ -41,15 +44,20 @@ void TfrmExcelInterface::btnExportSectorAveragesClick() {
           // A start cell that is no reference fails at the first block.
           if (!Start && (!Result->Blocks.empty() || Result->Failed))
             throw TSheetError("The start cell is no cell reference.");
+          bool All = true;
           for (const TSheetOps& Block : Result->Blocks)
-            if (PlaySheetOps(*Sheet, Block) < Block.size()) throw TSheetError("A call was refused.");
+            if (All && PlaySheetOps(*Sheet, Block) < Block.size()) All = false;
+          // What the blocks wrote reaches the file when the run ends.
+          *NotStored = StoreLinkWorkbooks(App);
+          if (!All) throw TSheetError("A call was refused.");
           if (Result->Failed) throw TSheetError("The averages could not be read.");
         } catch (const TSheetError& E) {
           *Why = E.what();
         }
       },
-      [this, Place, Why, Refused] {
+      [this, Place, Why, Refused, NotStored] {
         EndReportPlace(*Place);
+        if (!NotStored->empty() && FLinks.Prompts) FLinks.Prompts->ShowMessage(*NotStored, TMessageKind::Error);
         if (!Why->empty()) return Refused();
         tblResults.reset();
         setWindowTitle(kAveragesComplete);

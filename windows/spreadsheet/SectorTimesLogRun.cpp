@@ -134,7 +134,18 @@ void TfrmExcelInterface::SectorLogStep() {
 }
 
 void TfrmExcelInterface::EndSectorLog(bool Complete) {
+  const bool Wrote = FSectorLog && FSectorLog->Current;
   FSectorLog.reset();
   Button("btnExportSectorTimesLog")->setText(kSectorLogIdle);
   if (Complete) setWindowTitle(kSectorLogComplete);
+  if (!Wrote) return;
+  // What the log wrote reaches the file when the run ends.
+  std::string NoApp;
+  ISpreadsheet* App = FAvailable ? Application(NoApp) : nullptr;
+  if (!App) return;
+  auto NotStored = std::make_shared<std::string>();
+  OnLink([App, NotStored] { *NotStored = StoreLinkWorkbooks(App); },
+         [this, NotStored] {
+           if (!NotStored->empty() && FLinks.Prompts) FLinks.Prompts->ShowMessage(*NotStored, TMessageKind::Error);
+         });
 }

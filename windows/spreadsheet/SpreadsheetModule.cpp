@@ -50,11 +50,13 @@ TWindowModule SpreadsheetModule() {
     };
     Links.SheetAvailable = [](std::string& Why) { return SpreadsheetAvailable(CalcOptionsFor(""), Why); };
     Links.WaitMs = SpreadsheetWaitMs();
+    Links.ReleaseLimitMs = SpreadsheetReleaseMs();
     Links.FocusMain = [H] { H->MainWindow().activateWindow(); };
     Links.ReportModel = [](bool Rank) {
       // The best-lap and optimal-lap ranks are the model's own ranking, run
       // here so they stand for the session as it is now: the lap copies
-      // carry the lap's race position until the ranking writes them.
+      // carry the lap's race position until the ranking writes them (the
+      // fast lap ranking asks for it too).
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       if (Rank) RecalcAllSectionBests();
       return CopyReportModel(ModelViewUnderLock());

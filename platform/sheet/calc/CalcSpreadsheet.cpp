@@ -23,12 +23,16 @@
 // - Every UNO exception becomes a TSheetError; a disposed bridge, a dead
 //   process or a call held longer than the limit (a watchdog then disposes
 //   the bridge) marks the connection lost. The next Connect starts again.
-// - A headless Calc this driver started has nobody to save its documents:
-//   StoreUnattended stores them (the link calls it after every cycle that
-//   wrote), connecting again to that Calc when the bridge was dropped. When
-//   the driver goes they are stored once more and closed (which removes
-//   their lock files) and that Calc ends; lock files a killed Calc left are
-//   removed. A visible Calc is the user's and is left as it is.
+// - A Calc this driver started, headless or on the screen, may end at any
+//   time (killed, crashed): StoreUnattended stores the workbooks the link
+//   found, opened or attached that were changed or written into (the link
+//   calls it after every cycle and report that wrote), connecting again to
+//   that Calc when the bridge was dropped; a read-only one is named in the
+//   failure. When the driver goes, a headless Calc's documents are stored
+//   once more and closed (which removes their lock files) and that Calc
+//   ends; lock files a killed Calc left are removed. A visible Calc stays
+//   on the screen, and a Calc the user started keeps its workbooks as the
+//   user saves them.
 // - Headless as the loader settled it: without a display, or with a Calc
 //   that has no window system ("nogui"); visible otherwise, the workbooks
 //   opened in windows of their own.
@@ -202,6 +206,13 @@ struct TLink {
   Reference<css::lang::XComponent> Bridge;
   std::atomic<bool> Lost{false};
   std::atomic<uint64_t> Generation{0};
+  // The documents (by URL) the link wrote into since they were last stored.
+  std::mutex WrittenMutex;
+  std::set<std::string> Written;
+  void MarkWritten(const std::string& Url) {
+    std::lock_guard<std::mutex> Lock(WrittenMutex);
+    Written.insert(Url);
+  }
   bool InCall = false;
   std::chrono::steady_clock::time_point Deadline;
   bool Stop = false;
@@ -260,14 +271,18 @@ class TCalcSheet : public ISheet, public TRemoteHolder {
     FModel.clear();
   }
   TCalcSheet(std::shared_ptr<TLink> Link, uint64_t Generation, Reference<css::sheet::XSpreadsheet> Sheet,
-             Reference<css::frame::XModel> Model)
-      : FLink(std::move(Link)), FGeneration(Generation), FSheet(std::move(Sheet)), FModel(std::move(Model)) {}
+             Reference<css::frame::XModel> Model, std::string Url)
+      : FLink(std::move(Link)),
+        FGeneration(Generation),
+        FSheet(std::move(Sheet)),
+        FModel(std::move(Model)),
+        FUrl(std::move(Url)) {}
 
   std::string Name() override {
     return Call("Name", [&] { return S8(Reference<css::container::XNamed>(FSheet, UNO_QUERY_THROW)->getName()); });
   }
   void Rename(const std::string& Name) override {
-    Call("Rename", [&] { Reference<css::container::XNamed>(FSheet, UNO_QUERY_THROW)->setName(U(Name)); });
+    Write("Rename", [&] { Reference<css::container::XNamed>(FSheet, UNO_QUERY_THROW)->setName(U(Name)); });
   }
   void Select() override {
     Call("Select", [&] {
@@ -276,23 +291,23 @@ class TCalcSheet : public ISheet, public TRemoteHolder {
     });
   }
   void SetInteger(int32_t Row, int32_t Column, int64_t Value) override {
-    Call("SetInteger", [&] { Cell(Row, Column)->setValue(double(Value)); });
+    Write("SetInteger", [&] { Cell(Row, Column)->setValue(double(Value)); });
   }
   void SetReal(int32_t Row, int32_t Column, double Value) override {
-    Call("SetReal", [&] { Cell(Row, Column)->setValue(Value); });
+    Write("SetReal", [&] { Cell(Row, Column)->setValue(Value); });
   }
   void SetText(int32_t Row, int32_t Column, const std::string& Value) override {
-    Call("SetText", [&] { Reference<css::text::XText>(Cell(Row, Column), UNO_QUERY_THROW)->setString(U(Value)); });
+    Write("SetText", [&] { Reference<css::text::XText>(Cell(Row, Column), UNO_QUERY_THROW)->setString(U(Value)); });
   }
   void SetFormula(int32_t Row, int32_t Column, const std::string& Formula) override {
-    Call("SetFormula", [&] { Cell(Row, Column)->setFormula(U(Formula)); });
+    Write("SetFormula", [&] { Cell(Row, Column)->setFormula(U(Formula)); });
   }
   std::string ShownText(int32_t Row, int32_t Column) override {
     return Call("ShownText",
                 [&] { return S8(Reference<css::text::XText>(Cell(Row, Column), UNO_QUERY_THROW)->getString()); });
   }
   void Clear(const TCellRange& R) override {
-    Call("Clear", [&] {
+    Write("Clear", [&] {
       using namespace css::sheet::CellFlags;
       Reference<css::sheet::XSheetOperation>(Range(R), UNO_QUERY_THROW)
           ->clearContents(VALUE | DATETIME | STRING | ANNOTATION | FORMULA | HARDATTR | STYLES | OBJECTS | EDITATTR |
@@ -300,25 +315,25 @@ class TCalcSheet : public ISheet, public TRemoteHolder {
     });
   }
   void SetColumnWidths(const TCellRange& R, double Width) override {
-    Call("SetColumnWidths", [&] {
+    Write("SetColumnWidths", [&] {
       Reference<css::beans::XPropertySet> Columns(
           Reference<css::table::XColumnRowRange>(Range(R), UNO_QUERY_THROW)->getColumns(), UNO_QUERY_THROW);
       Columns->setPropertyValue("Width", Any(sal_Int32(Width * CharacterWidth + 0.5)));
     });
   }
   void Fill(const TCellRange& R, uint32_t Color) override {
-    Call("Fill", [&] { Props(R)->setPropertyValue("CellBackColor", Any(RgbOf(Color))); });
+    Write("Fill", [&] { Props(R)->setPropertyValue("CellBackColor", Any(RgbOf(Color))); });
   }
   void SetFontColor(const TCellRange& R, uint32_t Color, bool WholeRows) override {
-    Call("SetFontColor", [&] {
+    Write("SetFontColor", [&] {
       (WholeRows ? RowProps(R) : Props(R))->setPropertyValue("CharColor", Any(RgbOf(Color)));
     });
   }
   void SetBoldRows(const TCellRange& R) override {
-    Call("SetBoldRows", [&] { RowProps(R)->setPropertyValue("CharWeight", Any(float(css::awt::FontWeight::BOLD))); });
+    Write("SetBoldRows", [&] { RowProps(R)->setPropertyValue("CharWeight", Any(float(css::awt::FontWeight::BOLD))); });
   }
   void SetBlock(int32_t Row, int32_t Column, const std::vector<std::vector<TSheetValue>>& Rows) override {
-    Call("SetBlock", [&] {
+    Write("SetBlock", [&] {
       size_t Width = 0;
       bool Full = true;
       for (const auto& R : Rows) Width = std::max(Width, R.size());
@@ -349,7 +364,7 @@ class TCalcSheet : public ISheet, public TRemoteHolder {
     });
   }
   void SetFormulaColumn(int32_t Row, int32_t Column, const std::vector<std::string>& Formulas) override {
-    Call("SetFormulaColumn", [&] {
+    Write("SetFormulaColumn", [&] {
       if (Formulas.empty()) return;
       Sequence<Sequence<OUString>> Data(sal_Int32(Formulas.size()));
       auto* Out = Data.getArray();
@@ -368,6 +383,12 @@ class TCalcSheet : public ISheet, public TRemoteHolder {
   template <class F>
   auto Call(const char* What, F&& Work) -> decltype(Work()) {
     return Guarded(*FLink, FGeneration, What, std::forward<F>(Work));
+  }
+  // A call that changes the document: it wants storing.
+  template <class F>
+  auto Write(const char* What, F&& Work) -> decltype(Work()) {
+    FLink->MarkWritten(FUrl);
+    return Call(What, std::forward<F>(Work));
   }
   static void Check(int32_t Row, int32_t Column) {
     if (Row < 1 || Column < 1) throw TSheetError("Invalid cell reference.");
@@ -417,6 +438,7 @@ class TCalcSheet : public ISheet, public TRemoteHolder {
   uint64_t FGeneration;
   Reference<css::sheet::XSpreadsheet> FSheet;
   Reference<css::frame::XModel> FModel;
+  std::string FUrl;
 };
 
 class TCalcBook : public IWorkbook, public TRemoteHolder {
@@ -425,8 +447,9 @@ class TCalcBook : public IWorkbook, public TRemoteHolder {
     FDoc.clear();
     FModel.clear();
   }
-  TCalcBook(std::shared_ptr<TLink> Link, uint64_t Generation, Reference<css::sheet::XSpreadsheetDocument> Doc)
-      : FLink(std::move(Link)), FGeneration(Generation), FDoc(std::move(Doc)), FModel(FDoc, UNO_QUERY) {}
+  TCalcBook(std::shared_ptr<TLink> Link, uint64_t Generation, Reference<css::sheet::XSpreadsheetDocument> Doc,
+            std::string Url)
+      : FLink(std::move(Link)), FGeneration(Generation), FDoc(std::move(Doc)), FModel(FDoc, UNO_QUERY), FUrl(std::move(Url)) {}
 
   std::string FileName() override { return Call("FileName", [&] { return FileNameOfUrl(FModel->getURL()); }); }
   int32_t SheetCount() override { return Call("SheetCount", [&] { return int32_t(Index()->getCount()); }); }
@@ -445,6 +468,7 @@ class TCalcBook : public IWorkbook, public TRemoteHolder {
     });
   }
   std::shared_ptr<ISheet> AddLastSheet(const std::string& Name) override {
+    FLink->MarkWritten(FUrl);
     return Call("AddLastSheet", [&]() -> std::shared_ptr<ISheet> {
       auto Sheets = FDoc->getSheets();
       Sheets->insertNewByName(U(Name), sal_Int16(Index()->getCount()));
@@ -465,7 +489,7 @@ class TCalcBook : public IWorkbook, public TRemoteHolder {
     return Reference<css::container::XIndexAccess>(FDoc->getSheets(), UNO_QUERY_THROW);
   }
   std::shared_ptr<ISheet> Make(Reference<css::sheet::XSpreadsheet> S) {
-    auto Sheet = std::make_shared<TCalcSheet>(FLink, FGeneration, std::move(S), FModel);
+    auto Sheet = std::make_shared<TCalcSheet>(FLink, FGeneration, std::move(S), FModel, FUrl);
     FLink->Hold(Sheet);
     return Sheet;
   }
@@ -474,6 +498,7 @@ class TCalcBook : public IWorkbook, public TRemoteHolder {
   uint64_t FGeneration;
   Reference<css::sheet::XSpreadsheetDocument> FDoc;
   Reference<css::frame::XModel> FModel;
+  std::string FUrl;
 };
 
 class TCalcSpreadsheet : public ISpreadsheet {
@@ -552,12 +577,14 @@ class TCalcSpreadsheet : public ISpreadsheet {
 
   std::shared_ptr<IWorkbook> FindWorkbook(const std::string& FileName) override {
     return Call("FindWorkbook", [&]() -> std::shared_ptr<IWorkbook> {
-      for (const auto& D : Documents())
-        if (FileNameOfUrl(Reference<css::frame::XModel>(D, UNO_QUERY_THROW)->getURL()) == FileName) {
+      for (const auto& D : Documents()) {
+        const OUString Url = Reference<css::frame::XModel>(D, UNO_QUERY_THROW)->getURL();
+        if (FileNameOfUrl(Url) == FileName) {
           FLast = D;
-          Remember(Reference<css::frame::XModel>(D, UNO_QUERY_THROW)->getURL());
-          return Book(D);
+          Remember(Url);
+          return Book(D, Url);
         }
+      }
       return nullptr;
     });
   }
@@ -575,7 +602,7 @@ class TCalcSpreadsheet : public ISpreadsheet {
       if (!Doc.is()) throw TSheetError("Cannot open " + Path + " as a spreadsheet.");
       FLast = Doc;
       Remember(Url);
-      return Book(Doc);
+      return Book(Doc, Reference<css::frame::XModel>(Doc, UNO_QUERY_THROW)->getURL());
     });
   }
 
@@ -592,7 +619,10 @@ class TCalcSpreadsheet : public ISpreadsheet {
   }
 
   bool StoreUnattended() override {
-    if (FStarted <= 0 || !FHeadless) return false;
+    // A started program that ended (killed, or it handed its arguments to
+    // the user's Calc) has nothing of the link's to store.
+    ReapStarted();
+    if (FStarted <= 0) return false;
     Reattach();
     Call("Store", [&] { StoreDocuments(); });
     return true;
@@ -601,10 +631,16 @@ class TCalcSpreadsheet : public ISpreadsheet {
   std::shared_ptr<IWorkbook> ActiveWorkbook() override {
     return Call("ActiveWorkbook", [&]() -> std::shared_ptr<IWorkbook> {
       Reference<css::sheet::XSpreadsheetDocument> Current(FDesktop->getCurrentComponent(), UNO_QUERY);
-      if (Current.is()) return Book(Current);
+      // The attached workbook is the link's, to be stored like the others.
+      auto Attached = [&](const Reference<css::sheet::XSpreadsheetDocument>& D) {
+        const OUString Url = Reference<css::frame::XModel>(D, UNO_QUERY_THROW)->getURL();
+        Remember(Url);
+        return Book(D, Url);
+      };
+      if (Current.is()) return Attached(Current);
       if (FLast.is())
         for (const auto& D : Documents())
-          if (D == FLast) return Book(D);
+          if (D == FLast) return Attached(D);
       throw TSheetError("No workbook is active.");
     });
   }
@@ -632,26 +668,43 @@ class TCalcSpreadsheet : public ISpreadsheet {
     if (!TryConnect()) throw TSheetError("LibreOffice Calc does not answer on " + FOptions.Connection + ".", true);
   }
 
-  // Every modified document with a file of its own is stored in its own
-  // format; a read-only one cannot be, and says so.
+  // Every document of the link's with a file of its own that was changed
+  // or written into is stored in its own format. A read-only one cannot
+  // be, and says so: Calc never marks it modified, so the link's own
+  // writes tell it, and they are kept until it is stored.
   void StoreDocuments() {
-    std::string ReadOnly;
+    std::set<std::string> Written;
+    {
+      std::lock_guard<std::mutex> Lock(FLink->WrittenMutex);
+      Written = FLink->Written;
+    }
+    std::vector<std::string> ReadOnly;
     for (const auto& D : Documents()) {
       Reference<css::frame::XStorable> S(D, UNO_QUERY);
-      if (!S.is() || !S->hasLocation()) continue;
+      Reference<css::frame::XModel> Model(D, UNO_QUERY);
+      if (!S.is() || !Model.is() || !S->hasLocation()) continue;
+      const OUString Url = Model->getURL();
+      if (!FPaths.count(PathOfUrl(Url))) continue;
       Reference<css::util::XModifiable> M(D, UNO_QUERY);
-      if (M.is() && !M->isModified()) continue;
+      const bool Modified = !M.is() || M->isModified();
+      if (!Modified && !Written.count(S8(Url))) continue;
       if (S->isReadonly()) {
-        ReadOnly += (ReadOnly.empty() ? "" : ", ") + FileNameOfUrl(S->getLocation());
+        ReadOnly.push_back(FileNameOfUrl(Url));
         continue;
       }
       S->store();
+      std::lock_guard<std::mutex> Lock(FLink->WrittenMutex);
+      FLink->Written.erase(S8(Url));
     }
-    if (!ReadOnly.empty()) throw TSheetError(ReadOnly + " is read-only: the laps written into it are not stored.");
+    if (ReadOnly.empty()) return;
+    std::string Names;
+    for (const auto& N : ReadOnly) Names += (Names.empty() ? "" : ", ") + N;
+    throw TSheetError(Names + (ReadOnly.size() == 1 ? " is" : " are") +
+                      " read-only: what the link wrote is not stored.");
   }
 
-  std::shared_ptr<IWorkbook> Book(const Reference<css::sheet::XSpreadsheetDocument>& D) {
-    auto B = std::make_shared<TCalcBook>(FLink, FLink->Generation, D);
+  std::shared_ptr<IWorkbook> Book(const Reference<css::sheet::XSpreadsheetDocument>& D, const OUString& Url) {
+    auto B = std::make_shared<TCalcBook>(FLink, FLink->Generation, D, S8(Url));
     FLink->Hold(B);
     return B;
   }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,7 +68,7 @@ TEST(SheetWorkerTest, WorkHeldPastTheWaitGoesOnAndRefusesTheNext) {
   Gate.Release();
   // The end of the link waits for the held work and then runs its own.
   bool Last = false;
-  Worker.RunLast([&] { Last = Worked.load(); });
+  EXPECT_TRUE(Worker.RunLast([&] { Last = Worked.load(); }, 60000));
   EXPECT_TRUE(Last);
   EXPECT_EQ(Endings, 1);
   EXPECT_TRUE(EndedOnWorker);
@@ -75,6 +76,37 @@ TEST(SheetWorkerTest, WorkHeldPastTheWaitGoesOnAndRefusesTheNext) {
   EXPECT_FALSE(Worker.Busy());
   EXPECT_EQ(Worker.Run([&] { Second = true; }, nullptr), TSheetWorker::TStart::Done);
   EXPECT_TRUE(Second);
+}
+
+// The link's end waits only so long for work held by a silent application:
+// its last work queues behind the held work, the caller goes on when the
+// limit ends, and the last work still runs, after the held work, once that
+// ends; nothing else starts in between.
+TEST(SheetWorkerTest, TheLastWorkWaitsALimitedTimeAndRunsAfterTheHeldWork) {
+  TGate Gate;
+  std::mutex Mutex;
+  std::vector<std::string> Order;
+  auto Note = [&](const std::string& What) {
+    std::lock_guard<std::mutex> Lock(Mutex);
+    Order.push_back(What);
+  };
+  {
+    TSheetWorker Worker(20);
+    ASSERT_EQ(Worker.Run(
+                  [&] {
+                    Gate.Wait();
+                    Note("held");
+                  },
+                  nullptr),
+              TSheetWorker::TStart::Running);
+    EXPECT_FALSE(Worker.RunLast([&] { Note("last"); }, 30));
+    Note("caller went on");
+    EXPECT_TRUE(Worker.Busy());
+    EXPECT_EQ(Worker.Run([&] { Note("refused"); }, nullptr), TSheetWorker::TStart::Busy);
+    Gate.Release();
+    // The destructor waits for the queued last work.
+  }
+  EXPECT_EQ(Order, (std::vector<std::string>{"caller went on", "held", "last"}));
 }
 
 }  // namespace

@@ -16,7 +16,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "engine/input/MainCore.h"
 #include "platform/sheet/CalcLoader.h"
@@ -40,20 +43,58 @@
 
 namespace {
 
+// A store held until the test lets it go, as by an application that does
+// not answer; how many stores went through.
+struct TStoreHold {
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  bool Held = false;
+  int32_t Passed = 0;
+  void Pass() {
+    std::unique_lock<std::mutex> Lock(Mutex);
+    Wake.wait(Lock, [&] { return !Held; });
+    ++Passed;
+    Wake.notify_all();
+  }
+  void Hold() {
+    std::lock_guard<std::mutex> Lock(Mutex);
+    Held = true;
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> Lock(Mutex);
+      Held = false;
+    }
+    Wake.notify_all();
+  }
+  int32_t Stores() {
+    std::lock_guard<std::mutex> Lock(Mutex);
+    return Passed;
+  }
+  bool WaitStores(int32_t N) {
+    std::unique_lock<std::mutex> Lock(Mutex);
+    return Wake.wait_for(Lock, std::chrono::seconds(60), [&] { return Passed >= N; });
+  }
+};
+
 // The window owns its application; this one hands the calls to the test's.
 class TSpreadsheetForward : public ISpreadsheet {
  public:
-  explicit TSpreadsheetForward(TFakeSpreadsheet& Fake) : F(Fake) {}
+  TSpreadsheetForward(TFakeSpreadsheet& Fake, TStoreHold& Hold) : F(Fake), H(Hold) {}
   void Connect() override { F.Connect(); }
   int32_t WorkbookCount() override { return F.WorkbookCount(); }
   std::shared_ptr<IWorkbook> FindWorkbook(const std::string& N) override { return F.FindWorkbook(N); }
   std::shared_ptr<IWorkbook> Open(const std::string& P) override { return F.Open(P); }
   void MakeVisible() override { F.MakeVisible(); }
   std::shared_ptr<IWorkbook> ActiveWorkbook() override { return F.ActiveWorkbook(); }
-  bool StoreUnattended() override { return F.StoreUnattended(); }
+  bool StoreUnattended() override {
+    H.Pass();
+    return F.StoreUnattended();
+  }
 
  private:
   TFakeSpreadsheet& F;
+  TStoreHold& H;
 };
 
 class SpreadsheetWindowTest : public TMainWindowTest {
@@ -67,7 +108,7 @@ class SpreadsheetWindowTest : public TMainWindowTest {
     SetSpreadsheetMaker(
         [this](const TCalcOptions& O, std::string&) -> std::unique_ptr<ISpreadsheet> {
           Connection = O.Connection;
-          return std::make_unique<TSpreadsheetForward>(Calc);
+          return std::make_unique<TSpreadsheetForward>(Calc, Hold);
         },
         [this](const TCalcOptions&, std::string& Why) {
           Why = "not here";
@@ -83,8 +124,11 @@ class SpreadsheetWindowTest : public TMainWindowTest {
   void TearDown() override {
     CloseQuietly();
     TMainWindowTest::TearDown();
+    // A store still held ends with the test.
+    Hold.Release();
     SetSpreadsheetMaker(nullptr, nullptr);
     SetSpreadsheetWaitMs(kSpreadsheetWaitMs);
+    SetSpreadsheetReleaseMs(kSpreadsheetReleaseMs);
   }
   void StartLink(const std::string& Settings = "") {
     Seed(Settings);
@@ -108,6 +152,7 @@ class SpreadsheetWindowTest : public TMainWindowTest {
   }
 
   TFakeSpreadsheet Calc;
+  TStoreHold Hold;
   bool Available = true;
   std::string Connection;
   std::string Laps, Report;
@@ -136,6 +181,57 @@ TEST_F(SpreadsheetWindowTest, MadeHiddenShownByExportToExcelWithItsHooks) {
   EXPECT_FALSE(W.Edit("edtP2PCell")->isVisible());
   EXPECT_FALSE(W.Check("ckTire")->isVisible());
   EXPECT_EQ(W.pgMain->currentIndex(), 0);
+}
+
+// The program's end while the application does not answer: the end waits
+// only its limit, then says which workbooks' last writes are not stored and
+// goes on; the store still runs, later, once the application answers.
+TEST_F(SpreadsheetWindowTest, TheEndWaitsForASilentApplicationOnlyItsLimitAndSaysWhatIsNotStored) {
+  SetSpreadsheetWaitMs(20);
+  SetSpreadsheetReleaseMs(50);
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  W.Edit("edtLiveWorkbook")->setText(QString::fromStdString(Laps));
+  W.Button("btnLoadLiveWorkbook")->click();
+  ASSERT_TRUE(W.WaitForLink(60000));
+  W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
+  W.Button("btnLoadReportWorkbook")->click();
+  ASSERT_TRUE(W.WaitForLink(60000));
+  ASSERT_TRUE(W.LiveWorkbook && W.ReportWorkbook);
+  Prompts.Clear();
+  Hold.Hold();
+  W.ReleaseSheet();
+  EXPECT_EQ(Hold.Stores(), 0);
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{LinkNoAnswerText(50, {"laps.ods", "report.xlsx"})});
+  EXPECT_EQ(Prompts.Messages().front(),
+            "LibreOffice Calc did not answer within 1 s: what was written into laps.ods and report.xlsx since it was "
+            "last stored is not stored.");
+  Hold.Release();
+  EXPECT_TRUE(Hold.WaitStores(1));
+}
+
+// A report's work held past the wait by an application that does not
+// answer: the export returns, and its ending comes later with its message
+// and the picture on the clipboard.
+TEST_F(SpreadsheetWindowTest, ATrackMapExportThatEndsLaterStillSaysItsEnd) {
+  SetSpreadsheetWaitMs(20);
+  StartLink();
+  TfrmExcelInterface& W = Link();
+  W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
+  W.Button("btnLoadReportWorkbook")->click();
+  ASSERT_TRUE(W.WaitForLink(60000));
+  W.Box("cbxTrackMapSheet")->setEditText("Sectors");
+  W.Edit("edtTrackmapCell")->setText("B2");
+  Prompts.Clear();
+  Hold.Hold();
+  EXPECT_TRUE(W.ExportTrackMap());
+  EXPECT_TRUE(W.LinkBusy());
+  EXPECT_TRUE(Prompts.Messages().empty());
+  Hold.Release();
+  ASSERT_TRUE(W.WaitForLink(60000));
+  EXPECT_EQ(Prompts.Messages(), std::vector<std::string>{kTrackMapPaste});
+  EXPECT_EQ(Calc.Book(Report).Sheets[1].At(2, 2).Text, "Track Map");
+  EXPECT_EQ(Hold.Stores(), 1);
 }
 
 TEST_F(SpreadsheetWindowTest, PopulateCellsFromTheLapCell) {
@@ -878,20 +974,7 @@ class SpreadsheetLiveExportTest : public SpreadsheetWindowTest {
  protected:
   TfrmExcelInterface& Ready() {
     StartLink();
-    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
-    {
-      // The car with the most laps.
-      TModelReadGuard G;
-      int32_t Most = -1;
-      for (const auto& C : G.View().LiveCompetitors())
-        if (C.Laps > Most) {
-          Most = C.Laps;
-          Number = C.Number;
-        }
-    }
-    Main->Host().SetTeamCars(Number);
-    // The program's status tick takes the team car's copy.
-    Main->Core().StatusTimer();
+    DecodeSessionWithTeamCar();
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       EXPECT_EQ(TeamCarInfo.Number, Number);
@@ -912,12 +995,69 @@ class SpreadsheetLiveExportTest : public SpreadsheetWindowTest {
     Prompts.Clear();
     return W;
   }
+  // The Sebring session decoded, the car with the most laps the team car,
+  // its copy taken by the program's status tick.
+  void DecodeSessionWithTeamCar() {
+    DecodeRecordedFeed(KorvaneFeedsDir(), "2009_Sebring_ALMS_Session_4.txt");
+    {
+      TModelReadGuard G;
+      int32_t Most = -1;
+      for (const auto& C : G.View().LiveCompetitors())
+        if (C.Laps > Most) {
+          Most = C.Laps;
+          Number = C.Number;
+        }
+    }
+    Main->Host().SetTeamCars(Number);
+    Main->Core().StatusTimer();
+  }
   const TFakeSpreadsheet::TFakeSheet& LapsSheet() { return Calc.Book(Laps).Sheets[0]; }
   std::string Number, CarNumber;
   int32_t TeamLaps = 0;
   int32_t LastLap = 0;
   int32_t LastClassRank = 0;
 };
+
+// After a restart "Enabled" is checked again with nothing attached; the
+// report workbook's load starts the timer: the first tick with a lap loads
+// the live workbook named on the page and writes the summary cell and every
+// lap; with that workbook's file gone the caption says that the live
+// workbook is not attached.
+TEST_F(SpreadsheetLiveExportTest, AfterARestartTheFirstTickLoadsTheLiveWorkbookOrSaysItIsNotAttached) {
+  for (const bool Gone : {false, true}) {
+    SCOPED_TRACE(Gone ? "file gone" : "file there");
+    std::string Excel = "[Excel]\nedtLiveWorkbook=" + (Gone ? PathOf("gone.ods") : Laps) +
+                        "\ncbxTeamLaps=Laps\nedtTeamLaps=Z1\n";
+    for (const TLiveFieldControls& F : LiveFieldControls()) Excel += std::string(F.Sheet) + "=Laps\n";
+    StartLink(Excel + "[frmExcelInterface]\nckLiveUpdate=1\nckTeamLaps=1\n");
+    DecodeSessionWithTeamCar();
+    TfrmExcelInterface& W = Link();
+    ASSERT_TRUE(W.Check("ckLiveUpdate")->isChecked());
+    ASSERT_TRUE(W.Check("ckTeamLaps")->isChecked());
+    EXPECT_FALSE(W.LiveWorkbook);
+    W.Edit("edtReportWorkbook")->setText(QString::fromStdString(Report));
+    W.Button("btnLoadReportWorkbook")->click();
+    ASSERT_TRUE(W.liveupdatetimer.isActive());
+    W.updateNewLaps = true;
+    W.LiveUpdateCheck();
+    ASSERT_TRUE(W.WaitForLink(60000));
+    if (Gone) {
+      EXPECT_FALSE(W.LiveWorkbook);
+      EXPECT_NE(W.windowTitle().toStdString().find(kLinkNotAttached), std::string::npos)
+          << W.windowTitle().toStdString();
+    } else {
+      ASSERT_TRUE(W.LiveWorkbook);
+      EXPECT_GT(W.LastLapUpdated, 10);
+      const auto& S = LapsSheet();
+      EXPECT_EQ(S.At(1, 1).Text, "LAP");
+      EXPECT_EQ(S.At(W.LastLapUpdated + 1, 1).Integer, W.LastLapUpdated);
+      EXPECT_GE(S.At(1, 26).Integer, W.LastLapUpdated);  // the team laps summary cell
+    }
+    CloseQuietly();
+    Main.reset();
+    Calc.Book(Laps).Sheets[0].Cells.clear();
+  }
+}
 
 TEST_F(SpreadsheetLiveExportTest, SwitchingLiveUpdateOnWritesTheTitlesAndEveryLapAtTheNextTick) {
   TfrmExcelInterface& W = Ready();

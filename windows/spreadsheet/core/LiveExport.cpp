@@ -315,7 +315,7 @@ void Put(ISheet& Sheet, int32_t Row, int32_t Column, const TSheetValue& Value) {
 }
 
 std::shared_ptr<ISheet> Attach(TLiveTarget& Target, int32_t Entry) {
-  if (!Target.Workbook) throw TSheetError("no live workbook");
+  if (!Target.Workbook) throw TSheetError(kLinkNotAttached);
   return Target.Workbook->Sheet(Entry + 1);
 }
 
@@ -371,8 +371,8 @@ TLiveWriteResult LiveTitles(TLiveTarget& Target, const TLiveCopy& Copy, const TL
       Sheet->Fill(Range, Copy.TitleColor);
       Sheet->SetFontColor(Range, Font, false);
     }
-  } catch (const TSheetError&) {
-    Result.Refusal = kLinkInteractive;
+  } catch (const TSheetError& E) {
+    Result.Refusal = LinkRefusal(E.what());
     return Result;
   }
   Result.Written = true;
@@ -423,8 +423,8 @@ TLiveWriteResult UpdateLap(TLiveTarget& Target, const TLiveCopy& Copy, const TLi
       Put(*Sheet, Row, At.Column, V.Value);
       if (V.Fill && !std::holds_alternative<std::monostate>(V.Value))
         Sheet->Fill(TCellRange{Row, At.Column, Row, At.Column}, *V.Fill);
-    } catch (const TSheetError&) {
-      Result.Refusal = kLinkInteractive;
+    } catch (const TSheetError& E) {
+      Result.Refusal = LinkRefusal(E.what());
       return Result;
     }
   }

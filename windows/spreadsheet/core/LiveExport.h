@@ -105,6 +105,9 @@ struct TLiveFieldSetting {
   bool On = false;
   int32_t SheetEntry = -1;  // position in the sheet box; -1: none selected
   std::string Cell;
+  // The sheet box's text: a workbook loaded again by the cycle (whose list
+  // the box may not show yet) gives SheetEntry anew by it ("": kept).
+  std::string Sheet;
 };
 
 struct TLiveOptions {

@@ -49,20 +49,20 @@ std::string AverageText(int64_t Value, const TLiveTeam& Team, bool Minutes, char
   return Minutes ? FormatSeconds(S, false, Team.Decimals, Separator) : FormatFixed(S, Team.Decimals, Separator);
 }
 
-// Writes one summary cell; false when refused.
-bool WriteSummary(TLiveTarget& Target, const TLiveSummaryCell& Cell, const TSheetValue& Value) {
-  if (!Cell.On || Cell.SheetEntry < 0) return true;
+// Writes one summary cell; the refusal's text ("" when written or skipped).
+std::string WriteSummary(TLiveTarget& Target, const TLiveSummaryCell& Cell, const TSheetValue& Value) {
+  if (!Cell.On || Cell.SheetEntry < 0) return {};
   try {
-    if (!Target.Workbook) throw TSheetError("no live workbook");
+    if (!Target.Workbook) throw TSheetError(kLinkNotAttached);
     auto Sheet = Target.Workbook->Sheet(Cell.SheetEntry + 1);
     const int32_t Row = RowOfCellRef(Cell.Cell);
     const int32_t Column = ColumnLettersToIndex(Cell.Cell);
     if (Row < 1 || Column < 1) throw TSheetError("no such cell");
     if (const auto* I = std::get_if<int64_t>(&Value)) Sheet->SetInteger(Row, Column, *I);
     else if (const auto* T = std::get_if<std::string>(&Value)) Sheet->SetText(Row, Column, *T);
-    return true;
-  } catch (const TSheetError&) {
-    return false;
+    return {};
+  } catch (const TSheetError& E) {
+    return LinkRefusal(E.what());
   }
 }
 
@@ -85,13 +85,15 @@ bool ReloadWhenNeeded(TLiveTarget& Target) {
   return Target.Workbook != nullptr;
 }
 
-bool SetCalculation(TLiveTarget& Target, bool Automatic) {
+// The calculation switch; the reason it failed ("" when it went through).
+std::string SetCalculation(TLiveTarget& Target, bool Automatic) {
   try {
-    if (!Target.Workbook) return false;
+    if (!Target.Workbook) return kLinkNotAttached;
     Target.Workbook->SetAutomaticCalculation(Automatic);
-    return true;
-  } catch (const TSheetError&) {
-    return false;
+    return {};
+  } catch (const TSheetError& E) {
+    const std::string Why = E.what();
+    return Why.empty() ? std::string("The calculation switch was refused.") : Why;
   }
 }
 
@@ -229,25 +231,57 @@ int32_t LastLapHeld(TLiveTarget& Target, const TLiveOptions& Options, int32_t La
   return 0;
 }
 
-void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
-                const TLiveOptions& Options, const TLiveView& View) {
+bool RewindToHeldLaps(TLiveTarget& Target, TLiveState& State, const TLiveOptions& Options) {
+  if (State.LastLapUpdated <= 0 || !Target.Workbook) return false;
+  const int32_t Held = LastLapHeld(Target, Options, State.LastLapUpdated);
+  if (Held >= State.LastLapUpdated) return false;
+  State.LastLapUpdated = Held;
+  State.Rewound = true;
+  return true;
+}
+
+namespace {
+
+// A sheet entry by the box's text in the workbook's list (-1: not there).
+void Resolve(const std::vector<std::string>& Names, const std::string& Sheet, int32_t& Entry) {
+  if (Sheet.empty()) return;
+  const auto It = std::find(Names.begin(), Names.end(), Sheet);
+  Entry = It == Names.end() ? -1 : static_cast<int32_t>(It - Names.begin());
+}
+
+// The live workbook gone or empty is loaded again through the live Load
+// button before anything is written: the boxes' entries are taken anew
+// from its sheets (after a restart the boxes list none yet), and the
+// workbook opened again from its file may lack what was written since it
+// was last stored.
+void ReloadBeforeWriting(TLiveTarget& Target, TLiveState& State, TLiveOptions& Options, TLiveSummary* Summary) {
+  if (!ReloadWhenNeeded(Target)) return;
+  std::vector<std::string> Names;
+  try {
+    const int32_t Count = Target.Workbook->SheetCount();
+    for (int32_t I = 1; I <= Count; ++I) Names.push_back(Target.Workbook->Sheet(I)->Name());
+  } catch (const TSheetError&) {
+    // The writes below report the refusal.
+  }
+  for (auto& F : Options.Fields) Resolve(Names, F.Sheet, F.SheetEntry);
+  if (Summary)
+    for (TLiveSummaryCell* C : {&Summary->TeamAverage, &Summary->TeamLaps, &Summary->P1Average, &Summary->P1Laps})
+      Resolve(Names, C->Sheet, C->SheetEntry);
+  RewindToHeldLaps(Target, State, Options);
+}
+
+void Cycle(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
+           TLiveOptions Options, const TLiveView& View, bool Reload) {
   Show(View.LiveCaption, LiveEnabledCaption(Team));
   Show(View.Caption, "Update started @ " + Team.TimeOfDay);
   const double Start = Now(View);
-  if (ReloadWhenNeeded(Target) && State.LastLapUpdated > 0) {
-    // A workbook opened again from its file may lack what was written
-    // since it was last stored; the copy holds only the laps after the
-    // last written one, so the missing laps follow in the next cycle.
-    const int32_t Held = LastLapHeld(Target, Options, State.LastLapUpdated);
-    if (Held < State.LastLapUpdated) {
-      State.LastLapUpdated = Held;
-      State.Rewound = true;
-    }
-  }
-  if (!SetCalculation(Target, false)) {
+  // The copy holds only the laps after the last written one: laps a
+  // workbook opened again lacks are written by the next cycle.
+  if (Reload) ReloadBeforeWriting(Target, State, Options, nullptr);
+  if (const std::string Why = SetCalculation(Target, false); !Why.empty()) {
     if (View.Red) View.Red(true);
     Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay + " Last Lap Updated " +
-                           std::to_string(State.LastLapUpdated) + "/" + std::to_string(Team.Laps));
+                           std::to_string(State.LastLapUpdated) + "/" + std::to_string(Team.Laps) + ": " + Why);
     return;
   }
   if (View.Red) View.Red(false);
@@ -279,53 +313,74 @@ void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, c
   Show(View.Caption, TookCaption(Now(View) - Start, Team.TimeOfDay) + " Lap " + std::to_string(State.LastLapUpdated));
 }
 
+}  // namespace
+
+void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
+                const TLiveOptions& Options, const TLiveView& View) {
+  Cycle(Target, State, Team, Copy, Options, View, true);
+}
+
 bool LiveTick(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
-              const TLiveOptions& Options, const TLiveSummary& Summary, const TLiveView& View) {
-  if (!State.UpdateNewLaps || !Summary.LiveUpdate) return true;
+              const TLiveOptions& PageOptions, const TLiveSummary& PageSummary, const TLiveView& View) {
+  if (!State.UpdateNewLaps || !PageSummary.LiveUpdate) return true;
   State.UpdateNewLaps = false;
-  auto Refused = [&] {
-    Show(View.Caption, kLinkInteractive);
+  TLiveOptions Options = PageOptions;
+  TLiveSummary Summary = PageSummary;
+  // A live workbook that went with its application (killed, stalled) or
+  // was never attached (a restart) is loaded again before the summary
+  // cells, so that neither they nor the laps wait for good.
+  ReloadBeforeWriting(Target, State, Options, &Summary);
+  auto Refused = [&](const std::string& Why) {
+    Show(View.Caption, Why);
     return false;
   };
   const char Sep = Options.DecimalSeparator;
-  if (!WriteSummary(Target, Summary.TeamAverage, AverageText(Team.RollingAverage, Team, Options.LapTimeMinutes, Sep)))
-    return Refused();
-  if (!WriteSummary(Target, Summary.TeamLaps, int64_t(Team.Laps))) return Refused();
+  if (auto Why = WriteSummary(Target, Summary.TeamAverage,
+                              AverageText(Team.RollingAverage, Team, Options.LapTimeMinutes, Sep));
+      !Why.empty())
+    return Refused(Why);
+  if (auto Why = WriteSummary(Target, Summary.TeamLaps, int64_t(Team.Laps)); !Why.empty()) return Refused(Why);
   if (Team.HasLeader &&
       LiveCycleDue(Team.LeaderLaps, State.LastLapP1Updated, LiveInterval(Summary.P1UpdateInterval))) {
-    if (!WriteSummary(Target, Summary.P1Average,
-                      AverageText(Team.LeaderRollingAverage, Team, Options.LapTimeMinutes, Sep)))
-      return Refused();
-    if (!WriteSummary(Target, Summary.P1Laps, int64_t(Team.LeaderLaps))) return Refused();
+    if (auto Why = WriteSummary(Target, Summary.P1Average,
+                                AverageText(Team.LeaderRollingAverage, Team, Options.LapTimeMinutes, Sep));
+        !Why.empty())
+      return Refused(Why);
+    if (auto Why = WriteSummary(Target, Summary.P1Laps, int64_t(Team.LeaderLaps)); !Why.empty()) return Refused(Why);
   }
   if (LiveCycleDue(Team.Laps, State.LastLapUpdated, LiveInterval(Summary.UpdateInterval)))
-    LiveUpdate(Target, State, Team, Copy, Options, View);
+    Cycle(Target, State, Team, Copy, Options, View, false);
   return true;
 }
 
 bool LiveUpdateAllLaps(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
-                       const TLiveOptions& Options, bool All, const TLiveView& View) {
+                       const TLiveOptions& PageOptions, bool All, const TLiveView& View) {
+  TLiveOptions Options = PageOptions;
   const double Start = Now(View);
   Show(View.Caption, "Update started @ " + Team.TimeOfDay);
   if (Team.Number.empty()) return true;
-  ReloadWhenNeeded(Target);
-  if (!SetCalculation(Target, false)) {
-    Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay);
+  ReloadBeforeWriting(Target, State, Options, nullptr);
+  if (const std::string Why = SetCalculation(Target, false); !Why.empty()) {
+    Show(View.Caption, "Could not update spreadsheet @ " + Team.TimeOfDay + ": " + Why);
     return false;
   }
-  State.Wrote = LiveTitles(Target, Copy, Options).Written || State.Wrote;
+  const TLiveWriteResult Titles = LiveTitles(Target, Copy, Options);
+  State.Wrote = Titles.Written || State.Wrote;
+  // Update New goes on from the last lap the workbook holds.
   const int32_t From = All ? 1 : std::max(State.LastLapUpdated, 1);
   const int32_t To = static_cast<int32_t>(Copy.Laps.size()) - 1;
-  std::string Error;
+  std::string Error = Titles.Refusal;
   for (int32_t Lap = From; Lap <= To; ++Lap) {
     const TLiveWriteResult R = UpdateLap(Target, Copy, Options, Lap);
     if (!R.Refusal.empty()) {
-      Error = "Error updating lap " + std::to_string(Lap);
+      Error = "Error updating lap " + std::to_string(Lap) + ": " + R.Refusal;
     } else if (R.Written) {
       State.LastLapUpdated = Lap;
       State.Wrote = true;
     }
   }
+  State.Rewound = false;
+  State.Failure = Error;
   SetCalculation(Target, true);
   Show(View.Caption, Error.empty() ? TookCaption(Now(View) - Start, Team.TimeOfDay) : Error);
   return true;

@@ -49,6 +49,8 @@ struct TLiveState {
   // are written by the next cycle.
   bool Wrote = false;
   bool Rewound = false;
+  // The update buttons: the refusal their caption shows ("" when none).
+  std::string Failure;
 };
 
 // One summary cell: its box on, its sheet entry (-1: the box names no
@@ -57,6 +59,7 @@ struct TLiveSummaryCell {
   bool On = false;
   int32_t SheetEntry = -1;
   std::string Cell;
+  std::string Sheet;  // the box's text, as TLiveFieldSetting::Sheet
 };
 struct TLiveSummary {
   TLiveSummaryCell TeamAverage, TeamLaps, P1Average, P1Laps;
@@ -85,18 +88,27 @@ bool LiveCycleDue(int32_t Laps, int32_t Last, int32_t Interval);
 // workbook, 0 when none does or the title cell is empty; Last when the lap
 // field is not written (nothing to read it by).
 int32_t LastLapHeld(TLiveTarget& Target, const TLiveOptions& Options, int32_t Last);
+// After a load of the live workbook (the user's or the cycle's own): when
+// it holds fewer laps than were written (opened again from a file stored
+// before them), the last written lap goes back to the last one it holds
+// and Rewound is set. True when it went back.
+bool RewindToHeldLaps(TLiveTarget& Target, TLiveState& State, const TLiveOptions& Options);
 // One update cycle: calculation to manual, the titles when nothing is
 // written yet, every pending lap, calculation back to automatic. A
 // workbook loaded again first is read for the laps it still holds.
 void LiveUpdate(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
                 const TLiveOptions& Options, const TLiveView& View);
-// The team part of the live timer's tick (summary cells, leader's cells,
-// the cycle every interval laps). False when a summary write was refused
-// (the rest of the tick waits for the next one).
+// The team part of the live timer's tick: the live workbook loaded again
+// when it is gone or empty, then the summary cells, the leader's cells and
+// the cycle every interval laps. False when a summary write was refused
+// (the rest of the tick waits for the next one; the caption gives the
+// reason).
 bool LiveTick(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
               const TLiveOptions& Options, const TLiveSummary& Summary, const TLiveView& View);
 // "Update All Laps" (All) or "Update New": the titles and every lap from 1
-// or from the last written one. False when calculation could not be
-// switched to manual (the whole button ends there).
+// or from the last written one the workbook holds (the copy holds every
+// lap). False when calculation could not be switched to manual (the whole
+// button ends there). A refused title or lap ends in a caption with the
+// reason, never in "Update took".
 bool LiveUpdateAllLaps(TLiveTarget& Target, TLiveState& State, const TLiveTeam& Team, const TLiveCopy& Copy,
                        const TLiveOptions& Options, bool All, const TLiveView& View);

@@ -41,6 +41,28 @@ std::vector<std::pair<std::string, std::string>> AutoPopulateCells(const std::st
   return Out;
 }
 
+std::string LinkRefusal(const std::string& Why) {
+  return Why.empty() ? std::string(kLinkInteractive) : Why + " " + kLinkInteractive;
+}
+
+std::string StoreLinkWorkbooks(ISpreadsheet* Sheet) {
+  if (!Sheet) return {};
+  try {
+    Sheet->StoreUnattended();
+  } catch (const TSheetError& E) {
+    return std::string(kLinkNotStored) + " " + E.what();
+  }
+  return {};
+}
+
+std::string LinkNoAnswerText(int32_t LimitMs, const std::vector<std::string>& Workbooks) {
+  std::string Names;
+  for (size_t I = 0; I < Workbooks.size(); ++I)
+    Names += (I == 0 ? "" : I + 1 == Workbooks.size() ? " and " : ", ") + Workbooks[I];
+  return "LibreOffice Calc did not answer within " + std::to_string((LimitMs + 999) / 1000) +
+         " s: what was written into " + Names + " since it was last stored is not stored.";
+}
+
 std::string LinkFileName(const std::string& Path) {
   const auto Slash = Path.find_last_of('/');
   return Slash == std::string::npos ? Path : Path.substr(Slash + 1);

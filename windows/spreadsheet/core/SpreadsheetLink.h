@@ -18,6 +18,8 @@ inline constexpr const char* kLinkTryConnecting = "Try connecting to Excel Appli
 inline constexpr const char* kLinkFailedConnection = "Failed connection to Excel Application.";
 inline constexpr const char* kLinkNotSupported = "This version of Excel not supported.";
 inline constexpr const char* kLinkInteractive = "Please make sure Excel is not in Interactive Mode.";
+inline constexpr const char* kLinkNotAttached =
+    "The live workbook is not attached: load it with the Load button of Team Live Export.";
 inline constexpr const char* kLinkBusy = "LibreOffice Calc has not answered the last call yet.";
 inline constexpr const char* kLinkNotStored = "LibreOffice Calc could not store the workbooks:";
 inline constexpr const char* kLinkSelectWorkbook = "Double Click to Select Workbook";
@@ -68,6 +70,17 @@ struct TLoadResult {
 // file name or open it (an open's failure ignored), make the application
 // visible, attach the active workbook and list its sheets.
 TLoadResult LoadWorkbookInto(ISpreadsheet& Sheet, const std::string& Path, const TLoadView& View);
+
+// A refused call's text: the application's reason, then the stated ending.
+std::string LinkRefusal(const std::string& Why);
+
+// Stores what the link wrote (ISpreadsheet::StoreUnattended); "" when
+// stored or nothing to store, else the failure's text.
+std::string StoreLinkWorkbooks(ISpreadsheet* Sheet);
+
+// The end's message when the application did not answer within LimitMs:
+// the workbooks whose last writes are not stored.
+std::string LinkNoAnswerText(int32_t LimitMs, const std::vector<std::string>& Workbooks);
 
 // The file name part of a path.
 std::string LinkFileName(const std::string& Path);

@@ -6,6 +6,7 @@
 
 #include "platform/sheet/FakeSpreadsheet.h"
 #include "windows/spreadsheet/core/LiveExportCycle.h"
+#include "windows/spreadsheet/core/SpreadsheetLink.h"
 
 namespace {
 
@@ -149,7 +150,8 @@ TEST_F(LiveExportCycle, ARefusedCalculationSwitchPaintsRedAndWritesNothing) {
   State.LastLapUpdated = 1;
   State.UpdateNewLaps = true;
   LiveTick(Target, State, Team, CycleCopy(2), Options, Summary, View);
-  EXPECT_EQ(Captions.back(), "Could not update spreadsheet @ 14:00:00 Last Lap Updated 1/2");
+  EXPECT_EQ(Captions.back(),
+            "Could not update spreadsheet @ 14:00:00 Last Lap Updated 1/2: SetAutomaticCalculation was refused.");
   ASSERT_FALSE(Reds.empty());
   EXPECT_TRUE(Reds.back());
   EXPECT_EQ(State.LastLapUpdated, 1);
@@ -166,7 +168,7 @@ TEST_F(LiveExportCycle, ARefusedLapIsWrittenByTheNextCycle) {
   Calc.FailNext("SetInteger");
   Tick(3);
   EXPECT_EQ(State.LastLapUpdated, 1);
-  EXPECT_EQ(Captions.back(), "Please make sure Excel is not in Interactive Mode.");
+  EXPECT_EQ(Captions.back(), "SetInteger was refused. Please make sure Excel is not in Interactive Mode.");
   EXPECT_EQ(At(3, 1).Kind, TFakeSpreadsheet::TKind::Empty);
   EXPECT_EQ(At(4, 1).Kind, TFakeSpreadsheet::TKind::Empty);  // no lap after the refused one
   Tick(3);
@@ -191,10 +193,10 @@ TEST_F(LiveExportCycle, ALostApplicationIsLoadedAgainBeforeTheCycle) {
 }
 
 TEST_F(LiveExportCycle, SummaryCellsAndTheLeadersInterval) {
-  Summary.TeamLaps = {true, 1, "B2"};
-  Summary.TeamAverage = {true, 1, "B3"};
-  Summary.P1Laps = {true, 1, "C2"};
-  Summary.P1Average = {true, -1, "C3"};  // its box names no sheet
+  Summary.TeamLaps = {true, 1, "B2", ""};
+  Summary.TeamAverage = {true, 1, "B3", ""};
+  Summary.P1Laps = {true, 1, "C2", ""};
+  Summary.P1Average = {true, -1, "C3", ""};  // its box names no sheet
   Summary.P1UpdateInterval = "5";
   Team.RollingAverage = 83456;
   Team.Decimals = 3;
@@ -221,9 +223,51 @@ TEST_F(LiveExportCycle, SummaryCellsAndTheLeadersInterval) {
   // A refused summary write ends the tick before the cycle.
   Calc.FailNext("SetInteger");
   EXPECT_FALSE(Tick(3));
-  EXPECT_EQ(Captions.back(), "Please make sure Excel is not in Interactive Mode.");
+  EXPECT_EQ(Captions.back(), "SetInteger was refused. Please make sure Excel is not in Interactive Mode.");
   EXPECT_EQ(State.LastLapUpdated, 2);
   EXPECT_FALSE(State.UpdateNewLaps);
+}
+
+// The summary cells on and the application gone (killed, or stalled until
+// its connection was dropped): the tick loads the live workbook again
+// before the summary cells, so the link never stops at them; the file it
+// opens again lacks the last lap, which the next cycle writes again.
+TEST_F(LiveExportCycle, WithTheSummaryCellsOnAGoneWorkbookIsLoadedAgainBeforeThem) {
+  Summary.TeamLaps = {true, 1, "B2", ""};
+  Summary.TeamAverage = {true, 1, "B3", ""};
+  int32_t Loads = 0;
+  Target.Reload = [&] {
+    ++Loads;
+    Calc.Connect();
+    return Calc.Open(kCycleBookPath);
+  };
+  Tick(3);
+  ASSERT_EQ(State.LastLapUpdated, 3);
+  // The application goes; its file was stored at lap 2.
+  Calc.CloseByUser(kCycleBookPath);
+  Calc.Book(kCycleBookPath).Sheets[0].Cells.erase({4, 1});
+  EXPECT_TRUE(Tick(4));
+  EXPECT_EQ(Loads, 1);
+  EXPECT_EQ(At(2, 2, 1).Integer, 4);
+  EXPECT_TRUE(State.Rewound);
+  EXPECT_EQ(State.LastLapUpdated, 2);
+  // The window raises the flag again for the laps the file lacks.
+  State.Rewound = false;
+  EXPECT_TRUE(Tick(4));
+  EXPECT_EQ(State.LastLapUpdated, 4);
+  for (int32_t N = 1; N <= 4; ++N) EXPECT_EQ(At(N + 1, 1).Integer, N) << N;
+  EXPECT_EQ(Captions.back(), "Update took 0.000 @ 14:00:00 Lap 4");
+
+  // After a restart nothing is attached and nothing can be loaded: the
+  // caption says so, with the summary cells on and off.
+  Target.Workbook.reset();
+  Target.Reload = nullptr;
+  EXPECT_FALSE(Tick(5));
+  EXPECT_EQ(Captions.back(), std::string(kLinkNotAttached) + " " + kLinkInteractive);
+  Summary.TeamLaps.On = Summary.TeamAverage.On = false;
+  EXPECT_TRUE(Tick(5));
+  EXPECT_EQ(Captions.back(),
+            std::string("Could not update spreadsheet @ 14:00:00 Last Lap Updated 4/5: ") + kLinkNotAttached);
 }
 
 TEST_F(LiveExportCycle, UpdateButtons) {
@@ -251,12 +295,17 @@ TEST_F(LiveExportCycle, UpdateButtons) {
   // A refused lap shows its number and the following laps are still written.
   Calc.FailNext("SetInteger");
   ASSERT_TRUE(LiveUpdateAllLaps(Target, State, Team, CycleCopy(3), Options, true, View));
-  EXPECT_EQ(Captions.back(), "Error updating lap 1");
+  EXPECT_EQ(Captions.back(), "Error updating lap 1: SetInteger was refused. " + std::string(kLinkInteractive));
   EXPECT_EQ(State.LastLapUpdated, 3);
+  // Refused titles are said, not covered by "Update took".
+  Calc.FailNext("SetBlock");
+  ASSERT_TRUE(LiveUpdateAllLaps(Target, State, Team, CycleCopy(3), Options, true, View));
+  EXPECT_EQ(Captions.back(), "SetBlock was refused. " + std::string(kLinkInteractive));
+  EXPECT_EQ(State.Failure, Captions.back());
 
   Calc.FailNext("SetAutomaticCalculation");
   EXPECT_FALSE(LiveUpdateAllLaps(Target, State, Team, CycleCopy(3), Options, true, View));
-  EXPECT_EQ(Captions.back(), "Could not update spreadsheet @ 14:00:00");
+  EXPECT_EQ(Captions.back(), "Could not update spreadsheet @ 14:00:00: SetAutomaticCalculation was refused.");
 }
 
 }  // namespace

@@ -412,11 +412,12 @@ TEST_F(LiveExportSheet, ARefusedWriteEndsTheLapWhichTheNextCallWritesAgain) {
     Calc.FailNext(Call);
     const TLiveWriteResult R = UpdateLap(Target, Copy, Options, 1);
     EXPECT_FALSE(R.Written) << Call;
-    EXPECT_EQ(R.Refusal, "Please make sure Excel is not in Interactive Mode.") << Call;
+    EXPECT_EQ(R.Refusal, std::string(Call) + " was refused. Please make sure Excel is not in Interactive Mode.") << Call;
     EXPECT_TRUE(UpdateLap(Target, Copy, Options, 1).Written) << Call;
   }
   Calc.FailNext("SetBlock");
-  EXPECT_EQ(LiveTitles(Target, Copy, Options).Refusal, "Please make sure Excel is not in Interactive Mode.");
+  EXPECT_EQ(LiveTitles(Target, Copy, Options).Refusal,
+            "SetBlock was refused. Please make sure Excel is not in Interactive Mode.");
   // A cell reference without a column is refused.
   Only(TLiveField::Lap, "12");
   EXPECT_FALSE(UpdateLap(Target, Copy, Options, 1).Written);
