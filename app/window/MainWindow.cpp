@@ -1272,6 +1272,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     const std::string ExeName = std::filesystem::path(FSetup.ExecutablePath).filename().string();
     const TStartupDatabase Db = PrepareStartupDatabase(::DatabasesFolder, ExeName.empty() ? "korvane" : ExeName);
     if (!Db.Message.empty()) DebugLine("*** " + Db.Message);
+    if (!Db.KeptAs.empty()) AddAnnouncement(KeptDatabaseAnnouncement(Db.KeptAs));
     StartupDatabaseName = Db.FileName;
     FSessionChange.StartupDatabase = Db.FileName;
     OpenSessionDatabase(Db.FileName, true);

@@ -8,12 +8,14 @@
 #include "model/ColorSettings.h"
 #include "model/Housekeeping.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/StringGrid.h"
 
 #include <QListView>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 
 namespace fs = std::filesystem;
 
@@ -197,6 +199,127 @@ TEST_F(StartupTest, ControlTreeAndStatusTitles) {
   EXPECT_FALSE(Action("mnuUseThread")->isVisible());
   EXPECT_TRUE(Action("mnuDisableDocking")->isChecked());
   CloseQuietly();
+}
+
+// Starts after a run that ended without its shut-down (a crash): the race
+// stored before it survives the next starts, also when it was restored and
+// written on, and the user is told where it is kept.
+class CrashRestartTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  // The rows of every table of a database file.
+  static int64_t Rows(const std::string& File) {
+    DbDatabase Db("Count", File);
+    Db.Open();
+    int64_t N = 0;
+    for (const std::string& T : Db.TableNames()) {
+      DbQuery Q(&Db, "SELECT count(*) FROM " + DbQuoteIdentifier(T));
+      Q.Open();
+      N += Q.Field(0).AsInt64();
+    }
+    return N;
+  }
+  // The previous runs' session files of the databases folder, by name.
+  std::vector<std::string> Kept() const {
+    std::vector<std::string> Names;
+    for (const auto& E : fs::directory_iterator(PathOf("Databases")))
+      if (E.path().extension() == ".abs" && E.path().filename().string().rfind("lastdatabase", 0) == 0)
+        Names.push_back(E.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  }
+  // Records of the recorded race through the pump, as the feed brings them.
+  void Pump(const std::vector<std::string>& Lines) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Lines) FeedBuffer += L + "\r\n";
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+          std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+          return FeedBuffer.size() < 8;
+        },
+        30000));
+  }
+  // The end of a run without the shut-down's steps: the window goes, the
+  // session database stays as the drains left it.
+  void Crash() {
+    Main->hide();
+    Main.reset();
+    CloseSessionDatabase();
+    ResetModel();
+  }
+  bool Announced(const std::string& Text) const {
+    for (int I = 0; I < Main->Announcements->Count(); ++I)
+      if (Main->Announcements->Line(I).find(Text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(CrashRestartTest, TheRaceOfACrashedRunSurvivesARestoreAndTheNextStarts) {
+  const auto Feed = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
+  ASSERT_GE(Feed.size(), 6000u);
+  // The first run stores the race's first part from the feed, then crashes.
+  {
+    TFeedServer Server;
+    Server.AddLines(std::vector<std::string>(Feed.begin(), Feed.begin() + 4000));
+    Server.SetPace(200, 1);
+    Server.Start();
+    Seed("", std::to_string(Server.Port()));
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (Server.LinesSent() < 4000) return false;
+          std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+          return FeedBuffer.size() < 8;
+        },
+        30000));
+    Crash();
+    Server.Stop();
+  }
+  const int64_t FirstPart = Rows(PathOf("Databases/korvane.abs"));
+  ASSERT_GT(FirstPart, 100);
+
+  // The second start keeps it as "lastdatabase.abs"; the user restores it,
+  // and the race goes on into it. A few records came before the restore.
+  Seed("");
+  Start({"-offline"});
+  EXPECT_EQ(Rows(PathOf("Databases/lastdatabase.abs")), FirstPart);
+  Pump(std::vector<std::string>(Feed.begin(), Feed.begin() + 200));
+  Prompts.Expect(TPromptAnswer::OpenFile(PathOf("Databases/lastdatabase.abs")));
+  Action("mnuRestoreSession")->trigger();
+  ASSERT_EQ(SessionDatabase->FileName(), PathOf("Databases/lastdatabase.abs"));
+  Pump(std::vector<std::string>(Feed.begin() + 4000, Feed.begin() + 6000));
+  const int64_t Restored = Rows(PathOf("Databases/lastdatabase.abs"));
+  EXPECT_GT(Restored, FirstPart);
+  const int64_t Small = Rows(PathOf("Databases/korvane.abs"));
+  ASSERT_GT(Small, 0);
+  Crash();
+
+  // The third start: the restored race is kept under a name of its own and
+  // said; the small file of the second run is the new "lastdatabase.abs".
+  Seed("");
+  Start({"-offline"});
+  const std::vector<std::string> Files = Kept();
+  ASSERT_EQ(Files.size(), 2u) << "the restored race was removed";
+  EXPECT_EQ(Files[1], "lastdatabase.abs");
+  EXPECT_EQ(Files[0].rfind("lastdatabase 2", 0), 0u) << Files[0];
+  EXPECT_EQ(Rows(PathOf("Databases/" + Files[0])), Restored);
+  EXPECT_EQ(Rows(PathOf("Databases/lastdatabase.abs")), Small);
+  EXPECT_TRUE(Announced("kept in " + PathOf("Databases/" + Files[0])));
+  CloseQuietly();
+  Main.reset();
+  CloseSessionDatabase();
+
+  // A fourth start after a run that stored nothing keeps both.
+  Seed("");
+  Start({"-offline"});
+  EXPECT_EQ(Kept(), Files);
+  EXPECT_EQ(Rows(PathOf("Databases/" + Files[0])), Restored);
+  EXPECT_EQ(Rows(PathOf("Databases/lastdatabase.abs")), Small);
 }
 
 }  // namespace
