@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -199,6 +201,73 @@ TEST_F(StartupTest, ControlTreeAndStatusTitles) {
   EXPECT_FALSE(Action("mnuUseThread")->isVisible());
   EXPECT_TRUE(Action("mnuDisableDocking")->isChecked());
   CloseQuietly();
+}
+
+// Two copies started on one data folder: the second says which folder is
+// in use and ends before it writes anything there; the first goes on
+// writing its replay log, every record once. Once the first has ended, a
+// new copy starts on the folder.
+TEST_F(StartupTest, ASecondCopyOnTheSameDataFolderEnds) {
+  const auto Feed = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
+  const std::vector<std::string> Lines(Feed.begin(), Feed.begin() + 1500);
+  TFeedServer Server;
+  Server.AddLines(Lines);
+  Server.SetPace(100, 2);
+  Server.Start();
+  Seed("", std::to_string(Server.Port()));
+  Start();
+  const auto Read = [&](const std::string& Name) {
+    std::ifstream In(PathOf(Name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  };
+  std::ofstream(PathOf("Drivers.txt")) << "[7]\nName=First copy's driver\n";
+  const std::string Settings = Read("korvane.ini");
+  // The second copy, as the program's main block makes it: it goes on only
+  // when its creation says so. It is a process of its own: the folder
+  // names the first copy set are not its own while it lives.
+  const std::string FirstBase = ::SettingsBase;
+  ::SettingsBase.clear();
+  const size_t Asked = Prompts.Asked().size();
+  auto Second = std::make_unique<TfrmMainWindow>(Setup());
+  EXPECT_FALSE(Second->ContinueStartup);
+  ASSERT_EQ(Prompts.Asked().size(), Asked + 1);
+  EXPECT_EQ(Prompts.Asked().back().Text,
+            "Another copy of Korvane is running on the data folder " + PathOf("") + " (process " +
+                std::to_string(::getpid()) +
+                "). Only one copy can write a data folder's logs and databases: this copy ends.");
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
+  if (Second->ContinueStartup) Show(*Second, 800, 600);
+  Second.reset();
+  ::SettingsBase = FirstBase;
+  // The first copy's files are its own: the second one, made and gone,
+  // wrote neither the settings file nor the drivers file.
+  EXPECT_EQ(Read("korvane.ini"), Settings);
+  EXPECT_EQ(Read("Drivers.txt"), "[7]\nName=First copy's driver\n");
+  // The first copy writes each "$F" record once in the replay logs.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (Server.LinesSent() < Lines.size()) return false;
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return FeedBuffer.size() < 8;
+      },
+      30000));
+  size_t Sent = 0, Logged = 0;
+  for (const std::string& L : Lines) Sent += L.rfind("$F,", 0) == 0;
+  for (const auto& E : fs::recursive_directory_iterator(PathOf("Logfiles"))) {
+    if (!E.is_regular_file() || E.path().filename() == "DebugLog.txt") continue;
+    std::ifstream In(E.path(), std::ios::binary);
+    for (std::string L; std::getline(In, L);) Logged += L.rfind("$F,", 0) == 0;
+  }
+  ASSERT_GT(Sent, 10u);
+  EXPECT_EQ(Logged, Sent);
+  CloseQuietly();
+  Main.reset();
+  CloseSessionDatabase();
+  Server.Stop();
+  // The folder is free again.
+  Seed("");
+  Create({"-offline"});
+  EXPECT_TRUE(Main->ContinueStartup);
 }
 
 // Starts after a run that ended without its shut-down (a crash): the race
