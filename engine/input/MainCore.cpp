@@ -531,6 +531,14 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
   FDrainEnds = true;
   if (Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
   FDrainEnds = false;
+  {
+    // A backlog decoded: the memory it took goes back.
+    constexpr size_t kKeptCapacity = 1u << 20;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (FeedBuffer.capacity() > kKeptCapacity && FDecoder->PendingLength(FeedBuffer) == FeedBuffer.size() &&
+        FeedBuffer.size() < kKeptCapacity / 4)
+      FeedBuffer.shrink_to_fit();
+  }
 
   ++FDrains;
   const int64_t Us =

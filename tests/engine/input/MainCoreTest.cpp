@@ -295,6 +295,21 @@ TEST_F(MainCoreTest, ABurstOfRecordsRefreshesTheCrossingWindowsOnceAndLeavesTheS
   }
 }
 
+// A backlog of 8 MB decoded: the memory the feed buffer took goes back.
+TEST_F(MainCoreTest, TheFeedBuffersMemoryGoesBackAfterABacklog) {
+  std::string Backlog;
+  while (Backlog.size() < (8u << 20)) Backlog += "1|Stats=" + std::string(64u << 10, 's') + "\n";
+  Feed(Backlog);
+  for (int Drain = 0; Drain < 1000; ++Drain) {
+    Main.ProcessInString(1000000);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (FeedBuffer.size() < 5) break;
+  }
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_LT(FeedBuffer.size(), 5u);
+  EXPECT_LE(FeedBuffer.capacity(), 1u << 20);
+}
+
 TEST_F(MainCoreTest, BusyFlagKeepsASecondDrainOut) {
   Feed("1\n1\n1\n");
   ASSERT_TRUE(Main.TryBeginProcessing());
