@@ -248,6 +248,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
     return;
   }
   DataFolder = Folder.DataFolder;
+  if (!Folder.Notice.empty()) AddAnnouncement(Folder.Notice);
   ::SettingsBase = WithoutExtension(Folder.SettingsBase);
   FExecutableBase = WithoutExtension(FSetup.ExecutablePath);
   // The folders until the settings name others.

@@ -270,6 +270,38 @@ TEST_F(StartupTest, ASecondCopyOnTheSameDataFolderEnds) {
   EXPECT_TRUE(Main->ContinueStartup);
 }
 
+// A program whose own folder cannot be written keeps its data in the
+// user's application-data folder: the start-up says so in the announcement
+// list, and the program runs there.
+TEST_F(StartupTest, AnUnwritableProgramFolderIsSaid) {
+  // Root writes any folder of its modes: a read-only file system stands for
+  // the program's folder then.
+  const std::string ReadOnly = ::geteuid() == 0 ? std::string("/proc") : PathOf("ro");
+  fs::create_directories(PathOf("ro"));
+  fs::permissions(PathOf("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  TMainWindowSetup S = Setup({"-offline"});
+  S.ExecutablePath = ReadOnly + "/korvane";
+  S.SetupDataFolder = [&] {
+    TDataFolderSetup D;
+    D.ExePath = ReadOnly + "/korvane";
+    D.VersionText = "0.1.0.0";
+    D.AppTitle = "Korvane test";
+    D.AppDataFolder = PathOf("appdata");
+    return ::SetupDataFolder(D);
+  };
+  Main = std::make_unique<TfrmMainWindow>(S);
+  Show(*Main, 1000, 700);
+  fs::permissions(PathOf("ro"), fs::perms::owner_all);
+  EXPECT_EQ(DataFolder, PathOf("appdata/korvane/"));
+  bool Said = false;
+  for (int I = 0; I < Main->Announcements->Count(); ++I)
+    Said = Said || Main->Announcements->Line(I) == "The program's folder " + ReadOnly +
+                                                       "/ cannot be written: the data files are kept in " +
+                                                       PathOf("appdata/korvane/") + ", with new settings";
+  EXPECT_TRUE(Said);
+  EXPECT_TRUE(fs::exists(PathOf("appdata/korvane/korvane.ini")));
+}
+
 // Starts after a run that ended without its shut-down (a crash): the race
 // stored before it survives the next starts, also when it was restored and
 // written on, and the user is told where it is kept.
