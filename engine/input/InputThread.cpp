@@ -476,7 +476,18 @@ void TInputThread::ReplaceSocket() {
   // Socket errors only show as state changes; they never stop the thread.
   int32_t PortNr = 0;
   const bool PortOk = TryStrToInt(Port, PortNr) && PortNr > 0 && PortNr < 65536;
-  if (PortOk) Socket->connectToHost(QString::fromStdString(Addr), static_cast<quint16>(PortNr));
+  if (PortOk) {
+    Socket->connectToHost(QString::fromStdString(Addr), static_cast<quint16>(PortNr));
+    FToldBadPort.clear();
+  } else if (FToldBadPort != Addr + ":" + Port) {
+    // The port is kept as it was typed: the user is told, once for each
+    // address and port, why no connection is made.
+    FToldBadPort = Addr + ":" + Port;
+    const std::string Text = "The record feed is not connected: the port \"" + Port + "\" of " + Addr +
+                             " is no port number (1 to 65535). Please enter the feed's port in Setup.";
+    WriteDebug("*** " + Text);
+    HandToMain([this, Text] { FSession->Announce(Text); }, false);
+  }
   WriteStatus("Start Log");
   WaitSocket(true);
 }

@@ -201,6 +201,7 @@ class TInputThread : public QObject {
   QTcpSocket* FSocket = nullptr;
   std::string FPending;      // bytes of a line whose end has not arrived yet
   bool FBehind = false;      // the backlog reached its bound: reading waits
+  std::string FToldBadPort;  // the address and port last said to be no port
   bool FReadLater = false;   // a later read of the socket is asked for
   // Reads the rest of the socket in a later turn of the thread's events.
   void ReadLater(QTcpSocket* Socket, int Ms);

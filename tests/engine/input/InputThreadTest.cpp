@@ -536,6 +536,25 @@ TEST_F(InputThreadTest, OverlongLineIsDroppedUpToItsLineEnd) {
   }
 }
 
+// A port that is no port number is kept as typed, and the user is told
+// once, whatever the passes of the thread, why the feed is not connected.
+TEST_F(InputThreadTest, APortThatIsNoPortIsSaidOnce) {
+  for (const char* Port : {"70000", "0", "abc", "-1"}) {
+    SCOPED_TRACE(Port);
+    Session.Announcements.clear();
+    Settings.PrimaryPort = Port;
+    auto Thread = std::make_unique<TInputThread>(Settings, Shared, &Session);
+    Thread->Resume();
+    PumpFor(300);  // several passes of the thread's loop
+    Thread->Stop();
+    ASSERT_EQ(Session.Announcements.size(), 1u);
+    EXPECT_EQ(Session.Announcements[0], std::string("The record feed is not connected: the port \"") + Port +
+                                            "\" of 127.0.0.1 is no port number (1 to 65535). Please enter the "
+                                            "feed's port in Setup.");
+    EXPECT_EQ(Thread->SocketPort(), Port);
+  }
+}
+
 // A peer that sends far faster than the feed is decoded: what waits to be
 // decoded stays within its bound (the peer is held back), the user is told
 // when the program falls behind and when it has caught up, and once the
