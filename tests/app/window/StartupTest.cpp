@@ -25,6 +25,27 @@ namespace {
 
 class StartupTest : public TMainWindowTest {};
 
+// The recorded Sebring race, served from a started server: Burst lines,
+// then a pause of PauseMs, over and over.
+void Serve(TFeedServer& Server, const std::vector<std::string>& Lines, int Burst, int PauseMs) {
+  Server.AddLines(Lines);
+  Server.SetPace(Burst, PauseMs);
+  Server.Start();
+}
+std::vector<std::string> SebringLines() {
+  return TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
+}
+// Once the server has sent Count lines and the pump has decoded them.
+bool WaitDecoded(const TFeedServer& Server, size_t Count) {
+  return QTest::qWaitFor(
+      [&] {
+        if (Server.LinesSent() < Count) return false;
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return FeedBuffer.size() < 8;
+      },
+      30000);
+}
+
 TEST_F(StartupTest, CreationWritesTheVersionIntoANewSettingsFile) {
   Create();
   const IniFile Ini(PathOf("korvane.ini"));
@@ -208,12 +229,10 @@ TEST_F(StartupTest, ControlTreeAndStatusTitles) {
 // writing its replay log, every record once. Once the first has ended, a
 // new copy starts on the folder.
 TEST_F(StartupTest, ASecondCopyOnTheSameDataFolderEnds) {
-  const auto Feed = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
+  const auto Feed = SebringLines();
   const std::vector<std::string> Lines(Feed.begin(), Feed.begin() + 1500);
   TFeedServer Server;
-  Server.AddLines(Lines);
-  Server.SetPace(100, 2);
-  Server.Start();
+  Serve(Server, Lines, 100, 2);
   Seed("", std::to_string(Server.Port()));
   Start();
   const auto Read = [&](const std::string& Name) {
@@ -244,13 +263,7 @@ TEST_F(StartupTest, ASecondCopyOnTheSameDataFolderEnds) {
   EXPECT_EQ(Read("korvane.ini"), Settings);
   EXPECT_EQ(Read("Drivers.txt"), "[7]\nName=First copy's driver\n");
   // The first copy writes each "$F" record once in the replay logs.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        if (Server.LinesSent() < Lines.size()) return false;
-        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        return FeedBuffer.size() < 8;
-      },
-      30000));
+  ASSERT_TRUE(WaitDecoded(Server, Lines.size()));
   size_t Sent = 0, Logged = 0;
   for (const std::string& L : Lines) Sent += L.rfind("$F,", 0) == 0;
   for (const auto& E : fs::recursive_directory_iterator(PathOf("Logfiles"))) {
@@ -361,23 +374,15 @@ class CrashRestartTest : public TMainWindowTest {
 };
 
 TEST_F(CrashRestartTest, TheRaceOfACrashedRunSurvivesARestoreAndTheNextStarts) {
-  const auto Feed = TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
+  const auto Feed = SebringLines();
   ASSERT_GE(Feed.size(), 6000u);
   // The first run stores the race's first part from the feed, then crashes.
   {
     TFeedServer Server;
-    Server.AddLines(std::vector<std::string>(Feed.begin(), Feed.begin() + 4000));
-    Server.SetPace(200, 1);
-    Server.Start();
+    Serve(Server, std::vector<std::string>(Feed.begin(), Feed.begin() + 4000), 200, 1);
     Seed("", std::to_string(Server.Port()));
     Start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          if (Server.LinesSent() < 4000) return false;
-          std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-          return FeedBuffer.size() < 8;
-        },
-        30000));
+    ASSERT_TRUE(WaitDecoded(Server, 4000));
     Crash();
     Server.Stop();
   }
