@@ -304,6 +304,11 @@ void TfrmMain::EndDrainTransaction(bool Force) {
       DebugLog("*** Session database " + File + " written again: the kept rows are stored");
     }
     AddAnnouncement("Session database " + File + " is written again: the kept rows are stored" + AnnouncedAt());
+    // Large transactions may spill their pages to the disk again.
+    try {
+      if (SessionDatabase && SessionDatabase->IsOpen()) SessionDatabase->Execute("PRAGMA cache_spill=ON");
+    } catch (...) {
+    }
   }
 }
 
