@@ -17,6 +17,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/RefreshFlags.h"
+#include "model/Limits.h"
 #include "model/Settings.h"
 #include "model/ViewAccess.h"
 
@@ -63,6 +64,7 @@ std::string FixedPointText(double value, int precision, int digits) {
 namespace {
 
 std::string MakeStandingsTimeText(int64_t time, int32_t timeFactor, int32_t decimals) {
+  decimals = std::clamp(decimals, 0, kMaxTimeDecimals);
   const double seconds = double(time) / 1000.0 / double(timeFactor == 0 ? 1 : timeFactor);
   if (ShowMinutes) return FormatSeconds(seconds, true, std::max(decimals, 0));
   return FixedPointText(seconds, 7, decimals);

@@ -17,3 +17,8 @@ constexpr int32_t kMaxTrackTimeLines = 2 * kMaxTrackSections;
 constexpr int32_t kMaxSessionLaps = 10000;
 // Cars of one session.
 constexpr int32_t kMaxSessionCars = 900;
+// Decimals of a shown time: a microsecond (the live feed gives 3).
+constexpr int32_t kMaxTimeDecimals = 6;
+// The time factor k of a session (times count 1/(1000 k) s): a nanosecond
+// clock at most (the live feed gives 1).
+constexpr int32_t kMaxTimeFactor = 1000000;

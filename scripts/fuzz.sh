@@ -22,6 +22,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fuzz_one() {
   local name="$1"
   local corpus="$build/corpus/$name"
+  if [ "${KORVANE_FUZZ_FRESH:-0}" = 1 ]; then rm -rf "$corpus"; fi
   mkdir -p "$corpus"
   # The longest input tried. The supplier feed target takes 1024 bytes: a
   # supplier line is one message of 100-300 characters, and the target's
@@ -48,18 +49,31 @@ fuzz_one() {
       done
     done
   fi
-  # A fixed seed makes a run repeat the one before it on the same corpus, so a
-  # check of a commit and CI's run of it try the same inputs;
-  # KORVANE_FUZZ_SEED=0 lets libFuzzer pick one (for longer searches).
+  # The seed: KORVANE_FUZZ_SEED, or a fixed 1 by default, so a check of a
+  # commit repeats the run before it on the same corpus; 0 lets libFuzzer
+  # pick one. CI's stage (scripts/test.sh) starts every target from the seed
+  # inputs alone (KORVANE_FUZZ_FRESH=1) with a random seed, so that no run
+  # repeats the last one and a finding the kept corpus steers away from is
+  # still met; the seed is printed so that a finding can be repeated.
   # The entropic schedule counts a feature as rare below 16 hits, not 255:
   # at 255 its list of rare features grew to thousands, and looking each hit
   # of an input up in it took half the run (libFuzzer 14 searches the list
   # one entry at a time); the 100 rarest are still kept and weighted.
+  local seed="${KORVANE_FUZZ_SEED:-1}"
+  echo "seed $seed" >"$build/fuzz/$name.log"
   local status=0
-  (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len="$max_len" -print_final_stats=1 -seed="${KORVANE_FUZZ_SEED:-1}" \
-    -entropic_feature_frequency_threshold=16 "corpus/$name") \
-    >"$build/fuzz/$name.log" 2>&1 || status=$?
+  # Every finding kept in fuzz/findings/NAME is tried first: a fix that
+  # regresses fails here whatever the search meets.
+  local findings="fuzz/findings/$name"
+  if [ -d "$findings" ] && [ -n "$(ls -A "$findings")" ]; then
+    "$build/fuzz/$name" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/fuzz/$name-" "$findings"/* >>"$build/fuzz/$name.log" 2>&1 || status=$?
+  fi
+  if [ "$status" = 0 ]; then
+    (cd "$build" && "./fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="$max_len" -print_final_stats=1 -seed="$seed" -artifact_prefix="fuzz/$name-" \
+      -entropic_feature_frequency_threshold=16 "corpus/$name") \
+      >>"$build/fuzz/$name.log" 2>&1 || status=$?
+  fi
   echo "$status" >"$build/fuzz/$name.status"
 }
 
@@ -72,7 +86,7 @@ names=()
 for src in fuzz/*.cpp; do
   name="$(basename "$src" .cpp)"
   names+=("$name")
-  rm -f "$build/fuzz/$name.status"
+  rm -f "$build/fuzz/$name.status" "$build/fuzz/$name"-*
   echo "Fuzzing $name for $seconds s"
   fuzz_one "$name" &
 done
@@ -84,6 +98,10 @@ for name in "${names[@]}"; do
   status="$(cat "$build/fuzz/$name.status" 2>/dev/null || echo 1)"
   if [ "$status" != 0 ]; then
     echo "$name failed (exit status $status)"
+    # The input that failed, in hex: to be kept in fuzz/findings/$name.
+    for f in "$build/fuzz/$name"-crash-* "$build/fuzz/$name"-oom-* "$build/fuzz/$name"-timeout-* "$build/fuzz/$name"-leak-*; do
+      [ -f "$f" ] && echo "$(basename "$f"): $(od -An -tx1 -v "$f" | tr -s ' \n' ' ' | head -c 2048)"
+    done
     failed=1
   fi
 done

@@ -88,6 +88,9 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 stage "sanitizer tests"
 
 if [ "$fuzz" = fuzz ]; then
-  KORVANE_FUZZ_BUILD=build-asan scripts/fuzz.sh "${KORVANE_FUZZ_SECONDS:-60}"
+  # A fresh corpus and a random seed at every run (the seed is printed).
+  KORVANE_FUZZ_BUILD=build-asan KORVANE_FUZZ_FRESH="${KORVANE_FUZZ_FRESH:-1}" \
+    KORVANE_FUZZ_SEED="${KORVANE_FUZZ_SEED:-$((RANDOM * 32768 + RANDOM + 1))}" \
+    scripts/fuzz.sh "${KORVANE_FUZZ_SECONDS:-60}"
   stage "fuzz runs"
 fi

@@ -678,7 +678,12 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
       file = FallbackFolder() + NameOf(file);
       ShowStoreMessage("Could not create database. Please check database path.");
     } else {
-      if (createdInFallback) DatabasesFolder = FolderOf(created);
+      if (createdInFallback) {
+        // The user is told where the session databases now go.
+        AnnounceStore("The databases folder " + FolderOf(file) + " cannot take files (" + made.LastError +
+                      "): the session databases are kept in " + FolderOf(created) + " @ " + Stamp());
+        DatabasesFolder = FolderOf(created);
+      }
       file = created;
     }
   }

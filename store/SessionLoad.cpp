@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -478,8 +479,13 @@ constexpr int kRowsPerTurn = 2048;
 // The session's rows of the table in one pass, in the given order; the rows
 // of numbers not in keep (when given) are dropped. Ui (may be null) lets the
 // windows run between the rows.
+// Progress (may be empty) is told the rows read so far and the session's
+// rows of the table, before each turn of the event loop.
+using TReadProgress = std::function<void(int64_t read, int64_t total)>;
+
 void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sessionCode, const std::string& order,
-                     TRowTexts& texts, const std::unordered_set<std::string>* keep, TSessionLoadUi* ui) {
+                     TRowTexts& texts, const std::unordered_set<std::string>* keep, TSessionLoadUi* ui,
+                     const TReadProgress& progress) {
   rows.Read = true;
   // The condition's columns must exist: a missing one is an error, never
   // a condition that no row meets.
@@ -492,14 +498,28 @@ void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sess
   DbQuery q(table.Database(), "SELECT typeof(\"Number\"), \"Number\", " + lap + ", " + list.Sql + " FROM \"main\"." +
                                   DbQuoteIdentifier(table.TableName()) + " WHERE \"SessionCode\" = ?1 " + order);
   q.SetParams({sessionCode});
+  // The rows to read, for the progress shown while they are read.
+  int64_t total = 0, read = 0;
+  if (ui && progress) {
+    DbQuery count(table.Database(), "SELECT count(*) FROM \"main\"." + DbQuoteIdentifier(table.TableName()) +
+                                        " WHERE \"SessionCode\" = ?1");
+    count.SetParams({sessionCode});
+    count.Open();
+    if (!count.Eof()) total = count.Field(0).AsInt64();
+  }
   // The last row's car: the rows of one car often come one after another.
   std::string lastNumber;
   TCarRowSet* last = nullptr;
   int turn = 0;
   q.ForEachRow([&](const DbRowView& row) {
+    ++read;
     if (ui && ++turn == kRowsPerTurn) {
       turn = 0;
-      ui->ProcessMessages();
+      // The progress text gives the event loop its turn.
+      if (progress)
+        progress(read, std::max(total, read));
+      else
+        ui->ProcessMessages();
     }
     if (rows.PerCar) return;
     const TStoredNumber kind = StoredNumberOf(row.Field(0));
@@ -525,8 +545,8 @@ void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sess
 // ask, or with a query of its own when the table is read car by car.
 TCarRowSet* CarRowSet(TSessionRows& rows, DbTable& table, const std::string& sessionCode, const std::string& number,
                       const std::string& order, TRowTexts& texts, TSessionLoadUi* ui,
-                      const std::unordered_set<std::string>* keep = nullptr) {
-  if (!rows.Read) ReadSessionRows(rows, table, sessionCode, order, texts, keep, ui);
+                      const std::unordered_set<std::string>* keep = nullptr, const TReadProgress& progress = {}) {
+  if (!rows.Read) ReadSessionRows(rows, table, sessionCode, order, texts, keep, ui, progress);
   if (!rows.PerCar) {
     auto found = rows.ByNumber.find(number);
     return found == rows.ByNumber.end() ? nullptr : &found->second;
@@ -726,26 +746,37 @@ void ShowPhase1(TLoad& load, double percentage) {
   }
 }
 
-void ShowPhase2(TLoad& load, double percentage) {
+// Reading: a line that follows the text while a table is read in one pass
+// (the rows read so far), else empty.
+void ShowPhase2(TLoad& load, double percentage, const std::string& reading = {}) {
   const TDateTime now = Now();
+  const std::string tail = reading.empty() ? std::string() : "\r\n" + reading;
   if (percentage > 0) {
     Show(load, "Loading Session\r\n" + load.Name + "\r\n" + Percent(percentage) + "%" + "\r\n" +
                    "Phase 2 - Restore LapTimes" + "\r\n" + "Elapsed: " + Duration(now - load.LoadStart) + "\r\n" +
-                   " Estimated: " + PhaseEstimate(load, percentage, now));
+                   " Estimated: " + PhaseEstimate(load, percentage, now) + tail);
   } else {
-    Show(load, "Loading Session \r\n" + load.Name + "\r\n" + Percent(percentage) + "%");
+    Show(load, "Loading Session \r\n" + load.Name + "\r\n" + Percent(percentage) + "%" + tail);
   }
 }
 
-void ShowPhase3(TLoad& load, double percentage) {
+void ShowPhase3(TLoad& load, double percentage, const std::string& reading = {}) {
   const TDateTime now = Now();
+  const std::string tail = reading.empty() ? std::string() : "\r\n" + reading;
   if (percentage > 0) {
     Show(load, "Restoring Session\r\n" + load.Name + " " + Percent(percentage) + "% " + "\r\n" +
                    "Phase 3 - section times " + "\r\n" + "Elapsed: " + Duration(now - load.LoadStart) + "\r\n" +
-                   " Estimated: " + PhaseEstimate(load, percentage, now));
+                   " Estimated: " + PhaseEstimate(load, percentage, now) + tail);
   } else {
-    Show(load, "Restoring Session " + load.Name + " " + Percent(percentage) + "%");
+    Show(load, "Restoring Session " + load.Name + " " + Percent(percentage) + "%" + tail);
   }
+}
+
+// The line of the rows read so far: "Reading lap rows: 45.31% (4,096 of 9,040)".
+std::string ReadingLine(const char* what, int64_t read, int64_t total) {
+  return std::string("Reading ") + what + " rows: " +
+         Percent(total > 0 ? static_cast<double>(read) / static_cast<double>(total) * 100.0 : 100.0) + "% (" +
+         std::to_string(read) + " of " + std::to_string(total) + ")";
 }
 
 std::unique_ptr<DbTable> OpenOwnHandle(const char* tableName) {
@@ -875,12 +906,17 @@ std::pair<TCarRowSet*, TCarRowSet*> CarSectionRows(TLoad& load, int32_t carIndex
   const std::string& number = LiveCompetitors[carIndex].Number;
   TCarRowSet* sections = nullptr;
   TCarRowSet* crossings = nullptr;
+  const double done = load.Total > 0 ? static_cast<double>(load.Count) / load.Total * 100.0 : 0.0;
   if (load.SectionLog)
-    sections =
-        CarRowSet(load.SectionRows, *load.SectionLog, load.SessionCode, number, "ORDER BY rowid", load.Texts, load.Ui);
+    sections = CarRowSet(load.SectionRows, *load.SectionLog, load.SessionCode, number, "ORDER BY rowid", load.Texts,
+                         load.Ui, nullptr, [&](int64_t read, int64_t total) {
+                           ShowPhase3(load, done, ReadingLine("section", read, total));
+                         });
   if (load.Crossings)
-    crossings =
-        CarRowSet(load.CrossingRows, *load.Crossings, load.SessionCode, number, "ORDER BY rowid", load.Texts, load.Ui);
+    crossings = CarRowSet(load.CrossingRows, *load.Crossings, load.SessionCode, number, "ORDER BY rowid", load.Texts,
+                          load.Ui, nullptr, [&](int64_t read, int64_t total) {
+                            ShowPhase3(load, done, ReadingLine("crossing", read, total));
+                          });
   if (index && sections) IndexLaps(*sections);
   if (index && crossings) IndexLaps(*crossings);
   return {sections, crossings};
@@ -939,8 +975,10 @@ void RestoreLapTimes(TLoad& load, int32_t carIndex) {
   std::unordered_set<std::string> numbers;
   if (!load.LapRows.Read)
     for (const TCompetitorInfo& car : LiveCompetitors) numbers.insert(car.Number);
+  const double done = load.Total < 1 ? 100.0 : static_cast<double>(load.Count) / load.Total * 100.0;
   TCarRowSet* set = CarRowSet(load.LapRows, *load.SessionLog, load.SessionCode, LiveCompetitors[carIndex].Number,
-                              IndexOrder(*load.SessionLog, "Primary"), load.Texts, load.Ui, &numbers);
+                              IndexOrder(*load.SessionLog, "Primary"), load.Texts, load.Ui, &numbers,
+                              [&](int64_t read, int64_t total) { ShowPhase2(load, done, ReadingLine("lap", read, total)); });
   if (load.Ui) load.Ui->ProcessMessages();
   int32_t lastLap = -1;
   if (set) set->ForEach([&](uint32_t, const uint8_t* bytes) {

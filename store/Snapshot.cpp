@@ -123,6 +123,8 @@ std::string SnapshotProblem(const TLoadedSnapshot& loaded) {
   const TSessionInfo& s = loaded.Session;
   check.Value("The leader's lap", s.LeaderLap, -1, kMaxSessionLaps);
   check.Value("The session's laps", s.SessionLaps, -1, kMaxSessionLaps);
+  check.Value("The session's time decimals", s.Decimals, 0, kMaxTimeDecimals);
+  check.Value("The session's time factor", s.TimeFactor, 0, kMaxTimeFactor);
   check.Count("The session's values", s.Values.size(), 0);
 
   check.Count("The car list", loaded.Competitors.size(), kMaxSessionCars);

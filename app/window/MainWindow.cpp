@@ -242,7 +242,13 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
     Folder = ::SetupDataFolder(DefaultDataFolderSetup(kAppTitle, Registry, FPrompts));
   }
   ContinueStartup = Folder.GoOn;
+  // A second copy on the same data folder ends here, before it writes there.
+  if (ContinueStartup && !TakeDataFolder(Folder.DataFolder)) {
+    ContinueStartup = false;
+    return;
+  }
   DataFolder = Folder.DataFolder;
+  if (!Folder.Notice.empty()) AddAnnouncement(Folder.Notice);
   ::SettingsBase = WithoutExtension(Folder.SettingsBase);
   FExecutableBase = WithoutExtension(FSetup.ExecutablePath);
   // The folders until the settings name others.
@@ -295,7 +301,25 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   }
 }
 
+// The data folder's lock: false (after saying which folder is in use) when
+// another copy holds it.
+bool TfrmMainWindow::TakeDataFolder(const std::string& Folder) {
+  FFolderLock = std::make_unique<TDataFolderLock>();
+  if (FFolderLock->Take(Folder)) return true;
+  FFolderRefused = true;
+  const std::string Text = DataFolderInUseText(Folder, FFolderLock->Holder());
+  FPrompts->ShowMessage(Text, TMessageKind::Error);
+  return false;
+}
+
 TfrmMainWindow::~TfrmMainWindow() {
+  if (FFolderRefused) {
+    // A copy that ended at its creation owns none of the program's files.
+    tmrDisplay->stop();
+    tmrStatus->stop();
+    FCore->tmrProcessInput.SetEnabled(false);
+    return;
+  }
   // FormDestroy: the drivers file goes back to disk, the input thread ends.
   std::string DriversError;
   if (!CloseDriverClassFile(&DriversError)) DebugLine("*** The drivers file could not be written: " + DriversError);
@@ -1272,6 +1296,7 @@ void TfrmMainWindow::InitForm(const std::string& Sender) {
     const std::string ExeName = std::filesystem::path(FSetup.ExecutablePath).filename().string();
     const TStartupDatabase Db = PrepareStartupDatabase(::DatabasesFolder, ExeName.empty() ? "korvane" : ExeName);
     if (!Db.Message.empty()) DebugLine("*** " + Db.Message);
+    if (!Db.KeptAs.empty()) AddAnnouncement(KeptDatabaseAnnouncement(Db.KeptAs));
     StartupDatabaseName = Db.FileName;
     FSessionChange.StartupDatabase = Db.FileName;
     OpenSessionDatabase(Db.FileName, true);

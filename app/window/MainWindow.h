@@ -27,6 +27,7 @@
 #include "engine/input/MainCore.h"
 #include "engine/input/MenuItemStates.h"
 #include "engine/input/SessionChange.h"
+#include "app/core/DataFolderLock.h"
 #include "app/core/DisplayCycle.h"
 #include "app/menus/QtMenuItems.h"
 #include "app/settings/MainController.h"
@@ -424,6 +425,11 @@ class TfrmMainWindow : public QMainWindow {
   TWindowModules FModules;
   std::unique_ptr<TShellWindows> FWindows;
   std::unique_ptr<TSingleInstance> FInstance;
+  // The data folder's lock, held while the program runs; a copy that finds
+  // it held ends at its creation (FFolderRefused) and writes nothing.
+  std::unique_ptr<TDataFolderLock> FFolderLock;
+  bool FFolderRefused = false;
+  bool TakeDataFolder(const std::string& Folder);
   bool FInFormResize = false;
   bool FMapPanelCollapsed = false;
 };

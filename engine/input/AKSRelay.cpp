@@ -287,6 +287,7 @@ void TAKSRelay::Send(TPeer* P, const std::string& Bytes) {
 void TAKSRelay::ClosePeer(TPeer* P, const std::string& Why) {
   if (P->Gone) return;
   Diagnostic("*** AKS Relay Server closed " + P->Peer + ": " + Why);
+  if (Ports.PeerClosed) Ports.PeerClosed("Relay closed " + P->Peer + ": " + Why);
   P->Gone = true;
   P->Socket->disconnect(this);
   P->Socket->abort();

@@ -58,6 +58,9 @@ struct TAKSRelayPorts {
   std::function<void(const std::string& Text)> Caption;  // the caption of "Relay"
   // A diagnostic line (default: the debug log).
   std::function<void(const std::string& Line)> Diagnostic;
+  // A peer the relay closed (one that did not read, or talked past its
+  // limit), for the user: the supplier window's log.
+  std::function<void(const std::string& Text)> PeerClosed;
 };
 
 class TAKSRelay : public QObject {

@@ -154,8 +154,14 @@ void TFeedConnection::Readdress(const std::string& Addr, const std::string& Port
 void TFeedConnection::StoreAddresses() {
   const TServerAddresses Addresses = FThread->SaveServerAddresses();
   if (FConfig.SettingsBase.empty()) return;
-  if (!WriteServerAddresses(FConfig.SettingsBase, Addresses))
+  std::string Error;
+  if (!WriteServerAddresses(FConfig.SettingsBase, Addresses, &Error)) {
     Diagnostic("*** Error in SaveServerAddresses: " + FConfig.SettingsBase + ".ini not written");
+    // The address is used all the same; the user learns it is not kept.
+    FMain.AddAnnouncement("ERROR: The feed server " + Addresses.PrimaryAddr + ":" + Addresses.PrimaryPort +
+                          " is used but not saved: " + FConfig.SettingsBase + ".ini cannot be written" +
+                          (Error.empty() ? std::string() : " (" + Error + ")"));
+  }
 }
 
 void TFeedConnection::ToggleRelay() {

@@ -27,11 +27,11 @@ void ReadInputSettings(const std::string& File, TInputSettings& Settings) {
   Settings.SecondaryPort = Ini.ReadString("Secondary", "Port", "");
 }
 
-bool WriteServerAddresses(const std::string& SettingsBase, const TServerAddresses& A) {
+bool WriteServerAddresses(const std::string& SettingsBase, const TServerAddresses& A, std::string* Error) {
   IniFile Ini(SettingsBase + ".ini");
   Ini.WriteString("Primary", "Addr", A.PrimaryAddr);
   Ini.WriteString("Primary", "Port", A.PrimaryPort);
   Ini.WriteString("Secondary", "Addr", A.SecondaryAddr);
   Ini.WriteString("Secondary", "Port", A.SecondaryPort);
-  return Ini.UpdateFile();
+  return Ini.UpdateFile(Error);
 }

@@ -19,4 +19,6 @@ void ReadInputSettings(const std::string& File, TInputSettings& Settings);
 
 // Writes both address pairs to SettingsBase + ".ini"; false when the file
 // could not be saved.
-bool WriteServerAddresses(const std::string& SettingsBase, const TServerAddresses& Addresses);
+// False (and why, in Error) when the settings file cannot be written.
+bool WriteServerAddresses(const std::string& SettingsBase, const TServerAddresses& Addresses,
+                          std::string* Error = nullptr);

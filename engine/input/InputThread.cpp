@@ -466,14 +466,28 @@ void TInputThread::ReplaceSocket() {
   FScanned = 0;
   FDiscarding = false;
   QTcpSocket* Socket = new QTcpSocket();
+  // What the socket reads ahead is bounded too: beyond it the peer waits.
+  Socket->setReadBufferSize(static_cast<qint64>(4 * kReadChunk));
   FSocket = Socket;
+  FReadLater = false;
   QObject::connect(Socket, &QTcpSocket::readyRead, Socket, [this, Socket] { OnReadyRead(Socket); });
   QObject::connect(Socket, &QAbstractSocket::stateChanged, Socket,
                    [this, Socket](QAbstractSocket::SocketState State) { OnStateChanged(Socket, State); });
   // Socket errors only show as state changes; they never stop the thread.
   int32_t PortNr = 0;
   const bool PortOk = TryStrToInt(Port, PortNr) && PortNr > 0 && PortNr < 65536;
-  if (PortOk) Socket->connectToHost(QString::fromStdString(Addr), static_cast<quint16>(PortNr));
+  if (PortOk) {
+    Socket->connectToHost(QString::fromStdString(Addr), static_cast<quint16>(PortNr));
+    FToldBadPort.clear();
+  } else if (FToldBadPort != Addr + ":" + Port) {
+    // The port is kept as it was typed: the user is told, once for each
+    // address and port, why no connection is made.
+    FToldBadPort = Addr + ":" + Port;
+    const std::string Text = "The record feed is not connected: the port \"" + Port + "\" of " + Addr +
+                             " is no port number (1 to 65535). Please enter the feed's port in Setup.";
+    WriteDebug("*** " + Text);
+    HandToMain([this, Text] { FSession->Announce(Text); }, false);
+  }
   WriteStatus("Start Log");
   WaitSocket(true);
 }
@@ -497,8 +511,11 @@ void TInputThread::OnStateChanged(QTcpSocket* Socket, int NewState) {
         WriteStatus("Connected");
       }
     } else if (NewState == QAbstractSocket::UnconnectedState) {
-      // Whatever the peer sent before it closed is still read.
-      if (Socket == FSocket && Socket->isOpen()) OnReadyRead(Socket);
+      // Whatever the peer sent before it closed is still read, whatever
+      // waits to be decoded.
+      while (Socket == FSocket && Socket->isOpen() && Socket->bytesAvailable() > 0 && !FHeld.load() &&
+             !FTerminated.load())
+        OnReadyRead(Socket, true);
       FConnected.store(false);
       if (Socket == FSocket) FSocketConnected.store(false);
       WriteStatus("Closed");
@@ -507,15 +524,61 @@ void TInputThread::OnStateChanged(QTcpSocket* Socket, int NewState) {
   }
 }
 
-void TInputThread::OnReadyRead(QTcpSocket* Socket) {
+void TInputThread::ReadLater(QTcpSocket* Socket, int Ms) {
+  if (FReadLater) return;
+  FReadLater = true;
+  QTimer::singleShot(Ms, Socket, [this, Socket] {
+    FReadLater = false;
+    OnReadyRead(Socket);
+  });
+}
+
+bool TInputThread::BacklogAllowsReading() {
+  size_t Waiting = 0;
+  {
+    const auto Lock = LockBuffer();
+    Waiting = FShared.Buffer->size();
+  }
+  const QString At = QDateTime::currentDateTime().toString("yyyy-MM-dd h:mm:ss");
+  if (Waiting >= FSettings.MaxBacklog) {
+    // The feed is not silent, only not read: no idle close meanwhile.
+    FIdleCount.store(0);
+    if (!FBehind) {
+      FBehind = true;
+      const std::string Text = "The record feed comes faster than it is decoded: " +
+                               std::to_string((Waiting + (1u << 19)) >> 20) +
+                               " MB wait to be decoded, and the feed is read no further until they are @ " +
+                               At.toStdString();
+      WriteDebug("*** " + Text);
+      HandToMain([this, Text] { FSession->Announce(Text); }, false);
+    }
+    return false;
+  }
+  if (FBehind && Waiting <= FSettings.MaxBacklog / 2) {
+    FBehind = false;
+    const std::string Text = "The record feed is decoded as it comes again @ " + At.toStdString();
+    WriteDebug("*** " + Text);
+    HandToMain([this, Text] { FSession->Announce(Text); }, false);
+  }
+  return true;
+}
+
+void TInputThread::OnReadyRead(QTcpSocket* Socket, bool Closing) {
   if (Socket != FSocket || FHeld.load() || FTerminated.load()) return;
-  const QByteArray Data = Socket->readAll();
+  if (!Closing && !BacklogAllowsReading()) {
+    ReadLater(Socket, 20);
+    return;
+  }
+  const QByteArray Data = Socket->read(static_cast<qint64>(kReadChunk));
   const char* Bytes = Data.constData();
   size_t Size = static_cast<size_t>(Data.size());
   if (FDiscarding) {
     // The rest of a line that grew past the bound, up to its line end.
     const char* End = static_cast<const char*>(std::memchr(Bytes, '\n', Size));
-    if (!End) return;
+    if (!End) {
+      if (!Closing && Socket->bytesAvailable() > 0) ReadLater(Socket, 0);
+      return;
+    }
     FDiscarding = false;
     Size -= static_cast<size_t>(End + 1 - Bytes);
     Bytes = End + 1;
@@ -556,6 +619,7 @@ void TInputThread::OnReadyRead(QTcpSocket* Socket) {
     FScanned = 0;
     FDiscarding = true;
   }
+  if (!Closing && Socket == FSocket && Socket->bytesAvailable() > 0) ReadLater(Socket, 0);
 }
 
 void TInputThread::HandleLine(const std::string& Line) {

@@ -33,6 +33,10 @@ struct TInputSettings {
   std::string AppTitle = "Korvane V&K Analysis Module (ORVA Vestral)";
   std::string VersionText;
   int PassMs = 1000;  // one pass of the thread's loop
+  // The most bytes of the feed that wait to be decoded: beyond it the socket
+  // is read no further until the decoder has caught up (the peer is held
+  // back by the connection's own flow control), and the user is told.
+  size_t MaxBacklog = 16u << 20;
 };
 
 struct TServerAddresses {
@@ -44,6 +48,9 @@ class TInputThread : public QObject {
   // The longest unfinished line kept: text beyond it, up to its line end, is
   // dropped with one diagnostic line (the decoder has the same bound).
   static constexpr size_t kMaxUnfinishedLine = 1u << 20;
+  // The most bytes one read takes from the socket, and the most the socket
+  // keeps read ahead for the thread.
+  static constexpr size_t kReadChunk = 256u << 10;
 
   // Created held: nothing connects, reads or logs until Resume. The object
   // lives on the creating (main) thread, which serves the thread's hand-offs.
@@ -130,7 +137,9 @@ class TInputThread : public QObject {
   void Execute();
   void Pass();
   void ReplaceSocket();
-  void OnReadyRead(QTcpSocket* Socket);
+  // Reads one piece of the socket (Closing: whatever the backlog, as the
+  // peer has closed); asks for a later read while more waits.
+  void OnReadyRead(QTcpSocket* Socket, bool Closing = false);
   void OnStateChanged(QTcpSocket* Socket, int NewState);
   void HandleLine(const std::string& Line);
   void HandleRunChange(const std::string& Record);
@@ -191,6 +200,14 @@ class TInputThread : public QObject {
   // Input thread only.
   QTcpSocket* FSocket = nullptr;
   std::string FPending;      // bytes of a line whose end has not arrived yet
+  bool FBehind = false;      // the backlog reached its bound: reading waits
+  std::string FToldBadPort;  // the address and port last said to be no port
+  bool FReadLater = false;   // a later read of the socket is asked for
+  // Reads the rest of the socket in a later turn of the thread's events.
+  void ReadLater(QTcpSocket* Socket, int Ms);
+  // The bytes of the feed that wait to be decoded; tells the user when the
+  // bound is reached and when the decoder has caught up. False: read no more.
+  bool BacklogAllowsReading();
   size_t FScanned = 0;       // leading bytes of FPending known to hold no line end
   bool FDiscarding = false;  // dropping the rest of an overlong line
 };

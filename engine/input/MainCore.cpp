@@ -103,6 +103,10 @@ struct TfrmMain::TKeptWrites {
   std::vector<TLog> Elsewhere;  // of databases the session has left since
   bool ReplayFailed = false;    // the kept writes could not be made again in this drain
   bool Announced = false;       // the failure was announced; the first success is announced too
+  int64_t NextTryMs = 0;        // while failing: when the kept writes are next tried
+  uint64_t FailedOpening = 0;   // the opening of the database whose commit failed last
+  bool Holding = false;         // the drain transaction is kept open until then
+  int64_t ElsewhereTryMs = 0;   // when the writes of the databases left are next tried
   size_t Pending() const {
     size_t n = Current.Log.Size();
     for (const TLog& L : Elsewhere) n += L.Log.Size();
@@ -141,7 +145,7 @@ TfrmMain::TfrmMain(IFeedDecoder* Decoder, QObject* Parent)
   // FeedBufferLock, like the model: the input thread posts its run rows
   // under it too.
   Hooks.BeginDrain = [this] { BeginDrainTransaction(); };
-  Hooks.EndDrain = [this] { EndDrainTransaction(); };
+  Hooks.EndDrain = [this] { EndDrainTransaction(!FDrainEnds); };
 }
 
 TfrmMain::~TfrmMain() {
@@ -162,10 +166,28 @@ TfrmMain::~TfrmMain() {
   SetStoreAnnouncementSink(std::move(FPreviousStoreAnnouncements));
 }
 
+int64_t TfrmMain::StoreNowMs() const {
+  if (StoreClockMs) return StoreClockMs();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void TfrmMain::BeginDrainTransaction() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  if (FDrainTx || !SessionDatabase || !SessionDatabase->IsOpen()) return;
   TKeptWrites& K = *FKept;
+  if (FDrainTx && K.Holding) {
+    // The transaction kept open since a drain while the store fails: this
+    // drain's writes join it, unless the database was closed meanwhile.
+    K.Holding = false;
+    if (FDrainTx->Active() && SessionDatabase && SessionDatabase->IsOpen() &&
+        SessionDatabase->TransactionDepth() >= 1 && K.Current.Opening == SessionDatabaseOpening()) {
+      SessionDatabase->SetWriteLog(&K.Current.Log);
+      return;
+    }
+    FDrainTx.reset();
+    K.ReplayFailed = false;
+  }
+  if (FDrainTx || !SessionDatabase || !SessionDatabase->IsOpen()) return;
   const std::string File = SessionDatabase->FileName();
   const uint64_t Opening = SessionDatabaseOpening();
   if (!K.Current.Log.Empty() && K.Current.Opening != Opening) {
@@ -174,6 +196,7 @@ void TfrmMain::BeginDrainTransaction() {
     if (K.Current.File != File) {
       K.Elsewhere.push_back(std::move(K.Current));
       K.Current = TKeptWrites::TLog{};
+      K.ElsewhereTryMs = 0;  // tried at once, then as the retries go
     } else if (SessionDatabaseOpenedEmptied()) {
       {
         std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
@@ -184,8 +207,10 @@ void TfrmMain::BeginDrainTransaction() {
       K.Announced = K.Pending() > 0;
     }
   }
-  // Writes kept for databases the session has left go to their own files.
-  for (auto It = K.Elsewhere.begin(); It != K.Elsewhere.end();) {
+  // Writes kept for databases the session has left go to their own files
+  // (while the store fails, when a try is due).
+  const bool TryDue = StoreNowMs() >= K.ElsewhereTryMs;
+  for (auto It = K.Elsewhere.begin(); TryDue && It != K.Elsewhere.end();) {
     try {
       DbDatabase Other("Kept", It->File);
       Other.Open(DbOpenMode::Shared);
@@ -194,6 +219,7 @@ void TfrmMain::BeginDrainTransaction() {
       Tx.Commit();
       It = K.Elsewhere.erase(It);
     } catch (...) {
+      K.ElsewhereTryMs = StoreNowMs() + StoreRetryMs;
       ++It;
     }
   }
@@ -202,6 +228,14 @@ void TfrmMain::BeginDrainTransaction() {
   K.Current.File = File;
   K.Current.Opening = Opening;
   K.ReplayFailed = false;
+  // While the store fails the transaction holds every kept row until its
+  // commit: no page of it goes to the disk before (a full disk refuses it).
+  if (K.Announced && K.FailedOpening == Opening) {
+    try {
+      SessionDatabase->Execute("PRAGMA cache_spill=OFF");
+    } catch (...) {
+    }
+  }
   FDrainTx = std::make_unique<DbTransaction>(*SessionDatabase);
   SessionDatabase->SetWriteLog(&K.Current.Log);
   if (Pending.Empty()) return;
@@ -219,10 +253,20 @@ void TfrmMain::BeginDrainTransaction() {
   }
 }
 
-void TfrmMain::EndDrainTransaction() {
+void TfrmMain::EndDrainTransaction(bool Force) {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   if (!FDrainTx) return;
   TKeptWrites& K = *FKept;
+  if (!Force && K.Announced && !K.ReplayFailed && K.FailedOpening == K.Current.Opening &&
+      K.Current.Opening == SessionDatabaseOpening() && StoreNowMs() < K.NextTryMs && FDrainTx->Active()) {
+    // The store failed lately: the rows stay in the open transaction, and
+    // the next drain adds its own to them, until a try is due.
+    // Writes made between the drains (the input thread's run rows) join
+    // the log too.
+    K.Holding = true;
+    return;
+  }
+  K.Holding = false;
   std::unique_ptr<DbTransaction> Tx = std::move(FDrainTx);
   const std::string File = K.Current.File;
   if (SessionDatabase) SessionDatabase->SetWriteLog(nullptr);
@@ -239,6 +283,8 @@ void TfrmMain::EndDrainTransaction() {
       Tx->Rollback();
     } catch (...) {
     }
+    K.NextTryMs = StoreNowMs() + StoreRetryMs;
+    K.FailedOpening = K.Current.Opening;
     if (!K.Announced) {
       K.Announced = true;
       {
@@ -246,7 +292,8 @@ void TfrmMain::EndDrainTransaction() {
         DebugLog("*** Session database " + File + " could not be written: " + Failure);
       }
       AddAnnouncement("ERROR: Session database " + File + " could not be written (" + Failure +
-                      "): its rows are kept and written with the next records" + AnnouncedAt());
+                      "): its rows are kept and written again every " + std::to_string(StoreRetryMs / 1000) +
+                      " s until they are stored" + AnnouncedAt());
     }
     return;
   }
@@ -257,6 +304,11 @@ void TfrmMain::EndDrainTransaction() {
       DebugLog("*** Session database " + File + " written again: the kept rows are stored");
     }
     AddAnnouncement("Session database " + File + " is written again: the kept rows are stored" + AnnouncedAt());
+    // Large transactions may spill their pages to the disk again.
+    try {
+      if (SessionDatabase && SessionDatabase->IsOpen()) SessionDatabase->Execute("PRAGMA cache_spill=ON");
+    } catch (...) {
+    }
   }
 }
 
@@ -481,7 +533,17 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
   if (Hooks.ShowInCount) Guard("ShowInCount", [&] { Hooks.ShowInCount(FDecoder->InCount()); });
   Guard("SectionLogFailures", [&] { AnnounceSectionLogFailures(); });
   FInDrain = false;
+  FDrainEnds = true;
   if (Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
+  FDrainEnds = false;
+  {
+    // A backlog decoded: the memory it took goes back.
+    constexpr size_t kKeptCapacity = 1u << 20;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (FeedBuffer.capacity() > kKeptCapacity && FDecoder->PendingLength(FeedBuffer) == FeedBuffer.size() &&
+        FeedBuffer.size() < kKeptCapacity / 4)
+      FeedBuffer.shrink_to_fit();
+  }
 
   ++FDrains;
   const int64_t Us =

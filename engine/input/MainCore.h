@@ -161,6 +161,12 @@ class TfrmMain : public QObject {
 
   TMainHooks Hooks;
   TPumpOptions Options;
+  // While the session database cannot be written, the rows kept so far are
+  // written again once per StoreRetryMs (by StoreClockMs, a steady clock
+  // unless a test sets one), not with every drain: between the tries a
+  // drain adds only its own rows to the transaction that holds them.
+  int64_t StoreRetryMs = 5000;
+  std::function<int64_t()> StoreClockMs;
   IUserPrompts* Prompts = nullptr;
   TInputThread* InputThread = nullptr;  // the feed input thread, when one exists
   std::string AppTitle = "Korvane V&K Analysis Module (ORVA Vestral)";
@@ -262,7 +268,12 @@ class TfrmMain : public QObject {
   // Runs Work outside the drain's transaction.
   void OutsideDrain(const char* Step, const std::function<void()>& Work);
   void BeginDrainTransaction();
-  void EndDrainTransaction();
+  // Force: commit now (the drain's transaction ends, as before a session
+  // change or at the end); else a drain while the store fails keeps its
+  // transaction open until the next try is due.
+  void EndDrainTransaction(bool Force = true);
+  int64_t StoreNowMs() const;
+  bool FDrainEnds = false;  // the pump's own end of a drain is running
 
   IFeedDecoder* FDecoder;
   std::unique_ptr<DbTransaction> FDrainTx;

@@ -81,10 +81,38 @@ bool ReadFeedDate(const std::string& text, TDateTime& date) {
   return TryEncodeDate(parts[2], parts[0], parts[1], date);
 }
 
+// Resets of each special line so far: a feed that moves a line with every
+// crossing would write a line for each, so the first few are written, then
+// one line at each power of ten of the count.
+constexpr int64_t kLoggedLineResets = 10;
+struct TLineResetCounts {
+  int64_t SFT = 0, SFP = 0, POP = 0, PIP = 0;
+};
+TLineResetCounts& LineResetCounts() {
+  static TLineResetCounts counts;
+  return counts;
+}
+
 void LogLineReset(const char* what, const std::string& type, const char* oldName, const std::string& old,
                   const std::string& name) {
-  DebugLog(std::string("SortTrack = getLineCrossing, ") + what + " Reset @ " + FormatDateTime("h:nn:ss.zzz", Now()) +
-           " LineName:" + type + " " + oldName + ":" + old + " LineNr:" + name);
+  TLineResetCounts& all = LineResetCounts();
+  const std::string_view kind(what);
+  int64_t& count = kind == "SFT" ? all.SFT : kind == "SFP" ? all.SFP : kind == "POP" ? all.POP : all.PIP;
+  ++count;
+  if (count <= kLoggedLineResets) {
+    DebugLog(std::string("SortTrack = getLineCrossing, ") + what + " Reset @ " + FormatDateTime("h:nn:ss.zzz", Now()) +
+             " LineName:" + type + " " + oldName + ":" + old + " LineNr:" + name);
+    if (count == kLoggedLineResets)
+      DebugLog(std::string("SortTrack = getLineCrossing, ") + what +
+               " keeps moving: its further resets are counted, not written");
+    return;
+  }
+  int64_t power = 100;
+  while (power < count && power <= INT64_MAX / 10) power *= 10;
+  if (power == count)
+    DebugLog(std::string("SortTrack = getLineCrossing, ") + what + " Reset " + std::to_string(count) + " times @ " +
+             FormatDateTime("h:nn:ss.zzz", Now()) + " LineName:" + type + " " + oldName + ":" + old +
+             " LineNr:" + name);
 }
 
 // The feed may move a line with every crossing: the cars' laps are
@@ -667,3 +695,5 @@ int32_t TRMON::getLineCrossing(const std::string& record) {
   }
   return result;
 }
+
+void rmon::ResetLineResetCounts() { LineResetCounts() = TLineResetCounts{}; }

@@ -75,4 +75,8 @@ bool IsNinetyX(std::string_view number);
 
 constexpr const char* kCrLf = "\r\n";
 
+// The diagnostic log's count of the line resets of the crossings starts
+// afresh (a new decoder).
+void ResetLineResetCounts();
+
 }  // namespace rmon

@@ -2,6 +2,7 @@
 // command and filter box, the result codes and the error log.
 
 #include "feeds/record/RecordDecoder.h"
+#include "feeds/record/ReaderHelpers.h"
 
 #include <exception>
 
@@ -36,6 +37,7 @@ int32_t CrossingResult(int32_t index) {
 }  // namespace
 
 TRMON::TRMON() {
+  rmon::ResetLineResetCounts();
   InputFilters.resize(FilterBoxCount);
   for (int32_t i = 0; i < FilterBoxCount; ++i) {
     InputFilters[i].Caption = kRecordFilterCaptions[i];

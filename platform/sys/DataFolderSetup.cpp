@@ -181,9 +181,14 @@ TDataFolderResult SetupDataFolder(const TDataFolderSetup& S) {
                 " to a different location." + kCrLf + "Saving data files to " + R.DataFolder);
   }
   if (!FolderWritable(R.DataFolder)) {
+    const std::string Unwritable = R.DataFolder;
     UseAppData(S, R);
     std::error_code Ec;
     fs::create_directories(R.DataFolder, Ec);
+    const bool OwnSettings = fs::exists(R.SettingsBase + ".ini", Ec);
+    if (Unwritable != R.DataFolder)
+      R.Notice = "The program's folder " + Unwritable + " cannot be written: the data files are kept in " + R.DataFolder +
+                 (OwnSettings ? ", with the settings found there" : ", with new settings");
   }
   DataFolder = R.DataFolder;
 

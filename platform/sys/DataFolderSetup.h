@@ -44,6 +44,9 @@ struct TDataFolderResult {
   bool GoOn = true;
   std::string DataFolder;    // ends with "/"
   std::string SettingsBase;  // the executable's path inside the data folder
+  // Where the data went when the program's folder could not be written, for
+  // the user (the main window announces it); else empty.
+  std::string Notice;
 };
 
 TDataFolderSetup DefaultDataFolderSetup(const std::string& AppTitle, TRegistry& Registry, IUserPrompts* Prompts);

@@ -446,6 +446,13 @@ TEST_F(SessionDatabaseTest, FolderThatCannotTakeFilesFallsBackToDataFolder) {
   EXPECT_EQ(SessionDatabase->FileName(), DataFolder + "databases/korvane.abs");
   EXPECT_EQ(WeatherDatabase->FileName(), DataFolder + "databases/" + WeatherFileName());
   EXPECT_TRUE(SessionTable->Active());
+  // The user is told where the databases now go, once.
+  ASSERT_EQ(announcements.size(), 1u);
+  EXPECT_TRUE(AnyHas(announcements, {"The databases folder " + dir.Path() + "/missing/folder/ cannot take files (",
+                                     "): the session databases are kept in " + DataFolder + "databases/ @ "}))
+      << announcements[0];
+  OpenSessionDatabase("other.abs", true);
+  EXPECT_EQ(announcements.size(), 1u);
 }
 
 TEST_F(SessionDatabaseTest, NoFolderAtAllGivesBothMessagesAndLeavesTablesClosed) {

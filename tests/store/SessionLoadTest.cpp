@@ -161,6 +161,36 @@ TEST_F(SessionLoadTest, StoredSessionComesBack) {
   EXPECT_EQ(ui.texts.back().rfind("Loaded Session \r\nLoad Test Session\r\n Load Time: ", 0), 0u) << ui.texts.back();
 }
 
+// A session whose rows take many turns of the event loop to read: while a
+// table is read in one pass, the progress text says how many of its rows are
+// read, every turn, in order; the phases' texts follow.
+TEST_F(SessionLoadTest, ProgressIsShownWhileTheRowsAreRead) {
+  StoreSample({4, 1500});
+  TProgressUi ui;
+  LoadSession(&ui);
+  ASSERT_EQ(LiveCompetitors.size(), 4u);
+  const auto Reading = [&](const std::string& what) {
+    std::vector<std::string> lines;
+    for (const std::string& text : ui.texts) {
+      const size_t at = text.find("Reading " + what + " rows: ");
+      if (at != std::string::npos) lines.push_back(text.substr(at));
+    }
+    return lines;
+  };
+  const std::vector<std::string> laps = Reading("lap");
+  ASSERT_GE(laps.size(), 2u);
+  EXPECT_EQ(laps[0], "Reading lap rows: 34.13% (2048 of 6000)");
+  EXPECT_EQ(laps[1], "Reading lap rows: 68.27% (4096 of 6000)");
+  EXPECT_GE(Reading("section").size(), 2u);
+  // The texts while the lap rows are read come before the first lap's.
+  size_t firstLap = 0, lastRead = 0;
+  for (size_t i = 0; i < ui.texts.size(); ++i) {
+    if (ui.texts[i].find("Reading lap rows") != std::string::npos) lastRead = i;
+    if (!firstLap && ui.texts[i].find("Phase 2 - Restore LapTimes") != std::string::npos) firstLap = i;
+  }
+  EXPECT_LT(lastRead, firstLap);
+}
+
 TEST_F(SessionLoadTest, OnlyTheChosenSessionOfAFileIsLoaded) {
   // Two sessions with the same cars in one file: qualifying, then the race.
   BuildSampleSession({2, 3, "Q1"});

@@ -172,6 +172,12 @@ TEST_F(SnapshotTest, SnapshotBeyondTheLiveFeedsBoundsIsRefused) {
       {"a rank of a million", [] { LiveCompetitors[2].Rank = 1000000; }, "rank"},
       {"a lap with 251 sections", [] { LiveCompetitors[0].LapTimes[2].Sections.resize(251); }, "sections"},
       {"a leader lap beyond the longest session", [] { LiveSession.LeaderLap = 2000000000; }, "leader's lap"},
+      // Every gap text was made two billion characters long.
+      {"two billion decimals", [] { LiveSession.Decimals = 2071690000; }, "time decimals"},
+      {"negative decimals", [] { LiveSession.Decimals = -1; }, "time decimals"},
+      {"seven decimals", [] { LiveSession.Decimals = 7; }, "time decimals"},
+      {"a time factor of two billion", [] { LiveSession.TimeFactor = 2000000000; }, "time factor"},
+      {"a negative time factor", [] { LiveSession.TimeFactor = -3; }, "time factor"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -101,7 +101,9 @@ TfrmLapChartGraph::~TfrmLapChartGraph() {
   // The section straight into the main settings file: docking or
   // placement, the menu checks and the visibility. A settings file that
   // is there but cannot be read is left as it is.
-  const std::string File = (FHooks.SettingsBase ? FHooks.SettingsBase() : std::string()) + ".ini";
+  const std::string Base = FHooks.SettingsBase ? FHooks.SettingsBase() : std::string();
+  if (Base.empty()) return;  // a program that ended before it chose its settings file
+  const std::string File = Base + ".ini";
   std::error_code Error;
   const bool There = std::filesystem::exists(std::filesystem::symlink_status(File, Error));
   if (There && !std::ifstream(File).good()) return;

@@ -12,6 +12,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtText.h"
 
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -279,6 +281,7 @@ void TfrmAKSWindow::WireClient() {
     ckAKSRelayServer->setChecked(false);
   };
   FRelay.Ports.Caption = [this](const std::string& Text) { ckAKSRelayServer->setText(Q(Text)); };
+  FRelay.Ports.PeerClosed = [this](const std::string& Text) { Memo(Text); };
 
   FReplay->CaptionChanged = [this](const std::string& Caption) { btnReplay->setText(Q(Caption)); };
   FReplay->StatusPanel = [this](int Panel, const std::string& Text) {
@@ -362,6 +365,9 @@ void TfrmAKSWindow::Memo(const std::string& Line) {
   Text.replace("\r\n", "\n");
   if (Text.endsWith('\n')) Text.chop(1);
   mmoResults->appendPlainText(Text);
+  // The log follows its newest line.
+  mmoResults->moveCursor(QTextCursor::End);
+  mmoResults->verticalScrollBar()->setValue(mmoResults->verticalScrollBar()->maximum());
 }
 
 // ---- Settings

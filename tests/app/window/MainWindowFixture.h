@@ -90,6 +90,7 @@ class TMainWindowTest : public TWidgetTest {
     return S;
   }
   TfrmMainWindow& Create(std::vector<std::string> Args = {}) {
+    Main.reset();  // one copy of the program on the data folder at a time
     Main = std::make_unique<TfrmMainWindow>(Setup(std::move(Args)));
     return *Main;
   }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "model/TrackSections.h"
+#include "platform/sys/Registry.h"
 #include "windows/maps/core/TrackMapData.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
@@ -115,6 +116,34 @@ TEST_F(MapFileCommandsWiringTest, LoadMapOnThePrimaryAndOnAnExtraMap) {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     EXPECT_EQ(TrackMapFile, Small);
   }
+}
+
+// "Load Map" keeps the maps folder in the registry; a registry file that
+// cannot be written (a folder in its place) is said with its reason, and
+// the map is loaded all the same.
+TEST_F(MapFileCommandsWiringTest, LoadMapSaysWhyTheRegistryIsNotWritten) {
+  Seed("");
+  Start({"-offline"});
+  TfrmCarTracker* Map = Primary();
+  ASSERT_NE(Map, nullptr);
+  const std::string Registry = RegistryFile();
+  const std::string Kept = FileText(Registry);
+  std::filesystem::remove(Registry);
+  std::filesystem::create_directory(Registry);
+  const size_t Before = Prompts.Asked().size();
+  LoadMapOn(*Map, WriteMap("oval", 401));
+  std::filesystem::remove_all(Registry);
+  std::ofstream(Registry) << Kept;
+  EXPECT_GE(TrackPoints.size(), 401u);
+  std::vector<std::string> Said;
+  for (size_t I = Before; I < Prompts.Asked().size(); ++I)
+    if (Prompts.Asked()[I].Kind == TPromptKind::Message) Said.push_back(Prompts.Asked()[I].Text);
+  ASSERT_EQ(Said.size(), 1u);
+  EXPECT_EQ(Said[0].rfind("The maps folder \"" + PathOf("maps") + "/\" could not be saved in the registry: Cannot write " +
+                              Registry + ": ",
+                          0),
+            0u)
+      << Said[0];
 }
 
 // "Save" > "Settings" writes the map's settings (a colour changed, the map

@@ -8,18 +8,43 @@
 #include "model/ColorSettings.h"
 #include "model/Housekeeping.h"
 #include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/StringGrid.h"
 
 #include <QListView>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 class StartupTest : public TMainWindowTest {};
+
+// The recorded Sebring race, served from a started server: Burst lines,
+// then a pause of PauseMs, over and over.
+void Serve(TFeedServer& Server, const std::vector<std::string>& Lines, int Burst, int PauseMs) {
+  Server.AddLines(Lines);
+  Server.SetPace(Burst, PauseMs);
+  Server.Start();
+}
+std::vector<std::string> SebringLines() {
+  return TFeedServer::ReadFeedLines(std::string(KORVANE_FEEDS_DIR) + "/2009_Sebring_ALMS_Session_4.txt");
+}
+// Once the server has sent Count lines and the pump has decoded them.
+bool WaitDecoded(const TFeedServer& Server, size_t Count) {
+  return QTest::qWaitFor(
+      [&] {
+        if (Server.LinesSent() < Count) return false;
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        return FeedBuffer.size() < 8;
+      },
+      30000);
+}
 
 TEST_F(StartupTest, CreationWritesTheVersionIntoANewSettingsFile) {
   Create();
@@ -197,6 +222,210 @@ TEST_F(StartupTest, ControlTreeAndStatusTitles) {
   EXPECT_FALSE(Action("mnuUseThread")->isVisible());
   EXPECT_TRUE(Action("mnuDisableDocking")->isChecked());
   CloseQuietly();
+}
+
+// Two copies started on one data folder: the second says which folder is
+// in use and ends before it writes anything there; the first goes on
+// writing its replay log, every record once. Once the first has ended, a
+// new copy starts on the folder.
+TEST_F(StartupTest, ASecondCopyOnTheSameDataFolderEnds) {
+  const auto Feed = SebringLines();
+  const std::vector<std::string> Lines(Feed.begin(), Feed.begin() + 1500);
+  TFeedServer Server;
+  Serve(Server, Lines, 100, 2);
+  Seed("", std::to_string(Server.Port()));
+  Start();
+  const auto Read = [&](const std::string& Name) {
+    std::ifstream In(PathOf(Name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  };
+  std::ofstream(PathOf("Drivers.txt")) << "[7]\nName=First copy's driver\n";
+  const std::string Settings = Read("korvane.ini");
+  // The second copy, as the program's main block makes it: it goes on only
+  // when its creation says so. It is a process of its own: the folder
+  // names the first copy set are not its own while it lives.
+  const std::string FirstBase = ::SettingsBase;
+  ::SettingsBase.clear();
+  const size_t Asked = Prompts.Asked().size();
+  auto Second = std::make_unique<TfrmMainWindow>(Setup());
+  EXPECT_FALSE(Second->ContinueStartup);
+  ASSERT_EQ(Prompts.Asked().size(), Asked + 1);
+  EXPECT_EQ(Prompts.Asked().back().Text,
+            "Another copy of Korvane is running on the data folder " + PathOf("") + " (process " +
+                std::to_string(::getpid()) +
+                "). Only one copy can write a data folder's logs and databases: this copy ends.");
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
+  if (Second->ContinueStartup) Show(*Second, 800, 600);
+  Second.reset();
+  ::SettingsBase = FirstBase;
+  // The first copy's files are its own: the second one, made and gone,
+  // wrote neither the settings file nor the drivers file.
+  EXPECT_EQ(Read("korvane.ini"), Settings);
+  EXPECT_EQ(Read("Drivers.txt"), "[7]\nName=First copy's driver\n");
+  // The first copy writes each "$F" record once in the replay logs.
+  ASSERT_TRUE(WaitDecoded(Server, Lines.size()));
+  size_t Sent = 0, Logged = 0;
+  for (const std::string& L : Lines) Sent += L.rfind("$F,", 0) == 0;
+  for (const auto& E : fs::recursive_directory_iterator(PathOf("Logfiles"))) {
+    if (!E.is_regular_file() || E.path().filename() == "DebugLog.txt") continue;
+    std::ifstream In(E.path(), std::ios::binary);
+    for (std::string L; std::getline(In, L);) Logged += L.rfind("$F,", 0) == 0;
+  }
+  ASSERT_GT(Sent, 10u);
+  EXPECT_EQ(Logged, Sent);
+  CloseQuietly();
+  Main.reset();
+  CloseSessionDatabase();
+  Server.Stop();
+  // The folder is free again.
+  Seed("");
+  Create({"-offline"});
+  EXPECT_TRUE(Main->ContinueStartup);
+}
+
+// A program whose own folder cannot be written keeps its data in the
+// user's application-data folder: the start-up says so in the announcement
+// list, and the program runs there.
+TEST_F(StartupTest, AnUnwritableProgramFolderIsSaid) {
+  // Root writes any folder of its modes: a read-only file system stands for
+  // the program's folder then.
+  const std::string ReadOnly = ::geteuid() == 0 ? std::string("/proc") : PathOf("ro");
+  fs::create_directories(PathOf("ro"));
+  fs::permissions(PathOf("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  TMainWindowSetup S = Setup({"-offline"});
+  S.ExecutablePath = ReadOnly + "/korvane";
+  S.SetupDataFolder = [&] {
+    TDataFolderSetup D;
+    D.ExePath = ReadOnly + "/korvane";
+    D.VersionText = "0.1.0.0";
+    D.AppTitle = "Korvane test";
+    D.AppDataFolder = PathOf("appdata");
+    return ::SetupDataFolder(D);
+  };
+  Main = std::make_unique<TfrmMainWindow>(S);
+  Show(*Main, 1000, 700);
+  fs::permissions(PathOf("ro"), fs::perms::owner_all);
+  EXPECT_EQ(DataFolder, PathOf("appdata/korvane/"));
+  bool Said = false;
+  for (int I = 0; I < Main->Announcements->Count(); ++I)
+    Said = Said || Main->Announcements->Line(I) == "The program's folder " + ReadOnly +
+                                                       "/ cannot be written: the data files are kept in " +
+                                                       PathOf("appdata/korvane/") + ", with new settings";
+  EXPECT_TRUE(Said);
+  EXPECT_TRUE(fs::exists(PathOf("appdata/korvane/korvane.ini")));
+}
+
+// Starts after a run that ended without its shut-down (a crash): the race
+// stored before it survives the next starts, also when it was restored and
+// written on, and the user is told where it is kept.
+class CrashRestartTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  // The rows of every table of a database file.
+  static int64_t Rows(const std::string& File) {
+    DbDatabase Db("Count", File);
+    Db.Open();
+    int64_t N = 0;
+    for (const std::string& T : Db.TableNames()) {
+      DbQuery Q(&Db, "SELECT count(*) FROM " + DbQuoteIdentifier(T));
+      Q.Open();
+      N += Q.Field(0).AsInt64();
+    }
+    return N;
+  }
+  // The previous runs' session files of the databases folder, by name.
+  std::vector<std::string> Kept() const {
+    std::vector<std::string> Names;
+    for (const auto& E : fs::directory_iterator(PathOf("Databases")))
+      if (E.path().extension() == ".abs" && E.path().filename().string().rfind("lastdatabase", 0) == 0)
+        Names.push_back(E.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  }
+  // Records of the recorded race through the pump, as the feed brings them.
+  void Pump(const std::vector<std::string>& Lines) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Lines) FeedBuffer += L + "\r\n";
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+          std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+          return FeedBuffer.size() < 8;
+        },
+        30000));
+  }
+  // The end of a run without the shut-down's steps: the window goes, the
+  // session database stays as the drains left it.
+  void Crash() {
+    Main->hide();
+    Main.reset();
+    CloseSessionDatabase();
+    ResetModel();
+  }
+  bool Announced(const std::string& Text) const {
+    for (int I = 0; I < Main->Announcements->Count(); ++I)
+      if (Main->Announcements->Line(I).find(Text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(CrashRestartTest, TheRaceOfACrashedRunSurvivesARestoreAndTheNextStarts) {
+  const auto Feed = SebringLines();
+  ASSERT_GE(Feed.size(), 6000u);
+  // The first run stores the race's first part from the feed, then crashes.
+  {
+    TFeedServer Server;
+    Serve(Server, std::vector<std::string>(Feed.begin(), Feed.begin() + 4000), 200, 1);
+    Seed("", std::to_string(Server.Port()));
+    Start();
+    ASSERT_TRUE(WaitDecoded(Server, 4000));
+    Crash();
+    Server.Stop();
+  }
+  const int64_t FirstPart = Rows(PathOf("Databases/korvane.abs"));
+  ASSERT_GT(FirstPart, 100);
+
+  // The second start keeps it as "lastdatabase.abs"; the user restores it,
+  // and the race goes on into it. A few records came before the restore.
+  Seed("");
+  Start({"-offline"});
+  EXPECT_EQ(Rows(PathOf("Databases/lastdatabase.abs")), FirstPart);
+  Pump(std::vector<std::string>(Feed.begin(), Feed.begin() + 200));
+  Prompts.Expect(TPromptAnswer::OpenFile(PathOf("Databases/lastdatabase.abs")));
+  Action("mnuRestoreSession")->trigger();
+  ASSERT_EQ(SessionDatabase->FileName(), PathOf("Databases/lastdatabase.abs"));
+  Pump(std::vector<std::string>(Feed.begin() + 4000, Feed.begin() + 6000));
+  const int64_t Restored = Rows(PathOf("Databases/lastdatabase.abs"));
+  EXPECT_GT(Restored, FirstPart);
+  const int64_t Small = Rows(PathOf("Databases/korvane.abs"));
+  ASSERT_GT(Small, 0);
+  Crash();
+
+  // The third start: the restored race is kept under a name of its own and
+  // said; the small file of the second run is the new "lastdatabase.abs".
+  Seed("");
+  Start({"-offline"});
+  const std::vector<std::string> Files = Kept();
+  ASSERT_EQ(Files.size(), 2u) << "the restored race was removed";
+  EXPECT_EQ(Files[1], "lastdatabase.abs");
+  EXPECT_EQ(Files[0].rfind("lastdatabase 2", 0), 0u) << Files[0];
+  EXPECT_EQ(Rows(PathOf("Databases/" + Files[0])), Restored);
+  EXPECT_EQ(Rows(PathOf("Databases/lastdatabase.abs")), Small);
+  EXPECT_TRUE(Announced("kept in " + PathOf("Databases/" + Files[0])));
+  CloseQuietly();
+  Main.reset();
+  CloseSessionDatabase();
+
+  // A fourth start after a run that stored nothing keeps both.
+  Seed("");
+  Start({"-offline"});
+  EXPECT_EQ(Kept(), Files);
+  EXPECT_EQ(Rows(PathOf("Databases/" + Files[0])), Restored);
+  EXPECT_EQ(Rows(PathOf("Databases/lastdatabase.abs")), Small);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "QtTestApp.h"
 
 #include "model/ColorSettings.h"
+#include "platform/db/SmallDisk.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/ScriptedPrompts.h"
 
@@ -376,6 +377,38 @@ TEST_F(FeedConnectionTest, UnusableAnswersNeverCrashTheFeed) {
     Conn->ConnectMenuClick();
     EXPECT_EQ(Conn->FeedInputThread(), nullptr);
   }
+}
+
+// The server typed at "Connect V&&K" on a full disk: the feed connects to
+// it, the settings file keeps what it held, and the user is told in the
+// announcements that the address is not saved, and why.
+TEST_F(FeedConnectionTest, AnAddressThatCannotBeSavedIsSaid) {
+  TSmallDisk Disk(1 << 20);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  Base = Disk.Path() + "korvane";
+  Config.SettingsBase = Base;
+  TFeedServer Server;
+  Server.AddLine(Line1);
+  Server.AddStallUntilClosed();
+  Server.Start();
+  const std::string Port = std::to_string(Server.Port());
+  WriteSettings("localhost", "1");
+  const std::string Before = ReadFile(Base + ".ini");
+  Disk.Fill();
+  Prompts.Answers = {"127.0.0.1", Port};
+  auto Conn = MakeConnection();
+  Conn->SetConnectChecked(true);
+  Conn->ConnectToTimingScoring(true);
+  ASSERT_TRUE(PumpUntil([&] { return BufferText() == Line1; }, 60000));
+  EXPECT_EQ(ReadFile(Base + ".ini"), Before);
+  int Said = 0;
+  for (const std::string& A : Main.Announcements())
+    Said += A.rfind("ERROR: The feed server 127.0.0.1:" + Port + " is used but not saved: " + Base +
+                        ".ini cannot be written (",
+                    0) == 0;
+  EXPECT_EQ(Said, 1);
+  Conn->ConnectMenuClick();
+  Disk.FreeUp();
 }
 
 // While unchecking waits for the thread to end, the thread's hand-off to the

@@ -536,6 +536,82 @@ TEST_F(InputThreadTest, OverlongLineIsDroppedUpToItsLineEnd) {
   }
 }
 
+// A port that is no port number is kept as typed, and the user is told
+// once, whatever the passes of the thread, why the feed is not connected.
+TEST_F(InputThreadTest, APortThatIsNoPortIsSaidOnce) {
+  for (const char* Port : {"70000", "0", "abc", "-1"}) {
+    SCOPED_TRACE(Port);
+    Session.Announcements.clear();
+    Settings.PrimaryPort = Port;
+    auto Thread = std::make_unique<TInputThread>(Settings, Shared, &Session);
+    Thread->Resume();
+    PumpFor(300);  // several passes of the thread's loop
+    Thread->Stop();
+    ASSERT_EQ(Session.Announcements.size(), 1u);
+    EXPECT_EQ(Session.Announcements[0], std::string("The record feed is not connected: the port \"") + Port +
+                                            "\" of 127.0.0.1 is no port number (1 to 65535). Please enter the "
+                                            "feed's port in Setup.");
+    EXPECT_EQ(Thread->SocketPort(), Port);
+  }
+}
+
+// A peer that sends far faster than the feed is decoded: what waits to be
+// decoded stays within its bound (the peer is held back), the user is told
+// when the program falls behind and when it has caught up, and once the
+// decoder takes the backlog every byte arrives, in order, once.
+TEST_F(InputThreadTest, BacklogIsBoundedAndAFastPeerLosesNothing) {
+  std::vector<std::string> Lines;
+  std::string Sent;
+  for (int I = 0; Sent.size() < (24u << 20); ++I) {
+    Lines.push_back("$F," + std::to_string(I) + ",\"00:00:00\",\"07:59:36\",\"00:59:59\",\"" + std::string(60, 'x') +
+                    "\"\r\n");
+    Sent += Lines.back();
+  }
+  Settings.MaxBacklog = 512u << 10;
+  Settings.Idletimeout = 1;  // a held-back peer is not a silent one
+  TFeedServer Server;
+  Server.AddLines(Lines);
+  Server.SetPace(100000, 0);
+  Server.Start();
+  auto Thread = MakeThread(Server.Port());
+  Thread->Resume();
+  // Nothing is decoded: the backlog reaches its bound and stays there.
+  const auto Announced = [&](const std::string& Text) {
+    // Announced on this (the main) thread.
+    for (const auto& A : Session.Announcements)
+      if (A.find(Text) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return Announced("comes faster than it is decoded"); }, 30000));
+  PumpFor(1500);
+  size_t Largest = 0;
+  {
+    std::lock_guard<std::recursive_mutex> L(BufferLock);
+    Largest = Buffer.size();
+  }
+  EXPECT_GE(Largest, Settings.MaxBacklog);
+  EXPECT_LE(Largest, Settings.MaxBacklog + TInputThread::kReadChunk);
+  EXPECT_LT(Server.LinesSent(), Lines.size());
+  EXPECT_EQ(Server.Connections(), 1);  // held back, not closed for silence
+  // The decoder takes the backlog in pieces: the rest follows.
+  std::string Received;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::lock_guard<std::recursive_mutex> L(BufferLock);
+        Largest = std::max(Largest, Buffer.size());
+        Received += Buffer.substr(0, 64u << 10);
+        Buffer.erase(0, 64u << 10);
+        return Received.size() == Sent.size();
+      },
+      60000));
+  Thread->Stop();
+  EXPECT_LE(Largest, Settings.MaxBacklog + TInputThread::kReadChunk);
+  EXPECT_TRUE(Received == Sent) << Received.size() << " of " << Sent.size() << " bytes";
+  EXPECT_TRUE(SplitLog(ReadFile(IntersessionLog())).FeedBytes == Sent);
+  EXPECT_TRUE(Announced("The record feed is decoded as it comes again"));
+  EXPECT_EQ(Server.Connections(), 1);
+}
+
 // Lines the replay log lost on a full disk are announced once, when the log
 // has noted them.
 TEST_F(InputThreadTest, LinesTheLogLostAreAnnouncedOnceNoted) {

@@ -295,6 +295,21 @@ TEST_F(MainCoreTest, ABurstOfRecordsRefreshesTheCrossingWindowsOnceAndLeavesTheS
   }
 }
 
+// A backlog of 8 MB decoded: the memory the feed buffer took goes back.
+TEST_F(MainCoreTest, TheFeedBuffersMemoryGoesBackAfterABacklog) {
+  std::string Backlog;
+  while (Backlog.size() < (8u << 20)) Backlog += "1|Stats=" + std::string(64u << 10, 's') + "\n";
+  Feed(Backlog);
+  for (int Drain = 0; Drain < 1000; ++Drain) {
+    Main.ProcessInString(1000000);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (FeedBuffer.size() < 5) break;
+  }
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  EXPECT_LT(FeedBuffer.size(), 5u);
+  EXPECT_LE(FeedBuffer.capacity(), 1u << 20);
+}
+
 TEST_F(MainCoreTest, BusyFlagKeepsASecondDrainOut) {
   Feed("1\n1\n1\n");
   ASSERT_TRUE(Main.TryBeginProcessing());
@@ -733,10 +748,15 @@ int CountHaving(const std::deque<std::string>& Lines, const std::string& Text) {
   return N;
 }
 
+void CountRow(void* Rows, int, const char*, const char*, sqlite3_int64) { ++*static_cast<int*>(Rows); }
+
 // A drain whose commit fails (the commit refused, or a full disk) keeps its
-// rows: the drains while it fails and the first one after keep and then
-// store every row, in order, under the ids they had; the failure is
-// announced once, and so is the commit that stores the kept rows.
+// rows: the drains while it fails and the first try after the store is
+// back keep and then store every row, in order, under the ids they had; the
+// failure is announced once, and so is the commit that stores the kept
+// rows. While it fails, the kept rows are written again once per try (every
+// StoreRetryMs), not with every drain: a drain between the tries writes its
+// own rows only, so the pump keeps up with the feed.
 TEST_F(MainCoreTest, RowsOfAFailedCommitAreKeptUntilTheyAreStored) {
   struct Case {
     const char* Name;
@@ -756,6 +776,11 @@ TEST_F(MainCoreTest, RowsOfAFailedCommitAreKeptUntilTheyAreStored) {
     const std::string File = SessionDatabase->FileName();
     TfrmMain Live{&Decoder};
     Live.Hooks.UpdateOverallOrder = [](bool) {};
+    int64_t Clock = 1000;
+    Live.StoreClockMs = [&] { return Clock; };
+    ASSERT_EQ(Live.StoreRetryMs, 5000);
+    int Inserted = 0;
+    sqlite3_update_hook(SessionDatabase->Handle(), CountRow, &Inserted);
     bool Refuse = true;
     auto Fail = [&] {
       if (C.FullDisk)
@@ -769,24 +794,45 @@ TEST_F(MainCoreTest, RowsOfAFailedCommitAreKeptUntilTheyAreStored) {
       else
         Refuse = false;
     };
+    // The rows each drain writes, the kept ones written again included.
+    auto Drain = [&](const std::string& Records) {
+      Inserted = 0;
+      Feed(Records);
+      Live.ProcessInString();
+      return Inserted;
+    };
     Fail();
-    Feed("1|Row=1\n1|Row=2\n");
-    Live.ProcessInString();
-    Feed("1|Row=3\n");
-    Live.ProcessInString();
+    EXPECT_EQ(Drain("1|Row=1\n1|Row=2\n"), 2);
     EXPECT_EQ(CountHaving(Live.Announcements(), "could not be written"), 1);
+    // The first drain after the failure writes the kept rows again with its
+    // own; the next ones, until the try is due, their own only.
+    EXPECT_EQ(Drain("1|Row=3\n"), 3);
+    for (int Row = 4; Row <= 8; ++Row) {
+      Clock += 900;
+      EXPECT_EQ(Drain("1|Row=" + std::to_string(Row) + "\n"), 1) << "row " << Row;
+    }
+    // The try at 5 s fails (the store still fails): the next drain writes
+    // everything again once, and holds it.
+    Clock += 1000;
+    EXPECT_EQ(Drain("1|Row=9\n"), 1);
+    EXPECT_EQ(Drain("1|Row=10\n"), 10);
+    EXPECT_EQ(Drain("1|Row=11\n"), 1);
     EXPECT_TRUE(LapRows(File).empty());
+    EXPECT_EQ(CountHaving(Live.Announcements(), "could not be written"), 1);
     Heal();
-    Feed("1|Row=4\n");
-    Live.ProcessInString();
-    EXPECT_EQ(LapRows(File), (std::vector<std::string>{"1:1", "2:2", "3:3", "4:4"}));
+    Clock += 5000;
+    EXPECT_EQ(Drain("1|Row=12\n"), 1);
+    std::vector<std::string> All;
+    for (int Row = 1; Row <= 12; ++Row) All.push_back(std::to_string(Row) + ":" + std::to_string(Row));
+    EXPECT_EQ(LapRows(File), All);
     EXPECT_EQ(CountHaving(Live.Announcements(), "could not be written"), 1);
     EXPECT_EQ(CountHaving(Live.Announcements(), "is written again"), 1);
     EXPECT_EQ(SessionDatabase->TransactionDepth(), 0);
-    Feed("1|Row=5\n");
-    Live.ProcessInString();
-    EXPECT_EQ(LapRows(File).size(), 5u);
+    // Stored again: every drain commits its own rows.
+    EXPECT_EQ(Drain("1|Row=13\n"), 1);
+    EXPECT_EQ(LapRows(File).size(), 13u);
     EXPECT_EQ(Live.Announcements().size(), 2u);
+    sqlite3_update_hook(SessionDatabase->Handle(), nullptr, nullptr);
     CloseSessionDatabase();
   }
 }

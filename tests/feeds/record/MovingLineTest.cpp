@@ -119,6 +119,39 @@ TEST_F(MovingLineTest, EveryCrossingMovingTheControlLineEndsWithTheModelOfTheFix
   EXPECT_EQ(found.size(), expected.size());
 }
 
+// A control line that moves with every crossing writes its first resets
+// to the diagnostic log, then a line at each power of ten of their count:
+// the log grows with the logarithm of the moves, not with the feed.
+TEST_F(MovingLineTest, TheDiagnosticLogOfAMovingLineIsBounded) {
+  ResetDecoderModel();
+  TRMON feed;
+  feed.CreateFilters(std::string());
+  debugLines.clear();
+  const TLogDecodeResult result = DecodeLogText(feed, MovingLineFeed(10, 11, 3000, false), 64 * 1024);
+  ASSERT_GE(result.Records, 3000);
+  int Resets = 0, Counted = 0, Further = 0;
+  for (const std::string& line : debugLines) {
+    if (line.rfind("SortTrack = getLineCrossing, SFT Reset @", 0) == 0) ++Resets;
+    if (line.rfind("SortTrack = getLineCrossing, SFT Reset 100 times @", 0) == 0 ||
+        line.rfind("SortTrack = getLineCrossing, SFT Reset 1000 times @", 0) == 0)
+      ++Counted;
+    if (line == "SortTrack = getLineCrossing, SFT keeps moving: its further resets are counted, not written") ++Further;
+  }
+  EXPECT_EQ(Resets, 10);
+  EXPECT_EQ(Further, 1);
+  EXPECT_EQ(Counted, 2);
+  EXPECT_LE(debugLines.size(), 40u);
+  // A new decoder writes its own first resets again.
+  ResetDecoderModel();
+  TRMON again;
+  again.CreateFilters(std::string());
+  debugLines.clear();
+  DecodeLogText(again, MovingLineFeed(10, 11, 20, false), 64 * 1024);
+  Resets = 0;
+  for (const std::string& line : debugLines) Resets += line.rfind("SortTrack = getLineCrossing, SFT Reset @", 0) == 0;
+  EXPECT_GT(Resets, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -88,6 +88,12 @@ TEST_F(DataFolderSetupTest, DataFolderFollowsTheProgramsPlace) {
     EXPECT_EQ(R.SettingsBase, C.Data + "korvane") << C.Exe;
     EXPECT_TRUE(std::filesystem::is_directory(C.Data)) << C.Exe;
     EXPECT_FALSE(std::filesystem::exists(C.Data + "testfile.tmp"));
+    // A folder that cannot be written is said (the main window announces it).
+    if (C.Exe.rfind(ReadOnly, 0) == 0)
+      EXPECT_EQ(R.Notice, "The program's folder " + ReadOnly + "/ cannot be written: the data files are kept in " + App +
+                              ", with new settings");
+    else
+      EXPECT_EQ(R.Notice, "") << C.Exe;
     const std::vector<std::string> Told = Prompts.Messages();
     if (C.Told) {
       ASSERT_EQ(Told.size(), 1u) << C.Exe;

@@ -15,6 +15,9 @@
 #include "platform/ui/FormState.h"
 #include "windows/supplier/AKSWindow.h"
 
+#include <QTextBlock>
+#include <QTcpSocket>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -350,6 +353,37 @@ TEST_F(AKSWindowTest, RelayPortInUseIsShownAndUnchecked) {
   EXPECT_FALSE(Window->ckAKSRelayServer->isChecked());
   ASSERT_EQ(Prompts.Messages().size(), 1u);
   EXPECT_EQ(Prompts.Messages()[0], kAKSRelayPortInUse);
+}
+
+// A relay peer closed for not reading is said in the window's log, and the
+// log follows its newest line however far up it was scrolled.
+TEST_F(AKSWindowTest, AClosedRelayPeerIsSaidAndTheLogFollowsItsNewestLine) {
+  IniFile Empty(SettingsPath());
+  Window->FormCreate(Empty);
+  Show(*Window, 900, 600);
+  for (int I = 0; I < 300; ++I) Window->mmoResults->appendPlainText("line " + QString::number(I));
+  QScrollBar* Bar = Window->mmoResults->verticalScrollBar();
+  ASSERT_GT(Bar->maximum(), 0);
+  Bar->setValue(0);
+  quint16 Free = 0;
+  {
+    QTcpServer Probe;
+    ASSERT_TRUE(Probe.listen(QHostAddress::LocalHost, 0));
+    Free = Probe.serverPort();
+  }
+  Window->edtAKSRelayServerPort->setText(QString::number(Free));
+  Window->ckAKSRelayServer->click();
+  ASSERT_TRUE(Relay->Listening());
+  QTcpSocket Peer;
+  Peer.connectToHost(QHostAddress::LocalHost, Relay->ServerPort());
+  ASSERT_TRUE(Until([&] { return Peer.state() == QAbstractSocket::ConnectedState && Relay->PeerCount() == 1; }));
+  Relay->SendCap = 1000;
+  Relay->Forward(std::string(4096, 'x'));
+  ASSERT_TRUE(Until([&] { return Relay->PeerCount() == 0; }));
+  const QString Last = Window->mmoResults->document()->lastBlock().text();
+  EXPECT_TRUE(Last.startsWith("Relay closed 127.0.0.1:")) << Last.toStdString();
+  EXPECT_TRUE(Last.endsWith(" bytes not taken")) << Last.toStdString();
+  EXPECT_EQ(Bar->value(), Bar->maximum());
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ void WireTrackMapCore(IWindowHost& Host) {
     TRegistry Registry;
     Registry.WriteString(VersionsKey(Core.AppTitle) + "\\Application", "MapPath", Folder);
     if (!Registry.Save())
-      Prompts.ShowMessage("The maps folder \"" + Folder + "\" could not be saved in the registry.",
+      Prompts.ShowMessage("The maps folder \"" + Folder + "\" could not be saved in the registry: " +
+                              Registry.LastError(),
                           TMessageKind::Error);
   };
   MapFileHooks.SaveMapSettings = [&Host, &Prompts](const std::string& FileName, const std::string& Folder) {
