@@ -668,10 +668,12 @@ bool TChartView::Paint(QPaintDevice& Device, const QRect& Target) {
   return true;
 }
 
-bool TChartView::Print(QPrinter& Printer) {
+bool TChartView::Print(QPrinter& Printer, const std::string& Title) {
   // Without a printer Qt prints to a PDF; with no file named its engine
   // would start, fail and stay active, refusing every later job.
   if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) return false;
+  // The document carries this chart's title, not the last job's.
+  Printer.setDocName(QString::fromStdString(Title));
   const QRect Page = Printer.pageLayout().paintRectPixels(Printer.resolution()).translated(
       -Printer.pageLayout().paintRectPixels(Printer.resolution()).topLeft());
   const int L = Page.width() * FModel.MarginLeft / 100, R = Page.width() * FModel.MarginRight / 100;

@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -76,10 +77,10 @@ class TChartView : public QWidget {
   // Paints the chart into Target of a device (printers, pictures): markers
   // as paths. False when no painter could be opened on the device.
   bool Paint(QPaintDevice& Device, const QRect& Target);
-  // Prints onto the printer's page inside the model's margins.
-  // False when the printer cannot start the job (it is left ready for
-  // the next one).
-  bool Print(QPrinter& Printer);
+  // Prints onto the printer's page inside the model's margins, the
+  // document titled Title. False when the printer cannot start the job
+  // (it is left ready for the next one).
+  bool Print(QPrinter& Printer, const std::string& Title = {});
 
   // The hint text shown over the chart ("" none).
   void SetHint(const QString& Text);

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 TPrintMargins PrintMargins;
 
@@ -67,7 +69,7 @@ bool TPrinterJob::BeginDoc(const std::string& Title) {
   if (FPainter.begin(&FPrinter)) return true;
   // An engine left active by the failed start is ended, so the printer
   // takes the next job and its settings can change again.
-  if (FPrinter.printerState() == QPrinter::Active && FPrinter.paintEngine()) FPrinter.paintEngine()->end();
+  RestartPrinter(FPrinter);
   FFailure = Pdf ? "the file " + File + " cannot be written"
                  : "the printer " + FPrinter.printerName().toStdString() + " cannot start the job";
   return false;
@@ -78,8 +80,9 @@ bool TPrinterJob::NewPage() {
 }
 bool TPrinterJob::EndDoc() {
   if (!FPainter.isActive()) return false;
-  if (FPainter.end()) return true;
-  FFailure = "the printer did not take the whole job";
+  FFailure = FPainter.end() ? PrintedOutputFailure(FPrinter) : "the printer did not take the whole job";
+  if (FFailure.empty()) return true;
+  RestartPrinter(FPrinter);
   return false;
 }
 bool TPrinterJob::Abort() {
@@ -132,14 +135,65 @@ bool TImagePrintJob::NewPage() {
 bool TImagePrintJob::EndDoc() { return FPainter.isActive() ? FPainter.end() : false; }
 QPaintDevice* TImagePrintJob::Device() { return FImages.empty() ? nullptr : &FImages.back(); }
 
-std::string PrintFailedText(const TPrintJob& Job) {
-  const std::string Why = Job.Failure().empty() ? std::string("the printer could not print it") : Job.Failure();
-  return "Not printed: " + (Job.Title().empty() ? std::string("the job") : Job.Title()) + ": " + Why + ".";
+std::string NotPrintedText(const std::string& Title, const std::string& Why) {
+  return "Not printed: " + (Title.empty() ? std::string("the job") : Title) + ": " +
+         (Why.empty() ? std::string("the printer could not print it") : Why) + ".";
 }
 
-std::string ChartNotPrintedText(const std::string& Title) {
-  return "Not printed: " + (Title.empty() ? std::string("the chart") : Title) +
-         ": the printer could not start it (no printer, or a PDF file that cannot be written).";
+std::string PrintFailedText(const TPrintJob& Job) { return NotPrintedText(Job.Title(), Job.Failure()); }
+
+std::string PdfFileFailure(const std::string& File) {
+  const std::string Cut = "the file " + File + " was not written whole";
+  std::error_code Error;
+  const auto Size = std::filesystem::file_size(File, Error);
+  // A document holds its head, a page and its cross-reference table:
+  // anything near empty was cut.
+  constexpr std::uintmax_t kSmallest = 64;
+  std::string Head, Tail;
+  if (!Error && Size >= kSmallest) {
+    std::ifstream In(File, std::ios::binary);
+    Head.resize(5);
+    In.read(Head.data(), 5);
+    Tail.resize(std::min<std::uintmax_t>(Size, 1024));
+    In.seekg(-static_cast<std::streamoff>(Tail.size()), std::ios::end);
+    In.read(Tail.data(), static_cast<std::streamsize>(Tail.size()));
+    if (!In) Tail.clear();
+  }
+  if (!Error && Head == "%PDF-" && Tail.find("startxref") != std::string::npos &&
+      Tail.find("%%EOF") != std::string::npos)
+    return {};
+  const std::filesystem::path Folder = std::filesystem::path(File).parent_path();
+  const auto Space = std::filesystem::space(Folder.empty() ? std::filesystem::path(".") : Folder, Error);
+  if (!Error && Space.available == 0) return Cut + " (its disk is full)";
+  return Cut;
+}
+
+std::string PrintedOutputFailure(const QPrinter& Printer) {
+  // A printer's own spooler tells nothing back to Qt: what it took counts.
+  if (Printer.outputFormat() != QPrinter::PdfFormat) return {};
+  return PdfFileFailure(Printer.outputFileName().toStdString());
+}
+
+void RestartPrinter(QPrinter& Printer) {
+  if (Printer.printerState() == QPrinter::Active && Printer.paintEngine()) Printer.paintEngine()->end();
+  if (Printer.outputFormat() != QPrinter::PdfFormat) return;
+  // A new engine: the one that met the failed writes keeps its stream's
+  // error and would write every later job empty. A change of the PDF
+  // version is what makes Qt build one, the printer's settings (file,
+  // page, copies, title) going over to it.
+  const QPagedPaintDevice::PdfVersion Version = Printer.pdfVersion();
+  Printer.setPdfVersion(Version == QPagedPaintDevice::PdfVersion_1_4 ? QPagedPaintDevice::PdfVersion_1_6
+                                                                     : QPagedPaintDevice::PdfVersion_1_4);
+  Printer.setPdfVersion(Version);
+}
+
+std::string ChartPrintedText(QPrinter& Printer, bool Started, const std::string& Title) {
+  const std::string Why =
+      Started ? PrintedOutputFailure(Printer)
+              : std::string("the printer could not start it (no printer, or a PDF file that cannot be written)");
+  if (Why.empty()) return {};
+  RestartPrinter(Printer);
+  return NotPrintedText(Title.empty() ? std::string("the chart") : Title, Why);
 }
 
 QPrinter& CurrentPrinter() {

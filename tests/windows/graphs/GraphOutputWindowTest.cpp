@@ -27,6 +27,7 @@
 #include "platform/chartview/ChartView.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/WidgetFixture.h"
 #include "windows/graphs/GraphWindow.h"
@@ -259,13 +260,27 @@ TEST_F(GraphOutputWindowTest, PrintFromTheMenuAfterThePrintDialog) {
   ASSERT_EQ(Prompts.Messages().size(), 1u);
   EXPECT_EQ(Prompts.Messages()[0].rfind("Not printed: " + W.windowTitle().toStdString() + ": ", 0), 0u)
       << Prompts.Messages()[0];
+  // A device that takes no byte: the chart is not printed, and says so.
+  Printer.setOutputFileName("/dev/full");
+  Prompts.Expect(TPromptAnswer::Print());
+  W.Item("mnuPrint")->trigger();
+  ASSERT_EQ(Prompts.Messages().size(), 2u);
+  EXPECT_EQ(Prompts.Messages()[1],
+            "Not printed: " + W.windowTitle().toStdString() + ": the file /dev/full was not written whole.");
+  // The next print writes a whole file, titled as this window.
+  Printer.setDocName("An earlier job");
   Printer.setOutputFileName(QString::fromStdString(PathOf("menu.pdf")));
   Prompts.Expect(TPromptAnswer::Print());
   W.Item("mnuPrint")->trigger();
-  EXPECT_EQ(Prompts.Messages().size(), 1u);
-  QFile Pdf(QString::fromStdString(PathOf("menu.pdf")));
-  ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(Pdf.read(4) == "%PDF");
+  EXPECT_EQ(Prompts.Messages().size(), 2u);
+  EXPECT_EQ(PdfFileFailure(PathOf("menu.pdf")), "");
+  if (HavePdfTools()) {
+    const std::string Info = CommandOutput("pdfinfo " + QuotedPath(PathOf("menu.pdf")));
+    const size_t At = Info.find("Title:");
+    ASSERT_NE(At, std::string::npos) << Info;
+    const std::string Line = Info.substr(At + 6, Info.find('\n', At) - At - 6);
+    EXPECT_EQ(Line.substr(Line.find_first_not_of(' ')), W.windowTitle().toStdString());
+  }
   Printer.setOutputFileName(QString());
   Printer.setOutputFormat(QPrinter::NativeFormat);
 }

@@ -21,6 +21,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/platform/db/SmallDisk.h"
 #include "tests/support/PdfText.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/quickprint/QuickPrintWindow.h"
@@ -314,8 +315,8 @@ TEST_F(QuickPrintTest, AJobThatCannotStartIsNotCountedAndSaysWhy) {
   Print(D);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "0 Reports Printed.\nNot printed: Best Lap Times [F4]: the file " + Bad +
-                               " cannot be written\nNot printed: All Lap Times Per Driver [F3]: the file " +
-                               PathOf("plain-file/QuickPrint-2.pdf") + " cannot be written");
+                               " cannot be written.\nNot printed: All Lap Times Per Driver [F3]: the file " +
+                               PathOf("plain-file/QuickPrint-2.pdf") + " cannot be written.");
   EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Warning);
   // The next quick print to a file that can be written prints.
   Prompts.Clear();
@@ -325,6 +326,43 @@ TEST_F(QuickPrintTest, AJobThatCannotStartIsNotCountedAndSaysWhy) {
   Print(D);
   EXPECT_EQ(Messages(), std::vector<std::string>{"1 Reports Printed.\nWritten: " + PathOf("QuickPrint.pdf")});
   EXPECT_TRUE(std::filesystem::exists(PathOf("QuickPrint.pdf")));
+}
+
+TEST_F(QuickPrintTest, JobsWhoseWritesFailAreNotCountedAndTheNextQuickPrintWritesWholeFiles) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  TSmallDisk Disk(1 << 20);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  StartWithStoredSebring();
+  TfrmQuickPrint& D = DialogOnThePrinter();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  // Room for a few kilobytes: the first file is cut, the second empty.
+  Disk.Fill(4000);
+  const std::string Bad = Disk.Path() + "QuickPrint.pdf";
+  Printer.setOutputFileName(QString::fromStdString(Bad));
+  Action(mnu::QuickPrint)->trigger();
+  CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
+  Print(D);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "0 Reports Printed.\nNot printed: Best Lap Times [F4]: the file " + Bad +
+                               " was not written whole (its disk is full).\nNot printed: All Lap Times Per Driver "
+                               "[F3]: the file " + Disk.Path() + "QuickPrint-2.pdf was not written whole (its disk is full).");
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Warning);
+  // The next quick print, to a disk with room, writes whole files.
+  Prompts.Clear();
+  const std::string Good = PathOf("QuickPrint.pdf");
+  Printer.setOutputFileName(QString::fromStdString(Good));
+  Action(mnu::QuickPrint)->trigger();
+  CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
+  Print(D);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"2 Reports Printed.\nWritten: " + Good + "\nWritten: " +
+                                                 PathOf("QuickPrint-2.pdf")});
+  for (const std::string& F : {Good, PathOf("QuickPrint-2.pdf")}) {
+    EXPECT_EQ(PdfFileFailure(F), "") << F;
+    EXPECT_GE(PdfPages(F), 1) << F;
+  }
+  EXPECT_NE(PdfText(Good).find(WindowTitle("TF4")), std::string::npos);
+  EXPECT_NE(PdfText(PathOf("QuickPrint-2.pdf")).find(WindowTitle("TF3")), std::string::npos);
 }
 
 TEST_F(QuickPrintTest, CancelAbortsTheJobInProgressAndTheLaterItemsStillPrint) {
@@ -352,7 +390,7 @@ TEST_F(QuickPrintTest, CancelAbortsTheJobInProgressAndTheLaterItemsStillPrint) {
   EXPECT_EQ(Jobs[1]->Title().rfind("TF2 ", 0), 0u);
   // The cancelled job's report is not counted: the message says so.
   EXPECT_EQ(Messages(),
-            std::vector<std::string>{"2 Reports Printed.\nNot printed: Best Lap Times [F4]: the job was cancelled"});
+            std::vector<std::string>{"2 Reports Printed.\nNot printed: Best Lap Times [F4]: the job was cancelled."});
   EXPECT_FALSE(D.isVisible());
 }
 
