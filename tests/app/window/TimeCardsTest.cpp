@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -410,6 +411,57 @@ TEST_F(TimeCardsTest, TheTwoCarViewInsideLapOneShowsBothCarsFirstLap) {
   std::set<std::pair<std::string, int32_t>> Shown;
   for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
   EXPECT_EQ(Shown, (std::set<std::pair<std::string, int32_t>>{{A, 1}, {B, 1}}));
+}
+
+TEST_F(TimeCardsTest, TheTwoCarViewAtAndAfterTheLastLapShowsTheLapsBetweenTheCarsLastLaps) {
+  Seed("");
+  Start({"-offline"});
+  const std::vector<std::string> Numbers = DecodeSimRace();
+  const std::string A = Numbers.at(0), B = Numbers.at(1);
+  // Each car's completed laps: (elapsed time, lap), and the end of its last.
+  std::map<std::string, std::vector<std::pair<int64_t, int32_t>>> Laps;
+  std::map<std::string, int64_t> Last;
+  bool InProgress = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const std::string& Car : {A, B}) {
+      const TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(FindCompetitor(Car))];
+      ASSERT_GE(C.Laps, 3) << Car;
+      for (int32_t J = 1; J <= C.Laps; ++J) Laps[Car].push_back({C.LapTimes[J].ElapsedTime, C.LapTimes[J].Lap});
+      Last[Car] = C.LapTimes[C.Laps].ElapsedTime;
+      ASSERT_GT(Last[Car], 0) << Car;
+      // The decoded race holds the entry of a lap begun after the line.
+      InProgress = InProgress || static_cast<int32_t>(C.LapTimes.size()) > C.Laps + 1;
+    }
+  }
+  ASSERT_TRUE(InProgress) << "no car has a lap in progress: the case is not met";
+  const int64_t From = std::min(Last[A], Last[B]), To = std::max(Last[A], Last[B]);
+  std::set<std::pair<std::string, int32_t>> Expected;
+  for (const auto& [Car, List] : Laps)
+    for (const auto& [Elapsed, Lap] : List)
+      if (Elapsed >= From && Elapsed <= To) Expected.insert({Car, Lap});
+  ASSERT_FALSE(Expected.empty());
+  const auto Clock = [](int64_t Ms) {
+    char T[32];
+    const int64_t S = Ms / 1000;
+    std::snprintf(T, sizeof T, "%d:%02d.%03d", static_cast<int>(S / 60), static_cast<int>(S % 60),
+                  static_cast<int>(Ms % 1000));
+    return std::string(T);
+  };
+  // Before the first lap, at the later car's last lap and after the finish:
+  // each car's last lap bounds the view.
+  for (const std::string& Target : {std::string("0:00"), Clock(To), Clock(To + 45 * 60 * 1000)}) {
+    SCOPED_TRACE(Target);
+    Prompts.Clear();
+    Prompts.Expect(TPromptAnswer::Query(A + "," + B + "," + Target));
+    Action("mnuCompare2Laps")->trigger();
+    ASSERT_EQ(Cards().size(), 1u);
+    DbTable& T = *Card(0).Core.Table();
+    ASSERT_TRUE(T.Filtered());
+    std::set<std::pair<std::string, int32_t>> Shown;
+    for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
+    EXPECT_EQ(Shown, Expected);
+  }
 }
 
 TEST_F(TimeCardsTest, SummaryRowsLeaveASectionNoCarHasATimeInEmpty) {
