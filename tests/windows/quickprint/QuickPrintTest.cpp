@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "generated/MenuNames.h"
@@ -177,6 +178,31 @@ TEST_F(QuickPrintTest, QuickPrintShowsTheDialogWithEveryBoxChecked) {
   const IniFile Ini(PathOf("korvane.ini"));
   EXPECT_FALSE(Ini.ReadBool("QuickPrint", "cbxPrintF3", true));
   EXPECT_TRUE(Ini.ReadBool("QuickPrint", "cbxPrintGroup", false));
+}
+
+TEST_F(QuickPrintTest, TheDialogOpensCentredOnTheMainWindowAndSetupAsksForThePrinter) {
+  StartWithStoredSebring();
+  TfrmQuickPrint& D = Dialog();
+  for (const QPoint At : {QPoint(40, 30), QPoint(220, 160)}) {
+    Main->move(At);
+    QApplication::processEvents();
+    Action(mnu::QuickPrint)->trigger();
+    ASSERT_TRUE(D.isVisible());
+    const QPoint Off = D.frameGeometry().center() - Main->frameGeometry().center();
+    EXPECT_LE(Off.manhattanLength(), 2) << At.x() << "," << At.y();
+    D.btnCancel->click();
+  }
+  // "&Setup" runs the printer setup on the program's printer and leaves
+  // the dialog open; nothing prints.
+  Action(mnu::QuickPrint)->trigger();
+  Prompts.Clear();
+  Prompts.Expect(TPromptAnswer::Print());
+  D.btnSetup->click();
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_EQ(Prompts.Asked(TPromptKind::Print).size(), 1u);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_TRUE(D.isVisible());
+  EXPECT_TRUE(Jobs.empty());
 }
 
 TEST_F(QuickPrintTest, NothingCheckedPrintsNothingAndBadCopiesStopTheCommand) {
