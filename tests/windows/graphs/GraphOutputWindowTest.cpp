@@ -88,17 +88,17 @@ class GraphOutputWindowTest : public TWidgetTest {
   std::unique_ptr<TfrmGraphAnalysis> Window;
 };
 
-// Rows 1 to 4 (the laps' ends); row i holds each series' point number i.
+// A row per lap the series draw, each time beside its own lap.
 TEST_F(GraphOutputWindowTest, ClipboardAndCsvOfTheChartsSeries) {
   TfrmGraphAnalysis& W = NewOutputWindow();
   ASSERT_EQ(W.dbcLapTimes->Model().SeriesCount(), 2u);
   W.Item("mnuCopyDatatoClipboard")->trigger();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             "#\t\"12-Van Dam\"\t\"7\"\t\r"
-            "1\t80.50\t91.50\t\r"
-            "2\t80.75\t \t\r"
-            "3\t \t \t\r"
-            "4\t \t \t\r");
+            "1\t80.25\t \t\r"
+            "2\t80.50\t90.00\t\r"
+            "3\t80.75\t \t\r"
+            "4\t \t91.50\t\r");
   Prompts.Expect(TPromptAnswer::SaveFile(PathOf("laps.csv")));
   W.Item("mnuSaveCSV")->trigger();
   ASSERT_EQ(Prompts.Asked().size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(GraphOutputWindowTest, ClipboardAndCsvOfTheChartsSeries) {
   std::ifstream In(PathOf("laps.csv"), std::ios::binary);
   std::stringstream Bytes;
   Bytes << In.rdbuf();
-  EXPECT_EQ(Bytes.str(), "#,\"12-Van Dam\",\"7\",\r\n1,80.50,91.50,\r\n2,80.75, ,\r\n3, , ,\r\n4, , ,\r\n");
+  EXPECT_EQ(Bytes.str(), "#,\"12-Van Dam\",\"7\",\r\n1,80.25, ,\r\n2,80.50,90.00,\r\n3,80.75, ,\r\n4, ,91.50,\r\n");
 }
 
 TEST_F(GraphOutputWindowTest, LineWidthCommand) {
