@@ -17,7 +17,9 @@
 //   View.Refresh();
 //   View.OnClickSeries = [](int Series, int Point, const TChartMouse&) { ... };
 
+#include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -89,6 +91,16 @@ class TChartView : public QWidget {
   // The widget that takes the mouse (tests drive it).
   QWidget* PlotWidget() const;
 
+  // A text the plot shows, in the box the layout gave it (view
+  // coordinates): the legend's rows, the title and the sub-title.
+  struct TTextBox {
+    QRect Box;
+    QString Text;
+    QFont Font;
+  };
+  std::vector<TTextBox> LegendBoxes() const;
+  std::vector<TTextBox> TitleBoxes() const;
+
   std::function<void(const TChartMouse&)> OnClick;  // any left click, before the others
   std::function<void(TAxisSide Side, const TChartMouse&)> OnClickAxis;
   std::function<void(int Row, const TChartMouse&)> OnClickLegend;
@@ -106,6 +118,9 @@ class TChartView : public QWidget {
   TLabelRule OnThinLabels;
 
   struct TImpl;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void MousePress(QPoint Pos, Qt::MouseButton Button, Qt::KeyboardModifiers Mods);

@@ -285,6 +285,59 @@ TEST_F(GraphOutputWindowTest, PrintFromTheMenuAfterThePrintDialog) {
   Printer.setOutputFormat(QPrinter::NativeFormat);
 }
 
+TEST_F(GraphOutputWindowTest, AFullFieldsLegendAndTitlesKeepTheirTextsWhole) {
+  for (const int Cars : {60, 120}) {
+    SCOPED_TRACE(Cars);
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (int N = 1; N <= Cars; ++N) LiveCompetitors[size_t(FindCompetitor(std::to_string(N), -1, true))].Selected = true;
+    }
+    TfrmGraphAnalysis::THooks H;
+    H.Prompts = &Prompts;
+    H.DataFolder = [this] { return DataDir + "/"; };
+    H.Desktop = [] { return QRect(0, 0, 1280, 800); };
+    H.MainSettingsFile = [this] { return PathOf("Main.ini"); };
+    Window = std::make_unique<TfrmGraphAnalysis>(H);
+    TfrmGraphAnalysis& W = *Window;
+    W.Core().SetBuilder("BuildLapTimeAnalysis", [](TRefreshContext& C) {
+      C.Window->SweepToLineSeries();
+      C.Window->ForEachCar(C, [&](const TCompetitorInfo& Car) {
+        TChartSeries& S = C.Window->NextSeries(C, TSeriesKind::Line, Car);
+        S.Title = Car.Number;
+        for (double L : {1.0, 2.0, 3.0}) S.Add(L, 80 + L + std::atoi(Car.Number.c_str()) / 10.0);
+        C.Window->FinishSeries(C, S);
+      });
+      C.Window->Chart().SubTitle = {"12 Hours of Sebring", "Race"};
+    });
+    W.FormCreate(IniFile());
+    Show(W, 1000, 700);
+    W.RefreshChart("");
+    W.dbcLapTimes->ReplotNow();
+    const TChartView& V = *W.dbcLapTimes;
+    const std::vector<TChartView::TTextBox> Legend = V.LegendBoxes();
+    ASSERT_EQ(Legend.size(), size_t(Cars));
+    const QRect Inside = V.rect();
+    for (const TChartView::TTextBox& Row : Legend) {
+      const QFontMetrics M(Row.Font);
+      EXPECT_GE(Row.Box.height(), M.height()) << Row.Text.toStdString();
+      EXPECT_GE(Row.Box.width(), M.horizontalAdvance(Row.Text)) << Row.Text.toStdString();
+      EXPECT_TRUE(Inside.contains(Row.Box)) << Row.Text.toStdString();
+    }
+    const std::vector<TChartView::TTextBox> Titles = V.TitleBoxes();
+    ASSERT_EQ(Titles.size(), 2u);
+    for (const TChartView::TTextBox& T : Titles) {
+      const QRect Need = QFontMetrics(T.Font).boundingRect(QRect(), Qt::AlignCenter, T.Text);
+      EXPECT_GE(T.Box.height(), Need.height()) << T.Text.toStdString();
+      EXPECT_GE(T.Box.width(), Need.width()) << T.Text.toStdString();
+    }
+    // The plot keeps most of the window.
+    EXPECT_GT(V.PlotRect().width(), V.width() / 2);
+    EXPECT_GT(V.PlotRect().height(), V.height() / 2);
+    Window.reset();
+    ResetSessionModel();
+  }
+}
+
 TEST_F(GraphOutputWindowTest, ClicksOnAPointHighlightAndShiftClickRestores) {
   TfrmGraphAnalysis& W = NewOutputWindow();
   TChartView& V = *W.dbcLapTimes;
