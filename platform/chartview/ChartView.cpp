@@ -726,10 +726,41 @@ bool TChartView::Paint(QPaintDevice& Device, const QRect& Target) {
   F->Printing = true;
   Painter.setMode(QCPPainter::pmVectorized);
   Painter.setMode(QCPPainter::pmNoCaching);
+  // Laid out as the screen would lay out a chart of the page's size in
+  // inches, then drawn scaled to the device: the plot measures its texts
+  // in the screen's pixels, so laid out in a printer's pixels its titles,
+  // tick numbers and captions would be cut to boxes a fraction their size.
+  // Its fonts go in screen pixels for the while, so that the scale grows
+  // them with the boxes.
+  const int ScreenDpi = std::max(1, F->Plot->logicalDpiY());
+  const double Scale = std::max(1.0, Device.logicalDpiY() / double(ScreenDpi));
+  const int W = std::max(1, int(std::lround(Target.width() / Scale)));
+  const int H = std::max(1, int(std::lround(Target.height() / Scale)));
+  std::vector<std::function<void()>> Restore;
+  const auto InPixels = [&](QFont Font, const std::function<void(const QFont&)>& Set) {
+    if (Font.pointSizeF() <= 0) return;
+    Restore.push_back([Set, Font] { Set(Font); });
+    Font.setPixelSize(std::max(1, int(std::lround(Font.pointSizeF() * ScreenDpi / 72.0))));
+    Set(Font);
+  };
+  if (Scale > 1) {
+    for (QCPTextElement* T : {F->Title, F->SubTitle})
+      if (T) InPixels(T->font(), [T](const QFont& Fn) { T->setFont(Fn); });
+    for (QCPAxis* A : F->Plot->axisRect()->axes()) {
+      InPixels(A->labelFont(), [A](const QFont& Fn) { A->setLabelFont(Fn); });
+      InPixels(A->tickLabelFont(), [A](const QFont& Fn) { A->setTickLabelFont(Fn); });
+    }
+    QCPLegend* L = F->Plot->legend;
+    InPixels(L->font(), [L](const QFont& Fn) { L->setFont(Fn); });
+    for (int I = 0; I < L->itemCount(); ++I)
+      if (QCPAbstractLegendItem* Item = L->item(I)) InPixels(Item->font(), [Item](const QFont& Fn) { Item->setFont(Fn); });
+  }
   Painter.translate(Target.topLeft());
-  F->FitLegend(Target.height());
-  F->Plot->toPainter(&Painter, Target.width(), Target.height());
+  Painter.scale(Scale, Scale);
+  F->FitLegend(H);
+  F->Plot->toPainter(&Painter, W, H);
   Painter.end();
+  for (auto R = Restore.rbegin(); R != Restore.rend(); ++R) (*R)();
   F->Printing = false;
   F->FitLegend(height());
   return true;

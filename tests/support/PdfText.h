@@ -9,10 +9,13 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 inline bool HavePdfTools() {
   return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1 && "
@@ -54,4 +57,45 @@ inline QImage PdfPagePicture(const std::string& Path, int Page, int Dpi) {
   std::error_code Ec;
   std::filesystem::remove(Base + ".png", Ec);
   return Picture;
+}
+
+// The words of a PDF's page (from 1) with their boxes in points, as
+// pdftotext -bbox gives them.
+struct TPdfWord {
+  std::string Text;
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+inline std::vector<TPdfWord> PdfWords(const std::string& Path, int Page) {
+  const std::string Html = CommandOutput("pdftotext -bbox -f " + std::to_string(Page) + " -l " + std::to_string(Page) +
+                                         " " + QuotedPath(Path) + " - 2>/dev/null");
+  std::vector<TPdfWord> Out;
+  const auto Attr = [](const std::string& Tag, const char* Name) {
+    const size_t At = Tag.find(std::string(Name) + "=\"");
+    return At == std::string::npos ? 0.0 : std::atof(Tag.c_str() + At + std::strlen(Name) + 2);
+  };
+  for (size_t At = Html.find("<word "); At != std::string::npos; At = Html.find("<word ", At + 1)) {
+    const size_t Close = Html.find('>', At), End = Html.find("</word>", At);
+    if (Close == std::string::npos || End == std::string::npos) break;
+    const std::string Tag = Html.substr(At, Close - At);
+    Out.push_back({Html.substr(Close + 1, End - Close - 1), Attr(Tag, "xMin"), Attr(Tag, "yMin"), Attr(Tag, "xMax"),
+                   Attr(Tag, "yMax")});
+  }
+  return Out;
+}
+
+// Whether a word prints whole on the page's picture (rendered at Dpi): ink
+// in each half of its box, left and right, top and bottom. A word cut by a
+// box too small for it keeps its text for pdftotext but loses a half.
+inline bool PrintedWhole(const QImage& Picture, const TPdfWord& W, int Dpi) {
+  const double K = Dpi / 72.0;
+  const QRect Box(QPoint(int(W.X0 * K), int(W.Y0 * K)), QPoint(int(W.X1 * K), int(W.Y1 * K)));
+  const auto Ink = [&Picture](const QRect& R) {
+    for (int Y = std::max(0, R.top()); Y <= std::min(Picture.height() - 1, R.bottom()); ++Y)
+      for (int X = std::max(0, R.left()); X <= std::min(Picture.width() - 1, R.right()); ++X)
+        if (qGray(Picture.pixel(X, Y)) < 160) return true;
+    return false;
+  };
+  const QPoint C = Box.center();
+  return Ink(QRect(Box.topLeft(), QPoint(C.x(), Box.bottom()))) && Ink(QRect(QPoint(C.x(), Box.top()), Box.bottomRight())) &&
+         Ink(QRect(Box.topLeft(), QPoint(Box.right(), C.y()))) && Ink(QRect(QPoint(Box.left(), C.y()), Box.bottomRight()));
 }
