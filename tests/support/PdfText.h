@@ -6,12 +6,15 @@
 //   if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing";
 //   EXPECT_NE(PdfText(File).find("F4 - Best Lap Analysis"), std::string::npos);
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -77,8 +80,17 @@ inline std::vector<TPdfWord> PdfWords(const std::string& Path, int Page) {
     const size_t Close = Html.find('>', At), End = Html.find("</word>", At);
     if (Close == std::string::npos || End == std::string::npos) break;
     const std::string Tag = Html.substr(At, Close - At);
-    Out.push_back({Html.substr(Close + 1, End - Close - 1), Attr(Tag, "xMin"), Attr(Tag, "yMin"), Attr(Tag, "xMax"),
-                   Attr(Tag, "yMax")});
+    // The font's ligatures read as their letters; the markup's entities
+    // as their characters.
+    std::string Text = Html.substr(Close + 1, End - Close - 1);
+    const std::pair<const char*, const char*> Spelled[] = {{"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"},
+                                                           {"\xEF\xAC\x82", "fl"}, {"&amp;", "&"},
+                                                           {"&lt;", "<"},             {"&gt;", ">"},
+                                                           {"&quot;", "\""},         {"&apos;", "'"}};
+    for (const auto& [From, To] : Spelled)
+      for (size_t P = Text.find(From); P != std::string::npos; P = Text.find(From, P + std::strlen(To)))
+        Text.replace(P, std::strlen(From), To);
+    Out.push_back({Text, Attr(Tag, "xMin"), Attr(Tag, "yMin"), Attr(Tag, "xMax"), Attr(Tag, "yMax")});
   }
   return Out;
 }
@@ -98,4 +110,35 @@ inline bool PrintedWhole(const QImage& Picture, const TPdfWord& W, int Dpi) {
   const QPoint C = Box.center();
   return Ink(QRect(Box.topLeft(), QPoint(C.x(), Box.bottom()))) && Ink(QRect(QPoint(C.x(), Box.top()), Box.bottomRight())) &&
          Ink(QRect(Box.topLeft(), QPoint(Box.right(), C.y()))) && Ink(QRect(QPoint(Box.left(), C.y()), Box.bottomRight()));
+}
+
+// Every word of two or more letters or digits on every page of a PDF
+// prints whole (PrintedWhole at Dpi); Needed words must each be found.
+// Returns the page words seen, for further checks.
+inline std::vector<TPdfWord> ExpectPagesPrintWhole(const std::string& Path, const std::vector<std::string>& Needed,
+                                                   int Dpi = 100) {
+  std::vector<TPdfWord> All;
+  const int Pages = PdfPages(Path);
+  EXPECT_GE(Pages, 1) << Path;
+  for (int Page = 1; Page <= Pages; ++Page) {
+    const QImage Picture = PdfPagePicture(Path, Page, Dpi);
+    EXPECT_FALSE(Picture.isNull()) << "page " << Page;
+    if (Picture.isNull()) continue;
+    for (const TPdfWord& W : PdfWords(Path, Page)) {
+      All.push_back(W);
+      const auto Signs = std::count_if(W.Text.begin(), W.Text.end(), [](unsigned char C) { return std::isalnum(C); });
+      if (Signs >= 2) {
+        EXPECT_TRUE(PrintedWhole(Picture, W, Dpi)) << "\"" << W.Text << "\" is cut on page " << Page;
+      }
+    }
+  }
+  for (const std::string& N : Needed)
+    EXPECT_TRUE(std::any_of(All.begin(), All.end(), [&N](const TPdfWord& W) { return W.Text == N; }))
+        << "\"" << N << "\" is not printed whole as a word" << [&] {
+             std::string Near;
+             for (const TPdfWord& W : All)
+               if (W.Text.find(N.substr(0, 3)) != std::string::npos) Near += " " + W.Text;
+             return Near;
+           }();
+  return All;
 }

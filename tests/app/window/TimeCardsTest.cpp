@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "generated/MenuNames.h"
+#include "tests/support/PdfText.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/RefreshFlags.h"
@@ -650,6 +651,47 @@ TEST_F(TimeCardsTest, ADockedCardBehindAnotherPageWaitsUntilItIsShown) {
   EXPECT_EQ(Pages->currentIndex(), Own);
   ASSERT_TRUE(C.Core.HasTable());
   EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf("45") + 6);
+}
+
+TEST_F(TimeCardsTest, ThePrintedPagesShowEveryTitleAndTextWhole) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  StartWithSebring();
+  // A car of a class whose name is longer than the column's sample: cut,
+  // "Prototype Am" would read as another class.
+  std::string Car;
+  const std::string Class = "Prototype Am";
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (TCompetitorInfo& C : LiveCompetitors)
+      if (Car.empty() && C.Laps > 3) {
+        Car = C.Number;
+        C.ClassName = Class;
+      }
+  }
+  ASSERT_FALSE(Car.empty());
+  Service().ShowTimeCard(Car);
+  TfrmTimeCard& C = Card(0);
+  TDbGrid& G = *C.dbgResults;
+  std::vector<std::string> Titles;
+  IGridDataset* D = G.Dataset();
+  ASSERT_NE(D, nullptr);
+  for (int F = 0; F < D->FieldCount(); ++F)
+    if (G.FieldWidth(F) > 0 && D->Title(F).find(' ') == std::string::npos && D->Title(F).size() > 1)
+      Titles.push_back(D->Title(F));
+  ASSERT_GE(Titles.size(), 5u);
+  const std::string File = PathOf("card-page.pdf");
+  CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+  CurrentPrinter().setOutputFileName(QString::fromStdString(File));
+  Prompts.Expect(TPromptAnswer::Print());
+  Click(C, "mnuPrint");
+  ASSERT_EQ(PdfFileFailure(File), "");
+  std::vector<std::string> Needed = Titles;
+  for (size_t From = 0; From < Class.size();) {
+    const size_t To = std::min(Class.find(' ', From), Class.size());
+    if (To > From) Needed.push_back(Class.substr(From, To - From));
+    From = To + 1;
+  }
+  ExpectPagesPrintWhole(File, Needed);
 }
 
 TEST_F(TimeCardsTest, TheGridShowsTheCardsLooksAndItsOutputsReadBack) {

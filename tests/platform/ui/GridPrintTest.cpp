@@ -174,38 +174,42 @@ TEST_F(GridPrintTest, PrintsARealPdfFile) {
   EXPECT_GE(Pages, 2);
 }
 
-TEST_F(GridPrintTest, ATextTooLongForItsBoxStaysInsideIt) {
-  // Right-aligned numbers run out to the left, the first column's centred
-  // text to both sides, a "Driver" text to the right.
+TEST_F(GridPrintTest, AColumnPrintsAsWideAsItsWidestTextAndNoTextRunsIntoItsNeighbours) {
+  // A right-aligned number, the first column's centred text, a "Driver"
+  // text; a class name a narrow column would cut to another class's.
   const struct {
     const char* Title;
     int Col;
-  } Cases[] = {{"Tow", 1}, {"", 0}, {"Driver", 1}};
+    const char* Text;
+  } Cases[] = {{"Tow", 1, "61:43.985 61:43.985"}, {"", 0, "61:43.985 61:43.985"},
+               {"Driver", 1, "Jan Magnussen / Johnny O'Connell"}, {"Class", 2, "Prototype Am"}};
   for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Col);
+    SCOPED_TRACE(C.Text);
     TStringGrid G;
     Fill(G, 3, 2, 40);
     for (int Col = 0; Col < 3; ++Col) G.SetCell(Col, 1, "");
-    if (C.Col == 1) G.SetCell(1, 0, C.Title);
-    G.SetCell(C.Col, 1, "61:43.985 61:43.985");
+    if (C.Col > 0) G.SetCell(C.Col, 0, C.Title);
+    G.SetCell(C.Col, 1, C.Text);
     TImagePrintJob Job(kPage, kDpi);
     ASSERT_TRUE(Job.BeginDoc("Grid"));
     PrintStringGrid(Job, G, "Title", 0, 0, false, 3, false);
     Job.EndDoc();
     const QImage& Page = Job.Pages().front();
-    // The row's boxes from x0 = 50: each 40 pixels wide (scale 1 at 96 dpi
-    // screen to 100 dpi page, near enough: measured from the grid).
     const QFontMetrics Screen(G.font());
-    const double Scale = QFontMetrics(G.font(), Job.Device()).horizontalAdvance(QString("1234567890").repeated(8)) /
+    const QFontMetrics Printed(G.font(), Job.Device());
+    const double Scale = Printed.horizontalAdvance(QString("1234567890").repeated(8)) /
                          double(Screen.horizontalAdvance(QString("1234567890").repeated(8)));
+    // The other columns keep the grid's width; the text's column holds it.
     const int W = static_cast<int>(std::lround(40 * Scale));
+    const int Long = Job.PenPos().x() - 50 - 2 * W;
+    EXPECT_GE(Long, Printed.horizontalAdvance(QString::fromStdString(C.Text)));
     const int RowH = static_cast<int>(std::lround(Screen.height() * Scale));
-    const int TitleH = QFontMetrics(G.font(), Job.Device()).height();
-    const int Top = 50 + TitleH + RowH;
-    ASSERT_TRUE(HasDark(Page, QRect(50 + C.Col * W + 3, Top + 3, W - 6, RowH - 6))) << "the text is printed";
-    for (int Other = 0; Other < 3; ++Other) {
-      if (Other == C.Col) continue;
-      EXPECT_FALSE(HasDark(Page, QRect(50 + Other * W + 3, Top + 3, W - 6, RowH - 6))) << "box " << Other;
+    const int Top = 50 + Printed.height() + RowH;
+    int Left = 50;
+    for (int Col = 0; Col < 3; ++Col) {
+      const int Width = Col == C.Col ? Long : W;
+      EXPECT_EQ(HasDark(Page, QRect(Left + 3, Top + 3, Width - 6, RowH - 6)), Col == C.Col) << "box " << Col;
+      Left += Width;
     }
   }
 }
