@@ -19,6 +19,7 @@
 
 #include "generated/MenuNames.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/Competitors.h"
 #include "model/LiveLaps.h"
 #include "model/DerivedState.h"
@@ -445,6 +446,13 @@ TEST_F(LapTimesWindowTest, APrintWhoseWritesFailSaysSoAndTheNextPrintWritesAWhol
   EXPECT_EQ(PdfFileFailure(Good), "");
   EXPECT_GE(PdfPages(Good), 1);
   EXPECT_NE(PdfText(Good).find("F3 - Lap Times"), std::string::npos);
+  // Every text of the page prints whole, the grid's titles among them.
+  std::vector<std::string> Titles;
+  for (int R = 0; R < W.sgdResults->RowCount(); ++R) {
+    const std::string T = Trim(W.sgdResults->Cell(0, R));
+    if (T.size() > 1 && T.find(' ') == std::string::npos) Titles.push_back(T);
+  }
+  ExpectPagesPrintWhole(Good, Titles);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "generated/MenuNames.h"
+#include "model/CompetitorRecords.h"
+#include "model/LiveCars.h"
 #include "model/Orders.h"
 #include "model/ReplayCopy.h"
 #include "platform/ini/IniFile.h"
@@ -303,6 +305,12 @@ TEST_F(QuickPrintTest, EveryReportToAPdfWritesAFileAJobEachTitledAsItsWindow) {
   Printer.setOutputFormat(QPrinter::PdfFormat);
   const std::string Chosen = PathOf("QuickPrint.pdf");
   Printer.setOutputFileName(QString::fromStdString(Chosen));
+  // A class name longer than the grids' samples: cut, "Prototype Am"
+  // would read as another class.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (TCompetitorInfo& C : LiveCompetitors) C.ClassName = C.ClassName == "LMP1" ? "Prototype Am" : C.ClassName;
+  }
   Action(mnu::QuickPrint)->trigger();
   // A new user's boxes: all checked, the reports and the maps grouped.
   Print(D);
@@ -315,6 +323,9 @@ TEST_F(QuickPrintTest, EveryReportToAPdfWritesAFileAJobEachTitledAsItsWindow) {
   for (const std::string& F : Files) {
     EXPECT_GE(PdfPages(F), 1) << F;
     All += PdfText(F);
+    // Every text of every page prints whole.
+    SCOPED_TRACE(F);
+    ExpectPagesPrintWhole(F, F == Files[0] ? std::vector<std::string>{"Prototype", "Am"} : std::vector<std::string>{});
   }
   EXPECT_FALSE(std::filesystem::exists(PathOf("QuickPrint-4.pdf")));
   for (const char* Class : {"TF4", "TF1", "TF2"}) {
