@@ -105,6 +105,19 @@ class TimeCardsTest : public TMainWindowTest {
     for (const auto& C : Race.Cars()) Numbers.push_back(C.Number);
     return Numbers;
   }
+  // The main menu's "Compare 2 Laps" answered in one go: the (car, lap) rows
+  // its one card then shows; empty when it shows no filtered view.
+  std::set<std::pair<std::string, int32_t>> CompareView(const std::string& Answer) {
+    std::set<std::pair<std::string, int32_t>> Shown;
+    Prompts.Expect(TPromptAnswer::Query(Answer));
+    Action("mnuCompare2Laps")->trigger();
+    EXPECT_EQ(Cards().size(), 1u);
+    if (Cards().size() != 1u) return Shown;
+    DbTable& T = *Card(0).Core.Table();
+    EXPECT_TRUE(T.Filtered());
+    for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
+    return Shown;
+  }
   static void Click(TfrmTimeCard& C, const char* Item) {
     QAction* A = C.Menus().Action(C.Menus().Find(Item));
     ASSERT_NE(A, nullptr) << Item;
@@ -404,14 +417,7 @@ TEST_F(TimeCardsTest, TheTwoCarViewInsideLapOneShowsBothCarsFirstLap) {
   const int64_t Seconds = FirstLapEnd / 2000;
   char Target[16];
   std::snprintf(Target, sizeof Target, "%d:%02d", static_cast<int>(Seconds / 60), static_cast<int>(Seconds % 60));
-  Prompts.Expect(TPromptAnswer::Query(A + "," + B + "," + Target));
-  Action("mnuCompare2Laps")->trigger();
-  ASSERT_EQ(Cards().size(), 1u);
-  DbTable& T = *Card(0).Core.Table();
-  ASSERT_TRUE(T.Filtered());
-  std::set<std::pair<std::string, int32_t>> Shown;
-  for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
-  EXPECT_EQ(Shown, (std::set<std::pair<std::string, int32_t>>{{A, 1}, {B, 1}}));
+  EXPECT_EQ(CompareView(A + "," + B + "," + Target), (std::set<std::pair<std::string, int32_t>>{{A, 1}, {B, 1}}));
 }
 
 TEST_F(TimeCardsTest, TheTwoCarViewAtAndAfterTheLastLapShowsTheLapsBetweenTheCarsLastLaps) {
@@ -454,14 +460,7 @@ TEST_F(TimeCardsTest, TheTwoCarViewAtAndAfterTheLastLapShowsTheLapsBetweenTheCar
   for (const std::string& Target : {std::string("0:00"), Clock(To), Clock(To + 45 * 60 * 1000)}) {
     SCOPED_TRACE(Target);
     Prompts.Clear();
-    Prompts.Expect(TPromptAnswer::Query(A + "," + B + "," + Target));
-    Action("mnuCompare2Laps")->trigger();
-    ASSERT_EQ(Cards().size(), 1u);
-    DbTable& T = *Card(0).Core.Table();
-    ASSERT_TRUE(T.Filtered());
-    std::set<std::pair<std::string, int32_t>> Shown;
-    for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
-    EXPECT_EQ(Shown, Expected);
+    EXPECT_EQ(CompareView(A + "," + B + "," + Target), Expected);
   }
 }
 

@@ -41,6 +41,18 @@ class GraphOutputWindowTest : public TWidgetTest {
     ResetSessionModel();
     TWidgetTest::TearDown();
   }
+  // The window on the test's prompts and folders (Decimals 0: the
+  // session's own).
+  TfrmGraphAnalysis& MakeWindow(int32_t Decimals) {
+    TfrmGraphAnalysis::THooks H;
+    H.Prompts = &Prompts;
+    H.DataFolder = [this] { return DataDir + "/"; };
+    H.Desktop = [] { return QRect(0, 0, 1280, 800); };
+    if (Decimals > 0) H.Options.Decimals = [Decimals] { return Decimals; };
+    H.MainSettingsFile = [this] { return PathOf("Main.ini"); };
+    Window = std::make_unique<TfrmGraphAnalysis>(H);
+    return *Window;
+  }
   // A window whose lap chart draws two cars: "12-Van Dam" on laps 1 to 3
   // and "7" on laps 2 and 4.
   TfrmGraphAnalysis& NewOutputWindow() {
@@ -48,14 +60,7 @@ class GraphOutputWindowTest : public TWidgetTest {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       for (const char* N : {"12", "7"}) LiveCompetitors[size_t(FindCompetitor(N, -1, true))].Selected = true;
     }
-    TfrmGraphAnalysis::THooks H;
-    H.Prompts = &Prompts;
-    H.DataFolder = [this] { return DataDir + "/"; };
-    H.Desktop = [] { return QRect(0, 0, 1280, 800); };
-    H.Options.Decimals = [] { return 2; };
-    H.MainSettingsFile = [this] { return PathOf("Main.ini"); };
-    Window = std::make_unique<TfrmGraphAnalysis>(H);
-    TfrmGraphAnalysis& W = *Window;
+    TfrmGraphAnalysis& W = MakeWindow(2);
     W.Core().SetBuilder("BuildLapTimeAnalysis", [](TRefreshContext& C) {
       C.Window->SweepToLineSeries();
       C.Window->ForEachCar(C, [&](const TCompetitorInfo& Car) {
@@ -292,13 +297,7 @@ TEST_F(GraphOutputWindowTest, AFullFieldsLegendAndTitlesKeepTheirTextsWhole) {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       for (int N = 1; N <= Cars; ++N) LiveCompetitors[size_t(FindCompetitor(std::to_string(N), -1, true))].Selected = true;
     }
-    TfrmGraphAnalysis::THooks H;
-    H.Prompts = &Prompts;
-    H.DataFolder = [this] { return DataDir + "/"; };
-    H.Desktop = [] { return QRect(0, 0, 1280, 800); };
-    H.MainSettingsFile = [this] { return PathOf("Main.ini"); };
-    Window = std::make_unique<TfrmGraphAnalysis>(H);
-    TfrmGraphAnalysis& W = *Window;
+    TfrmGraphAnalysis& W = MakeWindow(0);
     W.Core().SetBuilder("BuildLapTimeAnalysis", [](TRefreshContext& C) {
       C.Window->SweepToLineSeries();
       C.Window->ForEachCar(C, [&](const TCompetitorInfo& Car) {

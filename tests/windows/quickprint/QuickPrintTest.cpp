@@ -95,6 +95,13 @@ class QuickPrintTest : public TMainWindowTest {
     D.btnPrint->click();
     ASSERT_TRUE(QTest::qWaitFor([&D] { return !D.Printing(); }, 10000));
   }
+  // Quick Print of F4 and F3 alone into File (and the files after it).
+  void PrintBestLapsAndLapTimesTo(TfrmQuickPrint& D, const std::string& File) {
+    CurrentPrinter().setOutputFileName(QString::fromStdString(File));
+    Action(mnu::QuickPrint)->trigger();
+    CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
+    Print(D);
+  }
   // A window with a string grid "sgdResults", registered as the trap speeds
   // (or under another class).
   QWidget& RegisterTrapWindow(int Columns, const char* Class = "TF2") {
@@ -346,10 +353,7 @@ TEST_F(QuickPrintTest, AJobThatCannotStartIsNotCountedAndSaysWhy) {
   // Tests run as root: a folder that is a file cannot be written by anyone.
   std::ofstream(PathOf("plain-file")) << "x";
   const std::string Bad = PathOf("plain-file/QuickPrint.pdf");
-  Printer.setOutputFileName(QString::fromStdString(Bad));
-  Action(mnu::QuickPrint)->trigger();
-  CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
-  Print(D);
+  PrintBestLapsAndLapTimesTo(D, Bad);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "0 Reports Printed.\nNot printed: Best Lap Times [F4]: the file " + Bad +
                                " cannot be written.\nNot printed: All Lap Times Per Driver [F3]: the file " +
@@ -376,10 +380,7 @@ TEST_F(QuickPrintTest, JobsWhoseWritesFailAreNotCountedAndTheNextQuickPrintWrite
   // Room for a few kilobytes: the first file is cut, the second empty.
   Disk.Fill(4000);
   const std::string Bad = Disk.Path() + "QuickPrint.pdf";
-  Printer.setOutputFileName(QString::fromStdString(Bad));
-  Action(mnu::QuickPrint)->trigger();
-  CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
-  Print(D);
+  PrintBestLapsAndLapTimesTo(D, Bad);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "0 Reports Printed.\nNot printed: Best Lap Times [F4]: the file " + Bad +
                                " was not written whole (its disk is full).\nNot printed: All Lap Times Per Driver "
@@ -388,10 +389,7 @@ TEST_F(QuickPrintTest, JobsWhoseWritesFailAreNotCountedAndTheNextQuickPrintWrite
   // The next quick print, to a disk with room, writes whole files.
   Prompts.Clear();
   const std::string Good = PathOf("QuickPrint.pdf");
-  Printer.setOutputFileName(QString::fromStdString(Good));
-  Action(mnu::QuickPrint)->trigger();
-  CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
-  Print(D);
+  PrintBestLapsAndLapTimesTo(D, Good);
   EXPECT_EQ(Messages(), std::vector<std::string>{"2 Reports Printed.\nWritten: " + Good + "\nWritten: " +
                                                  PathOf("QuickPrint-2.pdf")});
   for (const std::string& F : {Good, PathOf("QuickPrint-2.pdf")}) {
