@@ -299,7 +299,12 @@ QCPAxis::AxisType AxisTypeOf(TAxisSide S) {
 void PlaceLegend(QCustomPlot& P) {
   QCPLegend* L = P.legend;
   if (L->itemCount() > 0 && !L->layout()) {
-    P.plotLayout()->addElement(1, 1, L);
+    // Beside the plot, in its row: below the title and any sub-title.
+    QCPLayoutGrid* G = P.plotLayout();
+    int Row = 1, Col = 0;
+    for (int I = 0; I < G->elementCount(); ++I)
+      if (G->elementAt(I) == P.axisRect()) G->indexToRowCol(I, Row, Col);
+    G->addElement(Row, 1, L);
   } else if (L->itemCount() == 0 && L->layout() == P.plotLayout()) {
     P.plotLayout()->take(L);
   }
@@ -308,6 +313,11 @@ void PlaceLegend(QCustomPlot& P) {
 }  // namespace
 
 struct TChartView::TImpl {
+  // The legend in as many columns as a page of Height pixels needs for
+  // every row to keep its text's height: one column of a full field would
+  // squeeze its rows and the title rows above the plot.
+  void FitLegend(int Height);
+
   QCustomPlot* Plot = nullptr;
   QCPTextElement* Title = nullptr;
   QCPTextElement* SubTitle = nullptr;
@@ -325,6 +335,58 @@ struct TChartView::TImpl {
 
   QCPAxis* Axis(TAxisSide S) const { return Plot->axisRect()->axis(AxisTypeOf(S)); }
 };
+
+void TChartView::TImpl::FitLegend(int Height) {
+  QCPLegend* L = Plot->legend;
+  // The rows in legend order (a grid's cells may be empty).
+  std::vector<QCPAbstractLegendItem*> Items;
+  for (int I = 0; I < L->itemCount(); ++I)
+    if (QCPAbstractLegendItem* Item = L->item(I)) Items.push_back(Item);
+  const int N = static_cast<int>(Items.size());
+  if (N == 0 || Height <= 0) return;
+  QCPLayoutGrid* Layout = Plot->plotLayout();
+  const auto Least = [](const QCPLayoutElement* E) { return E->minimumOuterSizeHint().height(); };
+  int Titles = Least(Title) + Layout->rowSpacing();
+  if (SubTitle) Titles += Least(SubTitle) + Layout->rowSpacing();
+  int RowH = 1;
+  for (const QCPAbstractLegendItem* Item : Items) RowH = std::max(RowH, Least(Item));
+  RowH += L->rowSpacing();
+  const QMargins Outer = Layout->margins();
+  // A row to spare: the layout rounds each row's place.
+  const int Room = Height - Titles - L->margins().top() - L->margins().bottom() - Outer.top() - Outer.bottom() - RowH;
+  const int Rows = std::clamp(Room / RowH, 1, N);
+  if (L->wrap() == Rows && L->fillOrder() == QCPLayoutGrid::foRowsFirst && L->rowCount() == std::min(Rows, N) &&
+      L->elementCount() - N < Rows)
+    return;
+  // The grid laid out afresh: the rows down each column, then the next.
+  for (QCPAbstractLegendItem* Item : Items) L->take(Item);
+  L->simplify();
+  L->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
+  L->setWrap(Rows);
+  for (QCPAbstractLegendItem* Item : Items) L->addElement(Item);
+}
+
+void TChartView::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  F->FitLegend(height());
+}
+
+std::vector<TChartView::TTextBox> TChartView::LegendBoxes() const {
+  std::vector<TTextBox> Out;
+  QCPLegend* L = F->Plot->legend;
+  if (!L->visible() || !L->layout()) return Out;
+  for (int I = 0; I < L->itemCount(); ++I)
+    if (auto* Item = qobject_cast<QCPPlottableLegendItem*>(L->item(I)))
+      Out.push_back({Item->outerRect().translated(F->Plot->pos()), Item->plottable()->name(), Item->font()});
+  return Out;
+}
+
+std::vector<TChartView::TTextBox> TChartView::TitleBoxes() const {
+  std::vector<TTextBox> Out;
+  for (QCPTextElement* T : {F->Title, F->SubTitle})
+    if (T && !T->text().isEmpty()) Out.push_back({T->rect().translated(F->Plot->pos()), T->text(), T->font()});
+  return Out;
+}
 
 TChartView::TChartView(QWidget* Parent) : QWidget(Parent), F(std::make_unique<TImpl>()) {
   auto* Layout = new QVBoxLayout(this);
@@ -496,6 +558,7 @@ void TChartView::Refresh() {
   }
   P.legend->setVisible(M.Legend.Visible);
   PlaceLegend(P);
+  F->FitLegend(height());
   P.legend->setBrush(M.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(Back));
   P.legend->setBorderPen(M.Legend.Transparent ? QPen(Qt::NoPen) : QPen(Qt::black));
   P.legend->setIconSize(std::max(4, M.Legend.SymbolWidth * std::clamp(M.Legend.ColorWidth, 10, 100) / 100), 10);
@@ -640,6 +703,7 @@ std::optional<TAxisSide> TChartView::AxisAt(QPoint Pos) const {
 QImage TChartView::Picture(QSize Size) {
   QCustomPlot& P = *F->Plot;
   const QSize Old = P.size();
+  F->FitLegend(Size.height());
   P.resize(Size);
   P.replot(QCustomPlot::rpImmediateRefresh);
   QImage Image(Size, QImage::Format_ARGB32_Premultiplied);
@@ -650,6 +714,7 @@ QImage TChartView::Picture(QSize Size) {
   }
   if (Old != Size) {
     P.resize(Old);
+    F->FitLegend(height());
     P.replot(QCustomPlot::rpQueuedRefresh);
   }
   return Image;
@@ -661,17 +726,52 @@ bool TChartView::Paint(QPaintDevice& Device, const QRect& Target) {
   F->Printing = true;
   Painter.setMode(QCPPainter::pmVectorized);
   Painter.setMode(QCPPainter::pmNoCaching);
+  // Laid out as the screen would lay out a chart of the page's size in
+  // inches, then drawn scaled to the device: the plot measures its texts
+  // in the screen's pixels, so laid out in a printer's pixels its titles,
+  // tick numbers and captions would be cut to boxes a fraction their size.
+  // Its fonts go in screen pixels for the while, so that the scale grows
+  // them with the boxes.
+  const int ScreenDpi = std::max(1, F->Plot->logicalDpiY());
+  const double Scale = std::max(1.0, Device.logicalDpiY() / double(ScreenDpi));
+  const int W = std::max(1, int(std::lround(Target.width() / Scale)));
+  const int H = std::max(1, int(std::lround(Target.height() / Scale)));
+  std::vector<std::function<void()>> Restore;
+  const auto InPixels = [&](QFont Font, const std::function<void(const QFont&)>& Set) {
+    if (Font.pointSizeF() <= 0) return;
+    Restore.push_back([Set, Font] { Set(Font); });
+    Font.setPixelSize(std::max(1, int(std::lround(Font.pointSizeF() * ScreenDpi / 72.0))));
+    Set(Font);
+  };
+  if (Scale > 1) {
+    for (QCPTextElement* T : {F->Title, F->SubTitle})
+      if (T) InPixels(T->font(), [T](const QFont& Fn) { T->setFont(Fn); });
+    for (QCPAxis* A : F->Plot->axisRect()->axes()) {
+      InPixels(A->labelFont(), [A](const QFont& Fn) { A->setLabelFont(Fn); });
+      InPixels(A->tickLabelFont(), [A](const QFont& Fn) { A->setTickLabelFont(Fn); });
+    }
+    QCPLegend* L = F->Plot->legend;
+    InPixels(L->font(), [L](const QFont& Fn) { L->setFont(Fn); });
+    for (int I = 0; I < L->itemCount(); ++I)
+      if (QCPAbstractLegendItem* Item = L->item(I)) InPixels(Item->font(), [Item](const QFont& Fn) { Item->setFont(Fn); });
+  }
   Painter.translate(Target.topLeft());
-  F->Plot->toPainter(&Painter, Target.width(), Target.height());
+  Painter.scale(Scale, Scale);
+  F->FitLegend(H);
+  F->Plot->toPainter(&Painter, W, H);
   Painter.end();
+  for (auto R = Restore.rbegin(); R != Restore.rend(); ++R) (*R)();
   F->Printing = false;
+  F->FitLegend(height());
   return true;
 }
 
-bool TChartView::Print(QPrinter& Printer) {
+bool TChartView::Print(QPrinter& Printer, const std::string& Title) {
   // Without a printer Qt prints to a PDF; with no file named its engine
   // would start, fail and stay active, refusing every later job.
   if (Printer.outputFormat() == QPrinter::PdfFormat && Printer.outputFileName().isEmpty()) return false;
+  // The document carries this chart's title, not the last job's.
+  Printer.setDocName(QString::fromStdString(Title));
   const QRect Page = Printer.pageLayout().paintRectPixels(Printer.resolution()).translated(
       -Printer.pageLayout().paintRectPixels(Printer.resolution()).topLeft());
   const int L = Page.width() * FModel.MarginLeft / 100, R = Page.width() * FModel.MarginRight / 100;

@@ -17,11 +17,14 @@
 //   View.Refresh();
 //   View.OnClickSeries = [](int Series, int Point, const TChartMouse&) { ... };
 
+#include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -76,10 +79,10 @@ class TChartView : public QWidget {
   // Paints the chart into Target of a device (printers, pictures): markers
   // as paths. False when no painter could be opened on the device.
   bool Paint(QPaintDevice& Device, const QRect& Target);
-  // Prints onto the printer's page inside the model's margins.
-  // False when the printer cannot start the job (it is left ready for
-  // the next one).
-  bool Print(QPrinter& Printer);
+  // Prints onto the printer's page inside the model's margins, the
+  // document titled Title. False when the printer cannot start the job
+  // (it is left ready for the next one).
+  bool Print(QPrinter& Printer, const std::string& Title = {});
 
   // The hint text shown over the chart ("" none).
   void SetHint(const QString& Text);
@@ -87,6 +90,16 @@ class TChartView : public QWidget {
 
   // The widget that takes the mouse (tests drive it).
   QWidget* PlotWidget() const;
+
+  // A text the plot shows, in the box the layout gave it (view
+  // coordinates): the legend's rows, the title and the sub-title.
+  struct TTextBox {
+    QRect Box;
+    QString Text;
+    QFont Font;
+  };
+  std::vector<TTextBox> LegendBoxes() const;
+  std::vector<TTextBox> TitleBoxes() const;
 
   std::function<void(const TChartMouse&)> OnClick;  // any left click, before the others
   std::function<void(TAxisSide Side, const TChartMouse&)> OnClickAxis;
@@ -105,6 +118,9 @@ class TChartView : public QWidget {
   TLabelRule OnThinLabels;
 
   struct TImpl;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void MousePress(QPoint Pos, Qt::MouseButton Button, Qt::KeyboardModifiers Mods);

@@ -83,6 +83,11 @@ class IUserPrompts {
   // The print dialog for Printer: true when the user confirmed it; the
   // printer then holds the user's choices.
   virtual bool PrintDialog(QPrinter& Printer) = 0;
+  // The printer setup dialog for Printer (the printer, or a PDF file, and
+  // its page): true when the user confirmed it, the printer then holding
+  // the choices; nothing is printed. Prompts without a dialog of their own
+  // ask with the print dialog.
+  virtual bool PrinterSetupDialog(QPrinter& Printer) { return PrintDialog(Printer); }
 
   // A confirmation with Yes and No; true for Yes.
   virtual bool AskYesNo(const std::string& Text) {

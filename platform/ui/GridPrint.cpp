@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 TPrintMargins PrintMargins;
 
@@ -67,7 +69,7 @@ bool TPrinterJob::BeginDoc(const std::string& Title) {
   if (FPainter.begin(&FPrinter)) return true;
   // An engine left active by the failed start is ended, so the printer
   // takes the next job and its settings can change again.
-  if (FPrinter.printerState() == QPrinter::Active && FPrinter.paintEngine()) FPrinter.paintEngine()->end();
+  RestartPrinter(FPrinter);
   FFailure = Pdf ? "the file " + File + " cannot be written"
                  : "the printer " + FPrinter.printerName().toStdString() + " cannot start the job";
   return false;
@@ -78,8 +80,9 @@ bool TPrinterJob::NewPage() {
 }
 bool TPrinterJob::EndDoc() {
   if (!FPainter.isActive()) return false;
-  if (FPainter.end()) return true;
-  FFailure = "the printer did not take the whole job";
+  FFailure = FPainter.end() ? PrintedOutputFailure(FPrinter) : "the printer did not take the whole job";
+  if (FFailure.empty()) return true;
+  RestartPrinter(FPrinter);
   return false;
 }
 bool TPrinterJob::Abort() {
@@ -132,14 +135,65 @@ bool TImagePrintJob::NewPage() {
 bool TImagePrintJob::EndDoc() { return FPainter.isActive() ? FPainter.end() : false; }
 QPaintDevice* TImagePrintJob::Device() { return FImages.empty() ? nullptr : &FImages.back(); }
 
-std::string PrintFailedText(const TPrintJob& Job) {
-  const std::string Why = Job.Failure().empty() ? std::string("the printer could not print it") : Job.Failure();
-  return "Not printed: " + (Job.Title().empty() ? std::string("the job") : Job.Title()) + ": " + Why + ".";
+std::string NotPrintedText(const std::string& Title, const std::string& Why) {
+  return "Not printed: " + (Title.empty() ? std::string("the job") : Title) + ": " +
+         (Why.empty() ? std::string("the printer could not print it") : Why) + ".";
 }
 
-std::string ChartNotPrintedText(const std::string& Title) {
-  return "Not printed: " + (Title.empty() ? std::string("the chart") : Title) +
-         ": the printer could not start it (no printer, or a PDF file that cannot be written).";
+std::string PrintFailedText(const TPrintJob& Job) { return NotPrintedText(Job.Title(), Job.Failure()); }
+
+std::string PdfFileFailure(const std::string& File) {
+  const std::string Cut = "the file " + File + " was not written whole";
+  std::error_code Error;
+  const auto Size = std::filesystem::file_size(File, Error);
+  // A document holds its head, a page and its cross-reference table:
+  // anything near empty was cut.
+  constexpr std::uintmax_t kSmallest = 64;
+  std::string Head, Tail;
+  if (!Error && Size >= kSmallest) {
+    std::ifstream In(File, std::ios::binary);
+    Head.resize(5);
+    In.read(Head.data(), 5);
+    Tail.resize(std::min<std::uintmax_t>(Size, 1024));
+    In.seekg(-static_cast<std::streamoff>(Tail.size()), std::ios::end);
+    In.read(Tail.data(), static_cast<std::streamsize>(Tail.size()));
+    if (!In) Tail.clear();
+  }
+  if (!Error && Head == "%PDF-" && Tail.find("startxref") != std::string::npos &&
+      Tail.find("%%EOF") != std::string::npos)
+    return {};
+  const std::filesystem::path Folder = std::filesystem::path(File).parent_path();
+  const auto Space = std::filesystem::space(Folder.empty() ? std::filesystem::path(".") : Folder, Error);
+  if (!Error && Space.available == 0) return Cut + " (its disk is full)";
+  return Cut;
+}
+
+std::string PrintedOutputFailure(const QPrinter& Printer) {
+  // A printer's own spooler tells nothing back to Qt: what it took counts.
+  if (Printer.outputFormat() != QPrinter::PdfFormat) return {};
+  return PdfFileFailure(Printer.outputFileName().toStdString());
+}
+
+void RestartPrinter(QPrinter& Printer) {
+  if (Printer.printerState() == QPrinter::Active && Printer.paintEngine()) Printer.paintEngine()->end();
+  if (Printer.outputFormat() != QPrinter::PdfFormat) return;
+  // A new engine: the one that met the failed writes keeps its stream's
+  // error and would write every later job empty. A change of the PDF
+  // version is what makes Qt build one, the printer's settings (file,
+  // page, copies, title) going over to it.
+  const QPagedPaintDevice::PdfVersion Version = Printer.pdfVersion();
+  Printer.setPdfVersion(Version == QPagedPaintDevice::PdfVersion_1_4 ? QPagedPaintDevice::PdfVersion_1_6
+                                                                     : QPagedPaintDevice::PdfVersion_1_4);
+  Printer.setPdfVersion(Version);
+}
+
+std::string ChartPrintedText(QPrinter& Printer, bool Started, const std::string& Title) {
+  const std::string Why =
+      Started ? PrintedOutputFailure(Printer)
+              : std::string("the printer could not start it (no printer, or a PDF file that cannot be written)");
+  if (Why.empty()) return {};
+  RestartPrinter(Printer);
+  return NotPrintedText(Title.empty() ? std::string("the chart") : Title, Why);
 }
 
 QPrinter& CurrentPrinter() {
@@ -212,34 +266,73 @@ int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& TitleT
   const int Y0 = Round(PrintMargins.Top * Res);
   const int Limit = Round(Job.PageHeight() - PrintMargins.Bottom * Res);
   const double Usable = Job.PageWidth() - (PrintMargins.Left + PrintMargins.Right) * Res;
-
-  int Total = 0;
-  for (int C = 0; C < Grid.ColCount(); ++C) Total += Grid.ColWidth(C);
-  if (Total > 0 && Total * Scale > Usable) {
-    PF.setPointSize(std::max(1, Round(PF.pointSize() * Usable / Total / Scale)));
-    P.setFont(PF);
-    Scale = Usable / Total;
-  }
-  const int RowH = std::max(1, Round(Screen.height() * Scale));
-  int X = X0;
-  int Y = StartY != 0 ? StartY : Y0;
   const int Rows = Grid.RowCount();
-  if (StartY > 0 && Y + Rows * RowH > Limit && Y0 + Rows * RowH <= Limit) {
-    Job.NewPage();
-    P.setFont(PF);
-    Y = Y0;
-  }
+  const char Sep = LocaleDecimalSeparator();
   auto CellState = [&](int C, int R) {
     TCellState S;
     S.Fixed = C < Grid.FixedCols() || R < Grid.FixedRows();
     return S;
   };
+  // A body cell's printed text.
+  auto Printed = [&](int C, std::string T) {
+    if (C == 0 || Grid.Cell(C, 0) == "Driver") return T;
+    double V = 0;
+    const bool Number = TryStrToFloat(Trim(T), V, Sep);
+    if (Blank && Number && V == -1) return std::string();
+    if (Times && Number) return FormatSeconds(V, true, Decimals);
+    return T;
+  };
+  // Each shown column as wide as the grid's column or its widest printed
+  // text, its title included, whichever is wider (in screen pixels): a
+  // text cut to a narrower box can read as another ("Prototype Am" as
+  // "Prototype"). The texts are measured in the printer's font.
+  std::vector<double> Units(static_cast<size_t>(Grid.ColCount()), 0);
+  {
+    const QFontMetrics PM(PF, Job.Device());
+    for (int C = 0; C < Grid.ColCount(); ++C) {
+      if (Grid.ColWidth(C) <= 0) continue;
+      int Widest = PM.horizontalAdvance(QString::fromStdString(Grid.CellLook(C, 0, CellState(C, 0)).Text));
+      for (int R = 1; R < Rows; ++R)
+        Widest = std::max(
+            Widest, PM.horizontalAdvance(QString::fromStdString(Printed(C, Grid.CellLook(C, R, CellState(C, R)).Text))));
+      // Room for the right-aligned texts' inset and the box lines.
+      const double Need = Widest > 0 ? (Widest + PM.horizontalAdvance("X") / 2.0) / Scale + 4 : 0;
+      Units[static_cast<size_t>(C)] = std::max<double>(Grid.ColWidth(C), std::ceil(Need));
+    }
+  }
+  double Total = 0;
+  for (double U : Units) Total += U;
+  // A page too narrow for the columns takes a smaller font, its boxes
+  // shrunk with it to fill the page's width.
+  if (Total > 0 && Total * Scale > Usable) {
+    PF.setPointSize(std::max(1, static_cast<int>(std::floor(PF.pointSize() * Usable / Total / Scale))));
+    P.setFont(PF);
+    Scale = Usable / Total;
+  }
+  std::vector<int> Lefts(Units.size() + 1, 0);
+  {
+    double At = 0;
+    for (size_t C = 0; C < Units.size(); ++C) {
+      Lefts[C] = Round(At);
+      At += Units[C] * Scale;
+    }
+    Lefts[Units.size()] = Round(At);
+  }
+  const auto WidthOf = [&](int C) { return Lefts[static_cast<size_t>(C) + 1] - Lefts[static_cast<size_t>(C)]; };
+  const int RowH = std::max({1, Round(Screen.height() * Scale), QFontMetrics(PF, Job.Device()).height()});
+  int X = X0;
+  int Y = StartY != 0 ? StartY : Y0;
+  if (StartY > 0 && Y + Rows * RowH > Limit && Y0 + Rows * RowH <= Limit) {
+    Job.NewPage();
+    P.setFont(PF);
+    Y = Y0;
+  }
   auto Header = [&] {
     X = X0;
     Y += Title(P, X, Y, TitleText);
     for (int C = 0; C < Grid.ColCount(); ++C) {
       if (Grid.ColWidth(C) <= 0) continue;
-      const int W = Round(Grid.ColWidth(C) * Scale);
+      const int W = WidthOf(C);
       const TCellLook Look = Grid.CellLook(C, 0, CellState(C, 0));
       const TColor Brush = PrintBrush(Look.Background);
       const QRect R(X, Y, W, RowH);
@@ -251,7 +344,6 @@ int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& TitleT
     Y += RowH;
   };
   Header();
-  const char Sep = LocaleDecimalSeparator();
   TColor FontColor = 0;
   int MaxX = X;
   for (int R = 1; R < Rows; ++R) {
@@ -259,14 +351,13 @@ int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& TitleT
     bool First = true;
     for (int C = 0; C < Grid.ColCount(); ++C) {
       if (Grid.ColWidth(C) <= 0) continue;
-      const int W = Round(Grid.ColWidth(C) * Scale);
+      const int W = WidthOf(C);
       const TCellLook Look = Grid.CellLook(C, R, CellState(C, R));
       const TColor Brush = PrintBrush(Look.Background);
       const QRect Rect(X, Y, W, RowH);
       Box(P, Rect, Brush, 0, Round(Scale));
       if (!Look.Shapes.empty()) PaintCellShapes(P, Rect, Look, Scale);
       FontColor = ContrastColor(Brush, FontColor);
-      std::string T = Look.Text;
       int Flags = Qt::AlignRight;
       QRect TextRect = Rect.adjusted(0, 0, -Round(2 * Scale), 0);
       if (First) {
@@ -275,15 +366,8 @@ int PrintStringGrid(TPrintJob& Job, TStringGrid& Grid, const std::string& TitleT
       } else if (Grid.Cell(C, 0) == "Driver") {
         Flags = Qt::AlignLeft;
         TextRect = Rect;
-      } else {
-        double V = 0;
-        const bool Number = TryStrToFloat(Trim(T), V, Sep);
-        if (Blank && Number && V == -1)
-          T.clear();
-        else if (Times && Number)
-          T = FormatSeconds(V, true, Decimals);
       }
-      Text(P, TextRect, Flags, FontColor, T);
+      Text(P, TextRect, Flags, FontColor, First ? Look.Text : Printed(C, Look.Text));
       First = false;
       X += W;
       MaxX = std::max(MaxX, X);
@@ -316,24 +400,75 @@ void PrintDbGrid(TPrintJob& Job, TDbGrid& Grid, const std::string& TitleText, in
   QFont PF = Grid.font();
   if (FontSize > 0) PF.setPointSize(FontSize);
   int Size = PF.pointSize();
-  int CharW = Size * Job.DpiX() / 100;
   const int XWidth = std::max(1, QFontMetrics(Grid.font()).horizontalAdvance('X'));
   const int Fields = D->FieldCount();
-  std::vector<int> DisplayWidth(Fields, 0);
-  int Total = 0;
-  for (int F = 0; F < Fields; ++F) {
-    const int W = Grid.FieldWidth(F);
-    if (W <= 0) continue;
-    DisplayWidth[F] = W / XWidth;
-    Total += (DisplayWidth[F] + 1) * CharW;
+  // A record's printed text of a field.
+  const auto CellText = [&](int F) -> std::string {
+    const std::string Name = D->FieldName(F);
+    switch (D->Kind(F)) {
+      case TFieldKind::Text:
+        return D->Text(F);
+      case TFieldKind::Float: {
+        const double V = D->Value(F).AsFloat();
+        if (V == 0 || (Blank && V == -1)) return {};
+        if (Name == "ElapsedTime" || Name == "TOD" || (Times && Name.find("Speed") == std::string::npos))
+          return FormatSeconds(V, true, Decimals);
+        return FormatFixed(V, 3, LocaleDecimalSeparator());
+      }
+      default:
+        return D->Text(F);
+    }
+  };
+  // Each field's widest printed text, its title included: its box is at
+  // least that wide, so that no text is cut ("Prototype Am" would read as
+  // "Prototype", another class). Measured once at the first font size.
+  std::vector<QString> Widest(static_cast<size_t>(Fields));
+  std::vector<int> WidestPixels(static_cast<size_t>(Fields), 0);
+  const QFontMetrics First(PF, Job.Device());
+  const auto Keep = [&](int F, const std::string& T) {
+    const QString Q = QString::fromStdString(T);
+    const int W = First.horizontalAdvance(Q);
+    if (W <= WidestPixels[static_cast<size_t>(F)]) return;
+    WidestPixels[static_cast<size_t>(F)] = W;
+    Widest[static_cast<size_t>(F)] = Q;
+  };
+  try {
+    for (int F = 0; F < Fields; ++F)
+      if (Grid.FieldWidth(F) > 0) Keep(F, D->Title(F));
+    for (D->First(); !D->Eof(); D->Next())
+      for (int F = 0; F < Fields; ++F)
+        if (Grid.FieldWidth(F) > 0) Keep(F, CellText(F));
+  } catch (...) {
+    if (Prompts) Prompts->ShowMessage("Error Printing!", TMessageKind::Error);
+    return;
   }
-  if (Total > Job.PageWidth() && Total > 0) {
-    Size = std::max(1, static_cast<int>(static_cast<int64_t>(Job.PageWidth()) * Size / Total));
-    CharW = Size * Job.DpiX() / 100;
-  }
+  std::vector<int> BoxWidth(static_cast<size_t>(Fields), 0);
+  int CharW = 1;
+  // The boxes at a font size; their sum.
+  const auto Lay = [&](int At) {
+    QFont Font = PF;
+    Font.setPointSize(At);
+    const QFontMetrics M(Font, Job.Device());
+    CharW = std::max(1, At * Job.DpiX() / 100);
+    int Sum = 0;
+    for (int F = 0; F < Fields; ++F) {
+      const int W = Grid.FieldWidth(F);
+      if (W <= 0) continue;
+      const int Text = M.horizontalAdvance(Widest[static_cast<size_t>(F)]);
+      BoxWidth[static_cast<size_t>(F)] = std::max((W / XWidth + 1) * CharW, Text + 2 * CharW + 2);
+      Sum += BoxWidth[static_cast<size_t>(F)];
+    }
+    return Sum;
+  };
+  // A page too narrow takes a smaller font, until the boxes fit between
+  // the margins.
+  const int Usable = std::max(
+      1, Job.PageWidth() - Round(PrintMargins.Left * Job.DpiX()) - Round(PrintMargins.Right * Job.DpiX()));
+  for (int Total = Lay(Size); Total > Usable && Size > 1; Total = Lay(Size))
+    Size = std::max(1, std::min(Size - 1, static_cast<int>(static_cast<int64_t>(Usable) * Size / Total)));
   PF.setPointSize(Size);
   P.setFont(PF);
-  const int RowH = std::max(1, Size * Job.DpiY() / 50);
+  const int RowH = std::max({1, Size * Job.DpiY() / 50, QFontMetrics(PF, Job.Device()).height()});
   const int Res = Job.DpiX();
   const int X0 = Round(PrintMargins.Left * Res);
   const int Y0 = Round(PrintMargins.Top * Res);
@@ -346,7 +481,7 @@ void PrintDbGrid(TPrintJob& Job, TDbGrid& Grid, const std::string& TitleText, in
     Y += Title(P, X, Y, TitleText);
     for (int F = 0; F < Fields; ++F) {
       if (Grid.FieldWidth(F) <= 0) continue;
-      const QRect R(X, Y, (DisplayWidth[F] + 1) * CharW, RowH);
+      const QRect R(X, Y, BoxWidth[static_cast<size_t>(F)], RowH);
       Box(P, R, Yellow, ContrastColor(Yellow, 0), 5);
       const bool IsText = D->Kind(F) == TFieldKind::Text;
       Text(P, R.adjusted(CharW, 0, -CharW, 0), IsText ? Qt::AlignLeft : Qt::AlignRight, 0, D->Title(F));
@@ -360,36 +495,14 @@ void PrintDbGrid(TPrintJob& Job, TDbGrid& Grid, const std::string& TitleText, in
       X = X0;
       for (int F = 0; F < Fields; ++F) {
         if (Grid.FieldWidth(F) <= 0) continue;
-        const QRect R(X, Y, (DisplayWidth[F] + 1) * CharW, RowH);
+        const QRect R(X, Y, BoxWidth[static_cast<size_t>(F)], RowH);
         Box(P, R, RGBColor(255, 255, 255), 0, 1);
         const QRect Inside = R.adjusted(CharW, 0, -CharW, 0);
-        const std::string Name = D->FieldName(F);
-        switch (D->Kind(F)) {
-          case TFieldKind::Text: {
-            const std::string T = D->Text(F);
-            if (QString::fromStdString(T).size() == 1)
-              Text(P, R, Qt::AlignHCenter, 0, T);
-            else
-              Text(P, Inside, Qt::AlignLeft, 0, T);
-            break;
-          }
-          case TFieldKind::Float: {
-            const double V = D->Value(F).AsFloat();
-            std::string T;
-            if (V == 0 || (Blank && V == -1)) {
-              T.clear();
-            } else if (Name == "ElapsedTime" || Name == "TOD" || (Times && Name.find("Speed") == std::string::npos)) {
-              T = FormatSeconds(V, true, Decimals);
-            } else {
-              T = FormatFixed(V, 3, LocaleDecimalSeparator());
-            }
-            Text(P, Inside, Qt::AlignRight, 0, T);
-            break;
-          }
-          default:
-            Text(P, Inside, Qt::AlignRight, 0, D->Text(F));
-            break;
-        }
+        const std::string T = CellText(F);
+        if (D->Kind(F) == TFieldKind::Text && QString::fromStdString(T).size() == 1)
+          Text(P, R, Qt::AlignHCenter, 0, T);
+        else
+          Text(P, Inside, D->Kind(F) == TFieldKind::Text ? Qt::AlignLeft : Qt::AlignRight, 0, T);
         X += R.width();
       }
       Y += RowH;

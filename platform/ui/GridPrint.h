@@ -137,11 +137,24 @@ class TImagePrintJob : public TPrintJob {
   QPainter FPainter;
 };
 
+// "Not printed: <title>: <why>." for a job that did not print.
+std::string NotPrintedText(const std::string& Title, const std::string& Why);
 // The message of a job that did not print: its title and Failure().
 std::string PrintFailedText(const TPrintJob& Job);
-// The same for a chart printed straight onto the printer, which tells
-// only that it could not start.
-std::string ChartNotPrintedText(const std::string& Title);
+// Why a PDF file just written is not a whole document, in words (the file
+// is read back: its size, its head and its end); empty when it is whole.
+std::string PdfFileFailure(const std::string& File);
+// After a job on Printer ended: why its output is not whole, in words;
+// empty when it is (a PDF file read back; a real printer's job is taken as
+// its spooler took it).
+std::string PrintedOutputFailure(const QPrinter& Printer);
+// The printer after a failed job: idle, with a fresh engine for its next
+// job and its settings kept.
+void RestartPrinter(QPrinter& Printer);
+// A chart printed straight onto the printer (Started: its painting began):
+// empty when its output is whole, else the message saying why not, the
+// printer restarted for the next job.
+std::string ChartPrintedText(QPrinter& Printer, bool Started, const std::string& Title);
 
 QPrinter& CurrentPrinter();
 int PrinterPixelsPerInch();

@@ -10,7 +10,9 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 
 namespace {
@@ -175,6 +177,20 @@ bool TQtPrompts::FontDialog(TFontChoice& Font) {
 bool TQtPrompts::PrintDialog(QPrinter& Printer) {
   QWidget* Asking = AskingWindow();
   QPrintDialog D(&Printer, Asking);
+  KeepInFront(D, Asking);
+  return D.exec() == QDialog::Accepted;
+}
+
+bool TQtPrompts::PrinterSetupDialog(QPrinter& Printer) {
+  QWidget* Asking = AskingWindow();
+  // Qt's print dialog is where a printer or a PDF file is chosen; as the
+  // setup its button confirms the choice and prints nothing.
+  QPrintDialog D(&Printer, Asking);
+  D.setWindowTitle("Printer Setup");
+  D.setOptions(D.options() & ~(QAbstractPrintDialog::PrintSelection | QAbstractPrintDialog::PrintPageRange |
+                               QAbstractPrintDialog::PrintCurrentPage));
+  if (auto* Buttons = D.findChild<QDialogButtonBox*>())
+    if (QPushButton* Ok = Buttons->button(QDialogButtonBox::Ok)) Ok->setText("OK");
   KeepInFront(D, Asking);
   return D.exec() == QDialog::Accepted;
 }

@@ -33,6 +33,7 @@ class TQtPrompts : public IUserPrompts {
   bool ColorDialog(uint32_t& Color) override;
   bool FontDialog(TFontChoice& Font) override;
   bool PrintDialog(QPrinter& Printer) override;
+  bool PrinterSetupDialog(QPrinter& Printer) override;
 
  private:
   std::string CaptionOr(const std::string& Caption) const;

@@ -327,7 +327,7 @@ bool TfrmGraphAnalysis::CanDraw() const {
 
 void TfrmGraphAnalysis::RefreshChart(const std::string& Sender) { FCore->RefreshChart(Sender); }
 
-bool TfrmGraphAnalysis::PrintChart(QPrinter& Printer) { return dbcLapTimes->Print(Printer); }
+bool TfrmGraphAnalysis::PrintChart(QPrinter& Printer) { return dbcLapTimes->Print(Printer, windowTitle().toStdString()); }
 
 void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
   if (FMenuBusy) return;
@@ -401,8 +401,11 @@ void TfrmGraphAnalysis::MenuClick(const std::string& Item) {
       QPrinter& Printer = CurrentPrinter();
       const bool OnTop = windowFlags() & Qt::WindowStaysOnTopHint;
       if (OnTop && isWindow()) setWindowFlag(Qt::WindowStaysOnTopHint, false), show();
-      if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer) && !PrintChart(Printer))
-        FHooks.Prompts->ShowMessage(ChartNotPrintedText(windowTitle().toStdString()), TMessageKind::Error);
+      if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer)) {
+        const std::string Title = windowTitle().toStdString();
+        const std::string Failed = ChartPrintedText(Printer, PrintChart(Printer), Title);
+        if (!Failed.empty()) FHooks.Prompts->ShowMessage(Failed, TMessageKind::Error);
+      }
       if (OnTop && isWindow()) setWindowFlag(Qt::WindowStaysOnTopHint, true), show();
     } else if (Item != mnu::Pause && Item != mnu::LockScale && Item != mnu::GapAtEachLine) {
       // Options redraw the chart with the item as sender.

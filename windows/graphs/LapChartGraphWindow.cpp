@@ -231,6 +231,8 @@ void TfrmLapChartGraph::CopyImageToClipboard() { ::CopyImageToClipboard(DBChart-
 
 void TfrmLapChartGraph::Print() {
   QPrinter& Printer = CurrentPrinter();
-  if (FHooks.Prompts && FHooks.Prompts->PrintDialog(Printer) && !DBChart->Print(Printer))
-    FHooks.Prompts->ShowMessage(ChartNotPrintedText(windowTitle().toStdString()), TMessageKind::Error);
+  if (!FHooks.Prompts || !FHooks.Prompts->PrintDialog(Printer)) return;
+  const std::string Title = windowTitle().toStdString();
+  const std::string Failed = ChartPrintedText(Printer, DBChart->Print(Printer, Title), Title);
+  if (!Failed.empty()) FHooks.Prompts->ShowMessage(Failed, TMessageKind::Error);
 }

@@ -105,11 +105,11 @@ const std::vector<TMenuRow>& LapTimesMenuRows() {
     Check("mnuExcludeShortStint", "Exclude Short Stint");
     Check("mnuManualUpdate", "Manual Update");
     R.push_back({.Name = "N1", .Caption = "-"});
-    Cmd("mnuCopyToClipboard", "Copy To Clipboard");
+    Cmd("mnuCopyToClipboard", "Copy To Clipboard", "Ctrl+C");
     Cmd("mnuCopyRAWToClipboard", "Copy RAW To Clipboard", "Ctrl+Alt+C");
-    Cmd("mnuCopyGraphicToClipboard", "Copy Graphic To Clipboard");
-    Cmd("mnuSaveCSV", "Save CSV");
-    Cmd("mnuPrint", "Print");
+    Cmd("mnuCopyGraphicToClipboard", "Copy Graphic To Clipboard", "Shift+Ctrl+C");
+    Cmd("mnuSaveCSV", "Save CSV", "Ctrl+S");
+    Cmd("mnuPrint", "Print", "Ctrl+P");
     Cmd("mnuClose", "Close", "F3");
     Cmd("mnuRefresh", "Refresh", "F5");
     return R;

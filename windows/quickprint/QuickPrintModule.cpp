@@ -35,6 +35,7 @@ TWindowModule QuickPrintModule() {
     const TAnalysisHooks A = Host.AnalysisHooks();
     TfrmQuickPrint::THooks H;
     H.Prompts = &Host.Prompts();
+    H.Owner = [P] { return &P->MainWindow(); };
     H.Window = [P](const std::string& Class) { return WidgetOf(P->Registry().Window(Class)); };
     H.MakeMap = [P](const std::string& Class) -> QWidget* {
       const char* Item = Class == "BestLap" ? mnu::BestLapMap : mnu::FastestSplitsMap;

@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -167,7 +166,16 @@ void TfrmQuickPrint::EnableBoxes() {
 
 void TfrmQuickPrint::showEvent(QShowEvent* Event) {
   EnableBoxes();
+  if (!Event->spontaneous()) CentreOnOwner();
   QWidget::showEvent(Event);
+}
+
+void TfrmQuickPrint::CentreOnOwner() {
+  const QWidget* Owner = FHooks.Owner ? FHooks.Owner() : nullptr;
+  if (!Owner || !Owner->isVisible()) return;
+  QRect Frame = frameGeometry();
+  Frame.moveCenter(Owner->frameGeometry().center());
+  move(Frame.topLeft());
 }
 
 void TfrmQuickPrint::hideEvent(QHideEvent* Event) {
@@ -176,8 +184,7 @@ void TfrmQuickPrint::hideEvent(QHideEvent* Event) {
 }
 
 void TfrmQuickPrint::SetupPrinter() {
-  QPageSetupDialog Dialog(&CurrentPrinter(), this);
-  Dialog.open();
+  if (FHooks.Prompts) FHooks.Prompts->PrinterSetupDialog(CurrentPrinter());
 }
 
 void TfrmQuickPrint::Cancel() {

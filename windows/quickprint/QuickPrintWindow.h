@@ -31,6 +31,8 @@ class TfrmQuickPrint : public QWidget {
  public:
   struct THooks {
     IUserPrompts* Prompts = nullptr;
+    // The window the dialog is centred on when it is shown (null: none).
+    std::function<QWidget*()> Owner;
     // The widget of the window registered under a class (null: none).
     std::function<QWidget*(const std::string& Class)> Window;
     // The map window of a class made by the shell's item ("BestLap",
@@ -94,6 +96,8 @@ class TfrmQuickPrint : public QWidget {
  protected:
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
+  // Moves the dialog so that its centre is its owner's.
+  void CentreOnOwner();
 
  private:
   struct TStep {

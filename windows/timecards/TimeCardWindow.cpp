@@ -582,16 +582,20 @@ void TfrmTimeCard::Compare2Laps() {
   std::string Answer = Preset;
   P->InputQuery("Compare 2 Cars", "Car 1[,Car 2[,ElapsedTime]]:", Answer);
   const TCompareSplit First = SplitCompareAnswer(Answer);
-  // The elapsed times of the car's lap entries, the start's entry 0
+  // The elapsed times of the car's completed laps, the start's entry 0
   // included, as the lookup counts them; empty when it has no lap, null
-  // when it is unknown (an empty number).
+  // when it is unknown (an empty number). The entry of the lap in
+  // progress, which has no elapsed time yet, is no lap: its 0 would stand
+  // for the car's last lap at and after the finish.
   const auto LapsOf = [](const std::string& Car) -> std::optional<std::vector<int64_t>> {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const int32_t I = FindCompetitor(Car, -1, true);
     if (I < 0) return std::nullopt;
     std::vector<int64_t> Times;
     bool AnyLap = false;
-    for (const TLapTimes& L : LiveCompetitors[static_cast<size_t>(I)].LapTimes) {
+    const TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(I)];
+    for (size_t J = 0; J < C.LapTimes.size() && J <= static_cast<size_t>(std::max(0, C.Laps)); ++J) {
+      const TLapTimes& L = C.LapTimes[J];
       Times.push_back(L.ElapsedTime);
       AnyLap = AnyLap || L.Lap > 0;
     }

@@ -8,6 +8,12 @@
 #include "tests/app/window/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QToolButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -28,6 +34,8 @@
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/TimeCards.h"
 #include "windows/timecards/TimeCardWindow.h"
+#include "windows/quickprint/QuickPrintWindow.h"
+#include "platform/ui/GridPrint.h"
 
 namespace {
 
@@ -195,6 +203,52 @@ TEST_F(PromptsX11Test, EveryPromptOfTheWindowsThatStayOnTopIsTheTopmostWindow) {
       EXPECT_TRUE(Seen[K].Topmost) << Seen[K].Title << " opened behind another window";
     }
   }
+}
+
+TEST_F(PromptsX11Test, QuickPrintOpensCentredAndItsSetupChoosesAPdfFileThatThePrintWrites) {
+  // The dialog over the main window's middle, not at the screen's corner.
+  Main->move(180, 120);
+  QApplication::processEvents();
+  Action("mnuQuickPrint")->trigger();
+  TfrmQuickPrint* D = nullptr;
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (auto* Q = dynamic_cast<TfrmQuickPrint*>(W)) D = Q;
+  ASSERT_NE(D, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(D));
+  const QPoint Off = D->frameGeometry().center() - Main->frameGeometry().center();
+  // Placed before the manager adds its frame: off by no more than that.
+  EXPECT_LE(Off.manhattanLength(), 16) << Off.x() << "," << Off.y();
+  // "&Setup": the printer setup dialog opens in front and a PDF file is
+  // chosen in it, as a user without a printer does.
+  const std::string File = PathOf("chosen-in-setup.pdf");
+  Seen.clear();
+  Answers.push_back([&File](QWidget* Box) {
+    auto* Printers = Box->findChild<QComboBox*>("printers");
+    auto* Name = Box->findChild<QLineEdit*>("filename");
+    if (Printers && Name) {
+      Printers->setCurrentIndex(Printers->count() - 1);
+      Name->setText(QString::fromStdString(File));
+    }
+    qobject_cast<QDialog*>(Box)->accept();
+  });
+  D->btnSetup->click();
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Title, "Printer Setup");
+  EXPECT_TRUE(Seen[0].Topmost) << "the setup opened behind another window";
+  EXPECT_EQ(CurrentPrinter().outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(CurrentPrinter().outputFileName().toStdString(), File);
+  // Print: the chosen file is written, and the message says so.
+  for (QCheckBox* B : D->findChildren<QCheckBox*>()) B->setChecked(B == D->cbxPrintF3);
+  std::string Said;
+  Seen.clear();
+  Answers.push_back([&Said](QWidget* Box) {
+    Said = qobject_cast<QMessageBox*>(Box)->text().toStdString();
+    qobject_cast<QDialog*>(Box)->accept();
+  });
+  D->btnPrint->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !D->Printing() && !Said.empty(); }, 20000));
+  EXPECT_EQ(Said, "1 Reports Printed.\nWritten: " + File);
+  EXPECT_EQ(PdfFileFailure(File), "");
 }
 
 }  // namespace

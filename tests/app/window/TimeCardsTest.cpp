@@ -14,10 +14,12 @@
 #include <QTest>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "generated/MenuNames.h"
+#include "tests/support/PdfText.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/RefreshFlags.h"
@@ -102,6 +104,19 @@ class TimeCardsTest : public TMainWindowTest {
     const TRaceGenerator Race(O);
     for (const auto& C : Race.Cars()) Numbers.push_back(C.Number);
     return Numbers;
+  }
+  // The main menu's "Compare 2 Laps" answered in one go: the (car, lap) rows
+  // its one card then shows; empty when it shows no filtered view.
+  std::set<std::pair<std::string, int32_t>> CompareView(const std::string& Answer) {
+    std::set<std::pair<std::string, int32_t>> Shown;
+    Prompts.Expect(TPromptAnswer::Query(Answer));
+    Action("mnuCompare2Laps")->trigger();
+    EXPECT_EQ(Cards().size(), 1u);
+    if (Cards().size() != 1u) return Shown;
+    DbTable& T = *Card(0).Core.Table();
+    EXPECT_TRUE(T.Filtered());
+    for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
+    return Shown;
   }
   static void Click(TfrmTimeCard& C, const char* Item) {
     QAction* A = C.Menus().Action(C.Menus().Find(Item));
@@ -402,14 +417,51 @@ TEST_F(TimeCardsTest, TheTwoCarViewInsideLapOneShowsBothCarsFirstLap) {
   const int64_t Seconds = FirstLapEnd / 2000;
   char Target[16];
   std::snprintf(Target, sizeof Target, "%d:%02d", static_cast<int>(Seconds / 60), static_cast<int>(Seconds % 60));
-  Prompts.Expect(TPromptAnswer::Query(A + "," + B + "," + Target));
-  Action("mnuCompare2Laps")->trigger();
-  ASSERT_EQ(Cards().size(), 1u);
-  DbTable& T = *Card(0).Core.Table();
-  ASSERT_TRUE(T.Filtered());
-  std::set<std::pair<std::string, int32_t>> Shown;
-  for (T.First(); !T.Eof(); T.Next()) Shown.insert({T.Get("Car").AsString(), T.Get("Lap").AsInt32()});
-  EXPECT_EQ(Shown, (std::set<std::pair<std::string, int32_t>>{{A, 1}, {B, 1}}));
+  EXPECT_EQ(CompareView(A + "," + B + "," + Target), (std::set<std::pair<std::string, int32_t>>{{A, 1}, {B, 1}}));
+}
+
+TEST_F(TimeCardsTest, TheTwoCarViewAtAndAfterTheLastLapShowsTheLapsBetweenTheCarsLastLaps) {
+  Seed("");
+  Start({"-offline"});
+  const std::vector<std::string> Numbers = DecodeSimRace();
+  const std::string A = Numbers.at(0), B = Numbers.at(1);
+  // Each car's completed laps: (elapsed time, lap), and the end of its last.
+  std::map<std::string, std::vector<std::pair<int64_t, int32_t>>> Laps;
+  std::map<std::string, int64_t> Last;
+  bool InProgress = false;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const std::string& Car : {A, B}) {
+      const TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(FindCompetitor(Car))];
+      ASSERT_GE(C.Laps, 3) << Car;
+      for (int32_t J = 1; J <= C.Laps; ++J) Laps[Car].push_back({C.LapTimes[J].ElapsedTime, C.LapTimes[J].Lap});
+      Last[Car] = C.LapTimes[C.Laps].ElapsedTime;
+      ASSERT_GT(Last[Car], 0) << Car;
+      // The decoded race holds the entry of a lap begun after the line.
+      InProgress = InProgress || static_cast<int32_t>(C.LapTimes.size()) > C.Laps + 1;
+    }
+  }
+  ASSERT_TRUE(InProgress) << "no car has a lap in progress: the case is not met";
+  const int64_t From = std::min(Last[A], Last[B]), To = std::max(Last[A], Last[B]);
+  std::set<std::pair<std::string, int32_t>> Expected;
+  for (const auto& [Car, List] : Laps)
+    for (const auto& [Elapsed, Lap] : List)
+      if (Elapsed >= From && Elapsed <= To) Expected.insert({Car, Lap});
+  ASSERT_FALSE(Expected.empty());
+  const auto Clock = [](int64_t Ms) {
+    char T[32];
+    const int64_t S = Ms / 1000;
+    std::snprintf(T, sizeof T, "%d:%02d.%03d", static_cast<int>(S / 60), static_cast<int>(S % 60),
+                  static_cast<int>(Ms % 1000));
+    return std::string(T);
+  };
+  // Before the first lap, at the later car's last lap and after the finish:
+  // each car's last lap bounds the view.
+  for (const std::string& Target : {std::string("0:00"), Clock(To), Clock(To + 45 * 60 * 1000)}) {
+    SCOPED_TRACE(Target);
+    Prompts.Clear();
+    EXPECT_EQ(CompareView(A + "," + B + "," + Target), Expected);
+  }
 }
 
 TEST_F(TimeCardsTest, SummaryRowsLeaveASectionNoCarHasATimeInEmpty) {
@@ -598,6 +650,47 @@ TEST_F(TimeCardsTest, ADockedCardBehindAnotherPageWaitsUntilItIsShown) {
   EXPECT_EQ(Pages->currentIndex(), Own);
   ASSERT_TRUE(C.Core.HasTable());
   EXPECT_EQ(static_cast<size_t>(DataRows(C)), LapsOf("45") + 6);
+}
+
+TEST_F(TimeCardsTest, ThePrintedPagesShowEveryTitleAndTextWhole) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  StartWithSebring();
+  // A car of a class whose name is longer than the column's sample: cut,
+  // "Prototype Am" would read as another class.
+  std::string Car;
+  const std::string Class = "Prototype Am";
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (TCompetitorInfo& C : LiveCompetitors)
+      if (Car.empty() && C.Laps > 3) {
+        Car = C.Number;
+        C.ClassName = Class;
+      }
+  }
+  ASSERT_FALSE(Car.empty());
+  Service().ShowTimeCard(Car);
+  TfrmTimeCard& C = Card(0);
+  TDbGrid& G = *C.dbgResults;
+  std::vector<std::string> Titles;
+  IGridDataset* D = G.Dataset();
+  ASSERT_NE(D, nullptr);
+  for (int F = 0; F < D->FieldCount(); ++F)
+    if (G.FieldWidth(F) > 0 && D->Title(F).find(' ') == std::string::npos && D->Title(F).size() > 1)
+      Titles.push_back(D->Title(F));
+  ASSERT_GE(Titles.size(), 5u);
+  const std::string File = PathOf("card-page.pdf");
+  CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+  CurrentPrinter().setOutputFileName(QString::fromStdString(File));
+  Prompts.Expect(TPromptAnswer::Print());
+  Click(C, "mnuPrint");
+  ASSERT_EQ(PdfFileFailure(File), "");
+  std::vector<std::string> Needed = Titles;
+  for (size_t From = 0; From < Class.size();) {
+    const size_t To = std::min(Class.find(' ', From), Class.size());
+    if (To > From) Needed.push_back(Class.substr(From, To - From));
+    From = To + 1;
+  }
+  ExpectPagesPrintWhole(File, Needed);
 }
 
 TEST_F(TimeCardsTest, TheGridShowsTheCardsLooksAndItsOutputsReadBack) {

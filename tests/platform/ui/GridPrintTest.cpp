@@ -5,6 +5,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/platform/db/SmallDisk.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/WidgetFixture.h"
 
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
@@ -172,38 +174,42 @@ TEST_F(GridPrintTest, PrintsARealPdfFile) {
   EXPECT_GE(Pages, 2);
 }
 
-TEST_F(GridPrintTest, ATextTooLongForItsBoxStaysInsideIt) {
-  // Right-aligned numbers run out to the left, the first column's centred
-  // text to both sides, a "Driver" text to the right.
+TEST_F(GridPrintTest, AColumnPrintsAsWideAsItsWidestTextAndNoTextRunsIntoItsNeighbours) {
+  // A right-aligned number, the first column's centred text, a "Driver"
+  // text; a class name a narrow column would cut to another class's.
   const struct {
     const char* Title;
     int Col;
-  } Cases[] = {{"Tow", 1}, {"", 0}, {"Driver", 1}};
+    const char* Text;
+  } Cases[] = {{"Tow", 1, "61:43.985 61:43.985"}, {"", 0, "61:43.985 61:43.985"},
+               {"Driver", 1, "Jan Magnussen / Johnny O'Connell"}, {"Class", 2, "Prototype Am"}};
   for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Col);
+    SCOPED_TRACE(C.Text);
     TStringGrid G;
     Fill(G, 3, 2, 40);
     for (int Col = 0; Col < 3; ++Col) G.SetCell(Col, 1, "");
-    if (C.Col == 1) G.SetCell(1, 0, C.Title);
-    G.SetCell(C.Col, 1, "61:43.985 61:43.985");
+    if (C.Col > 0) G.SetCell(C.Col, 0, C.Title);
+    G.SetCell(C.Col, 1, C.Text);
     TImagePrintJob Job(kPage, kDpi);
     ASSERT_TRUE(Job.BeginDoc("Grid"));
     PrintStringGrid(Job, G, "Title", 0, 0, false, 3, false);
     Job.EndDoc();
     const QImage& Page = Job.Pages().front();
-    // The row's boxes from x0 = 50: each 40 pixels wide (scale 1 at 96 dpi
-    // screen to 100 dpi page, near enough: measured from the grid).
     const QFontMetrics Screen(G.font());
-    const double Scale = QFontMetrics(G.font(), Job.Device()).horizontalAdvance(QString("1234567890").repeated(8)) /
+    const QFontMetrics Printed(G.font(), Job.Device());
+    const double Scale = Printed.horizontalAdvance(QString("1234567890").repeated(8)) /
                          double(Screen.horizontalAdvance(QString("1234567890").repeated(8)));
+    // The other columns keep the grid's width; the text's column holds it.
     const int W = static_cast<int>(std::lround(40 * Scale));
+    const int Long = Job.PenPos().x() - 50 - 2 * W;
+    EXPECT_GE(Long, Printed.horizontalAdvance(QString::fromStdString(C.Text)));
     const int RowH = static_cast<int>(std::lround(Screen.height() * Scale));
-    const int TitleH = QFontMetrics(G.font(), Job.Device()).height();
-    const int Top = 50 + TitleH + RowH;
-    ASSERT_TRUE(HasDark(Page, QRect(50 + C.Col * W + 3, Top + 3, W - 6, RowH - 6))) << "the text is printed";
-    for (int Other = 0; Other < 3; ++Other) {
-      if (Other == C.Col) continue;
-      EXPECT_FALSE(HasDark(Page, QRect(50 + Other * W + 3, Top + 3, W - 6, RowH - 6))) << "box " << Other;
+    const int Top = 50 + Printed.height() + RowH;
+    int Left = 50;
+    for (int Col = 0; Col < 3; ++Col) {
+      const int Width = Col == C.Col ? Long : W;
+      EXPECT_EQ(HasDark(Page, QRect(Left + 3, Top + 3, Width - 6, RowH - 6)), Col == C.Col) << "box " << Col;
+      Left += Width;
     }
   }
 }
@@ -251,6 +257,77 @@ TEST_F(GridPrintTest, AJobThatCannotStartLeavesThePrinterReadyForTheNext) {
     EXPECT_NE(Text.find("Readable"), std::string::npos) << Text;
     std::filesystem::remove(Good);
   }
+}
+
+TEST_F(GridPrintTest, AJobWhoseWritesFailIsNotPrintedAndTheNextJobPrintsWhole) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  TStringGrid G;
+  Fill(G, 6, 400, 60);
+  G.SetCell(1, 1, "Readable");
+  TSmallDisk Disk(256 << 10);
+  const struct {
+    const char* Name;
+    size_t Leave;  // bytes left free on the small disk (-1: /dev/full)
+    const char* Why;
+  } Cases[] = {
+      {"a full disk", 0, "(its disk is full)"},
+      {"a disk with room for a part of the file", 6000, "was not written whole"},
+      {"a device that refuses every write", size_t(-1), "was not written whole"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Bad = "/dev/full";
+    if (C.Leave != size_t(-1)) {
+      if (!Disk.Mounted()) {
+        std::cout << "[ SKIPPED  ] " << C.Name << ": " << Disk.Why() << "\n";
+        continue;
+      }
+      Disk.FreeUp();
+      Disk.Fill(C.Leave);
+      Bad = Disk.Path() + "laps.pdf";
+    }
+    QPrinter Printer(QPrinter::HighResolution);
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setResolution(150);
+    Printer.setOutputFileName(QString::fromStdString(Bad));
+    {
+      TPrinterJob Job(Printer);
+      ASSERT_TRUE(Job.BeginDoc("Lap Times"));
+      PrintStringGrid(Job, G, "Lap Times", 0, 0, false, 3, false);
+      EXPECT_FALSE(Job.EndDoc());
+      EXPECT_NE(Job.Failure().find("the file " + Bad + " was not written whole"), std::string::npos)
+          << Job.Failure();
+      EXPECT_NE(Job.Failure().find(C.Why), std::string::npos) << Job.Failure();
+      EXPECT_EQ(PrintFailedText(Job), "Not printed: Lap Times: " + Job.Failure() + ".");
+    }
+    EXPECT_NE(Printer.printerState(), QPrinter::Active);
+    // The printer keeps its settings.
+    EXPECT_EQ(Printer.outputFileName().toStdString(), Bad);
+    EXPECT_EQ(Printer.resolution(), 150);
+    // The next job, on the same printer, writes a whole file.
+    const std::string Good = PathOf("after.pdf");
+    Printer.setOutputFileName(QString::fromStdString(Good));
+    TPrinterJob Next(Printer);
+    ASSERT_TRUE(Next.BeginDoc("Lap Times"));
+    PrintStringGrid(Next, G, "Lap Times Title", 0, 0, false, 3, false);
+    ASSERT_TRUE(Next.EndDoc()) << Next.Failure();
+    EXPECT_TRUE(PdfFileFailure(Good).empty());
+    EXPECT_EQ(PdfPages(Good), Next.PageCount());
+    EXPECT_NE(PdfText(Good).find("Readable"), std::string::npos);
+    std::filesystem::remove(Good);
+  }
+}
+
+TEST_F(GridPrintTest, AFileIsWholeOnlyWithItsHeadAndItsEnd) {
+  std::ofstream(PathOf("whole.pdf"), std::ios::binary)
+      << "%PDF-1.4\n" << std::string(200, 'x') << "\nstartxref\n123\n%%EOF\n";
+  std::ofstream(PathOf("cut.pdf"), std::ios::binary) << "%PDF-1.4\n" << std::string(4000, 'x');
+  std::ofstream(PathOf("empty.pdf"), std::ios::binary);
+  std::ofstream(PathOf("other.pdf"), std::ios::binary)
+      << "<html>" << std::string(200, 'x') << "\nstartxref\n123\n%%EOF\n";
+  EXPECT_EQ(PdfFileFailure(PathOf("whole.pdf")), "");
+  for (const char* Name : {"cut.pdf", "empty.pdf", "other.pdf", "missing.pdf"})
+    EXPECT_EQ(PdfFileFailure(PathOf(Name)), "the file " + PathOf(Name) + " was not written whole") << Name;
 }
 
 TEST_F(GridPrintTest, MarginAnswersUntilOneIsNoNumber) {

@@ -15,6 +15,7 @@
 #include "model/LiveTrack.h"
 #include "model/LiveView.h"
 #include "tests/support/RecordedFeed.h"
+#include "tests/windows/graphs/ChartCopyCheck.h"
 #include "tests/support/TestPaths.h"
 #include "windows/graphs/core/GapCharts.h"
 
@@ -203,6 +204,8 @@ TEST_F(GapChartsSessionTest, SebringCrossingsServeTheBaseLapChartsNotTheGapChart
     for (size_t P = 1; P < Points.size(); ++P) EXPECT_GE(Points[P].Y, Points[P - 1].Y) << Car.Number << " " << P;
   }
   EXPECT_GE(Drawn, 8);
+  // The lap analysis's copy: every line of every car beside its distance.
+  ExpectCopyHoldsEveryPointAtItsX(Chart, 3);
 
   // A lap against itself is 0 at every line; the track's sections (in-lap,
   // out-lap, lap, pit) hold no standard section, so the section chart

@@ -27,6 +27,7 @@
 #include "platform/chartview/ChartView.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/RecordedFeed.h"
 #include "tests/support/WidgetFixture.h"
 #include "windows/graphs/GraphWindow.h"
@@ -40,6 +41,18 @@ class GraphOutputWindowTest : public TWidgetTest {
     ResetSessionModel();
     TWidgetTest::TearDown();
   }
+  // The window on the test's prompts and folders (Decimals 0: the
+  // session's own).
+  TfrmGraphAnalysis& MakeWindow(int32_t Decimals) {
+    TfrmGraphAnalysis::THooks H;
+    H.Prompts = &Prompts;
+    H.DataFolder = [this] { return DataDir + "/"; };
+    H.Desktop = [] { return QRect(0, 0, 1280, 800); };
+    if (Decimals > 0) H.Options.Decimals = [Decimals] { return Decimals; };
+    H.MainSettingsFile = [this] { return PathOf("Main.ini"); };
+    Window = std::make_unique<TfrmGraphAnalysis>(H);
+    return *Window;
+  }
   // A window whose lap chart draws two cars: "12-Van Dam" on laps 1 to 3
   // and "7" on laps 2 and 4.
   TfrmGraphAnalysis& NewOutputWindow() {
@@ -47,14 +60,7 @@ class GraphOutputWindowTest : public TWidgetTest {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       for (const char* N : {"12", "7"}) LiveCompetitors[size_t(FindCompetitor(N, -1, true))].Selected = true;
     }
-    TfrmGraphAnalysis::THooks H;
-    H.Prompts = &Prompts;
-    H.DataFolder = [this] { return DataDir + "/"; };
-    H.Desktop = [] { return QRect(0, 0, 1280, 800); };
-    H.Options.Decimals = [] { return 2; };
-    H.MainSettingsFile = [this] { return PathOf("Main.ini"); };
-    Window = std::make_unique<TfrmGraphAnalysis>(H);
-    TfrmGraphAnalysis& W = *Window;
+    TfrmGraphAnalysis& W = MakeWindow(2);
     W.Core().SetBuilder("BuildLapTimeAnalysis", [](TRefreshContext& C) {
       C.Window->SweepToLineSeries();
       C.Window->ForEachCar(C, [&](const TCompetitorInfo& Car) {
@@ -87,17 +93,17 @@ class GraphOutputWindowTest : public TWidgetTest {
   std::unique_ptr<TfrmGraphAnalysis> Window;
 };
 
-// Rows 1 to 4 (the laps' ends); row i holds each series' point number i.
+// A row per lap the series draw, each time beside its own lap.
 TEST_F(GraphOutputWindowTest, ClipboardAndCsvOfTheChartsSeries) {
   TfrmGraphAnalysis& W = NewOutputWindow();
   ASSERT_EQ(W.dbcLapTimes->Model().SeriesCount(), 2u);
   W.Item("mnuCopyDatatoClipboard")->trigger();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             "#\t\"12-Van Dam\"\t\"7\"\t\r"
-            "1\t80.50\t91.50\t\r"
-            "2\t80.75\t \t\r"
-            "3\t \t \t\r"
-            "4\t \t \t\r");
+            "1\t80.25\t \t\r"
+            "2\t80.50\t90.00\t\r"
+            "3\t80.75\t \t\r"
+            "4\t \t91.50\t\r");
   Prompts.Expect(TPromptAnswer::SaveFile(PathOf("laps.csv")));
   W.Item("mnuSaveCSV")->trigger();
   ASSERT_EQ(Prompts.Asked().size(), 1u);
@@ -105,7 +111,7 @@ TEST_F(GraphOutputWindowTest, ClipboardAndCsvOfTheChartsSeries) {
   std::ifstream In(PathOf("laps.csv"), std::ios::binary);
   std::stringstream Bytes;
   Bytes << In.rdbuf();
-  EXPECT_EQ(Bytes.str(), "#,\"12-Van Dam\",\"7\",\r\n1,80.50,91.50,\r\n2,80.75, ,\r\n3, , ,\r\n4, , ,\r\n");
+  EXPECT_EQ(Bytes.str(), "#,\"12-Van Dam\",\"7\",\r\n1,80.25, ,\r\n2,80.50,90.00,\r\n3,80.75, ,\r\n4, ,91.50,\r\n");
 }
 
 TEST_F(GraphOutputWindowTest, LineWidthCommand) {
@@ -259,15 +265,76 @@ TEST_F(GraphOutputWindowTest, PrintFromTheMenuAfterThePrintDialog) {
   ASSERT_EQ(Prompts.Messages().size(), 1u);
   EXPECT_EQ(Prompts.Messages()[0].rfind("Not printed: " + W.windowTitle().toStdString() + ": ", 0), 0u)
       << Prompts.Messages()[0];
+  // A device that takes no byte: the chart is not printed, and says so.
+  Printer.setOutputFileName("/dev/full");
+  Prompts.Expect(TPromptAnswer::Print());
+  W.Item("mnuPrint")->trigger();
+  ASSERT_EQ(Prompts.Messages().size(), 2u);
+  EXPECT_EQ(Prompts.Messages()[1],
+            "Not printed: " + W.windowTitle().toStdString() + ": the file /dev/full was not written whole.");
+  // The next print writes a whole file, titled as this window.
+  Printer.setDocName("An earlier job");
   Printer.setOutputFileName(QString::fromStdString(PathOf("menu.pdf")));
   Prompts.Expect(TPromptAnswer::Print());
   W.Item("mnuPrint")->trigger();
-  EXPECT_EQ(Prompts.Messages().size(), 1u);
-  QFile Pdf(QString::fromStdString(PathOf("menu.pdf")));
-  ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(Pdf.read(4) == "%PDF");
+  EXPECT_EQ(Prompts.Messages().size(), 2u);
+  EXPECT_EQ(PdfFileFailure(PathOf("menu.pdf")), "");
+  if (HavePdfTools()) {
+    const std::string Info = CommandOutput("pdfinfo " + QuotedPath(PathOf("menu.pdf")));
+    const size_t At = Info.find("Title:");
+    ASSERT_NE(At, std::string::npos) << Info;
+    const std::string Line = Info.substr(At + 6, Info.find('\n', At) - At - 6);
+    EXPECT_EQ(Line.substr(Line.find_first_not_of(' ')), W.windowTitle().toStdString());
+  }
   Printer.setOutputFileName(QString());
   Printer.setOutputFormat(QPrinter::NativeFormat);
+}
+
+TEST_F(GraphOutputWindowTest, AFullFieldsLegendAndTitlesKeepTheirTextsWhole) {
+  for (const int Cars : {60, 120}) {
+    SCOPED_TRACE(Cars);
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (int N = 1; N <= Cars; ++N) LiveCompetitors[size_t(FindCompetitor(std::to_string(N), -1, true))].Selected = true;
+    }
+    TfrmGraphAnalysis& W = MakeWindow(0);
+    W.Core().SetBuilder("BuildLapTimeAnalysis", [](TRefreshContext& C) {
+      C.Window->SweepToLineSeries();
+      C.Window->ForEachCar(C, [&](const TCompetitorInfo& Car) {
+        TChartSeries& S = C.Window->NextSeries(C, TSeriesKind::Line, Car);
+        S.Title = Car.Number;
+        for (double L : {1.0, 2.0, 3.0}) S.Add(L, 80 + L + std::atoi(Car.Number.c_str()) / 10.0);
+        C.Window->FinishSeries(C, S);
+      });
+      C.Window->Chart().SubTitle = {"12 Hours of Sebring", "Race"};
+    });
+    W.FormCreate(IniFile());
+    Show(W, 1000, 700);
+    W.RefreshChart("");
+    W.dbcLapTimes->ReplotNow();
+    const TChartView& V = *W.dbcLapTimes;
+    const std::vector<TChartView::TTextBox> Legend = V.LegendBoxes();
+    ASSERT_EQ(Legend.size(), size_t(Cars));
+    const QRect Inside = V.rect();
+    for (const TChartView::TTextBox& Row : Legend) {
+      const QFontMetrics M(Row.Font);
+      EXPECT_GE(Row.Box.height(), M.height()) << Row.Text.toStdString();
+      EXPECT_GE(Row.Box.width(), M.horizontalAdvance(Row.Text)) << Row.Text.toStdString();
+      EXPECT_TRUE(Inside.contains(Row.Box)) << Row.Text.toStdString();
+    }
+    const std::vector<TChartView::TTextBox> Titles = V.TitleBoxes();
+    ASSERT_EQ(Titles.size(), 2u);
+    for (const TChartView::TTextBox& T : Titles) {
+      const QRect Need = QFontMetrics(T.Font).boundingRect(QRect(), Qt::AlignCenter, T.Text);
+      EXPECT_GE(T.Box.height(), Need.height()) << T.Text.toStdString();
+      EXPECT_GE(T.Box.width(), Need.width()) << T.Text.toStdString();
+    }
+    // The plot keeps most of the window.
+    EXPECT_GT(V.PlotRect().width(), V.width() / 2);
+    EXPECT_GT(V.PlotRect().height(), V.height() / 2);
+    Window.reset();
+    ResetSessionModel();
+  }
 }
 
 TEST_F(GraphOutputWindowTest, ClicksOnAPointHighlightAndShiftClickRestores) {

@@ -21,6 +21,7 @@
 #include "store/SessionLogs.h"
 #include "support/TestPaths.h"
 #include "windows/graphs/core/LapCharts.h"
+#include "tests/windows/graphs/ChartCopyCheck.h"
 
 namespace {
 
@@ -125,6 +126,16 @@ TEST_F(LapChartsSessionTest, EveryCarsLapTimesAreItsSessionLogRows) {
     EXPECT_EQ(Drawn, Laps) << "car " << Number;
     EXPECT_EQ(Drawn.size(), Got.size()) << "car " << Number;
   }
+}
+
+TEST_F(LapChartsSessionTest, TheCopyHoldsEveryLapOfEveryCarBesideItsLap) {
+  Core->RefreshChart("Chart");
+  ASSERT_GE(Chart.SeriesCount(), 10u);
+  // The series hold their laps newest first.
+  const auto& First = Chart.Series(0).Points();
+  ASSERT_GE(First.size(), 2u);
+  ASSERT_GT(First.front().X, First.back().X);
+  ExpectCopyHoldsEveryPointAtItsX(Chart, 3);
 }
 
 TEST_F(LapChartsSessionTest, ByDriverGivesEachDriversRowsUnderTheSameTitlesEveryRefresh) {

@@ -14,10 +14,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "generated/MenuNames.h"
 #include "common/Numeric.h"
+#include "common/StringHelpers.h"
 #include "model/Competitors.h"
 #include "model/LiveLaps.h"
 #include "model/DerivedState.h"
@@ -35,6 +37,8 @@
 #include "windows/results/ResultsGridView.h"
 #include "windows/timecards/TimeCardWindow.h"
 #include "tools/feed-sim/RaceGenerator.h"
+#include "tests/platform/db/SmallDisk.h"
+#include "tests/support/PdfText.h"
 
 namespace {
 
@@ -376,6 +380,79 @@ TEST_F(LapTimesWindowTest, ClipboardCopiesWithAndWithoutMarkersAndAPdfPrint) {
   Pdf.read(Head.data(), 5);
   EXPECT_EQ(Head, "%PDF-");
   EXPECT_GT(std::filesystem::file_size(PathOf("laptimes.pdf")), 1000u);
+}
+
+TEST_F(LapTimesWindowTest, PrintSaveAndTheCopiesAnswerTheirKeysOnTheGrid) {
+  StartWithStoredSebring();
+  TF3& W = Shown();
+  W.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&W));
+  W.sgdResults->setFocus();
+  QClipboard& Clip = *QGuiApplication::clipboard();
+  const struct {
+    const char* Item;
+    QKeySequence Key;
+    std::function<void()> Answer;          // the prompt the command asks
+    std::function<bool()> Done;            // what the command did
+  } Cases[] = {
+      {"mnuPrint", QKeySequence("Ctrl+P"), [&] { Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::Print)); },
+       [&] { return Prompts.Asked(TPromptKind::Print).size() == 1; }},
+      {"mnuSaveCSV", QKeySequence("Ctrl+S"), [&] { Prompts.Expect(TPromptAnswer::Cancelled(TPromptKind::SaveFile)); },
+       [&] { return Prompts.Asked(TPromptKind::SaveFile).size() == 1; }},
+      {"mnuCopyToClipboard", QKeySequence("Ctrl+C"), [] {},
+       [&] { return Clip.text().toStdString().find("RANK") != std::string::npos; }},
+      {"mnuCopyGraphicToClipboard", QKeySequence("Shift+Ctrl+C"), [] {}, [&] { return !Clip.image().isNull(); }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    Prompts.Clear();
+    Clip.clear();
+    QAction* A = W.Menus().Action(W.Menus().Find(C.Item));
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(A->shortcut(), C.Key);
+    C.Answer();
+    const QKeyCombination K = C.Key[0];
+    QTest::keyClick(W.sgdResults, K.key(), K.keyboardModifiers());
+    EXPECT_TRUE(C.Done());
+    EXPECT_TRUE(Prompts.AllAnswered());
+  }
+}
+
+TEST_F(LapTimesWindowTest, APrintWhoseWritesFailSaysSoAndTheNextPrintWritesAWholeFile) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  StartWithStoredSebring();
+  TF3& W = Shown();
+  TSmallDisk Disk(1 << 20);
+  const std::string Bad = Disk.Mounted() ? Disk.Path() + "laptimes.pdf" : std::string("/dev/full");
+  if (Disk.Mounted()) Disk.Fill(3000);
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(QString::fromStdString(Bad));
+  Prompts.Expect(TPromptAnswer::Print());
+  Click(W, "mnuPrint");
+  ASSERT_EQ(Prompts.Messages().size(), 1u);
+  const std::string Said = Prompts.Messages()[0];
+  EXPECT_EQ(Said.rfind("Not printed: F3 - Lap Times", 0), 0u) << Said;
+  EXPECT_NE(Said.find(": the file " + Bad + " was not written whole"), std::string::npos) << Said;
+  EXPECT_EQ(Said.back(), '.');
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Error);
+  // The next print, to a file that can be written, is whole.
+  Prompts.Clear();
+  const std::string Good = PathOf("laptimes.pdf");
+  CurrentPrinter().setOutputFileName(QString::fromStdString(Good));
+  Prompts.Expect(TPromptAnswer::Print());
+  Click(W, "mnuPrint");
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(PdfFileFailure(Good), "");
+  EXPECT_GE(PdfPages(Good), 1);
+  EXPECT_NE(PdfText(Good).find("F3 - Lap Times"), std::string::npos);
+  // Every text of the page prints whole, the grid's titles among them.
+  std::vector<std::string> Titles;
+  for (int R = 0; R < W.sgdResults->RowCount(); ++R) {
+    const std::string T = Trim(W.sgdResults->Cell(0, R));
+    if (T.size() > 1 && T.find(' ') == std::string::npos) Titles.push_back(T);
+  }
+  ExpectPagesPrintWhole(Good, Titles);
 }
 
 }  // namespace

@@ -13,14 +13,18 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "generated/MenuNames.h"
+#include "model/CompetitorRecords.h"
+#include "model/LiveCars.h"
 #include "model/Orders.h"
 #include "model/ReplayCopy.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/platform/db/SmallDisk.h"
 #include "tests/support/PdfText.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/quickprint/QuickPrintWindow.h"
@@ -90,6 +94,13 @@ class QuickPrintTest : public TMainWindowTest {
   void Print(TfrmQuickPrint& D) {
     D.btnPrint->click();
     ASSERT_TRUE(QTest::qWaitFor([&D] { return !D.Printing(); }, 10000));
+  }
+  // Quick Print of F4 and F3 alone into File (and the files after it).
+  void PrintBestLapsAndLapTimesTo(TfrmQuickPrint& D, const std::string& File) {
+    CurrentPrinter().setOutputFileName(QString::fromStdString(File));
+    Action(mnu::QuickPrint)->trigger();
+    CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
+    Print(D);
   }
   // A window with a string grid "sgdResults", registered as the trap speeds
   // (or under another class).
@@ -176,6 +187,31 @@ TEST_F(QuickPrintTest, QuickPrintShowsTheDialogWithEveryBoxChecked) {
   const IniFile Ini(PathOf("korvane.ini"));
   EXPECT_FALSE(Ini.ReadBool("QuickPrint", "cbxPrintF3", true));
   EXPECT_TRUE(Ini.ReadBool("QuickPrint", "cbxPrintGroup", false));
+}
+
+TEST_F(QuickPrintTest, TheDialogOpensCentredOnTheMainWindowAndSetupAsksForThePrinter) {
+  StartWithStoredSebring();
+  TfrmQuickPrint& D = Dialog();
+  for (const QPoint At : {QPoint(40, 30), QPoint(220, 160)}) {
+    Main->move(At);
+    QApplication::processEvents();
+    Action(mnu::QuickPrint)->trigger();
+    ASSERT_TRUE(D.isVisible());
+    const QPoint Off = D.frameGeometry().center() - Main->frameGeometry().center();
+    EXPECT_LE(Off.manhattanLength(), 2) << At.x() << "," << At.y();
+    D.btnCancel->click();
+  }
+  // "&Setup" runs the printer setup on the program's printer and leaves
+  // the dialog open; nothing prints.
+  Action(mnu::QuickPrint)->trigger();
+  Prompts.Clear();
+  Prompts.Expect(TPromptAnswer::Print());
+  D.btnSetup->click();
+  EXPECT_TRUE(Prompts.AllAnswered());
+  EXPECT_EQ(Prompts.Asked(TPromptKind::Print).size(), 1u);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_TRUE(D.isVisible());
+  EXPECT_TRUE(Jobs.empty());
 }
 
 TEST_F(QuickPrintTest, NothingCheckedPrintsNothingAndBadCopiesStopTheCommand) {
@@ -276,6 +312,12 @@ TEST_F(QuickPrintTest, EveryReportToAPdfWritesAFileAJobEachTitledAsItsWindow) {
   Printer.setOutputFormat(QPrinter::PdfFormat);
   const std::string Chosen = PathOf("QuickPrint.pdf");
   Printer.setOutputFileName(QString::fromStdString(Chosen));
+  // A class name longer than the grids' samples: cut, "Prototype Am"
+  // would read as another class.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (TCompetitorInfo& C : LiveCompetitors) C.ClassName = C.ClassName == "LMP1" ? "Prototype Am" : C.ClassName;
+  }
   Action(mnu::QuickPrint)->trigger();
   // A new user's boxes: all checked, the reports and the maps grouped.
   Print(D);
@@ -288,6 +330,9 @@ TEST_F(QuickPrintTest, EveryReportToAPdfWritesAFileAJobEachTitledAsItsWindow) {
   for (const std::string& F : Files) {
     EXPECT_GE(PdfPages(F), 1) << F;
     All += PdfText(F);
+    // Every text of every page prints whole.
+    SCOPED_TRACE(F);
+    ExpectPagesPrintWhole(F, F == Files[0] ? std::vector<std::string>{"Prototype", "Am"} : std::vector<std::string>{});
   }
   EXPECT_FALSE(std::filesystem::exists(PathOf("QuickPrint-4.pdf")));
   for (const char* Class : {"TF4", "TF1", "TF2"}) {
@@ -308,14 +353,11 @@ TEST_F(QuickPrintTest, AJobThatCannotStartIsNotCountedAndSaysWhy) {
   // Tests run as root: a folder that is a file cannot be written by anyone.
   std::ofstream(PathOf("plain-file")) << "x";
   const std::string Bad = PathOf("plain-file/QuickPrint.pdf");
-  Printer.setOutputFileName(QString::fromStdString(Bad));
-  Action(mnu::QuickPrint)->trigger();
-  CheckOnly(D, {D.cbxPrintF3, D.cbxPrintF4});
-  Print(D);
+  PrintBestLapsAndLapTimesTo(D, Bad);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], "0 Reports Printed.\nNot printed: Best Lap Times [F4]: the file " + Bad +
-                               " cannot be written\nNot printed: All Lap Times Per Driver [F3]: the file " +
-                               PathOf("plain-file/QuickPrint-2.pdf") + " cannot be written");
+                               " cannot be written.\nNot printed: All Lap Times Per Driver [F3]: the file " +
+                               PathOf("plain-file/QuickPrint-2.pdf") + " cannot be written.");
   EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Warning);
   // The next quick print to a file that can be written prints.
   Prompts.Clear();
@@ -325,6 +367,37 @@ TEST_F(QuickPrintTest, AJobThatCannotStartIsNotCountedAndSaysWhy) {
   Print(D);
   EXPECT_EQ(Messages(), std::vector<std::string>{"1 Reports Printed.\nWritten: " + PathOf("QuickPrint.pdf")});
   EXPECT_TRUE(std::filesystem::exists(PathOf("QuickPrint.pdf")));
+}
+
+TEST_F(QuickPrintTest, JobsWhoseWritesFailAreNotCountedAndTheNextQuickPrintWritesWholeFiles) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  TSmallDisk Disk(1 << 20);
+  if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why();
+  StartWithStoredSebring();
+  TfrmQuickPrint& D = DialogOnThePrinter();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  // Room for a few kilobytes: the first file is cut, the second empty.
+  Disk.Fill(4000);
+  const std::string Bad = Disk.Path() + "QuickPrint.pdf";
+  PrintBestLapsAndLapTimesTo(D, Bad);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "0 Reports Printed.\nNot printed: Best Lap Times [F4]: the file " + Bad +
+                               " was not written whole (its disk is full).\nNot printed: All Lap Times Per Driver "
+                               "[F3]: the file " + Disk.Path() + "QuickPrint-2.pdf was not written whole (its disk is full).");
+  EXPECT_EQ(Prompts.Asked().back().MessageKind, TMessageKind::Warning);
+  // The next quick print, to a disk with room, writes whole files.
+  Prompts.Clear();
+  const std::string Good = PathOf("QuickPrint.pdf");
+  PrintBestLapsAndLapTimesTo(D, Good);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"2 Reports Printed.\nWritten: " + Good + "\nWritten: " +
+                                                 PathOf("QuickPrint-2.pdf")});
+  for (const std::string& F : {Good, PathOf("QuickPrint-2.pdf")}) {
+    EXPECT_EQ(PdfFileFailure(F), "") << F;
+    EXPECT_GE(PdfPages(F), 1) << F;
+  }
+  EXPECT_NE(PdfText(Good).find(WindowTitle("TF4")), std::string::npos);
+  EXPECT_NE(PdfText(PathOf("QuickPrint-2.pdf")).find(WindowTitle("TF3")), std::string::npos);
 }
 
 TEST_F(QuickPrintTest, CancelAbortsTheJobInProgressAndTheLaterItemsStillPrint) {
@@ -352,7 +425,7 @@ TEST_F(QuickPrintTest, CancelAbortsTheJobInProgressAndTheLaterItemsStillPrint) {
   EXPECT_EQ(Jobs[1]->Title().rfind("TF2 ", 0), 0u);
   // The cancelled job's report is not counted: the message says so.
   EXPECT_EQ(Messages(),
-            std::vector<std::string>{"2 Reports Printed.\nNot printed: Best Lap Times [F4]: the job was cancelled"});
+            std::vector<std::string>{"2 Reports Printed.\nNot printed: Best Lap Times [F4]: the job was cancelled."});
   EXPECT_FALSE(D.isVisible());
 }
 

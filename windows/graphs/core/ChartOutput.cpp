@@ -47,6 +47,15 @@ bool DateTimeAxis(const TChartModel& Chart) {
   return false;
 }
 
+// A point's X as its row's key: a whole number as such, else with up to
+// ten significant digits.
+std::string XText(double X) {
+  if (X == std::floor(X) && std::fabs(X) < 1e15) return std::to_string(static_cast<int64_t>(X));
+  char B[64];
+  const auto R = std::to_chars(B, B + sizeof B, X, std::chars_format::general, 10);
+  return WithSeparator(std::string(B, R.ptr));
+}
+
 bool HasDash(const std::string& Title) {
   return Title.find('-') != std::string::npos && Title.find("-Lap") == std::string::npos;
 }
@@ -69,47 +78,26 @@ std::string ChartValueText(double Value, int32_t Decimals) {
 }
 
 std::vector<TChartDataRow> ChartDataRows(const TChartModel& Chart) {
-  std::vector<TChartDataRow> Rows;
+  // Every point of every series in a row of its own X, the rows by X: the
+  // points' numbers would leave out every point past the highest whole X
+  // and put a point beside another point's X (a lap analysis's section
+  // points, a laptime chart held newest first). A series with two points
+  // at one X fills two rows of that X.
   const size_t N = Chart.SeriesCount();
-  if (DateTimeAxis(Chart)) {
-    std::map<double, std::vector<std::optional<double>>> ByX;
-    for (size_t S = 0; S < N; ++S)
-      for (const TChartPoint& P : Chart.Series(S).Points()) {
-        auto& Row = ByX[P.X];
-        Row.resize(N);
-        Row[S] = P.Y;
-      }
-    for (auto& [X, Values] : ByX) Rows.push_back({ClockText(X), std::move(Values)});
-    return Rows;
-  }
-  bool Any = false;
-  int64_t Lo = 0, Hi = 0;
-  for (size_t S = 0; S < N; ++S)
-    for (const TChartPoint& P : Chart.Series(S).Points()) {
-      const int64_t K = RoundHalfEven(P.X);
-      Lo = Any ? std::min(Lo, K) : K;
-      Hi = Any ? std::max(Hi, K) : K;
-      Any = true;
-    }
-  if (!Any) return Rows;
-  // A chart without points writes no rows; a runaway X range is cut rather
-  // than filling memory.
-  if (Hi - Lo > 1000000) Hi = Lo + 1000000;
-  Rows.resize(static_cast<size_t>(Hi - Lo + 1));
-  for (size_t I = 0; I < Rows.size(); ++I) {
-    Rows[I].Key = std::to_string(Lo + static_cast<int64_t>(I));
-    Rows[I].Values.resize(N);
-  }
-  // Row i holds each series' point number i (from 0), whatever its X: two
-  // points whose X round alike keep their own rows.
+  std::map<std::pair<double, int32_t>, std::vector<std::optional<double>>> ByX;
   for (size_t S = 0; S < N; ++S) {
-    const auto& Points = Chart.Series(S).Points();
-    for (size_t I = 0; I < Rows.size(); ++I) {
-      const int64_t Number = Lo + static_cast<int64_t>(I);
-      if (Number >= 0 && static_cast<uint64_t>(Number) < Points.size())
-        Rows[I].Values[S] = Points[static_cast<size_t>(Number)].Y;
+    std::map<double, int32_t> Taken;
+    for (const TChartPoint& P : Chart.Series(S).Points()) {
+      if (!std::isfinite(P.X)) continue;
+      auto& Row = ByX[{P.X, Taken[P.X]++}];
+      Row.resize(N);
+      Row[S] = P.Y;
     }
   }
+  const bool Clock = DateTimeAxis(Chart);
+  std::vector<TChartDataRow> Rows;
+  Rows.reserve(ByX.size());
+  for (auto& [Key, Values] : ByX) Rows.push_back({Clock ? ClockText(Key.first) : XText(Key.first), std::move(Values)});
   return Rows;
 }
 

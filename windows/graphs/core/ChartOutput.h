@@ -25,12 +25,13 @@ struct TCompetitorInfo;
 std::string ChartValueText(double Value, int32_t Decimals);
 
 struct TChartDataRow {
-  std::string Key;                            // the row's X: a lap number, or "h:mm:ss"
+  std::string Key;                            // the row's X: the points' X, or "h:mm:ss"
   std::vector<std::optional<double>> Values;  // per series in chart order; none is a blank
 };
-// On a lap axis one row per whole number from the rounded smallest to the
-// rounded largest X of all series, each point's value in its rounded X's
-// row; on a date-time axis one row per distinct X, in order.
+// One row per distinct X of the points of all series, in order of X, each
+// point's value in its own X's row (a series with n points at one X has n
+// rows there); the key is the X (a whole number as such), or on a
+// date-time axis its time of day.
 std::vector<TChartDataRow> ChartDataRows(const TChartModel& Chart);
 
 // "#", TAB, each title quoted and followed by TAB; rows of the key, TAB and

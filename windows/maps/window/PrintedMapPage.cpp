@@ -166,8 +166,12 @@ bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
   } catch (const std::exception&) {
     Printed = false;
   }
-  // The job ends whatever happened.
-  Job.EndDoc();
+  // The job ends whatever happened; a file that was not written whole is
+  // no printed map.
+  if (!Job.EndDoc() && Printed) {
+    Printed = false;
+    if (P) P->ShowMessage(PrintFailedText(Job), TMessageKind::Error);
+  }
   View().PrintHeaderHeight = 0;
   View().PrintTextHeight = 0;
   FormResize();

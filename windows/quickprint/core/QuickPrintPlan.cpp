@@ -38,7 +38,7 @@ std::string QuickPrintDoneText(int32_t Count, const std::vector<std::string>& Fi
                                const std::vector<std::string>& Failed) {
   std::string Text = std::to_string(Count) + " Reports Printed.";
   for (const std::string& F : Files) Text += "\nWritten: " + F;
-  for (const std::string& F : Failed) Text += "\nNot printed: " + F;
+  for (const std::string& F : Failed) Text += "\nNot printed: " + F + ".";
   return Text;
 }
 

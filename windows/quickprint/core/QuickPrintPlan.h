@@ -22,7 +22,7 @@ int32_t QuickPrintFontSize(const std::string& Text, bool Chosen);
 std::string QuickPrintTitle(const std::string& Caption, const std::string& Event, const std::string& Track, double Now);
 // Count + " Reports Printed.", then a line "Written: " for each file the
 // jobs wrote and a line "Not printed: " for each report that failed (its
-// caption and why).
+// caption and why, ended by a full stop).
 std::string QuickPrintDoneText(int32_t Count, const std::vector<std::string>& Files = {},
                                const std::vector<std::string>& Failed = {});
 // The file of a command's Job-th job (from 1) when the printer writes the

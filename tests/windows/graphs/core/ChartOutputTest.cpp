@@ -56,17 +56,19 @@ TEST(ChartOutputText, ClipboardAndCsvOfALapAxis) {
   TChartModel Chart;
   OutputSeries(Chart, "12-Smith", {{0, 80.5}, {1, 81}, {2, 79.25}, {3, 78}});
   OutputSeries(Chart, "7 \"Van\"", {{0, 90}, {1.4, 91}});
-  // Rows 0 to 3 (the rounded X ends); row i holds each series' point i.
+  // A row per X of the points, each value beside its own X.
   EXPECT_EQ(ChartClipboardText(Chart, 2),
             "#\t\"12-Smith\"\t\"7 \"Van\"\"\t\r"
             "0\t80.50\t90.00\t\r"
-            "1\t81.00\t91.00\t\r"
+            "1\t81.00\t \t\r"
+            "1.4\t \t91.00\t\r"
             "2\t79.25\t \t\r"
             "3\t78.00\t \t\r");
   EXPECT_EQ(ChartCsvText(Chart, 1),
             "#,\"12-Smith\",\"7 \"\"Van\"\"\",\r\n"
             "0,80.5,90.0,\r\n"
-            "1,81.0,91.0,\r\n"
+            "1,81.0, ,\r\n"
+            "1.4, ,91.0,\r\n"
             "2,79.2, ,\r\n"
             "3,78.0, ,\r\n");
   // A title that a spreadsheet would run stays text: the guard goes inside
@@ -89,17 +91,17 @@ TEST(ChartOutputText, ClipboardAndCsvOfALapAxis) {
   EXPECT_EQ(ChartClipboardText(Empty, 3), "#\t\r");
 }
 
-// Points whose X round to the same whole number each keep their row: a lap
-// chart's first point at 0 and its next at 0.3 are rows 0 and 1, and rows
-// below the rounded smallest X or past a series' points stay blank.
-TEST(ChartOutputText, RowsAreThePointNumbersNotTheRoundedX) {
+// Every point is written, beside its own X: points between whole numbers,
+// points held newest first, two points at one X, points below 0.
+TEST(ChartOutputText, EveryPointIsARowOfItsOwnX) {
   const struct {
     std::vector<std::pair<double, double>> Points;
     const char* Want;
   } Cases[] = {
-      {{{0, 0}, {0.3, 102.602}, {1.2, 5}}, "#,\"1\",\r\n0,0.000,\r\n1,102.602,\r\n"},
-      {{{2, 7}, {2.2, 8}, {3, 9}}, "#,\"1\",\r\n2,9.000,\r\n3, ,\r\n"},
-      {{{-1, 4}, {0, 5}}, "#,\"1\",\r\n-1, ,\r\n0,4.000,\r\n"},
+      {{{0, 0}, {0.3, 102.602}, {1.2, 5}}, "#,\"1\",\r\n0,0.000,\r\n0.3,102.602,\r\n1.2,5.000,\r\n"},
+      {{{3, 9}, {2.2, 8}, {2, 7}}, "#,\"1\",\r\n2,7.000,\r\n2.2,8.000,\r\n3,9.000,\r\n"},
+      {{{1, 4}, {1, 5}}, "#,\"1\",\r\n1,4.000,\r\n1,5.000,\r\n"},
+      {{{-1, 4}, {0, 5}}, "#,\"1\",\r\n-1,4.000,\r\n0,5.000,\r\n"},
   };
   for (const auto& C : Cases) {
     TChartModel Chart;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPrinter>
 #include <QTest>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 #include <set>
 
 #include "generated/MenuNames.h"
+#include "platform/ui/GridPrint.h"
+#include "tests/support/PdfText.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
 #include "model/LiveCars.h"
@@ -314,6 +317,59 @@ TEST_F(LapChartGraphTest, AddAllCarsLeavesOutTheUncheckedClassAndAllClassesAddsN
   EXPECT_EQ(W.DBChart->Model().SeriesCount(), 0u);
   Click(W, "mnuAddAllCars");
   EXPECT_EQ(W.Lines().Count(), Numbers.size());
+}
+
+TEST_F(LapChartGraphTest, ThePrintedPageShowsItsTitleAxisNumbersAndCaptionsWhole) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  StartWithRace();
+  TfrmLapChartGraph& W = Graph();
+  Action(mnu::LapGraph)->trigger();
+  W.resize(640, 480);
+  for (size_t C = 0; C < 3; ++C) W.AddToLapChart(Numbers[C]);
+  W.RefreshChart();
+  W.DBChart->ReplotNow();
+  const TChartModel& M = W.DBChart->Model();
+  // The texts the page must show: the title's words, the axes' captions
+  // and every tick number of the two axes.
+  std::vector<std::string> Wanted;
+  const auto Words = [&Wanted](const std::string& Text) {
+    std::string Word;
+    for (char C : Text + " ")
+      if (C == ' ' || C == '\n') {
+        if (!Word.empty()) Wanted.push_back(Word);
+        Word.clear();
+      } else {
+        Word += C;
+      }
+  };
+  Words(M.TitleText());
+  Words(M.Axis(TAxisSide::Bottom).Title);
+  Words(M.Axis(TAxisSide::Left).Title);
+  for (TAxisSide Side : {TAxisSide::Bottom, TAxisSide::Left})
+    for (const auto& [Value, Text] : W.DBChart->Ticks(Side)) Words(Text);
+  ASSERT_FALSE(M.TitleText().empty());
+  ASSERT_FALSE(M.Axis(TAxisSide::Bottom).Title.empty());
+  const std::string File = PathOf("lapgraph.pdf");
+  CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+  CurrentPrinter().setOutputFileName(QString::fromStdString(File));
+  CurrentPrinter().setDocName("Some earlier job");
+  Prompts.Expect(TPromptAnswer::Print());
+  Click(W, "mnuPrint");
+  EXPECT_TRUE(Prompts.Messages().empty());
+  ASSERT_EQ(PdfFileFailure(File), "");
+  constexpr int kDpi = 100;
+  const QImage Page = PdfPagePicture(File, 1, kDpi);
+  ASSERT_FALSE(Page.isNull());
+  std::vector<TPdfWord> Printed = PdfWords(File, 1);
+  for (const std::string& Text : Wanted) {
+    const auto Found = std::find_if(Printed.begin(), Printed.end(), [&](const TPdfWord& P) { return P.Text == Text; });
+    ASSERT_NE(Found, Printed.end()) << Text << " is not on the page";
+    EXPECT_TRUE(PrintedWhole(Page, *Found, kDpi)) << Text << " is cut";
+    Printed.erase(Found);
+  }
+  // The document carries the window's own title.
+  const std::string Info = CommandOutput("pdfinfo " + QuotedPath(File));
+  EXPECT_NE(Info.find(W.windowTitle().toStdString()), std::string::npos) << Info;
 }
 
 TEST_F(LapChartGraphTest, TextCopyHasALineALapAndBlanksAfterTheRetirement) {

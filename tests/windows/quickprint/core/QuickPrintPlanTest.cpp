@@ -79,7 +79,7 @@ TEST(QuickPrintPlanTest, HeightsFootLineTitleAndMessage) {
   EXPECT_EQ(QuickPrintDoneText(3), "3 Reports Printed.");
   EXPECT_EQ(QuickPrintDoneText(1, {"/out/QP.pdf", "/out/QP-2.pdf"}, {"Best Lap Times [F4]: the job was cancelled"}),
             "1 Reports Printed.\nWritten: /out/QP.pdf\nWritten: /out/QP-2.pdf\n"
-            "Not printed: Best Lap Times [F4]: the job was cancelled");
+            "Not printed: Best Lap Times [F4]: the job was cancelled.");
   const double At = EncodeDate(2026, 3, 14) + (13 * 3600 + 5 * 60 + 9) / 86400.0;
   EXPECT_EQ(QuickPrintTitle("F3 - Lap Times", "12 Hours", "Sebring", At),
             "F3 - Lap Times 12 Hours-Sebring (Printed at:2026-03-14 13:05:09)");
