@@ -75,7 +75,9 @@ class SetupDatabasePageTest : public TMainWindowTest {
   // The generated race served by a loopback feed in two parts: AtHold runs
   // once the first part is decoded by the program's pump, then the rest is
   // served and decoded. The session database's file.
-  std::string Replay(const std::function<void()>& AtHold) {
+  // FeedUnder: the rest is served (at a pace a statement can be seen under)
+  // while AtHold runs.
+  std::string Replay(const std::function<void()>& AtHold, bool FeedUnder = false) {
     TRaceOptions O;
     O.Laps = 4;
     O.Cars = 10;
@@ -88,7 +90,10 @@ class SetupDatabasePageTest : public TMainWindowTest {
     Server->AddLines(Lines, 0, Half);
     Server->AddHold();
     Server->AddLines(Lines, Half);
-    Server->SetPace(400, 1);
+    if (FeedUnder)
+      Server->SetPace(10, 5);
+    else
+      Server->SetPace(400, 1);
     Server->Start();
     Seed("", std::to_string(Server->Port()));
     Start();
@@ -103,6 +108,7 @@ class SetupDatabasePageTest : public TMainWindowTest {
           60000);
     };
     EXPECT_TRUE(Decoded(Half));
+    if (FeedUnder) Server->Release();
     AtHold();
     Server->Release();
     EXPECT_TRUE(Decoded(Lines.size()));
@@ -152,6 +158,32 @@ class SetupDatabasePageTest : public TMainWindowTest {
     DbQuery Q(SessionDatabase, "SELECT COUNT(*) FROM " + Table);
     Q.Open();
     return Q.Field(0).AsInt64();
+  }
+  // Whether, inside one turn of the event loop of a long piece of work, the
+  // input thread took in 50 more feed lines and another thread could take
+  // the model's lock (what the decoder needs).
+  bool FeedGoesOn() {
+    const TInputThread* Thread = Main->Feed().FeedInputThread();
+    if (!Thread) return false;
+    const uint64_t From = Thread->LinesReceived();
+    return QTest::qWaitFor(
+        [&] {
+          if (Thread->LinesReceived() < From + 50) return false;
+          bool Free = false;
+          std::thread([&] {
+            if (FeedBufferLock.try_lock()) {
+              Free = true;
+              FeedBufferLock.unlock();
+            }
+          }).join();
+          return Free;
+        },
+        20000);
+  }
+  static QWidget* QueryRunning() {
+    for (QWidget* Top : QApplication::topLevelWidgets())
+      if (Top->objectName() == "frmQueryRunning" && Top->isVisible()) return Top;
+    return nullptr;
   }
   static size_t Cars() {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -280,6 +312,79 @@ TEST_F(SetupDatabasePageTest, ALongQueryLetsTheFeedGoOnAndCancelEndsIt) {
   EXPECT_TRUE(Prompts.Messages().empty());
   EXPECT_FALSE(UserQueryRunning());
   for (QWidget* Top : QApplication::topLevelWidgets()) EXPECT_NE(Top->objectName().toStdString(), "frmQueryRunning");
+}
+
+TEST_F(SetupDatabasePageTest, AWritingStatementRunsInStepsUnderTheFeedAndCancelRollsItBack) {
+  const std::string Plain = Replay([] {});
+  ASSERT_FALSE(Plain.empty());
+  const TStored Expected = StoredIn(Plain);
+  Restart();
+  const char* Numbers =
+      "CREATE TABLE Numbers AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 2000000) "
+      "SELECT x FROM c";
+  const struct {
+    const char* Name;
+    const char* Sql;
+    bool Cancel;
+    int64_t Rows;  // of Numbers afterwards; -1: no such table
+  } Cases[] = {
+      {"a statement that ends", Numbers, false, 2000000},
+      {"a statement cancelled", Numbers, true, -1},
+      {"a delete cancelled",
+       "DELETE FROM SectionLog WHERE (SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+       "FROM c LIMIT 3000000) SELECT x FROM c)) > 0",
+       true, -1},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (Main) Restart();
+    // Every look at the clock ends a step.
+    int64_t Now = 0;
+    SetUserQueryClock([&Now] { return Now += 1000; });
+    bool Shown = false, FedUnder = false;
+    int64_t SectionsBefore = -1, SectionsAfter = -1;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+      QWidget* W = QueryRunning();
+      if (!W || Shown) return;
+      Shown = true;
+      // The user waits for the feed to go on under the statement, then
+      // cancels it or lets it end.
+      FedUnder = FeedGoesOn();
+      if (C.Cancel)
+        if (auto* Cancel = W->findChild<QPushButton*>("btnCancelQuery")) Cancel->click();
+    });
+    Watch.start(1);
+    const std::string File = Replay(
+        [&] {
+          TDatabasePage* P = Open();
+          ASSERT_NE(P, nullptr);
+          SectionsBefore = Count("SectionLog");
+          Enter(*P, C.Sql);
+          SectionsAfter = Count("SectionLog");
+          EXPECT_FALSE(UserQueryRunning());
+          EXPECT_EQ(QueryRunning(), nullptr);
+        },
+        true);
+    Watch.stop();
+    SetUserQueryClock(nullptr);
+    EXPECT_TRUE(Shown);
+    EXPECT_TRUE(FedUnder);
+    EXPECT_TRUE(Prompts.Messages().empty()) << (Prompts.Messages().empty() ? "" : Prompts.Messages().back());
+    // Cancelled: rolled back whole; the feed's rows wait for the statement.
+    if (C.Cancel) {
+      EXPECT_GE(SectionsAfter, SectionsBefore);
+    }
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      EXPECT_EQ(SessionDatabase->TableExists("Numbers"), C.Rows >= 0);
+    }
+    if (C.Rows >= 0) {
+      EXPECT_EQ(Count("Numbers"), C.Rows);
+    }
+    // Every row the feed gave is in the file.
+    EXPECT_EQ(StoredIn(File), Expected);
+  }
 }
 
 TEST_F(SetupDatabasePageTest, ALargeTableIsSizedInStepsThatLeaveTheLockFree) {
