@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -53,6 +54,7 @@ class SetupDatabasePageTest : public TMainWindowTest {
     if (Server) Server->Stop();
     SetUserQueryClock(nullptr);
     TDbGrid::SetStepClock(nullptr);
+    TDatabasePage::SetStepClock(nullptr);
     TMainWindowTest::TearDown();
   }
   // Rows of the session's tables as another connection reads them from
@@ -526,6 +528,75 @@ TEST_F(SetupDatabasePageTest, MergeNamesOnlyTheTableTheSessionLacks) {
   EXPECT_EQ(M[1], "Database merged.");
   EXPECT_EQ(Count("Stints"), 2 * Stints);
   EXPECT_EQ(Count("SessionInfo"), 2 * Sessions);
+}
+
+TEST_F(SetupDatabasePageTest, MergeGoesInStepsUnderTheFeedAndCancelTakesItsRowsOut) {
+  const std::string Plain = Replay([] {});
+  ASSERT_FALSE(Plain.empty());
+  const TStored Expected = StoredIn(Plain);
+  const struct {
+    const char* Name;
+    bool Cancel;
+  } Cases[] = {{"left to end", false}, {"cancelled", true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Restart();
+    int64_t Now = 0;
+    TDatabasePage::SetStepClock([&Now] { return Now += 1000; });
+    const std::string Second = PathOf("Second.abs");
+    std::filesystem::remove(Second);
+    TStored Merged;
+    bool Seen = false, FedUnder = false;
+    std::string Button, Progress;
+    TDatabasePage* P = nullptr;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+      if (!P || !P->Merging() || Seen) return;
+      Seen = true;
+      Button = P->btnMergeSessions->text().toStdString();
+      if (auto* L = P->window()->findChild<QLabel*>("StatusBarProgress")) Progress = L->text().toStdString();
+      // The user watches the feed go on, then cancels or lets it end.
+      FedUnder = FeedGoesOn();
+      if (C.Cancel) QTest::mouseClick(P->btnMergeSessions, Qt::LeftButton);
+    });
+    Watch.start(1);
+    const std::string File = Replay(
+        [&] {
+          {
+            // The session so far, in a file of its own.
+            std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+            std::filesystem::copy_file(SessionDatabase->FileName(), Second);
+            for (const char* Side : {"-wal", "-shm"})
+              if (std::filesystem::exists(SessionDatabase->FileName() + Side))
+                std::filesystem::copy_file(SessionDatabase->FileName() + Side, Second + Side);
+          }
+          Merged = StoredIn(Second);
+          P = Open();
+          ASSERT_NE(P, nullptr);
+          Prompts.Expect(TPromptAnswer::OpenFile(Second));
+          P->btnMergeSessions->click();
+          EXPECT_FALSE(P->Merging());
+          EXPECT_EQ(P->btnMergeSessions->text().toStdString(), "Merge Sessions");
+        },
+        true);
+    Watch.stop();
+    EXPECT_TRUE(Seen);
+    EXPECT_TRUE(FedUnder);
+    EXPECT_EQ(Button, "Cancel Merge");
+    EXPECT_EQ(Progress.rfind("Merging ", 0), 0u) << Progress;
+    ASSERT_FALSE(Prompts.Messages().empty());
+    EXPECT_GT(Merged.Sections, 0);
+    TStored Want = Expected;
+    if (C.Cancel) {
+      EXPECT_EQ(Prompts.Messages().back(), "Merge cancelled: the rows merged from " + Second + " were taken out again.");
+    } else {
+      EXPECT_EQ(Prompts.Messages().back(), "Database merged.");
+      Want.Crossings += Merged.Crossings;
+      Want.Sections += Merged.Sections;
+    }
+    // Every feed row, and the merged ones unless cancelled.
+    EXPECT_EQ(StoredIn(File), Want);
+  }
 }
 
 }  // namespace
