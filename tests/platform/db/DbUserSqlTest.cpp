@@ -243,8 +243,8 @@ TEST(UserSqlMemory, ReadsRunInStepsOnACopyAndWritesOnTheWriter) {
   // A cancel at a turn stops it.
   Turns = 0;
   Hooks.Yield = [&] { return ++Turns < 3; };
-  R = DbRunUserSql("SELECT COUNT(*) FROM Card a, Card b, (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                   "FROM c LIMIT 100000000) SELECT x FROM c)",
+  R = DbRunUserSql("SELECT COUNT(*) FROM Card, (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                   "LIMIT 3000000) SELECT x FROM c)",
                    true, Hooks);
   EXPECT_EQ(R.End, DbUserSqlEnd::Cancelled);
   EXPECT_EQ(Turns, 3);
