@@ -67,7 +67,7 @@ struct DbUserSqlHooks {
   // Rows copied between two looks at SliceOver.
   int RowsPerLook = 256;
   // SQLite's virtual machine steps between two calls of its progress handler.
-  int StepsPerLook = 4000;
+  int StepsPerLook = 1000;
 };
 
 struct DbUserSqlResult {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -44,7 +45,7 @@ constexpr const char* kAbort = "Abort Restore.";
 constexpr const char* kDatabaseFilter = "Database Files (*.abs);;All Files (*)";
 constexpr const char* kMerge = "Merge Sessions";
 constexpr const char* kCancelMerge = "Cancel Merge";
-constexpr int64_t kMergeStepMs = 50;
+constexpr int64_t kMergeStepMs = 25;
 
 TStepClock& MergeClock() {
   static TStepClock C;
@@ -398,7 +399,16 @@ void TDatabasePage::MergeSessions() {
   H.SliceOver = [&SliceStart] { return MergeClock().Now() - SliceStart >= kMergeStepMs; };
   H.Yield = [&](const TMergeProgress& P) {
     if (FHooks.ShowProgress) FHooks.ShowProgress(MergeProgressText(P));
-    QApplication::processEvents(QEventLoop::AllEvents);
+    // The turn lasts two milliseconds at least, the events run or awaited: a
+    // thread that waits for the lock gets it then, before the next step
+    // takes it again.
+    QTimer Wake;
+    Wake.setSingleShot(true);
+    Wake.setTimerType(Qt::PreciseTimer);
+    Wake.start(2);
+    do {
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } while (Wake.isActive());
     SliceStart = MergeClock().Now();
     return Alive && !FMergeCancelled;
   };
