@@ -30,6 +30,7 @@
 #include "platform/ui/DbGrid.h"
 #include "store/SessionDatabase.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/SessionFileCopy.h"
 #include "tests/support/TestPaths.h"
 #include "windows/frame/host/LayoutWidget.h"
 #include "windows/setup/DatabasePage.h"
@@ -48,7 +49,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -183,6 +183,30 @@ struct TBenchDatabase : TBenchMainWindowSetup {
     State.counters["total_ms"] = static_cast<double>(Clock.elapsed());
   }
 
+  // Work that ends when it returns.
+  void MeasureOnce(benchmark::State& State, const std::function<void()>& Work) {
+    bool Ran = false;
+    Measure(
+        State,
+        [&] {
+          Work();
+          Ran = true;
+        },
+        [&] { return Ran; });
+  }
+  // The text run as the Custom page's query.
+  void RunCustomQuery(benchmark::State& State, const char* Sql) {
+    Page->pgDatabaseTables->setCurrentIndex(1);
+    MeasureOnce(State, [&] {
+      Page->edtCustomQuery->setText(Sql);
+      Page->UpdateCustomQuery();
+    });
+  }
+  bool Ready(benchmark::State& State) {
+    if (!Page) State.SkipWithError("no database page");
+    return Page != nullptr;
+  }
+
   std::unique_ptr<TfrmMainWindow> Main;
   TDatabasePage* Page = nullptr;
   std::string Feed;
@@ -190,10 +214,7 @@ struct TBenchDatabase : TBenchMainWindowSetup {
 
 void BM_ChooseLargeTable(benchmark::State& State) {
   TBenchDatabase B;
-  if (!B.Page) {
-    State.SkipWithError("no database page");
-    return;
-  }
+  if (!B.Ready(State)) return;
   for (auto _ : State) {
     B.Page->pgDatabaseTables->setCurrentIndex(0);
     B.Measure(
@@ -210,21 +231,9 @@ BENCHMARK(BM_ChooseLargeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LargeCustomQuery(benchmark::State& State) {
   TBenchDatabase B;
-  if (!B.Page) {
-    State.SkipWithError("no database page");
-    return;
-  }
+  if (!B.Ready(State)) return;
   for (auto _ : State) {
-    B.Page->pgDatabaseTables->setCurrentIndex(1);
-    bool Ran = false;
-    B.Measure(
-        State,
-        [&] {
-          B.Page->edtCustomQuery->setText("SELECT * FROM SectionLog");
-          B.Page->UpdateCustomQuery();
-          Ran = true;
-        },
-        [&] { return Ran; });
+    B.RunCustomQuery(State, "SELECT * FROM SectionLog");
     State.counters["rows_shown"] = B.Page->dbgCustomQuery->RowCount() - 1;
   }
 }
@@ -232,22 +241,9 @@ BENCHMARK(BM_LargeCustomQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LargeWritingStatement(benchmark::State& State) {
   TBenchDatabase B;
-  if (!B.Page) {
-    State.SkipWithError("no database page");
-    return;
-  }
+  if (!B.Ready(State)) return;
   for (auto _ : State) {
-    B.Page->pgDatabaseTables->setCurrentIndex(1);
-    bool Ran = false;
-    B.Measure(
-        State,
-        [&] {
-          B.Page->edtCustomQuery->setText(
-              "CREATE TABLE Copied AS SELECT a.* FROM SectionLog a JOIN SectionLog b ON b.IDX = a.IDX");
-          B.Page->UpdateCustomQuery();
-          Ran = true;
-        },
-        [&] { return Ran; });
+    B.RunCustomQuery(State, "CREATE TABLE Copied AS SELECT a.* FROM SectionLog a JOIN SectionLog b ON b.IDX = a.IDX");
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     sqlite3_stmt* S = SessionDatabase->Statement("SELECT COUNT(*) FROM Copied");
     State.counters["rows_written"] = sqlite3_step(S) == SQLITE_ROW ? sqlite3_column_int64(S, 0) : -1;
@@ -258,18 +254,11 @@ BENCHMARK(BM_LargeWritingStatement)->Unit(benchmark::kMillisecond)->Iterations(1
 
 void BM_MergeLongSession(benchmark::State& State) {
   TBenchDatabase B;
-  if (!B.Page) {
-    State.SkipWithError("no database page");
-    return;
-  }
+  if (!B.Ready(State)) return;
   const std::string Second = B.Dir + "/Second.abs";
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    for (const char* Side : {"", "-wal", "-shm"}) {
-      std::filesystem::remove(Second + Side);
-      if (std::filesystem::exists(SessionDatabase->FileName() + Side))
-        std::filesystem::copy_file(SessionDatabase->FileName() + Side, Second + Side);
-    }
+    CopySessionFile(SessionDatabase->FileName(), Second);
   }
   B.Prompts.OpenFile = Second;
   for (auto _ : State) {
@@ -277,14 +266,7 @@ void BM_MergeLongSession(benchmark::State& State) {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       return TBenchDatabase::Count();
     }();
-    bool Ran = false;
-    B.Measure(
-        State,
-        [&] {
-          B.Page->MergeSessions();
-          Ran = true;
-        },
-        [&] { return Ran; });
+    B.MeasureOnce(State, [&] { B.Page->MergeSessions(); });
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     State.counters["section_rows_merged"] = static_cast<double>(TBenchDatabase::Count() - Before);
   }
@@ -293,10 +275,7 @@ BENCHMARK(BM_MergeLongSession)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IdleUnderTheFeed(benchmark::State& State) {
   TBenchDatabase B;
-  if (!B.Page) {
-    State.SkipWithError("no database page");
-    return;
-  }
+  if (!B.Ready(State)) return;
   for (auto _ : State) {
     QElapsedTimer Since;
     B.Measure(State, [&] { Since.start(); }, [&] { return Since.elapsed() >= 2000; });

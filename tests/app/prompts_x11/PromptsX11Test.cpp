@@ -32,6 +32,7 @@
 #include "windows/setup/SetupWindow.h"
 #include "platform/ui/UserQuery.h"
 #include "store/SessionDatabase.h"
+#include "tests/support/SessionFileCopy.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,6 @@
 #include <QTabWidget>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -326,10 +326,7 @@ TEST_F(PromptsX11Test, ABoxAskedWhileNoWindowIsActiveOpensInFrontOfTheWindowThat
   const std::string Second = PathOf("Second.abs");
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    std::filesystem::copy_file(SessionDatabase->FileName(), Second);
-    for (const char* Side : {"-wal", "-shm"})
-      if (std::filesystem::exists(SessionDatabase->FileName() + Side))
-        std::filesystem::copy_file(SessionDatabase->FileName() + Side, Second + Side);
+    CopySessionFile(SessionDatabase->FileName(), Second);
   }
   TDatabasePage* P = DatabasePage();
   ASSERT_NE(P, nullptr);

@@ -28,6 +28,7 @@
 #include "model/SectionTimes.h"
 #include "platform/ui/UserQuery.h"
 #include "tests/support/QueryCancel.h"
+#include "tests/support/SessionFileCopy.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "engine/input/InputThread.h"
 #include "windows/frame/host/WindowHost.h"
@@ -170,15 +171,7 @@ class SetupDatabasePageTest : public TMainWindowTest {
     const uint64_t From = Thread->LinesReceived();
     return QTest::qWaitFor(
         [&] {
-          if (Thread->LinesReceived() < From + 50) return false;
-          bool Free = false;
-          std::thread([&] {
-            if (FeedBufferLock.try_lock()) {
-              Free = true;
-              FeedBufferLock.unlock();
-            }
-          }).join();
-          return Free;
+          return Thread->LinesReceived() >= From + 50 && LockFreeToAnotherThread(FeedBufferLock);
         },
         20000);
   }
@@ -402,14 +395,7 @@ TEST_F(SetupDatabasePageTest, ALargeTableIsSizedInStepsThatLeaveTheLockFree) {
   EXPECT_EQ(G.RowCount() - 1, Rows);
   // The pass has only begun: the program goes on, and so can the feed.
   EXPECT_TRUE(G.AutoWidthRunning());
-  std::atomic<bool> Free{false};
-  std::thread([&] {
-    if (FeedBufferLock.try_lock()) {
-      Free = true;
-      FeedBufferLock.unlock();
-    }
-  }).join();
-  EXPECT_TRUE(Free);
+  EXPECT_TRUE(LockFreeToAnotherThread(FeedBufferLock));
   // Every record visited, then the widths set once.
   const std::vector<int> Before = G.FieldWidths();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !G.AutoWidthRunning(); }, 60000));
@@ -505,10 +491,7 @@ TEST_F(SetupDatabasePageTest, MergeNamesOnlyTheTableTheSessionLacks) {
   const std::string Second = PathOf("Second.abs");
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    std::filesystem::copy_file(SessionDatabase->FileName(), Second);
-    for (const char* Side : {"-wal", "-shm"})
-      if (std::filesystem::exists(SessionDatabase->FileName() + Side))
-        std::filesystem::copy_file(SessionDatabase->FileName() + Side, Second + Side);
+    CopySessionFile(SessionDatabase->FileName(), Second);
   }
   {
     DbDatabase Extra("Extra", Second);
@@ -544,7 +527,6 @@ TEST_F(SetupDatabasePageTest, MergeGoesInStepsUnderTheFeedAndCancelTakesItsRowsO
     int64_t Now = 0;
     TDatabasePage::SetStepClock([&Now] { return Now += 1000; });
     const std::string Second = PathOf("Second.abs");
-    std::filesystem::remove(Second);
     TStored Merged;
     bool Seen = false, FedUnder = false;
     std::string Button, Progress;
@@ -565,10 +547,7 @@ TEST_F(SetupDatabasePageTest, MergeGoesInStepsUnderTheFeedAndCancelTakesItsRowsO
           {
             // The session so far, in a file of its own.
             std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-            std::filesystem::copy_file(SessionDatabase->FileName(), Second);
-            for (const char* Side : {"-wal", "-shm"})
-              if (std::filesystem::exists(SessionDatabase->FileName() + Side))
-                std::filesystem::copy_file(SessionDatabase->FileName() + Side, Second + Side);
+            CopySessionFile(SessionDatabase->FileName(), Second);
           }
           Merged = StoredIn(Second);
           P = Open();

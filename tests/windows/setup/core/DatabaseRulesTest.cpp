@@ -7,10 +7,10 @@
 
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
+#include "tests/support/SessionFileCopy.h"
 #include "windows/setup/core/DatabaseRules.h"
 
 namespace {
@@ -19,6 +19,15 @@ std::string SetupDbPath(const char* Name) {
   const auto Dir = std::filesystem::temp_directory_path() / ("setup_db_" + std::to_string(::getpid()));
   std::filesystem::create_directories(Dir);
   return (Dir / Name).string();
+}
+
+// The database on a new empty file of the name.
+void OpenFresh(DbDatabase& Db, const char* Name) {
+  const std::string File = SetupDbPath(Name);
+  std::filesystem::remove(File);
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(File));
+  Db.SetFileName(File);
+  Db.Open();
 }
 
 int64_t SetupDbCount(DbDatabase& Db, const std::string& Table) {
@@ -55,14 +64,9 @@ TEST(SetupDatabaseRules, StatementsSelectsAndTheSessionItem) {
 }
 
 TEST(SetupDatabaseRules, MergeAppendsEveryCommonTableAndNamesTheOthers) {
-  const std::string TargetFile = SetupDbPath("target.abs"), SourceFile = SetupDbPath("source.abs");
-  std::filesystem::remove(TargetFile);
-  std::filesystem::remove(SourceFile);
-  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(TargetFile));
-  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(SourceFile));
-  DbDatabase Target("VnK", TargetFile), Source("tmpDB", SourceFile);
-  Target.Open();
-  Source.Open();
+  DbDatabase Target("VnK"), Source("tmpDB");
+  OpenFresh(Target, "target.abs");
+  OpenFresh(Source, "source.abs");
   Target.Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Number TEXT, Lap INTEGER, Kept TEXT)");
   Target.Execute("INSERT INTO Laps (Number, Lap) VALUES ('7', 1)");
   Source.Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Number TEXT, Lap INTEGER, Extra REAL)");
@@ -101,14 +105,9 @@ TEST(SetupDatabaseRules, MergeAppendsEveryCommonTableAndNamesTheOthers) {
 // writer appends rows of its own; a cancel at the turns takes out only the
 // merged rows; a target that went stops the merge, the rows before it kept.
 TEST(SetupDatabaseRules, MergeStepsLeaveTheLockFreeAndACancelTakesOutOnlyTheMergedRows) {
-  const std::string TargetFile = SetupDbPath("steps_target.abs"), SourceFile = SetupDbPath("steps_source.abs");
-  std::filesystem::remove(TargetFile);
-  std::filesystem::remove(SourceFile);
-  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(TargetFile));
-  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(SourceFile));
-  DbDatabase Target("VnK", TargetFile), Source("tmpDB", SourceFile);
-  Target.Open();
-  Source.Open();
+  DbDatabase Target("VnK"), Source("tmpDB");
+  OpenFresh(Target, "steps_target.abs");
+  OpenFresh(Source, "steps_source.abs");
   for (DbDatabase* Db : {&Target, &Source}) {
     Db->Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Number TEXT)");
     Db->Execute("CREATE TABLE Stints (IDX INTEGER PRIMARY KEY, Number TEXT)");
@@ -118,16 +117,6 @@ TEST(SetupDatabaseRules, MergeStepsLeaveTheLockFreeAndACancelTakesOutOnlyTheMerg
     Source.Execute("INSERT INTO Stints (Number) VALUES ('merged')");
   }
   std::recursive_mutex Lock;
-  const auto LockFree = [&Lock] {
-    bool Free = false;
-    std::thread([&] {
-      if (Lock.try_lock()) {
-        Free = true;
-        Lock.unlock();
-      }
-    }).join();
-    return Free;
-  };
   const auto Rows = [&Target](const char* Table, const char* Number) {
     DbQuery Q(&Target, std::string("SELECT COUNT(*) FROM ") + Table + " WHERE Number = ?1");
     Q.SetParams({DbValue(std::string(Number))});
@@ -158,7 +147,7 @@ TEST(SetupDatabaseRules, MergeStepsLeaveTheLockFreeAndACancelTakesOutOnlyTheMerg
     std::vector<std::string> Progress;
     H.Yield = [&](const TMergeProgress& P) {
       ++Turns;
-      AlwaysFree = AlwaysFree && LockFree();
+      AlwaysFree = AlwaysFree && LockFreeToAnotherThread(Lock);
       Progress.push_back(MergeProgressText(P));
       // The feed writes between the steps.
       Target.Execute("INSERT INTO Laps (Number) VALUES ('feed')");
