@@ -28,7 +28,7 @@
 
 class QWidget;
 
-constexpr int kUserQueryStepMs = 50;
+constexpr int kUserQueryStepMs = 25;
 
 // The text of the window's count of the rows read.
 std::string RowsReadText(int64_t Rows);
