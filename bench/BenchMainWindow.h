@@ -19,6 +19,13 @@ class TBenchAnswers : public TQtPrompts {
     return Text == "Save Settings" ? TPromptResult::No : TPromptResult::Yes;
   }
   void ShowMessage(const std::string&, TMessageKind, const std::string&) override {}
+  // A file to open: the open dialog's answer (none: the dialog is shown).
+  bool OpenFileDialog(const TFileRequest& Request, std::string& FileName) override {
+    if (OpenFile.empty()) return TQtPrompts::OpenFileDialog(Request, FileName);
+    FileName = OpenFile;
+    return true;
+  }
+  std::string OpenFile;
 };
 
 struct TBenchMainWindowSetup {

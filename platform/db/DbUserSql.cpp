@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbInternal.h"
@@ -42,12 +43,16 @@ struct TRun {
   DbUserSqlResult& Result;
   bool KeepRows;
   bool Stopped = false;
+  int64_t Read = 0;  // rows read by the statements so far
 
   // The event loop's turn when the step's time is used up; false once the
   // run is to stop.
   bool Look() {
     if (Stopped) return false;
-    if (Hooks.SliceOver && Hooks.SliceOver() && Hooks.Yield && !Hooks.Yield()) Stopped = true;
+    if (Hooks.SliceOver && Hooks.SliceOver()) {
+      if (Hooks.RowsRead) Hooks.RowsRead(Read);
+      if (Hooks.Yield && !Hooks.Yield()) Stopped = true;
+    }
     return !Stopped;
   }
 
@@ -64,6 +69,7 @@ struct TRun {
   }
 
   void TakeRow(sqlite3_stmt* stmt) {
+    ++Read;
     if (!KeepRows) return;
     std::vector<DbValue>& row = Result.Rows.emplace_back();
     const int columns = sqlite3_column_count(stmt);
@@ -74,20 +80,42 @@ struct TRun {
 
 int OnProgress(void* context) { return static_cast<TRun*>(context)->Look() ? 0 : 1; }
 
-// The statement on the reading connection, handing control back as it
-// goes. False when it could not be prepared there (it runs on the writer's).
-bool ReadAlone(TRun& run, sqlite3* reader, const std::string& text, bool& readOnly) {
+// The writer held off for the scope's life (Held false: it could not be).
+class TWriterHeld {
+ public:
+  explicit TWriterHeld(const DbUserSqlHooks& hooks) : hooks_(hooks), held_(hooks_.HoldWriter(true)) {}
+  ~TWriterHeld() { hooks_.HoldWriter(false); }
+  TWriterHeld(const TWriterHeld&) = delete;
+  TWriterHeld& operator=(const TWriterHeld&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  const DbUserSqlHooks& hooks_;
+  bool held_;
+};
+
+enum class TAlone { NotHere, Ran };
+
+// The statement on the connection of its own, handing control back as it
+// goes. NotHere when it could not be prepared there, or writes and Writes
+// is false: it runs on the writer's connection then.
+TAlone RunAlone(TRun& run, sqlite3* own, const std::string& text, bool writes) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(reader, text.c_str(), static_cast<int>(text.size() + 1), &raw, nullptr) != SQLITE_OK ||
+  if (sqlite3_prepare_v2(own, text.c_str(), static_cast<int>(text.size() + 1), &raw, nullptr) != SQLITE_OK ||
       !raw) {
     sqlite3_finalize(raw);
-    return false;
+    return TAlone::NotHere;
   }
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-  readOnly = sqlite3_stmt_readonly(raw) != 0;
-  if (!readOnly) return true;
+  const bool readOnly = sqlite3_stmt_readonly(raw) != 0;
+  if (!readOnly && !writes) return TAlone::NotHere;
+  std::optional<TWriterHeld> held;
+  if (!readOnly) {
+    held.emplace(run.Hooks);
+    if (!held->Held()) return TAlone::NotHere;
+  }
   run.BeginRows(raw);
-  sqlite3_progress_handler(reader, run.Hooks.StepsPerLook, OnProgress, &run);
+  sqlite3_progress_handler(own, run.Hooks.StepsPerLook, OnProgress, &run);
   int rc = SQLITE_ROW;
   for (int rows = 0;;) {
     rc = sqlite3_step(raw);
@@ -95,10 +123,41 @@ bool ReadAlone(TRun& run, sqlite3* reader, const std::string& text, bool& readOn
     run.TakeRow(raw);
     if (++rows % run.Hooks.RowsPerLook == 0 && !run.Look()) break;
   }
-  sqlite3_progress_handler(reader, 0, nullptr, nullptr);
-  if (run.Stopped) return true;
-  if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(reader));
-  return true;
+  sqlite3_progress_handler(own, 0, nullptr, nullptr);
+  // A statement of its own: one that stopped or failed leaves nothing of
+  // its changes (SQLite rolls its own transaction back); whatever else is
+  // left open goes too.
+  std::string failure = rc == SQLITE_DONE || run.Stopped ? std::string() : std::string(sqlite3_errmsg(own));
+  stmt.reset();
+  if (!sqlite3_get_autocommit(own)) sqlite3_exec(own, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!readOnly) {
+    if (!run.Stopped && failure.empty()) run.Result.Changed += sqlite3_changes64(own);
+    // The writer's cursors read their tables again.
+    std::lock_guard<std::recursive_mutex> lock(*run.Hooks.Lock);
+    if (DbDatabase* db = run.Hooks.Writer ? run.Hooks.Writer() : nullptr) db->TouchAll();
+  }
+  if (!failure.empty()) throw DbError(failure);
+  return TAlone::Ran;
+}
+
+// The tables of an in-memory database, its own and its temporary ones,
+// copied into a database in memory of its own (null when the copy fails:
+// the reads run on the writer's then).
+std::unique_ptr<DbDatabase> MemoryCopy(DbDatabase& db) {
+  auto copy = std::make_unique<DbDatabase>("UserSql", ":memory:");
+  if (!copy->TryOpen(DbOpenMode::Shared)) return nullptr;
+  // The copy's temporary schema made before it is written.
+  if (sqlite3_exec(copy->Handle(), "CREATE TEMP TABLE UserSqlCopy (A); DROP TABLE temp.UserSqlCopy", nullptr, nullptr,
+                   nullptr) != SQLITE_OK)
+    return nullptr;
+  for (const char* schema : {"main", "temp"}) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy->Handle(), schema, db.Handle(), schema);
+    if (!backup) return nullptr;
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) return nullptr;
+  }
+  return copy;
 }
 
 // The statement on the writer's connection, the lock held for its run.
@@ -155,23 +214,27 @@ DbUserSqlResult DbRunUserSql(const std::string& text, bool keepRows, const DbUse
           "BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT and RELEASE cannot run here: each statement is saved on its "
           "own, so that the feed's rows are saved with it");
 
-  // The reading connection, on the writer's file.
+  // The connection of its own: on the writer's file, or on a copy of the
+  // writer's tables in memory (on which nothing is written).
   std::unique_ptr<DbDatabase> reader;
+  bool writes = false;
   {
     std::lock_guard<std::recursive_mutex> lock(*hooks.Lock);
     DbDatabase* db = hooks.Writer ? hooks.Writer() : nullptr;
     if (!db || !db->IsOpen()) return refuse("No database is open");
-    if (!db->IsMemory()) {
+    if (db->IsMemory()) {
+      reader = MemoryCopy(*db);
+    } else {
       reader = std::make_unique<DbDatabase>("UserSql", db->FileName());
       if (!reader->TryOpen(DbOpenMode::Shared)) reader.reset();
+      writes = reader && hooks.HoldWriter;
     }
   }
 
   TRun run{hooks, result, keepRows};
   for (size_t i = 0; i < statements.size(); ++i) {
     try {
-      bool readOnly = false;
-      bool prepared = reader && ReadAlone(run, reader->Handle(), statements[i], readOnly);
+      const TAlone alone = reader ? RunAlone(run, reader->Handle(), statements[i], writes) : TAlone::NotHere;
       if (run.Stopped) {
         result.End = DbUserSqlEnd::Cancelled;
         result.Failed = static_cast<int>(i);
@@ -179,7 +242,7 @@ DbUserSqlResult DbRunUserSql(const std::string& text, bool keepRows, const DbUse
         result.Rows.clear();
         return result;
       }
-      if (!prepared || !readOnly) RunOnWriter(run, statements[i]);
+      if (alone == TAlone::NotHere) RunOnWriter(run, statements[i]);
     } catch (const DbError& e) {
       result.End = DbUserSqlEnd::Failed;
       result.Failed = static_cast<int>(i);

@@ -10,11 +10,21 @@
 //   the time of one step is used up, and then hand control to Hooks.Yield,
 //   which gives the event loop its turn and says whether to go on (false
 //   stops the statement: the run ends as cancelled).
-// - A statement that writes runs on the writer's own connection while
-//   Hooks.Lock is held, as a statement of its own (its own transaction, or
-//   a part of the writer's open one): it ends before the writer writes
-//   again. A database in memory has no second connection: its reads run the
-//   same way.
+// - A statement that writes, given Hooks.HoldWriter, runs on that same
+//   connection of its own, in the same steps with the same turns: the writer
+//   is held off first (HoldWriter(true): SQLite lets one connection write at
+//   a time) and let go once the statement ended (HoldWriter(false)); a
+//   writer that cannot be held has the statement run as below. The
+//   statement is its own transaction, so one that is stopped is rolled back
+//   whole. The writer's tables are then marked as changed (TouchAll).
+// - Without HoldWriter, or where the statement cannot be prepared on the
+//   connection of its own (it names the writer's temporary tables, say), it
+//   runs on the writer's connection while Hooks.Lock is held, as a statement
+//   of its own (its own transaction, or a part of the writer's open one): it
+//   ends before the writer writes again.
+// - A database in memory has no second connection: its tables are copied,
+//   under Hooks.Lock, into one of its own in memory, on which its reads run
+//   as above; its writing statements run on the writer's connection.
 // - BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT and RELEASE are refused before
 //   anything runs: a transaction the user opened would hold the writer's
 //   connection, and every row the writer added to it would be lost with it.
@@ -49,10 +59,15 @@ struct DbUserSqlHooks {
   std::function<bool()> SliceOver;
   // The event loop's turn; false stops the run.
   std::function<bool()> Yield;
+  // Told the rows read so far before each turn.
+  std::function<void(int64_t Rows)> RowsRead;
+  // Keeps the writer from writing (true; the answer says whether it is held)
+  // and lets it go on (false).
+  std::function<bool(bool Held)> HoldWriter;
   // Rows copied between two looks at SliceOver.
   int RowsPerLook = 256;
   // SQLite's virtual machine steps between two calls of its progress handler.
-  int StepsPerLook = 4000;
+  int StepsPerLook = 1000;
 };
 
 struct DbUserSqlResult {

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QPrinter>
 
@@ -58,13 +59,59 @@ std::vector<std::pair<QMessageBox::StandardButton, TPromptResult>> ButtonsOf(TBu
 }
 }  // namespace
 
-TQtPrompts::TQtPrompts(QWidget* Parent, std::string AppTitle) : FParent(Parent), FAppTitle(std::move(AppTitle)) {}
+namespace {
+
+// The window the user worked in last: the one activated, clicked or typed
+// into last, kept while it is shown. A question asked while no window of
+// the program is active (another program's window took the focus during
+// long work) belongs to it: the window whose click or key started the work.
+class TLastWorked : public QObject {
+ public:
+  static TLastWorked& Get() {
+    static TLastWorked* L = [] {
+      auto* T = new TLastWorked;
+      qApp->installEventFilter(T);
+      return T;
+    }();
+    return *L;
+  }
+  QWidget* Window() const { return FWindow && FWindow->isVisible() ? FWindow.data() : nullptr; }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::WindowActivate:
+      case QEvent::MouseButtonPress:
+      case QEvent::KeyPress:
+        if (Watched->isWidgetType()) {
+          QWidget* W = static_cast<QWidget*>(Watched)->window();
+          if (W && !(W->windowType() == Qt::Popup || W->windowType() == Qt::ToolTip)) FWindow = W;
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> FWindow;
+};
+
+}  // namespace
+
+TQtPrompts::TQtPrompts(QWidget* Parent, std::string AppTitle) : FParent(Parent), FAppTitle(std::move(AppTitle)) {
+  if (qApp) TLastWorked::Get();
+}
 
 QWidget* TQtPrompts::AskingWindow() const {
   // A question asked from an open box belongs to that box; else to the
-  // window the user works in, whose menu or key asked.
+  // window the user works in, whose menu or key asked; else to the one the
+  // user worked in last.
   if (QWidget* Modal = QApplication::activeModalWidget()) return Modal;
   if (QWidget* Active = QApplication::activeWindow()) return Active;
+  if (qApp)
+    if (QWidget* Last = TLastWorked::Get().Window()) return Last;
   return FParent ? FParent->window() : nullptr;
 }
 

@@ -5,7 +5,10 @@
 // API note
 // - TQtPrompts(parent, title): the title captions boxes asked without one.
 // - A box belongs to the window that asked: the open box a question comes
-//   from, else the active window, else the parent. While a window of the
+//   from, else the active window, else the window the user activated,
+//   clicked or typed into last while it is still shown (no window of the
+//   program is active while another program has the focus), else the
+//   parent. While a window of the
 //   program stays on top, the box stays on top too, so it opens in front.
 // - The button sets map to QMessageBox buttons; "All" is a YesToAll button.
 #pragma once

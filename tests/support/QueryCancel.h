@@ -1,7 +1,8 @@
 // A user who lets a long query run while the feed goes on, then cancels it:
 // once the "Query running" window shows, another thread decodes a feed
 // record (it needs the model's lock), and once that is done the window's
-// Cancel is clicked. Made before the query starts, read after it ended.
+// Cancel is clicked (Cancel false: the query is left to end). Made before
+// the query starts, read after it ended.
 #pragma once
 
 #include <QApplication>
@@ -16,7 +17,7 @@
 
 class TCancelAfterFeed {
  public:
-  TCancelAfterFeed() {
+  explicit TCancelAfterFeed(bool Cancel = true) : FCancel(Cancel) {
     QObject::connect(&FPoll, &QTimer::timeout, [this] { Look(); });
     FPoll.start(1);
   }
@@ -40,11 +41,12 @@ class TCancelAfterFeed {
         DecodeFeedText("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
         FFeedDone = true;
       });
-    if (FFeedDone)
+    if (FFeedDone && FCancel)
       if (auto* Cancel = W->findChild<QPushButton*>("btnCancelQuery")) Cancel->click();
   }
   QTimer FPoll;
   std::thread FFeed;
   std::atomic<bool> FFeedDone{false};
   bool FShown = false;
+  bool FCancel;
 };

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -32,6 +33,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/EventSteps.h"
 #include "platform/ui/GridOutput.h"
+#include "platform/ui/StepClock.h"
 #include "platform/ui/UserQuery.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
@@ -41,6 +43,14 @@ namespace {
 constexpr const char* kRestore = "Restore Session";
 constexpr const char* kAbort = "Abort Restore.";
 constexpr const char* kDatabaseFilter = "Database Files (*.abs);;All Files (*)";
+constexpr const char* kMerge = "Merge Sessions";
+constexpr const char* kCancelMerge = "Cancel Merge";
+constexpr int64_t kMergeStepMs = 25;
+
+TStepClock& MergeClock() {
+  static TStepClock C;
+  return C;
+}
 
 // The load's progress in the status bar's last panel. The load runs in steps
 // of the event loop's (the abort button and the windows run between them);
@@ -83,7 +93,7 @@ TDatabasePage::TDatabasePage(TDatabasePageHooks Hooks, QWidget* Parent) : QWidge
   auto* Top = new QHBoxLayout;
   btnSelectDatabase = new QPushButton(kRestore, this);
   btnSelectDatabase->setObjectName("btnSelectDatabase");
-  btnMergeSessions = new QPushButton("Merge Sessions", this);
+  btnMergeSessions = new QPushButton(kMerge, this);
   btnMergeSessions->setObjectName("btnMergeSessions");
   Top->addWidget(btnSelectDatabase);
   Top->addWidget(btnMergeSessions);
@@ -226,6 +236,7 @@ void TDatabasePage::UpdateCustomQuery() {
   Request.KeepRows = Select;
   Request.Lock = &FeedBufferLock;
   Request.Writer = [] { return SessionDatabase; };
+  Request.HoldWriter = FHooks.HoldPump;
   const QPointer<TDatabasePage> Alive(this);
   TUserQueryResult R = RunUserQuery(Request);
   if (!Alive || R.Busy) return;
@@ -273,6 +284,7 @@ void TDatabasePage::Load(double StartDateTime) {
 }
 
 void TDatabasePage::SelectSession() {
+  if (FMerging) return;
   if (btnSelectDatabase->text() != kRestore) {
     if (FHooks.Prompts)
       FHooks.Prompts->ShowMessage("Please abort current restore before selecting a different session.");
@@ -344,7 +356,14 @@ void TDatabasePage::btnSelectDatabaseClick() {
   btnSelectDatabase->setText(kRestore);
 }
 
+void TDatabasePage::SetStepClock(std::function<int64_t()> NowMs) { MergeClock().Set(std::move(NowMs)); }
+
 void TDatabasePage::MergeSessions() {
+  // A click while the merge runs (the button reads "Cancel Merge") stops it.
+  if (FMerging) {
+    FMergeCancelled = true;
+    return;
+  }
   TFileRequest R;
   R.Caption = "Merge Sessions";
   R.DefaultExt = "abs";
@@ -357,20 +376,63 @@ void TDatabasePage::MergeSessions() {
     FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
     return;
   }
-  if (!SessionDatabase || !SessionDatabase->IsOpen()) return;
+  DbDatabase* Target = nullptr;
+  uint64_t Opening = 0;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (!SessionDatabase || !SessionDatabase->IsOpen()) return;
+    Target = SessionDatabase;
+    Opening = SessionDatabaseOpening();
+  }
+  // Checks of the file made once, before any row is merged, go here.
+
+  const QPointer<TDatabasePage> Alive(this);
+  FMerging = true;
+  FMergeCancelled = false;
+  btnMergeSessions->setText(kCancelMerge);
+  btnSelectDatabase->setEnabled(false);
+  int64_t SliceStart = MergeClock().Now();
   TMergeHooks H;
   H.Caption = FHooks.SetCaption;
   H.Message = [this](const std::string& M) { FHooks.Prompts->ShowMessage(M, TMessageKind::Error); };
   H.Lock = &FeedBufferLock;
-  const TMergeResult Result = MergeSessionTables(*SessionDatabase, Source, H);
+  H.SliceOver = [&SliceStart] { return MergeClock().Now() - SliceStart >= kMergeStepMs; };
+  H.Yield = [&](const TMergeProgress& P) {
+    if (FHooks.ShowProgress) FHooks.ShowProgress(MergeProgressText(P));
+    // The turn lasts two milliseconds at least, the events run or awaited: a
+    // thread that waits for the lock gets it then, before the next step
+    // takes it again.
+    QTimer Wake;
+    Wake.setSingleShot(true);
+    Wake.setTimerType(Qt::PreciseTimer);
+    Wake.start(2);
+    do {
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } while (Wake.isActive());
+    SliceStart = MergeClock().Now();
+    return Alive && !FMergeCancelled;
+  };
+  H.TargetOpen = [Target, Opening] {
+    return SessionDatabase == Target && Target->IsOpen() && SessionDatabaseOpening() == Opening;
+  };
+  const TMergeResult Result = MergeSessionTables(*Target, Source, H);
   // "tmpDB" closes however the merge ended.
   Source.Close();
+  if (!Alive) return;
+  FMerging = false;
+  btnMergeSessions->setText(kMerge);
+  btnSelectDatabase->setEnabled(true);
+  if (FHooks.ShowProgress) FHooks.ShowProgress("");
+  if (Result.Cancelled) {
+    FHooks.Prompts->ShowMessage("Merge cancelled: the rows merged from " + File + " were taken out again.");
+    return;
+  }
   if (Result.Stopped) {
     FHooks.Prompts->ShowMessage(Result.StopMessage, TMessageKind::Error);
     return;
   }
   if (FHooks.SetCaption)
-    FHooks.SetCaption("Database " + File + " merged with current database " + SessionDatabase->FileName());
+    FHooks.SetCaption("Database " + File + " merged with current database " + Target->FileName());
   FHooks.Prompts->ShowMessage("Database merged.");
   if (SelectedTable && SelectedTable->Active()) {
     {

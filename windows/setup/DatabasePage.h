@@ -4,13 +4,18 @@
 // from a session database file (its caption "Abort Restore." while the
 // load runs), "Select Session" of the SessionInfo table, and "Merge
 // Sessions" of another file's tables (the rules are
-// windows/setup/core/DatabaseRules.h). The session database is the one the
-// decoder writes: every statement of the page holds FeedBufferLock for
-// itself, never across a question. The user's own SQL runs through
-// RunUserQuery (platform/ui/UserQuery.h): each statement on its own, reads
-// on a connection of their own while the window events go on (with a
-// Cancel), and transaction statements refused, so that no typed BEGIN can
-// hold the feed's rows in a transaction that is never committed. A table
+// windows/setup/core/DatabaseRules.h), in steps of the event loop's with
+// its progress in the status bar's last panel; the button reads "Cancel
+// Merge" meanwhile, and a click on it takes the merged rows out again. The
+// session database is the one the decoder writes: every statement of the
+// page holds FeedBufferLock for itself, never across a question. The user's own SQL runs through
+// RunUserQuery (platform/ui/UserQuery.h): each statement on its own, on a
+// connection of its own while the window events go on (with a Cancel, which
+// rolls a writing statement back), and transaction statements refused, so
+// that no typed BEGIN can hold the feed's rows in a transaction that is
+// never committed. While a statement writes, the feed pump waits (the file
+// takes one writer at a time): the input thread goes on taking the feed in,
+// and the pump stores every row once the statement has ended. A table
 // chosen on "Tables" is read and sized in steps (TDbGrid::AutoWidth).
 
 #include <QWidget>
@@ -45,6 +50,9 @@ struct TDatabasePageHooks {
   std::function<void()> ReleaseInput;
   // After a restore: the primary map refits and redraws its track.
   std::function<void()> MapResize;
+  // The feed pump kept from writing the session database (true) and let go
+  // (false): while a user's statement that writes runs. True when held.
+  std::function<bool(bool Held)> HoldPump;
 };
 
 class TDatabasePage : public QWidget {
@@ -73,6 +81,10 @@ class TDatabasePage : public QWidget {
   void MergeSessions();
   // The table shown ("" none).
   std::string ShownTable() const;
+  // Whether a merge runs (its steps hand the event loop its turn).
+  bool Merging() const { return FMerging; }
+  // The clock in milliseconds that times the merge's steps (null: the steady clock).
+  static void SetStepClock(std::function<int64_t()> NowMs);
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -87,4 +99,6 @@ class TDatabasePage : public QWidget {
   std::unique_ptr<TDbTableDataset> FTableSet;
   std::unique_ptr<TDbQueryDataset> FQuerySet;
   TCustomQueryRuns FRuns;
+  bool FMerging = false;
+  bool FMergeCancelled = false;
 };

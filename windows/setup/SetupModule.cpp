@@ -217,6 +217,12 @@ void AdoptMapPages(IWindowHost& Host, QPointer<TfrmSetup> W) {
     if (*Held && Core.InputThread == *Held) (*Held)->ReleaseHold();
     *Held = nullptr;
   };
+  auto Pause = std::make_shared<std::unique_ptr<TPumpPause>>();
+  D.HoldPump = [&Core, Pause](bool Held) {
+    Pause->reset();
+    if (Held) *Pause = std::make_unique<TPumpPause>(Core);
+    return Held && (*Pause)->Active();
+  };
   D.MapResize = [&Host] {
     ILayoutWindow* Map = Host.Registry().Window("PrimaryTrackMap");
     if (ITrackMapControls* C = Map ? Map->MapControls() : nullptr) C->FormResize();

@@ -36,6 +36,18 @@
 #include "windows/timecards/TimeCardWindow.h"
 #include "windows/quickprint/QuickPrintWindow.h"
 #include "platform/ui/GridPrint.h"
+#include "windows/setup/DatabasePage.h"
+#include "windows/setup/SetupWindow.h"
+#include "platform/ui/UserQuery.h"
+#include "store/SessionDatabase.h"
+#include "tests/support/SessionFileCopy.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +66,49 @@ std::vector<WId> Stacking() {
     if (Ok) Ids.push_back(Id);
   }
   return Ids;
+}
+
+// The client window the manager made active.
+WId ActiveWindow() {
+  QProcess P;
+  P.start("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+  P.waitForFinished(3000);
+  const QString Out = QString::fromLatin1(P.readAllStandardOutput());
+  const qsizetype Hash = Out.indexOf('#');
+  return Hash < 0 ? 0 : Out.mid(Hash + 1).trimmed().split(',').front().toULongLong(nullptr, 16);
+}
+
+// The window a transient window belongs to, as its WM_TRANSIENT_FOR says.
+WId TransientFor(WId Id) {
+  QProcess P;
+  P.start("xprop", {"-id", QString::number(Id), "WM_TRANSIENT_FOR"});
+  P.waitForFinished(3000);
+  const QString Out = QString::fromLatin1(P.readAllStandardOutput());
+  const qsizetype Hash = Out.indexOf('#');
+  return Hash < 0 ? 0 : Out.mid(Hash + 1).trimmed().toULongLong(nullptr, 16);
+}
+
+// A window's place and size on the screen as the X server has them.
+QRect Geometry(WId Id) {
+  QProcess P;
+  P.start("xwininfo", {"-id", QString::number(Id)});
+  P.waitForFinished(3000);
+  int X = 0, Y = 0, W = 0, H = 0;
+  for (const QString& Line : QString::fromLatin1(P.readAllStandardOutput()).split('\n')) {
+    const QString L = Line.trimmed();
+    const int Value = L.section(':', 1).trimmed().toInt();
+    if (L.startsWith("Absolute upper-left X:")) X = Value;
+    if (L.startsWith("Absolute upper-left Y:")) Y = Value;
+    if (L.startsWith("Width:")) W = Value;
+    if (L.startsWith("Height:")) H = Value;
+  }
+  return QRect(X, Y, W, H);
+}
+
+// A window's place in the manager's stacking order, from the bottom.
+size_t StackPlace(WId Id) {
+  const std::vector<WId> Ids = Stacking();
+  return static_cast<size_t>(std::find(Ids.begin(), Ids.end(), Id) - Ids.begin());
 }
 
 class PromptsX11Test : public TMainWindowTest {
@@ -125,6 +180,15 @@ class PromptsX11Test : public TMainWindowTest {
     QAction* A = W.Menu.Item(Item);
     ASSERT_NE(A, nullptr) << Item;
     A->trigger();
+  }
+
+  // The setup dialog on its "Database" page, in front, as a user opens it.
+  TDatabasePage* DatabasePage() {
+    Action("mnuConfiguration")->trigger();
+    auto* D = Main->findChild<TfrmSetup*>("frmSetup");
+    if (!D || !D->SelectPage("tabDatabase")) return nullptr;
+    Activate(*D);
+    return dynamic_cast<TDatabasePage*>(D->pgMain->currentWidget());
   }
 
   QTimer Watch;
@@ -249,6 +313,116 @@ TEST_F(PromptsX11Test, QuickPrintOpensCentredAndItsSetupChoosesAPdfFileThatThePr
   ASSERT_TRUE(QTest::qWaitFor([&] { return !D->Printing() && !Said.empty(); }, 20000));
   EXPECT_EQ(Said, "1 Reports Printed.\nWritten: " + File);
   EXPECT_EQ(PdfFileFailure(File), "");
+}
+
+TEST_F(PromptsX11Test, TheQueryRunningWindowOpensActiveOverItsWindowWithItsTitleAndTheRowsRead) {
+  TDatabasePage* P = DatabasePage();
+  ASSERT_NE(P, nullptr);
+  QWidget* Setup = P->window();
+  P->pgDatabaseTables->setCurrentIndex(1);
+  // Rows that come slowly, so that the count grows while the user looks.
+  P->edtCustomQuery->setText(
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 30000000) SELECT x FROM c WHERE x % "
+      "20000 = 0");
+  P->edtCustomQuery->setFocus();
+  bool Found = false, Active = false, CancelFocused = false;
+  QRect Over, Asker;
+  int64_t RowsShown = -1;
+  QTimer Look;
+  QObject::connect(&Look, &QTimer::timeout, [&] {
+    if (Found) return;
+    QWidget* W = nullptr;
+    for (QWidget* Top : QApplication::topLevelWidgets())
+      if (Top->objectName() == "frmQueryRunning" && Top->isVisible()) W = Top;
+    if (!W) return;
+    Found = true;
+    // Active for the window manager, and so for the program.
+    Active = QTest::qWaitFor(
+        [W] { return ActiveWindow() == W->winId() && QApplication::activeWindow() == W; }, 5000);
+    Over = Geometry(W->winId());
+    Asker = Geometry(Setup->winId());
+    auto* Rows = W->findChild<QLabel*>("labRowsRead");
+    (void)QTest::qWaitFor([&] { return Rows && Rows->text() != "Rows read: 0"; }, 10000);
+    if (Rows && Rows->text().startsWith("Rows read: ")) RowsShown = Rows->text().mid(11).toLongLong();
+    // The user's key goes to the focused button.
+    QWidget* Focus = QApplication::focusWidget();
+    CancelFocused = Focus && Focus->objectName() == "btnCancelQuery";
+    if (Focus) QTest::keyClick(Focus, Qt::Key_Space);
+  });
+  Look.start(20);
+  QTest::keyClick(P->edtCustomQuery, Qt::Key_Return);
+  Look.stop();
+  ASSERT_TRUE(Found);
+  EXPECT_FALSE(UserQueryRunning());
+  EXPECT_TRUE(Active) << "the window is not the active one";
+  EXPECT_TRUE(CancelFocused);
+  // Over the window that asked.
+  EXPECT_TRUE(Asker.contains(Over.center())) << Over.x() << "," << Over.y() << " over " << Asker.x() << ","
+                                             << Asker.y() << " " << Asker.width() << "x" << Asker.height();
+  // Wide enough for the title in the frame's bold font and its buttons.
+  QFont Title = QApplication::font();
+  Title.setBold(true);
+  EXPECT_GE(Over.width(), QFontMetrics(Title).horizontalAdvance("Query running") + 80) << Over.width();
+  EXPECT_GT(RowsShown, 0);
+}
+
+TEST_F(PromptsX11Test, ABoxAskedWhileNoWindowIsActiveOpensInFrontOfTheWindowThatAsked) {
+  // A session in its own file, and a copy of it to merge.
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ResetModel();
+    ASSERT_TRUE(OpenSessionDatabase(PathOf("Merge.abs"), true));
+  }
+  TRaceOptions O;
+  O.Laps = 4;
+  O.Cars = 10;
+  DecodeFeedText(RaceLogText(O), true);
+  const std::string Second = PathOf("Second.abs");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CopySessionFile(SessionDatabase->FileName(), Second);
+  }
+  TDatabasePage* P = DatabasePage();
+  ASSERT_NE(P, nullptr);
+  QWidget* Setup = P->window();
+  int64_t Now = 0;
+  TDatabasePage::SetStepClock([&Now] { return Now += 1000; });
+  // While the merge runs another program's window takes the focus.
+  QProcess Other;
+  bool NoneActive = false;
+  QTimer Steal;
+  QObject::connect(&Steal, &QTimer::timeout, [&] {
+    if (!P->Merging() || Other.state() != QProcess::NotRunning) return;
+    Other.start("xmessage", {"-geometry", "+0+0", "another program"});
+    NoneActive = QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000);
+  });
+  Steal.start(1);
+  bool InFront = false, Belongs = false;
+  std::string Text;
+  Answers = {[&](QWidget* Box) {
+               auto* D = qobject_cast<QFileDialog*>(Box);
+               ASSERT_NE(D, nullptr);
+               D->selectFile(QString::fromStdString(Second));
+               static_cast<QDialog*>(D)->accept();
+             },
+             [&](QWidget* Box) {
+               Text = qobject_cast<QMessageBox*>(Box)->text().toStdString();
+               InFront = StackPlace(Box->winId()) > StackPlace(Setup->winId());
+               Belongs = TransientFor(Box->winId()) == Setup->winId();
+               qobject_cast<QDialog*>(Box)->accept();
+             }};
+  P->btnMergeSessions->click();
+  Steal.stop();
+  TDatabasePage::SetStepClock(nullptr);
+  if (Other.state() != QProcess::NotRunning) {
+    Other.kill();
+    Other.waitForFinished(3000);
+  }
+  EXPECT_TRUE(NoneActive) << "another program's window did not take the focus";
+  ASSERT_EQ(Seen.size(), 2u);
+  EXPECT_EQ(Text, "Database merged.");
+  EXPECT_TRUE(InFront) << "the box opened behind the setup dialog";
+  EXPECT_TRUE(Belongs) << "the box belongs to another window than the setup dialog";
 }
 
 }  // namespace

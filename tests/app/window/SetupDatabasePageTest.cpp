@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include "model/SectionTimes.h"
 #include "platform/ui/UserQuery.h"
 #include "tests/support/QueryCancel.h"
+#include "tests/support/SessionFileCopy.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "engine/input/InputThread.h"
 #include "windows/frame/host/WindowHost.h"
@@ -53,6 +55,7 @@ class SetupDatabasePageTest : public TMainWindowTest {
     if (Server) Server->Stop();
     SetUserQueryClock(nullptr);
     TDbGrid::SetStepClock(nullptr);
+    TDatabasePage::SetStepClock(nullptr);
     TMainWindowTest::TearDown();
   }
   // Rows of the session's tables as another connection reads them from
@@ -75,7 +78,9 @@ class SetupDatabasePageTest : public TMainWindowTest {
   // The generated race served by a loopback feed in two parts: AtHold runs
   // once the first part is decoded by the program's pump, then the rest is
   // served and decoded. The session database's file.
-  std::string Replay(const std::function<void()>& AtHold) {
+  // FeedUnder: the rest is served (at a pace a statement can be seen under)
+  // while AtHold runs.
+  std::string Replay(const std::function<void()>& AtHold, bool FeedUnder = false) {
     TRaceOptions O;
     O.Laps = 4;
     O.Cars = 10;
@@ -88,7 +93,10 @@ class SetupDatabasePageTest : public TMainWindowTest {
     Server->AddLines(Lines, 0, Half);
     Server->AddHold();
     Server->AddLines(Lines, Half);
-    Server->SetPace(400, 1);
+    if (FeedUnder)
+      Server->SetPace(10, 5);
+    else
+      Server->SetPace(400, 1);
     Server->Start();
     Seed("", std::to_string(Server->Port()));
     Start();
@@ -103,6 +111,7 @@ class SetupDatabasePageTest : public TMainWindowTest {
           60000);
     };
     EXPECT_TRUE(Decoded(Half));
+    if (FeedUnder) Server->Release();
     AtHold();
     Server->Release();
     EXPECT_TRUE(Decoded(Lines.size()));
@@ -152,6 +161,24 @@ class SetupDatabasePageTest : public TMainWindowTest {
     DbQuery Q(SessionDatabase, "SELECT COUNT(*) FROM " + Table);
     Q.Open();
     return Q.Field(0).AsInt64();
+  }
+  // Whether, inside one turn of the event loop of a long piece of work, the
+  // input thread took in 50 more feed lines and another thread could take
+  // the model's lock (what the decoder needs).
+  bool FeedGoesOn() {
+    const TInputThread* Thread = Main->Feed().FeedInputThread();
+    if (!Thread) return false;
+    const uint64_t From = Thread->LinesReceived();
+    return QTest::qWaitFor(
+        [&] {
+          return Thread->LinesReceived() >= From + 50 && LockFreeToAnotherThread(FeedBufferLock);
+        },
+        20000);
+  }
+  static QWidget* QueryRunning() {
+    for (QWidget* Top : QApplication::topLevelWidgets())
+      if (Top->objectName() == "frmQueryRunning" && Top->isVisible()) return Top;
+    return nullptr;
   }
   static size_t Cars() {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -282,6 +309,79 @@ TEST_F(SetupDatabasePageTest, ALongQueryLetsTheFeedGoOnAndCancelEndsIt) {
   for (QWidget* Top : QApplication::topLevelWidgets()) EXPECT_NE(Top->objectName().toStdString(), "frmQueryRunning");
 }
 
+TEST_F(SetupDatabasePageTest, AWritingStatementRunsInStepsUnderTheFeedAndCancelRollsItBack) {
+  const std::string Plain = Replay([] {});
+  ASSERT_FALSE(Plain.empty());
+  const TStored Expected = StoredIn(Plain);
+  Restart();
+  const char* Numbers =
+      "CREATE TABLE Numbers AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 2000000) "
+      "SELECT x FROM c";
+  const struct {
+    const char* Name;
+    const char* Sql;
+    bool Cancel;
+    int64_t Rows;  // of Numbers afterwards; -1: no such table
+  } Cases[] = {
+      {"a statement that ends", Numbers, false, 2000000},
+      {"a statement cancelled", Numbers, true, -1},
+      {"a delete cancelled",
+       "DELETE FROM SectionLog WHERE (SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+       "FROM c LIMIT 3000000) SELECT x FROM c)) > 0",
+       true, -1},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (Main) Restart();
+    // Every look at the clock ends a step.
+    int64_t Now = 0;
+    SetUserQueryClock([&Now] { return Now += 1000; });
+    bool Shown = false, FedUnder = false;
+    int64_t SectionsBefore = -1, SectionsAfter = -1;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+      QWidget* W = QueryRunning();
+      if (!W || Shown) return;
+      Shown = true;
+      // The user waits for the feed to go on under the statement, then
+      // cancels it or lets it end.
+      FedUnder = FeedGoesOn();
+      if (C.Cancel)
+        if (auto* Cancel = W->findChild<QPushButton*>("btnCancelQuery")) Cancel->click();
+    });
+    Watch.start(1);
+    const std::string File = Replay(
+        [&] {
+          TDatabasePage* P = Open();
+          ASSERT_NE(P, nullptr);
+          SectionsBefore = Count("SectionLog");
+          Enter(*P, C.Sql);
+          SectionsAfter = Count("SectionLog");
+          EXPECT_FALSE(UserQueryRunning());
+          EXPECT_EQ(QueryRunning(), nullptr);
+        },
+        true);
+    Watch.stop();
+    SetUserQueryClock(nullptr);
+    EXPECT_TRUE(Shown);
+    EXPECT_TRUE(FedUnder);
+    EXPECT_TRUE(Prompts.Messages().empty()) << (Prompts.Messages().empty() ? "" : Prompts.Messages().back());
+    // Cancelled: rolled back whole; the feed's rows wait for the statement.
+    if (C.Cancel) {
+      EXPECT_GE(SectionsAfter, SectionsBefore);
+    }
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      EXPECT_EQ(SessionDatabase->TableExists("Numbers"), C.Rows >= 0);
+    }
+    if (C.Rows >= 0) {
+      EXPECT_EQ(Count("Numbers"), C.Rows);
+    }
+    // Every row the feed gave is in the file.
+    EXPECT_EQ(StoredIn(File), Expected);
+  }
+}
+
 TEST_F(SetupDatabasePageTest, ALargeTableIsSizedInStepsThatLeaveTheLockFree) {
   StartWithStoredSebring();
   const int64_t Rows = Count("LineCrossingLog");
@@ -295,14 +395,7 @@ TEST_F(SetupDatabasePageTest, ALargeTableIsSizedInStepsThatLeaveTheLockFree) {
   EXPECT_EQ(G.RowCount() - 1, Rows);
   // The pass has only begun: the program goes on, and so can the feed.
   EXPECT_TRUE(G.AutoWidthRunning());
-  std::atomic<bool> Free{false};
-  std::thread([&] {
-    if (FeedBufferLock.try_lock()) {
-      Free = true;
-      FeedBufferLock.unlock();
-    }
-  }).join();
-  EXPECT_TRUE(Free);
+  EXPECT_TRUE(LockFreeToAnotherThread(FeedBufferLock));
   // Every record visited, then the widths set once.
   const std::vector<int> Before = G.FieldWidths();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !G.AutoWidthRunning(); }, 60000));
@@ -398,10 +491,7 @@ TEST_F(SetupDatabasePageTest, MergeNamesOnlyTheTableTheSessionLacks) {
   const std::string Second = PathOf("Second.abs");
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    std::filesystem::copy_file(SessionDatabase->FileName(), Second);
-    for (const char* Side : {"-wal", "-shm"})
-      if (std::filesystem::exists(SessionDatabase->FileName() + Side))
-        std::filesystem::copy_file(SessionDatabase->FileName() + Side, Second + Side);
+    CopySessionFile(SessionDatabase->FileName(), Second);
   }
   {
     DbDatabase Extra("Extra", Second);
@@ -421,6 +511,71 @@ TEST_F(SetupDatabasePageTest, MergeNamesOnlyTheTableTheSessionLacks) {
   EXPECT_EQ(M[1], "Database merged.");
   EXPECT_EQ(Count("Stints"), 2 * Stints);
   EXPECT_EQ(Count("SessionInfo"), 2 * Sessions);
+}
+
+TEST_F(SetupDatabasePageTest, MergeGoesInStepsUnderTheFeedAndCancelTakesItsRowsOut) {
+  const std::string Plain = Replay([] {});
+  ASSERT_FALSE(Plain.empty());
+  const TStored Expected = StoredIn(Plain);
+  const struct {
+    const char* Name;
+    bool Cancel;
+  } Cases[] = {{"left to end", false}, {"cancelled", true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Restart();
+    int64_t Now = 0;
+    TDatabasePage::SetStepClock([&Now] { return Now += 1000; });
+    const std::string Second = PathOf("Second.abs");
+    TStored Merged;
+    bool Seen = false, FedUnder = false;
+    std::string Button, Progress;
+    TDatabasePage* P = nullptr;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+      if (!P || !P->Merging() || Seen) return;
+      Seen = true;
+      Button = P->btnMergeSessions->text().toStdString();
+      if (auto* L = P->window()->findChild<QLabel*>("StatusBarProgress")) Progress = L->text().toStdString();
+      // The user watches the feed go on, then cancels or lets it end.
+      FedUnder = FeedGoesOn();
+      if (C.Cancel) QTest::mouseClick(P->btnMergeSessions, Qt::LeftButton);
+    });
+    Watch.start(1);
+    const std::string File = Replay(
+        [&] {
+          {
+            // The session so far, in a file of its own.
+            std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+            CopySessionFile(SessionDatabase->FileName(), Second);
+          }
+          Merged = StoredIn(Second);
+          P = Open();
+          ASSERT_NE(P, nullptr);
+          Prompts.Expect(TPromptAnswer::OpenFile(Second));
+          P->btnMergeSessions->click();
+          EXPECT_FALSE(P->Merging());
+          EXPECT_EQ(P->btnMergeSessions->text().toStdString(), "Merge Sessions");
+        },
+        true);
+    Watch.stop();
+    EXPECT_TRUE(Seen);
+    EXPECT_TRUE(FedUnder);
+    EXPECT_EQ(Button, "Cancel Merge");
+    EXPECT_EQ(Progress.rfind("Merging ", 0), 0u) << Progress;
+    ASSERT_FALSE(Prompts.Messages().empty());
+    EXPECT_GT(Merged.Sections, 0);
+    TStored Want = Expected;
+    if (C.Cancel) {
+      EXPECT_EQ(Prompts.Messages().back(), "Merge cancelled: the rows merged from " + Second + " were taken out again.");
+    } else {
+      EXPECT_EQ(Prompts.Messages().back(), "Database merged.");
+      Want.Crossings += Merged.Crossings;
+      Want.Sections += Merged.Sections;
+    }
+    // Every feed row, and the merged ones unless cancelled.
+    EXPECT_EQ(StoredIn(File), Want);
+  }
 }
 
 }  // namespace

@@ -299,6 +299,46 @@ TEST_F(TimeCardsTest, ALongCustomQueryLetsTheFeedGoOnAndCancelEndsIt) {
   EXPECT_TRUE(Prompts.Messages().empty());
 }
 
+TEST_F(TimeCardsTest, ALongQueryOfTheCardsOwnTableRunsInStepsUnderTheFeed) {
+  StartWithStoredSebring();
+  Service().ShowTimeCard("45");
+  TfrmTimeCard& C = Card(0);
+  const int Laps = DataRows(C);
+  ASSERT_GT(Laps, 20);
+  const std::string T = C.Core.TableName();
+  const std::string Long =
+      "(SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 3000000) "
+      "SELECT x FROM c)) > 0";
+  const struct {
+    const char* Name;
+    bool Cancel;
+  } Cases[] = {{"cancelled", true}, {"left to end", false}};
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    Prompts.Clear();
+    int64_t Now = 0;
+    SetUserQueryClock([&Now] { return Now += 1000; });
+    TCancelAfterFeed User(K.Cancel);
+    Prompts.Expect(TPromptAnswer::Query("SELECT * FROM " + T + " WHERE " + Long));
+    Click(C, "mnuCustomQuery");
+    User.Stop();
+    SetUserQueryClock(nullptr);
+    // The "Query running" window showed and the feed went on under it.
+    EXPECT_TRUE(User.Shown());
+    EXPECT_TRUE(User.FeedDone());
+    EXPECT_TRUE(Prompts.Messages().empty());
+    EXPECT_FALSE(UserQueryRunning());
+    // Cancelled: the card keeps its table; else the rows of the card's table.
+    EXPECT_EQ(C.ShowsCustomView(), !K.Cancel);
+    EXPECT_EQ(C.Checked("mnuCustomQuery"), !K.Cancel);
+    EXPECT_EQ(DataRows(C), Laps);
+    if (C.ShowsCustomView()) {
+      Prompts.Expect(TPromptAnswer::Query(""));
+      Click(C, "mnuCustomQuery");
+    }
+  }
+}
+
 TEST_F(TimeCardsTest, PresetViewsOfTheCardsTable) {
   StartWithSebring();
   Service().ShowTimeCard("45,92");

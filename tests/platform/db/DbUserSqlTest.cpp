@@ -197,3 +197,66 @@ TEST_F(UserSqlTest, NothingOpenOrNothingToRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database in memory: its reads run in steps on a copy of its tables, the
+// writer's lock free at each turn; its writes on its own connection.
+TEST(UserSqlMemory, ReadsRunInStepsOnACopyAndWritesOnTheWriter) {
+  DbDatabase Writer("VnK", ":memory:");
+  Writer.Open();
+  // A table of the file's schema and one of the temporary ones, as a time card keeps.
+  Writer.Execute("CREATE TABLE Kept (A INTEGER)");
+  Writer.Execute("INSERT INTO Kept (A) VALUES (7)");
+  Writer.Execute("CREATE TEMP TABLE Card (IDX INTEGER PRIMARY KEY, Lap INTEGER)");
+  for (int I = 1; I <= 5; ++I) Writer.Execute("INSERT INTO Card (Lap) VALUES (?1)", {I});
+  std::recursive_mutex Lock;
+  DbUserSqlHooks Hooks;
+  Hooks.Lock = &Lock;
+  Hooks.Writer = [&Writer] { return &Writer; };
+  Hooks.SliceOver = [] { return true; };
+  int Turns = 0;
+  bool AlwaysFree = true;
+  Hooks.Yield = [&] {
+    ++Turns;
+    std::thread([&] {
+      if (Lock.try_lock()) {
+        Lock.unlock();
+      } else {
+        AlwaysFree = false;
+      }
+    }).join();
+    // The card's own table changes meanwhile; the run reads its copy.
+    Writer.Execute("DELETE FROM Card WHERE Lap = 5");
+    return true;
+  };
+  DbUserSqlResult R = DbRunUserSql(
+      "SELECT Lap, (SELECT A FROM Kept) FROM Card WHERE (SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+      "FROM c LIMIT 100000) SELECT x FROM c)) > 0",
+      true, Hooks);
+  EXPECT_EQ(R.End, DbUserSqlEnd::Done) << R.Message;
+  ASSERT_EQ(R.Rows.size(), 5u);
+  EXPECT_EQ(R.Rows[4][1].AsInt64(), 7);
+  EXPECT_GT(Turns, 3);
+  EXPECT_TRUE(AlwaysFree);
+
+  // A cancel at a turn stops it.
+  Turns = 0;
+  Hooks.Yield = [&] { return ++Turns < 3; };
+  R = DbRunUserSql("SELECT COUNT(*) FROM Card, (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                   "LIMIT 3000000) SELECT x FROM c)",
+                   true, Hooks);
+  EXPECT_EQ(R.End, DbUserSqlEnd::Cancelled);
+  EXPECT_EQ(Turns, 3);
+
+  // A write goes to the database itself.
+  Hooks.Yield = [] { return true; };
+  R = DbRunUserSql("DELETE FROM Card", false, Hooks);
+  EXPECT_EQ(R.End, DbUserSqlEnd::Done);
+  EXPECT_EQ(R.Changed, 4);
+  DbQuery Q(&Writer, "SELECT COUNT(*) FROM Card");
+  Q.Open();
+  EXPECT_EQ(Q.Field(0).AsInt64(), 0);
+}
+
+}  // namespace

@@ -37,23 +37,49 @@ bool SelectSessionShown(bool TablesPage, const std::string& ShownTable);
 // A table name as an SQL identifier (double-quoted).
 std::string QuotedIdentifier(const std::string& Name);
 
+// Where a merge is: the table (from 1, of Tables) and its rows.
+struct TMergeProgress {
+  std::string Table;
+  int TableNumber = 0, Tables = 0;
+  int64_t Done = 0, Total = 0;
+};
+// The status bar's text for where a merge is ("Merging Stints (2 of 9): 120
+// of 4000 rows"); a progress without a table number is the cancel's
+// ("Taking the merged rows of Stints out again").
+std::string MergeProgressText(const TMergeProgress& Progress);
+
 struct TMergeHooks {
   // The dialog's caption ("Processing " + table, a field's failure).
   std::function<void(const std::string& Caption)> Caption;
   // A table the session database lacks.
   std::function<void(const std::string& Message)> Message;
-  // Held around each table's statements (the decoder writes the session
+  // Held around each step's statements (the decoder writes the session
   // database on the processing thread); none: no lock.
   std::recursive_mutex* Lock = nullptr;
+  // Whether a step's time is used up, asked every RowsPerLook rows (none:
+  // one step per table).
+  std::function<bool()> SliceOver;
+  int RowsPerLook = 64;
+  // The event loop's turn after a step, the step committed and the lock let
+  // go; false cancels the merge.
+  std::function<bool(const TMergeProgress& Progress)> Yield;
+  // Asked under the lock after each turn: whether Target is still the
+  // database to merge into (none: always).
+  std::function<bool()> TargetOpen;
 };
 struct TMergeResult {
-  int64_t Rows = 0;              // rows appended
+  int64_t Rows = 0;              // rows appended (and kept)
   std::vector<std::string> Tables;  // the tables merged, in the order listed
   std::vector<std::string> Errors;
-  bool Stopped = false;          // a row could not be posted: the rows before it stay
+  bool Stopped = false;          // a row could not be posted, or Target went: the rows before stay
   std::string StopMessage;
+  bool Cancelled = false;        // cancelled at a turn: the rows appended were deleted again
 };
 // Every table of Source, in its listed order, appended row by row to the
 // table of the same name in Target: each field the target has, but "IDX"
-// (which the target numbers itself), copied; rows are never matched.
+// (which the target numbers itself), copied; rows are never matched. The
+// rows go in steps, each its own transaction under the lock, with the
+// event loop's turn between them (the feed writes Target meanwhile). A
+// cancel deletes the rows appended, by the row ids each step gave them, in
+// steps as well.
 TMergeResult MergeSessionTables(DbDatabase& Target, DbDatabase& Source, const TMergeHooks& Hooks);

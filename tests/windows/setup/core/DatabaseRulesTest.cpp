@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
+#include "tests/support/SessionFileCopy.h"
 #include "windows/setup/core/DatabaseRules.h"
 
 namespace {
@@ -17,6 +19,15 @@ std::string SetupDbPath(const char* Name) {
   const auto Dir = std::filesystem::temp_directory_path() / ("setup_db_" + std::to_string(::getpid()));
   std::filesystem::create_directories(Dir);
   return (Dir / Name).string();
+}
+
+// The database on a new empty file of the name.
+void OpenFresh(DbDatabase& Db, const char* Name) {
+  const std::string File = SetupDbPath(Name);
+  std::filesystem::remove(File);
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(File));
+  Db.SetFileName(File);
+  Db.Open();
 }
 
 int64_t SetupDbCount(DbDatabase& Db, const std::string& Table) {
@@ -53,14 +64,9 @@ TEST(SetupDatabaseRules, StatementsSelectsAndTheSessionItem) {
 }
 
 TEST(SetupDatabaseRules, MergeAppendsEveryCommonTableAndNamesTheOthers) {
-  const std::string TargetFile = SetupDbPath("target.abs"), SourceFile = SetupDbPath("source.abs");
-  std::filesystem::remove(TargetFile);
-  std::filesystem::remove(SourceFile);
-  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(TargetFile));
-  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(SourceFile));
-  DbDatabase Target("VnK", TargetFile), Source("tmpDB", SourceFile);
-  Target.Open();
-  Source.Open();
+  DbDatabase Target("VnK"), Source("tmpDB");
+  OpenFresh(Target, "target.abs");
+  OpenFresh(Source, "source.abs");
   Target.Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY AUTOINCREMENT, Number TEXT, Lap INTEGER, Kept TEXT)");
   Target.Execute("INSERT INTO Laps (Number, Lap) VALUES ('7', 1)");
   Source.Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Number TEXT, Lap INTEGER, Extra REAL)");
@@ -93,4 +99,74 @@ TEST(SetupDatabaseRules, MergeAppendsEveryCommonTableAndNamesTheOthers) {
   std::vector<int64_t> Ids;
   for (Q.First(); !Q.Eof(); Q.Next()) Ids.push_back(Q.Field(0).AsInt64());
   EXPECT_EQ(Ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+// The merge in steps: between two steps the lock is free and the feed's
+// writer appends rows of its own; a cancel at the turns takes out only the
+// merged rows; a target that went stops the merge, the rows before it kept.
+TEST(SetupDatabaseRules, MergeStepsLeaveTheLockFreeAndACancelTakesOutOnlyTheMergedRows) {
+  DbDatabase Target("VnK"), Source("tmpDB");
+  OpenFresh(Target, "steps_target.abs");
+  OpenFresh(Source, "steps_source.abs");
+  for (DbDatabase* Db : {&Target, &Source}) {
+    Db->Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Number TEXT)");
+    Db->Execute("CREATE TABLE Stints (IDX INTEGER PRIMARY KEY, Number TEXT)");
+  }
+  for (int I = 0; I < 10; ++I) {
+    Source.Execute("INSERT INTO Laps (Number) VALUES ('merged')");
+    Source.Execute("INSERT INTO Stints (Number) VALUES ('merged')");
+  }
+  std::recursive_mutex Lock;
+  const auto Rows = [&Target](const char* Table, const char* Number) {
+    DbQuery Q(&Target, std::string("SELECT COUNT(*) FROM ") + Table + " WHERE Number = ?1");
+    Q.SetParams({DbValue(std::string(Number))});
+    Q.Open();
+    return Q.Field(0).AsInt64();
+  };
+  const struct {
+    const char* Name;
+    int CancelAtTurn;  // 0: never
+    int TargetGoesAtTurn;
+    int64_t MergedLaps, MergedStints;
+    bool Cancelled, Stopped;
+  } Cases[] = {
+      {"left to end", 0, 0, 10, 10, false, false},
+      {"cancelled in the second table", 5, 0, 0, 0, true, false},
+      {"the target went", 0, 4, 10, 2, false, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Target.Execute("DELETE FROM Laps");
+    Target.Execute("DELETE FROM Stints");
+    TMergeHooks H;
+    H.Lock = &Lock;
+    H.RowsPerLook = 3;
+    H.SliceOver = [] { return true; };
+    int Turns = 0;
+    bool AlwaysFree = true;
+    std::vector<std::string> Progress;
+    H.Yield = [&](const TMergeProgress& P) {
+      ++Turns;
+      AlwaysFree = AlwaysFree && LockFreeToAnotherThread(Lock);
+      Progress.push_back(MergeProgressText(P));
+      // The feed writes between the steps.
+      Target.Execute("INSERT INTO Laps (Number) VALUES ('feed')");
+      Target.Execute("INSERT INTO Stints (Number) VALUES ('feed')");
+      return Turns != C.CancelAtTurn;
+    };
+    H.TargetOpen = [&] { return C.TargetGoesAtTurn == 0 || Turns < C.TargetGoesAtTurn; };
+    const TMergeResult R = MergeSessionTables(Target, Source, H);
+    EXPECT_TRUE(AlwaysFree);
+    EXPECT_EQ(R.Cancelled, C.Cancelled);
+    EXPECT_EQ(R.Stopped, C.Stopped);
+    EXPECT_EQ(Rows("Laps", "merged"), C.MergedLaps);
+    EXPECT_EQ(Rows("Stints", "merged"), C.MergedStints);
+    // Every feed row stays.
+    EXPECT_EQ(Rows("Laps", "feed") + Rows("Stints", "feed"), 2 * Turns);
+    ASSERT_FALSE(Progress.empty());
+    EXPECT_EQ(Progress.front(), "Merging Laps (1 of 2): 2 of 10 rows");
+    if (C.Cancelled) {
+      EXPECT_EQ(Progress.back(), "Taking the merged rows of Laps out again");
+    }
+  }
 }
