@@ -11,8 +11,9 @@
 // Between the two points the windows are hidden, so the decode runs at the
 // model's own pace; each shows again with a full build before its samples.
 //
-// The counters are each window's median milliseconds per lap refresh; the
-// last lines give hour 24 against hour 1 for each window.
+// The counters are each window's median milliseconds per lap refresh (and
+// the median count of blocks of 16 laps the drains of a sample wrote, by the
+// model's change marks); the last lines give hour 24 against hour 1.
 #include <QApplication>
 #include <QTest>
 
@@ -31,6 +32,7 @@
 #include "bench/BenchMainWindow.h"
 #include "engine/input/MainCore.h"
 #include "model/FeedBuffer.h"
+#include "model/BlockList.h"
 #include "model/CompetitorRecords.h"
 #include "model/LapData.h"
 #include "model/LiveCars.h"
@@ -111,11 +113,13 @@ class TLapHours : public TBenchMainWindowSetup {
   // window's refresh on its own.
   void Sample(std::map<std::string, std::vector<double>>& Ms) {
     int32_t CardLaps = LapsOf(CardCar);
+    uint64_t Point = 0;
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       LapsChanged = 0;
       BestLapsChanged = 0;
       SplitsChanged = 0;
+      Point = BlockListReadPoint();
     }
     while (!Race.Finished()) {
       FeedSecond();
@@ -127,6 +131,10 @@ class TLapHours : public TBenchMainWindowSetup {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       Best = BestLapsChanged;
       Splits = SplitsChanged;
+      // How many blocks of laps the drains wrote (the model's change marks).
+      double Blocks = 0;
+      for (const TCompetitorInfo& C : LiveCompetitors) C.LapTimes.ForEachChangedSince(Point, [&](size_t, size_t) { ++Blocks; });
+      Ms["blocks written"].push_back(Blocks);
       LapsChanged = 0;
       BestLapsChanged = 0;
       SplitsChanged = 0;
@@ -204,7 +212,8 @@ void BM_LapWindowsOneLap(benchmark::State& State) {
   for (auto _ : State) {
     B.Sample(Ms);
     double Total = 0;
-    for (const auto& [Name, V] : Ms) Total += V.back();
+    for (const auto& [Name, V] : Ms)
+      if (Name != "blocks written") Total += V.back();
     State.SetIterationTime(Total / 1000.0);
   }
   for (const auto& [Name, V] : Ms) {
