@@ -102,8 +102,9 @@ class TLapHours : public TBenchMainWindowSetup {
         if (PositionOrder.size() > 1) Leader = LiveCompetitors[size_t(PositionOrder[1].CompetitorIndex)].Number;
       }
       if (ITimeCards* Cards = Main.Host().Services().Find<ITimeCards>()) Cards->ShowTimeCard(Leader);
+      // The card of the leader (not the start-up card, which shows nothing).
       for (QWidget* W : QApplication::allWidgets())
-        if (auto* C = dynamic_cast<TfrmTimeCard*>(W)) Card = C;
+        if (auto* C = dynamic_cast<TfrmTimeCard*>(W); C && C->Core.Tag >= 0 && C->Core.CarList == Leader) Card = C;
       CardCar = Leader;
     }
     RefreshAll(true);

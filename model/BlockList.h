@@ -14,15 +14,15 @@
 // Entries never move: a reference stays valid until its entry is dropped
 // (resize below it, clear, the list destroyed), whatever else grows.
 //
-// Change marks: every reach of a block for writing stamps it with the
-// current value of the mark clock (BlockListClock), and the list keeps its
-// latest stamp. A reader that wants what changed since it last read takes a
-// read point (BlockListReadPoint) at each read and keeps it; a block whose
-// stamp is at or past the reader's previous point was reached for writing
-// since. Each list also has an id of its own, taken anew when the list is
+// Change marks: every reach of an entry for writing stamps it (and its
+// block, and the list) with the current value of the mark clock
+// (BlockListClock). A reader that wants what changed since it last read
+// takes a read point (BlockListReadPoint) at each read and keeps it; an
+// entry whose stamp is at or past the reader's previous point was reached
+// for writing since. Each list also has an id of its own, taken anew when the list is
 // replaced, cleared or assigned, so that a reader keyed by a list's place
 // (a car's index) sees another list there as a change of everything.
-// Stamping costs two stores a write; readers never stamp.
+// Stamping costs three stores a write; readers never stamp.
 
 #include <algorithm>
 #include <array>
@@ -50,7 +50,8 @@ class TBlockList {
   static_assert(N > 0);
   struct TBlock {
     std::array<T, N> Items{};
-    uint64_t Stamp = 0;
+    uint64_t Stamp = 0;                // the latest stamp of any entry
+    std::array<uint64_t, N> Stamps{};  // each entry's
     T& operator[](size_t i) { return Items[i]; }
     const T& operator[](size_t i) const { return Items[i]; }
   };
@@ -156,7 +157,7 @@ class TBlockList {
       b = std::make_unique<TBlock>();
       ++FMade;
     }
-    Stamp(*b);
+    Stamp(*b, index % N);
     return (*b)[index % N];
   }
   const T& operator[](size_t index) const {
@@ -173,7 +174,7 @@ class TBlockList {
   // The entry at index when its block is made, else nullptr: nothing is made.
   T* Held(size_t index) {
     const std::unique_ptr<TBlock>& b = FBlocks[index / N];
-    if (b) Stamp(*b);
+    if (b) Stamp(*b, index % N);
     return b ? &(*b)[index % N] : nullptr;
   }
   const T* Held(size_t index) const {
@@ -185,8 +186,10 @@ class TBlockList {
   void ForEachHeld(Fn&& fn) {
     for (size_t k = 0; k < FBlocks.size(); ++k)
       if (FBlocks[k]) {
-        Stamp(*FBlocks[k]);
-        for (size_t i = k * N, end = std::min(FSize, (k + 1) * N); i < end; ++i) fn(i, (*FBlocks[k])[i % N]);
+        for (size_t i = k * N, end = std::min(FSize, (k + 1) * N); i < end; ++i) {
+          Stamp(*FBlocks[k], i % N);
+          fn(i, (*FBlocks[k])[i % N]);
+        }
       }
   }
   template <class Fn>
@@ -209,22 +212,35 @@ class TBlockList {
   // The latest stamp of any write, size change or replacement.
   uint64_t LastStamp() const { return FStamp; }
   bool ChangedSince(uint64_t point) const { return FStamp >= point; }
-  // The first index of a block written since the read point (size() when
+  // The first index of an entry written since the read point (size() when
   // none); entries past the end of a list that shrank count as changed by
   // the caller, who knows the size it read.
   size_t FirstChangedSince(uint64_t point) const {
     if (FStamp < point) return FSize;
     for (size_t k = 0; k < FBlocks.size(); ++k)
-      if (FBlocks[k] && FBlocks[k]->Stamp >= point) return std::min(FSize, k * N);
+      if (FBlocks[k] && FBlocks[k]->Stamp >= point)
+        for (size_t i = 0; i < N && k * N + i < FSize; ++i)
+          if (FBlocks[k]->Stamps[i] >= point) return k * N + i;
     return FSize;
   }
-  // Calls fn(first, end) for each run of entries in blocks written since the
-  // read point.
+  // Calls fn(first, end) for each run of entries written since the read
+  // point.
   template <class Fn>
   void ForEachChangedSince(uint64_t point, Fn&& fn) const {
     if (FStamp < point) return;
-    for (size_t k = 0; k < FBlocks.size(); ++k)
-      if (FBlocks[k] && FBlocks[k]->Stamp >= point) fn(k * N, std::min(FSize, (k + 1) * N));
+    for (size_t k = 0; k < FBlocks.size(); ++k) {
+      if (!FBlocks[k] || FBlocks[k]->Stamp < point) continue;
+      const TBlock& b = *FBlocks[k];
+      for (size_t i = 0; i < N && k * N + i < FSize;) {
+        if (b.Stamps[i] < point) {
+          ++i;
+          continue;
+        }
+        const size_t first = i;
+        while (i < N && k * N + i < FSize && b.Stamps[i] >= point) ++i;
+        fn(k * N + first, k * N + i);
+      }
+    }
   }
 
   // Sizes the list: new entries are empty and cost nothing until written;
@@ -238,10 +254,11 @@ class TBlockList {
       FBlocks.resize(keep);
       // Entries past the end of a made block stay empty, so that growing
       // again gives empty entries.
-      if (keep > 0 && FBlocks[keep - 1]) {
-        Stamp(*FBlocks[keep - 1]);
-        for (size_t i = count; i < std::min(FSize, keep * N); ++i) (*FBlocks[keep - 1])[i % N] = T{};
-      }
+      if (keep > 0 && FBlocks[keep - 1])
+        for (size_t i = count; i < std::min(FSize, keep * N); ++i) {
+          Stamp(*FBlocks[keep - 1], i % N);
+          (*FBlocks[keep - 1])[i % N] = T{};
+        }
     } else {
       FBlocks.resize(BlocksFor(count));
     }
@@ -284,7 +301,7 @@ class TBlockList {
   static size_t BlocksFor(size_t count) { return (count + N - 1) / N; }
   static uint64_t Now() { return BlockListClock.load(std::memory_order_relaxed); }
   static uint64_t NewId() { return BlockListIds.fetch_add(1, std::memory_order_relaxed); }
-  void Stamp(TBlock& b) { b.Stamp = FStamp = Now(); }
+  void Stamp(TBlock& b, size_t i) { b.Stamps[i] = b.Stamp = FStamp = Now(); }
   void Renew() {
     FId = NewId();
     FStamp = Now();
