@@ -5,7 +5,7 @@
 // over the recorded Sebring race, and across the edits that change laps
 // already shown (a lap invalidated, the per-lap order rebuilt by elapsed
 // time, Restore Session, a new session).
-#include "tests/app/window/MainWindowFixture.h"
+#include "tests/windows/splits/SplitsFixture.h"
 
 #include <QApplication>
 
@@ -96,23 +96,9 @@ std::string FirstDifference(const std::vector<std::vector<std::string>>& Shown,
   return {};
 }
 
-class LapWindowsFollowTheRaceTest : public TMainWindowTest {
+// (The split windows' fixture: the registry's windows, closed quietly.)
+class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
  protected:
-  void SetUp() override {
-    TMainWindowTest::SetUp();
-    ProgramWindowModules().clear();
-  }
-  void TearDown() override {
-    CloseQuietly();
-    TMainWindowTest::TearDown();
-  }
-  template <class T>
-  T& Window(const char* Class) {
-    auto* L = dynamic_cast<TLayoutWidget*>(Main->Windows().Registry.Window(Class));
-    T* W = L ? dynamic_cast<T*>(L->Widget()) : nullptr;
-    EXPECT_NE(W, nullptr) << Class;
-    return *W;
-  }
   // A new user's program over a session file, F3 and the lap chart shown.
   void StartWithLapWindows(const std::string& Settings = "") {
     Seed(Settings);
@@ -324,6 +310,7 @@ TEST_F(LapWindowsFollowTheRaceTest, EditsOfShownLapsAndANewSessionFollow) {
   TRaceOptions O = Race();
   O.Seed = 9;
   O.Cars = 9;
+  O.Laps = 5;
   TRaceGenerator Next(O);
   FollowRace(Next, 100000);
   EXPECT_TRUE(Next.Finished());
