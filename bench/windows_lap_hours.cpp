@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -57,6 +58,16 @@ double MsOf(const std::function<void()>& Work) {
   const auto Start = Clock::now();
   Work();
   return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+}
+
+// The calling thread's processor time of Work (the wall time less the waits
+// and the time other processes took the core).
+double CpuMsOf(const std::function<void()>& Work) {
+  timespec A{}, B{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &A);
+  Work();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &B);
+  return static_cast<double>(B.tv_sec - A.tv_sec) * 1000.0 + static_cast<double>(B.tv_nsec - A.tv_nsec) / 1e6;
 }
 
 double Median(std::vector<double> V) {
@@ -151,7 +162,11 @@ class TLapHours : public TBenchMainWindowSetup {
       Ms["F1 split analysis"].push_back(MsOf([this] { F1->Rebuild(false); }));
       Ms["F2 trap speeds"].push_back(MsOf([this] { F2->Rebuild(false); }));
     }
-    if (Card && LapsOf(CardCar) != CardLaps) Ms["time card"].push_back(MsOf([this] { Card->Rebuild(true); }));
+    if (Card && LapsOf(CardCar) != CardLaps) {
+      double Cpu = 0;
+      Ms["time card"].push_back(MsOf([&] { Cpu = CpuMsOf([this] { Card->Rebuild(true); }); }));
+      Ms["time card cpu"].push_back(Cpu);
+    }
   }
 
   TfrmMainWindow Main;
@@ -214,7 +229,7 @@ void BM_LapWindowsOneLap(benchmark::State& State) {
     B.Sample(Ms);
     double Total = 0;
     for (const auto& [Name, V] : Ms)
-      if (Name != "blocks written") Total += V.back();
+      if (Name != "blocks written" && Name != "time card cpu") Total += V.back();
     State.SetIterationTime(Total / 1000.0);
   }
   for (const auto& [Name, V] : Ms) {
