@@ -137,6 +137,13 @@ class TMeter {
     for (size_t I = 0; I < V.size() && I < 12; ++I)
       std::printf("  %s: %d, %.1f ms, %.1f ms\n", V[I].first.c_str(), V[I].second.Count,
                   V[I].second.Ms / V[I].second.Count, V[I].second.Longest);
+    // The window refreshes of the drain and the display, wherever they rank.
+    std::printf("the refresh groups (count, mean, longest):\n");
+    for (const char* Name : {"drain RefreshLapWindows", "drain RefreshBestLapWindows", "drain RefreshCrossingWindows",
+                             "step RefreshLapWindows", "step RefreshBestLapWindows", "step RefreshSplitWindows"})
+      if (const auto It = FTotals.find(Name); It != FTotals.end())
+        std::printf("  %s: %d, %.1f ms, %.1f ms\n", Name, It->second.Count, It->second.Ms / It->second.Count,
+                    It->second.Longest);
   }
   void EndPart() {
     Report(FPart, FPartWaits, FPartTop);

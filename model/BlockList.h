@@ -13,9 +13,21 @@
 //
 // Entries never move: a reference stays valid until its entry is dropped
 // (resize below it, clear, the list destroyed), whatever else grows.
+//
+// Change marks: every reach of an entry for writing stamps it (and its
+// block, and the list) with the current value of the mark clock
+// (BlockListClock). A reader that wants what changed since it last read
+// takes a read point (BlockListReadPoint) at each read and keeps it; an
+// entry whose stamp is at or past the reader's previous point was reached
+// for writing since. Each list also has an id of its own, taken anew when the list is
+// replaced, cleared or assigned, so that a reader keyed by a list's place
+// (a car's index) sees another list there as a change of everything.
+// Stamping costs three stores a write; readers never stamp.
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
@@ -25,10 +37,24 @@
 #include <utility>
 #include <vector>
 
+// The mark clock: a write stamps with its current value; each read point
+// moves it on. Model lists are written and read under the model's lock.
+inline std::atomic<uint64_t> BlockListClock{1};
+inline std::atomic<uint64_t> BlockListIds{1};
+
+// A read point: the stamps from the returned value on are writes after it.
+inline uint64_t BlockListReadPoint() { return BlockListClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 template <class T, size_t N>
 class TBlockList {
   static_assert(N > 0);
-  using TBlock = std::array<T, N>;
+  struct TBlock {
+    std::array<T, N> Items{};
+    uint64_t Stamp = 0;                // the latest stamp of any entry
+    std::array<uint64_t, N> Stamps{};  // each entry's
+    T& operator[](size_t i) { return Items[i]; }
+    const T& operator[](size_t i) const { return Items[i]; }
+  };
 
  public:
   using value_type = T;
@@ -86,13 +112,19 @@ class TBlockList {
   TBlockList(std::initializer_list<T> items) {
     for (const T& item : items) push_back(item);
   }
-  TBlockList(const TBlockList& other) : FSize(other.FSize), FMade(other.FMade) {
+  TBlockList(const TBlockList& other) : FSize(other.FSize), FMade(other.FMade), FStamp(other.FStamp) {
     FBlocks.reserve(other.FBlocks.size());
     for (const auto& b : other.FBlocks) FBlocks.push_back(b ? std::make_unique<TBlock>(*b) : nullptr);
   }
+  // A move keeps the list's id and stamps: the same entries, held elsewhere.
   TBlockList(TBlockList&& other) noexcept
-      : FBlocks(std::move(other.FBlocks)), FSize(std::exchange(other.FSize, 0)), FMade(std::exchange(other.FMade, 0)) {
+      : FBlocks(std::move(other.FBlocks)),
+        FSize(std::exchange(other.FSize, 0)),
+        FMade(std::exchange(other.FMade, 0)),
+        FId(std::exchange(other.FId, NewId())),
+        FStamp(other.FStamp) {
     other.FBlocks.clear();
+    other.Renew();
   }
   TBlockList& operator=(const TBlockList& other) {
     if (this != &other) *this = TBlockList(other);
@@ -104,6 +136,9 @@ class TBlockList {
       other.FBlocks.clear();
       FSize = std::exchange(other.FSize, 0);
       FMade = std::exchange(other.FMade, 0);
+      FId = std::exchange(other.FId, NewId());
+      FStamp = other.FStamp;
+      other.Renew();
     }
     return *this;
   }
@@ -122,6 +157,7 @@ class TBlockList {
       b = std::make_unique<TBlock>();
       ++FMade;
     }
+    Stamp(*b, index % N);
     return (*b)[index % N];
   }
   const T& operator[](size_t index) const {
@@ -138,6 +174,7 @@ class TBlockList {
   // The entry at index when its block is made, else nullptr: nothing is made.
   T* Held(size_t index) {
     const std::unique_ptr<TBlock>& b = FBlocks[index / N];
+    if (b) Stamp(*b, index % N);
     return b ? &(*b)[index % N] : nullptr;
   }
   const T* Held(size_t index) const {
@@ -148,8 +185,12 @@ class TBlockList {
   template <class Fn>
   void ForEachHeld(Fn&& fn) {
     for (size_t k = 0; k < FBlocks.size(); ++k)
-      if (FBlocks[k])
-        for (size_t i = k * N, end = std::min(FSize, (k + 1) * N); i < end; ++i) fn(i, (*FBlocks[k])[i % N]);
+      if (FBlocks[k]) {
+        for (size_t i = k * N, end = std::min(FSize, (k + 1) * N); i < end; ++i) {
+          Stamp(*FBlocks[k], i % N);
+          fn(i, (*FBlocks[k])[i % N]);
+        }
+      }
   }
   template <class Fn>
   void ForEachHeld(Fn&& fn) const {
@@ -165,9 +206,47 @@ class TBlockList {
   // storage or the list is replaced by another one.
   const void* Storage() const { return FBlocks.data(); }
 
+  // ---- Change marks (see the top of this file) ----
+  // The list's id: another one after a clear, an assign or a replacement.
+  uint64_t Id() const { return FId; }
+  // The latest stamp of any write, size change or replacement.
+  uint64_t LastStamp() const { return FStamp; }
+  bool ChangedSince(uint64_t point) const { return FStamp >= point; }
+  // The first index of an entry written since the read point (size() when
+  // none); entries past the end of a list that shrank count as changed by
+  // the caller, who knows the size it read.
+  size_t FirstChangedSince(uint64_t point) const {
+    if (FStamp < point) return FSize;
+    for (size_t k = 0; k < FBlocks.size(); ++k)
+      if (FBlocks[k] && FBlocks[k]->Stamp >= point)
+        for (size_t i = 0; i < N && k * N + i < FSize; ++i)
+          if (FBlocks[k]->Stamps[i] >= point) return k * N + i;
+    return FSize;
+  }
+  // Calls fn(first, end) for each run of entries written since the read
+  // point.
+  template <class Fn>
+  void ForEachChangedSince(uint64_t point, Fn&& fn) const {
+    if (FStamp < point) return;
+    for (size_t k = 0; k < FBlocks.size(); ++k) {
+      if (!FBlocks[k] || FBlocks[k]->Stamp < point) continue;
+      const TBlock& b = *FBlocks[k];
+      for (size_t i = 0; i < N && k * N + i < FSize;) {
+        if (b.Stamps[i] < point) {
+          ++i;
+          continue;
+        }
+        const size_t first = i;
+        while (i < N && k * N + i < FSize && b.Stamps[i] >= point) ++i;
+        fn(k * N + first, k * N + i);
+      }
+    }
+  }
+
   // Sizes the list: new entries are empty and cost nothing until written;
   // dropped entries are destroyed.
   void resize(size_t count) {
+    if (count != FSize) FStamp = Now();
     if (count < FSize) {
       const size_t keep = BlocksFor(count);
       for (size_t k = keep; k < FBlocks.size(); ++k)
@@ -176,7 +255,10 @@ class TBlockList {
       // Entries past the end of a made block stay empty, so that growing
       // again gives empty entries.
       if (keep > 0 && FBlocks[keep - 1])
-        for (size_t i = count; i < std::min(FSize, keep * N); ++i) (*FBlocks[keep - 1])[i % N] = T{};
+        for (size_t i = count; i < std::min(FSize, keep * N); ++i) {
+          Stamp(*FBlocks[keep - 1], i % N);
+          (*FBlocks[keep - 1])[i % N] = T{};
+        }
     } else {
       FBlocks.resize(BlocksFor(count));
     }
@@ -195,6 +277,7 @@ class TBlockList {
     FBlocks.clear();
     FSize = 0;
     FMade = 0;
+    Renew();
   }
   void push_back(const T& value) { emplace_back(value); }
   void push_back(T&& value) { emplace_back(std::move(value)); }
@@ -216,6 +299,13 @@ class TBlockList {
 
  private:
   static size_t BlocksFor(size_t count) { return (count + N - 1) / N; }
+  static uint64_t Now() { return BlockListClock.load(std::memory_order_relaxed); }
+  static uint64_t NewId() { return BlockListIds.fetch_add(1, std::memory_order_relaxed); }
+  void Stamp(TBlock& b, size_t i) { b.Stamps[i] = b.Stamp = FStamp = Now(); }
+  void Renew() {
+    FId = NewId();
+    FStamp = Now();
+  }
   static const T& Empty() {
     static const T empty{};
     return empty;
@@ -228,4 +318,6 @@ class TBlockList {
   std::vector<std::unique_ptr<TBlock>> FBlocks;  // ceil(FSize / N) slots; nullptr: a block not made
   size_t FSize = 0;
   size_t FMade = 0;  // made blocks
+  uint64_t FId = NewId();
+  uint64_t FStamp = 0;  // the latest stamp (0: never written)
 };

@@ -8,6 +8,7 @@
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "common/TimeUnits.h"
+#include "model/BlockList.h"
 #include "model/CarPicture.h"
 #include "model/Classes.h"
 #include "model/Competitors.h"
@@ -223,24 +224,42 @@ void UpdateClassRankAll() {
 
 void ComputeLapClassRanks(int32_t lap) {
   if (lap < 1 || size_t(lap) >= PerLapOrder.size()) return;
-  // A lap the car holds no data for has no class rank to clear.
-  for (auto& c : LiveCompetitors) {
-    if (size_t(lap) >= c.LapTimes.size()) continue;
-    if (TLapTimes* held = c.LapTimes.Held(size_t(lap))) held->ClassRank = 0;
-  }
+  // The ranks worked out first, then written only where they differ, so a
+  // lap whose ranks stand is not marked changed. A lap the car holds no data
+  // for has no class rank to clear; a car placed on the lap gets its lap.
+  std::vector<int32_t> ranks(LiveCompetitors.size(), 0);
+  std::vector<char> placed(LiveCompetitors.size(), 0);
   std::vector<int32_t> counters(ClassList.size(), 0);
   const int32_t gt = FindRaceClass("GT", false);
   const auto& slots = PerLapOrder[lap];
   for (size_t p = 1; p < slots.size(); ++p) {
     const int32_t ci = FindCompetitor(slots[p].Number, -1, false);
     if (!IsCompetitorIndex(ci, LiveCompetitors)) continue;
-    TCompetitorInfo& c = LiveCompetitors[ci];
+    const TCompetitorInfo& c = LiveCompetitors[ci];
     if (c.ClassIndex < 0 || size_t(c.ClassIndex) >= counters.size()) continue;
     ++counters[c.ClassIndex];
-    if (size_t(lap) < c.LapTimes.size() && c.LapTimes[lap].ClassRank < 1)
-      c.LapTimes[lap].ClassRank = counters[c.ClassIndex];
+    if (size_t(lap) < c.LapTimes.size()) {
+      placed[size_t(ci)] = 1;
+      if (ranks[size_t(ci)] < 1) ranks[size_t(ci)] = counters[c.ClassIndex];
+    }
     if (c.ClassName == "GTA" && gt >= 0 && size_t(gt) < counters.size()) ++counters[gt];
   }
+  for (size_t i = 0; i < LiveCompetitors.size(); ++i) {
+    TCompetitorInfo& c = LiveCompetitors[i];
+    if (size_t(lap) >= c.LapTimes.size()) continue;
+    const TLapTimes* held = std::as_const(c.LapTimes).Held(size_t(lap));
+    if (held ? held->ClassRank != ranks[i] : placed[i] != 0) c.LapTimes[size_t(lap)].ClassRank = ranks[i];
+  }
+}
+
+void StampLapOrder(size_t lap) {
+  const uint64_t now = BlockListClock.load(std::memory_order_relaxed);
+  if (PerLapOrderStamps.size() <= lap) PerLapOrderStamps.resize(lap + 1, now);
+  PerLapOrderStamps[lap] = now;
+}
+
+bool LapOrderChangedSince(size_t lap, uint64_t point) {
+  return lap >= PerLapOrderStamps.size() || PerLapOrderStamps[lap] >= point;
 }
 
 namespace {
@@ -280,6 +299,7 @@ void BuildLapOrder(int32_t lap) {
     }
   }
   auto& slots = PerLapOrder[lap];
+  StampLapOrder(size_t(lap));
   slots.assign(LiveCompetitors.size() + 1, TLapInfo{});
   for (size_t p = 1; p <= placing.size(); ++p) {
     TCompetitorInfo& c = LiveCompetitors[placing[p - 1]];
@@ -289,13 +309,24 @@ void BuildLapOrder(int32_t lap) {
   }
 }
 
-void RebuildPerLapOrder(bool byElapsedTime) {
+namespace {
+
+// The whole order (Changed null) or the laps Changed marks (sized to the
+// order's laps; a fresh order marks every lap).
+void RebuildLapsOfOrder(bool byElapsedTime, std::vector<char>* changed) {
   if (LiveSession.RunType != "R" || PositionOrder.size() < 2 || LiveCompetitors.empty()) return;
   const int32_t leaderLaps = PositionOrder[1].Value;
+  bool fresh = false;
   if (PerLapOrder.size() <= size_t(std::max(LiveSession.SessionLaps, 0)) ||
       PerLapOrder.size() <= size_t(std::max(leaderLaps, 0))) {
     PerLapOrder.assign(size_t(std::max(std::max(LiveSession.SessionLaps, leaderLaps), 0)) + 1, {});
     for (auto& slots : PerLapOrder) slots.assign(LiveCompetitors.size() + 1, TLapInfo{});
+    for (size_t k = 0; k < PerLapOrder.size(); ++k) StampLapOrder(k);
+    fresh = true;
+  }
+  if (changed) {
+    if (fresh) changed->assign(PerLapOrder.size(), 1);
+    changed->resize(PerLapOrder.size(), 1);
   }
   if (byElapsedTime) {
     BuildLapOrder(-1);
@@ -303,7 +334,9 @@ void RebuildPerLapOrder(bool byElapsedTime) {
   }
   if (LeaderLapList.size() < PerLapOrder.size()) LeaderLapList.resize(PerLapOrder.size());
   for (size_t k = 0; k < PerLapOrder.size(); ++k) {
+    if (changed && !(*changed)[k]) continue;
     auto& slots = PerLapOrder[k];
+    StampLapOrder(k);
     size_t highest = 0;
     for (const auto& c : LiveCompetitors) {
       if (k >= c.LapTimes.size()) continue;
@@ -319,6 +352,12 @@ void RebuildPerLapOrder(bool byElapsedTime) {
     ComputeLapClassRanks(int32_t(k));
   }
 }
+
+}  // namespace
+
+void RebuildPerLapOrder(bool byElapsedTime) { RebuildLapsOfOrder(byElapsedTime, nullptr); }
+
+void RebuildPerLapOrderLaps(std::vector<char>& changed) { RebuildLapsOfOrder(false, &changed); }
 
 void CountClassLapsLed(TCompetitorInfo& c) {
   int64_t led = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/RecordsFwd.h"
 
@@ -29,6 +30,10 @@ void BuildLapOrder(int32_t lap);
 // The whole `PerLapOrder` of a race, by elapsed time or from the positions
 // stored with the laps.
 void RebuildPerLapOrder(bool byElapsedTime);
+// The laps of `PerLapOrder` that Changed marks (by lap), rebuilt from the
+// positions stored with the laps; Changed is sized to the order's laps, and
+// an order made anew (a race longer than it holds) marks every lap.
+void RebuildPerLapOrderLaps(std::vector<char>& changed);
 
 // Recounts the car's LapsLed: the laps it led its class (or the field, for a
 // lap without a class position).

@@ -1,12 +1,42 @@
 #pragma once
 // The session's lap and crossing lists and its reference laps.
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/LapRecords.h"
 
 // Per lap, the cars in running order at the end of that lap.
 extern std::vector<std::vector<TLapInfo>> PerLapOrder;
+// The change mark of each lap of PerLapOrder: the mark clock's stamp
+// (model/BlockList.h) of the lap's latest write. Every writer of a lap's
+// order stamps it (StampLapOrder); a lap past the end has no mark and
+// counts as changed, so emptying the list (a new session) empties the marks.
+extern std::vector<uint64_t> PerLapOrderStamps;
+void StampLapOrder(size_t Lap);
+// Whether lap k of PerLapOrder changed since the read point.
+bool LapOrderChangedSince(size_t Lap, uint64_t Point);
+
+// What the laps led read last (UpdateLapsLed): its read point, each car's
+// lap list and the values of the car the per-lap order reads, the length of
+// the order, and the leader of each lap. Cleared with the model, so the
+// first count after a new session reads every lap.
+struct TLapsLedMarks {
+  uint64_t Point = 0;
+  struct TCar {
+    uint64_t Id = 0;
+    size_t Size = 0;
+    std::string Number;
+    int32_t ClassIndex = 0;
+    std::string ClassName;
+  };
+  std::vector<TCar> Cars;
+  size_t ClassCount = 0;
+  size_t Laps = 0;
+  std::vector<int32_t> Leaders;  // per lap, the leader's index in LiveCompetitors, -1 none
+};
+extern TLapsLedMarks LapsLedMarks;
 
 extern TLapTimes SessionBestSectors;  // best time of every section over the session
 extern TLapTimes DefaultLap;          // the session's green average lap per section

@@ -54,6 +54,8 @@ using TCounterBlock = std::array<uint8_t, 32>;
   X(ArrayOfLeaders, ClassList, {}) \
   X(ArrayOfLeaders, ClassLeaders, {}) \
   X(std::vector<std::vector<TLapInfo>>, PerLapOrder, {}) \
+  X(std::vector<uint64_t>, PerLapOrderStamps, {}) \
+  X(TLapsLedMarks, LapsLedMarks, {}) \
   X(TLapTimes, SessionBestSectors, {}) \
   X(TLapTimes, DefaultLap, {}) \
   X(TLapTimes, YellowLap, {}) \

@@ -180,6 +180,7 @@ void ClearDataDefault(TfrmMain& Main, TSessionChange& State) {
     SessionStep("ClearSessionLists", [] {
       LiveSession.Values.clear();
       PerLapOrder.clear();
+      PerLapOrderStamps.clear();
       // The old session's best sections and green lap would otherwise be
       // the targets of the new one.
       for (TLapTimes* Lap : {&SessionBestSectors, &DefaultLap}) {

@@ -273,6 +273,7 @@ void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
 void PlaceInLapChart(TCompetitorInfo& car, int32_t laps, int32_t position) {
   if (PerLapOrder.size() <= static_cast<size_t>(car.Laps)) PerLapOrder.resize(static_cast<size_t>(car.Laps) + 1);
   std::vector<TLapInfo>& lap = PerLapOrder[car.Laps];
+  StampLapOrder(static_cast<size_t>(car.Laps));
   if (lap.size() <= static_cast<size_t>(position)) lap.resize(static_cast<size_t>(position) + 1);
   TLapInfo& slot = lap[position];
   if (!slot.Number.empty() && slot.Number != car.Number && slot.Number != car.CarNumber) {

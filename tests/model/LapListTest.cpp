@@ -170,3 +170,48 @@ TEST(LapList, StreamsAsAVectorOfTheSameLapsAndReadsBackEqual) {
     EXPECT_FALSE(TKBDynamic::Compare(back, laps, KBTypeOf<TLapTimesArray>()));
   }
 }
+
+// The change marks: a reader's read point sees the laps reached for writing
+// after it (in runs), never those before it nor reads; a list moved keeps
+// its id and marks (the car moved in the live list), a list cleared,
+// assigned or replaced gets another id.
+TEST(LapList, MarksTheLapsWrittenSinceAReadPoint) {
+  TLapTimesArray laps(3 * kBlock);
+  laps[1] = LapWith(1, 90000);
+  const auto Runs = [&laps](uint64_t point) {
+    std::vector<std::pair<size_t, size_t>> out;
+    laps.ForEachChangedSince(point, [&out](size_t a, size_t b) { out.emplace_back(a, b); });
+    return out;
+  };
+  const uint64_t First = BlockListReadPoint();
+  EXPECT_TRUE(Runs(First).empty());
+  EXPECT_EQ(laps.FirstChangedSince(First), laps.size());
+  EXPECT_FALSE(laps.ChangedSince(First));
+  // Reads through a const reference mark nothing.
+  (void)std::as_const(laps)[kBlock + 2].LapTime;
+  EXPECT_FALSE(laps.ChangedSince(First));
+  laps[kBlock + 2].LapTime = 5;
+  laps[kBlock + 3].LapTime = 6;
+  laps[2 * kBlock + 1].Driver = "B";
+  using TRuns = std::vector<std::pair<size_t, size_t>>;
+  EXPECT_EQ(Runs(First), (TRuns{{kBlock + 2, kBlock + 4}, {2 * kBlock + 1, 2 * kBlock + 2}}));
+  EXPECT_EQ(laps.FirstChangedSince(First), kBlock + 2);
+  const uint64_t Second = BlockListReadPoint();
+  EXPECT_TRUE(Runs(Second).empty());
+  laps.Held(1)->LapTime = 7;
+  EXPECT_EQ(Runs(Second), (TRuns{{1, 2}}));
+  EXPECT_EQ(Runs(First).size(), 3u) << "an earlier reader sees all three runs";
+
+  const uint64_t Id = laps.Id();
+  TLapTimesArray moved(std::move(laps));
+  EXPECT_EQ(moved.Id(), Id);
+  EXPECT_EQ(moved.FirstChangedSince(Second), 1u);
+  EXPECT_NE(laps.Id(), Id);
+  TLapTimesArray copy(moved);
+  EXPECT_NE(copy.Id(), Id);
+  const uint64_t Third = BlockListReadPoint();
+  moved.resize(kBlock + 3);
+  EXPECT_TRUE(moved.ChangedSince(Third)) << "a shorter list changed";
+  moved.clear();
+  EXPECT_NE(moved.Id(), Id);
+}

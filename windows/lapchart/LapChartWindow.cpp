@@ -228,6 +228,7 @@ void TfrmLapChart::Rebuild(const std::string& Sender) {
     sgdResults->ClearCells();
     sgdResults->SetRowCount(5);
     FChart = {};
+    FTitled = 0;
   }
   BuildLapChart();
 }
@@ -266,10 +267,13 @@ void TfrmLapChart::BuildLapChart() {
     // The view follows new laps while the user looks at the right end.
     if (G.ColCount() > VisibleCols + 1 && Left + VisibleCols + 5 >= G.ColCount()) Left = std::max(1, J - VisibleCols + 1);
   }
-  for (int K = 0; K < Columns; ++K) {
+  // The lap titles of columns not titled yet.
+  if (FTitled > Columns) FTitled = 0;
+  for (int K = FTitled; K < Columns; ++K) {
     const std::string Title = std::to_string(K);
     if (G.Cell(K + 1, 0) != Title) G.SetCell(K + 1, 0, Title);
   }
+  FTitled = Columns;
   // Only the laps whose cells changed are written again.
   for (int32_t K : Changed) {
     const int J = K + 1;

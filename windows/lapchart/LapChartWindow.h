@@ -61,6 +61,7 @@ class TfrmLapChart : public TAnalysisWindow {
   TAnalysisHooks FHooks;
   TChartHooks FChartHooks;
   TLapChart FChart;
+  int FTitled = 0;  // the columns whose lap titles are written
   TLapChartPaint FPaint;
   TLapChartPaint PaintNow() const;
   mutable TLapChartPaint FPaintNow;

@@ -227,6 +227,7 @@ void TF3::FormShowFrom(const std::string& Sender) {
   if (Sender.empty()) {
     Core.Grid.Clear();
     sgdResults->ClearCells();
+    FWriteAll = true;
     for (int C = 0; C < sgdResults->ColCount(); ++C) sgdResults->SetCell(C, 0, "");
   }
   if (Checked("mnuSectionAnalysis")) {
@@ -321,11 +322,22 @@ void TF3::WriteGrid() {
   if (G.RowCount() != C.RowCount()) G.SetRowCount(C.RowCount());
   const int Fixed = std::max(1, std::min(Core.FirstLapRow, G.RowCount() - 1));
   if (G.FixedRows() != Fixed) G.SetFixedRows(Fixed);
-  for (int Row = 0; Row < C.RowCount(); ++Row)
-    for (int Col = 0; Col < C.ColCount(); ++Col) {
-      const std::string& Text = C.Cell(Col, Row);
-      if (G.Cell(Col, Row) != Text) G.SetCell(Col, Row, Text);
-    }
+  const auto Copy = [&](int Col, int Row) {
+    const std::string& Text = C.Cell(Col, Row);
+    if (G.Cell(Col, Row) != Text) G.SetCell(Col, Row, Text);
+  };
+  // The rows above the laps and the row labels are compared whole; of the
+  // lap rows only those the build wrote.
+  const bool All = Core.AllChanged || FWriteAll;
+  FWriteAll = false;
+  for (int Row = 0; Row < C.RowCount(); ++Row) Copy(0, Row);
+  for (int Col = 1; Col < C.ColCount(); ++Col) {
+    const size_t At = static_cast<size_t>(Col);
+    const int From = All ? 0 : At < Core.ChangedFrom.size() ? Core.ChangedFrom[At] : INT32_MAX;
+    const int Head = std::min(Core.FirstLapRow, C.RowCount());
+    for (int Row = 0; Row < Head; ++Row) Copy(Col, Row);
+    for (int Row = std::max(Head, From); Row < C.RowCount(); ++Row) Copy(Col, Row);
+  }
 }
 
 TLapCellLook TF3::LookOf(int Col, int Row) const {
@@ -478,6 +490,7 @@ void TF3::toggleMenuItem(const std::string& Item) {
     if (Checked("mnuVsLaps")) {
       Core.Grid.SetRowCount(3);
       sgdResults->SetRowCount(3);
+      FWriteAll = true;
       M.SetEnabled(Tod, false);
     } else {
       M.SetEnabled(Tod, true);

@@ -65,6 +65,8 @@ class TF3 : public TAnalysisWindow {
   void SectionItems();
   // The look the painter gives a cell.
   TLapCellLook LookOf(int Col, int Row) const;
+  // The popup's checks and the program's options as the build reads them.
+  TLapTimesOptions ReadOptions() const;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -72,7 +74,6 @@ class TF3 : public TAnalysisWindow {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  TLapTimesOptions ReadOptions() const;
   void WriteGrid();
   void SetCaption(const std::string& Caption);
   THintContext HintContext() const;
@@ -84,4 +85,5 @@ class TF3 : public TAnalysisWindow {
   // The car heading each lap column as the last build found it (painting
   // needs no model read).
   std::vector<TLapLookCar> FColumnCars;
+  bool FWriteAll = true;  // the screen's grid was emptied: the next copy compares every cell
 };

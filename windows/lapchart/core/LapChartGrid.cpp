@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/TimeText.h"
+#include "model/BlockList.h"
 #include "model/CompetitorRecords.h"
 #include "model/LapRecords.h"
 #include "model/LiveCars.h"
@@ -83,7 +84,10 @@ std::vector<int32_t> UpdateLapChart(TLapChart& C, const TLapChartFilter& Filter)
   C.SessionCode = LiveSession.SessionCode;
   C.ElapsedSeconds = LiveSession.ElapsedSeconds;
   C.Race = LiveSession.RunType == "R";
-  if (!C.Race) return Changed;
+  if (!C.Race) {
+    C.Marks.Point = 0;
+    return Changed;
+  }
   if (PositionOrder.size() > 1) {
     const int32_t I = PositionOrder[1].CompetitorIndex;
     if (I >= 0 && static_cast<size_t>(I) < LiveCompetitors.size())
@@ -112,8 +116,49 @@ std::vector<int32_t> UpdateLapChart(TLapChart& C, const TLapChartFilter& Filter)
     return On;
   };
   const int32_t Last = std::max(C.LeaderLap, 0);
+  const size_t Before = C.Laps.size();
   if (C.Laps.size() != static_cast<size_t>(Last) + 1) C.Laps.resize(static_cast<size_t>(Last) + 1);
+  // The laps to read again.
+  TLapChart::TMarks& M = C.Marks;
+  const size_t Cars = LiveCompetitors.size();
+  bool All = M.Point == 0 || M.Ids.size() != Cars;
+  std::vector<char> Shows(Cars, 0);
+  for (size_t I = 0; I < Cars; ++I) {
+    const TCompetitorInfo& Car = LiveCompetitors[I];
+    Shows[I] = ClassShown(Car.ClassName) ? 1 : 0;
+    if (!All && (M.Ids[I] != Car.LapTimes.Id() || M.Numbers[I] != Car.Number || M.Classes[I] != Car.ClassName ||
+                 M.Shown[I] != Shows[I]))
+      All = true;
+  }
+  std::vector<char> Read(C.Laps.size(), All ? 1 : 0);
+  if (!All) {
+    const auto Mark = [&Read](size_t From, size_t To) {
+      for (size_t K = From; K < std::min(To, Read.size()); ++K) Read[K] = 1;
+    };
+    for (size_t I = 0; I < Cars; ++I) {
+      const TLapTimesArray& Laps = LiveCompetitors[I].LapTimes;
+      Laps.ForEachChangedSince(M.Point, Mark);
+      if (Laps.size() != M.Sizes[I]) Mark(std::min(Laps.size(), M.Sizes[I]), std::max(Laps.size(), M.Sizes[I]));
+    }
+    Mark(std::min(Before, Read.size()), Read.size());
+    for (size_t K = 0; K < Read.size(); ++K)
+      if (LapOrderChangedSince(K, M.Point)) Read[K] = 1;
+  }
+  M.Ids.resize(Cars);
+  M.Sizes.resize(Cars);
+  M.Numbers.resize(Cars);
+  M.Classes.resize(Cars);
+  for (size_t I = 0; I < Cars; ++I) {
+    const TCompetitorInfo& Car = LiveCompetitors[I];
+    M.Ids[I] = Car.LapTimes.Id();
+    M.Sizes[I] = Car.LapTimes.size();
+    if (M.Numbers[I] != Car.Number) M.Numbers[I] = Car.Number;
+    if (M.Classes[I] != Car.ClassName) M.Classes[I] = Car.ClassName;
+  }
+  M.Shown = std::move(Shows);
+  M.Point = BlockListReadPoint();
   for (int32_t K = 0; K <= Last; ++K) {
+    if (!Read[static_cast<size_t>(K)]) continue;
     auto& Column = C.Laps[static_cast<size_t>(K)];
     size_t Row = 0;
     bool Differs = false;

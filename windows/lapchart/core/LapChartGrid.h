@@ -59,15 +59,28 @@ struct TLapChart {
   std::vector<std::vector<TLapChartCell>> Laps;
   int32_t Rows() const;  // the most rows of any lap
   const TLapChartCell* At(int32_t Col, int32_t Row) const;
+
+  // What the last update read of the model (its read point, each car's lap
+  // list and class, the filter's choice by class), so that the next one
+  // reads again only the laps whose order or whose cars' laps changed.
+  struct TMarks {
+    uint64_t Point = 0;
+    std::vector<uint64_t> Ids;
+    std::vector<size_t> Sizes;
+    std::vector<std::string> Numbers, Classes;
+    std::vector<char> Shown;  // by car
+  } Marks;
 };
 
 // The chart of the live model; the caller holds FeedBufferLock. In a race
 // the session's LeaderLap becomes the laps of the car in position 1 plus
 // one (when the position order has one).
 TLapChart BuildLapChart(const TLapChartFilter& Filter);
-// The same, brought up to date in place from the chart built last (with the
-// same filter): only cells that differ are written, and the laps (k) whose
-// cells changed are returned, so that the window writes only those columns.
+// The same, brought up to date in place from the chart built last: only the
+// laps whose order, or a lap of one of whose cars, changed since are read
+// again (every lap when the cars, their classes or the filter's choice
+// changed); only cells that differ are written, and the laps (k) whose cells
+// changed are returned, so that the window writes only those columns.
 std::vector<int32_t> UpdateLapChart(TLapChart& Chart, const TLapChartFilter& Filter);
 
 // Caption of the window: docked "Lap Chart"; floating with the session code

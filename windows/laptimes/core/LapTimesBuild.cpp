@@ -7,6 +7,7 @@
 #include "common/Numeric.h"
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
+#include "model/BlockList.h"
 #include "model/ModelView.h"
 #include "model/ReplayCopy.h"
 #include "windows/frame/core/FrameCore.h"
@@ -16,6 +17,7 @@
 void TLapTimesCells::SetColCount(int Count) {
   Count = std::max(Count, 1);
   if (Count == FCols) return;
+  if (Count < FCols) ++FLosses;
   std::vector<std::string> Cells(static_cast<size_t>(Count) * static_cast<size_t>(FRows));
   const int Keep = std::min(Count, FCols);
   for (int R = 0; R < FRows; ++R)
@@ -27,6 +29,7 @@ void TLapTimesCells::SetColCount(int Count) {
 
 void TLapTimesCells::SetRowCount(int Count) {
   Count = std::max(Count, 1);
+  if (Count < FRows) ++FLosses;
   FCells.resize(static_cast<size_t>(Count) * static_cast<size_t>(FCols));
   FRows = Count;
 }
@@ -43,6 +46,7 @@ void TLapTimesCells::SetCell(int Col, int Row, std::string Text) {
 }
 
 void TLapTimesCells::Clear() {
+  ++FLosses;
   for (std::string& S : FCells) S.clear();
 }
 
@@ -161,10 +165,18 @@ void TLapTimesCore::EmptyAverages() {
 TLapTimesResult TLapTimesCore::Build(const TModelView& View, TLapTimesOptions& O, const TLapTimesLimits& Limits) {
   TLapTimesResult R;
   R.MaxLapTime = Limits.MaxLapTime;
+  ChangedFrom.clear();
+  AllChanged = false;
+  FVisited.clear();
   // A build that switched "Show All" on starts again once; it cannot switch
   // it again.
   for (int Pass = 0; Pass < 3; ++Pass)
     if (BuildOnce(View, O, Limits, R)) break;
+  // The laps written from here on are those the next build reads again.
+  const uint64_t Point = BlockListReadPoint();
+  for (const size_t I : FVisited)
+    if (I < FMemo.size()) FMemo[I].Point = Point;
+  FGridLosses = Grid.Losses();
   return R;
 }
 
@@ -245,6 +257,40 @@ bool TLapTimesCore::BuildOnce(const TModelView& View, TLapTimesOptions& O, const
   int Col = 0;
   int HighestRow = 0;
   TCarPass Pass;
+  bool Counted = false;  // N of the averages, once a build
+  // The layout by lap keeps each car's texts (see TCarMemo); what they read
+  // besides the car's laps makes the key, and another key reads every lap.
+  const bool Memoed = O.VsLaps && !O.SortByLapTimes && !O.TowFilter;
+  if (Memoed) {
+    std::string Key;
+    for (const bool B : {O.SectionAnalysis, O.ShowSpeed, O.HighlightTow, O.StintAverages, O.Hundredths,
+                         O.ExcludeSlowLaps, O.ExcludeShortStint, O.ShowMinutes, SectionMode, S.Metric, Track.OvalTrack})
+      Key += B ? '1' : '0';
+    for (const int64_t V : {MaxLap, RangeEnd, static_cast<int64_t>(MinStintLaps), static_cast<int64_t>(TF),
+                            static_cast<int64_t>(S.Decimals), static_cast<int64_t>(SectionIndex),
+                            static_cast<int64_t>(S.QRollingLaps), static_cast<int64_t>(Limits.TowThreshold),
+                            static_cast<int64_t>(FirstLapRow)})
+      Key += "," + std::to_string(V);
+    Key += "," + FormatFixed(Values.Length, 9, '.');
+    if (Key != FMemoKey) {
+      FMemoKey = Key;
+      for (TCarMemo& M : FMemo) M.Valid = false;
+    }
+  } else {
+    FMemoKey.clear();
+    AllChanged = true;
+  }
+  if (Grid.Losses() != FGridLosses) {
+    // Cells were dropped since the last build: no column holds a car's
+    // texts any more.
+    FColumnCar.clear();
+    FColumnHigh.clear();
+    AllChanged = true;
+  }
+  const auto MarkChanged = [this](int C, int Row) {
+    if (ChangedFrom.size() <= static_cast<size_t>(C)) ChangedFrom.resize(static_cast<size_t>(C) + 1, INT32_MAX);
+    ChangedFrom[static_cast<size_t>(C)] = std::min(ChangedFrom[static_cast<size_t>(C)], Row);
+  };
   for (size_t Slot = 1; Slot < Order.size(); ++Slot) {
     const int32_t Index = Order[Slot].CompetitorIndex;
     if (Index < 0 || static_cast<size_t>(Index) >= Cars.size()) continue;
@@ -263,10 +309,8 @@ bool TLapTimesCore::BuildOnce(const TModelView& View, TLapTimesOptions& O, const
     const size_t Count = std::min(static_cast<size_t>(std::max(Car.Laps, 0)) + 1, Laps.size());
     Pass.Car = &Car;
     Pass.Laps = &Laps;
-    Pass.Rows.assign(Count, TLapRow());
-    for (size_t K = 0; K < Count; ++K) {
+    const auto RowOf = [&](size_t K, TLapRow& Row) {
       const TLapTimes& L = Laps[K];
-      TLapRow& Row = Pass.Rows[K];
       Row.Lap = L.Lap;
       Row.Time = L.LapTime;
       Row.Elapsed = L.ElapsedTime;
@@ -284,21 +328,25 @@ bool TLapTimesCore::BuildOnce(const TModelView& View, TLapTimesOptions& O, const
           Row.TrackStatus = "U";
         }
       }
-    }
+    };
     // The laps by time: the model's order of the car's laps, or (for
     // section times, or an order that does not cover the laps) the rows
     // sorted here; a lap without a time goes last.
-    Pass.Sorted.clear();
-    if (!SectionMode) {
-      Pass.Sorted = LapPlacesByTime(Laps, ViewLapsByTime(static_cast<size_t>(Index)), Count);
-    } else {
-      Pass.Sorted.resize(Count);
-      for (size_t K = 0; K < Count; ++K) Pass.Sorted[K] = static_cast<int32_t>(K);
-      std::stable_sort(Pass.Sorted.begin(), Pass.Sorted.end(), [&Pass](int32_t A, int32_t B) {
-        const auto Key = [](int64_t T) { return T > 0 ? T : std::numeric_limits<int64_t>::max(); };
-        return Key(Pass.Rows[static_cast<size_t>(A)].Time) < Key(Pass.Rows[static_cast<size_t>(B)].Time);
-      });
-    }
+    const auto ReadAllLaps = [&] {
+      Pass.Rows.assign(Count, TLapRow());
+      for (size_t K = 0; K < Count; ++K) RowOf(K, Pass.Rows[K]);
+      Pass.Sorted.clear();
+      if (!SectionMode) {
+        Pass.Sorted = LapPlacesByTime(Laps, ViewLapsByTime(static_cast<size_t>(Index)), Count);
+      } else {
+        Pass.Sorted.resize(Count);
+        for (size_t K = 0; K < Count; ++K) Pass.Sorted[K] = static_cast<int32_t>(K);
+        std::stable_sort(Pass.Sorted.begin(), Pass.Sorted.end(), [&Pass](int32_t A, int32_t B) {
+          const auto Key = [](int64_t T) { return T > 0 ? T : std::numeric_limits<int64_t>::max(); };
+          return Key(Pass.Rows[static_cast<size_t>(A)].Time) < Key(Pass.Rows[static_cast<size_t>(B)].Time);
+        });
+      }
+    };
 
     const auto Markers = [&](const TLapRow& L, int32_t LapNumber) {
       std::string M;
@@ -318,7 +366,121 @@ bool TLapTimesCore::BuildOnce(const TModelView& View, TLapTimesOptions& O, const
       if (Row >= Grid.RowCount()) Grid.SetRowCount(Row + 1);
     };
 
-    // Green and yellow laps, and the lap layouts.
+    // Green and yellow laps, and the lap layouts. The layout by lap
+    // (without the tow filter) keeps each car's texts and counts lap by lap
+    // and reads again only the laps written since its last build; the other
+    // layouts read every lap.
+    TCarMemo* Memo = nullptr;
+    size_t From = 1;
+    if (Memoed && Count > 1) {
+      if (FMemo.size() < Cars.size()) FMemo.resize(Cars.size());
+      Memo = &FMemo[static_cast<size_t>(Index)];
+      if (!Memo->Valid || Memo->Id != Laps.Id() || Memo->Number != Car.Number ||
+          Memo->QRollingFirstLap != Car.QRollingFirstLap) {
+        From = 1;
+      } else {
+        From = std::min({Laps.FirstChangedSince(Memo->Point), Memo->Size, Laps.size(), Memo->Count, Count});
+        From = std::max<size_t>(From, 1);
+        // A short stint clears its laps at its pit lap: its first lap on.
+        if (O.ExcludeShortStint)
+          while (From > 1 && Laps[From - 1].LapStatus != "P") --From;
+      }
+    }
+    if (Memo) {
+      Memo->Texts.resize(Count);
+      Memo->States.resize(Count);
+      TLapState St;
+      if (From > 1 && From - 1 < Memo->States.size()) St = Memo->States[From - 1];
+      TLapRow L;
+      for (size_t K = From; K < Count; ++K) {
+        RowOf(K, L);
+        const int64_t T = L.Time;
+        const bool Counts = T > 0 && T < MaxLap;
+        if (Counts && L.LapStatus != "P" && L.TrackStatus != "Y" && L.TrackStatus != "R" && St.PrevTrack == 'G' &&
+            St.PrevLap == 'T') {
+          ++St.GreenCount;
+          St.GreenTotal += T;
+        } else if (Counts && L.TrackStatus == "Y" && St.PrevTrack == 'Y') {
+          ++St.YellowCount;
+          St.YellowTotal += T;
+        }
+        std::string Text;
+        if (K - 1 < static_cast<size_t>(kMaxLapRows) && InRange(T)) {
+          if (!(O.ExcludeSlowLaps && MaxLap > 0 && T >= MaxLap)) Text = CellValue(T);
+          ++St.StintCount;
+          St.StintTotal += T;
+          if (L.LapStatus == "P") {
+            ++St.StintCount;
+            St.StintTotal += T;
+            if (O.ExcludeShortStint && MinStintLaps > 0 && St.StintCount < MinStintLaps) {
+              Text.clear();
+              for (int D = 1; D <= St.StintCount - 2; ++D)
+                if (static_cast<int64_t>(K) - D > 0) Memo->Texts[K - static_cast<size_t>(D)].clear();
+            }
+            if (O.StintAverages && St.StintCount > 0 && St.StintTotal > 0) {
+              const double Seconds = static_cast<double>(St.StintTotal) / St.StintCount / 1000.0 / TF;
+              Text = O.ShowMinutes ? FormatSeconds(Seconds, true, S.Decimals)
+                                   : FormatFixed(Seconds, S.Decimals, LocaleDecimalSeparator());
+            }
+            St.StintCount = 0;
+            St.StintTotal = 0;
+          }
+          Text += Markers(L, static_cast<int32_t>(K));
+        }
+        Memo->Texts[K] = std::move(Text);
+        if (!L.TrackStatus.empty()) St.PrevTrack = L.TrackStatus[0];
+        if (!L.LapStatus.empty()) St.PrevLap = L.LapStatus[0];
+        Memo->States[K] = St;
+      }
+      if (Count > 0 && Count - 1 < Memo->States.size()) St = Memo->States[Count - 1];
+      if (Count <= 1) St = TLapState();
+      Pass.GreenCount = St.GreenCount;
+      Pass.YellowCount = St.YellowCount;
+      Pass.GreenTotal = St.GreenTotal;
+      Pass.YellowTotal = St.YellowTotal;
+      // The column: every lap row when it held another car's laps, else the
+      // rows from the first lap read again.
+      const size_t Rows = std::min(Count, static_cast<size_t>(kMaxLapRows) + 1);
+      const int CarHighest = Rows > 1 ? FirstLapRow + static_cast<int>(Rows) - 2 : 0;
+      if (CarHighest > 0) GrowTo(CarHighest);
+      HighestRow = std::max(HighestRow, CarHighest);
+      if (FColumnCar.size() <= static_cast<size_t>(Col)) FColumnCar.resize(static_cast<size_t>(Col) + 1, 0);
+      if (FColumnHigh.size() <= static_cast<size_t>(Col)) FColumnHigh.resize(static_cast<size_t>(Col) + 1, INT32_MAX);
+      const size_t Write = FColumnCar[static_cast<size_t>(Col)] == Laps.Id() ? From : 1;
+      for (size_t K = Write; K < Rows; ++K) Grid.SetCell(Col, FirstLapRow + static_cast<int>(K) - 1, Memo->Texts[K]);
+      const int Clear = std::min(FColumnHigh[static_cast<size_t>(Col)], Grid.RowCount() - 1);
+      for (int R = std::max(CarHighest, FirstLapRow - 1) + 1; R <= Clear; ++R) Grid.SetCell(Col, R, "");
+      FColumnCar[static_cast<size_t>(Col)] = Laps.Id();
+      FColumnHigh[static_cast<size_t>(Col)] = std::max(CarHighest, FirstLapRow - 1);
+      MarkChanged(Col, std::min(FirstLapRow + static_cast<int>(Write) - 1, CarHighest + 1));
+      Memo->Id = Laps.Id();
+      Memo->Size = Laps.size();
+      Memo->Count = Count;
+      Memo->Number = Car.Number;
+      Memo->QRollingFirstLap = Car.QRollingFirstLap;
+      Memo->Valid = true;
+      FVisited.push_back(static_cast<size_t>(Index));
+      // The averages read every lap when a lap was read again.
+      if (O.ShowAverages) {
+        if (!Counted) CountLapsToAverage(View);
+        Counted = true;
+        const int32_t AverageLapsNow = LapsToAverage;
+        const bool Again = From < Count || Memo->AverageLaps != AverageLapsNow || Memo->FastTime != Car.FastTime ||
+                           !Memo->AverageValid;
+        if (Again) ReadAllLaps();
+        Pass.SectionMode = SectionMode;
+        Pass.Values = Values;
+        Pass.RangeEnd = RangeEnd;
+        AveragesOfCar(View, O, Pass, Col, Memo, !Again);
+        Memo->AverageLaps = AverageLapsNow;
+        Memo->FastTime = Car.FastTime;
+      }
+      continue;
+    }
+    ReadAllLaps();
+    if (static_cast<size_t>(Col) < FColumnCar.size()) FColumnCar[static_cast<size_t>(Col)] = 0;
+    if (static_cast<size_t>(Col) < FColumnHigh.size()) FColumnHigh[static_cast<size_t>(Col)] = INT32_MAX;
+    MarkChanged(Col, 0);
     char PrevTrack = 'U', PrevLap = 'U';
     Pass.GreenCount = Pass.YellowCount = 0;
     Pass.GreenTotal = Pass.YellowTotal = 0;
@@ -394,7 +556,9 @@ bool TLapTimesCore::BuildOnce(const TModelView& View, TLapTimesOptions& O, const
       Pass.SectionMode = SectionMode;
       Pass.Values = Values;
       Pass.RangeEnd = RangeEnd;
-      AveragesOfCar(View, O, Pass, Col);
+      if (!Counted) CountLapsToAverage(View);
+      Counted = true;
+      AveragesOfCar(View, O, Pass, Col, nullptr, false);
     }
     for (int R = CarHighest + 1; R < Grid.RowCount(); ++R) Grid.SetCell(Col, R, "");
   }
@@ -446,8 +610,7 @@ bool TLapTimesCore::BuildOnce(const TModelView& View, TLapTimesOptions& O, const
   return true;
 }
 
-void TLapTimesCore::AveragesOfCar(const TModelView& View, const TLapTimesOptions& O, const TCarPass& P, int Col) {
-  const TCompetitorInfo& Car = *P.Car;
+void TLapTimesCore::CountLapsToAverage(const TModelView& View) {
   const TSessionInfo& S = View.ViewSession();
   // N.
   if (AverageFraction > 0) {
@@ -472,22 +635,40 @@ void TLapTimesCore::AveragesOfCar(const TModelView& View, const TLapTimesOptions
   } else {
     LapsToAverageCaption = "# Laps To Average (" + std::to_string(LapsToAverage) + "Laps)";
   }
+}
 
+void TLapTimesCore::AveragesOfCar(const TModelView& View, const TLapTimesOptions& O, const TCarPass& P, int Col,
+                                  TCarMemo* Memo, bool Reuse) {
+  (void)View;
+  const TCompetitorInfo& Car = *P.Car;
   // The average of the N fastest laps that count; the list's last entry (a
-  // lap without a time) is never taken.
+  // lap without a time) is never taken. A car whose laps and N stand keeps
+  // the average its last build found.
   int64_t Sum = 0;
   int32_t Taken = 0;
   int64_t Smallest = 0;
-  const TLapTimesArray& Laps = *P.Laps;
-  for (size_t Pos = 0; Pos + 1 < P.Sorted.size() && Taken < LapsToAverage; ++Pos) {
-    const TLapRow& L = P.Rows[static_cast<size_t>(P.Sorted[Pos])];
-    if (!O.SectionAnalysis && L.Time < Car.FastTime) continue;
-    if (!(L.Time > 0 && L.Time < P.RangeEnd)) continue;
-    if (L.Lap < 1 || static_cast<size_t>(L.Lap) >= Laps.size()) continue;
-    if (Laps[static_cast<size_t>(L.Lap)].LapStatus == "INVALIDATED") continue;
-    Sum += L.Time;
-    if (Taken == 0 || L.Time < Smallest) Smallest = L.Time;
-    ++Taken;
+  if (Reuse && Memo) {
+    Sum = Memo->AverageSum;
+    Taken = Memo->AverageTaken;
+    Smallest = Memo->AverageSmallest;
+  } else {
+    const TLapTimesArray& Laps = *P.Laps;
+    for (size_t Pos = 0; Pos + 1 < P.Sorted.size() && Taken < LapsToAverage; ++Pos) {
+      const TLapRow& L = P.Rows[static_cast<size_t>(P.Sorted[Pos])];
+      if (!O.SectionAnalysis && L.Time < Car.FastTime) continue;
+      if (!(L.Time > 0 && L.Time < P.RangeEnd)) continue;
+      if (L.Lap < 1 || static_cast<size_t>(L.Lap) >= Laps.size()) continue;
+      if (Laps[static_cast<size_t>(L.Lap)].LapStatus == "INVALIDATED") continue;
+      Sum += L.Time;
+      if (Taken == 0 || L.Time < Smallest) Smallest = L.Time;
+      ++Taken;
+    }
+    if (Memo) {
+      Memo->AverageSum = Sum;
+      Memo->AverageTaken = Taken;
+      Memo->AverageSmallest = Smallest;
+      Memo->AverageValid = true;
+    }
   }
 
   OpenTable();

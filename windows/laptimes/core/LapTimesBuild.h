@@ -78,8 +78,12 @@ class TLapTimesCells {
   void SetCell(int Col, int Row, std::string Text);
   // Empties every cell (the sizes stay).
   void Clear();
+  // Counts the calls that dropped or emptied cells (a clear, fewer rows or
+  // columns).
+  uint64_t Losses() const { return FLosses; }
 
  private:
+  uint64_t FLosses = 0;
   int FCols = 2;
   int FRows = 3;
   std::vector<std::string> FCells = std::vector<std::string>(6);
@@ -118,6 +122,11 @@ class TLapTimesCore {
   double AverageFraction = 1.0;
   // The "# Laps To Average" item's caption as the last build set it.
   std::string LapsToAverageCaption;
+  // What the last build changed in the grid: per column the first row
+  // written (INT32_MAX none; rows above the first lap row and column 0 are
+  // for the caller to compare), or every cell.
+  std::vector<int> ChangedFrom;
+  bool AllChanged = true;
 
   // The build; Options.ShowAll may be switched on. Call with the model's
   // lock held (the view of a TModelReadGuard).
@@ -130,14 +139,46 @@ class TLapTimesCore {
 
  private:
   struct TCarPass;
+  // The running counts of a car's laps after one lap.
+  struct TLapState {
+    char PrevTrack = 'U', PrevLap = 'U';
+    int32_t GreenCount = 0, YellowCount = 0, StintCount = 0;
+    int64_t GreenTotal = 0, YellowTotal = 0, StintTotal = 0;
+  };
+  // What the last build by lap wrote of a car (by its place in the view's
+  // list): its lap list (id and size, and the read point after the build),
+  // the values of the car its texts read, each lap's text and the counts
+  // after it, and the car's average of its fastest laps.
+  struct TCarMemo {
+    bool Valid = false;
+    uint64_t Id = 0, Point = 0;
+    size_t Size = 0, Count = 0;
+    std::string Number;
+    int32_t QRollingFirstLap = 0;
+    std::vector<std::string> Texts;  // by lap
+    std::vector<TLapState> States;   // by lap
+    bool AverageValid = false;
+    int32_t AverageLaps = 0;
+    int64_t FastTime = 0;
+    int64_t AverageSum = 0, AverageSmallest = 0;
+    int32_t AverageTaken = 0;
+  };
   bool BuildOnce(const TModelView& View, TLapTimesOptions& Options, const TLapTimesLimits& Limits,
                  TLapTimesResult& Result);
-  void AveragesOfCar(const TModelView& View, const TLapTimesOptions& O, const TCarPass& Car, int Col);
+  void CountLapsToAverage(const TModelView& View);
+  void AveragesOfCar(const TModelView& View, const TLapTimesOptions& O, const TCarPass& Car, int Col, TCarMemo* Memo,
+                     bool Reuse);
   bool Rankings(const TModelView& View, TLapTimesOptions& O, bool TowRows, int HighestRow, bool OrderHoldsCars);
   void OpenTable();
 
   DbDatabase FDb;
   DbTable FTable;
+  std::vector<TCarMemo> FMemo;
+  std::string FMemoKey;
+  std::vector<size_t> FVisited;     // the cars of this build with a memo
+  std::vector<uint64_t> FColumnCar;  // per grid column: the lap list whose texts it holds (0 none)
+  std::vector<int> FColumnHigh;      // per grid column: the last row that may hold a lap text
+  uint64_t FGridLosses = UINT64_MAX;  // the grid's losses after the last build
 };
 
 // The places (lap indexes) of a car's first Count laps by lap time, fastest

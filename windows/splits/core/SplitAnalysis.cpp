@@ -197,10 +197,12 @@ std::vector<int32_t> SplitColumnWidths(const std::vector<std::string>& Titles, c
 struct TSplitAnalysis::TRow {
   struct TSec {
     TOpt Time, Delta, Rank, Lap, Elapsed, Tod;
+    bool operator==(const TSec&) const = default;
   };
   std::string No, Class, Rating, Driver, Engine;
   TOpt Rank, LapTime, FLapTime, DeltaLap, DeltaFL2OL;
   std::vector<TSec> Sec;
+  bool operator==(const TRow&) const = default;
 };
 
 TSplitAnalysis::TSplitAnalysis() = default;
@@ -263,6 +265,7 @@ void TSplitAnalysis::Build(const TModelView& Model) {
   FOwnField = F.Own;
   FTable = std::make_unique<TResultTable>("FastestSplits");
   FTable->Define(F.Fields, F.Indexes);
+  FWritten.reset();
 }
 
 bool SplitRowCar(const TModelView& Model, const TCompetitorInfo& Car, bool ShowAll, const TSplitChoices& Choices,
@@ -650,7 +653,12 @@ TSplitOutcome TSplitAnalysis::FormShow(const TModelView& Model, bool Refresh) {
       S.Delta = *S.Time - Ref;
     }
   }
-  WriteRows(Rows);
+  // A refresh whose rows are those the table holds writes nothing (a lap
+  // or a position that moved no best section of any row).
+  if (Out.Built || !FWritten || *FWritten != Rows) {
+    WriteRows(Rows);
+    FWritten = std::make_unique<std::vector<TRow>>(Rows);
+  }
   Out.Rows = Rows.size();
   if (Rows.empty() && !Checks.ShowAll) {
     Checks.ShowAll = true;

@@ -238,6 +238,7 @@ class TSplitAnalysis {
 
   std::unique_ptr<TDbRead> FDbRead;  // the database mode's read under way or done
   std::unique_ptr<TResultTable> FTable;
+  std::unique_ptr<std::vector<TRow>> FWritten;  // the rows the table holds, as the last refresh wrote them
   std::vector<std::string> FSections;  // the section names the table was made for
   std::vector<bool> FOwnField;         // the section's time has a field of its own
   // The last fill's section times by car number, in the order of FSections.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
@@ -312,10 +313,11 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
       FLastCompetitor = Index;
       int32_t LastPit = 0;
       for (size_t J = 0; J < C.LapTimes.size(); ++J) {
-        TLapTimes& L = C.LapTimes[J];
+        // Read in place: only a lap that takes its elapsed time is written.
+        const TLapTimes& L = std::as_const(C.LapTimes)[J];
         if (L.Lap <= 0) continue;
         // A lap without its elapsed time takes it from its time of day.
-        if (L.ElapsedTime < 1 && L.TOD > 0) L.ElapsedTime = L.TOD - LiveSession.StartTime;
+        if (L.ElapsedTime < 1 && L.TOD > 0) C.LapTimes[J].ElapsedTime = L.TOD - LiveSession.StartTime;
         const int32_t Lsp = static_cast<int32_t>(J) - LastPit;
         if (L.LapStatus == "P") LastPit = static_cast<int32_t>(J);
         if (FKeys.count({Car, L.ElapsedTime})) continue;
