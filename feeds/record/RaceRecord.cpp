@@ -470,8 +470,13 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
       lap.Driver = car.DriverName;
       if (lap.LapTime < 1 && car.LapTime > 0) lap.LapTime = car.LapTime;
       if (lap.ElapsedTime < 1) lap.ElapsedTime = car.ElapsedTime;
-      car.LapStatus = (car.Status == "In Pit" || car.Live.LastLineName == TrackData.PitControlLine ||
-                       (TrackData.ControlLine == TrackData.PitControlLine && car.LastPitLap == car.CurrentLap))
+      // A pit lane without a finish line of its own leaves the pit control
+      // line the control line, which every lap ends at: the last line then
+      // tells nothing, and only a car in the pit lane or one that stopped on
+      // this lap drove a pit lap.
+      const bool pitFinishLine = TrackData.ControlLine != TrackData.PitControlLine;
+      car.LapStatus = (car.Status == "In Pit" || (pitFinishLine && car.Live.LastLineName == TrackData.PitControlLine) ||
+                       (!pitFinishLine && car.LastPitLap == car.CurrentLap))
                           ? "P"
                           : "T";
       if (lap.LapStatus.empty()) lap.LapStatus = car.LapStatus;
