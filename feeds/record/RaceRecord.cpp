@@ -398,6 +398,18 @@ bool ApplyPracticeStanding(TCompetitorInfo& car, const std::string& number, cons
   return counted;
 }
 
+// The passing record ("$J") of the lap that ends at elapsed time T was read:
+// it put the lap, with the car's lap time, after the car's last counted lap
+// (or at it, for a time shorter than the lap).
+bool PassingRecordOf(const TCompetitorInfo& car, int32_t laps, int64_t T) {
+  if (car.LapTime < 1) return false;
+  for (int32_t n = std::max(0, laps); n <= laps + 1; ++n)
+    if (static_cast<size_t>(n) < car.LapTimes.size() && std::as_const(car.LapTimes)[n].ElapsedTime == T &&
+        std::as_const(car.LapTimes)[n].LapTime == car.LapTime)
+      return true;
+  return false;
+}
+
 // A race: the car's place, lap, lap chart, leader and gaps. True when the
 // record counted a new lap (or lap 0, or a gained position).
 bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info, std::string& StatsMessage) {
@@ -440,7 +452,17 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
     const int64_t oldElapsed = car.ElapsedTime;
     if (oldElapsed < T && oldLaps < L && static_cast<size_t>(L) < car.LapTimes.size() &&
         T != std::as_const(car.LapTimes)[L].ElapsedTime) {
-      car.LapTime = T - oldElapsed;
+      // The lap's time is the time since its start when the program saw the
+      // car begin it (the lap before's record, or the start for lap 1). A
+      // lap begun before the program joined the race, or after records it
+      // missed, takes the time the lap's passing record carried, or none:
+      // the old elapsed time is then an earlier lap's, or no time at all.
+      if (L == 1)
+        car.LapTime = T - std::max<int64_t>(oldElapsed, 0);  // from the start; -1 is no time
+      else if (oldLaps == L - 1 && oldElapsed >= 0)
+        car.LapTime = T - oldElapsed;
+      else if (!PassingRecordOf(car, oldLaps, T))
+        car.LapTime = 0;
       car.LastRecordElapsed = T;
       BookLapFuel(car, oldLaps, oldCurrentLap, L);
     }
