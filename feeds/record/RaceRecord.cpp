@@ -240,8 +240,11 @@ void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
   if (!table.Active()) table.Open();
   // A lap the file holds already (the session run again into its file, a
   // position gained on the lap) updates its row: each lap is stored once.
-  const bool stored = table.Locate("SessionCode;Number;Laps",
-                                   {DbValue(LiveSession.SessionCode), DbValue(car.CarNumber), DbValue(car.Laps)});
+  // The lap is the one that ended at the same time: a session of the same
+  // code merged into the file keeps its rows.
+  const bool stored = table.Locate("SessionCode;Number;Laps;ElapsedTime",
+                                   {DbValue(LiveSession.SessionCode), DbValue(car.CarNumber), DbValue(car.Laps),
+                                    DbValue(car.ElapsedTime)});
   if (stored)
     table.Edit();
   else
@@ -261,7 +264,7 @@ void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
     row.LeaderLap = lap.LeaderLap;
     row.ClassLeaderLap = lap.ClassLeaderLap;
     // The row of a lap sent again keeps the lap's times as the lap holds them.
-    if (stored && lap.LapTime > 0) row.LapTime = lap.LapTime;
+    if (stored) row.LapTime = lap.LapTime;
     if (stored && lap.ElapsedTime > 0) row.ElapsedTime = lap.ElapsedTime;
   }
   row.TimeStamp = Now();
@@ -473,6 +476,10 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
 
     const int32_t R0 = car.Rank;
     const TLapTimesArray& laps = car.LapTimes;  // read only: makes no lap entry
+    // The car led this very lap already (a race restored and fed again): the
+    // lap is not counted led a second time.
+    const bool ledAlready = L > 0 && static_cast<size_t>(L) < laps.size() && laps[L].Rank == 1 &&
+                            laps[L].ElapsedTime == car.ElapsedTime;
     if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < laps.size() && laps[car.Laps].Rank >= 1)
       car.PreviousRank = laps[car.Laps].Rank;
     else if (car.Laps >= 1 && static_cast<size_t>(car.Laps - 1) < laps.size() && laps[car.Laps - 1].Rank >= 1)
@@ -490,15 +497,17 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
       TLapTimes& lap = car.LapTimes[L];
       lap.Lap = L;
       lap.Driver = car.DriverName;
-      if (lap.LapTime < 1 && car.LapTime > 0) lap.LapTime = car.LapTime;
+      // Lap 0 is the grid: no lap time, also where the car holds one of a
+      // later lap (a race restored and fed again from its start).
+      if (L > 0 && lap.LapTime < 1 && car.LapTime > 0) lap.LapTime = car.LapTime;
       if (lap.ElapsedTime < 1) lap.ElapsedTime = car.ElapsedTime;
       // A pit lane without a finish line of its own leaves the pit control
       // line the control line, which every lap ends at: the last line then
       // tells nothing, and only a car in the pit lane or one that stopped on
-      // this lap drove a pit lap.
+      // this lap (not on the grid, lap 0) drove a pit lap.
       const bool pitFinishLine = TrackData.ControlLine != TrackData.PitControlLine;
       car.LapStatus = (car.Status == "In Pit" || (pitFinishLine && car.Live.LastLineName == TrackData.PitControlLine) ||
-                       (!pitFinishLine && car.LastPitLap == car.CurrentLap))
+                       (!pitFinishLine && car.LastPitLap >= 1 && car.LastPitLap == car.CurrentLap))
                           ? "P"
                           : "T";
       if (lap.LapStatus.empty()) lap.LapStatus = car.LapStatus;
@@ -522,12 +531,14 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
     if (car.Rank == 1 && L > 0) {
       if (counted) {
         LiveSession.LeaderLap = car.CurrentLap;
-        ++car.LapsLed;
-        MaxLapsLed = static_cast<int32_t>(std::max<int64_t>(MaxLapsLed, car.LapsLed));
-        if (LiveSession.LapUnderYellow)
-          ++LiveSession.YellowLaps;
-        else
-          ++LiveSession.GreenLaps;
+        if (!ledAlready) {
+          ++car.LapsLed;
+          MaxLapsLed = static_cast<int32_t>(std::max<int64_t>(MaxLapsLed, car.LapsLed));
+          if (LiveSession.LapUnderYellow)
+            ++LiveSession.YellowLaps;
+          else
+            ++LiveSession.GreenLaps;
+        }
         if (LeaderLapList.size() <= static_cast<size_t>(car.Laps))
           LeaderLapList.resize(static_cast<size_t>(car.Laps) + 1);
         LeaderLapList[car.Laps] = car.LapTimes[car.Laps];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@
 #include "store/SnapshotFiles.h"
 #include "tests/store/LoadFixture.h"
 #include "tests/support/TestPaths.h"
+#include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
@@ -201,6 +203,105 @@ TEST_F(RestoredSessionTest, TimedCarsKeepTheFeedsPlacesThroughRestoreAndLoad) {
     const TSessionFileResult loaded = LoadSessionFile(snapshot, nullptr);
     ASSERT_TRUE(loaded.Ok) << loaded.Error;
     check(false);
+  }
+}
+
+// What tells one stored row from another, by table: the lap, crossing,
+// section, stint or flag period it holds and its times.
+const std::map<std::string, std::vector<std::string>>& RestoredRowKeys() {
+  static const std::map<std::string, std::vector<std::string>> keys = {
+      {"Competitors", {"Number"}},
+      {"Session", {"SessionCode", "Number", "Class", "Laps", "ElapsedTime"}},
+      {"SessionLog", {"SessionCode", "Number", "Laps", "ElapsedTime", "LapTime", "Driver", "LapStatus"}},
+      {"SectionLog", {"SessionCode", "Number", "Section", "ElapsedTime", "TOD", "SectionTime", "Lap"}},
+      {"LineCrossingLog", {"SessionCode", "Number", "TimeLine", "ElapsedTime", "TOD", "Lap"}},
+      {"Stints", {"SessionCode", "Number", "DriverName", "StartLap", "EndLap", "StartTime", "EndTime"}},
+      {"FlagTimes", {"TrackStatus", "ElapsedTime"}},
+  };
+  return keys;
+}
+
+// Every keyed session table's rows, each as its key values joined, sorted:
+// table name -> rows.
+std::map<std::string, std::vector<std::string>> RestoredTableRows() {
+  std::map<std::string, std::vector<std::string>> tables;
+  for (const auto& [table, columns] : RestoredRowKeys()) {
+    std::string select;
+    for (const std::string& column : columns) select += (select.empty() ? "" : ", ") + DbQuoteIdentifier(column);
+    DbQuery q(SessionDatabase, "SELECT " + select + " FROM " + DbQuoteIdentifier(table));
+    q.Open();
+    std::vector<std::string>& rows = tables[table];
+    for (q.First(); !q.Eof(); q.Next()) {
+      std::string row;
+      for (int i = 0; i < q.FieldCount(); ++i) {
+        const DbValue& value = q.Field(i);
+        row += (value.IsNull() ? std::string("-") : value.AsString()) + "|";
+      }
+      rows.push_back(std::move(row));
+    }
+    q.Close();
+    std::sort(rows.begin(), rows.end());
+  }
+  return tables;
+}
+
+// Per car what its windows show: laps, laps led, stops, every lap's time and
+// pit mark, every stint's driver, laps and times.
+std::vector<std::string> RestoredCarFacts() {
+  std::vector<std::string> cars;
+  for (const TCompetitorInfo& car : LiveCompetitors) {
+    std::string facts = car.Number + " laps " + std::to_string(car.Laps) + " led " + std::to_string(car.LapsLed) +
+                        " stops " + std::to_string(car.PitStops) + " best " + std::to_string(car.FastTime) + ":";
+    for (int32_t n = 1; n <= car.Laps && static_cast<size_t>(n) < car.LapTimes.size(); ++n)
+      facts += " " + std::to_string(car.LapTimes[n].LapTime) + car.LapTimes[n].LapStatus;
+    for (const TStint& stint : car.Stints)
+      facts += " / " + stint.DriverName + " " + std::to_string(stint.StartLap) + "-" + std::to_string(stint.EndLap) +
+               " " + std::to_string(stint.StartTime) + "-" + std::to_string(stint.EndTime);
+    cars.push_back(std::move(facts));
+  }
+  std::sort(cars.begin(), cars.end());
+  return cars;
+}
+
+// The rows of one run against those of another: the first few rows only one
+// of them holds.
+std::string RestoredRowsDiffer(const std::vector<std::string>& single, const std::vector<std::string>& again) {
+  std::vector<std::string> onlySingle, onlyAgain;
+  std::set_difference(single.begin(), single.end(), again.begin(), again.end(), std::back_inserter(onlySingle));
+  std::set_difference(again.begin(), again.end(), single.begin(), single.end(), std::back_inserter(onlyAgain));
+  std::string out = std::to_string(single.size()) + " rows against " + std::to_string(again.size());
+  for (size_t i = 0; i < onlySingle.size() && i < 3; ++i) out += "\n  single run only: " + onlySingle[i];
+  for (size_t i = 0; i < onlyAgain.size() && i < 3; ++i) out += "\n  fed again only:  " + onlyAgain[i];
+  return onlySingle.empty() && onlyAgain.empty() ? std::string() : out;
+}
+
+// A race restored and fed again (the program restarted mid-race, Restore
+// Session, and the feed from the start again into the same file): every
+// table holds each lap, crossing, section, stint and flag period once, as a
+// single run of the feed stores them.
+TEST_F(RestoredSessionTest, ARaceRestoredAndFedAgainStoresEveryRowOnce) {
+  TRaceOptions options;
+  options.Laps = 12;
+  options.PitEvery = 5;
+  const std::string text = RaceLogText(options);
+  DecodeInto(text, true);
+  const auto single = RestoredTableRows();
+  const std::vector<std::string> singleCars = RestoredCarFacts();
+  CloseSessionDatabase();
+
+  std::string why;
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file_, &why)) << why;
+  const size_t cut = text.find("\r\n", text.size() / 2) + 2;
+  DecodeInto(text.substr(0, cut), true);
+  Restore();
+  Feed(text);
+  const auto again = RestoredTableRows();
+  // What the windows show: the cars' laps (F3, the time cards), stints
+  // (Drive Times), stops and laps led.
+  EXPECT_EQ(RestoredCarFacts(), singleCars);
+  for (const auto& [table, rows] : single) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(RestoredRowsDiffer(rows, again.at(table)), "");
   }
 }
 

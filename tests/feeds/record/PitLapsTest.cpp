@@ -71,6 +71,7 @@ TEST_F(PitLapsTest, OnlyTheLapsIntoThePitLaneArePitLaps) {
     int PitEvery;
   } cases[] = {
       {"pit lane with its finish line, one stop", false, 0},
+      {"pit lane with its finish line, a stop every 5 laps", false, 5},
       {"pit-in and pit-out lines only, one stop", true, 0},
       {"pit-in and pit-out lines only, a stop every 5 laps", true, 5},
   };
