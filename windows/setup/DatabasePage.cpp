@@ -21,6 +21,7 @@
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
 #include "model/CompetitorRecords.h"
 #include "model/OrderRecords.h"
 #include "model/ViewModel.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/UserQuery.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
+#include "windows/setup/core/MergeCodes.h"
 
 namespace {
 
@@ -344,6 +346,16 @@ void TDatabasePage::btnSelectDatabaseClick() {
   btnSelectDatabase->setText(kRestore);
 }
 
+bool TDatabasePage::MergeCodesAccepted(DbDatabase& Source, const std::string& File) {
+  std::vector<std::string> Codes;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    Codes = SharedSessionCodes(*SessionDatabase, Source, LiveSession.SessionCode);
+  }
+  return Codes.empty() || FHooks.Prompts->Confirm("Merge Sessions", SharedSessionCodesText(File, Codes),
+                                                  TButtonSet::YesNo, TMessageKind::Warning) == TPromptResult::Yes;
+}
+
 void TDatabasePage::MergeSessions() {
   TFileRequest R;
   R.Caption = "Merge Sessions";
@@ -358,6 +370,10 @@ void TDatabasePage::MergeSessions() {
     return;
   }
   if (!SessionDatabase || !SessionDatabase->IsOpen()) return;
+  if (!MergeCodesAccepted(Source, File)) {
+    Source.Close();
+    return;
+  }
   TMergeHooks H;
   H.Caption = FHooks.SetCaption;
   H.Message = [this](const std::string& M) { FHooks.Prompts->ShowMessage(M, TMessageKind::Error); };
