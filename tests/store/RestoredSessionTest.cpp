@@ -67,13 +67,6 @@ std::map<std::string, TRestoredGiven> RestoredLastPractice(const std::string& te
   return cars;
 }
 
-void RestoredEmptyModel() {
-  std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
-  ResetStoreModel();
-  ResetSessionInfo();
-  LiveSession.TimeFactor = 1;
-}
-
 // What is wrong with the running order: a car in two slots, or a car with a
 // place that stands in none. Empty when whole.
 std::string RestoredOrderFault() {
@@ -111,7 +104,7 @@ class RestoredSessionTest : public LoadTest {
   }
   // A new start of the program decoding into the file.
   void DecodeInto(const std::string& text, bool empty) {
-    RestoredEmptyModel();
+    EmptyStoreModel();
     std::string why;
     ASSERT_TRUE(OpenExactSessionDatabase(file_, empty, &why)) << why;
     decoder_ = std::make_unique<TRMON>();
@@ -121,19 +114,11 @@ class RestoredSessionTest : public LoadTest {
   // File, "Restore Session" of the file after a new start of the program.
   void Restore() {
     CloseSessionDatabase();
-    RestoredEmptyModel();
+    EmptyStoreModel();
     ASSERT_TRUE(OpenSessionDatabase(file_, false));
     LoadSession(nullptr, true, 0);
     decoder_ = std::make_unique<TRMON>();
     decoder_->CreateFilters(std::string());
-  }
-  int64_t Count(const std::string& sql) {
-    DbQuery q(SessionDatabase, sql);
-    q.Open();
-    q.First();
-    const int64_t n = q.Eof() ? -1 : static_cast<int64_t>(q.Field(0).AsFloat());
-    q.Close();
-    return n;
   }
   std::string file_;
   std::unique_ptr<TRMON> decoder_;
@@ -198,7 +183,7 @@ TEST_F(RestoredSessionTest, TimedCarsKeepTheFeedsPlacesThroughRestoreAndLoad) {
   {
     SCOPED_TRACE("Load Session");
     CloseSessionDatabase();
-    RestoredEmptyModel();
+    EmptyStoreModel();
     TrackData = track;
     const TSessionFileResult loaded = LoadSessionFile(snapshot, nullptr);
     ASSERT_TRUE(loaded.Ok) << loaded.Error;

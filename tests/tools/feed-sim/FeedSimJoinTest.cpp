@@ -121,6 +121,26 @@ class TClient {
   std::string FPending;
 };
 
+// The lines a client got, decoded by a program that started with them: a
+// fresh model and an empty session database in memory.
+void DecodeAsAProgramThatJoined(const std::vector<std::string>& Lines) {
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ResetLiveModel();
+    ResetSessionInfo();
+    PositionOrder.assign(1, TScoreboard());
+  }
+  DatabasesFolder = (std::filesystem::temp_directory_path() / "korvane_feed_sim_join").string() + "/";
+  std::filesystem::create_directories(DatabasesFolder);
+  OpenSessionDatabase(":memory:", true);
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + "\r\n";
+  TRMON Rmon;
+  Rmon.CreateFilters(std::string());
+  const TLogDecodeResult R = DecodeLogText(Rmon, Text);
+  EXPECT_FALSE(R.DatabaseFailed) << R.Message;
+}
+
 TEST(FeedSimJoinTest, AClientThatJoinsLateGetsTheHeaderFirst) {
   const int Port = FreePort();
   ASSERT_GT(Port, 0);
@@ -150,21 +170,7 @@ TEST(FeedSimJoinTest, AClientThatJoinsLateGetsTheHeaderFirst) {
 
   // Decoded from the join on: the track's sections and every car, and the
   // laps completed since hold section times.
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    ResetLiveModel();
-    ResetSessionInfo();
-    PositionOrder.assign(1, TScoreboard());
-  }
-  DatabasesFolder = (std::filesystem::temp_directory_path() / "korvane_feed_sim_join").string() + "/";
-  std::filesystem::create_directories(DatabasesFolder);
-  OpenSessionDatabase(":memory:", true);
-  std::string Text;
-  for (const std::string& L : Late.Lines) Text += L + "\r\n";
-  TRMON Rmon;
-  Rmon.CreateFilters(std::string());
-  const TLogDecodeResult R = DecodeLogText(Rmon, Text);
-  EXPECT_FALSE(R.DatabaseFailed) << R.Message;
+  DecodeAsAProgramThatJoined(Late.Lines);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     std::vector<std::string> Sections;
@@ -247,21 +253,7 @@ TEST(FeedSimJoinTest, ALateJoinStoresNoElapsedTimeAsALapTime) {
   const auto Truth = LapTimesOfTheFeed(Late.Lines);
   ASSERT_EQ(Truth.size(), 20u);
 
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    ResetLiveModel();
-    ResetSessionInfo();
-    PositionOrder.assign(1, TScoreboard());
-  }
-  DatabasesFolder = (std::filesystem::temp_directory_path() / "korvane_feed_sim_join").string() + "/";
-  std::filesystem::create_directories(DatabasesFolder);
-  OpenSessionDatabase(":memory:", true);
-  std::string Text;
-  for (const std::string& L : Late.Lines) Text += L + "\r\n";
-  TRMON Rmon;
-  Rmon.CreateFilters(std::string());
-  const TLogDecodeResult R = DecodeLogText(Rmon, Text);
-  EXPECT_FALSE(R.DatabaseFailed) << R.Message;
+  DecodeAsAProgramThatJoined(Late.Lines);
 
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   ASSERT_EQ(LiveCompetitors.size(), 20u);
