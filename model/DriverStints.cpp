@@ -151,8 +151,10 @@ void UpdateStint(TCompetitorInfo& Competitor, int64_t EndTime, int32_t EndLap, T
   if (EndTOD < 0) EndTOD = TimeOfDayOf(EndTime);
   if (EndRank < 1) EndRank = car.Rank;
 
-  if (stint.StartLap > EndLap) stint.StartLap = EndLap;
+  // An end before the stint's start (a stop of the stint before, fed again
+  // after Restore Session) leaves the stint as it is, its start lap too.
   if (stint.StartTime > EndTime) return;
+  if (stint.StartLap > EndLap) stint.StartLap = EndLap;
   stint.EndLap = EndLap;
   stint.EndTime = static_cast<int32_t>(EndTime);
   stint.EndTOD = EndTOD;

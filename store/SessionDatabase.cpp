@@ -216,9 +216,10 @@ const std::vector<TableSpec>& TableSpecs() {
         {"LapStatus", T::Text, 1}},
        // Every index costs a seek and page writes on each of the session's
        // many section rows: only the car's rows are looked up (the charts
-       // and time cards); a reader sorting by another column makes its own
-       // index where it needs it (FindOrCreateSortIndex).
-       {{"Primary", "IDX", DbIndexPrimary, ""}, {"Number", "Number", 0, ""}},
+       // and time cards, and a section stored already by its time); a reader
+       // sorting by another column makes its own index where it needs it
+       // (FindOrCreateSortIndex).
+       {{"Primary", "IDX", DbIndexPrimary, ""}, {"Number", "Number;ElapsedTime", 0, ""}},
        "Primary",
        false},
       {"LineCrossingLog",

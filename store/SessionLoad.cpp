@@ -1048,6 +1048,34 @@ void RestoreLapTimes(TLoad& load, int32_t carIndex) {
 
 // ---- Phase 1 ------------------------------------------------------------------
 
+bool LoadedWithTime(int32_t carIndex) {
+  const int64_t t = LiveCompetitors[carIndex].FastTime;
+  return t >= 1 && t != kNoTime;
+}
+
+// Puts a loaded car into the slot of its stored Rank. The feed can give two
+// cars one place (the next session's entries at the first places without a
+// time): a car with a time takes the slot from one without, and the car
+// that finds its slot taken stands in the first empty one, so the order
+// holds every car once and the timed cars at their places.
+void PlaceLoadedCar(int32_t carIndex, size_t rank) {
+  if (PositionOrder.size() < rank + 1) PositionOrder.resize(rank + 1, TScoreboard{-1, 0});
+  const int32_t held = PositionOrder[rank].CompetitorIndex;
+  int32_t placed = carIndex;
+  const bool taken = held >= 0 && held != carIndex && static_cast<size_t>(held) < LiveCompetitors.size();
+  if (!taken || (LoadedWithTime(carIndex) && !LoadedWithTime(held))) {
+    PositionOrder[rank] = TScoreboard{carIndex, LiveCompetitors[carIndex].Laps};
+    if (!taken) return;
+    placed = held;
+  }
+  size_t free = 1;
+  while (free < PositionOrder.size() && PositionOrder[free].CompetitorIndex >= 0 &&
+         static_cast<size_t>(PositionOrder[free].CompetitorIndex) < LiveCompetitors.size())
+    ++free;
+  if (free == PositionOrder.size()) PositionOrder.resize(free + 1, TScoreboard{-1, 0});
+  PositionOrder[free] = TScoreboard{placed, LiveCompetitors[placed].Laps};
+}
+
 void ReadSessionRow(TLoad& load, int32_t carIndex) {
   if (!load.Session) return;
   // The car's first row in stored order, as a cursor locates it.
@@ -1060,20 +1088,15 @@ void ReadSessionRow(TLoad& load, int32_t carIndex) {
   {
     TCompetitorInfo& car = LiveCompetitors[carIndex];
     car.Rank = rank;
-    const bool slot = rank >= 0 && rank <= kMaxStoredRank;
-    if (slot && static_cast<int32_t>(PositionOrder.size()) < rank + 1) PositionOrder.resize(rank + 1);
-    if (slot) PositionOrder[rank].CompetitorIndex = carIndex;
     int32_t laps = 0;
-    if (ReadNumber(t, "Laps", laps)) {
-      if (slot) PositionOrder[rank].Value = laps;
-      car.Laps = laps;
-    }
+    if (ReadNumber(t, "Laps", laps)) car.Laps = laps;
     ReadNumber(t, "ElapsedTime", car.ElapsedTime);
     ReadText(t, "TrackStatus", car.TrackStatus);
     ReadNumber(t, "TOD", car.TOD);
     if (ReadNumber(t, "LapTime", car.LapTime)) car.LastSpeed = SpeedOf(car.LapTime);
     if (ReadNumber(t, "FastTime", car.FastTime)) car.BestSpeed = SpeedOf(car.FastTime);
     ReadNumber(t, "FastLap", car.FastLap);
+    if (rank >= 0 && rank <= kMaxStoredRank) PlaceLoadedCar(carIndex, static_cast<size_t>(rank));
   }
   const int32_t fastLap = LiveCompetitors[carIndex].FastLap;
   if (fastLap >= 1) {

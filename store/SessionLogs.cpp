@@ -24,6 +24,13 @@ class TSectionLogRows : public ISectionLog {
                                                    "PriorCar",    "LapStatus"};
     enum { SessionCode, Number, Driver, TransponderID, Section, ElapsedTime, TOD, SectionTime, Lap, Status,
            TrackStatus, GapOnTrack, PriorCar, LapStatus };
+    // A section the file holds already (a session restored and fed again)
+    // is stored once: the car ended it at that time of day.
+    if (row.ElapsedTime && row.TOD &&
+        t.Locate("SessionCode;Number;Section;ElapsedTime;TOD", {DbValue(row.SessionCode), DbValue(row.Number),
+                                                                DbValue(row.Section), DbValue(*row.ElapsedTime),
+                                                                DbValue(*row.TOD)}))
+      return;
     try {
       t.Insert();
       const std::vector<int>& columns = columns_.Of(t, names);

@@ -119,7 +119,9 @@ class TStintRows : public IStintLog {
       table->Post();
       return;
     }
-    if (table->Locate("Number;StartLap", {car.Number, stint.StartLap})) {
+    // The stint's own row, by its start: a row of another session merged
+    // into the file under the same code starts on the lap at another time.
+    if (table->Locate("Number;StartLap;StartTime", {car.Number, stint.StartLap, stint.StartTime})) {
       const DbValue rowEnd = table->Get("EndLap");
       if (car.Status == "Active" || (!rowEnd.IsNull() && rowEnd.AsInt32() < stint.EndLap)) {
         table->Edit();

@@ -252,7 +252,9 @@ void PitLaneRules(TCompetitorInfo& car, TCrossingFacts& x) {
     car.LapStatus = "P";
     if (car.CurrentLap > 0 && static_cast<size_t>(car.CurrentLap) < car.LapTimes.size()) {
       car.LapTimes[car.CurrentLap - 1].FuelUsed = 0;
-      car.LapTimes[car.CurrentLap].LapStatus = "P";
+      // A lap timed already (a session restored and fed again) keeps the
+      // mark its passing gave it.
+      if (car.LapTimes[car.CurrentLap].LapTime < 1) car.LapTimes[car.CurrentLap].LapStatus = "P";
     }
   }
   if (LiveSession.TrackName == "VIR" && type == "POP") x.n -= 1;
@@ -297,7 +299,13 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
   const bool withinYear = date - startDate <= 365;
   int64_t elapsed = 0;
   if (LiveSession.StartTime >= 1) elapsed = withinYear ? x.elapsed : x.ms - LiveSession.StartTime;
+  const int64_t tod = withinYear ? x.tod : x.ms;
   if (!table.Active()) table.Open();
+  // A crossing the file holds already (a session restored and fed again) is
+  // stored once: the car crossed the line at that time of day.
+  if (table.Locate("SessionCode;Number;TimeLine;ElapsedTime;TOD", {DbValue(LiveSession.SessionCode), DbValue(x.number),
+                                                                   DbValue(x.name), DbValue(elapsed), DbValue(tod)}))
+    return;
   table.Insert();
   TLineCrossingRow row;
   row.SessionCode = LiveSession.SessionCode;
@@ -306,7 +314,7 @@ void WriteCrossingRow(DbTable& table, const TCompetitorInfo& car, const TCrossin
   row.Driver = car.DriverName;
   row.TimeLine = x.name;
   row.ElapsedTime = elapsed;
-  row.TOD = withinYear ? x.tod : x.ms;
+  row.TOD = tod;
   row.TrackStatus = x.flag;
   row.CrossingStatus = x.name.substr(0, 1);
   row.Lap = x.n;

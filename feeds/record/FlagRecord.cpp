@@ -400,7 +400,11 @@ void TRMON::PostFlagChange(const std::string& newFlag, const std::string& raceTi
   // FlagTimes rows follow the other session tables: none while database
   // writing is off.
   DbTable* table = rmon::FlagTimesTable();
-  if (WriteToDatabase && table && table->Active()) {
+  // A period the file holds already (a session restored and fed again) is
+  // stored once, and the period after it closes it.
+  const bool stored = WriteToDatabase && table && table->Active() &&
+                      table->Locate("TrackStatus;ElapsedTime", {DbValue(newFlag), DbValue(elapsed - 1)});
+  if (WriteToDatabase && table && table->Active() && !stored) {
     if (!table->IsEmpty()) {
       // The last row written, whatever the table's current order.
       const std::string index = table->IndexName();

@@ -73,15 +73,35 @@ void MarkBestLap(TCompetitorInfo& car) {
   car.BestLap.TrackStatus = LiveSession.TrackStatus;
 }
 
+bool HasBestTime(const TCompetitorInfo& car) { return car.FastTime >= 1 && car.FastTime != kNoTime; }
+
 // Puts the car into slot p of PositionOrder, lengthening it as needed; the
-// car it displaces takes the car's old slot.
-void PlaceInPositionOrder(int32_t index, int32_t rank, int32_t p) {
+// car it displaces takes the car's old slot and, unless moveRank, keeps its
+// Rank. In the order by best lap a car without a time leaves a timed car its
+// slot (the next session's entries, sent at the first places before they
+// have driven a lap): it stays in the slot it stood in, or takes the first
+// empty one, so the timed cars stand at the places their records gave them.
+void PlaceInPositionOrder(int32_t index, int32_t rank, int32_t p, bool moveRank) {
   if (rank >= 0 && (PositionOrder.size() <= 1 || static_cast<size_t>(rank) + 1 >= PositionOrder.size()))
     rmon::GrowOrder(PositionOrder, static_cast<size_t>(rank) + 1);
-  if (p >= 1) {
-    rmon::GrowOrder(PositionOrder, static_cast<size_t>(p) + 1);
-    rmon::PlaceInPositionOrder(static_cast<size_t>(p), TScoreboard{index, PositionOrder[p].Value});
+  if (p < 1) return;
+  rmon::GrowOrder(PositionOrder, static_cast<size_t>(p) + 1);
+  const int32_t held = rmon::PositionCar(static_cast<size_t>(p));
+  if (!moveRank && held >= 0 && held != index && !HasBestTime(LiveCompetitors[index]) &&
+      HasBestTime(LiveCompetitors[held])) {
+    size_t free = 0;
+    for (size_t j = 1; j < PositionOrder.size(); ++j) {
+      if (PositionOrder[j].CompetitorIndex == index) return;
+      if (free == 0 && rmon::PositionCar(j) < 0) free = j;
+    }
+    if (free == 0) {
+      free = PositionOrder.size();
+      rmon::GrowOrder(PositionOrder, free + 1);
+    }
+    PositionOrder[free].CompetitorIndex = index;
+    return;
   }
+  rmon::PlaceInPositionOrder(static_cast<size_t>(p), TScoreboard{index, PositionOrder[p].Value}, moveRank);
 }
 
 // Gaps by best lap against the car in slot 1 and the car in slot Rank - 1.
@@ -245,7 +265,7 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
         if (car.LapTimes[car.Laps].Rank == 0) car.LapTimes[car.Laps].Rank = car.Rank;
       }
       // The class positions count along the order the car has its place in.
-      PlaceInPositionOrder(index, car.Rank, P);
+      PlaceInPositionOrder(index, car.Rank, P, false);
       UpdateClassRanks();
       if (car.Laps >= 0) car.LapTimes[car.Laps].ClassRank = car.ClassRank;
       car.RankTrend = car.Rank < car.PreviousRank ? u'+' : u'|';
@@ -271,7 +291,7 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
   } else if (!race) {
     car.PreviousRank = car.Rank;
     car.Rank = P;
-    PlaceInPositionOrder(index, car.Rank, P);
+    PlaceInPositionOrder(index, car.Rank, P, false);
     UpdateClassRanks();
   }
 
@@ -369,7 +389,7 @@ int32_t TRMON::ReadQualifyRecord(const std::string& record) {
     }
     car.PreviousRank = car.Rank;
     car.Rank = P;
-    PlaceInPositionOrder(index, car.Rank, P);
+    PlaceInPositionOrder(index, car.Rank, P, true);
     BestLapGaps(car, "0.000", [](int64_t ms) { return FormatSeconds(static_cast<double>(ms) / 1000.0, true, 3); });
   }
   car.Status = status;

@@ -240,8 +240,11 @@ void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
   if (!table.Active()) table.Open();
   // A lap the file holds already (the session run again into its file, a
   // position gained on the lap) updates its row: each lap is stored once.
-  const bool stored = table.Locate("SessionCode;Number;Laps",
-                                   {DbValue(LiveSession.SessionCode), DbValue(car.CarNumber), DbValue(car.Laps)});
+  // The lap is the one that ended at the same time: a session of the same
+  // code merged into the file keeps its rows.
+  const bool stored = table.Locate("SessionCode;Number;Laps;ElapsedTime",
+                                   {DbValue(LiveSession.SessionCode), DbValue(car.CarNumber), DbValue(car.Laps),
+                                    DbValue(car.ElapsedTime)});
   if (stored)
     table.Edit();
   else
@@ -261,7 +264,7 @@ void WriteRaceLogRow(DbTable& table, const TCompetitorInfo& car) {
     row.LeaderLap = lap.LeaderLap;
     row.ClassLeaderLap = lap.ClassLeaderLap;
     // The row of a lap sent again keeps the lap's times as the lap holds them.
-    if (stored && lap.LapTime > 0) row.LapTime = lap.LapTime;
+    if (stored) row.LapTime = lap.LapTime;
     if (stored && lap.ElapsedTime > 0) row.ElapsedTime = lap.ElapsedTime;
   }
   row.TimeStamp = Now();
@@ -399,6 +402,18 @@ bool ApplyPracticeStanding(TCompetitorInfo& car, const std::string& number, cons
   return counted;
 }
 
+// The passing record ("$J") of the lap that ends at elapsed time T was read:
+// it put the lap, with the car's lap time, after the car's last counted lap
+// (or at it, for a time shorter than the lap).
+bool PassingRecordOf(const TCompetitorInfo& car, int32_t laps, int64_t T) {
+  if (car.LapTime < 1) return false;
+  for (int32_t n = std::max(0, laps); n <= laps + 1; ++n)
+    if (static_cast<size_t>(n) < car.LapTimes.size() && std::as_const(car.LapTimes)[n].ElapsedTime == T &&
+        std::as_const(car.LapTimes)[n].LapTime == car.LapTime)
+      return true;
+  return false;
+}
+
 // A race: the car's place, lap, lap chart, leader and gaps. True when the
 // record counted a new lap (or lap 0, or a gained position).
 bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info, std::string& StatsMessage) {
@@ -441,7 +456,17 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
     const int64_t oldElapsed = car.ElapsedTime;
     if (oldElapsed < T && oldLaps < L && static_cast<size_t>(L) < car.LapTimes.size() &&
         T != std::as_const(car.LapTimes)[L].ElapsedTime) {
-      car.LapTime = T - oldElapsed;
+      // The lap's time is the time since its start when the program saw the
+      // car begin it (the lap before's record, or the start for lap 1). A
+      // lap begun before the program joined the race, or after records it
+      // missed, takes the time the lap's passing record carried, or none:
+      // the old elapsed time is then an earlier lap's, or no time at all.
+      if (L == 1)
+        car.LapTime = T - std::max<int64_t>(oldElapsed, 0);  // from the start; -1 is no time
+      else if (oldLaps == L - 1 && oldElapsed >= 0)
+        car.LapTime = T - oldElapsed;
+      else if (!PassingRecordOf(car, oldLaps, T))
+        car.LapTime = 0;
       car.LastRecordElapsed = T;
       BookLapFuel(car, oldLaps, oldCurrentLap, L);
     }
@@ -452,6 +477,10 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
 
     const int32_t R0 = car.Rank;
     const TLapTimesArray& laps = car.LapTimes;  // read only: makes no lap entry
+    // The car led this very lap already (a race restored and fed again): the
+    // lap is not counted led a second time.
+    const bool ledAlready = L > 0 && static_cast<size_t>(L) < laps.size() && laps[L].Rank == 1 &&
+                            laps[L].ElapsedTime == car.ElapsedTime;
     if (car.Laps >= 0 && static_cast<size_t>(car.Laps) < laps.size() && laps[car.Laps].Rank >= 1)
       car.PreviousRank = laps[car.Laps].Rank;
     else if (car.Laps >= 1 && static_cast<size_t>(car.Laps - 1) < laps.size() && laps[car.Laps - 1].Rank >= 1)
@@ -469,10 +498,17 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
       TLapTimes& lap = car.LapTimes[L];
       lap.Lap = L;
       lap.Driver = car.DriverName;
-      if (lap.LapTime < 1 && car.LapTime > 0) lap.LapTime = car.LapTime;
+      // Lap 0 is the grid: no lap time, also where the car holds one of a
+      // later lap (a race restored and fed again from its start).
+      if (L > 0 && lap.LapTime < 1 && car.LapTime > 0) lap.LapTime = car.LapTime;
       if (lap.ElapsedTime < 1) lap.ElapsedTime = car.ElapsedTime;
-      car.LapStatus = (car.Status == "In Pit" || car.Live.LastLineName == TrackData.PitControlLine ||
-                       (TrackData.ControlLine == TrackData.PitControlLine && car.LastPitLap == car.CurrentLap))
+      // A pit lane without a finish line of its own leaves the pit control
+      // line the control line, which every lap ends at: the last line then
+      // tells nothing, and only a car in the pit lane or one that stopped on
+      // this lap (not on the grid, lap 0) drove a pit lap.
+      const bool pitFinishLine = TrackData.ControlLine != TrackData.PitControlLine;
+      car.LapStatus = (car.Status == "In Pit" || (pitFinishLine && car.Live.LastLineName == TrackData.PitControlLine) ||
+                       (!pitFinishLine && car.LastPitLap >= 1 && car.LastPitLap == car.CurrentLap))
                           ? "P"
                           : "T";
       if (lap.LapStatus.empty()) lap.LapStatus = car.LapStatus;
@@ -496,12 +532,14 @@ bool ApplyRaceStanding(int32_t index, const std::string& number, TRaceInfo info,
     if (car.Rank == 1 && L > 0) {
       if (counted) {
         LiveSession.LeaderLap = car.CurrentLap;
-        ++car.LapsLed;
-        MaxLapsLed = static_cast<int32_t>(std::max<int64_t>(MaxLapsLed, car.LapsLed));
-        if (LiveSession.LapUnderYellow)
-          ++LiveSession.YellowLaps;
-        else
-          ++LiveSession.GreenLaps;
+        if (!ledAlready) {
+          ++car.LapsLed;
+          MaxLapsLed = static_cast<int32_t>(std::max<int64_t>(MaxLapsLed, car.LapsLed));
+          if (LiveSession.LapUnderYellow)
+            ++LiveSession.YellowLaps;
+          else
+            ++LiveSession.GreenLaps;
+        }
         if (LeaderLapList.size() <= static_cast<size_t>(car.Laps))
           LeaderLapList.resize(static_cast<size_t>(car.Laps) + 1);
         LeaderLapList[car.Laps] = car.LapTimes[car.Laps];

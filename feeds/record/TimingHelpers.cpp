@@ -76,7 +76,7 @@ size_t SlotOf(const TArrayOfScoreboard& order, int32_t car, size_t except) {
 
 }  // namespace
 
-void PlaceInPositionOrder(size_t p, TScoreboard entry) {
+void PlaceInPositionOrder(size_t p, TScoreboard entry, bool moveRank) {
   if (p < 1) return;
   GrowOrder(PositionOrder, p + 1);
   const TScoreboard displaced = PositionOrder[p];
@@ -95,7 +95,7 @@ void PlaceInPositionOrder(size_t p, TScoreboard entry) {
   }
   if (to == 0) return;
   PositionOrder[to] = moves ? displaced : TScoreboard{-1, 0};
-  if (!moves) return;
+  if (!moves || !moveRank) return;
   TCompetitorInfo& car = LiveCompetitors[displaced.CompetitorIndex];
   if (car.Rank == static_cast<int32_t>(p)) car.Rank = static_cast<int32_t>(to);
 }

@@ -42,10 +42,13 @@ void GrowOrder(TArrayOfScoreboard& order, size_t size);
 // Puts a car into slot p of PositionOrder (grown as needed) and keeps every
 // car in one slot: the car leaves the slot it stood in, and the car it
 // displaces takes that slot (or, when the moving car stood nowhere, the first
-// empty one, else a new one at the end), its Rank following when it held the
-// slot's position. So between two records of a reordering the order the
-// windows read never holds a car twice or loses one.
-void PlaceInPositionOrder(size_t p, TScoreboard entry);
+// empty one, else a new one at the end). With moveRank its Rank follows when it
+// held the slot's position (a race, where the car passed reports a lap later);
+// without, it keeps the Rank its own last record gave it (the order by best
+// lap, where the next session's entries take the first places without a time).
+// So between two records of a reordering the order the windows read never
+// holds a car twice or loses one.
+void PlaceInPositionOrder(size_t p, TScoreboard entry, bool moveRank = true);
 // The car index held by entry p of PositionOrder; -1 for an empty or
 // missing entry.
 int32_t PositionCar(size_t p);

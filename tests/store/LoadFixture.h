@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include <unistd.h>
 
 #include "common/DataFolder.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "model/LiveClasses.h"
 #include "model/LiveFlags.h"
@@ -26,6 +28,14 @@
 #include "tests/model/TrackFixture.h"
 #include "tests/store/ConnectedStore.h"
 #include "store/SessionDatabase.h"
+
+// The model as a new start of the program has it, under the feed lock.
+inline void EmptyStoreModel() {
+  std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
+  ResetStoreModel();
+  ResetSessionInfo();
+  LiveSession.TimeFactor = 1;
+}
 
 class LoadTest : public ::testing::Test {
  protected:

@@ -85,7 +85,7 @@ TEST_F(SessionDatabaseTest, FirstStartCreatesAllTablesWithTheirIndexes) {
        "SectionLog",
        "Primary",
        {{"Primary", "IDX unique"},
-        {"Number", "Number"}},
+        {"Number", "Number,ElapsedTime"}},
        15},
       {LineCrossingLogTable,
        "LineCrossingLog",

@@ -268,8 +268,10 @@ TEST_F(StintTable, EndBeforeTheStartRecordsNoEnd) {
   StartStint(car);
   car.Stints[0].StartTime = 50000;
   car.Stints[0].StartLap = 5;
+  // An end before the start (the stint before's stop, fed again after
+  // Restore Session) leaves the stint as it stands, its start lap too.
   UpdateStint(car, 40000, 3, -1.0, -1, -1);
-  EXPECT_EQ(car.Stints[0].StartLap, 3);  // only the start lap is lowered
+  EXPECT_EQ(car.Stints[0].StartLap, 5);
   EXPECT_EQ(car.Stints[0].EndTime, 0);
   EXPECT_EQ(car.Stints[0].EndLap, 0);
   auto rows = Rows();

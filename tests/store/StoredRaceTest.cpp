@@ -52,13 +52,6 @@ TStoredRaceRun StoredRaceGenerated(const TRaceOptions& options) {
   return out;
 }
 
-void StoredRaceEmptyModel() {
-  std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
-  ResetStoreModel();
-  ResetSessionInfo();
-  LiveSession.TimeFactor = 1;
-}
-
 // The car numbers of the running order, slot 1 on.
 std::vector<std::string> StoredRaceOrder() {
   std::vector<std::string> numbers;
@@ -83,7 +76,7 @@ class StoredRaceTest : public LoadTest {
   // Decodes the race into the database file, a fresh model as a new start of
   // the program has it; Empty starts the file's tables empty.
   void DecodeInto(const std::string& text, bool empty) {
-    StoredRaceEmptyModel();
+    EmptyStoreModel();
     std::string why;
     ASSERT_TRUE(OpenExactSessionDatabase(file_, empty, &why)) << why;
     TRMON decoder;
@@ -145,7 +138,7 @@ TEST_F(StoredRaceTest, LoadedRaceKeepsTheFinishingOrder) {
 
   for (const std::string& file : {file_, snapshot}) {
     SCOPED_TRACE(file);
-    StoredRaceEmptyModel();
+    EmptyStoreModel();
     TrackData = track;
     // File > Load Session, then the overall order built again as the display
     // refresh builds it.

@@ -84,6 +84,7 @@ std::string TRaceGenerator::LineName(int Line) const {
   // for one of "T1"), then the pit-out and the pit-in lines, whose numbers
   // name no track line.
   if (Line == PitFinish()) return "P1";
+  if (FOptions.PitInOutOnly) return Line == PitOut() ? "P2" : "P1";
   return Line == PitOut() ? "P2" : "P3";
 }
 
@@ -135,7 +136,7 @@ void TRaceGenerator::Opening(std::vector<std::string>& Out) const {
     Track += "," + Quote(SectionName(S)) + "," + Quote(LineName(From)) + "," +
              Quote(LineName((From + Span) % Lines)) + "," + std::to_string(kTrackInches * Span / Lines);
   }
-  Out.push_back(Track);
+  if (!FOptions.PitInOutOnly) Out.push_back(Track);
   for (int C = 1; C <= 3; ++C) Out.push_back("$C," + std::to_string(C) + "," + Quote(ClassName(C)));
   Out.push_back("$E,\"TRACKNAME\",\"Simulator Road Course\"");
   Out.push_back("$E,\"TRACKLENGTH\",\"3.000\"");
@@ -203,7 +204,8 @@ void TRaceGenerator::PlanLap(TCar& Car) {
 }
 
 void TRaceGenerator::Cross(TCar& C, int Line, int64_t AtMs, std::vector<std::string>& Out) {
-  Out.push_back("$L," + Quote(C.Number) + "," + Quote(LineName(Line)) + "," + Quote(LineType(Line)) + "," +
+  if (Line != PitFinish() || !FOptions.PitInOutOnly)
+    Out.push_back("$L," + Quote(C.Number) + "," + Quote(LineName(Line)) + "," + Quote(LineType(Line)) + "," +
                 Quote(kDate) + "," + Quote(TimeOfDay(AtMs, true)));
   TCrossing Crossing;
   Crossing.Car = static_cast<size_t>(&C - FCars.data());

@@ -31,6 +31,11 @@ struct TRaceOptions {
   int PitEvery = 0;
   double PaceFactor = 1.0;  // lap times scaled by this
   int RefreshSeconds = 30;
+  // A pit lane with only a pit-in ("P1", "PIP") and a pit-out line ("P2",
+  // "POP"), no finish line of its own, on a track the feed sends no track
+  // definition ("$T") for: a lap through the pit lane ends beside the control
+  // line without a crossing, the timing system sending its lap ("$J", "$G").
+  bool PitInOutOnly = false;
 };
 
 class TRaceGenerator {
@@ -103,7 +108,8 @@ class TRaceGenerator {
   std::string ClassName(int Class) const;
   // The kinds of timing line: the start/finish line (0), the intermediates
   // (1 .. Lines - 1), then pit in ("P3"), the pit lane's finish line ("P1") and pit
-  // out ("P2").
+  // out ("P2"); with PitInOutOnly pit in is "P1", pit out "P2", and the finish
+  // line sends no crossing.
   int PitIn() const { return FOptions.Lines; }
   int PitFinish() const { return FOptions.Lines + 1; }
   int PitOut() const { return FOptions.Lines + 2; }

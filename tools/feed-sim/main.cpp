@@ -2,13 +2,17 @@
 // as a timing system does: a generated race (deterministic from --seed) or a
 // recorded log paced one second per "$F" record.
 //
-//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--warmup N] [--log FILE] [--truth FILE]
-//   feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE
+//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--pit-lane full|in-out] [--speed 1] [--warmup N] [--log FILE]
+//            [--truth FILE]
+//   feed-sim [--seed 1] [--laps 30 | --hours H] [--pit-lane full|in-out] --write FILE
 //   feed-sim --map FOLDER
 //
 // --hours H generates a 60-car endurance race of H hours instead; --write
 // FILE writes the whole generated race to FILE as a log and ends; --map
 // FOLDER writes the course's track map files into FOLDER and ends.
+// --pit-lane in-out gives the pit lane only a pit-in and a pit-out line (no
+// finish line of its own) and sends no track definition, as some timing
+// systems do; "full" (the default) adds the pit lane's finish line.
 // --speed N runs N seconds of feed time per second (--warmup N: the first
 // N feed seconds 30 times as fast, so that a race at real pace has its
 // first laps behind it within seconds); --truth FILE writes the
@@ -49,6 +53,7 @@ struct TArgs {
   double Speed = 1;
   double Hours = 0;
   int64_t Warmup = 0;  // feed seconds served 30 times faster first
+  bool PitInOutOnly = false;
   std::string Log, Truth, Write, Map;
 };
 
@@ -83,6 +88,9 @@ bool ParseArgs(int argc, char** argv, TArgs& A) {
     } else if (K == "--warmup") {
       A.Warmup = std::strtoll(V.c_str(), &End, 10);
       if (*End || A.Warmup < 0) return false;
+    } else if (K == "--pit-lane") {
+      if (V != "full" && V != "in-out") return false;
+      A.PitInOutOnly = V == "in-out";
     } else if (K == "--map") {
       A.Map = V;
     } else {
@@ -210,8 +218,9 @@ int main(int argc, char** argv) {
   TArgs A;
   if (!ParseArgs(argc, argv, A)) {
     std::fprintf(stderr,
-                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--warmup N] [--log FILE] [--truth FILE]\n"
-                 "       feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE\n"
+                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--pit-lane full|in-out] [--speed 1] [--warmup N]\n"
+                 "                [--log FILE] [--truth FILE]\n"
+                 "       feed-sim [--seed 1] [--laps 30 | --hours H] [--pit-lane full|in-out] --write FILE\n"
                  "       feed-sim --map FOLDER\n");
     return 2;
   }
@@ -225,6 +234,7 @@ int main(int argc, char** argv) {
   if (A.Hours > 0) O = EnduranceRaceOptions(A.Hours);
   O.Seed = A.Seed;
   O.Laps = A.Laps;
+  O.PitInOutOnly = A.PitInOutOnly;
   if (!A.Write.empty()) {
     std::ofstream Out(A.Write, std::ios::binary | std::ios::trunc);
     Out << RaceLogText(O);

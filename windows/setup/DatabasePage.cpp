@@ -22,6 +22,7 @@
 #include "model/LiveCars.h"
 #include "model/LiveModel.h"
 #include "model/LiveOrders.h"
+#include "model/LiveSessionRecord.h"
 #include "model/CompetitorRecords.h"
 #include "model/OrderRecords.h"
 #include "model/ViewModel.h"
@@ -37,6 +38,7 @@
 #include "platform/ui/UserQuery.h"
 #include "store/SessionDatabase.h"
 #include "store/SessionLoad.h"
+#include "windows/setup/core/MergeCodes.h"
 
 namespace {
 
@@ -358,6 +360,17 @@ void TDatabasePage::btnSelectDatabaseClick() {
 
 void TDatabasePage::SetStepClock(std::function<int64_t()> NowMs) { MergeClock().Set(std::move(NowMs)); }
 
+bool TDatabasePage::MergeCodesAccepted(DbDatabase& Source, const std::string& File) {
+  std::vector<std::string> Codes;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (!SessionDatabase || !SessionDatabase->IsOpen()) return false;
+    Codes = SharedSessionCodes(*SessionDatabase, Source, LiveSession.SessionCode);
+  }
+  return Codes.empty() || FHooks.Prompts->Confirm("Merge Sessions", SharedSessionCodesText(File, Codes),
+                                                  TButtonSet::YesNo, TMessageKind::Warning) == TPromptResult::Yes;
+}
+
 void TDatabasePage::MergeSessions() {
   // A click while the merge runs (the button reads "Cancel Merge") stops it.
   if (FMerging) {
@@ -376,6 +389,12 @@ void TDatabasePage::MergeSessions() {
     FHooks.Prompts->ShowMessage(Error, TMessageKind::Error);
     return;
   }
+  // Checks of the file made once, before any row is merged (a question may
+  // run the event loop, so the session's database is taken after them).
+  if (!MergeCodesAccepted(Source, File)) {
+    Source.Close();
+    return;
+  }
   DbDatabase* Target = nullptr;
   uint64_t Opening = 0;
   {
@@ -384,7 +403,6 @@ void TDatabasePage::MergeSessions() {
     Target = SessionDatabase;
     Opening = SessionDatabaseOpening();
   }
-  // Checks of the file made once, before any row is merged, go here.
 
   const QPointer<TDatabasePage> Alive(this);
   FMerging = true;

@@ -92,6 +92,9 @@ class TDatabasePage : public QWidget {
 
  private:
   void Load(double StartDateTime);
+  // Merge Sessions goes on: the merged file shares no session code with the
+  // open database, or the user said so when asked.
+  bool MergeCodesAccepted(DbDatabase& Source, const std::string& File);
   void DropDatasets();
   TDatabasePageHooks FHooks;
   std::unique_ptr<DbTable> SelectedTable;

@@ -406,6 +406,12 @@ TEST_F(PromptsX11Test, ABoxAskedWhileNoWindowIsActiveOpensInFrontOfTheWindowThat
                static_cast<QDialog*>(D)->accept();
              },
              [&](QWidget* Box) {
+               // The copy shares the live session's code: the merge asks first.
+               auto* Question = qobject_cast<QMessageBox*>(Box);
+               ASSERT_NE(Question, nullptr);
+               Question->button(QMessageBox::Yes)->click();
+             },
+             [&](QWidget* Box) {
                Text = qobject_cast<QMessageBox*>(Box)->text().toStdString();
                InFront = StackPlace(Box->winId()) > StackPlace(Setup->winId());
                Belongs = TransientFor(Box->winId()) == Setup->winId();
@@ -419,7 +425,7 @@ TEST_F(PromptsX11Test, ABoxAskedWhileNoWindowIsActiveOpensInFrontOfTheWindowThat
     Other.waitForFinished(3000);
   }
   EXPECT_TRUE(NoneActive) << "another program's window did not take the focus";
-  ASSERT_EQ(Seen.size(), 2u);
+  ASSERT_EQ(Seen.size(), 3u);
   EXPECT_EQ(Text, "Database merged.");
   EXPECT_TRUE(InFront) << "the box opened behind the setup dialog";
   EXPECT_TRUE(Belongs) << "the box belongs to another window than the setup dialog";

@@ -17,11 +17,15 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "feeds/record/LogDecoder.h"
+#include "feeds/record/RecordDecoder.h"
 #include "engine/input/FeedConnection.h"
 #include "engine/input/FeedServer.h"
 #include "engine/input/MainCore.h"
@@ -502,7 +506,19 @@ TEST_F(SetupDatabasePageTest, MergeNamesOnlyTheTableTheSessionLacks) {
   const int64_t Stints = Count("Stints"), Sessions = Count("SessionInfo");
   TDatabasePage* P = Open();
   ASSERT_NE(P, nullptr);
+  // The copy holds the open session's code: the merge asks first, and a "No"
+  // writes nothing.
   Prompts.Expect(TPromptAnswer::OpenFile(Second));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::No));
+  P->btnMergeSessions->click();
+  ASSERT_EQ(Prompts.Asked(TPromptKind::Confirm).size(), 1u);
+  EXPECT_EQ(Prompts.Asked(TPromptKind::Confirm).back().Caption, "Merge Sessions");
+  EXPECT_NE(Prompts.Asked(TPromptKind::Confirm).back().Text.find("Merge anyway?"), std::string::npos);
+  EXPECT_TRUE(Prompts.Messages().empty());
+  EXPECT_EQ(Count("Stints"), Stints);
+  EXPECT_EQ(Count("SessionInfo"), Sessions);
+  Prompts.Expect(TPromptAnswer::OpenFile(Second));
+  Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
   P->btnMergeSessions->click();
   EXPECT_EQ(Prompts.Asked(TPromptKind::OpenFile).back().Caption, "Merge Sessions");
   const std::vector<std::string> M = Prompts.Messages();
@@ -553,6 +569,8 @@ TEST_F(SetupDatabasePageTest, MergeGoesInStepsUnderTheFeedAndCancelTakesItsRowsO
           P = Open();
           ASSERT_NE(P, nullptr);
           Prompts.Expect(TPromptAnswer::OpenFile(Second));
+          // A copy of the live session shares its code: the merge asks first.
+          Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
           P->btnMergeSessions->click();
           EXPECT_FALSE(P->Merging());
           EXPECT_EQ(P->btnMergeSessions->text().toStdString(), "Merge Sessions");
@@ -576,6 +594,91 @@ TEST_F(SetupDatabasePageTest, MergeGoesInStepsUnderTheFeedAndCancelTakesItsRowsO
     // Every feed row, and the merged ones unless cancelled.
     EXPECT_EQ(StoredIn(File), Want);
   }
+}
+
+// The rows of a session database's lap, crossing and section tables that
+// tell one from another, as "table|values", sorted.
+std::vector<std::string> MergedRowsOf(const std::string& File) {
+  static const std::pair<const char*, const char*> Keys[] = {
+      {"SessionLog", "SessionCode, Number, Laps, ElapsedTime, LapTime, Driver, LapStatus"},
+      {"LineCrossingLog", "SessionCode, Number, TimeLine, ElapsedTime, TOD, Lap"},
+      {"SectionLog", "SessionCode, Number, Section, ElapsedTime, TOD, SectionTime, Lap"},
+  };
+  DbDatabase Db("Merged", File);
+  Db.Open();
+  std::vector<std::string> Rows;
+  for (const auto& [Table, Columns] : Keys) {
+    DbQuery Q(&Db, std::string("SELECT ") + Columns + " FROM " + Table);
+    Q.Open();
+    for (Q.First(); !Q.Eof(); Q.Next()) {
+      std::string Row = Table;
+      for (int I = 0; I < Q.FieldCount(); ++I) Row += "|" + (Q.Field(I).IsNull() ? std::string("-") : Q.Field(I).AsString());
+      Rows.push_back(std::move(Row));
+    }
+  }
+  Db.Close();
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+// Merge Sessions of another race with the live session's code, asked and
+// answered "Yes" half-way through the live race, then the race goes on: the
+// file holds every lap, crossing and section of both races, the live race's
+// as a run without the merge stores them.
+TEST_F(SetupDatabasePageTest, AMergeWithTheLiveSessionsCodeLosesNothingOfEither) {
+  // The other race, of the same code and the same cars, a little slower, in
+  // a file of its own.
+  const std::string Other = PathOf("Other_Race.abs");
+  {
+    TRaceOptions O;
+    O.PaceFactor = 1.02;
+    O.Laps = 4;
+    O.Cars = 10;
+    ResetModel();
+    LiveSession.TimeFactor = 1;
+    ASSERT_TRUE(OpenSessionDatabase(Other, true));
+    TRMON Decoder;
+    Decoder.CreateFilters(std::string());
+    ASSERT_FALSE(DecodeLogText(Decoder, RaceLogText(O)).DatabaseFailed);
+    CloseSessionDatabase();
+    ResetModel();
+  }
+  const std::vector<std::string> OtherRows = MergedRowsOf(Other);
+  ASSERT_GT(OtherRows.size(), 100u);
+  const std::string Plain = Replay([] {});
+  ASSERT_FALSE(Plain.empty());
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CloseSessionDatabase();
+  }
+  std::vector<std::string> Expected = MergedRowsOf(Plain);
+  Expected.insert(Expected.end(), OtherRows.begin(), OtherRows.end());
+  std::sort(Expected.begin(), Expected.end());
+  Restart();
+
+  const std::string File = Replay([&] {
+    TDatabasePage* P = Open();
+    ASSERT_NE(P, nullptr);
+    const size_t Asked = Prompts.Asked(TPromptKind::Confirm).size();
+    Prompts.Expect(TPromptAnswer::OpenFile(Other));
+    Prompts.Expect(TPromptAnswer::Button(TPromptResult::Yes));
+    P->btnMergeSessions->click();
+    ASSERT_EQ(Prompts.Asked(TPromptKind::Confirm).size(), Asked + 1);
+    EXPECT_NE(Prompts.Asked(TPromptKind::Confirm).back().Text.find("\"RMON\""), std::string::npos);
+    ASSERT_FALSE(Prompts.Messages().empty());
+    EXPECT_EQ(Prompts.Messages().back(), "Database merged.");
+  });
+  ASSERT_FALSE(File.empty());
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    CloseSessionDatabase();
+  }
+  const std::vector<std::string> Found = MergedRowsOf(File);
+  std::vector<std::string> Lost, Extra;
+  std::set_difference(Expected.begin(), Expected.end(), Found.begin(), Found.end(), std::back_inserter(Lost));
+  std::set_difference(Found.begin(), Found.end(), Expected.begin(), Expected.end(), std::back_inserter(Extra));
+  EXPECT_TRUE(Lost.empty()) << Lost.size() << " rows lost, the first: " << Lost.front();
+  EXPECT_TRUE(Extra.empty()) << Extra.size() << " rows not of either race, the first: " << Extra.front();
 }
 
 }  // namespace

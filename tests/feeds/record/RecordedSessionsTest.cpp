@@ -39,7 +39,6 @@ struct TFeedStanding {
   int32_t laps = 0;      // laps of the last "$G" that the race record takes
   int64_t elapsed = -1;  // its total time
   bool practiceSeen = false;
-  size_t positionLine = 0;  // the line of the record that gave the position
 };
 
 std::vector<std::string> Fields(std::string line) {
@@ -64,7 +63,6 @@ std::map<std::string, TFeedStanding> ReadStandings(const std::string& text) {
       car.bestLap = StrToIntDef(f[3], 0);
       car.bestTime = TimeTextToMs(f[4], '.');
       car.practiceSeen = true;
-      car.positionLine = pos;
     } else if (line.rfind("$G,", 0) == 0) {
       std::vector<std::string> f = Fields(line);
       if (f.size() < 4) continue;
@@ -122,31 +120,24 @@ TEST_F(RecordedSessionTest, SebringPracticeMatchesTheLastStandings) {
   EXPECT_NE(LiveSession.RunType, "R");
   EXPECT_TRUE(invalidNotes.empty()) << invalidNotes.front();
   ASSERT_EQ(LiveCompetitors.size(), feed.size());
-  // The feed ends with the entries of a new session, whose cars take the
-  // first places; a car of the session before keeps the place its last
-  // record gave it unless a later car took that place: then it stands
-  // behind the positions the feed gave (each car holds one place).
-  std::map<int32_t, size_t> latest;  // position -> line of its last record
-  int32_t lastPosition = 0;
-  for (const auto& [number, standing] : feed) {
-    latest[standing.position] = std::max(latest[standing.position], standing.positionLine);
-    lastPosition = std::max(lastPosition, standing.position);
-  }
+  // The feed ends with the entries of the next session, given the first
+  // places without a time; every car keeps the place its own last record
+  // gave it, the timed cars of the session their places by best lap.
+  size_t timed = 0;
   for (const auto& [number, standing] : feed) {
     SCOPED_TRACE("car " + number);
     const int32_t i = CarIndex(number);
     ASSERT_GE(i, 0);
     const TCompetitorInfo& car = LiveCompetitors[i];
-    if (latest[standing.position] == standing.positionLine)
-      EXPECT_EQ(car.Rank, standing.position);
-    else
-      EXPECT_GT(car.Rank, lastPosition);
+    EXPECT_EQ(car.Rank, standing.position);
+    if (standing.bestTime >= 1 && standing.bestTime != 3599999) ++timed;
     EXPECT_EQ(car.Laps, standing.laps);
     if (standing.bestTime >= 1) {
       EXPECT_EQ(car.FastLap, standing.bestLap);
       EXPECT_EQ(car.FastTime, standing.bestTime);
     }
   }
+  EXPECT_GE(timed, 9u);
   // The line crossings put the session's start on the clock of the feed:
   // the green flag came at 07:59:59, the first passing at 08:02:23.074 was
   // 2:24.629 into the session.

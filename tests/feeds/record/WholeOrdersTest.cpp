@@ -1,7 +1,9 @@
 // The orders the windows read, checked after every record of a session as
 // the feed pump may stop its drain there: whatever the feed has sent so far,
-// each car stands in one slot of the running order, its Rank is that slot,
-// and the class positions along the order count 1, 2, 3 ... in every class.
+// each car stands in one slot of the running order, and the class positions
+// along the order count 1, 2, 3 ... in every class. In a race a car's Rank is
+// its slot; in the order by best lap it is the place its own last record
+// gave it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "common/Numeric.h"
+#include "common/Tokens.h"
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/CompetitorRecords.h"
@@ -25,10 +29,11 @@ namespace {
 std::string Slot(size_t j) { return " (slot " + std::to_string(j) + ")"; }
 
 // What is wrong with the orders as they stand; empty when they are whole:
-// no car in two slots, every car with a position in the slot of it, and,
-// after a standing record, the class positions of every class counting each
-// of its cars once (1, 2, 3 ...).
-std::string OrderFault(bool classRanks = true) {
+// no car in two slots, every car with a position in the slot of it (or, with
+// `given`, at the place the car's last record gave it), and, after a standing
+// record, the class positions of every class counting each of its cars once
+// (1, 2, 3 ...).
+std::string OrderFault(bool classRanks = true, const std::map<std::string, int32_t>* given = nullptr) {
   if (&ViewOrder() != &PositionOrder) return "the view shows another order than the running order";
   std::set<int32_t> placed;
   std::map<int32_t, std::set<int32_t>> classPlaces;
@@ -37,8 +42,11 @@ std::string OrderFault(bool classRanks = true) {
     if (i < 0 || static_cast<size_t>(i) >= LiveCompetitors.size()) continue;
     const TCompetitorInfo& car = LiveCompetitors[i];
     if (!placed.insert(i).second) return "car " + car.Number + " twice in the running order" + Slot(j);
-    if (car.Rank != static_cast<int32_t>(j))
-      return "car " + car.Number + " shows P" + std::to_string(car.Rank) + Slot(j);
+    const auto own = given ? given->find(car.Number) : std::map<std::string, int32_t>::const_iterator();
+    const int32_t expected = !given ? static_cast<int32_t>(j) : own != given->end() ? own->second : car.Rank;
+    if (car.Rank != expected)
+      return "car " + car.Number + " shows P" + std::to_string(car.Rank) + Slot(j) + ", not P" +
+             std::to_string(expected);
     if (car.ClassIndex < 0 || !classRanks) continue;
     if (!classPlaces[car.ClassIndex].insert(car.ClassRank).second)
       return "car " + car.Number + " shows PIC " + std::to_string(car.ClassRank) + " twice in its class" + Slot(j);
@@ -72,12 +80,20 @@ class WholeOrdersTest : public DecoderTest {
       FeedMessage.clear();
       // The standing records that give the class positions: "$G" in a race,
       // "$H" in other sessions.
-      const bool standing = record.rfind(LiveSession.RunType == "R" ? "$G" : "$H", 0) == 0;
-      const std::string fault = OrderFault(standing);
+      const bool race = LiveSession.RunType == "R";
+      const bool standing = record.rfind(race ? "$G" : "$H", 0) == 0;
+      if (standing && !race) {
+        std::string fields = record;
+        NextToken(fields, ",");
+        const int32_t p = StrToIntDef(NextToken(fields, ","), 0);
+        given[NextToken(fields, ",")] = p;
+      }
+      const std::string fault = OrderFault(standing, race ? nullptr : &given);
       if (!fault.empty()) return fault + " after record " + std::to_string(records) + ": " + record;
     }
     return std::string();
   }
+  std::map<std::string, int32_t> given;  // the place each car's last "$H" gave it
 };
 
 std::string Recorded(const std::string& name) {
@@ -106,6 +122,7 @@ TEST_F(WholeOrdersTest, EveryCarStandsOnceAfterEveryRecord) {
     ResetDecoderModel();
     ResetSessionInfo();
     decoder.CreateFilters(std::string());
+    given.clear();
     EXPECT_EQ(FirstFault(c.Text), "");
     EXPECT_GT(PositionOrder.size(), 2u);
   }

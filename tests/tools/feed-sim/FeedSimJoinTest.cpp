@@ -4,6 +4,9 @@
 // sections, the classes and the cars, and decodes section times from there.
 #include "tools/feed-sim/RaceGenerator.h"
 
+#include "common/Numeric.h"
+#include "common/TimeText.h"
+#include "common/Tokens.h"
 #include "feeds/record/LogDecoder.h"
 #include "feeds/record/RecordDecoder.h"
 #include "model/CompetitorRecords.h"
@@ -13,6 +16,7 @@
 #include "model/LiveOrders.h"
 #include "model/LiveSessionRecord.h"
 #include "model/LiveTrack.h"
+#include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
 
 #include <arpa/inet.h>
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 
 extern char** environ;
@@ -116,6 +121,26 @@ class TClient {
   std::string FPending;
 };
 
+// The lines a client got, decoded by a program that started with them: a
+// fresh model and an empty session database in memory.
+void DecodeAsAProgramThatJoined(const std::vector<std::string>& Lines) {
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    ResetLiveModel();
+    ResetSessionInfo();
+    PositionOrder.assign(1, TScoreboard());
+  }
+  DatabasesFolder = (std::filesystem::temp_directory_path() / "korvane_feed_sim_join").string() + "/";
+  std::filesystem::create_directories(DatabasesFolder);
+  OpenSessionDatabase(":memory:", true);
+  std::string Text;
+  for (const std::string& L : Lines) Text += L + "\r\n";
+  TRMON Rmon;
+  Rmon.CreateFilters(std::string());
+  const TLogDecodeResult R = DecodeLogText(Rmon, Text);
+  EXPECT_FALSE(R.DatabaseFailed) << R.Message;
+}
+
 TEST(FeedSimJoinTest, AClientThatJoinsLateGetsTheHeaderFirst) {
   const int Port = FreePort();
   ASSERT_GT(Port, 0);
@@ -145,21 +170,7 @@ TEST(FeedSimJoinTest, AClientThatJoinsLateGetsTheHeaderFirst) {
 
   // Decoded from the join on: the track's sections and every car, and the
   // laps completed since hold section times.
-  {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    ResetLiveModel();
-    ResetSessionInfo();
-    PositionOrder.assign(1, TScoreboard());
-  }
-  DatabasesFolder = (std::filesystem::temp_directory_path() / "korvane_feed_sim_join").string() + "/";
-  std::filesystem::create_directories(DatabasesFolder);
-  OpenSessionDatabase(":memory:", true);
-  std::string Text;
-  for (const std::string& L : Late.Lines) Text += L + "\r\n";
-  TRMON Rmon;
-  Rmon.CreateFilters(std::string());
-  const TLogDecodeResult R = DecodeLogText(Rmon, Text);
-  EXPECT_FALSE(R.DatabaseFailed) << R.Message;
+  DecodeAsAProgramThatJoined(Late.Lines);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     std::vector<std::string> Sections;
@@ -194,6 +205,98 @@ TEST(FeedSimJoinTest, HeaderFollowsTheRace) {
   // The standings of the moment: laps in the cars' "$G" records.
   EXPECT_NE(Later, AtStart);
   EXPECT_EQ(CountStarting(Later, "$G,"), 20u);
+}
+
+// The lap times a client's lines carry: for every lap a car completed after
+// the client joined, its passing record ("$J") followed by its standing
+// ("$G") with the lap's number. Car number -> lap -> ms.
+std::map<std::string, std::map<int32_t, int64_t>> LapTimesOfTheFeed(const std::vector<std::string>& Lines) {
+  std::map<std::string, std::map<int32_t, int64_t>> Out;
+  std::map<std::string, int64_t> Passed;
+  for (std::string L : Lines) {
+    const bool Passing = L.rfind("$J,", 0) == 0, Standing = L.rfind("$G,", 0) == 0;
+    if (!Passing && !Standing) continue;
+    NextToken(L, ",");
+    if (Passing) {
+      const std::string Number = NextToken(L, ",");
+      Passed[Number] = TimeTextToMs(NextToken(L, ","), '.');
+      continue;
+    }
+    NextToken(L, ",");
+    const std::string Number = NextToken(L, ",");
+    const int32_t Laps = StrToIntDef(NextToken(L, ","), 0);
+    const auto It = Passed.find(Number);
+    if (It == Passed.end()) continue;
+    Out[Number][Laps] = It->second;
+    Passed.erase(It);
+  }
+  return Out;
+}
+
+// A program that connects to the race minutes after the green: every lap it
+// stores holds the time the feed gave the lap, or no time for the lap it
+// never saw begin; never the car's elapsed time. The car's laps (F3, Lap
+// Analysis), its best lap and the session file agree.
+TEST(FeedSimJoinTest, ALateJoinStoresNoElapsedTimeAsALapTime) {
+  const int Port = FreePort();
+  ASSERT_GT(Port, 0);
+  TFeedSim Sim({"--port", std::to_string(Port), "--speed", "200", "--laps", "6"});
+  ASSERT_TRUE(Sim.Running());
+  TClient First;
+  ASSERT_TRUE(First.Connect(Port));
+  // Five minutes after the green (at feed second 10): every car is on its
+  // third or fourth lap.
+  ASSERT_TRUE(First.ReadUntil("$F,", 320));
+  TClient Late;
+  ASSERT_TRUE(Late.Connect(Port));
+  ASSERT_TRUE(Late.ReadUntil("$F,", 250));
+  const auto Truth = LapTimesOfTheFeed(Late.Lines);
+  ASSERT_EQ(Truth.size(), 20u);
+
+  DecodeAsAProgramThatJoined(Late.Lines);
+
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  ASSERT_EQ(LiveCompetitors.size(), 20u);
+  size_t Checked = 0, Unknown = 0;
+  for (const TCompetitorInfo& C : LiveCompetitors) {
+    SCOPED_TRACE("car " + C.Number);
+    const std::map<int32_t, int64_t>& Own = Truth.at(C.Number);
+    ASSERT_FALSE(Own.empty());
+    const int32_t FirstSeen = Own.begin()->first - 1;  // the lap the header gave
+    ASSERT_GE(FirstSeen, 2);
+    int64_t Best = 0;
+    for (int32_t N = FirstSeen; N <= C.Laps; ++N) {
+      ASSERT_LT(size_t(N), C.LapTimes.size());
+      const int64_t Stored = C.LapTimes[size_t(N)].LapTime;
+      const auto Given = Own.find(N);
+      if (Given == Own.end()) {
+        EXPECT_EQ(Stored, 0) << "lap " << N << " (begun before the join)";
+        ++Unknown;
+      } else {
+        EXPECT_EQ(Stored, Given->second) << "lap " << N;
+        if (Best == 0 || Given->second < Best) Best = Given->second;
+        ++Checked;
+      }
+      EXPECT_LT(Stored, 200000) << "lap " << N;
+    }
+    // Lap Analysis draws the best of the car's laps.
+    int64_t Drawn = 0;
+    for (const TLapTimes& Lap : C.LapTimes)
+      if (Lap.LapTime > 0 && (Drawn == 0 || Lap.LapTime < Drawn)) Drawn = Lap.LapTime;
+    EXPECT_EQ(Drawn, Best);
+    // The session file holds the same lap times.
+    DbQuery Q(SessionDatabase, "SELECT Laps, LapTime FROM SessionLog WHERE Number = '" + C.Number + "'");
+    Q.Open();
+    for (Q.First(); !Q.Eof(); Q.Next()) {
+      const int32_t N = static_cast<int32_t>(Q.Field(0).AsFloat());
+      const auto Given = Own.find(N);
+      EXPECT_EQ(static_cast<int64_t>(Q.Field(1).AsFloat()), Given == Own.end() ? 0 : Given->second) << "row of lap " << N;
+    }
+    Q.Close();
+  }
+  EXPECT_EQ(Unknown, 20u);
+  EXPECT_GE(Checked, 20u);
+  CloseSessionDatabase();
 }
 
 }  // namespace
