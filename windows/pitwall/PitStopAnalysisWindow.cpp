@@ -636,7 +636,7 @@ void TfrmPitStopAnalysis::SaveSettings(IniFile& Ini) {
     Ini.WriteInteger(S, "Width", width());
     Ini.WriteInteger(S, "Height", height());
   }
-  Ini.WriteBool(S, "Visible", isVisible());
+  Ini.WriteBool(S, "Visible", IsOpenWindow(*this));
   Ini.WriteString(S, "Font", font().family().toStdString());
   Ini.WriteInteger(S, "FontSize", font().pointSize());
   Ini.WriteString(S, "CustomFilter", CustomFilter);

@@ -25,6 +25,7 @@
 #include <map>
 
 #include "common/Colors.h"
+#include "platform/ui/Dock.h"
 #include "platform/ui/FormState.h"
 #include "platform/ui/StringGrid.h"
 #include "tools/feed-sim/RaceGenerator.h"
@@ -176,12 +177,19 @@ class MainWindowX11Test : public TMainWindowTest {
   // Under a window manager the frame is larger than the client area (as
   // the window system tells it).
   static bool Framed(const QWidget& W) { return W.windowHandle() && !W.windowHandle()->frameMargins().isNull(); }
-  // A race of twenty cars decoded into the model and shown.
+  // The first minutes of a race of twenty cars through the feed buffer and
+  // the program's own drain, second by second of feed time; then shown.
   void RunRace() {
     TRaceOptions O;
-    O.Laps = 6;
     O.Cars = 20;
-    DecodeFeedText(RaceLogText(O), true);
+    TRaceGenerator Race(O);
+    for (int Second = 0; Second < 400 && !Race.Finished(); ++Second) {
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+      }
+      Main->Core().ProcessInString();
+    }
     Main->triggerUpdateDisplays();
     Settle(300);
   }
@@ -331,6 +339,135 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
         << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
   }
 }
+
+// A first hour's windows, moved, one docked, closed with Yes, Yes and
+// started again, with and without a ticked layout: each window is back,
+// in its place, of its size, docked where it was and showing the session.
+class LayoutComesBackX11Test : public MainWindowX11Test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LayoutComesBackX11Test, EveryWindowIsBackWithItsPlaceSizeDockingAndContents) {
+  const std::string Layout = GetParam();
+  StartShown();
+  if (!Layout.empty()) Trigger(Layout.c_str());
+  RunRace();
+  if (Action("mnuDisableDocking")->isChecked()) Trigger("mnuDisableDocking");
+  std::map<std::string, QWidget*> Made;
+  for (const char* Item : {"mnuScoreboard", "mnuFlagTimes", "mnuPitLaneMonitor", "mnuPitStopAnalysis", "mnuAddCustom",
+                           "mnuRunningOrder"})
+    for (QWidget* W : Opened(Item)) Made[W->objectName().toStdString()] = W;
+  ASSERT_EQ(Made.size(), 6u) << ::testing::PrintToString([&] {
+    std::vector<std::string> N;
+    for (const auto& [Name, W] : Made) N.push_back(Name);
+    return N;
+  }());
+  // Each floating window somewhere of its own, of a size of its own.
+  int Step = 0;
+  std::map<std::string, QRect> Frames;
+  for (const auto& [Name, W] : Made) {
+    if (Name == "frmRunningOrder") continue;
+    ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
+    W->resize(W->width() + 10 * Step, W->height() + 5 * Step);
+    W->move(120 + 70 * Step, 90 + 45 * Step);
+    ++Step;
+  }
+  for (const auto& [Name, W] : Made) {
+    if (Name == "frmRunningOrder") continue;
+    const QPoint At(120 + 70 * static_cast<int>(Frames.size()), 90 + 45 * static_cast<int>(Frames.size()));
+    ASSERT_TRUE(WaitFor([&, W = W] { return FrameOf(*W).topLeft() == At; })) << Where(*W);
+    Frames[Name] = FrameOf(*W);
+  }
+  QWidget* Order = Made["frmRunningOrder"];
+  ASSERT_TRUE(DockWindow(*Order, Main->Windows().MasterSite()));
+  Main->pgMaster->setCurrentIndex(0);
+  Settle(200);
+  CloseSaving();
+
+  StartShown();
+  Settle(500);
+  const auto Back = ShownWindows(*Main);
+  for (const auto& [Name, Frame] : Frames) {
+    SCOPED_TRACE(Name);
+    const auto It = Back.find(Name);
+    ASSERT_NE(It, Back.end()) << "not shown again";
+    EXPECT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && FrameOf(*W) == Frame; }))
+        << Where(*It->second) << " " << It->second->width() << "x" << It->second->height() << ", was " << Frame.x()
+        << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
+  }
+  QWidget* Again = nullptr;
+  for (QWidget* W : QApplication::allWidgets())
+    if (W->objectName() == "frmRunningOrder" && W->findChild<TStringGrid*>()) Again = W;
+  ASSERT_NE(Again, nullptr);
+  EXPECT_FALSE(Again->isWindow()) << "the running order floats";
+  EXPECT_EQ(DockSiteOf(*Again), &Main->Windows().MasterSite());
+  // The session's cars in the windows once the feed runs again.
+  Main->pgMaster->setCurrentWidget(DockSheetOf(*Again));
+  RunRace();
+  const TStringGrid& Grid = *Again->findChild<TStringGrid*>();
+  const auto Cars = [&Grid] {
+    int N = 0;
+    for (int R = 1; R < Grid.RowCount(); ++R) {
+      bool Any = false;
+      for (int C = 1; C < Grid.ColCount(); ++C) Any = Any || !Grid.Cell(C, R).empty();
+      N += Any;
+    }
+    return N;
+  };
+  EXPECT_TRUE(WaitFor([&] { return Cars() >= 20; })) << Cars() << " cars in the running order";
+  Main->pgMaster->setCurrentIndex(0);
+}
+
+// The analysis windows, placed, File > Save Settings, the program closed
+// with Yes, Yes and started again: each is back where it was.
+TEST_F(MainWindowX11Test, SavedSettingsBringBackTheAnalysisWindowsInTheirPlaces) {
+  StartShown();
+  RunRace();
+  std::map<std::string, QWidget*> Made;
+  for (const char* Item : {"mnuFastestSplits", "mnuTrapSpeeds", "mnuLapTimes", "mnuFastestLaps", "mnuLineChart",
+                           "mnuDriveTimes", "mnuLineAudit", "mnuDriverPerformanceReport", "mnuStintReport",
+                           "mnuAddGraph", "mnuLapChart", "mnuPitLaneMonitor", "mnuBestLapMap"}) {
+    SCOPED_TRACE(Item);
+    const std::vector<QWidget*> New = Opened(Item);
+    EXPECT_FALSE(New.empty()) << "nothing opened";
+    for (QWidget* W : New) Made[W->objectName().toStdString()] = W;
+  }
+  int Step = 0;
+  std::map<std::string, QPoint> Places;
+  for (const auto& [Name, W] : Made) {
+    ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
+    // Of a size that fits the desktop where it goes (a window that does not
+    // is moved onto it at the start).
+    Places[Name] = QPoint(60 + 40 * Step, 60 + 30 * Step);
+    W->resize(std::min(W->width(), 500), std::min(W->height(), 300));
+    W->move(Places[Name]);
+    ++Step;
+  }
+  std::map<std::string, QRect> Frames;
+  for (const auto& [Name, W] : Made) {
+    ASSERT_TRUE(WaitFor([&, W = W] { return FrameOf(*W).topLeft() == Places[Name]; })) << Where(*W);
+    Frames[Name] = FrameOf(*W);
+  }
+  Trigger("mnuSaveSettings");
+  CloseSaving();
+
+  StartShown();
+  Settle(500);
+  const auto Back = ShownWindows(*Main);
+  for (const auto& [Name, Frame] : Frames) {
+    SCOPED_TRACE(Name);
+    const auto It = Back.find(Name);
+    if (It == Back.end()) {
+      ADD_FAILURE() << "not shown again";
+      continue;
+    }
+    EXPECT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && FrameOf(*W).topLeft() == Frame.topLeft(); }))
+        << Where(*It->second) << ", was " << Frame.x() << "," << Frame.y();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutComesBackX11Test, ::testing::Values("", "mnuRaceRoad"),
+                         [](const ::testing::TestParamInfo<const char*>& I) {
+                           return std::string(*I.param ? "WithTheTickedLayout" : "WithoutALayout");
+                         });
 
 // Results > Font 12 and the Race Road layout, then the running order at
 // its own font: every text in view fits its cell, the first digits and the
