@@ -4,6 +4,7 @@
 // open (windows that stay on top), every box one of them asks for is the
 // topmost window of the screen, not hidden behind the window that asked.
 #include "tests/support/WidgetFixture.h"
+#include "tests/support/WindowStacking.h"
 #include "tests/support/TestPaths.h"
 #include "tests/app/window/MainWindowFixture.h"
 
@@ -30,23 +31,6 @@
 #include "windows/timecards/TimeCardWindow.h"
 
 namespace {
-
-// The client windows in the manager's stacking order, bottom to top.
-std::vector<WId> Stacking() {
-  QProcess P;
-  P.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
-  P.waitForFinished(3000);
-  std::vector<WId> Ids;
-  const QString Out = QString::fromLatin1(P.readAllStandardOutput());
-  const qsizetype Hash = Out.indexOf('#');
-  if (Hash < 0) return Ids;
-  for (const QString& Part : Out.mid(Hash + 1).split(',', Qt::SkipEmptyParts)) {
-    bool Ok = false;
-    const WId Id = Part.trimmed().toULongLong(&Ok, 16);
-    if (Ok) Ids.push_back(Id);
-  }
-  return Ids;
-}
 
 class PromptsX11Test : public TMainWindowTest {
  protected:

@@ -7,6 +7,7 @@
 // the status texts and announcements read on their backgrounds and the
 // font dialog accepted as offered keeps the font.
 #include "tests/support/WidgetFixture.h"
+#include "tests/support/WindowStacking.h"
 #include "tests/support/TestPaths.h"
 #include "tests/app/window/MainWindowFixture.h"
 
@@ -23,6 +24,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "common/Colors.h"
 #include "platform/ui/Dock.h"
@@ -61,23 +63,6 @@ std::string Where(const QWidget& W) {
   const QRect F = FrameOf(W), G = W.geometry();
   return W.objectName().toStdString() + " frame " + std::to_string(F.x()) + "," + std::to_string(F.y()) + " client " +
          std::to_string(G.x()) + "," + std::to_string(G.y());
-}
-
-// The client windows in the manager's stacking order, bottom to top.
-std::vector<WId> Stacking() {
-  QProcess P;
-  P.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
-  P.waitForFinished(3000);
-  std::vector<WId> Ids;
-  const QString Out = QString::fromLatin1(P.readAllStandardOutput());
-  const qsizetype Hash = Out.indexOf('#');
-  if (Hash < 0) return Ids;
-  for (const QString& Part : Out.mid(Hash + 1).split(',', Qt::SkipEmptyParts)) {
-    bool Ok = false;
-    const WId Id = Part.trimmed().toULongLong(&Ok, 16);
-    if (Ok) Ids.push_back(Id);
-  }
-  return Ids;
 }
 
 // Where the window is in the stacking order (-1: not listed). The manager
@@ -192,6 +177,51 @@ class MainWindowX11Test : public TMainWindowTest {
     }
     Main->triggerUpdateDisplays();
     Settle(300);
+  }
+  // Each window of Windows but the one named Skip at a place and of a size
+  // of its own (on the desktop); their frames as the window system has
+  // them then.
+  std::map<std::string, QRect> PlaceWindows(const std::map<std::string, QWidget*>& Windows,
+                                            const std::string& Skip = "") {
+    std::map<std::string, QPoint> Places;
+    int Step = 0;
+    for (const auto& [Name, W] : Windows) {
+      if (Name == Skip) continue;
+      EXPECT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
+      W->resize(std::min(W->width(), 480) + 5 * Step, std::min(W->height(), 280) + 5 * Step);
+      Places[Name] = QPoint(60 + 40 * Step, 60 + 20 * Step);
+      W->move(Places[Name]);
+      ++Step;
+    }
+    std::map<std::string, QRect> Frames;
+    for (const auto& [Name, At] : Places) {
+      QWidget* W = Windows.at(Name);
+      EXPECT_TRUE(WaitFor([&, W] { return FrameOf(*W).topLeft() == At; })) << Where(*W);
+      Frames[Name] = FrameOf(*W);
+    }
+    return Frames;
+  }
+  // After a start: each window of Frames shown again with that frame; the
+  // windows that size themselves to their grid (the best splits, the trap
+  // speeds, the scoreboard, the timeline audit) at least in that place.
+  void ExpectBackWhereTheyWere(const std::map<std::string, QRect>& Frames) {
+    static const std::set<std::string> SizedByTheirGrid = {"F1", "F2", "F7_0", "frmTimeLineAudit"};
+    Settle(500);
+    const auto Back = ShownWindows(*Main);
+    for (const auto& [Name, Frame] : Frames) {
+      SCOPED_TRACE(Name);
+      const auto It = Back.find(Name);
+      if (It == Back.end()) {
+        ADD_FAILURE() << "not shown again";
+        continue;
+      }
+      const bool Sized = !SizedByTheirGrid.count(Name);
+      EXPECT_TRUE(WaitFor([&, W = It->second] {
+        return Framed(*W) && (Sized ? FrameOf(*W) == Frame : FrameOf(*W).topLeft() == Frame.topLeft());
+      }, 10000))
+          << Where(*It->second) << " " << It->second->width() << "x" << It->second->height() << ", was "
+          << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
+    }
   }
   // The windows a menu item opened.
   std::vector<QWidget*> Opened(const char* Item) {
@@ -361,21 +391,7 @@ TEST_P(LayoutComesBackX11Test, EveryWindowIsBackWithItsPlaceSizeDockingAndConten
     return N;
   }());
   // Each floating window somewhere of its own, of a size of its own.
-  int Step = 0;
-  std::map<std::string, QRect> Frames;
-  for (const auto& [Name, W] : Made) {
-    if (Name == "frmRunningOrder") continue;
-    ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
-    W->resize(W->width() + 10 * Step, W->height() + 5 * Step);
-    W->move(120 + 70 * Step, 90 + 45 * Step);
-    ++Step;
-  }
-  for (const auto& [Name, W] : Made) {
-    if (Name == "frmRunningOrder") continue;
-    const QPoint At(120 + 70 * static_cast<int>(Frames.size()), 90 + 45 * static_cast<int>(Frames.size()));
-    ASSERT_TRUE(WaitFor([&, W = W] { return FrameOf(*W).topLeft() == At; })) << Where(*W);
-    Frames[Name] = FrameOf(*W);
-  }
+  const std::map<std::string, QRect> Frames = PlaceWindows(Made, "frmRunningOrder");
   QWidget* Order = Made["frmRunningOrder"];
   ASSERT_TRUE(DockWindow(*Order, Main->Windows().MasterSite()));
   Main->pgMaster->setCurrentIndex(0);
@@ -383,16 +399,7 @@ TEST_P(LayoutComesBackX11Test, EveryWindowIsBackWithItsPlaceSizeDockingAndConten
   CloseSaving();
 
   StartShown();
-  Settle(500);
-  const auto Back = ShownWindows(*Main);
-  for (const auto& [Name, Frame] : Frames) {
-    SCOPED_TRACE(Name);
-    const auto It = Back.find(Name);
-    ASSERT_NE(It, Back.end()) << "not shown again";
-    EXPECT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && FrameOf(*W) == Frame; }))
-        << Where(*It->second) << " " << It->second->width() << "x" << It->second->height() << ", was " << Frame.x()
-        << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
-  }
+  ExpectBackWhereTheyWere(Frames);
   QWidget* Again = nullptr;
   for (QWidget* W : QApplication::allWidgets())
     if (W->objectName() == "frmRunningOrder" && W->findChild<TStringGrid*>()) Again = W;
@@ -416,8 +423,9 @@ TEST_P(LayoutComesBackX11Test, EveryWindowIsBackWithItsPlaceSizeDockingAndConten
   Main->pgMaster->setCurrentIndex(0);
 }
 
-// The analysis windows, placed, File > Save Settings, the program closed
-// with Yes, Yes and started again: each is back where it was.
+// The analysis windows, placed and sized, File > Save Settings, the program
+// closed with Yes, Yes and started again: each is back where it was, of its
+// size.
 TEST_F(MainWindowX11Test, SavedSettingsBringBackTheAnalysisWindowsInTheirPlaces) {
   StartShown();
   RunRace();
@@ -430,38 +438,12 @@ TEST_F(MainWindowX11Test, SavedSettingsBringBackTheAnalysisWindowsInTheirPlaces)
     EXPECT_FALSE(New.empty()) << "nothing opened";
     for (QWidget* W : New) Made[W->objectName().toStdString()] = W;
   }
-  int Step = 0;
-  std::map<std::string, QPoint> Places;
-  for (const auto& [Name, W] : Made) {
-    ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
-    // Of a size that fits the desktop where it goes (a window that does not
-    // is moved onto it at the start).
-    Places[Name] = QPoint(60 + 40 * Step, 60 + 30 * Step);
-    W->resize(std::min(W->width(), 500), std::min(W->height(), 300));
-    W->move(Places[Name]);
-    ++Step;
-  }
-  std::map<std::string, QRect> Frames;
-  for (const auto& [Name, W] : Made) {
-    ASSERT_TRUE(WaitFor([&, W = W] { return FrameOf(*W).topLeft() == Places[Name]; })) << Where(*W);
-    Frames[Name] = FrameOf(*W);
-  }
+  const std::map<std::string, QRect> Frames = PlaceWindows(Made);
   Trigger("mnuSaveSettings");
   CloseSaving();
 
   StartShown();
-  Settle(500);
-  const auto Back = ShownWindows(*Main);
-  for (const auto& [Name, Frame] : Frames) {
-    SCOPED_TRACE(Name);
-    const auto It = Back.find(Name);
-    if (It == Back.end()) {
-      ADD_FAILURE() << "not shown again";
-      continue;
-    }
-    EXPECT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && FrameOf(*W).topLeft() == Frame.topLeft(); }))
-        << Where(*It->second) << ", was " << Frame.x() << "," << Frame.y();
-  }
+  ExpectBackWhereTheyWere(Frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutComesBackX11Test, ::testing::Values("", "mnuRaceRoad"),
