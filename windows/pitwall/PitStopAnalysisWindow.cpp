@@ -618,7 +618,10 @@ void TfrmPitStopAnalysis::LoadSettings(IniFile& Ini) {
   LoadFormState(*this, Ini, Base.empty() ? std::string() : std::filesystem::path(Base).parent_path().string());
   if (!DockFromSettings(*this, Ini, S, false, "", FHooks.Site)) {
     if (!isWindow()) Undock();
-    setVisible(Ini.ReadBool(S, "Visible", false));
+    // A window being made is shown by the command that made it: shown here
+    // and hidden again at once, the window manager can miss its frame.
+    const bool Visible = Ini.ReadBool(S, "Visible", false);
+    if (testAttribute(Qt::WA_WState_Created) || !Visible) setVisible(Visible);
   }
   KeepOnDesktop();
 }
