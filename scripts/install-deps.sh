@@ -33,8 +33,11 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another package manager at work (an update running at boot) holds the
+  # lock: wait for it, up to ten minutes, instead of stopping at once.
+  WAIT=(-o DPkg::Lock::Timeout=600)
+  $SUDO apt-get "${WAIT[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${WAIT[@]}" install -y --no-install-recommends "${missing[@]}"
 fi
 # A locale with a decimal comma, so the tests of locale-dependent number texts
 # run instead of skipping.

@@ -292,19 +292,19 @@ void SaveTemplateWindows(TWindowRegistry& R, IniFile& Ini, const std::string& Fi
   // Visible scoreboards, numbered again from 0.
   int32_t Boards = 0;
   for (ILayoutWindow* W : R.List(TWindowList::Scoreboards))
-    if (W && W->Visible()) W->SaveSettings(Ini, "TimingWindow_" + std::to_string(Boards++), FileName);
+    if (W && W->Open()) W->SaveSettings(Ini, "TimingWindow_" + std::to_string(Boards++), FileName);
   Ini.WriteInteger("Application", "TimingWindows", Boards);
   if (ILayoutWindow* W = R.Window("TfrmFlagTimes")) SaveThroughFile(*W, Ini, "frmFlagTimes", FileName);
   int32_t Clocks = 0;
   for (ILayoutWindow* W : R.List(TWindowList::Clocks))
-    if (W && W->Visible()) {
+    if (W && W->Open()) {
       W->SetTag(Clocks);
       W->SaveSettings(Ini, "Clock_" + std::to_string(Clocks++), FileName);
     }
   Ini.WriteInteger("Clock", "Number", Clocks);
   int32_t Maps = 0;
   for (ILayoutWindow* W : R.List(TWindowList::Maps))
-    if (W && W->Visible()) {
+    if (W && W->Open()) {
       W->SaveSettings(Ini, W->Name(), FileName);
       ++Maps;
     }

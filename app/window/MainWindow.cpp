@@ -134,6 +134,19 @@ void SetBackground(QWidget* W, uint32_t Color, QPalette::ColorRole Role = QPalet
   W->setAutoFillBackground(true);
 }
 
+// The background and, for the text on it, the text's colour or, where that
+// does not read on it, a lighter or darker one.
+void SetReadableBackground(QWidget* W, uint32_t Color, QPalette::ColorRole Role = QPalette::Window) {
+  const QPalette::ColorRole TextRole = Role == QPalette::Base ? QPalette::Text : QPalette::WindowText;
+  const QColor Was = W->palette().color(TextRole);
+  const uint32_t Text = uint32_t(Was.red()) | uint32_t(Was.green()) << 8 | uint32_t(Was.blue()) << 16;
+  QPalette P = W->palette();
+  P.setColor(Role, ToQColor(Color));
+  P.setColor(TextRole, ToQColor(ContrastColor(Color, Text)));
+  W->setPalette(P);
+  W->setAutoFillBackground(true);
+}
+
 }  // namespace
 
 TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)) {
@@ -500,16 +513,16 @@ void TfrmMainWindow::WireGridsHost() {
   G.AddAnnouncement = [this](const std::string& Text) { AddAnnouncement(Text); };
   G.ShowStatusTexts = [this](const TStatusText& CarsInPit, const TStatusText& Banner) {
     txtCarsInPit->setText(Q(CarsInPit.Text));
-    SetBackground(txtCarsInPit, CarsInPit.Color);
+    SetReadableBackground(txtCarsInPit, CarsInPit.Color);
     // The banner keeps the last announcement unless the feed warning speaks;
     // a warning it shows goes when the warning ends.
     const QString Shown = txtAnnouncements->text();
     if (!Banner.Text.empty()) {
       txtAnnouncements->setText(Q(Banner.Text));
-      SetBackground(txtAnnouncements, Banner.Color);
+      SetReadableBackground(txtAnnouncements, Banner.Color);
     } else if (Shown.contains("NO DATA FEED") || Shown.contains("NOT CONNECTED")) {
       txtAnnouncements->clear();
-      SetBackground(txtAnnouncements, Banner.Color);
+      SetReadableBackground(txtAnnouncements, Banner.Color);
     }
   };
   G.SetMainWindowWidth = [this](int32_t Width) {
@@ -1072,6 +1085,9 @@ void TfrmMainWindow::ApplyTheme(bool Dark) {
   setProperty("themeStyle", Q(T.Style));
   FWindowColor = T.WindowColor;
   SetBackground(this, FWindowColor);
+  // The announcements' own background follows the theme, its lines
+  // readable on it.
+  if (lstAnnouncements) SetReadableBackground(lstAnnouncements, FWindowColor, QPalette::Base);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     Shaded = T.ShadedColor;
@@ -1519,7 +1535,7 @@ void TfrmMainWindow::UpdateSessionInfo() {
   // The highlight of a fresh announcement ends after 2 seconds.
   if (lstAnnouncements->palette().color(QPalette::Base) == ToQColor(AnnouncementColor) &&
       std::chrono::steady_clock::now() - LastAnnouncementTime > std::chrono::seconds(2)) {
-    SetBackground(lstAnnouncements, FWindowColor, QPalette::Base);
+    SetReadableBackground(lstAnnouncements, FWindowColor, QPalette::Base);
     lstAnnouncements->scrollToTop();
   }
   LastSessionLaps = View.SessionLaps;
@@ -1621,7 +1637,7 @@ void TfrmMainWindow::AddAnnouncement(const std::string& Line) {
   LastAnnouncementTime = std::chrono::steady_clock::now();
   Announcements->AddLine(Line);
   lstAnnouncements->scrollToTop();
-  SetBackground(lstAnnouncements, AnnouncementColor, QPalette::Base);
+  SetReadableBackground(lstAnnouncements, AnnouncementColor, QPalette::Base);
 }
 
 void TfrmMainWindow::ShowAnnouncement(const std::string& Text, TDateTime When) {

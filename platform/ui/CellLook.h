@@ -58,6 +58,10 @@ struct TCellLook {
   // The text starts this many pixels left of where it would (clipped to the
   // cell): the cells of a block show one text that runs across all of them.
   int TextShift = 0;
+  // The text runs on past the cell's right edge into the cells after it
+  // (the first cell of such a block): it does not widen the column and is
+  // clipped, not cut short.
+  bool RunsOn = false;
 };
 
 // What the handler is told about the cell besides its place.

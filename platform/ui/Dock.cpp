@@ -194,6 +194,11 @@ void SetDockGrip(QWidget& Window, QWidget& Grip) {
   Grip.installEventFilter(&Dragger());
 }
 
+bool IsOpenWindow(const QWidget& Window) {
+  if (Window.isVisible()) return true;
+  return !Window.isWindow() && !Window.isHidden() && DockSiteOf(Window) != nullptr;
+}
+
 TDockSite* DockSiteOf(const QWidget& Window) {
   if (Window.isWindow()) return nullptr;
   const QWidget* P = Window.parentWidget();

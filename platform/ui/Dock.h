@@ -80,6 +80,9 @@ bool DockWindow(QWidget& Window, TDockSite& Site, bool WhileLocked = false);
 // left as it is (true).
 bool UndockWindow(QWidget& Window, const QPoint* At = nullptr);
 TDockSite* DockSiteOf(const QWidget& Window);
+// Open: shown on its own, or docked and not closed (its tab may lie behind
+// another's, or its host be hidden): what a layout keeps as "Visible".
+bool IsOpenWindow(const QWidget& Window);
 // The tab sheet of a window docked in a tab site (null otherwise).
 TTabSheet* DockSheetOf(const QWidget& Window);
 // The window on a tab sheet of a site.

@@ -1,5 +1,7 @@
 #include "platform/ui/FormState.h"
 
+#include <QWindow>
+
 #include "common/StringHelpers.h"
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
@@ -300,7 +302,10 @@ void SaveWindow(QWidget& W, IniFile& Ini, bool WithPlacement, bool Visible, cons
     // The bounds of the normal state; a window's position counts its frame.
     const bool Normal = !(Maximized || Minimized) || !W.isWindow() || !W.normalGeometry().isValid();
     const QRect N = Normal ? W.geometry() : W.normalGeometry();
-    const QPoint Frame = W.isWindow() ? W.pos() - W.geometry().topLeft() : QPoint();
+    // The frame's margins as the window system gives them (the widget's
+    // own copy, in pos(), can still be the client area's place).
+    const QMargins M = W.isWindow() && W.windowHandle() ? W.windowHandle()->frameMargins() : QMargins();
+    const QPoint Frame = W.isWindow() ? QPoint(-M.left(), -M.top()) : QPoint();
     const QPoint Pos = N.topLeft() + Frame;
     Ini.WriteInteger(S, "Top", Pos.y());
     Ini.WriteInteger(S, "Left", Pos.x());
@@ -313,7 +318,7 @@ void SaveWindow(QWidget& W, IniFile& Ini, bool WithPlacement, bool Visible, cons
   }
   WriteFont(Ini, S, W);
   Ini.WriteInteger(S, "Color", ColorValue(W.palette().color(W.backgroundRole())));
-  if (Visible) Ini.WriteBool(S, "Visible", W.isVisible());
+  if (Visible) Ini.WriteBool(S, "Visible", IsOpenWindow(W));
 
   TSaveContext X{Ini, S, LayoutFolderOf(Ini, LayoutFolder), {}};
   std::vector<QObject*> List;

@@ -4,10 +4,14 @@
 #include "platform/ui/QtText.h"
 
 #include <QApplication>
+
+#include <cstdlib>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QDialogButtonBox>
@@ -203,18 +207,46 @@ bool TQtPrompts::ColorDialog(uint32_t& Color) {
   return true;
 }
 
-bool TQtPrompts::FontDialog(TFontChoice& Font) {
+QFont FontDialogStart(const TFontChoice& Font) {
   QFont Start(Q(Font.Name), Font.Size);
   Start.setBold(Font.Style & fsBold);
   Start.setItalic(Font.Style & fsItalic);
   Start.setUnderline(Font.Style & fsUnderline);
   Start.setStrikeOut(Font.Style & fsStrikeOut);
+  // The dialog lists the family the font is drawn in and that family's
+  // styles by their own names ("Book", "Oblique", "Bold"); a font that
+  // names none of them gets whichever style the dialog lists first. The
+  // start names the style of the font's weight and slant, in its normal
+  // width, so that the dialog accepted as offered gives the font back.
+  const QString Family = QFontInfo(Start).family();
+  QString Best;
+  int BestScore = 0;
+  for (const QString& Style : QFontDatabase::styles(Family)) {
+    int Score = std::abs(QFontDatabase::weight(Family, Style) - Start.weight());
+    // Oblique as well as italic (the database's italic test knows only
+    // the latter).
+    if (QFontDatabase::font(Family, Style, Font.Size > 0 ? Font.Size : 9).italic() != Start.italic()) Score += 10000;
+    if (Style.contains("Condensed", Qt::CaseInsensitive) || Style.contains("Expanded", Qt::CaseInsensitive) ||
+        Style.contains("Narrow", Qt::CaseInsensitive))
+      Score += 1000;
+    if (Best.isEmpty() || Score < BestScore) Best = Style, BestScore = Score;
+  }
+  if (Best.isEmpty()) return Start;
+  Start.setFamilies({Family});
+  Start.setStyleName(Best);
+  return Start;
+}
+
+bool TQtPrompts::FontDialog(TFontChoice& Font) {
+  const QFont Start = FontDialogStart(Font);
   QWidget* Asking = AskingWindow();
   QFontDialog D(Start, Asking);
   KeepInFront(D, Asking);
   if (D.exec() != QDialog::Accepted) return false;
   const QFont F = D.selectedFont();
-  Font.Name = F.family().toStdString();
+  // The family kept as the dialog found it drawn: the name it was given
+  // stays (a font name the system maps to another family).
+  if (F.family() != Start.family()) Font.Name = F.family().toStdString();
   Font.Size = F.pointSize();
   Font.Style = (F.bold() ? fsBold : 0) | (F.italic() ? fsItalic : 0) | (F.underline() ? fsUnderline : 0) |
                (F.strikeOut() ? fsStrikeOut : 0);

@@ -48,3 +48,8 @@ class TQtPrompts : public IUserPrompts {
 // Asks the prompts' font dialog, preset with Font (its family, size, bold
 // and italic); true with the choice in Font, false with Font as it was.
 bool PickFont(IUserPrompts& Prompts, QFont& Font);
+
+// The font the font dialog starts from for Font: the family it is drawn in
+// and, by its name, that family's style of Font's weight and slant (a
+// style the dialog can find among the family's own style names).
+QFont FontDialogStart(const TFontChoice& Font);

@@ -3,6 +3,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 // The texts as a table model; the delegate paints from the cell looks, so
 // the model only serves the texts to editors.
@@ -68,7 +70,7 @@ uint64_t LookKey(const TCellLook& L) {
   Mix(L.Background);
   Mix(L.TextColor);
   Mix(static_cast<uint64_t>(L.FontSize));
-  Mix((L.Bold ? 1u : 0u) | (L.Italic ? 2u : 0u) | (L.RightLine ? 4u : 0u));
+  Mix((L.Bold ? 1u : 0u) | (L.Italic ? 2u : 0u) | (L.RightLine ? 4u : 0u) | (L.RunsOn ? 8u : 0u));
   Mix(static_cast<uint64_t>(L.Alignment));
   Mix(static_cast<uint64_t>(L.Indent));
   MixText(L.Text);
@@ -132,18 +134,32 @@ class TGridDelegate : public QStyledItemDelegate {
       if (Look.Alignment == TCellAlign::Center) X = Inner.left() + (Inner.width() - Size.width()) / 2;
       X -= Look.TextShift;
       const qreal Y = R.top() + (R.height() - F.Height) / 2.0;
+      // A text wider than its cell widens the column (after this paint);
+      // until then, or when the column cannot grow, it is cut at its right
+      // end with an ellipsis, so that a time never loses its first digits.
+      const QStaticText* Shown = &T;
+      if (!Look.RunsOn && Look.TextShift == 0) {
+        const int Need = static_cast<int>(std::ceil(Size.width())) + 2 * Look.Indent;
+        FGrid.NoteTextWidth(Index.column(), Need);
+        if (Size.width() > Inner.width()) {
+          const QString Cut = QFontMetricsF(F.Font).elidedText(T.text(), Qt::ElideRight, std::max(0, Inner.width()));
+          Shown = &TextOf(F, Cut.toStdString());
+          X = Inner.left();
+          if (Look.Alignment == TCellAlign::Right) X = Inner.left() + Inner.width() - Shown->size().width();
+        }
+      }
       // Neighbouring cells mostly share font and colour: the painter's
       // state is set only when they change.
       if (P->font() != F.Font) P->setFont(F.Font);
       const QColor Ink = ToQColor(Look.TextColor);
       if (P->pen().color() != Ink || P->pen().style() != Qt::SolidLine) P->setPen(Ink);
       // Only a text that does not fit is clipped to its cell.
-      const bool Clip = X < R.left() || X + Size.width() > R.left() + R.width() || F.Height > R.height();
+      const bool Clip = X < R.left() || X + Shown->size().width() > R.left() + R.width() || F.Height > R.height();
       if (Clip) {
         P->save();
         P->setClipRect(R);
       }
-      P->drawStaticText(QPointF(X, Y), T);
+      P->drawStaticText(QPointF(X, Y), *Shown);
       if (Clip) P->restore();
     }
     // The one-pixel column a line from top to bottom would cover, filled.
@@ -513,6 +529,8 @@ void TStringGrid::SetColCount(int Count) {
     FCells = std::move(Cells);
     FCols = Count;
     FColWidths.resize(Count, FDefaultColWidth);
+    FAskedWidths.resize(Count, FDefaultColWidth);
+    FTextWidths.resize(Count, 0);
     FModel->endInsertColumns();
     for (int C = Old; C < Count; ++C) ApplyColVisibility(C);
   } else {
@@ -520,6 +538,8 @@ void TStringGrid::SetColCount(int Count) {
     FCells = std::move(Cells);
     FCols = Count;
     FColWidths.resize(Count);
+    FAskedWidths.resize(Count);
+    FTextWidths.resize(Count);
     FModel->endRemoveColumns();
   }
   if (FFixedCols > FCols) FFixedCols = FCols;
@@ -655,6 +675,8 @@ void TStringGrid::MoveColumn(int From, int To) {
   };
   for (int R = 0; R < FRows; ++R) Rotate(FCells.begin() + static_cast<std::ptrdiff_t>(R) * FCols);
   Rotate(FColWidths.begin());
+  Rotate(FAskedWidths.begin());
+  Rotate(FTextWidths.begin());
   for (int C = std::min(From, To); C <= std::max(From, To); ++C) ApplyColVisibility(C);
   UpdateScrollBars();
   FView->viewport()->update();
@@ -687,9 +709,81 @@ int TStringGrid::ColWidth(int Col) const { return Col >= 0 && Col < FCols ? FCol
 
 void TStringGrid::SetColWidth(int Col, int Width) {
   if (Col < 0 || Col >= FCols) return;
-  FColWidths[Col] = std::max(0, Width);
+  AskColWidth(Col, Width);
   ApplyColVisibility(Col);
   UpdateScrollBars();
+}
+
+void TStringGrid::AskColWidth(int Col, int Width) {
+  Width = std::max(0, Width);
+  // The same width asked again (a window's refresh) keeps what the texts
+  // widened the column to; a new one is measured against the texts again.
+  if (FAskedWidths[Col] != Width) {
+    FAskedWidths[Col] = Width;
+    FTextWidths[Col] = 0;
+  }
+  FColWidths[Col] = Width == 0 ? 0 : std::max(Width, std::min(FTextWidths[Col], WidestCol(Col)));
+}
+
+int TStringGrid::WidestCol(int Col) const {
+  // A column grows to the room of the cells, less the other fixed columns,
+  // and never below what was asked.
+  int Room = FView->viewport()->width();
+  for (int C = 0; C < FFixedCols && C < FCols; ++C)
+    if (C != Col && FColWidths[C] > 0) Room -= FColWidths[C] + 1;
+  return std::max(FAskedWidths[Col], Room - 1);
+}
+
+void TStringGrid::NoteTextWidth(int Col, int Width) {
+  if (Col < 0 || Col >= FCols || Width <= FTextWidths[Col]) return;
+  FTextWidths[Col] = Width;
+  if (Width > FColWidths[Col]) FitColumnsLater();
+}
+
+void TStringGrid::FitColumnsLater() {
+  if (FFitPending) return;
+  FFitPending = true;
+  QMetaObject::invokeMethod(this, [this] { FitColumns(); }, Qt::QueuedConnection);
+}
+
+void TStringGrid::FitColumns() {
+  FFitPending = false;
+  bool Changed = false;
+  {
+    const TSectionBatch Batch(*FView);
+    for (int C = 0; C < FCols; ++C) {
+      if (FColWidths[C] == 0) continue;
+      const int Width = std::max(FAskedWidths[C], std::min(FTextWidths[C], WidestCol(C)));
+      if (Width == FColWidths[C]) continue;
+      FColWidths[C] = Width;
+      ApplyColVisibility(C);
+      Changed = true;
+    }
+  }
+  if (!Changed) return;
+  UpdateScrollBars();
+  // Painted again at once, so that the cut texts do not stay on the screen
+  // until the next repaint.
+  if (FView->viewport()->isVisible())
+    FView->viewport()->repaint();
+  else
+    FView->viewport()->update();
+  emit columnsFitted();
+}
+
+void TStringGrid::changeEvent(QEvent* Event) {
+  QWidget::changeEvent(Event);
+  if (Event->type() != QEvent::FontChange) return;
+  // Another font: the columns go back to the widths asked for and widen
+  // again to the texts as they are painted in it.
+  const TSectionBatch Batch(*FView);
+  for (int C = 0; C < FCols; ++C) {
+    FTextWidths[C] = 0;
+    FColWidths[C] = FAskedWidths[C];
+    ApplyColVisibility(C);
+  }
+  UpdateScrollBars();
+  FView->viewport()->update();
 }
 
 int TStringGrid::RowHeight(int Row) const { return Row >= 0 && Row < FRows ? FRowHeights[Row] : 0; }
@@ -703,8 +797,10 @@ void TStringGrid::SetRowHeight(int Row, int Height) {
 
 void TStringGrid::SetDefaultColWidth(int Width) {
   FDefaultColWidth = std::max(0, Width);
-  std::fill(FColWidths.begin(), FColWidths.end(), FDefaultColWidth);
-  for (int C = 0; C < FCols; ++C) ApplyColVisibility(C);
+  for (int C = 0; C < FCols; ++C) {
+    AskColWidth(C, FDefaultColWidth);
+    ApplyColVisibility(C);
+  }
   UpdateScrollBars();
 }
 
@@ -847,6 +943,12 @@ void TStringGrid::UpdateScrollBars() {
 
 void TStringGrid::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
+  // More room: the columns whose texts were cut may widen now.
+  for (int C = 0; C < FCols; ++C)
+    if (FColWidths[C] > 0 && FTextWidths[C] > FColWidths[C]) {
+      FitColumnsLater();
+      break;
+    }
   SetTopRow(FTopRow);
   SetLeftCol(FLeftCol);
 }

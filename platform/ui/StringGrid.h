@@ -5,7 +5,14 @@
 // - Cells are addressed (Col, Row) with row 0 the titles, as a model row of
 //   its own: Cell / SetCell, ColCount / RowCount, Rows(row) and Cols(col).
 // - ColWidth(col) in pixels, 0 = hidden; RowHeight(row); defaults with
-//   SetDefaultColWidth / SetDefaultRowHeight.
+//   SetDefaultColWidth / SetDefaultRowHeight. A column is never narrower
+//   than the widest text painted in it (with its indents): a paint that
+//   finds a wider text widens the column right after it (columnsFitted),
+//   up to the room of the cells. A text that does not fit is cut at its
+//   right end with an ellipsis, whatever its alignment. A font change
+//   gives the columns the widths asked for back and they widen again to
+//   the texts in the new font; a cell whose look runs its text on into the
+//   next cells (RunsOn, TextShift) neither widens nor is cut short.
 // - FixedRows / FixedCols stay in place; the rest scrolls by whole cells:
 //   TopRow is the first scrollable row shown, LeftCol the first scrollable
 //   column. The grid is the widget; View() is the table view inside it,
@@ -190,6 +197,9 @@ class TStringGrid : public QWidget, public IGridCells {
   void InvalidateCell(int Col, int Row);
   // Repaints the cells in view whose look changed since they were painted.
   void InvalidateChangedLooks();
+  // A paint found a text Width pixels wide (its indents with it) in Col:
+  // the column widens to it after the paint.
+  void NoteTextWidth(int Col, int Width);
 
  signals:
   void cellClicked(int Col, int Row);
@@ -199,10 +209,13 @@ class TStringGrid : public QWidget, public IGridCells {
   void mouseReleased(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, QPoint ViewportPos);
   void scrolled();
   void columnMoved(int From, int To);
+  // Columns widened to the texts they paint.
+  void columnsFitted();
   void rowMoved(int From, int To);
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
   // Rows From.. of the present rows are read again on their first use
   // (From past the last row: none). Rows added later are not pending.
   void SetRowsPending(int From);
@@ -219,6 +232,12 @@ class TStringGrid : public QWidget, public IGridCells {
   void ApplyRowVisibility(int Row);
   void ApplyColVisibility(int Col);
   void UpdateScrollBars();
+  // Column widths: the width asked for (SetColWidth) and the widest text a
+  // paint found in the column since, which widens it after the paint.
+  void AskColWidth(int Col, int Width);
+  int WidestCol(int Col) const;
+  void FitColumnsLater();
+  void FitColumns();
   int MaxTopRow() const;
   int MaxLeftCol() const;
   void MoveCurrent(int Col, int Row, bool Emit);
@@ -245,7 +264,10 @@ class TStringGrid : public QWidget, public IGridCells {
   std::vector<uint8_t> FPending;    // per row: texts not read yet (empty: none)
   size_t FPendingCount = 0;
   bool FQuietFill = false;
-  std::vector<int> FColWidths;
+  std::vector<int> FColWidths;    // as shown
+  std::vector<int> FAskedWidths;  // as asked for
+  std::vector<int> FTextWidths;   // the widest text painted since
+  bool FFitPending = false;
   std::vector<int> FRowHeights;
   int FDefaultColWidth = 64;
   int FDefaultRowHeight = 24;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Dock.h"
 #include "windows/clocks/ClockWindow.h"
 #include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/HostWindows.h"
@@ -83,7 +84,7 @@ class TClocks : public IClocksFollowMap {
     };
     // The settings save: visible clocks numbered from 0 in list order.
     TSaveParticipant S;
-    S.Visible = [P] { return P && P->isVisible(); };
+    S.Visible = [P] { return P && IsOpenWindow(*P); };
     S.Save = [P](IniFile& Content, const std::string& Section) {
       if (!P) return;
       P->SetTag(std::stoi(Section.substr(Section.find('_') + 1)));

@@ -279,7 +279,7 @@ void TfrmGraphAnalysis::SaveSettings(IniFile& Ini) {
   V.BaseLapColor = FCore->BaseLapColor;
   WriteGraphSettings(Ini, S, V);
   ::SaveMenuChecks(&ppmChart, Ini, S);
-  Ini.WriteBool(S, "Visible", isVisible());
+  Ini.WriteBool(S, "Visible", IsOpenWindow(*this));
   // The one chart template, written under the name it is read by.
   IniFile Template(TemplateFile());
   SaveChartTemplate(dbcLapTimes->Model(), Template);

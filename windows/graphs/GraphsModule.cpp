@@ -121,7 +121,7 @@ void WireGraphWindows(IWindowHost& Host, const TRegistrySlot& Slot) {
     W->FormCreate(IniFile(Host.MainSettingsFile()));
     // Every graph window writes its section when the program settings are saved.
     TSaveParticipants& Participants = Host.SaveParticipants();
-    const int Id = Participants.Add(TSaveSlot::GraphWindow, {[G] { return G && G->isVisible(); },
+    const int Id = Participants.Add(TSaveSlot::GraphWindow, {[G] { return G && IsOpenWindow(*G); },
                                                              [G](IniFile& Content, const std::string&) {
                                                                if (G) G->SaveSettings(Content);
                                                              }});

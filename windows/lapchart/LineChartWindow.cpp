@@ -149,6 +149,7 @@ TfrmLineChart::TfrmLineChart(TAnalysisHooks Hooks, TLineHooks LineHooks)
       int Shift = 0;
       for (int C = First; C < Col; ++C) Shift += sgdResults->ColWidth(C);
       Look.TextShift = Shift;
+      Look.RunsOn = true;
     }
   });
   sgdIndex->SetDrawCellHandler([this](int Col, int Row, const TCellState&, TCellLook& Look) {

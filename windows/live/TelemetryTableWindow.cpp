@@ -15,6 +15,7 @@
 #include "model/LiveCars.h"
 #include "model/ModelView.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Dock.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StringGrid.h"
@@ -134,7 +135,7 @@ TfrmTelemetryTable::TfrmTelemetryTable(TAnalysisHooks Hooks, std::function<TTele
     updateTelemetryTitles();
   };
   SaveOwnSettings = [this](IniFile& Ini, const std::string&) {
-    Ini.WriteBool(TelemetryTraits().FormName, "Visible", isVisible());
+    Ini.WriteBool(TelemetryTraits().FormName, "Visible", IsOpenWindow(*this));
     Ini.WriteInteger(TelemetryTraits().FormName, "tmrUpdateTelemetry",
                      static_cast<int32_t>(tmrUpdateTelemetry.Interval()));
     std::vector<std::string> Titles;

@@ -368,8 +368,13 @@ void TTrackEditorTab::Push() {
       {edtOutLap, &P.edtOutLap},             {edtStintStart, &P.edtStintStart},
       {edtStintEnd, &P.edtStintEnd},         {edtTowTimeLines, &P.edtTowTimeLines},
       {edtPitInCommit, &P.edtPitInCommit},   {edtMaxTrackTime, &P.edtMaxTrackTime}};
+  // A text longer than its box shows its start (a box shows the end of a
+  // text it was given), unless the user is typing in it.
   for (const auto& [Edit, Text] : Texts)
-    if (S(Edit->text()) != *Text) Edit->setText(Q(*Text));
+    if (S(Edit->text()) != *Text) {
+      Edit->setText(Q(*Text));
+      if (!Edit->hasFocus()) Edit->setCursorPosition(0);
+    }
   lblTrackLength->setText(Q(P.TrackLengthLabel));
   if (rdoUnits->ItemIndex() != P.rdoUnits) rdoUnits->SetItemIndex(P.rdoUnits);
   ckIgnoreT->setChecked(P.ckIgnoreTChecked);

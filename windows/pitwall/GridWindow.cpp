@@ -139,7 +139,12 @@ bool DockFromSettings(QWidget& Window, const IniFile& Ini, const std::string& Se
                       const std::string& SiteDefault, const std::function<TDockSite*(const std::string&)>& Site) {
   if (!Ini.ReadBool(Section, "Docked", Default)) return false;
   const std::string Name = Ini.ReadString(Section, "DockSite", SiteDefault);
-  if (TDockSite* D = Site ? Site(Name) : nullptr; D && DockWindow(Window, *D)) Window.show();
+  // Docked where saved settings say, also while docking is locked (a
+  // layout being loaded locks it against the user's drags); docked by the
+  // default only where the docking lets it.
+  const bool Saved = Ini.ValueExists(Section, "Docked");
+  if (TDockSite* D = Site ? Site(Name) : nullptr; D && (DockSiteOf(Window) == D || DockWindow(Window, *D, Saved)))
+    Window.show();
   return true;
 }
 

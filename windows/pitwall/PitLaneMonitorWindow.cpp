@@ -301,7 +301,7 @@ void TfrmPitLaneMonitor::LoadSettings(const IniFile& Ini) {
 void TfrmPitLaneMonitor::SaveSettings(IniFile& Ini) {
   const std::string S = kSection;
   SaveDockState(*this, Ini, S);
-  Ini.WriteBool(S, "Visible", isVisible());
+  Ini.WriteBool(S, "Visible", IsOpenWindow(*this));
   SaveGridFont(*sgdResults, Ini, S);
   ::SaveMenuChecks(&ppmMenu, Ini, S);
   Ini.WriteInteger(S, "GapThreshold", FCore->GapThreshold);

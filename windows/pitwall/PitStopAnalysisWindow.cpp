@@ -618,7 +618,10 @@ void TfrmPitStopAnalysis::LoadSettings(IniFile& Ini) {
   LoadFormState(*this, Ini, Base.empty() ? std::string() : std::filesystem::path(Base).parent_path().string());
   if (!DockFromSettings(*this, Ini, S, false, "", FHooks.Site)) {
     if (!isWindow()) Undock();
-    setVisible(Ini.ReadBool(S, "Visible", false));
+    // A window being made is shown by the command that made it: shown here
+    // and hidden again at once, the window manager can miss its frame.
+    const bool Visible = Ini.ReadBool(S, "Visible", false);
+    if (testAttribute(Qt::WA_WState_Created) || !Visible) setVisible(Visible);
   }
   KeepOnDesktop();
 }
@@ -636,7 +639,7 @@ void TfrmPitStopAnalysis::SaveSettings(IniFile& Ini) {
     Ini.WriteInteger(S, "Width", width());
     Ini.WriteInteger(S, "Height", height());
   }
-  Ini.WriteBool(S, "Visible", isVisible());
+  Ini.WriteBool(S, "Visible", IsOpenWindow(*this));
   Ini.WriteString(S, "Font", font().family().toStdString());
   Ini.WriteInteger(S, "FontSize", font().pointSize());
   Ini.WriteString(S, "CustomFilter", CustomFilter);

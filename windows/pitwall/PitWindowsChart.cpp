@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 
@@ -57,6 +59,8 @@ void DrawElement(QPainter& P, const TPitChart& C, const TPitWindowRequest& R, co
   if (!K.Drawn) return;
   const QFontMetrics M = P.fontMetrics();
   const int Rh = C.rh;
+  // The pixels the window's lap numbers take along the row, from and to.
+  std::vector<std::pair<int, int>> LapTexts;
   if (K.Window) {
     const QColor Brush = ToQColor(K.WinBrush);
     P.setBrush(Brush);
@@ -64,16 +68,20 @@ void DrawElement(QPainter& P, const TPitChart& C, const TPitWindowRequest& R, co
     Box(P, K.WinX1, R.Y + 1, K.WinX2, R.Y + Rh - 1);
     const QColor Font = ToQColor(ContrastColor(K.WinBrush, K.Font));
     const QString S = QString::number(R.StartLap), E = QString::number(R.EndLap);
+    const auto Lap = [&](int X, int Y, const QString& T) {
+      Text(P, X, Y, T, Font);
+      LapTexts.emplace_back(X, X + M.horizontalAdvance(T));
+    };
     if (R.StartLap < R.EndLap) {
       if (K.WinX2 - K.WinX1 > M.horizontalAdvance(S + E + "  ")) {
-        Text(P, K.WinX1 + 2, R.Y + 1, S, Font);
-        Text(P, K.WinX2 - M.horizontalAdvance(E) - 2, R.Y + 1, E, Font);
+        Lap(K.WinX1 + 2, R.Y + 1, S);
+        Lap(K.WinX2 - M.horizontalAdvance(E) - 2, R.Y + 1, E);
       } else {
-        Text(P, K.WinX1 - M.horizontalAdvance(S) - 2, R.Y, S, Font);
-        Text(P, K.WinX2 + 2, R.Y, E, Font);
+        Lap(K.WinX1 - M.horizontalAdvance(S) - 2, R.Y, S);
+        Lap(K.WinX2 + 2, R.Y, E);
       }
     } else {
-      Text(P, K.WinX1 + 2, R.Y + 1, S, Font);
+      Lap(K.WinX1 + 2, R.Y + 1, S);
     }
   }
   if (K.Stint) {
@@ -91,7 +99,19 @@ void DrawElement(QPainter& P, const TPitChart& C, const TPitWindowRequest& R, co
       if (K.StintLabel) {
         const QString L = " <-" + QString::number(R.stintlength) + "-> ";
         const int W = M.horizontalAdvance(L);
-        if (W < K.StintX2 - K.StintX1) Text(P, K.StintX2 - W - Rh, R.Y + 1, L, ToQColor(K.StintLabelFont));
+        // At the stint's right end, else at its left end where the right
+        // one would cover a lap number of the window; none over a number.
+        const auto Free = [&](int X) {
+          return std::none_of(LapTexts.begin(), LapTexts.end(),
+                              [&](const std::pair<int, int>& T) { return X < T.second && T.first < X + W; });
+        };
+        if (W < K.StintX2 - K.StintX1) {
+          const int Right = K.StintX2 - W - Rh, Left = K.StintX1 + Rh;
+          if (Free(Right))
+            Text(P, Right, R.Y + 1, L, ToQColor(K.StintLabelFont));
+          else if (Left + W <= K.StintX2 && Free(Left))
+            Text(P, Left, R.Y + 1, L, ToQColor(K.StintLabelFont));
+        }
       }
       if (K.StopCircle) {
         P.setPen(kGrayQ);

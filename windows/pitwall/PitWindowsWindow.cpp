@@ -307,7 +307,7 @@ void TfrmPitWindows::LoadSettings(const IniFile& Ini, bool AtCreation) {
 void TfrmPitWindows::SaveSettings(IniFile& Ini) {
   const std::string S = kPwSection;
   SaveDockState(*this, Ini, S);
-  Ini.WriteBool(S, "Visible", isVisible());
+  Ini.WriteBool(S, "Visible", IsOpenWindow(*this));
   SaveGridFont(*sgdPitStops, Ini, S);
   ::SaveMenuChecks(&ppmPitStops, Ini, S);
 }

@@ -155,7 +155,7 @@ void WireRunningOrder(IWindowHost& Host) {
   W->Core().Host.SetupPage = [&Host] {
     if (ISetupPages* Pages = Host.Services().Find<ISetupPages>()) Pages->tabF9Show();
   };
-  const int Id = Host.SaveParticipants().Add(TSaveSlot::RunningOrder, {[W] { return W && W->isVisible(); },
+  const int Id = Host.SaveParticipants().Add(TSaveSlot::RunningOrder, {[W] { return W && IsOpenWindow(*W); },
                                                                        [W](IniFile& Content, const std::string&) {
                                                                          if (W) W->SaveSettings(Content);
                                                                        }});
@@ -230,7 +230,7 @@ void WirePitLaneMonitor(IWindowHost& Host) {
   RegisterWhileAlive(Host, "TfrmPitLaneMonitor", W, &L, Alive);
   // The program's settings save writes its section.
   const int Id = Host.SaveParticipants().Add(TSaveSlot::PitLaneMonitor,
-                                             {[W] { return W && W->isVisible(); },
+                                             {[W] { return W && IsOpenWindow(*W); },
                                               [W](IniFile& Content, const std::string&) {
                                                 if (W) W->SaveSettings(Content);
                                               }});
@@ -277,7 +277,7 @@ void WirePitStopAnalysis(IWindowHost& Host) {
     HandSetupPort(L, *W, Port);
     // The program's settings save writes its section.
     const int Id = Host.SaveParticipants().Add(TSaveSlot::PitStopAnalysis,
-                                               {[W] { return W && W->isVisible(); },
+                                               {[W] { return W && IsOpenWindow(*W); },
                                                 [W](IniFile& Content, const std::string&) {
                                                   if (W) W->SaveSettings(Content);
                                                 }});

@@ -452,7 +452,7 @@ void TfrmRunningOrder::SaveSettings(IniFile& Ini) {
   Ini.WriteInteger(S, "CautionGapThreshold", FCore->CautionGapThreshold);
   Ini.WriteInteger(S, "PassAroundColor", static_cast<int32_t>(PassAroundColor));
   Ini.WriteInteger(S, "DisplayPrecision", FCore->DisplayPrecision);
-  Ini.WriteBool(S, "Visible", isVisible());
+  Ini.WriteBool(S, "Visible", IsOpenWindow(*this));
   SaveGridColumns(*sgdResults, Ini);
   if (RowMoved) SaveTitleRowFile();
 }

@@ -14,6 +14,7 @@
 #include "engine/input/MainCore.h"
 #include "windows/frame/AnalysisHost.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Dock.h"
 #include "platform/ui/StringGrid.h"
 #include "windows/frame/host/HostServices.h"
 #include "windows/frame/host/HostWindows.h"
@@ -92,7 +93,7 @@ void RouteSettings(TLayoutWidget& Layout, QPointer<TF7> P) {
 void SavedWithProgram(IWindowHost& Host, TF7& W, TSaveSlot Slot, const std::shared_ptr<bool>& Alive) {
   QPointer<TF7> P(&W);
   TSaveParticipants& Participants = Host.SaveParticipants();
-  const int Id = Participants.Add(Slot, {[P] { return P && P->isVisible(); },
+  const int Id = Participants.Add(Slot, {[P] { return P && IsOpenWindow(*P); },
                                          [P](IniFile& Content, const std::string& Section) {
                                            if (P) P->SaveSettings(&Content, "", Section.empty() ? "F7" : Section);
                                          }});

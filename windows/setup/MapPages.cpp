@@ -174,7 +174,11 @@ void TTrackMapPage::Load() {
         QFont F(Parts[0]);
         F.setPointSize(std::max(1, Parts[1].toInt()));
         L->setFont(F);
-        Pal.setColor(QPalette::WindowText, ToQColor(static_cast<uint32_t>(Parts[2].toLongLong())));
+        const auto Colour = static_cast<uint32_t>(Parts[2].toLongLong());
+        Pal.setColor(QPalette::WindowText, ToQColor(Colour));
+        Pal.setColor(QPalette::Window, ToQColor(FontSampleBackground(Colour)));
+        // The sample whole, in its font's size.
+        L->setMinimumSize((L->sizeHint() + QSize(8, 2)).expandedTo(QSize(120, 16)));
       }
     }
     L->setPalette(Pal);

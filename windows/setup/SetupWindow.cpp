@@ -348,8 +348,14 @@ QWidget* TfrmSetup::BuildResults() {
   Top->addWidget(Button(Page, "btnAddTopLaps", "\u02c3"));
   G->addLayout(Top, 3, 1);
   auto* Custom = new QHBoxLayout;
-  Custom->addWidget(Combo(Page, "cbxFieldType", false));
-  Custom->addWidget(Combo(Page, "cbxFieldSection", true));
+  // Each box as wide as its longest entry, its text never cut.
+  for (auto [Name, Fills] : {std::pair{"cbxFieldType", false}, std::pair{"cbxFieldSection", true}}) {
+    auto* C = static_cast<QComboBox*>(Combo(Page, Name, Fills));
+    C->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    C->setMinimumContentsLength(6);
+    C->setSizePolicy(QSizePolicy::Fixed, C->sizePolicy().verticalPolicy());
+    Custom->addWidget(C);
+  }
   Custom->addWidget(Button(Page, "btnAddCustomField", "\u02c3"));
   G->addLayout(Custom, 4, 1);
   auto* Options = new QVBoxLayout;
@@ -363,6 +369,8 @@ QWidget* TfrmSetup::BuildResults() {
     if (std::string_view(R.Control) == "labResultsFont") Options->addWidget(Label(Page, R));
   Options->addStretch(1);
   G->addLayout(Options, 1, 4, 6, 1);
+  // The lists take the height the page has; the titles keep their own.
+  G->setRowStretch(6, 1);
   return Page;
 }
 

@@ -1,13 +1,21 @@
 // The real main window on an X11 display with a window manager (run under
 // Xvfb with openbox by window_x11.sh), from the run command's first
 // settings: the windows the menus open have their title bars on the
-// desktop, ten closes and starts in a row give the same layout, and the
-// windows open at a close are back at the next start where they were.
+// desktop, ten closes and starts in a row give the same layout, the
+// windows open at a close are back at the next start where they were, the
+// grids' texts fit their cells at any font, a graph window comes in front,
+// the status texts and announcements read on their backgrounds and the
+// font dialog accepted as offered keeps the font.
 #include "tests/support/WidgetFixture.h"
+#include "tests/support/WindowStacking.h"
 #include "tests/support/TestPaths.h"
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QFontDialog>
+#include <QLabel>
 #include <QListView>
+#include <QMenuBar>
+#include <QProcess>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSplitter>
@@ -16,9 +24,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 
+#include "common/Colors.h"
+#include "platform/ui/Dock.h"
 #include "platform/ui/FormState.h"
 #include "platform/ui/StringGrid.h"
+#include "tools/feed-sim/RaceGenerator.h"
 
 namespace {
 
@@ -51,6 +63,60 @@ std::string Where(const QWidget& W) {
   const QRect F = FrameOf(W), G = W.geometry();
   return W.objectName().toStdString() + " frame " + std::to_string(F.x()) + "," + std::to_string(F.y()) + " client " +
          std::to_string(G.x()) + "," + std::to_string(G.y());
+}
+
+// Where the window is in the stacking order (-1: not listed). The manager
+// lists its frame's client: the top-level window Qt made.
+int StackPlace(const QWidget& W) {
+  const std::vector<WId> S = Stacking();
+  for (size_t I = 0; I < S.size(); ++I)
+    if (S[I] == W.winId()) return static_cast<int>(I);
+  return -1;
+}
+
+// The cells in view whose text is wider than the room it has, as the grid
+// paints them (its font in the look's size and style, less the indents).
+std::vector<std::string> CutTexts(const TStringGrid& G) {
+  std::vector<std::string> Out;
+  std::vector<int> Rows;
+  for (int R = 0; R < G.FixedRows(); ++R) Rows.push_back(R);
+  for (int R = G.TopRow(); R < G.RowCount() && R <= G.TopRow() + G.VisibleRowCount(); ++R) Rows.push_back(R);
+  for (const int R : Rows)
+    for (int C = 0; C < G.ColCount(); ++C) {
+      if (G.CellRect(C, R).isEmpty()) continue;
+      const TCellLook L = G.CellLook(C, R);
+      if (L.Text.empty() || L.RunsOn || L.TextShift != 0) continue;
+      QFont F = G.font();
+      if (L.FontSize > 0) F.setPointSize(L.FontSize);
+      F.setBold(L.Bold);
+      F.setItalic(L.Italic);
+      const double Text = QFontMetricsF(F).horizontalAdvance(QString::fromStdString(L.Text));
+      if (Text > G.ColWidth(C) - 2 * L.Indent + 0.5)
+        Out.push_back(G.objectName().toStdString() + " " + std::to_string(C) + "," + std::to_string(R) + " \"" +
+                      L.Text + "\" " + std::to_string(Text) + " px in " + std::to_string(G.ColWidth(C)));
+    }
+  return Out;
+}
+
+// The share of a widget's pixels that differ clearly from its most common
+// colour (its background): its texts' ink as a user sees it.
+double InkShare(QWidget& W) {
+  const QImage I = W.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> Count;
+  for (int Y = 0; Y < I.height(); ++Y)
+    for (int X = 0; X < I.width(); ++X) ++Count[I.pixel(X, Y)];
+  QRgb Back = 0;
+  int Most = -1;
+  for (const auto& [C, N] : Count)
+    if (N > Most) Back = C, Most = N;
+  const QColor B(Back);
+  int Ink = 0;
+  for (int Y = 0; Y < I.height(); ++Y)
+    for (int X = 0; X < I.width(); ++X) {
+      const QColor P(I.pixel(X, Y));
+      if (std::abs(P.value() - B.value()) > 60 || std::abs(P.lightness() - B.lightness()) > 60) ++Ink;
+    }
+  return I.isNull() ? 0 : double(Ink) / (I.width() * I.height());
 }
 
 class MainWindowX11Test : public TMainWindowTest {
@@ -96,6 +162,76 @@ class MainWindowX11Test : public TMainWindowTest {
   // Under a window manager the frame is larger than the client area (as
   // the window system tells it).
   static bool Framed(const QWidget& W) { return W.windowHandle() && !W.windowHandle()->frameMargins().isNull(); }
+  // The first minutes of a race of twenty cars through the feed buffer and
+  // the program's own drain, second by second of feed time; then shown.
+  void RunRace() {
+    TRaceOptions O;
+    O.Cars = 20;
+    TRaceGenerator Race(O);
+    for (int Second = 0; Second < 400 && !Race.Finished(); ++Second) {
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+      }
+      Main->Core().ProcessInString();
+    }
+    Main->triggerUpdateDisplays();
+    Settle(300);
+  }
+  // Each window of Windows but the one named Skip at a place and of a size
+  // of its own (on the desktop); their frames as the window system has
+  // them then.
+  std::map<std::string, QRect> PlaceWindows(const std::map<std::string, QWidget*>& Windows,
+                                            const std::string& Skip = "") {
+    std::map<std::string, QPoint> Places;
+    int Step = 0;
+    for (const auto& [Name, W] : Windows) {
+      if (Name == Skip) continue;
+      EXPECT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
+      W->resize(std::min(W->width(), 480) + 5 * Step, std::min(W->height(), 280) + 5 * Step);
+      Places[Name] = QPoint(60 + 40 * Step, 60 + 20 * Step);
+      W->move(Places[Name]);
+      ++Step;
+    }
+    std::map<std::string, QRect> Frames;
+    for (const auto& [Name, At] : Places) {
+      QWidget* W = Windows.at(Name);
+      EXPECT_TRUE(WaitFor([&, W] { return FrameOf(*W).topLeft() == At; })) << Where(*W);
+      Frames[Name] = FrameOf(*W);
+    }
+    return Frames;
+  }
+  // After a start: each window of Frames shown again with that frame; the
+  // windows that size themselves to their grid (the best splits, the trap
+  // speeds, the scoreboard, the timeline audit) at least in that place.
+  void ExpectBackWhereTheyWere(const std::map<std::string, QRect>& Frames) {
+    static const std::set<std::string> SizedByTheirGrid = {"F1", "F2", "F7_0", "frmTimeLineAudit"};
+    Settle(500);
+    const auto Back = ShownWindows(*Main);
+    for (const auto& [Name, Frame] : Frames) {
+      SCOPED_TRACE(Name);
+      const auto It = Back.find(Name);
+      if (It == Back.end()) {
+        ADD_FAILURE() << "not shown again";
+        continue;
+      }
+      const bool Sized = !SizedByTheirGrid.count(Name);
+      EXPECT_TRUE(WaitFor([&, W = It->second] {
+        return Framed(*W) && (Sized ? FrameOf(*W) == Frame : FrameOf(*W).topLeft() == Frame.topLeft());
+      }, 10000))
+          << Where(*It->second) << " " << It->second->width() << "x" << It->second->height() << ", was "
+          << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
+    }
+  }
+  // The windows a menu item opened.
+  std::vector<QWidget*> Opened(const char* Item) {
+    const auto Before = ShownWindows(*Main);
+    Trigger(Item);
+    std::vector<QWidget*> Out;
+    for (const auto& [Name, W] : ShownWindows(*Main))
+      if (!Before.count(Name)) Out.push_back(W);
+    return Out;
+  }
 };
 
 TEST_F(MainWindowX11Test, WindowsTheMenusOpenHaveTheirTitleBarsOnTheDesktop) {
@@ -232,6 +368,202 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
         << Where(*It->second) << " " << It->second->width() << "x" << It->second->height() << ", was "
         << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
   }
+}
+
+// A first hour's windows, moved, one docked, closed with Yes, Yes and
+// started again, with and without a ticked layout: each window is back,
+// in its place, of its size, docked where it was and showing the session.
+class LayoutComesBackX11Test : public MainWindowX11Test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LayoutComesBackX11Test, EveryWindowIsBackWithItsPlaceSizeDockingAndContents) {
+  const std::string Layout = GetParam();
+  StartShown();
+  if (!Layout.empty()) Trigger(Layout.c_str());
+  RunRace();
+  if (Action("mnuDisableDocking")->isChecked()) Trigger("mnuDisableDocking");
+  std::map<std::string, QWidget*> Made;
+  for (const char* Item : {"mnuScoreboard", "mnuFlagTimes", "mnuPitLaneMonitor", "mnuPitStopAnalysis", "mnuAddCustom",
+                           "mnuRunningOrder"})
+    for (QWidget* W : Opened(Item)) Made[W->objectName().toStdString()] = W;
+  ASSERT_EQ(Made.size(), 6u) << ::testing::PrintToString([&] {
+    std::vector<std::string> N;
+    for (const auto& [Name, W] : Made) N.push_back(Name);
+    return N;
+  }());
+  // Each floating window somewhere of its own, of a size of its own.
+  const std::map<std::string, QRect> Frames = PlaceWindows(Made, "frmRunningOrder");
+  QWidget* Order = Made["frmRunningOrder"];
+  ASSERT_TRUE(DockWindow(*Order, Main->Windows().MasterSite()));
+  Main->pgMaster->setCurrentIndex(0);
+  Settle(200);
+  CloseSaving();
+
+  StartShown();
+  ExpectBackWhereTheyWere(Frames);
+  QWidget* Again = nullptr;
+  for (QWidget* W : QApplication::allWidgets())
+    if (W->objectName() == "frmRunningOrder" && W->findChild<TStringGrid*>()) Again = W;
+  ASSERT_NE(Again, nullptr);
+  EXPECT_FALSE(Again->isWindow()) << "the running order floats";
+  EXPECT_EQ(DockSiteOf(*Again), &Main->Windows().MasterSite());
+  // The session's cars in the windows once the feed runs again.
+  Main->pgMaster->setCurrentWidget(DockSheetOf(*Again));
+  RunRace();
+  const TStringGrid& Grid = *Again->findChild<TStringGrid*>();
+  const auto Cars = [&Grid] {
+    int N = 0;
+    for (int R = 1; R < Grid.RowCount(); ++R) {
+      bool Any = false;
+      for (int C = 1; C < Grid.ColCount(); ++C) Any = Any || !Grid.Cell(C, R).empty();
+      N += Any;
+    }
+    return N;
+  };
+  EXPECT_TRUE(WaitFor([&] { return Cars() >= 20; })) << Cars() << " cars in the running order";
+  Main->pgMaster->setCurrentIndex(0);
+}
+
+// The analysis windows, placed and sized, File > Save Settings, the program
+// closed with Yes, Yes and started again: each is back where it was, of its
+// size.
+TEST_F(MainWindowX11Test, SavedSettingsBringBackTheAnalysisWindowsInTheirPlaces) {
+  StartShown();
+  RunRace();
+  std::map<std::string, QWidget*> Made;
+  for (const char* Item : {"mnuFastestSplits", "mnuTrapSpeeds", "mnuLapTimes", "mnuFastestLaps", "mnuLineChart",
+                           "mnuDriveTimes", "mnuLineAudit", "mnuDriverPerformanceReport", "mnuStintReport",
+                           "mnuAddGraph", "mnuLapChart", "mnuPitLaneMonitor", "mnuBestLapMap"}) {
+    SCOPED_TRACE(Item);
+    const std::vector<QWidget*> New = Opened(Item);
+    EXPECT_FALSE(New.empty()) << "nothing opened";
+    for (QWidget* W : New) Made[W->objectName().toStdString()] = W;
+  }
+  const std::map<std::string, QRect> Frames = PlaceWindows(Made);
+  Trigger("mnuSaveSettings");
+  CloseSaving();
+
+  StartShown();
+  ExpectBackWhereTheyWere(Frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutComesBackX11Test, ::testing::Values("", "mnuRaceRoad"),
+                         [](const ::testing::TestParamInfo<const char*>& I) {
+                           return std::string(*I.param ? "WithTheTickedLayout" : "WithoutALayout");
+                         });
+
+// Results > Font 12 and the Race Road layout, then the running order at
+// its own font: every text in view fits its cell, the first digits and the
+// sign of a time too, once the grids have painted.
+TEST_F(MainWindowX11Test, GridTextsFitTheirCellsAfterAFontChangeAndAFill) {
+  StartShown();
+  RunRace();
+  TFontChoice Big;
+  Big.Name = "DejaVu Sans";
+  Big.Size = 12;
+  Prompts.Expect(TPromptAnswer::FontChoice(Big));
+  Trigger("mnuResultsFont");
+  Trigger("mnuRaceRoad");
+  Main->triggerUpdateDisplays();
+  TStringGrid& Results = *Main->sgdSessionResults;
+  ASSERT_GT(Results.RowCount(), 20);
+  EXPECT_TRUE(WaitFor([&] { return CutTexts(Results).empty(); }))
+      << ::testing::PrintToString(CutTexts(Results));
+  // The fill of a later cycle: the texts still fit.
+  RunRace();
+  EXPECT_TRUE(WaitFor([&] { return CutTexts(Results).empty(); }))
+      << ::testing::PrintToString(CutTexts(Results));
+  const std::vector<QWidget*> Order = Opened("mnuRunningOrder");
+  ASSERT_FALSE(Order.empty());
+  Main->triggerUpdateDisplays();
+  for (QWidget* W : Order)
+    for (TStringGrid* G : W->findChildren<TStringGrid*>()) {
+      SCOPED_TRACE(G->objectName().toStdString());
+      EXPECT_TRUE(WaitFor([&] { return CutTexts(*G).empty(); })) << ::testing::PrintToString(CutTexts(*G));
+    }
+}
+
+// PopUps > Add Graph over a scoreboard: the graph comes in front, and comes
+// in front again when it is activated after the scoreboard.
+TEST_F(MainWindowX11Test, AGraphWindowOpensInFrontAndComesForward) {
+  StartShown();
+  const std::vector<QWidget*> Boards = Opened("mnuScoreboard");
+  ASSERT_EQ(Boards.size(), 1u);
+  QWidget* Board = Boards[0];
+  const std::vector<QWidget*> Graphs = Opened("mnuAddGraph");
+  ASSERT_EQ(Graphs.size(), 1u);
+  QWidget* Graph = Graphs[0];
+  ASSERT_TRUE(WaitFor([&] { return Framed(*Graph) && Framed(*Board); }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return StackPlace(*Graph) > StackPlace(*Board); }))
+      << "graph " << StackPlace(*Graph) << " scoreboard " << StackPlace(*Board);
+  EXPECT_TRUE(WaitFor([&] { return StackPlace(*Graph) > StackPlace(*Main); }));
+  Board->activateWindow();
+  Board->raise();
+  ASSERT_TRUE(WaitFor([&] { return StackPlace(*Board) > StackPlace(*Graph); }));
+  Graph->activateWindow();
+  Graph->raise();
+  EXPECT_TRUE(WaitFor([&] { return StackPlace(*Graph) > StackPlace(*Board); }))
+      << "graph " << StackPlace(*Graph) << " scoreboard " << StackPlace(*Board);
+}
+
+// The map's top and bottom lines after a display refresh, and the
+// announcements under the dark theme: their texts show on their
+// backgrounds.
+TEST_F(MainWindowX11Test, StatusTextsAndAnnouncementsReadOnTheirBackgrounds) {
+  StartShown();
+  RunRace();
+  auto* Pit = Main->findChild<QLabel*>("txtCarsInPit");
+  auto* Banner = Main->findChild<QLabel*>("txtAnnouncements");
+  ASSERT_NE(Pit, nullptr);
+  ASSERT_NE(Banner, nullptr);
+  for (QLabel* L : {Pit, Banner}) {
+    SCOPED_TRACE(L->objectName().toStdString() + " \"" + L->text().toStdString() + "\"");
+    if (L->text().trimmed().isEmpty()) continue;
+    const QPalette P = L->palette();
+    const double Back = P.color(QPalette::Window).valueF(), Ink = P.color(QPalette::WindowText).valueF();
+    EXPECT_GE(std::abs(Back - Ink), 0.2) << P.color(QPalette::Window).name().toStdString() << " "
+                                         << P.color(QPalette::WindowText).name().toStdString();
+    EXPECT_GT(InkShare(*L), 0.01);
+  }
+  auto* List = Main->findChild<QListView*>("lstAnnouncements");
+  ASSERT_NE(List, nullptr);
+  ASSERT_GT(List->model()->rowCount(), 0);
+  const double Light = InkShare(*List->viewport());
+  EXPECT_GT(Light, 0.005);
+  Trigger("mnuDarkTheme");
+  Main->triggerUpdateDisplays();
+  Settle(200);
+  const QPalette P = List->palette();
+  EXPECT_LT(P.color(QPalette::Base).valueF(), 0.5) << "the dark theme's list is dark";
+  EXPECT_GT(InkShare(*List->viewport()), 0.005) << "its lines show";
+}
+
+// Layout > Reset Fonts in the program's own font dialog, accepted as it is
+// offered: nothing turns italic, and the style saved stays upright.
+TEST_F(MainWindowX11Test, TheFontDialogAcceptedAsOfferedKeepsTheFont) {
+  TMainWindowSetup S = Setup({"-offline"});
+  S.Prompts = nullptr;
+  Main = std::make_unique<TfrmMainWindow>(S);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  ASSERT_FALSE(Main->font().italic());
+  bool Seen = false;
+  QTimer Accept;
+  Accept.setInterval(20);
+  QObject::connect(&Accept, &QTimer::timeout, [&] {
+    if (auto* D = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+      Seen = true;
+      D->accept();
+    }
+  });
+  Accept.start();
+  Action("mnuResetFonts")->trigger();
+  Accept.stop();
+  ASSERT_TRUE(Seen) << "no font dialog";
+  EXPECT_FALSE(Main->font().italic());
+  EXPECT_FALSE(Main->menuBar()->font().italic());
+  EXPECT_FALSE(Main->findChild<QListView*>("lstAnnouncements")->font().italic());
+  // Shut without the close's questions: the real prompts would ask them.
+  Main->hide();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,6 +90,36 @@ TEST_F(PromptsTest, QtInputBoxGivesItsDefaultWhenCancelled) {
   WhenShown([](QWidget* W) { qobject_cast<QDialog*>(W)->reject(); });
   EXPECT_FALSE(Prompts.InputQuery("c", "p", Value));
   EXPECT_EQ(Value, "shown");
+}
+
+// The font dialog accepted as offered gives the font back: its style, its
+// size and the name it was asked with, for a family with "Book" and
+// "Oblique" styles and for a name the system draws in another family.
+TEST_F(PromptsTest, QtFontDialogAcceptedAsOfferedKeepsTheFont) {
+  if (QFontDatabase::styles("DejaVu Sans").isEmpty()) GTEST_SKIP() << "the DejaVu fonts are not installed";
+  TQtPrompts Prompts;
+  const struct {
+    const char* Name;
+    int Size;
+    int32_t Style;
+  } Cases[] = {{"DejaVu Sans", 9, 0},
+               {"DejaVu Sans", 12, fsBold},
+               {"DejaVu Sans", 10, fsItalic},
+               {"DejaVu Sans", 8, fsBold | fsItalic},
+               {"DejaVu Serif", 9, 0},
+               {"Tahoma", 9, 0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Name) + " " + std::to_string(C.Size) + " style " + std::to_string(C.Style));
+    TFontChoice F;
+    F.Name = C.Name;
+    F.Size = C.Size;
+    F.Style = C.Style;
+    WhenShown([](QWidget* W) { qobject_cast<QDialog*>(W)->accept(); });
+    ASSERT_TRUE(Prompts.FontDialog(F));
+    EXPECT_EQ(F.Name, C.Name);
+    EXPECT_EQ(F.Size, C.Size);
+    EXPECT_EQ(F.Style, C.Style);
+  }
 }
 
 TEST_F(PromptsTest, ScriptedPromptsAnswerFromTheQueueAndRecordTheQuestions) {

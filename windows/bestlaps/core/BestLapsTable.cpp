@@ -203,6 +203,11 @@ const TLapTimes* LeadersRuleLap(const TModelView& M, const TCompetitorInfo* Lead
 }
 }  // namespace
 
+namespace {
+// A section time that was run: above 0 and below the "no time".
+bool SectionTimed(int64_t Time) { return Time >= 1 && Time < kBestLapsNoTime; }
+}  // namespace
+
 void TBestLapsTable::TakeReferenceLap(const TModelView& M) {
   ChooseReferenceLap(M);
   // A reference lap without a time (the session's best sections while a
@@ -293,7 +298,11 @@ void TBestLapsTable::FillPerCar(const TModelView& M, const TBestLapsTrack& Track
           const int64_t Sv = B.Sections[U].SectionTime;
           const int64_t Rv = FReference.Sections[U].SectionTime;
           R.Sec[F] = Sv;
-          if (Checks.ShowSpeed || TableHasAny(Sec.Type, "T"))
+          // A reference without a time in the section ("no time") gives no
+          // delta here; the section pass measures against the fastest row.
+          if (!SectionTimed(Rv))
+            R.SecDelta[F] = 0;
+          else if (Checks.ShowSpeed || TableHasAny(Sec.Type, "T"))
             R.SecDelta[F] = Sv < 1 || Rv < 1 ? 0 : SpeedDelta(Sec.Length * (S.Metric ? 1.609344 : 1.0), double(Sv),
                                                               double(Rv), K);
           else
@@ -495,7 +504,7 @@ void TBestLapsTable::SectionPass(const TModelView& M, const TBestLapsTrack& Trac
     Any = true;
     LastHasRows = !Set.empty();
     if (Set.empty()) continue;
-    const bool RefLacks = U >= FReference.Sections.size() || FReference.Sections[U].SectionTime <= 0;
+    const bool RefLacks = U >= FReference.Sections.size() || !SectionTimed(FReference.Sections[U].SectionTime);
     const int64_t R = RefLacks || Checks.DeltaVsBestSectionTime ? Rows[Set.front()].Sec[F].AsInt64()
                                                                 : FReference.Sections[U].SectionTime;
     const TBestLapsSection* Found = Track.ByName(Sec.Name);

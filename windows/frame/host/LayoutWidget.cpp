@@ -8,6 +8,7 @@
 
 std::string TLayoutWidget::Name() const { return FWindow ? FWindow->objectName().toStdString() : std::string(); }
 bool TLayoutWidget::Visible() const { return FWindow && FWindow->isVisible(); }
+bool TLayoutWidget::Open() const { return FWindow && IsOpenWindow(*FWindow); }
 bool TLayoutWidget::Docked() const { return FWindow && !FWindow->isWindow(); }
 void TLayoutWidget::SetTag(int32_t Tag) {
   if (FWindow) FWindow->setProperty("Tag", Tag);
@@ -53,7 +54,7 @@ void TLayoutWidget::SaveSettings(IniFile& Ini, const std::string& Section, const
   IniFile Own;
   WriteFormState(*FWindow, Own, true);
   for (const auto& [K, V] : Own.ReadSectionValues(Name())) Ini.WriteString(Section, K, V);
-  Ini.WriteBool(Section, "Visible", FWindow->isVisible());
+  Ini.WriteBool(Section, "Visible", IsOpenWindow(*FWindow));
 }
 
 void TLayoutWidget::Release() {

@@ -29,6 +29,7 @@ class TLayoutWidget : public ILayoutWindow {
 
   std::string Name() const override;
   bool Visible() const override;
+  bool Open() const override;
   bool Docked() const override;
   void SetTag(int32_t Tag) override;
   void SetName(const std::string& Name) override;

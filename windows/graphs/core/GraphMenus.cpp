@@ -156,7 +156,9 @@ std::vector<TMenuRow> BuildChartRows() {
   R.push_back(Separator("N15"));
   R.push_back(Check("", "mnuUseCarNumberImages", "Use CarNumber images"));
   R.push_back(Check("", "mnuTODFilter", "TOD Filter"));
-  R.push_back(Check("", "mnuStayOnTop", "Stay On Top"));
+  // The window stays on top of the main window like the other analysis
+  // windows: the item starts checked.
+  R.push_back(Check("", "mnuStayOnTop", "Stay On Top", true));
   R.push_back(Check("", "mnuHideBorders", "Hide Borders"));
   R.push_back(Check("", "mnuDarkMode", "Dark Mode"));
   R.push_back(Item("", "mnuTest", "test"));

@@ -176,6 +176,13 @@ TColor ReadableLabelColor(TColor Background, TColor Font) {
   return B < 50 ? 0x00FFFFFF : 0x00000000;
 }
 
+TColor FontSampleBackground(TColor Font) {
+  // By the light the eye sees in the colour (blue looks dark, yellow light).
+  const TColor C = ColorToRGB(Font);
+  const double Luma = 0.299 * (C & 0xFF) + 0.587 * ((C >> 8) & 0xFF) + 0.114 * ((C >> 16) & 0xFF);
+  return Luma >= 128 ? 0x00000000 : 0x00FFFFFF;
+}
+
 std::string SecondsText(double Units, int32_t Precision, int32_t Decimals) {
   const TTimeBase T = TimeBase();
   double Seconds = Units / 1000.0 / T.TimeFactor;

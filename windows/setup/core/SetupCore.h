@@ -247,6 +247,10 @@ const std::vector<TLabelRow>& SetupLabelRows();
 // The readable font colour of a colour label: white or black when the
 // brightness of background and font lie under 51 apart, else the font's.
 TColor ReadableLabelColor(TColor Background, TColor Font);
+// The background a font's sample label is shown on: black under a light
+// font, white under a dark one, so that the sample in the font's own
+// colour can be read.
+TColor FontSampleBackground(TColor Font);
 // Seconds of a time in time units, fixed notation with at most Precision
 // significant digits and Decimals decimals.
 std::string SecondsText(double Units, int32_t Precision, int32_t Decimals);

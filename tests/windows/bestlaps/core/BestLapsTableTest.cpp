@@ -469,3 +469,34 @@ TEST_F(BestLapsCoreTest, ASectionTheBestLapLacksShowsThreeEmptyCells) {
   const int S02 = Column(L, "S02");
   for (const auto& Row : G.Cells) EXPECT_FALSE(Row[static_cast<size_t>(S02)].empty());
 }
+
+// The reference lap without a time in a section (the leader's best lap has
+// not run it, early in a race): no row's Delta in that section is its time
+// less the "no time" of an hour; they measure against the fastest row.
+TEST_F(BestLapsCoreTest, AReferenceWithoutASectionTimeGivesNoHourLongDelta) {
+  DecodeRace();
+  Table.Checks.ShowAll = true;
+  const int32_t Index = Track().ByName("S02")->Index;
+  for (const int64_t Missing : {int64_t{kBestLapsNoTime}, int64_t{0}}) {
+    SCOPED_TRACE(Missing);
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (TCompetitorInfo& C : LiveCompetitors)
+        if (C.Number == "25" && static_cast<size_t>(Index) < C.BestLap.Sections.size())
+          C.BestLap.Sections[static_cast<size_t>(Index)].SectionTime = Missing;
+    }
+    Rebuild(true);
+    const TBestLapsLayout L = Layout();
+    const TBestLapsGrid G = Fill(L);
+    const int S02 = Column(L, "S02");
+    ASSERT_GE(S02, 0);
+    double Fastest = 1e9;
+    for (const auto& Row : G.Cells)
+      if (!Row[static_cast<size_t>(S02)].empty()) Fastest = std::min(Fastest, std::stod(Row[static_cast<size_t>(S02)]));
+    for (const auto& Row : G.Cells) {
+      const std::string& Delta = Row[static_cast<size_t>(S02 + 1)];
+      if (Row[static_cast<size_t>(S02)].empty() || Delta.empty()) continue;
+      EXPECT_NEAR(std::stod(Delta), std::stod(Row[static_cast<size_t>(S02)]) - Fastest, 0.0011) << Delta;
+    }
+  }
+}

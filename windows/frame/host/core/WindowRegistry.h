@@ -27,6 +27,9 @@ class ILayoutWindow {
   virtual std::string Name() const = 0;  // the component name
   virtual bool Visible() const = 0;
   virtual bool Docked() const = 0;  // sits in a dock site (has a parent)
+  // Shown, or docked with its tab behind another's: what a saved layout
+  // calls visible.
+  virtual bool Open() const { return Visible(); }
   virtual void SetTag(int32_t Tag) = 0;
   virtual void SetName(const std::string& Name) = 0;
   virtual void Show() = 0;
