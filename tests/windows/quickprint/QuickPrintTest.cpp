@@ -290,12 +290,13 @@ TEST_F(QuickPrintTest, GroupedTrapGridGetsThePrimaryMapBesideItOrOnAPageOfItsOwn
     EXPECT_EQ(Calls[0].Job, C.OwnPage ? 2u : 1u) << C.Name;
     EXPECT_FALSE(Trap->isVisible()) << C.Name;
     if (!C.OwnPage) {
-      // The map beside the grid from 1 + H, not below the head line.
+      // The map beside the grid from the line below the grid's title,
+      // which follows the head line: its captions print clear of the title.
       EXPECT_GT(Calls[0].X, 0);
       QFont Head;
       Head.setPointSize(10);
       const int H = QFontMetrics(Head, Jobs[0]->Device()).height();
-      EXPECT_EQ(Calls[0].Y, 1 + H);
+      EXPECT_EQ(Calls[0].Y, Jobs[0]->OffsetY() + 2 * H);
       EXPECT_EQ(Calls[0].W, Jobs[0]->PageWidth() - Calls[0].X);
     } else {
       EXPECT_EQ(Calls[0].X, 0);
@@ -388,6 +389,15 @@ TEST_F(QuickPrintTest, ThePrimaryMapsCaptionBesideTheTrapGridPrintsWholeOnThePag
     Words.pop_back();
     const std::vector<TPdfWord> Seen = ExpectPagesPrintWhole(File, Words);
     EXPECT_TRUE(std::any_of(Seen.begin(), Seen.end(), [](const TPdfWord& W) { return W.Text.rfind("SessionTime:", 0) == 0; }));
+    // Nor does it print over another text, the grid's title line included.
+    const auto Over = [](const TPdfWord& A, const TPdfWord& B) {
+      return A.X0 < B.X1 - 0.5 && B.X0 < A.X1 - 0.5 && A.Y0 < B.Y1 - 0.5 && B.Y0 < A.Y1 - 0.5;
+    };
+    for (const TPdfWord& A : Seen) {
+      if (std::find(Words.begin(), Words.end(), A.Text) == Words.end()) continue;
+      for (const TPdfWord& B : Seen)
+        if (&A != &B && Over(A, B)) ADD_FAILURE() << "\"" << A.Text << "\" prints over \"" << B.Text << "\"";
+    }
     // Nothing runs past the page's right edge.
     const double PageRight = Printer.paperRect(QPrinter::Point).width();
     for (const TPdfWord& W : Seen) EXPECT_LE(W.X1, PageRight) << W.Text;
