@@ -275,11 +275,13 @@ void TfrmQuickPrint::AddGridSteps(const std::string& Class, QCheckBox* Box) {
                     1000});
   FSteps.push_back({[this, Class, Box, TopBefore] {
     QWidget* W = FHooks.Window(Class);
-    *TopBefore = FY;
     if (!FJob) {
       BeginPrintJob();
       FY = (FJob ? FJob->OffsetY() : 0) + FH;
     }
+    // Taken once the job is open: a map beside the first grid of a job
+    // starts below the grid's title line, not over it.
+    *TopBefore = FY;
     if (PrintGridOf(W))
       ReportPrinted(Box);
     else

@@ -27,6 +27,7 @@
 #include "tests/platform/db/SmallDisk.h"
 #include "tests/support/PdfText.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/maps/core/PrintedMapTitle.h"
 #include "windows/quickprint/QuickPrintWindow.h"
 
 namespace {
@@ -289,12 +290,13 @@ TEST_F(QuickPrintTest, GroupedTrapGridGetsThePrimaryMapBesideItOrOnAPageOfItsOwn
     EXPECT_EQ(Calls[0].Job, C.OwnPage ? 2u : 1u) << C.Name;
     EXPECT_FALSE(Trap->isVisible()) << C.Name;
     if (!C.OwnPage) {
-      // The map beside the grid from 1 + H, not below the head line.
+      // The map beside the grid from the line below the grid's title,
+      // which follows the head line: its captions print clear of the title.
       EXPECT_GT(Calls[0].X, 0);
       QFont Head;
       Head.setPointSize(10);
       const int H = QFontMetrics(Head, Jobs[0]->Device()).height();
-      EXPECT_EQ(Calls[0].Y, 1 + H);
+      EXPECT_EQ(Calls[0].Y, Jobs[0]->OffsetY() + 2 * H);
       EXPECT_EQ(Calls[0].W, Jobs[0]->PageWidth() - Calls[0].X);
     } else {
       EXPECT_EQ(Calls[0].X, 0);
@@ -343,6 +345,63 @@ TEST_F(QuickPrintTest, EveryReportToAPdfWritesAFileAJobEachTitledAsItsWindow) {
   EXPECT_NE(PdfText(Files[1]).find(WindowTitle("TF3")), std::string::npos) << WindowTitle("TF3");
   // The printer writes the chosen file again afterwards.
   EXPECT_EQ(Printer.outputFileName().toStdString(), Chosen);
+}
+
+TEST_F(QuickPrintTest, ThePrimaryMapsCaptionBesideTheTrapGridPrintsWholeOnThePage) {
+  if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
+  StartWithStoredSebring();
+  TfrmQuickPrint& D = DialogOnThePrinter();
+  QPrinter& Printer = CurrentPrinter();
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  // The map beside the trap window's own grid and beside a wider grid that
+  // leaves it a little over a fifth of the page: the session line is wider
+  // than either room.
+  struct TCase {
+    const char* Name;
+    int Columns;  // of a test grid in place of the trap window's; 0 for its own
+  } const Cases[] = {{"the trap speeds", 0}, {"a wider grid", 8}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Columns > 0) RegisterTrapWindow(C.Columns);
+    Prompts.Clear();
+    const std::string File = PathOf(std::string("Map-") + std::to_string(C.Columns) + ".pdf");
+    Printer.setOutputFileName(QString::fromStdString(File));
+    Action(mnu::QuickPrint)->trigger();
+    CheckOnly(D, {D.cbxPrintF2, D.cbxPrintGroup});
+    Print(D);
+    ASSERT_EQ(Messages(), std::vector<std::string>{"1 Reports Printed.\nWritten: " + File});
+    ASSERT_EQ(PdfPages(File), 1);
+    // Each word of the map's session line prints whole (its session time
+    // as the print read it).
+    std::string Session;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Session = PrintedSessionLine();
+    }
+    std::vector<std::string> Words;
+    for (size_t At = 0; At < Session.size();) {
+      const size_t End = std::min(Session.find(' ', At), Session.size());
+      if (End > At) Words.push_back(Session.substr(At, End - At));
+      At = End + 1;
+    }
+    ASSERT_GE(Words.size(), 5u) << Session;
+    ASSERT_EQ(Words.back().rfind("SessionTime:", 0), 0u) << Session;
+    Words.pop_back();
+    const std::vector<TPdfWord> Seen = ExpectPagesPrintWhole(File, Words);
+    EXPECT_TRUE(std::any_of(Seen.begin(), Seen.end(), [](const TPdfWord& W) { return W.Text.rfind("SessionTime:", 0) == 0; }));
+    // Nor does it print over another text, the grid's title line included.
+    const auto Over = [](const TPdfWord& A, const TPdfWord& B) {
+      return A.X0 < B.X1 - 0.5 && B.X0 < A.X1 - 0.5 && A.Y0 < B.Y1 - 0.5 && B.Y0 < A.Y1 - 0.5;
+    };
+    for (const TPdfWord& A : Seen) {
+      if (std::find(Words.begin(), Words.end(), A.Text) == Words.end()) continue;
+      for (const TPdfWord& B : Seen)
+        if (&A != &B && Over(A, B)) ADD_FAILURE() << "\"" << A.Text << "\" prints over \"" << B.Text << "\"";
+    }
+    // Nothing runs past the page's right edge.
+    const double PageRight = Printer.paperRect(QPrinter::Point).width();
+    for (const TPdfWord& W : Seen) EXPECT_LE(W.X1, PageRight) << W.Text;
+  }
 }
 
 TEST_F(QuickPrintTest, AJobThatCannotStartIsNotCountedAndSaysWhy) {

@@ -18,6 +18,7 @@
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/GridPrint.h"
 #include "windows/maps/AnalysisDisplays.h"
+#include "windows/maps/core/PrintedCaption.h"
 #include "windows/maps/core/PrintedMapTitle.h"
 #include "windows/maps/window/TrackMapWindow.h"
 
@@ -41,6 +42,43 @@ void TextAt(TPrintJob& Job, int32_t X, int32_t Y, const std::string& Text) {
   const QString T = QString::fromStdString(Text);
   const QFontMetrics M(C.font(), Job.Device());
   C.drawText(QRect(X, Y, std::max(1, M.horizontalAdvance(T) + 1), M.height()), Qt::AlignLeft | Qt::AlignTop, T);
+}
+
+// The smallest size a caption line shrinks to before it is broken into lines.
+constexpr double kSmallestCaption = 6;
+
+// Text fitted into Room from the canvas font's size; the canvas keeps its font.
+TPrintedCaption FittedCaption(TPrintJob& Job, const std::string& Text, int32_t Room) {
+  const QFont Font = Job.Canvas().font();
+  const double Own = Font.pointSizeF() > 0 ? Font.pointSizeF() : 8;
+  return FitPrintedCaption(Text, Room, Own, kSmallestCaption, [&](double Size, const std::string& T) {
+    QFont F = Font;
+    F.setPointSizeF(Size);
+    return QFontMetrics(F, Job.Device()).horizontalAdvance(QString::fromStdString(T)) + 1;
+  });
+}
+
+int32_t CaptionHeight(TPrintJob& Job, const TPrintedCaption& Caption) {
+  QFont F = Job.Canvas().font();
+  F.setPointSizeF(Caption.PointSize);
+  return QFontMetrics(F, Job.Device()).height() * static_cast<int32_t>(Caption.Lines.size());
+}
+
+// A fitted caption written from (X, Y) down; returns the height it took.
+int32_t CaptionAt(TPrintJob& Job, int32_t X, int32_t Y, const TPrintedCaption& Caption) {
+  QPainter& C = Job.Canvas();
+  const QFont Kept = C.font();
+  QFont F = Kept;
+  F.setPointSizeF(Caption.PointSize);
+  C.setFont(F);
+  const int32_t h = QFontMetrics(F, Job.Device()).height();
+  for (size_t i = 0; i < Caption.Lines.size(); ++i) TextAt(Job, X, Y + static_cast<int32_t>(i) * h, Caption.Lines[i]);
+  C.setFont(Kept);
+  return h * static_cast<int32_t>(Caption.Lines.size());
+}
+
+int32_t CaptionAt(TPrintJob& Job, int32_t X, int32_t Y, int32_t Room, const std::string& Text) {
+  return CaptionAt(Job, X, Y, FittedCaption(Job, Text, Room));
 }
 
 void BlackOnWhite(QPainter& C) {
@@ -85,6 +123,9 @@ int32_t TfrmCarTracker::DrawPrintPage(TPrintJob& Job, int32_t X, int32_t Y, int3
   // The page margins where no place is given, the rest of the page where no size is.
   int32_t Top = Y != 0 ? Y : InchesToPixels(PrintMargins.Top, Dpi);
   const int32_t Left = X != 0 ? X : InchesToPixels(PrintMargins.Left, Dpi);
+  // The captions end where the area does, and on the page.
+  const int32_t Right = Width == 0 ? Job.PageWidth() : std::min(Job.PageWidth(), X + Width);
+  const int32_t Room = std::max(1, Right - Left);
   if (Width == 0) Width = Job.PageWidth() - Left;
   if (Height == 0) Height = Job.PageHeight() - Top;
   TScreenLayoutAgain Again{*this};
@@ -100,15 +141,14 @@ int32_t TfrmCarTracker::DrawPrintPage(TPrintJob& Job, int32_t X, int32_t Y, int3
   const std::string Title = PrintTitle();
   SetFontSize(C, 8);
   BlackOnWhite(C);
-  TextAt(Job, Left, Top, Title);
-  Top += LineHeight(Job);
+  Top += CaptionAt(Job, Left, Top, Room, Title);
   // The session line, read under the feed lock.
   std::string Session;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     Session = PrintedSessionLine();
   }
-  TextAt(Job, Left, Top, Session);
+  CaptionAt(Job, Left, Top, Room, Session);
   return Top + Height;
 }
 
@@ -154,15 +194,17 @@ bool TfrmCarTracker::PrintMapPage(TPrintJob& Job) {
     const std::string Head = QApplication::applicationName().toStdString() + " - " + Caption();
     SetFontSize(C, 10);
     BlackOnWhite(C);
-    TextAt(Job, Left, Top, Head);
-    const int32_t y = Top + LineHeight(Job);
+    const int32_t Room = std::max(1, Job.PageWidth() - Left);
+    const int32_t y = Top + CaptionAt(Job, Left, Top, Room, Head);
     // The page's content below the header.
     DrawPrintPage(Job, Left, y, 0, 0);
     // In the font size the content left.
     BlackOnWhite(C);
-    const int32_t h = LineHeight(Job);
-    TextAt(Job, Left, Job.PageHeight() - h, Head);
-    TextAt(Job, Left, Job.PageHeight() - 2 * h, JobTitle);
+    const TPrintedCaption Foot = FittedCaption(Job, Head, Room);
+    const TPrintedCaption Named = FittedCaption(Job, JobTitle, Room);
+    const int32_t FootTop = Job.PageHeight() - CaptionHeight(Job, Foot);
+    CaptionAt(Job, Left, FootTop, Foot);
+    CaptionAt(Job, Left, FootTop - CaptionHeight(Job, Named), Named);
   } catch (const std::exception&) {
     Printed = false;
   }
