@@ -197,7 +197,9 @@ int TDbQueryDataset::RecordCount() { return FQuery.Active() ? FQuery.RecordCount
 int TDbQueryDataset::RecNo() { return FQuery.RecNo(); }
 void TDbQueryDataset::SetRecNo(int RecNo) {
   if (RecNo < 1) return;
-  if (RecNo < FQuery.RecNo()) FQuery.First();
+  // Past the last row the query still names that row: a move to it starts
+  // again from the first, so that the row asked for is current, not Eof.
+  if (RecNo < FQuery.RecNo() || FQuery.Eof()) FQuery.First();
   while (FQuery.RecNo() < RecNo && !FQuery.Eof()) FQuery.Next();
 }
 DbValue TDbQueryDataset::Value(int Field) { return FQuery.Field(Field); }
