@@ -31,6 +31,10 @@ struct TRaceOptions {
   int PitEvery = 0;
   double PaceFactor = 1.0;  // lap times scaled by this
   int RefreshSeconds = 30;
+  // The field crosses the start/finish line as the green comes out, each
+  // car's start crossing sent ("$L" only: it ends no lap); off: the race
+  // starts with the cars past the line, their first crossing ending lap 1.
+  bool StartCrossings = false;
 };
 
 class TRaceGenerator {

@@ -2,8 +2,9 @@
 // as a timing system does: a generated race (deterministic from --seed) or a
 // recorded log paced one second per "$F" record.
 //
-//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--warmup N] [--log FILE] [--truth FILE]
-//   feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE
+//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--warmup N] [--start-crossings 0|1]
+//            [--log FILE] [--truth FILE]
+//   feed-sim [--seed 1] [--laps 30 | --hours H] [--start-crossings 0|1] --write FILE
 //   feed-sim --map FOLDER
 //
 // --hours H generates a 60-car endurance race of H hours instead; --write
@@ -13,7 +14,9 @@
 // N feed seconds 30 times as fast, so that a race at real pace has its
 // first laps behind it within seconds); --truth FILE writes the
 // generated race's standings after every lap, as decode-log prints them, one
-// block per lap, blocks separated by an empty line.
+// block per lap, blocks separated by an empty line. --start-crossings 1: the
+// grid's race records come before the green, and each car's crossing of the
+// start/finish line at the start follows it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -49,6 +52,7 @@ struct TArgs {
   double Speed = 1;
   double Hours = 0;
   int64_t Warmup = 0;  // feed seconds served 30 times faster first
+  bool StartCrossings = false;
   std::string Log, Truth, Write, Map;
 };
 
@@ -83,6 +87,9 @@ bool ParseArgs(int argc, char** argv, TArgs& A) {
     } else if (K == "--warmup") {
       A.Warmup = std::strtoll(V.c_str(), &End, 10);
       if (*End || A.Warmup < 0) return false;
+    } else if (K == "--start-crossings") {
+      if (V != "0" && V != "1") return false;
+      A.StartCrossings = V == "1";
     } else if (K == "--map") {
       A.Map = V;
     } else {
@@ -210,8 +217,9 @@ int main(int argc, char** argv) {
   TArgs A;
   if (!ParseArgs(argc, argv, A)) {
     std::fprintf(stderr,
-                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--warmup N] [--log FILE] [--truth FILE]\n"
-                 "       feed-sim [--seed 1] [--laps 30 | --hours H] --write FILE\n"
+                 "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--speed 1] [--warmup N] [--start-crossings 0|1]\n"
+                 "                [--log FILE] [--truth FILE]\n"
+                 "       feed-sim [--seed 1] [--laps 30 | --hours H] [--start-crossings 0|1] --write FILE\n"
                  "       feed-sim --map FOLDER\n");
     return 2;
   }
@@ -225,6 +233,7 @@ int main(int argc, char** argv) {
   if (A.Hours > 0) O = EnduranceRaceOptions(A.Hours);
   O.Seed = A.Seed;
   O.Laps = A.Laps;
+  O.StartCrossings = A.StartCrossings;
   if (!A.Write.empty()) {
     std::ofstream Out(A.Write, std::ios::binary | std::ios::trunc);
     Out << RaceLogText(O);
