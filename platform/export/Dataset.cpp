@@ -1,6 +1,7 @@
 #include "platform/export/Dataset.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
@@ -205,9 +206,15 @@ void TDbQueryDataset::SetRecNo(int RecNo) {
 DbValue TDbQueryDataset::Value(int Field) { return FQuery.Field(Field); }
 
 namespace {
-// "TOD" holds seconds since midnight.
+// "TOD" as its time of day: a date-time field's own, a number's as seconds
+// since midnight.
 std::string TimeOfDayText(IGridDataset& D, int Field) {
   const DbValue V = D.Value(Field);
+  if (D.Kind(Field) == TFieldKind::DateTime) {
+    if (V.IsNull()) return std::string();
+    const double Days = V.AsFloat();
+    return FormatDateTime("hh:nn:ss.zzz", Days - std::floor(Days));
+  }
   double Seconds = 0;
   if (V.IfInteger() || V.IfFloat()) {
     Seconds = V.AsFloat();

@@ -136,6 +136,7 @@ void TfrmFlagTimes::showEvent(QShowEvent* Event) {
 void TfrmFlagTimes::BindGrid() {
   const std::vector<TDbGridColumn> Columns = dbgResults->Columns();
   FSeen = PeriodsNow();
+  TakeSessionFormat();
   dbgResults->SetDataset(nullptr);
   FFieldTypes.clear();
   FStatusField = -1;
@@ -184,11 +185,18 @@ TfrmFlagTimes::TPeriodsSeen TfrmFlagTimes::PeriodsNow() {
   return S;
 }
 
+void TfrmFlagTimes::TakeSessionFormat() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FTimeFactor = LiveSession.TimeFactor;
+  FDecimals = LiveSession.Decimals;
+}
+
 void TfrmFlagTimes::FollowRace() {
   if (!isVisible() || !FDataset) return;
   const TPeriodsSeen Now = PeriodsNow();
   if (Now == FSeen || Now.SessionCode != FSeen.SessionCode) return;
   FSeen = Now;
+  TakeSessionFormat();
   dbgResults->Refresh();
 }
 
@@ -211,7 +219,7 @@ void TfrmFlagTimes::DrawCell(int Col, int Row, TCellLook& Look) {
   } else {
     F.Value = DbValue(Look.Text);
   }
-  const TFlagCell C = FlagCell(F, Status, LiveSession.TimeFactor);
+  const TFlagCell C = FlagCell(F, Status, FTimeFactor);
   if (!C.Paint) return;
   if (C.Background) {
     Look.Background = *C.Background;
@@ -265,11 +273,11 @@ void TfrmFlagTimes::MenuCommand(const std::string& Item) {
   if (Item == "mnuRefresh")
     FormShow();
   else if (Item == "mnuPrint")
-    mnuPrintClick(nullptr, dbgResults, LiveSession.Decimals);
+    mnuPrintClick(nullptr, dbgResults, FDecimals);
   else if (Item == "mnuSaveCSV")
     SaveCSV(nullptr, dbgResults);
   else if (Item == "mnuCopyToClipboard")
-    CopyToClipboard(nullptr, dbgResults, false, LiveSession.Decimals);
+    CopyToClipboard(nullptr, dbgResults, false, FDecimals);
   else if (Item == "mnuCopyImageToClipboard")
     ::CopyToClipboard(dbgResults, FHooks.Prompts);
   else if (Item == "mnuClose")
