@@ -1314,7 +1314,20 @@ void TF7::FitPanelWidth() {
   for (const QLabel* L : {labSession, valSession, labSessionTime, valSessionTime, labTimeToGo, valTimeToGo, labGreenTime,
                           valGreenTime, labYellowTime, valYellowTime, labYellowPeriods, valYellowPeriods, labTimeOfDay,
                           valTimeOfDay, labTotalLaps, valTotalLaps})
-    if (!L->isHidden()) Width = std::max(Width, L->fontMetrics().horizontalAdvance(L->text()));
+    if (!L->isHidden()) {
+      // The label's text with its own margins and frame.
+      const QMargins M = L->contentsMargins();
+      const int Text = L->fontMetrics().horizontalAdvance(L->text()) + M.left() + M.right() + 2 * L->margin() +
+                       std::max(0, L->indent());
+      Width = std::max(Width, Text);
+    }
+  // The panel's layout keeps its margins beside the labels.
+  if (const QLayout* Panel = pnlSessionInfo->layout()) {
+    const QMargins M = Panel->contentsMargins();
+    Width += M.left() + M.right();
+  }
+  const QMargins Frame = pnlSessionInfo->contentsMargins();
+  Width += Frame.left() + Frame.right();
   Width = std::max(Width + 10, 158);
   if (pnlSessionInfo->minimumWidth() != Width || pnlSessionInfo->maximumWidth() != Width)
     pnlSessionInfo->setFixedWidth(Width);
