@@ -6,6 +6,7 @@
 #include "tests/windows/splits/SplitsFixture.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <fstream>
@@ -242,6 +243,37 @@ TEST_F(TrapWindowTest, ATrackDefinedAfterTheWindowsOpenedShowsAtTheNextDisplayUp
   T2 = Titles(*F2.sgdResults);
   EXPECT_TRUE(Holds(T2, "SP2"));
   EXPECT_FALSE(Holds(T2, "SP1"));
+}
+
+}  // namespace
+
+namespace {
+
+// A field whose classes have long names: every text F2 shows fits its cell.
+TEST_F(TrapWindowTest, EveryCellHoldsItsText) {
+  Seed("");
+  Start({"-offline"});
+  OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+  std::string Text = TrapWindowRaceText();
+  for (const auto& [From, To] : {std::pair{"$C,1,\"P\"", "$C,1,\"Prototype Am\""},
+                                 std::pair{"$C,2,\"GT\"", "$C,2,\"Grand Touring Pro\""}})
+    for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + 1))
+      Text.replace(At, std::string(From).size(), To);
+  DecodeFeedText(Text, true);
+  TF2& W = Trap();
+  Action("mnuTrapSpeeds")->trigger();
+  ASSERT_TRUE(W.isVisible());
+  TStringGrid& G = *W.sgdResults;
+  const QFontMetrics M(G.font());
+  bool Long = false;
+  for (int R = 1; R < G.RowCount(); ++R) Long = Long || G.Cell(3, R) == "Prototype Am";
+  ASSERT_TRUE(Long) << "the class names of the feed";
+  for (int C = 1; C < G.ColCount(); ++C) {
+    if (G.ColWidth(C) <= 0) continue;
+    for (int R = 1; R < G.RowCount(); ++R)
+      EXPECT_LE(M.horizontalAdvance(QString::fromStdString(G.Cell(C, R))) + 4, G.ColWidth(C))
+          << "\"" << G.Cell(C, R) << "\" in column " << G.Cell(C, 0);
+  }
 }
 
 }  // namespace
