@@ -5,6 +5,7 @@
 // saved, its "Close" only while floating.
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 
@@ -24,6 +25,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridPrint.h"
+#include "tests/support/PdfText.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/AlertWindow.h"
 #include "windows/live/AlertWindow.h"
@@ -559,6 +561,34 @@ TEST_F(LiveWindowsTest, EveryExportOfFlagTimesWritesTheTimeOfDayTheGridShows) {
   for (size_t R = 1; R < Lines.size(); ++R) {
     EXPECT_EQ(Lines[R][CsvTod].substr(0, 8), Changes[R - 1]) << "CSV row " << R;
     EXPECT_EQ(Lines[R][CsvTod].size(), 12u) << Lines[R][CsvTod];
+  }
+
+  // A new user's columns hold what they show, titles and the flag's names
+  // too ("Checkered").
+  const QFontMetrics M(G.font());
+  bool Checkered = false;
+  for (int C = 0; C < G.ColCount(); ++C) {
+    if (G.ColWidth(C) <= 0) continue;
+    for (int R = 0; R < G.RowCount(); ++R) {
+      const TCellLook Look = G.CellLook(C, R);
+      Checkered = Checkered || Look.Text == "Checkered";
+      EXPECT_LE(M.horizontalAdvance(QString::fromStdString(Look.Text)) + 2 * std::max(Look.Indent, 2), G.ColWidth(C))
+          << "\"" << Look.Text << "\" in column " << C;
+    }
+  }
+  EXPECT_TRUE(Checkered) << "the finish's flag";
+
+  // Print: the titles stand apart on the page.
+  if (HavePdfTools()) {
+    QPrinter& Printer = CurrentPrinter();
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(PathOf("flags.pdf")));
+    Prompts.Expect(TPromptAnswer::Print());
+    LiveClick(W, "mnuPrint");
+    const std::string Page = PdfText(PathOf("flags.pdf"));
+    for (const char* Title : {"NumYellows", "LeadChanges", "AverageSpeed", "Duration"})
+      EXPECT_NE(Page.find(std::string(" ") + Title), std::string::npos) << Title << " in\n" << Page;
+    EXPECT_EQ(Page.find("NumYellowsLeadChanges"), std::string::npos) << Page;
   }
 
   // Copy To Clipboard.
