@@ -3,12 +3,16 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtText.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -67,6 +71,12 @@ QWidget* TQtPrompts::AskingWindow() const {
 }
 
 namespace {
+// The room a title bar takes beside its caption: the window's icon and its
+// minimise, maximise and close buttons.
+constexpr int kTitleBarRoom = 160;
+// The margins of an input box's layout beside its text box.
+constexpr int kBoxMargins = 24;
+
 // The program's windows that stay on top (the analysis windows, the time
 // cards) would cover a box that does not: it then stays on top as well, and
 // as the newest such window it opens in front of them.
@@ -118,6 +128,16 @@ bool TQtPrompts::InputQuery(const std::string& Caption, const std::string& Promp
   D.setLabelText(Q(Prompt));
   D.setTextValue(Q(Value));
   KeepInFront(D, Asking);
+  // A short question keeps its caption whole in the title bar: the box is
+  // at least as wide as the caption (in the title's bold face) beside the
+  // bar's icon and buttons.
+  QFont Title = D.font();
+  Title.setBold(true);
+  // (The box's layout sizes it to its contents: its text box is widened.)
+  if (auto* Edit = D.findChild<QLineEdit*>()) {
+    const int Room = QFontMetrics(Title).horizontalAdvance(D.windowTitle()) + kTitleBarRoom - kBoxMargins;
+    Edit->setMinimumWidth(std::max(Edit->minimumWidth(), Room));
+  }
   if (D.exec() != QDialog::Accepted) return false;
   Value = D.textValue().toStdString();
   return true;
