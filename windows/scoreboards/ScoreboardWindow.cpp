@@ -710,7 +710,7 @@ void TF7::FillGrids() {
   else if (!FStripLayout)
     FitPanelWidth();
   // "Autosize": the window as large as its grid.
-  if (Checked("mnuAutosize") && isWindow()) {
+  if (Checked("mnuAutosize") && isWindow() && !FFullScreen) {
     // The grid's left edge in the window (the session panel beside it
     // counts) and what the grid shows besides its cells (a scroll bar).
     int W = sgdResults->mapTo(this, QPoint(0, 0)).x() + sgdResults->width() - sgdResults->Viewport()->width() + 12,
@@ -902,6 +902,7 @@ void TF7::ApplyPanelLooks() {
 void TF7::SetBorder(bool On) {
   if (!isWindow()) return;
   const bool Shown = isVisible();
+  if (On) FFullScreen = false;
   setWindowFlag(Qt::FramelessWindowHint, !On);
   // Without a border the grid and the panel leave a strip of the window's
   // own surface along its edges: its double click brings the border back.
@@ -935,6 +936,7 @@ void TF7::mnuFullScreenClick() {
   QScreen* Screen = screen() ? screen() : QGuiApplication::primaryScreen();
   SetBorder(false);
   if (Screen) setGeometry(Screen->geometry());
+  FFullScreen = Screen != nullptr;
   ::SetChecked(Menus(), "mnuHideBorders", true);
 }
 
