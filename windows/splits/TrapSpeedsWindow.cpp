@@ -177,7 +177,7 @@ void TF2::FillGrid() {
   }
   if (isWindow()) {
     const QSize Cells = GridCellsExtent(*sgdResults);
-    resize(Cells.width() + 2, Cells.height() + (frameGeometry().height() - height()) + 40);
+    ResizeOnScreen(QSize(Cells.width() + 2, Cells.height() + (frameGeometry().height() - height()) + 40));
   }
   sgdResults->Invalidate();
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -333,13 +334,21 @@ TEST_F(SplitsWindowTest, EveryShownColumnHoldsItsWidestText) {
     }
     EXPECT_GT(Shown, 5);
     EXPECT_EQ(G.ColWidth(0), 0) << "the untitled column stays hidden";
-    // The floating window shows the whole grid: no scroll bar is needed.
+    // The floating window shows the whole grid (no scroll bar is needed) as
+    // far as its screen has room, and stays on the screen.
     ASSERT_TRUE(W.isWindow());
     QApplication::processEvents();
     int Width = 0, Height = 0;
     for (int C = 0; C < G.ColCount(); ++C) Width += G.ColWidth(C);
     for (int R = 0; R < G.RowCount(); ++R) Height += G.RowHeight(R);
-    EXPECT_LE(Width, G.Viewport()->width());
+    ASSERT_NE(W.screen(), nullptr);
+    const QRect Free = W.screen()->availableGeometry();
+    EXPECT_TRUE(Free.contains(W.frameGeometry())) << W.frameGeometry().width() << " px on " << Free.width();
+    if (Width + (W.frameGeometry().width() - G.Viewport()->width()) <= Free.width()) {
+      EXPECT_LE(Width, G.Viewport()->width());
+    } else {
+      EXPECT_EQ(W.frameGeometry().width(), Free.width()) << "as wide as the screen";
+    }
     EXPECT_LE(Height, G.Viewport()->height());
   };
   Check("defaults");
