@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
 #include "store/SessionDatabase.h"
@@ -462,7 +463,8 @@ void TfrmTimeLineAudit::SaveLayout() {
   if (File.empty()) return;
   IniFile Ini(File);
   Ini.EraseSection(kAuditSection);
-  const QRect R = isWindow() ? geometry() : QRect(pos(), size());
+  // The place of a floating window is its frame's, its size its client's.
+  const QRect R(pos(), size());
   Ini.WriteInteger(kAuditSection, "Top", R.y());
   Ini.WriteInteger(kAuditSection, "Left", R.x());
   Ini.WriteInteger(kAuditSection, "Width", R.width());
@@ -478,7 +480,9 @@ void TfrmTimeLineAudit::LoadLayout() {
   const IniFile Ini(SettingsFileName());
   const int Top = Ini.ReadInteger(kAuditSection, "Top", y());
   const int Left = Ini.ReadInteger(kAuditSection, "Left", x());
-  if (isWindow()) move(Left, Top);
+  // The frame goes there also when the window manager has not framed the
+  // window yet (its first showing).
+  if (isWindow()) PlaceWindowFrame(*this, QPoint(Left, Top));
   const int Count = Ini.ReadInteger(kAuditSection, "Monitors", 1);
   for (int I = 0; I < Count; ++I) {
     if (static_cast<size_t>(I) >= FMonitors.size()) {
