@@ -478,11 +478,11 @@ void TfrmTimeLineAudit::SaveLayout() {
 
 void TfrmTimeLineAudit::LoadLayout() {
   const IniFile Ini(SettingsFileName());
-  const int Top = Ini.ReadInteger(kAuditSection, "Top", y());
-  const int Left = Ini.ReadInteger(kAuditSection, "Left", x());
-  // The frame goes there also when the window manager has not framed the
-  // window yet (its first showing).
-  if (isWindow()) PlaceWindowFrame(*this, QPoint(Left, Top));
+  // A place its own layout saved; else the window keeps the one its
+  // window settings gave it. The frame goes there also when the window
+  // manager has not framed the window yet (its first showing).
+  if (isWindow() && Ini.ValueExists(kAuditSection, "Left") && Ini.ValueExists(kAuditSection, "Top"))
+    PlaceWindowFrame(*this, QPoint(Ini.ReadInteger(kAuditSection, "Left", x()), Ini.ReadInteger(kAuditSection, "Top", y())));
   const int Count = Ini.ReadInteger(kAuditSection, "Monitors", 1);
   for (int I = 0; I < Count; ++I) {
     if (static_cast<size_t>(I) >= FMonitors.size()) {
@@ -497,9 +497,8 @@ void TfrmTimeLineAudit::LoadLayout() {
         break;
       }
   }
-  const int W = Ini.ReadInteger(kAuditSection, "Width", width());
-  const int H = Ini.ReadInteger(kAuditSection, "Height", height());
-  if (isWindow()) resize(W, H);
+  if (isWindow() && Ini.ValueExists(kAuditSection, "Width") && Ini.ValueExists(kAuditSection, "Height"))
+    resize(Ini.ReadInteger(kAuditSection, "Width", width()), Ini.ReadInteger(kAuditSection, "Height", height()));
   toggleMenuItem();
 }
 

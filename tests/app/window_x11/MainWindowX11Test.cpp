@@ -19,6 +19,7 @@
 
 #include "platform/ui/FormState.h"
 #include "platform/ui/StringGrid.h"
+#include "windows/frame/AnalysisWindow.h"
 
 namespace {
 
@@ -228,6 +229,10 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
   Audit->move(420, 260);
   ASSERT_TRUE(WaitFor([&] { return FrameOf(*Audit).topLeft() == QPoint(420, 260); })) << Where(*Audit);
   Open[Audit->objectName().toStdString()] = FrameOf(*Audit);
+  // Its own "Save Layout" stores its monitors and its place.
+  auto* AuditWindow = dynamic_cast<TAnalysisWindow*>(Audit);
+  ASSERT_NE(AuditWindow, nullptr);
+  AuditWindow->MenuClick("SaveLayout1");
   CloseSaving();
 
   StartShown();
