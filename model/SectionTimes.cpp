@@ -380,7 +380,12 @@ void ProcessSectionTime(TCompetitorInfo& C, const TCrossingInfo& X) {
   if (C.BestSectors.Sections.size() < N) C.BestSectors.Sections.resize(N);
   if (SessionBestSectors.Sections.size() < N) SessionBestSectors.Sections.resize(N);
 
-  const int32_t L = LiveSession.ElapsedSeconds > 0 ? C.CurrentLap : C.Laps;
+  // Before the session's clock runs the crossing belongs to the car's last
+  // completed lap; a crossing under the green belongs to the lap in progress
+  // also in the race's first second, before the clock record says so (the
+  // field's start crossings open lap 1).
+  const bool Running = LiveSession.ElapsedSeconds > 0 || SectionBeginsWithAny(X.TrackStatus.str(), "G");
+  const int32_t L = Running ? C.CurrentLap : C.Laps;
   if (L >= 0) {
     if (L < static_cast<int32_t>(C.LapTimes.size())) {
       GrowLap(C.LapTimes[L], N, lines);

@@ -1848,6 +1848,21 @@ void TfrmMainWindow::closeEvent(QCloseEvent* Event) {
   }
   FormClose();
   Event->accept();
+  // Closing the main window ends the program, also while other windows
+  // (floating analysis windows, the supplier window) are still shown.
+  if (FSetup.ShutDownDone) FSetup.ShutDownDone();
+}
+
+void TfrmMainWindow::ShutDownFromOutside() {
+  if (FShutDown) return;
+  // A playing replay is paused and its file closed, as an accepted close
+  // request does.
+  if (QAction* Play = Item("mnuPlay"); Play && Play->text().contains("Pause")) Play->trigger();
+  if (QAction* CloseFile = Item("mnuCloseFile"); CloseFile && CloseFile->isEnabled()) CloseFile->trigger();
+  FSaveWithoutAsking = true;
+  FormClose();
+  hide();
+  if (FSetup.ShutDownDone) FSetup.ShutDownDone();
 }
 
 bool TfrmMainWindow::FormCloseQuery() {

@@ -81,6 +81,9 @@ struct TMainWindowSetup {
   std::function<double()> Clock;
   // How long the shut-down waits for the feed input thread to end, in ms.
   int InputStopLimitMs = 5000;
+  // Runs once the shut-down is done, on every exit path: the program's run
+  // ends its message loop here. Empty: the window only closes.
+  std::function<void()> ShutDownDone;
 };
 
 class IAlertWindow;
@@ -253,6 +256,10 @@ class TfrmMainWindow : public QMainWindow {
   bool FormCloseQuery();
   void FormClose();
   void mnuExitClick() { close(); }
+  // A request to end from outside the window (a signal: the session's end,
+  // a kill): the shut-down without its questions, the settings saved as
+  // the restart saves them, then the end of the program.
+  void ShutDownFromOutside();
   // The captions the window showed, oldest first (the shut-down's progress).
   const std::vector<std::string>& CaptionHistory() const { return FCaptions; }
   bool ShutDownDone() const { return FShutDown; }

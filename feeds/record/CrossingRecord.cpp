@@ -364,6 +364,16 @@ void MakeRoom(std::vector<TCrossingInfo>& list) {
   list.reserve(room);
 }
 
+// A control-line crossing that begins lap 1: the car has completed no lap,
+// its lap in progress is lap 1 (the grid's race records make it so before
+// the green), and the crossing comes sooner after the race's start than the
+// shortest lap the track allows (its length at 250 miles per hour), so it
+// ends no lap: it is the car's start crossing.
+bool OpensFirstLap(const TCompetitorInfo& car, double sinceStart) {
+  if (car.Laps > 0 || car.CurrentLap != 1 || TrackData.MinLapTime <= 0) return false;
+  return sinceStart >= 0 && sinceStart < static_cast<double>(TrackData.MinLapTime);
+}
+
 // The fields of a "$L" record as sent.
 struct TCrossingText {
   std::string number, name, type, date, time, classNr, className;
@@ -401,6 +411,9 @@ void ApplyNewerCrossing(TCompetitorInfo& car, int32_t index, const TCrossingText
           (crossingDateTime - (LiveSession.StartDate + static_cast<double>(LiveSession.StartTime) / day)) * 86400000.0 *
           k;
       if (car.CurrentLap == 0) {
+        car.CurrentLap = 1;
+      } else if (LiveSession.StartTime >= 1 && OpensFirstLap(car, sinceStart)) {
+        // The start crossing opens lap 1: it counts no lap.
         car.CurrentLap = 1;
       } else if (LiveSession.StartTime < 1 || sinceStart <= static_cast<double>(car.ElapsedTime)) {
         if (checkered && LiveSession.FirstCarChecker < 0) LiveSession.FirstCarChecker = index;

@@ -1,6 +1,7 @@
 #include "platform/export/Dataset.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
@@ -197,15 +198,23 @@ int TDbQueryDataset::RecordCount() { return FQuery.Active() ? FQuery.RecordCount
 int TDbQueryDataset::RecNo() { return FQuery.RecNo(); }
 void TDbQueryDataset::SetRecNo(int RecNo) {
   if (RecNo < 1) return;
-  if (RecNo < FQuery.RecNo()) FQuery.First();
+  // Past the last row the query still names that row: a move to it starts
+  // again from the first, so that the row asked for is current, not Eof.
+  if (RecNo < FQuery.RecNo() || FQuery.Eof()) FQuery.First();
   while (FQuery.RecNo() < RecNo && !FQuery.Eof()) FQuery.Next();
 }
 DbValue TDbQueryDataset::Value(int Field) { return FQuery.Field(Field); }
 
 namespace {
-// "TOD" holds seconds since midnight.
+// "TOD" as its time of day: a date-time field's own, a number's as seconds
+// since midnight.
 std::string TimeOfDayText(IGridDataset& D, int Field) {
   const DbValue V = D.Value(Field);
+  if (D.Kind(Field) == TFieldKind::DateTime) {
+    if (V.IsNull()) return std::string();
+    const double Days = V.AsFloat();
+    return FormatDateTime("hh:nn:ss.zzz", Days - std::floor(Days));
+  }
   double Seconds = 0;
   if (V.IfInteger() || V.IfFloat()) {
     Seconds = V.AsFloat();

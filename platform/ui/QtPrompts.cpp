@@ -3,6 +3,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtText.h"
 
+#include <algorithm>
+
 #include <QApplication>
 
 #include <cstdlib>
@@ -12,7 +14,9 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QPrintDialog>
@@ -120,6 +124,12 @@ QWidget* TQtPrompts::AskingWindow() const {
 }
 
 namespace {
+// The room a title bar takes beside its caption: the window's icon and its
+// minimise, maximise and close buttons.
+constexpr int kTitleBarRoom = 160;
+// The margins of an input box's layout beside its text box.
+constexpr int kBoxMargins = 24;
+
 // The program's windows that stay on top (the analysis windows, the time
 // cards) would cover a box that does not: it then stays on top as well, and
 // as the newest such window it opens in front of them.
@@ -171,6 +181,16 @@ bool TQtPrompts::InputQuery(const std::string& Caption, const std::string& Promp
   D.setLabelText(Q(Prompt));
   D.setTextValue(Q(Value));
   KeepInFront(D, Asking);
+  // A short question keeps its caption whole in the title bar: the box is
+  // at least as wide as the caption (in the title's bold face) beside the
+  // bar's icon and buttons.
+  QFont Title = D.font();
+  Title.setBold(true);
+  // (The box's layout sizes it to its contents: its text box is widened.)
+  if (auto* Edit = D.findChild<QLineEdit*>()) {
+    const int Room = QFontMetrics(Title).horizontalAdvance(D.windowTitle()) + kTitleBarRoom - kBoxMargins;
+    Edit->setMinimumWidth(std::max(Edit->minimumWidth(), Room));
+  }
   if (D.exec() != QDialog::Accepted) return false;
   Value = D.textValue().toStdString();
   return true;

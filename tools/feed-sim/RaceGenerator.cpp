@@ -8,6 +8,8 @@ namespace {
 // The timing lines: start/finish (line 0), the intermediates, then pit in,
 // pit finish and pit out.
 constexpr int LineT1 = 0;
+// A car's crossing of the start/finish line at the start, which ends no lap.
+constexpr int StartT1 = -1;
 constexpr int64_t kTrackInches = 3 * 63360;
 
 constexpr int64_t kDayStartMs = 14LL * 3600 * 1000;  // 14:00:00 time of day at feed second 0
@@ -204,6 +206,8 @@ void TRaceGenerator::PlanLap(TCar& Car) {
 }
 
 void TRaceGenerator::Cross(TCar& C, int Line, int64_t AtMs, std::vector<std::string>& Out) {
+  const bool Start = Line == StartT1;
+  if (Start) Line = LineT1;
   if (Line != PitFinish() || !FOptions.PitInOutOnly)
     Out.push_back("$L," + Quote(C.Number) + "," + Quote(LineName(Line)) + "," + Quote(LineType(Line)) + "," +
                 Quote(kDate) + "," + Quote(TimeOfDay(AtMs, true)));
@@ -211,7 +215,7 @@ void TRaceGenerator::Cross(TCar& C, int Line, int64_t AtMs, std::vector<std::str
   Crossing.Car = static_cast<size_t>(&C - FCars.data());
   Crossing.Line = Line;
   Crossing.AtMs = AtMs;
-  if (Line != LineT1 && Line != PitFinish()) {
+  if (Start || (Line != LineT1 && Line != PitFinish())) {
     if (FObserver) FObserver(*this, Crossing);
     return;
   }
@@ -288,9 +292,11 @@ std::vector<std::string> TRaceGenerator::NextSecond() {
   if (FSecond == 0) Opening(Out);
   if (FSecond == FGreenSecond)
     for (TCar& C : FCars) {
-      // A rolling start: the field crosses the line in grid order.
-      C.LapStartMs = (C.Position - 1) * 300;
+      // A rolling start: the field crosses the line in grid order (with
+      // start crossings, from a second after the green).
+      C.LapStartMs = (C.Position - 1) * 300 + (FOptions.StartCrossings ? 1000 : 0);
       PlanLap(C);
+      if (FOptions.StartCrossings) C.Pending.insert(C.Pending.begin(), {C.LapStartMs, StartT1});
     }
   if (FSecond >= FGreenSecond && !FAllFinished) {
     // Every crossing of this second, in time order.

@@ -36,6 +36,10 @@ struct TRaceOptions {
   // definition ("$T") for: a lap through the pit lane ends beside the control
   // line without a crossing, the timing system sending its lap ("$J", "$G").
   bool PitInOutOnly = false;
+  // The field crosses the start/finish line as the green comes out, each
+  // car's start crossing sent ("$L" only: it ends no lap); off: the race
+  // starts with the cars past the line, their first crossing ending lap 1.
+  bool StartCrossings = false;
 };
 
 class TRaceGenerator {

@@ -2,9 +2,10 @@
 // as a timing system does: a generated race (deterministic from --seed) or a
 // recorded log paced one second per "$F" record.
 //
-//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--pit-lane full|in-out] [--speed 1] [--warmup N] [--log FILE]
-//            [--truth FILE]
-//   feed-sim [--seed 1] [--laps 30 | --hours H] [--pit-lane full|in-out] --write FILE
+//   feed-sim [--port 10030] [--seed 1] [--laps 30] [--pit-lane full|in-out] [--speed 1] [--warmup N]
+//            [--start-crossings 0|1] [--log FILE] [--truth FILE]
+//   feed-sim [--seed 1] [--laps 30 | --hours H] [--pit-lane full|in-out] [--start-crossings 0|1]
+//            --write FILE
 //   feed-sim --map FOLDER
 //
 // --hours H generates a 60-car endurance race of H hours instead; --write
@@ -17,7 +18,9 @@
 // N feed seconds 30 times as fast, so that a race at real pace has its
 // first laps behind it within seconds); --truth FILE writes the
 // generated race's standings after every lap, as decode-log prints them, one
-// block per lap, blocks separated by an empty line.
+// block per lap, blocks separated by an empty line. --start-crossings 1: the
+// grid's race records come before the green, and each car's crossing of the
+// start/finish line at the start follows it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -54,6 +57,7 @@ struct TArgs {
   double Hours = 0;
   int64_t Warmup = 0;  // feed seconds served 30 times faster first
   bool PitInOutOnly = false;
+  bool StartCrossings = false;
   std::string Log, Truth, Write, Map;
 };
 
@@ -91,6 +95,9 @@ bool ParseArgs(int argc, char** argv, TArgs& A) {
     } else if (K == "--pit-lane") {
       if (V != "full" && V != "in-out") return false;
       A.PitInOutOnly = V == "in-out";
+    } else if (K == "--start-crossings") {
+      if (V != "0" && V != "1") return false;
+      A.StartCrossings = V == "1";
     } else if (K == "--map") {
       A.Map = V;
     } else {
@@ -219,8 +226,9 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, A)) {
     std::fprintf(stderr,
                  "usage: feed-sim [--port 10030] [--seed 1] [--laps 30] [--pit-lane full|in-out] [--speed 1] [--warmup N]\n"
-                 "                [--log FILE] [--truth FILE]\n"
-                 "       feed-sim [--seed 1] [--laps 30 | --hours H] [--pit-lane full|in-out] --write FILE\n"
+                 "                [--start-crossings 0|1] [--log FILE] [--truth FILE]\n"
+                 "       feed-sim [--seed 1] [--laps 30 | --hours H] [--pit-lane full|in-out] [--start-crossings 0|1]\n"
+                 "                --write FILE\n"
                  "       feed-sim --map FOLDER\n");
     return 2;
   }
@@ -235,6 +243,7 @@ int main(int argc, char** argv) {
   O.Seed = A.Seed;
   O.Laps = A.Laps;
   O.PitInOutOnly = A.PitInOutOnly;
+  O.StartCrossings = A.StartCrossings;
   if (!A.Write.empty()) {
     std::ofstream Out(A.Write, std::ios::binary | std::ios::trunc);
     Out << RaceLogText(O);

@@ -45,6 +45,31 @@ std::string FolderOf(const std::string& File) {
 
 TCellAlign CellAlign(TFlagAlign A) { return A == TFlagAlign::Right ? TCellAlign::Right : TCellAlign::Center; }
 
+// Each column's width in the font: its sample text plus 10 ("TOD" a date
+// and time, "Comment" 25 letters, the keys hidden), and at least its title
+// and, for the flag, its longest name ("Checkered") plus 10, so that no
+// title runs into the next on the screen or on paper.
+void FlagTimesColumnWidths(std::vector<TDbGridColumn>& Columns, const QFontMetrics& M) {
+  for (TDbGridColumn& C : Columns) {
+    if (C.FieldName == "IDX" || C.FieldName == "SessionCode") {
+      C.Width = 0;
+      continue;
+    }
+    if (C.FieldName == "TOD")
+      C.Width = M.horizontalAdvance("mm/dd/yyy hh:mm:ss AM") + 10;
+    else if (C.FieldName == "ElapsedTime")
+      C.Width = M.horizontalAdvance("00:00:00.000") + 10;
+    else if (C.FieldName == "Comment")
+      C.Width = M.horizontalAdvance(QString(25, 'X')) + 10;
+    else
+      C.Width = M.horizontalAdvance("000.0000") + 10;
+    const std::string Title = C.Title.empty() ? C.FieldName : C.Title;
+    C.Width = std::max(C.Width, M.horizontalAdvance(QString::fromStdString(Title)) + 10);
+    if (C.FieldName == "TrackStatus") C.Width = std::max(C.Width, M.horizontalAdvance("Checkered") + 10);
+  }
+}
+
+
 }  // namespace
 
 const std::vector<TMenuRow>& FlagTimesMenuRows() {
@@ -136,6 +161,7 @@ void TfrmFlagTimes::showEvent(QShowEvent* Event) {
 void TfrmFlagTimes::BindGrid() {
   const std::vector<TDbGridColumn> Columns = dbgResults->Columns();
   FSeen = PeriodsNow();
+  TakeSessionFormat();
   dbgResults->SetDataset(nullptr);
   FFieldTypes.clear();
   FStatusField = -1;
@@ -164,10 +190,18 @@ void TfrmFlagTimes::BindGrid() {
   }
   dbgResults->SetDataset(FDataset.get());
   // The columns the user laid out stay while the table has their fields.
+  bool Kept = false;
   if (!Columns.empty() && FDataset) {
     bool Known = true;
     for (const TDbGridColumn& C : Columns) Known = Known && FDataset->FindField(C.FieldName) >= 0;
     if (Known) dbgResults->SetColumns(Columns);
+    Kept = Known;
+  }
+  // Columns the user has not laid out get their own widths.
+  if (!Kept && FDataset) {
+    std::vector<TDbGridColumn> Own = dbgResults->Columns();
+    FlagTimesColumnWidths(Own, QFontMetrics(dbgResults->font()));
+    dbgResults->SetColumns(Own);
   }
   dbgResults->Invalidate();
 }
@@ -184,11 +218,18 @@ TfrmFlagTimes::TPeriodsSeen TfrmFlagTimes::PeriodsNow() {
   return S;
 }
 
+void TfrmFlagTimes::TakeSessionFormat() {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FTimeFactor = LiveSession.TimeFactor;
+  FDecimals = LiveSession.Decimals;
+}
+
 void TfrmFlagTimes::FollowRace() {
   if (!isVisible() || !FDataset) return;
   const TPeriodsSeen Now = PeriodsNow();
   if (Now == FSeen || Now.SessionCode != FSeen.SessionCode) return;
   FSeen = Now;
+  TakeSessionFormat();
   dbgResults->Refresh();
 }
 
@@ -211,7 +252,7 @@ void TfrmFlagTimes::DrawCell(int Col, int Row, TCellLook& Look) {
   } else {
     F.Value = DbValue(Look.Text);
   }
-  const TFlagCell C = FlagCell(F, Status, LiveSession.TimeFactor);
+  const TFlagCell C = FlagCell(F, Status, FTimeFactor);
   if (!C.Paint) return;
   if (C.Background) {
     Look.Background = *C.Background;
@@ -224,24 +265,14 @@ void TfrmFlagTimes::DrawCell(int Col, int Row, TCellLook& Look) {
   }
 }
 
+
 void TfrmFlagTimes::ResetColumns() {
   FormShow();
   dbgResults->DefaultColumns();
   dbgResults->setFont(DialogFont());
   const QFontMetrics M(DialogFont());
   std::vector<TDbGridColumn> Columns = dbgResults->Columns();
-  for (TDbGridColumn& C : Columns) {
-    if (C.FieldName == "TOD")
-      C.Width = M.horizontalAdvance("mm/dd/yyy hh:mm:ss AM") + 10;
-    else if (C.FieldName == "ElapsedTime")
-      C.Width = M.horizontalAdvance("00:00:00.000") + 10;
-    else if (C.FieldName == "IDX" || C.FieldName == "SessionCode")
-      C.Width = 0;
-    else if (C.FieldName == "Comment")
-      C.Width = M.horizontalAdvance(QString(25, 'X')) + 10;
-    else
-      C.Width = M.horizontalAdvance("000.0000") + 10;
-  }
+  FlagTimesColumnWidths(Columns, M);
   dbgResults->SetColumns(Columns);
   SaveSettings("");
 }
@@ -265,11 +296,11 @@ void TfrmFlagTimes::MenuCommand(const std::string& Item) {
   if (Item == "mnuRefresh")
     FormShow();
   else if (Item == "mnuPrint")
-    mnuPrintClick(nullptr, dbgResults, LiveSession.Decimals);
+    mnuPrintClick(nullptr, dbgResults, FDecimals);
   else if (Item == "mnuSaveCSV")
     SaveCSV(nullptr, dbgResults);
   else if (Item == "mnuCopyToClipboard")
-    CopyToClipboard(nullptr, dbgResults, false, LiveSession.Decimals);
+    CopyToClipboard(nullptr, dbgResults, false, FDecimals);
   else if (Item == "mnuCopyImageToClipboard")
     ::CopyToClipboard(dbgResults, FHooks.Prompts);
   else if (Item == "mnuClose")

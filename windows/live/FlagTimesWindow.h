@@ -73,4 +73,9 @@ class TfrmFlagTimes : public TAnalysisWindow {
   };
   static TPeriodsSeen PeriodsNow();
   TPeriodsSeen FSeen;
+  // The session's time factor and decimals, copied with the rows: the paint
+  // and the exports read these, never the live session.
+  int32_t FTimeFactor = 1;
+  int32_t FDecimals = 3;
+  void TakeSessionFormat();
 };

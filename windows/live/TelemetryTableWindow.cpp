@@ -170,6 +170,22 @@ void TfrmTelemetryTable::showEvent(QShowEvent* Event) {
   if (isWindow()) WindowPosition = geometry();
 }
 
+namespace {
+
+// A column's own width for its title in the grid's font: what its widest
+// value needs ("-000.0000000" for a latitude) with the cell's margins;
+// other titles keep Current.
+int TelemetryColumnWidth(const std::string& T, const QFontMetrics& M, int Current) {
+  if (T == "P") return M.horizontalAdvance("00x") + 6;
+  if (T == "Car") return M.horizontalAdvance("Car") + 6;
+  if (T == "Lat" || T == "Long") return M.horizontalAdvance("-000.0000000") + 10;
+  if (T == "TOD") return M.horizontalAdvance("00:00:00.000") + 5;
+  if (T == "Freq.") return M.horizontalAdvance("000") + 10;
+  return Current;
+}
+
+}  // namespace
+
 void TfrmTelemetryTable::updateTelemetryTitles() {
   sgdTelemetry->setFont(font());
   const QFontMetrics M(sgdTelemetry->font());
@@ -182,8 +198,9 @@ void TfrmTelemetryTable::updateTelemetryTitles() {
     for (size_t C = 0; C < Titles.size(); ++C) {
       const int Col = static_cast<int>(C);
       sgdTelemetry->SetCell(Col, 0, Titles[C]);
-      sgdTelemetry->SetColWidth(
-          Col, Ini.ReadInteger(kTelemetrySection, "ColWidth_" + std::to_string(C), sgdTelemetry->ColWidth(Col)));
+      // A column without a stored width gets its own.
+      sgdTelemetry->SetColWidth(Col, Ini.ReadInteger(kTelemetrySection, "ColWidth_" + std::to_string(C),
+                                                     TelemetryColumnWidth(Titles[C], M, sgdTelemetry->ColWidth(Col))));
     }
     return;
   }
@@ -193,13 +210,7 @@ void TfrmTelemetryTable::updateTelemetryTitles() {
     const std::string& T = Titles[C];
     const int Col = static_cast<int>(C);
     sgdTelemetry->SetCell(Col, 0, T);
-    int W = sgdTelemetry->ColWidth(Col);
-    if (T == "P") W = M.horizontalAdvance("00x");
-    if (T == "Car") W = M.horizontalAdvance("Car");
-    if (T == "Lat" || T == "Long") W = M.horizontalAdvance("-000.0000000") + 10;
-    if (T == "TOD") W = M.horizontalAdvance("00:00:00.000") + 5;
-    if (T == "Freq.") W = M.horizontalAdvance("000") + 10;
-    sgdTelemetry->SetColWidth(Col, W);
+    sgdTelemetry->SetColWidth(Col, TelemetryColumnWidth(T, M, sgdTelemetry->ColWidth(Col)));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/prompts/UserPrompts.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/FormState.h"
 #include "platform/ui/GridOutput.h"
 #include "platform/ui/Menus.h"
 #include "store/SessionDatabase.h"
@@ -462,7 +463,8 @@ void TfrmTimeLineAudit::SaveLayout() {
   if (File.empty()) return;
   IniFile Ini(File);
   Ini.EraseSection(kAuditSection);
-  const QRect R = isWindow() ? geometry() : QRect(pos(), size());
+  // The place of a floating window is its frame's, its size its client's.
+  const QRect R(pos(), size());
   Ini.WriteInteger(kAuditSection, "Top", R.y());
   Ini.WriteInteger(kAuditSection, "Left", R.x());
   Ini.WriteInteger(kAuditSection, "Width", R.width());
@@ -476,9 +478,11 @@ void TfrmTimeLineAudit::SaveLayout() {
 
 void TfrmTimeLineAudit::LoadLayout() {
   const IniFile Ini(SettingsFileName());
-  const int Top = Ini.ReadInteger(kAuditSection, "Top", y());
-  const int Left = Ini.ReadInteger(kAuditSection, "Left", x());
-  if (isWindow()) move(Left, Top);
+  // A place its own layout saved; else the window keeps the one its
+  // window settings gave it. The frame goes there also when the window
+  // manager has not framed the window yet (its first showing).
+  if (isWindow() && Ini.ValueExists(kAuditSection, "Left") && Ini.ValueExists(kAuditSection, "Top"))
+    PlaceWindowFrame(*this, QPoint(Ini.ReadInteger(kAuditSection, "Left", x()), Ini.ReadInteger(kAuditSection, "Top", y())));
   const int Count = Ini.ReadInteger(kAuditSection, "Monitors", 1);
   for (int I = 0; I < Count; ++I) {
     if (static_cast<size_t>(I) >= FMonitors.size()) {
@@ -493,9 +497,8 @@ void TfrmTimeLineAudit::LoadLayout() {
         break;
       }
   }
-  const int W = Ini.ReadInteger(kAuditSection, "Width", width());
-  const int H = Ini.ReadInteger(kAuditSection, "Height", height());
-  if (isWindow()) resize(W, H);
+  if (isWindow() && Ini.ValueExists(kAuditSection, "Width") && Ini.ValueExists(kAuditSection, "Height"))
+    resize(Ini.ReadInteger(kAuditSection, "Width", width()), Ini.ReadInteger(kAuditSection, "Height", height()));
   toggleMenuItem();
 }
 

@@ -710,7 +710,7 @@ void TF7::FillGrids() {
   else if (!FStripLayout)
     FitPanelWidth();
   // "Autosize": the window as large as its grid.
-  if (Checked("mnuAutosize") && isWindow()) {
+  if (Checked("mnuAutosize") && isWindow() && !FFullScreen) {
     // The grid's left edge in the window (the session panel beside it
     // counts) and what the grid shows besides its cells (a scroll bar).
     int W = sgdResults->mapTo(this, QPoint(0, 0)).x() + sgdResults->width() - sgdResults->Viewport()->width() + 12,
@@ -902,6 +902,7 @@ void TF7::ApplyPanelLooks() {
 void TF7::SetBorder(bool On) {
   if (!isWindow()) return;
   const bool Shown = isVisible();
+  if (On) FFullScreen = false;
   setWindowFlag(Qt::FramelessWindowHint, !On);
   // Without a border the grid and the panel leave a strip of the window's
   // own surface along its edges: its double click brings the border back.
@@ -935,6 +936,7 @@ void TF7::mnuFullScreenClick() {
   QScreen* Screen = screen() ? screen() : QGuiApplication::primaryScreen();
   SetBorder(false);
   if (Screen) setGeometry(Screen->geometry());
+  FFullScreen = Screen != nullptr;
   ::SetChecked(Menus(), "mnuHideBorders", true);
 }
 
@@ -1314,7 +1316,20 @@ void TF7::FitPanelWidth() {
   for (const QLabel* L : {labSession, valSession, labSessionTime, valSessionTime, labTimeToGo, valTimeToGo, labGreenTime,
                           valGreenTime, labYellowTime, valYellowTime, labYellowPeriods, valYellowPeriods, labTimeOfDay,
                           valTimeOfDay, labTotalLaps, valTotalLaps})
-    if (!L->isHidden()) Width = std::max(Width, L->fontMetrics().horizontalAdvance(L->text()));
+    if (!L->isHidden()) {
+      // The label's text with its own margins and frame.
+      const QMargins M = L->contentsMargins();
+      const int Text = L->fontMetrics().horizontalAdvance(L->text()) + M.left() + M.right() + 2 * L->margin() +
+                       std::max(0, L->indent());
+      Width = std::max(Width, Text);
+    }
+  // The panel's layout keeps its margins beside the labels.
+  if (const QLayout* Panel = pnlSessionInfo->layout()) {
+    const QMargins M = Panel->contentsMargins();
+    Width += M.left() + M.right();
+  }
+  const QMargins Frame = pnlSessionInfo->contentsMargins();
+  Width += Frame.left() + Frame.right();
   Width = std::max(Width + 10, 158);
   if (pnlSessionInfo->minimumWidth() != Width || pnlSessionInfo->maximumWidth() != Width)
     pnlSessionInfo->setFixedWidth(Width);

@@ -192,6 +192,9 @@ class TF7 : public TAnalysisWindow {
   bool FSeen = false;
   bool FDestroying = false;
   bool FStripLayout = false;
+  // Full Screen put the window over the whole screen: "Autosize" leaves it
+  // there until the border comes back.
+  bool FFullScreen = false;
   bool FChoosing = false;
   uint32_t FBackground = 0xFFFFFF;
   uint32_t FFontColor = 0;

@@ -287,7 +287,7 @@ void TF1::FitWindow() {
   const QWidget* View = sgdResults->Viewport();
   const int Around = std::max(20, width() - View->width());
   const int Above = std::max(20, height() - View->height());
-  resize(Cells.width() + Around, Cells.height() + Above);
+  ResizeOnScreen(QSize(Cells.width() + Around, Cells.height() + Above));
 }
 
 void TF1::FillGrid() {

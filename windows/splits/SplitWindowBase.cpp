@@ -1,7 +1,11 @@
 #include "windows/splits/SplitWindowBase.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -58,6 +62,26 @@ void TSplitWindowBase::Rebuild(bool Refresh) {
   FNextRefresh = Refresh;
   FormShow();
   FNextRefresh = false;
+}
+
+void TSplitWindowBase::ResizeOnScreen(QSize Size) {
+  const QScreen* Screen = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (Screen) {
+    const QRect Free = Screen->availableGeometry();
+    // The frame (title bar, borders) around the client area.
+    const int FrameW = std::max(0, frameGeometry().width() - width());
+    const int FrameH = std::max(0, frameGeometry().height() - height());
+    Size = Size.boundedTo(QSize(Free.width() - FrameW, Free.height() - FrameH));
+    resize(Size);
+    QRect Frame = frameGeometry();
+    if (Frame.right() > Free.right()) Frame.moveRight(Free.right());
+    if (Frame.bottom() > Free.bottom()) Frame.moveBottom(Free.bottom());
+    if (Frame.left() < Free.left()) Frame.moveLeft(Free.left());
+    if (Frame.top() < Free.top()) Frame.moveTop(Free.top());
+    if (Frame.topLeft() != frameGeometry().topLeft()) move(Frame.topLeft());
+    return;
+  }
+  resize(Size);
 }
 
 bool TSplitWindowBase::TakeRefresh() {

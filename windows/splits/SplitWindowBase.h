@@ -56,6 +56,9 @@ class TSplitWindowBase : public TAnalysisWindow {
   void ReportFailure(const std::exception& E);
   // Takes the refresh's "Refresh" sender (once).
   bool TakeRefresh();
+  // A floating window's size for its grid (client area), no larger than its
+  // screen's free area with the window's frame, and moved back onto it.
+  void ResizeOnScreen(QSize Size);
 
   void showEvent(QShowEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -161,6 +161,14 @@ void TF2::FillGrid() {
   if (FGrid.Rows == 0)
     for (int C = 0; C < sgdResults->ColCount(); ++C) sgdResults->SetCell(C, 1, "");
   if (FGrid.RecomputeAsked) SetColumnWidths();
+  // The class column holds its longest class name ("Prototype Am").
+  if (sgdResults->ColCount() > 3 && sgdResults->ColWidth(3) > 0) {
+    const QFontMetrics M(sgdResults->font());
+    int Class = 0;
+    for (int R = 1; R < sgdResults->RowCount(); ++R)
+      Class = std::max(Class, static_cast<int>(M.horizontalAdvance(Q(sgdResults->Cell(3, R)))) + 4);
+    if (Class > sgdResults->ColWidth(3)) sgdResults->SetColWidth(3, Class);
+  }
   // The rating column shows once a row has a rating.
   if (Core.Layout.RatingCol >= 0 && Core.Layout.RatingCol < sgdResults->ColCount()) {
     const QFontMetrics M(sgdResults->font());
@@ -169,7 +177,7 @@ void TF2::FillGrid() {
   }
   if (isWindow()) {
     const QSize Cells = GridCellsExtent(*sgdResults);
-    resize(Cells.width() + 2, Cells.height() + (frameGeometry().height() - height()) + 40);
+    ResizeOnScreen(QSize(Cells.width() + 2, Cells.height() + (frameGeometry().height() - height()) + 40));
   }
   sgdResults->Invalidate();
 }

@@ -292,6 +292,48 @@ TEST_F(SetupDatabasePageTest, EveryStatementOfATextRunsAndSameNamedColumnsKeepTh
     EXPECT_EQ(std::stoll(G.Cell(1, R)), std::stoll(G.Cell(0, R)) + 1) << R;
 }
 
+// A query of one row, and the last row of a longer one, shows its values:
+// each cell against what the same statement reads from the session.
+TEST_F(SetupDatabasePageTest, AOneRowResultShowsItsValues) {
+  Replay([] {});
+  TDatabasePage* P = Open();
+  ASSERT_NE(P, nullptr);
+  ASSERT_GT(Count("SectionLog"), 2);
+  struct TCase {
+    const char* Sql;
+    int Rows;
+  };
+  const TCase Cases[] = {
+      {"SELECT count(*) FROM SectionLog", 1},
+      {"SELECT Number, Lap FROM SectionLog ORDER BY IDX LIMIT 1", 1},
+      {"SELECT 5, 'abc'", 1},
+      {"SELECT Number, Lap FROM SectionLog ORDER BY IDX LIMIT 2", 2},
+      {"SELECT Number, Lap FROM SectionLog ORDER BY IDX LIMIT 3", 3},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Sql);
+    Enter(*P, C.Sql);
+    std::vector<std::vector<std::string>> Want;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      DbQuery Q(SessionDatabase, C.Sql);
+      Q.Open();
+      for (; !Q.Eof(); Q.Next()) {
+        std::vector<std::string>& Row = Want.emplace_back();
+        for (int F = 0; F < Q.FieldCount(); ++F) Row.push_back(Q.Field(F).AsString());
+      }
+    }
+    ASSERT_EQ(static_cast<int>(Want.size()), C.Rows);
+    TDbGrid& G = *P->dbgCustomQuery;
+    ASSERT_EQ(G.RowCount(), C.Rows + 1);
+    for (int R = 1; R <= C.Rows; ++R)
+      for (int F = 0; F < G.ColCount(); ++F) {
+        EXPECT_FALSE(G.Cell(F, R).empty()) << R << "," << F;
+        EXPECT_EQ(G.Cell(F, R), Want[static_cast<size_t>(R - 1)][static_cast<size_t>(F)]) << R << "," << F;
+      }
+  }
+}
+
 TEST_F(SetupDatabasePageTest, ALongQueryLetsTheFeedGoOnAndCancelEndsIt) {
   StartWithStoredSebring();
   TDatabasePage* P = Open();

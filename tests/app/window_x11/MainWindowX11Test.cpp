@@ -31,6 +31,7 @@
 #include "platform/ui/FormState.h"
 #include "platform/ui/StringGrid.h"
 #include "tools/feed-sim/RaceGenerator.h"
+#include "windows/frame/AnalysisWindow.h"
 
 namespace {
 
@@ -342,13 +343,14 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
   Trigger("mnuPitLaneMonitor");
   Trigger("mnuPitStopAnalysis");
   Trigger("mnuScoreboard");
+  Trigger("mnuLineAudit");
   std::map<std::string, QRect> Open;
   for (const auto& [Name, W] : ShownWindows(*Main)) {
     ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
     Open[Name] = FrameOf(*W);
   }
-  ASSERT_EQ(Open.size(), 3u);
-  // The scoreboard moved by the user, lower on the screen.
+  ASSERT_EQ(Open.size(), 4u);
+  // The scoreboard and the audit moved by the user, lower on the screen.
   QWidget* Board = nullptr;
   for (const auto& [Name, W] : ShownWindows(*Main))
     if (QString::fromStdString(Name).contains("F7")) Board = W;
@@ -356,6 +358,17 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
   Board->move(300, 150);
   ASSERT_TRUE(WaitFor([&] { return FrameOf(*Board).topLeft() == QPoint(300, 150); })) << Where(*Board);
   Open[Board->objectName().toStdString()] = FrameOf(*Board);
+  QWidget* Audit = nullptr;
+  for (const auto& [Name, W] : ShownWindows(*Main))
+    if (W->objectName().contains("Audit")) Audit = W;
+  ASSERT_NE(Audit, nullptr) << "the audit is shown";
+  Audit->move(420, 260);
+  ASSERT_TRUE(WaitFor([&] { return FrameOf(*Audit).topLeft() == QPoint(420, 260); })) << Where(*Audit);
+  Open[Audit->objectName().toStdString()] = FrameOf(*Audit);
+  // Its own "Save Layout" stores its monitors and its place.
+  auto* AuditWindow = dynamic_cast<TAnalysisWindow*>(Audit);
+  ASSERT_NE(AuditWindow, nullptr);
+  AuditWindow->MenuClick("SaveLayout1");
   CloseSaving();
 
   StartShown();

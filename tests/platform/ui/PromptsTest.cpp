@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -164,6 +165,28 @@ TEST_F(PromptsTest, ScriptedPromptsFailOnAnUnexpectedQuestion) {
         (void)S.Confirm("", "Sure?", TButtonSet::YesNo);
       },
       "no button");
+}
+
+// A short question ("Refresh Rate", "ms between updates"): the box is wide
+// enough for its whole caption in the title bar's bold face beside the
+// bar's buttons.
+TEST_F(PromptsTest, AnInputBoxIsWideEnoughForItsCaption) {
+  TQtPrompts Prompts;
+  for (const char* Caption : {"Refresh Rate", "Average Section Times", "Relay Server IP Address"}) {
+    SCOPED_TRACE(Caption);
+    int Width = 0, Needed = 0;
+    WhenShown([&](QWidget* W) {
+      QFont Title = W->font();
+      Title.setBold(true);
+      Needed = QFontMetrics(Title).horizontalAdvance(W->windowTitle());
+      Width = W->width();
+      qobject_cast<QDialog*>(W)->reject();
+    });
+    std::string Value = "1000";
+    Prompts.InputQuery(Caption, "ms between updates", Value);
+    EXPECT_GT(Needed, 0);
+    EXPECT_GE(Width, Needed + 120);
+  }
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 // saved, its "Close" only while floating.
 #include "tests/app/window/MainWindowFixture.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 
 #include <QClipboard>
 #include <QPrinter>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <sstream>
 #include <condition_variable>
 #include <functional>
 #include <fstream>
@@ -21,6 +25,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridPrint.h"
+#include "tests/support/PdfText.h"
 #include "windows/frame/host/WindowHost.h"
 #include "windows/frame/host/services/AlertWindow.h"
 #include "windows/live/AlertWindow.h"
@@ -476,6 +481,124 @@ TEST_F(LiveWindowsTest, WithoutASessionDatabaseTheGridIsEmpty) {
   EXPECT_EQ(W.dbgResults->RowCount(), 1);
   LiveClick(W, "mnuRefresh");
   EXPECT_EQ(W.dbgResults->RowCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The time of day "hh:nn:ss" at the start of a text's time part (after a
+// date, when it has one).
+std::string ClockOf(const std::string& Text) {
+  const size_t Colon = Text.find(':');
+  if (Colon == std::string::npos || Colon < 1) return std::string();
+  size_t From = Colon - 1;
+  if (From > 0 && std::isdigit(static_cast<unsigned char>(Text[From - 1]))) --From;
+  std::string Clock = Text.substr(From, 8);
+  if (Clock.size() == 7 || Clock[1] == ':') Clock = "0" + Text.substr(From, 7);
+  return Clock;
+}
+
+// The generated race's flag periods, played through the program's drain:
+// the grid, its CSV file, its clipboard copy and its printout give each
+// period the time of day the race showed its flag (the green at 14:00:10,
+// the yellow and the green after it, the checkered flag).
+TEST_F(LiveWindowsTest, EveryExportOfFlagTimesWritesTheTimeOfDayTheGridShows) {
+  Seed("");
+  Start({"-offline"});
+  ResetModel();
+  ASSERT_TRUE(OpenSessionDatabase(PathOf("Race.abs"), true));
+  TRaceOptions O;
+  O.Laps = 6;
+  O.Cars = 6;
+  TRaceGenerator Race(O);
+  // The time of day of each flag change the race sent.
+  std::vector<std::string> Changes;
+  std::string Flag;
+  while (!Race.Finished()) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      for (const std::string& L : Race.NextSecond()) {
+        FeedBuffer += L + "\r\n";
+        if (L.rfind("$F,", 0) != 0) continue;
+        // "$F", laps to go, "time to go", "time of day", "elapsed", "flag".
+        std::vector<std::string> F;
+        std::stringstream S(L);
+        for (std::string C; std::getline(S, C, ',');) F.push_back(C);
+        const std::string Now = F[5].substr(1, 1);
+        if (Now != Flag && Now != " ") Changes.push_back(F[3].substr(1, 8));
+        Flag = Now;
+      }
+    }
+    Main->Core().ProcessInString();
+  }
+  ASSERT_EQ(Changes.size(), 4u);
+  EXPECT_EQ(Changes[0], "14:00:10");
+  TfrmFlagTimes& W = Flags();
+  W.show();
+  ASSERT_TRUE(Main->UpdateDisplays());
+  TDbGrid& G = *W.dbgResults;
+  const int Tod = LiveColumnOf(G, "TOD");
+  ASSERT_GE(Tod, 0);
+  std::vector<std::string> Shown;
+  for (int R = 1; R < G.RowCount(); ++R) Shown.push_back(ClockOf(G.Cell(Tod, R)));
+  EXPECT_EQ(Shown, Changes) << "the grid";
+
+  // Save CSV: the TOD column of the file.
+  Prompts.Expect(TPromptAnswer::SaveFile(PathOf("flags.csv")));
+  LiveClick(W, "mnuSaveCSV");
+  std::ifstream Csv(PathOf("flags.csv"));
+  std::vector<std::vector<std::string>> Lines;
+  for (std::string L; std::getline(Csv, L);) {
+    std::vector<std::string>& F = Lines.emplace_back();
+    std::stringstream S(L);
+    for (std::string C; std::getline(S, C, ',');) F.push_back(C);
+  }
+  ASSERT_EQ(Lines.size(), Changes.size() + 1);
+  const auto At = std::find(Lines[0].begin(), Lines[0].end(), "TOD");
+  ASSERT_NE(At, Lines[0].end());
+  const size_t CsvTod = static_cast<size_t>(At - Lines[0].begin());
+  for (size_t R = 1; R < Lines.size(); ++R) {
+    EXPECT_EQ(Lines[R][CsvTod].substr(0, 8), Changes[R - 1]) << "CSV row " << R;
+    EXPECT_EQ(Lines[R][CsvTod].size(), 12u) << Lines[R][CsvTod];
+  }
+
+  // A new user's columns hold what they show, titles and the flag's names
+  // too ("Checkered").
+  const QFontMetrics M(G.font());
+  bool Checkered = false;
+  for (int C = 0; C < G.ColCount(); ++C) {
+    if (G.ColWidth(C) <= 0) continue;
+    for (int R = 0; R < G.RowCount(); ++R) {
+      const TCellLook Look = G.CellLook(C, R);
+      Checkered = Checkered || Look.Text == "Checkered";
+      EXPECT_LE(M.horizontalAdvance(QString::fromStdString(Look.Text)) + 2 * std::max(Look.Indent, 2), G.ColWidth(C))
+          << "\"" << Look.Text << "\" in column " << C;
+    }
+  }
+  EXPECT_TRUE(Checkered) << "the finish's flag";
+
+  // Print: the titles stand apart on the page.
+  if (HavePdfTools()) {
+    QPrinter& Printer = CurrentPrinter();
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(PathOf("flags.pdf")));
+    Prompts.Expect(TPromptAnswer::Print());
+    LiveClick(W, "mnuPrint");
+    const std::string Page = PdfText(PathOf("flags.pdf"));
+    for (const char* Title : {"NumYellows", "LeadChanges", "AverageSpeed", "Duration"})
+      EXPECT_NE(Page.find(std::string(" ") + Title), std::string::npos) << Title << " in\n" << Page;
+    EXPECT_EQ(Page.find("NumYellowsLeadChanges"), std::string::npos) << Page;
+  }
+
+  // Copy To Clipboard.
+  LiveClick(W, "mnuCopyToClipboard");
+  const QStringList Copied = QApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(static_cast<size_t>(Copied.size()), Changes.size() + 1);
+  const int CopyTod = static_cast<int>(Copied[0].split('\t').indexOf("TOD"));
+  ASSERT_GE(CopyTod, 0);
+  for (size_t R = 1; R < static_cast<size_t>(Copied.size()); ++R)
+    EXPECT_EQ(ClockOf(Copied[static_cast<int>(R)].split('\t')[CopyTod].toStdString()), Changes[R - 1]) << "copy row " << R;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <functional>
@@ -527,6 +528,17 @@ TEST_F(TelemetryTableTest, TheSupplierFeedsPositionsFillTheTableAndItFollowsThem
     }
     EXPECT_GT(Fix, 0);
     EXPECT_EQ(Shown(W, C.Car, "TOD"), FormatSeconds(Fix / 1000.0, true, 3));
+  }
+  // Every text the table shows fits its cell, its titles too.
+  {
+    TStringGrid& G = *W.sgdTelemetry;
+    const QFontMetrics M(G.font());
+    for (int C = 0; C < G.ColCount(); ++C) {
+      if (G.ColWidth(C) <= 0) continue;
+      for (int R = 0; R < G.RowCount(); ++R)
+        EXPECT_LE(M.horizontalAdvance(QString::fromStdString(G.Cell(C, R))) + 4, G.ColWidth(C))
+            << "\"" << G.Cell(C, R) << "\" in column " << G.Cell(C, 0);
+    }
   }
   // The next fix moves car 12; the table follows on its own.
   Server.Send("JSON:2:gps:{\"gps\":{\"12\":{\"lat\":51510000,\"lon\":-130000}}}\r\n");

@@ -241,9 +241,15 @@ TEST_F(ScoreboardRaceTest, ThePanelFitsARacesCaptions) {
   DisplayUpdate();
   QApplication::processEvents();
   ASSERT_EQ(Board.labGreenTime->text(), "Green Laps/Time");
-  for (QLabel* L : {Board.labGreenTime, Board.labYellowTime, Board.labTimeToGo, Board.valGreenTime, Board.valYellowTime})
-    EXPECT_LE(L->fontMetrics().horizontalAdvance(L->text()), Board.pnlSessionInfo->width() - 10)
+  // Each text against the room its label has for it inside the panel's
+  // layout: the label's own rectangle less its margins.
+  for (QLabel* L : {Board.labGreenTime, Board.labYellowTime, Board.labTimeToGo, Board.valGreenTime, Board.valYellowTime,
+                    Board.labSession, Board.valSession, Board.labTimeOfDay, Board.valTimeOfDay}) {
+    if (L->isHidden()) continue;
+    EXPECT_LE(L->fontMetrics().horizontalAdvance(L->text()), L->contentsRect().width() - 2 * L->margin())
         << L->text().toStdString();
+    EXPECT_LE(L->geometry().right(), Board.pnlSessionInfo->contentsRect().right()) << L->text().toStdString();
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
@@ -712,6 +713,26 @@ TEST_F(ScoreboardCommandsTest, FullScreenEndsWithADoubleClickOnTheWindowsEdge) {
   EXPECT_FALSE(Board.windowFlags().testFlag(Qt::FramelessWindowHint));
   QApplication::processEvents();
   EXPECT_NE(Board.childAt(Edge), nullptr);
+}
+
+// With "Autosize" on, Full Screen covers the screen through the fills that
+// follow.
+TEST_F(ScoreboardCommandsTest, FullScreenWithAutosizeCoversTheScreen) {
+  StartWithEndurance();
+  TF7& Board = OpenBoard();
+  DisplayUpdate();
+  Run(Board, "mnuAutosize");
+  DisplayUpdate();
+  const QSize Sized = Board.size();
+  Run(Board, "mnuFullScreen");
+  for (int Fill = 0; Fill < 2; ++Fill) {
+    DisplayUpdate();
+    QApplication::processEvents();
+  }
+  ASSERT_NE(Board.screen(), nullptr);
+  EXPECT_EQ(Board.geometry(), Board.screen()->geometry());
+  EXPECT_TRUE(Board.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_NE(Board.size(), Sized);
 }
 
 // The texts a fill writes fit their columns.

@@ -6,16 +6,24 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "common/DataFolder.h"
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "model/Settings.h"
 #include "store/SessionDatabase.h"
+#include "common/TimeText.h"
+#include "common/StringHelpers.h"
+#include "engine/input/MainCore.h"
+#include "model/FeedBuffer.h"
+#include "platform/db/DbQuery.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/core/MenuItems.h"
 #include "tools/feed-sim/RaceGenerator.h"
@@ -49,6 +57,11 @@ class SplitsWindowTest : public TMainWindowTest {
     std::vector<std::string> Out;
     for (int R = 1; R < W.sgdResults->RowCount(); ++R) Out.push_back(W.sgdResults->Cell(Col, R));
     return Out;
+  }
+  static int SplitColumn(TF1& W, const std::string& Title) {
+    for (int C = 0; C < W.sgdResults->ColCount(); ++C)
+      if (Trim(W.sgdResults->Cell(C, 0)) == Title) return C;
+    return -1;
   }
   static void DoubleClick(TF1& W, int Col, int Row) {
     const QRect R = W.sgdResults->CellRect(Col, Row);
@@ -321,13 +334,21 @@ TEST_F(SplitsWindowTest, EveryShownColumnHoldsItsWidestText) {
     }
     EXPECT_GT(Shown, 5);
     EXPECT_EQ(G.ColWidth(0), 0) << "the untitled column stays hidden";
-    // The floating window shows the whole grid: no scroll bar is needed.
+    // The floating window shows the whole grid (no scroll bar is needed) as
+    // far as its screen has room, and stays on the screen.
     ASSERT_TRUE(W.isWindow());
     QApplication::processEvents();
     int Width = 0, Height = 0;
     for (int C = 0; C < G.ColCount(); ++C) Width += G.ColWidth(C);
     for (int R = 0; R < G.RowCount(); ++R) Height += G.RowHeight(R);
-    EXPECT_LE(Width, G.Viewport()->width());
+    ASSERT_NE(W.screen(), nullptr);
+    const QRect Free = W.screen()->availableGeometry();
+    EXPECT_TRUE(Free.contains(W.frameGeometry())) << W.frameGeometry().width() << " px on " << Free.width();
+    if (Width + (W.frameGeometry().width() - G.Viewport()->width()) <= Free.width()) {
+      EXPECT_LE(Width, G.Viewport()->width());
+    } else {
+      EXPECT_EQ(W.frameGeometry().width(), Free.width()) << "as wide as the screen";
+    }
     EXPECT_LE(Height, G.Viewport()->height());
   };
   Check("defaults");
@@ -336,6 +357,87 @@ TEST_F(SplitsWindowTest, EveryShownColumnHoldsItsWidestText) {
   ASSERT_TRUE(W.Checked("mnuPitSections"));
   ASSERT_TRUE(W.Checked("mnuSortbyIndividualSections"));
   Check("pit sections, sorted by section");
+}
+
+// A race whose grid comes before the green, fed through the program's own
+// drain and display cycle with F1 open: whether the field's start crossings
+// are sent or each car's first crossing ends lap 1, every first section the
+// session stores is the time between its lines on the lap it was driven on,
+// and F1 shows each car's fastest. The race is followed up to the first
+// stop in the pit lane.
+TEST_F(SplitsWindowTest, FirstSectionsFromTheFirstLap) {
+  struct TCase {
+    const char* Name;
+    bool StartCrossings;
+  };
+  for (const TCase& C : {TCase{"start crossings after the green", true}, TCase{"first crossing ends lap 1", false}}) {
+    SCOPED_TRACE(C.Name);
+    CloseQuietly();
+    Main.reset();
+    CloseSessionDatabase();
+    ResetModel();
+    Seed("");
+    Start({"-offline"});
+    ASSERT_TRUE(OpenSessionDatabase(DatabasesFolder + (C.StartCrossings ? "Start1.abs" : "Start0.abs"), true));
+    TF1& W = Window();
+    Action("mnuFastestSplits")->trigger();
+    ASSERT_TRUE(W.isVisible());
+    TRaceOptions O;
+    O.Laps = 30;
+    O.Cars = 10;
+    O.StartCrossings = C.StartCrossings;
+    TRaceGenerator Race(O);
+    // The race's first sections (car number, lap -> ms), from its line to
+    // the next, up to the first pit-in crossing.
+    std::map<std::string, std::map<int, int64_t>> Truth;
+    std::map<size_t, int64_t> AtLine;
+    bool PitIn = false;
+    Race.SetCrossingObserver([&](const TRaceGenerator& R, const TRaceGenerator::TCrossing& X) {
+      const TRaceGenerator::TCar& Car = R.Cars()[X.Car];
+      PitIn = PitIn || X.Line == R.PitIn();
+      if (X.Line == 0) AtLine[X.Car] = X.AtMs;
+      else if (X.Line == 1 && AtLine.count(X.Car) && !PitIn) Truth[Car.Number][Car.Laps + 1] = X.AtMs - AtLine[X.Car];
+    });
+    // Five seconds of feed a drain and display update.
+    while (!Race.Finished() && !PitIn) {
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        for (int S = 0; S < 5 && !PitIn; ++S)
+          for (const std::string& L : Race.NextSecond()) FeedBuffer += L + "\r\n";
+      }
+      Main->Core().ProcessInString();
+      Main->Cycle().UpdateDisplays();
+      QApplication::processEvents();
+    }
+    ASSERT_EQ(Truth.size(), 10u);
+    std::map<std::string, std::map<int, int64_t>> Stored;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      DbQuery Q(SessionDatabase, "SELECT Number, Lap, SectionTime FROM SectionLog WHERE Section = 'S01' ORDER BY IDX");
+      Q.Open();
+      for (; !Q.Eof(); Q.Next()) {
+        const int Lap = static_cast<int>(Q.Field(1).AsInt64());
+        // The lap of the pit-in crossing is left to the pit lane.
+        if (Truth[Q.Field(0).AsString()].count(Lap)) Stored[Q.Field(0).AsString()][Lap] = Q.Field(2).AsInt64();
+        else if (!PitIn) ADD_FAILURE() << "car " << Q.Field(0).AsString() << " lap " << Lap << ": " << Q.Field(2).AsInt64();
+      }
+    }
+    const int NrCol = SplitColumn(W, "Nr"), S01Col = SplitColumn(W, "S01");
+    ASSERT_GE(NrCol, 0);
+    ASSERT_GE(S01Col, 0);
+    for (const auto& [Number, Laps] : Truth) {
+      SCOPED_TRACE("car " + Number);
+      ASSERT_FALSE(Laps.empty());
+      EXPECT_EQ(Laps.begin()->first, C.StartCrossings ? 1 : 2) << "the first lap that starts at the line";
+      EXPECT_EQ(Stored[Number], Laps);
+      int64_t Best = 0;
+      for (const auto& L : Laps) Best = Best == 0 ? L.second : std::min(Best, L.second);
+      std::string Shown;
+      for (int R = 1; R < W.sgdResults->RowCount(); ++R)
+        if (Trim(W.sgdResults->Cell(NrCol, R)) == Number) Shown = W.sgdResults->Cell(S01Col, R);
+      EXPECT_EQ(Shown, FormatSeconds(static_cast<double>(Best) / 1000.0, true, 3)) << "F1's S01";
+    }
+  }
 }
 
 }  // namespace

@@ -5,11 +5,17 @@
 // failing split analysis refresh.
 #include "tests/windows/splits/SplitsFixture.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <fstream>
+#include <functional>
+#include <mutex>
 
 #include "common/DataFolder.h"
+#include "engine/input/MainCore.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
 #include "platform/db/DbQuery.h"
 #include "platform/ui/StringGrid.h"
@@ -165,6 +171,109 @@ TEST_F(TrapWindowTest, TheClearDropsTheTableAndAFailingSplitRefreshLetsTheTrapsR
   EXPECT_TRUE(QTest::qWaitFor([&] { return !F1.DatabaseReading(); }));
   EXPECT_EQ(Main->windowTitle().toStdString().rfind("Error: Update F1", 0), 0u) << Main->windowTitle().toStdString();
   EXPECT_FALSE(W.sgdResults->Cell(2, 1).empty()) << "the trap speeds refreshed";
+}
+
+}  // namespace
+
+namespace {
+
+// The titles of a window's grid.
+std::vector<std::string> Titles(const TStringGrid& G) {
+  std::vector<std::string> Out;
+  for (int C = 0; C < G.ColCount(); ++C) Out.push_back(G.Cell(C, 0));
+  return Out;
+}
+bool Holds(const std::vector<std::string>& Titles, const std::string& Title) {
+  return std::find(Titles.begin(), Titles.end(), Title) != Titles.end();
+}
+
+// F1 and F2 open, with their tables made for the start-up track, before the
+// feed defines its own: the next display update after each track record
+// shows the new track's sections and traps, without an F5. A later track
+// record whose trap has another name replaces the first.
+TEST_F(TrapWindowTest, ATrackDefinedAfterTheWindowsOpenedShowsAtTheNextDisplayUpdate) {
+  Seed("");
+  Start({"-offline"});
+  TF1& F1 = Window<TF1>("TF1");
+  TF2& F2 = Trap();
+  Action("mnuFastestSplits")->trigger();
+  Action("mnuTrapSpeeds")->trigger();
+  ASSERT_TRUE(F1.isVisible() && F2.isVisible());
+  Main->Cycle().UpdateDisplays();
+  QApplication::processEvents();
+  ASSERT_FALSE(Holds(Titles(*F2.sgdResults), "SP1"));
+
+  TRaceOptions O;
+  O.Laps = 4;
+  O.Cars = 8;
+  TRaceGenerator Race(O);
+  std::string Track;
+  const auto Run = [&](int Seconds, const std::function<std::string(const std::string&)>& Edit) {
+    for (int S = 0; S < Seconds && !Race.Finished(); ++S) {
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        for (const std::string& L : Race.NextSecond()) {
+          const std::string Line = Edit(L);
+          if (Line.rfind("$T,", 0) == 0) Track = Line;
+          FeedBuffer += Line + "\r\n";
+        }
+      }
+      Main->Core().ProcessInString();
+      Main->Cycle().UpdateDisplays();
+      QApplication::processEvents();
+    }
+  };
+  Run(150, WithSpeedTrap);
+  ASSERT_FALSE(Track.empty());
+  std::vector<std::string> T2 = Titles(*F2.sgdResults), T1 = Titles(*F1.sgdResults);
+  EXPECT_TRUE(Holds(T2, "SP1")) << "F2 shows no trap column";
+  for (const char* Section : {"S01", "S02", "S03"}) EXPECT_TRUE(Holds(T1, Section)) << Section;
+  bool Ranked = false;
+  for (int R = 1; R < F2.sgdResults->RowCount(); ++R) Ranked = Ranked || F2.sgdResults->Cell(8, R) == "1";
+  EXPECT_TRUE(Ranked) << "no car holds rank 1 of the trap";
+
+  // The timing system sends its track again, the trap renamed.
+  std::string Renamed = Track;
+  Renamed.replace(Renamed.find("\"SP1\""), 5, "\"SP2\"");
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer += Renamed + "\r\n";
+  }
+  Run(120, WithSpeedTrap);
+  T2 = Titles(*F2.sgdResults);
+  EXPECT_TRUE(Holds(T2, "SP2"));
+  EXPECT_FALSE(Holds(T2, "SP1"));
+}
+
+}  // namespace
+
+namespace {
+
+// A field whose classes have long names: every text F2 shows fits its cell.
+TEST_F(TrapWindowTest, EveryCellHoldsItsText) {
+  Seed("");
+  Start({"-offline"});
+  OpenSessionDatabase(DatabasesFolder + "Race.abs", true);
+  std::string Text = TrapWindowRaceText();
+  for (const auto& [From, To] : {std::pair{"$C,1,\"P\"", "$C,1,\"Prototype Am\""},
+                                 std::pair{"$C,2,\"GT\"", "$C,2,\"Grand Touring Pro\""}})
+    for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + 1))
+      Text.replace(At, std::string(From).size(), To);
+  DecodeFeedText(Text, true);
+  TF2& W = Trap();
+  Action("mnuTrapSpeeds")->trigger();
+  ASSERT_TRUE(W.isVisible());
+  TStringGrid& G = *W.sgdResults;
+  const QFontMetrics M(G.font());
+  bool Long = false;
+  for (int R = 1; R < G.RowCount(); ++R) Long = Long || G.Cell(3, R) == "Prototype Am";
+  ASSERT_TRUE(Long) << "the class names of the feed";
+  for (int C = 1; C < G.ColCount(); ++C) {
+    if (G.ColWidth(C) <= 0) continue;
+    for (int R = 1; R < G.RowCount(); ++R)
+      EXPECT_LE(M.horizontalAdvance(QString::fromStdString(G.Cell(C, R))) + 4, G.ColWidth(C))
+          << "\"" << G.Cell(C, R) << "\" in column " << G.Cell(C, 0);
+  }
 }
 
 }  // namespace

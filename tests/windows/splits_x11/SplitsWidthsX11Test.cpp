@@ -2,7 +2,8 @@
 // real main window over a generated race with pit stops: with "Pit
 // Sections" and "Sort by Individual Sections" on, every shown cell's text
 // fits its cell as the screen draws it, and the floating window shows every
-// cell. The window's picture goes to KORVANE_SCREENSHOT_DIR.
+// cell (scrolled to when the grid is wider than the screen). The window's
+// picture goes to KORVANE_SCREENSHOT_DIR.
 #include "tests/support/WidgetFixture.h"
 #include "tests/support/TestPaths.h"
 #include "tests/windows/splits/SplitsFixture.h"
@@ -11,8 +12,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 
@@ -46,11 +49,26 @@ TEST_F(SplitsWidthsX11Test, PitSectionsSortedBySectionShowEveryTextWhole) {
   QTest::qWait(200);
   TStringGrid& G = *W.sgdResults;
   const QRect View = G.Viewport()->rect();
+  // A window wider than the screen's free area stays on it and scrolls
+  // (Part 14.106 step 3.4 as changed): then the cells off the view are
+  // reached by scrolling, and the window itself is inside the free area.
+  const QRect Free = W.screen()->availableGeometry();
+  int GridWidth = 0;
+  for (int C = 0; C < G.ColCount(); ++C) GridWidth += std::max(0, G.ColWidth(C));
+  const bool FitsScreen = GridWidth <= Free.width();
+  if (!FitsScreen) {
+    EXPECT_TRUE(Free.contains(W.frameGeometry())) << "the window is wider than its screen";
+  }
   const std::regex LapLong("[0-9]+:[0-9]{2}\\.[0-9]{3}");
   int Times = 0, Checked = 0;
-  for (int R = 0; R < G.RowCount(); ++R)
-    for (int C = 0; C < G.ColCount(); ++C) {
-      if (G.ColWidth(C) <= 0) continue;
+  for (int C = 0; C < G.ColCount(); ++C) {
+    if (G.ColWidth(C) <= 0) continue;
+    // Scrolled to the column when the grid is wider than the screen.
+    if (!FitsScreen && C >= G.FixedCols()) {
+      G.SetLeftCol(C);
+      QTest::qWait(20);
+    }
+    for (int R = 0; R < G.RowCount(); ++R) {
       const std::string Text = G.Cell(C, R);
       if (Text.empty()) continue;
       const QRect Cell = G.CellRect(C, R);
@@ -66,10 +84,11 @@ TEST_F(SplitsWidthsX11Test, PitSectionsSortedBySectionShowEveryTextWhole) {
       ++Checked;
       if (R > 0 && std::regex_match(Text, LapLong)) ++Times;
     }
+  }
   EXPECT_GT(Checked, 100);
   EXPECT_GT(Times, 0) << "times of a minute or more, as the pit sections' are";
   if (const char* Folder = std::getenv("KORVANE_SCREENSHOT_DIR")) {
-    // The whole window: wider than the screen with every column shown.
+    // The whole window as it stands on the screen.
     const QImage Picture = W.grab().toImage();
     EXPECT_TRUE(Picture.save(QString("%1/split-analysis-pit-sections.png").arg(Folder)));
   }

@@ -164,7 +164,8 @@ void TTrapSpeeds::Build(const TModelView& Model) {
     return std::any_of(Indexes.begin(), Indexes.end(), [&](const TResultIndex& X) { return EqualNoCase(X.Name, Name); });
   };
   FTraps.clear();
-  for (const TTrapInfo& T : TrapsTakingPart(Model)) {
+  FTrackTraps = TrapsTakingPart(Model);
+  for (const TTrapInfo& T : FTrackTraps) {
     if (Taken(T.Name)) continue;  // a trap named like a field of the table
     Fields.push_back({T.Name, DbFieldType::Int32});
     for (const auto& [Label, Type] : {std::pair{TrapDeltaField(T.I), DbFieldType::Float},
@@ -305,7 +306,11 @@ void TTrapSpeeds::CollectRows(const TModelView& Model, std::vector<TRow>& Rows) 
 
 TTrapOutcome TTrapSpeeds::FormShow(const TModelView& Model, bool Refresh) {
   TTrapOutcome Out;
-  if (!FTable || Refresh) {
+  // The table is made again on a refresh and whenever the track's traps are
+  // no longer those it was made for (a new track definition gained, lost or
+  // moved a trap), so the next display update after the track record shows
+  // them.
+  if (!FTable || Refresh || TrapsTakingPart(Model) != FTrackTraps) {
     Build(Model);
     Out.Built = true;
   }

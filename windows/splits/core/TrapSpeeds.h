@@ -63,6 +63,7 @@ struct TTrapInfo {
   int32_t P = -1;
   double Length = 0;
   bool Pit = false;
+  bool operator==(const TTrapInfo&) const = default;
 };
 std::vector<TTrapInfo> TrapsTakingPart(const TModelView& Model);
 
@@ -156,4 +157,6 @@ class TTrapSpeeds {
 
   std::unique_ptr<TResultTable> FTable;
   std::vector<TTrapInfo> FTraps;  // the traps the table has fields for
+  // The track's traps as the table was made for them.
+  std::vector<TTrapInfo> FTrackTraps;
 };
