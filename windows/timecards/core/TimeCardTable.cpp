@@ -433,14 +433,17 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
     Read.Point = One ? BlockListReadPoint() : 0;
   }
   DbTable& T = *FTable;
+  // Deleted by a statement: a delete through the cursor reads the table's
+  // row list again, every row of the card for each row taken out.
+  const std::string Delete =
+      "DELETE FROM " + DbQuoteIdentifier(FTableName) + " WHERE Car = ?1 AND ElapsedTime = ?2";
   for (const auto& [Key, Seconds] : Drop) {
     try {
-      if (!T.Locate("Car;ElapsedTime", {DbValue(Cut(Car, 6)), DbValue(Seconds)})) continue;
-      T.Delete();
-      ++FChanges;
+      if (FDb.Execute(Delete, {DbValue(Cut(Car, 6)), DbValue(Seconds)}) > 0) ++FChanges;
     } catch (const DbError&) {
     }
   }
+  if (!Drop.empty()) T.Refresh();
   for (TNewRow& N : Rows) {
     T.Append();
     for (auto& [Field, Value] : N.Row.Values) {
