@@ -194,7 +194,9 @@ class TLapHours : public TBenchMainWindowSetup {
     Main.Core().ProcessInString();
   }
   void Show(bool On) {
-    for (QWidget* W : std::initializer_list<QWidget*>{F3, F4, Chart, F1, F2, Card})
+    // The card stays shown: a hidden card forgets its cars and would come
+    // back as a card of every car.
+    for (QWidget* W : std::initializer_list<QWidget*>{F3, F4, Chart, F1, F2})
       if (W) W->setVisible(On);
     QApplication::processEvents();
   }

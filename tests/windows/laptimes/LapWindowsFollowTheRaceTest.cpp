@@ -1,7 +1,7 @@
 // The lap windows in the real main window read only what changed since their
 // last refresh (the model's change marks): after every display cycle of a
-// race fed through the main window's own drain, F3's grid, the lap chart and
-// the laps led are what a build from nothing shows: over a generated race,
+// race fed through the main window's own drain, F3's grid, the lap chart,
+// the laps led and a time card of a car are what a build from nothing shows: over a generated race,
 // over the recorded Sebring race, and across the edits that change laps
 // already shown (a lap invalidated, the per-lap order rebuilt by elapsed
 // time, Restore Session, a new session).
@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,13 +29,17 @@
 #include "model/ReplayCopy.h"
 #include "model/Settings.h"
 #include "platform/db/DbQuery.h"
+#include "platform/ui/DbGrid.h"
 #include "platform/ui/StringGrid.h"
 #include "tests/support/TestPaths.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/frame/host/LayoutWidget.h"
+#include "windows/frame/host/services/TimeCards.h"
 #include "windows/lapchart/LapChartWindow.h"
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/laptimes/core/LapTimesLooks.h"
+#include "windows/timecards/TimeCardWindow.h"
+#include "windows/timecards/core/TimeCardTable.h"
 
 namespace {
 
@@ -78,6 +83,20 @@ std::vector<std::vector<std::string>> CellTexts(const TLapTimesCells& G) {
   std::vector<std::vector<std::string>> Out(static_cast<size_t>(G.RowCount()));
   for (int R = 0; R < G.RowCount(); ++R)
     for (int C = 0; C < G.ColCount(); ++C) Out[static_cast<size_t>(R)].push_back(G.Cell(C, R));
+  return Out;
+}
+
+// A time card's rows in the table's order, each field as "name=text" in the
+// order of the names (a card made before the track's sections came in
+// order keeps its columns in the order it had).
+std::vector<std::vector<std::string>> CardRows(DbTable* T) {
+  std::vector<std::vector<std::string>> Out;
+  if (!T || !T->Active()) return Out;
+  for (T->First(); !T->Eof(); T->Next()) {
+    std::vector<std::string>& Row = Out.emplace_back();
+    for (int F = 0; F < T->FieldCount(); ++F) Row.push_back(T->Field(F).Name() + "=" + T->Field(F).Value().AsString());
+    std::sort(Row.begin(), Row.end());
+  }
   return Out;
 }
 
@@ -129,6 +148,7 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
     // leaves the windows as they were): what it reads is what changed since.
     F3.UpdateLapTimes();
     Chart.FormShow();
+    CompareCard(What);
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     // Laps led: the count against a count of every lap.
     if (LiveSession.RunType == "R") {
@@ -222,6 +242,46 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
       }
     }
   }
+  // The time card of the leader (opened as "Time Card" opens one, at the
+  // first cycle with a leader), refreshed as its live update refreshes it,
+  // against a card of the same car filled once from nothing.
+  void CompareCard(const std::string& What) {
+    if (!Card) {
+      std::string Leader;
+      {
+        std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+        if (PositionOrder.size() > 1 && PositionOrder[1].CompetitorIndex >= 0)
+          Leader = LiveCompetitors[size_t(PositionOrder[1].CompetitorIndex)].Number;
+      }
+      if (Leader.empty()) return;
+      ITimeCards* Cards = Main->Host().Services().Find<ITimeCards>();
+      ASSERT_NE(Cards, nullptr);
+      Cards->ShowTimeCard(Leader);
+      QApplication::processEvents();
+      for (QWidget* W : QApplication::allWidgets())
+        if (auto* C = dynamic_cast<TfrmTimeCard*>(W); C && C->Core.Tag >= 0 && C->Core.CarList == Leader) Card = C;
+      ASSERT_NE(Card, nullptr);
+      CardCar = Leader;
+    }
+    Card->Rebuild(true);
+    TTimeCardTable Fresh(9000);
+    Fresh.Options = Card->Core.Options;
+    Fresh.Floating = false;
+    Fresh.RefreshTimeCard(CardCar);
+    const auto Shown = CardRows(Card->Core.Table());
+    std::string D = FirstDifference(Shown, CardRows(Fresh.Table()));
+    if (D.empty() && Card->dbgResults->RowCount() != static_cast<int>(Shown.size()) + 1)
+      D = "the grid has " + std::to_string(Card->dbgResults->RowCount() - 1) + " rows, the table " +
+          std::to_string(Shown.size());
+    if (!D.empty()) {
+      ++Stale;
+      ADD_FAILURE() << "time card of car " << CardCar << " after " << What << ": " << D;
+    }
+    CardRowsSeen = std::max(CardRowsSeen, Shown.size());
+  }
+  TfrmTimeCard* Card = nullptr;
+  std::string CardCar;
+  size_t CardRowsSeen = 0;
   // The race second by second, compared after every cycle; stops early after
   // a few stale cycles.
   void FollowRace(TRaceGenerator& Race, int Seconds) {
@@ -252,6 +312,7 @@ TEST_F(LapWindowsFollowTheRaceTest, EveryDisplayCycleShowsWhatAFreshBuildShows) 
   FollowRace(R, 100000);
   EXPECT_TRUE(R.Finished());
   EXPECT_GT(Compared, 100);
+  EXPECT_GT(CardRowsSeen, 5u);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   EXPECT_GT(MaxLapsLed, 0);
 }
@@ -357,6 +418,7 @@ TEST_F(LapWindowsFollowTheRaceTest, TheRecordedSebringRaceFollows) {
     Cycle(Piece);
     Compare("line " + std::to_string(At + Piece.size()));
   }
+  EXPECT_GT(CardRowsSeen, 5u);
   EXPECT_EQ(Stale, 0);
 }
 

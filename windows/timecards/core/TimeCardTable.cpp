@@ -9,11 +9,13 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "common/StringHelpers.h"
 #include "common/TimeText.h"
 #include "common/Tokens.h"
+#include "model/BlockList.h"
 #include "model/Classes.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
@@ -211,11 +213,16 @@ void TTimeCardTable::CreateTable() {
   T->SetIndexName("ElapsedTime");
   T->Open();
   FTable = std::move(T);
+  ForgetRows();
+}
+
+void TTimeCardTable::ForgetRows() {
   FKeys.clear();
+  FReads.clear();
 }
 
 void TTimeCardTable::DropTable() {
-  FKeys.clear();
+  ForgetRows();
   ++FChanges;
   if (!FTable) return;
   try {
@@ -227,7 +234,7 @@ void TTimeCardTable::DropTable() {
 }
 
 void TTimeCardTable::EmptyTable() {
-  FKeys.clear();
+  ForgetRows();
   ++FChanges;
   if (!FTable) return;
   try {
@@ -268,6 +275,7 @@ void TTimeCardTable::RefreshTimeCard(const std::string& Text) {
   } catch (const DbError&) {
     return;
   }
+  const uint64_t Before = FChanges;
   DbTransaction Tx(FDb);
   for (const std::string& Car : SplitCarList(Text)) {
     if (std::find(Cars.begin(), Cars.end(), Car) == Cars.end()) Cars.push_back(Car);
@@ -285,6 +293,9 @@ void TTimeCardTable::RefreshTimeCard(const std::string& Text) {
     }
   }
   Tx.Commit();
+  // The rows are read again only when the fill wrote one: a row list read
+  // anew costs every row of the card.
+  if (FChanges == Before) return;
   try {
     FTable->Refresh();
   } catch (const DbError&) {
@@ -298,29 +309,86 @@ void TTimeCardTable::FillCar(const std::string& Car) {
     FillFromModel(Car);
 }
 
+// What every row of a car shows beside its lap's own values: a change of
+// any of it writes all the car's rows again.
+static std::string RowFacts(const TTrackFacts& F, const TCompetitorInfo& C, bool ShowAsSpeed) {
+  std::string Out = C.ClassName + '\n' + C.TeamName + '\n' + C.Engine + '\n' + C.FirstName + '\n' + C.LastName + '\n';
+  char Buffer[96];
+  std::snprintf(Buffer, sizeof Buffer, "%.17g %.17g %d %d %d\n", F.Units, F.Length, F.Metric ? 1 : 0,
+                F.Sections ? 1 : 0, ShowAsSpeed ? 1 : 0);
+  Out += Buffer;
+  for (const auto& S : F.List) {
+    std::snprintf(Buffer, sizeof Buffer, " %d %.17g %d\n", S.Index, S.Length, S.Trap ? 1 : 0);
+    Out += S.Name + Buffer;
+  }
+  return Out;
+}
+
 void TTimeCardTable::FillFromModel(const std::string& Car) {
-  std::vector<TRow> Rows;
-  std::vector<int64_t> Keys;
+  struct TNewRow {
+    TRow Row;
+    int64_t Key = 0;
+    double Seconds = 0;  // the row's ElapsedTime
+  };
+  std::vector<TNewRow> Rows;
+  std::vector<std::pair<int64_t, double>> Drop;  // the rows to take out, by key
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const TTrackFacts F = TrackFacts();
     std::array<int32_t, 10> Found{};
     const int32_t Count = std::min<int32_t>(FindCompetitorsByNumber(Car, Found), 10);
+    std::vector<int32_t> Competitors;
     for (int32_t N = 0; N < Count; ++N) {
       const int32_t Index = Found[static_cast<size_t>(N)];
-      if (Index < 0 || static_cast<size_t>(Index) >= LiveCompetitors.size()) continue;
+      if (Index >= 0 && static_cast<size_t>(Index) < LiveCompetitors.size()) Competitors.push_back(Index);
+    }
+    TCarRead& Read = FReads[Car];
+    // One entry of the car read before, its list and the facts its rows
+    // show unchanged: only its laps written since the last read are read
+    // again. Otherwise every row of the car is written anew.
+    const TCompetitorInfo* One =
+        Competitors.size() == 1 ? &LiveCompetitors[static_cast<size_t>(Competitors.front())] : nullptr;
+    const std::string Facts = One ? RowFacts(F, *One, Options.ShowAsSpeed) : std::string();
+    const bool Since = One && Read.Point > 0 && Read.Competitors == Competitors &&
+                       Read.ListId == One->LapTimes.Id() && Read.Facts == Facts;
+    size_t From = 0;
+    if (Since) {
+      From = std::min({One->LapTimes.FirstChangedSince(Read.Point), Read.Laps.size(), One->LapTimes.size()});
+      for (size_t J = From; J < Read.Laps.size(); ++J)
+        if (Read.Laps[J].Owns) {
+          const auto Key = FKeys.find({Car, Read.Laps[J].Key});
+          if (Key == FKeys.end()) continue;
+          Drop.emplace_back(Key->first.second, Key->second);
+          FKeys.erase(Key);
+        }
+    } else {
+      for (auto Key = FKeys.lower_bound({Car, INT64_MIN}); Key != FKeys.end() && Key->first.first == Car;) {
+        Drop.emplace_back(Key->first.second, Key->second);
+        Key = FKeys.erase(Key);
+      }
+    }
+    const int32_t PitFrom = !Since ? 0 : From < Read.Laps.size() ? Read.Laps[From].PitBefore : Read.PitAfter;
+    Read.Laps.resize(From);
+    std::set<int64_t> Taken;  // the keys of this fill's rows
+    for (const int32_t Index : Competitors) {
       TCompetitorInfo& C = LiveCompetitors[static_cast<size_t>(Index)];
       FLastCompetitor = Index;
-      int32_t LastPit = 0;
-      for (size_t J = 0; J < C.LapTimes.size(); ++J) {
+      int32_t LastPit = PitFrom;
+      for (size_t J = From; J < C.LapTimes.size(); ++J) {
         // Read in place: only a lap that takes its elapsed time is written.
         const TLapTimes& L = std::as_const(C.LapTimes)[J];
+        TCarRead::TLap* Mark = One ? &Read.Laps.emplace_back() : nullptr;
+        if (Mark) Mark->PitBefore = LastPit;
         if (L.Lap <= 0) continue;
         // A lap without its elapsed time takes it from its time of day.
         if (L.ElapsedTime < 1 && L.TOD > 0) C.LapTimes[J].ElapsedTime = L.TOD - LiveSession.StartTime;
         const int32_t Lsp = static_cast<int32_t>(J) - LastPit;
         if (L.LapStatus == "P") LastPit = static_cast<int32_t>(J);
-        if (FKeys.count({Car, L.ElapsedTime})) continue;
+        if (FKeys.count({Car, L.ElapsedTime}) || !Taken.insert(L.ElapsedTime).second) continue;
+        if (Mark) {
+          Mark->Owns = true;
+          Mark->Key = L.ElapsedTime;
+        }
         TRow R;
         R.Set("P", std::to_string(L.Rank));
         R.Set("Car", Cut(Car, 6));
@@ -352,15 +420,33 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
             else
               R.Set(S.Name, T / F.Units);
           }
-        Rows.push_back(std::move(R));
-        Keys.push_back(L.ElapsedTime);
+        Rows.push_back({std::move(R), L.ElapsedTime, L.ElapsedTime / F.Units});
       }
+      Read.PitAfter = LastPit;
     }
+    Read.Competitors = Competitors;
+    Read.ListId = One ? One->LapTimes.Id() : 0;
+    Read.Facts = Facts;
+    // Read after the fill's own writes (the elapsed times it gave): the
+    // next fill sees only what the feed writes from here on. An entry that
+    // is not the car's one only gets the full fill.
+    Read.Point = One ? BlockListReadPoint() : 0;
   }
   DbTable& T = *FTable;
-  for (size_t I = 0; I < Rows.size(); ++I) {
+  // Deleted by a statement: a delete through the cursor reads the table's
+  // row list again, every row of the card for each row taken out.
+  const std::string Delete =
+      "DELETE FROM " + DbQuoteIdentifier(FTableName) + " WHERE Car = ?1 AND ElapsedTime = ?2";
+  for (const auto& [Key, Seconds] : Drop) {
+    try {
+      if (FDb.Execute(Delete, {DbValue(Cut(Car, 6)), DbValue(Seconds)}) > 0) ++FChanges;
+    } catch (const DbError&) {
+    }
+  }
+  if (!Drop.empty()) T.Refresh();
+  for (TNewRow& N : Rows) {
     T.Append();
-    for (auto& [Field, Value] : Rows[I].Values) {
+    for (auto& [Field, Value] : N.Row.Values) {
       // A section added to the track after the table was made has no
       // column until the table is made again: its value is left out.
       if (!T.HasField(Field)) continue;
@@ -369,7 +455,7 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
     try {
       T.Post();
       ++FChanges;
-      FKeys.insert({Car, Keys[I]});
+      FKeys[{Car, N.Key}] = N.Seconds;
     } catch (const DbError&) {
       T.Cancel();
     }
@@ -467,12 +553,11 @@ void TTimeCardTable::FillFromDatabase(const std::string& Car) {
     const int64_t Key = std::llround(L.Elapsed);
     // A lap the table holds is written again.
     bool Found = false;
-    if (FKeys.count({Car, Key})) {
-      double ElapsedSeconds = 0;
-      for (const auto& [Field, Value] : L.Row.Values)
-        if (Field == "ElapsedTime") ElapsedSeconds = Value.AsFloat();
+    double ElapsedSeconds = 0;
+    for (const auto& [Field, Value] : L.Row.Values)
+      if (Field == "ElapsedTime") ElapsedSeconds = Value.AsFloat();
+    if (FKeys.count({Car, Key}))
       Found = T.Locate("Car;ElapsedTime", {DbValue(Cut(Car, 6)), DbValue(ElapsedSeconds)});
-    }
     if (Found)
       T.Edit();
     else
@@ -482,7 +567,7 @@ void TTimeCardTable::FillFromDatabase(const std::string& Car) {
     try {
       T.Post();
       ++FChanges;
-      FKeys.insert({Car, Key});
+      FKeys[{Car, Key}] = ElapsedSeconds;
     } catch (const DbError&) {
       T.Cancel();
     }

@@ -12,12 +12,14 @@
 //
 // The live model is read while FeedBufferLock is held and copied; the rows
 // are written after the lock is released. The pairs (car, elapsed time)
-// already in the table are kept in memory, so a refresh after a new lap
-// reads and writes only that lap. Every time in the table is in seconds.
+// already in the table are kept in memory, and for each car what its laps
+// gave at the last refresh: a refresh reads again, by the laps' change
+// marks, only the laps written since (the new lap), and writes again only
+// their rows. Every time in the table is in seconds.
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,11 +102,29 @@ class TTimeCardTable {
   void FillFromDatabase(const std::string& Car);
   void SummaryRows(const std::string& Car);
 
+  // What a car's laps gave the table at its last fill from the model.
+  struct TCarRead {
+    std::vector<int32_t> Competitors;  // the car's entries found
+    uint64_t ListId = 0;               // their laps' list
+    uint64_t Point = 0;                // the read point taken after the fill
+    std::string Facts;                 // what every row of the car shows beside its lap
+    struct TLap {
+      int32_t PitBefore = 0;  // the last pit lap before this one
+      bool Owns = false;      // the lap wrote the row of its key
+      int64_t Key = 0;        // elapsed time units
+    };
+    std::vector<TLap> Laps;  // by lap index, up to the list's size read
+    int32_t PitAfter = 0;    // the last pit lap of those
+  };
+  void ForgetRows();
+
   DbDatabase FDb;
   std::unique_ptr<DbTable> FTable;
   std::string FTableName;
   std::vector<std::string> FSections;
-  std::set<std::pair<std::string, int64_t>> FKeys;  // (car, elapsed time units) of the lap rows
+  // (car, elapsed time units) of the lap rows, with the row's ElapsedTime.
+  std::map<std::pair<std::string, int64_t>, double> FKeys;
+  std::map<std::string, TCarRead> FReads;
   int32_t FLastCompetitor = -1;
   uint64_t FChanges = 0;
 };
