@@ -73,6 +73,10 @@ void TSplitWindowBase::ResizeOnScreen(QSize Size) {
     const int FrameH = std::max(0, frameGeometry().height() - height());
     Size = Size.boundedTo(QSize(Free.width() - FrameW, Free.height() - FrameH));
     resize(Size);
+    // Moved back onto the screen only once the window manager has framed it:
+    // before, the frame's place is the client's, and a move would put the
+    // frame where the client was (a title bar lower at every start).
+    if (!isVisible() || frameGeometry() == geometry()) return;
     QRect Frame = frameGeometry();
     if (Frame.right() > Free.right()) Frame.moveRight(Free.right());
     if (Frame.bottom() > Free.bottom()) Frame.moveBottom(Free.bottom());

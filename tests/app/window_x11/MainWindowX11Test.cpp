@@ -204,7 +204,9 @@ class MainWindowX11Test : public TMainWindowTest {
   }
   // After a start: each window of Frames shown again with that frame; the
   // windows that size themselves to their grid (the best splits, the trap
-  // speeds, the scoreboard, the timeline audit) at least in that place.
+  // speeds, the scoreboard, the timeline audit) at least in that place, or,
+  // where their grid grew wider than the room there, moved left only as far
+  // as keeps them on the screen.
   void ExpectBackWhereTheyWere(const std::map<std::string, QRect>& Frames) {
     static const std::set<std::string> SizedByTheirGrid = {"F1", "F2", "F7_0", "frmTimeLineAudit"};
     Settle(500);
@@ -217,9 +219,13 @@ class MainWindowX11Test : public TMainWindowTest {
         continue;
       }
       const bool Sized = !SizedByTheirGrid.count(Name);
-      EXPECT_TRUE(WaitFor([&, W = It->second] {
-        return Framed(*W) && (Sized ? FrameOf(*W) == Frame : FrameOf(*W).topLeft() == Frame.topLeft());
-      }, 10000))
+      const QRect Free = Main->screen()->availableGeometry();
+      const auto InPlace = [&](const QRect& F) {
+        if (Sized) return F == Frame;
+        return F.top() == Frame.top() &&
+               (F.left() == Frame.left() || (F.left() < Frame.left() && F.right() >= Free.right() - 2));
+      };
+      EXPECT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && InPlace(FrameOf(*W)); }, 10000))
           << Where(*It->second) << " " << It->second->width() << "x" << It->second->height() << ", was "
           << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
     }
