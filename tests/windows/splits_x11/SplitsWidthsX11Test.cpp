@@ -49,8 +49,8 @@ TEST_F(SplitsWidthsX11Test, PitSectionsSortedBySectionShowEveryTextWhole) {
   QTest::qWait(200);
   TStringGrid& G = *W.sgdResults;
   const QRect View = G.Viewport()->rect();
-  // A window wider than the screen's free area stays on it and scrolls
-  // (Part 14.106 step 3.4 as changed): then the cells off the view are
+  // A window wider than the screen's free area stays on it and scrolls:
+  // then the cells off the view are
   // reached by scrolling, and the window itself is inside the free area.
   const QRect Free = W.screen()->availableGeometry();
   int GridWidth = 0;
