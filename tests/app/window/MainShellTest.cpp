@@ -147,6 +147,46 @@ TEST_F(MainShellTest, SilentFeedShowsNoDataFeed) {
   Server.Stop();
 }
 
+// Unticking "Connect V&&K" ends a live feed: the caption and both warning
+// texts say "NOT CONNECTED" as after a failed connect, not a frozen clock
+// under a caption that still reads as connected.
+TEST_F(MainShellTest, UntickedConnectSaysNotConnected) {
+  TFeedServer Server;
+  ASSERT_TRUE(Server.Listening());
+  Server.AddLine("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
+  Server.AddStallUntilClosed();
+  Server.Start();
+  Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server.Port()));
+  Start();
+  ASSERT_TRUE(Until([&] {
+    Main->triggerUpdateDisplays();
+    return Caption().find("(RMON)") != std::string::npos;
+  })) << Caption();
+  EXPECT_EQ(Caption().find("NOT CONNECTED"), std::string::npos) << Caption();
+
+  QAction* Connect = Action("mnuConnecttoTimingScoring");
+  ASSERT_TRUE(Connect->isChecked());
+  Connect->trigger();
+  ASSERT_FALSE(Connect->isChecked());
+  ASSERT_EQ(Main->Feed().FeedInputThread(), nullptr);
+  Main->triggerUpdateDisplays();
+  EXPECT_NE(Caption().find("[127.0.0.1 NOT CONNECTED]"), std::string::npos) << Caption();
+  EXPECT_EQ(Caption().find("RMON"), std::string::npos) << Caption();
+  EXPECT_EQ(CarsInPit(), "NOT CONNECTED");
+  EXPECT_EQ(Banner(), "NOT CONNECTED");
+  CloseQuietly();
+  Server.Stop();
+}
+
+// Started offline nothing was connected or ended: no warning.
+TEST_F(MainShellTest, OfflineStartSaysNothingOfTheFeed) {
+  Seed("");
+  Start({"-offline"});
+  Main->triggerUpdateDisplays();
+  EXPECT_EQ(Caption().find("NOT CONNECTED"), std::string::npos) << Caption();
+  EXPECT_EQ(CarsInPit().find("NOT CONNECTED"), std::string::npos) << CarsInPit();
+}
+
 TEST_F(MainShellTest, GridBordersSetTheResultsLineWidth) {
   Seed("");
   Start({"-offline"});
