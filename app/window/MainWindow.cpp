@@ -1718,6 +1718,10 @@ bool TfrmMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::Resize) {
     if (Watched == pnlSessionResults) pnlSessionResultsResize();
     if (Watched == pnlSplits) pnlSplitsResize();
+  } else if (Event->type() == QEvent::Show && Watched == pnlSplits) {
+    // A first show sends its resize while the panel is not visible yet,
+    // when the fastest splits grid cannot be laid out.
+    pnlSplitsResize();
   }
   return QMainWindow::eventFilter(Watched, Event);
 }
