@@ -59,6 +59,16 @@ class MainShellTest : public TMainWindowTest {
     for (int I = 0; I < Rounds && !Done(); ++I) QTest::qWait(10);
     return Done();
   }
+  // A feed that sends one line and then stays silent, and the window
+  // started on it; the feed stays connected while it is silent (no idle
+  // close meanwhile).
+  void StartOnSilentFeed(TFeedServer& Server) {
+    Server.AddLine("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
+    Server.AddStallUntilClosed();
+    Server.Start();
+    Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server.Port()));
+    Start();
+  }
   // Three cars whose stored order is stale: ranks and order need the
   // model's recompute.
   static void StaleField() {
@@ -128,12 +138,7 @@ TEST_F(MainShellTest, FeedWarningWithoutTheReplayRemoteWindow) {
 TEST_F(MainShellTest, SilentFeedShowsNoDataFeed) {
   TFeedServer Server;
   ASSERT_TRUE(Server.Listening());
-  Server.AddLine("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
-  Server.AddStallUntilClosed();
-  Server.Start();
-  // The feed stays connected while it is silent: no idle close meanwhile.
-  Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server.Port()));
-  Start();
+  StartOnSilentFeed(Server);
   const std::string Warning = "NO DATA FEED (127.0.0.1:" + std::to_string(Server.Port()) + ")";
   ASSERT_TRUE(Until(
       [&] {
@@ -153,11 +158,7 @@ TEST_F(MainShellTest, SilentFeedShowsNoDataFeed) {
 TEST_F(MainShellTest, UntickedConnectSaysNotConnected) {
   TFeedServer Server;
   ASSERT_TRUE(Server.Listening());
-  Server.AddLine("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
-  Server.AddStallUntilClosed();
-  Server.Start();
-  Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server.Port()));
-  Start();
+  StartOnSilentFeed(Server);
   ASSERT_TRUE(Until([&] {
     Main->triggerUpdateDisplays();
     return Caption().find("(RMON)") != std::string::npos;
