@@ -5,8 +5,10 @@
 # at the screen's top left that fills a 1280 x 800 screen with a window
 # manager's frame around it (1278 x 775 inside a frame of 1 pixel at the
 # sides, 20 at the top and 5 at the bottom): the results grid with room for
-# twenty rows beside the map, below them the live sections with room for
-# the race's twenty cars, and five lines of announcements. A settings file
+# twenty rows beside the map, below them the fastest splits and the live
+# sections with room for fifteen cars (the race's twenty would leave the
+# results fewer than twenty rows on this screen), and five lines of
+# announcements. A settings file
 # that exists is kept as it is (the user's own); the map files are written
 # again.
 # Usage: first-settings.sh BUILD_DIR DATA_DIR PORT

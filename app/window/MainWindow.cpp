@@ -951,6 +951,9 @@ TFeedWarningInput TfrmMainWindow::FeedWarning() const {
     F.IdleSeconds = int32_t(int64_t(T->IdleCount()) * FSetup.FeedPassMs / 1000);
     F.Address = T->SocketAddr();
     F.Port = T->SocketPort();
+  } else if (FFeed && FFeed->Disconnected()) {
+    F.HasSocket = true;
+    F.Address = FFeed->DisconnectedAddress();
   }
   F.SupplierConnected = FAKS && FAKS->SocketConnected();
   F.Second = QTime::currentTime().second();
@@ -1473,6 +1476,10 @@ std::string TfrmMainWindow::ComposeCaption() const {
     In.HasSocket = !T->Held();
     In.SocketConnected = T->SocketConnected();
     In.SocketAddress = T->SocketAddr();
+  } else if (FFeed && FFeed->Disconnected() && !ReplayOpen()) {
+    // Unticked "Connect V&&K": as not connected as a failed connect.
+    In.HasSocket = true;
+    In.SocketAddress = FFeed->DisconnectedAddress();
   }
   In.SupplierConnected = FAKS && FAKS->SocketConnected();
   if (const IAlertWindow* A = Alert()) {
@@ -1711,6 +1718,10 @@ bool TfrmMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::Resize) {
     if (Watched == pnlSessionResults) pnlSessionResultsResize();
     if (Watched == pnlSplits) pnlSplitsResize();
+  } else if (Event->type() == QEvent::Show && Watched == pnlSplits) {
+    // A first show sends its resize while the panel is not visible yet,
+    // when the fastest splits grid cannot be laid out.
+    pnlSplitsResize();
   }
   return QMainWindow::eventFilter(Watched, Event);
 }

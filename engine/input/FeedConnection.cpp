@@ -105,7 +105,10 @@ void TFeedConnection::Disconnect() {
     std::lock_guard<std::recursive_mutex> Lock(*FConfig.Shared.BufferLock);
     FConfig.Shared.Buffer->clear();
   }
+  std::string Addr = FThread->SocketAddr();
   ReleaseThread();
+  FDisconnectedAddress = std::move(Addr);
+  FDisconnected = true;
 }
 
 void TFeedConnection::Restart() {
@@ -118,6 +121,8 @@ void TFeedConnection::Restart() {
 
 void TFeedConnection::EnsureThread() {
   if (FThread) return;
+  FDisconnectedAddress.clear();
+  FDisconnected = false;
   TInputSettings Settings = FConfig.Defaults;
   if (!FConfig.SettingsBase.empty())
     ReadInputSettings(InputSettingsFile(FConfig.SettingsBase, FConfig.ExecutableBase), Settings);

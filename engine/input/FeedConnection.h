@@ -65,6 +65,11 @@ class TFeedConnection {
   // FeedInputThread: the one input thread, or null. TfrmMain::InputThread
   // always points at it too.
   TInputThread* FeedInputThread() const { return FThread.get(); }
+  // Unchecking "Connect V&&K" ended a thread and none replaced it yet: the
+  // feed is not connected as surely as after a failed connect, and the
+  // window says so with the ended thread's address.
+  bool Disconnected() const { return FDisconnected; }
+  const std::string& DisconnectedAddress() const { return FDisconnectedAddress; }
 
   // The relay server command with no sender: applies its checked state. Run
   // when a thread is created and after the feed address was stored; may be
@@ -94,6 +99,8 @@ class TFeedConnection {
   TfrmMain& FMain;
   TFeedConnectionConfig FConfig;
   std::unique_ptr<TInputThread> FThread;
+  std::string FDisconnectedAddress;
+  bool FDisconnected = false;
   bool FConnectChecked = false;
   bool FBusy = false;
   std::deque<std::function<void()>> FPending;

@@ -59,6 +59,16 @@ class MainShellTest : public TMainWindowTest {
     for (int I = 0; I < Rounds && !Done(); ++I) QTest::qWait(10);
     return Done();
   }
+  // A feed that sends one line and then stays silent, and the window
+  // started on it; the feed stays connected while it is silent (no idle
+  // close meanwhile).
+  void StartOnSilentFeed(TFeedServer& Server) {
+    Server.AddLine("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
+    Server.AddStallUntilClosed();
+    Server.Start();
+    Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server.Port()));
+    Start();
+  }
   // Three cars whose stored order is stale: ranks and order need the
   // model's recompute.
   static void StaleField() {
@@ -128,12 +138,7 @@ TEST_F(MainShellTest, FeedWarningWithoutTheReplayRemoteWindow) {
 TEST_F(MainShellTest, SilentFeedShowsNoDataFeed) {
   TFeedServer Server;
   ASSERT_TRUE(Server.Listening());
-  Server.AddLine("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n");
-  Server.AddStallUntilClosed();
-  Server.Start();
-  // The feed stays connected while it is silent: no idle close meanwhile.
-  Seed("[Application]\nIdletimeout=100000\n", std::to_string(Server.Port()));
-  Start();
+  StartOnSilentFeed(Server);
   const std::string Warning = "NO DATA FEED (127.0.0.1:" + std::to_string(Server.Port()) + ")";
   ASSERT_TRUE(Until(
       [&] {
@@ -145,6 +150,42 @@ TEST_F(MainShellTest, SilentFeedShowsNoDataFeed) {
   EXPECT_EQ(Banner(), Warning);
   CloseQuietly();
   Server.Stop();
+}
+
+// Unticking "Connect V&&K" ends a live feed: the caption and both warning
+// texts say "NOT CONNECTED" as after a failed connect, not a frozen clock
+// under a caption that still reads as connected.
+TEST_F(MainShellTest, UntickedConnectSaysNotConnected) {
+  TFeedServer Server;
+  ASSERT_TRUE(Server.Listening());
+  StartOnSilentFeed(Server);
+  ASSERT_TRUE(Until([&] {
+    Main->triggerUpdateDisplays();
+    return Caption().find("(RMON)") != std::string::npos;
+  })) << Caption();
+  EXPECT_EQ(Caption().find("NOT CONNECTED"), std::string::npos) << Caption();
+
+  QAction* Connect = Action("mnuConnecttoTimingScoring");
+  ASSERT_TRUE(Connect->isChecked());
+  Connect->trigger();
+  ASSERT_FALSE(Connect->isChecked());
+  ASSERT_EQ(Main->Feed().FeedInputThread(), nullptr);
+  Main->triggerUpdateDisplays();
+  EXPECT_NE(Caption().find("[127.0.0.1 NOT CONNECTED]"), std::string::npos) << Caption();
+  EXPECT_EQ(Caption().find("RMON"), std::string::npos) << Caption();
+  EXPECT_EQ(CarsInPit(), "NOT CONNECTED");
+  EXPECT_EQ(Banner(), "NOT CONNECTED");
+  CloseQuietly();
+  Server.Stop();
+}
+
+// Started offline nothing was connected or ended: no warning.
+TEST_F(MainShellTest, OfflineStartSaysNothingOfTheFeed) {
+  Seed("");
+  Start({"-offline"});
+  Main->triggerUpdateDisplays();
+  EXPECT_EQ(Caption().find("NOT CONNECTED"), std::string::npos) << Caption();
+  EXPECT_EQ(CarsInPit().find("NOT CONNECTED"), std::string::npos) << CarsInPit();
 }
 
 TEST_F(MainShellTest, GridBordersSetTheResultsLineWidth) {

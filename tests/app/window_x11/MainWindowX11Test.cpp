@@ -271,6 +271,8 @@ TEST_F(MainWindowX11Test, WindowsTheMenusOpenHaveTheirTitleBarsOnTheDesktop) {
 struct TLayoutSeen {
   std::vector<int> Announcements, LiveSplits, SessionResults, Columns;
   int TopHeight = 0, ListHeight = 0, ResultRows = 0, RowHeight = 0, Bars = 0;  // Bars: 1 horizontal, 2 vertical
+  int LiveRows = 0, LiveRowHeight = 0;
+  QRect LiveGrid, SplitsGrid;
   std::string ResultsFont;
   QRect Frame, Grid, Status;
   bool operator==(const TLayoutSeen&) const = default;
@@ -294,6 +296,13 @@ TLayoutSeen LayoutOf(TfrmMainWindow& M) {
   L.ResultRows = (G.Viewport()->height() - G.FixedRows() * Row) / Row;
   L.RowHeight = Row;
   L.Grid = G.geometry();
+  // The car rows the live sections grid shows below its title row.
+  const TStringGrid& Live = *M.sgdLiveSections;
+  const int LiveRow = Live.DefaultRowHeight() + Live.GridLineWidth();
+  L.LiveRows = (Live.Viewport()->height() - Live.FixedRows() * LiveRow) / LiveRow;
+  L.LiveRowHeight = LiveRow;
+  L.LiveGrid = Live.geometry();
+  L.SplitsGrid = M.findChild<QWidget*>("sgdFastestSplits")->geometry();
   for (const QScrollBar* B : G.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
     if (B->isVisible()) L.Bars += B->orientation() == Qt::Horizontal ? 1 : 2;
   L.Status = M.findChild<QWidget*>("sgdSessionStatus")->geometry();
@@ -315,7 +324,9 @@ std::string Text(const TLayoutSeen& L) {
   };
   return "grid " + R(L.Grid) + " bars " + std::to_string(L.Bars) + " status " + R(L.Status) + " columns " + Join(L.Columns) + "| announcements " + Join(L.Announcements) + "| live " + Join(L.LiveSplits) + "| results " +
          Join(L.SessionResults) + "| top " + std::to_string(L.TopHeight) + " list " + std::to_string(L.ListHeight) +
-         " rows " + std::to_string(L.ResultRows) + " of " + std::to_string(L.RowHeight) + " px, " + L.ResultsFont +
+         " rows " + std::to_string(L.ResultRows) + " of " + std::to_string(L.RowHeight) + " px, live rows " +
+         std::to_string(L.LiveRows) + " of " + std::to_string(L.LiveRowHeight) + " px in " + R(L.LiveGrid) +
+         " below splits " + R(L.SplitsGrid) + ", " + L.ResultsFont +
          " frame " + std::to_string(L.Frame.x()) + "," +
          std::to_string(L.Frame.y()) + " " + std::to_string(L.Frame.width()) + "x" +
          std::to_string(L.Frame.height());
@@ -336,6 +347,10 @@ TEST_F(MainWindowX11Test, TenClosesAndStartsKeepTheLayout) {
       EXPECT_EQ(Now.TopHeight, FirstTop);
       EXPECT_TRUE(AvailableDesktopRect().contains(Now.Frame)) << Text(Now);
       EXPECT_GE(Now.ResultRows, 20) << Text(Now);
+      // The live sections below the fastest splits' shown rows (the three
+      // a field without team cars shows), not below all eight.
+      EXPECT_GE(Now.LiveRows, 15) << Text(Now);
+      EXPECT_LT(Now.SplitsGrid.height(), 4 * Now.LiveRowHeight) << Text(Now);
       EXPECT_GE(Now.ListHeight, 4 * QFontMetrics(Main->findChild<QListView*>("lstAnnouncements")->font()).height());
     }
     EXPECT_EQ(Now, Seen) << "now:   " << Text(Now) << "\nfirst: " << Text(Seen);
