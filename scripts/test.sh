@@ -71,8 +71,14 @@ if ldd build/app/korvane | grep -E 'libQt5|libQCustomPlot\.so'; then echo "korva
 # test that depends on the load of a machine running every test at once
 # (seen once: the live sections' replay blanking) must not stop a run; the
 # first failure still prints its output.
-ctest --test-dir build --output-on-failure -j "$jobs" --repeat until-pass:2
+ctest --test-dir build --output-on-failure -j "$jobs" --repeat until-pass:2 -LE x11
 stage "tests"
+# The tests on an X server (Xvfb, most with a window manager) one at a time
+# once the others are done: their window manager's and X server's answers
+# then do not wait behind a machine busy with every other test (seen: no
+# window framed within 10 s while the real-Calc tests ran beside them).
+ctest --test-dir build --output-on-failure --repeat until-pass:2 -L x11
+stage "X11 tests"
 # The screenshot test's picture, collected by CI.
 [ -f artifacts/screenshot-test.png ] && echo "artifact: $(pwd)/artifacts/screenshot-test.png"
 [ -f artifacts/map-screenshot-test.png ] && echo "artifact: $(pwd)/artifacts/map-screenshot-test.png"

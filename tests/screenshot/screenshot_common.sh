@@ -20,20 +20,37 @@ skip_without() {
 
 # run_with_window_manager SECONDS PROGRAM: runs PROGRAM under Xvfb (1280 x 800,
 # the run command's size) with the openbox window manager, once the manager
-# has named itself on the root window; exits with PROGRAM's status. Needs
-# skip_without xvfb-run openbox xprop first.
+# has named itself on the root window; exits with PROGRAM's status. A manager
+# that has not named itself within 60 s fails the test (with its log) instead
+# of letting PROGRAM run without one; when PROGRAM fails, whether the manager
+# still runs and its log are printed. Needs skip_without xvfb-run openbox xprop
+# first.
 run_with_window_manager() {
   mkdir -m 0700 "$DIR/runtime"
-  XDG_RUNTIME_DIR="$DIR/runtime" XDG_CONFIG_HOME="$DIR" QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 \
-    timeout "$1" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-      openbox --sm-disable >/dev/null 2>&1 &
+  WM_LOG="$DIR/openbox.log" XDG_RUNTIME_DIR="$DIR/runtime" XDG_CONFIG_HOME="$DIR" QT_QPA_PLATFORM=xcb \
+    QT_ENABLE_HIGHDPI_SCALING=0 timeout "$1" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+      openbox --sm-disable >"$WM_LOG" 2>&1 </dev/null &
       WM=$!
-      for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      up=
+      for _ in $(seq 1 600); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then up=1; break; fi
+        kill -0 "$WM" 2>/dev/null || break
         sleep 0.1
       done
-      "$1"
+      if [ -z "$up" ]; then
+        echo "FAILED: openbox did not start on $DISPLAY; its log:"
+        cat "$WM_LOG"
+        kill "$WM" 2>/dev/null
+        exit 1
+      fi
+      "$1" </dev/null
       rc=$?
+      if [ "$rc" != 0 ]; then
+        if kill -0 "$WM" 2>/dev/null; then echo "openbox still runs on $DISPLAY"; else echo "openbox ended"; fi
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>&1
+        echo "openbox log:"
+        tail -n 40 "$WM_LOG"
+      fi
       kill "$WM" 2>/dev/null
       exit $rc
     ' window_manager_run "$2"

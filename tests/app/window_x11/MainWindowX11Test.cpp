@@ -39,7 +39,7 @@ void Settle(int Ms = 300) {
   for (int T = 0; T < Ms; T += 20) QTest::qWait(20);
 }
 
-bool WaitFor(const std::function<bool()>& Done, int Ms = 3000) {
+bool WaitFor(const std::function<bool()>& Done, int Ms = 10000) {
   for (int T = 0; T < Ms && !Done(); T += 20) QTest::qWait(20);
   return Done();
 }
@@ -60,10 +60,23 @@ QRect FrameOf(const QWidget& W) {
   return W.geometry().marginsAdded(M);
 }
 
+// What the X server says of a window's frame and of the manager, for a
+// failure's message.
+std::string XState(const QWidget& W) {
+  QProcess P;
+  P.start("xprop", {"-id", QString::number(W.winId()), "_NET_FRAME_EXTENTS", "WM_STATE"});
+  P.waitForFinished(3000);
+  QProcess R;
+  R.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+  R.waitForFinished(3000);
+  return (QString::fromLatin1(P.readAll()) + QString::fromLatin1(R.readAll())).simplified().toStdString();
+}
+
 std::string Where(const QWidget& W) {
   const QRect F = FrameOf(W), G = W.geometry();
   return W.objectName().toStdString() + " frame " + std::to_string(F.x()) + "," + std::to_string(F.y()) + " client " +
-         std::to_string(G.x()) + "," + std::to_string(G.y());
+         std::to_string(G.x()) + "," + std::to_string(G.y()) + (W.isVisible() ? " shown" : " hidden") + " [" +
+         XState(W) + "]";
 }
 
 // Where the window is in the stacking order (-1: not listed). The manager
@@ -188,7 +201,7 @@ class MainWindowX11Test : public TMainWindowTest {
     int Step = 0;
     for (const auto& [Name, W] : Windows) {
       if (Name == Skip) continue;
-      EXPECT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
+      EXPECT_TRUE(WaitFor([W = W] { return Framed(*W); }, 30000)) << Where(*W);
       W->resize(std::min(W->width(), 480) + 5 * Step, std::min(W->height(), 280) + 5 * Step);
       Places[Name] = QPoint(60 + 40 * Step, 60 + 20 * Step);
       W->move(Places[Name]);
@@ -225,7 +238,7 @@ class MainWindowX11Test : public TMainWindowTest {
         return F.top() == Frame.top() &&
                (F.left() == Frame.left() || (F.left() < Frame.left() && F.right() >= Free.right() - 2));
       };
-      EXPECT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && InPlace(FrameOf(*W)); }, 10000))
+      EXPECT_TRUE(WaitFor([&, W = It->second] { return Framed(*W) && InPlace(FrameOf(*W)); }, 30000))
           << Where(*It->second) << " " << It->second->width() << "x" << It->second->height() << ", was "
           << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
     }
@@ -243,7 +256,7 @@ class MainWindowX11Test : public TMainWindowTest {
 
 TEST_F(MainWindowX11Test, WindowsTheMenusOpenHaveTheirTitleBarsOnTheDesktop) {
   StartShown();
-  ASSERT_TRUE(WaitFor([&] { return Framed(*Main); }, 10000)) << "no window manager frames the windows";
+  ASSERT_TRUE(WaitFor([&] { return Framed(*Main); }, 30000)) << "no window manager frames the windows: " << Where(*Main);
   const QRect Desktop = AvailableDesktopRect();
   EXPECT_TRUE(Desktop.contains(FrameOf(*Main).topLeft())) << Where(*Main);
   static const char* const kItems[] = {
@@ -260,7 +273,7 @@ TEST_F(MainWindowX11Test, WindowsTheMenusOpenHaveTheirTitleBarsOnTheDesktop) {
     Trigger(Item);
     for (const auto& [Name, W] : ShownWindows(*Main)) {
       if (Before.count(Name)) continue;
-      ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
+      ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 30000)) << Where(*W);
       // The title bar's left end: the frame's top-left corner.
       EXPECT_TRUE(WaitFor([&, W = W] { return Desktop.contains(FrameOf(*W).topLeft()); })) << Item << ": " << Where(*W);
     }
@@ -367,7 +380,7 @@ TEST_F(MainWindowX11Test, WindowsOpenAtACloseAreBackAtTheNextStart) {
   Trigger("mnuLineAudit");
   std::map<std::string, QRect> Open;
   for (const auto& [Name, W] : ShownWindows(*Main)) {
-    ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 10000)) << Where(*W);
+    ASSERT_TRUE(WaitFor([W = W] { return Framed(*W); }, 30000)) << Where(*W);
     Open[Name] = FrameOf(*W);
   }
   ASSERT_EQ(Open.size(), 4u);
@@ -526,7 +539,7 @@ TEST_F(MainWindowX11Test, AGraphWindowOpensInFrontAndComesForward) {
   const std::vector<QWidget*> Graphs = Opened("mnuAddGraph");
   ASSERT_EQ(Graphs.size(), 1u);
   QWidget* Graph = Graphs[0];
-  ASSERT_TRUE(WaitFor([&] { return Framed(*Graph) && Framed(*Board); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Framed(*Graph) && Framed(*Board); }, 30000));
   EXPECT_TRUE(WaitFor([&] { return StackPlace(*Graph) > StackPlace(*Board); }))
       << "graph " << StackPlace(*Graph) << " scoreboard " << StackPlace(*Board);
   EXPECT_TRUE(WaitFor([&] { return StackPlace(*Graph) > StackPlace(*Main); }));

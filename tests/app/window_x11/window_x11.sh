@@ -5,4 +5,4 @@
 set -uo pipefail
 . "$(dirname "$0")/../../screenshot/screenshot_common.sh"
 skip_without xvfb-run openbox xprop
-run_with_window_manager 290 "$1"
+run_with_window_manager 600 "$1"
