@@ -1414,7 +1414,8 @@ TEST_F(SpreadsheetLapTimesTest, TheTimerRefreshAndTheUpdateButtonsWriteTheRows) 
     W.Button("btnUpdateNew")->click();
     Calc.ClearFailures();
   }
-  EXPECT_EQ(W.windowTitle().toStdString(), std::string("LapTime - ") + kLinkInteractive);
+  // The caption names the cell and the application's reason.
+  EXPECT_EQ(W.windowTitle().toStdString(), std::string("LapTime - SetText was refused. ") + kLinkInteractive);
   EXPECT_EQ(W.LapTimeSettings()[0].LastLapUpdated, LastLap);
 }
 

@@ -31,7 +31,11 @@ double Seconds(int64_t Value, const TLapListCopy& Copy) {
   return static_cast<double>(Value) / (1000.0 * Factor);
 }
 
-std::string Refused(const std::string& Caption) { return Caption + " - " + kLinkInteractive; }
+// The caption of a refused cell: the cell's name, the application's reason
+// when it gave one, then the request the link makes of every refusal.
+std::string Refused(const std::string& Caption, const std::string& Why = {}) {
+  return Caption + " - " + LinkRefusal(Why);
+}
 
 void WriteOne(ISheet& Sheet, const TLapListCell& C) {
   if (const auto* I = std::get_if<int64_t>(&C.Value)) Sheet.SetInteger(C.Row, C.Column, *I);
@@ -226,7 +230,7 @@ std::string WriteLaps(TLapTimeSettings& Row, const TLapListLap* Laps, size_t Cou
       if (E.Lost()) throw;
       const auto First =
           std::find_if(Cells.begin(), Cells.end(), [&](const TLapListCell& C) { return C.Order == R.First; });
-      return Refused(First->Caption);
+      return Refused(First->Caption, E.what());
     }
   }
   Row.LastLapUpdated = Laps[Count - 1].Lap;

@@ -419,7 +419,8 @@ TEST_F(LapTimeListsTest, SectionCellsOfAGeneratedTrack) {
     C->clear();
   List[0].LastLapUpdated = 1;
   Calc.FailNext("SetBlock");
-  EXPECT_EQ(Pass(TLapListPass::Tick).Refusal, "SectionTimes (" + std::to_string(S2) + ") - " + kLinkInteractive);
+  EXPECT_EQ(Pass(TLapListPass::Tick).Refusal,
+            "SectionTimes (" + std::to_string(S2) + ") - SetBlock was refused. " + kLinkInteractive);
 }
 
 TEST_F(LapTimeListsTest, ARefusedCellKeepsTheLapForTheNextPass) {
@@ -429,9 +430,10 @@ TEST_F(LapTimeListsTest, ARefusedCellKeepsTheLapForTheNextPass) {
     std::function<void(TLapTimeSettings&)> Cells;
     std::string Caption;
   } Cases[] = {
-      {"the block", "SetBlock", [](TLapTimeSettings&) {}, "CarNr - "},
+      // The application's reason stands in the caption.
+      {"the block", "SetBlock", [](TLapTimeSettings&) {}, "CarNr - SetBlock was refused. "},
       {"the lap time on a row of its own", "SetText", [](TLapTimeSettings& R) { R.LapTimeCell = "L5"; },
-       "LapTime - "},
+       "LapTime - SetText was refused. "},
       {"no row in the flag's reference", "", [](TLapTimeSettings& R) { R.FlagCell = "E"; }, "Flag - "},
   };
   for (const auto& C : Cases) {
