@@ -35,4 +35,4 @@ for name in "${moved[@]}"; do
     print out $0
   }' "$NEW/$name" >"$NEW/$name.tmp" && mv -f "$NEW/$name.tmp" "$NEW/$name"
 done
-echo "The data of $OLD/ (${#moved[@]} entries: settings, sessions, logs, maps) is now in $NEW/, the program's own folder."
+echo "The data kept in $OLD/ (settings, sessions, logs, maps, layouts) is now in $NEW/, the program's own folder."
