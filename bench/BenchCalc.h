@@ -29,7 +29,7 @@ struct TBenchCalc {
   bool Ready() {
     if (Sheet) return true;
     if (!Why.empty()) return false;
-    SetCalcModuleFolder(KorvaneBuildPath("app"));
+    SetCalcModuleFolder(KorvaneProgramFolder());
     const std::string Tag = "korvane-" + Name + "-bench-" + std::to_string(getpid());
     Folder = std::filesystem::temp_directory_path() / Tag;
     std::filesystem::create_directories(Folder);

@@ -39,7 +39,7 @@ struct TBenchCalc {
   bool Ready() {
     if (Sheet) return true;
     if (!Why.empty()) return false;
-    SetCalcModuleFolder(KorvaneBuildPath("app"));
+    SetCalcModuleFolder(KorvaneProgramFolder());
     Folder = fs::temp_directory_path() / ("korvane-calc-bench-" + std::to_string(getpid()));
     fs::create_directories(Folder);
     Pipe = "korvane-calc-bench-" + std::to_string(getpid());

@@ -96,6 +96,7 @@ function(korvane_test_paths_library)
 const char* KorvaneSourceDir() { return "@PROJECT_SOURCE_DIR@"; }
 const char* KorvaneBinaryDir() { return "@PROJECT_BINARY_DIR@"; }
 const char* KorvaneFeedsDir() { return "@PROJECT_SOURCE_DIR@/../shared/data/feeds"; }
+const char* KorvaneProgramFolder() { return "@KORVANE_PROGRAM_FOLDER@"; }
 
 const char* KorvaneBuildPath(const char* Relative) {
   static std::mutex Mutex;

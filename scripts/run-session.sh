@@ -8,7 +8,8 @@
 # map and room for twenty result rows. The program is pointed at the
 # simulator's port in its settings file, unless that file names a timing
 # system on another host: then that system is the feed and no simulator is
-# started.
+# started. The data an earlier version kept in build/app/ is moved into the
+# program's own folder first (scripts/move-old-data.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PORT="${KORVANE_SIM_PORT:-10030}"
@@ -19,8 +20,11 @@ if [ "$PORT" -lt 1 ] || [ "$PORT" -gt 65535 ]; then
   echo "KORVANE_SIM_PORT must be a port number from 1 to 65535, not $PORT" >&2
   exit 2
 fi
-INI=build/app/korvane.ini
-scripts/first-settings.sh build build/app "$PORT"
+# The program's own folder, which is its data folder too.
+PROGRAM_FOLDER=build/korvane
+INI=$PROGRAM_FOLDER/korvane.ini
+scripts/move-old-data.sh build
+scripts/first-settings.sh build "$PROGRAM_FOLDER" "$PORT"
 
 # ini_value SECTION KEY: the key's value in the settings file (sections and
 # keys without regard to case, as the program reads them).
@@ -76,7 +80,7 @@ if [ "$LOCAL" = 1 ]; then
 else
   echo "The settings ($INI) name the timing system at $ADDR:$(ini_value Primary Port): the simulator is not started."
 fi
-build/app/korvane "$@" &
+"$PROGRAM_FOLDER/korvane" "$@" &
 APP=$!
 if [ -n "${KORVANE_SCREENSHOTS:-}" ]; then
   (

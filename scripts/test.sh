@@ -66,7 +66,7 @@ stage "configure"
 cmake --build build -j "$jobs"
 stage "build"
 # Qt 6 only: QCustomPlot's -dev package brings Qt 5 along, which must not be linked.
-if ldd build/app/korvane | grep -E 'libQt5|libQCustomPlot\.so'; then echo "korvane links Qt 5"; exit 1; fi
+if ldd build/korvane/korvane | grep -E 'libQt5|libQCustomPlot\.so'; then echo "korvane links Qt 5"; exit 1; fi
 # A test that fails is run once more before it counts as failed: a widget
 # test that depends on the load of a machine running every test at once
 # (seen once: the live sections' replay blanking) must not stop a run; the

@@ -65,7 +65,7 @@ screenshot_setup() {
   SCREENSHOT_NAME="$2"
   shift 2
   skip_without xvfb-run "$@"
-  cp "$BUILD/app/korvane" "$DIR/"
+  cp "$BUILD/korvane/korvane" "$DIR/"
   PORT=$((20000 + RANDOM % 20000))
   mkdir -p "$BUILD/screenshots"
   OUT="$BUILD/screenshots/$SCREENSHOT_NAME.png"

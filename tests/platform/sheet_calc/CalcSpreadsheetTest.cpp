@@ -81,7 +81,7 @@ class CalcEnvironment : public ::testing::Environment {
     World->Profile = (World->Folder / "profile").string();
     World->LinkPipe = "korvane-calc-link-" + std::to_string(getpid());
     World->UserPipe = "korvane-calc-user-" + std::to_string(getpid());
-    SetCalcModuleFolder(KorvaneBuildPath("app"));
+    SetCalcModuleFolder(KorvaneProgramFolder());
     // The workbook fixture, converted by Calc from a text file.
     const fs::path Csv = World->Folder / "laps.csv";
     std::ofstream(Csv) << "LAP,Driver\n1,Smith\n";

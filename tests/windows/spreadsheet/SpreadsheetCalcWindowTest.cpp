@@ -64,7 +64,7 @@ class SpreadsheetCalcWindowTest : public TMainWindowTest {
     TMainWindowTest::SetUp();
     Made = true;
     ProgramWindowModules().clear();
-    SetCalcModuleFolder(KorvaneBuildPath("app"));
+    SetCalcModuleFolder(KorvaneProgramFolder());
     Tag = "korvane-calc-window-" + std::to_string(getpid());
     Folder = fs::temp_directory_path() / Tag;
     fs::create_directories(Folder);
