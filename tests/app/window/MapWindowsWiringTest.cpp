@@ -29,7 +29,6 @@
 #include "windows/maps/window/MapsModule.h"
 #include "windows/maps/core/PositionEstimate.h"
 #include "model/LiveCars.h"
-#include "app/popups/PopUps.h"
 #include "model/TrackSections.h"
 
 namespace {
@@ -346,26 +345,3 @@ TEST_F(MapReconnectTest, EveryCarIsBackOnTheMapRightAfterAReconnect) {
 }
 
 }  // namespace
-namespace {
-class KeyExperiment : public TMainWindowTest {
- protected:
-  void TearDown() override { CloseQuietly(); TMainWindowTest::TearDown(); }
-};
-TEST_F(KeyExperiment, Keys) {
-  Seed("");
-  Start({"-offline"});
-  for (const TMenuRow& R : PopUpsMenuRows()) {
-    if (R.ShortCut.empty()) continue;
-    QAction* A = Main->Item(R.Name);
-    int Fired = 0;
-    auto C = QObject::connect(A, &QAction::triggered, [&] { ++Fired; });
-    const QKeySequence K(QString::fromStdString(R.ShortCut));
-    Main->activateWindow();
-    QTest::keyClick(Main.get(), K[0].key(), K[0].keyboardModifiers());
-    QApplication::processEvents();
-    std::printf("%s %s enabled=%d fired=%d\n", R.Name.c_str(), R.ShortCut.c_str(), A->isEnabled(), Fired);
-    QObject::disconnect(C);
-    for (QWidget* W : QApplication::topLevelWidgets()) if (W != Main.get() && W->isVisible()) W->hide();
-  }
-}
-}
