@@ -35,6 +35,12 @@ namespace {
 
 class MapWindowsWiringTest : public TMainWindowTest {
  protected:
+  // The maps' shared settings last as long as the process: each test starts
+  // from a new user's.
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    MapShared = TMapSharedSettings{};
+  }
   void TearDown() override {
     CloseQuietly();
     TMainWindowTest::TearDown();
@@ -238,6 +244,17 @@ TEST_F(MapWindowsWiringTest, TheBestTimeMapsWithoutATeamCarShowTheTrack) {
 // at its own place, the car whose lap ended first furthest round the lap.
 class MapReconnectTest : public TMainWindowTest {
  protected:
+  // The map of a new user's program: none read yet (an earlier test's map
+  // file is gone with its folder; the maps' shared settings last as long as
+  // the process).
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    MapShared = TMapSharedSettings{};
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackPoints.clear();
+    PitPoints.clear();
+    TrackMapFile.clear();
+  }
   void TearDown() override {
     CloseQuietly();
     if (Server) Server->Stop();
@@ -304,8 +321,14 @@ TEST_F(MapReconnectTest, EveryCarIsBackOnTheMapRightAfterAReconnect) {
   TfrmCarTracker* P = MapWindowOf(Main->Windows().Registry, "PrimaryTrackMap");
   ASSERT_NE(P, nullptr);
   Main->triggerUpdateDisplays();
-  P->refreshmap();
-  ASSERT_EQ(P->DrawnCars, 20);
+  // The map draws once its start-up's pause is over.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        P->refreshmap();
+        return P->DrawnCars == 20;
+      },
+      10000))
+      << P->DrawnCars;
 
   QAction* Connect = Action("mnuConnecttoTimingScoring");
   Connect->trigger();
@@ -325,8 +348,16 @@ TEST_F(MapReconnectTest, EveryCarIsBackOnTheMapRightAfterAReconnect) {
   ASSERT_TRUE(Drained(Again.size()));
   FollowFeed();
   Main->triggerUpdateDisplays();
-  EXPECT_EQ(Places(*P).size(), 20u);
+  // The map's next tick that draws (a redraw of the track the header's
+  // records ask for may pause it first).
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        P->refreshmap();
+        return P->DrawnCars > 0;
+      },
+      10000));
   EXPECT_EQ(P->DrawnCars, 20);
+  EXPECT_EQ(Places(*P).size(), 20u);
   // Each car where its lap end puts it: round the lap from the control line,
   // in the order the laps ended.
   std::vector<std::pair<int64_t, double>> ByLapEnd;

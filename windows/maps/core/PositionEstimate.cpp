@@ -104,6 +104,10 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
       T.EstimatedDistance = TrackData.TimeLines[static_cast<size_t>(L)].LapDistance;
       T.EstimateTime = NowTime - SinceMs / 86400000.0;
     }
+  } else if (!LapEndsPlaced().empty()) {
+    // Crossings seen again: a later session's lap end of the same time
+    // is placed afresh.
+    LapEndsPlaced().erase(Car.Number);
   }
   const double E0 = T.EstimatedDistance;
   double E = E0;
