@@ -241,7 +241,9 @@ TEST_F(MapWindowsWiringTest, TheBestTimeMapsWithoutATeamCarShowTheTrack) {
 // following the feed's. While the feed is away every car runs to the end of
 // its section and waits there (the cars pile up at the timing lines); the
 // feed's lap ends after the reconnect place every car again at once, each
-// at its own place, the car whose lap ended first furthest round the lap.
+// at its own place, the car whose lap ended first furthest round the lap,
+// also when the map ticks between the joining header's lap ends and the
+// feed's next clock record.
 class MapReconnectTest : public TMainWindowTest {
  protected:
   // The map of a new user's program: none read yet (an earlier test's map
@@ -299,16 +301,21 @@ TEST_F(MapReconnectTest, EveryCarIsBackOnTheMapRightAfterAReconnect) {
   O.Laps = 30;
   O.Cars = 20;
   TRaceGenerator Race(O);
-  std::vector<std::string> First, Again;
+  std::vector<std::string> First;
   for (int S = 0; S < 400; ++S)
     for (std::string& L : Race.NextSecond()) First.push_back(L + "\r\n");
   for (int S = 0; S < 90; ++S) Race.NextSecond();  // sent while the program is not connected
-  for (std::string& L : Race.Header()) Again.push_back(L + "\r\n");
-  for (std::string& L : Race.NextSecond()) Again.push_back(L + "\r\n");
+  std::vector<std::string> Header, Then;
+  for (std::string& L : Race.Header()) Header.push_back(L + "\r\n");
+  for (std::string& L : Race.NextSecond()) Then.push_back(L + "\r\n");
   Server = std::make_unique<TFeedServer>();
   Server->AddLines(First);
   Server->AddStallUntilClosed();
-  Server->AddLines(Again);
+  // The joining client's header, then the feed's next second once the map
+  // ticked with the header's lap ends read and the feed's clock not yet.
+  Server->AddLines(Header);
+  Server->AddHold();
+  Server->AddLines(Then);
   Server->SetPace(200, 1);
   Server->Start();
   Seed("[Application]\nIdletimeout=100000\n[TrackMap]\nPath=" + PathOf("Maps") + "/\nfilename=" +
@@ -344,8 +351,11 @@ TEST_F(MapReconnectTest, EveryCarIsBackOnTheMapRightAfterAReconnect) {
   Prompts.Expect(TPromptAnswer::Query(std::to_string(Server->Port())));
   Connect->trigger();
   ASSERT_TRUE(Connect->isChecked());
+  ASSERT_TRUE(Drained(Header.size()));
+  P->refreshmap();
+  Server->Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Server->Finished(); }, 30000));
-  ASSERT_TRUE(Drained(Again.size()));
+  ASSERT_TRUE(Drained(Header.size() + Then.size()));
   FollowFeed();
   Main->triggerUpdateDisplays();
   // The map's next tick that draws (a redraw of the track the header's

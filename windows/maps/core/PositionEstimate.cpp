@@ -51,7 +51,10 @@ bool RunsFromLapEnd(const TCompetitorInfo& Car) {
   if (ReplayState.Active || Car.Status != "Active" || Car.Laps < 1) return false;
   if (!Usable(TrackData.ControlLineIndex, TrackData.TimeLines.size())) return false;
   const int64_t Second = 1000 * TimeFactorOrOne(ViewSession.TimeFactor);
-  return Car.ElapsedTime > Car.LastLineTime + Second;
+  // The lap end lies behind the feed's own clock: a lap end read before the
+  // feed's time after a reconnect waits for it.
+  const double FeedNow = ViewSession.ElapsedSeconds * static_cast<double>(Second);
+  return Car.ElapsedTime > Car.LastLineTime + Second && static_cast<double>(Car.ElapsedTime) <= FeedNow;
 }
 
 bool GreenRunning(const TCompetitorInfo& Car) {
@@ -99,8 +102,7 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
     if (Placed != Car.ElapsedTime) {
       Placed = Car.ElapsedTime;
       const double Factor = TimeFactorOrOne(ViewSession.TimeFactor);
-      const double SinceMs =
-          std::max(0.0, (ViewSession.ElapsedSeconds * 1000.0 * Factor - static_cast<double>(Car.ElapsedTime)) / Factor);
+      const double SinceMs = (ViewSession.ElapsedSeconds * 1000.0 * Factor - static_cast<double>(Car.ElapsedTime)) / Factor;
       T.EstimatedDistance = TrackData.TimeLines[static_cast<size_t>(L)].LapDistance;
       T.EstimateTime = NowTime - SinceMs / 86400000.0;
     }

@@ -35,8 +35,9 @@ bool GreenRunning(const TCompetitorInfo& Car);
 
 // Whether the feed ended a lap of the car after the last crossing the
 // program saw (more than a second later: crossings missed while the feed was
-// away); the estimate then runs the car from the control line at that lap's
-// end at its lap pace, outside the order's chain, until its next crossing.
+// away), at or before the feed's time now; the estimate then runs the car
+// from the control line at that lap's end at its lap pace, outside the
+// order's chain, until its next crossing.
 bool RunsFromLapEnd(const TCompetitorInfo& Car);
 
 // Advances one car of the view list to Now and bounds it; Limit is a lap
