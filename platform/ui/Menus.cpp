@@ -1,5 +1,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ShownBy.h"
+#include "platform/ui/core/MenuItems.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -62,7 +63,11 @@ void BuildMenuRows(QWidget* Root, bool IsBar, const std::vector<TMenuRow>& Rows,
         Menu->addAction(A);
       }
       A->setObjectName(Text(R->Name));
-      if (!R->ShortCut.empty()) A->setShortcut(QKeySequence(Text(R->ShortCut)));
+      if (!R->ShortCut.empty()) {
+        QList<QKeySequence> Keys;
+        for (const std::string& Key : ShortCutKeys(R->ShortCut)) Keys.push_back(QKeySequence(Text(Key)));
+        A->setShortcuts(Keys);
+      }
       if (!R->Hint.empty()) {
         A->setStatusTip(Text(R->Hint));
         A->setToolTip(Text(R->Hint));

@@ -151,7 +151,7 @@ void WireGraphWindows(IWindowHost& Host, const TRegistrySlot& Slot) {
 
 // The lap chart graph: made at start-up, hidden, registered under its
 // class (which enables "Lap Chart Graph"), re-read after every lap of a
-// race while it is visible.
+// race while it is visible, its lines following the grid's check marks.
 class TLapChartGraphMaker : public ILapChartGraph {
  public:
   explicit TLapChartGraphMaker(ILayoutWindow* Window) : FWindow(Window) {}
@@ -170,12 +170,20 @@ void WireLapChartGraph(IWindowHost& Host, QPointer<TfrmLapChartGraph>& Made) {
   QPointer<TfrmLapChartGraph> Window(W);
   Host.Core().RegisterRefresh(TRefreshGroup::Laps, [Window] {
     if (!Window || !Window->isVisible()) return;
+    // Checks the grid's "Select All" and "Clear All" made.
+    Window->FollowCheckedCars();
     bool Race = false;
     {
       TModelReadGuard Guard;
       Race = Guard.View().LiveSession().RunType == "R";
     }
     if (Race) Window->RefreshChart();
+  });
+  // A check mark of the results grid shows or takes off the car's line at once.
+  Host.Services().WhenProvided<IResultsCheckMarks>([Window](IResultsCheckMarks& Marks) {
+    Marks.AddCheckMarkRefresh([Window] {
+      if (Window && Window->isVisible()) Window->FollowCheckedCars();
+    });
   });
   ProvideForHostLife<ILapChartGraph>(Host, std::make_shared<TLapChartGraphMaker>(&L));
 }

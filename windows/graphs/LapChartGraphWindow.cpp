@@ -154,6 +154,32 @@ void TfrmLapChartGraph::RefreshChart() {
 }
 
 void TfrmLapChartGraph::AddToLapChart(const std::string& RegNr) {
+  FChecks.Claimed(LapChartSeriesName(RegNr).substr(4));
+  AddLine(RegNr);
+}
+
+void TfrmLapChartGraph::FollowCheckedCars() {
+  std::vector<std::string> Checked;
+  {
+    TModelReadGuard Guard;
+    const TModelView& V = Guard.View();
+    const TArrayOfScoreboard& P = V.PositionOrder();
+    for (size_t S = 1; S < P.size(); ++S)
+      if (const TCompetitorInfo* C = V.LiveCar(P[S].CompetitorIndex); C && C->Selected) Checked.push_back(C->Number);
+  }
+  const TLapChartChecks::TChange Change = FChecks.Follow(Checked);
+  if (Change.Add.empty() && Change.Remove.empty()) return;
+  for (const std::string& Number : Change.Remove) FLines.Remove(Number);
+  for (const std::string& Number : Change.Add) AddLine(Number);
+  DBChart->Refresh();
+}
+
+void TfrmLapChartGraph::showEvent(QShowEvent* Event) {
+  TAnalysisWindow::showEvent(Event);
+  FollowCheckedCars();
+}
+
+void TfrmLapChartGraph::AddLine(const std::string& RegNr) {
   const std::string Number = LapChartSeriesName(RegNr).substr(4);
   uint32_t Color = kSeriesColor;
   if (!FLines.Shows(Number)) {
@@ -200,6 +226,7 @@ void TfrmLapChartGraph::AddAllCars() {
 
 void TfrmLapChartGraph::ClearAllCars() {
   FLines.Clear();
+  FChecks.Cleared();
   DBChart->Refresh();
 }
 

@@ -7,6 +7,17 @@
 
 #include "common/FileNames.h"
 
+std::vector<std::string> ShortCutKeys(const std::string& ShortCut) {
+  const std::string Console = "Ctrl+Alt+F";
+  if (ShortCut.rfind(Console, 0) == 0) {
+    const std::string Number = ShortCut.substr(Console.size());
+    const bool Digits = !Number.empty() && Number.size() <= 2 &&
+                        std::all_of(Number.begin(), Number.end(), [](char C) { return C >= '0' && C <= '9'; });
+    if (Digits && std::stoi(Number) >= 1 && std::stoi(Number) <= 12) return {"Shift+" + ShortCut, ShortCut};
+  }
+  return {ShortCut};
+}
+
 bool IsChecked(const IMenuItems& Items, std::string_view Name) {
   const TMenuItem Item = Items.Find(Name);
   return Item != NoMenuItem && Items.Checked(Item);

@@ -20,6 +20,13 @@
 #include <unordered_set>
 #include <vector>
 
+// The keys a row's shortcut text answers to, the one a menu shows first.
+// An X display server takes Ctrl+Alt+F1 to Ctrl+Alt+F12 for itself (it
+// switches consoles) and never passes them on, so such a key is answered
+// with Shift added as well, and that one is shown; every other text is the
+// one key.
+std::vector<std::string> ShortCutKeys(const std::string& ShortCut);
+
 // An item of a menu tree; 0 means none. The roots (the menu bar, each popup
 // menu) are items too: their children are the top-level items.
 using TMenuItem = intptr_t;

@@ -1,7 +1,8 @@
 // The track map windows in the real main window: the primary map made at
 // start-up drawing into the main window's map image, "Add Map" slot by slot
 // with a closed map coming back with its settings read again, the best lap
-// map made once, and the settings save writing their sections.
+// map made once, the settings save writing their sections, and the cars
+// placed again at once after a reconnect of the record feed.
 #include "MainWindowFixture.h"
 
 #include <QAction>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+
+#include <set>
 
 #include "windows/frame/host/LayoutWidget.h"
 #include "app/popups/ShellWindows.h"
@@ -21,11 +24,23 @@
 #include "platform/ui/Controls.h"
 #include "tools/feed-sim/Course.h"
 #include "tools/feed-sim/RaceGenerator.h"
+#include "engine/input/InputThread.h"
+#include "tests/engine/input/FeedServer.h"
+#include "windows/maps/window/MapsModule.h"
+#include "windows/maps/core/PositionEstimate.h"
+#include "model/LiveCars.h"
+#include "model/TrackSections.h"
 
 namespace {
 
 class MapWindowsWiringTest : public TMainWindowTest {
  protected:
+  // The maps' shared settings last as long as the process: each test starts
+  // from a new user's.
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    MapShared = TMapSharedSettings{};
+  }
   void TearDown() override {
     CloseQuietly();
     TMainWindowTest::TearDown();
@@ -219,6 +234,155 @@ TEST_F(MapWindowsWiringTest, TheBestTimeMapsWithoutATeamCarShowTheTrack) {
     // The band is 5 pixels wide along a lap that spans the window.
     EXPECT_GT(Band, 5 * (Shown.width() + Shown.height()) / 2);
   }
+}
+
+// A generated race of 20 cars served on loopback, the feed ended and
+// connected again with "Connect V&&K" 90 feed seconds later, the map's clock
+// following the feed's. While the feed is away every car runs to the end of
+// its section and waits there (the cars pile up at the timing lines); the
+// feed's lap ends after the reconnect place every car again at once, each
+// at its own place, the car whose lap ended first furthest round the lap,
+// also when the map ticks between the joining header's lap ends and the
+// feed's next clock record.
+class MapReconnectTest : public TMainWindowTest {
+ protected:
+  // The map of a new user's program: none read yet (an earlier test's map
+  // file is gone with its folder; the maps' shared settings last as long as
+  // the process).
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    MapShared = TMapSharedSettings{};
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    TrackPoints.clear();
+    PitPoints.clear();
+    TrackMapFile.clear();
+  }
+  void TearDown() override {
+    CloseQuietly();
+    if (Server) Server->Stop();
+    MapClock = [] { return Now(); };
+    TrackPoints.clear();
+    PitPoints.clear();
+    TMainWindowTest::TearDown();
+  }
+  // Every line of the input thread's connection decoded.
+  bool Drained(size_t Lines) {
+    return QTest::qWaitFor(
+        [&] {
+          const TInputThread* Thread = Main->Feed().FeedInputThread();
+          if (!Thread || Thread->LinesReceived() < Lines) return false;
+          std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+          return FeedBuffer.empty() && !Main->Core().ProcessingInput();
+        },
+        30000);
+  }
+  // The map's clock at the feed's time of day.
+  void FollowFeed() {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedNow = LiveSession.StartDate + (TRaceGenerator::DayStartMs() / 1000.0 + LiveSession.ElapsedSeconds) / 86400.0;
+  }
+  // The whole metres the map draws its active cars at, after a tick.
+  std::set<int64_t> Places(TfrmCarTracker& Map) {
+    Map.refreshmap();
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    std::set<int64_t> Out;
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (C.Status == "Active") Out.insert(int64_t(C.Live.DisplayDistance));
+    return Out;
+  }
+  std::unique_ptr<TFeedServer> Server;
+  double FeedNow = 0;
+};
+
+TEST_F(MapReconnectTest, EveryCarIsBackOnTheMapRightAfterAReconnect) {
+  std::string Error;
+  ASSERT_TRUE(WriteCourseMap(PathOf("Maps"), Error)) << Error;
+  TRaceOptions O;
+  O.Laps = 30;
+  O.Cars = 20;
+  TRaceGenerator Race(O);
+  std::vector<std::string> First;
+  for (int S = 0; S < 400; ++S)
+    for (std::string& L : Race.NextSecond()) First.push_back(L + "\r\n");
+  for (int S = 0; S < 90; ++S) Race.NextSecond();  // sent while the program is not connected
+  std::vector<std::string> Header, Then;
+  for (std::string& L : Race.Header()) Header.push_back(L + "\r\n");
+  for (std::string& L : Race.NextSecond()) Then.push_back(L + "\r\n");
+  Server = std::make_unique<TFeedServer>();
+  Server->AddLines(First);
+  Server->AddStallUntilClosed();
+  // The joining client's header, then the feed's next second once the map
+  // ticked with the header's lap ends read and the feed's clock not yet.
+  Server->AddLines(Header);
+  Server->AddHold();
+  Server->AddLines(Then);
+  Server->SetPace(200, 1);
+  Server->Start();
+  Seed("[Application]\nIdletimeout=100000\n[TrackMap]\nPath=" + PathOf("Maps") + "/\nfilename=" +
+           PathOf("Maps/course.csv") + "\n",
+       std::to_string(Server->Port()));
+  Start();
+  ASSERT_TRUE(Drained(First.size()));
+  MapClock = [this] { return FeedNow; };
+  FollowFeed();
+  TfrmCarTracker* P = MapWindowOf(Main->Windows().Registry, "PrimaryTrackMap");
+  ASSERT_NE(P, nullptr);
+  Main->triggerUpdateDisplays();
+  // The map draws once its start-up's pause is over.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        P->refreshmap();
+        return P->DrawnCars == 20;
+      },
+      10000))
+      << P->DrawnCars;
+
+  QAction* Connect = Action("mnuConnecttoTimingScoring");
+  Connect->trigger();
+  ASSERT_FALSE(Connect->isChecked());
+  // The map ticks on while the feed is away: the cars wait at the lines.
+  for (int S = 0; S < 90; ++S) {
+    FeedNow += 1.0 / 86400;
+    P->refreshmap();
+  }
+  EXPECT_LE(Places(*P).size(), 3u);
+
+  Prompts.Expect(TPromptAnswer::Query("127.0.0.1"));
+  Prompts.Expect(TPromptAnswer::Query(std::to_string(Server->Port())));
+  Connect->trigger();
+  ASSERT_TRUE(Connect->isChecked());
+  ASSERT_TRUE(Drained(Header.size()));
+  P->refreshmap();
+  Server->Release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Server->Finished(); }, 30000));
+  ASSERT_TRUE(Drained(Header.size() + Then.size()));
+  FollowFeed();
+  Main->triggerUpdateDisplays();
+  // The map's next tick that draws (a redraw of the track the header's
+  // records ask for may pause it first).
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        P->refreshmap();
+        return P->DrawnCars > 0;
+      },
+      10000));
+  EXPECT_EQ(P->DrawnCars, 20);
+  EXPECT_EQ(Places(*P).size(), 20u);
+  // Each car where its lap end puts it: round the lap from the control line,
+  // in the order the laps ended.
+  std::vector<std::pair<int64_t, double>> ByLapEnd;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const double Lap = TrackData.Length * kMetresPerMile;
+    for (const TCompetitorInfo& C : LiveCompetitors) {
+      EXPECT_GT(C.ElapsedTime, C.LastLineTime) << C.Number;  // the lap's end was not seen
+      EXPECT_GT(C.Live.DisplayDistance, 0) << C.Number;
+      EXPECT_LT(C.Live.DisplayDistance, Lap) << C.Number;
+      ByLapEnd.emplace_back(C.ElapsedTime, C.Live.DisplayDistance);
+    }
+  }
+  std::sort(ByLapEnd.begin(), ByLapEnd.end());
+  for (size_t I = 1; I < ByLapEnd.size(); ++I) EXPECT_GT(ByLapEnd[I - 1].second, ByLapEnd[I].second) << I;
 }
 
 }  // namespace

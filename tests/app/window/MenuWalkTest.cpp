@@ -34,6 +34,7 @@
 #include "model/CompetitorRecords.h"
 #include "model/LiveCars.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/core/MenuItems.h"
 #include "store/Snapshot.h"
 
 // Records the web links the Help items open instead of starting a browser.
@@ -329,7 +330,9 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
         EXPECT_TRUE(kValueCaptions.count(R.Name) && Text.rfind(kValueCaptions.at(R.Name), 0) == 0) << Text;
       }
       if (!R.ShortCut.empty()) {
-        EXPECT_EQ(A->shortcut(), QKeySequence(QString::fromStdString(R.ShortCut)));
+        QList<QKeySequence> Keys;
+        for (const std::string& K : ShortCutKeys(R.ShortCut)) Keys.push_back(QKeySequence(QString::fromStdString(K)));
+        EXPECT_EQ(A->shortcuts(), Keys);
       }
       EXPECT_EQ(A->isCheckable(), R.Checkable || R.RadioGroup != 0);
     }
@@ -435,6 +438,50 @@ TEST_F(MenuWalkTest, EveryItemOfEveryMenuIsThereAndDoesWhatItSays) {
   Prompts.Expect(A::Button(TPromptResult::No));
   Exit->trigger();
   EXPECT_TRUE(Main->ShutDownDone());
+}
+
+// The F9 keys of the PopUps menu sent to the main window as a user types
+// them: each reaches its item. The Linear Map's Ctrl+Alt+F9 never reaches a
+// program on an X display (the server switches consoles with it), so the
+// item shows Shift+Ctrl+Alt+F9, which opens the map, and still answers to
+// Ctrl+Alt+F9 where the display passes it on.
+TEST_F(MenuWalkTest, TheF9KeysOfThePopUpsReachTheirItems) {
+  Seed("");
+  Start({"-offline"});
+  const struct {
+    const char* Item;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  } Keys[] = {
+      {"mnuRunningOrder", Qt::Key_F9, Qt::NoModifier},
+      {"mnuLineChart", Qt::Key_F9, Qt::ShiftModifier},
+      {"mnuLineAudit", Qt::Key_F9, Qt::ControlModifier},
+      {"mnuPitLaneMonitor", Qt::Key_F9, Qt::AltModifier},
+      {"mnuLinearMap", Qt::Key_F9, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier},
+      {"mnuLinearMap", Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier},
+  };
+  for (const auto& K : Keys) {
+    SCOPED_TRACE(std::string(K.Item) + " " + QKeySequence(K.Key | K.Modifiers).toString().toStdString());
+    QAction* A = Action(K.Item);
+    ASSERT_NE(A, nullptr);
+    int Clicks = 0;
+    const auto Counted = QObject::connect(A, &QAction::triggered, [&Clicks] { ++Clicks; });
+    // The key goes where a user's key goes: the main window, active.
+    Main->activateWindow();
+    QApplication::setActiveWindow(Main.get());
+    QTest::keyClick(Main.get(), K.Key, K.Modifiers);
+    QObject::disconnect(Counted);
+    EXPECT_EQ(Clicks, 1);
+  }
+  // The Linear Map's menu text shows the key that arrives, and the key opens it.
+  EXPECT_EQ(Action("mnuLinearMap")->shortcut(), QKeySequence("Shift+Ctrl+Alt+F9"));
+  ILayoutWindow* Linear = Main->Windows().Registry.Window("TfrmLinearMap");
+  ASSERT_NE(Linear, nullptr);
+  const bool Before = Linear->Visible();
+  Main->activateWindow();
+  QApplication::setActiveWindow(Main.get());
+  QTest::keyClick(Main.get(), Qt::Key_F9, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_NE(Linear->Visible(), Before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // font dialog accepted as offered keeps the font.
 #include "tests/support/WidgetFixture.h"
 #include "tests/support/WindowStacking.h"
+#include "tests/app/window_x11/ServerKeys.h"
 #include "tests/support/TestPaths.h"
 #include "tests/app/window/MainWindowFixture.h"
 
@@ -611,6 +612,22 @@ TEST_F(MainWindowX11Test, TheFontDialogAcceptedAsOfferedKeepsTheFont) {
   EXPECT_FALSE(Main->findChild<QListView*>("lstAnnouncements")->font().italic());
   // Shut without the close's questions: the real prompts would ask them.
   Main->hide();
+}
+
+// The Linear Map's key typed on the X server's keyboard into the active
+// main window: the item shows Shift+Ctrl+Alt+F9 and that key opens the map
+// (Ctrl+Alt+F9 itself never reaches a program on X: the server switches
+// consoles with it).
+TEST_F(MainWindowX11Test, TheLinearMapsKeyOpensTheMap) {
+  StartShown();
+  ASSERT_EQ(Action("mnuLinearMap")->shortcut(), QKeySequence("Shift+Ctrl+Alt+F9"));
+  ILayoutWindow* Linear = Main->Windows().Registry.Window("TfrmLinearMap");
+  ASSERT_NE(Linear, nullptr);
+  ASSERT_FALSE(Linear->Visible());
+  Main->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == Main.get(); }, 5000));
+  if (!PressOnServer({"Shift_L", "Control_L", "Alt_L", "F9"})) GTEST_SKIP() << "the X server has no XTest extension";
+  EXPECT_TRUE(WaitFor([&] { return Linear->Visible(); }, 3000));
 }
 
 }  // namespace

@@ -58,6 +58,37 @@ class MenusTest : public TWidgetTest {
   }
 };
 
+// The console keys an X display server keeps to itself are answered with
+// Shift too, shown first; other keys stay as the row gives them.
+TEST(ShortCutKeysTest, ConsoleKeysTakeShiftFirst) {
+  const struct {
+    const char* Row;
+    std::vector<std::string> Keys;
+  } Cases[] = {
+      {"Ctrl+Alt+F9", {"Shift+Ctrl+Alt+F9", "Ctrl+Alt+F9"}},
+      {"Ctrl+Alt+F1", {"Shift+Ctrl+Alt+F1", "Ctrl+Alt+F1"}},
+      {"Ctrl+Alt+F12", {"Shift+Ctrl+Alt+F12", "Ctrl+Alt+F12"}},
+      {"Ctrl+Alt+F13", {"Ctrl+Alt+F13"}},
+      {"Ctrl+Alt+F", {"Ctrl+Alt+F"}},
+      {"Ctrl+Alt+M", {"Ctrl+Alt+M"}},
+      {"Ctrl+F9", {"Ctrl+F9"}},
+      {"Alt+F9", {"Alt+F9"}},
+      {"Ctrl+Shift+F9", {"Ctrl+Shift+F9"}},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ShortCutKeys(C.Row), C.Keys) << C.Row;
+}
+
+TEST_F(MenusTest, AConsoleKeyRowAnswersToBothKeysAndShowsTheOneThatArrives) {
+  QMainWindow Window;
+  const TBuiltMenu M = BuildMenuBar(
+      *Window.menuBar(), {{.Name = "mnuMaps", .Caption = "Maps"}, {.Parent = "mnuMaps", .Name = "mnuLinear", .Caption = "Linear", .ShortCut = "Ctrl+Alt+F9"}},
+      &Window);
+  QAction* A = M.Item("mnuLinear");
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->shortcut(), QKeySequence("Shift+Ctrl+Alt+F9"));
+  EXPECT_EQ(A->shortcuts(), (QList<QKeySequence>{QKeySequence("Shift+Ctrl+Alt+F9"), QKeySequence("Ctrl+Alt+F9")}));
+}
+
 TEST_F(MenusTest, RowsBecomeNamedActionsInPositionOrder) {
   QMainWindow Window;
   const TBuiltMenu M = BuildMenuBar(*Window.menuBar(), Rows(), &Window);

@@ -119,6 +119,7 @@ bool TLapChartLines::Add(const std::string& Number, bool ClassPositions, uint32_
   Line->Query = std::make_unique<DbQuery>(Db, LapChartPositionsSql(ClassPositions));
   Line->Query->SetParam(1, DbValue(Line->Number));
   TChartSeries& S = FChart.AddSeries(TSeriesKind::Line);
+  S.Title = Line->Number;  // the legend names the car
   S.LineWidth = 3;
   S.PointsVisible = false;
   if (Color != kSeriesColor) S.Color = Color;
@@ -199,6 +200,19 @@ void TLapChartLines::Refresh(DbDatabase* Db) {
   for (size_t I = 0; I < FLines.size(); ++I) Load(*FLines[I], I, Db);
 }
 
+bool TLapChartLines::Remove(const std::string& Number) {
+  const std::string Name = LapChartSeriesName(Number);
+  for (size_t I = 0; I < FLines.size(); ++I) {
+    if (FLines[I]->Name != Name) continue;
+    // The series at the line's place, as long as the chart still has one there.
+    if (I < FChart.SeriesCount()) FChart.RemoveSeries(I);
+    FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(I));
+    FChart.Axis(TAxisSide::Left).Automatic = true;
+    return true;
+  }
+  return false;
+}
+
 void TLapChartLines::Clear() {
   while (FChart.SeriesCount() > 0) FChart.RemoveSeries(FChart.SeriesCount() - 1);
   FLines.clear();
@@ -219,5 +233,22 @@ std::vector<std::string> LapChartAllCars(const std::vector<TLapChartCandidate>& 
     if (Exclude && !TeamClass.empty() && C.ClassName != TeamClass) continue;
     Out.push_back(C.Number);
   }
+  return Out;
+}
+
+TLapChartChecks::TChange TLapChartChecks::Follow(const std::vector<std::string>& Checked) {
+  TChange Out;
+  std::set<std::string> Now;
+  for (const std::string& Car : Checked) {
+    const std::string Number = Trimmed(Car);
+    if (Number.empty() || !Now.insert(Number).second) continue;
+    if (!FSeen.count(Number)) {
+      Out.Add.push_back(Number);
+      FByCheck.insert(Number);
+    }
+  }
+  for (const std::string& Number : FSeen)
+    if (!Now.count(Number) && FByCheck.erase(Number)) Out.Remove.push_back(Number);
+  FSeen = std::move(Now);
   return Out;
 }

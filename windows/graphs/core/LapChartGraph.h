@@ -1,9 +1,11 @@
 #pragma once
-// The lap chart graph's chart, headless: one line a car ("Car_" + number),
-// each over its own query of the session database's SessionLog table (the
-// car's overall position, or its class position when the line was added
-// with "Exclude Other Classes", lap by lap); a refresh re-reads every line.
-// Also the parsing of "Add Car"'s answer and the choice of "Add All Cars".
+// The lap chart graph's chart, headless: one line a car ("Car_" + number,
+// the number its legend's text), each over its own query of the session
+// database's SessionLog table (the car's overall position, or its class
+// position when the line was added with "Exclude Other Classes", lap by
+// lap); a refresh re-reads every line. Also the parsing of "Add Car"'s
+// answer, the choice of "Add All Cars" and the lines the results grid's
+// check marks give.
 //
 //   TLapChartLines Lines(View.Model());
 //   for (const std::string& Car : LapChartCarsOfAnswer(" 12 7 ")) Lines.Add(Car, false, kSeriesColor, SessionDatabase);
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,8 @@ class TLapChartLines {
   // Every line re-read, in the order they were added, from Db (the session
   // database current now; null leaves the lines as they are).
   void Refresh(DbDatabase* Db);
+  // The car's line gone (false when it had none).
+  bool Remove(const std::string& Number);
   // Every line gone.
   void Clear();
   size_t Count() const { return FLines.size(); }
@@ -78,3 +83,24 @@ struct TLapChartCandidate {
 std::vector<std::string> LapChartAllCars(const std::vector<TLapChartCandidate>& Order, size_t ClassCount,
                                          const std::function<std::optional<bool>(const std::string&)>& ClassItem,
                                          bool Exclude, const std::string& TeamClass);
+
+// The lines the results grid's check marks ("CK") give the chart: a car
+// checked since the last look gets its line; a car unchecked since loses
+// the line its check gave (a line a command added stays); after "Clear All"
+// a car still checked comes back only when it is checked again.
+class TLapChartChecks {
+ public:
+  struct TChange {
+    std::vector<std::string> Add, Remove;
+  };
+  // Checked: the cars checked now, in the overall order.
+  TChange Follow(const std::vector<std::string>& Checked);
+  // A command added the car's line: unchecking the car leaves it.
+  void Claimed(const std::string& Number) { FByCheck.erase(Number); }
+  // Every line gone; the checks seen so far stay seen.
+  void Cleared() { FByCheck.clear(); }
+
+ private:
+  std::set<std::string> FSeen;     // checked at the last look
+  std::set<std::string> FByCheck;  // shown because they are checked
+};

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "common/Numeric.h"
+#include "common/TimeUnits.h"
 #include "common/StringHelpers.h"
 #include "model/Classes.h"
 #include "model/FeedBuffer.h"
@@ -36,7 +39,23 @@ int64_t SectionTimeOf(const TLapTimes& Lap, int32_t Section) {
 
 double Truncated(double V) { return static_cast<double>(Trunc(V)); }
 
+// The lap end each car's estimate last ran from (car number: its elapsed time).
+std::unordered_map<std::string, int64_t>& LapEndsPlaced() {
+  static std::unordered_map<std::string, int64_t> Placed;
+  return Placed;
+}
+
 }  // namespace
+
+bool RunsFromLapEnd(const TCompetitorInfo& Car) {
+  if (ReplayState.Active || Car.Status != "Active" || Car.Laps < 1) return false;
+  if (!Usable(TrackData.ControlLineIndex, TrackData.TimeLines.size())) return false;
+  const int64_t Second = 1000 * TimeFactorOrOne(ViewSession.TimeFactor);
+  // The lap end lies behind the feed's own clock: a lap end read before the
+  // feed's time after a reconnect waits for it.
+  const double FeedNow = ViewSession.ElapsedSeconds * static_cast<double>(Second);
+  return Car.ElapsedTime > Car.LastLineTime + Second && static_cast<double>(Car.ElapsedTime) <= FeedNow;
+}
 
 bool GreenRunning(const TCompetitorInfo& Car) {
   if (ViewSession.TrackStatus.empty() || Car.Status != "Active") return false;
@@ -50,8 +69,8 @@ bool GreenRunning(const TCompetitorInfo& Car) {
 double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, double Limit, TDateTime NowTime) {
   TTelemetryData& T = Car.Live;
   const std::vector<TSectionData>& Sections = TrackData.SectionList;
-  const int32_t s = T.CurrentSection;
-  const bool SectionKnown = Usable(s, Sections.size());
+  int32_t s = T.CurrentSection;
+  bool SectionKnown = Usable(s, Sections.size());
   auto Length = [&](int32_t i) { return Sections[static_cast<size_t>(i)].Length * kMetresPerMile; };
   auto Start = [&](int32_t i) { return Sections[static_cast<size_t>(i)].StartDistance; };
   auto End = [&](int32_t i) { return Sections[static_cast<size_t>(i)].EndDistance; };
@@ -69,9 +88,31 @@ double EstimateTrackPosition(const TMapViewState& View, TCompetitorInfo& Car, do
     return E;
   }
 
+  int32_t L = T.LastTimeLine;
+  if (RunsFromLapEnd(Car)) {
+    // The feed ended a lap after the last crossing seen (the crossings
+    // between went by while the feed was away): the car's last known place
+    // is the control line at that lap's end, and it runs on from there at
+    // its lap pace, through the sections whose crossings were missed, up to
+    // the line again, until its next crossing.
+    L = TrackData.ControlLineIndex;
+    s = -1;
+    SectionKnown = false;
+    int64_t& Placed = LapEndsPlaced()[Car.Number];
+    if (Placed != Car.ElapsedTime) {
+      Placed = Car.ElapsedTime;
+      const double Factor = TimeFactorOrOne(ViewSession.TimeFactor);
+      const double SinceMs = (ViewSession.ElapsedSeconds * 1000.0 * Factor - static_cast<double>(Car.ElapsedTime)) / Factor;
+      T.EstimatedDistance = TrackData.TimeLines[static_cast<size_t>(L)].LapDistance;
+      T.EstimateTime = NowTime - SinceMs / 86400000.0;
+    }
+  } else if (!LapEndsPlaced().empty()) {
+    // Crossings seen again: a later session's lap end of the same time
+    // is placed afresh.
+    LapEndsPlaced().erase(Car.Number);
+  }
   const double E0 = T.EstimatedDistance;
   double E = E0;
-  const int32_t L = T.LastTimeLine;
   const size_t Lines = TrackData.TimeLines.size();
   const double LapLength = TrackData.Length * kMetresPerMile;
   const double TrackLengthM = Truncated(LapLength);
@@ -228,9 +269,12 @@ void UpdateCarPositions(const TMapViewState& View, const TArrayOfScoreboard& Ord
       }
       continue;
     }
-    if (PitOutLineIndex >= 0 && IsCompetitorIndex(i, LiveCompetitors) &&
-        LiveCompetitors[static_cast<size_t>(i)].Live.LastTimeLine == PitOutLineIndex) {
-      // Leaving the pit lane: not held back by the cars on the track.
+    if ((PitOutLineIndex >= 0 && IsCompetitorIndex(i, LiveCompetitors) &&
+         LiveCompetitors[static_cast<size_t>(i)].Live.LastTimeLine == PitOutLineIndex) ||
+        RunsFromLapEnd(Car)) {
+      // Leaving the pit lane, or running from a lap end after crossings the
+      // feed missed (the order still stands as the last crossings left it):
+      // not held back by the cars on the track, and holding none back.
       try {
         EstimateTrackPosition(View, Car, -1, NowTime);
       } catch (const std::exception&) {

@@ -33,6 +33,13 @@ inline constexpr double kMaxEstimateSpeed = 0.134112;
 // is "G", empty or "U", or an oval is in qualifying.
 bool GreenRunning(const TCompetitorInfo& Car);
 
+// Whether the feed ended a lap of the car after the last crossing the
+// program saw (more than a second later: crossings missed while the feed was
+// away), at or before the feed's time now; the estimate then runs the car
+// from the control line at that lap's end at its lap pace, outside the
+// order's chain, until its next crossing.
+bool RunsFromLapEnd(const TCompetitorInfo& Car);
+
 // Advances one car of the view list to Now and bounds it; Limit is a lap
 // distance the car may not be drawn beyond (0 or less: none). The distance
 // that bounds the next car of the list.

@@ -47,4 +47,37 @@ TEST(LapChartGraphCoreTest, AddAllCarsFollowsTheClassItems) {
   for (const TCase& C : Cases) EXPECT_EQ(LapChartAllCars(Order, C.Classes, Item, C.Exclude, C.Team), C.Cars) << C.Name;
 }
 
+// The check marks' lines, look by look: newly checked cars are added in the
+// order given, unchecked ones lose only the lines their checks gave, a
+// claimed line stays, and after "Clear All" only new checks add lines.
+TEST(LapChartGraphCoreTest, CheckMarksAddAndTakeOffOnlyTheirOwnLines) {
+  using TList = std::vector<std::string>;
+  TLapChartChecks Checks;
+  const struct {
+    const char* Step;
+    TList Checked;  // the cars checked at this look
+    TList Add, Remove;
+  } Looks[] = {
+      {"first look", {"12", " 7", "3"}, {"12", "7", "3"}, {}},
+      {"nothing changed", {"12", "7", "3"}, {}, {}},
+      {"7 unchecked, 9 checked", {"12", "3", "9"}, {"9"}, {"7"}},
+      {"a number twice and an empty one", {"12", "3", "9", "12", ""}, {}, {}},
+  };
+  for (const auto& L : Looks) {
+    const TLapChartChecks::TChange C = Checks.Follow(L.Checked);
+    EXPECT_EQ(C.Add, L.Add) << L.Step;
+    EXPECT_EQ(C.Remove, L.Remove) << L.Step;
+  }
+  // A command claimed 12: unchecked, its line stays; 3's goes.
+  Checks.Claimed("12");
+  EXPECT_EQ(Checks.Follow({"9"}).Remove, TList{"3"});
+  // "Clear All": 9 stays off while checked, a new check comes, and a car
+  // unchecked and checked again comes back.
+  Checks.Cleared();
+  EXPECT_TRUE(Checks.Follow({"9"}).Add.empty());
+  EXPECT_TRUE(Checks.Follow({"9", "5"}).Remove.empty());
+  EXPECT_TRUE(Checks.Follow({"5"}).Remove.empty());  // 9 had no line to take off
+  EXPECT_EQ(Checks.Follow({"5", "9"}).Add, TList{"9"});
+}
+
 }  // namespace

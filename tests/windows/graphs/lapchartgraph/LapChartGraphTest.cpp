@@ -2,7 +2,8 @@
 // race stored into a session file as the decoder stores it (one car retires
 // after its sixth lap): "Lap Chart Graph" shows the window, "Add Car" reads
 // its answer through scripted prompts, the lines follow SessionLog, the
-// class positions, "Add All Cars" and the text copy.
+// class positions, "Add All Cars", the cars checked in the results grid and
+// the text copy.
 #include "tests/app/window/MainWindowFixture.h"
 
 #include <QApplication>
@@ -10,12 +11,14 @@
 #include <QPrinter>
 #include <QTest>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <set>
 
 #include "generated/MenuNames.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/StringGrid.h"
 #include "tests/support/PdfText.h"
 #include "model/CompetitorRecords.h"
 #include "model/Competitors.h"
@@ -102,6 +105,49 @@ class LapChartGraphTest : public TMainWindowTest {
   static std::vector<std::pair<double, double>> Points(const TChartSeries& S) {
     std::vector<std::pair<double, double>> Out;
     for (const TChartPoint& P : S.Points()) Out.emplace_back(P.X, P.Y);
+    return Out;
+  }
+  // A click on the car's "CK" cell of the results grid, as a user checks
+  // or unchecks it.
+  void ClickCheckMark(const std::string& Number) {
+    TStringGrid& G = *Main->sgdSessionResults;
+    int CK = -1, Nr = -1;
+    for (int C = 0; C < G.ColCount(); ++C) {
+      if (G.Cell(C, 0) == "CK") CK = C;
+      if (G.Cell(C, 0) == "Nr") Nr = C;
+    }
+    ASSERT_GE(CK, 0);
+    ASSERT_GE(Nr, 0);
+    // The number's cell may carry a look letter in front ("K58").
+    const auto Shows = [&Number](const std::string& Cell) {
+      return Cell == Number || (Cell.size() == Number.size() + 1 && !std::isdigit(static_cast<unsigned char>(Cell[0])) &&
+                                Cell.compare(1, std::string::npos, Number) == 0);
+    };
+    for (int R = 1; R < G.RowCount(); ++R)
+      if (Shows(G.Cell(Nr, R))) {
+        const QRect Cell = G.CellRect(CK, R);
+        ASSERT_FALSE(Cell.isEmpty()) << Number;
+        QTest::mouseClick(G.Viewport(), Qt::LeftButton, {}, Cell.center());
+        return;
+      }
+    FAIL() << "no row of car " << Number;
+  }
+  static bool CheckedInModel(const std::string& Number) {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    for (const TCompetitorInfo& C : LiveCompetitors)
+      if (C.Number == Number) return C.Selected;
+    return false;
+  }
+  // What the chart's legend shows, row by row.
+  static std::vector<std::string> Legend(TfrmLapChartGraph& W) {
+    QApplication::processEvents();
+    std::vector<std::string> Out;
+    for (const TChartView::TTextBox& B : W.DBChart->LegendBoxes()) Out.push_back(B.Text.toStdString());
+    return Out;
+  }
+  static std::vector<std::string> LineNames(std::initializer_list<std::string> Cars) {
+    std::vector<std::string> Out;
+    for (const std::string& C : Cars) Out.push_back(LapChartSeriesName(C));
     return Out;
   }
   std::string Retired;
@@ -319,6 +365,64 @@ TEST_F(LapChartGraphTest, AddAllCarsLeavesOutTheUncheckedClassAndAllClassesAddsN
   EXPECT_EQ(W.Lines().Count(), Numbers.size());
 }
 
+// Three cars checked in the results grid before the window is opened show
+// at once, each line named by its car's number in the legend; checks
+// changed while it is open follow at once; a line a command added stays
+// when its car is unchecked, and after "Clear All" only a new check brings
+// a line back.
+TEST_F(LapChartGraphTest, CarsCheckedInTheResultsGridShowAtOnceNamedByTheirNumbers) {
+  StartWithRace();
+  Main->pgMain->setCurrentWidget(Main->tabPQ);
+  Main->triggerUpdateDisplays();
+  const std::string A = Numbers.at(1), B = Numbers.at(4), C = Numbers.at(6), D = Numbers.at(2);
+  for (const std::string& Car : {A, B, C}) {
+    ClickCheckMark(Car);
+    EXPECT_TRUE(CheckedInModel(Car)) << Car;
+  }
+  TfrmLapChartGraph& W = Graph();
+  ASSERT_FALSE(W.isVisible());
+  EXPECT_EQ(W.Lines().Count(), 0u);
+  Action(mnu::LapGraph)->trigger();
+  ASSERT_TRUE(W.isVisible());
+  EXPECT_EQ(Names(W), LineNames({A, B, C}));
+  ASSERT_EQ(W.DBChart->Model().SeriesCount(), 3u);
+  for (size_t I = 0; I < 3; ++I) {
+    const TChartSeries& S = W.DBChart->Model().Series(I);
+    EXPECT_EQ(S.Title, std::vector<std::string>({A, B, C})[I]);
+    EXPECT_EQ(Points(S), Logged(S.Title, "Rank")) << S.Title;
+    EXPECT_FALSE(S.Points().empty()) << S.Title;
+  }
+  EXPECT_EQ(Legend(W), std::vector<std::string>({A, B, C}));
+
+  // Changed while open: B unchecked goes, D checked comes.
+  Main->triggerUpdateDisplays();
+  ClickCheckMark(B);
+  ClickCheckMark(D);
+  EXPECT_FALSE(CheckedInModel(B));
+  EXPECT_EQ(Names(W), LineNames({A, C, D}));
+  EXPECT_EQ(Legend(W), std::vector<std::string>({A, C, D}));
+  EXPECT_EQ(Points(W.DBChart->Model().Series(2)), Logged(D, "Rank"));
+
+  // "Add All Cars" claims every line: unchecking A leaves its line.
+  Click(W, "mnuAddAllCars");
+  ASSERT_EQ(W.Lines().Count(), Numbers.size());
+  Main->triggerUpdateDisplays();
+  ClickCheckMark(A);
+  EXPECT_EQ(W.Lines().Count(), Numbers.size());
+  EXPECT_EQ(Legend(W).size(), Numbers.size());
+
+  // "Clear All": the cars still checked stay off, also after a lap's
+  // refresh, until a car is checked again.
+  Click(W, mnu::ClearAllCars);
+  EXPECT_EQ(W.Lines().Count(), 0u);
+  Main->Core().RefreshLapWindows();
+  EXPECT_EQ(W.Lines().Count(), 0u);
+  Main->triggerUpdateDisplays();
+  ClickCheckMark(B);
+  EXPECT_EQ(Names(W), LineNames({B}));
+  EXPECT_EQ(Legend(W), std::vector<std::string>({B}));
+}
+
 TEST_F(LapChartGraphTest, ThePrintedPageShowsItsTitleAxisNumbersAndCaptionsWhole) {
   if (!HavePdfTools()) GTEST_SKIP() << "poppler-utils is missing (scripts/install-deps.sh installs it)";
   StartWithRace();
@@ -387,7 +491,7 @@ TEST_F(LapChartGraphTest, TextCopyHasALineALapAndBlanksAfterTheRetirement) {
   const int First = int(Logged(Numbers.at(0), "Rank").front().first);
   const int Last = int(Logged(Numbers.at(0), "Rank").back().first);
   ASSERT_EQ(Lines.size(), size_t(Last - First + 2));
-  EXPECT_EQ(Lines[0], "#\t\"\"\t\"\"\t");
+  EXPECT_EQ(Lines[0], "#\t\"" + Numbers.at(0) + "\"\t\"" + Retired + "\"\t");  // the lines' titles, their numbers
   const auto LineOf = [&](int Lap) { return Lines[size_t(Lap - First + 1)]; };
   for (int Lap = 7; Lap <= Last; ++Lap) EXPECT_EQ(LineOf(Lap).substr(LineOf(Lap).size() - 2), " \t") << Lap;
   EXPECT_NE(LineOf(6).substr(LineOf(6).size() - 2), " \t");
