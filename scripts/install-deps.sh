@@ -10,11 +10,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
   xvfb xauth x11-utils fonts-dejavu-core sqlite3 locales
-  openbox poppler-utils
+  openbox poppler-utils libx11-dev libxtst6
   libreoffice-dev libreoffice-dev-common
 )
 # openbox: the window manager the prompts' stacking test runs under Xvfb;
-# poppler-utils: the printed PDFs read back (text, pages, page pictures).
+# poppler-utils: the printed PDFs read back (text, pages, page pictures);
+# libx11-dev, libxtst6: the X11 main window test types keys on the X
+# server's own keyboard (XTest).
 # The spreadsheet link drives LibreOffice Calc. The run command asks for the
 # Calc with windows (KORVANE_CALC_WINDOWS=1: a race engineer on a desktop
 # watches the workbook fill); otherwise the package without the desktop's
