@@ -114,7 +114,7 @@ void DbQuery::Run(bool keepRows, const std::function<void(const DbRowView&)>* On
   }
   if (!sqlite3_stmt_readonly(stmt)) {
     db_->TouchAll();
-    if (db_->WriteLog()) {
+    if (db_->LogsWrites()) {
       // The values by position, as a replay binds them.
       std::vector<DbValue> params(static_cast<size_t>(sqlite3_bind_parameter_count(stmt)));
       for (const auto& [position, value] : positional_)

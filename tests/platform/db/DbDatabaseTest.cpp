@@ -472,3 +472,147 @@ TEST(DbDatabaseFiles, DeleteTakesOnlyPlainJournalFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file with a Laps table (five rows) behind enough other pages that its
+// copy takes many steps.
+void MakeHeldFile(const std::string& file) {
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("Make", file);
+  db.Open();
+  db.Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Number TEXT(4), Laps INT32)");
+  db.Execute("CREATE TABLE Pad (Text TEXT)");
+  DbTransaction transaction(db);
+  for (int i = 1; i <= 5; ++i) db.Execute("INSERT INTO Laps (Number, Laps) VALUES (?1, ?2)", {std::to_string(i), i});
+  for (int i = 0; i < 400; ++i) db.Execute("INSERT INTO Pad (Text) VALUES (?1)", {std::string(4000, 'p')});
+  transaction.Commit();
+}
+
+}  // namespace
+
+// While another connection writes the file (a long statement of a user's),
+// the database reads and writes a copy of it: the copy is made in steps,
+// and what is written between them follows into it; table handles stay
+// open and read the rows written on the copy; no write waits for the
+// file's lock. Afterwards the writes made on the copy are made again on the
+// file in their order, with the ids the file gives them (the other
+// connection's rows first, when it committed), none twice, and nothing of
+// a transaction rolled back on the copy.
+TEST(DbHeldWrites, WritesMadeWhileAnotherConnectionWritesTheFileReachItAfterwards) {
+  struct Case {
+    const char* name;
+    bool otherCommits;
+  } cases[] = {{"the other statement commits", true}, {"the other statement is rolled back", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.File("held.abs");
+    MakeHeldFile(file);
+    DbDatabase db("VnK", file);
+    db.Open();
+    DbTable table(&db, "Laps");
+    table.Open();
+    int steps = 0;
+    while (db.HoldCopyLeft() < 0 || db.HoldCopyLeft() > 16) {
+      ASSERT_TRUE(db.StepHoldCopy(16));
+      // Between the steps: a row on a page copied already, and a new row.
+      if (++steps == 5) {
+        db.Execute("UPDATE Laps SET Laps = 10 WHERE Number = '1'");
+        db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('6', 6)");
+      }
+    }
+    EXPECT_GT(steps, 5);
+    ASSERT_TRUE(db.HoldWrites());
+    EXPECT_TRUE(db.WritesHeld());
+    EXPECT_TRUE(table.Active());
+
+    DbDatabase other("User", file);
+    other.Open();
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "BEGIN IMMEDIATE; INSERT INTO Laps (Number, Laps) VALUES ('99', 99)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    {
+      DbTransaction transaction(db);
+      for (const char* number : {"7", "8"}) {
+        table.Append();
+        table.Set("Number", number);
+        table.Set("Laps", 0);
+        table.Post();
+      }
+      transaction.Commit();
+    }
+    ASSERT_TRUE(table.Locate("Number", {"7"}));
+    table.Edit();
+    table.Set("Laps", 70);
+    table.Post();
+    {
+      DbTransaction rolledBack(db);
+      db.Execute("DELETE FROM Laps");
+    }
+    db.Execute("UPDATE Laps SET Laps = 60 WHERE Number = '6'");
+    // The copy holds what was written before and on it.
+    EXPECT_EQ(Rows(db), (std::vector<std::string>{"1:1:10", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:6:60", "7:7:70",
+                                                  "8:8:0"}));
+    ASSERT_TRUE(table.Locate("Number", {"8"}));
+
+    ASSERT_EQ(sqlite3_exec(other.Handle(), c.otherCommits ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    bool closed = true;
+    const DbWriteLog held = db.EndHold(&closed);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(db.WritesHeld());
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(held.Size(), 4u);
+    {
+      DbTransaction transaction(db);
+      db.ReplayWrites(held);
+      transaction.Commit();
+    }
+    std::vector<std::string> expected = {"1:1:10", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:6:60"};
+    if (c.otherCommits) {
+      expected.insert(expected.end(), {"7:99:99", "8:7:70", "9:8:0"});
+    } else {
+      expected.insert(expected.end(), {"7:7:70", "8:8:0"});
+    }
+    DbDatabase reader("Reader", file);
+    reader.Open();
+    EXPECT_EQ(Rows(reader), expected);
+    // The table handle reads the file again.
+    ASSERT_TRUE(table.Locate("Number", {"8"}));
+    EXPECT_EQ(table.Get("Laps").AsInt32(), 0);
+    EXPECT_EQ(Rows(db), expected);
+  }
+}
+
+// A database closed while its writes are held keeps them for EndHold; no
+// copy is made of a database in memory.
+TEST(DbHeldWrites, ACloseEndsTheHoldAndKeepsItsWrites) {
+  TempDir dir;
+  const std::string file = dir.File("held.abs");
+  MakeHeldFile(file);
+  DbDatabase db("VnK", file);
+  db.Open();
+  ASSERT_TRUE(db.HoldWrites());
+  db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('6', 6)");
+  {
+    DbTransaction open(db);
+    db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('7', 7)");
+    db.Close();  // the open transaction's row was never written
+  }
+  EXPECT_FALSE(db.WritesHeld());
+  bool closed = false;
+  const DbWriteLog held = db.EndHold(&closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(held.Size(), 1u);
+  EXPECT_TRUE(db.EndHold().Empty());
+  db.Open();
+  db.ReplayWrites(held);
+  EXPECT_EQ(Rows(db), (std::vector<std::string>{"1:1:1", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:6:6"}));
+
+  DbDatabase memory("Mem", ":memory:");
+  memory.Open();
+  EXPECT_FALSE(memory.StepHoldCopy(16));
+  EXPECT_FALSE(memory.HoldWrites());
+}
