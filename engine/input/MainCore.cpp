@@ -334,9 +334,9 @@ bool TfrmMain::HoldSessionWrites(const std::function<bool()>& Turn, bool* Stoppe
     return !FHeld.Active && SessionDatabase && SessionDatabase->IsOpen() && K.Pending() == 0 && !K.Announced &&
            !K.Holding;
   };
-  // The copy's pages, a few megabytes at a time, between the drains: what
+  // The copy's pages, a megabyte at a time, between the drains: what
   // the store writes meanwhile follows into the pages copied.
-  constexpr int kPagesPerStep = 1024;
+  constexpr int kPagesPerStep = 256;
   for (;;) {
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -402,6 +402,23 @@ void TfrmMain::EndHeldWrites(bool WriteNow) {
     K.Elsewhere.push_back(TKeptWrites::TLog{std::move(Held), FHeld.File, FHeld.Opening});
     K.ElsewhereTryMs = 0;
     return;
+  }
+  if (!Closed && K.Current.Log.Empty()) {
+    // Into the file at once. A write the statement left no place for (it
+    // dropped a table the store writes, say) is left out; the rest go in.
+    try {
+      DbTransaction Tx(*SessionDatabase);
+      const size_t Skipped = SessionDatabase->ReplayWrites(Held, true);
+      Tx.Commit();
+      if (Skipped) {
+        std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+        DebugLog("*** " + std::to_string(Skipped) + " writes to " + FHeld.File +
+                 " left out: the statement run meanwhile changed what they write");
+      }
+      return;
+    } catch (...) {
+      // Kept below, as the rows of a drain whose commit failed.
+    }
   }
   // Before what the store kept since (a drain of the reopened file whose
   // commit failed), as the kept writes of the open database.

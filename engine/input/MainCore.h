@@ -287,8 +287,9 @@ class TfrmMain : public QObject {
   // transaction open until the next try is due.
   void EndDrainTransaction(bool Force = true);
   int64_t StoreNowMs() const;
-  // The store back on the file; its held writes kept to be written (in this
-  // drain's transaction), or written now (WriteNow).
+  // The store back on the file and its held writes written into it; where
+  // that fails they are kept like the rows of a failed commit, for this
+  // drain's transaction, or written at once (WriteNow).
   void EndHeldWrites(bool WriteNow);
   struct THeld {
     bool Active = false;

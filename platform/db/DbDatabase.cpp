@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -553,25 +554,41 @@ void DbDatabase::NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int 
   if (heldLog_ && transactionDepth_ == 0) heldCommitted_ = heldLog_->Size();
 }
 
-void DbDatabase::ReplayWrites(const DbWriteLog& log) {
-  std::map<int64_t, int64_t> moved;  // ids of rows inserted again under another id
+size_t DbDatabase::ReplayWrites(const DbWriteLog& log, bool skipRefused) {
+  // Ids of rows inserted again under another id; a row left out has none.
+  constexpr int64_t kNoRow = std::numeric_limits<int64_t>::min();
+  std::map<int64_t, int64_t> moved;
+  size_t skipped = 0;
   for (const DbWriteLog::Write& write : log.Writes) {
     std::vector<DbValue> params = write.Params;
     if (write.RowIdParam >= 0 && write.RowIdParam < static_cast<int>(params.size())) {
       auto it = moved.find(params[write.RowIdParam].AsInt64());
       if (it != moved.end()) params[write.RowIdParam] = DbValue(it->second);
     }
-    sqlite3_stmt* stmt = Statement(log.TextOfWrite(write));
-    StatementScope scope(stmt);
-    for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
     const int64_t idBefore = LastInsertRowId();
-    while (dbinternal::Step(*this, stmt, "write again")) {
+    sqlite3_stmt* stmt = nullptr;
+    try {
+      stmt = Statement(log.TextOfWrite(write));
+      StatementScope scope(stmt);
+      for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
+      while (dbinternal::Step(*this, stmt, "write again")) {
+      }
+    } catch (const DbError&) {
+      // A write the file refuses for what it holds now (its table or
+      // column gone, a constraint): SQLite took back what it began, and
+      // the write is left out. Any other failure (the disk) ends the replay.
+      const int code = db_ ? sqlite3_errcode(db_) & 0xFF : SQLITE_OK;
+      if (!skipRefused || (code != SQLITE_ERROR && code != SQLITE_CONSTRAINT && code != SQLITE_MISMATCH)) throw;
+      ++skipped;
+      if (write.InsertedId != 0) moved[write.InsertedId] = kNoRow;
+      continue;
     }
     TouchAll();
     if (write.InsertedId != 0 && LastInsertRowId() != idBefore && LastInsertRowId() != write.InsertedId)
       moved[write.InsertedId] = LastInsertRowId();
     if (LogsWrites()) NoteWrite(stmt, std::move(params), write.RowIdParam, idBefore);
   }
+  return skipped;
 }
 
 // ---- held writes -------------------------------------------------------------

@@ -175,8 +175,11 @@ class DbDatabase {
   void NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t idBefore);
   // Makes the writes of the log again, in order (added to the current log
   // like any write). Throws DbError when one fails; the caller's
-  // transaction then holds the writes made before it.
-  void ReplayWrites(const DbWriteLog& log);
+  // transaction then holds the writes made before it. SkipRefused: a write
+  // the file refuses for what it holds (a table or column that is gone, a
+  // constraint) is left out instead, with the writes that name its row;
+  // the answer counts them.
+  size_t ReplayWrites(const DbWriteLog& log, bool skipRefused = false);
 
   // Change stamps for the table cursors: every write through the layer makes
   // the stamp of its table grow; TouchAll makes every stamp grow.

@@ -848,8 +848,12 @@ TEST_F(MainCoreTest, DrainsGoOnWhileAUserStatementWritesTheFile) {
   struct Case {
     const char* Name;
     bool Commit;
-    bool DrainRuns;  // a drain runs when the statement ends
-  } Cases[] = {{"committed", true, false}, {"rolled back", false, false}, {"ended while a drain runs", true, true}};
+    bool DrainRuns;   // a drain runs when the statement ends
+    bool StoreFails;  // the drains' commits are refused
+  } Cases[] = {{"committed", true, false, false},
+               {"rolled back", false, false, false},
+               {"ended while a drain runs", true, true, false},
+               {"a store whose writes fail", false, false, true}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     QTemporaryDir Dir;
@@ -863,9 +867,20 @@ TEST_F(MainCoreTest, DrainsGoOnWhileAUserStatementWritesTheFile) {
       Feed("1|Row=" + std::to_string(Row) + "\n");
       Live.ProcessInString();
     };
+    bool Refuse = C.StoreFails;
+    sqlite3_commit_hook(SessionDatabase->Handle(), RefuseCommit, &Refuse);
     Drain(1);
-    ASSERT_TRUE(Live.HoldSessionWrites([] { return true; }));
-    EXPECT_TRUE(Live.SessionWritesHeld());
+    bool Stopped = true;
+    const bool Held = Live.HoldSessionWrites([] { return true; }, &Stopped);
+    EXPECT_FALSE(Stopped);
+    EXPECT_EQ(Live.SessionWritesHeld(), Held);
+    if (C.StoreFails) {
+      EXPECT_FALSE(Held);
+      sqlite3_commit_hook(SessionDatabase->Handle(), nullptr, nullptr);
+      CloseSessionDatabase();
+      continue;
+    }
+    ASSERT_TRUE(Held);
     DbDatabase User("User", File);
     User.Open();
     ASSERT_EQ(sqlite3_exec(User.Handle(), "BEGIN IMMEDIATE; CREATE TABLE Mine AS SELECT * FROM SessionLog", nullptr,
@@ -895,25 +910,6 @@ TEST_F(MainCoreTest, DrainsGoOnWhileAUserStatementWritesTheFile) {
     EXPECT_EQ(LapRows(File), All);
     EXPECT_EQ(User.TableExists("Mine"), C.Commit);
     EXPECT_TRUE(Live.Announcements().empty());
-    CloseSessionDatabase();
-  }
-  {
-    SCOPED_TRACE("a store whose writes fail");
-    QTemporaryDir Dir;
-    DatabasesFolder = Dir.path().toStdString() + "/";
-    SettingsBase = DatabasesFolder + "Korvane";
-    ASSERT_TRUE(OpenSessionDatabase("held.abs", true));
-    TfrmMain Live{&Decoder};
-    Live.Hooks.UpdateOverallOrder = [](bool) {};
-    bool Refuse = true;
-    sqlite3_commit_hook(SessionDatabase->Handle(), RefuseCommit, &Refuse);
-    Feed("1|Row=1\n");
-    Live.ProcessInString();
-    bool Stopped = true;
-    EXPECT_FALSE(Live.HoldSessionWrites([] { return true; }, &Stopped));
-    EXPECT_FALSE(Stopped);
-    EXPECT_FALSE(Live.SessionWritesHeld());
-    sqlite3_commit_hook(SessionDatabase->Handle(), nullptr, nullptr);
     CloseSessionDatabase();
   }
 }

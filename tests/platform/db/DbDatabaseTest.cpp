@@ -616,3 +616,48 @@ TEST(DbHeldWrites, ACloseEndsTheHoldAndKeepsItsWrites) {
   EXPECT_FALSE(memory.StepHoldCopy(16));
   EXPECT_FALSE(memory.HoldWrites());
 }
+
+// A statement of the other connection can leave no place for a held write
+// (it dropped the table, or added a constraint the write breaks): the
+// replay leaves such writes out, and the writes that name their rows, and
+// makes the rest; a write the file refuses otherwise still ends it.
+TEST(DbHeldWrites, WritesTheFileNoLongerTakesAreLeftOut) {
+  TempDir dir;
+  const std::string file = dir.File("held.abs");
+  MakeHeldFile(file);
+  DbDatabase db("VnK", file);
+  db.Open();
+  DbTable table(&db, "Laps");
+  table.Open();
+  ASSERT_TRUE(db.HoldWrites());
+  db.Execute("INSERT INTO Pad (Text) VALUES ('gone')");
+  db.Execute("UPDATE Pad SET Text = 'gone too'");
+  for (const char* number : {"7", "8"}) {
+    table.Append();
+    table.Set("Number", number);
+    table.Set("Laps", 0);
+    table.Post();
+  }
+  ASSERT_TRUE(table.Locate("Number", {"7"}));
+  table.Edit();
+  table.Set("Laps", 70);
+  table.Post();
+  {
+    DbDatabase other("User", file);
+    other.Open();
+    other.Execute("DROP TABLE Pad");
+    other.Execute("CREATE UNIQUE INDEX LapsNumber ON Laps (Number)");
+    other.Execute("INSERT INTO Laps (Number, Laps) VALUES ('7', 77)");
+  }
+  const DbWriteLog held = db.EndHold();
+  {
+    DbTransaction transaction(db);
+    EXPECT_THROW(db.ReplayWrites(held), DbError);
+  }
+  DbTransaction transaction(db);
+  EXPECT_EQ(db.ReplayWrites(held, true), 3u);
+  transaction.Commit();
+  // The other connection's "7" keeps its laps: the edit of the held "7"
+  // names a row that was left out.
+  EXPECT_EQ(Rows(db), (std::vector<std::string>{"1:1:1", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:7:77", "7:8:0"}));
+}
