@@ -120,7 +120,7 @@ void DbQuery::Run(bool keepRows, const std::function<void(const DbRowView&)>* On
       for (const auto& [position, value] : positional_)
         if (position >= 1 && position <= static_cast<int>(params.size())) params[position - 1] = value;
       for (const auto& [name, value] : named_) params[sqlite3_bind_parameter_index(stmt, name.c_str()) - 1] = value;
-      db_->NoteWrite(stmt, std::move(params), -1, idBefore);
+      db_->NoteWrite(stmt, std::move(params), rowIdParam_ - 1, idBefore);
     }
   }
 }

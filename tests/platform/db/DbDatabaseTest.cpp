@@ -552,10 +552,15 @@ TEST(DbHeldWrites, WritesMadeWhileAnotherConnectionWritesTheFileReachItAfterward
       db.Execute("DELETE FROM Laps");
     }
     db.Execute("UPDATE Laps SET Laps = 60 WHERE Number = '6'");
+    // A statement that names a row by its id.
+    ASSERT_TRUE(table.Locate("Number", {"8"}));
+    DbQuery byId(&db, "UPDATE Laps SET Laps = ?1 WHERE rowid = ?2");
+    byId.SetRowIdParam(2);
+    byId.SetParams({80, table.Get("IDX")});
+    byId.ExecSQL();
     // The copy holds what was written before and on it.
     EXPECT_EQ(Rows(db), (std::vector<std::string>{"1:1:10", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:6:60", "7:7:70",
-                                                  "8:8:0"}));
-    ASSERT_TRUE(table.Locate("Number", {"8"}));
+                                                  "8:8:80"}));
 
     ASSERT_EQ(sqlite3_exec(other.Handle(), c.otherCommits ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr),
               SQLITE_OK);
@@ -564,7 +569,7 @@ TEST(DbHeldWrites, WritesMadeWhileAnotherConnectionWritesTheFileReachItAfterward
     EXPECT_FALSE(closed);
     EXPECT_FALSE(db.WritesHeld());
     EXPECT_TRUE(table.Active());
-    EXPECT_EQ(held.Size(), 4u);
+    EXPECT_EQ(held.Size(), 5u);
     {
       DbTransaction transaction(db);
       db.ReplayWrites(held);
@@ -572,16 +577,16 @@ TEST(DbHeldWrites, WritesMadeWhileAnotherConnectionWritesTheFileReachItAfterward
     }
     std::vector<std::string> expected = {"1:1:10", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:6:60"};
     if (c.otherCommits) {
-      expected.insert(expected.end(), {"7:99:99", "8:7:70", "9:8:0"});
+      expected.insert(expected.end(), {"7:99:99", "8:7:70", "9:8:80"});
     } else {
-      expected.insert(expected.end(), {"7:7:70", "8:8:0"});
+      expected.insert(expected.end(), {"7:7:70", "8:8:80"});
     }
     DbDatabase reader("Reader", file);
     reader.Open();
     EXPECT_EQ(Rows(reader), expected);
     // The table handle reads the file again.
     ASSERT_TRUE(table.Locate("Number", {"8"}));
-    EXPECT_EQ(table.Get("Laps").AsInt32(), 0);
+    EXPECT_EQ(table.Get("Laps").AsInt32(), 80);
     EXPECT_EQ(Rows(db), expected);
   }
 }
