@@ -292,6 +292,7 @@ void DbDatabase::Open(DbOpenMode mode) {
   if (IsOpen()) return;
   std::shared_ptr<FileLock> lock;
   const bool memory = IsMemory();
+  bool openHere = false;  // another database object of the process has the file open
   if (!memory) {
     struct stat info {};
     if (::stat(fileName_.c_str(), &info) != 0)
@@ -301,6 +302,7 @@ void DbDatabase::Open(DbOpenMode mode) {
     auto key = std::make_pair(info.st_dev, info.st_ino);
     auto it = registry.find(key);
     if (it != registry.end()) lock = it->second.lock();
+    openHere = lock != nullptr;
     if (lock) {
       if (lock->exclusive || mode == DbOpenMode::Exclusive)
         throw DbError("Database file in use: " + fileName_, DbFailure::InUse);
@@ -344,7 +346,10 @@ void DbDatabase::Open(DbOpenMode mode) {
     sqlite3_close_v2(handle);
     throw DbError("Database " + fileName_ + " is read-only", DbFailure::ReadOnly);
   }
-  if (!memory && CutShort(fileName_)) {
+  // A file another object of the process has open was whole when it was
+  // opened there; while a checkpoint copies pages that grow it, its header
+  // counts them before they are in the file.
+  if (!memory && !openHere && CutShort(fileName_)) {
     sqlite3_close_v2(handle);
     throw DbError("Database " + fileName_ + " is damaged: the file is shorter than its pages", DbFailure::NotADatabase);
   }

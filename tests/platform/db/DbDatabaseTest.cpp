@@ -117,6 +117,34 @@ TEST(DbDatabase, OpenFailuresAreReportedWithTheirKind) {
   }
 }
 
+// While a checkpoint copies pages that grow the file, the header counts
+// them before they are there: a file another database object of the
+// process has open opens again whatever its length says (a user's
+// statement gets its own connection while the feed grows the file).
+TEST(DbDatabase, AFileOpenInTheProcessOpensAgainWhileItsPagesRunAhead) {
+  TempDir dir;
+  const std::string file = dir.File("grow.abs");
+  WriteRows(file);
+  DbDatabase first("VnK", file);
+  first.Open();
+  // Rows in the write-ahead log that grow the file by many pages, and the
+  // page count a checkpoint writes first.
+  first.Execute("CREATE TABLE Pad (Text TEXT)");
+  for (int i = 0; i < 50; ++i) first.Execute("INSERT INTO Pad (Text) VALUES (?1)", {std::string(4000, 'p')});
+  const uint32_t pages = static_cast<uint32_t>(std::stoul(Pragma(first, "page_count")));
+  {
+    std::fstream header(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char count[4];
+    for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>(pages >> (24 - 8 * i));
+    header.seekp(28);
+    header.write(reinterpret_cast<const char*>(count), 4);
+  }
+  DbDatabase second("UserSql", file);
+  std::string message;
+  EXPECT_TRUE(second.TryOpen(DbOpenMode::Shared, &message)) << message;
+  EXPECT_EQ(Count(second, "Pad"), 50);
+}
+
 TEST(DbDatabase, CreateFailsInMissingOrReadOnlyFolder) {
   TempDir dir;
   std::string message;
