@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <thread>
 #include <chrono>
@@ -205,6 +206,24 @@ std::vector<std::string> Rows(DbDatabase& db) {
   return rows;
 }
 
+// Rows of the numbers added through the table handle, with no laps yet.
+void AppendLaps(DbTable& table, std::initializer_list<const char*> numbers) {
+  for (const char* number : numbers) {
+    table.Append();
+    table.Set("Number", number);
+    table.Set("Laps", 0);
+    table.Post();
+  }
+}
+
+// The laps of the number's row, through the table handle.
+void EditLaps(DbTable& table, const char* number, int laps) {
+  ASSERT_TRUE(table.Locate("Number", {number}));
+  table.Edit();
+  table.Set("Laps", laps);
+  table.Post();
+}
+
 int RefuseCommit(void* refuse) { return *static_cast<bool*>(refuse) ? 1 : 0; }
 
 // A transaction whose commit fails loses its rows in the file; the log of
@@ -233,16 +252,8 @@ TEST(DbWriteLog, WritesOfAFailedCommitAreMadeAgainInTheNextTransaction) {
     {
       DbTransaction transaction(db);
       db.SetWriteLog(&log);
-      for (const char* number : {"2", "3", "4"}) {
-        table.Append();
-        table.Set("Number", number);
-        table.Set("Laps", 0);
-        table.Post();
-      }
-      ASSERT_TRUE(table.Locate("Number", {"3"}));
-      table.Edit();
-      table.Set("Laps", 30);
-      table.Post();
+      AppendLaps(table, {"2", "3", "4"});
+      EditLaps(table, "3", 30);
       ASSERT_TRUE(table.Locate("Number", {"4"}));
       table.Delete();
       db.Execute("UPDATE Laps SET Laps = Laps + ?1 WHERE Number = ?2", {5, "1"});
@@ -517,6 +528,19 @@ void MakeHeldFile(const std::string& file) {
   transaction.Commit();
 }
 
+// The file open on a database and its Laps table handle.
+struct THeldFile {
+  THeldFile() {
+    MakeHeldFile(file);
+    db.Open();
+    table.Open();
+  }
+  TempDir dir;
+  const std::string file = dir.File("held.abs");
+  DbDatabase db{"VnK", file};
+  DbTable table{&db, "Laps"};
+};
+
 }  // namespace
 
 // While another connection writes the file (a long statement of a user's),
@@ -534,13 +558,10 @@ TEST(DbHeldWrites, WritesMadeWhileAnotherConnectionWritesTheFileReachItAfterward
   } cases[] = {{"the other statement commits", true}, {"the other statement is rolled back", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string file = dir.File("held.abs");
-    MakeHeldFile(file);
-    DbDatabase db("VnK", file);
-    db.Open();
-    DbTable table(&db, "Laps");
-    table.Open();
+    THeldFile fixture;
+    const std::string& file = fixture.file;
+    DbDatabase& db = fixture.db;
+    DbTable& table = fixture.table;
     int steps = 0;
     while (db.HoldCopyLeft() < 0 || db.HoldCopyLeft() > 16) {
       ASSERT_TRUE(db.StepHoldCopy(16));
@@ -563,18 +584,10 @@ TEST(DbHeldWrites, WritesMadeWhileAnotherConnectionWritesTheFileReachItAfterward
 
     {
       DbTransaction transaction(db);
-      for (const char* number : {"7", "8"}) {
-        table.Append();
-        table.Set("Number", number);
-        table.Set("Laps", 0);
-        table.Post();
-      }
+      AppendLaps(table, {"7", "8"});
       transaction.Commit();
     }
-    ASSERT_TRUE(table.Locate("Number", {"7"}));
-    table.Edit();
-    table.Set("Laps", 70);
-    table.Post();
+    EditLaps(table, "7", 70);
     {
       DbTransaction rolledBack(db);
       db.Execute("DELETE FROM Laps");
@@ -622,11 +635,8 @@ TEST(DbHeldWrites, WritesMadeWhileAnotherConnectionWritesTheFileReachItAfterward
 // A database closed while its writes are held keeps them for EndHold; no
 // copy is made of a database in memory.
 TEST(DbHeldWrites, ACloseEndsTheHoldAndKeepsItsWrites) {
-  TempDir dir;
-  const std::string file = dir.File("held.abs");
-  MakeHeldFile(file);
-  DbDatabase db("VnK", file);
-  db.Open();
+  THeldFile fixture;
+  DbDatabase& db = fixture.db;
   ASSERT_TRUE(db.HoldWrites());
   db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('6', 6)");
   {
@@ -655,26 +665,15 @@ TEST(DbHeldWrites, ACloseEndsTheHoldAndKeepsItsWrites) {
 // replay leaves such writes out, and the writes that name their rows, and
 // makes the rest; a write the file refuses otherwise still ends it.
 TEST(DbHeldWrites, WritesTheFileNoLongerTakesAreLeftOut) {
-  TempDir dir;
-  const std::string file = dir.File("held.abs");
-  MakeHeldFile(file);
-  DbDatabase db("VnK", file);
-  db.Open();
-  DbTable table(&db, "Laps");
-  table.Open();
+  THeldFile fixture;
+  const std::string& file = fixture.file;
+  DbDatabase& db = fixture.db;
+  DbTable& table = fixture.table;
   ASSERT_TRUE(db.HoldWrites());
   db.Execute("INSERT INTO Pad (Text) VALUES ('gone')");
   db.Execute("UPDATE Pad SET Text = 'gone too'");
-  for (const char* number : {"7", "8"}) {
-    table.Append();
-    table.Set("Number", number);
-    table.Set("Laps", 0);
-    table.Post();
-  }
-  ASSERT_TRUE(table.Locate("Number", {"7"}));
-  table.Edit();
-  table.Set("Laps", 70);
-  table.Post();
+  AppendLaps(table, {"7", "8"});
+  EditLaps(table, "7", 70);
   {
     DbDatabase other("User", file);
     other.Open();
