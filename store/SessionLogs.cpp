@@ -173,6 +173,7 @@ class TCrossingLogRows : public ICrossingLog {
     if (changes.empty()) return;
     DbTransaction transaction(db);
     DbQuery update(&db, "UPDATE " + name + " SET TrackStatus = ?1 WHERE rowid = ?2");
+    update.SetRowIdParam(2);
     for (const auto& [rowid, flag] : changes) {
       update.SetParams({DbValue(flag), DbValue(rowid)});
       update.ExecSQL();

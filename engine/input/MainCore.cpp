@@ -159,6 +159,7 @@ TfrmMain::~TfrmMain() {
     }
     FDrainTx.reset();
   }
+  if (FHeld.Active) EndHeldWrites(true);
   if (const size_t Lost = FKept->Pending()) {
     std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
     DebugLog("*** " + std::to_string(Lost) + " writes to the session database were never stored");
@@ -175,6 +176,7 @@ int64_t TfrmMain::StoreNowMs() const {
 void TfrmMain::BeginDrainTransaction() {
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   TKeptWrites& K = *FKept;
+  if (FHeld.ReleaseDue && !FDrainTx) EndHeldWrites(false);
   if (FDrainTx && K.Holding) {
     // The transaction kept open since a drain while the store fails: this
     // drain's writes join it, unless the database was closed meanwhile.
@@ -324,6 +326,114 @@ bool TfrmMain::TryBeginProcessing() {
 }
 
 void TfrmMain::EndProcessing() { FProcessingInput.store(false); }
+
+bool TfrmMain::HoldSessionWrites(const std::function<bool()>& Turn, bool* Stopped) {
+  if (Stopped) *Stopped = false;
+  const auto Usable = [this] {
+    const TKeptWrites& K = *FKept;
+    return !FHeld.Active && SessionDatabase && SessionDatabase->IsOpen() && K.Pending() == 0 && !K.Announced &&
+           !K.Holding;
+  };
+  // The copy's pages, a megabyte at a time, between the drains: what
+  // the store writes meanwhile follows into the pages copied.
+  constexpr int kPagesPerStep = 256;
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      if (!Usable() || !SessionDatabase->StepHoldCopy(kPagesPerStep)) {
+        if (SessionDatabase) SessionDatabase->DropHoldCopy();
+        return false;
+      }
+      const int Left = SessionDatabase->HoldCopyLeft();
+      if (Left >= 0 && Left <= kPagesPerStep) break;
+    }
+    if (!Turn()) {
+      if (Stopped) *Stopped = true;
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      if (SessionDatabase) SessionDatabase->DropHoldCopy();
+      return false;
+    }
+  }
+  // The last pages with no drain between them and the store's move.
+  TPumpPause Pause(*this);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (!Pause.Active() || FDrainTx || !Usable() || !SessionDatabase->HoldWrites()) {
+    if (SessionDatabase) SessionDatabase->DropHoldCopy();
+    return false;
+  }
+  FHeld.Active = true;
+  FHeld.ReleaseDue = false;
+  FHeld.File = SessionDatabase->FileName();
+  FHeld.Opening = SessionDatabaseOpening();
+  return true;
+}
+
+void TfrmMain::ReleaseSessionWrites() {
+  if (!FHeld.Active) return;
+  TPumpPause Pause(*this);
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  if (Pause.Active() && !FDrainTx) {
+    EndHeldWrites(true);
+  } else {
+    // A drain runs on the copy: the next one's start, or the status
+    // timer's next turn, writes the file.
+    FHeld.ReleaseDue = true;
+  }
+}
+
+void TfrmMain::EndHeldWrites(bool WriteNow) {
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  FHeld.Active = false;
+  FHeld.ReleaseDue = false;
+  bool Closed = false;
+  DbWriteLog Held = SessionDatabase ? SessionDatabase->EndHold(&Closed) : DbWriteLog();
+  if (Held.Empty()) return;
+  TKeptWrites& K = *FKept;
+  const bool Here = SessionDatabase && SessionDatabase->IsOpen() && SessionDatabase->FileName() == FHeld.File;
+  if (Here && Closed && SessionDatabaseOpening() != FHeld.Opening && SessionDatabaseOpenedEmptied()) {
+    std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+    DebugLog("*** " + std::to_string(Held.Size()) + " held writes to " + FHeld.File +
+             " dropped: the database was emptied for a new session");
+    return;
+  }
+  if (!Here) {
+    // Written into their own file with the writes kept for databases the
+    // session has left.
+    K.Elsewhere.push_back(TKeptWrites::TLog{std::move(Held), FHeld.File, FHeld.Opening});
+    K.ElsewhereTryMs = 0;
+    return;
+  }
+  if (!Closed && K.Current.Log.Empty()) {
+    // Into the file at once. A write the statement left no place for (it
+    // dropped a table the store writes, say) is left out; the rest go in.
+    try {
+      DbTransaction Tx(*SessionDatabase);
+      const size_t Skipped = SessionDatabase->ReplayWrites(Held, true);
+      Tx.Commit();
+      if (Skipped) {
+        std::lock_guard<std::recursive_mutex> LogLock(LogWriteLock);
+        DebugLog("*** " + std::to_string(Skipped) + " writes to " + FHeld.File +
+                 " left out: the statement run meanwhile changed what they write");
+      }
+      return;
+    } catch (...) {
+      // Kept below, as the rows of a drain whose commit failed.
+    }
+  }
+  // Before what the store kept since (a drain of the reopened file whose
+  // commit failed), as the kept writes of the open database.
+  Held.Append(K.Current.Log);
+  K.Current.Log = std::move(Held);
+  K.Current.File = FHeld.File;
+  K.Current.Opening = SessionDatabaseOpening();
+  if (!WriteNow) return;
+  try {
+    BeginDrainTransaction();
+    EndDrainTransaction();
+  } catch (...) {
+    // Kept: the next drain writes them.
+  }
+}
 
 TPumpPause::TPumpPause(TfrmMain& Main, int WaitMs) {
   const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
@@ -961,6 +1071,12 @@ void TfrmMain::ProcessInputThreadRun() {
 // ---------------------------------------------------------------- status timer
 
 void TfrmMain::StatusTimer() {
+  if (FHeld.ReleaseDue) {
+    // A user's statement ended while a drain ran, and no drain came since.
+    TPumpPause Pause(*this, 0);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (Pause.Active() && !FDrainTx && FHeld.ReleaseDue) EndHeldWrites(true);
+  }
   try {
     // Team car: the first number of the team car list.
     const std::string List = Trim(TeamCarNumbers);

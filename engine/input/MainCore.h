@@ -213,6 +213,20 @@ class TfrmMain : public QObject {
   // The team car changed: the windows that follow it take the new one.
   void RefreshTeamCarWindows();
 
+  // While a user's statement writes the session database's file on a
+  // connection of its own (SQLite lets one connection write at a time), the
+  // pump goes on decoding and the store writes on a copy of the file in
+  // memory. HoldSessionWrites makes the copy in steps, with Turn between
+  // them (false stops it: Stopped is set), and puts the store on it, the
+  // pump paused for the last step only; false when the store cannot be held
+  // (its writes fail and are kept, the database has no file, the pump does
+  // not stop). ReleaseSessionWrites writes what the store wrote meanwhile
+  // into the file, in order, at once, or at the start of the next drain
+  // while one runs.
+  bool HoldSessionWrites(const std::function<bool()>& Turn, bool* Stopped = nullptr);
+  void ReleaseSessionWrites();
+  bool SessionWritesHeld() const { return FHeld.Active; }
+
   // The dispatch busy flag, tested and set in one step.
   bool ProcessingInput() const { return FProcessingInput.load(); }
   bool TryBeginProcessing();
@@ -273,6 +287,16 @@ class TfrmMain : public QObject {
   // transaction open until the next try is due.
   void EndDrainTransaction(bool Force = true);
   int64_t StoreNowMs() const;
+  // The store back on the file and its held writes written into it; where
+  // that fails they are kept like the rows of a failed commit, for this
+  // drain's transaction, or written at once (WriteNow).
+  void EndHeldWrites(bool WriteNow);
+  struct THeld {
+    bool Active = false;
+    bool ReleaseDue = false;  // the statement ended while a drain ran
+    std::string File;
+    uint64_t Opening = 0;
+  } FHeld;
   bool FDrainEnds = false;  // the pump's own end of a drain is running
 
   IFeedDecoder* FDecoder;

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -290,6 +292,7 @@ void DbDatabase::Open(DbOpenMode mode) {
   if (IsOpen()) return;
   std::shared_ptr<FileLock> lock;
   const bool memory = IsMemory();
+  bool openHere = false;  // another database object of the process has the file open
   if (!memory) {
     struct stat info {};
     if (::stat(fileName_.c_str(), &info) != 0)
@@ -299,6 +302,7 @@ void DbDatabase::Open(DbOpenMode mode) {
     auto key = std::make_pair(info.st_dev, info.st_ino);
     auto it = registry.find(key);
     if (it != registry.end()) lock = it->second.lock();
+    openHere = lock != nullptr;
     if (lock) {
       if (lock->exclusive || mode == DbOpenMode::Exclusive)
         throw DbError("Database file in use: " + fileName_, DbFailure::InUse);
@@ -342,13 +346,17 @@ void DbDatabase::Open(DbOpenMode mode) {
     sqlite3_close_v2(handle);
     throw DbError("Database " + fileName_ + " is read-only", DbFailure::ReadOnly);
   }
-  if (!memory && CutShort(fileName_)) {
+  // A file another object of the process has open was whole when it was
+  // opened there; while a checkpoint copies pages that grow it, its header
+  // counts them before they are in the file.
+  if (!memory && !openHere && CutShort(fileName_)) {
     sqlite3_close_v2(handle);
     throw DbError("Database " + fileName_ + " is damaged: the file is shorter than its pages", DbFailure::NotADatabase);
   }
   db_ = handle;
   mode_ = mode;
   ++generation_;
+  ++statementGeneration_;
   transactionDepth_ = 0;
   try {
     // Double quotes name columns only (never a text in their place).
@@ -380,6 +388,13 @@ void DbDatabase::Open(DbOpenMode mode) {
 }
 
 void DbDatabase::Close() {
+  DropHoldCopy();
+  if (heldLog_) {
+    EndHoldOnCopy();
+    closedHeld_ = std::move(*heldLog_);
+    closedHeldValid_ = true;
+    heldLog_.reset();
+  }
   // Its connection goes first, so that this close is the last one and copies
   // the whole log into the file.
   checkpointer_.reset();
@@ -389,6 +404,7 @@ void DbDatabase::Close() {
     sqlite3_close_v2(db_);  // an unfinished transaction is rolled back
     db_ = nullptr;
     ++generation_;
+    ++statementGeneration_;
   }
   writeLog_ = nullptr;
   transactionDepth_ = 0;
@@ -493,47 +509,202 @@ int64_t DbDatabase::Execute(const std::string& sql, const std::vector<DbValue>& 
   }
   if (!sqlite3_stmt_readonly(stmt)) {
     TouchAll();
-    if (writeLog_) NoteWrite(stmt, params, -1, idBefore);
+    if (LogsWrites()) NoteWrite(stmt, params, -1, idBefore);
   }
   return sqlite3_changes64(db_);
 }
 
-void DbDatabase::NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t idBefore) {
-  if (!writeLog_ || !stmt) return;
+namespace {
+
+void AddWrite(DbWriteLog& log, sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t insertedId) {
   DbWriteLog::Write write;
-  auto known = writeLog_->TextOf.find(stmt);
-  if (known == writeLog_->TextOf.end()) {
+  auto known = log.TextOf.find(stmt);
+  if (known == log.TextOf.end()) {
     const char* sql = sqlite3_sql(stmt);
-    writeLog_->Texts.emplace_back(sql ? sql : "");
-    known = writeLog_->TextOf.emplace(stmt, static_cast<uint32_t>(writeLog_->Texts.size() - 1)).first;
+    log.Texts.emplace_back(sql ? sql : "");
+    known = log.TextOf.emplace(stmt, static_cast<uint32_t>(log.Texts.size() - 1)).first;
   }
   write.Text = known->second;
   write.Params = std::move(params);
-  const int64_t idAfter = LastInsertRowId();
-  write.InsertedId = idAfter != idBefore ? idAfter : 0;
+  write.InsertedId = insertedId;
   write.RowIdParam = rowIdParam;
-  writeLog_->Writes.push_back(std::move(write));
+  log.Writes.push_back(std::move(write));
 }
 
-void DbDatabase::ReplayWrites(const DbWriteLog& log) {
-  std::map<int64_t, int64_t> moved;  // ids of rows inserted again under another id
+}  // namespace
+
+void DbWriteLog::Append(const DbWriteLog& other) {
+  std::unordered_map<uint32_t, uint32_t> texts;
+  for (const Write& write : other.Writes) {
+    auto it = texts.find(write.Text);
+    if (it == texts.end()) {
+      Texts.push_back(other.Texts[write.Text]);
+      it = texts.emplace(write.Text, static_cast<uint32_t>(Texts.size() - 1)).first;
+    }
+    Writes.push_back(write);
+    Writes.back().Text = it->second;
+  }
+}
+
+void DbDatabase::NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t idBefore) {
+  if (!LogsWrites() || !stmt) return;
+  const int64_t idAfter = LastInsertRowId();
+  const int64_t inserted = idAfter != idBefore ? idAfter : 0;
+  if (heldLog_ && writeLog_) {
+    AddWrite(*heldLog_, stmt, params, rowIdParam, inserted);
+    AddWrite(*writeLog_, stmt, std::move(params), rowIdParam, inserted);
+  } else {
+    AddWrite(heldLog_ ? *heldLog_ : *writeLog_, stmt, std::move(params), rowIdParam, inserted);
+  }
+  if (heldLog_ && transactionDepth_ == 0) heldCommitted_ = heldLog_->Size();
+}
+
+size_t DbDatabase::ReplayWrites(const DbWriteLog& log, bool skipRefused) {
+  // Ids of rows inserted again under another id; a row left out has none.
+  constexpr int64_t kNoRow = std::numeric_limits<int64_t>::min();
+  std::map<int64_t, int64_t> moved;
+  size_t skipped = 0;
   for (const DbWriteLog::Write& write : log.Writes) {
     std::vector<DbValue> params = write.Params;
     if (write.RowIdParam >= 0 && write.RowIdParam < static_cast<int>(params.size())) {
       auto it = moved.find(params[write.RowIdParam].AsInt64());
       if (it != moved.end()) params[write.RowIdParam] = DbValue(it->second);
     }
-    sqlite3_stmt* stmt = Statement(log.TextOfWrite(write));
-    StatementScope scope(stmt);
-    for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
     const int64_t idBefore = LastInsertRowId();
-    while (dbinternal::Step(*this, stmt, "write again")) {
+    sqlite3_stmt* stmt = nullptr;
+    try {
+      stmt = Statement(log.TextOfWrite(write));
+      StatementScope scope(stmt);
+      for (size_t i = 0; i < params.size(); ++i) dbinternal::Bind(*this, stmt, static_cast<int>(i + 1), params[i]);
+      while (dbinternal::Step(*this, stmt, "write again")) {
+      }
+    } catch (const DbError&) {
+      // A write the file refuses for what it holds now (its table or
+      // column gone, a constraint): SQLite took back what it began, and
+      // the write is left out. Any other failure (the disk) ends the replay.
+      const int code = db_ ? sqlite3_errcode(db_) & 0xFF : SQLITE_OK;
+      if (!skipRefused || (code != SQLITE_ERROR && code != SQLITE_CONSTRAINT && code != SQLITE_MISMATCH)) throw;
+      ++skipped;
+      if (write.InsertedId != 0) moved[write.InsertedId] = kNoRow;
+      continue;
     }
     TouchAll();
     if (write.InsertedId != 0 && LastInsertRowId() != idBefore && LastInsertRowId() != write.InsertedId)
       moved[write.InsertedId] = LastInsertRowId();
-    if (writeLog_) NoteWrite(stmt, std::move(params), write.RowIdParam, idBefore);
+    if (LogsWrites()) NoteWrite(stmt, std::move(params), write.RowIdParam, idBefore);
   }
+  return skipped;
+}
+
+// ---- held writes -------------------------------------------------------------
+
+struct DbDatabase::HoldCopy {
+  sqlite3* db = nullptr;
+  sqlite3_backup* backup = nullptr;
+  ~HoldCopy() {
+    if (backup) sqlite3_backup_finish(backup);
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+bool DbDatabase::StepHoldCopy(int pages) {
+  if (!db_ || heldLog_) return false;
+  // A page read inside an open transaction may still be rolled back: the
+  // copy goes on once it ended.
+  if (transactionDepth_ > 0 || !sqlite3_get_autocommit(db_)) return holdCopy_ != nullptr || !IsMemory();
+  if (!holdCopy_) {
+    if (IsMemory()) return false;
+    {
+      // Tables in memory are not in the file the other connection writes.
+      sqlite3_stmt* stmt = Statement("SELECT 1 FROM \"temp\".sqlite_master LIMIT 1");
+      StatementScope scope(stmt);
+      if (dbinternal::Step(*this, stmt, "temporary tables")) return false;
+    }
+    auto copy = std::make_unique<HoldCopy>();
+    if (sqlite3_open_v2(":memory:", &copy->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      return false;
+    sqlite3_db_config(copy->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(copy->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_extended_result_codes(copy->db, 0);
+    copy->backup = sqlite3_backup_init(copy->db, "main", db_, "main");
+    if (!copy->backup) return false;
+    holdCopy_ = std::move(copy);
+  }
+  const int left = HoldCopyLeft();
+  const int count = left < 0 ? 0 : std::min(pages, left - 1);
+  if (left >= 0 && count <= 0) return true;
+  const int rc = sqlite3_backup_step(holdCopy_->backup, count);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+    // Done cannot be (a page is always left), so the copy failed.
+    DropHoldCopy();
+    return false;
+  }
+  return true;
+}
+
+int DbDatabase::HoldCopyLeft() const {
+  if (!holdCopy_ || sqlite3_backup_pagecount(holdCopy_->backup) == 0) return -1;
+  return sqlite3_backup_remaining(holdCopy_->backup);
+}
+
+void DbDatabase::DropHoldCopy() { holdCopy_.reset(); }
+
+bool DbDatabase::HoldWrites() {
+  if (!db_ || heldLog_ || transactionDepth_ > 0 || !sqlite3_get_autocommit(db_)) return false;
+  if (!holdCopy_ && !StepHoldCopy(0)) return false;
+  const int rc = sqlite3_backup_step(holdCopy_->backup, -1);
+  const int finished = sqlite3_backup_finish(holdCopy_->backup);
+  holdCopy_->backup = nullptr;
+  if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+    DropHoldCopy();
+    return false;
+  }
+  fileDb_ = db_;
+  db_ = holdCopy_->db;
+  holdCopy_->db = nullptr;
+  holdCopy_.reset();
+  fileStatements_.swap(statements_);
+  heldLog_ = std::make_unique<DbWriteLog>();
+  heldCommitted_ = 0;
+  closedHeld_.Clear();
+  closedHeldValid_ = false;
+  // Statements cached by pointer were prepared on the file's connection.
+  if (writeLog_) writeLog_->TextOf.clear();
+  ++statementGeneration_;
+  return true;
+}
+
+void DbDatabase::EndHoldOnCopy() {
+  for (auto& entry : statements_) sqlite3_finalize(entry.second);
+  statements_.clear();
+  sqlite3_close_v2(db_);
+  db_ = fileDb_;
+  fileDb_ = nullptr;
+  statements_.swap(fileStatements_);
+  // The writes of a transaction left open on the copy were never made.
+  if (transactionDepth_ > 0) heldLog_->Truncate(heldCommitted_);
+  transactionDepth_ = 0;
+  if (writeLog_) writeLog_->TextOf.clear();
+  ++statementGeneration_;
+  TouchAll();
+}
+
+DbWriteLog DbDatabase::EndHold(bool* endedByClose) {
+  DropHoldCopy();
+  DbWriteLog out;
+  if (endedByClose) *endedByClose = false;
+  if (heldLog_) {
+    EndHoldOnCopy();
+    out = std::move(*heldLog_);
+    heldLog_.reset();
+  } else if (closedHeldValid_) {
+    out = std::move(closedHeld_);
+    closedHeld_.Clear();
+    closedHeldValid_ = false;
+    if (endedByClose) *endedByClose = true;
+  }
+  out.TextOf.clear();
+  return out;
 }
 
 int64_t DbDatabase::LastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
@@ -600,6 +771,7 @@ DbTransaction::DbTransaction(DbDatabase& database) : database_(database) {
   database_.transactionDepth_ = level;
   generation_ = database_.generation_;
   logMark_ = database_.writeLog_ ? database_.writeLog_->Size() : 0;
+  heldMark_ = database_.heldLog_ ? database_.heldLog_->Size() : 0;
   level_ = level;
   active_ = true;
 }
@@ -623,6 +795,7 @@ void DbTransaction::Commit() {
   std::string sql = level_ == 1 ? "COMMIT" : "RELEASE korvane_sp" + std::to_string(level_);
   database_.Check(sqlite3_exec(database_.db_, sql.c_str(), nullptr, nullptr, nullptr), "commit");
   database_.transactionDepth_ = level_ - 1;
+  if (level_ == 1 && database_.heldLog_) database_.heldCommitted_ = database_.heldLog_->Size();
   active_ = false;
 }
 
@@ -635,6 +808,8 @@ void DbTransaction::Rollback() {
   database_.transactionDepth_ = level_ - 1;
   database_.TouchAll();
   if (level_ > 1 && database_.writeLog_) database_.writeLog_->Truncate(logMark_);
+  // Held writes rolled back were never made, whatever the level.
+  if (database_.heldLog_) database_.heldLog_->Truncate(heldMark_);
   if (level_ == 1) {
     if (!sqlite3_get_autocommit(database_.db_))
       database_.Check(sqlite3_exec(database_.db_, "ROLLBACK", nullptr, nullptr, nullptr), "rollback");

@@ -83,6 +83,8 @@ class DbWriteLog {
     if (size < Writes.size()) Writes.resize(size);
   }
   const std::string& TextOfWrite(const Write& write) const { return Texts[write.Text]; }
+  // The writes of the other log after these, in their order.
+  void Append(const DbWriteLog& other);
 
   std::vector<Write> Writes;
   // Each statement text once; TextOf finds it by the statement that ran it
@@ -166,12 +168,18 @@ class DbDatabase {
     if (log) log->TextOf.clear();
   }
   DbWriteLog* WriteLog() const { return writeLog_; }
-  // Adds a write that has just succeeded to the log (the layer's own use).
+  // Whether a write made now is to be noted (a log is set, or writes are
+  // held).
+  bool LogsWrites() const { return writeLog_ || heldLog_; }
+  // Adds a write that has just succeeded to the logs (the layer's own use).
   void NoteWrite(sqlite3_stmt* stmt, std::vector<DbValue> params, int rowIdParam, int64_t idBefore);
   // Makes the writes of the log again, in order (added to the current log
   // like any write). Throws DbError when one fails; the caller's
-  // transaction then holds the writes made before it.
-  void ReplayWrites(const DbWriteLog& log);
+  // transaction then holds the writes made before it. SkipRefused: a write
+  // the file refuses for what it holds (a table or column that is gone, a
+  // constraint) is left out instead, with the writes that name its row;
+  // the answer counts them.
+  size_t ReplayWrites(const DbWriteLog& log, bool skipRefused = false);
 
   // Change stamps for the table cursors: every write through the layer makes
   // the stamp of its table grow; TouchAll makes every stamp grow.
@@ -188,13 +196,45 @@ class DbDatabase {
   // need read only the rows with a higher row id while it stands.
   uint64_t RewriteStamp(const std::string& tableKey) const;
   void NoteAppend(const std::string& tableKey) { ++tableAppends_[tableKey]; }
-  // Grows at every open; cursors drop statements prepared before it.
+  // Grows at every open: a table handle opened before is closed.
   uint64_t Generation() const { return generation_; }
+  // Grows at every open and whenever the statements go to another
+  // connection (a hold of the writes, below); cursors drop statements
+  // prepared before it.
+  uint64_t StatementGeneration() const { return statementGeneration_; }
+
+  // Held writes: while another connection writes the file for a long time
+  // (a user's statement; SQLite lets one connection write at a time), this
+  // database goes on being read and written on a copy of the file in
+  // memory, and what is written there is kept, in order, to be written
+  // into the file once the other connection is done.
+  // - StepHoldCopy starts the copy (from this database's connection, not
+  //   in a transaction) and copies up to Pages more pages of it, but never
+  //   the last one: writes made through this database meanwhile go into
+  //   the pages copied already. False (the copy dropped) when no copy can
+  //   be made: an in-memory database, one with in-memory tables, a copy
+  //   that failed. HoldCopyLeft is the pages left (unknown: -1).
+  // - HoldWrites copies the rest and puts every statement of the database
+  //   on the copy, outside a transaction; false when it cannot (the copy
+  //   dropped, the database on its file as before).
+  // - EndHold puts the database back on its file (outside a transaction)
+  //   and gives the writes made on the copy, in their order, to be made
+  //   again on the file (ReplayWrites). A Close while held ends the hold
+  //   too: its writes are kept for the next EndHold, and EndedByClose says
+  //   so. Table handles stay open throughout; their cursors read again.
+  bool StepHoldCopy(int pages);
+  int HoldCopyLeft() const;
+  bool HoldWrites();
+  bool WritesHeld() const { return heldLog_ != nullptr; }
+  DbWriteLog EndHold(bool* endedByClose = nullptr);
+  void DropHoldCopy();
 
   // The per-process advisory lock of an open file (kept by the open objects).
   struct FileLock;
   // Copies the write-ahead log into the file on a thread of its own.
   class Checkpointer;
+  // The copy of the file being made for a hold.
+  struct HoldCopy;
 
  private:
   friend class DbTransaction;
@@ -212,6 +252,19 @@ class DbDatabase {
   uint64_t generation_ = 0;
   int transactionDepth_ = 0;
   DbWriteLog* writeLog_ = nullptr;
+  uint64_t statementGeneration_ = 0;
+  // While held: the file's connection and statements, the writes made on
+  // the copy, and the writes of the log before the outermost open
+  // transaction began (what stays when the hold ends inside it).
+  std::unique_ptr<HoldCopy> holdCopy_;
+  sqlite3* fileDb_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> fileStatements_;
+  std::unique_ptr<DbWriteLog> heldLog_;
+  size_t heldCommitted_ = 0;
+  DbWriteLog closedHeld_;  // of a hold a Close ended
+  bool closedHeldValid_ = false;
+
+  void EndHoldOnCopy();
 };
 
 // A transaction scope. The outermost scope begins a transaction; an inner one
@@ -233,7 +286,8 @@ class DbTransaction {
   uint64_t generation_ = 0;
   int level_ = 0;
   bool active_ = false;
-  size_t logMark_ = 0;  // writes in the database's log when the scope began
+  size_t logMark_ = 0;   // writes in the database's log when the scope began
+  size_t heldMark_ = 0;  // writes held when the scope began
 
   bool StillOpen() const;  // false once the database was closed or an outer scope ended
 };

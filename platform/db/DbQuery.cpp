@@ -114,13 +114,13 @@ void DbQuery::Run(bool keepRows, const std::function<void(const DbRowView&)>* On
   }
   if (!sqlite3_stmt_readonly(stmt)) {
     db_->TouchAll();
-    if (db_->WriteLog()) {
+    if (db_->LogsWrites()) {
       // The values by position, as a replay binds them.
       std::vector<DbValue> params(static_cast<size_t>(sqlite3_bind_parameter_count(stmt)));
       for (const auto& [position, value] : positional_)
         if (position >= 1 && position <= static_cast<int>(params.size())) params[position - 1] = value;
       for (const auto& [name, value] : named_) params[sqlite3_bind_parameter_index(stmt, name.c_str()) - 1] = value;
-      db_->NoteWrite(stmt, std::move(params), -1, idBefore);
+      db_->NoteWrite(stmt, std::move(params), rowIdParam_ - 1, idBefore);
     }
   }
 }

@@ -57,6 +57,10 @@ class DbQuery {
   void SetParam(const std::string& name, DbValue value);
   void SetParams(std::vector<DbValue> values);
   void ClearParams();
+  // The parameter (1-based, as ?2) that names a row by its id, for the
+  // database's log of writes (DbWriteLog): a write made again after the
+  // row was inserted again under another id names the new one. 0: none.
+  void SetRowIdParam(int position) { rowIdParam_ = position; }
 
   void Open();
   int64_t ExecSQL();
@@ -100,6 +104,7 @@ class DbQuery {
   std::vector<std::string> names_;
   std::vector<std::vector<DbValue>> rows_;
   bool active_ = false;
+  int rowIdParam_ = 0;
   int position_ = 0;
   bool eof_ = true;
   bool bof_ = true;

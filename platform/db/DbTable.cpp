@@ -509,7 +509,7 @@ void DbTable::Open() {
   openGeneration_ = db_->Generation();
   insertStatements_.clear();
   lastInsertStatement_ = nullptr;
-  insertGeneration_ = openGeneration_;
+  insertGeneration_ = db_->StatementGeneration();
   DropPlans();
   std::vector<DbIndexColumn> order;
   if (!indexName_.empty()) {
@@ -737,9 +737,9 @@ void DbTable::DropPlans() {
 
 void DbTable::CheckPlans() {
   // Statements belong to one opening of the database.
-  if (plansGeneration_ != db_->Generation()) {
+  if (plansGeneration_ != db_->StatementGeneration()) {
     DropPlans();
-    plansGeneration_ = db_->Generation();
+    plansGeneration_ = db_->StatementGeneration();
   }
 }
 
@@ -753,11 +753,11 @@ const std::vector<DbIndexDef>& DbTable::CurrentIndexes() {
   }
   // Any change of the schema changes its version; a rollback or a write
   // outside the tables' cursors changes the global stamp.
-  if (!indexCacheValid_ || indexCacheGeneration_ != db_->Generation() || indexCacheStamp_ != db_->GlobalStamp() ||
+  if (!indexCacheValid_ || indexCacheGeneration_ != db_->StatementGeneration() || indexCacheStamp_ != db_->GlobalStamp() ||
       indexCacheSchema_ != schema) {
     indexCache_ = Indexes();
     indexCacheValid_ = true;
-    indexCacheGeneration_ = db_->Generation();
+    indexCacheGeneration_ = db_->StatementGeneration();
     indexCacheStamp_ = db_->GlobalStamp();
     indexCacheSchema_ = schema;
   }
@@ -1033,9 +1033,9 @@ DbValue DbTable::Lookup(const std::string& fields, const std::vector<DbValue>& v
 // ---- DbTable: values and editing --------------------------------------------
 
 sqlite3_stmt* DbTable::SelectRowStatement() {
-  if (!selectRowStmt_ || selectRowGeneration_ != db_->Generation()) {
+  if (!selectRowStmt_ || selectRowGeneration_ != db_->StatementGeneration()) {
     selectRowStmt_ = db_->Statement(selectRowSql_);
-    selectRowGeneration_ = db_->Generation();
+    selectRowGeneration_ = db_->StatementGeneration();
   }
   return selectRowStmt_;
 }
@@ -1072,9 +1072,9 @@ void DbTable::ReadEditValue(int column) {
     CompleteEditBuffer();
     return;
   }
-  if (columnStmtsGeneration_ != db_->Generation() || columnStmts_.size() != columns_.size()) {
+  if (columnStmtsGeneration_ != db_->StatementGeneration() || columnStmts_.size() != columns_.size()) {
     columnStmts_.assign(columns_.size(), nullptr);
-    columnStmtsGeneration_ = db_->Generation();
+    columnStmtsGeneration_ = db_->StatementGeneration();
   }
   sqlite3_stmt*& stmt = columnStmts_[column];
   if (!stmt) {
@@ -1205,10 +1205,10 @@ void DbTable::Edit() {
 void DbTable::Post() {
   RequireActive();
   if (state_ == DbState::Insert) {
-    if (insertGeneration_ != db_->Generation()) {
+    if (insertGeneration_ != db_->StatementGeneration()) {
       insertStatements_.clear();
       lastInsertStatement_ = nullptr;
-      insertGeneration_ = db_->Generation();
+      insertGeneration_ = db_->StatementGeneration();
     }
     sqlite3_stmt* stmt = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*>::iterator it;
@@ -1246,7 +1246,7 @@ void DbTable::Post() {
     }
     const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "insert row");
-    if (db_->WriteLog()) {
+    if (db_->LogsWrites()) {
       std::vector<DbValue> params;
       params.reserve(static_cast<size_t>(n));
       for (size_t i = 0; i < columns_.size(); ++i) {
@@ -1310,7 +1310,7 @@ void DbTable::Post() {
     sqlite3_bind_int64(stmt, static_cast<int>(changed.size() + 1), currentId_);
     const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "update row");
-    if (db_->WriteLog() && sqlite3_changes64(db_->Handle()) > 0) {
+    if (db_->LogsWrites() && sqlite3_changes64(db_->Handle()) > 0) {
       std::vector<DbValue> params;
       params.reserve(changed.size() + 1);
       for (int column : changed) params.push_back(buffer_[column]);
@@ -1357,7 +1357,7 @@ void DbTable::Delete() {
     sqlite3_bind_int64(stmt, 1, currentId_);
     const int64_t idBefore = db_->LastInsertRowId();
     Step(*db_, stmt, "delete row");
-    if (db_->WriteLog()) db_->NoteWrite(stmt, {DbValue(currentId_)}, 0, idBefore);
+    if (db_->LogsWrites()) db_->NoteWrite(stmt, {DbValue(currentId_)}, 0, idBefore);
   }
   Touch();
   const bool wasLast = position_ == static_cast<int>(rows_.size()) - 1;

@@ -83,8 +83,11 @@ int OnProgress(void* context) { return static_cast<TRun*>(context)->Look() ? 0 :
 // The writer held off for the scope's life (Held false: it could not be).
 class TWriterHeld {
  public:
-  explicit TWriterHeld(const DbUserSqlHooks& hooks) : hooks_(hooks), held_(hooks_.HoldWriter(true)) {}
-  ~TWriterHeld() { hooks_.HoldWriter(false); }
+  explicit TWriterHeld(TRun& run)
+      : hooks_(run.Hooks), held_(hooks_.HoldWriter(true, [&run] { return run.Look(); })) {}
+  ~TWriterHeld() {
+    hooks_.HoldWriter(false, [] { return true; });
+  }
   TWriterHeld(const TWriterHeld&) = delete;
   TWriterHeld& operator=(const TWriterHeld&) = delete;
   bool Held() const { return held_; }
@@ -111,7 +114,9 @@ TAlone RunAlone(TRun& run, sqlite3* own, const std::string& text, bool writes) {
   if (!readOnly && !writes) return TAlone::NotHere;
   std::optional<TWriterHeld> held;
   if (!readOnly) {
-    held.emplace(run.Hooks);
+    held.emplace(run);
+    // Stopped while the writer was being held: nothing was written.
+    if (run.Stopped) return TAlone::Ran;
     if (!held->Held()) return TAlone::NotHere;
   }
   run.BeginRows(raw);
@@ -181,7 +186,7 @@ void RunOnWriter(TRun& run, const std::string& text) {
     db->TouchAll();
     if (failure.empty()) {
       run.Result.Changed += sqlite3_changes64(handle);
-      if (db->WriteLog())
+      if (db->LogsWrites())
         db->NoteWrite(stmt, std::vector<DbValue>(static_cast<size_t>(sqlite3_bind_parameter_count(stmt))), -1,
                       idBefore);
     }

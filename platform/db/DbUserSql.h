@@ -12,11 +12,13 @@
 //   stops the statement: the run ends as cancelled).
 // - A statement that writes, given Hooks.HoldWriter, runs on that same
 //   connection of its own, in the same steps with the same turns: the writer
-//   is held off first (HoldWriter(true): SQLite lets one connection write at
-//   a time) and let go once the statement ended (HoldWriter(false)); a
-//   writer that cannot be held has the statement run as below. The
-//   statement is its own transaction, so one that is stopped is rolled back
-//   whole. The writer's tables are then marked as changed (TouchAll).
+//   is held off the file first (HoldWriter(true, Turn): SQLite lets one
+//   connection write at a time; the holder may take turns of the event loop
+//   through Turn meanwhile, which answers false once the run is to stop)
+//   and let go once the statement ended (HoldWriter(false, ...)); a writer
+//   that cannot be held has the statement run as below. The statement is
+//   its own transaction, so one that is stopped is rolled back whole. The
+//   writer's tables are then marked as changed (TouchAll).
 // - Without HoldWriter, or where the statement cannot be prepared on the
 //   connection of its own (it names the writer's temporary tables, say), it
 //   runs on the writer's connection while Hooks.Lock is held, as a statement
@@ -61,9 +63,10 @@ struct DbUserSqlHooks {
   std::function<bool()> Yield;
   // Told the rows read so far before each turn.
   std::function<void(int64_t Rows)> RowsRead;
-  // Keeps the writer from writing (true; the answer says whether it is held)
-  // and lets it go on (false).
-  std::function<bool(bool Held)> HoldWriter;
+  // Keeps the writer off the file (true; the answer says whether it is
+  // held) and lets it write there again (false). Turn: the event loop's turn
+  // when the step's time is used up; false once the run is to stop.
+  std::function<bool(bool Held, const std::function<bool()>& Turn)> HoldWriter;
   // Rows copied between two looks at SliceOver.
   int RowsPerLook = 256;
   // SQLite's virtual machine steps between two calls of its progress handler.

@@ -39,7 +39,7 @@ struct TUserQueryRequest {
   bool KeepRows = true;
   std::recursive_mutex* Lock = nullptr;
   std::function<DbDatabase*()> Writer;
-  std::function<bool(bool Held)> HoldWriter;
+  std::function<bool(bool Held, const std::function<bool()>& Turn)> HoldWriter;
 };
 
 struct TUserQueryResult : DbUserSqlResult {

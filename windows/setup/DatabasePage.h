@@ -13,9 +13,12 @@
 // connection of its own while the window events go on (with a Cancel, which
 // rolls a writing statement back), and transaction statements refused, so
 // that no typed BEGIN can hold the feed's rows in a transaction that is
-// never committed. While a statement writes, the feed pump waits (the file
-// takes one writer at a time): the input thread goes on taking the feed in,
-// and the pump stores every row once the statement has ended. A table
+// never committed. While a statement writes, the feed pump goes on decoding
+// and the store writes a copy of the file in memory (the file takes one
+// writer at a time), whose rows go into the file, in order, once the
+// statement has ended (committed or cancelled); a store that cannot do so
+// (its writes failing) has the pump wait for the statement instead, the
+// input thread taking the feed in meanwhile. A table
 // chosen on "Tables" is read and sized in steps (TDbGrid::AutoWidth).
 
 #include <QWidget>
@@ -50,9 +53,11 @@ struct TDatabasePageHooks {
   std::function<void()> ReleaseInput;
   // After a restore: the primary map refits and redraws its track.
   std::function<void()> MapResize;
-  // The feed pump kept from writing the session database (true) and let go
-  // (false): while a user's statement that writes runs. True when held.
-  std::function<bool(bool Held)> HoldPump;
+  // The feed pump kept from writing the session database's file (true) and
+  // let go (false): while a user's statement that writes runs. True when
+  // held. Turn: the event loop's turn while the hold is being made (false:
+  // the statement was cancelled).
+  std::function<bool(bool Held, const std::function<bool()>& Turn)> HoldPump;
 };
 
 class TDatabasePage : public QWidget {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -217,11 +218,19 @@ void AdoptMapPages(IWindowHost& Host, QPointer<TfrmSetup> W) {
     if (*Held && Core.InputThread == *Held) (*Held)->ReleaseHold();
     *Held = nullptr;
   };
+  // The store writes on a copy of the file while the statement writes the
+  // file, and the pump goes on; a store that cannot (its writes failing)
+  // has the pump wait for the statement instead.
   auto Pause = std::make_shared<std::unique_ptr<TPumpPause>>();
-  D.HoldPump = [&Core, Pause](bool Held) {
+  D.HoldPump = [&Core, Pause](bool Held, const std::function<bool()>& Turn) {
     Pause->reset();
-    if (Held) *Pause = std::make_unique<TPumpPause>(Core);
-    return Held && (*Pause)->Active();
+    Core.ReleaseSessionWrites();
+    if (!Held) return false;
+    bool Stopped = false;
+    if (Core.HoldSessionWrites(Turn, &Stopped)) return true;
+    if (Stopped) return false;
+    *Pause = std::make_unique<TPumpPause>(Core);
+    return (*Pause)->Active();
   };
   D.MapResize = [&Host] {
     ILayoutWindow* Map = Host.Registry().Window("PrimaryTrackMap");

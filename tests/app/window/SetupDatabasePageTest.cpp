@@ -79,6 +79,34 @@ class SetupDatabasePageTest : public TMainWindowTest {
     }
     return S;
   }
+  // The feed's rows of the file, as another connection reads them, in the
+  // order they were written: a crossing by car, line, time and lap; a
+  // section by car, section, time and lap; a lap by car, lap and time.
+  static std::vector<std::string> RowsIn(const std::string& File) {
+    DbDatabase Db("Rows", File);
+    Db.Open();
+    std::vector<std::string> Rows;
+    for (const char* Sql :
+         {"SELECT 'C', Number, TimeLine, ElapsedTime, Lap FROM LineCrossingLog ORDER BY rowid",
+          "SELECT 'S', Number, Section, ElapsedTime, SectionTime, Lap FROM SectionLog ORDER BY rowid",
+          "SELECT 'L', Number, Laps, ElapsedTime, LapTime FROM SessionLog ORDER BY rowid"}) {
+      DbQuery Q(&Db, Sql);
+      Q.Open();
+      for (Q.First(); !Q.Eof(); Q.Next()) {
+        std::string Row;
+        for (int F = 0; F < Q.FieldCount(); ++F) Row += Q.Field(F).AsString() + "|";
+        Rows.push_back(Row);
+      }
+    }
+    return Rows;
+  }
+  // The laps of the live model: what a window shows of the race.
+  static int64_t LiveLaps() {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    int64_t Laps = 0;
+    for (const TCompetitorInfo& Car : LiveCompetitors) Laps += Car.Laps;
+    return Laps;
+  }
   // The generated race served by a loopback feed in two parts: AtHold runs
   // once the first part is decoded by the program's pump, then the rest is
   // served and decoded. The session database's file.
@@ -359,22 +387,25 @@ TEST_F(SetupDatabasePageTest, AWritingStatementRunsInStepsUnderTheFeedAndCancelR
   const std::string Plain = Replay([] {});
   ASSERT_FALSE(Plain.empty());
   const TStored Expected = StoredIn(Plain);
+  const std::vector<std::string> ExpectedRows = RowsIn(Plain);
   Restart();
   const char* Numbers =
       "CREATE TABLE Numbers AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 2000000) "
       "SELECT x FROM c";
+  const char* Long = "(SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT "
+                     "3000000) SELECT x FROM c)) > 0";
   const struct {
     const char* Name;
-    const char* Sql;
+    std::string Sql;
     bool Cancel;
     int64_t Rows;  // of Numbers afterwards; -1: no such table
   } Cases[] = {
       {"a statement that ends", Numbers, false, 2000000},
       {"a statement cancelled", Numbers, true, -1},
-      {"a delete cancelled",
-       "DELETE FROM SectionLog WHERE (SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-       "FROM c LIMIT 3000000) SELECT x FROM c)) > 0",
-       true, -1},
+      {"a delete cancelled", std::string("DELETE FROM SectionLog WHERE ") + Long, true, -1},
+      // The feed's own table written and committed under the feed.
+      {"an update of the feed's rows that ends", std::string("UPDATE SectionLog SET Lap = Lap WHERE ") + Long, false,
+       -1},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -382,7 +413,7 @@ TEST_F(SetupDatabasePageTest, AWritingStatementRunsInStepsUnderTheFeedAndCancelR
     // Every look at the clock ends a step.
     int64_t Now = 0;
     SetUserQueryClock([&Now] { return Now += 1000; });
-    bool Shown = false, FedUnder = false;
+    bool Shown = false, FedUnder = false, LapsUnder = false, StoredUnder = false;
     int64_t SectionsBefore = -1, SectionsAfter = -1;
     QTimer Watch;
     QObject::connect(&Watch, &QTimer::timeout, [&] {
@@ -392,6 +423,12 @@ TEST_F(SetupDatabasePageTest, AWritingStatementRunsInStepsUnderTheFeedAndCancelR
       // The user waits for the feed to go on under the statement, then
       // cancels it or lets it end.
       FedUnder = FeedGoesOn();
+      // Meanwhile the statement still runs, and the live model follows
+      // the feed: laps are decoded, and their sections are stored (the
+      // store reads its own rows back).
+      const int64_t Laps = LiveLaps(), Sections = Count("SectionLog");
+      LapsUnder = QTest::qWaitFor([&] { return LiveLaps() > Laps + 2; }, 20000) && UserQueryRunning();
+      StoredUnder = Count("SectionLog") > Sections;
       if (C.Cancel)
         if (auto* Cancel = W->findChild<QPushButton*>("btnCancelQuery")) Cancel->click();
     });
@@ -411,8 +448,12 @@ TEST_F(SetupDatabasePageTest, AWritingStatementRunsInStepsUnderTheFeedAndCancelR
     SetUserQueryClock(nullptr);
     EXPECT_TRUE(Shown);
     EXPECT_TRUE(FedUnder);
+    EXPECT_TRUE(LapsUnder);
+    EXPECT_TRUE(StoredUnder);
     EXPECT_TRUE(Prompts.Messages().empty()) << (Prompts.Messages().empty() ? "" : Prompts.Messages().back());
-    // Cancelled: rolled back whole; the feed's rows wait for the statement.
+    // Nothing announced a store that failed.
+    for (const std::string& A : Main->Core().Announcements()) EXPECT_EQ(A.find("could not be written"), std::string::npos) << A;
+    // Cancelled: rolled back whole; the feed's rows are kept.
     if (C.Cancel) {
       EXPECT_GE(SectionsAfter, SectionsBefore);
     }
@@ -423,8 +464,9 @@ TEST_F(SetupDatabasePageTest, AWritingStatementRunsInStepsUnderTheFeedAndCancelR
     if (C.Rows >= 0) {
       EXPECT_EQ(Count("Numbers"), C.Rows);
     }
-    // Every row the feed gave is in the file.
+    // Every row the feed gave is in the file, once, in the feed's order.
     EXPECT_EQ(StoredIn(File), Expected);
+    EXPECT_EQ(RowsIn(File), ExpectedRows);
   }
 }
 

@@ -837,6 +837,83 @@ TEST_F(MainCoreTest, RowsOfAFailedCommitAreKeptUntilTheyAreStored) {
   }
 }
 
+// While a user's statement writes the session file on a connection of its
+// own, the drains go on: the store reads back the rows it wrote meanwhile,
+// no write waits for the file's lock, and once the statement ended
+// (committed or rolled back) the file holds every row once, in order, with
+// nothing announced. A statement that ends while a drain runs leaves the
+// rows to the next drain. A store whose writes fail is not held: the pump
+// is to wait for the statement instead.
+TEST_F(MainCoreTest, DrainsGoOnWhileAUserStatementWritesTheFile) {
+  struct Case {
+    const char* Name;
+    bool Commit;
+    bool DrainRuns;   // a drain runs when the statement ends
+    bool StoreFails;  // the drains' commits are refused
+  } Cases[] = {{"committed", true, false, false},
+               {"rolled back", false, false, false},
+               {"ended while a drain runs", true, true, false},
+               {"a store whose writes fail", false, false, true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QTemporaryDir Dir;
+    DatabasesFolder = Dir.path().toStdString() + "/";
+    SettingsBase = DatabasesFolder + "Korvane";
+    ASSERT_TRUE(OpenSessionDatabase("held.abs", true));
+    const std::string File = SessionDatabase->FileName();
+    TfrmMain Live{&Decoder};
+    Live.Hooks.UpdateOverallOrder = [](bool) {};
+    const auto Drain = [&](int Row) {
+      Feed("1|Row=" + std::to_string(Row) + "\n");
+      Live.ProcessInString();
+    };
+    bool Refuse = C.StoreFails;
+    sqlite3_commit_hook(SessionDatabase->Handle(), RefuseCommit, &Refuse);
+    Drain(1);
+    bool Stopped = true;
+    const bool Held = Live.HoldSessionWrites([] { return true; }, &Stopped);
+    EXPECT_FALSE(Stopped);
+    EXPECT_EQ(Live.SessionWritesHeld(), Held);
+    if (C.StoreFails) {
+      EXPECT_FALSE(Held);
+      sqlite3_commit_hook(SessionDatabase->Handle(), nullptr, nullptr);
+      CloseSessionDatabase();
+      continue;
+    }
+    ASSERT_TRUE(Held);
+    DbDatabase User("User", File);
+    User.Open();
+    ASSERT_EQ(sqlite3_exec(User.Handle(), "BEGIN IMMEDIATE; CREATE TABLE Mine AS SELECT * FROM SessionLog", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    for (int Row = 2; Row <= 4; ++Row) Drain(Row);
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      DbQuery Q(SessionDatabase, "SELECT COUNT(*) FROM SessionLog");
+      Q.Open();
+      EXPECT_EQ(Q.Field(0).AsInt64(), 4);
+    }
+    ASSERT_EQ(sqlite3_exec(User.Handle(), C.Commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    int Rows = 4;
+    if (C.DrainRuns) {
+      ASSERT_TRUE(Live.TryBeginProcessing());
+      Live.ReleaseSessionWrites();
+      Live.EndProcessing();
+      EXPECT_EQ(LapRows(File), std::vector<std::string>{"1:1"});
+      Drain(++Rows);
+    } else {
+      Live.ReleaseSessionWrites();
+    }
+    EXPECT_FALSE(Live.SessionWritesHeld());
+    std::vector<std::string> All;
+    for (int Row = 1; Row <= Rows; ++Row) All.push_back(std::to_string(Row) + ":" + std::to_string(Row));
+    EXPECT_EQ(LapRows(File), All);
+    EXPECT_EQ(User.TableExists("Mine"), C.Commit);
+    EXPECT_TRUE(Live.Announcements().empty());
+    CloseSessionDatabase();
+  }
+}
+
 // Rows kept while the session moves on belong to their own database: a
 // session database opened meanwhile gets only its own rows, the kept ones
 // go to the file they were made for; a database emptied for a new session

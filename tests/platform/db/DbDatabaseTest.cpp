@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <thread>
 #include <chrono>
@@ -117,6 +118,34 @@ TEST(DbDatabase, OpenFailuresAreReportedWithTheirKind) {
   }
 }
 
+// While a checkpoint copies pages that grow the file, the header counts
+// them before they are there: a file another database object of the
+// process has open opens again whatever its length says (a user's
+// statement gets its own connection while the feed grows the file).
+TEST(DbDatabase, AFileOpenInTheProcessOpensAgainWhileItsPagesRunAhead) {
+  TempDir dir;
+  const std::string file = dir.File("grow.abs");
+  WriteRows(file);
+  DbDatabase first("VnK", file);
+  first.Open();
+  // Rows in the write-ahead log that grow the file by many pages, and the
+  // page count a checkpoint writes first.
+  first.Execute("CREATE TABLE Pad (Text TEXT)");
+  for (int i = 0; i < 50; ++i) first.Execute("INSERT INTO Pad (Text) VALUES (?1)", {std::string(4000, 'p')});
+  const uint32_t pages = static_cast<uint32_t>(std::stoul(Pragma(first, "page_count")));
+  {
+    std::fstream header(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char count[4];
+    for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>(pages >> (24 - 8 * i));
+    header.seekp(28);
+    header.write(reinterpret_cast<const char*>(count), 4);
+  }
+  DbDatabase second("UserSql", file);
+  std::string message;
+  EXPECT_TRUE(second.TryOpen(DbOpenMode::Shared, &message)) << message;
+  EXPECT_EQ(Count(second, "Pad"), 50);
+}
+
 TEST(DbDatabase, CreateFailsInMissingOrReadOnlyFolder) {
   TempDir dir;
   std::string message;
@@ -177,6 +206,24 @@ std::vector<std::string> Rows(DbDatabase& db) {
   return rows;
 }
 
+// Rows of the numbers added through the table handle, with no laps yet.
+void AppendLaps(DbTable& table, std::initializer_list<const char*> numbers) {
+  for (const char* number : numbers) {
+    table.Append();
+    table.Set("Number", number);
+    table.Set("Laps", 0);
+    table.Post();
+  }
+}
+
+// The laps of the number's row, through the table handle.
+void EditLaps(DbTable& table, const char* number, int laps) {
+  ASSERT_TRUE(table.Locate("Number", {number}));
+  table.Edit();
+  table.Set("Laps", laps);
+  table.Post();
+}
+
 int RefuseCommit(void* refuse) { return *static_cast<bool*>(refuse) ? 1 : 0; }
 
 // A transaction whose commit fails loses its rows in the file; the log of
@@ -205,16 +252,8 @@ TEST(DbWriteLog, WritesOfAFailedCommitAreMadeAgainInTheNextTransaction) {
     {
       DbTransaction transaction(db);
       db.SetWriteLog(&log);
-      for (const char* number : {"2", "3", "4"}) {
-        table.Append();
-        table.Set("Number", number);
-        table.Set("Laps", 0);
-        table.Post();
-      }
-      ASSERT_TRUE(table.Locate("Number", {"3"}));
-      table.Edit();
-      table.Set("Laps", 30);
-      table.Post();
+      AppendLaps(table, {"2", "3", "4"});
+      EditLaps(table, "3", 30);
       ASSERT_TRUE(table.Locate("Number", {"4"}));
       table.Delete();
       db.Execute("UPDATE Laps SET Laps = Laps + ?1 WHERE Number = ?2", {5, "1"});
@@ -472,3 +511,185 @@ TEST(DbDatabaseFiles, DeleteTakesOnlyPlainJournalFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file with a Laps table (five rows) behind enough other pages that its
+// copy takes many steps.
+void MakeHeldFile(const std::string& file) {
+  ASSERT_TRUE(DbDatabase::CreateDatabaseFile(file));
+  DbDatabase db("Make", file);
+  db.Open();
+  db.Execute("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Number TEXT(4), Laps INT32)");
+  db.Execute("CREATE TABLE Pad (Text TEXT)");
+  DbTransaction transaction(db);
+  for (int i = 1; i <= 5; ++i) db.Execute("INSERT INTO Laps (Number, Laps) VALUES (?1, ?2)", {std::to_string(i), i});
+  for (int i = 0; i < 400; ++i) db.Execute("INSERT INTO Pad (Text) VALUES (?1)", {std::string(4000, 'p')});
+  transaction.Commit();
+}
+
+// The file open on a database and its Laps table handle.
+struct THeldFile {
+  THeldFile() {
+    MakeHeldFile(file);
+    db.Open();
+    table.Open();
+  }
+  TempDir dir;
+  const std::string file = dir.File("held.abs");
+  DbDatabase db{"VnK", file};
+  DbTable table{&db, "Laps"};
+};
+
+}  // namespace
+
+// While another connection writes the file (a long statement of a user's),
+// the database reads and writes a copy of it: the copy is made in steps,
+// and what is written between them follows into it; table handles stay
+// open and read the rows written on the copy; no write waits for the
+// file's lock. Afterwards the writes made on the copy are made again on the
+// file in their order, with the ids the file gives them (the other
+// connection's rows first, when it committed), none twice, and nothing of
+// a transaction rolled back on the copy.
+TEST(DbHeldWrites, WritesMadeWhileAnotherConnectionWritesTheFileReachItAfterwards) {
+  struct Case {
+    const char* name;
+    bool otherCommits;
+  } cases[] = {{"the other statement commits", true}, {"the other statement is rolled back", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THeldFile fixture;
+    const std::string& file = fixture.file;
+    DbDatabase& db = fixture.db;
+    DbTable& table = fixture.table;
+    int steps = 0;
+    while (db.HoldCopyLeft() < 0 || db.HoldCopyLeft() > 16) {
+      ASSERT_TRUE(db.StepHoldCopy(16));
+      // Between the steps: a row on a page copied already, and a new row.
+      if (++steps == 5) {
+        db.Execute("UPDATE Laps SET Laps = 10 WHERE Number = '1'");
+        db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('6', 6)");
+      }
+    }
+    EXPECT_GT(steps, 5);
+    ASSERT_TRUE(db.HoldWrites());
+    EXPECT_TRUE(db.WritesHeld());
+    EXPECT_TRUE(table.Active());
+
+    DbDatabase other("User", file);
+    other.Open();
+    ASSERT_EQ(sqlite3_exec(other.Handle(), "BEGIN IMMEDIATE; INSERT INTO Laps (Number, Laps) VALUES ('99', 99)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    {
+      DbTransaction transaction(db);
+      AppendLaps(table, {"7", "8"});
+      transaction.Commit();
+    }
+    EditLaps(table, "7", 70);
+    {
+      DbTransaction rolledBack(db);
+      db.Execute("DELETE FROM Laps");
+    }
+    db.Execute("UPDATE Laps SET Laps = 60 WHERE Number = '6'");
+    // A statement that names a row by its id.
+    ASSERT_TRUE(table.Locate("Number", {"8"}));
+    DbQuery byId(&db, "UPDATE Laps SET Laps = ?1 WHERE rowid = ?2");
+    byId.SetRowIdParam(2);
+    byId.SetParams({80, table.Get("IDX")});
+    byId.ExecSQL();
+    // The copy holds what was written before and on it.
+    EXPECT_EQ(Rows(db), (std::vector<std::string>{"1:1:10", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:6:60", "7:7:70",
+                                                  "8:8:80"}));
+
+    ASSERT_EQ(sqlite3_exec(other.Handle(), c.otherCommits ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    bool closed = true;
+    const DbWriteLog held = db.EndHold(&closed);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(db.WritesHeld());
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(held.Size(), 5u);
+    {
+      DbTransaction transaction(db);
+      db.ReplayWrites(held);
+      transaction.Commit();
+    }
+    std::vector<std::string> expected = {"1:1:10", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:6:60"};
+    if (c.otherCommits) {
+      expected.insert(expected.end(), {"7:99:99", "8:7:70", "9:8:80"});
+    } else {
+      expected.insert(expected.end(), {"7:7:70", "8:8:80"});
+    }
+    DbDatabase reader("Reader", file);
+    reader.Open();
+    EXPECT_EQ(Rows(reader), expected);
+    // The table handle reads the file again.
+    ASSERT_TRUE(table.Locate("Number", {"8"}));
+    EXPECT_EQ(table.Get("Laps").AsInt32(), 80);
+    EXPECT_EQ(Rows(db), expected);
+  }
+}
+
+// A database closed while its writes are held keeps them for EndHold; no
+// copy is made of a database in memory.
+TEST(DbHeldWrites, ACloseEndsTheHoldAndKeepsItsWrites) {
+  THeldFile fixture;
+  DbDatabase& db = fixture.db;
+  ASSERT_TRUE(db.HoldWrites());
+  db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('6', 6)");
+  {
+    DbTransaction open(db);
+    db.Execute("INSERT INTO Laps (Number, Laps) VALUES ('7', 7)");
+    db.Close();  // the open transaction's row was never written
+  }
+  EXPECT_FALSE(db.WritesHeld());
+  bool closed = false;
+  const DbWriteLog held = db.EndHold(&closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(held.Size(), 1u);
+  EXPECT_TRUE(db.EndHold().Empty());
+  db.Open();
+  db.ReplayWrites(held);
+  EXPECT_EQ(Rows(db), (std::vector<std::string>{"1:1:1", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:6:6"}));
+
+  DbDatabase memory("Mem", ":memory:");
+  memory.Open();
+  EXPECT_FALSE(memory.StepHoldCopy(16));
+  EXPECT_FALSE(memory.HoldWrites());
+}
+
+// A statement of the other connection can leave no place for a held write
+// (it dropped the table, or added a constraint the write breaks): the
+// replay leaves such writes out, and the writes that name their rows, and
+// makes the rest; a write the file refuses otherwise still ends it.
+TEST(DbHeldWrites, WritesTheFileNoLongerTakesAreLeftOut) {
+  THeldFile fixture;
+  const std::string& file = fixture.file;
+  DbDatabase& db = fixture.db;
+  DbTable& table = fixture.table;
+  ASSERT_TRUE(db.HoldWrites());
+  db.Execute("INSERT INTO Pad (Text) VALUES ('gone')");
+  db.Execute("UPDATE Pad SET Text = 'gone too'");
+  AppendLaps(table, {"7", "8"});
+  EditLaps(table, "7", 70);
+  {
+    DbDatabase other("User", file);
+    other.Open();
+    other.Execute("DROP TABLE Pad");
+    other.Execute("CREATE UNIQUE INDEX LapsNumber ON Laps (Number)");
+    other.Execute("INSERT INTO Laps (Number, Laps) VALUES ('7', 77)");
+  }
+  const DbWriteLog held = db.EndHold();
+  {
+    DbTransaction transaction(db);
+    EXPECT_THROW(db.ReplayWrites(held), DbError);
+  }
+  DbTransaction transaction(db);
+  EXPECT_EQ(db.ReplayWrites(held, true), 3u);
+  transaction.Commit();
+  // The other connection's "7" keeps its laps: the edit of the held "7"
+  // names a row that was left out.
+  EXPECT_EQ(Rows(db), (std::vector<std::string>{"1:1:1", "2:2:2", "3:3:3", "4:4:4", "5:5:5", "6:7:77", "7:8:0"}));
+}
