@@ -142,11 +142,14 @@ class TRowValues {
   const std::vector<DbValue>& values_;
 };
 
+void Step(TSessionLoadUi* ui);
+
 // The car's rows of the table: every column, in the given order, matched on
-// SessionCode and Number with the given comparison ("=" or "IS").
+// SessionCode and Number with the given comparison ("=" or "IS"). Ui (may be
+// null) gets its turns while the rows are read.
 const std::vector<std::vector<DbValue>>& WholeRowsOf(TWholeRows& rows, DbTable& table, const std::string& sessionCode,
                                                      const std::string& number, const std::string& compare,
-                                                     const std::string& order) {
+                                                     const std::string& order, TSessionLoadUi* ui) {
   const std::string from = " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE \"SessionCode\" " +
                            compare + " ?1";
   auto keep = [&](const DbRowView& row, int first, std::vector<std::vector<DbValue>>& into) {
@@ -166,6 +169,7 @@ const std::vector<std::vector<DbValue>>& WholeRowsOf(TWholeRows& rows, DbTable& 
     DbQuery q(table.Database(), "SELECT typeof(\"Number\"), \"Number\", " + columns + from + " " + order);
     q.SetParams({sessionCode});
     q.ForEachRow([&](const DbRowView& row) {
+      Step(ui);
       if (rows.PerCar) return;
       const TStoredNumber kind = StoredNumberOf(row.Field(0));
       if (kind == TStoredNumber::Number) {
@@ -1124,7 +1128,8 @@ void ReadSessionRow(TLoad& load, int32_t carIndex) {
   if (!load.Session) return;
   // The car's first row in stored order, as a cursor locates it.
   const std::vector<std::vector<DbValue>>& found = WholeRowsOf(
-      load.SessionRows, *load.Session, load.SessionCode, LiveCompetitors[carIndex].Number, "IS", "ORDER BY rowid");
+      load.SessionRows, *load.Session, load.SessionCode, LiveCompetitors[carIndex].Number, "IS", "ORDER BY rowid",
+      load.Ui);
   if (found.empty()) return;
   const TRowValues t(load.SessionRows, found.front());
   int32_t rank = 0;
@@ -1177,7 +1182,7 @@ void ReadStints(TLoad& load, int32_t carIndex) {
   // The car's rows in the order of the index "Car".
   const std::vector<std::vector<DbValue>>& found =
       WholeRowsOf(load.StintRows, *load.Stints, load.SessionCode, LiveCompetitors[carIndex].Number, "=",
-                  IndexOrder(*load.Stints, "Car"));
+                  IndexOrder(*load.Stints, "Car"), load.Ui);
   TCompetitorInfo& car = LiveCompetitors[carIndex];
   if (car.Stints.size() < found.size()) car.Stints.resize(found.size());
   const bool hasTods = load.Stints->HasField("StartTOD");
