@@ -313,7 +313,8 @@ namespace {
 
 // The whole order (Changed null) or the laps Changed marks (sized to the
 // order's laps; a fresh order marks every lap).
-void RebuildLapsOfOrder(bool byElapsedTime, std::vector<char>* changed) {
+void RebuildLapsOfOrder(bool byElapsedTime, std::vector<char>* changed,
+                        const std::function<void()>* betweenLaps = nullptr) {
   if (LiveSession.RunType != "R" || PositionOrder.size() < 2 || LiveCompetitors.empty()) return;
   const int32_t leaderLaps = PositionOrder[1].Value;
   bool fresh = false;
@@ -329,7 +330,10 @@ void RebuildLapsOfOrder(bool byElapsedTime, std::vector<char>* changed) {
     changed->resize(PerLapOrder.size(), 1);
   }
   if (byElapsedTime) {
-    BuildLapOrder(-1);
+    for (size_t l = 1; l < PerLapOrder.size(); ++l) {
+      BuildLapOrder(int32_t(l));
+      if (betweenLaps && *betweenLaps) (*betweenLaps)();
+    }
     return;
   }
   if (LeaderLapList.size() < PerLapOrder.size()) LeaderLapList.resize(PerLapOrder.size());
@@ -350,6 +354,7 @@ void RebuildLapsOfOrder(bool byElapsedTime, std::vector<char>* changed) {
     }
     for (size_t s = highest + 1; s < slots.size(); ++s) slots[s] = TLapInfo{};
     ComputeLapClassRanks(int32_t(k));
+    if (betweenLaps && *betweenLaps) (*betweenLaps)();
   }
 }
 
@@ -358,6 +363,10 @@ void RebuildLapsOfOrder(bool byElapsedTime, std::vector<char>* changed) {
 void RebuildPerLapOrder(bool byElapsedTime) { RebuildLapsOfOrder(byElapsedTime, nullptr); }
 
 void RebuildPerLapOrderLaps(std::vector<char>& changed) { RebuildLapsOfOrder(false, &changed); }
+
+void RebuildPerLapOrder(bool byElapsedTime, const std::function<void()>& BetweenLaps) {
+  RebuildLapsOfOrder(byElapsedTime, nullptr, &BetweenLaps);
+}
 
 void CountClassLapsLed(TCompetitorInfo& c) {
   int64_t led = 0;

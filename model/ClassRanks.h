@@ -3,6 +3,7 @@
 // per-lap running order of a race and the laps a car led its class.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ void BuildLapOrder(int32_t lap);
 // The whole `PerLapOrder` of a race, by elapsed time or from the positions
 // stored with the laps.
 void RebuildPerLapOrder(bool byElapsedTime);
+// The same, with BetweenLaps called after each lap's order (a long work's
+// turn of the event loop).
+void RebuildPerLapOrder(bool byElapsedTime, const std::function<void()>& BetweenLaps);
 // The laps of `PerLapOrder` that Changed marks (by lap), rebuilt from the
 // positions stored with the laps; Changed is sized to the order's laps, and
 // an order made anew (a race longer than it holds) marks every lap.

@@ -118,7 +118,9 @@ void CheckCar(TCompetitorInfo& C, size_t N, int64_t noTime) {
 
 }  // namespace
 
-void CheckLapValidity() {
+void CheckLapValidity() { CheckLapValidity(nullptr); }
+
+void CheckLapValidity(const std::function<void()>& BetweenCars) {
   const size_t N = TrackData.SectionList.size();
   const int64_t k = TimeFactorOrOne(LiveSession.TimeFactor);
   const int64_t noTime = k * 3600000;
@@ -126,7 +128,10 @@ void CheckLapValidity() {
   for (auto& e : SessionBestSectors.Sections) e.SectionTime = static_cast<int32_t>(noTime);
 
   ArrayOfCompetitors& view = ViewCompetitors ? *ViewCompetitors : LiveCompetitors;
-  for (auto& car : view) CheckCar(car, N, noTime);
+  for (auto& car : view) {
+    CheckCar(car, N, noTime);
+    if (BetweenCars) BetweenCars();
+  }
 
   SessionBestSectors.LapTime = OptimalLapTime(SessionBestSectors);
   BuildNonTowOrder();

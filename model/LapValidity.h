@@ -6,10 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // Recomputes all of it for every car of the view (the live list, or the replay
 // copy while a replay is positioned).
 void CheckLapValidity();
+// The same, with BetweenCars called after each car (a long work's turn of
+// the event loop).
+void CheckLapValidity(const std::function<void()>& BetweenCars);
 
 // The user's minimum time of the section at Entry of MinimumSectionTimes
 // (time units), then CheckLapValidity. Nothing for an entry outside the list.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +47,8 @@
 
 TSessionLoadUi* SessionLoadUi = nullptr;
 bool AbortSessionLoad = false;
+int64_t SessionLoadStepMs = 25;
+std::function<int64_t()> SessionLoadClock;
 
 namespace {
 
@@ -139,11 +142,14 @@ class TRowValues {
   const std::vector<DbValue>& values_;
 };
 
+void Step(TSessionLoadUi* ui);
+
 // The car's rows of the table: every column, in the given order, matched on
-// SessionCode and Number with the given comparison ("=" or "IS").
+// SessionCode and Number with the given comparison ("=" or "IS"). Ui (may be
+// null) gets its turns while the rows are read.
 const std::vector<std::vector<DbValue>>& WholeRowsOf(TWholeRows& rows, DbTable& table, const std::string& sessionCode,
                                                      const std::string& number, const std::string& compare,
-                                                     const std::string& order) {
+                                                     const std::string& order, TSessionLoadUi* ui) {
   const std::string from = " FROM \"main\"." + DbQuoteIdentifier(table.TableName()) + " WHERE \"SessionCode\" " +
                            compare + " ?1";
   auto keep = [&](const DbRowView& row, int first, std::vector<std::vector<DbValue>>& into) {
@@ -163,6 +169,7 @@ const std::vector<std::vector<DbValue>>& WholeRowsOf(TWholeRows& rows, DbTable& 
     DbQuery q(table.Database(), "SELECT typeof(\"Number\"), \"Number\", " + columns + from + " " + order);
     q.SetParams({sessionCode});
     q.ForEachRow([&](const DbRowView& row) {
+      Step(ui);
       if (rows.PerCar) return;
       const TStoredNumber kind = StoredNumberOf(row.Field(0));
       if (kind == TStoredNumber::Number) {
@@ -472,9 +479,58 @@ std::vector<const char*> NamesOf(const TSessionRows& rows) {
 
 std::string IndexOrder(DbTable& table, const std::string& indexName);
 
-// The rows read between two turns of the event loop (Ui's ProcessMessages)
-// while a table is read in one pass.
-constexpr int kRowsPerTurn = 2048;
+// The step of the load running now (one runs at a time): when it began.
+int64_t StepStart = 0;
+
+int64_t LoadClock() {
+  if (SessionLoadClock) return SessionLoadClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Whether the step's time is used.
+bool StepDue() { return LoadClock() - StepStart >= SessionLoadStepMs; }
+
+// The event loop's turn (Ui may be null); the next step begins after it.
+void TakeTurn(TSessionLoadUi* ui) {
+  if (ui) ui->ProcessMessages();
+  StepStart = LoadClock();
+}
+
+// A turn once the step's time is used.
+void Step(TSessionLoadUi* ui) {
+  if (ui && StepDue()) TakeTurn(ui);
+}
+
+// The rowids of a table counted in ranges of this many, a step's check
+// between two ranges.
+constexpr int64_t kCountRange = 4096;
+
+// The session's rows of the table, counted range by range of rowids with
+// the event loop's turns between them (a count of a whole long table is a
+// wait of its own).
+int64_t CountSessionRows(DbTable& table, const std::string& sessionCode, TSessionLoadUi* ui) {
+  const std::string name = "\"main\"." + DbQuoteIdentifier(table.TableName());
+  DbQuery bounds(table.Database(), "SELECT min(rowid), max(rowid) FROM " + name);
+  bounds.Open();
+  if (bounds.Eof() || bounds.Field(0).IsNull()) return 0;
+  const int64_t first = bounds.Field(0).AsInt64(), last = bounds.Field(1).AsInt64();
+  bounds.Close();
+  DbQuery count(table.Database(),
+                "SELECT count(*) FROM " + name + " WHERE rowid BETWEEN ?1 AND ?2 AND \"SessionCode\" = ?3");
+  int64_t total = 0;
+  for (int64_t from = first; from <= last;) {
+    const int64_t to = last - from < kCountRange ? last : from + kCountRange - 1;
+    count.SetParams({DbValue(from), DbValue(to), DbValue(sessionCode)});
+    count.Open();
+    if (!count.Eof()) total += count.Field(0).AsInt64();
+    count.Close();
+    if (to == last) break;
+    from = to + 1;
+    Step(ui);
+  }
+  return total;
+}
 
 // The session's rows of the table in one pass, in the given order; the rows
 // of numbers not in keep (when given) are dropped. Ui (may be null) lets the
@@ -500,26 +556,18 @@ void ReadSessionRows(TSessionRows& rows, DbTable& table, const std::string& sess
   q.SetParams({sessionCode});
   // The rows to read, for the progress shown while they are read.
   int64_t total = 0, read = 0;
-  if (ui && progress) {
-    DbQuery count(table.Database(), "SELECT count(*) FROM \"main\"." + DbQuoteIdentifier(table.TableName()) +
-                                        " WHERE \"SessionCode\" = ?1");
-    count.SetParams({sessionCode});
-    count.Open();
-    if (!count.Eof()) total = count.Field(0).AsInt64();
-  }
+  if (ui && progress) total = CountSessionRows(table, sessionCode, ui);
   // The last row's car: the rows of one car often come one after another.
   std::string lastNumber;
   TCarRowSet* last = nullptr;
-  int turn = 0;
   q.ForEachRow([&](const DbRowView& row) {
     ++read;
-    if (ui && ++turn == kRowsPerTurn) {
-      turn = 0;
+    if (ui && StepDue()) {
       // The progress text gives the event loop its turn.
       if (progress)
         progress(read, std::max(total, read));
       else
-        ui->ProcessMessages();
+        TakeTurn(ui);
     }
     if (rows.PerCar) return;
     const TStoredNumber kind = StoredNumberOf(row.Field(0));
@@ -724,7 +772,7 @@ void Show(TLoad& load, std::string text) {
       text.replace(at, 2, " - ");
   }
   load.Ui->ShowProgress(text);
-  load.Ui->ProcessMessages();
+  TakeTurn(load.Ui);
 }
 
 std::string Percent(double percentage) { return FormatFixed(percentage, 2); }
@@ -979,7 +1027,7 @@ void RestoreLapTimes(TLoad& load, int32_t carIndex) {
   TCarRowSet* set = CarRowSet(load.LapRows, *load.SessionLog, load.SessionCode, LiveCompetitors[carIndex].Number,
                               IndexOrder(*load.SessionLog, "Primary"), load.Texts, load.Ui, &numbers,
                               [&](int64_t read, int64_t total) { ShowPhase2(load, done, ReadingLine("lap", read, total)); });
-  if (load.Ui) load.Ui->ProcessMessages();
+  if (load.Ui) TakeTurn(load.Ui);
   int32_t lastLap = -1;
   if (set) set->ForEach([&](uint32_t, const uint8_t* bytes) {
     if (AbortSessionLoad) return;
@@ -1080,7 +1128,8 @@ void ReadSessionRow(TLoad& load, int32_t carIndex) {
   if (!load.Session) return;
   // The car's first row in stored order, as a cursor locates it.
   const std::vector<std::vector<DbValue>>& found = WholeRowsOf(
-      load.SessionRows, *load.Session, load.SessionCode, LiveCompetitors[carIndex].Number, "IS", "ORDER BY rowid");
+      load.SessionRows, *load.Session, load.SessionCode, LiveCompetitors[carIndex].Number, "IS", "ORDER BY rowid",
+      load.Ui);
   if (found.empty()) return;
   const TRowValues t(load.SessionRows, found.front());
   int32_t rank = 0;
@@ -1133,7 +1182,7 @@ void ReadStints(TLoad& load, int32_t carIndex) {
   // The car's rows in the order of the index "Car".
   const std::vector<std::vector<DbValue>>& found =
       WholeRowsOf(load.StintRows, *load.Stints, load.SessionCode, LiveCompetitors[carIndex].Number, "=",
-                  IndexOrder(*load.Stints, "Car"));
+                  IndexOrder(*load.Stints, "Car"), load.Ui);
   TCompetitorInfo& car = LiveCompetitors[carIndex];
   if (car.Stints.size() < found.size()) car.Stints.resize(found.size());
   const bool hasTods = load.Stints->HasField("StartTOD");
@@ -1333,6 +1382,7 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
   }
   TLoad load;
   load.Ui = Ui;
+  StepStart = LoadClock();
   load.LoadStart = Now();
   AbortSessionLoad = false;
   load.PhaseStart = Now();
@@ -1402,8 +1452,12 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
 
   {
     std::lock_guard<std::recursive_mutex> lock(FeedBufferLock);
-    RebuildPerLapOrder(true);
-    for (int32_t lap = 0; lap < static_cast<int32_t>(PerLapOrder.size()); ++lap) ComputeLapClassRanks(lap);
+    const auto between = [Ui] { Step(Ui); };
+    RebuildPerLapOrder(true, between);
+    for (int32_t lap = 0; lap < static_cast<int32_t>(PerLapOrder.size()); ++lap) {
+      ComputeLapClassRanks(lap);
+      Step(Ui);
+    }
 
     // Phase 3: section times, pit stops and crossings, lap by lap.
     load.Count = 0;
@@ -1415,8 +1469,9 @@ void LoadSession(TSessionLoadUi* Ui, bool HideFormAfterLaps, TDateTime StartDate
         car.BestLap = car.LapTimes[car.FastLap];
       SumOptimalLap(car);
       RebuildLapLists(car);
+      Step(Ui);
     }
-    CheckLapValidity();
+    CheckLapValidity(between);
     if (TeamCarIndex >= 0) TeamCarInfo = LiveCompetitors[TeamCarIndex];
   }
 

@@ -18,6 +18,8 @@
 // and handed to each car (section times and crossings in lap order); a file
 // whose car numbers are held as numbers is read car by car.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/DateTime.h"
@@ -56,6 +58,12 @@ extern TSessionLoadUi* SessionLoadUi;
 // Set by the setup dialog's "Abort Restore." button; cleared at the start of
 // every load. An aborted load keeps what was read so far.
 extern bool AbortSessionLoad;
+
+// The load's steps: the work between two turns of the event loop (Ui's
+// ProcessMessages) ends once SessionLoadStepMs of it are used, timed by
+// SessionLoadClock (milliseconds; unset: the steady clock). Tests set both.
+extern int64_t SessionLoadStepMs;
+extern std::function<int64_t()> SessionLoadClock;
 
 // True while LoadSession runs. A window that runs during the load's turns of
 // the event loop must not start another load or change the open database; a

@@ -172,6 +172,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   FAKS = std::make_unique<TfrmAKS>();
   FAKS->Prompts = FPrompts;
   FAKS->ProcessPacket = ::ProcessPacket;
+  FAKS->WriteWaitingRows = ::WriteWaitingRows;
   // The announcement takes the text and the time stamp; the colours, blink,
   // show and hide times, group, line and id are not shown.
   FAKS->Ports.FOnNewMessage = [this](const TRCMessage& M) { ShowAnnouncement(M.Text, M.When); };

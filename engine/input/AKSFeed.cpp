@@ -92,6 +92,8 @@ TfrmAKS::~TfrmAKS() {
   tmrProcessAKS.SetEnabled(false);
   tmrHandshake.SetEnabled(false);
   WaitForThread();
+  // The rows a message left waiting are written before the client ends.
+  WaitingRowsStep({});
   if (FSocket) {
     QObject::disconnect(FSocket.get(), nullptr, &FOwner, nullptr);
     FSocket->abort();
@@ -659,16 +661,36 @@ bool TfrmAKS::CutLine(std::string& Line, size_t MoreThan) {
   return Got;
 }
 
-bool TfrmAKS::Dispatch(std::string_view Line, bool background) {
+bool TfrmAKS::WaitingRowsStep(const std::function<bool()>& TimeUp) {
+  if (!WriteWaitingRows) return false;
   Guard Lock(FeedBufferLock);
+  FContext.StepTimeUp = TimeUp;
+  bool Waiting = false;
+  try {
+    Waiting = WriteWaitingRows(*this);
+  } catch (...) {
+    // The rows stay in the model; the readers say what failed.
+  }
+  FContext.StepTimeUp = {};
+  return Waiting;
+}
+
+bool TfrmAKS::Dispatch(std::string_view Line, bool background, const std::function<bool()>& TimeUp) {
+  Guard Lock(FeedBufferLock);
+  // The rows of the messages before this line go first.
+  WaitingRowsStep({});
   AKSStartParsingTime = CurrentTime();
+  // Without a writer of the waiting rows a message writes all of its own.
+  if (WriteWaitingRows) FContext.StepTimeUp = TimeUp;
   try {
     if (ProcessPacket) ProcessPacket(*this, Line, background);
   } catch (...) {
     // A line whose dispatch fails is dropped and not counted; its start
     // time stays until the next line that completes.
+    FContext.StepTimeUp = {};
     return false;
   }
+  FContext.StepTimeUp = {};
   ++proccount;
   AKSStartParsingTime = 0;
   return true;
@@ -704,10 +726,16 @@ void TfrmAKS::tmrProcessAKSTimer() {
 
 void TfrmAKS::ContinueTimerPass() {
   const auto Start = std::chrono::steady_clock::now();
+  const std::function<bool()> TimeUp = [this, Start] { return SecondsSince(Start) * 1000.0 >= ConsumerBudgetMs; };
   std::string Line;
-  while (CutLine(Line, 0)) {
-    Dispatch(Line, false);
-    if (SecondsSince(Start) * 1000.0 >= ConsumerBudgetMs) {
+  // The rows a message left waiting are written, in steps, before the
+  // next line.
+  for (;;) {
+    if (!WaitingRowsStep(TimeUp)) {
+      if (!CutLine(Line, 0)) break;
+      Dispatch(Line, false, TimeUp);
+    }
+    if (TimeUp()) {
       // Back to the event loop for a moment; the pass goes on after it.
       Queue([this] { ContinueTimerPass(); });
       return;
@@ -723,8 +751,18 @@ void TfrmAKS::FinishTimerPass() {
 }
 
 void TfrmAKS::processAKSThreadRun() {
+  // Each step holds the lock for at most the consumer's budget, so the
+  // windows get it between the steps of a long message's rows.
+  const auto Budget = [this] {
+    const auto Start = std::chrono::steady_clock::now();
+    return std::function<bool()>([this, Start] { return SecondsSince(Start) * 1000.0 >= ConsumerBudgetMs; });
+  };
   std::string Line;
-  while (CutLine(Line, 10)) Dispatch(Line, true);
+  for (;;) {
+    if (WaitingRowsStep(Budget())) continue;
+    if (!CutLine(Line, 10)) break;
+    Dispatch(Line, true, Budget());
+  }
 }
 
 void TfrmAKS::StartThread() {

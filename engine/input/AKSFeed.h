@@ -106,6 +106,8 @@ class TfrmAKS : public IAKSClient {
   TAKSPorts Ports;
   std::string LogFolder;  // with a trailing separator
   TAKSPacketHandler ProcessPacket;
+  // The rows a message left for later steps (null: a message writes all).
+  TAKSRowsStep WriteWaitingRows;
   IUserPrompts* Prompts = nullptr;  // asks "Clear data?"
 
   // ---- Operations (main thread)
@@ -214,7 +216,10 @@ class TfrmAKS : public IAKSClient {
   void UncheckAKS();
   void DropIncompleteLine(const char* Why);
   bool CutLine(std::string& Line, size_t MoreThan);
-  bool Dispatch(std::string_view Line, bool background);
+  // TimeUp (may be null) ends the line's step of rows (see WriteWaitingRows).
+  bool Dispatch(std::string_view Line, bool background, const std::function<bool()>& TimeUp = {});
+  // A step of the waiting rows, TimeUp ending it; true when some still wait.
+  bool WaitingRowsStep(const std::function<bool()>& TimeUp);
   void ContinueTimerPass();
   void FinishTimerPass();
   void StartThread();

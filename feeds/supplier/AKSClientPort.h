@@ -88,3 +88,7 @@ class IAKSClient {
 // true on "AKSThread". The client holds FeedBufferLock around the call,
 // keeps AKSStartParsingTime and counts proccount; a failure is caught there.
 using TAKSPacketHandler = std::function<void(IAKSClient& Client, std::string_view Line, bool background)>;
+// Writes a step of the rows a dispatched message left waiting (until the
+// context's StepTimeUp, or every one without it); true when some still
+// wait. The client calls it with FeedBufferLock held, before the next line.
+using TAKSRowsStep = std::function<bool(IAKSClient& Client)>;

@@ -66,6 +66,11 @@ struct TAKSContext {
   // The "name" of the last LOGIN reply.
   std::string ProtocolName;
 
+  // Ends a step of a flags message's FlagTimes rows: asked after each row,
+  // true when the step's time is used (the rest wait for the owner's next
+  // step, see WriteFlagRowsStep). Unset: the message writes every row.
+  std::function<bool()> StepTimeUp;
+
   // The part of a message being handled (shown in the window caption).
   std::string AKSProcessingChannel;
   // Text waiting for the log memo; lines end with CR LF. The health tick

@@ -117,6 +117,8 @@ TAKSMessage CutAKSMessage(std::string_view Line) {
   return m;
 }
 
+bool WriteWaitingRows(IAKSClient& Client) { return WriteFlagRowsStep(Client.Context()); }
+
 void ProcessPacket(IAKSClient& Client, std::string_view Line, bool fromThread) {
   Lock lock(FeedBufferLock);
   TAKSContext& aks = Client.Context();

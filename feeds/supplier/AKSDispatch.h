@@ -35,6 +35,8 @@ TAKSMessage CutAKSMessage(std::string_view Line);
 // The dispatcher (a TAKSPacketHandler). Parsing the LOGIN reply is not
 // guarded: a failure there reaches the caller.
 void ProcessPacket(IAKSClient& Client, std::string_view Line, bool fromThread);
+// The rows a message left waiting for their steps (a TAKSRowsStep).
+bool WriteWaitingRows(IAKSClient& Client);
 
 // The decoders of a data message's members; each may throw (the dispatcher
 // guards every call).

@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Json.h"
@@ -94,56 +100,257 @@ void ComputeStatistics(size_t first = 0) {
   }
 }
 
-// The period's row of the FlagTimes table, and the Duration of its
-// predecessor's row (found by the predecessor's own time).
-void WriteFlagRows(TAKSContext& aks, size_t index) {
-  DbTable* table = StoredTable(FlagTimesTable);
-  if (!table) return;
-  try {
-    const TFlagInfo& period = FlagPeriods[index];
-    EditOrInsert(*table, "TOD", {DbValue(period.TOD)});
-    TFlagTimesRow row;
-    row.SessionCode = LiveSession.SessionCode;
-    row.TrackStatus = period.TrackStatus;
-    row.TOD = period.TOD;
-    row.ElapsedTime = Seconds(period.ElapsedTime);
-    row.Leader = period.Leader;
-    row.LeaderLap = period.LeaderLap;
-    row.GreenTime = period.GreenTime;
-    row.GreenLaps = period.GreenLaps;
-    row.YellowTime = period.YellowTime;
-    row.YellowLaps = period.YellowLaps;
-    row.RedTime = period.RedTime;
-    row.NumYellows = period.NumYellows;
-    row.LeadChanges = period.LeadChanges;
-    row.AverageSpeed = period.AverageSpeed;
-    if (index + 1 < FlagPeriods.size()) {
-      row.Duration = Seconds(int64_t(FlagPeriods[index + 1].ElapsedTime) - period.ElapsedTime);
-    }
-    row.Comment = period.Comment;
-    SetColumns(*table, std::move(row));
-    table->Post();
+// ---- The FlagTimes rows
+//
+// A message's rows are planned first: each period the message names gets its
+// whole row, and the period before it the Duration up to it (found by its own
+// time), as if they were written record by record in the message's order. A
+// row the table already holds with those values (written by this reader
+// since the database was opened) is not written again, so a list the
+// supplier sends again costs no write. The rest wait in a queue that the
+// owner writes in steps (TAKSContext::StepTimeUp); the next line's dispatch
+// writes what is left first, so the rows keep the order of the messages.
 
-    // The predecessor's row, found by its own time, is a second row of the
-    // table (its time differs): no count of the rows is needed, which would
-    // read the table's whole row list after every post.
+// One write: the period's whole row, or only the Duration of a row the table
+// may hold.
+struct TFlagRowWrite {
+  TFlagTimesRow Row;
+  bool Whole = false;
+};
+
+// What the table holds of a row this reader wrote: every value but the
+// Duration, and the Duration when it is known.
+struct TFlagRowHeld {
+  std::string Values;
+  bool DurationKnown = false;
+  std::optional<double> Duration;
+};
+
+struct TFlagRowState {
+  const DbDatabase* Database = nullptr;
+  uint64_t Generation = 0;
+  const DbTable* Table = nullptr;
+  std::unordered_map<double, TFlagRowHeld> Held;  // by TOD
+  std::deque<TFlagRowWrite> Pending;
+};
+TFlagRowState FlagRows;
+
+template <class T>
+void AddValue(std::string& out, const std::optional<T>& value) {
+  if (!value) {
+    out += '\0';
+    return;
+  }
+  out += '\1';
+  if constexpr (std::is_same_v<T, std::string>) {
+    out += std::to_string(value->size());
+    out += ':';
+    out += *value;
+  } else {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &*value, sizeof(T));
+    out.append(bytes, sizeof(T));
+  }
+}
+
+// Every value of the row but its Duration.
+std::string ValuesOf(const TFlagTimesRow& row) {
+  std::string out;
+#define KORVANE_FLAG_VALUE(type, column) \
+  if (std::string_view(#column) != "Duration") AddValue(out, row.column);
+  KORVANE_FLAG_TIMES_COLUMNS(KORVANE_FLAG_VALUE)
+#undef KORVANE_FLAG_VALUE
+  return out;
+}
+
+// The values set in from replace those of into (an edit sets only those).
+void Overlay(TFlagTimesRow& into, const TFlagTimesRow& from) {
+#define KORVANE_FLAG_OVERLAY(type, column) \
+  if (from.column) into.column = from.column;
+  KORVANE_FLAG_TIMES_COLUMNS(KORVANE_FLAG_OVERLAY)
+#undef KORVANE_FLAG_OVERLAY
+}
+
+// The rows held and queued belong to one database: another one (or the same
+// opened again) starts afresh, and so does an empty list of periods.
+DbTable* FlagRowTable() {
+  DbTable* table = StoredTable(FlagTimesTable);
+  const DbDatabase* database = table ? table->Database() : nullptr;
+  const uint64_t generation = database ? database->Generation() : 0;
+  if (table != FlagRows.Table || database != FlagRows.Database || generation != FlagRows.Generation ||
+      FlagPeriods.empty()) {
+    FlagRows.Held.clear();
+    FlagRows.Pending.clear();
+    FlagRows.Table = table;
+    FlagRows.Database = database;
+    FlagRows.Generation = generation;
+  }
+  return table;
+}
+
+// The whole row of the period at index (its Duration up to the next period,
+// when there is one).
+TFlagTimesRow PeriodRow(size_t index) {
+  const TFlagInfo& period = FlagPeriods[index];
+  TFlagTimesRow row;
+  row.SessionCode = LiveSession.SessionCode;
+  row.TrackStatus = period.TrackStatus;
+  row.TOD = period.TOD;
+  row.ElapsedTime = Seconds(period.ElapsedTime);
+  row.Leader = period.Leader;
+  row.LeaderLap = period.LeaderLap;
+  row.GreenTime = period.GreenTime;
+  row.GreenLaps = period.GreenLaps;
+  row.YellowTime = period.YellowTime;
+  row.YellowLaps = period.YellowLaps;
+  row.RedTime = period.RedTime;
+  row.NumYellows = period.NumYellows;
+  row.LeadChanges = period.LeadChanges;
+  row.AverageSpeed = period.AverageSpeed;
+  if (index + 1 < FlagPeriods.size()) {
+    row.Duration = Seconds(int64_t(FlagPeriods[index + 1].ElapsedTime) - period.ElapsedTime);
+  }
+  row.Comment = period.Comment;
+  return row;
+}
+
+// The writes of the periods at the given places, in order: the period's
+// whole row, then its predecessor's Duration. A later write of the same row
+// takes the earlier one's place at its own turn (rows are inserted in the
+// order the records came); writes that change nothing the table holds are
+// dropped.
+std::vector<TFlagRowWrite> PlanFlagRows(const std::vector<size_t>& indexes) {
+  std::vector<TFlagRowWrite> plan;
+  std::vector<bool> live;
+  std::unordered_map<double, size_t> at;  // a row's write in plan, by TOD
+  auto place = [&](TFlagTimesRow row, bool whole) {
+    const double tod = *row.TOD;
+    const auto found = at.find(tod);
+    if (found != at.end()) {
+      TFlagRowWrite& earlier = plan[found->second];
+      if (!whole) {
+        Overlay(earlier.Row, row);
+        return;
+      }
+      // The whole row comes at its own turn, with what the earlier writes set.
+      Overlay(earlier.Row, row);
+      row = std::move(earlier.Row);
+      whole = true;
+      live[found->second] = false;
+    }
+    at[tod] = plan.size();
+    plan.push_back({std::move(row), whole});
+    live.push_back(true);
+  };
+  for (size_t index : indexes) {
+    place(PeriodRow(index), true);
     if (index > 0) {
       const TFlagInfo& predecessor = FlagPeriods[index - 1];
-      if (table->Locate("TOD", {DbValue(predecessor.TOD)})) {
-        table->Edit();
-        TFlagTimesRow before;
-        before.Duration = predecessor.TOD > 0 ? (period.TOD - predecessor.TOD) * 86400.0 : Seconds(period.ElapsedTime);
-        SetColumns(*table, std::move(before));
-        table->Post();
-      }
+      const TFlagInfo& period = FlagPeriods[index];
+      TFlagTimesRow before;
+      before.TOD = predecessor.TOD;
+      before.Duration =
+          predecessor.TOD > 0 ? (period.TOD - predecessor.TOD) * 86400.0 : Seconds(period.ElapsedTime);
+      place(std::move(before), false);
     }
+  }
+  std::vector<TFlagRowWrite> writes;
+  writes.reserve(plan.size());
+  for (size_t k = 0; k < plan.size(); ++k) {
+    if (!live[k]) continue;
+    TFlagRowWrite& write = plan[k];
+    const auto held = FlagRows.Held.find(*write.Row.TOD);
+    if (held != FlagRows.Held.end()) {
+      const TFlagRowHeld& h = held->second;
+      const bool sameDuration = !write.Row.Duration || (h.DurationKnown && h.Duration == write.Row.Duration);
+      if (sameDuration && (!write.Whole || h.Values == ValuesOf(write.Row))) continue;
+    }
+    writes.push_back(std::move(write));
+  }
+  return writes;
+}
+
+// Writes one planned row; false when the table refused it.
+bool WriteFlagRow(DbTable& table, TFlagRowWrite& write) {
+  const double tod = *write.Row.TOD;
+  try {
+    if (write.Whole) {
+      EditOrInsert(table, "TOD", {DbValue(tod)});
+      const bool inserted = table.State() == DbState::Insert;
+      TFlagRowHeld held;
+      if (const auto h = FlagRows.Held.find(tod); h != FlagRows.Held.end() && !inserted) held = h->second;
+      held.Values = ValuesOf(write.Row);
+      if (write.Row.Duration) {
+        held.DurationKnown = true;
+        held.Duration = write.Row.Duration;
+      } else if (inserted) {
+        held.DurationKnown = true;
+        held.Duration.reset();
+      }
+      SetColumns(table, std::move(write.Row));
+      table.Post();
+      FlagRows.Held[tod] = std::move(held);
+      return true;
+    }
+    // A Duration only: the row is a second row of the table (its time
+    // differs), found by its own time; none, nothing to write.
+    if (!table.Locate("TOD", {DbValue(tod)})) return true;
+    table.Edit();
+    const std::optional<double> duration = write.Row.Duration;
+    SetColumns(table, std::move(write.Row));
+    table.Post();
+    if (const auto h = FlagRows.Held.find(tod); h != FlagRows.Held.end()) {
+      h->second.DurationKnown = true;
+      h->second.Duration = duration;
+    }
+    return true;
   } catch (...) {
+    FlagRows.Held.erase(tod);
     try {
-      table->Cancel();
+      table.Cancel();
     } catch (...) {
     }
-    aks.ShowCaption("Could not post Flag.");
+    return false;
   }
+}
+
+// Writes queued rows until the context's step time is used (every one when
+// it has none), in one transaction.
+void WritePendingFlagRows(TAKSContext& aks) {
+  DbTable* table = FlagRowTable();
+  if (!table) {
+    FlagRows.Pending.clear();
+    return;
+  }
+  if (FlagRows.Pending.empty()) return;
+  // The step's rows in one transaction: a commit a row made a long list
+  // cost seconds.
+  std::unique_ptr<DbTransaction> transaction = MessageTransaction();
+  bool failed = false;
+  while (!FlagRows.Pending.empty()) {
+    TFlagRowWrite write = std::move(FlagRows.Pending.front());
+    FlagRows.Pending.pop_front();
+    if (!WriteFlagRow(*table, write)) failed = true;
+    if (aks.StepTimeUp && aks.StepTimeUp()) break;
+  }
+  if (transaction) {
+    try {
+      transaction->Commit();
+    } catch (const std::exception&) {
+      // The step's rows are not in the file: the next message writes them.
+      FlagRows.Held.clear();
+      failed = true;
+    }
+  }
+  if (failed) aks.ShowCaption("Could not post Flag.");
+}
+
+// Plans the rows of the periods at the given places and writes them (in
+// steps when the context asks for them).
+void WriteFlagRows(TAKSContext& aks, const std::vector<size_t>& indexes) {
+  if (!FlagRowTable()) return;
+  for (TFlagRowWrite& write : PlanFlagRows(indexes)) FlagRows.Pending.push_back(std::move(write));
+  WritePendingFlagRows(aks);
 }
 
 // The first period whose TOD is not before tod (the list is kept in time
@@ -263,17 +470,10 @@ void ProcessFlags(TAKSContext& aks, const TJson* value) {
     if (placed.empty()) return;
     if (totals) ComputeStatistics(frontSince);
     SetSessionState(step, false);
-    // The message's rows in one transaction: a commit a row made a long
-    // list cost seconds.
-    std::unique_ptr<DbTransaction> transaction = MessageTransaction();
-    for (TDateTime tod : placed) WriteFlagRows(aks, LowerIndex(tod));
-    if (transaction) {
-      try {
-        transaction->Commit();
-      } catch (const std::exception&) {
-        aks.ShowCaption("Could not post Flag.");
-      }
-    }
+    std::vector<size_t> indexes;
+    indexes.reserve(placed.size());
+    for (TDateTime tod : placed) indexes.push_back(LowerIndex(tod));
+    WriteFlagRows(aks, indexes);
   };
   try {
     for (int32_t i = 0; i < flags->MemberCount(); ++i) {
@@ -307,5 +507,18 @@ void ProcessFlag(TAKSContext& aks, const TJson* value, bool fromLiveEvents) {
   if (!PlacePeriod(*flag, step)) return;
   if (step.Inserted && step.Index > 0) ComputeStatistics();
   SetSessionState(step, fromLiveEvents);
-  WriteFlagRows(aks, step.Index);
+  // The rows of a message before it go first.
+  WriteFlagRows(aks, {step.Index});
+}
+
+bool FlagRowsPending() {
+  TModelLock lock(FeedBufferLock);
+  FlagRowTable();
+  return !FlagRows.Pending.empty();
+}
+
+bool WriteFlagRowsStep(TAKSContext& aks) {
+  TModelLock lock(FeedBufferLock);
+  WritePendingFlagRows(aks);
+  return !FlagRows.Pending.empty();
 }

@@ -55,6 +55,12 @@ void ProcessFlags(TAKSContext& aks, const TJson* value);
 // One flag record, from the session's list or (fromLiveEvents) from the
 // live events; guarded by its caller.
 void ProcessFlag(TAKSContext& aks, const TJson* flag, bool fromLiveEvents);
+// The FlagTimes rows of a flags message that wait for their step (the
+// message wrote rows until the context's StepTimeUp said its time was
+// used): whether some wait, and a step of them (until StepTimeUp again, or
+// every one when the context has none); true when some still wait.
+bool FlagRowsPending();
+bool WriteFlagRowsStep(TAKSContext& aks);
 
 // The sector name of a sector number: "S" and the number padded on the left
 // with "0" to two characters ("S01", "S10", "S100").

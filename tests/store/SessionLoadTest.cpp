@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
+#include <utility>
 #include <thread>
 
 #include "LoadFixture.h"
@@ -32,6 +35,7 @@ class TProgressUi : public TSessionLoadUi {
   bool OneLineProgress() const override { return oneLine; }
   void ProcessMessages() override {
     ++pumps;
+    if (onPump) onPump();
     if (abortAfter > 0 && pumps >= abortAfter) AbortSessionLoad = true;
     if (checkLock && pumps == 3) {
       std::atomic<bool> free{false};
@@ -47,6 +51,7 @@ class TProgressUi : public TSessionLoadUi {
   }
   void HideProgressForm() override { hidden = true; }
 
+  std::function<void()> onPump;
   std::vector<std::string> texts;
   bool oneLine = false, hidden = false, checkLock = false, lockFreeDuringPhase = true;
   int pumps = 0, abortAfter = 0;
@@ -54,6 +59,32 @@ class TProgressUi : public TSessionLoadUi {
 
 class SessionLoadTest : public LoadTest {
  protected:
+  void TearDown() override {
+    SessionLoadClock = {};
+    SessionLoadStepMs = 25;
+    LoadTest::TearDown();
+  }
+  // The load's clock: every reading is Tick ms after the one before; a step
+  // is StepMs.
+  void StepClock(int64_t Tick, int64_t StepMs) {
+    clock_ = 0;
+    SessionLoadClock = [this, Tick] { return clock_ += Tick; };
+    SessionLoadStepMs = StepMs;
+  }
+  // The "(n of m)" counts of the progress lines while a table's rows are
+  // read, in the order shown.
+  static std::vector<std::pair<int64_t, int64_t>> ReadCounts(const TProgressUi& ui, const std::string& what) {
+    std::vector<std::pair<int64_t, int64_t>> counts;
+    for (const std::string& text : ui.texts) {
+      const size_t at = text.find("Reading " + what + " rows: ");
+      if (at == std::string::npos) continue;
+      const size_t open = text.find('(', at), of = text.find(" of ", at), close = text.find(')', at);
+      counts.emplace_back(std::stoll(text.substr(open + 1, of - open - 1)),
+                          std::stoll(text.substr(of + 4, close - of - 4)));
+    }
+    return counts;
+  }
+  int64_t clock_ = 0;
   void OpenDatabase(const std::string& name = "Load_Test_Session.abs") {
     OpenSessionDatabase(DatabasesFolder + name, true);
   }
@@ -161,27 +192,24 @@ TEST_F(SessionLoadTest, StoredSessionComesBack) {
   EXPECT_EQ(ui.texts.back().rfind("Loaded Session \r\nLoad Test Session\r\n Load Time: ", 0), 0u) << ui.texts.back();
 }
 
-// A session whose rows take many turns of the event loop to read: while a
-// table is read in one pass, the progress text says how many of its rows are
-// read, every turn, in order; the phases' texts follow.
+// A session whose rows take many steps to read: while a table is read in
+// one pass, the progress text of each step says how many of its rows are
+// read, in order; the phases' texts follow.
 TEST_F(SessionLoadTest, ProgressIsShownWhileTheRowsAreRead) {
   StoreSample({4, 1500});
+  StepClock(1, 1000);
   TProgressUi ui;
   LoadSession(&ui);
   ASSERT_EQ(LiveCompetitors.size(), 4u);
-  const auto Reading = [&](const std::string& what) {
-    std::vector<std::string> lines;
-    for (const std::string& text : ui.texts) {
-      const size_t at = text.find("Reading " + what + " rows: ");
-      if (at != std::string::npos) lines.push_back(text.substr(at));
-    }
-    return lines;
-  };
-  const std::vector<std::string> laps = Reading("lap");
+  const auto laps = ReadCounts(ui, "lap");
   ASSERT_GE(laps.size(), 2u);
-  EXPECT_EQ(laps[0], "Reading lap rows: 34.13% (2048 of 6000)");
-  EXPECT_EQ(laps[1], "Reading lap rows: 68.27% (4096 of 6000)");
-  EXPECT_GE(Reading("section").size(), 2u);
+  for (size_t i = 0; i < laps.size(); ++i) {
+    EXPECT_EQ(laps[i].second, 6000);
+    if (i > 0) {
+      EXPECT_GT(laps[i].first, laps[i - 1].first);
+    }
+  }
+  EXPECT_GE(ReadCounts(ui, "section").size(), 2u);
   // The texts while the lap rows are read come before the first lap's.
   size_t firstLap = 0, lastRead = 0;
   for (size_t i = 0; i < ui.texts.size(); ++i) {
@@ -189,6 +217,64 @@ TEST_F(SessionLoadTest, ProgressIsShownWhileTheRowsAreRead) {
     if (!firstLap && ui.texts[i].find("Phase 2 - Restore LapTimes") != std::string::npos) firstLap = i;
   }
   EXPECT_LT(lastRead, firstLap);
+}
+
+// A step ends when its time is used, however little it did: on a clock
+// where each piece of work uses a whole step, every row read is a step of
+// its own, and so is each car's lap check and each lap's order at the end
+// (the event loop's turns come between them, not after the last one). The
+// model loaded is the one a load without steps gives.
+TEST_F(SessionLoadTest, EveryStepEndsWhenItsTimeIsUsed) {
+  StoreSample({4, 50});
+  const auto Model = [] {
+    std::vector<std::string> facts;
+    for (const TCompetitorInfo& car : LiveCompetitors) {
+      facts.push_back(car.Number + " laps " + std::to_string(car.Laps) + " best " + std::to_string(car.FastTime) +
+                      " optimal " + std::to_string(car.BestSectors.LapTime) + " stops " +
+                      std::to_string(car.PitStops));
+      for (size_t lap = 0; lap < car.LapTimes.size(); ++lap) {
+        const TLapTimes& l = std::as_const(car.LapTimes)[lap];
+        facts.push_back(std::to_string(lap) + ": " + std::to_string(l.LapTime) + " rank " + std::to_string(l.Rank) +
+                        " class " + std::to_string(l.ClassRank) + " gap " + std::to_string(l.MinimumGap) +
+                        " sections " + std::to_string(l.Sections.size()));
+      }
+    }
+    for (size_t lap = 0; lap < PerLapOrder.size(); ++lap)
+      for (const TLapInfo& slot : PerLapOrder[lap]) facts.push_back("order " + std::to_string(lap) + " " + slot.Number);
+    facts.push_back("session optimal " + std::to_string(SessionBestSectors.LapTime));
+    return facts;
+  };
+  LoadSession(nullptr);
+  const std::vector<std::string> whole = Model();
+  ASSERT_FALSE(PerLapOrder.empty());
+
+  ResetStoreModel();
+  ASSERT_TRUE(OpenSessionDatabase(DatabasesFolder + "Load_Test_Session.abs", false));
+  StepClock(10, 10);
+  TProgressUi ui;
+  std::vector<size_t> textsAtTurn;
+  ui.onPump = [&] { textsAtTurn.push_back(ui.texts.size()); };
+  LoadSession(&ui);
+  EXPECT_EQ(Model(), whole);
+  const auto laps = ReadCounts(ui, "lap");
+  ASSERT_EQ(laps.size(), 200u);
+  for (size_t i = 0; i < laps.size(); ++i) EXPECT_EQ(laps[i], std::make_pair(int64_t(i + 1), int64_t(200)));
+  // The turns between the laps' texts and the first section text: one for
+  // each lap of the order by elapsed time and each lap's class ranks.
+  const auto TurnsBefore = [&](size_t text) {
+    return static_cast<size_t>(std::count(textsAtTurn.begin(), textsAtTurn.end(), text));
+  };
+  size_t firstSections = 0;
+  for (size_t i = 0; i < ui.texts.size(); ++i)
+    if (ui.texts[i].find("Phase 2 - Restore LapTimes") != std::string::npos) firstSections = i + 1;
+  while (firstSections < ui.texts.size() && ui.texts[firstSections].find("Restoring Session") == std::string::npos)
+    ++firstSections;
+  ASSERT_LT(firstSections, ui.texts.size());
+  EXPECT_GE(TurnsBefore(firstSections), 2 * PerLapOrder.size() - 1);
+  // The turns after the last section text and before "Loaded Session": one
+  // for each car's lap check.
+  ASSERT_EQ(ui.texts.back().rfind("Loaded Session", 0), 0u);
+  EXPECT_GE(TurnsBefore(ui.texts.size() - 1), LiveCompetitors.size());
 }
 
 TEST_F(SessionLoadTest, OnlyTheChosenSessionOfAFileIsLoaded) {

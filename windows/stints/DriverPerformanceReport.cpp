@@ -10,6 +10,7 @@
 
 #include "common/StringHelpers.h"
 #include "generated/MenuNames.h"
+#include "model/BlockList.h"
 #include "model/Classes.h"
 #include "model/ColorSettings.h"
 #include "model/ModelView.h"
@@ -226,6 +227,7 @@ void TfrmDriverPerformance::TeamCarChanged() {
 }
 
 void TfrmDriverPerformance::DropTable() {
+  Figures.Clear();
   dbgResults->SetDataset(nullptr);
   FDataset.reset();
   FPaintRow = -1;
@@ -340,6 +342,7 @@ void TfrmDriverPerformance::RefreshReport() {
     const TModelView& V = G.View();
     const double TF = V.LiveSession().TimeFactor > 0 ? V.LiveSession().TimeFactor : 1;
     const bool Replayed = &V.ViewCompetitors() != &V.LiveCompetitors();
+    const uint64_t Point = BlockListReadPoint();
     for (const TWanted& W : Wanted) {
       TDriverPerformanceRow R;
       R.Car = W.Pair.Number;
@@ -352,11 +355,13 @@ void TfrmDriverPerformance::RefreshReport() {
         // A replay shows the laps up to its point only.
         const size_t Count =
             Replayed ? std::min(static_cast<size_t>(std::max(Car->Laps, 0)) + 1, Laps.size()) : Laps.size();
-        R.Figures = DriverBestLaps(Laps, ViewLapsByTime(static_cast<size_t>(I)), Count, R.Driver, CountA, CountB, TF);
+        R.Figures = Figures.Figures(R.Car, R.Driver, Laps, ViewLapsByTime(static_cast<size_t>(I)), Count, CountA, CountB,
+                                    TF, Point);
         R.Class = Car->ClassName;
       }
       if (R.Figures.Counted > 0) Rows.push_back(std::move(R));
     }
+    Figures.KeepOnly(Point);
   }
   for (const TDriverPerformanceRow& R : Rows) Core.Write(R);
   Done();

@@ -37,6 +37,8 @@ class TfrmDriverPerformance : public TAnalysisWindow {
   ~TfrmDriverPerformance() override;
 
   TDriverPerformanceTable Core;
+  // Each driver's figures, read again only when the car's laps changed.
+  TDriverFiguresCache Figures;
   TDbGrid* dbgResults = nullptr;
   std::vector<std::string> Cars;
   double CountA = kDefaultCountA, CountB = kDefaultCountB;

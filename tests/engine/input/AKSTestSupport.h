@@ -64,6 +64,7 @@ class AKSClientTest : public ::testing::Test {
       }
       ::ProcessPacket(C, Line, background);
     };
+    Core->WriteWaitingRows = ::WriteWaitingRows;
     Core->Settings.edtUserName = "u\"1";
     Core->Settings.edtPassword = "p";
   }

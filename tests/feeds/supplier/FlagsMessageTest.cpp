@@ -1,6 +1,8 @@
 // A supplier "flags" message through the dispatcher into a real session
 // database: its rows are written in one transaction, whatever the length of
-// the list, and each record's row holds what the record gave.
+// the list, and each record's row holds what the record gave; a message
+// writes only the rows it changes, and its rows written in steps give the
+// table written at once.
 
 #include <sqlite3.h>
 
@@ -10,6 +12,11 @@
 #include "platform/db/DbDatabase.h"
 #include "platform/db/DbQuery.h"
 #include "store/SessionDatabase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
 
 namespace {
 
@@ -28,12 +35,32 @@ class FlagsMessageTest : public DispatchTest {
     LiveSession.StartDateTime = ::aks::FeedTimeToLocal(kNoon, 0);
   }
   static std::string Line(int Records) {
+    std::vector<int> All(static_cast<size_t>(Records));
+    std::iota(All.begin(), All.end(), 0);
+    return Line(All);
+  }
+  // The message of the records numbered in Records, in that order.
+  static std::string Line(const std::vector<int>& Records) {
     static const char* Kinds[] = {"GREEN", "YELLOW", "FULL_YELLOW", "SAFETY_CAR", "RED"};
     std::string List;
-    for (int I = 0; I < Records; ++I)
-      List += (I ? ", \"" : "\"") + std::to_string(I) + "\": {\"type\": \"" + Kinds[I % 5] +
+    for (size_t K = 0; K < Records.size(); ++K) {
+      const int I = Records[K];
+      List += (K ? ", \"" : "\"") + std::to_string(K) + "\": {\"type\": \"" + Kinds[I % 5] +
               "\", \"time\": " + std::to_string(kNoon + int64_t(I) * 4000 + 1000) + "}";
+    }
     return "JSON:7:timing.session.flags:{\"timing\": {\"session\": {\"flags\": {" + List + "}}}}";
+  }
+  // Every FlagTimes row in rowid order, each column's value as text.
+  static std::vector<std::vector<std::string>> TableRows() {
+    DbQuery Q(SessionDatabase, "SELECT * FROM FlagTimes ORDER BY rowid");
+    Q.Open();
+    std::vector<std::vector<std::string>> Rows;
+    for (; !Q.Eof(); Q.Next()) {
+      std::vector<std::string> Row;
+      for (int C = 0; C < Q.FieldCount(); ++C) Row.push_back(Q.Field(C).IsNull() ? "null" : Q.Field(C).AsString());
+      Rows.push_back(std::move(Row));
+    }
+    return Rows;
   }
 };
 
@@ -61,6 +88,86 @@ TEST_F(FlagsMessageTest, AMessagesRowsAreCommittedOnce) {
   Packet(Line(0));
   sqlite3_commit_hook(SessionDatabase->Handle(), nullptr, nullptr);
   EXPECT_EQ(Commits, 0);
+}
+
+// Messages in turn, written at once and in steps of one row (the owner's
+// next steps write the rest before anything else): the two tables are the
+// same, row for row; a message sent again writes nothing; in time order,
+// every row holds its period's values, the Duration up to the next period
+// and none for the last one.
+TEST_F(FlagsMessageTest, AMessageWritesWhatItChangesInSteps) {
+  std::vector<int> All(40), FirstHalf(20), SecondHalf(20), Newest(40), Gap;
+  std::iota(All.begin(), All.end(), 0);
+  std::iota(FirstHalf.begin(), FirstHalf.end(), 0);
+  std::iota(SecondHalf.begin(), SecondHalf.end(), 20);
+  std::reverse_copy(All.begin(), All.end(), Newest.begin());
+  for (int I : All)
+    if (I != 17) Gap.push_back(I);
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<int>> Messages;
+    bool TimeOrder;  // the rows can be checked against the periods
+  };
+  const TCase Cases[] = {
+      {"one list", {All}, true},
+      {"the list again", {All, All}, true},
+      {"a list that grows", {FirstHalf, All}, true},
+      {"a period in the middle", {Gap, All}, true},
+      {"the older half after the newer", {SecondHalf, FirstHalf}, true},
+      {"newest first", {Newest, All}, false},
+  };
+  int File = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<std::vector<std::string>> Tables[2];
+    for (const bool InSteps : {false, true}) {
+      CloseSessionDatabase();
+      FlagPeriods.clear();
+      LiveSession.SessionCode = "AKS";
+      ASSERT_TRUE(OpenSessionDatabase("steps" + std::to_string(File++) + ".abs", true));
+      int Steps = 0;
+      aks.StepTimeUp = InSteps ? std::function<bool()>([] { return true; }) : std::function<bool()>();
+      for (size_t M = 0; M < C.Messages.size(); ++M) {
+        const int ChangesBefore = sqlite3_total_changes(SessionDatabase->Handle());
+        Packet(Line(C.Messages[M]));
+        while (FlagRowsPending()) {
+          ASSERT_LT(Steps, 1000) << "the steps end";
+          WriteWaitingRows(client);
+          ++Steps;
+        }
+        if (M > 0 && C.Messages[M] == C.Messages[M - 1]) {
+          EXPECT_EQ(sqlite3_total_changes(SessionDatabase->Handle()), ChangesBefore) << "a message sent again";
+        }
+      }
+      aks.StepTimeUp = {};
+      if (InSteps) {
+        EXPECT_GT(Steps, 1);
+      }
+      Tables[InSteps] = TableRows();
+    }
+    EXPECT_EQ(Tables[1], Tables[0]);
+    if (!C.TimeOrder) continue;
+    DbQuery Q(SessionDatabase,
+              "SELECT TOD, Duration, TrackStatus, NumYellows, GreenTime, YellowTime FROM FlagTimes ORDER BY TOD");
+    Q.Open();
+    size_t K = 0;
+    for (; !Q.Eof(); Q.Next(), ++K) {
+      SCOPED_TRACE(K);
+      ASSERT_LT(K, FlagPeriods.size());
+      const TFlagInfo& P = FlagPeriods[K];
+      EXPECT_DOUBLE_EQ(Q.FieldByName("TOD").AsFloat(), P.TOD);
+      EXPECT_EQ(Q.FieldByName("TrackStatus").AsString(), P.TrackStatus);
+      EXPECT_EQ(Q.FieldByName("NumYellows").AsInt64(), P.NumYellows);
+      EXPECT_EQ(Q.FieldByName("GreenTime").AsInt64(), P.GreenTime);
+      EXPECT_EQ(Q.FieldByName("YellowTime").AsInt64(), P.YellowTime);
+      if (K + 1 < FlagPeriods.size()) {
+        EXPECT_NEAR(Q.FieldByName("Duration").AsFloat(), (FlagPeriods[K + 1].TOD - P.TOD) * 86400.0, 1e-3);
+      } else {
+        EXPECT_TRUE(Q.FieldByName("Duration").IsNull());
+      }
+    }
+    EXPECT_EQ(K, FlagPeriods.size());
+  }
 }
 
 }  // namespace

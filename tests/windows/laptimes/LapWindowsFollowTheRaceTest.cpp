@@ -38,6 +38,7 @@
 #include "windows/lapchart/LapChartWindow.h"
 #include "windows/laptimes/LapTimesWindow.h"
 #include "windows/laptimes/core/LapTimesLooks.h"
+#include "windows/stints/DriverPerformanceReport.h"
 #include "windows/timecards/TimeCardWindow.h"
 #include "windows/timecards/core/TimeCardTable.h"
 
@@ -127,6 +128,10 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
     Action("mnuLapChart")->trigger();
     ASSERT_TRUE(Window<TF3>("TF3").isVisible());
     ASSERT_TRUE(Window<TfrmLapChart>("TfrmLapChart").isVisible());
+    Action("mnuDriverPerformanceReport")->trigger();
+    TfrmDriverPerformance& Report = Window<TfrmDriverPerformance>("TfrmDriverPerformance");
+    ASSERT_TRUE(Report.isVisible());
+
   }
   // The lines through the feed buffer, the drain and a display cycle.
   void Cycle(const std::vector<std::string>& Lines) {
@@ -149,6 +154,7 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
     F3.UpdateLapTimes();
     Chart.FormShow();
     CompareCard(What);
+    CompareDriverPerformance(What);
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     // Laps led: the count against a count of every lap.
     if (LiveSession.RunType == "R") {
@@ -279,6 +285,30 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
     }
     CardRowsSeen = std::max(CardRowsSeen, Shown.size());
   }
+  // Driver performance, refreshed after the cycle (the figures of the cars
+  // whose laps changed read again), against its figures all read from
+  // nothing.
+  void CompareDriverPerformance(const std::string& What) {
+    TfrmDriverPerformance& Report = Window<TfrmDriverPerformance>("TfrmDriverPerformance");
+    // Every car's drivers (a new user has no team car to report): the
+    // report's refresh as the laps refresh runs it, over a list of them all.
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Report.Cars.clear();
+      for (const TCompetitorInfo& C : LiveCompetitors) Report.Cars.push_back(C.Number);
+    }
+    Report.RefreshReport();
+    const auto Shown = CardRows(Report.Core.Table());
+    Report.Figures.Clear();
+    Report.RefreshReport();
+    const std::string D = FirstDifference(Shown, CardRows(Report.Core.Table()));
+    if (!D.empty()) {
+      ++Stale;
+      ADD_FAILURE() << "driver performance after " << What << ": " << D;
+    }
+    DriverRowsSeen = std::max(DriverRowsSeen, Shown.size());
+  }
+  size_t DriverRowsSeen = 0;
   TfrmTimeCard* Card = nullptr;
   std::string CardCar;
   size_t CardRowsSeen = 0;
@@ -313,6 +343,7 @@ TEST_F(LapWindowsFollowTheRaceTest, EveryDisplayCycleShowsWhatAFreshBuildShows) 
   EXPECT_TRUE(R.Finished());
   EXPECT_GT(Compared, 100);
   EXPECT_GT(CardRowsSeen, 5u);
+  EXPECT_GT(DriverRowsSeen, 5u);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   EXPECT_GT(MaxLapsLed, 0);
 }

@@ -143,6 +143,30 @@ TDriverLaps DriverBestLaps(const TLapTimesArray& Laps, const TLapTimeOrder& Orde
   return F;
 }
 
+TDriverLaps TDriverFiguresCache::Figures(const std::string& Car, const std::string& Driver, const TLapTimesArray& Laps,
+                                         const TLapTimeOrder& Order, size_t LapCount, double CountA, double CountB,
+                                         double TimeFactor, uint64_t Point) {
+  TEntry& E = FEntries[{Car, Driver}];
+  E.Asked = Point;
+  const bool Kept = E.Point != 0 && E.ListId == Laps.Id() && E.LapCount == LapCount && E.CountA == CountA &&
+                    E.CountB == CountB && E.TimeFactor == TimeFactor && !Laps.ChangedSince(E.Point);
+  if (!Kept) {
+    ++FReads;
+    E.Figures = DriverBestLaps(Laps, Order, LapCount, Driver, CountA, CountB, TimeFactor);
+    E.ListId = Laps.Id();
+    E.LapCount = LapCount;
+    E.CountA = CountA;
+    E.CountB = CountB;
+    E.TimeFactor = TimeFactor;
+  }
+  E.Point = Point;
+  return E.Figures;
+}
+
+void TDriverFiguresCache::KeepOnly(uint64_t Point) {
+  std::erase_if(FEntries, [Point](const auto& E) { return E.second.Asked != Point; });
+}
+
 // ---- The table -------------------------------------------------------------------
 
 TDriverPerformanceTable::TDriverPerformanceTable(int32_t Tag) : Tag(Tag), FDb("DriverPerformance", ":memory:") {

@@ -85,6 +85,38 @@ struct TDriverLaps {
 TDriverLaps DriverBestLaps(const TLapTimesArray& Laps, const TLapTimeOrder& Order, size_t LapCount,
                            const std::string& Driver, double CountA, double CountB, double TimeFactor);
 
+// The figures of each driver and car as the refreshes read them, each kept
+// with what it was read from (the car's lap list by its id, the laps read,
+// the counts and the read point of the refresh): a driver whose car's laps
+// no write reached since is not read again, so a refresh after a lap reads
+// the laps of the cars that changed only.
+//
+//   const uint64_t Point = BlockListReadPoint();   // once a refresh, under the model's lock
+//   const TDriverLaps F = Cache.Figures(Car, Driver, Laps, Order, Count, 3, 10, 1, Point);
+//   ...
+//   Cache.KeepOnly(Point);                          // the pairs this refresh did not ask go
+class TDriverFiguresCache {
+ public:
+  TDriverLaps Figures(const std::string& Car, const std::string& Driver, const TLapTimesArray& Laps,
+                      const TLapTimeOrder& Order, size_t LapCount, double CountA, double CountB, double TimeFactor,
+                      uint64_t Point);
+  // Forgets the pairs not asked since the refresh of Point.
+  void KeepOnly(uint64_t Point);
+  void Clear() { FEntries.clear(); }
+  // How many figures the last refreshes read from the laps (not kept ones).
+  size_t Reads() const { return FReads; }
+
+ private:
+  struct TEntry {
+    uint64_t ListId = 0, Point = 0, Asked = 0;
+    size_t LapCount = 0;
+    double CountA = 0, CountB = 0, TimeFactor = 0;
+    TDriverLaps Figures;
+  };
+  std::map<std::pair<std::string, std::string>, TEntry> FEntries;
+  size_t FReads = 0;
+};
+
 // ---- The table -------------------------------------------------------------------
 
 // One row of the report.

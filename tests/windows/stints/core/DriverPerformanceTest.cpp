@@ -3,6 +3,7 @@
 // car's laps in time order; the driver and car pairs of the stored Sebring
 // session with one row per driver and car in the report's table; the
 // column widths and the cells' looks.
+#include "model/BlockList.h"
 #include "windows/stints/core/DriverPerformance.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,48 @@ TEST(DriverPerformanceFigures, AveragesTakeTheBestTimedLapsOfTheDriverOnly) {
     EXPECT_DOUBLE_EQ(F.TopA, C.TopA);
     EXPECT_DOUBLE_EQ(F.TopB, C.TopB);
   }
+}
+
+// The figures kept between refreshes: read again only when the car's laps
+// were written since (a lap edited in place, a lap added), its list was
+// replaced, or the counts changed; each answer is what a read from nothing
+// gives.
+TEST(DriverPerformanceFigures, KeptFiguresFollowTheLapsWrittenSince) {
+  TPerformanceLaps Car({{"Ann Lee", 100000, "G"}, {"Ann Lee", 98000, "G"}, {"Bo Ek", 97000, "G"}});
+  TDriverFiguresCache Cache;
+  size_t Reads = 0;
+  const auto Check = [&](const char* What, bool ReadAgain, double A = 3, double B = 10) {
+    SCOPED_TRACE(What);
+    const uint64_t Point = BlockListReadPoint();
+    const TDriverLaps F = Cache.Figures("7", "Ann Lee", Car.Laps, Car.Order, Car.Laps.size(), A, B, 1, Point);
+    const TDriverLaps Fresh = Car.Of("Ann Lee", A, B);
+    EXPECT_EQ(F.Laps, Fresh.Laps);
+    EXPECT_EQ(F.Counted, Fresh.Counted);
+    EXPECT_DOUBLE_EQ(F.FastTime, Fresh.FastTime);
+    EXPECT_DOUBLE_EQ(F.TopA, Fresh.TopA);
+    EXPECT_EQ(Cache.Reads() - Reads, ReadAgain ? 1u : 0u);
+    Reads = Cache.Reads();
+    Cache.KeepOnly(Point);
+  };
+  Check("the first refresh", true);
+  Check("nothing written", false);
+  Car.Laps[1].LapTime = 96000;  // a lap corrected in place
+  BuildLapTimeOrder(Car.Order, Car.Laps);
+  Check("a lap edited", true);
+  TLapTimes Next;
+  Next.Lap = 4;
+  Next.Driver = "Ann Lee";
+  Next.LapTime = 95000;
+  Car.Laps.push_back(Next);
+  BuildLapTimeOrder(Car.Order, Car.Laps);
+  Check("a lap added", true);
+  Check("nothing written again", false);
+  Check("other counts", true, 1, 2);
+  Car.Laps = TLapTimesArray(Car.Laps);  // the same laps in a list of its own
+  Check("a list replaced", true, 1, 2);
+  // A pair no refresh asks for goes.
+  Cache.KeepOnly(BlockListReadPoint());
+  Check("after the pairs went", true, 1, 2);
 }
 
 TEST(DriverPerformanceFigures, TheWalkStopsAtTheLargerCountAndFollowsTheTimeFactor) {
