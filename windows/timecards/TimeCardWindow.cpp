@@ -347,13 +347,16 @@ void TfrmTimeCard::FillCard(const std::string& CarList) {
 
 void TfrmTimeCard::ShowChangedRows(const TShownTable& Before) {
   const double From = Core.TakeChangedFrom();
-  if (ShowsCustomView() || From == TTimeCardTable::kNoChange) return;
+  // A new table or the two-car view's filter ended reads every row, even
+  // when the fill wrote none.
+  const bool Whole = !Before.Had || Before.Filtered;
+  if (ShowsCustomView() || (From == TTimeCardTable::kNoChange && !Whole)) return;
   FPaintRow = -1;
   // In the card's own order (by ElapsedTime, no two-car filter) the rows
-  // before the first one changed are as the grid read them; a new table,
-  // another order or the filter ended reads every row.
+  // before the first one changed are as the grid read them; another order
+  // reads every row.
   const DbTable* T = Core.Table();
-  if (!Before.Had || Before.Filtered || !T || T->Filtered() || T->IndexName() != "ElapsedTime" || !std::isfinite(From)) {
+  if (Whole || !T || T->Filtered() || T->IndexName() != "ElapsedTime" || !std::isfinite(From)) {
     dbgResults->Refresh();
     return;
   }
