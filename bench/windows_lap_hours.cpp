@@ -13,7 +13,9 @@
 //
 // The counters are each window's median milliseconds per lap refresh (and
 // the median count of blocks of 16 laps the drains of a sample wrote, by the
-// model's change marks); the last lines give hour 24 against hour 1.
+// model's change marks); each "cpu" counter is that window's processor time
+// (the wall time less the waits and the time other processes took the core).
+// The last lines give hour 24 against hour 1.
 #include <QApplication>
 #include <QTest>
 
@@ -151,22 +153,24 @@ class TLapHours : public TBenchMainWindowSetup {
       BestLapsChanged = 0;
       SplitsChanged = 0;
     }
-    Ms["laps led"].push_back(MsOf([] {
+    // Each window's wall time, and beside it its processor time ("cpu").
+    const auto Time = [&Ms](const std::string& Name, const std::function<void()>& Work) {
+      double Cpu = 0;
+      Ms[Name].push_back(MsOf([&] { Cpu = CpuMsOf(Work); }));
+      Ms[Name + " cpu"].push_back(Cpu);
+    };
+    Time("laps led", [] {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
       UpdateLapsLed(false);
-    }));
-    Ms["lap chart"].push_back(MsOf([this] { Chart->FormShow(); }));
-    Ms["F3 lap times"].push_back(MsOf([this] { F3->UpdateLapTimes(); }));
-    if (Best) Ms["F4 best laps"].push_back(MsOf([this] { F4->Rebuild(false); }));
+    });
+    Time("lap chart", [this] { Chart->FormShow(); });
+    Time("F3 lap times", [this] { F3->UpdateLapTimes(); });
+    if (Best) Time("F4 best laps", [this] { F4->Rebuild(false); });
     if (Splits) {
-      Ms["F1 split analysis"].push_back(MsOf([this] { F1->Rebuild(false); }));
-      Ms["F2 trap speeds"].push_back(MsOf([this] { F2->Rebuild(false); }));
+      Time("F1 split analysis", [this] { F1->Rebuild(false); });
+      Time("F2 trap speeds", [this] { F2->Rebuild(false); });
     }
-    if (Card && LapsOf(CardCar) != CardLaps) {
-      double Cpu = 0;
-      Ms["time card"].push_back(MsOf([&] { Cpu = CpuMsOf([this] { Card->Rebuild(true); }); }));
-      Ms["time card cpu"].push_back(Cpu);
-    }
+    if (Card && LapsOf(CardCar) != CardLaps) Time("time card", [this] { Card->Rebuild(true); });
   }
 
   TfrmMainWindow Main;
@@ -231,7 +235,7 @@ void BM_LapWindowsOneLap(benchmark::State& State) {
     B.Sample(Ms);
     double Total = 0;
     for (const auto& [Name, V] : Ms)
-      if (Name != "blocks written" && Name != "time card cpu") Total += V.back();
+      if (Name != "blocks written" && !Name.ends_with(" cpu")) Total += V.back();
     State.SetIterationTime(Total / 1000.0);
   }
   for (const auto& [Name, V] : Ms) {
@@ -257,7 +261,7 @@ int main(int Argc, char** Argv) {
     std::printf("median ms per lap refresh: hour 1, hour 24, hour 24 / hour 1\n");
     for (const auto& [Name, One] : Medians[1]) {
       const double Late = Medians[24].count(Name) ? Medians[24][Name] : 0;
-      std::printf("  %-18s %7.2f %7.2f %6.2f x\n", Name.c_str(), One, Late, One > 0 ? Late / One : 0);
+      std::printf("  %-22s %7.2f %7.2f %6.2f x\n", Name.c_str(), One, Late, One > 0 ? Late / One : 0);
     }
   }
   benchmark::Shutdown();

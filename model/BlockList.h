@@ -22,7 +22,9 @@
 // for writing since. Each list also has an id of its own, taken anew when the list is
 // replaced, cleared or assigned, so that a reader keyed by a list's place
 // (a car's index) sees another list there as a change of everything.
-// Stamping costs three stores a write; readers never stamp.
+// Stamping costs three stores a write; readers never stamp. The blocks'
+// stamps are held in a row of their own, so that finding what changed
+// reads a word per block, not each block.
 
 #include <algorithm>
 #include <array>
@@ -50,8 +52,7 @@ class TBlockList {
   static_assert(N > 0);
   struct TBlock {
     std::array<T, N> Items{};
-    uint64_t Stamp = 0;                // the latest stamp of any entry
-    std::array<uint64_t, N> Stamps{};  // each entry's
+    std::array<uint64_t, N> Stamps{};  // each entry's stamp
     T& operator[](size_t i) { return Items[i]; }
     const T& operator[](size_t i) const { return Items[i]; }
   };
@@ -112,18 +113,21 @@ class TBlockList {
   TBlockList(std::initializer_list<T> items) {
     for (const T& item : items) push_back(item);
   }
-  TBlockList(const TBlockList& other) : FSize(other.FSize), FMade(other.FMade), FStamp(other.FStamp) {
+  TBlockList(const TBlockList& other)
+      : FBlockStamps(other.FBlockStamps), FSize(other.FSize), FMade(other.FMade), FStamp(other.FStamp) {
     FBlocks.reserve(other.FBlocks.size());
     for (const auto& b : other.FBlocks) FBlocks.push_back(b ? std::make_unique<TBlock>(*b) : nullptr);
   }
   // A move keeps the list's id and stamps: the same entries, held elsewhere.
   TBlockList(TBlockList&& other) noexcept
       : FBlocks(std::move(other.FBlocks)),
+        FBlockStamps(std::move(other.FBlockStamps)),
         FSize(std::exchange(other.FSize, 0)),
         FMade(std::exchange(other.FMade, 0)),
         FId(std::exchange(other.FId, NewId())),
         FStamp(other.FStamp) {
     other.FBlocks.clear();
+    other.FBlockStamps.clear();
     other.Renew();
   }
   TBlockList& operator=(const TBlockList& other) {
@@ -134,6 +138,8 @@ class TBlockList {
     if (this != &other) {
       FBlocks = std::move(other.FBlocks);
       other.FBlocks.clear();
+      FBlockStamps = std::move(other.FBlockStamps);
+      other.FBlockStamps.clear();
       FSize = std::exchange(other.FSize, 0);
       FMade = std::exchange(other.FMade, 0);
       FId = std::exchange(other.FId, NewId());
@@ -147,8 +153,14 @@ class TBlockList {
   size_t size() const { return FSize; }
   bool empty() const { return FSize == 0; }
   size_t capacity() const { return FBlocks.capacity() * N; }
-  void reserve(size_t count) { FBlocks.reserve(BlocksFor(count)); }
-  void shrink_to_fit() { FBlocks.shrink_to_fit(); }
+  void reserve(size_t count) {
+    FBlocks.reserve(BlocksFor(count));
+    FBlockStamps.reserve(BlocksFor(count));
+  }
+  void shrink_to_fit() {
+    FBlocks.shrink_to_fit();
+    FBlockStamps.shrink_to_fit();
+  }
 
   // The entry at index (index < size()); a non-const reach makes its block.
   T& operator[](size_t index) {
@@ -157,7 +169,7 @@ class TBlockList {
       b = std::make_unique<TBlock>();
       ++FMade;
     }
-    Stamp(*b, index % N);
+    Stamp(index / N, index % N);
     return (*b)[index % N];
   }
   const T& operator[](size_t index) const {
@@ -174,7 +186,7 @@ class TBlockList {
   // The entry at index when its block is made, else nullptr: nothing is made.
   T* Held(size_t index) {
     const std::unique_ptr<TBlock>& b = FBlocks[index / N];
-    if (b) Stamp(*b, index % N);
+    if (b) Stamp(index / N, index % N);
     return b ? &(*b)[index % N] : nullptr;
   }
   const T* Held(size_t index) const {
@@ -187,7 +199,7 @@ class TBlockList {
     for (size_t k = 0; k < FBlocks.size(); ++k)
       if (FBlocks[k]) {
         for (size_t i = k * N, end = std::min(FSize, (k + 1) * N); i < end; ++i) {
-          Stamp(*FBlocks[k], i % N);
+          Stamp(k, i % N);
           fn(i, (*FBlocks[k])[i % N]);
         }
       }
@@ -218,7 +230,7 @@ class TBlockList {
   size_t FirstChangedSince(uint64_t point) const {
     if (FStamp < point) return FSize;
     for (size_t k = 0; k < FBlocks.size(); ++k)
-      if (FBlocks[k] && FBlocks[k]->Stamp >= point)
+      if (FBlockStamps[k] >= point && FBlocks[k])
         for (size_t i = 0; i < N && k * N + i < FSize; ++i)
           if (FBlocks[k]->Stamps[i] >= point) return k * N + i;
     return FSize;
@@ -229,7 +241,7 @@ class TBlockList {
   void ForEachChangedSince(uint64_t point, Fn&& fn) const {
     if (FStamp < point) return;
     for (size_t k = 0; k < FBlocks.size(); ++k) {
-      if (!FBlocks[k] || FBlocks[k]->Stamp < point) continue;
+      if (FBlockStamps[k] < point || !FBlocks[k]) continue;
       const TBlock& b = *FBlocks[k];
       for (size_t i = 0; i < N && k * N + i < FSize;) {
         if (b.Stamps[i] < point) {
@@ -252,15 +264,17 @@ class TBlockList {
       for (size_t k = keep; k < FBlocks.size(); ++k)
         if (FBlocks[k]) --FMade;
       FBlocks.resize(keep);
+      FBlockStamps.resize(keep);
       // Entries past the end of a made block stay empty, so that growing
       // again gives empty entries.
       if (keep > 0 && FBlocks[keep - 1])
         for (size_t i = count; i < std::min(FSize, keep * N); ++i) {
-          Stamp(*FBlocks[keep - 1], i % N);
+          Stamp(keep - 1, i % N);
           (*FBlocks[keep - 1])[i % N] = T{};
         }
     } else {
       FBlocks.resize(BlocksFor(count));
+      FBlockStamps.resize(BlocksFor(count), 0);
     }
     FSize = count;
   }
@@ -275,6 +289,7 @@ class TBlockList {
   }
   void clear() {
     FBlocks.clear();
+    FBlockStamps.clear();
     FSize = 0;
     FMade = 0;
     Renew();
@@ -301,7 +316,7 @@ class TBlockList {
   static size_t BlocksFor(size_t count) { return (count + N - 1) / N; }
   static uint64_t Now() { return BlockListClock.load(std::memory_order_relaxed); }
   static uint64_t NewId() { return BlockListIds.fetch_add(1, std::memory_order_relaxed); }
-  void Stamp(TBlock& b, size_t i) { b.Stamps[i] = b.Stamp = FStamp = Now(); }
+  void Stamp(size_t k, size_t i) { FBlocks[k]->Stamps[i] = FBlockStamps[k] = FStamp = Now(); }
   void Renew() {
     FId = NewId();
     FStamp = Now();
@@ -316,6 +331,9 @@ class TBlockList {
   }
 
   std::vector<std::unique_ptr<TBlock>> FBlocks;  // ceil(FSize / N) slots; nullptr: a block not made
+  // Per block the latest stamp of any of its entries (0: none), beside the
+  // blocks: a reader of what changed walks this row, not the blocks.
+  std::vector<uint64_t> FBlockStamps;
   size_t FSize = 0;
   size_t FMade = 0;  // made blocks
   uint64_t FId = NewId();

@@ -17,7 +17,7 @@ static_assert(sizeof(TLapTimes) == 592, "a member of TLapTimes is missing from i
 static_assert(sizeof(TTelemetryData) == 680, "a member of TTelemetryData is missing from its Level below");
 static_assert(sizeof(TTeamDriver) == 256, "a member of TTeamDriver is missing from its Level below");
 static_assert(sizeof(TStint) == 264, "a member of TStint is missing from its Level below");
-static_assert(sizeof(TCompetitorInfo) == 12504, "a member of TCompetitorInfo is missing from its Level below");
+static_assert(sizeof(TCompetitorInfo) == 12552, "a member of TCompetitorInfo is missing from its Level below");
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include "model/LapData.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "model/BlockList.h"
@@ -31,9 +33,16 @@ bool SameCarsAsLastCount(const TLapsLedMarks& M) {
   return true;
 }
 
-// The laps whose order the count reads again: those of a block of any car's
-// laps written since the last count, laps gained or lost, and laps whose
-// order was written.
+TLapsLedMarks::TLapRead LapReadOf(const TLapTimes& L) {
+  const std::hash<std::string> Hash;
+  return {L.Rank, L.ClassRank, L.ElapsedTime, L.TimeStamp, Hash(L.TrackStatus) * 31 + Hash(L.LapStatus)};
+}
+
+// The laps whose order the count reads again: those where a car's lap
+// written since the last count now holds other values than the order read
+// (or is the lap of that lap's leader, whose whole lap the count copies),
+// laps gained or lost, and laps whose order was written. A lap written with
+// the same values (a section time of a lap under way) is not read again.
 std::vector<char> LapsChangedSinceLastCount(const TLapsLedMarks& M) {
   std::vector<char> Changed(PerLapOrder.size(), 0);
   const auto Mark = [&Changed](size_t From, size_t To) {
@@ -41,8 +50,14 @@ std::vector<char> LapsChangedSinceLastCount(const TLapsLedMarks& M) {
   };
   for (size_t I = 0; I < LiveCompetitors.size(); ++I) {
     const TLapTimesArray& Laps = LiveCompetitors[I].LapTimes;
-    Laps.ForEachChangedSince(M.Point, Mark);
-    const size_t Was = M.Cars[I].Size;
+    const TLapsLedMarks::TCar& Car = M.Cars[I];
+    Laps.ForEachChangedSince(M.Point, [&](size_t From, size_t To) {
+      for (size_t K = From; K < std::min(To, Changed.size()); ++K)
+        if (!Changed[K] && (K >= Car.Laps.size() || (K < M.Leaders.size() && M.Leaders[K] == int32_t(I)) ||
+                            !(Car.Laps[K] == LapReadOf(Laps[K]))))
+          Changed[K] = 1;
+    });
+    const size_t Was = Car.Size;
     if (Laps.size() != Was) Mark(std::min(Laps.size(), Was), std::max(Laps.size(), Was));
   }
   for (size_t K = 0; K < PerLapOrder.size(); ++K)
@@ -84,11 +99,27 @@ void UpdateLapsLed(bool Rebuild) {
   for (size_t K = 1; K < M.Leaders.size(); ++K)
     if (M.Leaders[K] >= 0) Most = std::max(Most, ++LiveCompetitors[size_t(M.Leaders[K])].LapsLed);
   MaxLapsLed = int32_t(Most);
-  // What this count read; its own writes come before the read point.
+  // What this count read, each car's laps of the laps read again with the
+  // class ranks the count wrote; its own writes come before the read point.
+  std::vector<size_t> ReadAgain;
+  for (size_t K = 0; K < Changed.size(); ++K)
+    if (Changed[K]) ReadAgain.push_back(K);
   M.Cars.resize(LiveCompetitors.size());
   for (size_t I = 0; I < LiveCompetitors.size(); ++I) {
     const TCompetitorInfo& C = LiveCompetitors[I];
-    M.Cars[I] = {C.LapTimes.Id(), C.LapTimes.size(), C.Number, C.ClassIndex, C.ClassName};
+    TLapsLedMarks::TCar& K = M.Cars[I];
+    const bool Same = K.Id == C.LapTimes.Id();
+    K.Id = C.LapTimes.Id();
+    K.Size = C.LapTimes.size();
+    K.Number = C.Number;
+    K.ClassIndex = C.ClassIndex;
+    K.ClassName = C.ClassName;
+    const size_t Kept = Same ? std::min(K.Laps.size(), K.Size) : 0;
+    K.Laps.resize(K.Size);
+    const TLapTimesArray& Laps = C.LapTimes;
+    for (const size_t L : ReadAgain)
+      if (L < std::min(Kept, Changed.size())) K.Laps[L] = LapReadOf(Laps[L]);
+    for (size_t L = std::min(Kept, Changed.size()); L < K.Size; ++L) K.Laps[L] = LapReadOf(Laps[L]);
   }
   M.ClassCount = ClassList.size();
   M.Laps = PerLapOrder.size();

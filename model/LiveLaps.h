@@ -19,17 +19,29 @@ void StampLapOrder(size_t Lap);
 bool LapOrderChangedSince(size_t Lap, uint64_t Point);
 
 // What the laps led read last (UpdateLapsLed): its read point, each car's
-// lap list and the values of the car the per-lap order reads, the length of
-// the order, and the leader of each lap. Cleared with the model, so the
-// first count after a new session reads every lap.
+// lap list and the values of the car the per-lap order reads, each of its
+// laps' values the order reads, the length of the order, and the leader of
+// each lap. Cleared with the model, so the first count after a new session
+// reads every lap.
 struct TLapsLedMarks {
   uint64_t Point = 0;
+  // The values of a car's lap the per-lap order and its class ranks read
+  // (the two statuses as one hash).
+  struct TLapRead {
+    int32_t Rank = 0;
+    int32_t ClassRank = 0;
+    int64_t ElapsedTime = 0;
+    double TimeStamp = 0;
+    uint64_t Statuses = 0;
+    bool operator==(const TLapRead&) const = default;
+  };
   struct TCar {
     uint64_t Id = 0;
     size_t Size = 0;
     std::string Number;
     int32_t ClassIndex = 0;
     std::string ClassName;
+    std::vector<TLapRead> Laps;  // per lap, as the last count left it
   };
   std::vector<TCar> Cars;
   size_t ClassCount = 0;

@@ -176,7 +176,9 @@ std::string TDbGrid::DisplayText(IGridDataset& D, int Field) { return D.Text(Fie
 
 void TDbGrid::Refresh() { RefreshRows(); }
 
-void TDbGrid::RefreshRows() {
+void TDbGrid::RefreshFrom(int Record) { RefreshRows(std::max(1, Record)); }
+
+void TDbGrid::RefreshRows(int From) {
   for (size_t C = 0; C < FColumns.size(); ++C) {
     std::string Title = FColumns[C].Title;
     if (Title.empty())
@@ -204,7 +206,10 @@ void TDbGrid::RefreshRows() {
   if (Rows->defaultSectionSize() != DefaultRowHeight() + 1) Rows->setDefaultSectionSize(DefaultRowHeight() + 1);
   SetRowCount(Count + 1);
   if (FixedRows() != 1 && Count > 0) SetFixedRows(1);
-  SetRowsPending(1);
+  if (From <= 1)
+    SetRowsPending(1);
+  else
+    AddRowsPending(From);
   // The rows in view now, so that only their changed cells repaint.
   FillPendingRows(TopRow(), TopRow() + VisibleRowCount());
 }

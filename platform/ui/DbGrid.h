@@ -10,7 +10,7 @@
 //   at once and every other row when it is first used (painted, asked for
 //   through Cell, copied), so its cost follows the rows shown, not the
 //   records; the dataset must stay alive while it is bound (bind nullptr
-//   before it goes). Columns() are the grid's
+//   before it goes). RefreshFrom(record) reads only the records from one on. Columns() are the grid's
 //   columns in display order; a column of width 0 is hidden.
 // - DefaultColumns() rebuilds the columns from the dataset's fields.
 // - SaveColumns(path) / LoadColumns(path): the ".dbg" file; a file that
@@ -63,6 +63,10 @@ class TDbGrid : public TStringGrid {
   IGridDataset* Dataset() const { return FDataset; }
   // Reads the dataset again into the cells (its position is kept).
   void Refresh();
+  // The same for the records from Record on (1 the first); the rows before
+  // keep their texts: for an owner that knows its change left them as they
+  // were.
+  void RefreshFrom(int Record);
 
   // The columns with their present widths.
   std::vector<TDbGridColumn> Columns() const;
@@ -110,7 +114,7 @@ class TDbGrid : public TStringGrid {
  private:
   void ApplyColumns();
   void Access(const std::function<void()>& Work);
-  void RefreshRows();
+  void RefreshRows(int From = 1);
   void WidthStep(uint64_t Pass, int BudgetMs);
   struct TWidthPass {
     bool Running = false;

@@ -10,11 +10,47 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
 #include <QFontMetrics>
 #include <QMenu>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// The widths of the texts a font has measured: a live grid's refresh writes
+// mostly the texts it showed before, and measures only its new ones. Each
+// font's list starts again past kMaxTexts; the lists of more than kMaxFonts
+// fonts all start again. Grids are measured on the GUI thread only.
+class TTextWidths {
+ public:
+  explicit TTextWidths(const QFont& Font) : FMetrics(Font), FWidths(ListOf(Font)) {}
+  int Width(const std::string& Text) {
+    if (const auto It = FWidths.find(Text); It != FWidths.end()) return It->second;
+    if (FWidths.size() >= kMaxTexts) FWidths.clear();
+    const int W = FMetrics.horizontalAdvance(QString::fromStdString(Text));
+    FWidths.emplace(Text, W);
+    return W;
+  }
+
+ private:
+  static constexpr size_t kMaxTexts = 16384;
+  static constexpr size_t kMaxFonts = 16;
+  static std::unordered_map<std::string, int>& ListOf(const QFont& Font) {
+    static std::map<QString, std::unordered_map<std::string, int>> Lists;
+    const QString Key = Font.key();
+    if (Lists.size() >= kMaxFonts && !Lists.count(Key)) Lists.clear();
+    return Lists[Key];
+  }
+  QFontMetrics FMetrics;
+  std::unordered_map<std::string, int>& FWidths;
+};
+
+}  // namespace
 
 void ExportGridToCsv(const TStringGrid& Grid, const std::string& FileName) {
   std::string Error;
@@ -76,12 +112,12 @@ void CopyToClipboard(QObject* Object, IUserPrompts* Prompts) {
 }
 
 void ColumnAutoWidth(TStringGrid& Grid, int Margin, bool Shrink, bool IncludeHeader) {
-  const QFontMetrics M(Grid.font());
+  TTextWidths Widths(Grid.font());
   for (int C = 0; C < Grid.ColCount(); ++C) {
     if (Grid.ColWidth(C) <= 0) continue;
     int Need = Shrink ? 0 : Grid.ColWidth(C) - Margin;
     for (int R = IncludeHeader ? 0 : 1; R < Grid.RowCount(); ++R)
-      Need = std::max(Need, M.horizontalAdvance(QString::fromStdString(Grid.Cell(C, R))));
+      Need = std::max(Need, Widths.Width(Grid.Cell(C, R)));
     Grid.SetColWidth(C, Need > 0 ? Margin + Need : 0);
   }
 }

@@ -611,6 +611,17 @@ void TStringGrid::SetRowsPending(int From) {
   FPendingCount = static_cast<size_t>(FRows - From);
 }
 
+void TStringGrid::AddRowsPending(int From) {
+  From = std::max(0, From);
+  if (From >= FRows) return;
+  if (FPending.size() != static_cast<size_t>(FRows)) FPending.resize(static_cast<size_t>(FRows), 0);
+  for (int R = From; R < FRows; ++R)
+    if (!FPending[static_cast<size_t>(R)]) {
+      FPending[static_cast<size_t>(R)] = 1;
+      ++FPendingCount;
+    }
+}
+
 void TStringGrid::FillPendingRows(int From, int To) {
   for (int R = std::max(0, From); R <= To && R < FRows && FPendingCount > 0; ++R)
     if (IsPending(R)) FillFrom(R, false);

@@ -219,6 +219,8 @@ class TStringGrid : public QWidget, public IGridCells {
   // Rows From.. of the present rows are read again on their first use
   // (From past the last row: none). Rows added later are not pending.
   void SetRowsPending(int From);
+  // Rows From.. pending too; the rows before keep their marks.
+  void AddRowsPending(int From);
   // Reads the pending rows among From..To now; their changed cells repaint.
   void FillPendingRows(int From, int To);
   // Writes the texts of rows From..From+Count-1 (with SetCell); they are no

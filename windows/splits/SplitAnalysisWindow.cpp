@@ -323,19 +323,29 @@ void TF1::CopyPaintData() {
   std::map<std::string, int32_t> Indexes;
   TModelReadGuard G;
   const TModelView& M = G.View();
+  const bool Heat = Core.Checks.HeatMap && !Core.Checks.ShowAsSpeed;
   for (int Row = 1; Row < sgdResults->RowCount(); ++Row) {
     auto& Heats = FHeat[static_cast<size_t>(Row)];
     Heats.assign(static_cast<size_t>(std::max(0, sgdResults->ColCount())), std::nullopt);
+    // The car of a cell is its row's (or its section group's) number: read
+    // once for the cells of the same number column.
+    int CarCol = -1;
+    std::string Number;
+    int32_t Index = -1;
+    const TCompetitorInfo* C = nullptr;
     for (int Col = 0; Col < sgdResults->ColCount(); ++Col) {
-      const std::string Number = Trim(RowCar(Col, Row));
-      auto Found = Indexes.find(Number);
-      if (Found == Indexes.end()) Found = Indexes.emplace(Number, M.FindLiveCar(Number)).first;
-      const int32_t Index = Found->second;
-      const TCompetitorInfo* C = M.LiveCar(Index);
-      if (!C) continue;
-      FCarColors.try_emplace(Number, TSplitCarColors{true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)});
+      if (const int NumberCol = RowCarCol(Col); NumberCol != CarCol) {
+        CarCol = NumberCol;
+        Number = Trim(sgdResults->Cell(CarCol, Row));
+        auto Found = Indexes.find(Number);
+        if (Found == Indexes.end()) Found = Indexes.emplace(Number, M.FindLiveCar(Number)).first;
+        Index = Found->second;
+        C = M.LiveCar(Index);
+        if (C) FCarColors.try_emplace(Number, TSplitCarColors{true, C->CarColor, C->PenColor, GetClassColor(C->ClassName)});
+      }
+      if (!C || !Heat || Col <= 7) continue;
       const std::string Text = sgdResults->Cell(Col, Row);
-      if (!Core.Checks.HeatMap || Core.Checks.ShowAsSpeed || Text.empty() || Col <= 7) continue;
+      if (Text.empty()) continue;
       const std::string Title = Col < static_cast<int>(Core.Titles.size()) ? Core.Titles[Col] : std::string();
       const int32_t Sec = FindSection(Title);
       const auto Pct =
@@ -383,13 +393,13 @@ void TF1::toggleMenuItem(const std::string& Item) {
   Rebuild(true);
 }
 
-std::string TF1::RowCar(int Col, int Row) const {
-  if (Core.Checks.SortBySections && Col >= Core.FirstSectionCol && Core.SectionColumns > 0) {
-    const int First = Core.FirstSectionCol + Core.SectionColumns * ((Col - Core.FirstSectionCol) / Core.SectionColumns);
-    return sgdResults->Cell(First, Row);
-  }
-  return sgdResults->Cell(2, Row);
+int TF1::RowCarCol(int Col) const {
+  if (Core.Checks.SortBySections && Col >= Core.FirstSectionCol && Core.SectionColumns > 0)
+    return Core.FirstSectionCol + Core.SectionColumns * ((Col - Core.FirstSectionCol) / Core.SectionColumns);
+  return 2;
 }
+
+std::string TF1::RowCar(int Col, int Row) const { return sgdResults->Cell(RowCarCol(Col), Row); }
 
 void TF1::sgdResultsMouseUp(int Col, int Row) {
   ClickedCol = Col;

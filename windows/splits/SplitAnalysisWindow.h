@@ -45,6 +45,8 @@ class TF1 : public TSplitWindowBase {
   void SyncChecks();
   void ApplyEnabling();
   std::string RowCar(int Col, int Row) const;
+  // The column of the car number a cell belongs to (its row's, or its section group's).
+  int RowCarCol(int Col) const;
 
   TSplitGrid FGrid;
   // Each cell's heat colour, copied by each fill with the cars' colours.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -319,12 +320,21 @@ void TfrmTimeCard::LoadCardLayout() {
 }
 
 void TfrmTimeCard::RefreshTimeCard(const std::string& CarList) {
+  const TShownTable Before = ShownTable();
+  FillCard(CarList);
+  ShowChangedRows(Before);
+}
+
+TfrmTimeCard::TShownTable TfrmTimeCard::ShownTable() const {
+  const bool Had = Core.HasTable();
+  return {Had, Had && Core.Table()->Filtered()};
+}
+
+void TfrmTimeCard::FillCard(const std::string& CarList) {
   if (Core.Tag < 0) return;
   dbgResults->setFont(font());
   SyncOptions();
   const bool Had = Core.HasTable();
-  const uint64_t Before = Core.Changes();
-  const bool Filtered = Had && Core.Table()->Filtered();
   Core.RefreshTimeCard(CarList);
   if (Core.Options.ShowAllCars) ::SetChecked(Menus(), "mnuShowAllCars", true);
   if (!Had && Core.HasTable()) {
@@ -332,19 +342,32 @@ void TfrmTimeCard::RefreshTimeCard(const std::string& CarList) {
     LoadCardLayout();
   }
   if (isWindow() && !Core.Caption.empty()) setWindowTitle(Q(Core.Caption));
-  // The grid reads every row again: only when the fill wrote one (or ended
-  // the two-car view's filter).
-  if (!ShowsCustomView() && (Core.Changes() != Before || Filtered || !Had)) {
-    FPaintRow = -1;
-    dbgResults->Refresh();
-  }
   dbgResults->setEnabled(true);
+}
+
+void TfrmTimeCard::ShowChangedRows(const TShownTable& Before) {
+  const double From = Core.TakeChangedFrom();
+  // A new table or the two-car view's filter ended reads every row, even
+  // when the fill wrote none.
+  const bool Whole = !Before.Had || Before.Filtered;
+  if (ShowsCustomView() || (From == TTimeCardTable::kNoChange && !Whole)) return;
+  FPaintRow = -1;
+  // In the card's own order (by ElapsedTime, no two-car filter) the rows
+  // before the first one changed are as the grid read them; another order
+  // reads every row.
+  const DbTable* T = Core.Table();
+  if (Whole || !T || T->Filtered() || T->IndexName() != "ElapsedTime" || !std::isfinite(From)) {
+    dbgResults->Refresh();
+    return;
+  }
+  dbgResults->RefreshFrom(Core.RowsBefore(From) + 1);
 }
 
 void TfrmTimeCard::Rebuild(bool Refill) {
   if (!RefreshGuard()) return;
   if (Core.Tag < 0) return;
   Refreshing = true;
+  const TShownTable Before = ShownTable();
   try {
     SyncOptions();
     if (!Core.HasTable()) {
@@ -355,14 +378,15 @@ void TfrmTimeCard::Rebuild(bool Refill) {
     if (Refill) {
       if (!ShowsCustomView()) {
         if (Core.Cars.empty()) ::SetChecked(Menus(), "mnuShowAllCars", true);
+        // Every car's rows first, then the grid reads what they changed once.
         if (Checked("mnuShowAllCars")) {
-          RefreshTimeCard("");
+          FillCard("");
         } else {
           if (isWindow()) Core.Caption = "Time Card for: ";
           const std::vector<std::string> Cars = Core.Cars;
           for (const std::string& Car : Cars) {
             try {
-              RefreshTimeCard(Car);
+              FillCard(Car);
             } catch (const std::exception&) {
             }
           }
@@ -373,7 +397,7 @@ void TfrmTimeCard::Rebuild(bool Refill) {
           }
           if (isWindow()) setWindowTitle(Q(Core.Caption));
         }
-        dbgResults->Refresh();
+        ShowChangedRows(Before);
       } else if (!QueryText.empty()) {
         RunStatement(QueryText);
       }

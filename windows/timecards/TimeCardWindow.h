@@ -72,6 +72,19 @@ class TfrmTimeCard : public TAnalysisWindow {
   void closeEvent(QCloseEvent* Event) override;
 
  private:
+  // What the grid showed before a fill: the table, and whether the
+  // two-car view's filter was on.
+  struct TShownTable {
+    bool Had = false;
+    bool Filtered = false;
+  };
+  TShownTable ShownTable() const;
+  // The card's fill for a car list, the grid left as it was.
+  void FillCard(const std::string& CarList);
+  // The grid reads what the fills since Before changed: nothing when
+  // nothing changed, the rows from the first changed one in the card's own
+  // order, else every row.
+  void ShowChangedRows(const TShownTable& Before);
   class TEntry;
   void SyncOptions();
   void ShowTable();

@@ -29,6 +29,7 @@
 #include "model/ReplayCopy.h"
 #include "model/Settings.h"
 #include "platform/db/DbQuery.h"
+#include "platform/export/Dataset.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/StringGrid.h"
 #include "tests/support/TestPaths.h"
@@ -279,6 +280,9 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
     if (D.empty() && Card->dbgResults->RowCount() != static_cast<int>(Shown.size()) + 1)
       D = "the grid has " + std::to_string(Card->dbgResults->RowCount() - 1) + " rows, the table " +
           std::to_string(Shown.size());
+    // The grid reads again only the rows a fill changed: every row it kept
+    // shows what its record holds (each row read here is kept from now on).
+    if (D.empty()) D = FirstDifference(GridTexts(*Card->dbgResults), CardGridTexts());
     if (!D.empty()) {
       ++Stale;
       ADD_FAILURE() << "time card of car " << CardCar << " after " << What << ": " << D;
@@ -309,6 +313,20 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
     DriverRowsSeen = std::max(DriverRowsSeen, Shown.size());
   }
   size_t DriverRowsSeen = 0;
+  // The card's table as its grid shows it from nothing: titles, then each
+  // record's texts in the grid's columns.
+  std::vector<std::vector<std::string>> CardGridTexts() {
+    TDbGrid& G = *Card->dbgResults;
+    std::vector<std::vector<std::string>> Out(1);
+    for (int C = 0; C < G.ColCount(); ++C) Out[0].push_back(G.Cell(C, 0));
+    TDbTableDataset D(*Card->Core.Table());
+    for (D.First(); !D.Eof(); D.Next()) {
+      std::vector<std::string>& Row = Out.emplace_back();
+      for (int C = 0; C < G.ColCount(); ++C)
+        Row.push_back(G.FieldIndex(C) >= 0 ? TDbGrid::DisplayText(D, G.FieldIndex(C)) : std::string());
+    }
+    return Out;
+  }
   TfrmTimeCard* Card = nullptr;
   std::string CardCar;
   size_t CardRowsSeen = 0;

@@ -216,6 +216,21 @@ void TTimeCardTable::CreateTable() {
   ForgetRows();
 }
 
+void TTimeCardTable::NoteChange(double From) {
+  ++FChanges;
+  FChangedFrom = std::min(FChangedFrom, From);
+}
+
+double TTimeCardTable::TakeChangedFrom() { return std::exchange(FChangedFrom, kNoChange); }
+
+int TTimeCardTable::RowsBefore(double Seconds) {
+  if (!FTable) return 0;
+  DbQuery Q(&FDb, "SELECT count(*) FROM " + DbQuoteIdentifier(FTableName) + " WHERE ElapsedTime < ?1");
+  Q.SetParam(1, Seconds);
+  Q.Open();
+  return Q.Eof() ? 0 : static_cast<int>(Q.Field(0).AsInt64());
+}
+
 void TTimeCardTable::ForgetRows() {
   FKeys.clear();
   FReads.clear();
@@ -223,7 +238,7 @@ void TTimeCardTable::ForgetRows() {
 
 void TTimeCardTable::DropTable() {
   ForgetRows();
-  ++FChanges;
+  NoteChange();
   if (!FTable) return;
   try {
     FTable->Close();
@@ -235,7 +250,7 @@ void TTimeCardTable::DropTable() {
 
 void TTimeCardTable::EmptyTable() {
   ForgetRows();
-  ++FChanges;
+  NoteChange();
   if (!FTable) return;
   try {
     FTable->SetFiltered(false);
@@ -434,12 +449,14 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
   }
   DbTable& T = *FTable;
   // Deleted by a statement: a delete through the cursor reads the table's
-  // row list again, every row of the card for each row taken out.
+  // row list again, every row of the card for each row taken out. The row
+  // is found by its ElapsedTime's index ("+Car" keeps SQLite off the Car
+  // index, which would walk every row of the car).
   const std::string Delete =
-      "DELETE FROM " + DbQuoteIdentifier(FTableName) + " WHERE Car = ?1 AND ElapsedTime = ?2";
+      "DELETE FROM " + DbQuoteIdentifier(FTableName) + " WHERE +Car = ?1 AND ElapsedTime = ?2";
   for (const auto& [Key, Seconds] : Drop) {
     try {
-      if (FDb.Execute(Delete, {DbValue(Cut(Car, 6)), DbValue(Seconds)}) > 0) ++FChanges;
+      if (FDb.Execute(Delete, {DbValue(Cut(Car, 6)), DbValue(Seconds)}) > 0) NoteChange(Seconds);
     } catch (const DbError&) {
     }
   }
@@ -454,7 +471,7 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
     }
     try {
       T.Post();
-      ++FChanges;
+      NoteChange(N.Seconds);
       FKeys[{Car, N.Key}] = N.Seconds;
     } catch (const DbError&) {
       T.Cancel();
@@ -566,7 +583,7 @@ void TTimeCardTable::FillFromDatabase(const std::string& Car) {
       if (T.HasField(Field)) T.Set(Field, std::move(Value));
     try {
       T.Post();
-      ++FChanges;
+      NoteChange();
       FKeys[{Car, Key}] = ElapsedSeconds;
     } catch (const DbError&) {
       T.Cancel();
@@ -685,7 +702,7 @@ void TTimeCardTable::SummaryRows(const std::string& Car) {
       if (T.HasField(Field)) T.Set(Field, std::move(Value));
     try {
       T.Post();
-      ++FChanges;
+      NoteChange();
     } catch (const DbError&) {
       T.Cancel();
     }

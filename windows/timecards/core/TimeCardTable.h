@@ -18,6 +18,7 @@
 // their rows. Every time in the table is in seconds.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,6 +93,15 @@ class TTimeCardTable {
   // Grows with every row written and every emptying: a view that read the
   // table at one value has nothing new to read while it stays.
   uint64_t Changes() const { return FChanges; }
+  // The smallest ElapsedTime (seconds) of a row written or taken out since
+  // the last take: the rows ordered by ElapsedTime before it are as they
+  // were. -infinity when the change may be anywhere (an emptying, a fill
+  // from the database, the summary rows); kNoChange when nothing changed.
+  static constexpr double kNoChange = std::numeric_limits<double>::infinity();
+  double TakeChangedFrom();
+  // The rows whose ElapsedTime is below Seconds (the rows without one not
+  // counted).
+  int RowsBefore(double Seconds);
 
   // The section columns the table has (its sections, for the grid's titles).
   const std::vector<std::string>& SectionFields() const { return FSections; }
@@ -127,4 +137,7 @@ class TTimeCardTable {
   std::map<std::string, TCarRead> FReads;
   int32_t FLastCompetitor = -1;
   uint64_t FChanges = 0;
+  double FChangedFrom = -std::numeric_limits<double>::infinity();
+  // Every change counts, and where it begins.
+  void NoteChange(double From = -std::numeric_limits<double>::infinity());
 };
