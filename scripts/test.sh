@@ -31,6 +31,15 @@ slowest() {
   awk 'NF == 3 && $2 ~ /^[0-9]+$/ {print $3, $1}' "$costs" | sort -rn |
     awk 'NR <= 10 {printf "  %8.2f s  %s\n", $1, $2}'
 }
+# skipped DIR: each test of DIR's last ctest run that skipped, with the
+# reason it gave (GoogleTest's line after "Skipped", a script's "SKIPPED:").
+skipped() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  awk '/^[0-9]+\/[0-9]+ Testing: / {name = $3}
+       /: Skipped$/ {if ((getline why) > 0) print "  skipped: " name ": " why}
+       /^SKIPPED: / {print "  skipped: " name ": " substr($0, 10)}' "$log" | sort -u
+}
 # Runs at exit: the script's exit status stays the one it ended with.
 summary() {
   local rc=$?
@@ -72,12 +81,14 @@ if ldd build/korvane/korvane | grep -E 'libQt5|libQCustomPlot\.so'; then echo "k
 # (seen once: the live sections' replay blanking) must not stop a run; the
 # first failure still prints its output.
 ctest --test-dir build --output-on-failure -j "$jobs" --repeat until-pass:2 -LE x11
+skipped build
 stage "tests"
 # The tests on an X server (Xvfb, most with a window manager) one at a time
 # once the others are done: their window manager's and X server's answers
 # then do not wait behind a machine busy with every other test (seen: no
 # window framed within 10 s while the real-Calc tests ran beside them).
 ctest --test-dir build --output-on-failure --repeat until-pass:2 -L x11
+skipped build
 stage "X11 tests"
 # The screenshot test's picture, collected by CI.
 [ -f artifacts/screenshot-test.png ] && echo "artifact: $(pwd)/artifacts/screenshot-test.png"
@@ -91,6 +102,7 @@ stage "sanitizer configure"
 cmake --build build-asan -j "$jobs"
 stage "sanitizer build"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+skipped build-asan
 stage "sanitizer tests"
 
 if [ "$fuzz" = fuzz ]; then
