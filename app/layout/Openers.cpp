@@ -68,8 +68,11 @@ ILayoutWindow* ShowBestTimeMap(TWindowRegistry& R, const std::string& Class, boo
   if (Created) {
     W = NewBestMap(R, *K, A);
     if (!W) return nullptr;
-    if (Class == "BestLap") W->Close();
   }
+  // A new best-lap map is shown only as this call asks, whatever its saved
+  // settings showed; one shown at once is not closed first (a window hidden
+  // and shown again in one go can be left unframed by the manager).
+  const bool CloseNew = Created && Class == "BestLap";
   ITrackMapControls* C = W->MapControls();
   // The best-lap map keeps its display type at every call.
   if (C && Class == "BestLap" && !Created) {
@@ -77,9 +80,10 @@ ILayoutWindow* ShowBestTimeMap(TWindowRegistry& R, const std::string& Class, boo
     C->HideItem("Display Type");
   }
   if (W->Docked()) {
+    if (CloseNew) W->Close();
     if (A.BringUp) A.BringUp(*W);
   } else if (FromMenu) {
-    if (K->ToggleFromMenu && W->Visible())
+    if (K->ToggleFromMenu && W->Visible() && !CloseNew)
       W->Close();
     else
       W->Show();
@@ -88,6 +92,8 @@ ILayoutWindow* ShowBestTimeMap(TWindowRegistry& R, const std::string& Class, boo
       W->Show();
     else
       W->Close();
+  } else if (CloseNew) {
+    W->Close();
   }
   if (C) C->HideTexts();
   return W;

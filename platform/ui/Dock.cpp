@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <unordered_map>
@@ -185,6 +186,20 @@ void MakeToolWindow(QWidget& Window) {
   Window.setProperty(kToolWindow, true);
   MarkAsForm(Window);
   if (Window.isWindow()) Window.setWindowFlags(Qt::Tool);
+}
+
+void SetWindowHint(QWidget& Window, Qt::WindowType Hint, bool On) {
+  const Qt::WindowFlags Flags = On ? Window.windowFlags() | Hint : Window.windowFlags() & ~Qt::WindowFlags(Hint);
+  if (Flags == Window.windowFlags()) return;
+  QWindow* Native = Window.windowHandle();
+  if (Window.isWindow() && Window.isVisible() && Native && Native->handle()) {
+    Window.overrideWindowFlags(Flags);
+    Native->setFlags(Flags);
+    return;
+  }
+  const bool Shown = Window.isVisible();
+  Window.setWindowFlags(Flags);
+  if (Shown) Window.show();
 }
 
 bool IsToolWindow(const QWidget& Window) { return Window.property(kToolWindow).toBool(); }

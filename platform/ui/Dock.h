@@ -66,6 +66,11 @@ void AddDockSite(TDockSite& Site);
 void RemoveDockSite(TDockSite& Site);
 
 void MakeToolWindow(QWidget& Window);
+// Turns a hint of a floating window (stay on top, no borders) on or off. A
+// window on the screen keeps its native window and its place: the window
+// system is told the new hints (a hide and show would give the manager a
+// new window to frame, which a busy manager can leave unframed).
+void SetWindowHint(QWidget& Window, Qt::WindowType Hint, bool On);
 void SetDockGrip(QWidget& Window, QWidget& Grip);
 bool IsToolWindow(const QWidget& Window);
 

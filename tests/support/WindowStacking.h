@@ -47,6 +47,14 @@ inline WId TransientFor(WId Id) {
   return Hash < 0 ? 0 : Out.mid(Hash + 1).trimmed().toULongLong(nullptr, 16);
 }
 
+// A window's _NET_WM_STATE as xprop prints it (the states the manager set).
+inline QString NetWmState(WId Id) {
+  QProcess P;
+  P.start("xprop", {"-id", QString::number(Id), "_NET_WM_STATE"});
+  P.waitForFinished(3000);
+  return QString::fromLatin1(P.readAllStandardOutput()).trimmed();
+}
+
 // A window's place and size on the screen as the X server has them.
 inline QRect Geometry(WId Id) {
   QProcess P;

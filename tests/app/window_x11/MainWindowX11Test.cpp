@@ -33,6 +33,7 @@
 #include "platform/ui/StringGrid.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/frame/AnalysisWindow.h"
+#include "windows/maps/window/TrackMapWindow.h"
 
 namespace {
 
@@ -64,8 +65,9 @@ QRect FrameOf(const QWidget& W) {
 // What the X server says of a window's frame and of the manager, for a
 // failure's message.
 std::string XState(const QWidget& W) {
+  const WId Id = W.windowHandle() && W.windowHandle()->handle() ? W.windowHandle()->winId() : W.winId();
   QProcess P;
-  P.start("xprop", {"-id", QString::number(W.winId()), "_NET_FRAME_EXTENTS", "WM_STATE"});
+  P.start("xprop", {"-id", QString::number(Id), "_NET_FRAME_EXTENTS", "WM_STATE"});
   P.waitForFinished(3000);
   QProcess R;
   R.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
@@ -74,9 +76,14 @@ std::string XState(const QWidget& W) {
 }
 
 std::string Where(const QWidget& W) {
+  // The native window the widget names and the one its window has now (a
+  // window the system made again leaves the widget's name behind).
+  const QWindow* Native = W.windowHandle();
+  const std::string Ids = " ids " + QString::number(W.internalWinId(), 16).toStdString() + "/" +
+                          (Native && Native->handle() ? QString::number(Native->winId(), 16).toStdString() : "-");
   const QRect F = FrameOf(W), G = W.geometry();
   return W.objectName().toStdString() + " frame " + std::to_string(F.x()) + "," + std::to_string(F.y()) + " client " +
-         std::to_string(G.x()) + "," + std::to_string(G.y()) + (W.isVisible() ? " shown" : " hidden") + " [" +
+         std::to_string(G.x()) + "," + std::to_string(G.y()) + (W.isVisible() ? " shown" : " hidden") + Ids + " [" +
          XState(W) + "]";
 }
 
@@ -628,6 +635,40 @@ TEST_F(MainWindowX11Test, TheLinearMapsKeyOpensTheMap) {
   ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == Main.get(); }, 5000));
   if (!PressOnServer({"Shift_L", "Control_L", "Alt_L", "F9"})) GTEST_SKIP() << "the X server has no XTest extension";
   EXPECT_TRUE(WaitFor([&] { return Linear->Visible(); }, 3000));
+}
+
+// Stay On Top and Hide Borders of a floating map on the screen: the
+// manager is told each change of the same window, which stays framed (or
+// frameless) where it was; a hide and show gave the manager a new window,
+// which a busy manager left unframed.
+TEST_F(MainWindowX11Test, AFloatingMapsHintsChangeOnTheWindowOnTheScreen) {
+  StartShown();
+  const std::vector<QWidget*> New = Opened("mnuBestLapMap");
+  ASSERT_EQ(New.size(), 1u);
+  auto* Map = dynamic_cast<TfrmCarTracker*>(New.front());
+  ASSERT_NE(Map, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return Framed(*Map); }, 30000)) << Where(*Map);
+  ASSERT_TRUE(Map->Checked("mnuStayOnTop"));
+  const WId Id = Map->winId();
+  const QPoint At = FrameOf(*Map).topLeft();
+  const auto Above = [&] { return NetWmState(Id).contains("_NET_WM_STATE_ABOVE"); };
+  EXPECT_TRUE(WaitFor(Above)) << NetWmState(Id).toStdString();
+  struct TStep {
+    const char* Item;
+    bool Framed, Above;
+  };
+  for (const TStep& S : {TStep{"mnuStayOnTop", true, false}, TStep{"mnuStayOnTop", true, true},
+                         TStep{"mnuHideBorders", false, true}, TStep{"mnuHideBorders", true, true}}) {
+    SCOPED_TRACE(std::string(S.Item) + (S.Framed ? " framed" : " frameless") + (S.Above ? " above" : ""));
+    Map->Item(S.Item)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return Framed(*Map) == S.Framed && Above() == S.Above; }, 10000))
+        << Where(*Map) << " " << NetWmState(Id).toStdString();
+    EXPECT_TRUE(Map->isVisible());
+    EXPECT_EQ(Map->windowHandle()->winId(), Id);
+    if (S.Framed) {
+      EXPECT_TRUE(WaitFor([&] { return FrameOf(*Map).topLeft() == At; })) << Where(*Map);
+    }
+  }
 }
 
 }  // namespace

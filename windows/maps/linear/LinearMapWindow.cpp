@@ -347,11 +347,8 @@ void TfrmLinearMap::ApplyWindowStyle() {
   const bool OnTop = Checked("mnuStayOnTop");
   const Qt::WindowFlags Flags = windowFlags();
   if (bool(Flags & Qt::FramelessWindowHint) == Frameless && bool(Flags & Qt::WindowStaysOnTopHint) == OnTop) return;
-  const bool Shown = isVisible();
-  setWindowFlag(Qt::FramelessWindowHint, Frameless);
-  setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
-  // A change of flags hides the window: it is shown again.
-  if (Shown) show();
+  SetWindowHint(*this, Qt::FramelessWindowHint, Frameless);
+  SetWindowHint(*this, Qt::WindowStaysOnTopHint, OnTop);
 }
 
 void TfrmLinearMap::toggleMenuItem(QAction* Sender) {

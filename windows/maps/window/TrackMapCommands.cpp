@@ -705,10 +705,8 @@ void TfrmCarTracker::OpenPostPitSettings() {
 void TfrmCarTracker::toggleBorders() {
   MarkResizing();
   Border = MapBorderFor(Checked("mnuHideBorders"), parentWidget() != nullptr);
-  const bool WasVisible = isVisible();
   if (!parentWidget()) {
-    setWindowFlag(Qt::FramelessWindowHint, Border == TMapBorder::None);
-    if (WasVisible) show();
+    SetWindowHint(*this, Qt::FramelessWindowHint, Border == TMapBorder::None);
   } else {
     // A docked window keeps its place in the host; only its frame changes.
     setProperty("BorderStyle", Border == TMapBorder::None ? "None" : "ToolWindow");

@@ -402,6 +402,9 @@ void TfrmCarTracker::LoadWindowSettings(const IniFile& Ini, const std::string& S
     }
   } else {
     Undock();
+    // The hint before the window is shown: a change of it on a window the
+    // system already made gives the manager a new window at the next show.
+    ApplyStayOnTop();
     setVisible(Settings.Visible);
   }
   RefreshInterval = Settings.RefreshInterval;
@@ -757,6 +760,10 @@ void TfrmCarTracker::UpdateCarsInPit() {
   }
 }
 
+void TfrmCarTracker::ApplyStayOnTop() {
+  if (!parentWidget() && TargetImage == imgWTrack) SetWindowHint(*this, Qt::WindowStaysOnTopHint, Checked("mnuStayOnTop"));
+}
+
 void TfrmCarTracker::UpdateMenuItems(const std::string& Sender) {
   imgFlag->setVisible(Checked("mnuEnableTrackStatusFlag") && !imgFlag->pixmap().isNull());
   if (QAction* A = Menu.Item("mnuVsP1")) A->setVisible(Checked("mnuDisplayTypeVsBestSplits"));
@@ -768,14 +775,7 @@ void TfrmCarTracker::UpdateMenuItems(const std::string& Sender) {
     const QWidget* P = imgFlag->parentWidget();
     imgFlag->move((P->width() - imgFlag->width()) / 2, (P->height() - imgFlag->height()) / 2);
   }
-  if (!parentWidget() && TargetImage == imgWTrack) {
-    const bool OnTop = Checked("mnuStayOnTop");
-    if (OnTop != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
-      const bool WasVisible = isVisible();
-      setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
-      if (WasVisible) show();
-    }
-  }
+  ApplyStayOnTop();
   // The check as it stands when the write runs.
   WriteModel([this] { HideInactive = Checked("mnuHideInactive") ? 1 : 0; });
   if (FHooks.HideInactiveChanged) FHooks.HideInactiveChanged(Checked("mnuHideInactive"));

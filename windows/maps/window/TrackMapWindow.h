@@ -146,6 +146,8 @@ class TfrmCarTracker : public QWidget {
   void UpdateCarsInPit();
   void LoadFlagImages();
   void UpdateMenuItems(const std::string& Sender = "");
+  // A floating map stays on top as its "Stay On Top" check says.
+  void ApplyStayOnTop();
   // With a sender the interval is asked for; the caption and the timer follow.
   void mnuRefreshIntervalClick(bool WithSender);
   void SetPlaybackSpeed(double Speed);
