@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <sstream>
@@ -32,6 +33,15 @@ class TStillClock : public TTimerClock {
     return true;
   }
 };
+
+// Whether another thread finds FeedBufferLock taken.
+inline bool FeedLockHeldElsewhere() {
+  return std::async(std::launch::async, [] {
+           if (!FeedBufferLock.try_lock()) return true;
+           FeedBufferLock.unlock();
+           return false;
+         }).get();
+}
 
 struct TSeenLine {
   std::string Line;
@@ -83,10 +93,15 @@ class AKSClientTest : public ::testing::Test {
     Core->toggleAKS();
   }
   bool Until(const std::function<bool()>& Done) { return PumpUntil(Done, 20000); }
-  // Runs the timer consumer until the buffer holds no complete line.
+  // Runs the timer consumer until the buffer holds no complete line: a
+  // long line the pass hands to "AKSThread" and the lines after it are
+  // dispatched there, and what the thread leaves by a pass after it.
   void Drain() {
-    Core->tmrProcessAKSTimer();
-    ASSERT_TRUE(Until([&] { return Core->tmrProcessAKS.Interval() == 100; }));
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      Core->tmrProcessAKSTimer();
+      ASSERT_TRUE(Until([&] { return Core->tmrProcessAKS.Interval() == 100; }));
+      Core->WaitForThread();
+    }
   }
   // Waits until the server has Count lines on connection Conn.
   bool ServerLines(const class TSupplierServer& S, int Conn, size_t Count);
