@@ -7,13 +7,15 @@
 #include "AKSSessionSupport.h"
 
 #include "feeds/supplier/AKSDispatch.h"
+#include "tests/feeds/supplier/FlagsMessage.h"
 #include "feeds/supplier/JsonValues.h"
 #include "model/FeedBuffer.h"
 #include "model/LiveFlags.h"
-#include "platform/db/DbQuery.h"
 
 #include <QDir>
 #include <QTimer>
+
+#include <numeric>
 
 
 namespace {
@@ -47,27 +49,9 @@ class AKSFlagsStepsTest : public AKSClientTest {
   }
   // The flags message of the records numbered First to First + Count - 1.
   static std::string Line(int First, int Count) {
-    static const char* Kinds[] = {"GREEN", "YELLOW", "FULL_YELLOW", "SAFETY_CAR", "RED"};
-    std::string List;
-    for (int K = 0; K < Count; ++K) {
-      const int I = First + K;
-      List += (K ? ", \"" : "\"") + std::to_string(K) + "\": {\"type\": \"" + Kinds[I % 5] + "\", \"time\": " +
-              std::to_string(kNoon + int64_t(I) * 4000 + 1000) + ", \"info\": \"flag " + std::to_string(I) + "\"}";
-    }
-    return "JSON:7:timing.session.flags:{\"timing\": {\"session\": {\"flags\": {" + List + "}}}}";
-  }
-  // Every FlagTimes row in rowid order, each column's value as text.
-  static std::vector<std::vector<std::string>> TableRows() {
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    DbQuery Q(SessionDatabase, "SELECT * FROM FlagTimes ORDER BY rowid");
-    Q.Open();
-    std::vector<std::vector<std::string>> Rows;
-    for (; !Q.Eof(); Q.Next()) {
-      std::vector<std::string> Row;
-      for (int C = 0; C < Q.FieldCount(); ++C) Row.push_back(Q.Field(C).IsNull() ? "null" : Q.Field(C).AsString());
-      Rows.push_back(std::move(Row));
-    }
-    return Rows;
+    std::vector<int> Records(static_cast<size_t>(Count));
+    std::iota(Records.begin(), Records.end(), First);
+    return FlagsMessageLine(Records, kNoon);
   }
   // The flag periods and the session's flag state.
   static std::vector<std::string> Periods() {
@@ -81,6 +65,20 @@ class AKSFlagsStepsTest : public AKSClientTest {
     Out.push_back(LiveSession.TrackStatus + " " + std::to_string(LiveSession.FlagStart) + " " +
                   std::to_string(LiveSession.YellowTime));
     return Out;
+  }
+  // The table and the periods of Bytes through a client whose messages
+  // write all of their rows at once, on the timer.
+  struct TWritten {
+    std::vector<std::vector<std::string>> Rows;
+    std::vector<std::string> Periods;
+  };
+  TWritten WrittenAtOnce(const std::string& Bytes) {
+    Start("whole");
+    Core->WriteWaitingRows = nullptr;
+    Core->Settings.ckDisplayJSON = true;  // keeps every line on the timer
+    Core->Receive(Bytes);
+    Drain();
+    return {FlagTimesRowsInOrder(), Periods()};
   }
 
   uint8_t FWrite = 0;
@@ -96,13 +94,8 @@ TEST_F(AKSFlagsStepsTest, StepsOfAMessageTurnTheEventLoopAndKeepTheOrder) {
   const std::string Bytes = Line(0, 300) + "\r\n" + Line(150, 300) + "\r\n";
   ASSERT_LT(Bytes.size() / 2, TfrmAKS::kLongLine) << "each line stays on the timer";
 
-  Start("whole");
-  Core->WriteWaitingRows = nullptr;
-  Core->Receive(Bytes);
-  Drain();
-  const auto WholeRows = TableRows();
-  const auto WholePeriods = Periods();
-  ASSERT_EQ(WholeRows.size(), 450u);
+  const TWritten Whole = WrittenAtOnce(Bytes);
+  ASSERT_EQ(Whole.Rows.size(), 450u);
 
   Start("steps");
   Core->StepBudgetMs = 0;
@@ -124,8 +117,8 @@ TEST_F(AKSFlagsStepsTest, StepsOfAMessageTurnTheEventLoopAndKeepTheOrder) {
   EXPECT_EQ(SeenLines(), Want);
   EXPECT_GT(Turns, 100) << "a turn between the steps";
   EXPECT_EQ(Held, 0) << "the lock held across a turn";
-  EXPECT_EQ(TableRows(), WholeRows);
-  EXPECT_EQ(Periods(), WholePeriods);
+  EXPECT_EQ(FlagTimesRowsInOrder(), Whole.Rows);
+  EXPECT_EQ(Periods(), Whole.Periods);
 }
 
 // A line past the long-line length that the timer pass cuts goes to
@@ -136,14 +129,8 @@ TEST_F(AKSFlagsStepsTest, ALongLineIsParsedOnTheThread) {
   ASSERT_GE(Long.size(), TfrmAKS::kLongLine);
   const std::string Bytes = Long + "\r\n" + Short + "\r\n";
 
-  Start("whole");
-  Core->WriteWaitingRows = nullptr;
-  Core->Settings.ckDisplayJSON = true;  // keeps every line on the timer
-  Core->Receive(Bytes);
-  Drain();
-  const auto WholeRows = TableRows();
-  const auto WholePeriods = Periods();
-  ASSERT_EQ(WholeRows.size(), 2010u);
+  const TWritten Whole = WrittenAtOnce(Bytes);
+  ASSERT_EQ(Whole.Rows.size(), 2010u);
 
   Start("thread");
   Core->Receive(Bytes);
@@ -152,8 +139,8 @@ TEST_F(AKSFlagsStepsTest, ALongLineIsParsedOnTheThread) {
   EXPECT_EQ(SeenLines(), Want);
   EXPECT_EQ(Core->tmrProcessAKS.Interval(), 100u);
   EXPECT_FALSE(FlagRowsPending());
-  EXPECT_EQ(TableRows(), WholeRows);
-  EXPECT_EQ(Periods(), WholePeriods);
+  EXPECT_EQ(FlagTimesRowsInOrder(), Whole.Rows);
+  EXPECT_EQ(Periods(), Whole.Periods);
 }
 
 }  // namespace

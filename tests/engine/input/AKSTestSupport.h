@@ -9,13 +9,13 @@
 #include "engine/input/AKSFeed.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "model/FeedBuffer.h"
+#include "tests/support/FeedLockHeld.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <mutex>
 #include <sstream>
@@ -33,15 +33,6 @@ class TStillClock : public TTimerClock {
     return true;
   }
 };
-
-// Whether another thread finds FeedBufferLock taken.
-inline bool FeedLockHeldElsewhere() {
-  return std::async(std::launch::async, [] {
-           if (!FeedBufferLock.try_lock()) return true;
-           FeedBufferLock.unlock();
-           return false;
-         }).get();
-}
 
 struct TSeenLine {
   std::string Line;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "DispatchTest.h"
+#include "FlagsMessage.h"
 #include "feeds/supplier/JsonValues.h"
 #include "model/LiveFlags.h"
 #include "platform/db/DbDatabase.h"
@@ -40,28 +41,8 @@ class FlagsMessageTest : public DispatchTest {
     return Line(All);
   }
   // The message of the records numbered in Records, in that order.
-  static std::string Line(const std::vector<int>& Records) {
-    static const char* Kinds[] = {"GREEN", "YELLOW", "FULL_YELLOW", "SAFETY_CAR", "RED"};
-    std::string List;
-    for (size_t K = 0; K < Records.size(); ++K) {
-      const int I = Records[K];
-      List += (K ? ", \"" : "\"") + std::to_string(K) + "\": {\"type\": \"" + Kinds[I % 5] +
-              "\", \"time\": " + std::to_string(kNoon + int64_t(I) * 4000 + 1000) + "}";
-    }
-    return "JSON:7:timing.session.flags:{\"timing\": {\"session\": {\"flags\": {" + List + "}}}}";
-  }
-  // Every FlagTimes row in rowid order, each column's value as text.
-  static std::vector<std::vector<std::string>> TableRows() {
-    DbQuery Q(SessionDatabase, "SELECT * FROM FlagTimes ORDER BY rowid");
-    Q.Open();
-    std::vector<std::vector<std::string>> Rows;
-    for (; !Q.Eof(); Q.Next()) {
-      std::vector<std::string> Row;
-      for (int C = 0; C < Q.FieldCount(); ++C) Row.push_back(Q.Field(C).IsNull() ? "null" : Q.Field(C).AsString());
-      Rows.push_back(std::move(Row));
-    }
-    return Rows;
-  }
+  static std::string Line(const std::vector<int>& Records) { return FlagsMessageLine(Records, kNoon); }
+  static std::vector<std::vector<std::string>> TableRows() { return FlagTimesRowsInOrder(); }
 };
 
 TEST_F(FlagsMessageTest, AMessagesRowsAreCommittedOnce) {
