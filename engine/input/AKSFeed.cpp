@@ -676,21 +676,28 @@ bool TfrmAKS::WaitingRowsStep(const std::function<bool()>& TimeUp) {
 }
 
 bool TfrmAKS::Dispatch(std::string_view Line, bool background, const std::function<bool()>& TimeUp) {
-  Guard Lock(FeedBufferLock);
-  // The rows of the messages before this line go first.
-  WaitingRowsStep({});
+  {
+    Guard Lock(FeedBufferLock);
+    // The rows of the messages before this line go first.
+    WaitingRowsStep({});
+    // Without a writer of the waiting rows a message writes all of its own.
+    if (WriteWaitingRows) FContext.StepTimeUp = TimeUp;
+  }
   AKSStartParsingTime = CurrentTime();
-  // Without a writer of the waiting rows a message writes all of its own.
-  if (WriteWaitingRows) FContext.StepTimeUp = TimeUp;
+  // The handler takes the model's lock once it has parsed the line.
+  bool Done = true;
   try {
     if (ProcessPacket) ProcessPacket(*this, Line, background);
   } catch (...) {
     // A line whose dispatch fails is dropped and not counted; its start
     // time stays until the next line that completes.
-    FContext.StepTimeUp = {};
-    return false;
+    Done = false;
   }
-  FContext.StepTimeUp = {};
+  {
+    Guard Lock(FeedBufferLock);
+    FContext.StepTimeUp = {};
+  }
+  if (!Done) return false;
   ++proccount;
   AKSStartParsingTime = 0;
   return true;
@@ -724,22 +731,37 @@ void TfrmAKS::tmrProcessAKSTimer() {
   ContinueTimerPass();
 }
 
+std::function<bool()> TfrmAKS::StepTime(bool* Cut) const {
+  const auto Start = std::chrono::steady_clock::now();
+  return [this, Start, Cut] {
+    const bool Up = SecondsSince(Start) * 1000.0 >= StepBudgetMs;
+    if (Up && Cut) *Cut = true;
+    return Up;
+  };
+}
+
 void TfrmAKS::ContinueTimerPass() {
   const auto Start = std::chrono::steady_clock::now();
-  const std::function<bool()> TimeUp = [this, Start] { return SecondsSince(Start) * 1000.0 >= ConsumerBudgetMs; };
+  const auto TimeUp = [this, Start] { return SecondsSince(Start) * 1000.0 >= ConsumerBudgetMs; };
+  // Back to the event loop for a moment; the pass goes on after it.
+  const auto Yield = [this] { Queue([this] { ContinueTimerPass(); }); };
   std::string Line;
-  // The rows a message left waiting are written, in steps, before the
-  // next line.
+  // The rows a message left waiting are written, a step at each turn of
+  // the event loop, before the next line.
   for (;;) {
-    if (!WaitingRowsStep(TimeUp)) {
-      if (!CutLine(Line, 0)) break;
-      Dispatch(Line, false, TimeUp);
-    }
-    if (TimeUp()) {
-      // Back to the event loop for a moment; the pass goes on after it.
-      Queue([this] { ContinueTimerPass(); });
+    if (WaitingRowsStep(StepTime())) return Yield();
+    if (!CutLine(Line, 0)) break;
+    if (Line.size() >= kLongLine && !Settings.ckDisplayJSON) {
+      // A long line is parsed on "AKSThread", not on the main thread: the
+      // thread dispatches it first, and the timer waits for the thread.
+      FHandedLine = std::move(Line);
+      FinishTimerPass();
+      StartThread();
       return;
     }
+    bool Cut = false;
+    Dispatch(Line, false, StepTime(&Cut));
+    if (Cut || TimeUp()) return Yield();
   }
   FinishTimerPass();
 }
@@ -751,17 +773,24 @@ void TfrmAKS::FinishTimerPass() {
 }
 
 void TfrmAKS::processAKSThreadRun() {
-  // Each step holds the lock for at most the consumer's budget, so the
-  // windows get it between the steps of a long message's rows.
-  const auto Budget = [this] {
-    const auto Start = std::chrono::steady_clock::now();
-    return std::function<bool()>([this, Start] { return SecondsSince(Start) * 1000.0 >= ConsumerBudgetMs; });
-  };
+  // Each step of a long message's rows holds the lock for a step's time,
+  // so the windows get it between the steps.
   std::string Line;
+  // A long line the timer pass cut goes first.
+  if (FHandedLine) {
+    Line = std::move(*FHandedLine);
+    FHandedLine.reset();
+    Dispatch(Line, true, StepTime());
+  }
   for (;;) {
-    if (WaitingRowsStep(Budget())) continue;
+    if (WaitingRowsStep(StepTime())) {
+      // The lock is not fair: without a pause this thread would take it
+      // again before a window waiting for it wakes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStepPauseMs));
+      continue;
+    }
     if (!CutLine(Line, 10)) break;
-    Dispatch(Line, true, Budget());
+    Dispatch(Line, true, StepTime());
   }
 }
 

@@ -92,6 +92,10 @@ class TfrmAKS : public IAKSClient {
   // A line longer than this is dropped, up to its line end, with one
   // error-log line; the replay holds its lines to the same limit.
   static constexpr size_t kMaxIncompleteLine = 16u << 20;
+  // A line this long that a timer pass cuts goes to "AKSThread" (unless
+  // "Display JSON" is checked), which parses it without holding up the
+  // main thread.
+  static constexpr size_t kLongLine = 64u << 10;
   // A TLS handshake not done this long after the TCP connection is given up.
   static constexpr uint32_t kHandshakeTimeoutMs = 15000;
 
@@ -186,6 +190,12 @@ class TfrmAKS : public IAKSClient {
   // Main-thread time budget of one timer pass before it yields to the event
   // loop and goes on (ms).
   int ConsumerBudgetMs = 50;
+  // Time of one step of the work a long message leaves for later (its
+  // FlagTimes rows): after a step that leaves some, the timer pass yields
+  // to the event loop, and "AKSThread" lets the model's lock go (ms).
+  int StepBudgetMs = 10;
+  // "AKSThread"'s pause between two such steps (ms).
+  static constexpr int kStepPauseMs = 2;
 
   // ---- IAKSClient (called by the dispatcher with FeedBufferLock held)
   TAKSContext& Context() override { return FContext; }
@@ -220,6 +230,9 @@ class TfrmAKS : public IAKSClient {
   bool Dispatch(std::string_view Line, bool background, const std::function<bool()>& TimeUp = {});
   // A step of the waiting rows, TimeUp ending it; true when some still wait.
   bool WaitingRowsStep(const std::function<bool()>& TimeUp);
+  // A step's end after StepBudgetMs from now; Cut (may be null) is set
+  // once it has said the time is used.
+  std::function<bool()> StepTime(bool* Cut = nullptr) const;
   void ContinueTimerPass();
   void FinishTimerPass();
   void StartThread();
@@ -264,6 +277,9 @@ class TfrmAKS : public IAKSClient {
   TAKSChannelStamps FStampsSeen;
 
   bool FTimerPassRunning = false;
+  // The line a timer pass handed to "AKSThread" (set before the thread
+  // starts, taken by it first).
+  std::optional<std::string> FHandedLine;
   std::thread FWorker;
   std::atomic<bool> FWorkerRunning{false};
 };

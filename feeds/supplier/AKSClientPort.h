@@ -85,8 +85,9 @@ class IAKSClient {
 };
 
 // The dispatcher of one received line (without its CR LF); background is
-// true on "AKSThread". The client holds FeedBufferLock around the call,
-// keeps AKSStartParsingTime and counts proccount; a failure is caught there.
+// true on "AKSThread". The client calls it without FeedBufferLock (the
+// handler takes it once it has parsed the line), keeps
+// AKSStartParsingTime and counts proccount; a failure is caught there.
 using TAKSPacketHandler = std::function<void(IAKSClient& Client, std::string_view Line, bool background)>;
 // Writes a step of the rows a dispatched message left waiting (until the
 // context's StepTimeUp, or every one without it); true when some still

@@ -53,17 +53,32 @@ void Guarded(TAKSContext& aks, const char* text, const TJson* value, Decoder dec
   }
 }
 
-void ProcessData(IAKSClient& Client, const TAKSMessage& m) {
-  TAKSContext& aks = Client.Context();
-  TJsonPtr parsed;
+// A data message's JSON, parsed without the model's lock (a message of
+// megabytes takes a while); Failed when it is no JSON.
+struct TParsedData {
+  TJsonPtr Value;
+  bool Failed = false;
+};
+
+TParsedData ParseData(const std::string& data) {
+  TParsedData parsed;
   try {
-    parsed = TJsonParser().ParseUtf8(m.Data);
+    parsed.Value = TJsonParser().ParseUtf8(data);
   } catch (const std::exception&) {
+    parsed.Failed = true;
+  }
+  return parsed;
+}
+
+void ProcessData(IAKSClient& Client, const TAKSMessage& m, const TParsedData& data) {
+  TAKSContext& aks = Client.Context();
+  if (data.Failed) {
     aks.WriteError("ERROR ParseUtf8:" + m.Data);
     return;
   }
+  const TJson* parsed = data.Value.get();
   if (!parsed || !parsed->IsObject()) return;
-  const auto* object = static_cast<const TJsonObject*>(parsed.get());
+  const auto* object = static_cast<const TJsonObject*>(parsed);
   const TAKSChannelBoxes boxes = Client.ChannelBoxes();
   for (int32_t i = 0; i < object->MemberCount(); ++i) {
     const std::string& name = object->GetMemberName(i);
@@ -120,17 +135,21 @@ TAKSMessage CutAKSMessage(std::string_view Line) {
 bool WriteWaitingRows(IAKSClient& Client) { return WriteFlagRowsStep(Client.Context()); }
 
 void ProcessPacket(IAKSClient& Client, std::string_view Line, bool fromThread) {
+  const TDateTime started = Client.NowStamp();
+  TAKSMessage m = CutAKSMessage(Line);
+  // The data is parsed before the model's lock is taken (when the caller
+  // does not hold it), so the windows do not wait for the parse.
+  const bool process = m.CommandID == "JSON" && Client.ChannelBoxes().ProcessAKS;
+  const TParsedData data = process ? ParseData(m.Data) : TParsedData{};
   Lock lock(FeedBufferLock);
   TAKSContext& aks = Client.Context();
   aks.Background = fromThread;
-  const TDateTime started = Client.NowStamp();
-  TAKSMessage m = CutAKSMessage(Line);
   aks.Data = m.Data;
   const std::string line = m.CommandID + ":" + m.MessageID + ":" + m.Channel + ":" + m.Data;
   const std::string& type = m.CommandID;
   if (type == "JSON") {
     Client.SetAKSStatus("Receiving Data");
-    if (Client.ChannelBoxes().ProcessAKS) ProcessData(Client, m);
+    if (process) ProcessData(Client, m, data);
   } else if (type == "LOGIN") {
     Client.SetAKSStatus("Logged In");
     MemoLine(aks, line);

@@ -7,8 +7,9 @@
 // the message implies, writes the message to the memo text and the logs,
 // reads the LOGIN reply, and for a "JSON" data message parses the data and
 // hands each top-level member to the decoder of its channel ("timing",
-// "weather", "raceControl", "gps", "rgps"). The client holds FeedBufferLock
-// for the call; the decoders take it again (it is recursive).
+// "weather", "raceControl", "gps", "rgps"). The data is parsed before
+// FeedBufferLock is taken; the rest holds it, and the decoders take it
+// again (it is recursive).
 
 #include <cstdint>
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,14 @@ void ComputeStatistics(size_t first = 0) {
   }
 }
 
+// The first period whose TOD is not before tod (the list is kept in time
+// order).
+size_t LowerIndex(TDateTime tod) {
+  const auto at = std::lower_bound(FlagPeriods.begin(), FlagPeriods.end(), tod,
+                                   [](const TFlagInfo& p, TDateTime t) { return p.TOD < t; });
+  return static_cast<size_t>(at - FlagPeriods.begin());
+}
+
 // ---- The FlagTimes rows
 //
 // A message's rows are planned first: each period the message names gets its
@@ -107,9 +116,11 @@ void ComputeStatistics(size_t first = 0) {
 // time), as if they were written record by record in the message's order. A
 // row the table already holds with those values (written by this reader
 // since the database was opened) is not written again, so a list the
-// supplier sends again costs no write. The rest wait in a queue that the
-// owner writes in steps (TAKSContext::StepTimeUp); the next line's dispatch
-// writes what is left first, so the rows keep the order of the messages.
+// supplier sends again costs no write. The plan and the writes go in steps
+// (TAKSContext::StepTimeUp is asked after each record planned, each row
+// compared and each row written); a message's plan waits until the rows of
+// the messages before it are written, and a new message finishes what the
+// ones before it left, so the rows keep the order of the messages.
 
 // One write: the period's whole row, or only the Duration of a row the table
 // may hold.
@@ -126,11 +137,24 @@ struct TFlagRowHeld {
   std::optional<double> Duration;
 };
 
+// A message's rows being planned: the records' times in message order (the
+// first Next of them planned), the writes planned so far, and how many of
+// them have been compared with the table and queued.
+struct TFlagPlan {
+  std::vector<TDateTime> Placed;
+  size_t Next = 0;
+  std::vector<TFlagRowWrite> Writes;
+  std::vector<bool> Live;                  // false: a later write took its place
+  std::unordered_map<double, size_t> At;  // a row's write in Writes, by TOD
+  size_t Queued = 0;
+};
+
 struct TFlagRowState {
   const DbDatabase* Database = nullptr;
   uint64_t Generation = 0;
   const DbTable* Table = nullptr;
   std::unordered_map<double, TFlagRowHeld> Held;  // by TOD
+  std::deque<TFlagPlan> Plans;
   std::deque<TFlagRowWrite> Pending;
 };
 TFlagRowState FlagRows;
@@ -180,6 +204,7 @@ DbTable* FlagRowTable() {
   if (table != FlagRows.Table || database != FlagRows.Database || generation != FlagRows.Generation ||
       FlagPeriods.empty()) {
     FlagRows.Held.clear();
+    FlagRows.Plans.clear();
     FlagRows.Pending.clear();
     FlagRows.Table = table;
     FlagRows.Database = database;
@@ -214,20 +239,17 @@ TFlagTimesRow PeriodRow(size_t index) {
   return row;
 }
 
-// The writes of the periods at the given places, in order: the period's
-// whole row, then its predecessor's Duration. A later write of the same row
-// takes the earlier one's place at its own turn (rows are inserted in the
-// order the records came); writes that change nothing the table holds are
-// dropped.
-std::vector<TFlagRowWrite> PlanFlagRows(const std::vector<size_t>& indexes) {
-  std::vector<TFlagRowWrite> plan;
-  std::vector<bool> live;
-  std::unordered_map<double, size_t> at;  // a row's write in plan, by TOD
+// One record of a plan: its period's whole row, then its predecessor's
+// Duration. A later write of the same row takes the earlier one's place at
+// its own turn (rows are inserted in the order the records came).
+void PlanRecord(TFlagPlan& plan) {
+  const size_t index = LowerIndex(plan.Placed[plan.Next++]);
+  if (index >= FlagPeriods.size()) return;
   auto place = [&](TFlagTimesRow row, bool whole) {
     const double tod = *row.TOD;
-    const auto found = at.find(tod);
-    if (found != at.end()) {
-      TFlagRowWrite& earlier = plan[found->second];
+    const auto found = plan.At.find(tod);
+    if (found != plan.At.end()) {
+      TFlagRowWrite& earlier = plan.Writes[found->second];
       if (!whole) {
         Overlay(earlier.Row, row);
         return;
@@ -236,38 +258,36 @@ std::vector<TFlagRowWrite> PlanFlagRows(const std::vector<size_t>& indexes) {
       Overlay(earlier.Row, row);
       row = std::move(earlier.Row);
       whole = true;
-      live[found->second] = false;
+      plan.Live[found->second] = false;
     }
-    at[tod] = plan.size();
-    plan.push_back({std::move(row), whole});
-    live.push_back(true);
+    plan.At[tod] = plan.Writes.size();
+    plan.Writes.push_back({std::move(row), whole});
+    plan.Live.push_back(true);
   };
-  for (size_t index : indexes) {
-    place(PeriodRow(index), true);
-    if (index > 0) {
-      const TFlagInfo& predecessor = FlagPeriods[index - 1];
-      const TFlagInfo& period = FlagPeriods[index];
-      TFlagTimesRow before;
-      before.TOD = predecessor.TOD;
-      before.Duration =
-          predecessor.TOD > 0 ? (period.TOD - predecessor.TOD) * 86400.0 : Seconds(period.ElapsedTime);
-      place(std::move(before), false);
-    }
+  place(PeriodRow(index), true);
+  if (index > 0) {
+    const TFlagInfo& predecessor = FlagPeriods[index - 1];
+    const TFlagInfo& period = FlagPeriods[index];
+    TFlagTimesRow before;
+    before.TOD = predecessor.TOD;
+    before.Duration = predecessor.TOD > 0 ? (period.TOD - predecessor.TOD) * 86400.0 : Seconds(period.ElapsedTime);
+    place(std::move(before), false);
   }
-  std::vector<TFlagRowWrite> writes;
-  writes.reserve(plan.size());
-  for (size_t k = 0; k < plan.size(); ++k) {
-    if (!live[k]) continue;
-    TFlagRowWrite& write = plan[k];
-    const auto held = FlagRows.Held.find(*write.Row.TOD);
-    if (held != FlagRows.Held.end()) {
-      const TFlagRowHeld& h = held->second;
-      const bool sameDuration = !write.Row.Duration || (h.DurationKnown && h.Duration == write.Row.Duration);
-      if (sameDuration && (!write.Whole || h.Values == ValuesOf(write.Row))) continue;
-    }
-    writes.push_back(std::move(write));
+}
+
+// One planned write after the whole plan: queued unless it changes nothing
+// the table holds.
+void QueuePlannedWrite(TFlagPlan& plan) {
+  const size_t k = plan.Queued++;
+  if (!plan.Live[k]) return;
+  TFlagRowWrite& write = plan.Writes[k];
+  const auto held = FlagRows.Held.find(*write.Row.TOD);
+  if (held != FlagRows.Held.end()) {
+    const TFlagRowHeld& h = held->second;
+    const bool sameDuration = !write.Row.Duration || (h.DurationKnown && h.Duration == write.Row.Duration);
+    if (sameDuration && (!write.Whole || h.Values == ValuesOf(write.Row))) return;
   }
-  return writes;
+  FlagRows.Pending.push_back(std::move(write));
 }
 
 // Writes one planned row; false when the table refused it.
@@ -314,24 +334,19 @@ bool WriteFlagRow(DbTable& table, TFlagRowWrite& write) {
   }
 }
 
-// Writes queued rows until the context's step time is used (every one when
-// it has none), in one transaction.
-void WritePendingFlagRows(TAKSContext& aks) {
-  DbTable* table = FlagRowTable();
-  if (!table) {
-    FlagRows.Pending.clear();
-    return;
-  }
-  if (FlagRows.Pending.empty()) return;
+// Writes queued rows in one transaction, until the step's time is used;
+// true when it was.
+bool WriteQueuedFlagRows(TAKSContext& aks, DbTable& table) {
   // The step's rows in one transaction: a commit a row made a long list
   // cost seconds.
   std::unique_ptr<DbTransaction> transaction = MessageTransaction();
   bool failed = false;
-  while (!FlagRows.Pending.empty()) {
+  bool timeUp = false;
+  while (!FlagRows.Pending.empty() && !timeUp) {
     TFlagRowWrite write = std::move(FlagRows.Pending.front());
     FlagRows.Pending.pop_front();
-    if (!WriteFlagRow(*table, write)) failed = true;
-    if (aks.StepTimeUp && aks.StepTimeUp()) break;
+    if (!WriteFlagRow(table, write)) failed = true;
+    timeUp = aks.StepTimeUp && aks.StepTimeUp();
   }
   if (transaction) {
     try {
@@ -343,22 +358,59 @@ void WritePendingFlagRows(TAKSContext& aks) {
     }
   }
   if (failed) aks.ShowCaption("Could not post Flag.");
+  return timeUp;
 }
 
-// Plans the rows of the periods at the given places and writes them (in
-// steps when the context asks for them).
-void WriteFlagRows(TAKSContext& aks, const std::vector<size_t>& indexes) {
+// A step of the rows: the queued writes first, then the oldest plan goes
+// on (planned, then compared with what the table holds and queued), until
+// the context's step time is used (everything when it has none).
+void FlagRowsStep(TAKSContext& aks) {
+  DbTable* table = FlagRowTable();
+  if (!table) {
+    FlagRows.Plans.clear();
+    FlagRows.Pending.clear();
+    return;
+  }
+  const auto timeUp = [&aks] { return aks.StepTimeUp && aks.StepTimeUp(); };
+  for (;;) {
+    if (!FlagRows.Pending.empty()) {
+      if (WriteQueuedFlagRows(aks, *table)) return;
+      continue;
+    }
+    if (FlagRows.Plans.empty()) return;
+    TFlagPlan& plan = FlagRows.Plans.front();
+    bool up = false;
+    while (!up && plan.Next < plan.Placed.size()) {
+      PlanRecord(plan);
+      up = timeUp();
+    }
+    while (!up && plan.Queued < plan.Writes.size()) {
+      QueuePlannedWrite(plan);
+      up = timeUp();
+    }
+    if (plan.Next == plan.Placed.size() && plan.Queued == plan.Writes.size()) FlagRows.Plans.pop_front();
+    if (up) return;
+  }
+}
+
+// Plans the rows of the records placed at the given times (in message
+// order) and writes them, in steps when the context asks for them.
+void WriteFlagRows(TAKSContext& aks, std::vector<TDateTime> placed) {
   if (!FlagRowTable()) return;
-  for (TFlagRowWrite& write : PlanFlagRows(indexes)) FlagRows.Pending.push_back(std::move(write));
-  WritePendingFlagRows(aks);
+  TFlagPlan plan;
+  plan.Placed = std::move(placed);
+  FlagRows.Plans.push_back(std::move(plan));
+  FlagRowsStep(aks);
 }
 
-// The first period whose TOD is not before tod (the list is kept in time
-// order).
-size_t LowerIndex(TDateTime tod) {
-  const auto at = std::lower_bound(FlagPeriods.begin(), FlagPeriods.end(), tod,
-                                   [](const TFlagInfo& p, TDateTime t) { return p.TOD < t; });
-  return static_cast<size_t>(at - FlagPeriods.begin());
+// What a message before this one left is finished first: its rows were
+// planned from the periods as that message left them.
+void FinishEarlierFlagRows(TAKSContext& aks) {
+  if (FlagRows.Plans.empty() && FlagRows.Pending.empty()) return;
+  std::function<bool()> timeUp = std::move(aks.StepTimeUp);
+  aks.StepTimeUp = {};
+  FlagRowsStep(aks);
+  aks.StepTimeUp = std::move(timeUp);
 }
 
 // What one record did to the list.
@@ -460,6 +512,7 @@ void ProcessFlags(TAKSContext& aks, const TJson* value) {
   if (!flags) return;
   aks.AKSProcessingChannel = "flags";
   if (aks.Caches.flagscache.empty()) aks.Caches.flagscache = aks.Data;
+  FinishEarlierFlagRows(aks);
   FeedMessage = std::to_string(flags->MemberCount()) + " Flag records to process";
 
   std::vector<TDateTime> placed;  // the records' times, in message order
@@ -470,10 +523,7 @@ void ProcessFlags(TAKSContext& aks, const TJson* value) {
     if (placed.empty()) return;
     if (totals) ComputeStatistics(frontSince);
     SetSessionState(step, false);
-    std::vector<size_t> indexes;
-    indexes.reserve(placed.size());
-    for (TDateTime tod : placed) indexes.push_back(LowerIndex(tod));
-    WriteFlagRows(aks, indexes);
+    WriteFlagRows(aks, std::move(placed));
   };
   try {
     for (int32_t i = 0; i < flags->MemberCount(); ++i) {
@@ -503,22 +553,22 @@ void ProcessFlag(TAKSContext& aks, const TJson* value, bool fromLiveEvents) {
   aks.AKSProcessingChannel = "flag";
   const TJsonObject* flag = AsObject(value);
   if (!flag) return;
+  FinishEarlierFlagRows(aks);
   TFlagStep step;
   if (!PlacePeriod(*flag, step)) return;
   if (step.Inserted && step.Index > 0) ComputeStatistics();
   SetSessionState(step, fromLiveEvents);
-  // The rows of a message before it go first.
-  WriteFlagRows(aks, {step.Index});
+  WriteFlagRows(aks, {step.TOD});
 }
 
 bool FlagRowsPending() {
   TModelLock lock(FeedBufferLock);
   FlagRowTable();
-  return !FlagRows.Pending.empty();
+  return !FlagRows.Plans.empty() || !FlagRows.Pending.empty();
 }
 
 bool WriteFlagRowsStep(TAKSContext& aks) {
   TModelLock lock(FeedBufferLock);
-  WritePendingFlagRows(aks);
-  return !FlagRows.Pending.empty();
+  FlagRowsStep(aks);
+  return !FlagRows.Plans.empty() || !FlagRows.Pending.empty();
 }

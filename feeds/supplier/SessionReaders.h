@@ -56,9 +56,10 @@ void ProcessFlags(TAKSContext& aks, const TJson* value);
 // live events; guarded by its caller.
 void ProcessFlag(TAKSContext& aks, const TJson* flag, bool fromLiveEvents);
 // The FlagTimes rows of a flags message that wait for their step (the
-// message wrote rows until the context's StepTimeUp said its time was
-// used): whether some wait, and a step of them (until StepTimeUp again, or
-// every one when the context has none); true when some still wait.
+// message planned and wrote rows until the context's StepTimeUp said its
+// time was used): whether some wait, and a step of them (until StepTimeUp
+// again, or every one when the context has none); true when some still
+// wait.
 bool FlagRowsPending();
 bool WriteFlagRowsStep(TAKSContext& aks);
 

@@ -23,15 +23,6 @@
 
 namespace {
 
-// Whether another thread finds FeedBufferLock taken.
-bool FeedLockHeldElsewhere() {
-  return std::async(std::launch::async, [] {
-           if (!FeedBufferLock.try_lock()) return true;
-           FeedBufferLock.unlock();
-           return false;
-         }).get();
-}
-
 const char* const kLogin =
     "LOGIN:::{\"user\":\"u\\\"1\",\"password\":\"p\",\"app\":\"Korvane\",\"app_ver\":\"0.0.1\","
     "\"protocol\":\"AKS V2 Protocol\",\"protocol_ver\":\"1.0.5\"}";

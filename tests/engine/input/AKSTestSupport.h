@@ -9,6 +9,7 @@
 #include "engine/input/AKSFeed.h"
 #include "feeds/supplier/AKSDispatch.h"
 #include "model/FeedBuffer.h"
+#include "tests/support/FeedLockHeld.h"
 
 #include <QTemporaryDir>
 
@@ -83,10 +84,15 @@ class AKSClientTest : public ::testing::Test {
     Core->toggleAKS();
   }
   bool Until(const std::function<bool()>& Done) { return PumpUntil(Done, 20000); }
-  // Runs the timer consumer until the buffer holds no complete line.
+  // Runs the timer consumer until the buffer holds no complete line: a
+  // long line the pass hands to "AKSThread" and the lines after it are
+  // dispatched there, and what the thread leaves by a pass after it.
   void Drain() {
-    Core->tmrProcessAKSTimer();
-    ASSERT_TRUE(Until([&] { return Core->tmrProcessAKS.Interval() == 100; }));
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      Core->tmrProcessAKSTimer();
+      ASSERT_TRUE(Until([&] { return Core->tmrProcessAKS.Interval() == 100; }));
+      Core->WaitForThread();
+    }
   }
   // Waits until the server has Count lines on connection Conn.
   bool ServerLines(const class TSupplierServer& S, int Conn, size_t Count);

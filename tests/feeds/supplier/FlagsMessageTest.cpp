@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "DispatchTest.h"
+#include "FlagsMessage.h"
 #include "feeds/supplier/JsonValues.h"
 #include "model/LiveFlags.h"
 #include "platform/db/DbDatabase.h"
@@ -40,28 +41,8 @@ class FlagsMessageTest : public DispatchTest {
     return Line(All);
   }
   // The message of the records numbered in Records, in that order.
-  static std::string Line(const std::vector<int>& Records) {
-    static const char* Kinds[] = {"GREEN", "YELLOW", "FULL_YELLOW", "SAFETY_CAR", "RED"};
-    std::string List;
-    for (size_t K = 0; K < Records.size(); ++K) {
-      const int I = Records[K];
-      List += (K ? ", \"" : "\"") + std::to_string(K) + "\": {\"type\": \"" + Kinds[I % 5] +
-              "\", \"time\": " + std::to_string(kNoon + int64_t(I) * 4000 + 1000) + "}";
-    }
-    return "JSON:7:timing.session.flags:{\"timing\": {\"session\": {\"flags\": {" + List + "}}}}";
-  }
-  // Every FlagTimes row in rowid order, each column's value as text.
-  static std::vector<std::vector<std::string>> TableRows() {
-    DbQuery Q(SessionDatabase, "SELECT * FROM FlagTimes ORDER BY rowid");
-    Q.Open();
-    std::vector<std::vector<std::string>> Rows;
-    for (; !Q.Eof(); Q.Next()) {
-      std::vector<std::string> Row;
-      for (int C = 0; C < Q.FieldCount(); ++C) Row.push_back(Q.Field(C).IsNull() ? "null" : Q.Field(C).AsString());
-      Rows.push_back(std::move(Row));
-    }
-    return Rows;
-  }
+  static std::string Line(const std::vector<int>& Records) { return FlagsMessageLine(Records, kNoon); }
+  static std::vector<std::vector<std::string>> TableRows() { return FlagTimesRowsInOrder(); }
 };
 
 TEST_F(FlagsMessageTest, AMessagesRowsAreCommittedOnce) {
@@ -90,11 +71,13 @@ TEST_F(FlagsMessageTest, AMessagesRowsAreCommittedOnce) {
   EXPECT_EQ(Commits, 0);
 }
 
-// Messages in turn, written at once and in steps of one row (the owner's
-// next steps write the rest before anything else): the two tables are the
-// same, row for row; a message sent again writes nothing; in time order,
-// every row holds its period's values, the Duration up to the next period
-// and none for the last one.
+// Messages in turn, written at once, in steps of one record planned or one
+// row compared or written (the owner's next steps write the rest before
+// anything else), and in such steps with the next message arriving while
+// most of the one before still waits: the tables are the same, row for
+// row, and so are the flag periods; a message sent again writes nothing; in
+// time order, every row holds its period's values, the Duration up to the
+// next period and none for the last one.
 TEST_F(FlagsMessageTest, AMessageWritesWhatItChangesInSteps) {
   std::vector<int> All(40), FirstHalf(20), SecondHalf(20), Newest(40), Gap;
   std::iota(All.begin(), All.end(), 0);
@@ -119,33 +102,45 @@ TEST_F(FlagsMessageTest, AMessageWritesWhatItChangesInSteps) {
   int File = 0;
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    std::vector<std::vector<std::string>> Tables[2];
-    for (const bool InSteps : {false, true}) {
+    enum TMode { kWhole, kSteps, kCutShort };
+    std::vector<std::vector<std::string>> Tables[3];
+    std::vector<std::string> Periods[3];
+    for (const TMode Mode : {kWhole, kSteps, kCutShort}) {
+      SCOPED_TRACE(Mode);
       CloseSessionDatabase();
       FlagPeriods.clear();
       LiveSession.SessionCode = "AKS";
       ASSERT_TRUE(OpenSessionDatabase("steps" + std::to_string(File++) + ".abs", true));
       int Steps = 0;
-      aks.StepTimeUp = InSteps ? std::function<bool()>([] { return true; }) : std::function<bool()>();
+      aks.StepTimeUp = Mode != kWhole ? std::function<bool()>([] { return true; }) : std::function<bool()>();
       for (size_t M = 0; M < C.Messages.size(); ++M) {
         const int ChangesBefore = sqlite3_total_changes(SessionDatabase->Handle());
         Packet(Line(C.Messages[M]));
-        while (FlagRowsPending()) {
+        // Cut short, the next message comes after three steps.
+        const bool Last = M + 1 == C.Messages.size();
+        for (int Step = 0; FlagRowsPending() && (Mode != kCutShort || Last || Step < 3); ++Step) {
           ASSERT_LT(Steps, 1000) << "the steps end";
           WriteWaitingRows(client);
           ++Steps;
         }
-        if (M > 0 && C.Messages[M] == C.Messages[M - 1]) {
+        if (Mode != kCutShort && M > 0 && C.Messages[M] == C.Messages[M - 1]) {
           EXPECT_EQ(sqlite3_total_changes(SessionDatabase->Handle()), ChangesBefore) << "a message sent again";
         }
       }
       aks.StepTimeUp = {};
-      if (InSteps) {
+      if (Mode != kWhole) {
         EXPECT_GT(Steps, 1);
       }
-      Tables[InSteps] = TableRows();
+      Tables[Mode] = TableRows();
+      for (const TFlagInfo& P : FlagPeriods)
+        Periods[Mode].push_back(std::to_string(P.TOD) + " " + P.TrackStatus + " " + std::to_string(P.NumYellows) +
+                                " " + std::to_string(P.GreenTime) + " " + std::to_string(P.YellowTime) + " " +
+                                std::to_string(P.LeadChanges));
     }
-    EXPECT_EQ(Tables[1], Tables[0]);
+    EXPECT_EQ(Tables[kSteps], Tables[kWhole]);
+    EXPECT_EQ(Tables[kCutShort], Tables[kWhole]);
+    EXPECT_EQ(Periods[kSteps], Periods[kWhole]);
+    EXPECT_EQ(Periods[kCutShort], Periods[kWhole]);
     if (!C.TimeOrder) continue;
     DbQuery Q(SessionDatabase,
               "SELECT TOD, Duration, TrackStatus, NumYellows, GreenTime, YellowTime FROM FlagTimes ORDER BY TOD");

@@ -24,17 +24,9 @@
 #include "model/TrackSections.h"
 #include "platform/ini/IniFile.h"
 #include "tests/platform/db/TempDir.h"
+#include "tests/support/FeedLockHeld.h"
 #include "tests/windows/maps/core/MapGeometryReset.h"
 #include "windows/maps/core/TrackMapData.h"
-
-// Whether another thread finds FeedBufferLock taken.
-inline bool FeedLockHeldElsewhere() {
-  return std::async(std::launch::async, [] {
-           if (!FeedBufferLock.try_lock()) return true;
-           FeedBufferLock.unlock();
-           return false;
-         }).get();
-}
 
 class MapCoreTest : public ::testing::Test {
  protected:
