@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "common/DataFolder.h"
 #include "common/DateTime.h"
 #include "model/DebugLog.h"
 #include "model/LiveTrack.h"
+#include "platform/db/DbFileKeeper.h"
 #include "platform/ini/IniFile.h"
 
 std::string DatabasesFolder;
@@ -395,6 +397,49 @@ TStoreMessageSink& MessageSink() {
   return sink;
 }
 
+// Closes the keepers of the files let go of (see OpenSessionDatabaseToLoad):
+// one at a time, each on a thread of its own, unless a test runs the closes.
+struct TFileCloser {
+  std::thread thread;
+  TSessionFileCloser custom;
+  ~TFileCloser() { Join(); }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+  void Close(std::unique_ptr<DbFileKeeper> keeper) {
+    if (!keeper || !keeper->Keeping()) return;
+    if (custom) {
+      std::shared_ptr<DbFileKeeper> kept(std::move(keeper));
+      custom([kept] { kept->Close(); });
+      return;
+    }
+    Join();
+    thread = std::thread([kept = std::move(keeper)] { kept->Close(); });
+  }
+};
+
+TFileCloser& FileCloser() {
+  static TFileCloser closer;
+  return closer;
+}
+
+// Keeps the file of the open session database open on a connection of its
+// own until the scope ends, and hands it to the closer then: the closes in
+// between are not the file's last.
+class TLetGo {
+ public:
+  TLetGo(bool letGo, DbDatabase& session) {
+    if (letGo && session.IsOpen() && !session.IsMemory())
+      FKeeper = std::make_unique<DbFileKeeper>(session.FileName());
+  }
+  ~TLetGo() { FileCloser().Close(std::move(FKeeper)); }
+  TLetGo(const TLetGo&) = delete;
+  TLetGo& operator=(const TLetGo&) = delete;
+
+ private:
+  std::unique_ptr<DbFileKeeper> FKeeper;
+};
+
 bool FileExists(const std::string& path) { return DbDatabase::FileExists(path); }
 
 std::string FolderOf(const std::string& path) {
@@ -614,6 +659,8 @@ void ShowStoreCaption(const std::string& Text) {
 void TimeCardQuery(bool) {}
 
 void CloseSessionDatabase() {
+  // A file let go of before is closed for good first.
+  FileCloser().Join();
   StoreObjects* objects = Objects();
   for (auto& table : objects->tables) table.Close();
   objects->weatherTable.Close();
@@ -642,7 +689,8 @@ bool OpenFailed(TMade& made, const std::string& file, const std::string& reason,
 
 // OpenSessionDatabase; Exact opens FileName itself or nothing: no file is
 // made, no other folder or name is tried, and a failure is not announced.
-bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::string* Error) {
+// LetGo leaves the last close of the file that was open to the closer.
+bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::string* Error, bool LetGo = false) {
   // The main settings file.
   std::string settingsFile = SettingsBase + ".ini";
   if (!FileExists(settingsFile)) {
@@ -654,6 +702,7 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
 
   // Both databases are closed; every table handle goes with them.
   StoreObjects* objects = Objects();
+  const TLetGo letGo(LetGo, objects->session);
   CloseSessionDatabase();
   TMade made;
   const bool announce = !Exact;
@@ -831,6 +880,15 @@ bool OpenDatabase(const std::string& FileName, bool Empty, bool Exact, std::stri
 
 bool OpenSessionDatabase(const std::string& FileName, bool Empty) {
   return OpenDatabase(FileName, Empty, false, nullptr);
+}
+
+bool OpenSessionDatabaseToLoad(const std::string& FileName) { return OpenDatabase(FileName, false, false, nullptr, true); }
+
+TSessionFileCloser SetSessionFileCloser(TSessionFileCloser Closer) {
+  FileCloser().Join();
+  TSessionFileCloser old = std::move(FileCloser().custom);
+  FileCloser().custom = std::move(Closer);
+  return old;
 }
 
 bool EmptyOpenSessionTables() {

@@ -58,6 +58,23 @@ extern DbQuery* SessionQuery;
 // the session tables usable.
 bool OpenSessionDatabase(const std::string& FileName, bool Empty);
 
+// As OpenSessionDatabase(FileName, false), for a stored session to be loaded
+// (File > Restore Session), without the wait for the file that was open: the
+// last close of that file copies what is left of its write-ahead log into it
+// and removes the log, which after a long race holds the closing thread for
+// a fifth of a second and more. A connection of its own keeps that file open
+// through the switch, and a thread of its own closes it afterwards (the
+// file's last close then, unless the switch opened the same file again,
+// which then goes on with the log as it is). The file is whole on its own
+// once that close is done; the next open or close of the session database
+// waits for it first.
+bool OpenSessionDatabaseToLoad(const std::string& FileName);
+// What runs the close of a file let go of by OpenSessionDatabaseToLoad (by
+// default a thread of its own; empty sets that back): a test holds the close
+// to look at the file before it and runs it later. Returns the one before.
+using TSessionFileCloser = std::function<void(std::function<void()> Close)>;
+TSessionFileCloser SetSessionFileCloser(TSessionFileCloser Closer);
+
 // Opens exactly FileName, an existing file, as the session database (its
 // tables emptied when Empty), for a caller that chose the path: no other
 // folder or name is tried, no session database file is made, and a failure
@@ -109,7 +126,8 @@ std::string SessionFileForRun(const std::string& FileName, const std::string& Se
 // Whether the file starts like a database file at all.
 bool LooksLikeSessionDatabaseFile(const std::string& FileName);
 
-// Closes every table handle and both databases (at shut-down).
+// Closes every table handle and both databases (at shut-down), after the
+// close of a file let go of (see OpenSessionDatabaseToLoad) is done.
 void CloseSessionDatabase();
 
 // The call the time card commands and windows make before their first

@@ -511,7 +511,10 @@ constexpr int64_t kCountRange = 4096;
 // wait of its own).
 int64_t CountSessionRows(DbTable& table, const std::string& sessionCode, TSessionLoadUi* ui) {
   const std::string name = "\"main\"." + DbQuoteIdentifier(table.TableName());
-  DbQuery bounds(table.Database(), "SELECT min(rowid), max(rowid) FROM " + name);
+  // Each bound in a query of its own, so that each is a look at one end of
+  // the table: min and max in one query read every row.
+  DbQuery bounds(table.Database(),
+                 "SELECT (SELECT min(rowid) FROM " + name + "), (SELECT max(rowid) FROM " + name + ")");
   bounds.Open();
   if (bounds.Eof() || bounds.Field(0).IsNull()) return 0;
   const int64_t first = bounds.Field(0).AsInt64(), last = bounds.Field(1).AsInt64();

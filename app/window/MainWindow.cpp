@@ -851,7 +851,8 @@ void TfrmMainWindow::mnuRestoreSessionClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // Open the database and load the session, reporting in the alert.
   try {
-    if (!OpenSessionDatabase(File, false))
+    // The file that was open is closed for good on a thread of its own.
+    if (!OpenSessionDatabaseToLoad(File))
       throw std::runtime_error("The session database " + File + " could not be opened.");
     // The label is the loader's progress text; a click on it hides the alert.
     std::unique_ptr<TAlertLoadUi> Ui;

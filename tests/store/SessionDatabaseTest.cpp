@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/db/DbQuery.h"
 #include "platform/db/OtherCopy.h"
 #include "platform/db/SmallDisk.h"
 #include "store/SessionStoreFixture.h"
@@ -406,6 +407,86 @@ TEST_F(SessionDatabaseTest, FileThatCannotBeOpenedIsKeptAndTheSessionIsNotStored
         << (announcements.empty() ? "" : announcements.back());
     EXPECT_TRUE(AnyHas({SessionStoreProblem()}, {file, c.reason}));
   }
+}
+
+// The open for a load (File > Restore Session) leaves the last close of the
+// file that was open, which copies the rest of its write-ahead log into it
+// and removes the log, to the closer: the switch returns with that file's log
+// still there, and once the close has run the file holds every row on its
+// own. A switch to the same file goes on with the log as it is; a switch to a
+// file that cannot be opened fails as before and still leaves the old file
+// whole.
+TEST_F(SessionDatabaseTest, TheOpenForALoadLeavesTheOldFilesLastCloseToTheCloser) {
+  std::vector<std::function<void()>> held;
+  SetSessionFileCloser([&](std::function<void()> close) { held.push_back(std::move(close)); });
+  struct TRestoreCloser {
+    ~TRestoreCloser() { SetSessionFileCloser({}); }
+  } restore;
+  const auto Rows = [](const std::string& file) {
+    DbDatabase db("count", file);
+    db.Open();
+    DbQuery q(&db, "SELECT count(*) FROM \"SessionLog\"");
+    q.Open();
+    return q.Field(0).AsInt64();
+  };
+  const auto HasLog = [](const std::string& file) { return std::filesystem::exists(file + "-wal"); };
+  const std::string stored = DatabasesFolder + "stored.abs";
+  WriteSessionFile(stored);
+  std::ofstream(DatabasesFolder + "garbage.abs") << "a file of another database program, not ours at all.....";
+  struct Case {
+    const char* name;
+    std::string next;  // the file the load opens
+    bool opens;
+  } cases[] = {
+      {"another file", stored, true},
+      {"the same file again", DatabasesFolder + "race.abs", true},
+      {"a file that cannot be opened", DatabasesFolder + "garbage.abs", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    held.clear();
+    announcements.clear();
+    const std::string race = DatabasesFolder + "race.abs";
+    ASSERT_TRUE(OpenSessionDatabase(race, true));
+    for (int i = 0; i < 300; ++i) AddRow(SessionLogTable, "Driver", std::string(100, 'r'));
+    ASSERT_TRUE(HasLog(race));
+
+    EXPECT_EQ(OpenSessionDatabaseToLoad(c.next), c.opens);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(HasLog(race));
+    EXPECT_EQ(SessionDatabaseStored(), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(SessionDatabase->FileName(), c.next);
+      EXPECT_EQ(SessionLogTable->RecordCount(), c.next == race ? 300 : 400);
+    } else {
+      EXPECT_TRUE(AnyHas(announcements, {c.next, "damaged or not a session database", "NOT being stored"}));
+    }
+    held.front()();
+    if (c.next == race) {
+      // The new connection goes on with the log; its close is the last.
+      EXPECT_TRUE(HasLog(race));
+      AddRow(SessionLogTable, "Driver", "after the load");
+      CloseSessionDatabase();
+      EXPECT_FALSE(HasLog(race));
+      EXPECT_EQ(Rows(race), 301);
+    } else {
+      EXPECT_FALSE(HasLog(race));
+      EXPECT_EQ(Rows(race), 300);
+      CloseSessionDatabase();
+    }
+    EXPECT_EQ(Rows(stored), 400);
+    std::filesystem::remove(race);
+  }
+  // On the closer's own thread, the next close of the session database
+  // waits for it: the old file is whole once that close returns.
+  SetSessionFileCloser({});
+  const std::string race = DatabasesFolder + "race.abs";
+  ASSERT_TRUE(OpenSessionDatabase(race, true));
+  for (int i = 0; i < 300; ++i) AddRow(SessionLogTable, "Driver", std::string(100, 'r'));
+  ASSERT_TRUE(OpenSessionDatabaseToLoad(stored));
+  CloseSessionDatabase();
+  EXPECT_FALSE(HasLog(race));
+  EXPECT_EQ(Rows(race), 300);
 }
 
 // A full disk: the open makes nothing that stays (no empty database files),

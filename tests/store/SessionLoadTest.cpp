@@ -248,8 +248,10 @@ TEST_F(SessionLoadTest, EveryStepEndsWhenItsTimeIsUsed) {
   const std::vector<std::string> whole = Model();
   ASSERT_FALSE(PerLapOrder.empty());
 
+  // Opened again as File > Restore Session opens it: the same file, its
+  // first connection let go of on the closer's thread.
   ResetStoreModel();
-  ASSERT_TRUE(OpenSessionDatabase(DatabasesFolder + "Load_Test_Session.abs", false));
+  ASSERT_TRUE(OpenSessionDatabaseToLoad(DatabasesFolder + "Load_Test_Session.abs"));
   StepClock(10, 10);
   TProgressUi ui;
   std::vector<size_t> textsAtTurn;
