@@ -614,12 +614,14 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
   }
   ClearOnExit.M = nullptr;
   EndProcessing();
-  // The windows follow the last records of the drain; while a backlog lasts
-  // they follow it as often as the pump's tick, not after every step. After
-  // a step that took most of its time they refresh in a turn of their own.
+  // The windows follow the last records of the drain, in the step that
+  // took them (once the buffer is taken up, the windows show it); while a
+  // backlog lasts they follow it as often as the pump's tick, not after
+  // every step, and after a step that took most of its time in a turn of
+  // their own.
   const int64_t Ended = DrainNow();
   const bool RefreshDue = !More || !FRefreshedOnce || Ended - FRefreshedMs >= kRefreshEveryMs;
-  FRefreshNext = RefreshDue && StepMs > 0 && 2 * (Ended - StepStart) >= StepMs;
+  FRefreshNext = More && RefreshDue && 2 * (Ended - StepStart) >= StepMs;
   // The rest after the events and timers that waited for this step.
   if (More || FRefreshNext) FNextStep.start();
   EndDrainStep(CarsChanged, RefreshDue && !FRefreshNext);

@@ -187,8 +187,8 @@ class TfrmMain : public QObject {
   // kRefreshEveryMs, not after every step. 0 drains the whole buffer.
   void ProcessInString(int64_t StepMs = 0);
   // The pump timer's step for the dispatch: its decoding per turn of the
-  // event loop. After a step that decoded for most of it, the refresh due
-  // runs in the next turn, on its own.
+  // event loop. A refresh due after a step that decoded for most of it and
+  // left records runs in the next turn, on its own.
   static constexpr int64_t kDrainStepMs = 12;
   // While a backlog is decoded in steps, the drain's windows refresh at most
   // this often (by DrainClock), as the pump timer's tick refreshes them.

@@ -218,9 +218,10 @@ TEST_F(MainCoreTest, PumpDrainsALongBacklogInStepsOfTheEventLoop) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   EXPECT_EQ(Decoder.Calls, 8);
   EXPECT_EQ(FeedBuffer, "1\n1\n");
-  // 3 steps, and the windows' refresh after the first and after the last in
-  // turns of their own, since those steps decoded for most of their time.
-  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 5);
+  // 3 steps, and the windows' refresh after the first (of the program's
+  // start) in a turn of its own, since that step decoded for its whole time
+  // and left records; the last step refreshes them itself.
+  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 4);
   // A direct call (the replay's, a test's) drains the whole buffer at once.
   Feed(Backlog);
   Main.ProcessInString();
@@ -307,11 +308,11 @@ TEST_F(MainCoreTest, ADrainInStepsRefreshesTheWindowsAsOftenAsThePumpsTickAndAft
   EXPECT_EQ(Decoder.Calls, kRecords);
   const int Steps = static_cast<int>(Commits(false).size());
   EXPECT_EQ(Steps, kRecords / 3);
-  // The steps decoded for their whole time: every refresh in a turn of its
-  // own, each inside a transaction.
-  EXPECT_EQ(Commits(true), Laps);
-  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "begin"), Steps + static_cast<int>(Laps.size()));
+  // The steps decoded for their whole time: every refresh on the way in a
+  // turn of its own, each inside a transaction; the last in the last step.
   ASSERT_GE(Laps.size(), 2u);
+  EXPECT_EQ(Commits(true), std::vector<int>(Laps.begin(), Laps.end() - 1));
+  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "begin"), Steps + static_cast<int>(Laps.size()) - 1);
   EXPECT_LT(Laps.size(), static_cast<size_t>(Steps) / 3);
   EXPECT_EQ(Laps.back(), kRecords);  // after the last record
   for (size_t I = 1; I + 1 < Laps.size(); ++I)
