@@ -326,7 +326,8 @@ class TfrmMain : public QObject {
   std::atomic<bool> FProcessingInput{false};
   // The next step of a drain that stopped with records left.
   QTimer FNextStep;
-  // Crossings decoded in this step: their windows refresh once, after it.
+  // Crossings decoded since their windows last refreshed: they refresh once
+  // for all of them.
   bool FCrossingsPending = false;
   // Since the windows last refreshed after a drain: a step left their
   // refresh to a later one, when it last ran (DrainNow), and the class count

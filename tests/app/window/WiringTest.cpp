@@ -317,7 +317,9 @@ struct TOutcome {
   std::vector<std::string> Order;
   std::vector<std::string> Rows;
   uint64_t Steps = 0;
+  int64_t Decoded = 0;  // records
   int LapRefreshes = 0;
+  int CrossingRefreshes = 0;
   size_t LapsAtLastRefresh = 0;
   int OtherTimer = 0;  // runs of another timer while the drain went on
 };
@@ -381,6 +383,7 @@ class DrainStepsTest : public TMainWindowTest {
       Work();
     };
     Core.DrainClock = [&, Stepped] { return Stepped ? Decoded : int64_t{0}; };
+    Core.RegisterRefresh(TRefreshGroup::Crossings, [&] { ++Out.CrossingRefreshes; });
     Core.RegisterRefresh(TRefreshGroup::Laps, [&] {
       ++Out.LapRefreshes;
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -400,6 +403,7 @@ class DrainStepsTest : public TMainWindowTest {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Other.stop();
     Out.Steps = Core.DrainCount() - Before;
+    Out.Decoded = Decoded;
     Core.StepScope = nullptr;
     Core.DrainClock = nullptr;
     {
@@ -449,7 +453,11 @@ TEST_F(DrainStepsTest, ABacklogDecodedInStepsLeavesWhatOneDrainLeaves) {
   EXPECT_GT(Stepped.Steps, 20u) << "the drain ran in steps";
   EXPECT_GT(Stepped.OtherTimer, 0) << "other timers ran between the steps";
   EXPECT_GE(Stepped.LapRefreshes, 1);
-  EXPECT_LT(static_cast<uint64_t>(Stepped.LapRefreshes), Stepped.Steps / 2) << "not a refresh after every step";
+  // The windows that follow the drain refresh at most once per pump tick of
+  // the drain's clock (a record here), besides the first and the last time.
+  EXPECT_LE(Stepped.CrossingRefreshes, Stepped.Decoded / TfrmMain::kRefreshEveryMs + 2)
+      << "not a refresh after every step";
+  EXPECT_LE(Stepped.LapRefreshes, Stepped.Decoded / TfrmMain::kRefreshEveryMs + 2);
   EXPECT_EQ(Stepped.Cars, Whole.Cars);
   EXPECT_EQ(Stepped.Order, Whole.Order);
   ASSERT_FALSE(Whole.Rows.empty());
