@@ -492,17 +492,35 @@ void TfrmMain::ProcessInputTimer() {
   // timers and the window events would wait for all of them.
   if (FNextStep.isActive()) return;
   try {
-    size_t Pending = 0;
-    {
+    const auto Pending = [this] {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      Pending = FDecoder->PendingLength(FeedBuffer);
+      return FDecoder->PendingLength(FeedBuffer);
+    };
+    // The windows' refresh that a step of decoding left to a turn of its
+    // own, or that a drain in steps still owes after losing its next step
+    // (the pump was paused, the buffer emptied meanwhile).
+    const auto RefreshOwedNow = [this] {
+      if (!FRefreshOwed || !TryBeginProcessing()) return;
+      if (Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
+      FInDrain = true;
+      EndProcessing();
+      EndDrainStep(false, true);
+    };
+    if (FRefreshNext) {
+      FRefreshNext = false;
+      RefreshOwedNow();
+      // The decoding goes on in the next turn.
+      if (Pending() > 5 && !Options.UseThread) FNextStep.start();
+      return;
     }
-    if (Pending > 5 && !ProcessingInput()) {
+    if (Pending() > 5 && !ProcessingInput()) {
       if (Options.UseThread) {
         if (!ProcessInputThreadActive()) StartProcessInputThread();
       } else {
         ProcessInString(kDrainStepMs);
       }
+    } else {
+      RefreshOwedNow();
     }
   } catch (...) {
     std::lock_guard<std::recursive_mutex> Lock(LogWriteLock);
@@ -522,6 +540,12 @@ int32_t TfrmMain::Decode() {
   }
 }
 
+int64_t TfrmMain::DrainNow() const {
+  if (DrainClock) return DrainClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void TfrmMain::ProcessInString(int64_t StepMs) {
   if (!TryBeginProcessing()) return;
   // The busy flag is cleared on every way out, a failure included, and only
@@ -535,12 +559,7 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
   } ClearOnExit{this};
 
   const auto Started = std::chrono::steady_clock::now();
-  const auto StepNow = [this, Started] {
-    return DrainClock ? DrainClock()
-                      : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started)
-                            .count();
-  };
-  const int64_t StepStart = StepNow();
+  const int64_t StepStart = DrainNow();
   const TNow First = ReadNow();
   TStart S;
   S.SessionCode = First.SessionCode;
@@ -551,7 +570,12 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
   S.OvalTrack = First.OvalTrack;
   S.SectionSum = First.SectionSum;
   S.Classes = First.Classes;
-  ExcelExportPending = false;
+  if (!FRefreshOwed) {
+    // What the refresh after this drain compares with: a step that left the
+    // refresh to a later one keeps what its drain began with.
+    ExcelExportPending = false;
+    FRefreshClasses = First.Classes;
+  }
   bool Cleared = false, CarsChanged = false;
 
   if (Hooks.BeginDrain) Guard("BeginDrain", Hooks.BeginDrain);
@@ -583,15 +607,32 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
       Pending = FDecoder->PendingLength(FeedBuffer);
     }
     if (Pending < 5) break;
-    if (StepMs > 0 && StepNow() - StepStart >= StepMs) {
+    if (StepMs > 0 && DrainNow() - StepStart >= StepMs) {
       More = true;
       break;
     }
   }
   ClearOnExit.M = nullptr;
   EndProcessing();
+  // The windows follow the last records of the drain, in the step that
+  // took them (once the buffer is taken up, the windows show it); while a
+  // backlog lasts they follow it as often as the pump's tick, not after
+  // every step, and after a step that took most of its time in a turn of
+  // their own.
+  const int64_t Ended = DrainNow();
+  const bool RefreshDue = !More || !FRefreshedOnce || Ended - FRefreshedMs >= kRefreshEveryMs;
+  FRefreshNext = More && RefreshDue && 2 * (Ended - StepStart) >= StepMs;
   // The rest after the events and timers that waited for this step.
-  if (More) FNextStep.start();
+  if (More || FRefreshNext) FNextStep.start();
+  EndDrainStep(CarsChanged, RefreshDue && !FRefreshNext);
+
+  ++FDrains;
+  const int64_t Us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Started).count();
+  FLongestDrainUs = std::max(FLongestDrainUs, Us);
+}
+
+void TfrmMain::EndDrainStep(bool CarsChanged, bool Refresh) {
   // The derived state every window reads, once for all of them.
   Guard("DerivedState", [] {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -613,17 +654,40 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
       BestLapOrder[static_cast<size_t>(Q)].Value = Car.Laps;
     }
   });
-  // The windows that follow the crossings, once for all the records of the
-  // step: what they show is the model as the step left it. The split windows
-  // (a rebuild of their whole tables) follow SplitsChanged at the display
-  // update.
+  if (Refresh)
+    RefreshAfterDrain();
+  else
+    FRefreshOwed = true;
+  Guard("SectionLogFailures", [&] { AnnounceSectionLogFailures(); });
+  FInDrain = false;
+  FDrainEnds = true;
+  if (Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
+  FDrainEnds = false;
+  {
+    // A backlog decoded: the memory it took goes back.
+    constexpr size_t kKeptCapacity = 1u << 20;
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    if (FeedBuffer.capacity() > kKeptCapacity && FDecoder->PendingLength(FeedBuffer) == FeedBuffer.size() &&
+        FeedBuffer.size() < kKeptCapacity / 4)
+      FeedBuffer.shrink_to_fit();
+  }
+}
+
+void TfrmMain::RefreshAfterDrain() {
+  FRefreshOwed = false;
+  FRefreshedOnce = true;
+  FRefreshedMs = DrainNow();
+  // The windows that follow the crossings, once for all the records since
+  // they last refreshed: what they show is the model as the drain left it.
+  // The split windows (a rebuild of their whole tables) follow SplitsChanged
+  // at the display update.
   Guard("RefreshCrossingWindows", [&] {
     if (!FCrossingsPending) return;
     FCrossingsPending = false;
     RefreshCrossingWindows();
   });
   Guard("FillClassesSubMenu", [&] {
-    if (ReadNow().Classes != S.Classes && Hooks.FillClassesSubMenus) Hooks.FillClassesSubMenus();
+    if (ReadNow().Classes != FRefreshClasses && Hooks.FillClassesSubMenus) Hooks.FillClassesSubMenus();
   });
   Guard("RefreshLapWindows", [&] {
     if (!LapsChanged) return;
@@ -641,24 +705,6 @@ void TfrmMain::ProcessInString(int64_t StepMs) {
     if (Hooks.ExcelUpdateNewLaps) Hooks.ExcelUpdateNewLaps();
   });
   if (Hooks.ShowInCount) Guard("ShowInCount", [&] { Hooks.ShowInCount(FDecoder->InCount()); });
-  Guard("SectionLogFailures", [&] { AnnounceSectionLogFailures(); });
-  FInDrain = false;
-  FDrainEnds = true;
-  if (Hooks.EndDrain) Guard("EndDrain", Hooks.EndDrain);
-  FDrainEnds = false;
-  {
-    // A backlog decoded: the memory it took goes back.
-    constexpr size_t kKeptCapacity = 1u << 20;
-    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-    if (FeedBuffer.capacity() > kKeptCapacity && FDecoder->PendingLength(FeedBuffer) == FeedBuffer.size() &&
-        FeedBuffer.size() < kKeptCapacity / 4)
-      FeedBuffer.shrink_to_fit();
-  }
-
-  ++FDrains;
-  const int64_t Us =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - Started).count();
-  FLongestDrainUs = std::max(FLongestDrainUs, Us);
 }
 
 // ---------------------------------------------------------------- session watch

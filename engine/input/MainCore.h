@@ -180,17 +180,26 @@ class TfrmMain : public QObject {
 
   void ProcessInputTimer();
   // The dispatch. With StepMs above 0 it ends once it has decoded for that
-  // long (the windows refresh as after any drain) and, when the buffer still
-  // holds a record, runs again from the event loop: a fast feed never keeps
-  // the main thread from its other work. 0 drains the whole buffer.
+  // long, commits what it decoded and, when the buffer still holds a record,
+  // runs again from the event loop: a fast feed never keeps the main thread
+  // from its other work. The windows that follow the drain refresh after the
+  // step that empties the buffer and, while a backlog lasts, once per
+  // kRefreshEveryMs, not after every step. 0 drains the whole buffer.
   void ProcessInString(int64_t StepMs = 0);
-  // The pump timer's step for the dispatch.
-  static constexpr int64_t kDrainStepMs = 30;
+  // The pump timer's step for the dispatch: its decoding per turn of the
+  // event loop. A refresh due after a step that decoded for most of it and
+  // left records runs in the next turn, on its own.
+  static constexpr int64_t kDrainStepMs = 12;
+  // While a backlog is decoded in steps, the drain's windows refresh at most
+  // this often (by DrainClock), as the pump timer's tick refreshes them.
+  static constexpr int64_t kRefreshEveryMs = 125;
   // A step that ended with records left: the next one is due (one at a
   // time; the pump timer's tick leaves it to that step).
   bool NextStepDue() const { return FNextStep.isActive(); }
-  // The dispatch's clock for its step, in milliseconds (empty: the steady
-  // clock).
+  // The windows' refresh waits for a later step of the drain.
+  bool RefreshOwed() const { return FRefreshOwed; }
+  // The dispatch's clock for its step and its refreshes, in milliseconds
+  // (empty: the steady clock).
   std::function<int64_t()> DrainClock;
   void InjectRecord(const std::string& Line);
   // The status timer's work, once a second.
@@ -271,6 +280,14 @@ class TfrmMain : public QObject {
   void CheckeredToGreenStep(TStart& S);
   void ColdStep(TStart& S);
   void ActOnCode(int32_t Code, bool& CarsChanged);
+  int64_t DrainNow() const;
+  // The end of a drain's step, after its last record: the derived state and
+  // the order by qualifying rank, the windows' refresh when Refresh, the
+  // failure announcements and the commit.
+  void EndDrainStep(bool CarsChanged, bool Refresh);
+  // What follows the drain in the windows: the crossing and lap windows, the
+  // best laps, the classes' menus, the spreadsheet's new laps, the count.
+  void RefreshAfterDrain();
   void AnnounceFeedMessage();
   // A run of SectionLog rows that could not be written, told once.
   void AnnounceSectionLogFailures();
@@ -309,8 +326,17 @@ class TfrmMain : public QObject {
   std::atomic<bool> FProcessingInput{false};
   // The next step of a drain that stopped with records left.
   QTimer FNextStep;
-  // Crossings decoded in this step: their windows refresh once, after it.
+  // Crossings decoded since their windows last refreshed: they refresh once
+  // for all of them.
   bool FCrossingsPending = false;
+  // Since the windows last refreshed after a drain: a step left their
+  // refresh to a later one, when it last ran (DrainNow), and the class count
+  // at the start of the drain that refreshes next.
+  bool FRefreshOwed = false;
+  bool FRefreshNext = false;  // the next turn of FNextStep refreshes them
+  bool FRefreshedOnce = false;
+  int64_t FRefreshedMs = 0;
+  size_t FRefreshClasses = 0;
   std::deque<std::string> FAnnouncements;
   std::string FBanner;
   std::string FCaption;

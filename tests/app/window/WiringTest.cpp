@@ -1,7 +1,8 @@
 // The main window with its feed: the results grid fed by a generated race
 // and by a recorded session (rows in the model's order, the status texts,
 // the team car's colour, a repaint while the feed runs), and the relay
-// forwarding the live lines to a loopback client.
+// forwarding the live lines to a loopback client; the feed pump over a
+// backlog, in steps and in one drain.
 #include "MainWindowFixture.h"
 
 #include "windows/livesections/LiveSectionsView.h"
@@ -9,16 +10,27 @@
 #include "windows/frame/grids/core/ResultsColouring.h"
 #include "engine/input/FeedServer.h"
 #include "engine/input/RelayServer.h"
+#include "engine/input/MainCore.h"
 #include "model/CompetitorRecords.h"
+#include "model/FeedBuffer.h"
 #include "model/LiveCars.h"
+#include "model/LiveOrders.h"
+#include "platform/db/DbDatabase.h"
+#include "platform/db/DbQuery.h"
 #include "platform/ui/StringGrid.h"
+#include "store/SessionDatabase.h"
 #include "tools/feed-sim/RaceGenerator.h"
 #include "windows/replay/ReplayRemoteWindow.h"
 
 #include <QLabel>
 #include <QTcpSocket>
+#include <QDeadlineTimer>
 #include <QTest>
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -286,6 +298,175 @@ TEST_F(WiringTest, RemoteControlOpensTheReplayRemote) {
   EXPECT_TRUE(RemoteWindowOf(*Main)->isVisible());
   Main->Item("mnuRemoteControl")->trigger();  // a second click raises the same window
   EXPECT_TRUE(RemoteWindowOf(*Main)->isVisible());
+}
+
+}  // namespace
+
+// The feed pump of the real main window over a backlog: decoded in steps of
+// a few records (the drain's clock counts the records it decoded), with the
+// other timers and the windows' events between the steps, it leaves the
+// same model and the same session file rows as one drain of the whole
+// backlog; the lap windows refresh less often than the steps run, and after
+// the last record.
+namespace {
+
+// What a drain leaves: each car's standing and laps, the overall order, and
+// every row of every table of the session file.
+struct TOutcome {
+  std::vector<std::string> Cars;
+  std::vector<std::string> Order;
+  std::vector<std::string> Rows;
+  uint64_t Steps = 0;
+  int64_t Decoded = 0;  // records
+  int LapRefreshes = 0;
+  int CrossingRefreshes = 0;
+  size_t LapsAtLastRefresh = 0;
+  int OtherTimer = 0;  // runs of another timer while the drain went on
+};
+
+size_t ModelLaps() {
+  size_t Laps = 0;
+  for (const TCompetitorInfo& C : LiveCompetitors) Laps += C.LapTimes.size();
+  return Laps;
+}
+
+// A time of day the store stamps a row with when it writes it (a date of
+// these days, in days since 1899-12-30) differs from run to run.
+std::string UnlessWrittenNow(const std::string& Text) {
+  const double Today =
+      25569.0 +
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() / 86400.0;
+  char* End = nullptr;
+  const double V = std::strtod(Text.c_str(), &End);
+  return !Text.empty() && End && *End == 0 && std::abs(V - Today) < 2 ? std::string("(written now)") : Text;
+}
+
+// Every row of every table of a session file, "table:field|field|...", the
+// time each row was written left out.
+std::vector<std::string> FileRows(const std::string& File) {
+  DbDatabase Db("Check", File);
+  Db.Open();
+  std::vector<std::string> Tables;
+  {
+    DbQuery Q(&Db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    for (Q.Open(); !Q.Eof(); Q.Next()) Tables.push_back(Q.Field(0).AsString());
+  }
+  std::vector<std::string> Rows;
+  for (const std::string& T : Tables) {
+    DbQuery Q(&Db, "SELECT * FROM \"" + T + "\" ORDER BY rowid");
+    for (Q.Open(); !Q.Eof(); Q.Next()) {
+      std::string Row = T + ":";
+      for (int F = 0; F < Q.FieldCount(); ++F) Row += UnlessWrittenNow(Q.Field(F).AsString()) + "|";
+      Rows.push_back(Row);
+    }
+  }
+  return Rows;
+}
+
+class DrainStepsTest : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    CloseQuietly();
+    TMainWindowTest::TearDown();
+  }
+  // The backlog through the pump's tick and the steps it leaves to the event
+  // loop; Stepped: a step ends after kDrainStepMs records, else the drain's
+  // clock stands still and one drain takes everything.
+  TOutcome Run(const std::string& Backlog, bool Stepped) {
+    TOutcome Out;
+    StartOverSessionFile(Stepped ? "Stepped.abs" : "Whole.abs");
+    const std::string File = SessionDatabase->FileName();
+    TfrmMain& Core = Main->Core();
+    int64_t Decoded = 0;
+    Core.StepScope = [&](const char* Step, const std::function<void()>& Work) {
+      if (std::strcmp(Step, "Decode") == 0) ++Decoded;
+      Work();
+    };
+    Core.DrainClock = [&, Stepped] { return Stepped ? Decoded : int64_t{0}; };
+    Core.RegisterRefresh(TRefreshGroup::Crossings, [&] { ++Out.CrossingRefreshes; });
+    Core.RegisterRefresh(TRefreshGroup::Laps, [&] {
+      ++Out.LapRefreshes;
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      Out.LapsAtLastRefresh = ModelLaps();
+    });
+    const uint64_t Before = Core.DrainCount();
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      FeedBuffer += Backlog;
+    }
+    QTimer Other;
+    Other.setInterval(0);
+    QObject::connect(&Other, &QTimer::timeout, [&] { Out.OtherTimer += Core.NextStepDue(); });
+    Other.start();
+    Core.ProcessInputTimer();
+    for (QDeadlineTimer Limit(120000); Core.NextStepDue() && !Limit.hasExpired();)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Other.stop();
+    Out.Steps = Core.DrainCount() - Before;
+    Out.Decoded = Decoded;
+    Core.StepScope = nullptr;
+    Core.DrainClock = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+      EXPECT_LT(FeedBuffer.size(), 5u);
+      for (const TCompetitorInfo& C : LiveCompetitors) {
+        std::string Car = C.Number + " laps " + std::to_string(C.Laps) + " rank " + std::to_string(C.Rank) +
+                          " best " + std::to_string(C.FastTime) + " led " + std::to_string(C.LapsLed) + " stops " +
+                          std::to_string(C.PitStops) + " elapsed " + std::to_string(C.ElapsedTime) + ":";
+        for (size_t K = 0; K < C.LapTimes.size(); ++K) {
+          const TLapTimes& L = std::as_const(C.LapTimes)[K];
+          Car += " " + std::to_string(L.Lap) + "/" + std::to_string(L.LapTime) + "/" + std::to_string(L.Rank) + "/" +
+                 std::to_string(L.ClassRank) + "/" + L.GapToLeader + "/" + L.LapStatus + "/" + L.TrackStatus;
+        }
+        Out.Cars.push_back(Car);
+      }
+      for (size_t P = 1; P < PositionOrder.size(); ++P) {
+        const int32_t I = PositionOrder[P].CompetitorIndex;
+        Out.Order.push_back(I >= 0 && size_t(I) < LiveCompetitors.size() ? LiveCompetitors[size_t(I)].Number : "-");
+      }
+      EXPECT_EQ(Out.LapsAtLastRefresh, ModelLaps()) << "the lap windows refreshed after the last record";
+    }
+    Out.Rows = FileRows(File);
+    CloseQuietly();
+    Main.reset();
+    CloseSessionDatabase();
+    ResetModel();
+    return Out;
+  }
+};
+
+TEST_F(DrainStepsTest, ABacklogDecodedInStepsLeavesWhatOneDrainLeaves) {
+  TRaceOptions O;
+  O.Laps = 3;
+  O.Cars = 12;
+  O.PitEvery = 2;
+  TRaceGenerator Race(O);
+  std::string Backlog;
+  for (int S = 0; S < 20000 && !Race.Finished(); ++S)
+    for (const std::string& L : Race.NextSecond()) Backlog += L + "\r\n";
+  ASSERT_TRUE(Race.Finished());
+
+  const TOutcome Whole = Run(Backlog, false);
+  const TOutcome Stepped = Run(Backlog, true);
+  ASSERT_FALSE(Whole.Cars.empty());
+  EXPECT_EQ(Whole.Steps, 1u);
+  EXPECT_GT(Stepped.Steps, 20u) << "the drain ran in steps";
+  EXPECT_GT(Stepped.OtherTimer, 0) << "other timers ran between the steps";
+  EXPECT_GE(Stepped.LapRefreshes, 1);
+  // The windows that follow the drain refresh at most once per pump tick of
+  // the drain's clock (a record here), besides the first and the last time.
+  EXPECT_LE(Stepped.CrossingRefreshes, Stepped.Decoded / TfrmMain::kRefreshEveryMs + 2)
+      << "not a refresh after every step";
+  EXPECT_LE(Stepped.LapRefreshes, Stepped.Decoded / TfrmMain::kRefreshEveryMs + 2);
+  EXPECT_EQ(Stepped.Cars, Whole.Cars);
+  EXPECT_EQ(Stepped.Order, Whole.Order);
+  ASSERT_FALSE(Whole.Rows.empty());
+  EXPECT_EQ(Stepped.Rows.size(), Whole.Rows.size());
+  for (size_t R = 0; R < Stepped.Rows.size() && R < Whole.Rows.size(); ++R)
+    if (Stepped.Rows[R] != Whole.Rows[R]) {
+      ADD_FAILURE() << "first row that differs:\n  in steps: " << Stepped.Rows[R] << "\n  one drain: " << Whole.Rows[R];
+      break;
+    }
 }
 
 }  // namespace

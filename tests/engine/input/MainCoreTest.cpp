@@ -202,10 +202,11 @@ TEST_F(MainCoreTest, PumpStartsAboveFiveCharactersAndDrainsInOneTransaction) {
 }
 
 // A long backlog: the pump's drain ends after its step of decoding (here each
-// record takes 10 ms of the drain's clock), commits, and the rest follows in
-// further steps from the event loop until fewer than 5 characters remain.
+// record takes a third of the step on the drain's clock), commits, and the
+// rest follows in further steps from the event loop until fewer than 5
+// characters remain.
 TEST_F(MainCoreTest, PumpDrainsALongBacklogInStepsOfTheEventLoop) {
-  Main.DrainClock = [this] { return int64_t{Decoder.Calls} * 10; };
+  Main.DrainClock = [this] { return int64_t{Decoder.Calls} * (TfrmMain::kDrainStepMs / 3); };
   std::string Backlog;
   for (int I = 0; I < 10; ++I) Backlog += "1\n";
   Feed(Backlog);
@@ -213,12 +214,14 @@ TEST_F(MainCoreTest, PumpDrainsALongBacklogInStepsOfTheEventLoop) {
   EXPECT_EQ(Decoder.Calls, 3);
   EXPECT_EQ(Journal, (std::vector<std::string>{"begin", "commit"}));
   EXPECT_FALSE(Main.ProcessingInput());
-  for (QDeadlineTimer Limit(10000); Decoder.Calls < 8 && !Limit.hasExpired();)
+  for (QDeadlineTimer Limit(10000); Main.NextStepDue() && !Limit.hasExpired();)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  QCoreApplication::processEvents();
   EXPECT_EQ(Decoder.Calls, 8);
   EXPECT_EQ(FeedBuffer, "1\n1\n");
-  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 3);
+  // 3 steps, and the windows' refresh after the first (of the program's
+  // start) in a turn of its own, since that step decoded for its whole time
+  // and left records; the last step refreshes them itself.
+  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 4);
   // A direct call (the replay's, a test's) drains the whole buffer at once.
   Feed(Backlog);
   Main.ProcessInString();
@@ -229,7 +232,7 @@ TEST_F(MainCoreTest, PumpDrainsALongBacklogInStepsOfTheEventLoop) {
 // next step: one chain of steps, so that the other timers of the main thread
 // (here a zero timer) run between any two steps.
 TEST_F(MainCoreTest, ADrainInStepsIsOneChainWithOtherTimersBetweenItsSteps) {
-  Main.DrainClock = [this] { return int64_t{Decoder.Calls} * 10; };  // a step takes 3 records
+  Main.DrainClock = [this] { return int64_t{Decoder.Calls} * (TfrmMain::kDrainStepMs / 3); };  // 3 records a step
   std::string Backlog;
   for (int I = 0; I < 30; ++I) Backlog += "1\n";
   Feed(Backlog);
@@ -251,7 +254,109 @@ TEST_F(MainCoreTest, ADrainInStepsIsOneChainWithOtherTimersBetweenItsSteps) {
   EXPECT_EQ(FeedBuffer, "1\n1\n");
   ASSERT_FALSE(Seen.empty());
   for (size_t I = 1; I < Seen.size(); ++I) EXPECT_LE(Seen[I] - Seen[I - 1], 3) << "at run " << I;
-  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 10);
+  // 10 steps and the turn of the first step's refresh (the last step, of
+  // one record, refreshes the windows itself).
+  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "commit"), 11);
+}
+
+// A backlog decoded in steps: every step commits its records, but the
+// windows that follow the drain refresh only once per kRefreshEveryMs of the
+// drain's clock and after the step that takes the last record, so smaller
+// steps do not multiply their work; what a step leaves to a later refresh
+// (the crossings, the laps, the spreadsheet's new laps) is not lost. A chain
+// of steps that loses its next step (the pump paused, the buffer emptied
+// meanwhile) refreshes at the pump's next tick, inside a drain transaction.
+TEST_F(MainCoreTest, ADrainInStepsRefreshesTheWindowsAsOftenAsThePumpsTickAndAfterItsLastRecord) {
+  constexpr int64_t kRecordMs = TfrmMain::kDrainStepMs / 3;  // 3 records a step
+  Main.DrainClock = [this] { return int64_t{Decoder.Calls} * kRecordMs; };
+  int Exports = 0;
+  Main.Hooks.ExcelLinkExists = [] { return true; };
+  Main.Hooks.ExcelUpdateNewLaps = [&] { Journal.push_back("export " + std::to_string(Decoder.Calls)); ++Exports; };
+  Main.Hooks.UpdateOverallOrder = [](bool) {};
+  std::vector<int> Laps, Crossings;
+  Main.RegisterRefresh(TRefreshGroup::Laps, [&] { Laps.push_back(Decoder.Calls); });
+  Main.RegisterRefresh(TRefreshGroup::Crossings, [&] { Crossings.push_back(Decoder.Calls); });
+  Prime("1|Car=7");
+  TeamCarInfo.Number = "7";
+  Laps.clear();
+  Crossings.clear();
+  // Each commit with the records decoded by then: a step of decoding, or a
+  // turn of the windows' refresh on its own (no record decoded since).
+  Main.Hooks.EndDrain = [this] { Journal.push_back("commit " + std::to_string(Decoder.Calls)); };
+  const auto Commits = [this](bool Refreshes) {
+    std::vector<int> Out;
+    int Last = -1;
+    for (const std::string& J : Journal) {
+      if (J.rfind("commit ", 0) != 0) continue;
+      const int At = std::stoi(J.substr(7));
+      if ((At == Last) == Refreshes) Out.push_back(At);
+      Last = At;
+    }
+    return Out;
+  };
+  const auto RunChain = [&] {
+    Main.ProcessInputTimer();
+    for (QDeadlineTimer Limit(10000); Main.NextStepDue() && !Limit.hasExpired();)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
+
+  constexpr int kRecords = 90;
+  std::string Backlog = "100\n";  // the team car's result: a new lap for the spreadsheet
+  for (int I = 1; I < kRecords; ++I) Backlog += "1000|Laps=1\n";
+  Feed(Backlog);
+  RunChain();
+  EXPECT_EQ(Decoder.Calls, kRecords);
+  const int Steps = static_cast<int>(Commits(false).size());
+  EXPECT_EQ(Steps, kRecords / 3);
+  // The steps decoded for their whole time: every refresh on the way in a
+  // turn of its own, each inside a transaction; the last in the last step.
+  ASSERT_GE(Laps.size(), 2u);
+  EXPECT_EQ(Commits(true), std::vector<int>(Laps.begin(), Laps.end() - 1));
+  EXPECT_EQ(std::count(Journal.begin(), Journal.end(), "begin"), Steps + static_cast<int>(Laps.size()) - 1);
+  EXPECT_LT(Laps.size(), static_cast<size_t>(Steps) / 3);
+  EXPECT_EQ(Laps.back(), kRecords);  // after the last record
+  for (size_t I = 1; I + 1 < Laps.size(); ++I)
+    EXPECT_GE((Laps[I] - Laps[I - 1]) * kRecordMs, TfrmMain::kRefreshEveryMs) << "refresh " << I;
+  EXPECT_EQ(Crossings, Laps);
+  EXPECT_EQ(Exports, 1);
+  EXPECT_FALSE(Main.RefreshOwed());
+  // Each refresh inside a step's transaction.
+  for (size_t I = 0; I < Journal.size(); ++I) {
+    if (Journal[I].rfind("export", 0) == 0) {
+      EXPECT_TRUE(I > 0 && Journal[I - 1] == "begin" && I + 1 < Journal.size() &&
+                  Journal[I + 1].rfind("commit", 0) == 0);
+    }
+  }
+
+  // The chain loses its next step: the pump is paused when it is due, and
+  // the records are dropped meanwhile. Its first step left the refresh to
+  // a later one (the last was less than kRefreshEveryMs ago).
+  Laps.clear();
+  Journal.clear();
+  const int Start = Decoder.Calls;
+  Backlog.clear();
+  for (int I = 0; I < kRecords; ++I) Backlog += "1000|Laps=1\n";
+  Feed(Backlog);
+  Main.ProcessInputTimer();
+  ASSERT_TRUE(Main.NextStepDue());
+  ASSERT_TRUE(Main.RefreshOwed());
+  EXPECT_TRUE(Laps.empty());
+  {
+    TPumpPause Pause(Main);
+    ASSERT_TRUE(Pause.Active());
+    for (QDeadlineTimer Limit(10000); Main.NextStepDue() && !Limit.hasExpired();)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    FeedBuffer.clear();
+  }
+  EXPECT_EQ(Decoder.Calls - Start, 3);
+  Journal.clear();
+  Main.ProcessInputTimer();
+  EXPECT_FALSE(Main.RefreshOwed());
+  EXPECT_EQ(Laps, std::vector<int>{Start + 3});
+  EXPECT_EQ(Journal, (std::vector<std::string>{"begin", "commit " + std::to_string(Start + 3)}));
+  Main.ProcessInputTimer();  // nothing owed: nothing more
+  EXPECT_EQ(Journal.size(), 2u);
 }
 
 // The crossing windows show the model as a step of the drain left it: one
