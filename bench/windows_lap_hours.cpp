@@ -1,13 +1,13 @@
 // What one lap costs each lap window at hour 1 and at hour 24 of the same
 // race: the real main window (offscreen, a new user's settings) decodes the
 // feed simulator's 24-hour race of 60 cars second by second through its own
-// drain, with the lap windows shown: F3 lap times, a time card of the
-// leader, F4 best laps, the lap chart, F1 split analysis and F2 trap speeds,
-// and the race's laps led. From the first hour's end (and again from the
+// drain, with the lap windows shown: F3 lap times, a time card of each of
+// the first twenty cars, F4 best laps, the lap chart, F1 split analysis and
+// F2 trap speeds, and the race's laps led. From the first hour's end (and again from the
 // 24th hour's), each second that completes a lap is one sample: the drain's
 // lap refresh is held back and each window's refresh is timed on its own,
 // as the drain and the display cycle run it (F1 and F2 when a section time
-// moved, F4 when a best lap did, the time card when its car finished a lap).
+// moved, F4 when a best lap did, a time card when its car finished a lap).
 // Between the two points the windows are hidden, so the decode runs at the
 // model's own pace; each shows again with a full build before its samples.
 //
@@ -108,17 +108,21 @@ class TLapHours : public TBenchMainWindowSetup {
     while (!Race.Finished() && Race.FeedSecond() < static_cast<int64_t>(Hours * 3600)) FeedSecond();
     Show(true);
     FHold = true;
-    if (!Card) {
-      std::string Leader;
+    if (Cards.empty()) {
+      std::vector<std::string> Leaders;
       {
         std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-        if (PositionOrder.size() > 1) Leader = LiveCompetitors[size_t(PositionOrder[1].CompetitorIndex)].Number;
+        for (size_t P = 1; P < PositionOrder.size() && Leaders.size() < kCards; ++P)
+          Leaders.push_back(LiveCompetitors[size_t(PositionOrder[P].CompetitorIndex)].Number);
       }
-      if (ITimeCards* Cards = Main.Host().Services().Find<ITimeCards>()) Cards->ShowTimeCard(Leader);
-      // The card of the leader (not the start-up card, which shows nothing).
-      for (QWidget* W : QApplication::allWidgets())
-        if (auto* C = dynamic_cast<TfrmTimeCard*>(W); C && C->Core.Tag >= 0 && C->Core.CarList == Leader) Card = C;
-      CardCar = Leader;
+      ITimeCards* Service = Main.Host().Services().Find<ITimeCards>();
+      for (const std::string& Car : Leaders) {
+        if (Service) Service->ShowTimeCard(Car);
+        // The card of the car (not the start-up card, which shows nothing).
+        for (QWidget* W : QApplication::allWidgets())
+          if (auto* C = dynamic_cast<TfrmTimeCard*>(W); C && C->Core.Tag >= 0 && C->Core.CarList == Car)
+            Cards.push_back({C, Car});
+      }
     }
     RefreshAll(true);
   }
@@ -126,7 +130,8 @@ class TLapHours : public TBenchMainWindowSetup {
   // One sample: the seconds up to the next that completes a lap, then each
   // window's refresh on its own.
   void Sample(std::map<std::string, std::vector<double>>& Ms) {
-    int32_t CardLaps = LapsOf(CardCar);
+    std::vector<int32_t> CardLaps;
+    for (const TCard& C : Cards) CardLaps.push_back(LapsOf(C.Car));
     uint64_t Point = 0;
     {
       std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
@@ -170,7 +175,8 @@ class TLapHours : public TBenchMainWindowSetup {
       Time("F1 split analysis", [this] { F1->Rebuild(false); });
       Time("F2 trap speeds", [this] { F2->Rebuild(false); });
     }
-    if (Card && LapsOf(CardCar) != CardLaps) Time("time card", [this] { Card->Rebuild(true); });
+    for (size_t I = 0; I < Cards.size(); ++I)
+      if (LapsOf(Cards[I].Car) != CardLaps[I]) Time("time card", [Card = Cards[I].Window] { Card->Rebuild(true); });
   }
 
   TfrmMainWindow Main;
@@ -180,8 +186,15 @@ class TLapHours : public TBenchMainWindowSetup {
   TfrmLapChart* Chart = nullptr;
   TF1* F1 = nullptr;
   TF2* F2 = nullptr;
-  TfrmTimeCard* Card = nullptr;
-  std::string CardCar;
+  // The cards of the first cars of the order at hour 1, each timed when
+  // its car finished a lap (a card of one car would give a lap or two of
+  // samples).
+  static constexpr size_t kCards = 20;
+  struct TCard {
+    TfrmTimeCard* Window = nullptr;
+    std::string Car;
+  };
+  std::vector<TCard> Cards;
 
  private:
   bool FHold = false;
@@ -208,7 +221,7 @@ class TLapHours : public TBenchMainWindowSetup {
     Main.Core().RefreshLapWindows();
     Main.Core().RefreshBestLapWindows();
     Main.Core().RefreshSplitWindows();
-    if (Card) Card->Rebuild(true);
+    for (const TCard& C : Cards) C.Window->Rebuild(true);
     QApplication::processEvents();
   }
   static int32_t LapsOf(const std::string& Number) {

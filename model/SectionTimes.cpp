@@ -299,14 +299,17 @@ void EndBranch(TCompetitorInfo& C, int32_t s, const TSectionData& sec, const TCr
     --Lp;
   if (Lp < 0) return;
   if (static_cast<int32_t>(C.LapTimes.size()) <= Lp) C.LapTimes.resize(Lp + 1);
+  // A section that ended already (the walk back found a pit stop laps ago)
+  // takes at most its elapsed time: its lap is written only then, so that
+  // it does not read as changed at every later end of the section.
+  if (const auto& held = laps[Lp].Sections; s < static_cast<int32_t>(held.size()) && held[s].EndElapsed != 0) {
+    if (held[s].ElapsedTime == 0 && X.ElapsedTime > 0)
+      C.LapTimes[Lp].Sections[s].ElapsedTime = static_cast<int32_t>(X.ElapsedTime);
+    return;
+  }
   auto& secs = C.LapTimes[Lp].Sections;
   if (static_cast<int32_t>(secs.size()) <= s) secs.resize(s + 1);
   TSectionTimes& E = secs[s];
-
-  if (E.EndElapsed != 0) {
-    if (E.ElapsedTime == 0 && X.ElapsedTime > 0) E.ElapsedTime = static_cast<int32_t>(X.ElapsedTime);
-    return;
-  }
   E.Section = sec.Name;
   E.Lap = Lp;
   E.EndElapsed = Low32(X.TOD);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "common/DateTime.h"
 #include "common/Numeric.h"
@@ -243,7 +244,8 @@ int32_t TRMON::ReadPracticeQualRecord(const std::string& record) {
     car.FastLap = B;
     car.FastTime = BT;
     if (car.FastLap >= 0 && static_cast<size_t>(car.FastLap) < car.LapTimes.size()) {
-      car.BestLap = car.LapTimes[car.FastLap];
+      // A copy of the lap: read only, so that the lap is not marked changed.
+      car.BestLap = std::as_const(car.LapTimes)[car.FastLap];
       SectionBestsChanged(car);
     }
     car.BestLapTrend = (car.Laps > 1 && car.FastLap == car.Laps) ? u'+' : u'-';

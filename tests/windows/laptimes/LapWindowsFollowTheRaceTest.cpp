@@ -4,7 +4,8 @@
 // the laps led and a time card of a car are what a build from nothing shows: over a generated race,
 // over the recorded Sebring race, and across the edits that change laps
 // already shown (a lap invalidated, the per-lap order rebuilt by elapsed
-// time, Restore Session, a new session).
+// time, Restore Session, a new session). The card writes only the rows
+// whose values changed, also where the feed writes a lap again as it was.
 #include "tests/windows/splits/SplitsFixture.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include "engine/input/MainCore.h"
 #include "model/CompetitorRecords.h"
+#include "model/Competitors.h"
 #include "model/FeedBuffer.h"
 #include "model/LapData.h"
 #include "model/LiveCars.h"
@@ -288,7 +290,48 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
       ADD_FAILURE() << "time card of car " << CardCar << " after " << What << ": " << D;
     }
     CardRowsSeen = std::max(CardRowsSeen, Shown.size());
+    CountCardRows(What, CardRows(Fresh.Table()));
   }
+  // With CountCardWrites: the rows the card wrote and took out since the
+  // last compare against the rows that differ between the two fresh builds
+  // (a changed row is taken out and written again), so that a lap written
+  // again with the values it had costs the card no row.
+  void CountCardRows(const std::string& What, const std::vector<std::vector<std::string>>& Fresh) {
+    std::map<std::string, std::string> Rows;  // by car and elapsed time
+    for (const std::vector<std::string>& Row : Fresh) {
+      std::string Key, Text;
+      for (const std::string& Field : Row) {
+        if (Field.starts_with("Car=") || Field.starts_with("ElapsedTime=")) Key += Field + ";";
+        Text += Field + ";";
+      }
+      Rows[Key] = Text;
+    }
+    const uint64_t Changes = Card->Core.Changes();
+    if (CountCardWrites && CardCounted) {
+      uint64_t Needed = 0;
+      for (const auto& [Key, Text] : Rows) {
+        const auto Was = FreshCardRows.find(Key);
+        Needed += Was == FreshCardRows.end() ? 1 : Was->second != Text ? 2 : 0;
+      }
+      for (const auto& [Key, Text] : FreshCardRows) Needed += Rows.count(Key) ? 0 : 1;
+      if (Changes - CardChanges > Needed) {
+        ++Stale;
+        ADD_FAILURE() << "time card of car " << CardCar << " after " << What << ": " << Changes - CardChanges
+                      << " rows written or taken out where " << Needed << " changed";
+      }
+      CardRowsChanged += Needed;
+      CardRowsChangedLast = Needed;
+    }
+    FreshCardRows = std::move(Rows);
+    CardChanges = Changes;
+    CardCounted = true;
+  }
+  bool CountCardWrites = false;
+  bool CardCounted = false;
+  std::map<std::string, std::string> FreshCardRows;
+  uint64_t CardChanges = 0;
+  uint64_t CardRowsChanged = 0;
+  uint64_t CardRowsChangedLast = 0;
   // Driver performance, refreshed after the cycle (the figures of the cars
   // whose laps changed read again), against its figures all read from
   // nothing.
@@ -354,13 +397,16 @@ TRaceOptions Race() {
 
 // Every second of a race with passes, pit stops, driver changes and yellows:
 // each window shows what a build from nothing shows.
+// The time card writes only the rows whose values changed.
 TEST_F(LapWindowsFollowTheRaceTest, EveryDisplayCycleShowsWhatAFreshBuildShows) {
   StartWithLapWindows();
+  CountCardWrites = true;
   TRaceGenerator R(Race());
   FollowRace(R, 100000);
   EXPECT_TRUE(R.Finished());
   EXPECT_GT(Compared, 100);
   EXPECT_GT(CardRowsSeen, 5u);
+  EXPECT_GT(CardRowsChanged, 5u);
   EXPECT_GT(DriverRowsSeen, 5u);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   EXPECT_GT(MaxLapsLed, 0);
@@ -407,6 +453,21 @@ TEST_F(LapWindowsFollowTheRaceTest, EditsOfShownLapsAndANewSessionFollow) {
   }
   Main->Core().RefreshLapWindows();
   Compare("a lap invalidated");
+  FollowRace(R, 200);
+  // A lap of the card's car: the lap checks write every lap of every car
+  // again, and the card rewrites the one row whose status changed.
+  CountCardWrites = true;
+  {
+    std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+    const int32_t Index = FindCompetitor(CardCar, -1, false);
+    ASSERT_GE(Index, 0);
+    ASSERT_GT(LiveCompetitors[size_t(Index)].Laps, 3);
+    ASSERT_TRUE(InvalidateLap(Index, 3).Done);
+  }
+  Main->Core().RefreshLapWindows();
+  Compare("a lap of the card's car invalidated");
+  EXPECT_EQ(CardRowsChangedLast, 2u);
+  CountCardWrites = false;
   FollowRace(R, 200);
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);

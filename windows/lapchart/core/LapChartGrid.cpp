@@ -79,6 +79,10 @@ bool SameText(const std::string& Text, const std::string& Number, const char* Ma
 
 }  // namespace
 
+uint8_t LapChartCellMarks(const TLapTimes& Lap) {
+  return static_cast<uint8_t>((Lap.LapStatus != "T" ? 1 : 0) | (Lap.ClassLeaderLap > Lap.Lap ? 2 : 0));
+}
+
 std::vector<int32_t> UpdateLapChart(TLapChart& C, const TLapChartFilter& Filter) {
   std::vector<int32_t> Changed;
   C.SessionCode = LiveSession.SessionCode;
@@ -131,18 +135,38 @@ std::vector<int32_t> UpdateLapChart(TLapChart& C, const TLapChartFilter& Filter)
       All = true;
   }
   std::vector<char> Read(C.Laps.size(), All ? 1 : 0);
+  M.Cells.resize(Cars);
   if (!All) {
     const auto Mark = [&Read](size_t From, size_t To) {
       for (size_t K = From; K < std::min(To, Read.size()); ++K) Read[K] = 1;
     };
     for (size_t I = 0; I < Cars; ++I) {
       const TLapTimesArray& Laps = LiveCompetitors[I].LapTimes;
-      Laps.ForEachChangedSince(M.Point, Mark);
-      if (Laps.size() != M.Sizes[I]) Mark(std::min(Laps.size(), M.Sizes[I]), std::max(Laps.size(), M.Sizes[I]));
+      // Each lap written since: read again where its cell would show
+      // otherwise. Laps gained or lost are read again.
+      std::vector<uint8_t>& Shown = M.Cells[I];
+      const size_t Kept = std::min(Shown.size(), Laps.size());
+      Laps.ForEachChangedSince(M.Point, [&](size_t From, size_t To) {
+        for (size_t K = From; K < std::min(To, Kept); ++K)
+          if (const uint8_t Now = LapChartCellMarks(Laps[K]); Shown[K] != Now) {
+            Shown[K] = Now;
+            if (K < Read.size()) Read[K] = 1;
+          }
+      });
+      for (size_t K = Kept; K < Laps.size(); ++K) Shown.push_back(LapChartCellMarks(Laps[K]));
+      Shown.resize(Laps.size());
+      Mark(Kept, std::max(Laps.size(), M.Sizes[I]));
     }
     Mark(std::min(Before, Read.size()), Read.size());
     for (size_t K = 0; K < Read.size(); ++K)
       if (LapOrderChangedSince(K, M.Point)) Read[K] = 1;
+  } else {
+    for (size_t I = 0; I < Cars; ++I) {
+      const TLapTimesArray& Laps = LiveCompetitors[I].LapTimes;
+      std::vector<uint8_t>& Shown = M.Cells[I];
+      Shown.resize(Laps.size());
+      for (size_t K = 0; K < Laps.size(); ++K) Shown[K] = LapChartCellMarks(Laps[K]);
+    }
   }
   M.Ids.resize(Cars);
   M.Sizes.resize(Cars);

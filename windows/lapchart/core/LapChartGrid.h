@@ -61,16 +61,23 @@ struct TLapChart {
   const TLapChartCell* At(int32_t Col, int32_t Row) const;
 
   // What the last update read of the model (its read point, each car's lap
-  // list and class, the filter's choice by class), so that the next one
-  // reads again only the laps whose order or whose cars' laps changed.
+  // list and class, the filter's choice by class, and per car and lap what
+  // a cell shows of the lap), so that the next one reads again only the
+  // laps whose order changed or where a car's lap now shows otherwise.
   struct TMarks {
     uint64_t Point = 0;
     std::vector<uint64_t> Ids;
     std::vector<size_t> Sizes;
     std::vector<std::string> Numbers, Classes;
     std::vector<char> Shown;  // by car
+    std::vector<std::vector<uint8_t>> Cells;  // by car, by lap: LapChartCellMarks
   } Marks;
 };
+
+// What a cell shows of a car's lap beside its number and flag: a bit for
+// a lap other than a track lap ("P"), one for a lap behind the class
+// leader ("-").
+uint8_t LapChartCellMarks(const TLapTimes& Lap);
 
 // The chart of the live model; the caller holds FeedBufferLock. In a race
 // the session's LeaderLap becomes the laps of the car in position 1 plus
@@ -79,7 +86,8 @@ TLapChart BuildLapChart(const TLapChartFilter& Filter);
 // The same, brought up to date in place from the chart built last: only the
 // laps whose order, or a lap of one of whose cars, changed since are read
 // again (every lap when the cars, their classes or the filter's choice
-// changed); only cells that differ are written, and the laps (k) whose cells
+// changed; a lap written again with what its cell shows unchanged, a
+// section time of a lap under way, reads nothing); only cells that differ are written, and the laps (k) whose cells
 // changed are returned, so that the window writes only those columns.
 std::vector<int32_t> UpdateLapChart(TLapChart& Chart, const TLapChartFilter& Filter);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -81,6 +82,29 @@ struct TRow {
   void Set(const char* Field, DbValue V) { Values.emplace_back(Field, std::move(V)); }
   void Set(const std::string& Field, DbValue V) { Values.emplace_back(Field, std::move(V)); }
 };
+
+// A row's values as one text, equal for two rows exactly when they hold the
+// same fields with the same values (kind and content, a real number to the
+// bit).
+std::string RowText(const TRow& R) {
+  std::string Out;
+  Out.reserve(R.Values.size() * 16);
+  for (const auto& [Field, V] : R.Values) {
+    Out += Field;
+    Out += '\0';
+    Out += static_cast<char>('0' + static_cast<int>(V.Type()));
+    if (const int64_t* I = V.IfInteger())
+      Out.append(reinterpret_cast<const char*>(I), sizeof *I);
+    else if (const double* D = V.IfFloat())
+      Out.append(reinterpret_cast<const char*>(D), sizeof *D);
+    else if (const std::string* T = V.IfText()) {
+      const uint32_t Size = static_cast<uint32_t>(T->size());
+      Out.append(reinterpret_cast<const char*>(&Size), sizeof Size);
+      Out += *T;
+    }
+  }
+  return Out;
+}
 
 // The track's facts a fill reads, copied under the model's lock.
 struct TTrackFacts {
@@ -346,7 +370,9 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
     double Seconds = 0;  // the row's ElapsedTime
   };
   std::vector<TNewRow> Rows;
-  std::vector<std::pair<int64_t, double>> Drop;  // the rows to take out, by key
+  // The car's rows this fill may take out (by key, with their ElapsedTime):
+  // those of the laps read again that no lap writes again as it was.
+  std::map<int64_t, double> Drop;
   {
     std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
     const TTrackFacts F = TrackFacts();
@@ -360,29 +386,41 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
     TCarRead& Read = FReads[Car];
     // One entry of the car read before, its list and the facts its rows
     // show unchanged: only its laps written since the last read are read
-    // again. Otherwise every row of the car is written anew.
+    // again. Other facts (a driver's name, the units) read every lap again.
+    // Either way a lap whose row comes out as the table holds it is left
+    // as it is: a lap written with the same values (a section of a pit stop
+    // laps ago ended again, a lap's class rank worked out again) costs no
+    // row. Another entry or list writes every row of the car anew.
     const TCompetitorInfo* One =
         Competitors.size() == 1 ? &LiveCompetitors[static_cast<size_t>(Competitors.front())] : nullptr;
     const std::string Facts = One ? RowFacts(F, *One, Options.ShowAsSpeed) : std::string();
-    const bool Since = One && Read.Point > 0 && Read.Competitors == Competitors &&
-                       Read.ListId == One->LapTimes.Id() && Read.Facts == Facts;
+    const bool Known =
+        One && Read.Point > 0 && Read.Competitors == Competitors && Read.ListId == One->LapTimes.Id();
+    const bool Since = Known && Read.Facts == Facts;
     size_t From = 0;
-    if (Since) {
-      From = std::min({One->LapTimes.FirstChangedSince(Read.Point), Read.Laps.size(), One->LapTimes.size()});
-      for (size_t J = From; J < Read.Laps.size(); ++J)
-        if (Read.Laps[J].Owns) {
-          const auto Key = FKeys.find({Car, Read.Laps[J].Key});
-          if (Key == FKeys.end()) continue;
-          Drop.emplace_back(Key->first.second, Key->second);
-          FKeys.erase(Key);
-        }
+    if (Since) From = std::min({One->LapTimes.FirstChangedSince(Read.Point), Read.Laps.size(), One->LapTimes.size()});
+    const int32_t PitFrom = !Since ? 0 : From < Read.Laps.size() ? Read.Laps[From].PitBefore : Read.PitAfter;
+    // A section added to the track after the table was made has no column
+    // until the table is made again: its value is left out of the row.
+    std::vector<char> Column(F.List.size(), 0);
+    for (size_t I = 0; I < F.List.size(); ++I) Column[I] = FTable->HasField(F.List[I].Name);
+    // What the laps read again gave at the last read (each row it wrote).
+    std::vector<TCarRead::TLap> Was;
+    if (Known) {
+      const auto First = Read.Laps.begin() + static_cast<std::ptrdiff_t>(From);
+      Was.assign(std::make_move_iterator(First), std::make_move_iterator(Read.Laps.end()));
+      for (const TCarRead::TLap& L : Was)
+        if (L.Owns)
+          if (const auto Key = FKeys.find({Car, L.Key}); Key != FKeys.end()) {
+            Drop.emplace(Key->first.second, Key->second);
+            FKeys.erase(Key);
+          }
     } else {
       for (auto Key = FKeys.lower_bound({Car, INT64_MIN}); Key != FKeys.end() && Key->first.first == Car;) {
-        Drop.emplace_back(Key->first.second, Key->second);
+        Drop.emplace(Key->first.second, Key->second);
         Key = FKeys.erase(Key);
       }
     }
-    const int32_t PitFrom = !Since ? 0 : From < Read.Laps.size() ? Read.Laps[From].PitBefore : Read.PitAfter;
     Read.Laps.resize(From);
     std::set<int64_t> Taken;  // the keys of this fill's rows
     for (const int32_t Index : Competitors) {
@@ -400,10 +438,6 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
         const int32_t Lsp = static_cast<int32_t>(J) - LastPit;
         if (L.LapStatus == "P") LastPit = static_cast<int32_t>(J);
         if (FKeys.count({Car, L.ElapsedTime}) || !Taken.insert(L.ElapsedTime).second) continue;
-        if (Mark) {
-          Mark->Owns = true;
-          Mark->Key = L.ElapsedTime;
-        }
         TRow R;
         R.Set("P", std::to_string(L.Rank));
         R.Set("Car", Cut(Car, 6));
@@ -426,8 +460,10 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
         R.Set("LeaderLap", L.ClassLeaderLap > 0 ? L.ClassLeaderLap : L.LeaderLap);
         R.Set("TOD", L.TOD / F.Units);
         if (F.Sections)
-          for (const auto& S : F.List) {
-            if (S.Name == "LAP" || S.Index < 0 || static_cast<size_t>(S.Index) >= L.Sections.size()) continue;
+          for (size_t I = 0; I < F.List.size(); ++I) {
+            const auto& S = F.List[I];
+            if (!Column[I] || S.Name == "LAP" || S.Index < 0 || static_cast<size_t>(S.Index) >= L.Sections.size())
+              continue;
             const double T = L.Sections[static_cast<size_t>(S.Index)].SectionTime;
             if (T <= 0 || T >= 3600.0 * F.Units - 1) continue;
             if (S.Length > 0 && (Options.ShowAsSpeed || S.Trap))
@@ -435,6 +471,20 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
             else
               R.Set(S.Name, T / F.Units);
           }
+        if (Mark) {
+          Mark->Owns = true;
+          Mark->Key = L.ElapsedTime;
+          Mark->Row = RowText(R);
+          // The lap's row as the table holds it: kept.
+          const size_t Back = J - From;
+          if (const auto Held = Drop.find(L.ElapsedTime);
+              Held != Drop.end() && Back < Was.size() && Was[Back].Owns && Was[Back].Key == L.ElapsedTime &&
+              Was[Back].Row == Mark->Row) {
+            FKeys[{Car, L.ElapsedTime}] = Held->second;
+            Drop.erase(Held);
+            continue;
+          }
+        }
         Rows.push_back({std::move(R), L.ElapsedTime, L.ElapsedTime / F.Units});
       }
       Read.PitAfter = LastPit;
@@ -463,12 +513,8 @@ void TTimeCardTable::FillFromModel(const std::string& Car) {
   if (!Drop.empty()) T.Refresh();
   for (TNewRow& N : Rows) {
     T.Append();
-    for (auto& [Field, Value] : N.Row.Values) {
-      // A section added to the track after the table was made has no
-      // column until the table is made again: its value is left out.
-      if (!T.HasField(Field)) continue;
-      T.Set(Field, std::move(Value));
-    }
+    for (auto& [Field, Value] : N.Row.Values)
+      if (T.HasField(Field)) T.Set(Field, std::move(Value));
     try {
       T.Post();
       NoteChange(N.Seconds);

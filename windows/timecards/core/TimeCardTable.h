@@ -15,7 +15,8 @@
 // already in the table are kept in memory, and for each car what its laps
 // gave at the last refresh: a refresh reads again, by the laps' change
 // marks, only the laps written since (the new lap), and writes again only
-// their rows. Every time in the table is in seconds.
+// those of their rows whose values changed. Every time in the table is in
+// seconds.
 
 #include <cstdint>
 #include <limits>
@@ -122,6 +123,7 @@ class TTimeCardTable {
       int32_t PitBefore = 0;  // the last pit lap before this one
       bool Owns = false;      // the lap wrote the row of its key
       int64_t Key = 0;        // elapsed time units
+      std::string Row;        // the row's values as written (RowText)
     };
     std::vector<TLap> Laps;  // by lap index, up to the list's size read
     int32_t PitAfter = 0;    // the last pit lap of those
