@@ -141,9 +141,21 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
       for (const std::string& L : Lines) FeedBuffer += L + "\r\n";
     }
     Main->Core().ProcessInString();
-    Main->Cycle().UpdateDisplays();
+    if (InTurns)
+      TickInTurns();
+    else
+      Main->Cycle().UpdateDisplays();
     QApplication::processEvents();
   }
+  // The display timer's tick, its steps at turns of their own, to the end.
+  void TickInTurns() {
+    ASSERT_TRUE(QMetaObject::invokeMethod(Main->tmrDisplay, "timeout", Qt::DirectConnection));
+    ASSERT_TRUE(Main->Cycle().InTurns());
+    for (int Turn = 0; Turn < 1000 && Main->Cycle().InTurns(); ++Turn) QApplication::processEvents();
+    ASSERT_FALSE(Main->Cycle().InTurns());
+    EXPECT_TRUE(Main->tmrDisplay->isActive());  // started again after the last turn
+  }
+  bool InTurns = false;
   // What each window shows against a build from nothing, after the cycle
   // named What; the live marks go on from there.
   void Compare(const std::string& What) {
@@ -364,6 +376,17 @@ TEST_F(LapWindowsFollowTheRaceTest, EveryDisplayCycleShowsWhatAFreshBuildShows) 
   EXPECT_GT(DriverRowsSeen, 5u);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   EXPECT_GT(MaxLapsLed, 0);
+}
+
+// The display timer's update, each window at a turn of its own: after the
+// last turn every window shows what a build from nothing shows.
+TEST_F(LapWindowsFollowTheRaceTest, TheDisplayTimersTurnsShowWhatAFreshBuildShows) {
+  StartWithLapWindows();
+  InTurns = true;
+  TRaceGenerator R(Race());
+  FollowRace(R, 100000);
+  EXPECT_TRUE(R.Finished());
+  EXPECT_GT(Compared, 100);
 }
 
 // The options that change what the lap rows read: the stint averages, the
