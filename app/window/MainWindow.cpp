@@ -57,6 +57,7 @@
 #include "common/DataFolder.h"
 #include "common/StringHelpers.h"
 #include "common/TimeUnits.h"
+#include "model/ReplayCopy.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
 #include "model/Orders.h"
@@ -1455,15 +1456,7 @@ void TfrmMainWindow::SelectDisplayView() {
   const std::string Caption = ReplayMenuCaption(Open, Play && Play->text() != "Play", Position, Size);
   if (QAction* Replay = Item("mnuReplay"); Replay && Replay->text() != Q(Caption)) Replay->setText(Q(Caption));
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-  if (ReplayState.Active) {
-    ViewCompetitors = &ReplayState.Competitors;
-    ViewScoreboard = &ReplayState.PositionOrder;
-    ViewSession = ReplayState.Session;
-  } else {
-    ViewCompetitors = &LiveCompetitors;
-    ViewScoreboard = &PositionOrder;
-    ViewSession = LiveSession;
-  }
+  PointViewAtModel();
 }
 
 void TfrmMainWindow::triggerUpdateDisplays() {

@@ -127,50 +127,58 @@ struct Turns {
   }
 };
 
-void FillTurns(TDisplayCycle& C, Recorder& R, Turns& T, int& Ended) {
-  Fill(C, R);
-  C.Steps.Turn = [&T](std::function<void()> Next) { T.Posted.push_back(std::move(Next)); };
-  C.Steps.RefreshGroupParts = [&R] {
-    return std::vector<TDisplayStep>{{"RefreshLapWindows", [&R] { R.Ran.push_back("LapsLed"); }},
-                                     {"RefreshLapWindows", [&R] { R.Ran.push_back("F3"); }},
-                                     {"RefreshSplitWindows", [&R] { R.Ran.push_back("F1"); }}};
-  };
-  Ended = 0;
-  (void)C.UpdateDisplaysInTurns([&Ended] { ++Ended; });
-}
-
-TEST(DisplayCycleTest, InTurnsEveryStepRunsAtATurnOfItsOwn) {
+// A cycle whose update in turns has started: three refresh group members,
+// the turns run by hand.
+struct TurnsRun {
   TDisplayCycle C;
   Recorder R;
   Turns T;
   int Ended = 0;
-  FillTurns(C, R, T, Ended);
-  EXPECT_TRUE(C.InTurns());
-  EXPECT_EQ(R.Caption, "Korvane");
-  EXPECT_EQ(R.Ran, (std::vector<std::string>{"UpdateSessionInfo"}));
+  explicit TurnsRun(bool Fast = false) {
+    Fill(C, R);
+    R.Fast = Fast;
+    C.Steps.Turn = [this](std::function<void()> Next) { T.Posted.push_back(std::move(Next)); };
+    C.Steps.RefreshGroupParts = [this] {
+      return std::vector<TDisplayStep>{{"RefreshLapWindows", [this] { R.Ran.push_back("LapsLed"); }},
+                                       {"RefreshLapWindows", [this] { R.Ran.push_back("F3"); }},
+                                       {"RefreshSplitWindows", [this] { R.Ran.push_back("F1"); }}};
+    };
+    (void)C.UpdateDisplaysInTurns([this] { ++Ended; });
+  }
+  int RunAll() {
+    int Count = 0;
+    while (T.Turn()) ++Count;
+    return Count;
+  }
+};
+
+TEST(DisplayCycleTest, InTurnsEveryStepRunsAtATurnOfItsOwn) {
+  TurnsRun X;
+  EXPECT_TRUE(X.C.InTurns());
+  EXPECT_EQ(X.R.Caption, "Korvane");
+  EXPECT_EQ(X.R.Ran, (std::vector<std::string>{"UpdateSessionInfo"}));
   std::vector<size_t> PerTurn;
-  while (T.Turn()) {
-    PerTurn.push_back(R.Ran.size());
-    EXPECT_FALSE(C.DisplayBusy());  // an option's update may run between turns
+  while (X.T.Turn()) {
+    PerTurn.push_back(X.R.Ran.size());
+    EXPECT_FALSE(X.C.DisplayBusy());  // an option's update may run between turns
     // No second update while this one runs.
-    if (C.InTurns()) {
-      EXPECT_FALSE(C.UpdateDisplaysInTurns([] {})) << "turn " << PerTurn.size();
+    if (X.C.InTurns()) {
+      EXPECT_FALSE(X.C.UpdateDisplaysInTurns([] {})) << "turn " << PerTurn.size();
     }
   }
-  EXPECT_EQ(R.Ran, (std::vector<std::string>{"UpdateSessionInfo", "UpdateScoreboard", "RefreshLiveSections",
-                                             "RefreshPitStops", "DisplayTimeCard", "LapsLed", "F3", "F1",
-                                             "ClassMenus"}));
+  EXPECT_EQ(X.R.Ran, (std::vector<std::string>{"UpdateSessionInfo", "UpdateScoreboard", "RefreshLiveSections",
+                                               "RefreshPitStops", "DisplayTimeCard", "LapsLed", "F3", "F1",
+                                               "ClassMenus"}));
   // One step a turn.
   for (size_t K = 0; K < PerTurn.size(); ++K) EXPECT_EQ(PerTurn[K], K + 2);
-  EXPECT_EQ(Ended, 1);
-  EXPECT_FALSE(C.InTurns());
+  EXPECT_EQ(X.Ended, 1);
+  EXPECT_FALSE(X.C.InTurns());
   // The next tick starts a new one.
-  R.Ran.clear();
-  EXPECT_TRUE(C.UpdateDisplaysInTurns([&Ended] { ++Ended; }));
-  while (T.Turn()) {
-  }
-  EXPECT_EQ(R.Ran.size(), 9u);
-  EXPECT_EQ(Ended, 2);
+  X.R.Ran.clear();
+  EXPECT_TRUE(X.C.UpdateDisplaysInTurns([&X] { ++X.Ended; }));
+  X.RunAll();
+  EXPECT_EQ(X.R.Ran.size(), 9u);
+  EXPECT_EQ(X.Ended, 2);
 }
 
 // What happens between two turns: an update at once does every step and the
@@ -199,54 +207,38 @@ TEST(DisplayCycleTest, InTurnsWhatHappensBetweenTurns) {
        {"RefreshLiveSections", "RefreshPitStops", "DisplayTimeCard", "F1", "ClassMenus"}},
   };
   for (const TCase& K : Cases) {
-    TDisplayCycle C;
-    Recorder R;
-    Turns T;
-    int Ended = 0;
-    FillTurns(C, R, T, Ended);
-    ASSERT_TRUE(T.Turn());
-    ASSERT_EQ(R.Ran.back(), "UpdateScoreboard") << K.Name;
-    R.Ran.clear();
-    K.Between(C, R);
-    while (T.Turn()) {
-    }
-    EXPECT_EQ(R.Ran, K.After) << K.Name;
-    EXPECT_EQ(Ended, 1) << K.Name;
-    EXPECT_FALSE(C.InTurns()) << K.Name;
+    TurnsRun X;
+    ASSERT_TRUE(X.T.Turn());
+    ASSERT_EQ(X.R.Ran.back(), "UpdateScoreboard") << K.Name;
+    X.R.Ran.clear();
+    K.Between(X.C, X.R);
+    X.RunAll();
+    EXPECT_EQ(X.R.Ran, K.After) << K.Name;
+    EXPECT_EQ(X.Ended, 1) << K.Name;
+    EXPECT_FALSE(X.C.InTurns()) << K.Name;
   }
 }
 
 TEST(DisplayCycleTest, InTurnsStoppedTurnsStayStopped) {
-  TDisplayCycle C;
-  Recorder R;
-  Turns T;
-  int Ended = 0;
-  FillTurns(C, R, T, Ended);
-  C.StopTurns();  // the displays paused: the turn already posted does nothing
-  EXPECT_FALSE(C.InTurns());
+  TurnsRun X;
+  X.C.StopTurns();  // the displays paused: the turn already posted does nothing
+  EXPECT_FALSE(X.C.InTurns());
   int EndedAgain = 0;
-  EXPECT_TRUE(C.UpdateDisplaysInTurns([&EndedAgain] { ++EndedAgain; }));
-  R.Ran.clear();
-  int TurnsRun = 0;
-  while (T.Turn()) ++TurnsRun;
+  EXPECT_TRUE(X.C.UpdateDisplaysInTurns([&EndedAgain] { ++EndedAgain; }));
+  X.R.Ran.clear();
+  X.RunAll();
   // One chain of turns: each step once.
-  EXPECT_EQ(std::count(R.Ran.begin(), R.Ran.end(), "UpdateScoreboard"), 1);
-  EXPECT_EQ(std::count(R.Ran.begin(), R.Ran.end(), "ClassMenus"), 1);
-  EXPECT_EQ(Ended, 0);
+  EXPECT_EQ(std::count(X.R.Ran.begin(), X.R.Ran.end(), "UpdateScoreboard"), 1);
+  EXPECT_EQ(std::count(X.R.Ran.begin(), X.R.Ran.end(), "ClassMenus"), 1);
+  EXPECT_EQ(X.Ended, 0);
   EXPECT_EQ(EndedAgain, 1);
 }
 
 TEST(DisplayCycleTest, InTurnsFastReplayEndsAfterTheStatus) {
-  TDisplayCycle C;
-  Recorder R;
-  Turns T;
-  int Ended = 0;
-  R.Fast = true;
-  FillTurns(C, R, T, Ended);
-  while (T.Turn()) {
-  }
-  EXPECT_EQ(R.Ran, (std::vector<std::string>{"UpdateSessionInfo"}));
-  EXPECT_EQ(Ended, 1);
+  TurnsRun X(true);
+  X.RunAll();
+  EXPECT_EQ(X.R.Ran, (std::vector<std::string>{"UpdateSessionInfo"}));
+  EXPECT_EQ(X.Ended, 1);
 }
 
 }  // namespace
