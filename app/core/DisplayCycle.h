@@ -5,11 +5,18 @@
 // doing display work, the guarded steps with their error texts, and the
 // replay gate that leaves only the caption and the status grid at replay
 // speed 99. The main window fills the steps; an empty step is skipped.
+// The display timer's update runs in turns: one step a turn of the event
+// loop (each refresh group's member its own), so that the feed and the
+// paints go on between the windows' refreshes.
 //
 //   TDisplayCycle Cycle;
 //   Cycle.Steps.UpdateSessionInfo = [&] { ... };
-//   Cycle.UpdateDisplays();   // from the display timer's tick, or an option change
+//   Cycle.UpdateDisplays();   // an option change: every step at once
+//   Cycle.Steps.Turn = [&](std::function<void()> Next) { QTimer::singleShot(0, &W, Next); };
+//   Cycle.UpdateDisplaysInTurns([&] { Timer.start(); });   // the timer's tick
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -40,6 +47,13 @@ struct TDisplaySteps {
   // Not guarded: the refresh groups and the class sub-menus.
   std::function<void()> RefreshGroups;
   std::function<void()> ClassMenus;
+  // The update in turns. Turn hands a call to the event loop's next turn.
+  // RefreshGroupParts gives the refresh groups due now, a part a member (at
+  // the turn the groups come to; empty: RefreshGroups is one part).
+  // BeforePart runs before each turn's step (the view of the model it reads).
+  std::function<void(std::function<void()> Next)> Turn;
+  std::function<std::vector<TDisplayStep>()> RefreshGroupParts;
+  std::function<void()> BeforePart;
   // Runs around each step (it calls the step it is given once) with the
   // step's name: a measuring tool's way to see what each step costs.
   std::function<void(const char* Name, const std::function<void()>& Step)> StepScope;
@@ -52,6 +66,17 @@ class TDisplayCycle {
   // The whole update; returns false when it did no display work (window
   // hidden, or busy: nested or data being cleared).
   bool UpdateDisplays();
+
+  // The same update, a step a turn: the caption and the session info now,
+  // each further step at a turn of its own through Steps.Turn; Ended runs
+  // after the last (also when the update stops early: the window hidden, a
+  // clear under way). False, and Ended not run, when it did not start
+  // (hidden, busy, or an update in turns still running). An update at once
+  // meanwhile does every step, and the turns left end without work.
+  bool UpdateDisplaysInTurns(std::function<void()> Ended);
+  bool InTurns() const { return FInTurns; }
+  // Drops the turns left without running Ended (the displays paused).
+  void StopTurns();
 
   // The busy flag: set while the steps run, and by the clearing of session
   // data while it clears.
@@ -66,7 +91,21 @@ class TDisplayCycle {
   int Updates() const { return FUpdates; }
 
  private:
+  void NextTurn(uint64_t Chain);
+  void EndTurns();
+  // A step of the update in turns; a throw out of it ends only that step.
+  void RunPart(const TDisplayStep& Part, bool Guarded);
+
   std::recursive_mutex FLock;
   bool FBusy = false;
   int FUpdates = 0;
+  struct TPart {
+    TDisplayStep Step;
+    bool Guarded = true;
+    bool Groups = false;  // stands for the refresh groups: expanded at its turn
+  };
+  std::deque<TPart> FParts;
+  std::function<void()> FEnded;
+  bool FInTurns = false;
+  uint64_t FChain = 0;  // the update in turns the posted turns belong to
 };

@@ -57,6 +57,7 @@
 #include "common/DataFolder.h"
 #include "common/StringHelpers.h"
 #include "common/TimeUnits.h"
+#include "model/ReplayCopy.h"
 #include "model/ColorSettings.h"
 #include "model/CompetitorRecords.h"
 #include "model/Orders.h"
@@ -207,7 +208,7 @@ TfrmMainWindow::TfrmMainWindow(TMainWindowSetup Setup) : FSetup(std::move(Setup)
   tmrDisplay = new QTimer(this);
   tmrDisplay->setObjectName("tmrDisplay");
   tmrDisplay->setInterval(500);
-  connect(tmrDisplay, &QTimer::timeout, this, [this] { triggerUpdateDisplays(); });
+  connect(tmrDisplay, &QTimer::timeout, this, [this] { tickUpdateDisplays(); });
   tmrDisplay->start();
   tmrStatus = new QTimer(this);
   tmrStatus->setObjectName("tmrStatus");
@@ -1059,6 +1060,24 @@ void TfrmMainWindow::WireCore() {
     if (BestLapsChanged) Run("RefreshBestLapWindows", [this] { FCore->RefreshBestLapWindows(); });
     if (SplitsChanged) Run("RefreshSplitWindows", [this] { FCore->RefreshSplitWindows(); });
   };
+  D.RefreshGroupParts = [this] {
+    std::vector<TDisplayStep> Parts;
+    const auto Add = [&](const char* Name, TRefreshGroup Group) {
+      for (std::function<void()>& P : FCore->RefreshParts(Group)) Parts.push_back({Name, std::move(P)});
+    };
+    if (LapsChanged) Add("RefreshLapWindows", TRefreshGroup::Laps);
+    if (BestLapsChanged) Add("RefreshBestLapWindows", TRefreshGroup::BestLaps);
+    if (SplitsChanged) Add("RefreshSplitWindows", TRefreshGroup::Splits);
+    return Parts;
+  };
+  // A turn's step reads the view its turn selects (a replay opened or
+  // closed since the tick).
+  D.BeforePart = [this] { SelectDisplayView(); };
+  D.Turn = [this](std::function<void()> Next) {
+    QTimer::singleShot(0, this, [this, Next = std::move(Next)] {
+      if (!FShutDown) Next();
+    });
+  };
   D.ClassMenus = [this] {
     if (!ClassesChanged) return;
     ClassesChanged = 0;
@@ -1431,32 +1450,41 @@ std::function<void()> TfrmMainWindow::DisplayStep(const std::string& Name) const
   return {};
 }
 
+void TfrmMainWindow::SelectDisplayView() {
+  int64_t Position = 0, Size = 0;
+  const bool Open = ReplayOpen(&Position, &Size);
+  const QAction* Play = Item("mnuPlay");
+  const std::string Caption = ReplayMenuCaption(Open, Play && Play->text() != "Play", Position, Size);
+  if (QAction* Replay = Item("mnuReplay"); Replay && Replay->text() != Q(Caption)) Replay->setText(Q(Caption));
+  std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
+  PointViewAtModel();
+}
+
 void TfrmMainWindow::triggerUpdateDisplays() {
   if (!isVisible()) return;
   tmrDisplay->stop();
   try {
-    int64_t Position = 0, Size = 0;
-    const bool Open = ReplayOpen(&Position, &Size);
-    const QAction* Play = Item("mnuPlay");
-    const std::string Caption = ReplayMenuCaption(Open, Play && Play->text() != "Play", Position, Size);
-    if (QAction* Replay = Item("mnuReplay"); Replay && Replay->text() != Q(Caption)) Replay->setText(Q(Caption));
-    {
-      std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
-      if (ReplayState.Active) {
-        ViewCompetitors = &ReplayState.Competitors;
-        ViewScoreboard = &ReplayState.PositionOrder;
-        ViewSession = ReplayState.Session;
-      } else {
-        ViewCompetitors = &LiveCompetitors;
-        ViewScoreboard = &PositionOrder;
-        ViewSession = LiveSession;
-      }
-    }
+    SelectDisplayView();
     FCycle.UpdateDisplays();
   } catch (...) {
     // The tick survives; the update released its lock and flag itself.
   }
-  if (!FShutDown) tmrDisplay->start();
+  if (!FShutDown && !FCycle.InTurns()) tmrDisplay->start();
+}
+
+void TfrmMainWindow::tickUpdateDisplays() {
+  if (!isVisible()) return;
+  tmrDisplay->stop();
+  bool Started = false;
+  try {
+    SelectDisplayView();
+    Started = FCycle.UpdateDisplaysInTurns([this] {
+      if (!FShutDown) tmrDisplay->start();
+    });
+  } catch (...) {
+    // The tick survives; the update released its lock and flag itself.
+  }
+  if (!Started && !FShutDown && !FCycle.InTurns()) tmrDisplay->start();
 }
 
 std::string TfrmMainWindow::ComposeCaption() const {

@@ -209,6 +209,9 @@ class TfrmMainWindow : public QMainWindow {
 
   // ---- Display cycle -----------------------------------------------------
   void triggerUpdateDisplays();
+  // The display timer's tick: the same update, a window's refresh a turn
+  // (the timer starts again after the last).
+  void tickUpdateDisplays();
   bool UpdateDisplays() { return FCycle.UpdateDisplays(); }
   void UpdateSessionInfo();
   void refreshGrids(bool All);
@@ -415,6 +418,9 @@ class TfrmMainWindow : public QMainWindow {
   std::string FExecutableBase;
   bool FShown = false;
   bool FShutDown = false;
+  // The replay's or the live model's view for the display update; the menu's
+  // replay caption first.
+  void SelectDisplayView();
   bool FInputThreadLeft = false;  // the shut-down's wait for the input thread ran out
   bool FFiltersCreated = false;
   double FReference = 0;

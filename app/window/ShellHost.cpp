@@ -203,6 +203,7 @@ std::string& TShellHost::ReplayFolder() { return FMain.FReplay->ReplayFolder; }
 void TShellHost::PauseFeedAndDisplays(bool Pause) {
   if (Pause) {
     FMain.tmrDisplay->stop();
+    FMain.Cycle().StopTurns();
     FMain.FCore->tmrProcessInput.SetEnabled(false);
     if (FMain.WindowHooks.StopMapTimer) FMain.WindowHooks.StopMapTimer();
   } else {

@@ -1033,26 +1033,45 @@ void TfrmMain::RegisterRefresh(TRefreshGroup Group, std::function<void()> Member
   FGroups[static_cast<int>(Group)].push_back(std::move(Member));
 }
 
-void TfrmMain::RefreshLapWindows() {
-  LapsChanged = 0;
-  if (ReadNow().RunType == "R" && Hooks.UpdateLapsLed) {
-    try {
-      Hooks.UpdateLapsLed();
-    } catch (...) {
-      // Laps led stay as they were; the windows still refresh.
-    }
+std::vector<std::function<void()>> TfrmMain::RefreshParts(TRefreshGroup Group) {
+  std::vector<std::function<void()>> Parts;
+  switch (Group) {
+    case TRefreshGroup::Laps:
+      Parts.push_back([this] {
+        LapsChanged = 0;
+        if (ReadNow().RunType == "R" && Hooks.UpdateLapsLed) {
+          try {
+            Hooks.UpdateLapsLed();
+          } catch (...) {
+            // Laps led stay as they were; the windows still refresh.
+          }
+        }
+      });
+      break;
+    case TRefreshGroup::BestLaps:
+      Parts.push_back([] { BestLapsChanged = 0; });
+      break;
+    case TRefreshGroup::Splits:
+      Parts.push_back([] { SplitsChanged = 0; });
+      break;
+    default:
+      break;
   }
-  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Laps)]) M();
+  const auto& Members = FGroups[static_cast<int>(Group)];
+  Parts.insert(Parts.end(), Members.begin(), Members.end());
+  return Parts;
+}
+
+void TfrmMain::RefreshLapWindows() {
+  for (const auto& P : RefreshParts(TRefreshGroup::Laps)) P();
 }
 
 void TfrmMain::RefreshBestLapWindows() {
-  BestLapsChanged = 0;
-  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::BestLaps)]) M();
+  for (const auto& P : RefreshParts(TRefreshGroup::BestLaps)) P();
 }
 
 void TfrmMain::RefreshSplitWindows() {
-  SplitsChanged = 0;
-  for (const auto& M : FGroups[static_cast<int>(TRefreshGroup::Splits)]) M();
+  for (const auto& P : RefreshParts(TRefreshGroup::Splits)) P();
 }
 
 void TfrmMain::RefreshCrossingWindows() {

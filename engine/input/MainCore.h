@@ -215,6 +215,11 @@ class TfrmMain : public QObject {
   // Refresh groups: windows register what they do; a group runs its members
   // in registration order.
   void RegisterRefresh(TRefreshGroup Group, std::function<void()> Member);
+  // A group's refresh as parts for a caller that runs them one a turn (the
+  // display timer): the first takes down the group's flag (and, in a race,
+  // updates the laps led of the lap group), then one part a member. The
+  // Refresh...Windows calls below run the same parts at once.
+  std::vector<std::function<void()>> RefreshParts(TRefreshGroup Group);
   void RefreshLapWindows();
   void RefreshBestLapWindows();
   void RefreshSplitWindows();

@@ -199,7 +199,10 @@ class TGridDelegate : public QStyledItemDelegate {
     bool Italic = false;
     QFont Font;
     qreal Height = 0;
-    QHash<QString, QStaticText> Texts;
+    // The laid-out texts in two stores: new texts go into Texts; when it
+    // is full it becomes Older, whose texts move back into Texts as they
+    // are painted again.
+    QHash<QString, QStaticText> Texts, Older;
   };
   // The grid's font in the look's size and style; all of them are made
   // again when the grid's font changes.
@@ -224,13 +227,19 @@ class TGridDelegate : public QStyledItemDelegate {
     FFonts.push_back(std::move(E));
     return FFonts.back();
   }
-  // The laid-out text; the store is emptied when it grows past what a few
-  // screens of changing times need.
+  // The laid-out text. The stores turn over when the newer one holds what a
+  // few screens of changing times need: the texts on the screen stay laid
+  // out (a paint after the turn-over lays out only the texts new to it).
   static const QStaticText& TextOf(TFontEntry& F, const std::string& Text) {
+    constexpr qsizetype kTextsPerStore = 10000;
     const QString Key = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
     auto It = F.Texts.find(Key);
     if (It != F.Texts.end()) return *It;
-    if (F.Texts.size() > 20000) F.Texts.clear();
+    if (F.Texts.size() >= kTextsPerStore) {
+      F.Older.swap(F.Texts);
+      F.Texts.clear();
+    }
+    if (auto Old = F.Older.find(Key); Old != F.Older.end()) return *F.Texts.insert(Key, *Old);
     QStaticText T(Key);
     T.setTextFormat(Qt::PlainText);
     T.prepare(QTransform(), F.Font);

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <exception>
+#include <map>
 #include <mutex>
 
 #include "windows/frame/grids/GridCells.h"
@@ -120,6 +121,17 @@ void TResultsGridView::RefreshResults(const TFeedWarningInput& Feed) {
   {
     const TModelReadGuard Read;
     TResultsGridOptions O = Options;
+    // A class's answer once a refresh: the question walks the class menu.
+    if (O.Rows.ClassHidden) {
+      O.Rows.ClassHidden = [Ask = O.Rows.ClassHidden, Known = std::map<std::string, bool>()](
+                               const std::string& ClassName) mutable {
+        const auto It = Known.find(ClassName);
+        if (It != Known.end()) return It->second;
+        const bool Hidden = Ask(ClassName);
+        Known.emplace(ClassName, Hidden);
+        return Hidden;
+      };
+    }
     if (QRankPlusChecked) {
       O.Rows.Mode = TResultsSortMode::QRankPlus;
       O.Rows.QRankLap = QRankLap;

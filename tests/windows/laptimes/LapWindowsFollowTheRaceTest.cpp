@@ -143,9 +143,21 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
       for (const std::string& L : Lines) FeedBuffer += L + "\r\n";
     }
     Main->Core().ProcessInString();
-    Main->Cycle().UpdateDisplays();
+    if (InTurns)
+      TickInTurns();
+    else
+      Main->Cycle().UpdateDisplays();
     QApplication::processEvents();
   }
+  // The display timer's tick, its steps at turns of their own, to the end.
+  void TickInTurns() {
+    ASSERT_TRUE(QMetaObject::invokeMethod(Main->tmrDisplay, "timeout", Qt::DirectConnection));
+    ASSERT_TRUE(Main->Cycle().InTurns());
+    for (int Turn = 0; Turn < 1000 && Main->Cycle().InTurns(); ++Turn) QApplication::processEvents();
+    ASSERT_FALSE(Main->Cycle().InTurns());
+    EXPECT_TRUE(Main->tmrDisplay->isActive());  // started again after the last turn
+  }
+  bool InTurns = false;
   // What each window shows against a build from nothing, after the cycle
   // named What; the live marks go on from there.
   void Compare(const std::string& What) {
@@ -377,12 +389,19 @@ class LapWindowsFollowTheRaceTest : public TSplitWindowsTest {
   // a few stale cycles.
   void FollowRace(TRaceGenerator& Race, int Seconds) {
     for (int S = 0; S < Seconds && !Race.Finished() && Stale < 4; ++S) {
-      Cycle(Race.NextSecond());
+      std::vector<std::string> Lines = Race.NextSecond();
+      // A car held back: its records (those naming its number) wait until
+      // the release, so that it joins a race under way.
+      if (!HeldCar.empty() && Race.FeedSecond() < ReleaseAt)
+        std::erase_if(Lines, [&](const std::string& L) { return L.find('"' + HeldCar + '"') != std::string::npos; });
+      Cycle(Lines);
       Compare("second " + std::to_string(Race.FeedSecond()));
     }
   }
   int Stale = 0;
   int Compared = 0;
+  std::string HeldCar;
+  int64_t ReleaseAt = 0;
 };
 
 TRaceOptions Race() {
@@ -410,6 +429,38 @@ TEST_F(LapWindowsFollowTheRaceTest, EveryDisplayCycleShowsWhatAFreshBuildShows) 
   EXPECT_GT(DriverRowsSeen, 5u);
   std::lock_guard<std::recursive_mutex> Lock(FeedBufferLock);
   EXPECT_GT(MaxLapsLed, 0);
+}
+
+// The display timer's update, each window at a turn of its own: after the
+// last turn every window shows what a build from nothing shows.
+TEST_F(LapWindowsFollowTheRaceTest, TheDisplayTimersTurnsShowWhatAFreshBuildShows) {
+  StartWithLapWindows();
+  InTurns = true;
+  TRaceGenerator R(Race());
+  FollowRace(R, 100000);
+  EXPECT_TRUE(R.Finished());
+  EXPECT_GT(Compared, 100);
+}
+
+// A car that joins a race under way takes a column between the others: the
+// columns after it hold other cars' laps from then on.
+TEST_F(LapWindowsFollowTheRaceTest, ACarJoiningTheRaceFollows) {
+  StartWithLapWindows();
+  TRaceGenerator R(Race());
+  HeldCar = R.Cars()[3].Number;
+  ReleaseAt = 400;
+  const TF3& F3 = Window<TF3>("TF3");
+  const auto Shown = [&] {
+    for (int C = 1; C < F3.Core.Grid.ColCount(); ++C)
+      if (F3.Core.Grid.Cell(C, F3.Core.CarNumberRow) == HeldCar) return true;
+    return false;
+  };
+  while (R.FeedSecond() + 1 < ReleaseAt && !R.Finished() && Stale == 0) FollowRace(R, 1);
+  EXPECT_GT(F3.Core.Grid.ColCount(), 5);
+  EXPECT_FALSE(Shown()) << "car " << HeldCar << " held back";
+  FollowRace(R, 100000);
+  EXPECT_TRUE(R.Finished());
+  EXPECT_TRUE(Shown()) << "car " << HeldCar << " has a column";
 }
 
 // The options that change what the lap rows read: the stint averages, the

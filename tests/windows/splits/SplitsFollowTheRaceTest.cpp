@@ -67,7 +67,15 @@ class SplitsFollowTheRaceTest : public TSplitWindowsTest {
         }
       }
       Main->Core().ProcessInString();
-      Main->Cycle().UpdateDisplays();
+      if (InTurns) {
+        // The display timer's tick, its steps at turns of their own.
+        EXPECT_TRUE(QMetaObject::invokeMethod(Main->tmrDisplay, "timeout", Qt::DirectConnection));
+        EXPECT_TRUE(Main->Cycle().InTurns());
+        for (int Turn = 0; Turn < 1000 && Main->Cycle().InTurns(); ++Turn) QApplication::processEvents();
+        EXPECT_FALSE(Main->Cycle().InTurns());
+      } else {
+        Main->Cycle().UpdateDisplays();
+      }
       QApplication::processEvents();
       const auto Shown1 = Texts(*F1.sgdResults), Shown2 = Texts(*F2.sgdResults);
       F1.MenuClick("mnuRefresh");
@@ -92,6 +100,7 @@ class SplitsFollowTheRaceTest : public TSplitWindowsTest {
     EXPECT_TRUE(Race.Finished()) << "stopped after " << Seconds << " seconds";
     return Rows;
   }
+  bool InTurns = false;
   static TRaceOptions Options() {
     TRaceOptions O;
     O.Laps = 6;
@@ -107,6 +116,13 @@ class SplitsFollowTheRaceTest : public TSplitWindowsTest {
 // crossings.
 TEST_F(SplitsFollowTheRaceTest, EachDisplayCycleLeavesWhatRefreshWouldShow) {
   EXPECT_EQ(FollowRace(Options(), ""), 11u) << "every car made a row";
+}
+
+// The same through the display timer's turns: F1 and F2 each at a turn of
+// its own.
+TEST_F(SplitsFollowTheRaceTest, TheDisplayTimersTurnsLeaveWhatRefreshWouldShow) {
+  InTurns = true;
+  EXPECT_EQ(FollowRace(Options(), ""), 11u);
 }
 
 // With a team car "Exclude Other Classes" (on for a new user) keeps its

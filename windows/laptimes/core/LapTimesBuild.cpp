@@ -160,6 +160,8 @@ void TLapTimesCore::OpenTable() {
 void TLapTimesCore::EmptyAverages() {
   FTable.Close();
   FTable.EmptyTable();
+  FWrittenRows.clear();
+  FTableChanged = true;
 }
 
 TLapTimesResult TLapTimesCore::Build(const TModelView& View, TLapTimesOptions& O, const TLapTimesLimits& Limits) {
@@ -671,23 +673,6 @@ void TLapTimesCore::AveragesOfCar(const TModelView& View, const TLapTimesOptions
     }
   }
 
-  OpenTable();
-  if (FTable.Locate("Nr", {DbValue(Car.Number)}))
-    FTable.Edit();
-  else
-    FTable.Insert();
-  FTable.Set("Nr", Car.Number);
-  FTable.Set("TotalTime", static_cast<int32_t>(P.GreenTotal));
-  FTable.Set("ValidLaps", P.GreenCount);
-  FTable.Set("YellowTime", static_cast<int32_t>(P.YellowTotal));
-  FTable.Set("YellowLaps", P.YellowCount);
-  FTable.Set("Name", Trim(Car.FirstName + " " + Car.LastName));
-  if (P.SectionMode)
-    FTable.Set("BestTime", Taken > 0 ? static_cast<int32_t>(Smallest) : INT32_MAX);
-  else
-    FTable.Set("BestTime", static_cast<int32_t>(Car.FastTime));
-  FTable.Set("NonTow", Car.NonTowFastTime);
-
   const auto AverageText = [&](int64_t Average) {
     std::string Text = LapValueText(Average, P.Values);
     return O.Hundredths && !O.ShowSpeed ? DropLast(Text) : Text;
@@ -696,17 +681,52 @@ void TLapTimesCore::AveragesOfCar(const TModelView& View, const TLapTimesOptions
     Grid.SetCell(Col, CarNumberRow + 2, "");
   else
     Grid.SetCell(Col, CarNumberRow + 2, AverageText(P.YellowTotal / P.YellowCount));
-  if (LapsToAverage > 0 && Taken > 0)
-    FTable.Set("AverageTopTimes", static_cast<int32_t>(RoundHalfEven(static_cast<double>(Sum) / Taken)));
-  if (P.GreenCount < 1) {
+  const int64_t Average = P.GreenCount < 1 ? 0 : RoundHalfEven(static_cast<double>(P.GreenTotal) / P.GreenCount);
+  if (P.GreenCount < 1)
     Grid.SetCell(Col, CarNumberRow + 1, "");
-    FTable.Set("AverageTime", 0);
-  } else {
-    const int64_t Average = RoundHalfEven(static_cast<double>(P.GreenTotal) / P.GreenCount);
-    FTable.Set("AverageTime", static_cast<int32_t>(Average));
+  else
     Grid.SetCell(Col, CarNumberRow + 1, AverageText(Average));
+
+  // The car's row of the averages table, written only when a value moved.
+  const auto Known = FWrittenRows.find(Car.Number);
+  TAverageRow Row;
+  Row.TotalTime = static_cast<int32_t>(P.GreenTotal);
+  Row.ValidLaps = P.GreenCount;
+  Row.YellowTime = static_cast<int32_t>(P.YellowTotal);
+  Row.YellowLaps = P.YellowCount;
+  Row.Name = Trim(Car.FirstName + " " + Car.LastName);
+  Row.BestTime = P.SectionMode ? (Taken > 0 ? static_cast<int32_t>(Smallest) : INT32_MAX)
+                               : static_cast<int32_t>(Car.FastTime);
+  Row.NonTow = Car.NonTowFastTime;
+  // Without a top-times average the row keeps the one it holds.
+  Row.TopSet = LapsToAverage > 0 && Taken > 0;
+  if (Row.TopSet)
+    Row.AverageTopTimes = static_cast<int32_t>(RoundHalfEven(static_cast<double>(Sum) / Taken));
+  else if (Known != FWrittenRows.end()) {
+    Row.TopSet = Known->second.TopSet;
+    Row.AverageTopTimes = Known->second.AverageTopTimes;
   }
+  Row.AverageTime = static_cast<int32_t>(Average);
+  if (Known != FWrittenRows.end() && Known->second == Row) return;
+
+  OpenTable();
+  if (FTable.Locate("Nr", {DbValue(Car.Number)}))
+    FTable.Edit();
+  else
+    FTable.Insert();
+  FTable.Set("Nr", Car.Number);
+  FTable.Set("TotalTime", Row.TotalTime);
+  FTable.Set("ValidLaps", Row.ValidLaps);
+  FTable.Set("YellowTime", Row.YellowTime);
+  FTable.Set("YellowLaps", Row.YellowLaps);
+  FTable.Set("Name", Row.Name);
+  FTable.Set("BestTime", Row.BestTime);
+  FTable.Set("NonTow", Row.NonTow);
+  if (LapsToAverage > 0 && Taken > 0) FTable.Set("AverageTopTimes", Row.AverageTopTimes);
+  FTable.Set("AverageTime", Row.AverageTime);
   FTable.Post();
+  FWrittenRows[Car.Number] = std::move(Row);
+  FTableChanged = true;
 }
 
 bool TLapTimesCore::Rankings(const TModelView& View, TLapTimesOptions& O, bool TowRows, int HighestRow,
@@ -732,6 +752,39 @@ bool TLapTimesCore::Rankings(const TModelView& View, TLapTimesOptions& O, bool T
       Track.SectionList[static_cast<size_t>(SectionIndex)].Length > 0)
     X.Length = Track.SectionList[static_cast<size_t>(SectionIndex)].Length;
   const bool Cut = O.Hundredths && !O.ShowSpeed;
+
+  // The rows written last time stand when the table and what their texts
+  // read are the same and the grid kept its cells (a layout by lap, whose
+  // columns leave the rows above the laps alone).
+  std::string Key;
+  for (const bool B : {TowRows, LapsToAverage < 1, X.Metric, X.ShowMinutes, X.ShowSpeed, Cut, O.Hundredths})
+    Key += B ? '1' : '0';
+  for (const int64_t V : {static_cast<int64_t>(X.TimeFactor), static_cast<int64_t>(X.Decimals),
+                          static_cast<int64_t>(O.ReportDigits), static_cast<int64_t>(CarNumberRow)})
+    Key += "," + std::to_string(V);
+  Key += "," + FormatFixed(X.Length, 9, '.') + LocaleDecimalSeparator();
+  int Found = 0;
+  if (!FTableChanged && !AllChanged && Key == FRankingsKey && Grid.Losses() == FRankingsLosses) {
+    Found = FRankingsFound;
+  } else {
+    Found = RankingRows(O, X, TowRows, Cut);
+    FRankingsKey = Key;
+    FRankingsFound = Found;
+    FTableChanged = false;
+  }
+  // (An empty order never switches it: no car could be added.)
+  if (Found == 0 && !O.ShowAll && OrderHoldsCars) {
+    O.ShowAll = true;
+    return false;
+  }
+  Grid.SetRowCount(std::max(CarNumberRow + 2, HighestRow + 1));
+  Grid.SetCell(0, CarNumberRow + 1, "G Avg");
+  Grid.SetCell(0, CarNumberRow + 2, "Y Avg");
+  FRankingsLosses = Grid.Losses();
+  return true;
+}
+
+int TLapTimesCore::RankingRows(const TLapTimesOptions& O, const TLapValueContext& X, bool TowRows, bool Cut) {
   const auto Digits = [&](int64_t T) {
     return FormatFixed(static_cast<double>(T) / 1000.0 / X.TimeFactor, O.ReportDigits, LocaleDecimalSeparator());
   };
@@ -793,13 +846,5 @@ bool TLapTimesCore::Rankings(const TModelView& View, TLapTimesOptions& O, bool T
         Grid.SetCell(K, 2, LapValueText(A, X));
     });
   }
-  // (An empty order never switches it: no car could be added.)
-  if (Found == 0 && !O.ShowAll && OrderHoldsCars) {
-    O.ShowAll = true;
-    return false;
-  }
-  Grid.SetRowCount(std::max(CarNumberRow + 2, HighestRow + 1));
-  Grid.SetCell(0, CarNumberRow + 1, "G Avg");
-  Grid.SetCell(0, CarNumberRow + 2, "Y Avg");
-  return true;
+  return Found;
 }

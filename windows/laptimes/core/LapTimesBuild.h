@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/db/DbTable.h"
 
 class TModelView;
+struct TLapValueContext;
 struct TCompetitorInfo;
 struct TSessionInfo;
 
@@ -169,7 +171,28 @@ class TLapTimesCore {
   void AveragesOfCar(const TModelView& View, const TLapTimesOptions& O, const TCarPass& Car, int Col, TCarMemo* Memo,
                      bool Reuse);
   bool Rankings(const TModelView& View, TLapTimesOptions& O, bool TowRows, int HighestRow, bool OrderHoldsCars);
+  // The ranking rows from the averages table; the cars found.
+  int RankingRows(const TLapTimesOptions& O, const TLapValueContext& X, bool TowRows, bool Cut);
   void OpenTable();
+
+  // A car's row of the averages table as this core last wrote it: a row
+  // that would be written with the same values is left alone, and the
+  // rankings read the table again only after a write.
+  struct TAverageRow {
+    int32_t TotalTime = 0, ValidLaps = 0, YellowTime = 0, YellowLaps = 0;
+    std::string Name;
+    int32_t BestTime = 0, NonTow = 0;
+    bool TopSet = false;
+    int32_t AverageTopTimes = 0, AverageTime = 0;
+    bool operator==(const TAverageRow&) const = default;
+  };
+  std::map<std::string, TAverageRow> FWrittenRows;
+  bool FTableChanged = true;
+  // What the last rankings read and wrote: the key of what their texts
+  // read, the grid's losses after them, the cars found.
+  std::string FRankingsKey;
+  uint64_t FRankingsLosses = UINT64_MAX;
+  int FRankingsFound = 0;
 
   DbDatabase FDb;
   DbTable FTable;

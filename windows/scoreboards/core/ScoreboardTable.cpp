@@ -183,13 +183,17 @@ bool TScoreboardTable::Rebuild(const TModelView& View, TScoreboardOptions& Optio
   // A car that no longer meets the row rules (deselected, its class
   // unchecked, its rank lost) loses its row now: a row kept until the next
   // reset would show old standings as live ones.
+  // (A table of as many rows as keys written holds one row a key: none to
+  // take out.)
   DbTable& T = FTable.Table();
   T.First();
-  while (!T.Eof())
-    if (Written.count(RowKey()))
-      T.Next();
-    else
-      T.Delete();
+  if (T.RecordCount() != static_cast<int>(Written.size())) {
+    while (!T.Eof())
+      if (Written.count(RowKey()))
+        T.Next();
+      else
+        T.Delete();
+  }
   T.First();
   if (T.RecordCount() == 0 && !Options.ShowAllCars) Options.ShowAllCars = true;
   return Laid;

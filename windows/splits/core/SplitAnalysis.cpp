@@ -656,7 +656,7 @@ TSplitOutcome TSplitAnalysis::FormShow(const TModelView& Model, bool Refresh) {
   // A refresh whose rows are those the table holds writes nothing (a lap
   // or a position that moved no best section of any row).
   if (Out.Built || !FWritten || *FWritten != Rows) {
-    WriteRows(Rows);
+    WriteRows(Rows, Out.Built ? nullptr : FWritten.get());
     FWritten = std::make_unique<std::vector<TRow>>(Rows);
   }
   Out.Rows = Rows.size();
@@ -674,10 +674,17 @@ TSplitOutcome TSplitAnalysis::FormShow(const TModelView& Model, bool Refresh) {
   return Out;
 }
 
-void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
-  FTable->Empty();
-  FTable->SetIndex("");
+void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows, const std::vector<TRow>* Held) {
   DbTable& T = FTable->Table();
+  // As many rows as the table holds: only the rows that changed are written
+  // again, each in its place (the order of equal keys is the rows' order).
+  const bool InPlace = Held && !Rows.empty() && Held->size() == Rows.size();
+  if (!InPlace) FTable->Empty();
+  FTable->SetIndex("");
+  if (InPlace && T.RecordCount() != static_cast<int>(Rows.size())) {
+    WriteRows(Rows, nullptr);
+    return;
+  }
   // Column numbers looked up once a refresh: a row sets every field.
   const auto Col = [&](const std::string& Label) { return T.ColumnIndex(FTable->SqlName(Label)); };
   const int CRank = Col("Rank"), CNo = Col("No"), CClass = Col("Class"), CRating = Col("Rating"),
@@ -689,9 +696,23 @@ void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
     Sec.push_back(GroupColumnsOf(Col, FSections[I], FOwnField[I], SplitDeltaField(Ix), SplitRankField(Ix),
                                  SplitLapField(Ix), SplitElapsedField(Ix), SplitTodField(Ix)));
   }
-  const auto Put = [&](int C, const TOpt& V) { PutIf(T, C, V); };
-  for (const TRow& R : Rows) {
-    T.Insert();
+  // A new row leaves a value it lacks to the field; a row written again
+  // empties it.
+  const auto Put = [&](int C, const TOpt& V) {
+    if (!InPlace)
+      PutIf(T, C, V);
+    else if (C >= 0)
+      T.SetAt(C, V ? DbValue(*V) : DbValue());
+  };
+  for (size_t K = 0; K < Rows.size(); ++K) {
+    const TRow& R = Rows[K];
+    if (InPlace) {
+      if (R == (*Held)[K]) continue;
+      T.SetRecNo(static_cast<int>(K) + 1);
+      T.Edit();
+    } else {
+      T.Insert();
+    }
     Put(CRank, R.Rank);
     T.SetAt(CNo, DbValue(R.No));
     T.SetAt(CClass, DbValue(R.Class));
@@ -702,7 +723,14 @@ void TSplitAnalysis::WriteRows(const std::vector<TRow>& Rows) {
     Put(CFLap, R.FLapTime);
     Put(CDelta, R.DeltaLap);
     Put(CFlOl, R.DeltaFL2OL);
-    for (size_t I = 0; I < R.Sec.size() && I < Sec.size(); ++I) PutGroup(T, Sec[I], R.Sec[I]);
+    for (size_t I = 0; I < R.Sec.size() && I < Sec.size(); ++I) {
+      const auto& G = R.Sec[I];
+      const TGroupColumns& C = Sec[I];
+      for (const auto& [Column, Value] : {std::pair{C.Time, &G.Time}, std::pair{C.Delta, &G.Delta},
+                                          std::pair{C.Rank, &G.Rank}, std::pair{C.Lap, &G.Lap},
+                                          std::pair{C.Elapsed, &G.Elapsed}, std::pair{C.Tod, &G.Tod}})
+        Put(Column, *Value);
+    }
     T.Post();
   }
   ApplySort();

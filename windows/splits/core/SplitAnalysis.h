@@ -233,7 +233,9 @@ class TSplitAnalysis {
                    const std::vector<std::string>& Names, const std::vector<bool>& Own, TRow& Row) const;
   bool RowCar(const TModelView& Model, const TCompetitorInfo& Car) const;
   std::string TeamClass(const TModelView& Model) const;
-  void WriteRows(const std::vector<TRow>& Rows);
+  // The rows into the table; Held: the rows it holds (nullptr: written
+  // from nothing).
+  void WriteRows(const std::vector<TRow>& Rows, const std::vector<TRow>* Held);
   void ApplySort();
 
   std::unique_ptr<TDbRead> FDbRead;  // the database mode's read under way or done
