@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "common/Numeric.h"
 #include "model/CompetitorRecords.h"
@@ -125,7 +126,7 @@ TLapScanMemo::TSection& MemoOf(TCompetitorInfo& C, int32_t s) {
   }
   for (size_t i = m.Time.size(); i < settled; ++i) {
     const uint8_t pass = PassesOf(C, static_cast<int32_t>(i), s);
-    const int32_t time = pass ? C.LapTimes[i].Sections[s].SectionTime : 0;
+    const int32_t time = pass ? std::as_const(C).LapTimes[i].Sections[s].SectionTime : 0;
     m.Time.push_back(time);
     m.Pass.push_back(pass);
     if (i % kScanBlockLaps == 0) m.BlockMin.emplace_back().fill(kNoScanTime);
@@ -301,7 +302,7 @@ TSectionScanResult ScanSectionLaps(TCompetitorInfo& C, int32_t s, TSectionScanFi
   // The newer laps, read from the car.
   for (; i >= std::max(memorised, 1) && r.Count < wanted; --i) {
     if (!Passes(C, i, s, filter)) continue;
-    const int32_t time = C.LapTimes[i].Sections[s].SectionTime;
+    const int32_t time = std::as_const(C).LapTimes[i].Sections[s].SectionTime;
     if (BelowLimit(projection, time)) Add(r, time);
   }
   // The older laps, from the memo, a block at a time where none of its
@@ -329,7 +330,7 @@ void NoteSectionEntry(TCompetitorInfo& C, int32_t lap, int32_t s) {
   if (lap >= static_cast<int32_t>(m.Time.size())) return;
   const uint8_t pass = PassesOf(C, lap, s);
   m.Pass[lap] = pass;
-  m.Time[lap] = pass ? C.LapTimes[lap].Sections[s].SectionTime : 0;
+  m.Time[lap] = pass ? std::as_const(C).LapTimes[lap].Sections[s].SectionTime : 0;
   RecomputeBlock(m, static_cast<size_t>(lap) / kScanBlockLaps);
 }
 
